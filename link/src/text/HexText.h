@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace k7text {
+
+// Byte strings travel between the layers as upper-case hex text, two digits a
+// byte, most significant first.
+std::string BytesToHex(std::string_view bytes);
+std::string BytesToHex(const uint8_t* bytes, size_t count);
+// Strict: false for an odd length or a non-hex digit; `out` is then unchanged.
+bool HexToBytes(std::string_view hex, std::string& out);
+// Lenient: a trailing odd digit is dropped and non-hex digits count as 0.
+std::string HexToBytesLoose(std::string_view hex);
+bool IsHexDigit(char c);
+int HexDigitValue(char c);  // -1 for a non-hex digit
+std::string UInt16Hex(uint16_t value);  // four upper-case digits
+std::string UIntHex(uint64_t value, int digits);  // `digits` upper-case digits, high ones cut
+std::string ToUpperAscii(std::string_view text);
+
+// Trims blanks and control characters from both ends, then fills with `fill`
+// once per missing byte on the right ("R") or the left ("L"). A trimmed text
+// of `width` bytes or more comes back whole. Any other side: the first
+// `width` bytes of the untrimmed text.
+std::string PadStr(std::string_view text, std::string_view fill, std::string_view side, int width);
+std::string TrimBlanks(std::string_view text);
+
+// Each character c becomes "0" c, so decimal digits become one byte each;
+// fewer than ten characters are led by "00" once per missing character.
+std::string DigitsToByteHex(std::string_view text);
+
+// Hex pairs to bytes with every NUL byte dropped. -3 for an empty text or an
+// odd length, 2 for a non-hex digit, else 0. The hex text counts up to its
+// first NUL character.
+int HexTextToStr(std::string_view hex, std::string& text);
+
+// The first n bytes of `text` as 2n upper-case hex digits; missing bytes are
+// written as 00.
+std::string StrToHexN(std::string_view text, size_t n);
+
+// 0 when the text (up to its first NUL) is decimal digits only, 2 when it is
+// empty, -1 otherwise.
+int CheckDigitText(std::string_view text);
+
+}  // namespace k7text

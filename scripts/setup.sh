@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what the build needs (as root, or through sudo) and configures and
+# builds the tree into ./build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+sudo_cmd=""
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd="sudo"; fi
+packages=$(grep -v '^\s*#' scripts/packages.txt | grep -v '^\s*$' | tr '\n' ' ')
+missing=""
+for p in $packages; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo_cmd apt-get update
+  $sudo_cmd apt-get install -y --no-install-recommends $missing
+fi
+cmake -S . -B build -G Ninja
+cmake --build build
