@@ -1,0 +1,75 @@
+#include "wire/PortMap.h"
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+namespace k7wire {
+namespace {
+
+struct Family {
+  int firstPort;
+  int count;
+  const char* prefix;
+};
+
+constexpr Family kFamilies[] = {
+    {1, 16, "/dev/ttyS"},
+    {17, 16, "/dev/ttyUSB"},
+    {33, 16, "/dev/ttyACM"},
+};
+
+std::mutex g_mutex;
+std::map<int, std::string> g_overrides;
+
+std::string DefaultDevice(int port) {
+  for (const Family& f : kFamilies) {
+    if (port >= f.firstPort && port < f.firstPort + f.count) {
+      return f.prefix + std::to_string(port - f.firstPort);
+    }
+  }
+  return {};
+}
+
+std::string EnvDevice(int port) {
+  std::string name = "K7_COM" + std::to_string(port);
+  if (const char* v = std::getenv(name.c_str()); v && *v) return v;
+  if (const char* v = std::getenv("K7_SERIAL_DEVICE"); v && *v) return v;
+  return {};
+}
+
+}  // namespace
+
+std::string SerialDeviceForPort(int port) {
+  if (port < 1 || port > kMaxComPort) return {};
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto it = g_overrides.find(port);
+    if (it != g_overrides.end()) return it->second;
+  }
+  std::string env = EnvDevice(port);
+  return env.empty() ? DefaultDevice(port) : env;
+}
+
+int PortForSerialDevice(const std::string& device) {
+  for (int port = 1; port <= kMaxComPort; ++port) {
+    if (SerialDeviceForPort(port) == device) return port;
+  }
+  return 0;
+}
+
+void SetPortDevice(int port, const std::string& device) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (device.empty()) {
+    g_overrides.erase(port);
+  } else {
+    g_overrides[port] = device;
+  }
+}
+
+void ClearPortDevices() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_overrides.clear();
+}
+
+}  // namespace k7wire

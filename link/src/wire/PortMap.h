@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace k7wire {
+
+// The collector is addressed by a COM port number, as the workstation's
+// settings store it. On this system a number maps to a device node:
+//   COM1-COM16  -> /dev/ttyS0  .. /dev/ttyS15
+//   COM17-COM32 -> /dev/ttyUSB0 .. /dev/ttyUSB15 (USB serial adapters)
+//   COM33-COM48 -> /dev/ttyACM0 .. /dev/ttyACM15 (USB modems and CDC devices)
+// The environment variable K7_COM<n> (say K7_COM3=/dev/pts/5) names the node
+// of port n directly, and K7_SERIAL_DEVICE names one node for every port;
+// SetPortDevice does the same from a setting or a test and wins over both.
+constexpr int kMaxComPort = 99;
+
+// The device node of port `port`, or "" for a port outside 1..99 or one the
+// map leaves unassigned.
+std::string SerialDeviceForPort(int port);
+
+// The port number whose node is `device`, or 0 when none maps to it.
+int PortForSerialDevice(const std::string& device);
+
+// Overrides the node of one port; an empty `device` removes the override.
+void SetPortDevice(int port, const std::string& device);
+void ClearPortDevices();
+
+}  // namespace k7wire
