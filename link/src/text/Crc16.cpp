@@ -37,10 +37,15 @@ uint16_t Crc16(const uint8_t* bytes, size_t count) {
   return crc;
 }
 
-std::string CrcHex(std::string_view hex) {
-  std::string bytes = HexToBytesLoose(hex);
-  uint16_t crc = Crc16(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  return UInt16Hex(crc);
+uint16_t Crc16OfHex(std::string_view hex, uint16_t crc) {
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+    // A non-hex digit reads as some nibble; callers validate first.
+    uint8_t b = static_cast<uint8_t>((HexDigitValue(hex[i]) & 0x0F) << 4 | (HexDigitValue(hex[i + 1]) & 0x0F));
+    crc = static_cast<uint16_t>((crc << 8) ^ kTable[((crc >> 8) ^ b) & 0xFF]);
+  }
+  return crc;
 }
+
+std::string CrcHex(std::string_view hex) { return UInt16Hex(Crc16OfHex(hex)); }
 
 }  // namespace k7text

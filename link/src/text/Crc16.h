@@ -16,5 +16,7 @@ uint16_t Crc16(const uint8_t* bytes, size_t count);
 // CRC-16 (initial 0) of the bytes a hex text spells, as four upper-case hex
 // digits. Characters that are not hex pairs count as 0 nibbles.
 std::string CrcHex(std::string_view hex);
+// The same CRC, folded straight from the hex digits without a byte copy.
+uint16_t Crc16OfHex(std::string_view hex, uint16_t crc = 0);
 
 }  // namespace k7text

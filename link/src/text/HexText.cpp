@@ -5,6 +5,7 @@ namespace {
 
 constexpr char kDigits[] = "0123456789ABCDEF";
 
+
 std::string_view UpToNul(std::string_view text) {
   size_t nul = text.find('\0');
   return nul == std::string_view::npos ? text : text.substr(0, nul);
@@ -12,14 +13,6 @@ std::string_view UpToNul(std::string_view text) {
 
 }  // namespace
 
-bool IsHexDigit(char c) { return HexDigitValue(c) >= 0; }
-
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 std::string BytesToHex(const uint8_t* bytes, size_t count) {
   std::string hex(count * 2, '0');
@@ -37,12 +30,14 @@ std::string BytesToHex(std::string_view bytes) {
 bool HexToBytes(std::string_view hex, std::string& out) {
   if (hex.size() % 2 != 0) return false;
   std::string bytes(hex.size() / 2, '\0');
+  int bad = 0;
   for (size_t i = 0; i < bytes.size(); ++i) {
     int hi = HexDigitValue(hex[2 * i]);
     int lo = HexDigitValue(hex[2 * i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    bytes[i] = static_cast<char>((hi << 4) | lo);
+    bad |= hi | lo;  // any -1 sets the sign bit
+    bytes[i] = static_cast<char>((hi << 4) | (lo & 0x0F));
   }
+  if (bad < 0) return false;
   out = std::move(bytes);
   return true;
 }

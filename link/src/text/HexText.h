@@ -14,8 +14,25 @@ std::string BytesToHex(const uint8_t* bytes, size_t count);
 bool HexToBytes(std::string_view hex, std::string& out);
 // Lenient: a trailing odd digit is dropped and non-hex digits count as 0.
 std::string HexToBytesLoose(std::string_view hex);
-bool IsHexDigit(char c);
-int HexDigitValue(char c);  // -1 for a non-hex digit
+
+namespace detail {
+struct NibbleTable {
+  int8_t value[256];
+  constexpr NibbleTable() : value() {
+    for (int i = 0; i < 256; ++i) value[i] = -1;
+    for (int i = 0; i < 10; ++i) value['0' + i] = static_cast<int8_t>(i);
+    for (int i = 0; i < 6; ++i) {
+      value['A' + i] = static_cast<int8_t>(10 + i);
+      value['a' + i] = static_cast<int8_t>(10 + i);
+    }
+  }
+};
+inline constexpr NibbleTable kNibbles;
+}  // namespace detail
+
+// -1 for a non-hex digit. Inline: framing runs it over every payload digit.
+inline int HexDigitValue(char c) { return detail::kNibbles.value[static_cast<uint8_t>(c)]; }
+inline bool IsHexDigit(char c) { return HexDigitValue(c) >= 0; }
 std::string UInt16Hex(uint16_t value);  // four upper-case digits
 std::string UIntHex(uint64_t value, int digits);  // `digits` upper-case digits, high ones cut
 std::string ToUpperAscii(std::string_view text);

@@ -1,0 +1,60 @@
+#include "K7K8Link.h"
+
+#include "text/Crc16.h"
+#include "wire/Exchange.h"
+#include "wire/FrameCodec.h"
+#include "wire/LinkSetup.h"
+#include "wire/LinkState.h"
+
+// Every export catches at its top: no exception crosses the library boundary.
+
+int SetCommType(int CommType) { return k7wire::SetCommType(CommType); }
+
+bool InitReader(int Port) { return k7wire::InitReader(Port); }
+
+void CloseReader() { k7wire::CloseReader(); }
+
+int SetTimeOut(int Ms) { return k7wire::SetTimeOut(Ms); }
+
+int Handshake() {
+  try {
+    std::string data;
+    return k7wire::RunCommand(0x00, "", data);
+  } catch (...) {
+    return -1;
+  }
+}
+
+uint16_t GetNextPack(std::string& Answer) {
+  try {
+    std::string frame = "4E50000700";
+    frame += k7text::CrcHex(frame);
+    std::string answer;
+    int rc = k7wire::SendRequest(frame, answer);
+    if (rc != 0) return static_cast<uint16_t>(rc & 0xFFFF);
+    Answer = std::move(answer);
+    return 0;
+  } catch (...) {
+    return 0xFFFF;
+  }
+}
+
+int PortCheck(uint8_t Cmd, std::string& Frame, std::string& Answer) {
+  try {
+    std::string frame;
+    if (k7wire::BuildRequestFrame(Cmd, Frame, k7wire::State().packetSize, frame) != 0) frame.clear();
+    Frame = frame;
+    std::string answer;
+    int rc = k7wire::SendRequest(frame, answer);
+    if (rc != 0) return rc;
+    Answer = std::move(answer);
+    return 0;
+  } catch (...) {
+    return -1;
+  }
+}
+
+void K7K8Link_SetHidBackend(std::shared_ptr<k7link::HidBackend> backend) {
+  k7wire::State().hidBackend = std::move(backend);
+  k7wire::State().hidCollector.reset();
+}

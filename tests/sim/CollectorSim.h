@@ -1,0 +1,110 @@
+#pragma once
+
+// A stand-in tax data collector: it speaks the collector's side of the wire
+// protocol, keeps the device state its commands imply, and can be told to
+// misbehave (wait answers, multi-part answers, damaged CRC, silence, ER
+// answers, answers in pieces, delays). It is reached over a pseudo-terminal
+// (PtyCollector) or as an in-process HID device (FakeHid); both feed bytes in
+// and take timed byte blocks out of the same engine.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "SimDevice.h"
+
+namespace k7sim {
+
+struct Request {
+  uint8_t cmd = 0;
+  std::string payload;  // bytes of every packet of the request, joined
+  size_t packets = 0;   // how many packets carried it
+};
+
+struct Reply {
+  bool ok = true;
+  uint32_t errorCode = 0;
+  std::string data;  // bytes after the length field of an OK answer
+
+  static Reply Ok(std::string data = {}) { return Reply{true, 0, std::move(data)}; }
+  static Reply Er(uint32_t code) { return Reply{false, code, {}}; }
+};
+
+using Handler = std::function<Reply(const Request&, SimDevice&)>;
+
+// How to answer one coming request (the next one, or the next one of `cmd`).
+struct Script {
+  std::optional<uint8_t> cmd;
+  std::optional<Reply> reply;   // instead of what the handler answers
+  int waits = 0;                // WT answers before the answer
+  int waitGapMs = 30;           // pause after each WT answer
+  size_t partBytes = 0;         // data bytes per part; 0 answers in one part
+  int erPart = 0;               // this part (1-based) is an ER part instead
+  uint32_t erPartCode = 0x00340000;
+  int damageCrcPart = 0;        // this part (1-based) carries a wrong CRC
+  bool silent = false;          // never answer this request
+  size_t chunks = 1;            // the first answer goes out in this many pieces
+  int chunkGapMs = 20;
+  int delayMs = 0;              // pause before the answer
+  std::optional<std::string> raw;  // bytes sent instead of any built answer
+};
+
+// A block of bytes to send, after waiting `delayMs`.
+struct Emission {
+  std::string bytes;
+  int delayMs = 0;
+  bool continues = false;  // more bytes of the previous answer part, not a part of its own
+};
+
+// Error codes the simulator answers on its own.
+constexpr uint32_t kErrUnknownCommand = 0x00FF0000;
+constexpr uint32_t kErrBadRequest = 0x000E0000;
+
+class CollectorSim {
+ public:
+  CollectorSim();
+
+  // Protocol side: bytes the host sent; answers what the collector sends back.
+  std::vector<Emission> Feed(std::string_view bytes);
+  // HID side: one output report's 64 data bytes. Padding behind a complete
+  // packet is dropped.
+  std::vector<Emission> FeedReport(std::string_view data);
+
+  void On(uint8_t cmd, Handler handler);
+  void Push(Script script);
+  void ClearScripts();
+
+  std::vector<Request> Received() const;
+  size_t NextPacketRequests() const;
+  SimDevice& Device() { return m_device; }
+
+  // Answer frames, built as the collector builds them.
+  static std::string AnswerPart(std::string_view status, uint8_t flag, std::string_view data);
+  static std::string ErPart(uint32_t code, uint8_t flag = 0);
+
+ private:
+  std::vector<Emission> ParseLocked(bool dropPadding);
+  std::vector<Emission> DispatchLocked(const Request& request);
+  std::optional<Script> TakeScriptLocked(uint8_t cmd);
+
+  mutable std::mutex m_mutex;
+  std::string m_input;
+  Request m_pending;
+  bool m_havePending = false;
+  std::deque<std::string> m_parts;  // further parts, fetched by next-packet requests
+  std::deque<Script> m_scripts;
+  std::map<uint8_t, Handler> m_handlers;
+  std::vector<Request> m_received;
+  size_t m_npRequests = 0;
+  SimDevice m_device;
+};
+
+// Every command family registers its handlers here.
+void RegisterHandlers(CollectorSim& sim);
+
+}  // namespace k7sim

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <stdlib.h>
+
+namespace k7test {
+
+// A fresh directory under the system temp folder, removed with its contents.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "k7test-XXXXXX").string();
+    if (::mkdtemp(tmpl.data())) m_path = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& Path() const { return m_path; }
+  std::string File(const std::string& name) const { return (m_path / name).string(); }
+
+ private:
+  std::filesystem::path m_path;
+};
+
+// Points K7_DATA_ROOT at a directory while alive.
+class DataRoot {
+ public:
+  explicit DataRoot(const std::filesystem::path& dir) { ::setenv("K7_DATA_ROOT", dir.c_str(), 1); }
+  ~DataRoot() { ::unsetenv("K7_DATA_ROOT"); }
+};
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace k7test
