@@ -43,7 +43,8 @@ TEST(BuildRequestFrame, SplitsAtThePacketSize) {
     for (size_t i = 0; i < c.payloadBytes; ++i) payload += k7text::UIntHex(i + 1, 2);
     std::string frame;
     ASSERT_EQ(BuildRequestFrame(0x7E, payload, kP, frame), 0);
-    std::vector<std::string_view> packets = SplitPackets(Bytes(frame));
+    std::string bytes = Bytes(frame);
+    std::vector<std::string_view> packets = SplitPackets(bytes);
     ASSERT_EQ(packets.size(), c.headers.size());
     std::string joined;
     for (size_t i = 0; i < packets.size(); ++i) {
@@ -104,7 +105,8 @@ TEST(SplitPackets, FramesAreCutByTheirOwnLengthFields) {
   // frame is sent in the steps it was built in.
   std::string frame;
   ASSERT_EQ(BuildRequestFrame(0x10, std::string(20, 'A'), 4, frame), 0);
-  std::vector<std::string_view> packets = SplitPackets(Bytes(frame));
+  std::string bytes = Bytes(frame);
+  std::vector<std::string_view> packets = SplitPackets(bytes);
   ASSERT_EQ(packets.size(), 3u);
   EXPECT_EQ(packets[0].size(), 12u);
   EXPECT_EQ(packets[1].size(), 12u);
