@@ -112,7 +112,16 @@ void IncrementDigits(std::string& digits) {
 
 }  // namespace
 
-bool IsWholeDBCS(std::string_view Text) { return BoundaryAtOrBefore(Text, Text.size()) == Text.size(); }
+bool IsWholeDBCS(std::string_view Text) {
+  // A lead byte at the very end starts a character that the next byte would
+  // finish, so a cut there splits it.
+  size_t i = 0;
+  while (i < Text.size()) {
+    if (i + 1 == Text.size() && IsGbkLead(static_cast<unsigned char>(Text[i]))) return false;
+    i += CharWidth(Text, i);
+  }
+  return true;
+}
 
 void TakeHeadDBCS(int Count, std::string& S, std::string& Head) {
   const size_t count = Count > 0 ? static_cast<size_t>(Count) : 0;

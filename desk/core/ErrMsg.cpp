@@ -264,7 +264,9 @@ void GetErrMsg(int32_t Code, std::string& Text) {
   const SplitStatus split = SplitErrStatus(Code);
   Text = ErrText(split.code);
   const std::string head = Text + "\r" + k7text::Gbk("错误号：");
-  if (split.code < 1) {
+  // The log line reads the code in decimal only for a status below 1; any
+  // other status logs its (split) code in hex, even one whose code part is 0.
+  if (Code < 1) {
     WriteSendLog(head + std::to_string(split.code));
     return;
   }
