@@ -85,6 +85,9 @@ EchoReply IcmpEcho(const sockaddr_in& target, int timeoutMs, bool& isPossible) {
     sockaddr_in from{};
     socklen_t fromLen = sizeof from;
     ssize_t n = ::recvfrom(sock.Get(), in, sizeof in, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+    // An error queued on the socket (host or net unreachable) ends the probe;
+    // polling again would only spin on it until the deadline.
+    if (n < 0 && errno != EINTR) return reply;
     if (n < static_cast<ssize_t>(sizeof(icmphdr))) continue;
     if (reinterpret_cast<const icmphdr*>(in)->type != ICMP_ECHOREPLY) continue;
     reply.isAnswered = true;

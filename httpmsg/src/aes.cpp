@@ -8,6 +8,8 @@
 
 namespace {
 
+static_assert(httpmsg::kContentLenBadChunkSize == AES_ERR_CHUNK_SIZE, "one code for a bad chunk size");
+
 bool HasOut(const char* out, size_t cap) { return out != nullptr && cap > 0; }
 
 // Copies a result into the caller's buffer, or empties the buffer when the
