@@ -17,7 +17,7 @@ struct ErrEntry {
 
 // The collector's error vocabulary: the link library's transport codes first,
 // then the device codes of its error answers. Some texts end in blanks; they
-// are kept as the collector's documentation gives them.
+// stay, since the operator has always seen them that way.
 constexpr ErrEntry kErrTexts[] = {
     {-1, "超时或其他错"},
     {-3, "收到无效数据"},
@@ -265,7 +265,7 @@ void GetErrMsg(int32_t Code, std::string& Text) {
   Text = ErrText(split.code);
   const std::string head = Text + "\r" + k7text::Gbk("错误号：");
   // The log line reads the code in decimal only for a status below 1; any
-  // other status logs its (split) code in hex, even one whose code part is 0.
+  // other status logs its (split) code in hex, even one whose code half is 0.
   if (Code < 1) {
     WriteSendLog(head + std::to_string(split.code));
     return;
