@@ -135,7 +135,8 @@ void TakeHeadDBCS2(std::string& S, int Count, std::string& Head) { TakeHeadDBCS(
 void MoneyToChinese(std::string& Result, double Amount) { MoneyToChinese(Result, Amount, RedInvoiceMode); }
 
 void MoneyToChinese(std::string& Result, double Amount, bool isRedLetter) {
-  std::string words = MoneyWordsUtf8(Amount);
+  // A value that is no number has no words; its digits would index nothing.
+  std::string words = std::isfinite(Amount) ? MoneyWordsUtf8(Amount) : "";
   if (isRedLetter) words = "(退)" + words;
   Result = k7text::Gbk(words);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,14 @@ TEST(MoneyToChinese, ReadsRedLetterModeOfTheSession) {
   EXPECT_EQ(k7text::GbkToUtf8(result), "(退)壹拾元伍角");
   desk::MoneyToChinese(result, 10.5);
   EXPECT_EQ(k7text::GbkToUtf8(result), "壹拾元伍角");
+}
+
+TEST(MoneyToChinese, ValueThatIsNoNumberHasNoWords) {
+  std::string result = "stale";
+  desk::MoneyToChinese(result, std::nan(""), false);
+  EXPECT_EQ(result, "");
+  desk::MoneyToChinese(result, HUGE_VAL, false);
+  EXPECT_EQ(result, "");
 }
 
 TEST(RoundHalfUp, RoundsTheWrittenDecimalHalfAwayFromZero) {
