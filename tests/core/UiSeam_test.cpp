@@ -30,14 +30,20 @@ TEST(UiSeam, ScriptedMessageBoxIsAnsweredAndRecorded) {
   desk::ui::ScriptedUi script;
   script.QueueAnswer(Answer::Yes);
   script.QueueAnswer(Answer::Ok);
+  script.QueueAnswer(Answer::Ok);
   EXPECT_TRUE(desk::ui::ConfirmBox(Gbk("确认要退出本系统吗？？？")));
   desk::ui::InfoBox(Gbk("网络通畅！"));
-  ASSERT_EQ(script.Messages().size(), 2u);
+  desk::ui::ErrorBox(Gbk("写数据库错误！"));
+  ASSERT_EQ(script.Messages().size(), 3u);
   EXPECT_EQ(script.Messages()[0].caption, Gbk("确认"));
   EXPECT_EQ(script.Messages()[0].text, Gbk("确认要退出本系统吗？？？"));
   EXPECT_EQ(script.Messages()[0].buttons, desk::ui::Buttons::YesNo);
   EXPECT_EQ(script.Messages()[1].caption, Gbk("温馨提示"));
   EXPECT_EQ(script.Messages()[1].icon, desk::ui::Icon::Information);
+  EXPECT_TRUE(script.Messages()[1].isOwned);
+  EXPECT_EQ(script.Messages()[2].caption, Gbk("错误"));
+  EXPECT_EQ(script.Messages()[2].icon, desk::ui::Icon::Error);
+  EXPECT_FALSE(script.Messages()[2].isOwned);
   EXPECT_EQ(script.UnexpectedCount(), 0);
 }
 

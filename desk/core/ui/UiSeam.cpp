@@ -36,7 +36,7 @@ Answer DismissedAnswer(Buttons buttons) { return buttons == Buttons::YesNo ? Ans
 
 Answer RealMessage(const MessageRequest& request) {
   QMessageBox box(ToQtIcon(request.icon), GbkToQString(request.caption), GbkToQString(request.text),
-                  ToQtButtons(request.buttons), QApplication::activeWindow());
+                  ToQtButtons(request.buttons), request.isOwned ? QApplication::activeWindow() : nullptr);
   switch (box.exec()) {
     case QMessageBox::Ok: return Answer::Ok;
     case QMessageBox::Yes: return Answer::Yes;
@@ -50,7 +50,10 @@ Answer RealMessage(const MessageRequest& request) {
 std::string DefaultCaption() { return k7text::Gbk("温馨提示"); }
 
 Answer ShowMessage(const std::string& textGbk, Buttons buttons, const std::string& captionGbk, Icon icon) {
-  const MessageRequest request{textGbk, captionGbk, buttons, icon};
+  return ShowMessage(MessageRequest{textGbk, captionGbk, buttons, icon, true});
+}
+
+Answer ShowMessage(const MessageRequest& request) {
   return g_script ? g_script->AnswerMessage(request) : RealMessage(request);
 }
 

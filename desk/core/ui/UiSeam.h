@@ -27,12 +27,16 @@ struct MessageRequest {
   std::string caption;  // GBK
   Buttons buttons = Buttons::Ok;
   Icon icon = Icon::Information;
+  // An owned box sits over the active window; the error and question boxes
+  // of unit Common stand alone.
+  bool isOwned = true;
 };
 
 // Shows a modal message box and answers the button pressed. Closing the box
 // without a button answers Cancel (No for a Yes/No box).
 Answer ShowMessage(const std::string& textGbk, Buttons buttons = Buttons::Ok,
                    const std::string& captionGbk = DefaultCaption(), Icon icon = Icon::Information);
+Answer ShowMessage(const MessageRequest& request);
 
 using FormFactory = std::function<std::unique_ptr<QDialog>()>;
 
