@@ -1,0 +1,194 @@
+#include "core/IniFile.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "text/HexText.h"
+
+namespace desk {
+namespace {
+
+constexpr char kLogPrefix[] = "settings: ";
+
+bool IsGbkLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return lines;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string Trim(std::string_view s) { return k7text::TrimBlanks(s); }
+
+// "[name]" gives name; anything else is no section line.
+bool SectionName(const std::string& line, std::string& name) {
+  std::string t = Trim(line);
+  if (t.size() < 2 || t.front() != '[' || t.back() != ']') return false;
+  name = Trim(std::string_view(t).substr(1, t.size() - 2));
+  return true;
+}
+
+bool KeyLine(const std::string& line, std::string& key, std::string& value) {
+  std::string t = Trim(line);
+  if (t.empty() || t.front() == ';' || t.front() == '[') return false;
+  size_t eq = t.find('=');
+  if (eq == std::string::npos) return false;
+  key = Trim(std::string_view(t).substr(0, eq));
+  value = Trim(std::string_view(t).substr(eq + 1));
+  return true;
+}
+
+bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+bool ParseInteger(const std::string& text, int& value) {
+  if (text.empty()) return false;
+  const char* digits = text.c_str();
+  int base = 10;
+  bool isNegative = false;
+  if (*digits == '-' || *digits == '+') isNegative = *digits++ == '-';
+  if (*digits == '$') {
+    base = 16;
+    ++digits;
+  } else if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    base = 16;
+    digits += 2;
+  }
+  if (*digits == '\0' || *digits == '-' || *digits == '+' || *digits == ' ') return false;
+  errno = 0;
+  char* end = nullptr;
+  long long n = std::strtoll(digits, &end, base);
+  if (errno != 0 || *end != '\0') return false;
+  if (isNegative) n = -n;
+  if (n < INT32_MIN || n > INT32_MAX) return false;
+  value = static_cast<int>(n);
+  return true;
+}
+
+// Writes `content` to a temporary file beside `path`, flushes it to disk and
+// renames it over `path`. The temporary is removed on every failure.
+bool ReplaceFile(const std::string& path, const std::string& content) {
+  std::string tmp = path + ".XXXXXX";
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0) {
+    std::fprintf(stderr, "%scannot create a temporary file for %s: %s\n", kLogPrefix, path.c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  struct stat old {};
+  ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+  size_t done = 0;
+  bool isOk = true;
+  while (isOk && done < content.size()) {
+    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    isOk = n > 0;
+    if (isOk) done += static_cast<size_t>(n);
+  }
+  isOk = isOk && ::fsync(fd) == 0;
+  isOk = (::close(fd) == 0) && isOk;
+  isOk = isOk && ::rename(tmp.c_str(), path.c_str()) == 0;
+  if (!isOk) {
+    std::fprintf(stderr, "%scannot write %s: %s\n", kLogPrefix, path.c_str(), std::strerror(errno));
+    ::unlink(tmp.c_str());
+  }
+  return isOk;
+}
+
+}  // namespace
+
+bool SameIniName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (IsGbkLead(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
+      // A double-byte character compares as it is, trail byte included.
+      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+      ++i;
+      continue;
+    }
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  }
+  return true;
+}
+
+IniFile::IniFile(std::string path) : m_path(std::move(path)) {}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const {
+  bool isInSection = false;
+  for (const std::string& line : ReadLines(m_path)) {
+    std::string name, k, v;
+    if (SectionName(line, name)) {
+      isInSection = SameIniName(name, section);
+    } else if (isInSection && KeyLine(line, k, v) && SameIniName(k, key)) {
+      return v;
+    }
+  }
+  return std::string(defaultValue);
+}
+
+int IniFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const {
+  int value = 0;
+  return ParseInteger(ReadString(section, key, ""), value) ? value : defaultValue;
+}
+
+bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) || Trim(key).empty()) return false;
+  std::vector<std::string> lines = ReadLines(m_path);
+  const std::string wanted = Trim(section);
+  const std::string keyName = Trim(key);
+  const std::string valueText = Trim(value);
+
+  bool isInSection = false;
+  bool isDone = false;
+  size_t sectionEnd = std::string::npos;  // where a new key of the section goes
+  for (size_t i = 0; i < lines.size() && !isDone; ++i) {
+    std::string name, k, v;
+    if (SectionName(lines[i], name)) {
+      if (isInSection) break;
+      isInSection = SameIniName(name, wanted);
+      if (isInSection) sectionEnd = i + 1;
+    } else if (isInSection && KeyLine(lines[i], k, v)) {
+      if (SameIniName(k, keyName)) {
+        // The existing spelling stays, so the file does not churn.
+        lines[i] = k + "=" + valueText;
+        isDone = true;
+      } else {
+        sectionEnd = i + 1;
+      }
+    }
+  }
+  if (!isDone) {
+    if (sectionEnd != std::string::npos) {
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(sectionEnd), keyName + "=" + valueText);
+    } else {
+      if (!lines.empty() && !Trim(lines.back()).empty()) lines.emplace_back();
+      lines.push_back("[" + wanted + "]");
+      lines.push_back(keyName + "=" + valueText);
+    }
+  }
+  std::string content;
+  for (const std::string& line : lines) content += line + "\r\n";
+  return ReplaceFile(m_path, content);
+}
+
+bool IniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
+  return WriteString(section, key, std::to_string(value));
+}
+
+}  // namespace desk

@@ -1,0 +1,33 @@
+#include "core/Settings.h"
+
+#include "text/Gbk.h"
+
+namespace desk {
+
+Settings::Settings(std::string dataRoot) : m_dataRoot(std::move(dataRoot)) {
+  if (m_dataRoot.empty() || m_dataRoot.back() != '/') m_dataRoot += '/';
+}
+
+std::string Settings::PathOf(SettingsFileId file) const {
+  return m_dataRoot + (file == SettingsFileId::UpdateInfo ? kUpdateInfoFileName : kUserFileName);
+}
+
+IniFile Settings::FileOf(SettingsFileId file) const { return IniFile(PathOf(file)); }
+
+std::string Settings::Read(const TextSetting& s) const {
+  return FileOf(s.file).ReadString(s.section, k7text::Gbk(s.key), k7text::Gbk(s.defaultText));
+}
+
+int Settings::Read(const IntSetting& s) const {
+  return FileOf(s.file).ReadInteger(s.section, k7text::Gbk(s.key), s.defaultValue);
+}
+
+bool Settings::Write(const TextSetting& s, std::string_view valueGbk) {
+  return FileOf(s.file).WriteString(s.section, k7text::Gbk(s.key), valueGbk);
+}
+
+bool Settings::Write(const IntSetting& s, int value) {
+  return FileOf(s.file).WriteInteger(s.section, k7text::Gbk(s.key), value);
+}
+
+}  // namespace desk

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/IniFile.h"
+#include "core/Platform.h"
+
+// Every key of the workstation's settings files with its default, in one
+// catalogue: forms read and write through these entries and never spell a
+// section or key by hand. Names and text defaults are UTF-8 here and become
+// GBK when used. A key whose readers disagree on the default has one entry
+// per default.
+namespace desk {
+
+enum class SettingsFileId { UserFile, UpdateInfo };
+
+struct TextSetting {
+  SettingsFileId file;
+  const char* section;
+  const char* key;          // UTF-8
+  const char* defaultText;  // UTF-8
+};
+
+struct IntSetting {
+  SettingsFileId file;
+  const char* section;
+  const char* key;  // UTF-8
+  int defaultValue;
+};
+
+constexpr char kUserFileName[] = "UserFile.ini";
+constexpr char kUpdateInfoFileName[] = "UpdateInfo.ini";
+
+// Where the collection server lives unless the operator enters its address;
+// a site sets its own through the collection-server dialog.
+constexpr char kDefaultCollectionServerAddress[] = "127.0.0.1";
+
+namespace settings {
+
+constexpr SettingsFileId kUser = SettingsFileId::UserFile;
+
+// [Login]
+constexpr TextSetting kConnect{kUser, "Login", "Connect", "ADO"};
+constexpr TextSetting kOperatorId{kUser, "Login", "操作员编号", ""};
+constexpr IntSetting kIsPeixun{kUser, "Login", "IsPeixun", 0};
+constexpr IntSetting kUpdateSuccess{kUser, "Login", "UpdateSuccess", 1};
+constexpr IntSetting kUpdateKPRJ{kUser, "Login", "UpdateKPRJ", 0};  // written by the updater, never read
+constexpr IntSetting kTradeType{kUser, "Login", "TradeType", 0};    // written at login, never read
+constexpr TextSetting kInvNO{kUser, "Login", "InvNO", "1"};
+constexpr TextSetting kUserName{kUser, "Login", "UserName", ""};
+constexpr TextSetting kUserNameBatch{kUser, "Login", "UserName", "admin"};
+constexpr TextSetting kPayee{kUser, "Login", "Payee", ""};
+constexpr TextSetting kPayeeBatch{kUser, "Login", "Payee", "收款人"};
+constexpr TextSetting kBankInfo{kUser, "Login", "BankInfo", ""};
+constexpr TextSetting kTradeName{kUser, "Login", "TradeName", ""};
+constexpr IntSetting kCalculate{kUser, "Login", "Calculate", 0};
+constexpr IntSetting kNumPrice{kUser, "Login", "NumPrice", 0};
+constexpr IntSetting kSGLB{kUser, "Login", "SGLB", 0};
+constexpr IntSetting kWXSys{kUser, "Login", "WXSys", 0};
+
+// [COMMER]
+constexpr IntSetting kCommType{kUser, "COMMER", "CommType", 99};
+constexpr TextSetting kCommPort{kUser, "COMMER", "CommPort", "1"};
+constexpr TextSetting kIP{kUser, "COMMER", "IP", ""};
+constexpr TextSetting kPort{kUser, "COMMER", "Port", ""};
+constexpr IntSetting kNumberNum{kUser, "COMMER", "NumberNum", 4};
+constexpr IntSetting kConnType{kUser, "COMMER", "ConnType", 0};  // written by the main window, never read
+constexpr IntSetting kInitStep{kUser, "COMMER", "InitStep", 1};
+constexpr TextSetting kDeclared{kUser, "COMMER", "Declared", ""};
+constexpr TextSetting kDecEndDate{kUser, "COMMER", "DecEndDate", ""};
+constexpr TextSetting kCJIP{kUser, "COMMER", "CJIP", kDefaultCollectionServerAddress};
+constexpr TextSetting kCJPort{kUser, "COMMER", "CJPort", ""};
+constexpr TextSetting kFileAddr{kUser, "COMMER", "FileAddr", ""};
+
+// [Printer]
+constexpr TextSetting kPrintPort{kUser, "Printer", "PrintPort", "USB"};
+constexpr TextSetting kConfig{kUser, "Printer", "Config", "0baud=9600 parity=n data=8 stop=1"};
+constexpr TextSetting kUSBPrtName{kUser, "Printer", "USBPrtName", "MP-220D"};
+constexpr TextSetting kBackLen{kUser, "Printer", "BackLen", "120"};
+constexpr IntSetting kGMType{kUser, "Printer", "GMType", 0};
+constexpr IntSetting kPrinterType{kUser, "Printer", "PrinterType", 0};
+constexpr IntSetting kPrintLen{kUser, "Printer", "PrintLen", 0};
+constexpr IntSetting kLimitType{kUser, "Printer", "LimitType", 2};
+constexpr IntSetting kYJPrint{kUser, "Printer", "YJPrint", 0};
+constexpr IntSetting kReportTimes{kUser, "Printer", "ReportTimes", 0};
+constexpr TextSetting kReportDate{kUser, "Printer", "ReportDate", ""};  // short date "yyyy/mm/dd"
+constexpr IntSetting kChangedPD{kUser, "Printer", "ChangedPD", 0};     // written by the data module, never read
+
+// [BackUp]
+constexpr TextSetting kRestoreDir{kUser, "BackUp", "RestoreDir", ""};
+
+// UpdateInfo.ini [Printer]
+constexpr IntSetting kUpdateInfo{SettingsFileId::UpdateInfo, "Printer", "UpdateInfo", 1};
+
+}  // namespace settings
+
+// The settings files of one data root.
+class Settings {
+ public:
+  explicit Settings(std::string dataRoot = ProgramDir());
+
+  std::string PathOf(SettingsFileId file) const;
+
+  std::string Read(const TextSetting& setting) const;  // GBK
+  int Read(const IntSetting& setting) const;
+  bool Write(const TextSetting& setting, std::string_view valueGbk);
+  bool Write(const IntSetting& setting, int value);
+
+ private:
+  IniFile FileOf(SettingsFileId file) const;
+  std::string m_dataRoot;
+};
+
+}  // namespace desk

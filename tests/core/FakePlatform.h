@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/Platform.h"
+
+// A platform whose answers a test sets; it touches no device and no network.
+class FakePlatform : public desk::Platform {
+ public:
+  std::string exeDir = "/opt/k7/";
+  bool canListTtys = true;
+  std::vector<std::string> ttyNames;
+  desk::EchoReply reply;
+  std::vector<std::string> localAddresses = {"127.0.0.1"};
+
+  std::string echoedHost;
+  int echoedPort = 0;
+  int echoedTimeoutMs = 0;
+
+  std::string ExecutableDir() override { return exeDir; }
+  bool UsbSerialTtyNames(std::vector<std::string>& names) override {
+    if (!canListTtys) return false;
+    names.insert(names.end(), ttyNames.begin(), ttyNames.end());
+    return true;
+  }
+  desk::EchoReply Echo(const std::string& host, int tcpPort, int timeoutMs) override {
+    echoedHost = host;
+    echoedPort = tcpPort;
+    echoedTimeoutMs = timeoutMs;
+    return reply;
+  }
+  std::vector<std::string> LocalIPv4Addresses() override { return localAddresses; }
+};

@@ -1,0 +1,113 @@
+#include "core/Platform.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "FakePlatform.h"
+#include "TempDataRoot.h"
+#include "core/Common.h"
+
+namespace {
+
+TEST(ProgramDir, DataRootVariableWinsAndGetsATrailingSlash) {
+  TempDataRoot root;
+  EXPECT_EQ(desk::ProgramDir(), root.Dir());
+  std::string noSlash = root.Dir().substr(0, root.Dir().size() - 1);
+  ::setenv(desk::kDataRootVariable, noSlash.c_str(), 1);
+  EXPECT_EQ(desk::ProgramDir(), root.Dir());
+}
+
+TEST(ProgramDir, WithoutDataRootItIsTheExecutablesDirectory) {
+  TempDataRoot root;
+  ::unsetenv(desk::kDataRootVariable);
+  const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+  EXPECT_EQ(desk::ProgramDir(), exe.substr(0, exe.rfind('/') + 1));
+  FakePlatform fake;
+  desk::ScopedPlatform use(fake);
+  EXPECT_EQ(desk::ProgramDir(), "/opt/k7/");
+}
+
+TEST(ScanUsbSerialTtys, ListsUsbAdaptersThatHaveADevice) {
+  TempDataRoot root;
+  namespace fs = std::filesystem;
+  for (const char* withDevice : {"ttyUSB0", "ttyACM0", "ttyS0", "ttyUSB3"}) {
+    fs::create_directories(fs::path(root.Dir()) / withDevice / "device");
+  }
+  fs::create_directories(fs::path(root.Dir()) / "ttyUSB1");  // gone: no device behind it
+  std::vector<std::string> names;
+  ASSERT_TRUE(desk::ScanUsbSerialTtys(root.Dir(), names));
+  EXPECT_EQ(names, (std::vector<std::string>{"ttyACM0", "ttyUSB0", "ttyUSB3"}));
+  EXPECT_FALSE(desk::ScanUsbSerialTtys(root.PathOf("absent"), names));
+}
+
+TEST(ListSerialPorts, NamesPortsThroughTheLinkPortMap) {
+  FakePlatform fake;
+  fake.ttyNames = {"ttyUSB3", "ttyACM1", "ttyUSB0", "ttyUSB99"};
+  desk::ScopedPlatform use(fake);
+  std::vector<std::string> list = {"kept"};
+  ASSERT_TRUE(desk::ListSerialPorts(list));
+  // ttyUSB99 has no COM number in the map and is left out.
+  EXPECT_EQ(list, (std::vector<std::string>{"kept", "COM17", "COM20", "COM34"}));
+  fake.canListTtys = false;
+  EXPECT_FALSE(desk::ListSerialPorts(list));
+}
+
+TEST(PingHost, TrueOnlyForAnAnswerFromAnotherHost) {
+  struct Row {
+    const char* name;
+    bool isAnswered;
+    const char* from;
+    bool expected;
+  } rows[] = {
+      {"AnswerFromHost", true, "127.0.0.2", true},
+      {"AnswerFromOwnAddress", true, "127.0.0.1", false},
+      {"AnswerFromNowhere", true, "0.0.0.0", false},
+      {"NoAnswer", false, "", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakePlatform fake;
+    fake.reply = {row.isAnswered, row.from};
+    desk::ScopedPlatform use(fake);
+    EXPECT_EQ(desk::PingHost("127.0.0.2", 7001), row.expected);
+    EXPECT_EQ(fake.echoedHost, "127.0.0.2");
+    EXPECT_EQ(fake.echoedPort, 7001);
+    EXPECT_EQ(fake.echoedTimeoutMs, desk::kReachTimeoutMs);
+  }
+}
+
+// A listening socket on loopback: the real probe must find it, by ICMP where
+// the system allows echo sockets, else by connecting to the port.
+TEST(SystemPlatform, EchoReachesALoopbackListener) {
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  const int port = ntohs(addr.sin_port);
+
+  desk::EchoReply reply = desk::SystemPlatform().Echo("127.0.0.1", port, 2000);
+  ::close(listener);
+  EXPECT_TRUE(reply.isAnswered);
+  EXPECT_EQ(reply.fromAddress, "127.0.0.1");
+}
+
+TEST(SystemPlatform, LocalAddressesIncludeLoopback) {
+  const std::vector<std::string> local = desk::GetLocalIPs();
+  EXPECT_NE(std::find(local.begin(), local.end(), "127.0.0.1"), local.end());
+}
+
+}  // namespace

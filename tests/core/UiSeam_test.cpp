@@ -1,0 +1,116 @@
+#include "core/ui/UiSeam.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <stdexcept>
+
+#include "core/ui/CommonUi.h"
+#include "core/ui/QtGbk.h"
+#include "text/Gbk.h"
+
+namespace {
+
+using desk::ui::Answer;
+using k7text::Gbk;
+
+class TestForm : public QDialog {
+ public:
+  explicit TestForm(QWidget* parent) : QDialog(parent), edit(new QLineEdit(this)) { setObjectName("TFrm_Test"); }
+  QLineEdit* edit;
+};
+
+TEST(UiSeam, ScriptedMessageBoxIsAnsweredAndRecorded) {
+  desk::ui::ScriptedUi script;
+  script.QueueAnswer(Answer::Yes);
+  script.QueueAnswer(Answer::Ok);
+  script.QueueAnswer(Answer::Ok);
+  EXPECT_TRUE(desk::ui::ConfirmBox(Gbk("确认要退出本系统吗？？？")));
+  desk::ui::InfoBox(Gbk("网络通畅！"));
+  desk::ui::ErrorBox(Gbk("写数据库错误！"));
+  ASSERT_EQ(script.Messages().size(), 3u);
+  EXPECT_EQ(script.Messages()[0].caption, Gbk("确认"));
+  EXPECT_EQ(script.Messages()[0].text, Gbk("确认要退出本系统吗？？？"));
+  EXPECT_EQ(script.Messages()[0].buttons, desk::ui::Buttons::YesNo);
+  EXPECT_EQ(script.Messages()[1].caption, Gbk("温馨提示"));
+  EXPECT_EQ(script.Messages()[1].icon, desk::ui::Icon::Information);
+  EXPECT_TRUE(script.Messages()[1].isOwned);
+  EXPECT_EQ(script.Messages()[2].caption, Gbk("错误"));
+  EXPECT_EQ(script.Messages()[2].icon, desk::ui::Icon::Error);
+  EXPECT_FALSE(script.Messages()[2].isOwned);
+  EXPECT_EQ(script.UnexpectedCount(), 0);
+}
+
+TEST(UiSeam, UnscriptedBoxIsCountedAndAnsweredCautiously) {
+  desk::ui::ScriptedUi script;
+  EXPECT_FALSE(desk::ui::ConfirmBox(Gbk("删除？")));
+  EXPECT_EQ(desk::ui::ShowMessage("x", desk::ui::Buttons::OkCancel), Answer::Cancel);
+  EXPECT_EQ(script.UnexpectedCount(), 2);
+}
+
+TEST(UiSeam, ScriptedFormIsDrivenAndFreed) {
+  desk::ui::ScriptedUi script;
+  QPointer<QDialog> shown;
+  QString typed;
+  script.QueueForm([&](QDialog& form) {
+    shown = &form;
+    auto& f = static_cast<TestForm&>(form);
+    f.edit->setText(QStringLiteral("ok"));
+    typed = f.edit->text();
+    return int(QDialog::Accepted);
+  });
+  script.QueueForm([](QDialog&) { return int(QDialog::Rejected); });
+  EXPECT_TRUE(desk::ui::ShowFormModal<TestForm>());
+  EXPECT_EQ(typed, QStringLiteral("ok"));
+  EXPECT_TRUE(shown.isNull());  // freed after closing
+  EXPECT_FALSE(desk::ui::ShowFormModal<TestForm>());
+  EXPECT_EQ(script.FormsShown(), (std::vector<std::string>{"TFrm_Test", "TFrm_Test"}));
+}
+
+TEST(UiSeam, FailingFactoryRestoresTheCursor) {
+  desk::ui::ScriptedUi script;
+  EXPECT_THROW(desk::ui::ShowFormModal([]() -> std::unique_ptr<QDialog> { throw std::runtime_error("no table"); }),
+               std::runtime_error);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// Without a script the real box and the real exec() run; the event loop they
+// start presses the button, as an operator would.
+TEST(UiSeam, RealMessageBoxAndFormRunWithoutAScript) {
+  QTimer::singleShot(0, [] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowTitle(), QString::fromUtf8("确认"));
+    box->button(QMessageBox::Yes)->click();
+  });
+  EXPECT_TRUE(desk::ui::ConfirmBox(Gbk("继续？")));
+
+  QTimer::singleShot(0, [] {
+    auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(form, nullptr);
+    form->accept();
+  });
+  EXPECT_TRUE(desk::ui::ShowFormModal<TestForm>());
+}
+
+TEST(QtGbk, RoundTripsThroughQString) {
+  const std::string gbk = Gbk("温馨提示 ABC 丂");
+  const QString q = desk::ui::GbkToQString(gbk);
+  EXPECT_EQ(q, QString::fromUtf8("温馨提示 ABC 丂"));
+  EXPECT_EQ(desk::ui::QStringToGbk(q), gbk);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
