@@ -25,6 +25,26 @@
 
 #include "K7K8LinkHid.h"
 
+// Days since 30 December 1899, the time of day as the fraction.
+using TDateTime = double;
+
+// Usage totals of one invoice roll (GetInvTotalData) or of the invoices not
+// yet verified (GetInvInfo, which puts other contents into some fields).
+// Amounts in fen.
+struct TInvTotData {
+  std::string InvCode;
+  std::string BeginNo;
+  std::string EndNo;
+  std::string InvoiceNum;
+  std::string RetreatNum;
+  std::string InvalidNum;
+  std::string RollCount;
+  std::string InvoiceMoney;
+  std::string RetreatMoney;
+  TDateTime BeginDate = 0;
+  TDateTime EndDate = 0;
+};
+
 // ---- Link set-up and link-level commands ----
 
 // Selects the link: 0 serial, any other value HID (then the HID devices are

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Date-time values as the records carry them: days since 30 December 1899,
+// the time of day as the fraction.
+using TDateTime = double;
+
+namespace k7cmd {
+
+bool IsValidDate(int year, int month, int day);
+// false for an impossible date or time; `out` is then unchanged.
+bool EncodeDate(int year, int month, int day, TDateTime& out);
+bool EncodeDateTime(int year, int month, int day, int hour, int minute, int second, TDateTime& out);
+void DecodeDate(TDateTime value, int& year, int& month, int& day);
+void DecodeTime(TDateTime value, int& hour, int& minute, int& second);
+
+// "yyyy/mm/dd", the library's date form; "yyyymmdd" for the wire.
+std::string DateText(TDateTime value);
+std::string DateDigits(TDateTime value);
+// "yyyy/mm/dd" (single-digit month and day allowed) back to a date.
+bool ParseDateText(std::string_view text, TDateTime& out);
+
+}  // namespace k7cmd

@@ -1,0 +1,126 @@
+#include "commands/FieldCodec.h"
+
+#include "text/HexText.h"
+
+namespace k7cmd {
+
+std::string TextField(std::string_view value, size_t widthBytes) {
+  return k7text::StrToHexN(k7text::PadStr(value, " ", "R", static_cast<int>(widthBytes)), widthBytes);
+}
+
+bool ParseInt(std::string_view text, int64_t& value) {
+  std::string t = k7text::TrimBlanks(text);
+  if (t.empty()) return false;
+  size_t i = 0;
+  bool negative = false;
+  if (t[0] == '-' || t[0] == '+') {
+    negative = t[0] == '-';
+    i = 1;
+  }
+  if (i == t.size()) return false;
+  uint64_t v = 0;
+  for (; i < t.size(); ++i) {
+    if (t[i] < '0' || t[i] > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(t[i] - '0');
+    if (v > (1ull << 62)) return false;
+  }
+  value = negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+  return true;
+}
+
+bool NumberField(uint64_t value, size_t widthBytes, std::string& hex) {
+  if (widthBytes < 8 && value >> (8 * widthBytes) != 0) return false;
+  hex = k7text::UIntHex(value, static_cast<int>(widthBytes * 2));
+  return true;
+}
+
+bool NumberField(std::string_view decimalText, size_t widthBytes, std::string& hex) {
+  int64_t v = 0;
+  if (!ParseInt(decimalText, v) || v < 0) return false;
+  return NumberField(static_cast<uint64_t>(v), widthBytes, hex);
+}
+
+bool DigitField(std::string_view digitText, size_t digits, std::string& hex) {
+  if (digitText.size() != digits || k7text::CheckDigitText(digitText) != 0) return false;
+  hex = std::string(digitText);
+  return true;
+}
+
+std::string DateField(TDateTime value) { return DateDigits(value); }
+
+bool AnswerReader::Take(size_t widthBytes, std::string_view& digits) {
+  if (!m_ok || m_hex.size() - m_pos < widthBytes * 2) {
+    m_ok = false;
+    return false;
+  }
+  digits = m_hex.substr(m_pos, widthBytes * 2);
+  m_pos += widthBytes * 2;
+  return true;
+}
+
+uint64_t AnswerReader::Number(size_t widthBytes) {
+  std::string_view digits;
+  if (!Take(widthBytes, digits)) return 0;
+  uint64_t v = 0;
+  for (char c : digits) {
+    int n = k7text::HexDigitValue(c);
+    if (n < 0) {
+      m_ok = false;
+      return 0;
+    }
+    v = v << 4 | static_cast<uint64_t>(n);
+  }
+  return v;
+}
+
+std::string AnswerReader::Text(size_t widthBytes) {
+  std::string_view digits;
+  if (!Take(widthBytes, digits)) return {};
+  std::string text;
+  if (widthBytes == 0) return text;
+  if (k7text::HexTextToStr(digits, text) != 0) {
+    m_textFailed = true;
+    m_ok = false;
+    return {};
+  }
+  return text;
+}
+
+std::string AnswerReader::Hex(size_t widthBytes) {
+  std::string_view digits;
+  if (!Take(widthBytes, digits)) return {};
+  return std::string(digits);
+}
+
+TDateTime AnswerReader::BcdDate() {
+  std::string_view d;
+  if (!Take(4, d)) return 0;
+  if (k7text::CheckDigitText(d) != 0) {
+    m_ok = false;
+    return 0;
+  }
+  auto num = [&](size_t pos, size_t len) { return std::stoi(std::string(d.substr(pos, len))); };
+  TDateTime out = 0;
+  if (!EncodeDate(num(0, 4), num(4, 2), num(6, 2), out)) m_ok = false;
+  return out;
+}
+
+TDateTime AnswerReader::BcdDateTime() {
+  std::string_view d;
+  if (!Take(7, d)) return 0;
+  if (k7text::CheckDigitText(d) != 0) {
+    m_ok = false;
+    return 0;
+  }
+  auto num = [&](size_t pos, size_t len) { return std::stoi(std::string(d.substr(pos, len))); };
+  TDateTime out = 0;
+  if (!EncodeDateTime(num(0, 4), num(4, 2), num(6, 2), num(8, 2), num(10, 2), num(12, 2), out)) m_ok = false;
+  return out;
+}
+
+void AnswerReader::Skip(size_t widthBytes) {
+  std::string_view d;
+  Take(widthBytes, d);
+}
+
+}  // namespace k7cmd

@@ -1,0 +1,66 @@
+#pragma once
+
+// Field encodings of the collector's payloads and answers, all in hex text:
+//   text field of W bytes   trimmed, blank-filled on the right to W, cut at W
+//   number field of W bytes big-endian, 2W hex digits
+//   digit field             decimal digits placed as they are (packed BCD)
+//   date field              "YYYYMMDD" as four BCD bytes; with "hhmmss" seven
+// Commands describe their answers as a list of fields read in order through
+// AnswerReader, so no command slices hex text by hand.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "commands/DateTime.h"
+
+namespace k7cmd {
+
+// ---- encoding: each answers false when the value cannot form the field ----
+
+std::string TextField(std::string_view value, size_t widthBytes);
+// A decimal text (blanks around it allowed) that fits `widthBytes`.
+bool NumberField(std::string_view decimalText, size_t widthBytes, std::string& hex);
+bool NumberField(uint64_t value, size_t widthBytes, std::string& hex);
+// Exactly `digits` decimal digits.
+bool DigitField(std::string_view digitText, size_t digits, std::string& hex);
+std::string DateField(TDateTime value);  // YYYYMMDD
+
+// Parses a whole decimal text (optional sign, blanks trimmed).
+bool ParseInt(std::string_view text, int64_t& value);
+
+// ---- decoding ----
+
+// Reads fields one after another from an answer's data (hex text). The first
+// field that does not fit or does not convert marks the reader failed; later
+// reads then answer empty values, and Ok() tells the caller.
+class AnswerReader {
+ public:
+  explicit AnswerReader(std::string_view dataHex) : m_hex(dataHex) {}
+
+  // The next `widthBytes` bytes as a big-endian number.
+  uint64_t Number(size_t widthBytes);
+  std::string NumberText(size_t widthBytes) { return std::to_string(Number(widthBytes)); }
+  // The next `widthBytes` bytes as text, NUL bytes dropped.
+  std::string Text(size_t widthBytes);
+  // The next `widthBytes` bytes as their hex digits.
+  std::string Hex(size_t widthBytes);
+  // The next four BCD bytes YYYYMMDD; seven with hhmmss.
+  TDateTime BcdDate();
+  TDateTime BcdDateTime();
+  void Skip(size_t widthBytes);
+
+  bool Ok() const { return m_ok; }
+  bool TextFailed() const { return m_textFailed; }
+  size_t BytesLeft() const { return (m_hex.size() - m_pos) / 2; }
+
+ private:
+  bool Take(size_t widthBytes, std::string_view& digits);
+
+  std::string_view m_hex;
+  size_t m_pos = 0;
+  bool m_ok = true;
+  bool m_textFailed = false;
+};
+
+}  // namespace k7cmd
