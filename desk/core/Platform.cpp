@@ -19,25 +19,14 @@
 
 #include <algorithm>
 
+#include "core/UniqueFd.h"
+
 namespace desk {
 namespace {
 
 constexpr char kLogPrefix[] = "platform: ";
 
-// Closes a socket on every path out of a probe.
-class Fd {
- public:
-  explicit Fd(int fd) : m_fd(fd) {}
-  ~Fd() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int Get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
+using Fd = UniqueFd;
 
 bool Resolve(const std::string& host, sockaddr_in& addr) {
   addrinfo hints{};

@@ -10,24 +10,14 @@
 #include "core/Platform.h"
 #include "core/Version.h"
 
+#include "core/UniqueFd.h"
+
 namespace desk {
 namespace {
 
 constexpr char kLogPrefix[] = "sendlog: ";
 
-class Fd {
- public:
-  explicit Fd(int fd) : m_fd(fd) {}
-  ~Fd() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int Get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
+using Fd = UniqueFd;
 
 bool WriteAll(int fd, const std::string& data) {
   size_t done = 0;
