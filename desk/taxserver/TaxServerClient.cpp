@@ -1,5 +1,7 @@
 #include "taxserver/TaxServerClient.h"
 
+#include <openssl/crypto.h>
+
 #include <charconv>
 #include <chrono>
 #include <thread>
@@ -31,6 +33,11 @@ constexpr int kUnusableSignature = -3;
 void Pause(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
+
+struct WipedText {
+  ~WipedText() { OPENSSL_cleanse(value.data(), value.size()); }
+  std::string value;
+};
 
 class BusyGuard {
  public:
@@ -270,13 +277,15 @@ int TaxServerClient::IdentityVerify(const std::string& CardNo) {
   if (rc != kServerOk) return rc;
 
   const std::string challenge = AnswerPayload(answer).substr(0, kChallengeChars);
-  std::string signature;
-  std::string response;
-  int status = m_signer.Sign(challenge, signature);
+  // The signature and the answer cut from it are wiped when they go.
+  WipedText signature;
+  WipedText response;
+  int status = m_signer.Sign(challenge, signature.value);
   // The key and the answer are cut from the signature's end: one too short,
   // or not hex, cannot give them.
-  if (status == 0 && (signature.size() < kSignatureTailChars ||
-                      HexToBytes(signature.substr(signature.size() - kSignatureTailChars), response) != 0)) {
+  if (status == 0 && (signature.value.size() < kSignatureTailChars ||
+                      HexToBytes(signature.value.substr(signature.value.size() - kSignatureTailChars),
+                                 response.value) != 0)) {
     status = kUnusableSignature;
   }
   if (status != 0) {
@@ -285,11 +294,11 @@ int TaxServerClient::IdentityVerify(const std::string& CardNo) {
     m_ui.ShowMessage(text, ServerIcon::Warning);
     return kServerFailed;
   }
-  const std::string tail = signature.substr(signature.size() - kSignatureTailChars);
+  const std::string_view tail = std::string_view(signature.value).substr(signature.value.size() - kSignatureTailChars);
   ClearSessionKey();
   SessionKey = k7text::ToUpperAscii(tail.substr(0, kSessionKeyHexChars));
-  HexToBytes(tail.substr(kSessionKeyHexChars), response);
-  if (SessionCrypt(response, NetMsgBuffer, kSessionEncrypt) != 0) return kServerFailed;
+  HexToBytes(tail.substr(kSessionKeyHexChars), response.value);
+  if (SessionCrypt(response.value, NetMsgBuffer, kSessionEncrypt) != 0) return kServerFailed;
   if (BuildOuterFrame(kFrameChallengeAnswer, NetMsgBuffer, frame) != 0) return kServerFailed;
   rc = HttpExchange(frame, answer);
   if (rc != kServerOk) return rc == kServerTimeout ? kServerTimeout : kServerFailed;
