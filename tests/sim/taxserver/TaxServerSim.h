@@ -58,6 +58,8 @@ struct BusinessReply {
   std::string data;
 };
 
+// Handlers run on the server thread under its lock: they must not call back
+// into the simulator.
 using BusinessHandler = std::function<BusinessReply(const BusinessRequest&, TaxSession&)>;
 
 // How to answer the next request.
