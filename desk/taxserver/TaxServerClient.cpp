@@ -197,6 +197,10 @@ int TaxServerClient::HttpExchange(const std::string& Frame, std::string& Answer)
         continue;
       }
       bodyLen = GetData(answer.data(), body.data(), body.size());
+      // GetData answers 1 both for a body of one byte and for a body it cannot
+      // read yet (a chunk-size line cut by the read); only the first holds a
+      // byte.
+      if (bodyLen == 1 && body[0] == '\0') bodyLen = 0;
       if (bodyLen >= contentLen) {
         result = kServerOk;
         break;

@@ -430,6 +430,19 @@ TEST_F(BusinessExchangeTest, AnswerDecryptsUnderTheSessionKey) {
   EXPECT_EQ(sim.Received().back().command, 0x43);
 }
 
+// A chunk-size line cut after its first digit "1" must not pass for a body
+// of one byte: the exchange waits for the rest.
+TEST_F(BusinessExchangeTest, ChunkSizeLineCutByTheReadIsWaitedFor) {
+  sim.On(0x43, [](const k7sim::BusinessRequest&, k7sim::TaxSession&) {
+    return k7sim::BusinessReply{"65", std::string(2100, 'N')};
+  });
+  sim.Push(k7sim::TaxScript{.splitIntoBody = 1, .pieceGapMs = 30});
+  std::string plainHex;
+  ASSERT_EQ(Send(plainHex), 0);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(plainHex.substr(24, 8), "4E4E4E4E");
+}
+
 TEST_F(BusinessExchangeTest, CiphertextNotInWholeBlocksGivesMinusOne) {
   sim.Push(k7sim::TaxScript{.cutCiphertext = true});
   std::string plainHex = "untouched";

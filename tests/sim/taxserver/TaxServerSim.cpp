@@ -304,11 +304,20 @@ void TaxServerSim::HandleConnection(int fd) {
     bytes += "Transfer-Encoding: chunked\r\n\r\n" + k7text::ToUpperAscii(k7text::UIntHex(answer.body.size(), 4)) +
              "\r\n" + answer.body + "\r\n0\r\n\r\n";
   }
-  const size_t pieces = std::max<size_t>(1, std::min(script.pieces, bytes.size()));
-  const size_t step = (bytes.size() + pieces - 1) / pieces;
-  for (size_t at = 0; at < bytes.size(); at += step) {
-    if (at > 0) std::this_thread::sleep_for(std::chrono::milliseconds(script.pieceGapMs));
-    if (!SendAll(fd, bytes.substr(at, step))) return;
+  std::vector<size_t> cuts;  // where each write after the first starts
+  if (script.splitIntoBody) {
+    cuts.push_back(std::min(bytes.size(), bytes.find("\r\n\r\n") + 4 + *script.splitIntoBody));
+  } else {
+    const size_t pieces = std::max<size_t>(1, std::min(script.pieces, bytes.size()));
+    const size_t step = (bytes.size() + pieces - 1) / pieces;
+    for (size_t at = step; at < bytes.size(); at += step) cuts.push_back(at);
+  }
+  cuts.push_back(bytes.size());
+  size_t from = 0;
+  for (size_t cut : cuts) {
+    if (from > 0) std::this_thread::sleep_for(std::chrono::milliseconds(script.pieceGapMs));
+    if (!SendAll(fd, bytes.substr(from, cut - from))) return;
+    from = cut;
   }
   // Let the client read everything before the connection goes.
   ::shutdown(fd, SHUT_WR);

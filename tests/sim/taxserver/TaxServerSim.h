@@ -74,6 +74,8 @@ struct TaxScript {
   bool damageCrc = false;
   bool cutCiphertext = false;   // business answers: drop the ciphertext's last byte
   size_t pieces = 1;            // the answer goes out in this many writes
+  // Instead: two writes, the first ending this many bytes after the head.
+  std::optional<size_t> splitIntoBody;
   int pieceGapMs = 20;
 };
 
