@@ -144,4 +144,7 @@ class TaxServerSim {
   std::thread m_thread;
 };
 
+// Registers the business handlers of every command family.
+void RegisterTaxHandlers(TaxServerSim& sim);
+
 }  // namespace k7sim

@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   k7sim::TaxServerSim sim;
+  k7sim::RegisterTaxHandlers(sim);
   for (int i = 1; i + 1 < argc; i += 2) sim.AddCard(argv[i], argv[i + 1]);
   if (!sim.Start()) {
     std::fprintf(stderr, "k7sim-taxserver: cannot listen on 127.0.0.1\n");
