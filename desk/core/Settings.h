@@ -35,6 +35,8 @@ constexpr char kUpdateInfoFileName[] = "UpdateInfo.ini";
 // Where the collection server lives unless the operator enters its address;
 // a site sets its own through the collection-server dialog.
 constexpr char kDefaultCollectionServerAddress[] = "127.0.0.1";
+// The same for the production and the training tax server.
+constexpr char kDefaultTaxServerAddress[] = "127.0.0.1";
 
 namespace settings {
 
@@ -86,6 +88,14 @@ constexpr IntSetting kYJPrint{kUser, "Printer", "YJPrint", 0};
 constexpr IntSetting kReportTimes{kUser, "Printer", "ReportTimes", 0};
 constexpr TextSetting kReportDate{kUser, "Printer", "ReportDate", ""};  // short date "yyyy/mm/dd"
 constexpr IntSetting kChangedPD{kUser, "Printer", "ChangedPD", 0};     // written by the data module, never read
+
+// [TaxServer]: the two tax-server endpoints. SetServerAddr picks the training
+// one while [Login] IsPeixun is 1. The hosts stand on this machine until a
+// site enters its own; the ports are the servers' usual ones.
+constexpr TextSetting kTaxServerHost{kUser, "TaxServer", "Host", kDefaultTaxServerAddress};
+constexpr TextSetting kTaxServerPort{kUser, "TaxServer", "Port", "7001"};
+constexpr TextSetting kTrainingServerHost{kUser, "TaxServer", "TrainingHost", kDefaultTaxServerAddress};
+constexpr TextSetting kTrainingServerPort{kUser, "TaxServer", "TrainingPort", "80"};
 
 // [BackUp]
 constexpr TextSetting kRestoreDir{kUser, "BackUp", "RestoreDir", ""};

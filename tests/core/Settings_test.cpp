@@ -26,6 +26,8 @@ TEST(SettingsCatalogue, MissingFilesGiveEachReadersDefault) {
       {k::kCJIP, desk::kDefaultCollectionServerAddress},     {k::kPrintPort, "USB"},
       {k::kConfig, "0baud=9600 parity=n data=8 stop=1"},     {k::kUSBPrtName, "MP-220D"},
       {k::kBackLen, "120"},      {k::kRestoreDir, ""},
+      {k::kTaxServerHost, desk::kDefaultTaxServerAddress},   {k::kTaxServerPort, "7001"},
+      {k::kTrainingServerHost, desk::kDefaultTaxServerAddress}, {k::kTrainingServerPort, "80"},
   };
   for (const TextRow& row : texts) {
     SCOPED_TRACE(row.setting.key);

@@ -1,0 +1,58 @@
+#include "taxserver/OuterFrame.h"
+
+#include "text/Crc16.h"
+#include "text/HexText.h"
+
+namespace desk {
+namespace {
+
+bool IsHexText(std::string_view text) {
+  for (char c : text) {
+    if (!k7text::IsHexDigit(c)) return false;
+  }
+  return true;
+}
+
+// The frame's CRC goes on the wire low byte first.
+std::string CrcLowFirst(std::string_view frameHex) {
+  const std::string crc = k7text::CrcHex(frameHex);
+  return crc.substr(2, 2) + crc.substr(0, 2);
+}
+
+}  // namespace
+
+int BuildOuterFrame(uint8_t FrameType, std::string_view Payload, std::string& Frame) {
+  if (Payload.size() % 2 != 0) return kFrameOddPayload;
+  if (!IsHexText(Payload)) return kFrameNonHexPayload;
+  const uint64_t payloadBytes = Payload.size() / 2;
+  std::string frame = k7text::UIntHex(payloadBytes + 3, 8);
+  frame += "0000";
+  frame += k7text::UIntHex(FrameType, 2);
+  frame += k7text::ToUpperAscii(Payload);
+  frame += CrcLowFirst(frame);
+  Frame = std::move(frame);
+  return 0;
+}
+
+bool IsWholeAnswerFrame(std::string_view frameHex) {
+  if (frameHex.size() % 2 != 0 || frameHex.size() < 2 * kFrameOverheadBytes) return false;
+  if (!IsHexText(frameHex)) return false;
+  uint64_t length = 0;
+  for (char c : frameHex.substr(0, 8)) length = length * 16 + static_cast<uint64_t>(k7text::HexDigitValue(c));
+  // Length counts the payload and the three bytes of segment, zero and type.
+  if (length + 6 != frameHex.size() / 2) return false;
+  const std::string_view body = frameHex.substr(0, frameHex.size() - kFrameCrcChars);
+  return k7text::ToUpperAscii(frameHex.substr(body.size())) == CrcLowFirst(body);
+}
+
+std::string AnswerType(std::string_view Answer) {
+  if (Answer.size() < kFrameHeadChars) return {};
+  return std::string(Answer.substr(kFrameHeadChars - 2, 2));
+}
+
+std::string AnswerPayload(std::string_view Answer) {
+  if (Answer.size() <= kFrameHeadChars) return {};
+  return std::string(Answer.substr(kFrameHeadChars));
+}
+
+}  // namespace desk

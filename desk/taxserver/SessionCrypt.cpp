@@ -1,0 +1,60 @@
+#include "taxserver/SessionCrypt.h"
+
+#include <openssl/crypto.h>
+
+#include "core/SessionState.h"
+#include "taxserver/AesHex.h"
+#include "text/HexText.h"
+
+namespace desk {
+namespace {
+
+constexpr size_t kBlockBytes = 16;
+constexpr size_t kCountHexChars = 16;
+
+// Wipes a string holding key or plaintext bytes when it goes.
+class WipedString {
+ public:
+  ~WipedString() { OPENSSL_cleanse(value.data(), value.size()); }
+  std::string value;
+};
+
+// The session key's bytes, or false when there is none: a business message
+// is never encrypted under an empty or all-zero stand-in.
+bool SessionKeyBytes(WipedString& key) {
+  if (SessionKey.size() != kSessionKeyHexChars) return false;
+  return k7text::HexToBytes(SessionKey, key.value);
+}
+
+}  // namespace
+
+int SessionCrypt(std::string_view Data, std::string& Out, uint8_t Mode) {
+  WipedString key;
+  if (!SessionKeyBytes(key)) return -1;
+  if (Mode == kSessionEncrypt) {
+    WipedString padded;
+    padded.value.assign(Data);
+    const size_t pad = kBlockBytes - Data.size() % kBlockBytes;
+    padded.value.append(pad, static_cast<char>(pad));
+    std::string encrypted;
+    if (AesEncryptHex(padded.value, key.value, kAesKey128, encrypted) != 0) return -1;
+    Out = encrypted.substr(kCountHexChars);
+    return 0;
+  }
+  if (Data.size() % 2 != 0) return -1;
+  const uint64_t n = Data.size() / 2;
+  std::string counted;
+  for (uint64_t v = n, i = 0; i < 8; ++i, v >>= 8) counted += k7text::UIntHex(v & 0xFF, 2);
+  counted += Data;
+  WipedString plain;
+  if (AesDecryptHex(counted, key.value, kAesKey128, plain.value) != 0) return -1;
+  Out = k7text::BytesToHex(plain.value);
+  return 0;
+}
+
+void ClearSessionKey() {
+  OPENSSL_cleanse(SessionKey.data(), SessionKey.size());
+  SessionKey.clear();
+}
+
+}  // namespace desk

@@ -1,0 +1,150 @@
+#pragma once
+
+// A stand-in tax server on 127.0.0.1: it takes the workstation's POST
+// requests, checks their outer frame strictly (length, segment, zero byte,
+// CRC), keeps sessions by cookie, issues challenges, checks the signed answer
+// with the simulated card's signature, and answers business messages from
+// per-command handlers. It answers in one chunk or with a Content-Length, and
+// can be told to misbehave for the next request: refuse, answer another HTTP
+// status, close without answering, stay silent, answer in pieces, damage the
+// CRC, or send a ciphertext that is not whole blocks.
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace k7sim {
+
+enum class AnswerForm { Chunked, ContentLength };
+
+// One received request, as the server saw it.
+struct TaxRequest {
+  std::string requestLine;
+  std::string path;
+  std::string hostHeader;
+  std::string cookie;      // the Cookie header's value
+  std::string body;        // the frame's hex text
+  bool isFrameWhole = false;
+  uint8_t frameType = 0;
+  std::string payloadHex;  // the frame's payload
+  uint8_t command = 0;     // business messages: the command code
+};
+
+// What the server remembers of one session.
+struct TaxSession {
+  std::string cardNo;     // upper-case hex
+  std::string challenge;  // raw bytes
+  std::string key;        // raw session key once verified
+  bool isVerified = false;
+};
+
+// A business message as the handlers see it: plaintext without padding.
+struct BusinessRequest {
+  uint8_t command = 0;
+  std::string payload;  // raw bytes
+};
+
+// A business answer: result code ("65" accepted, "67" refused) and data
+// (raw bytes; a refusal's text in GBK).
+struct BusinessReply {
+  std::string code = "65";
+  std::string data;
+};
+
+// Handlers run on the server thread under its lock: they must not call back
+// into the simulator.
+using BusinessHandler = std::function<BusinessReply(const BusinessRequest&, TaxSession&)>;
+
+// How to answer the next request.
+struct TaxScript {
+  std::optional<std::string> refuseGbk;    // answer "05" with this text
+  std::optional<std::string> httpStatus;   // e.g. "500 Internal Server Error", no frame
+  std::optional<std::string> rawBody;      // this body instead of the built answer frame
+  std::optional<std::string> sessionId;    // send this session id instead of the usual
+  std::optional<AnswerForm> form;
+  bool closeWithoutAnswer = false;
+  bool silent = false;          // read the request, never answer, keep the connection
+  bool damageCrc = false;
+  bool cutCiphertext = false;   // business answers: drop the ciphertext's last byte
+  size_t pieces = 1;            // the answer goes out in this many writes
+  // Instead: two writes, the first ending this many bytes after the head.
+  std::optional<size_t> splitIntoBody;
+  int pieceGapMs = 20;
+};
+
+constexpr char kSimSessionCookie[] = "JSESSIONID";
+
+class TaxServerSim {
+ public:
+  TaxServerSim();
+  ~TaxServerSim();
+  TaxServerSim(const TaxServerSim&) = delete;
+  TaxServerSim& operator=(const TaxServerSim&) = delete;
+
+  // Binds 127.0.0.1 on a free port and starts serving. False when no socket
+  // could be had.
+  bool Start();
+  void Stop();
+  int Port() const { return m_port; }
+  std::string Address() const { return "127.0.0.1:" + std::to_string(m_port); }
+
+  // A card the server knows, with the secret its signature is keyed with.
+  void AddCard(const std::string& cardNoHex, const std::string& secret);
+  void SetAnswerForm(AnswerForm form);
+  void On(uint8_t command, BusinessHandler handler);
+  void Push(TaxScript script);
+
+  std::vector<TaxRequest> Received() const;
+  // Sessions whose card's answer was checked and accepted.
+  size_t VerifiedSessions() const;
+
+  // Outer frames and answers, built as the server builds them.
+  static std::string Frame(uint8_t type, const std::string& payloadHex);
+  static bool CheckFrame(const std::string& frameHex, uint8_t& type, std::string& payloadHex);
+
+ private:
+  struct Answer {
+    std::string status = "200 OK";
+    std::string body;
+    std::string sessionId;  // sent in Set-Cookie when not empty
+  };
+
+  void Serve();
+  void HandleConnection(int fd);
+  bool ReadRequest(int fd, std::string& head, std::string& body);
+  Answer Respond(TaxRequest& request, const TaxScript& script);
+  Answer Refuse(const std::string& textGbk) const;
+  Answer OnCardNo(const TaxRequest& request);
+  Answer OnChallengeAnswer(const TaxRequest& request);
+  Answer OnBusiness(TaxRequest& request, const TaxScript& script);
+  bool WaitFd(int fd, int timeoutMs);
+  std::string SessionIdOf(const std::string& cookie) const;
+
+  mutable std::mutex m_mutex;
+  std::map<std::string, std::string> m_cards;  // card number -> secret
+  std::map<std::string, TaxSession> m_sessions;
+  std::map<uint8_t, BusinessHandler> m_handlers;
+  std::deque<TaxScript> m_scripts;
+  std::vector<TaxRequest> m_received;
+  AnswerForm m_form = AnswerForm::Chunked;
+  uint64_t m_nextSession = 1;
+
+  int m_listenFd = -1;
+  int m_wakeRead = -1;
+  int m_wakeWrite = -1;
+  int m_port = 0;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
+
+// Registers the business handlers of every command family.
+void RegisterTaxHandlers(TaxServerSim& sim);
+
+}  // namespace k7sim

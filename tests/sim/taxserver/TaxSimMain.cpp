@@ -1,0 +1,43 @@
+// k7sim-taxserver: the simulated tax server on 127.0.0.1, for running the
+// workstation against it without a network.
+//
+//   k7sim-taxserver CARDNO SECRET [CARDNO SECRET ...]
+//
+// Each pair registers a card (16 hex digits) with the secret its simulated
+// signature is keyed with; the collector simulator must sign with the same.
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+#include "TaxServerSim.h"
+
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3 || argc % 2 != 1) {
+    std::fprintf(stderr, "usage: %s CARDNO SECRET [CARDNO SECRET ...]\n", argv[0]);
+    return 2;
+  }
+  k7sim::TaxServerSim sim;
+  k7sim::RegisterTaxHandlers(sim);
+  for (int i = 1; i + 1 < argc; i += 2) sim.AddCard(argv[i], argv[i + 1]);
+  if (!sim.Start()) {
+    std::fprintf(stderr, "k7sim-taxserver: cannot listen on 127.0.0.1\n");
+    return 1;
+  }
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  std::printf("Tax-server simulator listening on %s\n", sim.Address().c_str());
+  std::printf("Point the workstation at it in UserFile.ini:\n");
+  std::printf("  [TaxServer]\n  Host=127.0.0.1\n  Port=%d\n  TrainingHost=127.0.0.1\n  TrainingPort=%d\n", sim.Port(),
+              sim.Port());
+  std::printf("Press Ctrl+C to stop.\n");
+  std::fflush(stdout);
+  while (!g_stop) ::pause();
+  sim.Stop();
+  return 0;
+}

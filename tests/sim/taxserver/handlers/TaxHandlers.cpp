@@ -1,0 +1,10 @@
+#include "TaxServerSim.h"
+
+namespace k7sim {
+
+// Each business command family registers its handlers here, one source file
+// per family beside this one. A command without a handler is answered with
+// the refusal code "67".
+void RegisterTaxHandlers(TaxServerSim& /*sim*/) {}
+
+}  // namespace k7sim

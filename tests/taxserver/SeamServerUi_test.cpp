@@ -1,0 +1,60 @@
+#include "taxserver/ui/SeamServerUi.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+
+#include <vector>
+
+#include "text/Gbk.h"
+
+namespace {
+
+TEST(SeamServerUi, BoxesGoThroughTheSeamWithTheDefaultCaption) {
+  desk::ui::ScriptedUi script;
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  desk::SeamServerUi ui({}, {});
+  ui.ShowMessage(k7text::Gbk("网络通畅，请求服务器响应失败！"), desk::ServerIcon::Information);
+  ui.ShowMessage("card", desk::ServerIcon::Warning);
+  ASSERT_EQ(script.Messages().size(), 2u);
+  EXPECT_EQ(script.Messages()[0].caption, desk::ui::DefaultCaption());
+  EXPECT_EQ(script.Messages()[0].icon, desk::ui::Icon::Information);
+  EXPECT_EQ(script.Messages()[1].icon, desk::ui::Icon::Warning);
+  EXPECT_EQ(script.UnexpectedCount(), 0);
+}
+
+TEST(SeamServerUi, BusyCursorIsRestoredByItsOff) {
+  desk::SeamServerUi ui({}, {});
+  ui.SetBusyCursor(true);
+  ui.SetBusyCursor(true);
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  ui.SetBusyCursor(false);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(SeamServerUi, TimerAndWaitScreenReachTheirOwners) {
+  std::vector<bool> timer;
+  int closed = 0;
+  desk::SeamServerUi ui([&closed] { ++closed; }, [&timer](bool on) { timer.push_back(on); });
+  ui.SetIdentityTimerEnabled(false);
+  ui.SetIdentityTimerEnabled(true);
+  ui.CloseWaitScreen();
+  EXPECT_EQ(timer, (std::vector<bool>{false, true}));
+  EXPECT_EQ(closed, 1);
+  desk::SeamServerUi bare({}, {});
+  bare.SetIdentityTimerEnabled(false);
+  bare.CloseWaitScreen();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Test discovery runs this program too, before ctest sets the platform.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
