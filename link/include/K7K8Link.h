@@ -210,7 +210,7 @@ K7LINK_API int GetPeriodReport(TDateTime Date, int Kind, TPeriodReport& Report);
 K7LINK_API int GetControlInfo(TContrlInfo& Info);
 // Command 0x44: one record per day of the range. `Days.Items` gets one
 // element per day; `Days.Count` tells how many the collector filled. An end
-// before the begin: -13.
+// before the begin: -13; a day cut short in the answer: -3.
 K7LINK_API int GetDayRecord(TDateTime BeginDate, TDateTime EndDate, TDayDatas& Days);
 // Command 0x85: writes the audit data of the range to the tax administration card.
 K7LINK_API int WriteCheckData(TDateTime BeginDate, TDateTime EndDate, const std::string& Data);
@@ -245,7 +245,7 @@ K7LINK_API int CancelRewrite(uint8_t Kind);
 // gives `Date1` 0.
 K7LINK_API int GetLastReportDate(TDateTime& Date1, TDateTime& Date2);
 // Command 0x97: declares up to `Date` without a card; `Data` gets the
-// 220-byte report as 440 hex digits.
+// 220-byte report as 440 hex digits (-3 for a shorter answer).
 K7LINK_API int SetReportNOCard(TDateTime Date, std::string& Data);
 // Command 0x98.
 K7LINK_API int GetCtlRepDate(TDateTime& Date);
