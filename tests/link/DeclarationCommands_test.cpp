@@ -155,7 +155,9 @@ TEST(DeclarationRequests, ControlInfoLengthIsTestedTrimmed) {
     SCOPED_TRACE(c.name);
     CmdRequest r;
     EXPECT_EQ(k7cmd::BuildSetCtlInfo(c.info, r), c.check);
-    if (c.check == k7cmd::CtlInfoCheck::Ok) EXPECT_EQ(r.payloadHex, c.info);
+    if (c.check == k7cmd::CtlInfoCheck::Ok) {
+      EXPECT_EQ(r.payloadHex, c.info);
+    }
   }
 }
 

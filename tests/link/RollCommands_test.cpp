@@ -122,7 +122,9 @@ TEST(RollRequests, NumberAndCodeArguments) {
   for (const UserNo& u : userNos) {
     SCOPED_TRACE(u.text);
     ASSERT_EQ(k7cmd::BuildSetUserNo(u.text, r), u.built);
-    if (u.built) EXPECT_EQ(r.payloadHex, u.payload);
+    if (u.built) {
+      EXPECT_EQ(r.payloadHex, u.payload);
+    }
   }
 
   ASSERT_TRUE(k7cmd::BuildSetMakeDate(Day(2008, 4, 30) + 0.75, r));
@@ -140,7 +142,9 @@ TEST(RollRequests, HexArgumentsTravelUnchangedOrNotAtAll) {
     SCOPED_TRACE(c.hex);
     CmdRequest r;
     ASSERT_EQ(k7cmd::BuildHexRequest(0xAA, c.hex, r), c.built);
-    if (c.built) EXPECT_EQ(r.payloadHex, c.hex);
+    if (c.built) {
+      EXPECT_EQ(r.payloadHex, c.hex);
+    }
   }
 }
 
