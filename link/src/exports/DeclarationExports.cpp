@@ -76,10 +76,9 @@ int WriteCheckData(TDateTime BeginDate, TDateTime EndDate, const std::string& Da
 
 int DataSign(const std::string& Data, std::string& Sign) {
   return Guarded([&] {
-    CmdRequest request{k7cmd::kCmdDataSign, Data};
     // The signing command tests its data itself and has a code of its own for it.
     if (!k7cmd::IsHexPayload(Data)) return k7cmd::kBadSignData;
-    return k7cmd::RunRequest(request, [&](std::string_view data) { return k7cmd::DecodeSignature(data, Sign); });
+    return k7cmd::RunRequest(CmdRequest{k7cmd::kCmdDataSign, Data}, [&](std::string_view data) { return k7cmd::DecodeSignature(data, Sign); });
   });
 }
 
