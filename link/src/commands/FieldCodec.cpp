@@ -1,5 +1,8 @@
 #include "commands/FieldCodec.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include "text/HexText.h"
 
 namespace k7cmd {
@@ -40,13 +43,47 @@ bool NumberField(std::string_view decimalText, size_t widthBytes, std::string& h
   return NumberField(static_cast<uint64_t>(v), widthBytes, hex);
 }
 
+bool DecimalField(std::string_view digitText, size_t widthBytes, std::string& hex) {
+  std::string trimmed = k7text::TrimBlanks(digitText);
+  if (trimmed.empty()) return false;
+  for (char c : trimmed) {
+    if (c < '0' || c > '9') return false;
+  }
+  return NumberField(trimmed, widthBytes, hex);
+}
+
 bool DigitField(std::string_view digitText, size_t digits, std::string& hex) {
   if (digitText.size() != digits || k7text::CheckDigitText(digitText) != 0) return false;
   hex = std::string(digitText);
   return true;
 }
 
+bool IsWireDate(TDateTime value) {
+  // 1 January of the year 1 and the last second of 9999, in days from 1899-12-30.
+  return std::isfinite(value) && value >= -693593.0 && value < 2958466.0;
+}
+
 std::string DateField(TDateTime value) { return DateDigits(value); }
+
+std::string DateTimeField(TDateTime value) {
+  int hour, minute, second;
+  DecodeTime(value, hour, minute, second);
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d%02d%02d", hour, minute, second);
+  return DateDigits(value) + buf;
+}
+
+bool InvCodeField(std::string_view code, std::string& hex) {
+  return DigitField(k7text::PadStr(code, "0", "L", 20), 20, hex);
+}
+
+bool IsHexPayload(std::string_view hex) {
+  if (hex.size() % 2 != 0) return false;
+  for (char c : hex) {
+    if (!k7text::IsHexDigit(c)) return false;
+  }
+  return true;
+}
 
 bool AnswerReader::Take(size_t widthBytes, std::string_view& digits) {
   if (!m_ok || m_hex.size() - m_pos < widthBytes * 2) {
@@ -116,6 +153,12 @@ TDateTime AnswerReader::BcdDateTime() {
   TDateTime out = 0;
   if (!EncodeDateTime(num(0, 4), num(4, 2), num(6, 2), num(8, 2), num(10, 2), num(12, 2), out)) m_ok = false;
   return out;
+}
+
+bool AnswerReader::NextDateIsZeroYear() const {
+  if (!m_ok || m_hex.size() - m_pos < 8) return false;
+  std::string_view year = m_hex.substr(m_pos, 4);
+  return k7text::CheckDigitText(year) == 0 && year == "0000";
 }
 
 void AnswerReader::Skip(size_t widthBytes) {

@@ -22,9 +22,19 @@ std::string TextField(std::string_view value, size_t widthBytes);
 // A decimal text (blanks around it allowed) that fits `widthBytes`.
 bool NumberField(std::string_view decimalText, size_t widthBytes, std::string& hex);
 bool NumberField(uint64_t value, size_t widthBytes, std::string& hex);
+// Decimal digits only (blanks around them allowed, no sign), fitting `widthBytes`.
+bool DecimalField(std::string_view digitText, size_t widthBytes, std::string& hex);
 // Exactly `digits` decimal digits.
 bool DigitField(std::string_view digitText, size_t digits, std::string& hex);
+// A date the wire can carry: a finite value within the years 1 to 9999.
+bool IsWireDate(TDateTime value);
 std::string DateField(TDateTime value);  // YYYYMMDD
+std::string DateTimeField(TDateTime value);  // YYYYMMDDhhmmss
+// An invoice (roll) code: filled on the left with "0" to 20 decimal digits,
+// ten BCD bytes. A longer code or one with other characters forms no field.
+bool InvCodeField(std::string_view code, std::string& hex);
+// A hex argument passed on unchanged: an even number of hex digits.
+bool IsHexPayload(std::string_view hex);
 
 // Parses a whole decimal text (optional sign, blanks trimmed).
 bool ParseInt(std::string_view text, int64_t& value);
@@ -53,6 +63,8 @@ class AnswerReader {
   bool Ok() const { return m_ok; }
   bool TextFailed() const { return m_textFailed; }
   size_t BytesLeft() const { return (m_hex.size() - m_pos) / 2; }
+  // Four BCD bytes whose year digits read 0: the collector's "no date".
+  bool NextDateIsZeroYear() const;
 
  private:
   bool Take(size_t widthBytes, std::string_view& digits);

@@ -3,9 +3,11 @@
 namespace k7sim {
 
 void RegisterLinkHandlers(CollectorSim& sim);
+void RegisterTaxControlHandlers(CollectorSim& sim);
 
 void RegisterHandlers(CollectorSim& sim) {
   RegisterLinkHandlers(sim);
+  RegisterTaxControlHandlers(sim);
 }
 
 }  // namespace k7sim

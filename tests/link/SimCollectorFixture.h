@@ -1,0 +1,88 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CollectorSim.h"
+#include "FakeHid.h"
+#include "K7K8Link.h"
+#include "PtyCollector.h"
+#include "TempDir.h"
+#include "text/Gbk.h"
+#include "text/HexText.h"
+
+namespace k7test {
+
+enum class Link { Serial, Hid };
+
+// One simulated collector per test, plugged in over the link under test and
+// reached through the shipped library. Connect() runs the link set-up as the
+// workstation does; a test that checks those steps runs them itself.
+class SimCollectorTest : public ::testing::TestWithParam<Link> {
+ protected:
+  static constexpr int kPort = 3;
+
+  void SetUp() override {
+    m_root = std::make_unique<DataRoot>(m_dir.Path());
+    m_sim = std::make_unique<k7sim::CollectorSim>();
+    if (IsSerial()) {
+      m_pty = std::make_unique<k7sim::PtyCollector>(*m_sim);
+      ASSERT_TRUE(m_pty->IsOpen());
+      ::setenv(PortVariable().c_str(), m_pty->SlavePath().c_str(), 1);
+    } else {
+      m_bus = std::make_shared<k7sim::FakeHidBus>(*m_sim);
+      K7K8Link_SetHidBackend(m_bus);
+    }
+  }
+
+  void TearDown() override {
+    SetCommType(0);
+    K7K8Link_SetHidBackend(nullptr);
+    ::unsetenv(PortVariable().c_str());
+    m_pty.reset();
+  }
+
+  void Connect() {
+    ASSERT_EQ(SetCommType(IsSerial() ? 0 : 1), 0);
+    ASSERT_TRUE(InitReader(kPort));
+    CloseReader();
+    ASSERT_EQ(SetTimeOut(5000), 0);
+  }
+
+  bool IsSerial() const { return GetParam() == Link::Serial; }
+  static std::string PortVariable() { return "K7_COM" + std::to_string(kPort); }
+  std::string Log() const { return k7text::GbkToUtf8(ReadFile(m_dir.File("W730Log.Txt"))); }
+  k7sim::SimTaxControlState& Device() { return m_sim->Device().taxControl; }
+
+  // The command codes the collector received, in order.
+  std::vector<uint8_t> Commands() const {
+    std::vector<uint8_t> cmds;
+    for (const k7sim::Request& r : m_sim->Received()) cmds.push_back(r.cmd);
+    return cmds;
+  }
+
+  TempDir m_dir;
+  std::unique_ptr<DataRoot> m_root;
+  std::unique_ptr<k7sim::CollectorSim> m_sim;
+  std::unique_ptr<k7sim::PtyCollector> m_pty;
+  std::shared_ptr<k7sim::FakeHidBus> m_bus;
+};
+
+inline std::string LinkName(const ::testing::TestParamInfo<Link>& info) {
+  return info.param == Link::Serial ? "Serial" : "Hid";
+}
+
+inline k7sim::SimDay SimDate(int y, unsigned m, unsigned d) {
+  return k7sim::SimDay{std::chrono::year{y} / std::chrono::month{m} / std::chrono::day{d}};
+}
+
+// The record form of a simulated day: days since 30 December 1899.
+inline TDateTime ToDateTime(k7sim::SimDay d) {
+  return static_cast<TDateTime>((d - SimDate(1899, 12, 30)).count());
+}
+
+}  // namespace k7test

@@ -1,0 +1,567 @@
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "CardSigner.h"
+#include "CollectorSim.h"
+#include "text/HexText.h"
+
+// The collector's side of the roll, registration, declaration, monitoring and
+// signing commands. Errors carry the collector's error number in the upper 16
+// bits, as the real device answers them.
+
+namespace k7sim {
+namespace {
+
+using std::chrono::day;
+using std::chrono::month;
+using std::chrono::year;
+using std::chrono::year_month_day;
+
+constexpr uint32_t Err(uint32_t number) { return number << 16; }
+constexpr uint32_t kErrNoInvoiceLeft = Err(0x23);    // no roll in use or it is used up
+constexpr uint32_t kErrRegistered = Err(0x27);
+constexpr uint32_t kErrRollNotHeld = Err(0x29);
+constexpr uint32_t kErrNoRollData = Err(0x2C);
+constexpr uint32_t kErrNoRecords = Err(0x34);
+constexpr uint32_t kErrNoNetRolls = Err(0x20);
+constexpr uint32_t kErrDeclarationAfterToday = Err(0x1A);
+constexpr uint32_t kErrDeclarationBeforeLast = Err(0x1B);
+constexpr uint32_t kErrDateRange = Err(0x5D);
+constexpr uint32_t kErrRollRange = Err(0x6C);
+constexpr uint32_t kErrPin = Err(0x75);
+constexpr uint32_t kErrSignLength = Err(0x7A);
+constexpr uint32_t kErrRollStillOpen = Err(0x7C);
+constexpr uint32_t kErrTooManyRolls = Err(0x7D);
+constexpr uint32_t kErrRollDuplicateUnused = Err(0x87);
+constexpr uint32_t kErrRollDuplicateUsed = Err(0x88);
+constexpr uint32_t kErrRollUsedNoDelete = Err(0x9C);
+constexpr uint32_t kErrNoUserCard = Err(0xB8);
+
+constexpr size_t kMaxUnusedRolls = 50;
+constexpr size_t kReportBytes = 220;
+constexpr size_t kReportDecodedBytes = 87;
+constexpr size_t kTaxItems = 6;
+
+// ---- byte helpers ----
+
+std::string Be(uint64_t value, size_t widthBytes) {
+  std::string out(widthBytes, '\0');
+  for (size_t i = 0; i < widthBytes; ++i) out[widthBytes - 1 - i] = static_cast<char>(value >> (8 * i));
+  return out;
+}
+
+uint64_t ReadBe(std::string_view bytes) {
+  uint64_t v = 0;
+  for (char c : bytes) v = v << 8 | static_cast<uint8_t>(c);
+  return v;
+}
+
+// BCD digits, two a byte, from a text of decimal digits.
+std::string Bcd(std::string_view digits) {
+  std::string bytes;
+  k7text::HexToBytes(digits, bytes);
+  return bytes;
+}
+
+std::string BcdDay(SimDay d) {
+  year_month_day ymd{d};
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d%02u%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                static_cast<unsigned>(ymd.day()));
+  return Bcd(buf);
+}
+
+bool ParseBcdDay(std::string_view bytes, SimDay& out) {
+  if (bytes.size() != 4) return false;
+  std::string digits = k7text::BytesToHex(bytes);
+  if (k7text::CheckDigitText(digits) != 0) return false;
+  year_month_day ymd{year{std::stoi(digits.substr(0, 4))}, month{static_cast<unsigned>(std::stoi(digits.substr(4, 2)))},
+                     day{static_cast<unsigned>(std::stoi(digits.substr(6, 2)))}};
+  if (!ymd.ok()) return false;
+  out = SimDay{ymd};
+  return true;
+}
+
+// A 14-digit date and time, checked digit for digit.
+bool ParseBcdDateTime(std::string_view bytes, std::string& digits) {
+  if (bytes.size() != 7) return false;
+  std::string text = k7text::BytesToHex(bytes);
+  SimDay d;
+  if (k7text::CheckDigitText(text) != 0 || !ParseBcdDay(bytes.substr(0, 4), d)) return false;
+  if (std::stoi(text.substr(8, 2)) > 23 || std::stoi(text.substr(10, 2)) > 59 || std::stoi(text.substr(12, 2)) > 59) {
+    return false;
+  }
+  digits = text;
+  return true;
+}
+
+Reply BadRequest() { return Reply::Er(kErrBadRequest); }
+
+// ---- rolls ----
+
+std::string RollRange(const SimRoll& roll) { return Bcd(roll.code) + Be(roll.beginNo, 4) + Be(roll.endNo, 4); }
+
+std::string RollEntry(const SimRoll& roll) {
+  return RollRange(roll) + Be(roll.mac, 4) + std::string(1, static_cast<char>(roll.property));
+}
+
+// Code, first and last number from the head of a request.
+bool ParseRollRange(std::string_view bytes, std::string& code, uint32_t& beginNo, uint32_t& endNo) {
+  if (bytes.size() < 18) return false;
+  code = k7text::BytesToHex(bytes.substr(0, 10));
+  if (k7text::CheckDigitText(code) != 0) return false;
+  beginNo = static_cast<uint32_t>(ReadBe(bytes.substr(10, 4)));
+  endNo = static_cast<uint32_t>(ReadBe(bytes.substr(14, 4)));
+  return true;
+}
+
+SimRoll* FindRoll(SimTaxControlState& s, std::string_view code, uint32_t beginNo) {
+  for (SimRoll& roll : s.rolls) {
+    if (roll.code == code && roll.beginNo == beginNo) return &roll;
+  }
+  return nullptr;
+}
+
+bool Overlaps(const SimRoll& roll, std::string_view code, uint32_t beginNo, uint32_t endNo) {
+  return roll.code == code && roll.beginNo <= endNo && beginNo <= roll.endNo;
+}
+
+// Hands a roll to the collector, with the checks of a roll distribution.
+uint32_t HandOutRoll(SimTaxControlState& s, SimRoll roll) {
+  if (roll.beginNo > roll.endNo) return kErrRollRange;
+  for (const SimRoll& held : s.rolls) {
+    if (Overlaps(held, roll.code, roll.beginNo, roll.endNo)) {
+      return held.HasIssued() ? kErrRollDuplicateUsed : kErrRollDuplicateUnused;
+    }
+  }
+  size_t unused = std::count_if(s.rolls.begin(), s.rolls.end(), [](const SimRoll& r) { return !r.started; });
+  if (unused >= kMaxUnusedRolls) return kErrTooManyRolls;
+  s.rolls.push_back(std::move(roll));
+  return 0;
+}
+
+Reply GetInvTotal(const SimTaxControlState& s, size_t from) {
+  std::string entries;
+  uint16_t count = 0;
+  for (size_t i = from; i < s.rolls.size(); ++i, ++count) entries += RollEntry(s.rolls[i]);
+  return Reply::Ok(Be(count, 2) + entries);
+}
+
+// ---- days and declarations ----
+
+struct Totals {
+  uint32_t counts[3] = {0, 0, 0};  // normal, red-letter, void
+  std::map<uint8_t, std::pair<uint64_t, uint64_t>> items;  // index: normal, red-letter amounts
+  uint64_t normalFen = 0;
+  uint64_t redFen = 0;
+};
+
+Totals Summarise(const SimTaxControlState& s, SimDay begin, SimDay end) {
+  Totals t;
+  for (const SimInvoice& inv : s.invoices) {
+    if (inv.day < begin || inv.day > end) continue;
+    ++t.counts[static_cast<int>(inv.kind) - 1];
+    if (inv.kind == SimInvoiceKind::Normal) {
+      t.items[inv.taxItem].first += inv.amountFen;
+      t.normalFen += inv.amountFen;
+    } else if (inv.kind == SimInvoiceKind::RedLetter) {
+      t.items[inv.taxItem].second += inv.amountFen;
+      t.redFen += inv.amountFen;
+    }
+  }
+  return t;
+}
+
+// The six tax item entries: indexes, then normal amounts, then red-letter
+// amounts; unused entries are zero.
+std::string ItemBlock(const Totals& t) {
+  std::string index, normal, red;
+  size_t n = 0;
+  for (const auto& [item, amounts] : t.items) {
+    if (n++ == kTaxItems) break;
+    index += static_cast<char>(item);
+    normal += Be(amounts.first, 4);
+    red += Be(amounts.second, 4);
+  }
+  for (; n < kTaxItems; ++n) {
+    index += '\0';
+    normal += Be(0, 4);
+    red += Be(0, 4);
+  }
+  return index + normal + red;
+}
+
+std::string DayBlock(const SimTaxControlState& s, SimDay d) {
+  Totals t = Summarise(s, d, d);
+  std::string head = BcdDay(d) + Be(t.counts[0], 2) + Be(t.counts[1], 2) + Be(t.counts[2], 2) + ItemBlock(t);
+  // The lead byte marks a day record; the day ends in the card's signature of its head.
+  return std::string(1, '\x01') + head + CardSign(s.cardKey, head);
+}
+
+std::string BuildReport(const SimTaxControlState& s, SimDay begin, SimDay end) {
+  Totals t = Summarise(s, begin, end);
+  std::string head = Be(s.reports.size() + 1, 8) + BcdDay(begin) + BcdDay(end) + Be(t.counts[0], 4) +
+                     Be(t.counts[1], 2) + Be(t.counts[2], 2) + ItemBlock(t) + Be(t.normalFen, 4) +
+                     Be(t.redFen, 4) + std::string(1, '\0');
+  std::string tail = CardSign(s.cardKey, head);
+  tail.resize(kReportBytes - kReportDecodedBytes, '\0');
+  return head + tail;
+}
+
+SimDay PeriodBegin(const SimTaxControlState& s, SimDay end) {
+  if (s.nextPeriodBegin) return *s.nextPeriodBegin;
+  SimDay first = s.registeredOn.value_or(end);
+  for (const SimInvoice& inv : s.invoices) first = std::min(first, inv.day);
+  return first;
+}
+
+// Closes the period up to `end`, as both the card and the network declaration do.
+uint32_t Declare(SimTaxControlState& s, SimDay end, std::string& report) {
+  if (end > s.today) return kErrDeclarationAfterToday;
+  SimDay begin = PeriodBegin(s, end);
+  if (end < begin) return kErrDeclarationBeforeLast;
+  report = BuildReport(s, begin, end);
+  s.reports.push_back({begin, end, report, false});
+  s.nextPeriodBegin = end + std::chrono::days{1};
+  return 0;
+}
+
+bool PinMatches(const SimTaxControlState& s, std::string_view pin) { return pin == s.userPin; }
+
+// ---- handlers ----
+
+void RegisterRollHandlers(CollectorSim& sim) {
+  sim.On(0x30, [](const Request&, SimDevice& d) {
+    SimTaxControlState& s = d.taxControl;
+    if (!s.userCardPresent) return Reply::Er(kErrNoUserCard);
+    if (s.registered) return Reply::Er(kErrRegistered);
+    s.registered = true;
+    s.registeredOn = s.today;
+    return Reply::Ok();
+  });
+  sim.On(0x31, [](const Request&, SimDevice& d) {
+    SimTaxControlState& s = d.taxControl;
+    if (!s.currentRoll) return Reply::Er(kErrNoInvoiceLeft);
+    return Reply::Ok(RollRange(s.rolls[*s.currentRoll]));
+  });
+  sim.On(0x63, [](const Request& r, SimDevice& d) {
+    if (r.payload.size() != 2) return BadRequest();
+    return GetInvTotal(d.taxControl, static_cast<size_t>(ReadBe(r.payload)));
+  });
+  sim.On(0x64, [](const Request&, SimDevice& d) { return GetInvTotal(d.taxControl, 0); });
+  sim.On(0x6C, [](const Request& r, SimDevice& d) {
+    SimTaxControlState& s = d.taxControl;
+    std::string code;
+    uint32_t beginNo, endNo;
+    if (r.payload.size() != 19 || !ParseRollRange(r.payload, code, beginNo, endNo)) return BadRequest();
+    SimRoll* roll = FindRoll(s, code, beginNo);
+    if (roll == nullptr || roll->endNo != endNo) return Reply::Er(kErrRollNotHeld);
+    if (roll->started) return Reply::Er(roll->HasIssued() ? kErrRollDuplicateUsed : kErrRollDuplicateUnused);
+    if (s.currentRoll && !s.rolls[*s.currentRoll].IsUsedUp()) return Reply::Er(kErrRollStillOpen);
+    roll->started = true;
+    roll->nextNo = roll->beginNo;
+    roll->tradeType = static_cast<uint8_t>(r.payload[18]);
+    s.currentRoll = static_cast<size_t>(roll - s.rolls.data());
+    return Reply::Ok();
+  });
+  sim.On(0xBA, [](const Request& r, SimDevice& d) {
+    SimTaxControlState& s = d.taxControl;
+    std::string code;
+    uint32_t beginNo, endNo;
+    if (r.payload.size() != 18 || !ParseRollRange(r.payload, code, beginNo, endNo)) return BadRequest();
+    SimRoll* roll = FindRoll(s, code, beginNo);
+    if (roll == nullptr || roll->endNo != endNo) return Reply::Er(kErrRollNotHeld);
+    if (roll->HasIssued()) return Reply::Er(kErrRollUsedNoDelete);
+    size_t index = static_cast<size_t>(roll - s.rolls.data());
+    if (s.currentRoll == index) s.currentRoll.reset();
+    if (s.currentRoll && *s.currentRoll > index) --*s.currentRoll;
+    s.rolls.erase(s.rolls.begin() + static_cast<long>(index));
+    return Reply::Ok();
+  });
+  sim.On(0x33, [](const Request&, SimDevice& d) {
+    SimTaxControlState& s = d.taxControl;
+    if (!s.currentRoll || s.rolls[*s.currentRoll].IsUsedUp()) return Reply::Er(kErrNoInvoiceLeft);
+    const SimRoll& roll = s.rolls[*s.currentRoll];
+    return Reply::Ok(Be(roll.nextNo, 4) + Bcd(roll.code));
+  });
+  sim.On(0x3C, [](const Request& r, SimDevice& d) {
+    SimTaxControlState& s = d.taxControl;
+    if (r.payload.size() != 14) return BadRequest();
+    uint32_t beginNo = static_cast<uint32_t>(ReadBe(r.payload.substr(0, 4)));
+    std::string code = k7text::BytesToHex(r.payload.substr(4, 10));
+    const SimRoll* roll = FindRoll(s, code, beginNo);
+    if (roll == nullptr) return Reply::Er(kErrNoRollData);
+    uint32_t counts[3] = {0, 0, 0};
+    uint64_t normalFen = 0, redFen = 0;
+    std::optional<SimDay> first, last;
+    for (const SimInvoice& inv : s.invoices) {
+      if (inv.code != code || inv.number < roll->beginNo || inv.number > roll->endNo) continue;
+      ++counts[static_cast<int>(inv.kind) - 1];
+      if (inv.kind == SimInvoiceKind::Normal) normalFen += inv.amountFen;
+      if (inv.kind == SimInvoiceKind::RedLetter) redFen += inv.amountFen;
+      first = first ? std::min(*first, inv.day) : inv.day;
+      last = last ? std::max(*last, inv.day) : inv.day;
+    }
+    // A roll without invoices has no dates: the collector leaves them zero.
+    std::string dates = first ? BcdDay(*first) + BcdDay(*last) : std::string(8, '\0');
+    return Reply::Ok(RollRange(*roll) + Be(counts[0], 1) + Be(counts[1], 1) + Be(counts[2], 1) + Be(normalFen, 4) +
+                     Be(redFen, 4) + dates);
+  });
+  sim.On(0xAA, [](const Request& r, SimDevice& d) {
+    SimTaxControlState& s = d.taxControl;
+    SimRoll roll;
+    if (r.payload.size() != 22 || !ParseRollRange(r.payload, roll.code, roll.beginNo, roll.endNo)) {
+      return BadRequest();
+    }
+    roll.mac = static_cast<uint32_t>(ReadBe(r.payload.substr(18, 4)));
+    if (uint32_t rc = HandOutRoll(s, roll); rc != 0) return Reply::Er(rc);
+    std::string range = r.payload.substr(0, 18);
+    s.offeredRolls.erase(std::remove(s.offeredRolls.begin(), s.offeredRolls.end(), range), s.offeredRolls.end());
+    return Reply::Ok();
+  });
+  sim.On(0xAB, [](const Request& r, SimDevice& d) {
+    SimTaxControlState& s = d.taxControl;
+    if (r.payload.size() != 14) return BadRequest();
+    std::string code = k7text::BytesToHex(r.payload.substr(0, 10));
+    uint32_t number = static_cast<uint32_t>(ReadBe(r.payload.substr(10, 4)));
+    for (SimRoll& roll : s.rolls) {
+      if (roll.code == code && number >= roll.beginNo && number <= roll.endNo) {
+        roll.uploadedTo = std::max(roll.uploadedTo, number);
+        return Reply::Ok();
+      }
+    }
+    return Reply::Er(kErrRollNotHeld);
+  });
+  sim.On(0xB2, [](const Request& r, SimDevice& d) {
+    SimTaxControlState& s = d.taxControl;
+    // The notice lists the rolls bought and not yet fetched, 18 bytes each.
+    if (r.payload.size() % 18 != 0) return BadRequest();
+    s.purchaseNotice = r.payload;
+    s.offeredRolls.clear();
+    for (size_t at = 0; at < r.payload.size(); at += 18) s.offeredRolls.push_back(r.payload.substr(at, 18));
+    return Reply::Ok();
+  });
+  sim.On(0xB3, [](const Request&, SimDevice& d) {
+    SimTaxControlState& s = d.taxControl;
+    if (s.offeredRolls.empty()) return Reply::Er(kErrNoNetRolls);
+    std::string data;
+    for (const std::string& entry : s.offeredRolls) data += entry;
+    return Reply::Ok(data);
+  });
+  sim.On(0xA1, [](const Request& r, SimDevice& d) {
+    SimTaxControlState& s = d.taxControl;
+    if (r.payload.size() != 8) return BadRequest();
+    SimTaxControlState cleared;
+    cleared.today = s.today;
+    cleared.userCardPresent = s.userCardPresent;
+    cleared.cardKey = s.cardKey;
+    cleared.userPin = s.userPin;
+    cleared.machineNo = r.payload;
+    s = std::move(cleared);
+    return Reply::Ok();
+  });
+  sim.On(0x61, [](const Request& r, SimDevice& d) {
+    if (r.payload.size() != 1) return BadRequest();
+    d.taxControl.userNo = static_cast<uint8_t>(r.payload[0]);
+    return Reply::Ok();
+  });
+  sim.On(0xA9, [](const Request& r, SimDevice& d) {
+    SimDay day;
+    if (!ParseBcdDay(r.payload, day)) return BadRequest();
+    d.taxControl.makeDate = day;
+    return Reply::Ok();
+  });
+}
+
+void RegisterDeclarationHandlers(CollectorSim& sim) {
+  sim.On(0x3D, [](const Request& r, SimDevice& d) {
+    SimDay end;
+    if (r.payload.size() != 5 || !ParseBcdDay(r.payload.substr(0, 4), end)) return BadRequest();
+    std::string report;
+    if (uint32_t rc = Declare(d.taxControl, end, report); rc != 0) return Reply::Er(rc);
+    return Reply::Ok();
+  });
+  sim.On(0x97, [](const Request& r, SimDevice& d) {
+    SimDay end;
+    if (!ParseBcdDay(r.payload, end)) return BadRequest();
+    std::string report;
+    if (uint32_t rc = Declare(d.taxControl, end, report); rc != 0) return Reply::Er(rc);
+    return Reply::Ok(report);
+  });
+  auto getReport = [](const Request& r, SimDevice& d) {
+    SimDay end;
+    if (!ParseBcdDay(r.payload, end)) return BadRequest();
+    for (const SimPeriodReport& report : d.taxControl.reports) {
+      if (report.end == end) return Reply::Ok(report.bytes);
+    }
+    return Reply::Er(kErrNoRecords);
+  };
+  sim.On(0x3E, getReport);
+  sim.On(0x67, getReport);
+  sim.On(0x94, [](const Request&, SimDevice& d) {
+    const SimTaxControlState& s = d.taxControl;
+    if (s.reports.empty()) {
+      // Never declared: no first date, and the day the card was registered.
+      return Reply::Ok(std::string(4, '\0') + BcdDay(s.registeredOn.value_or(s.today)));
+    }
+    return Reply::Ok(BcdDay(s.reports.back().begin) + BcdDay(s.reports.back().end));
+  });
+  sim.On(0x98, [](const Request&, SimDevice& d) {
+    const SimTaxControlState& s = d.taxControl;
+    if (!s.ctlInfoDay) return Reply::Er(kErrNoRecords);
+    return Reply::Ok(BcdDay(*s.ctlInfoDay));
+  });
+  sim.On(0x44, [](const Request& r, SimDevice& d) {
+    const SimTaxControlState& s = d.taxControl;
+    SimDay begin, end;
+    if (r.payload.size() != 8 || !ParseBcdDay(r.payload.substr(0, 4), begin) ||
+        !ParseBcdDay(r.payload.substr(4, 4), end)) {
+      return BadRequest();
+    }
+    if (end < begin) return Reply::Er(kErrDateRange);
+    // The collector has a record for every day up to today, none ahead.
+    std::string data;
+    for (SimDay day = begin; day <= end && day <= s.today; day += std::chrono::days{1}) data += DayBlock(s, day);
+    if (data.empty()) return Reply::Er(kErrNoRecords);
+    return Reply::Ok(data);
+  });
+  sim.On(0x84, [](const Request&, SimDevice& d) {
+    const SimTaxControlState& s = d.taxControl;
+    if (!s.userCardPresent) return Reply::Er(kErrNoUserCard);
+    return Reply::Ok(BcdDay(s.nextTaxDate) + Be(s.invLimitFen, 4) + Be(s.totalLimitFen, 4) + Be(s.retLimitFen, 4));
+  });
+  sim.On(0x18, [](const Request& r, SimDevice& d) {
+    SimTaxControlState& s = d.taxControl;
+    SimDay deadline;
+    // The server's monitoring data: deadline, the three limits, then its own check bytes.
+    if (r.payload.size() != 37 || !ParseBcdDay(r.payload.substr(0, 4), deadline)) return BadRequest();
+    s.ctlInfo = r.payload;
+    s.ctlInfoDay = s.today;
+    s.nextTaxDate = deadline;
+    s.invLimitFen = static_cast<uint32_t>(ReadBe(r.payload.substr(4, 4)));
+    s.totalLimitFen = static_cast<uint32_t>(ReadBe(r.payload.substr(8, 4)));
+    s.retLimitFen = static_cast<uint32_t>(ReadBe(r.payload.substr(12, 4)));
+    return Reply::Ok();
+  });
+  sim.On(0xBD, [](const Request& r, SimDevice& d) {
+    if (r.payload.size() != 4) return BadRequest();
+    d.taxControl.invLimitFen = static_cast<uint32_t>(ReadBe(r.payload));
+    return Reply::Ok();
+  });
+  sim.On(0x46, [](const Request& r, SimDevice& d) {
+    if (r.payload.size() != kCardSignatureBytes) return Reply::Er(kErrSignLength);
+    return Reply::Ok(CardSign(d.taxControl.cardKey, r.payload));
+  });
+  sim.On(0x6A, [](const Request& r, SimDevice& d) {
+    SimTaxControlState& s = d.taxControl;
+    SimDay upTo;
+    if (r.payload.size() != 9 || !ParseBcdDay(r.payload.substr(0, 4), upTo)) return BadRequest();
+    if (!s.userCardPresent) return Reply::Er(kErrNoUserCard);
+    if (!PinMatches(s, r.payload.substr(4, 4))) return Reply::Er(kErrPin);
+    uint8_t written = 0;
+    for (SimPeriodReport& report : s.reports) {
+      if (!report.onUserCard && report.end <= upTo) {
+        report.onUserCard = true;
+        ++written;
+      }
+    }
+    return Reply::Ok(std::string(1, static_cast<char>(written)));
+  });
+  sim.On(0x6B, [](const Request& r, SimDevice& d) {
+    SimTaxControlState& s = d.taxControl;
+    SimDay begin, end;
+    if (r.payload.size() != 13 || !ParseBcdDay(r.payload.substr(0, 4), begin) ||
+        !ParseBcdDay(r.payload.substr(4, 4), end)) {
+      return BadRequest();
+    }
+    if (!s.userCardPresent) return Reply::Er(kErrNoUserCard);
+    if (!PinMatches(s, r.payload.substr(8, 4))) return Reply::Er(kErrPin);
+    if (end < begin) return Reply::Er(kErrDateRange);
+    // The rolls that issued an invoice in the range.
+    std::vector<std::string> used;
+    for (const SimInvoice& inv : s.invoices) {
+      if (inv.day < begin || inv.day > end) continue;
+      if (std::find(used.begin(), used.end(), inv.code) == used.end()) used.push_back(inv.code);
+    }
+    return Reply::Ok(std::string(1, static_cast<char>(used.size())));
+  });
+  sim.On(0x88, [](const Request& r, SimDevice& d) {
+    if (r.payload.size() != 9) return BadRequest();
+    if (!d.taxControl.userCardPresent) return Reply::Er(kErrNoUserCard);
+    ++d.taxControl.detailWrites;
+    return Reply::Ok();
+  });
+  sim.On(0x89, [](const Request& r, SimDevice&) {
+    SimDay day;
+    return ParseBcdDay(r.payload, day) ? Reply::Ok() : BadRequest();
+  });
+  sim.On(0x66, [](const Request&, SimDevice& d) {
+    if (!d.taxControl.userCardPresent) return Reply::Er(kErrNoUserCard);
+    ++d.taxControl.zeroReports;
+    return Reply::Ok();
+  });
+  sim.On(0x62, [](const Request& r, SimDevice& d) {
+    SimDay day;
+    if (!ParseBcdDay(r.payload, day)) return BadRequest();
+    d.taxControl.printedTotals.push_back(day);
+    return Reply::Ok();
+  });
+  sim.On(0x86, [](const Request&, SimDevice& d) {
+    ++d.taxControl.controlUpdates;
+    return Reply::Ok();
+  });
+  sim.On(0x85, [](const Request& r, SimDevice& d) {
+    SimDay begin, end;
+    if (r.payload.size() < 8 || !ParseBcdDay(r.payload.substr(0, 4), begin) ||
+        !ParseBcdDay(r.payload.substr(4, 4), end)) {
+      return BadRequest();
+    }
+    if (end < begin) return Reply::Er(kErrDateRange);
+    d.taxControl.checkData = r.payload.substr(8);
+    return Reply::Ok();
+  });
+  for (uint8_t kind = 0; kind < 2; ++kind) {
+    sim.On(kind == 0 ? 0x91 : 0x95, [kind](const Request&, SimDevice& d) {
+      return Reply::Ok(std::string(1, static_cast<char>(d.taxControl.rewritePending[kind])));
+    });
+    sim.On(kind == 0 ? 0x92 : 0x96, [kind](const Request&, SimDevice& d) {
+      d.taxControl.rewritePending[kind] = 0;
+      return Reply::Ok();
+    });
+  }
+  sim.On(0xB6, [](const Request&, SimDevice& d) {
+    d.taxControl.verified = true;
+    return Reply::Ok();
+  });
+  sim.On(0xB9, [](const Request& r, SimDevice& d) {
+    return ParseBcdDateTime(r.payload, d.taxControl.yanjiuDateTime) ? Reply::Ok() : BadRequest();
+  });
+  sim.On(0xBC, [](const Request& r, SimDevice& d) {
+    return ParseBcdDateTime(r.payload, d.taxControl.yjDateTime) ? Reply::Ok() : BadRequest();
+  });
+  sim.On(0xC1, [](const Request& r, SimDevice& d) {
+    if (r.payload.empty()) return BadRequest();
+    d.taxControl.taxpayerName = r.payload;
+    return Reply::Ok();
+  });
+}
+
+}  // namespace
+
+bool IssueOnCurrentRoll(SimDevice& device, SimInvoiceKind kind, uint8_t taxItem, uint32_t amountFen) {
+  SimTaxControlState& s = device.taxControl;
+  if (!s.currentRoll) return false;
+  SimRoll& roll = s.rolls[*s.currentRoll];
+  if (roll.IsUsedUp()) return false;
+  s.invoices.push_back({roll.code, roll.nextNo, s.today, kind, taxItem, amountFen});
+  ++roll.nextNo;
+  return true;
+}
+
+void RegisterTaxControlHandlers(CollectorSim& sim) {
+  RegisterRollHandlers(sim);
+  RegisterDeclarationHandlers(sim);
+}
+
+}  // namespace k7sim
