@@ -24,6 +24,7 @@ struct Request {
   uint8_t cmd = 0;
   std::string payload;  // bytes of every packet of the request, joined
   size_t packets = 0;   // how many packets carried it
+  std::vector<size_t> packetPayloadBytes;  // payload bytes of each packet, in order
 };
 
 struct Reply {
@@ -76,6 +77,9 @@ class CollectorSim {
   std::vector<Emission> FeedReport(std::string_view data);
 
   void On(uint8_t cmd, Handler handler);
+  // The handler registered for `cmd`, or an empty one. Lets a family share a
+  // command code with another family's handler.
+  Handler HandlerFor(uint8_t cmd) const;
   void Push(Script script);
   void ClearScripts();
 
