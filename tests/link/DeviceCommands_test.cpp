@@ -259,6 +259,8 @@ TEST(DateTimeCoding, CollectorDateTimeBothWays) {
   EXPECT_EQ(payload, "260304050607");
   ASSERT_TRUE(BuildDateTimePayload(At(2008, 5, 12, 23, 59, 59), payload));
   EXPECT_EQ(payload, "080512235959");
+  EXPECT_FALSE(BuildDateTimePayload(NAN, payload));
+  EXPECT_FALSE(BuildDateTimePayload(-1e9, payload));
 }
 
 TEST(RequestBuilding, HexArgumentsAndIndexMustFit) {

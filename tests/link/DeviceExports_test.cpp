@@ -223,23 +223,30 @@ TEST_P(DeviceExportsTest, ArgumentsThatCannotFormARequestAreNotSent) {
 }
 
 TEST_P(DeviceExportsTest, CardCommandsAnsweredEr) {
+  constexpr uint32_t kNoCard = 0x00B86F00;
   struct Case {
     const char* name;
     uint8_t cmd;
+    uint32_t code;
     std::function<int()> call;
     int expected;
   } cases[] = {
-      {"power on passes no code on", 0xA4, [] { return CardTurnOn(); }, -1},
-      {"power off passes no code on", 0xA5, [] { return CardTurnOff(); }, -1},
-      {"reset passes the code on", 0xA2, [] { std::string r; return SendResetCmd(r); }, 0x00B86F00},
-      {"APDU passes the code on", 0xA3, [] { std::string r; return SendAPDUCmd("DA00A4000000", r); }, 0x00B86F00},
-      {"user detail passes the code on", 0x90, [] { TUserDetail d; d.Count = 5; int rc = GetUserDetail(d); return d.Count == 0 ? rc : 0; }, 0x00B86F00},
+      {"power on passes no code on", 0xA4, kNoCard, [] { return CardTurnOn(); }, -1},
+      {"power on, a code with its top bit set", 0xA4, 0x80010000, [] { return CardTurnOn(); }, -1},
+      {"power off passes no code on", 0xA5, kNoCard, [] { return CardTurnOff(); }, -1},
+      {"reset passes the code on", 0xA2, kNoCard, [] { std::string r; return SendResetCmd(r); }, 0x00B86F00},
+      {"APDU passes the code on", 0xA3, kNoCard, [] { std::string r; return SendAPDUCmd("DA00A4000000", r); }, 0x00B86F00},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    m_sim->Push(Script{.cmd = c.cmd, .reply = Reply::Er(0x00B86F00)});
+    m_sim->Push(Script{.cmd = c.cmd, .reply = Reply::Er(c.code)});
     EXPECT_EQ(c.call(), c.expected);
   }
+  m_sim->Push(Script{.cmd = 0x90, .reply = Reply::Er(kNoCard)});
+  TUserDetail detail;
+  detail.Count = 5;
+  EXPECT_EQ(GetUserDetail(detail), 0x00B86F00);
+  EXPECT_EQ(detail.Count, 0);
 }
 
 TEST_P(DeviceExportsTest, CardApduReachesTheCardButNeverTheLog) {

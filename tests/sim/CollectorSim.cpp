@@ -49,6 +49,11 @@ Handler CollectorSim::HandlerFor(uint8_t cmd) const {
   return it == m_handlers.end() ? Handler() : it->second;
 }
 
+void CollectorSim::SetAfterRequest(std::function<void(const SimDevice&)> hook) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_afterRequest = std::move(hook);
+}
+
 void CollectorSim::Push(Script script) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_scripts.push_back(std::move(script));
@@ -140,6 +145,7 @@ std::vector<Emission> CollectorSim::ParseLocked(bool dropPadding) {
     }
     m_havePending = false;
     std::vector<Emission> answer = DispatchLocked(m_pending);
+    if (m_afterRequest) m_afterRequest(m_device);
     out.insert(out.end(), answer.begin(), answer.end());
   }
   // An HID report carries one packet at most; what follows it is padding.

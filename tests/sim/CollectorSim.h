@@ -81,6 +81,9 @@ class CollectorSim {
   // command code with another family's handler.
   Handler HandlerFor(uint8_t cmd) const;
   void Push(Script script);
+  // Called after every request the collector answered, with its state; the
+  // simulator program keeps its state file with it.
+  void SetAfterRequest(std::function<void(const SimDevice&)> hook);
   void ClearScripts();
 
   std::vector<Request> Received() const;
@@ -103,6 +106,7 @@ class CollectorSim {
   std::deque<std::string> m_parts;  // further parts, fetched by next-packet requests
   std::deque<Script> m_scripts;
   std::map<uint8_t, Handler> m_handlers;
+  std::function<void(const SimDevice&)> m_afterRequest;
   std::vector<Request> m_received;
   size_t m_npRequests = 0;
   SimDevice m_device;

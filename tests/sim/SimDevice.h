@@ -11,7 +11,7 @@ namespace k7sim {
 // What the simulated collector remembers between commands. Each command
 // family keeps its own part here.
 struct SimDevice {
-  std::string softVersion = "1060";
+  std::string softVersion = "1160";  // the workstation asks for 1100 or later
   uint32_t handshakes = 0;
 
   // ---- device and card data; self-tests, card, firmware ----

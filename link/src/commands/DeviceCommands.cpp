@@ -1,6 +1,7 @@
 #include "commands/DeviceCommands.h"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <span>
 
@@ -156,6 +157,7 @@ bool IsHexText(std::string_view hex) {
 }
 
 bool BuildDateTimePayload(TDateTime value, std::string& payloadHex) {
+  if (!std::isfinite(value)) return false;
   int y, mo, d, h, mi, s;
   DecodeDate(value, y, mo, d);
   DecodeTime(value, h, mi, s);

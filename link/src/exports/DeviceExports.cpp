@@ -34,10 +34,19 @@ int RunHexArgument(uint8_t cmd, std::string_view payloadHex) {
   return RunStatusOnly(cmd, payloadHex);
 }
 
-// Card power: the caller learns OK or not; the collector's code is dropped.
+// Card power: the caller learns OK or not; the collector's code is dropped,
+// whatever its value.
 int RunCardPower(uint8_t cmd) {
-  int rc = RunStatusOnly(cmd);
-  return rc > 0 ? -1 : rc;
+  try {
+    std::string frame;
+    if (k7wire::BuildRequestFrame(cmd, "", k7wire::State().packetSize, frame) != 0) frame.clear();
+    std::string answer;
+    int rc = k7wire::SendRequest(frame, answer);
+    if (rc != 0) return rc;
+    return answer.compare(0, 4, "4F4B") == 0 ? 0 : -1;
+  } catch (...) {
+    return -1;
+  }
 }
 
 // A transfer of file contents. An empty text is what an unreadable file
