@@ -273,6 +273,27 @@ TEST_P(DeviceExportsTest, CardApduReachesTheCardButNeverTheLog) {
   EXPECT_EQ(SendAPDUCmd("DA00A4000000", response), 0x00B80000);
 }
 
+TEST_P(DeviceExportsTest, RequestsCarryingCardPinsKeepOnlyTheirHeadersInTheLog) {
+  m_sim->On(0x85, [](const k7sim::Request&, k7sim::SimDevice&) { return Reply::Ok(); });
+  struct Case {
+    const char* name;
+    uint8_t cmd;
+    std::string payload;
+    std::string header;
+  } cases[] = {
+      {"card APDU", 0xA3, "DA0020000004" "24681357", "1B10A300"},
+      {"audit write with the card PIN", 0x85, "2026010120260131" "13572468", "1B108500"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string frame = c.payload, answer;
+    ASSERT_EQ(PortCheck(c.cmd, frame, answer), 0);
+    std::string log = Log();
+    EXPECT_NE(log.find("发送数据：" + c.header), std::string::npos);
+    EXPECT_EQ(log.find(c.payload.substr(c.payload.size() - 8)), std::string::npos);
+  }
+}
+
 TEST_P(DeviceExportsTest, StatusOnlyCommandsSendTheirOwnCodes) {
   struct Case {
     const char* name;
