@@ -34,14 +34,20 @@ int RunHexArgument(uint8_t cmd, std::string_view payloadHex) {
   return RunStatusOnly(cmd, payloadHex);
 }
 
+// Sends a command without payload and hands back the whole answer text, for
+// exports that look at the answer before (or instead of) its classification.
+int SendBare(uint8_t cmd, std::string& answer) {
+  std::string frame;
+  if (k7wire::BuildRequestFrame(cmd, "", k7wire::State().packetSize, frame) != 0) frame.clear();
+  return k7wire::SendRequest(frame, answer);
+}
+
 // Card power: the caller learns OK or not; the collector's code is dropped,
 // whatever its value.
 int RunCardPower(uint8_t cmd) {
   try {
-    std::string frame;
-    if (k7wire::BuildRequestFrame(cmd, "", k7wire::State().packetSize, frame) != 0) frame.clear();
     std::string answer;
-    int rc = k7wire::SendRequest(frame, answer);
+    int rc = SendBare(cmd, answer);
     if (rc != 0) return rc;
     return answer.compare(0, 4, "4F4B") == 0 ? 0 : -1;
   } catch (...) {
@@ -116,10 +122,8 @@ int GetMacStatus(int& Status) {
 
 int GetUserDetail(TUserDetail& Detail) {
   try {
-    std::string frame;
-    if (k7wire::BuildRequestFrame(kCmdGetUserDetail, "", k7wire::State().packetSize, frame) != 0) frame.clear();
     std::string answer;
-    int rc = k7wire::SendRequest(frame, answer);
+    int rc = SendBare(kCmdGetUserDetail, answer);
     if (rc != 0) return rc;
     // The count is cleared once the collector answered, whatever it answered.
     Detail.Count = 0;
