@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
-// The link library's dynamic symbol table against the exports the
-// workstation and its companions bind by name.
+// The link library's dynamic symbol table and its public header against the
+// exports the workstation and its companions bind by name.
 
 namespace {
 
@@ -100,17 +101,35 @@ bool ExportedFunctions(std::set<std::string>& names) {
   return true;
 }
 
-TEST(ExportList, EveryCommandOfTheLibraryIsExported) {
+// The names the public header declares as exports ("K7LINK_API <type> Name(").
+std::set<std::string> DeclaredFunctions() {
+  std::ifstream in(K7_LINK_HEADER);
+  std::set<std::string> names;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("K7LINK_API ", 0) != 0) continue;
+    size_t paren = line.find('(');
+    if (paren == std::string::npos) continue;
+    size_t start = line.find_last_of(" *&", paren - 1);
+    names.insert(line.substr(start + 1, paren - start - 1));
+  }
+  return names;
+}
+
+TEST(ExportList, EveryCommandOfTheLibraryIsDeclaredAndExported) {
   std::set<std::string> exported;
   ASSERT_TRUE(ExportedFunctions(exported));
   ASSERT_FALSE(exported.empty()) << "no symbols read from " << K7_LINK_LIBRARY;
+  std::set<std::string> declared = DeclaredFunctions();
+  ASSERT_FALSE(declared.empty()) << "no declarations read from " << K7_LINK_HEADER;
   std::vector<std::string> missing;
   for (const Export& e : kExports) {
-    if (!exported.count(e.name)) missing.push_back(std::string(e.family) + ": " + e.name);
+    if (!exported.count(e.name)) missing.push_back(std::string(e.family) + ": " + e.name + " is not exported");
+    if (!declared.count(e.name)) missing.push_back(std::string(e.family) + ": " + e.name + " is not declared");
   }
   std::string list;
   for (const std::string& m : missing) list += "\n  " + m;
-  EXPECT_TRUE(missing.empty()) << missing.size() << " exports missing:" << list;
+  EXPECT_TRUE(missing.empty()) << "exports missing:" << list;
 }
 
 TEST(ExportList, NothingButTheCommandsAndTheHidHookIsExported) {
