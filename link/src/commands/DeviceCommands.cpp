@@ -24,7 +24,7 @@ enum class FieldKind {
 // One field of a record's answer layout: its kind, width and the member it
 // fills (a text member, or a date member for the date kinds).
 template <class R>
-struct FieldSpec {
+struct FieldLayout {
   FieldKind kind;
   size_t widthBytes;
   std::string R::*text = nullptr;
@@ -32,12 +32,12 @@ struct FieldSpec {
 };
 
 template <class R>
-constexpr FieldSpec<R> TextAt(FieldKind kind, size_t widthBytes, std::string R::*member) {
+constexpr FieldLayout<R> TextAt(FieldKind kind, size_t widthBytes, std::string R::*member) {
   return {kind, widthBytes, member, nullptr};
 }
 
 template <class R>
-constexpr FieldSpec<R> DateAt(FieldKind kind, size_t widthBytes, TDateTime R::*member) {
+constexpr FieldLayout<R> DateAt(FieldKind kind, size_t widthBytes, TDateTime R::*member) {
   return {kind, widthBytes, nullptr, member};
 }
 
@@ -48,8 +48,8 @@ int FailureOf(const AnswerReader& reader) {
 // Reads the fields in order into `out`; the first that does not decode ends
 // the run with its failure code, leaving the fields before it filled.
 template <class R>
-int DecodeFields(AnswerReader& reader, std::span<const FieldSpec<R>> layout, R& out) {
-  for (const FieldSpec<R>& f : layout) {
+int DecodeFields(AnswerReader& reader, std::span<const FieldLayout<R>> layout, R& out) {
+  for (const FieldLayout<R>& f : layout) {
     std::string text;
     TDateTime date = 0;
     switch (f.kind) {
@@ -77,10 +77,10 @@ int DecodeFields(AnswerReader& reader, std::span<const FieldSpec<R>> layout, R& 
 
 using K = FieldKind;
 
-// The card and taxpayer part that both user records share: bytes 0-272.
+// The card and taxpayer fields that both user records share: bytes 0-272.
 // `names` says whether the two name fields are trimmed.
 template <class R>
-constexpr std::array<FieldSpec<R>, 13> UserFields(FieldKind names) {
+constexpr std::array<FieldLayout<R>, 13> UserFields(FieldKind names) {
   return {{
       TextAt<R>(K::Raw, 8, &R::CardNo),
       TextAt<R>(K::Raw, 8, &R::CardPwd),
@@ -100,7 +100,7 @@ constexpr std::array<FieldSpec<R>, 13> UserFields(FieldKind names) {
 
 // 286 bytes: the login record trims the names.
 constexpr auto kUserMacTimeHead = UserFields<TUserMacTime>(K::TrimmedText);
-const FieldSpec<TUserMacTime> kUserMacTimeTail[] = {
+const FieldLayout<TUserMacTime> kUserMacTimeTail[] = {
     TextAt<TUserMacTime>(K::Raw, 8, &TUserMacTime::MacNo),
     DateAt<TUserMacTime>(K::Clock, 5, &TUserMacTime::MacTime),
 };
@@ -108,15 +108,15 @@ const FieldSpec<TUserMacTime> kUserMacTimeTail[] = {
 // 277 bytes, then ExtMoney2 when the collector sends it (281 bytes). The
 // taxpayer table stores the names with their blanks.
 constexpr auto kCurrUserInfoHead = UserFields<TCurrentUserInfo>(K::Text);
-const FieldSpec<TCurrentUserInfo> kCurrUserInfoExt1[] = {
+const FieldLayout<TCurrentUserInfo> kCurrUserInfoExt1[] = {
     TextAt<TCurrentUserInfo>(K::Number, 4, &TCurrentUserInfo::ExtMoney1),
 };
-const FieldSpec<TCurrentUserInfo> kCurrUserInfoExt2[] = {
+const FieldLayout<TCurrentUserInfo> kCurrUserInfoExt2[] = {
     TextAt<TCurrentUserInfo>(K::Number, 4, &TCurrentUserInfo::ExtMoney2),
 };
 
 // 48 bytes.
-const FieldSpec<TMacData> kMacDataLayout[] = {
+const FieldLayout<TMacData> kMacDataLayout[] = {
     TextAt<TMacData>(K::Raw, 8, &TMacData::MacNo),
     DateAt<TMacData>(K::DateOrZero, 4, &TMacData::MakeDate),
     TextAt<TMacData>(K::Text, 18, &TMacData::MacVer),
@@ -125,11 +125,11 @@ const FieldSpec<TMacData> kMacDataLayout[] = {
 
 // One 47-byte tax item entry; the rate is handled on its own (filled to four
 // digits).
-const FieldSpec<TTaxItemDTL> kTaxItemHead[] = {
+const FieldLayout<TTaxItemDTL> kTaxItemHead[] = {
     TextAt<TTaxItemDTL>(K::Raw, 1, &TTaxItemDTL::TaxItemIndex),
     TextAt<TTaxItemDTL>(K::Raw, 4, &TTaxItemDTL::TaxItemNO),
 };
-const FieldSpec<TTaxItemDTL> kTaxItemNames[] = {
+const FieldLayout<TTaxItemDTL> kTaxItemNames[] = {
     TextAt<TTaxItemDTL>(K::Text, 20, &TTaxItemDTL::ItemCName),
     TextAt<TTaxItemDTL>(K::Text, 20, &TTaxItemDTL::ItemEName),
 };
