@@ -258,3 +258,173 @@ K7LINK_API int SetYJDateTime(TDateTime DateTime);
 K7LINK_API int SetMacXE(int Limit);
 // Command 0xC1: the taxpayer's new name (GBK), trimmed; blank: -13.
 K7LINK_API int SetReName(const std::string& Name);
+// ---- Device and card data; self-tests, card, firmware and data transfer ----
+//
+// Record fields are texts as the collector's answer fields decode: raw
+// fields as upper-case hex digits, numbers as decimal texts, text fields as
+// GBK bytes with their NUL bytes dropped; amounts in fen. A decoding failure
+// (-3, or -1 for a text field) may leave a record partly filled.
+
+// Card, taxpayer and machine data, read at every login.
+struct TUserMacTime {
+  std::string CardNo;     // fiscal card number, 16 hex digits
+  std::string CardPwd;    // 16 hex digits
+  TDateTime AppStartDate = 0;
+  TDateTime AppEffectDate = 0;
+  std::string CompName;   // taxpayer name, blanks trimmed
+  std::string CompNo;     // taxpayer code, 16 hex digits
+  std::string TaxNo;      // tax number, blanks trimmed
+  std::string StationNo;  // tax office code, 8 hex digits
+  std::string ReportType; // declaration type, decimal
+  TDateTime NextTaxDate = 0;  // invoicing deadline
+  std::string InvMoney;   // single-invoice limit
+  std::string TotalMoney; // limit of the total issued
+  std::string RetTolMoney;  // limit of the red-letter total
+  std::string MacNo;      // machine number, 16 hex digits
+  TDateTime MacTime = 0;  // the collector's clock, to the minute
+};
+
+// The card and taxpayer data of TUserMacTime without machine number and
+// clock; names keep their blanks.
+struct TCurrentUserInfo {
+  std::string CardNo;
+  std::string CardPwd;
+  TDateTime AppStartDate = 0;
+  TDateTime AppEffectDate = 0;
+  std::string CompName;
+  std::string CompNo;
+  std::string TaxNo;
+  std::string StationNo;
+  std::string ReportType;
+  TDateTime NextTaxDate = 0;
+  std::string InvMoney;
+  std::string TotalMoney;
+  std::string RetTolMoney;
+  std::string ExtMoney1;
+  std::string ExtMoney2;  // only collectors with the longer answer fill it
+};
+
+// Sub-account numbers of the user card, each a decimal text.
+struct TUserDetail {
+  int32_t Count = 0;
+  std::vector<std::string> Items;
+};
+
+// One tax item registered on the fiscal card.
+struct TTaxItemDTL {
+  std::string TaxItemIndex;  // 2 hex digits
+  std::string TaxItemNO;     // 8 hex digits
+  std::string TaxRate;       // 4 digits, two of them decimals: "1300" is 13.00 %
+  std::string ItemCName;
+  std::string ItemEName;
+};
+
+struct TTaxItem {
+  std::string Count;  // decimal
+  std::vector<TTaxItemDTL> Items;
+};
+
+// The collector's machine data.
+struct TMacData {
+  std::string MacNo;       // 16 hex digits
+  TDateTime MakeDate = 0;  // production date; 0 when the collector has none
+  std::string MacVer;
+  std::string MacText;
+};
+
+// Storage figures of the collector (CheckFlash).
+struct TFlashUsage {
+  int32_t DtlUse = 0;   // bytes used by the electronic stubs
+  int32_t DtlSize = 0;  // bytes left for them
+  int32_t InvUse = 0;   // invoice rolls used
+  int32_t InvSize = 0;  // invoice rolls still available
+  int32_t DayUse = 0;   // days of day records used
+  int32_t DaySize = 0;  // days of day records still available
+  int32_t RepUse = 0;   // declaration periods used
+  int32_t RepSize = 0;  // declaration periods still available
+};
+
+// Unless said otherwise every export below answers 0, the collector's code
+// on ER, -1 (another answer, or a text field that does not decode), -3 (an
+// answer field that does not decode), -13 (the arguments cannot form a
+// request; nothing is sent) or a transport code.
+
+// Command 0x60: card, taxpayer and machine data with the collector's clock.
+K7LINK_API int GetUserMacTime(TUserMacTime& Info);
+// Command 0x83: card and taxpayer data. ExtMoney2 stays as passed in when
+// the collector's answer does not carry it.
+K7LINK_API int GetCurrUserInfo(TCurrentUserInfo& Info);
+// Command 0x37: machine data; a production date that does not decode gives
+// MakeDate 0 and no failure.
+K7LINK_API int GetMacData(TMacData& Data);
+// Command 0x39: the tax items (at most 20; a larger count answers -3).
+K7LINK_API int GetTaxItem(TTaxItem& Items);
+// Command 0x87: the collector's date and time, to the second.
+K7LINK_API int GetDateTime(TDateTime& DateTime);
+// Command 0x6D: sets the collector's clock (sent as YYMMDDhhmmss).
+K7LINK_API int SetDateTime(TDateTime DateTime);
+// Command 0x3B: sets the time of day; `Time` is hex text sent as it is
+// (the workstation sends hhmmss).
+K7LINK_API int SetTime(const std::string& Time);
+// Command 0x4A: the firmware version as 20 hex digits.
+K7LINK_API int GetSoftVer(std::string& Ver);
+// Command 0x41: the collector's status byte.
+K7LINK_API int GetMacStatus(int& Status);
+// Command 0x90: the user card's sub-account numbers. Count is 0 as soon as
+// the collector answers, whatever it answers.
+K7LINK_API int GetUserDetail(TUserDetail& Detail);
+// Command 0x99: the user card's file control value, a byte read as two
+// decimal digits (-3 when they are not).
+K7LINK_API int GetUserCardFCI(int& Value);
+// Command 0xB8: the collector's network connection type.
+K7LINK_API int GetConnType(uint8_t& ConnType);
+// Command 0xB7: sets the connection type (its low byte).
+K7LINK_API int SetConnType(int ConnType);
+// Command 0x20: the machine information block, hex text as it came.
+K7LINK_API int GetMacInfo(std::string& Info);
+// Command 0x21: writes a machine information block (hex text) back; `Answer`
+// gets the first 8 answer bytes as 16 hex digits.
+K7LINK_API int SetMacInfo(const std::string& Info, std::string& Answer);
+// Command 0x22: machine data by index (0..255) and two hex arguments; `Data`
+// gets the whole answer data as hex.
+K7LINK_API int ReadMacData(int Index, const std::string& A, const std::string& B, std::string& Data);
+
+// Self-tests and simple commands: no arguments, status only.
+K7LINK_API int CheckMySelf();     // 0x65 general self-check
+K7LINK_API int CheckCPU();        // 0x6E processor
+K7LINK_API int CheckROM();        // 0x6F program memory
+K7LINK_API int CheckRAM();        // 0x70 working memory
+K7LINK_API int CheckCycle();      // 0x72 cyclic self-test
+K7LINK_API int TestUsb();         // 0x9C USB port
+K7LINK_API int TestUcard();       // 0x9D user card reader
+K7LINK_API int TestScard();       // 0x9E fiscal card reader
+K7LINK_API int TestBatt();        // 0x9F battery
+K7LINK_API int TestPort();        // 0xAD port
+K7LINK_API int UpdateSoftWare();  // 0xAE prepares the collector for a firmware image
+K7LINK_API int ImportData();      // 0xB0 starts the collector's data import
+K7LINK_API int ExportData();      // 0xB1 starts the collector's data export
+K7LINK_API int LoadZK();          // 0xC2 prepares the collector for a character library
+
+// Command 0x71: the storage figures, each a signed 32-bit number.
+K7LINK_API int CheckFlash(TFlashUsage& Usage);
+// Command 0xA0: the test report, the first 5 answer bytes as 10 hex digits.
+K7LINK_API int TestReport(std::string& Report);
+// Command 0xBA: network card test with hex data sent as it is.
+K7LINK_API int TestNetCard(const std::string& Data);
+// Command 0xA2: resets the card; `Response` gets its answer to reset as hex.
+K7LINK_API int SendResetCmd(std::string& Response);
+// Command 0xA3: passes an APDU (hex) to the card; `Response` gets the card's
+// response as hex. The APDU never reaches the link log.
+K7LINK_API int SendAPDUCmd(const std::string& Apdu, std::string& Response);
+// Commands 0xA4 / 0xA5: card power on / off. 0 on OK, -1 for every other
+// answer (an ER code is not passed on), transport codes otherwise.
+K7LINK_API int CardTurnOn();
+K7LINK_API int CardTurnOff();
+// Command 0xAF: a firmware image (hex text of its bytes) in packets of the
+// link's packet size. An empty or malformed image answers -13 and sends
+// nothing.
+K7LINK_API int UpdateSoftFromFile(const std::string& Image);
+// Command 0xC3: character library data (hex text) in packets of 2048 bytes.
+// The link's packet size is as it was afterwards. An empty or malformed text
+// answers -13 and sends nothing.
+K7LINK_API int LoadZKFromFile(const std::string& Data);

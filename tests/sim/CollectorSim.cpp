@@ -43,6 +43,17 @@ void CollectorSim::On(uint8_t cmd, Handler handler) {
   m_handlers[cmd] = std::move(handler);
 }
 
+Handler CollectorSim::HandlerFor(uint8_t cmd) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto it = m_handlers.find(cmd);
+  return it == m_handlers.end() ? Handler() : it->second;
+}
+
+void CollectorSim::SetAfterRequest(std::function<void(const SimDevice&)> hook) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_afterRequest = std::move(hook);
+}
+
 void CollectorSim::Push(Script script) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_scripts.push_back(std::move(script));
@@ -127,12 +138,14 @@ std::vector<Emission> CollectorSim::ParseLocked(bool dropPadding) {
     }
     m_pending.payload.append(packet, 6, len - 6);
     ++m_pending.packets;
+    m_pending.packetPayloadBytes.push_back(len - 6);
     if (Byte(packet, 3) == 0x10) {
       out.push_back({AnswerPart("NP", 0, {}), 0});
       continue;
     }
     m_havePending = false;
     std::vector<Emission> answer = DispatchLocked(m_pending);
+    if (m_afterRequest) m_afterRequest(m_device);
     out.insert(out.end(), answer.begin(), answer.end());
   }
   // An HID report carries one packet at most; what follows it is padding.

@@ -24,6 +24,7 @@ struct Request {
   uint8_t cmd = 0;
   std::string payload;  // bytes of every packet of the request, joined
   size_t packets = 0;   // how many packets carried it
+  std::vector<size_t> packetPayloadBytes;  // payload bytes of each packet, in order
 };
 
 struct Reply {
@@ -76,7 +77,13 @@ class CollectorSim {
   std::vector<Emission> FeedReport(std::string_view data);
 
   void On(uint8_t cmd, Handler handler);
+  // The handler registered for `cmd`, or an empty one. Lets a family share a
+  // command code with another family's handler.
+  Handler HandlerFor(uint8_t cmd) const;
   void Push(Script script);
+  // Called after every request the collector answered, with its state; the
+  // simulator program keeps its state file with it.
+  void SetAfterRequest(std::function<void(const SimDevice&)> hook);
   void ClearScripts();
 
   std::vector<Request> Received() const;
@@ -99,6 +106,7 @@ class CollectorSim {
   std::deque<std::string> m_parts;  // further parts, fetched by next-packet requests
   std::deque<Script> m_scripts;
   std::map<uint8_t, Handler> m_handlers;
+  std::function<void(const SimDevice&)> m_afterRequest;
   std::vector<Request> m_received;
   size_t m_npRequests = 0;
   SimDevice m_device;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CardSigner.h"
+#include "text/Gbk.h"
 
 namespace k7sim {
 
@@ -89,10 +90,73 @@ struct SimTaxControlState {
 };
 
 struct SimDevice {
-  std::string softVersion = "1060";
+  std::string softVersion = "1160";  // the workstation asks for 1100 or later
   uint32_t handshakes = 0;
 
   SimTaxControlState taxControl;
+  // ---- device and card data; self-tests, card, firmware ----
+  // Byte fields hold the bytes the collector answers; texts are GBK.
+  struct TaxItem {
+    uint8_t index = 0;
+    uint32_t number = 0;
+    uint16_t rate = 0;  // hundredths of a percent: 1300 is 13.00 %
+    std::string nameGbk;
+    std::string englishName;
+  };
+  std::string cardNo = std::string("\x53\x10\x00\x00\x12\x34\x56\x78", 8);
+  std::string cardPwd = std::string("\x00\x00\x00\x00\x00\x00\x00\x00", 8);
+  std::string appStartDate = "20260101";  // YYYYMMDD
+  std::string appEffectDate = "20301231";
+  std::string compNameGbk = k7text::Gbk("示范商贸有限公司");
+  std::string compNo = std::string("\x00\x00\x11\x01\x05\x00\x00\x01", 8);
+  std::string taxNo = "110105600000001";
+  std::string stationNo = std::string("\x11\x01\x05\x00", 4);
+  uint8_t reportType = 1;
+  std::string nextTaxDate = "20270115";
+  uint32_t invMoney = 10000000;     // fen: 100,000.00 yuan a single invoice
+  uint32_t totalMoney = 500000000;  // fen
+  uint32_t retTolMoney = 10000000;  // fen
+  uint32_t extMoney1 = 0;
+  uint32_t extMoney2 = 0;
+  bool userInfoHasExtMoney2 = true;  // older collectors answer 277 bytes
+  std::string macNo = std::string("\x00\x00\x00\x00\x20\x26\x00\x01", 8);
+  // The collector's clock runs from what it was last set to.
+  int64_t clockOffsetSec = 0;  // collector clock minus the host's local clock
+  std::string makeDate = "20250601";
+  std::string macVer = "K7-COLLECTOR V1.60";  // 18 bytes
+  std::string macText = "SIMULATED DEVICE";
+  std::vector<TaxItem> taxItems = {
+      {1, 0x01010001, 1300, k7text::Gbk("商业"), "COMMERCE"},
+      {2, 0x01010002, 600, k7text::Gbk("服务业"), "SERVICE"},
+      {3, 0x01010003, 300, k7text::Gbk("建筑业"), "BUILDING"},
+  };
+  uint8_t macStatus = 0;
+  uint8_t connType = 1;
+  std::vector<uint16_t> subAccounts = {1, 2};
+  uint8_t userCardFci = 0x25;
+  // The machine information block the workstation backs up: card number,
+  // initialisation flag, verification period (two BCD date-times),
+  // verification flag, then the machine data. Built from the fields above
+  // when first read; a written block replaces it whole.
+  std::string macInfo;
+  std::string multiTradeCode = "00000001";
+  // Flash figures: stubs, rolls, day records, declaration periods.
+  int32_t flash[8] = {4096, 1044480, 1, 99, 30, 3620, 1, 119};
+  std::string testReport = std::string("\x01\x01\x01\x01\x00", 5);
+  uint32_t selfTests = 0;
+  uint32_t dataImports = 0;
+  uint32_t dataExports = 0;
+  // The card in the collector: powered, answer to reset, its PIN.
+  bool cardPowered = false;
+  std::string cardAtr = std::string("\x3B\x6D\x00\x00\x81\x31\x80\x65\xB0\x83\x01\x02\x90\x83", 14);
+  std::string cardPin = std::string("\x12\x34\x56\x78", 4);
+  std::vector<std::string> apdusReceived;
+  // Transfers: each must be announced by its preparing command first.
+  bool firmwarePrepared = false;
+  std::string firmwareImage;
+  uint32_t firmwareLoads = 0;
+  bool charLibraryPrepared = false;
+  std::string charLibrary;
 };
 
 // Issues the next number of the roll in use, as the issuing commands do.

@@ -1,20 +1,49 @@
 // k7sim: a simulated tax data collector on a pseudo-terminal, for running the
 // workstation or the link library without a device attached.
+//
+//   k7sim-collector [--state FILE]
+//
+// It starts as an initialised collector with one taxpayer and its tax items.
+// With --state it reads its state from FILE when the file exists and writes
+// it back after every request, so the next run finds the same collector.
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <unistd.h>
 
 #include "CollectorSim.h"
 #include "PtyCollector.h"
+#include "SimState.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  std::string statePath;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--state") == 0 && i + 1 < argc) {
+      statePath = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: k7sim-collector [--state FILE]\n");
+      return 2;
+    }
+  }
   k7sim::CollectorSim sim;
+  if (!statePath.empty()) {
+    if (!k7sim::LoadDeviceFile(statePath, sim.Device())) {
+      std::fprintf(stderr, "k7sim: the state file %s cannot be read\n", statePath.c_str());
+      return 1;
+    }
+    sim.SetAfterRequest([statePath](const k7sim::SimDevice& device) {
+      if (!k7sim::SaveDeviceFile(device, statePath)) {
+        std::fprintf(stderr, "k7sim: the state file %s cannot be written\n", statePath.c_str());
+      }
+    });
+  }
   k7sim::PtyCollector pty(sim);
   if (!pty.IsOpen()) {
     std::fprintf(stderr, "k7sim: cannot open a pseudo-terminal\n");

@@ -161,6 +161,19 @@ bool AnswerReader::NextDateIsZeroYear() const {
   return k7text::CheckDigitText(year) == 0 && year == "0000";
 }
 
+TDateTime AnswerReader::BcdClock() {
+  std::string_view d;
+  if (!Take(5, d)) return 0;
+  if (k7text::CheckDigitText(d) != 0) {
+    m_ok = false;
+    return 0;
+  }
+  auto num = [&](size_t pos) { return std::stoi(std::string(d.substr(pos, 2))); };
+  TDateTime out = 0;
+  if (!EncodeDateTime(2000 + num(0), num(2), num(4), num(6), num(8), 0, out)) m_ok = false;
+  return out;
+}
+
 void AnswerReader::Skip(size_t widthBytes) {
   std::string_view d;
   Take(widthBytes, d);

@@ -58,6 +58,9 @@ class AnswerReader {
   // The next four BCD bytes YYYYMMDD; seven with hhmmss.
   TDateTime BcdDate();
   TDateTime BcdDateTime();
+  // The next five BCD bytes YYMMDDhhmm, the collector's clock: always in the
+  // years 2000-2099, seconds 0.
+  TDateTime BcdClock();
   void Skip(size_t widthBytes);
 
   bool Ok() const { return m_ok; }

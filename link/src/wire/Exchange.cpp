@@ -15,9 +15,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Commands whose requests carry a PIN or data to be signed: only their
-// headers reach the log.
-bool IsSecretRequest(uint8_t cmd) { return cmd == 0x46 || cmd == 0x6A || cmd == 0x6B; }
+// Commands whose requests carry a card PIN or data to be signed: only their
+// headers reach the log. A card APDU (0xA3) may be a PIN verification or
+// change, which the library cannot tell from the outside, so none is logged.
+bool IsSecretRequest(uint8_t cmd) {
+  return cmd == 0x46 || cmd == 0x6A || cmd == 0x6B || cmd == 0x85 || cmd == 0xA3;
+}
 // The signing command's answer holds the signature the session key is taken from.
 bool IsSecretAnswer(uint8_t cmd) { return cmd == 0x46; }
 
@@ -210,15 +213,19 @@ int RunCommand(uint8_t cmd, std::string_view payloadHex, std::string& dataHex) {
   std::string answer;
   int rc = SendRequest(frame, answer);
   if (rc != 0) return rc;
-  std::string_view status = std::string_view(answer).substr(0, 4);
+  return ClassifyAnswer(answer, dataHex);
+}
+
+int ClassifyAnswer(std::string_view answer, std::string& dataHex) {
+  std::string_view status = answer.substr(0, 4);
   if (status == "4F4B") {
-    dataHex = answer.size() > 10 ? answer.substr(10) : std::string();
+    dataHex = answer.size() > 10 ? std::string(answer.substr(10)) : std::string();
     return 0;
   }
   if (status == "4552") {
     if (answer.size() < 18) return -1;
     std::string codeBytes;
-    if (!k7text::HexToBytes(std::string_view(answer).substr(10, 8), codeBytes)) return -1;
+    if (!k7text::HexToBytes(answer.substr(10, 8), codeBytes)) return -1;
     uint32_t code = 0;
     for (char c : codeBytes) code = code << 8 | static_cast<uint8_t>(c);
     int32_t value = static_cast<int32_t>(code);

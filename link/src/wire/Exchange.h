@@ -22,4 +22,8 @@ int SendRequest(std::string_view frameHex, std::string& answerHex);
 // come.
 int RunCommand(uint8_t cmd, std::string_view payloadHex, std::string& dataHex);
 
+// The classification step of RunCommand alone, for exports that must act as
+// soon as an answer arrived, before its status is looked at.
+int ClassifyAnswer(std::string_view answerHex, std::string& dataHex);
+
 }  // namespace k7wire
