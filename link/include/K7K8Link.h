@@ -224,7 +224,8 @@ K7LINK_API int AnalyseDataFHX(const std::string& Answer, TInvDatas& Data);
 // else as AnalyseDataFHX.
 K7LINK_API int GetInvByNo(const std::string& FromNo, const std::string& ToNo, const std::string& InvCode,
                           TInvDatas& Data);
-// Command 0x43: the invoices issued from BeginDate to EndDate (days).
+// Command 0x43: the invoices issued from BeginDate to EndDate (days). -13 for
+// a date outside the years 1..9999, as for every date range below.
 K7LINK_API int GetInvByDate(TDateTime BeginDate, TDateTime EndDate, TInvDatas& Data);
 // Command 0xAC: the invoices not yet reported.
 K7LINK_API int GetNotRepInv(TInvDatas& Data);

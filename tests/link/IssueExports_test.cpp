@@ -308,6 +308,20 @@ TEST_P(IssueTest, ReadBackFollowsTheCollectorsMarksAndDates) {
   EXPECT_EQ(m_sim->Device().printed, (std::vector<uint32_t>{502, 503, 501, 502, 503, 504}));
 }
 
+TEST_P(IssueTest, AnalyseDataFHXDecodesARawAnswerAsTheReadBackDoes) {
+  UseTradeType(kMotorVehicle);
+  TrecordOut out;
+  ASSERT_EQ(WriteRecord(VehicleInvoice(), out), 0);
+  std::string frame = "000001F5" "000001F5" "00000000123456789012", answer;
+  ASSERT_EQ(PortCheck(0x42, frame, answer), 0);
+  TInvDatas data;
+  ASSERT_EQ(AnalyseDataFHX(answer, data), 0);
+  ASSERT_EQ(data.Count, 1);
+  ExpectReadsBack(VehicleInvoice(), data.Items[0], true);
+  EXPECT_EQ(AnalyseDataFHX(answer.substr(0, 9), data), -3);
+  EXPECT_EQ(AnalyseDataFHX(answer.substr(0, answer.size() - 2), data), -3);
+}
+
 TEST_P(IssueTest, RecordsSpreadOverSeveralAnswerPartsAreJoined) {
   UseTradeType(kMotorVehicle);
   TrecordOut out;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "commands/DateTime.h"
@@ -488,6 +489,8 @@ TEST(ReadBackRequests, PayloadsAndTheirRefusals) {
 
   ASSERT_TRUE(k7cmd::BuildDateRangePayload(DateTime(2024, 3, 1, 10), DateTime(2024, 3, 31), hex));
   EXPECT_EQ(hex, "2024030120240331");
+  EXPECT_FALSE(k7cmd::BuildDateRangePayload(-1e9, DateTime(2024, 3, 31), hex));
+  EXPECT_FALSE(k7cmd::BuildDateRangePayload(DateTime(2024, 3, 1), std::nan(""), hex));
 
   ASSERT_TRUE(k7cmd::BuildPrintRangePayload("501", "5F", hex));
   EXPECT_EQ(hex, "00000000000000050001" "0000000000000000050F");

@@ -203,6 +203,12 @@ bool BuildNumberRangePayload(std::string_view fromNo, std::string_view toNo, std
 }
 
 bool BuildDateRangePayload(TDateTime beginDate, TDateTime endDate, std::string& payloadHex) {
+  // Days of 0001-01-01 and 9999-12-31: anything outside has no YYYYMMDD.
+  constexpr double kFirstDay = -693593.0;
+  constexpr double kLastDay = 2958465.0;
+  for (TDateTime d : {beginDate, endDate}) {
+    if (!(d >= kFirstDay && d < kLastDay + 1)) return false;
+  }
   std::string begin = DateField(beginDate);
   std::string end = DateField(endDate);
   if (begin.size() != 8 || end.size() != 8 || !IsAllDigits(begin) || !IsAllDigits(end)) return false;
