@@ -20,8 +20,8 @@ struct TradeTypeRange {
   int first;
   int last;
 };
-// Trade types whose invoices carry the extended part: export goods, motor
-// vehicles, used cars and the block reserved for later families.
+// Trade types whose invoices carry the extended part: export goods (4),
+// motor vehicles (6), used cars (7) and the block 30-50.
 constexpr TradeTypeRange kExtendedTradeTypes[] = {{4, 4}, {6, 7}, {30, 50}};
 
 bool EncodeLine(const TInvoiceDTL& line, IssueKind kind, int tradeType, std::string& hex, uint64_t& moneyFen) {
@@ -80,8 +80,9 @@ bool EncodeExtendedPart(const TrecordIn& in, IssueKind kind, const LinkLayout& l
         if (!ParseInt(value, fen)) return false;
         // The read-back takes this field as a signed number; a red-letter
         // invoice sends the size of the amount only.
-        bool fits = kind == IssueKind::RedLetter ? NumberField(static_cast<uint64_t>(fen < 0 ? -fen : fen), spec.widthBytes, field)
-                                                 : SignedField(fen, spec.widthBytes, field);
+        bool fits = kind == IssueKind::RedLetter
+                        ? NumberField(static_cast<uint64_t>(fen < 0 ? -fen : fen), spec.widthBytes, field)
+                        : SignedField(fen, spec.widthBytes, field);
         if (!fits) return false;
         break;
       }

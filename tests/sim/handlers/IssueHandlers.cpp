@@ -114,7 +114,9 @@ uint32_t PackedTime(sys_seconds t) {
          uint32_t(c.minute);
 }
 
-bool CarriesExtendedPart(int tradeType) { return tradeType == 4 || tradeType == 6 || tradeType == 7 || (tradeType >= 30 && tradeType <= 50); }
+bool CarriesExtendedPart(int tradeType) {
+  return tradeType == 4 || tradeType == 6 || tradeType == 7 || (tradeType >= 30 && tradeType <= 50);
+}
 
 bool HasExtendedPart(const SimDevice& d) {
   return (d.tradeTypeByte >> 6) == 1 || CarriesExtendedPart(d.tradeTypeByte & 0x3F);
@@ -215,7 +217,9 @@ Reply Issue(const Request& r, SimDevice& d, bool redLetter) {
   if (d.issueNextNo > d.issueLastNo) return Reply::Er(kErrRollUsedUp);
 
   uint64_t amount = 0;
-  for (size_t i = 0; i < lineCount; ++i) amount += Cursor(std::string_view(lines).substr(i * kLineBytes + 85, 4)).Num(4);
+  for (size_t i = 0; i < lineCount; ++i) {
+    amount += Cursor(std::string_view(lines).substr(i * kLineBytes + 85, 4)).Num(4);  // ItemMoney
+  }
 
   std::string body = static_cast<char>(customer.size()) + customer + Be(memoBytes, 2) + memo + texts +
                      static_cast<char>(lineCount) + userDtl + ext + lines;
@@ -431,7 +435,9 @@ void RegisterIssueHandlers(CollectorSim& sim) {
     d.tradeTypeSet = true;
     return Reply::Ok();
   });
-  sim.On(0x9B, [](const Request&, SimDevice& d) { return Reply::Ok(std::string(1, static_cast<char>(d.tradeTypeByte))); });
+  sim.On(0x9B, [](const Request&, SimDevice& d) {
+    return Reply::Ok(std::string(1, static_cast<char>(d.tradeTypeByte)));
+  });
 }
 
 }  // namespace k7sim
