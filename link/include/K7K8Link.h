@@ -232,7 +232,7 @@ K7LINK_API int GetNotRepInv(TInvDatas& Data);
 // Command 0xBB: the invoices not yet verified.
 K7LINK_API int GetNotYJData(TInvDatas& Data);
 
-// Command 0x93: invoice-use entries of the date range. A trailing piece
+// Command 0x93: invoice-use entries of the date range. A trailing remainder
 // shorter than an entry is dropped; with no entry Data.Items is left alone.
 K7LINK_API int GetInvDataByDate(TDateTime BeginDate, TDateTime EndDate, TInvUseData& Data);
 

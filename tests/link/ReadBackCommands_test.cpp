@@ -44,7 +44,7 @@ std::string ExtHex(std::string rqDigits = "20240301", std::string ybf = "FFFFFA2
 }
 
 // One invoice record as the collector sends it, in hex.
-struct RecordSpec {
+struct RecordBytes {
   std::string time = "7E834B0F";
   std::string number = "00000501";
   std::string kind = "01";
@@ -72,9 +72,9 @@ struct RecordSpec {
   }
 };
 
-std::string Records(std::initializer_list<RecordSpec> records, int countByte = -1) {
+std::string Records(std::initializer_list<RecordBytes> records, int countByte = -1) {
   std::string hex = NumHex(countByte < 0 ? records.size() : static_cast<size_t>(countByte), 1);
-  for (const RecordSpec& r : records) hex += r.Hex();
+  for (const RecordBytes& r : records) hex += r.Hex();
   return hex;
 }
 
@@ -227,12 +227,12 @@ TEST(InvoiceRecordEdgeCases, EachBehavesAsLaidDown) {
       {"a count byte that lies: three said, two there",
        [] {
          TInvDatas data;
-         EXPECT_EQ(Decode(Records({RecordSpec{}, RecordSpec{}}, 3), data), -3);
+         EXPECT_EQ(Decode(Records({RecordBytes{}, RecordBytes{}}, 3), data), -3);
          EXPECT_EQ(data.Count, 2);
        }},
       {"payer and remarks empty: the drawer follows at offset 40",
        [] {
-         RecordSpec r;
+         RecordBytes r;
          r.customer = "";
          r.memo = "";
          std::string hex = Records({r});
@@ -247,7 +247,7 @@ TEST(InvoiceRecordEdgeCases, EachBehavesAsLaidDown) {
       {"packed 7E 83 4B 0F with seconds 45 is 2024-03-09 12:15:45",
        [] {
          TInvDatas data;
-         ASSERT_EQ(Decode(Records({RecordSpec{}}), data), 0);
+         ASSERT_EQ(Decode(Records({RecordBytes{}}), data), 0);
          EXPECT_DOUBLE_EQ(data.Items[0].InvDateTime, DateTime(2024, 3, 9, 12, 15, 45));
          EXPECT_EQ(data.Items[0].InvTimeHex, "7E834B0F");
          EXPECT_EQ(data.Items[0].TimeSec, "45");
@@ -255,22 +255,22 @@ TEST(InvoiceRecordEdgeCases, EachBehavesAsLaidDown) {
       {"tax-control bytes 00 00 00 7B 00 00 11 D7",
        [] {
          TInvDatas data;
-         ASSERT_EQ(Decode(Records({RecordSpec{}}), data), 0);
+         ASSERT_EQ(Decode(Records({RecordBytes{}}), data), 0);
          EXPECT_EQ(data.Items[0].CheckCode, "00000001230000004567");
          EXPECT_EQ(data.Items[0].CheckCodeHex, "0000007B000011D7");
        }},
       {"a red-letter record names its original; an ordinary one 0",
        [] {
-         RecordSpec red;
+         RecordBytes red;
          red.kind = "02";
          TInvDatas data;
-         ASSERT_EQ(Decode(Records({red, RecordSpec{}}), data), 0);
+         ASSERT_EQ(Decode(Records({red, RecordBytes{}}), data), 0);
          EXPECT_EQ(data.Items[0].OldInvNo, "00000321");
          EXPECT_EQ(data.Items[1].OldInvNo, "0");
        }},
       {"a void record's date on an extended collector",
        [] {
-         RecordSpec v;
+         RecordBytes v;
          v.kind = "03";
          v.ext = ExtHex("00000000");
          TInvDatas data;
@@ -280,7 +280,7 @@ TEST(InvoiceRecordEdgeCases, EachBehavesAsLaidDown) {
        }},
       {"trade type byte 00 on a trade type 6 collector",
        [] {
-         RecordSpec r;
+         RecordBytes r;
          r.ext = ExtHex();
          r.lines = {LineHex("Car", 100, "41422020"), LineHex("Fee", 5, "00000063")};
          TInvDatas data;
@@ -291,7 +291,7 @@ TEST(InvoiceRecordEdgeCases, EachBehavesAsLaidDown) {
        }},
       {"extended collector, trade type 0: the extra bytes are skipped",
        [] {
-         RecordSpec r;
+         RecordBytes r;
          r.ext = ExtHex();
          TInvDatas data;
          ASSERT_EQ(Decode(Records({r, r}), data, kPlainExtended), 0);
@@ -339,7 +339,7 @@ TEST(InvoiceRecordEdgeCases, EachBehavesAsLaidDown) {
 // ---- read-back records ----
 
 TEST(InvoiceRecords, EveryFieldOfAnExtendedRecordIsDecoded) {
-  RecordSpec r;
+  RecordBytes r;
   r.type = "06";
   r.ext = ExtHex();
   r.lines = {LineHex("Car", 4000000, "41422020")};
@@ -382,13 +382,13 @@ TEST(InvoiceRecords, EveryFieldOfAnExtendedRecordIsDecoded) {
 }
 
 TEST(InvoiceRecords, ALaterDecodeLeavesNoFieldOfAnEarlierOne) {
-  RecordSpec ext;
+  RecordBytes ext;
   ext.type = "06";
   ext.ext = ExtHex();
   TInvDatas data;
   ASSERT_EQ(Decode(Records({ext, ext}), data, LinkLayout{0, true}), 0);
   ASSERT_EQ(data.Items[0].HTNo.empty(), false);
-  RecordSpec plain;
+  RecordBytes plain;
   plain.ext = ExtHex();
   ASSERT_EQ(Decode(Records({plain}), data, LinkLayout{0, true}), 0);
   ASSERT_EQ(data.Items.size(), 1u);
@@ -402,13 +402,13 @@ TEST(InvoiceRecords, DamagedRecordsFailWithTheirCode) {
     int expected;
     int count;
   } cases[] = {
-      {"a time that does not exist", [] { RecordSpec r; r.time = "7E8D4B0F"; return Records({r}); }(), -3, 0},
-      {"seconds not BCD", [] { RecordSpec r; r.sec = "4A"; return Records({r}); }(), -3, 0},
-      {"second record's payer not hex", Records({RecordSpec{}}, 2) + [] { std::string h = RecordSpec{}.Hex(); h[80] = 'G'; return h; }(), -1, 1},
-      {"payer length beyond the data", [] { std::string h = Records({RecordSpec{}}); h.replace(2 + 37 * 2, 2, "FF"); return h; }(), -3, 0},
-      {"line count beyond the data", [] { std::string h = Records({RecordSpec{}}); h.replace(2 + (110 + 5 + 4) * 2, 2, "09"); return h; }(), -3, 0},
-      {"the closing byte missing", [] { std::string h = Records({RecordSpec{}}); return h.substr(0, h.size() - 2); }(), -3, 0},
-      {"an odd number of digits", Records({RecordSpec{}}) + "0", -3, 0},
+      {"a time that does not exist", [] { RecordBytes r; r.time = "7E8D4B0F"; return Records({r}); }(), -3, 0},
+      {"seconds not BCD", [] { RecordBytes r; r.sec = "4A"; return Records({r}); }(), -3, 0},
+      {"second record's payer not hex", Records({RecordBytes{}}, 2) + [] { std::string h = RecordBytes{}.Hex(); h[80] = 'G'; return h; }(), -1, 1},
+      {"payer length beyond the data", [] { std::string h = Records({RecordBytes{}}); h.replace(2 + 37 * 2, 2, "FF"); return h; }(), -3, 0},
+      {"line count beyond the data", [] { std::string h = Records({RecordBytes{}}); h.replace(2 + (110 + 5 + 4) * 2, 2, "09"); return h; }(), -3, 0},
+      {"the closing byte missing", [] { std::string h = Records({RecordBytes{}}); return h.substr(0, h.size() - 2); }(), -3, 0},
+      {"an odd number of digits", Records({RecordBytes{}}) + "0", -3, 0},
       {"empty data", "", -3, 0},
   };
   for (const Case& c : cases) {
@@ -427,7 +427,7 @@ TEST(AnswerLengths, TruncatedAndOversizedAnswersGiveMinusThree) {
     std::string valid;
     std::function<int(const std::string&)> decode;
   } cases[] = {
-      {"invoice records", [] { RecordSpec r; r.ext = ExtHex(); return Records({r, r}); }(),
+      {"invoice records", [] { RecordBytes r; r.ext = ExtHex(); return Records({r, r}); }(),
        [](const std::string& h) { TInvDatas d; return Decode(h, d, kPlainExtended); }},
       {"issue answer",
        "123456789ABCDEF0" + std::string(440, '4') + "0000007B000011D7" "20240309121545" + std::string(20, '1') + "000001F5",
@@ -456,10 +456,10 @@ TEST(AnswerLengths, TruncatedAndOversizedAnswersGiveMinusThree) {
 // Every byte of a valid answer replaced by a few telling values: the decoder
 // answers one of its codes and keeps its count within the list.
 TEST(InvoiceRecords, ABytewiseSweepNeverLeavesTheListInconsistent) {
-  RecordSpec r;
+  RecordBytes r;
   r.ext = ExtHex();
   r.lines = {LineHex("A", 1), LineHex("B", 2)};
-  const std::string valid = Records({r, RecordSpec{}});
+  const std::string valid = Records({r, RecordBytes{}});
   for (size_t pos = 0; pos < valid.size(); pos += 2) {
     for (const char* byte : {"00", "FF", "03", "GZ"}) {
       std::string hex = valid;

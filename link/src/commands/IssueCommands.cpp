@@ -26,25 +26,25 @@ constexpr TradeTypeRange kExtendedTradeTypes[] = {{4, 4}, {6, 7}, {30, 50}};
 
 bool EncodeLine(const TInvoiceDTL& line, IssueKind kind, int tradeType, std::string& hex, uint64_t& moneyFen) {
   if (kind == IssueKind::Ordinary && k7text::TrimBlanks(line.ItemName).empty()) return false;
-  for (const LineFieldSpec& spec : kLineLayout) {
-    const std::string& value = line.*spec.field;
-    if (spec.mustBeDigits && !IsAllDigits(value)) return false;
+  for (const LineSlot& slot : kLineLayout) {
+    const std::string& value = line.*slot.field;
+    if (slot.mustBeDigits && !IsAllDigits(value)) return false;
     std::string field;
-    switch (spec.encoding) {
+    switch (slot.encoding) {
       case LineEncoding::Text:
-        field = WholeTextField(value, spec.widthBytes);
+        field = WholeTextField(value, slot.widthBytes);
         break;
       case LineEncoding::ItemCode:
         if (tradeType == kTextItemCodeTradeType) {
-          field = WholeTextField(value, spec.widthBytes);
+          field = WholeTextField(value, slot.widthBytes);
           break;
         }
         [[fallthrough]];
       case LineEncoding::Number: {
         // An empty discount means none; every other number must convert.
         std::string_view text = value;
-        if (spec.field == &TInvoiceDTL::Discount && k7text::TrimBlanks(value).empty()) text = "0";
-        if (!NumberField(text, spec.widthBytes, field)) return false;
+        if (slot.field == &TInvoiceDTL::Discount && k7text::TrimBlanks(value).empty()) text = "0";
+        if (!NumberField(text, slot.widthBytes, field)) return false;
         break;
       }
     }
@@ -64,16 +64,16 @@ bool EncodeExtendedPart(const TrecordIn& in, IssueKind kind, const LinkLayout& l
   bool ownFields = CarriesExtendedPart(layout.tradeType);
   auto fields = ExtFields(in);
   for (size_t i = 0; i < kExtLayout.size(); ++i) {
-    const ExtFieldSpec& spec = kExtLayout[i];
+    const ExtSlot& slot = kExtLayout[i];
     const std::string& value = *fields[i];
     std::string field;
-    switch (spec.encoding) {
+    switch (slot.encoding) {
       case ExtEncoding::Text:
-        field = WholeTextField(value, spec.widthBytes);
+        field = WholeTextField(value, slot.widthBytes);
         break;
       case ExtEncoding::Amount: {
         if (!ownFields) {
-          field = std::string(spec.widthBytes * 2, '0');
+          field = std::string(slot.widthBytes * 2, '0');
           break;
         }
         int64_t fen = 0;
@@ -81,8 +81,8 @@ bool EncodeExtendedPart(const TrecordIn& in, IssueKind kind, const LinkLayout& l
         // The read-back takes this field as a signed number; a red-letter
         // invoice sends the size of the amount only.
         bool fits = kind == IssueKind::RedLetter
-                        ? NumberField(static_cast<uint64_t>(fen < 0 ? -fen : fen), spec.widthBytes, field)
-                        : SignedField(fen, spec.widthBytes, field);
+                        ? NumberField(static_cast<uint64_t>(fen < 0 ? -fen : fen), slot.widthBytes, field)
+                        : SignedField(fen, slot.widthBytes, field);
         if (!fits) return false;
         break;
       }

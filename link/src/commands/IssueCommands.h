@@ -32,13 +32,13 @@ constexpr int kTextItemCodeTradeType = 6;
 
 // ---- one item line, as sent and as read back: 171 bytes ----
 enum class LineEncoding { Text, Number, ItemCode };
-struct LineFieldSpec {
+struct LineSlot {
   std::string TInvoiceDTL::*field;
   size_t widthBytes;
   LineEncoding encoding;
   bool mustBeDigits;  // the issuing commands refuse anything but digits here
 };
-inline constexpr std::array<LineFieldSpec, 11> kLineLayout{{
+inline constexpr std::array<LineSlot, 11> kLineLayout{{
     {&TInvoiceDTL::ItemName, 80, LineEncoding::Text, false},
     {&TInvoiceDTL::NumDec, 1, LineEncoding::Number, false},
     {&TInvoiceDTL::ItemNum, 3, LineEncoding::Number, true},
@@ -55,12 +55,12 @@ constexpr size_t kLineBytes = 171;
 
 // ---- the extended part: 156 bytes ----
 enum class ExtEncoding { Text, Amount, Date };
-struct ExtFieldSpec {
+struct ExtSlot {
   size_t widthBytes;
   ExtEncoding encoding;
 };
 // FromAddr, ToAddr, YBF, BZ, HTNo, RQ, MYFS.
-inline constexpr std::array<ExtFieldSpec, 7> kExtLayout{{
+inline constexpr std::array<ExtSlot, 7> kExtLayout{{
     {60, ExtEncoding::Text},
     {40, ExtEncoding::Text},
     {4, ExtEncoding::Amount},

@@ -46,10 +46,10 @@ int DecodeExtendedPart(std::string_view extHex, const std::string& kind, TInvPrt
   auto fields = ExtFields(inv);
   size_t pos = 0;
   for (size_t i = 0; i < kExtLayout.size(); ++i) {
-    const ExtFieldSpec& spec = kExtLayout[i];
-    std::string_view hex = extHex.substr(pos, spec.widthBytes * 2);
-    pos += spec.widthBytes * 2;
-    switch (spec.encoding) {
+    const ExtSlot& slot = kExtLayout[i];
+    std::string_view hex = extHex.substr(pos, slot.widthBytes * 2);
+    pos += slot.widthBytes * 2;
+    switch (slot.encoding) {
       case ExtEncoding::Text:
         *fields[i] = TextOrEmpty(hex);
         break;
@@ -74,18 +74,18 @@ int DecodeExtendedPart(std::string_view extHex, const std::string& kind, TInvPrt
 
 int DecodeLine(std::string_view lineHex, int tradeType, TInvoiceDTL& line) {
   AnswerReader r(lineHex);
-  for (const LineFieldSpec& spec : kLineLayout) {
-    std::string& value = line.*spec.field;
-    switch (spec.encoding) {
+  for (const LineSlot& slot : kLineLayout) {
+    std::string& value = line.*slot.field;
+    switch (slot.encoding) {
       case LineEncoding::Text:
-        value = r.Text(spec.widthBytes);
+        value = r.Text(slot.widthBytes);
         if (r.TextFailed()) return -1;
         break;
       case LineEncoding::Number:
-        value = r.NumberText(spec.widthBytes);
+        value = r.NumberText(slot.widthBytes);
         break;
       case LineEncoding::ItemCode: {
-        std::string hex = r.Hex(spec.widthBytes);
+        std::string hex = r.Hex(slot.widthBytes);
         uint64_t number = HexNumber(hex);
         // Trade type 6 keeps short texts here; small values are numbers.
         value = tradeType == kTextItemCodeTradeType && number >= 100 ? TextOrEmpty(hex) : std::to_string(number);

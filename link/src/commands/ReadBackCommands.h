@@ -28,7 +28,7 @@ bool BuildDateRangePayload(TDateTime beginDate, TDateTime endDate, std::string& 
 bool BuildPrintRangePayload(std::string_view fromNo, std::string_view toNo, std::string& payloadHex);
 
 // GetInvDataByDate's answer. Always 0: whole entries are taken, a shorter
-// trailing piece is dropped.
+// trailing remainder is dropped.
 int DecodeInvUseData(std::string_view dataHex, TInvUseData& data);
 // GetInvInfo's answer. 0 or -3.
 int DecodeInvInfo(std::string_view dataHex, TInvTotData& info);
