@@ -143,7 +143,7 @@ TEST_P(IssueTest, GeneralInvoiceIsIssuedAndReadsBackFieldForField) {
   EXPECT_DOUBLE_EQ(out.InvDateTime, DateTime(2024, 3, 9, 12, 15, 45));
   EXPECT_EQ(out.InvCode, kRollCode);
   EXPECT_EQ(out.InvNo, "501");
-  EXPECT_EQ(out.CompName, m_sim->Device().compNameGbk);
+  EXPECT_EQ(out.CompName, m_sim->Device().issueCompNameGbk);
   EXPECT_EQ(m_sim->Device().issueNextNo, 502u);
 
   TInvPrtData back = ReadBack("501");

@@ -17,15 +17,15 @@ struct SimDevice {
   // ---- Issuing, voiding and invoice read-back ----
   uint8_t tradeTypeByte = 0;   // low six bits the trade type, top bits 01 the extended layout
   bool tradeTypeSet = false;   // a collector takes its trade type once
-  std::string cardNo = std::string("\x12\x34\x56\x78\x9A\xBC\xDE\xF0", 8);
-  std::string compNameGbk = "SIM TAXPAYER";
-  std::string taxNo = "91110000123456789X";
+  std::string issueCardNo = std::string("\x12\x34\x56\x78\x9A\xBC\xDE\xF0", 8);
+  std::string issueCompNameGbk = "SIM TAXPAYER";
+  std::string issueTaxNo = "91110000123456789X";
   std::string issueRollCode = "00000000123456789012";  // 20 digits: the roll in use
   uint32_t issueNextNo = 501;   // the next blank number of that roll
   uint32_t issueLastNo = 600;
   // The collector's clock; every invoice it records moves it on a minute.
-  std::chrono::sys_seconds clock = std::chrono::sys_days{std::chrono::year{2024} / 3 / 9} +
-                                   std::chrono::hours{12} + std::chrono::minutes{15} + std::chrono::seconds{45};
+  std::chrono::sys_seconds issueClock = std::chrono::sys_days{std::chrono::year{2024} / 3 / 9} +
+                                        std::chrono::hours{12} + std::chrono::minutes{15} + std::chrono::seconds{45};
   struct Invoice {
     std::string codeDigits;   // 20 digits
     uint32_t number = 0;

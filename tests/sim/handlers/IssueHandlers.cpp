@@ -179,10 +179,10 @@ SimDevice::Invoice& Record(SimDevice& d, uint8_t kind, uint32_t amountFen, std::
   inv.number = d.issueNextNo++;
   inv.kind = kind;
   inv.amountFen = amountFen;
-  inv.issuedAt = d.clock;
+  inv.issuedAt = d.issueClock;
   inv.tradeType = d.tradeTypeByte & 0x3F;
   inv.body = std::move(body);
-  d.clock += minutes{1};
+  d.issueClock += minutes{1};
   d.invoices.push_back(std::move(inv));
   return d.invoices.back();
 }
@@ -227,9 +227,9 @@ Reply Issue(const Request& r, SimDevice& d, bool redLetter) {
   inv.oldNumber = oldNumber;
 
   auto [first, second] = SimCheckCode(inv.number, inv.kind, inv.amountFen);
-  std::string out = d.cardNo;
-  out += Padded(d.compNameGbk, 200, '\0');
-  out += Padded(d.taxNo, 20, '\0');
+  std::string out = d.issueCardNo;
+  out += Padded(d.issueCompNameGbk, 200, '\0');
+  out += Padded(d.issueTaxNo, 20, '\0');
   out += Be(first, 4) + Be(second, 4);
   out += BcdDateTime(inv.issuedAt);
   out += Bcd(inv.codeDigits);
@@ -267,8 +267,8 @@ Reply VoidIssued(const Request& r, SimDevice& d) {
   for (SimDevice::Invoice& inv : d.invoices) {
     if (inv.codeDigits == code && inv.number == number && inv.kind == 1) {
       inv.kind = 3;
-      d.voidList.push_back({code, number, d.clock});
-      d.clock += minutes{1};
+      d.voidList.push_back({code, number, d.issueClock});
+      d.issueClock += minutes{1};
       return Reply::Ok();
     }
   }
