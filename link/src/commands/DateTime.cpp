@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 namespace k7cmd {
 namespace {
@@ -103,6 +104,24 @@ bool ParseDateText(std::string_view text, TDateTime& out) {
   }
   if (index != 2 || digits == 0) return false;
   return EncodeDate(parts[0], parts[1], parts[2], out);
+}
+
+bool DecodePackedDateTime(uint32_t packed, int second, TDateTime& out) {
+  int year = static_cast<int>(packed >> 20);
+  int month = static_cast<int>(packed >> 16 & 0x0F);
+  int day = static_cast<int>(packed >> 11 & 0x1F);
+  int hour = static_cast<int>(packed >> 6 & 0x1F);
+  int minute = static_cast<int>(packed & 0x3F);
+  return EncodeDateTime(year, month, day, hour, minute, second, out);
+}
+
+TDateTime TodayLocal() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  TDateTime out = 0;
+  EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, out);
+  return out;
 }
 
 }  // namespace k7cmd

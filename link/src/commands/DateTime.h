@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,13 @@ std::string DateText(TDateTime value);
 std::string DateDigits(TDateTime value);
 // "yyyy/mm/dd" (single-digit month and day allowed) back to a date.
 bool ParseDateText(std::string_view text, TDateTime& out);
+
+// The collector's packed issue time: a 32-bit number with the year in bits
+// 31-20, month 19-16, day 15-11, hour 10-6 and minute 5-0; the seconds come
+// apart. false for a time that does not exist.
+bool DecodePackedDateTime(uint32_t packed, int second, TDateTime& out);
+
+// Today's local date, time 0.
+TDateTime TodayLocal();
 
 }  // namespace k7cmd

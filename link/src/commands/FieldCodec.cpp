@@ -85,6 +85,36 @@ bool IsHexPayload(std::string_view hex) {
   return true;
 }
 
+size_t GbkFitBytes(std::string_view gbk, size_t widthBytes) {
+  size_t pos = 0;
+  while (pos < gbk.size()) {
+    auto lead = static_cast<uint8_t>(gbk[pos]);
+    // A lead byte 0x81..0xFE opens a double-byte character; a lone one at
+    // the end counts as one byte.
+    size_t charBytes = (lead >= 0x81 && lead <= 0xFE && pos + 1 < gbk.size()) ? 2 : 1;
+    if (pos + charBytes > widthBytes) break;
+    pos += charBytes;
+  }
+  return pos;
+}
+
+std::string WholeTextField(std::string_view value, size_t widthBytes) {
+  std::string trimmed = k7text::TrimBlanks(value);
+  trimmed.resize(GbkFitBytes(trimmed, widthBytes));
+  trimmed.append(widthBytes - trimmed.size(), ' ');
+  return k7text::BytesToHex(trimmed);
+}
+
+bool SignedField(int64_t value, size_t widthBytes, std::string& hex) {
+  if (widthBytes == 0 || widthBytes > 8) return false;
+  if (widthBytes < 8) {
+    int64_t limit = int64_t{1} << (8 * widthBytes - 1);
+    if (value < -limit || value >= limit) return false;
+  }
+  hex = k7text::UIntHex(static_cast<uint64_t>(value), static_cast<int>(widthBytes * 2));
+  return true;
+}
+
 bool AnswerReader::Take(size_t widthBytes, std::string_view& digits) {
   if (!m_ok || m_hex.size() - m_pos < widthBytes * 2) {
     m_ok = false;

@@ -36,6 +36,16 @@ bool InvCodeField(std::string_view code, std::string& hex);
 // A hex argument passed on unchanged: an even number of hex digits.
 bool IsHexPayload(std::string_view hex);
 
+// A text field that never splits a double-byte GBK character: trimmed, cut
+// to the last whole character within `widthBytes`, then blank-filled.
+std::string WholeTextField(std::string_view value, size_t widthBytes);
+// How many leading bytes of a GBK text fit `widthBytes` without splitting a
+// double-byte character.
+size_t GbkFitBytes(std::string_view gbk, size_t widthBytes);
+// A signed number in two's complement over `widthBytes` (1..8); false when
+// it does not fit.
+bool SignedField(int64_t value, size_t widthBytes, std::string& hex);
+
 // Parses a whole decimal text (optional sign, blanks trimmed).
 bool ParseInt(std::string_view text, int64_t& value);
 

@@ -1,0 +1,34 @@
+#include "K7K8Link.h"
+
+#include "commands/TradeTypeCommands.h"
+#include "wire/Exchange.h"
+#include "wire/LinkState.h"
+
+// Every export catches at its top: no exception crosses the library boundary.
+
+int GetTradeType(uint8_t& TradeType) {
+  try {
+    std::string data;
+    if (int rc = k7wire::RunCommand(0x9B, "", data); rc != 0) return rc;
+    uint8_t typeByte = 0;
+    if (int rc = k7cmd::DecodeTradeTypeByte(data, typeByte); rc != 0) return rc;
+    // Only an answer the collector gave changes the layout the record coders
+    // use; a failed read keeps what the last good one said.
+    k7cmd::LinkLayout layout = k7cmd::LayoutOfTradeTypeByte(typeByte);
+    k7wire::State().tradeType = layout.tradeType;
+    k7wire::State().extLayout = layout.extLayout;
+    TradeType = typeByte;
+    return 0;
+  } catch (...) {
+    return -1;
+  }
+}
+
+int SetTradeType(int TradeType) {
+  try {
+    std::string data;
+    return k7wire::RunCommand(0x9A, k7cmd::TradeTypePayload(TradeType), data);
+  } catch (...) {
+    return -1;
+  }
+}

@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "commands/DateTime.h"
+#include "commands/IssueCommands.h"
+#include "commands/ReadBackCommands.h"
+#include "text/Crc16.h"
+#include "text/Gbk.h"
+#include "text/HexText.h"
+
+namespace {
+
+using k7cmd::IssueKind;
+using k7cmd::LinkLayout;
+
+constexpr LinkLayout kPlain{0, false};
+constexpr LinkLayout kMotorVehicle{6, false};
+constexpr LinkLayout kPlainExtended{0, true};
+constexpr size_t kHeadFixedBytes = 76;  // the head without payer and remarks
+constexpr size_t kLineBytes = 171;
+constexpr size_t kExtBytes = 156;
+
+TDateTime Date(int y, int m, int d) {
+  TDateTime t = 0;
+  k7cmd::EncodeDate(y, m, d, t);
+  return t;
+}
+
+TInvoiceDTL Line(std::string money, std::string name = "Widget") {
+  TInvoiceDTL l;
+  l.ItemName = std::move(name);
+  l.NumDec = "0";
+  l.ItemNum = "1";
+  l.TaxItemIndex = "1";
+  l.ItemMoney = money;
+  l.ItemPrice = std::move(money);
+  l.ItemCode = "0";
+  l.ProductNo = "P-1";
+  l.ItemUnit = "pc";
+  return l;
+}
+
+TrecordIn Invoice(std::vector<TInvoiceDTL> lines) {
+  TrecordIn in;
+  in.UserDTLNO = "0";
+  in.Customer = "Buyer";
+  in.UserName = "Clerk";
+  in.LineCount = std::to_string(lines.size());
+  in.Lines = std::move(lines);
+  in.YBF = "0";
+  in.RQ = "2024/03/09";
+  return in;
+}
+
+struct Built {
+  int rc = 0;
+  std::string hex;
+};
+
+Built Build(const TrecordIn& in, IssueKind kind = IssueKind::Ordinary, LinkLayout layout = kPlain,
+            TDateTime today = Date(2024, 5, 6)) {
+  Built b;
+  b.rc = k7cmd::BuildIssuePayload(in, kind, layout, today, b.hex);
+  return b;
+}
+
+// Hex digits of `bytes` bytes from byte `offset` of a hex text.
+std::string At(const std::string& hex, size_t offset, size_t bytes) { return hex.substr(offset * 2, bytes * 2); }
+
+size_t ExtOffset(const TrecordIn& in, IssueKind kind) {
+  return (kind == IssueKind::RedLetter ? 14 : 0) + kHeadFixedBytes + k7text::TrimBlanks(in.Customer).size() +
+         in.Memo.size();
+}
+
+std::string TextHex(std::string_view text, size_t bytes) {
+  std::string padded(text);
+  padded.resize(bytes, ' ');
+  return k7text::BytesToHex(padded);
+}
+
+// ---- issue requests ----
+
+TEST(IssuePayload, HeadExtendedPartAndLinesFollowTheirLayout) {
+  TrecordIn in = Invoice({Line("1234")});
+  in.Customer = "  Buyer Ltd ";
+  in.Memo = "  note ";
+  in.UserDTLNO = "3";
+  in.FromAddr = "From";
+  in.MYFS = "Sea";
+  in.YBF = "250";
+  in.RQ = "2024/3/1";
+  in.Lines[0].ItemCode = "AB";
+  in.Lines[0].Discount = "5";
+  Built b = Build(in, IssueKind::Ordinary, kMotorVehicle);
+  ASSERT_EQ(b.rc, 0);
+  // Payer trimmed behind its length, remarks untrimmed behind theirs.
+  EXPECT_EQ(b.hex.substr(0, 6), "000309");
+  EXPECT_EQ(At(b.hex, 3, 9), k7text::BytesToHex("Buyer Ltd"));
+  EXPECT_EQ(At(b.hex, 12, 2), "0007");
+  EXPECT_EQ(At(b.hex, 14, 7), k7text::BytesToHex("  note "));
+  EXPECT_EQ(At(b.hex, 21, 10), TextHex("Clerk", 10));
+  EXPECT_EQ(At(b.hex, 91, 1), "01");
+  size_t ext = ExtOffset(in, IssueKind::Ordinary);
+  ASSERT_EQ(ext, 92u);
+  EXPECT_EQ(At(b.hex, ext, 60), TextHex("From", 60));
+  EXPECT_EQ(At(b.hex, ext + 100, 4), "000000FA");
+  EXPECT_EQ(At(b.hex, ext + 132, 4), "20240301");
+  EXPECT_EQ(At(b.hex, ext + 136, 20), TextHex("Sea", 20));
+  size_t line = ext + kExtBytes;
+  EXPECT_EQ(At(b.hex, line, 80), TextHex("Widget", 80));
+  EXPECT_EQ(At(b.hex, line + 80, 13), "00" "000001" "01" "000004D2" "000004D2");
+  EXPECT_EQ(At(b.hex, line + 93, 4), "41422020");
+  EXPECT_EQ(At(b.hex, line + 167, 4), "00000005");
+  EXPECT_EQ(b.hex.size(), (line + kLineBytes) * 2);
+}
+
+TEST(IssuePayload, RedLetterCarriesTheOriginalAndItsOwnCrc) {
+  TrecordIn in = Invoice({Line("100", "   ")});
+  in.OldInvNo = "501";
+  in.OldInvCode = "123456789012";
+  in.IssueFlag = "01";
+  Built b = Build(in, IssueKind::RedLetter);
+  ASSERT_EQ(b.rc, 0);
+  EXPECT_EQ(At(b.hex, 0, 4), "000001F5");
+  EXPECT_EQ(At(b.hex, 4, 10), "00000000123456789012");
+  // A blank name goes as blanks; no flag byte; the CRC closes the payload.
+  size_t line = ExtOffset(in, IssueKind::RedLetter);
+  EXPECT_EQ(At(b.hex, line, 80), TextHex("", 80));
+  std::string body = b.hex.substr(0, b.hex.size() - 4);
+  EXPECT_EQ(body.size(), (line + kLineBytes) * 2);
+  EXPECT_EQ(b.hex.substr(body.size()), k7text::CrcHex(body));
+}
+
+TEST(IssuePayload, RequestsThatCannotBeBuiltAreRejected) {
+  struct Case {
+    const char* name;
+    std::function<void(TrecordIn&)> spoil;
+    IssueKind kind;
+  } cases[] = {
+      {"line count not digits", [](TrecordIn& r) { r.LineCount = "1a"; }, IssueKind::Ordinary},
+      {"line count 0", [](TrecordIn& r) { r.LineCount = "0"; }, IssueKind::Ordinary},
+      {"more lines counted than given", [](TrecordIn& r) { r.LineCount = "3"; }, IssueKind::Ordinary},
+      {"amount empty", [](TrecordIn& r) { r.Lines[0].ItemMoney = ""; }, IssueKind::Ordinary},
+      {"tax item not digits", [](TrecordIn& r) { r.Lines[1].TaxItemIndex = "x"; }, IssueKind::Ordinary},
+      {"quantity with a blank", [](TrecordIn& r) { r.Lines[0].ItemNum = "1 "; }, IssueKind::Ordinary},
+      {"blank item name", [](TrecordIn& r) { r.Lines[1].ItemName = "  "; }, IssueKind::Ordinary},
+      {"item code no number", [](TrecordIn& r) { r.Lines[0].ItemCode = "AB"; }, IssueKind::Ordinary},
+      {"sub-account no number", [](TrecordIn& r) { r.UserDTLNO = ""; }, IssueKind::Ordinary},
+      {"original number no number", [](TrecordIn& r) { r.OldInvNo = "x"; }, IssueKind::RedLetter},
+      // Fields too small for their value would shift every byte after them.
+      {"quantity beyond 3 bytes", [](TrecordIn& r) { r.Lines[0].ItemNum = "16777216"; }, IssueKind::Ordinary},
+      {"tax item beyond 1 byte", [](TrecordIn& r) { r.Lines[0].TaxItemIndex = "256"; }, IssueKind::Ordinary},
+      {"negative discount", [](TrecordIn& r) { r.Lines[0].Discount = "-1"; }, IssueKind::Ordinary},
+      {"negative decimals", [](TrecordIn& r) { r.Lines[0].NumDec = "-2"; }, IssueKind::Ordinary},
+      {"sub-account beyond 2 bytes", [](TrecordIn& r) { r.UserDTLNO = "65536"; }, IssueKind::Ordinary},
+      {"original number beyond 4 bytes", [](TrecordIn& r) { r.OldInvNo = "4294967296"; }, IssueKind::RedLetter},
+      {"original code of 21 digits", [](TrecordIn& r) { r.OldInvCode = std::string(21, '1'); }, IssueKind::RedLetter},
+      {"original code with a letter", [](TrecordIn& r) { r.OldInvCode = "12345A"; }, IssueKind::RedLetter},
+      {"payer beyond 255 bytes", [](TrecordIn& r) { r.Customer = std::string(256, 'c'); }, IssueKind::Ordinary},
+      // Two full amounts wrap to a small number in 32 bits.
+      {"amounts beyond the invoice ceiling",
+       [](TrecordIn& r) { r.Lines[0].ItemMoney = r.Lines[1].ItemMoney = "4294967295"; }, IssueKind::Ordinary},
+      {"amounts summing to 2^32",
+       [](TrecordIn& r) {
+         r.Lines[0].ItemMoney = "4294967295";
+         r.Lines[1].ItemMoney = "1";
+       },
+       IssueKind::Ordinary},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrecordIn in = Invoice({Line("100"), Line("200")});
+    c.spoil(in);
+    Built b = Build(in, c.kind);
+    EXPECT_EQ(b.rc, -7);
+    EXPECT_TRUE(b.hex.empty());
+  }
+}
+
+TEST(IssuePayload, ExtendedFieldsThatDoNotConvertAreRejected) {
+  struct Case {
+    const char* name;
+    std::string ybf;
+    std::string rq;
+    IssueKind kind;
+  } cases[] = {
+      {"amount no number", "x", "2024/03/09", IssueKind::Ordinary},
+      {"amount beyond a signed 4-byte field", "2147483648", "2024/03/09", IssueKind::Ordinary},
+      {"red-letter amount beyond 4 bytes", "-4294967296", "2024/03/09", IssueKind::RedLetter},
+      {"date that does not exist", "0", "2024/02/30", IssueKind::Ordinary},
+      {"date in another form", "0", "20240309", IssueKind::Ordinary},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrecordIn in = Invoice({Line("100")});
+    in.YBF = c.ybf;
+    in.RQ = c.rq;
+    EXPECT_EQ(Build(in, c.kind, kMotorVehicle).rc, -7);
+  }
+}
+
+TEST(IssuePayload, TextsAreCutWithoutSplittingADoubleByteCharacter) {
+  const std::string han = k7text::Gbk("汉");  // two bytes
+  ASSERT_EQ(han.size(), 2u);
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string expectedBytes;
+  } cases[] = {
+      {"41 characters into 80 bytes", [&] { std::string s; for (int i = 0; i < 41; ++i) s += han; return s; }(),
+       [&] { std::string s; for (int i = 0; i < 40; ++i) s += han; return s; }()},
+      {"a character across the last byte", std::string(79, 'a') + han, std::string(79, 'a') + " "},
+      {"single bytes cut at the width", std::string(85, 'b'), std::string(80, 'b')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrecordIn in = Invoice({Line("100", c.text)});
+    Built b = Build(in);
+    ASSERT_EQ(b.rc, 0);
+    EXPECT_EQ(At(b.hex, ExtOffset(in, IssueKind::Ordinary), 80), k7text::BytesToHex(c.expectedBytes));
+  }
+}
+
+TEST(IssuePayload, WriteRecordTakesANegativeAmountAsTheSignedFieldTheReadBackReads) {
+  TrecordIn in = Invoice({Line("100")});
+  in.YBF = "-1500";
+  Built b = Build(in, IssueKind::Ordinary, kMotorVehicle);
+  ASSERT_EQ(b.rc, 0);
+  EXPECT_EQ(At(b.hex, ExtOffset(in, IssueKind::Ordinary) + 100, 4), "FFFFFA24");
+}
+
+// ---- answers ----
+
+std::string RecordOutHex(std::string dateTime = "20240309121545") {
+  std::string hex = "123456789ABCDEF0";
+  hex += k7text::BytesToHex(std::string("Comp") + std::string(196, '\0'));
+  hex += k7text::BytesToHex(std::string("TAX1") + std::string(16, '\0'));
+  hex += "0000007B000011D7" + dateTime + "00000000123456789012" + "000001F5";
+  return hex;
+}
+
+TEST(IssueAnswer, RecordOutIsDecodedFieldByField) {
+  TrecordOut out;
+  ASSERT_EQ(k7cmd::DecodeRecordOut(RecordOutHex(), out), 0);
+  EXPECT_EQ(out.CardNo, "123456789ABCDEF0");
+  EXPECT_EQ(out.CompName, "Comp");
+  EXPECT_EQ(out.TaxNo, "TAX1");
+  EXPECT_EQ(out.CheckCode, "00000001230000004567");
+  TDateTime expected = 0;
+  ASSERT_TRUE(k7cmd::EncodeDateTime(2024, 3, 9, 12, 15, 45, expected));
+  EXPECT_DOUBLE_EQ(out.InvDateTime, expected);
+  EXPECT_EQ(out.InvCode, "00000000123456789012");
+  EXPECT_EQ(out.InvNo, "501");
+}
+
+TEST(IssueAnswer, ADateTimeThatDoesNotExistKeepsTheFieldsBeforeIt) {
+  TrecordOut out;
+  EXPECT_EQ(k7cmd::DecodeRecordOut(RecordOutHex("20240230121545"), out), -3);
+  EXPECT_EQ(out.CheckCode, "00000001230000004567");
+  EXPECT_EQ(out.InvNo, "");
+}
+
+TEST(VoidRequests, NumbersAndCodesMustFitTheirFields) {
+  struct Case {
+    const char* name;
+    std::string code;
+    std::string number;
+    bool builds;
+  } cases[] = {
+      {"twelve-digit code", "123456789012", "501", true},
+      {"number with a blank", "123456789012", "50 1", false},
+      {"empty number", "123456789012", "", false},
+      {"number beyond 4 bytes", "123456789012", "4294967296", false},
+      {"code of 21 digits", std::string(21, '9'), "1", false},
+      {"code with a letter", "12345678901A", "1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string hex;
+    EXPECT_EQ(k7cmd::BuildCodeNumberPayload(c.code, c.number, hex), c.builds);
+    if (c.builds) {
+      EXPECT_EQ(hex, "00000000123456789012000001F5");
+    }
+  }
+  std::string hex;
+  ASSERT_TRUE(k7cmd::BuildVoidBlankPayload("501", "admin", hex));
+  EXPECT_EQ(hex, "000001F5" + TextHex("admin", 10));
+}
+
+TEST(VoidAnswers, VoidListEntriesAreDecodedInOrder) {
+  TInvDatas data;
+  data.Items.resize(5);
+  std::string hex = "0002";
+  hex += "00000000123456789012" "000001F5" "20240309121545";
+  hex += "00000000123456789012" "000001F6" "20240310080000";
+  ASSERT_EQ(k7cmd::DecodeVoidList(hex, data), 0);
+  EXPECT_EQ(data.Count, 2);
+  ASSERT_EQ(data.Items.size(), 2u);
+  EXPECT_EQ(data.Items[1].InvCode, "00000000123456789012");
+  EXPECT_EQ(data.Items[1].InvNo, "502");
+  EXPECT_DOUBLE_EQ(data.Items[1].InvDateTime, Date(2024, 3, 10) + 8 / 24.0);
+  EXPECT_EQ(data.Items[1].InvKind, "");
+
+  std::string checkCode;
+  TDateTime at = 0;
+  ASSERT_EQ(k7cmd::DecodeVoidBlankAnswer("0000007B000011D7" "20240309121545", checkCode, at), 0);
+  EXPECT_EQ(checkCode, "00000001230000004567");
+}
+
+}  // namespace

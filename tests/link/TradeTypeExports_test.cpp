@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "K7K8Link.h"
+#include "SimLinkFixture.h"
+
+namespace {
+
+using k7sim::Reply;
+using k7sim::Script;
+using k7test::Link;
+
+constexpr size_t kPlainPayloadBytes = 76 + 1 + 171;  // head with a one-byte payer, one line
+constexpr size_t kExtBytes = 156;
+
+class TradeTypeTest : public k7test::SimLinkTest {
+ protected:
+  // The payload bytes WriteRecord sends for a one-line invoice under the
+  // layout the library currently knows.
+  size_t IssuedPayloadBytes() {
+    TInvoiceDTL line;
+    line.ItemName = "Item";
+    line.NumDec = "0";
+    line.ItemNum = "1";
+    line.TaxItemIndex = "1";
+    line.ItemMoney = line.ItemPrice = "100";
+    line.ItemCode = "0";
+    TrecordIn in;
+    in.UserDTLNO = "0";
+    in.Customer = "B";
+    in.LineCount = "1";
+    in.Lines = {line};
+    in.YBF = "0";
+    in.RQ = "2024/03/09";
+    TrecordOut out;
+    EXPECT_EQ(WriteRecord(in, out), 0);
+    return m_sim->Received().back().payload.size();
+  }
+};
+
+TEST_P(TradeTypeTest, TradeTypeIsTakenOnceAndReadBack) {
+  ASSERT_EQ(SetTradeType(0x146), 0);  // only the low byte goes
+  uint8_t typeByte = 0;
+  ASSERT_EQ(GetTradeType(typeByte), 0);
+  EXPECT_EQ(typeByte, 0x46);
+  EXPECT_EQ(SetTradeType(0x00), 0x00AD0000);
+  ASSERT_EQ(GetTradeType(typeByte), 0);
+  EXPECT_EQ(typeByte, 0x46);
+}
+
+TEST_P(TradeTypeTest, TypeByteDecidesTheRecordLayout) {
+  struct Case {
+    uint8_t typeByte;
+    bool extended;
+  } cases[] = {{0x45, true}, {0x85, false}, {0x06, true}, {0x00, false}, {0x40, true}, {0x1E, true}, {0x33, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.typeByte));
+    m_sim->Device().tradeTypeByte = c.typeByte;
+    uint8_t read = 0;
+    ASSERT_EQ(GetTradeType(read), 0);
+    EXPECT_EQ(read, c.typeByte);
+    EXPECT_EQ(IssuedPayloadBytes(), kPlainPayloadBytes + (c.extended ? kExtBytes : 0));
+  }
+}
+
+TEST_P(TradeTypeTest, AFailedReadKeepsTheLayoutItKnew) {
+  m_sim->Device().tradeTypeByte = 0x85;
+  uint8_t typeByte = 0;
+  ASSERT_EQ(GetTradeType(typeByte), 0);
+  ASSERT_EQ(IssuedPayloadBytes(), kPlainPayloadBytes);
+
+  // Reads that fail must not switch the library to the extended layout: the
+  // collector would refuse every invoice sent that way.
+  struct Case {
+    const char* name;
+    Script script;
+    int expected;
+  } cases[] = {
+      {"ER answer", Script{.reply = Reply::Er(0x00B80000)}, 0x00B80000},
+      {"answer of two bytes", Script{.reply = Reply::Ok(std::string("\x46\x00", 2))}, -3},
+      {"empty answer", Script{.reply = Reply::Ok()}, -3},
+      {"silence", Script{.silent = true}, -1},
+  };
+  ASSERT_EQ(SetTimeOut(400), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Script s = c.script;
+    s.cmd = 0x9B;
+    m_sim->Push(s);
+    typeByte = 0x77;
+    EXPECT_EQ(GetTradeType(typeByte), c.expected);
+    EXPECT_EQ(typeByte, 0x77);
+    EXPECT_EQ(IssuedPayloadBytes(), kPlainPayloadBytes);
+  }
+  m_sim->Device().tradeTypeByte = 0x46;
+  ASSERT_EQ(GetTradeType(typeByte), 0);
+  EXPECT_EQ(IssuedPayloadBytes(), kPlainPayloadBytes + kExtBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLinks, TradeTypeTest, ::testing::Values(Link::Serial, Link::Hid), k7test::LinkName);
+
+}  // namespace

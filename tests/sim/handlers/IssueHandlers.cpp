@@ -1,0 +1,443 @@
+// The collector's side of issuing, voiding, invoice read-back and the
+// trade-type byte. It keeps each invoice as it was requested and builds the
+// read-back records from that, so a written invoice reads back field for
+// field.
+
+#include <cstdio>
+
+#include "CollectorSim.h"
+#include "text/Crc16.h"
+
+namespace k7sim {
+namespace {
+
+using namespace std::chrono;
+
+constexpr uint32_t kErrNoData = 0x00340000;       // nothing in the range asked for
+constexpr uint32_t kErrRollUsedUp = 0x00250000;   // no blank number left
+constexpr uint32_t kErrNoSuchInvoice = 0x00870000;
+constexpr uint32_t kErrTradeTypeSet = 0x00AD0000;
+constexpr size_t kLineBytes = 171;
+constexpr size_t kExtBytes = 156;
+
+// Reads a request's fields in order; any read past the end marks it bad.
+class Cursor {
+ public:
+  explicit Cursor(std::string_view bytes) : m_bytes(bytes) {}
+  std::string Take(size_t n) {
+    if (!m_ok || m_bytes.size() - m_pos < n) {
+      m_ok = false;
+      return {};
+    }
+    std::string out(m_bytes.substr(m_pos, n));
+    m_pos += n;
+    return out;
+  }
+  uint64_t Num(size_t n) {
+    uint64_t v = 0;
+    for (char c : Take(n)) v = v << 8 | static_cast<uint8_t>(c);
+    return v;
+  }
+  size_t Left() const { return m_bytes.size() - m_pos; }
+  size_t Pos() const { return m_pos; }
+  bool Ok() const { return m_ok; }
+
+ private:
+  std::string_view m_bytes;
+  size_t m_pos = 0;
+  bool m_ok = true;
+};
+
+std::string Be(uint64_t value, size_t bytes) {
+  std::string out(bytes, '\0');
+  for (size_t i = 0; i < bytes; ++i) out[bytes - 1 - i] = static_cast<char>(value >> (8 * i) & 0xFF);
+  return out;
+}
+
+// Decimal digits two to a byte.
+std::string Bcd(std::string_view digits) {
+  std::string out;
+  for (size_t i = 0; i + 1 < digits.size(); i += 2) {
+    out += static_cast<char>((digits[i] - '0') << 4 | (digits[i + 1] - '0'));
+  }
+  return out;
+}
+
+std::string BcdDigits(std::string_view bytes) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : bytes) {
+    out += kHex[static_cast<uint8_t>(c) >> 4];
+    out += kHex[static_cast<uint8_t>(c) & 0x0F];
+  }
+  return out;
+}
+
+std::string Digits(uint64_t value, int width) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%0*llu", width, static_cast<unsigned long long>(value));
+  return buf;
+}
+
+struct Civil {
+  int year, month, day, hour, minute, second;
+};
+
+Civil CivilOf(sys_seconds t) {
+  sys_days day = floor<days>(t);
+  year_month_day ymd{day};
+  hh_mm_ss<seconds> hms{t - day};
+  return {int(ymd.year()), int(unsigned(ymd.month())), int(unsigned(ymd.day())), int(hms.hours().count()),
+          int(hms.minutes().count()), int(hms.seconds().count())};
+}
+
+int DayKey(sys_seconds t) {
+  Civil c = CivilOf(t);
+  return c.year * 10000 + c.month * 100 + c.day;
+}
+
+std::string BcdDate(sys_seconds t) {
+  Civil c = CivilOf(t);
+  return Bcd(Digits(c.year, 4) + Digits(c.month, 2) + Digits(c.day, 2));
+}
+
+std::string BcdDateTime(sys_seconds t) {
+  Civil c = CivilOf(t);
+  return Bcd(Digits(c.year, 4) + Digits(c.month, 2) + Digits(c.day, 2) + Digits(c.hour, 2) + Digits(c.minute, 2) +
+             Digits(c.second, 2));
+}
+
+// Year, month, day, hour and minute packed into 32 bits; the seconds go apart.
+uint32_t PackedTime(sys_seconds t) {
+  Civil c = CivilOf(t);
+  return uint32_t(c.year) << 20 | uint32_t(c.month) << 16 | uint32_t(c.day) << 11 | uint32_t(c.hour) << 6 |
+         uint32_t(c.minute);
+}
+
+bool CarriesExtendedPart(int tradeType) {
+  return tradeType == 4 || tradeType == 6 || tradeType == 7 || (tradeType >= 30 && tradeType <= 50);
+}
+
+bool HasExtendedPart(const SimDevice& d) {
+  return (d.tradeTypeByte >> 6) == 1 || CarriesExtendedPart(d.tradeTypeByte & 0x3F);
+}
+
+std::string Padded(std::string_view text, size_t bytes, char fill) {
+  std::string out(text.substr(0, bytes));
+  out.append(bytes - out.size(), fill);
+  return out;
+}
+
+const SimDevice::Invoice* FindInvoice(const SimDevice& d, std::string_view code, uint32_t number) {
+  for (const SimDevice::Invoice& inv : d.invoices) {
+    if (inv.codeDigits == code && inv.number == number) return &inv;
+  }
+  return nullptr;
+}
+
+// One invoice as the read-back returns it: its 37-byte head, the body as
+// requested, and a closing byte.
+std::string RecordOf(const SimDevice::Invoice& inv) {
+  auto [first, second] = SimCheckCode(inv.number, inv.kind, inv.amountFen);
+  std::string r = Be(PackedTime(inv.issuedAt), 4);
+  r += Bcd(Digits(inv.number, 8));
+  r += static_cast<char>(inv.kind);
+  r += Be(inv.amountFen, 4);
+  r += Be(first, 4) + Be(second, 4);
+  r += inv.kind == 2 ? Bcd(Digits(inv.oldNumber, 8)) : std::string(4, '\0');
+  r += Bcd(Digits(CivilOf(inv.issuedAt).second, 2));
+  r += static_cast<char>(inv.tradeType);
+  r += Bcd(inv.codeDigits);
+  r += inv.body;
+  r += '\0';
+  return r;
+}
+
+template <class Pick>
+Reply Records(const SimDevice& d, Pick pick) {
+  std::string records;
+  size_t count = 0;
+  for (const SimDevice::Invoice& inv : d.invoices) {
+    if (!pick(inv)) continue;
+    records += RecordOf(inv);
+    ++count;
+  }
+  if (count == 0) return Reply::Er(kErrNoData);
+  return Reply::Ok(static_cast<char>(count & 0xFF) + records);
+}
+
+bool DateRange(const Request& r, int& from, int& to) {
+  if (r.payload.size() != 8) return false;
+  from = std::stoi(BcdDigits(r.payload.substr(0, 4)));
+  to = std::stoi(BcdDigits(r.payload.substr(4, 4)));
+  return true;
+}
+
+SimDevice::Invoice& Record(SimDevice& d, uint8_t kind, uint32_t amountFen, std::string body) {
+  SimDevice::Invoice inv;
+  inv.codeDigits = d.issueRollCode;
+  inv.number = d.issueNextNo++;
+  inv.kind = kind;
+  inv.amountFen = amountFen;
+  inv.issuedAt = d.issueClock;
+  inv.tradeType = d.tradeTypeByte & 0x3F;
+  inv.body = std::move(body);
+  d.issueClock += minutes{1};
+  d.invoices.push_back(std::move(inv));
+  return d.invoices.back();
+}
+
+Reply Issue(const Request& r, SimDevice& d, bool redLetter) {
+  Cursor c(r.payload);
+  uint32_t oldNumber = 0;
+  if (redLetter) {
+    oldNumber = static_cast<uint32_t>(c.Num(4));
+    c.Take(10);
+  }
+  std::string userDtl = c.Take(2);
+  std::string customer = c.Take(c.Num(1));
+  uint64_t memoBytes = c.Num(2);
+  std::string memo = c.Take(memoBytes);
+  std::string texts = c.Take(10 + 20 + 20 + 20);
+  uint64_t lineCount = c.Num(1);
+  std::string ext = HasExtendedPart(d) ? c.Take(kExtBytes) : std::string();
+  std::string lines = c.Take(lineCount * kLineBytes);
+  if (!c.Ok() || lineCount == 0) return Reply::Er(kErrBadRequest);
+  if (redLetter) {
+    // The red-letter request closes with a CRC over all before it.
+    size_t crcAt = c.Pos();
+    uint64_t crc = c.Num(2);
+    if (!c.Ok() || c.Left() != 0 ||
+        crc != k7text::Crc16(reinterpret_cast<const uint8_t*>(r.payload.data()), crcAt)) {
+      return Reply::Er(kErrBadRequest);
+    }
+  } else if (c.Left() > 1) {
+    return Reply::Er(kErrBadRequest);
+  }
+  if (d.issueNextNo > d.issueLastNo) return Reply::Er(kErrRollUsedUp);
+
+  uint64_t amount = 0;
+  for (size_t i = 0; i < lineCount; ++i) {
+    amount += Cursor(std::string_view(lines).substr(i * kLineBytes + 85, 4)).Num(4);  // ItemMoney
+  }
+
+  std::string body = static_cast<char>(customer.size()) + customer + Be(memoBytes, 2) + memo + texts +
+                     static_cast<char>(lineCount) + userDtl + ext + lines;
+  SimDevice::Invoice& inv = Record(d, redLetter ? 2 : 1, static_cast<uint32_t>(amount), std::move(body));
+  inv.oldNumber = oldNumber;
+
+  auto [first, second] = SimCheckCode(inv.number, inv.kind, inv.amountFen);
+  std::string out = d.issueCardNo;
+  out += Padded(d.issueCompNameGbk, 200, '\0');
+  out += Padded(d.issueTaxNo, 20, '\0');
+  out += Be(first, 4) + Be(second, 4);
+  out += BcdDateTime(inv.issuedAt);
+  out += Bcd(inv.codeDigits);
+  out += Be(inv.number, 4);
+  return Reply::Ok(out);
+}
+
+Reply VoidBlank(const Request& r, SimDevice& d) {
+  Cursor c(r.payload);
+  uint32_t number = static_cast<uint32_t>(c.Num(4));
+  std::string op = c.Take(10);
+  if (!c.Ok() || c.Left() != 0) return Reply::Er(kErrBadRequest);
+  // Only the next blank number of the roll in use can be voided this way.
+  if (number != d.issueNextNo) return Reply::Er(kErrNoSuchInvoice);
+  if (d.issueNextNo > d.issueLastNo) return Reply::Er(kErrRollUsedUp);
+  std::string body = std::string(1, '\0') + std::string(2, '\0') + op + std::string(60, ' ') + std::string(1, '\0') +
+                     std::string(2, '\0') + (HasExtendedPart(d) ? std::string(kExtBytes, '\0') : std::string());
+  SimDevice::Invoice& inv = Record(d, 3, 0, std::move(body));
+  d.voidList.push_back({inv.codeDigits, inv.number, inv.issuedAt});
+  auto [first, second] = SimCheckCode(inv.number, inv.kind, 0);
+  return Reply::Ok(Be(first, 4) + Be(second, 4) + BcdDateTime(inv.issuedAt));
+}
+
+bool CodeAndNumber(const Request& r, std::string& code, uint32_t& number) {
+  Cursor c(r.payload);
+  code = BcdDigits(c.Take(10));
+  number = static_cast<uint32_t>(c.Num(4));
+  return c.Ok() && c.Left() == 0;
+}
+
+Reply VoidIssued(const Request& r, SimDevice& d) {
+  std::string code;
+  uint32_t number = 0;
+  if (!CodeAndNumber(r, code, number)) return Reply::Er(kErrBadRequest);
+  for (SimDevice::Invoice& inv : d.invoices) {
+    if (inv.codeDigits == code && inv.number == number && inv.kind == 1) {
+      inv.kind = 3;
+      d.voidList.push_back({code, number, d.issueClock});
+      d.issueClock += minutes{1};
+      return Reply::Ok();
+    }
+  }
+  return Reply::Er(kErrNoSuchInvoice);
+}
+
+Reply VoidList(const Request&, SimDevice& d) {
+  std::string out = Be(d.voidList.size(), 2);
+  for (const SimDevice::VoidEntry& v : d.voidList) out += Bcd(v.codeDigits) + Be(v.number, 4) + BcdDateTime(v.at);
+  return Reply::Ok(out);
+}
+
+Reply MoveVoidPoint(const Request& r, SimDevice& d) {
+  std::string code;
+  uint32_t number = 0;
+  if (!CodeAndNumber(r, code, number)) return Reply::Er(kErrBadRequest);
+  for (size_t i = 0; i < d.voidList.size(); ++i) {
+    if (d.voidList[i].codeDigits == code && d.voidList[i].number == number) {
+      d.voidList.erase(d.voidList.begin(), d.voidList.begin() + static_cast<long>(i) + 1);
+      return Reply::Ok();
+    }
+  }
+  return Reply::Er(kErrNoSuchInvoice);
+}
+
+Reply UsageTotals(const Request&, SimDevice& d) {
+  uint32_t normal = 0, red = 0, voids = 0, normalFen = 0, redFen = 0;
+  int firstDay = 0, lastDay = 0;
+  std::string kinds;
+  for (const SimDevice::Invoice& inv : d.invoices) {
+    if (inv.verified) continue;
+    int day = DayKey(inv.issuedAt);
+    if (firstDay == 0) firstDay = day;
+    lastDay = day;
+    std::string entry = Bcd(Digits(inv.number, 8)) + static_cast<char>(inv.kind) + Be(inv.amountFen, 4);
+    if (inv.kind == 1) {
+      ++normal;
+      normalFen += inv.amountFen;
+    } else if (inv.kind == 2) {
+      ++red;
+      redFen += inv.amountFen;
+      const SimDevice::Invoice* original = FindInvoice(d, inv.codeDigits, inv.oldNumber);
+      kinds += entry + Bcd(Digits(inv.oldNumber, 8)) + '\x01' + Be(original ? original->amountFen : 0, 4);
+    } else {
+      ++voids;
+      kinds += entry;
+    }
+  }
+  if (firstDay == 0) return Reply::Er(kErrNoData);
+  std::string out = Bcd(Digits(firstDay, 8)) + Bcd(Digits(lastDay, 8)) + Be(normal, 4) + Be(red, 2) + Be(voids, 2) +
+                    Be(normalFen, 4) + Be(redFen, 4) + Be(1, 2);
+  out += Bcd(d.issueRollCode) + Be(d.issueNextNo, 4) + Be(d.issueLastNo, 4);
+  return Reply::Ok(out + kinds);
+}
+
+// One 37-byte entry per day of the range: day, roll, first and last number,
+// the counts and amounts of ordinary and red-letter invoices, four spare bytes.
+Reply UseEntries(const Request& r, SimDevice& d) {
+  int from = 0, to = 0;
+  if (!DateRange(r, from, to)) return Reply::Er(kErrBadRequest);
+  std::string out;
+  for (size_t i = 0; i < d.invoices.size();) {
+    int day = DayKey(d.invoices[i].issuedAt);
+    uint32_t firstNo = d.invoices[i].number, lastNo = firstNo;
+    uint8_t counts[3] = {0, 0, 0};
+    uint32_t fen[2] = {0, 0};
+    for (; i < d.invoices.size() && DayKey(d.invoices[i].issuedAt) == day; ++i) {
+      const SimDevice::Invoice& inv = d.invoices[i];
+      lastNo = inv.number;
+      ++counts[inv.kind - 1];
+      if (inv.kind < 3) fen[inv.kind - 1] += inv.amountFen;
+    }
+    if (day < from || day > to) continue;
+    out += Bcd(Digits(day, 8)) + Bcd(d.issueRollCode) + Be(firstNo, 4) + Be(lastNo, 4);
+    out += std::string(reinterpret_cast<const char*>(counts), 3) + Be(fen[0], 4) + Be(fen[1], 4) + std::string(4, '\0');
+  }
+  if (out.empty()) return Reply::Er(kErrNoData);
+  return Reply::Ok(out);
+}
+
+Reply Print(SimDevice& d, auto pick) {
+  size_t before = d.printed.size();
+  for (const SimDevice::Invoice& inv : d.invoices) {
+    if (pick(inv)) d.printed.push_back(inv.number);
+  }
+  return d.printed.size() == before ? Reply::Er(kErrNoData) : Reply::Ok();
+}
+
+// A print range number: one digit a byte.
+bool DigitBytes(std::string_view bytes, uint32_t& value) {
+  value = 0;
+  for (char c : bytes) {
+    if (c < 0 || c > 9) return false;
+    value = value * 10 + static_cast<uint32_t>(c);
+  }
+  return true;
+}
+
+}  // namespace
+
+void RegisterIssueHandlers(CollectorSim& sim) {
+  sim.On(0x80, [](const Request& r, SimDevice& d) { return Issue(r, d, false); });
+  sim.On(0x81, [](const Request& r, SimDevice& d) { return Issue(r, d, true); });
+  sim.On(0x82, VoidBlank);
+  sim.On(0xBE, VoidIssued);
+  sim.On(0xBF, VoidList);
+  sim.On(0xC0, MoveVoidPoint);
+
+  sim.On(0x42, [](const Request& r, SimDevice& d) {
+    Cursor c(r.payload);
+    uint64_t from = c.Num(4), to = c.Num(4);
+    std::string code = BcdDigits(c.Take(10));
+    if (!c.Ok() || c.Left() != 0) return Reply::Er(kErrBadRequest);
+    return Records(d, [&](const SimDevice::Invoice& inv) {
+      return inv.codeDigits == code && inv.number >= from && inv.number <= to;
+    });
+  });
+  sim.On(0x43, [](const Request& r, SimDevice& d) {
+    int from = 0, to = 0;
+    if (!DateRange(r, from, to)) return Reply::Er(kErrBadRequest);
+    return Records(d, [&](const SimDevice::Invoice& inv) {
+      int day = DayKey(inv.issuedAt);
+      return day >= from && day <= to;
+    });
+  });
+  sim.On(0xAC, [](const Request&, SimDevice& d) {
+    return Records(d, [](const SimDevice::Invoice& inv) { return !inv.declared; });
+  });
+  sim.On(0xBB, [](const Request&, SimDevice& d) {
+    return Records(d, [](const SimDevice::Invoice& inv) { return !inv.verified; });
+  });
+  sim.On(0xB4, [](const Request&, SimDevice& d) {
+    size_t n = 0;
+    for (const SimDevice::Invoice& inv : d.invoices) n += inv.declared ? 0 : 1;
+    return Reply::Ok(Be(n, 2));
+  });
+  sim.On(0xB5, UsageTotals);
+  sim.On(0x93, UseEntries);
+  sim.On(0x68, [](const Request& r, SimDevice& d) {
+    uint32_t from = 0, to = 0;
+    if (r.payload.size() != 20 || !DigitBytes(r.payload.substr(0, 10), from) || !DigitBytes(r.payload.substr(10), to)) {
+      return Reply::Er(kErrBadRequest);
+    }
+    return Print(d, [&](const SimDevice::Invoice& inv) { return inv.number >= from && inv.number <= to; });
+  });
+  sim.On(0x69, [](const Request& r, SimDevice& d) {
+    int from = 0, to = 0;
+    if (!DateRange(r, from, to)) return Reply::Er(kErrBadRequest);
+    return Print(d, [&](const SimDevice::Invoice& inv) {
+      int day = DayKey(inv.issuedAt);
+      return day >= from && day <= to;
+    });
+  });
+  // The days of the first and the last invoice the collector holds.
+  sim.On(0xA6, [](const Request&, SimDevice& d) {
+    if (d.invoices.empty()) return Reply::Er(kErrNoData);
+    return Reply::Ok(BcdDate(d.invoices.front().issuedAt) + BcdDate(d.invoices.back().issuedAt));
+  });
+
+  sim.On(0x9A, [](const Request& r, SimDevice& d) {
+    if (r.payload.size() != 1) return Reply::Er(kErrBadRequest);
+    if (d.tradeTypeSet) return Reply::Er(kErrTradeTypeSet);
+    d.tradeTypeByte = static_cast<uint8_t>(r.payload[0]);
+    d.tradeTypeSet = true;
+    return Reply::Ok();
+  });
+  sim.On(0x9B, [](const Request&, SimDevice& d) {
+    return Reply::Ok(std::string(1, static_cast<char>(d.tradeTypeByte)));
+  });
+}
+
+}  // namespace k7sim
