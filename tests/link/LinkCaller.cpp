@@ -24,9 +24,6 @@ namespace {
 
 constexpr int kHandshakeTimeOutMs = 5000;
 constexpr int kCommandTimeOutMs = 130000;
-// What a step answers when this build cannot run it.
-constexpr int kStepNotBuilt = -1000;
-
 std::string DateTimeText(TDateTime value) {
   int h, m, s;
   k7cmd::DecodeTime(value, h, m, s);
@@ -106,10 +103,37 @@ int StepMachine() {
 
 // Issues one invoice record through WriteRecord and prints its tax-control
 // code and issue time.
-// TODO: issue through WriteRecord once the issuing exports are in the
-// library; until then this step answers kStepNotBuilt and the caller fails
-// when it is asked for.
-int IssueInvoiceRecord() { return kStepNotBuilt; }
+int IssueInvoiceRecord() {
+  // The record layout follows the collector's trade type.
+  uint8_t tradeType = 0;
+  int rc = GetTradeType(tradeType);
+  if (rc != 0) return rc;
+  Field("TradeType", std::to_string(tradeType));
+  TInvoiceDTL line;
+  line.ItemName = k7text::Gbk("办公用品");
+  line.NumDec = "0";
+  line.ItemNum = "2";
+  line.TaxItemIndex = "1";
+  line.ItemPrice = "1250";
+  line.ItemMoney = "2500";
+  line.ItemCode = "0";
+  line.ItemUnit = k7text::Gbk("件");
+  TrecordIn in;
+  in.Customer = k7text::Gbk("测试付款单位");
+  in.UserName = "caller";
+  in.UserDTLNO = "0";
+  in.LineCount = "1";
+  in.YBF = "0";
+  in.Lines.push_back(line);
+  TrecordOut out;
+  rc = WriteRecord(in, out);
+  if (rc != 0) return rc;
+  Field("InvCode", out.InvCode);
+  Field("InvNo", out.InvNo);
+  Field("CheckCode", out.CheckCode);
+  Field("InvDateTime", out.InvDateTime);
+  return 0;
+}
 
 struct Step {
   const char* name;
@@ -168,11 +192,7 @@ int main(int argc, char** argv) {
   for (const Step* s : steps) {
     std::printf("%s\n", s->name);
     int rc = s->run();
-    if (rc == kStepNotBuilt) {
-      std::printf("  not available in this build\n");
-    } else {
-      std::printf("  status %d\n", rc);
-    }
+    std::printf("  status %d\n", rc);
     allOk = allOk && rc == 0;
   }
   return allOk ? 0 : 1;
