@@ -48,7 +48,7 @@ using Params = std::vector<Value>;
 // is gone.
 class RowSet {
  public:
-  size_t RowCount() const { return m_rows.size(); }
+  size_t RowCount() const { return m_rowCount; }
   size_t ColumnCount() const { return m_columns.size(); }
   const std::vector<std::string>& Columns() const { return m_columns; }
   // Column position by name, ignoring ASCII case as the engine does; -1 when absent.
@@ -57,15 +57,22 @@ class RowSet {
   const Value& At(size_t row, size_t column) const;
   const Value& At(size_t row, std::string_view column) const;
 
+  // Empties the rows but keeps the memory, so that a row set used for query
+  // after query (Run_Query) does not allocate again.
   void Clear();
-  void SetColumns(std::vector<std::string> columns) { m_columns = std::move(columns); }
-  void AddRow(std::vector<Value> row) { m_rows.push_back(std::move(row)); }
-  std::vector<Value>& Row(size_t row) { return m_rows[row]; }
-  void AddColumn(std::string name, const std::vector<Value>& values);
+  // Filling, for the database layer: the columns first, then the cells row
+  // after row.
+  void SetColumns(std::vector<std::string> columns);
+  void AddCell(Value value);
+  // Appends a calculated column with one value per row.
+  void AddColumn(std::string name, std::vector<Value> values);
 
  private:
   std::vector<std::string> m_columns;
-  std::vector<std::vector<Value>> m_rows;
+  // Column-major, so that a calculated column is added without moving the rest.
+  std::vector<std::vector<Value>> m_cells;
+  size_t m_rowCount = 0;
+  size_t m_nextColumn = 0;
 };
 
 // What a failed call leaves behind for the caller to show.

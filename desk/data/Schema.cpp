@@ -58,7 +58,9 @@ TableDef InvoiceTable(std::string name) {
 }
 
 TableDef InvoiceDtlTable(std::string name) {
-  return {std::move(name), InvoiceDtlColumns(), kInvoiceDtlKey, {{"Invoice_Date", "Invoice_Date"}}};
+  // Lines are reached through their invoice's key; an index of their own on
+  // the date would only cost every stored invoice another page.
+  return {std::move(name), InvoiceDtlColumns(), kInvoiceDtlKey, {}};
 }
 
 std::vector<ColumnDef> UserInfoColumns(bool isBackup) {

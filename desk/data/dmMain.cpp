@@ -294,7 +294,7 @@ int TDm_Tax::OpenQ_Invoice(std::string_view where, const db::Params& params, db:
   std::vector<db::Value> types;
   types.reserve(rows.RowCount());
   for (size_t r = 0; r < rows.RowCount(); ++r) types.emplace_back(InvTypeText(db::AsInt(rows.At(r, "Invoice_Type"))));
-  rows.AddColumn("Inv_Type", types);
+  rows.AddColumn("Inv_Type", std::move(types));
   return rc;
 }
 
@@ -315,7 +315,7 @@ int TDm_Tax::OpenQ_Day_record(db::RowSet& rows) {
   for (size_t r = 0; r < rows.RowCount(); ++r) {
     money.emplace_back(db::AsInt(rows.At(r, "Inv_Moneys")) + db::AsInt(rows.At(r, "Red_Moneys")));
   }
-  rows.AddColumn("Money", money);
+  rows.AddColumn("Money", std::move(money));
   return rc;
 }
 
