@@ -219,6 +219,20 @@ sqlite3_stmt* Database::Prepare(std::string_view sql, int& status) {
     status = kDbOk;
     return nullptr;
   }
+  // A second statement behind the first would be dropped without a word;
+  // one text runs one statement (schema scripts go through ExecScript).
+  const char* end = sql.data() + sql.size();
+  while (tail && tail < end && (*tail == ' ' || *tail == ';' || *tail == '\n' || *tail == '\r' || *tail == '\t')) ++tail;
+  if (tail && tail < end) {
+    sqlite3_finalize(stmt);
+    m_lastError = {kDbError, "more than one statement in one text"};
+    status = kDbError;
+    return nullptr;
+  }
+  // The storage layer's statements are a fixed few; texts made once (schema
+  // work) must not pile up.
+  constexpr size_t kMaxCached = 256;
+  if (m_cache.size() >= kMaxCached) m_cache.clear();
   auto [pos, inserted] = m_cache.emplace(std::string(sql), std::unique_ptr<sqlite3_stmt, StmtDeleter>(stmt));
   (void)inserted;
   return pos->second.get();

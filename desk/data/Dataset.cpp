@@ -220,6 +220,9 @@ int Dataset::Post() {
   }
   int rc = m_db.Exec(sql, params);
   if (rc < 0) return rc;  // the row stays in editing, as a refused post leaves it
+  // A row another writer removed since the rows were read takes no update:
+  // that is no saved edit.
+  if (!isInsert && rc == 0) return kDbNoRow;
   // Keep the row as the database holds it (money rounded to the fen).
   std::vector<Value> stored;
   stored.reserve(m_table.columns.size());
@@ -258,6 +261,7 @@ int Dataset::Delete() {
   if (BeforeDelete && !BeforeDelete(*this)) return kDbAborted;
   int rc = m_db.Exec("DELETE FROM " + Quote(m_table.name) + " WHERE rowid = ?", {m_rowIds[m_current]});
   if (rc < 0) return rc;
+  if (rc == 0) return kDbNoRow;
   m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(m_current));
   m_rowIds.erase(m_rowIds.begin() + static_cast<std::ptrdiff_t>(m_current));
   if (m_current >= m_rows.size() && !m_rows.empty()) m_current = m_rows.size() - 1;

@@ -96,6 +96,10 @@ TEST_F(DatabaseTest, FailedStatementReportsItsStatus) {
   RowSet rows;
   EXPECT_EQ(m_db.Query("SELECT * FROM nowhere", {}, rows), kDbError);
   EXPECT_EQ(m_db.Exec("INSERT INTO t VALUES (?)", {}), kDbError);  // a value missing is no NULL
+  // A second statement is refused, not silently dropped.
+  EXPECT_EQ(m_db.Exec("DELETE FROM t; DROP TABLE t"), kDbError);
+  EXPECT_EQ(m_db.Query("SELECT a FROM t", {}, rows), 1);
+  EXPECT_EQ(m_db.Exec("DELETE FROM t;  "), 1);
 }
 
 }  // namespace

@@ -67,6 +67,17 @@ TEST_F(DatasetTest, RowsAreAStaticCopyUntilRefreshed) {
   EXPECT_EQ(m_rolls.Refresh(), 2);
 }
 
+TEST_F(DatasetTest, EditOfARowRemovedMeanwhileIsNotReportedAsSaved) {
+  ASSERT_EQ(m_db.Exec("DELETE FROM Invoice_Area WHERE Inv_Begin_NO = '00000001'"), 1);
+  ASSERT_EQ(m_rolls.Edit(), kDbOk);
+  m_rolls.SetField("Is_Over", int64_t{1});
+  EXPECT_EQ(m_rolls.Post(), kDbNoRow);
+  m_rolls.Cancel();
+  EXPECT_EQ(m_rolls.Delete(), kDbNoRow);
+  RowSet rows;
+  EXPECT_EQ(m_db.Query("SELECT * FROM Invoice_Area", {}, rows), 2);
+}
+
 TEST_F(DatasetTest, CallsOutOfStateAreRefused) {
   Dataset closed(m_db, m_rolls.Table());
   EXPECT_EQ(closed.Append(), kDbNotOpen);
