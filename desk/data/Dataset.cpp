@@ -216,7 +216,7 @@ int Dataset::Post() {
       params.push_back(ToStored(col, m_buffer[c]));
     }
     sql = "UPDATE " + Quote(m_table.name) + " SET " + sets + " WHERE rowid = ?";
-    params.push_back(m_rowIds[m_current]);
+    params.emplace_back(std::in_place_type<int64_t>, m_rowIds[m_current]);
   }
   int rc = m_db.Exec(sql, params);
   if (rc < 0) return rc;  // the row stays in editing, as a refused post leaves it

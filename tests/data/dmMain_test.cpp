@@ -87,10 +87,14 @@ TEST_F(DataModuleTest, ConnectSettingSelectsTheDriverOrIsRefused) {
     SCOPED_TRACE(c.value ? c.value : "(missing)");
     std::filesystem::remove(m_root + "UserFile.ini");
     Settings settings(m_root);
-    if (c.value) ASSERT_TRUE(settings.Write(settings::kConnect, c.value));
+    if (c.value) {
+      ASSERT_TRUE(settings.Write(settings::kConnect, c.value));
+    }
     TDm_Tax dm(m_root, m_prompts);
     EXPECT_EQ(dm.DataModuleCreate(), c.status);
-    if (c.status != kDbOk) EXPECT_FALSE(dm.ErrorText().empty());
+    if (c.status != kDbOk) {
+      EXPECT_FALSE(dm.ErrorText().empty());
+    }
   }
 }
 
@@ -332,7 +336,9 @@ TEST_F(DataModuleTest, CalculatedFields) {
   for (size_t r = 0; r < rows.RowCount(); ++r) {
     const int64_t type = AsInt(rows.At(r, "Invoice_Type"));
     for (const auto& c : cases) {
-      if (c.type == type) EXPECT_EQ(AsText(rows.At(r, "Inv_Type")), k7text::Gbk(c.text)) << type;
+      if (c.type == type) {
+        EXPECT_EQ(AsText(rows.At(r, "Inv_Type")), k7text::Gbk(c.text)) << type;
+      }
     }
   }
   ASSERT_EQ(m_dm->ExeSQL("INSERT INTO day_record (Inv_Date, InvoiceNum, RetreatNum, InvalidNum) VALUES "
