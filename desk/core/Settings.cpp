@@ -9,7 +9,15 @@ Settings::Settings(std::string dataRoot) : m_dataRoot(std::move(dataRoot)) {
 }
 
 std::string Settings::PathOf(SettingsFileId file) const {
-  return m_dataRoot + (file == SettingsFileId::UpdateInfo ? kUpdateInfoFileName : kUserFileName);
+  switch (file) {
+    case SettingsFileId::UpdateInfo:
+      return m_dataRoot + kUpdateInfoFileName;
+    case SettingsFileId::Program:
+      return m_dataRoot + kProgramConfigFileName;
+    case SettingsFileId::UserFile:
+      break;
+  }
+  return m_dataRoot + kUserFileName;
 }
 
 IniFile Settings::FileOf(SettingsFileId file) const { return IniFile(PathOf(file)); }

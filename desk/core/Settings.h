@@ -13,7 +13,7 @@
 // per default.
 namespace desk {
 
-enum class SettingsFileId { UserFile, UpdateInfo };
+enum class SettingsFileId { UserFile, UpdateInfo, Program };
 
 struct TextSetting {
   SettingsFileId file;
@@ -31,6 +31,9 @@ struct IntSetting {
 
 constexpr char kUserFileName[] = "UserFile.ini";
 constexpr char kUpdateInfoFileName[] = "UpdateInfo.ini";
+// The program's own configuration: the secrets it is delivered with, kept out
+// of the source and out of the operator's settings file.
+constexpr char kProgramConfigFileName[] = "K7Desk.ini";
 
 // Where the collection server lives unless the operator enters its address;
 // a site sets its own through the collection-server dialog.
@@ -99,6 +102,16 @@ constexpr TextSetting kTrainingServerPort{kUser, "TaxServer", "TrainingPort", "8
 
 // [BackUp]
 constexpr TextSetting kRestoreDir{kUser, "BackUp", "RestoreDir", ""};
+
+// K7Desk.ini: never written by the program, never logged.
+constexpr SettingsFileId kProgram = SettingsFileId::Program;
+// Key of the main and the backup database; it must match the files in use.
+constexpr TextSetting kDatabasePassword{kProgram, "Database", "Password", "wexorafinlapdq"};
+// Password of the backup archives (16 characters); archives written with one
+// value are restored only with the same value.
+constexpr TextSetting kArchivePassword{kProgram, "Backup", "ArchivePassword", "K7bk0Tax6Arch1ve"};
+// Password of the built-in operator created in an empty operator table.
+constexpr TextSetting kInitialOperatorPassword{kProgram, "Login", "InitialPassword", "580317"};
 
 // UpdateInfo.ini [Printer]
 constexpr IntSetting kUpdateInfo{SettingsFileId::UpdateInfo, "Printer", "UpdateInfo", 1};

@@ -28,6 +28,7 @@ TEST(SettingsCatalogue, MissingFilesGiveEachReadersDefault) {
       {k::kBackLen, "120"},      {k::kRestoreDir, ""},
       {k::kTaxServerHost, desk::kDefaultTaxServerAddress},   {k::kTaxServerPort, "7001"},
       {k::kTrainingServerHost, desk::kDefaultTaxServerAddress}, {k::kTrainingServerPort, "80"},
+      {k::kDatabasePassword, "wexorafinlapdq"},             {k::kInitialOperatorPassword, "580317"},
   };
   for (const TextRow& row : texts) {
     SCOPED_TRACE(row.setting.key);
@@ -65,6 +66,17 @@ TEST(SettingsCatalogue, EntriesReachTheirFileSectionAndKey) {
   EXPECT_EQ(user.ReadString("Login", Gbk("操作员编号"), ""), Gbk("王五"));
   EXPECT_EQ(user.ReadString("Backup", "RestoreDir", ""), "/media");
   EXPECT_EQ(desk::IniFile(root.PathOf(desk::kUpdateInfoFileName)).ReadInteger("Printer", "UpdateInfo", 1), 0);
+}
+
+TEST(SettingsCatalogue, ProgramSecretsLiveOutsideTheOperatorsFile) {
+  TempDataRoot root;
+  desk::Settings s(root.Dir());
+  namespace k = desk::settings;
+  EXPECT_EQ(s.PathOf(desk::SettingsFileId::Program), root.Dir() + "K7Desk.ini");
+  EXPECT_EQ(s.Read(k::kArchivePassword).size(), 16u);
+  desk::IniFile(root.PathOf(desk::kProgramConfigFileName)).WriteString("Database", "Password", "site key");
+  EXPECT_EQ(s.Read(k::kDatabasePassword), "site key");
+  EXPECT_FALSE(std::filesystem::exists(s.PathOf(desk::SettingsFileId::UserFile)));
 }
 
 TEST(SettingsCatalogue, DefaultDataRootIsTheProgramDirectory) {

@@ -1,0 +1,23 @@
+#include "app/DataUi.h"
+
+#include "core/ui/UiSeam.h"
+
+namespace desk::ui {
+
+bool UiDataPrompts::AskOkCancel(const std::string& textGbk, const std::string& captionGbk) {
+  return ShowMessage(textGbk, Buttons::OkCancel, captionGbk, Icon::Question) == Answer::Ok;
+}
+
+void UiDataPrompts::Warn(const std::string& textGbk, const std::string& captionGbk) {
+  ShowMessage(textGbk, Buttons::Ok, captionGbk, Icon::Warning);
+}
+
+void ShowDbFailure(const std::string& textGbk) {
+  try {
+    ShowMessage(textGbk, Buttons::Ok, DefaultCaption(), Icon::Warning);
+  } catch (...) {
+    // Nothing more can be shown; the handler still ends quietly.
+  }
+}
+
+}  // namespace desk::ui

@@ -1,0 +1,57 @@
+#include "app/Program.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdlib>
+#include <memory>
+
+#include "app/DataUi.h"
+#include "app/FrmMain.h"
+#include "core/Platform.h"
+#include "core/ui/UiSeam.h"
+
+namespace desk {
+
+namespace {
+
+// Ends the program after `ms`, also from inside a box that waits for an
+// answer: the box is closed first, then the event loop is left.
+void ArmQuitTimer(QApplication& app) {
+  const char* value = std::getenv(kQuitAfterVariable);
+  if (!value || !*value) return;
+  const int ms = std::atoi(value);
+  if (ms <= 0) return;
+  auto* timer = new QTimer(&app);
+  timer->setInterval(ms);
+  QObject::connect(timer, &QTimer::timeout, &app, [&app] {
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    app.quit();
+  });
+  timer->start();
+}
+
+}  // namespace
+
+int RunK7Desk(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationDisplayName(QString::fromUtf8("网络发票开票系统"));
+  ArmQuitTimer(app);
+  int exitCode = 0;
+  const bool isDone = ui::RunGuarded([&] {
+    ui::UiDataPrompts prompts;
+    TDm_Tax dm(ProgramDir(), prompts);
+    if (dm.DataModuleCreate() != db::kDbOk) {
+      ui::ShowMessage(dm.ErrorText(), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
+      exitCode = 1;
+      return;
+    }
+    TFrm_Main frmMain(dm);
+    frmMain.show();
+    exitCode = app.exec();
+  });
+  return isDone ? exitCode : 1;
+}
+
+}  // namespace desk

@@ -1,0 +1,414 @@
+#include "data/Database.h"
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlite3.h>
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <unordered_map>
+
+#include "text/Gbk.h"
+
+namespace desk::db {
+
+bool IsNull(const Value& v) { return std::holds_alternative<Null>(v); }
+
+std::string AsText(const Value& v) {
+  if (const auto* s = std::get_if<std::string>(&v)) return *s;
+  if (const auto* i = std::get_if<int64_t>(&v)) return std::to_string(*i);
+  if (const auto* d = std::get_if<double>(&v)) {
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, *d);
+    return std::string(buf, res.ptr);
+  }
+  return {};
+}
+
+int64_t AsInt(const Value& v) {
+  if (const auto* i = std::get_if<int64_t>(&v)) return *i;
+  if (const auto* d = std::get_if<double>(&v)) return std::isfinite(*d) ? static_cast<int64_t>(*d) : 0;
+  if (const auto* s = std::get_if<std::string>(&v)) {
+    int64_t out = 0;
+    size_t start = s->find_first_not_of(' ');
+    if (start == std::string::npos) return 0;
+    std::from_chars(s->data() + start, s->data() + s->size(), out);
+    return out;
+  }
+  return 0;
+}
+
+double AsDouble(const Value& v) {
+  if (const auto* d = std::get_if<double>(&v)) return *d;
+  if (const auto* i = std::get_if<int64_t>(&v)) return static_cast<double>(*i);
+  if (const auto* s = std::get_if<std::string>(&v)) {
+    double out = 0;
+    size_t start = s->find_first_not_of(' ');
+    if (start == std::string::npos) return 0;
+    std::from_chars(s->data() + start, s->data() + s->size(), out);
+    return out;
+  }
+  return 0;
+}
+
+bool AsBool(const Value& v) { return AsInt(v) != 0; }
+
+namespace {
+
+// ASCII reads the same in GBK and UTF-8, and most stored values (numbers,
+// codes, dates) are nothing else: they cross the edge without a conversion.
+bool IsAscii(std::string_view s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+std::string ToStoredText(std::string_view gbk) { return IsAscii(gbk) ? std::string(gbk) : k7text::GbkToUtf8(gbk); }
+
+}  // namespace
+
+// --- RowSet
+
+static bool SameAsciiNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+int RowSet::ColumnIndex(std::string_view name) const {
+  for (size_t i = 0; i < m_columns.size(); ++i) {
+    if (SameAsciiNoCase(m_columns[i], name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+const Value& RowSet::At(size_t row, size_t column) const {
+  static const Value kNull;
+  if (column >= m_columns.size() || row >= m_rowCount) return kNull;
+  return m_cells[column][row];
+}
+
+const Value& RowSet::At(size_t row, std::string_view column) const {
+  static const Value kNull;
+  int index = ColumnIndex(column);
+  if (index < 0) return kNull;
+  return At(row, static_cast<size_t>(index));
+}
+
+void RowSet::Clear() {
+  m_columns.clear();
+  for (auto& column : m_cells) column.clear();
+  m_rowCount = 0;
+  m_nextColumn = 0;
+}
+
+void RowSet::SetColumns(std::vector<std::string> columns) {
+  Clear();
+  m_columns = std::move(columns);
+  if (m_cells.size() < m_columns.size()) m_cells.resize(m_columns.size());
+}
+
+void RowSet::AddCell(Value value) {
+  if (m_columns.empty()) return;
+  m_cells[m_nextColumn].push_back(std::move(value));
+  if (++m_nextColumn == m_columns.size()) {
+    m_nextColumn = 0;
+    ++m_rowCount;
+  }
+}
+
+void RowSet::AddColumn(std::string name, std::vector<Value> values) {
+  values.resize(m_rowCount);
+  m_columns.push_back(std::move(name));
+  if (m_cells.size() < m_columns.size()) m_cells.resize(m_columns.size());
+  m_cells[m_columns.size() - 1] = std::move(values);
+}
+
+// --- Database
+
+void Database::StmtDeleter::operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+
+Database::Database() = default;
+
+Database::~Database() { Close(); }
+
+void Database::Close() {
+  m_cache.clear();
+  if (m_db) sqlite3_close_v2(m_db);
+  m_db = nullptr;
+  m_depth = 0;
+}
+
+int Database::Fail(int code) {
+  m_lastError.code = code;
+  m_lastError.text = m_db ? k7text::Utf8ToGbk(sqlite3_errmsg(m_db)) : std::string();
+  return code;
+}
+
+int Database::Open(const std::string& path, std::string_view key, bool mayCreate) {
+  Close();
+  m_lastError = {};
+  std::error_code ec;
+  const bool existed = std::filesystem::exists(path, ec);
+  if (!existed && !mayCreate) {
+    m_lastError = {kDbCannotOpen, k7text::Utf8ToGbk("unable to open database file: " + path)};
+    return kDbCannotOpen;
+  }
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (mayCreate ? SQLITE_OPEN_CREATE : 0);
+  sqlite3* handle = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
+  m_db = handle;
+  if (rc != SQLITE_OK) {
+    Fail(kDbCannotOpen);
+    Close();
+    return kDbCannotOpen;
+  }
+  m_path = path;
+  if (sqlite3_key(m_db, key.data(), static_cast<int>(key.size())) != SQLITE_OK) {
+    Fail(kDbCannotOpen);
+    Close();
+    return kDbCannotOpen;
+  }
+  // Pages of 4 KiB (the engine's own default is 1 KiB) keep the trees shallow,
+  // so that one invoice touches few pages. It is part of the file's format:
+  // every file of ours is made and opened with it.
+  sqlite3_exec(m_db, "PRAGMA cipher_page_size = 4096", nullptr, nullptr, nullptr);
+  // The key is only tried when a page is read: read one now so that a wrong
+  // key fails the opening instead of some later form.
+  rc = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    int code = (rc == SQLITE_NOTADB) ? kDbWrongKey : kDbCannotOpen;
+    Fail(code);
+    Close();
+    return code;
+  }
+  // A write-ahead log with normal syncing keeps every commit atomic and
+  // durable against a crash of the program, at a fraction of the cost of a
+  // full sync per invoice.
+  sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384;", nullptr, nullptr, nullptr);
+  sqlite3_busy_timeout(m_db, 5000);
+  return kDbOk;
+}
+
+sqlite3_stmt* Database::Prepare(std::string_view sql, int& status) {
+  status = kDbOk;
+  if (!m_db) {
+    m_lastError = {kDbNotOpen, {}};
+    status = kDbNotOpen;
+    return nullptr;
+  }
+  auto it = m_cache.find(sql);
+  if (it != m_cache.end()) {
+    sqlite3_reset(it->second.get());
+    sqlite3_clear_bindings(it->second.get());
+    return it->second.get();
+  }
+  sqlite3_stmt* stmt = nullptr;
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &stmt, &tail) != SQLITE_OK) {
+    status = Fail(kDbError);
+    return nullptr;
+  }
+  if (!stmt) {  // only blanks or comments
+    status = kDbOk;
+    return nullptr;
+  }
+  // A second statement behind the first would be dropped without a word;
+  // one text runs one statement (schema scripts go through ExecScript).
+  const char* end = sql.data() + sql.size();
+  while (tail && tail < end && (*tail == ' ' || *tail == ';' || *tail == '\n' || *tail == '\r' || *tail == '\t')) ++tail;
+  if (tail && tail < end) {
+    sqlite3_finalize(stmt);
+    m_lastError = {kDbError, "more than one statement in one text"};
+    status = kDbError;
+    return nullptr;
+  }
+  // The storage layer's statements are a fixed few; texts made once (schema
+  // work) must not pile up.
+  constexpr size_t kMaxCached = 256;
+  if (m_cache.size() >= kMaxCached) m_cache.clear();
+  auto [pos, inserted] = m_cache.emplace(std::string(sql), std::unique_ptr<sqlite3_stmt, StmtDeleter>(stmt));
+  (void)inserted;
+  return pos->second.get();
+}
+
+int Database::Bind(sqlite3_stmt* stmt, const Params& params) {
+  const int expected = sqlite3_bind_parameter_count(stmt);
+  if (expected != static_cast<int>(params.size())) {
+    m_lastError = {kDbError, k7text::Utf8ToGbk("parameter count mismatch")};
+    return kDbError;
+  }
+  for (size_t i = 0; i < params.size(); ++i) {
+    const int pos = static_cast<int>(i + 1);
+    const Value& v = params[i];
+    int rc = SQLITE_OK;
+    if (const auto* n = std::get_if<int64_t>(&v)) {
+      rc = sqlite3_bind_int64(stmt, pos, *n);
+    } else if (const auto* d = std::get_if<double>(&v)) {
+      rc = sqlite3_bind_double(stmt, pos, *d);
+    } else if (const auto* s = std::get_if<std::string>(&v)) {
+      std::string utf8 = ToStoredText(*s);
+      rc = sqlite3_bind_text(stmt, pos, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    } else {
+      rc = sqlite3_bind_null(stmt, pos);
+    }
+    if (rc != SQLITE_OK) return Fail(kDbError);
+  }
+  return kDbOk;
+}
+
+static int CodeOf(int rc) {
+  switch (rc & 0xFF) {
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+      return kDbConstraint;
+    case SQLITE_NOTADB:
+      return kDbWrongKey;
+    default:
+      return kDbError;
+  }
+}
+
+int Database::Exec(std::string_view sql, const Params& params) {
+  int status = kDbOk;
+  sqlite3_stmt* stmt = Prepare(sql, status);
+  if (!stmt) return status;
+  if ((status = Bind(stmt, params)) != kDbOk) return status;
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+  }
+  if (rc != SQLITE_DONE) {
+    status = Fail(CodeOf(sqlite3_extended_errcode(m_db)));
+    sqlite3_reset(stmt);
+    return status;
+  }
+  sqlite3_reset(stmt);
+  return sqlite3_changes(m_db);
+}
+
+int Database::Query(std::string_view sql, const Params& params, RowSet& rows) {
+  rows.Clear();
+  int status = kDbOk;
+  sqlite3_stmt* stmt = Prepare(sql, status);
+  if (!stmt) return status;
+  if ((status = Bind(stmt, params)) != kDbOk) return status;
+  const int columns = sqlite3_column_count(stmt);
+  std::vector<std::string> names;
+  names.reserve(static_cast<size_t>(columns));
+  for (int c = 0; c < columns; ++c) names.emplace_back(sqlite3_column_name(stmt, c));
+  rows.SetColumns(std::move(names));
+  // Names, units and drawers repeat from row to row: each distinct text is
+  // converted once per query.
+  constexpr size_t kMaxRemembered = 4096;
+  std::unordered_map<std::string, std::string> converted;
+  auto fromStored = [&converted](std::string_view utf8) -> std::string {
+    if (IsAscii(utf8)) return std::string(utf8);
+    std::string key(utf8);
+    auto it = converted.find(key);
+    if (it != converted.end()) return it->second;
+    std::string gbk = k7text::Utf8ToGbk(utf8);
+    if (converted.size() < kMaxRemembered) converted.emplace(std::move(key), gbk);
+    return gbk;
+  };
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    for (int c = 0; c < columns; ++c) {
+      switch (sqlite3_column_type(stmt, c)) {
+        case SQLITE_INTEGER:
+          rows.AddCell(static_cast<int64_t>(sqlite3_column_int64(stmt, c)));
+          break;
+        case SQLITE_FLOAT:
+          rows.AddCell(sqlite3_column_double(stmt, c));
+          break;
+        case SQLITE_TEXT: {
+          const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+          rows.AddCell(fromStored(std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(stmt, c)))));
+          break;
+        }
+        case SQLITE_BLOB: {
+          const char* data = static_cast<const char*>(sqlite3_column_blob(stmt, c));
+          rows.AddCell(std::string(data ? data : "", static_cast<size_t>(sqlite3_column_bytes(stmt, c))));
+          break;
+        }
+        default:
+          rows.AddCell(Null{});
+      }
+    }
+  }
+  if (rc != SQLITE_DONE) {
+    status = Fail(CodeOf(sqlite3_extended_errcode(m_db)));
+    sqlite3_reset(stmt);
+    rows.Clear();
+    return status;
+  }
+  sqlite3_reset(stmt);
+  return static_cast<int>(rows.RowCount());
+}
+
+int Database::ExecScript(std::string_view sql) {
+  if (!m_db) return kDbNotOpen;
+  std::string text(sql);
+  if (sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return Fail(CodeOf(sqlite3_extended_errcode(m_db)));
+  }
+  return kDbOk;
+}
+
+int64_t Database::LastInsertRowId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
+
+int Database::Begin() {
+  if (!m_db) return kDbNotOpen;
+  std::string sql = "SAVEPOINT k7_" + std::to_string(m_depth + 1);
+  if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return Fail(kDbError);
+  ++m_depth;
+  return kDbOk;
+}
+
+int Database::Release() {
+  if (!m_db) return kDbNotOpen;
+  if (m_depth <= 0) return kDbBadState;
+  std::string sql = "RELEASE k7_" + std::to_string(m_depth);
+  if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return Fail(CodeOf(sqlite3_extended_errcode(m_db)));
+  --m_depth;
+  return kDbOk;
+}
+
+int Database::RollbackToLast() {
+  if (!m_db) return kDbNotOpen;
+  if (m_depth <= 0) return kDbBadState;
+  std::string name = "k7_" + std::to_string(m_depth);
+  std::string sql = "ROLLBACK TO " + name + "; RELEASE " + name;
+  int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr);
+  --m_depth;
+  return rc == SQLITE_OK ? kDbOk : Fail(kDbError);
+}
+
+// --- Transaction
+
+Transaction::Transaction(Database& db) : m_db(db), m_status(db.Begin()) {}
+
+Transaction::~Transaction() {
+  if (m_status == kDbOk && !m_done) m_db.RollbackToLast();
+}
+
+int Transaction::Commit() {
+  if (m_status != kDbOk) return m_status;
+  if (m_done) return kDbBadState;
+  int rc = m_db.Release();
+  if (rc != kDbOk) {
+    m_db.RollbackToLast();
+    m_done = true;
+    m_status = rc;
+    return rc;
+  }
+  m_done = true;
+  return kDbOk;
+}
+
+}  // namespace desk::db

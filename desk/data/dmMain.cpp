@@ -1,0 +1,322 @@
+#include "data/dmMain.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/SendLog.h"
+#include "core/Settings.h"
+#include "text/Gbk.h"
+
+namespace desk {
+
+namespace {
+
+bool SameAsciiNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string TrimBlanks(std::string s) {
+  size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  size_t e = s.find_last_not_of(' ');
+  return s.substr(b, e - b + 1);
+}
+
+bool IsAllDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Decimal text plus one; "" when the digits are not a number.
+std::string IncrementDigits(std::string digits) {
+  if (!IsAllDigits(digits)) return {};
+  size_t i = digits.size();
+  while (i > 0) {
+    --i;
+    if (digits[i] != '9') {
+      ++digits[i];
+      break;
+    }
+    digits[i] = '0';
+    if (i == 0) digits.insert(digits.begin(), '1');
+  }
+  size_t nz = digits.find_first_not_of('0');
+  return nz == std::string::npos ? "0" : digits.substr(nz);
+}
+
+std::string PadLeftZeros(const std::string& digits, size_t width) {
+  return digits.size() >= width ? digits : std::string(width - digits.size(), '0') + digits;
+}
+
+// The tables whose rows the operator deletes one by one from the master-data
+// forms: each deletion is asked for once more here.
+constexpr const char* kConfirmDeleteTables[] = {"UserNameList", "UserRemarkList", "CDXX", "CLLX",
+                                                "CPXH",         "CGS",            "JYDW"};
+
+constexpr char kDateFieldName[] = "Invoice_Date";
+
+}  // namespace
+
+TDm_Tax::TDm_Tax(std::string dataRoot, DataPrompts& prompts) : m_dataRoot(std::move(dataRoot)), m_prompts(prompts) {
+  if (m_dataRoot.empty() || m_dataRoot.back() != '/') m_dataRoot += '/';
+  m_startDir = m_dataRoot;
+  m_iniPath = m_dataRoot + kUserFileName;
+  m_dbPath = m_dataRoot + kMainDbDir + "/" + kMainDbFile;
+}
+
+TDm_Tax::~TDm_Tax() {
+  m_tables.clear();
+  m_bkTables.clear();
+}
+
+int TDm_Tax::DataModuleCreate() {
+  m_errorText.clear();
+  Settings settings(m_dataRoot);
+  // Only the program's own database driver exists here; a workstation set up
+  // for a system data source is told so instead of silently using another
+  // file.
+  const std::string connect = TrimBlanks(settings.Read(settings::kConnect));
+  if (!SameAsciiNoCase(connect, "ADO")) {
+    m_errorText = k7text::Gbk("数据库连接方式“") + connect +
+                  k7text::Gbk("”不受支持，请将 UserFile.ini 中 [Login] Connect 设为 ADO。");
+    return kDmUnsupportedConnect;
+  }
+  return OpenMain();
+}
+
+int TDm_Tax::OpenMain() {
+  std::error_code ec;
+  std::filesystem::create_directories(m_dataRoot + kMainDbDir, ec);
+  const std::string key = Settings(m_dataRoot).Read(settings::kDatabasePassword);
+  int rc = m_main.Open(m_dbPath, key, true);
+  if (rc == db::kDbOk) rc = db::CreateOrUpgrade(m_main, db::MainTables());
+  if (rc != db::kDbOk) {
+    m_errorText = k7text::Gbk("主数据库无法打开：") + m_dbPath + "\r\n" + m_main.LastError().text;
+    m_main.Close();
+  }
+  return rc;
+}
+
+int TDm_Tax::ConnectBackupDb(const std::string& path) {
+  CloseBackupDb();
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  const std::string key = Settings(m_dataRoot).Read(settings::kDatabasePassword);
+  int rc = m_backup.Open(path, key, true);
+  if (rc == db::kDbOk) rc = db::CreateOrUpgrade(m_backup, db::BackupTables());
+  if (rc != db::kDbOk) {
+    m_errorText = m_backup.LastError().text;
+    m_backup.Close();
+  }
+  return rc;
+}
+
+void TDm_Tax::CloseBackupDb() {
+  m_bkTables.clear();
+  BKRun_Query.Clear();
+  m_backup.Close();
+}
+
+int TDm_Tax::ExeSQL(std::string_view sql, const db::Params& params) { return m_main.Exec(sql, params); }
+
+int TDm_Tax::OpenSQL(std::string_view sql, const db::Params& params) { return m_main.Query(sql, params, Run_Query); }
+
+int TDm_Tax::BkExeSQL(std::string_view sql, const db::Params& params) { return m_backup.Exec(sql, params); }
+
+int TDm_Tax::BkOpenSQL(std::string_view sql, const db::Params& params) {
+  return m_backup.Query(sql, params, BKRun_Query);
+}
+
+std::string TDm_Tax::NextProductNo(int width) {
+  if (width <= 0) return {};
+  // Numbers with other characters than digits can never be the next number
+  // of a digit series, so they are left out instead of spoiling the maximum.
+  constexpr char kDigitNumbers[] =
+      "SELECT Product_NO FROM Product_Item WHERE length(Product_NO) = ? AND Product_NO NOT GLOB '*[^0-9]*' "
+      "ORDER BY Product_NO DESC";
+  db::RowSet rows;
+  if (m_main.Query(kDigitNumbers, {int64_t{width}}, rows) < 0) return {};
+  if (rows.RowCount() == 0) return "1";
+  // Equal widths make text order number order, so the first row is the largest.
+  std::string next = IncrementDigits(db::AsText(rows.At(0, size_t{0})));
+  if (!next.empty() && next.size() <= static_cast<size_t>(width)) return next;
+  // The series is full at its top: take the lowest free number instead.
+  std::vector<std::string> used;
+  used.reserve(rows.RowCount());
+  for (size_t r = 0; r < rows.RowCount(); ++r) used.push_back(db::AsText(rows.At(r, size_t{0})));
+  std::sort(used.begin(), used.end());
+  std::string candidate = "1";
+  while (candidate.size() <= static_cast<size_t>(width)) {
+    if (!std::binary_search(used.begin(), used.end(), PadLeftZeros(candidate, static_cast<size_t>(width)))) {
+      return candidate;
+    }
+    candidate = IncrementDigits(candidate);
+  }
+  return {};
+}
+
+void TDm_Tax::SplitToList(std::string_view text, std::string_view separator, std::vector<std::string>& list) {
+  list.clear();
+  if (separator.empty()) {
+    if (!text.empty()) list.emplace_back(text);
+    return;
+  }
+  while (!text.empty()) {
+    size_t p = text.find(separator);
+    if (p == std::string_view::npos) {
+      list.emplace_back(text);
+      return;
+    }
+    list.emplace_back(text.substr(0, p));
+    text.remove_prefix(p + separator.size());
+  }
+}
+
+UpdateUrls TDm_Tax::BuildUpdateUrls(const std::string& serverHost, const std::string& serverPort) {
+  const std::string base = "http://" + serverHost + ":" + serverPort;
+  UpdateUrls urls{base + "/inv/downfile?file=rqlver.txt", base + "/inv/downfile?file=rqlusb_tax_app.bin",
+                  base + "/inv/downfile?file=rqlcode.rar", base + "/inv/downfile?file=rqlinstall.rar"};
+  SendLog(m_dataRoot).Write(k7text::Gbk("DownloadFilePath：") + urls.UrlInstallRar);
+  return urls;
+}
+
+db::Dataset* TDm_Tax::Table(std::string_view tableName) {
+  const db::TableDef* def = db::FindTable(db::MainTables(), tableName);
+  if (!def) return nullptr;
+  auto it = m_tables.find(def->name);
+  if (it != m_tables.end()) return it->second.get();
+  auto table = std::make_unique<db::Dataset>(m_main, *def);
+  InstallChecks(*table);
+  return m_tables.emplace(def->name, std::move(table)).first->second.get();
+}
+
+db::Dataset* TDm_Tax::BkTable(std::string_view tableName) {
+  const db::TableDef* def = db::FindTable(db::BackupTables(), tableName);
+  if (!def) return nullptr;
+  auto it = m_bkTables.find(def->name);
+  if (it != m_bkTables.end()) return it->second.get();
+  return m_bkTables.emplace(def->name, std::make_unique<db::Dataset>(m_backup, *def)).first->second.get();
+}
+
+void TDm_Tax::InstallChecks(db::Dataset& table) {
+  const std::string& name = table.Table().name;
+  for (const char* confirmed : kConfirmDeleteTables) {
+    if (name == confirmed) {
+      table.BeforeDelete = [this](db::Dataset&) {
+        return m_prompts.AskOkCancel(k7text::Gbk("确认删除当前记录吗？"), k7text::Gbk("确认"));
+      };
+    }
+  }
+  if (name == "TmpBatchInv") {
+    // The number a new batch row shows. Should the table not answer, the row
+    // is refused rather than given a number another row may hold.
+    table.AfterInsert = [this](db::Dataset& ds) {
+      db::RowSet rows;
+      int rc = m_main.Query("SELECT max(ListNO) AS MaxNO FROM TmpBatchInv", {}, rows);
+      if (rc < 0) return rc;
+      return ds.SetField("ListNO", db::AsInt(rows.At(0, size_t{0})) + 1);
+    };
+    // An issued row is part of an invoice in the collector: it stays as issued.
+    table.BeforeEdit = [](db::Dataset& ds) { return !db::AsBool(ds.Field("Isprint")); };
+    table.BeforePost = [this](db::Dataset& ds) {
+      struct Required {
+        bool isMissing;
+        const char* text;
+      };
+      const Required checks[] = {
+          {TrimBlanks(db::AsText(ds.Field("Customer"))).empty(), "顾客名称必须输入！"},
+          {TrimBlanks(db::AsText(ds.Field("ItemName1"))).empty(), "项目名称必须输入！"},
+          {!(db::AsDouble(ds.Field("Price1")) > 0), "单价1必须输入！"},
+          {!(db::AsDouble(ds.Field("Number1")) > 0), "数量1必须输入！"},
+      };
+      for (const auto& check : checks) {
+        if (check.isMissing) {
+          m_prompts.Warn(k7text::Gbk(check.text), k7text::Gbk("温馨提示"));
+          return false;
+        }
+      }
+      if (ds.GetState() == db::Dataset::State::Insert) {
+        // Another new row may have been posted with the number this one was
+        // shown; take the next free one then.
+        db::RowSet rows;
+        if (m_main.Query("SELECT count(*) FROM TmpBatchInv WHERE ListNO = ?", {ds.Field("ListNO")}, rows) < 0) {
+          return false;
+        }
+        if (db::IsNull(ds.Field("ListNO")) || db::AsInt(rows.At(0, size_t{0})) > 0) {
+          if (m_main.Query("SELECT max(ListNO) FROM TmpBatchInv", {}, rows) < 0) return false;
+          ds.SetField("ListNO", db::AsInt(rows.At(0, size_t{0})) + 1);
+        }
+      }
+      return true;
+    };
+  }
+  if (name == "PrintItemInfo") {
+    // Moving the date on the page layout means the printed date no longer
+    // sits where the preprinted form expects it: the print setup is told.
+    table.BeforeEdit = [this](db::Dataset& ds) {
+      m_rememberedDateMargin =
+          db::AsText(ds.Field("FieldName")) == kDateFieldName ? db::AsDouble(ds.Field("LeftMargin")) : 0.0;
+      return true;
+    };
+    table.AfterInsert = [this](db::Dataset&) {
+      m_rememberedDateMargin = 0.0;
+      return db::kDbOk;
+    };
+    table.BeforePost = [this](db::Dataset& ds) {
+      if (db::AsText(ds.Field("FieldName")) == kDateFieldName &&
+          db::AsDouble(ds.Field("LeftMargin")) != m_rememberedDateMargin) {
+        Settings(m_dataRoot).Write(settings::kChangedPD, 1);
+      }
+      return true;
+    };
+  }
+}
+
+std::string TDm_Tax::InvTypeText(int64_t invoiceType) {
+  switch (invoiceType) {
+    case 1:
+      return k7text::Gbk("正常票");
+    case 2:
+      return k7text::Gbk("退票");
+    case 3:
+      return k7text::Gbk("废票");
+    default:
+      return {};
+  }
+}
+
+int TDm_Tax::OpenQ_Invoice(std::string_view where, const db::Params& params, db::RowSet& rows) {
+  std::string sql = "SELECT * FROM Invoice";
+  if (!where.empty()) sql += " WHERE " + std::string(where);
+  int rc = m_main.Query(sql, params, rows);
+  if (rc < 0) return rc;
+  std::vector<db::Value> types;
+  types.reserve(rows.RowCount());
+  for (size_t r = 0; r < rows.RowCount(); ++r) types.emplace_back(InvTypeText(db::AsInt(rows.At(r, "Invoice_Type"))));
+  rows.AddColumn("Inv_Type", std::move(types));
+  return rc;
+}
+
+int TDm_Tax::OpenQ_Day_record(db::RowSet& rows) {
+  constexpr char kMonthly[] =
+      "SELECT m.Inv_Month, m.Inv_Nums, m.Red_Nums, m.Err_nums, "
+      "coalesce(d.Inv_Moneys, 0) AS Inv_Moneys, coalesce(d.Red_Moneys, 0) AS Red_Moneys "
+      "FROM (SELECT substr(Inv_Date, 1, 7) AS Inv_Month, sum(InvoiceNum) AS Inv_Nums, "
+      "sum(CAST(RetreatNum AS INTEGER)) AS Red_Nums, sum(CAST(InvalidNum AS INTEGER)) AS Err_nums "
+      "FROM day_record GROUP BY Inv_Month) m "
+      "LEFT JOIN (SELECT substr(Inv_Date, 1, 7) AS Inv_Month, sum(InvoiceMoney) AS Inv_Moneys, "
+      "sum(RetreatMoney) AS Red_Moneys FROM day_record_dtl GROUP BY Inv_Month) d ON d.Inv_Month = m.Inv_Month "
+      "ORDER BY m.Inv_Month";
+  int rc = m_main.Query(kMonthly, {}, rows);
+  if (rc < 0) return rc;
+  std::vector<db::Value> money;
+  money.reserve(rows.RowCount());
+  for (size_t r = 0; r < rows.RowCount(); ++r) {
+    money.emplace_back(db::AsInt(rows.At(r, "Inv_Moneys")) + db::AsInt(rows.At(r, "Red_Moneys")));
+  }
+  rows.AddColumn("Money", std::move(money));
+  return rc;
+}
+
+}  // namespace desk

@@ -1,0 +1,80 @@
+#include "app/FrmMain.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "TempDir.h"
+#include "app/DataUi.h"
+#include "core/ui/UiSeam.h"
+#include "text/Gbk.h"
+
+namespace {
+
+using namespace desk;
+
+class FrmMainTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(m_dm.DataModuleCreate(), db::kDbOk) << m_dm.ErrorText(); }
+  k7test::TempDir m_dir;
+  ui::UiDataPrompts m_prompts;
+  TDm_Tax m_dm{m_dir.Path().string(), m_prompts};
+};
+
+TEST_F(FrmMainTest, MainWindowShowsOverTheDataModule) {
+  QApplication::setApplicationDisplayName(QString::fromUtf8("网络发票开票系统"));
+  TFrm_Main frm(m_dm);
+  frm.show();
+  EXPECT_TRUE(frm.isVisible());
+  EXPECT_EQ(frm.objectName(), "Frm_Main");
+  EXPECT_EQ(&frm.Dm(), &m_dm);
+}
+
+TEST_F(FrmMainTest, DeleteQuestionGoesThroughTheSeam) {
+  ui::ScriptedUi script;
+  script.QueueAnswer(ui::Answer::Cancel);
+  script.QueueAnswer(ui::Answer::Ok);
+  db::Dataset* ds = m_dm.Table("CGS");
+  ASSERT_GE(ds->Open(), 0);
+  ASSERT_EQ(ds->Append(), db::kDbOk);
+  ASSERT_EQ(ds->Post(), db::kDbOk);
+  EXPECT_EQ(ds->Delete(), db::kDbAborted);
+  EXPECT_EQ(ds->Delete(), db::kDbOk);
+  ASSERT_EQ(script.Messages().size(), 2u);
+  const auto& box = script.Messages()[0];
+  EXPECT_EQ(box.text, k7text::Gbk("确认删除当前记录吗？"));
+  EXPECT_EQ(box.caption, k7text::Gbk("确认"));
+  EXPECT_EQ(box.buttons, ui::Buttons::OkCancel);
+  EXPECT_EQ(box.icon, ui::Icon::Question);
+  EXPECT_EQ(script.UnexpectedCount(), 0);
+}
+
+TEST_F(FrmMainTest, BatchWarningGoesThroughTheSeam) {
+  ui::ScriptedUi script;
+  script.QueueAnswer(ui::Answer::Ok);
+  db::Dataset& ds = m_dm.TmpBatchInv();
+  ASSERT_GE(ds.Open(), 0);
+  ASSERT_EQ(ds.Append(), db::kDbOk);
+  EXPECT_EQ(ds.Post(), db::kDbAborted);
+  ASSERT_EQ(script.Messages().size(), 1u);
+  EXPECT_EQ(script.Messages()[0].icon, ui::Icon::Warning);
+  EXPECT_EQ(script.Messages()[0].caption, k7text::Gbk("温馨提示"));
+}
+
+TEST(RunGuarded, ThrownErrorIsShownAndStopsAtTheBoundary) {
+  ui::ScriptedUi script;
+  script.QueueAnswer(ui::Answer::Ok);
+  const bool isDone = ui::RunGuarded([] { throw std::runtime_error("disk I/O error"); });
+  EXPECT_FALSE(isDone);
+  ASSERT_EQ(script.Messages().size(), 1u);
+  EXPECT_EQ(script.Messages()[0].text, "disk I/O error");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

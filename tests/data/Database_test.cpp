@@ -1,0 +1,105 @@
+#include "data/Database.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TempDir.h"
+#include "text/Gbk.h"
+
+namespace {
+
+using namespace desk::db;
+
+class DatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(m_db.Open(m_dir.File("t.db"), "secret", true), kDbOk) << m_db.LastError().text; }
+  k7test::TempDir m_dir;
+  Database m_db;
+};
+
+TEST_F(DatabaseTest, WrongKeyIsRefusedAtOpening) {
+  ASSERT_GE(m_db.Exec("CREATE TABLE t (a TEXT)"), 0);
+  ASSERT_EQ(m_db.Exec("INSERT INTO t VALUES (?)", {std::string("x")}), 1);
+  m_db.Close();
+  Database other;
+  EXPECT_EQ(other.Open(m_dir.File("t.db"), "not the key", false), kDbWrongKey);
+  EXPECT_FALSE(other.IsOpen());
+  EXPECT_EQ(other.Open(m_dir.File("t.db"), "secret", false), kDbOk);
+}
+
+TEST_F(DatabaseTest, FileIsUnreadableWithoutTheKey) {
+  ASSERT_GE(m_db.Exec("CREATE TABLE t (a TEXT)"), 0);
+  ASSERT_EQ(m_db.Exec("INSERT INTO t VALUES (?)", {std::string("plain-marker-text")}), 1);
+  m_db.Close();
+  const std::string bytes = k7test::ReadFile(m_dir.File("t.db"));
+  EXPECT_EQ(bytes.find("plain-marker-text"), std::string::npos);
+  EXPECT_EQ(bytes.find("SQLite format"), std::string::npos);
+}
+
+TEST_F(DatabaseTest, MissingFileIsNotCreatedUnlessAsked) {
+  Database other;
+  EXPECT_EQ(other.Open(m_dir.File("none.db"), "k", false), kDbCannotOpen);
+  EXPECT_FALSE(std::filesystem::exists(m_dir.File("none.db")));
+}
+
+TEST_F(DatabaseTest, TextValuesRoundTripUnchanged) {
+  ASSERT_GE(m_db.Exec("CREATE TABLE t (a TEXT)"), 0);
+  const std::string values[] = {"O'Brien", "a'); DROP TABLE t; --", "\"double\"", k7text::Gbk("顾客'名称"), ""};
+  for (const auto& v : values) {
+    SCOPED_TRACE(v);
+    ASSERT_GE(m_db.Exec("DELETE FROM t"), 0);
+    ASSERT_EQ(m_db.Exec("INSERT INTO t VALUES (?)", {v}), 1);
+    RowSet rows;
+    ASSERT_EQ(m_db.Query("SELECT a FROM t WHERE a = ?", {v}, rows), 1);
+    EXPECT_EQ(AsText(rows.At(0, "a")), v);
+  }
+}
+
+TEST_F(DatabaseTest, TextIsStoredAsUtf8) {
+  ASSERT_GE(m_db.Exec("CREATE TABLE t (a TEXT)"), 0);
+  ASSERT_EQ(m_db.Exec("INSERT INTO t VALUES (?)", {k7text::Gbk("发票")}), 1);
+  RowSet rows;
+  ASSERT_EQ(m_db.Query("SELECT length(a) AS n, hex(a) AS h FROM t", {}, rows), 1);
+  EXPECT_EQ(AsInt(rows.At(0, "n")), 2);  // two characters, not four GBK bytes
+  EXPECT_EQ(AsText(rows.At(0, "h")), "E58F91E7A5A8");
+}
+
+TEST_F(DatabaseTest, TransactionRollsBackUnlessCommitted) {
+  ASSERT_GE(m_db.Exec("CREATE TABLE t (a INTEGER)"), 0);
+  {
+    Transaction tx(m_db);
+    ASSERT_TRUE(tx.IsActive());
+    ASSERT_EQ(m_db.Exec("INSERT INTO t VALUES (1)"), 1);
+  }
+  RowSet rows;
+  EXPECT_EQ(m_db.Query("SELECT * FROM t", {}, rows), 0);
+  {
+    Transaction outer(m_db);
+    ASSERT_EQ(m_db.Exec("INSERT INTO t VALUES (2)"), 1);
+    {
+      Transaction inner(m_db);
+      ASSERT_EQ(m_db.Exec("INSERT INTO t VALUES (3)"), 1);
+    }
+    EXPECT_EQ(outer.Commit(), kDbOk);
+  }
+  ASSERT_EQ(m_db.Query("SELECT a FROM t", {}, rows), 1);
+  EXPECT_EQ(AsInt(rows.At(0, "a")), 2);
+  EXPECT_EQ(m_db.Depth(), 0);
+}
+
+TEST_F(DatabaseTest, FailedStatementReportsItsStatus) {
+  ASSERT_GE(m_db.Exec("CREATE TABLE t (a INTEGER PRIMARY KEY)"), 0);
+  ASSERT_EQ(m_db.Exec("INSERT INTO t VALUES (?)", {int64_t{1}}), 1);
+  EXPECT_EQ(m_db.Exec("INSERT INTO t VALUES (?)", {int64_t{1}}), kDbConstraint);
+  EXPECT_FALSE(m_db.LastError().text.empty());
+  RowSet rows;
+  EXPECT_EQ(m_db.Query("SELECT * FROM nowhere", {}, rows), kDbError);
+  EXPECT_EQ(m_db.Exec("INSERT INTO t VALUES (?)", {}), kDbError);  // a value missing is no NULL
+  // A second statement is refused, not silently dropped.
+  EXPECT_EQ(m_db.Exec("DELETE FROM t; DROP TABLE t"), kDbError);
+  EXPECT_EQ(m_db.Query("SELECT a FROM t", {}, rows), 1);
+  EXPECT_EQ(m_db.Exec("DELETE FROM t;  "), 1);
+}
+
+}  // namespace
