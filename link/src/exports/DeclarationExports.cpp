@@ -1,4 +1,5 @@
 #include "K7K8Link.h"
+#include "exports/ExportGuard.h"
 #include "commands/DeclarationCommands.h"
 
 // Every export catches at its top: no exception crosses the library boundary.
@@ -6,15 +7,6 @@
 using k7cmd::CmdRequest;
 
 namespace {
-
-template <typename Body>
-int Guarded(Body&& body) {
-  try {
-    return body();
-  } catch (...) {
-    return -1;
-  }
-}
 
 int RunPlain(uint8_t cmd) {
   return Guarded([&] { return k7cmd::RunRequest(CmdRequest{cmd, ""}); });
