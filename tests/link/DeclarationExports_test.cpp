@@ -20,6 +20,11 @@ TDateTime Jan(unsigned day) { return ToDateTime(SimDate(2008, 1, day)); }
 
 class DeclarationExportsTest : public k7test::SimCollectorTest {
  protected:
+  void SetUp() override {
+    SimCollectorTest::SetUp();
+    StartBlankOn(SimDate(2008, 1, 31));
+  }
+
   // A collector registered on 1 January 2008 with a roll in use and
   // invoices on the 3rd, the 10th (two, one of them red-letter) and the 20th;
   // today is the 31st.
@@ -39,10 +44,10 @@ class DeclarationExportsTest : public k7test::SimCollectorTest {
                   {10, SimInvoiceKind::RedLetter, 1, 1000},
                   {20, SimInvoiceKind::Void, 1, 0}};
     for (const Issue& i : issues) {
-      s.today = SimDate(2008, 1, i.day);
+      SetToday(SimDate(2008, 1, i.day));
       ASSERT_TRUE(k7sim::IssueOnCurrentRoll(m_sim->Device(), i.kind, i.item, i.fen));
     }
-    s.today = SimDate(2008, 1, 31);
+    SetToday(SimDate(2008, 1, 31));
   }
 };
 
