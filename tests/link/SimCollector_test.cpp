@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SimCollectorFixture.h"
+#include "SimState.h"
 
 // The simulated collector as one device: what the issuing commands record is
 // what the roll, day-record and read-back commands report, over both links.
@@ -142,6 +143,29 @@ TEST_P(SimCollectorConsistencyTest, AUsedUpRollRefusesIssuingUntilTheNextRollIsT
   ASSERT_EQ(SetInvStartNo(nextRoll, "0"), 0);
   ASSERT_EQ(WriteRecord(OneLineInvoice("100"), out), 0);
   EXPECT_EQ(out.InvNo, "3");
+}
+
+// What the simulator program keeps in its state file between runs: an
+// invoice issued before reads back the same, and the roll goes on after it.
+TEST_P(SimCollectorConsistencyTest, IssuedInvoicesAndTheRollSurviveTheStateFile) {
+  SetToday(SimDate(2026, 12, 15));
+  TrecordOut out;
+  ASSERT_EQ(WriteRecord(OneLineInvoice("2500"), out), 0);
+  TInvDatas before;
+  ASSERT_EQ(GetInvByNo(out.InvNo, out.InvNo, out.InvCode, before), 0);
+  const std::string saved = k7sim::SaveDeviceText(m_sim->Device());
+
+  k7sim::ResetToBlankCollector(m_sim->Device());
+  ASSERT_TRUE(k7sim::LoadDeviceText(saved, m_sim->Device()));
+  TInvDatas after;
+  ASSERT_EQ(GetInvByNo(out.InvNo, out.InvNo, out.InvCode, after), 0);
+  ASSERT_EQ(after.Count, 1);
+  EXPECT_EQ(after.Items[0].InvMoney, before.Items[0].InvMoney);
+  EXPECT_EQ(after.Items[0].Customer, before.Items[0].Customer);
+  EXPECT_EQ(after.Items[0].Lines.size(), 1u);
+  EXPECT_DOUBLE_EQ(after.Items[0].InvDateTime, before.Items[0].InvDateTime);
+  EXPECT_EQ(CurrentNumber(), std::to_string(std::stoul(out.InvNo) + 1));
+  EXPECT_EQ(SetTradeType(0x00), 0x00AD0000);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, SimCollectorConsistencyTest, ::testing::Values(Link::Serial, Link::Hid),
