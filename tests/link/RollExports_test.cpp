@@ -216,14 +216,14 @@ TEST_P(RollExportsTest, RegistrationAndMachineSettings) {
 
   ASSERT_EQ(SetNetInv(kRollA), 0);
   ASSERT_EQ(ClearAndSetMacNO("1234567890123456"), 0);
-  EXPECT_EQ(k7text::BytesToHex(Device().machineNo), "1234567890123456");
+  EXPECT_EQ(k7text::BytesToHex(m_sim->Device().macNo), "1234567890123456");
   EXPECT_TRUE(Device().rolls.empty());
   EXPECT_FALSE(Device().registered);
 
   ASSERT_EQ(SetUserNo("200"), 0);
   EXPECT_EQ(Device().userNo, 200);
   ASSERT_EQ(SetMakeDate(k7test::ToDateTime(k7test::SimDate(2008, 4, 30)) + 0.5), 0);
-  EXPECT_EQ(Device().makeDate, k7test::SimDate(2008, 4, 30));
+  EXPECT_EQ(m_sim->Device().makeDate, "20080430");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, RollExportsTest, ::testing::Values(Link::Serial, Link::Hid), k7test::LinkName);

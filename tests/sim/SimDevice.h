@@ -69,15 +69,14 @@ struct SimPeriodReport {
 
 // A value-initialised state is a collector fresh from the factory: not
 // registered, no rolls, no invoices. The simulator starts from
-// StartingTaxControl() instead.
+// StartingTaxControl() instead. The taxpayer, the limits and the next
+// declaration date, the machine number and production date, and the card's
+// PIN are the device block's (SimDevice), which these commands set and check.
 struct SimTaxControlState {
   bool userCardPresent = true;
   bool registered = false;
   std::optional<SimDay> registeredOn;
-  std::string machineNo;  // the bytes ClearAndSetMacNO gave
   uint8_t userNo = 0;
-  std::string taxpayerName;  // GBK bytes, as SetReName gave them
-  std::optional<SimDay> makeDate;
 
   std::vector<SimRoll> rolls;
   std::optional<size_t> currentRoll;  // index into rolls
@@ -89,11 +88,6 @@ struct SimTaxControlState {
   std::optional<SimDay> nextPeriodBegin;  // unset: the first invoice's day
 
   std::string cardKey = std::string(kTestCardKey);
-  std::string userPin = std::string("\x12\x34\x56\x78", 4);
-  SimDay nextTaxDate = SimDay{std::chrono::year{2027} / 1 / 15};
-  uint32_t invLimitFen = 1000000;
-  uint32_t totalLimitFen = 50000000;
-  uint32_t retLimitFen = 5000000;
   std::string ctlInfo;  // the 37 bytes SetCtlInfo wrote last
   std::optional<SimDay> ctlInfoDay;
   std::array<uint8_t, 2> rewritePending = {0, 0};  // user card, audit card

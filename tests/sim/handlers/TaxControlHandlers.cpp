@@ -227,7 +227,7 @@ uint32_t Declare(SimTaxControlState& s, SimDay today, SimDay end, std::string& r
   return 0;
 }
 
-bool PinMatches(const SimTaxControlState& s, std::string_view pin) { return pin == s.userPin; }
+bool PinMatches(const SimDevice& d, std::string_view pin) { return pin == d.cardPin; }
 
 // ---- handlers ----
 
@@ -357,10 +357,10 @@ void RegisterRollHandlers(CollectorSim& sim) {
     SimTaxControlState cleared;
     cleared.userCardPresent = s.userCardPresent;
     cleared.cardKey = s.cardKey;
-    cleared.userPin = s.userPin;
-    cleared.machineNo = r.payload;
     s = std::move(cleared);
     d.voidList.clear();
+    d.macNo = r.payload;
+    d.macInfo.clear();  // rebuilt with the new machine number when next read
     return Reply::Ok();
   });
   sim.On(0x61, [](const Request& r, SimDevice& d) {
@@ -371,7 +371,7 @@ void RegisterRollHandlers(CollectorSim& sim) {
   sim.On(0xA9, [](const Request& r, SimDevice& d) {
     SimDay day;
     if (!ParseBcdDay(r.payload, day)) return BadRequest();
-    d.taxControl.makeDate = day;
+    d.makeDate = k7text::BytesToHex(r.payload);
     return Reply::Ok();
   });
 }
@@ -430,9 +430,8 @@ void RegisterDeclarationHandlers(CollectorSim& sim) {
     return Reply::Ok(data);
   });
   sim.On(0x84, [](const Request&, SimDevice& d) {
-    const SimTaxControlState& s = d.taxControl;
-    if (!s.userCardPresent) return Reply::Er(kErrNoUserCard);
-    return Reply::Ok(BcdDay(s.nextTaxDate) + Be(s.invLimitFen, 4) + Be(s.totalLimitFen, 4) + Be(s.retLimitFen, 4));
+    if (!d.taxControl.userCardPresent) return Reply::Er(kErrNoUserCard);
+    return Reply::Ok(Bcd(d.nextTaxDate) + Be(d.invMoney, 4) + Be(d.totalMoney, 4) + Be(d.retTolMoney, 4));
   });
   sim.On(0x18, [](const Request& r, SimDevice& d) {
     SimTaxControlState& s = d.taxControl;
@@ -441,15 +440,16 @@ void RegisterDeclarationHandlers(CollectorSim& sim) {
     if (r.payload.size() != 37 || !ParseBcdDay(r.payload.substr(0, 4), deadline)) return BadRequest();
     s.ctlInfo = r.payload;
     s.ctlInfoDay = CollectorToday(d);
-    s.nextTaxDate = deadline;
-    s.invLimitFen = static_cast<uint32_t>(ReadBe(r.payload.substr(4, 4)));
-    s.totalLimitFen = static_cast<uint32_t>(ReadBe(r.payload.substr(8, 4)));
-    s.retLimitFen = static_cast<uint32_t>(ReadBe(r.payload.substr(12, 4)));
+    // The user data reads answer the same deadline and limits.
+    d.nextTaxDate = k7text::BytesToHex(r.payload.substr(0, 4));
+    d.invMoney = static_cast<uint32_t>(ReadBe(r.payload.substr(4, 4)));
+    d.totalMoney = static_cast<uint32_t>(ReadBe(r.payload.substr(8, 4)));
+    d.retTolMoney = static_cast<uint32_t>(ReadBe(r.payload.substr(12, 4)));
     return Reply::Ok();
   });
   sim.On(0xBD, [](const Request& r, SimDevice& d) {
     if (r.payload.size() != 4) return BadRequest();
-    d.taxControl.invLimitFen = static_cast<uint32_t>(ReadBe(r.payload));
+    d.invMoney = static_cast<uint32_t>(ReadBe(r.payload));
     return Reply::Ok();
   });
   sim.On(0x46, [](const Request& r, SimDevice& d) {
@@ -461,7 +461,7 @@ void RegisterDeclarationHandlers(CollectorSim& sim) {
     SimDay upTo;
     if (r.payload.size() != 9 || !ParseBcdDay(r.payload.substr(0, 4), upTo)) return BadRequest();
     if (!s.userCardPresent) return Reply::Er(kErrNoUserCard);
-    if (!PinMatches(s, r.payload.substr(4, 4))) return Reply::Er(kErrPin);
+    if (!PinMatches(d, r.payload.substr(4, 4))) return Reply::Er(kErrPin);
     uint8_t written = 0;
     for (SimPeriodReport& report : s.reports) {
       if (!report.onUserCard && report.end <= upTo) {
@@ -479,7 +479,7 @@ void RegisterDeclarationHandlers(CollectorSim& sim) {
       return BadRequest();
     }
     if (!s.userCardPresent) return Reply::Er(kErrNoUserCard);
-    if (!PinMatches(s, r.payload.substr(8, 4))) return Reply::Er(kErrPin);
+    if (!PinMatches(d, r.payload.substr(8, 4))) return Reply::Er(kErrPin);
     if (end < begin) return Reply::Er(kErrDateRange);
     // The rolls that issued an invoice in the range.
     std::vector<std::string> used;
@@ -545,7 +545,7 @@ void RegisterDeclarationHandlers(CollectorSim& sim) {
   });
   sim.On(0xC1, [](const Request& r, SimDevice& d) {
     if (r.payload.empty()) return BadRequest();
-    d.taxControl.taxpayerName = r.payload;
+    d.compNameGbk = r.payload;  // the name every taxpayer read and issue answer carries
     return Reply::Ok();
   });
 }
