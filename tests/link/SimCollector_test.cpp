@@ -168,6 +168,37 @@ TEST_P(SimCollectorConsistencyTest, IssuedInvoicesAndTheRollSurviveTheStateFile)
   EXPECT_EQ(SetTradeType(0x00), 0x00AD0000);
 }
 
+// The tax-control commands set what the device data reads and the issue
+// answer carry: one taxpayer, one set of limits, one machine.
+TEST_P(SimCollectorConsistencyTest, WhatTheTaxControlCommandsSetTheDeviceReadsAnswer) {
+  const std::string ctl = std::string("20080315") + "000186A0" "00989680" "000F4240" + std::string(42, 'C');
+  ASSERT_EQ(SetCtlInfo(ctl), 0);
+  ASSERT_EQ(SetReName(k7text::Gbk("新名称有限公司")), 0);
+  ASSERT_EQ(SetMakeDate(ToDateTime(SimDate(2008, 4, 30))), 0);
+
+  TCurrentUserInfo user;
+  ASSERT_EQ(GetCurrUserInfo(user), 0);
+  EXPECT_DOUBLE_EQ(user.NextTaxDate, ToDateTime(SimDate(2008, 3, 15)));
+  EXPECT_EQ(user.InvMoney, "100000");
+  EXPECT_EQ(user.TotalMoney, "10000000");
+  EXPECT_EQ(user.CompName, k7text::Gbk("新名称有限公司"));
+  ASSERT_EQ(SetMacXE(123456), 0);
+  ASSERT_EQ(GetCurrUserInfo(user), 0);
+  EXPECT_EQ(user.InvMoney, "123456");
+
+  TrecordOut out;
+  ASSERT_EQ(WriteRecord(OneLineInvoice("100"), out), 0);
+  EXPECT_EQ(out.CompName, user.CompName);
+  EXPECT_EQ(out.TaxNo, user.TaxNo);
+  EXPECT_EQ(out.CardNo, user.CardNo);
+
+  ASSERT_EQ(ClearAndSetMacNO("1234567890123456"), 0);
+  TMacData mac;
+  ASSERT_EQ(GetMacData(mac), 0);
+  EXPECT_EQ(mac.MacNo, "1234567890123456");
+  EXPECT_DOUBLE_EQ(mac.MakeDate, ToDateTime(SimDate(2008, 4, 30)));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLinks, SimCollectorConsistencyTest, ::testing::Values(Link::Serial, Link::Hid),
                          k7test::LinkName);
 

@@ -13,8 +13,10 @@
 
 namespace k7sim {
 
-// What the simulated collector remembers between commands. Each command
-// family keeps its own part here.
+// What the simulated collector remembers between commands. It is one
+// collector: every command family reads and sets the same rolls, invoices,
+// taxpayer, card and clock, so what one command sets is what the others
+// answer. Each value lives in one place only.
 
 // ---- Rolls, registration, declaration, monitoring and signing ----
 using SimDay = std::chrono::sys_days;
@@ -122,7 +124,10 @@ struct SimDevice {
 
   SimTaxControlState taxControl = StartingTaxControl();
   // ---- device and card data; self-tests, card, firmware ----
-  // Byte fields hold the bytes the collector answers; texts are GBK.
+  // Byte fields hold the bytes the collector answers; texts are GBK. The
+  // taxpayer and card (cardNo, compNameGbk, taxNo) are also what an issued
+  // invoice answers; the limits and nextTaxDate are what the monitoring
+  // data sets; cardPin is the PIN the declaration writes check.
   struct TaxItem {
     uint8_t index = 0;
     uint32_t number = 0;
@@ -139,14 +144,14 @@ struct SimDevice {
   std::string taxNo = "110105600000001";
   std::string stationNo = std::string("\x11\x01\x05\x00", 4);
   uint8_t reportType = 1;
-  std::string nextTaxDate = "20270115";
+  std::string nextTaxDate = "20270115";  // YYYYMMDD
   uint32_t invMoney = 10000000;     // fen: 100,000.00 yuan a single invoice
   uint32_t totalMoney = 500000000;  // fen
   uint32_t retTolMoney = 10000000;  // fen
   uint32_t extMoney1 = 0;
   uint32_t extMoney2 = 0;
   bool userInfoHasExtMoney2 = true;  // older collectors answer 277 bytes
-  std::string macNo = std::string("\x00\x00\x00\x00\x20\x26\x00\x01", 8);
+  std::string macNo = std::string("\x00\x00\x00\x00\x20\x26\x00\x01", 8);  // ClearAndSetMacNO sets it
   // The collector's one clock, a civil time without zone: it dates invoices
   // and voids and gives the tax-control day. It runs from what it was last
   // set to, clockOffsetSec ahead of the host's local clock. A held clock
@@ -155,7 +160,7 @@ struct SimDevice {
   // to see known times.
   int64_t clockOffsetSec = 0;  // collector clock minus the host's local clock
   std::optional<std::chrono::sys_seconds> clockHeldAt;
-  std::string makeDate = "20250601";
+  std::string makeDate = "20250601";  // YYYYMMDD; SetMakeDate sets it
   std::string macVer = "K7-COLLECTOR V1.60";  // 18 bytes
   std::string macText = "SIMULATED DEVICE";
   std::vector<TaxItem> taxItems = {
