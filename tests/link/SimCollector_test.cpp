@@ -199,6 +199,25 @@ TEST_P(SimCollectorConsistencyTest, WhatTheTaxControlCommandsSetTheDeviceReadsAn
   EXPECT_DOUBLE_EQ(mac.MakeDate, ToDateTime(SimDate(2008, 4, 30)));
 }
 
+// One clock: the time SetDateTime gives dates the next invoice, and its day
+// is the last day the day records reach. Held, it moves a minute per invoice.
+TEST_P(SimCollectorConsistencyTest, TheClockSetDatesInvoicesAndEndsTheDayRecords) {
+  SetToday(SimDate(2026, 12, 15));
+  const TDateTime set = ToDateTime(SimDate(2027, 2, 3)) + (8 * 3600 + 30 * 60) / 86400.0;
+  ASSERT_EQ(SetDateTime(set), 0);
+  TrecordOut out;
+  ASSERT_EQ(WriteRecord(OneLineInvoice("100"), out), 0);
+  EXPECT_NEAR(out.InvDateTime, set, 0.5 / 86400);
+  TDateTime now = 0;
+  ASSERT_EQ(GetDateTime(now), 0);
+  EXPECT_NEAR(now, set + 60 / 86400.0, 0.5 / 86400);
+
+  TDayDatas days;
+  ASSERT_EQ(GetDayRecord(ToDateTime(SimDate(2027, 2, 1)), ToDateTime(SimDate(2027, 2, 10)), days), 0);
+  EXPECT_EQ(days.Count, 3);
+  EXPECT_EQ(days.Items[2].InvoiceNum, "1");
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLinks, SimCollectorConsistencyTest, ::testing::Values(Link::Serial, Link::Hid),
                          k7test::LinkName);
 

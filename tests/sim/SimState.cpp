@@ -59,8 +59,8 @@ StateField NumberField(const char* key, T SimDevice::*member) {
           }};
 }
 
-// Lists in a value: entries separated by ";", their parts by ",". Byte parts
-// are hex, so neither separator appears inside a part.
+// Lists in a value: entries separated by ";", their fields by ",". Byte fields
+// are hex, so neither separator appears inside a field.
 std::vector<std::string> Split(std::string_view text, char separator) {
   std::vector<std::string> parts;
   if (text.empty()) return parts;
