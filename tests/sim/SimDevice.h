@@ -47,8 +47,9 @@ struct SimInvoice {
   uint32_t number = 0;
   std::chrono::sys_seconds issuedAt;  // collector clock, a civil time without zone
   SimInvoiceKind kind = SimInvoiceKind::Normal;
-  // The invoice counts under the tax item of its first line; the collector's
-  // day figures carry one item per invoice.
+  // The simulator files the whole amount under the tax item of the first
+  // line: an invoice mixing tax items shows in the day records and period
+  // reports under that one item.
   uint8_t taxItem = 1;  // 1..255
   uint32_t amountFen = 0;
   uint32_t oldNumber = 0;  // red-letter: the original's number
