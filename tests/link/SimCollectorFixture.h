@@ -58,6 +58,17 @@ class SimCollectorTest : public ::testing::TestWithParam<Link> {
   std::string Log() const { return k7text::GbkToUtf8(ReadFile(m_dir.File("W730Log.Txt"))); }
   k7sim::SimTaxControlState& Device() { return m_sim->Device().taxControl; }
 
+  // The simulator starts ready to issue; tests of registration, rolls and
+  // declarations start from a collector fresh from the factory instead, its
+  // clock held so the days they count are known.
+  void StartBlankOn(k7sim::SimDay day) {
+    k7sim::ResetToBlankCollector(m_sim->Device());
+    SetToday(day);
+  }
+  // The collector clock, held at the start of `day`: the tax-control day
+  // follows it.
+  void SetToday(k7sim::SimDay day) { k7sim::HoldClock(m_sim->Device(), day); }
+
   // The command codes the collector received, in order.
   std::vector<uint8_t> Commands() const {
     std::vector<uint8_t> cmds;

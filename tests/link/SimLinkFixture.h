@@ -53,7 +53,10 @@ class SimLinkTest : public ::testing::TestWithParam<Link> {
   }
 
   // The collector is registered for a trade type, and the library has read it.
+  // The simulator starts with trade type 0 taken; a test that picks its own
+  // takes it on a collector that has taken none yet.
   void UseTradeType(uint8_t typeByte) {
+    m_sim->Device().tradeTypeSet = false;
     ASSERT_EQ(SetTradeType(typeByte), 0);
     uint8_t read = 0xEE;
     ASSERT_EQ(GetTradeType(read), 0);

@@ -38,6 +38,7 @@ class TradeTypeTest : public k7test::SimLinkTest {
 };
 
 TEST_P(TradeTypeTest, TradeTypeIsTakenOnceAndReadBack) {
+  k7sim::ResetToBlankCollector(m_sim->Device());
   ASSERT_EQ(SetTradeType(0x146), 0);  // only the low byte goes
   uint8_t typeByte = 0;
   ASSERT_EQ(GetTradeType(typeByte), 0);
