@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "K7K8Link.h"
-#include "SimLinkFixture.h"
+#include "SimCollectorFixture.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 

@@ -46,11 +46,11 @@ class SimCollectorTest : public ::testing::TestWithParam<Link> {
     m_pty.reset();
   }
 
-  void Connect() {
+  void Connect(int timeOutMs = 5000) {
     ASSERT_EQ(SetCommType(IsSerial() ? 0 : 1), 0);
     ASSERT_TRUE(InitReader(kPort));
     CloseReader();
-    ASSERT_EQ(SetTimeOut(5000), 0);
+    ASSERT_EQ(SetTimeOut(timeOutMs), 0);
   }
 
   bool IsSerial() const { return GetParam() == Link::Serial; }
@@ -81,6 +81,24 @@ class SimCollectorTest : public ::testing::TestWithParam<Link> {
   std::unique_ptr<k7sim::CollectorSim> m_sim;
   std::unique_ptr<k7sim::PtyCollector> m_pty;
   std::shared_ptr<k7sim::FakeHidBus> m_bus;
+};
+
+// The same, with the link set up before every test.
+class SimLinkTest : public SimCollectorTest {
+ protected:
+  void SetUp() override {
+    SimCollectorTest::SetUp();
+    Connect(2000);
+  }
+
+  // The collector is registered for a trade type, and the library has read it.
+  void UseTradeType(uint8_t typeByte) {
+    m_sim->Device().tradeTypeSet = false;
+    ASSERT_EQ(SetTradeType(typeByte), 0);
+    uint8_t read = 0xEE;
+    ASSERT_EQ(GetTradeType(read), 0);
+    ASSERT_EQ(read, typeByte);
+  }
 };
 
 inline std::string LinkName(const ::testing::TestParamInfo<Link>& info) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "K7K8Link.h"
-#include "SimLinkFixture.h"
+#include "SimCollectorFixture.h"
 
 namespace {
 
