@@ -68,8 +68,8 @@ std::string PayeeName;
 std::string AmountInWords;
 std::array<std::string, 3> RemarkLines;
 int DiscountMode = 0;
-std::vector<std::string> LineItemNames;
-std::vector<double> LineAmounts;
+std::array<std::string, kLineTextCount> LineItemNames;
+std::array<std::string, kLineTextCount> LineAmounts;
 std::array<TLineDiscount, kLineDiscountCount> LineDiscounts;
 
 std::string PrintPortSetting;

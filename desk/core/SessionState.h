@@ -128,8 +128,11 @@ extern std::string PayeeName;
 extern std::string AmountInWords;
 extern std::array<std::string, 3> RemarkLines;
 extern int DiscountMode;
-extern std::vector<std::string> LineItemNames;
-extern std::vector<double> LineAmounts;
+// Item names and amounts of the lines as the preview shows them; entries 1
+// to 6 are used.
+constexpr size_t kLineTextCount = 9;
+extern std::array<std::string, kLineTextCount> LineItemNames;
+extern std::array<std::string, kLineTextCount> LineAmounts;
 
 // The discount of an invoice line: the entry forms and batch issuing keep an
 // invoice's discount in element 0.
