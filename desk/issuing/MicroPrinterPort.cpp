@@ -60,9 +60,9 @@ struct Speed {
 constexpr Speed kSpeeds[] = {{1200, B1200},   {2400, B2400},   {4800, B4800},   {9600, B9600},
                              {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}};
 
-// Applies the device-control text ("baud=9600 parity=n data=8 stop=1") to
-// `tio`. False for a key or value the text may not carry.
-bool ApplyControlText(std::string_view text, termios& tio) {
+}  // namespace
+
+bool ApplyDeviceControlText(std::string_view text, termios& tio) {
   std::string rest(k7text::TrimBlanks(text));
   size_t pos = 0;
   while (pos < rest.size()) {
@@ -115,8 +115,6 @@ bool ApplyControlText(std::string_view text, termios& tio) {
   }
   return true;
 }
-
-}  // namespace
 
 int OpenUsbPrinterByName(std::u16string_view modelName, const PrinterDevices& devices) {
   // Model names are plain ASCII; anything else matches no printer.
@@ -185,7 +183,7 @@ PrintResult MicroPrinter::SetupMicroPrinterComm(std::string_view config) {
   // Raw bytes: no translation of line ends, no echo, no signals.
   ::cfmakeraw(&tio);
   tio.c_cflag |= CLOCAL | CREAD;
-  if (!ApplyControlText(std::string_view(trimmed).substr(1), tio)) return PrintResult::RollPrinterFailed;
+  if (!ApplyDeviceControlText(std::string_view(trimmed).substr(1), tio)) return PrintResult::RollPrinterFailed;
   const int flow = trimmed[0] - '0';
   if (flow == 2) tio.c_cflag |= CRTSCTS;
   if (::tcsetattr(m_fd, TCSANOW, &tio) != 0) return PrintResult::RollPrinterFailed;

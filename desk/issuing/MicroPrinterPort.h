@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+struct termios;
+
 #include "issuing/PrinterFunc.h"
 #include "issuing/RollPrinter.h"
 
@@ -27,6 +29,10 @@ int OpenUsbPrinterByName(std::u16string_view modelName, const PrinterDevices& de
 // The USB printer of the "DM" models: the `index`-th USB printer node,
 // whatever its model. A descriptor or -1.
 int UsbPortOpenDevice(int index, const PrinterDevices& devices = {});
+
+// Applies a device-control text ("baud=9600 parity=n data=8 stop=1") to the
+// line settings. False for a key or a value the text may not carry.
+bool ApplyDeviceControlText(std::string_view text, termios& tio);
 
 // How long one line may take to go out before the transfer gives up.
 constexpr int kMicroPrinterWriteTimeoutMs = 1000;
