@@ -110,6 +110,12 @@ bool PrinterTypeByCode(std::string_view code, PrinterSessionValues& values) {
   return true;
 }
 
+bool IsRollTradeType(int tradeType) { return IsOneOf(tradeType, {0, 1, 2, 11, 12, 14}); }
+
+bool PrintSetup::IsPrinterKindFromFile() const {
+  return m_tradeType == 3 && std::atoi(m_collectorVersion.substr(0, 4).c_str()) < 524;
+}
+
 PrintSetupPages PagesForTradeType(int tradeType) {
   PrintSetupPages p;
   p.isPageTradeType = IsOneOf(tradeType, {3, 4, 5, 6, 7, 13});
@@ -156,12 +162,12 @@ int PrintSetup::Load() {
   // The verification print mode starts at 1; only the roll trade types take
   // it from the file.
   v.YJPrint = 1;
-  if (IsOneOf(m_tradeType, {0, 1, 2, 11, 12, 14})) {
+  if (IsRollTradeType(m_tradeType)) {
     v.PrintType = 1;
     v.PrintLen = m_tradeType == 11 ? 3 : m_tradeType == 12 ? 4 : m_tradeType == 14 ? 1 : m_tradeType;
     v.GMType = m_fileValues.PrintGMType;
     v.YJPrint = s.Read(settings::kYJPrint);
-  } else if (m_tradeType == 3 && std::atoi(m_collectorVersion.substr(0, 4).c_str()) < 524) {
+  } else if (IsPrinterKindFromFile()) {
     v.PrintType = s.Read(settings::kPrinterType);
     v.PrintLen = s.Read(settings::kPrintLen);
     v.GMType = s.Read(settings::kGMType);

@@ -42,6 +42,9 @@ struct PrintSetupPages {
 };
 PrintSetupPages PagesForTradeType(int tradeType);
 
+// The trade types printed on a roll printer: 0, 1, 2, 11, 12 and 14.
+bool IsRollTradeType(int tradeType);
+
 // The controls' values.
 struct PrintSetupValues {
   std::string PrintPort;  // edPrtPort
@@ -110,6 +113,9 @@ class PrintSetup {
   PageShift& Page() { return m_page; }
   std::vector<PrintItemRow>& Items() { return m_items; }
   bool HasPageRow() const { return m_hasPageRow; }
+  // Trade type 3 on a collector before version 524 keeps its printer kind in
+  // the settings file, and the operator chooses it.
+  bool IsPrinterKindFromFile() const;
 
   // Checks the back-feed distance as typed: Ok, BackLenTooLarge or BackLenNotNumber.
   static SetupResult CheckBackLen(std::string_view text, int& units);
