@@ -224,8 +224,8 @@ bool MicroPrinter::WriteMicroPrinterLines(const std::vector<std::string>& lines)
 
 void MicroPrinter::CloseMicroPrinter() {
   if (m_fd >= 0) {
-    // Lines still in the port's queue go out before the port is let go.
-    ::tcdrain(m_fd);
+    // No tcdrain: a printer holding CTS low would stall it without end. The
+    // kernel sends what is queued on close within its own closing wait.
     ::close(m_fd);
     m_fd = -1;
   }
