@@ -26,6 +26,18 @@ struct PrinterSessionValues {
   int RollPaperKind = 0;
 };
 
+// The values the roll output reads, taken from the session's.
+inline RollPrinterValues RollValues(const PrinterSessionValues& session) {
+  RollPrinterValues v;
+  v.RollPaperKind = session.RollPaperKind;
+  v.PrintGMType = session.PrintGMType;
+  v.UsbPrinterName = session.UsbPrinterName;
+  v.PrintPortSetting = session.PrintPortSetting;
+  v.PrintPortConfig = session.PrintPortConfig;
+  v.NumPrice = session.SwapNumPrice ? 1 : 0;
+  return v;
+}
+
 // The session values as the settings file holds them.
 PrinterSessionValues ReadPrinterSessionValues(const std::string& dataRoot);
 
