@@ -11,6 +11,7 @@
 
 #include "StagedInvoice.h"
 #include "core/ui/UiSeam.h"
+#include "issuing/ui/RollPrinterUi.h"
 #include "text/Gbk.h"
 
 namespace {
@@ -125,6 +126,21 @@ TEST_F(PagePrinterTest, PrintInvoiceGeneralSetsTheLayoutsPaper) {
   EXPECT_TRUE(script.Messages().empty());
   EXPECT_TRUE(QFile::exists(pdf));
   EXPECT_NEAR(printer.pageLayout().fullRect(QPageLayout::Millimeter).width(), 241, 0.2);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(PagePrinterTest, RollPrinterFailureIsShown) {
+  StageDefault();
+  desk::ui::ScriptedUi script;
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  desk::RollPrinterValues values;
+  values.PrintPortSetting = "LPT2";
+  const desk::PrinterDevices nowhere{m_dir.File("nodev"), m_dir.File("nosys")};
+  EXPECT_EQ(desk::ui::PrintRollInvoiceShown(m_dm, values, false, nowhere), PrintResult::RollPrinterFailed);
+  ASSERT_EQ(script.Messages().size(), 1u);
+  EXPECT_EQ(script.Messages()[0].text, k7text::Gbk("无法打印，请确认微型打印机设置及连接！"));
+  EXPECT_EQ(script.Messages()[0].caption, k7text::Gbk("温馨提示"));
+  EXPECT_EQ(script.Messages()[0].icon, desk::ui::Icon::Warning);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
