@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/PrinterKind.h"
 #include "core/Settings.h"
 #include "data/dmMain.h"
 #include "text/Gbk.h"
@@ -86,28 +87,7 @@ PrinterSessionValues ReadPrinterSessionValues(const std::string& dataRoot) {
 bool PrinterTypeByCode(std::string_view code, PrinterSessionValues& values) {
   const std::string trimmed = k7text::TrimBlanks(code);
   if (trimmed.empty()) return true;
-  if (trimmed.size() < 9 || trimmed[7] < '0' || trimmed[7] > '9' || trimmed[8] < '0' || trimmed[8] > '9') {
-    return false;
-  }
-  const int d8 = trimmed[7] - '0';
-  if (d8 >= 3 && d8 <= 6) {
-    struct KindOfCode {
-      const char* digits;
-      int kind;
-    };
-    static constexpr KindOfCode kKinds[] = {{"32", 3}, {"34", 2}, {"35", 0}, {"36", 4},
-                                            {"41", 5}, {"42", 5}, {"43", 1}, {"44", 1}};
-    values.UseRollPrinter = 1;
-    values.PrintGMType = d8 == 5 || d8 == 6 ? 1 : 0;
-    values.RollPaperKind = 99;
-    for (const auto& k : kKinds) {
-      if (trimmed.compare(7, 2, k.digits) == 0) values.RollPaperKind = k.kind;
-    }
-  } else {
-    values.UseRollPrinter = 0;
-    values.RollPaperKind = 99;
-  }
-  return true;
+  return PrinterKindByCode(trimmed, values.UseRollPrinter, values.PrintGMType, values.RollPaperKind);
 }
 
 bool IsRollTradeType(int tradeType) { return IsOneOf(tradeType, {0, 1, 2, 11, 12, 14}); }

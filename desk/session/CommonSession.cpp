@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/ErrMsg.h"
+#include "core/PrinterKind.h"
 #include "core/SendLog.h"
 #include "core/SessionState.h"
 #include "text/Gbk.h"
@@ -122,14 +123,6 @@ constexpr std::array<SizeRow, 10> kVariableRollSizes = {{
 }};
 
 // The roll layout that characters 8-9 of a roll invoice's code name.
-struct RollCodeRow {
-  const char* digits;
-  int kind;
-};
-constexpr std::array<RollCodeRow, 8> kRollCodes = {{
-    {"32", 3}, {"34", 2}, {"35", 0}, {"36", 4}, {"41", 5}, {"42", 5}, {"43", 1}, {"44", 1},
-}};
-constexpr int kNoRollKind = 99;
 
 // The tax offices of the province: the bureau itself, its prefectures and
 // its directly subordinate branch, by the four digits that follow the first
@@ -460,18 +453,7 @@ void CollectorSession::SavePrinterTypeByCode(const std::string& InvCode) {
   const std::string code = k7text::TrimBlanks(InvCode);
   int d8 = 0, d9 = 0;
   if (code.empty() || !CodeDigits(code, d8, d9)) return;
-  if (d8 >= 3 && d8 <= 6) {
-    UseRollPrinter = 1;
-    PrintGMType = (d8 == 5 || d8 == 6) ? 1 : 0;
-    RollPaperKind = kNoRollKind;
-    const std::string digits = code.substr(7, 2);
-    for (const RollCodeRow& row : kRollCodes) {
-      if (digits == row.digits) RollPaperKind = row.kind;
-    }
-  } else {
-    UseRollPrinter = 0;
-    RollPaperKind = kNoRollKind;
-  }
+  PrinterKindByCode(code, UseRollPrinter, PrintGMType, RollPaperKind);
   m_settings.Write(settings::kGMType, PrintGMType);
   m_settings.Write(settings::kPrinterType, UseRollPrinter);
   m_settings.Write(settings::kPrintLen, RollPaperKind);
