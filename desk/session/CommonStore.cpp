@@ -82,7 +82,7 @@ bool ShortDateToIso(const std::string& raw, std::string& iso) {
   char tail = 0;
   if (std::sscanf(text.c_str(), "%4d/%2d/%2d%c", &y, &m, &d, &tail) != 3) return false;
   if (y < 1 || m < 1 || m > 12 || d < 1 || d > 31) return false;
-  char out[16];
+  char out[32];
   std::snprintf(out, sizeof out, "%04d-%02d-%02d", y, m, d);
   iso = out;
   return true;
@@ -236,8 +236,9 @@ class RecordLayout {
         // The price without tax: the invoice's own value when it carries one,
         // else the amount less the tax at the invoice's own rate. The
         // session's rate is the entry form's and stays as it is.
+        // The statement writer knows no rate but the invoice's own.
         double rate = 0;
-        if (!ParseNumber(r.BZ, rate)) rate = LevyRate;
+        if (!ParseNumber(r.BZ, rate)) rate = m_isStatement ? 0.0 : LevyRate;
         const double base = m_isStatement ? signedAmount : amount;
         const double price = ybfFen != 0 ? ybf : base / (1.0 + rate / 100.0);
         const char* unit = m_isStatement ? "" : "元";
@@ -375,6 +376,7 @@ int StoreRows(db::Database& conn, bool isBackup, const RecordRows& rows, bool is
   db::Dataset lines(conn, TableOf(isBackup, "Invoice_Dtl"));
   rc = lines.Open(isUpdate ? "Inv_No = ? And Invoice_NO = ?" : "0 = 1", isUpdate ? key : db::Params{});
   if (rc < 0) return rc;
+  rc = db::kDbOk;  // Open answered the row count
   auto store = [&](const Row& row, const char* field, const db::Value& value) {
     int status = (isUpdate && lines.Locate(field, {value})) ? lines.Edit() : lines.Append();
     if (status == db::kDbOk) status = WriteRow(lines, row);
