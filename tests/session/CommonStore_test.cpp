@@ -562,3 +562,92 @@ TEST_F(ReadBackTest, IssuedInvoicesReadBackFromTheCollectorAreStoredFieldForFiel
 }
 
 }  // namespace
+
+namespace {
+
+using namespace desk;
+
+class CountingBar : public ProgressBar {
+ public:
+  void SetMaximum(int m) override { maximum = m; }
+  void SetPosition(int p) override { position = p; }
+  void Step() override { ++position; }
+  int maximum = -1;
+  int position = -1;
+};
+
+class StoreProgressTest : public k7test::SessionTest {};
+
+TEST_F(StoreProgressTest, ProgressBarCountsTheRecordsAndAnEmptyListStoresNothing) {
+  ASSERT_EQ(m_dm->ConnectBackupDb(m_dataRoot + "bk/TAXBk.db"), 0);
+  InvoiceStore store(*m_dm, m_ui);
+  struct Case {
+    const char* name;
+    size_t records;
+  };
+  for (const Case& c : {Case{"empty list", 0}, Case{"two records", 2}}) {
+    SCOPED_TRACE(c.name);
+    TInvDatas list;
+    for (size_t i = 0; i < c.records; ++i) {
+      TInvPrtData r;
+      r.InvCode = "00000000144001000123";
+      r.InvNo = std::to_string(200 + i);
+      r.InvKind = "01";
+      r.InvMoney = "100";
+      r.TradeType = "0";
+      r.LineCount = "0";
+      list.Items.push_back(r);
+    }
+    CountingBar save, insert;
+    EXPECT_EQ(store.SaveFromInvData(list, &save), 0);
+    EXPECT_EQ(save.maximum, static_cast<int>(c.records));
+    EXPECT_EQ(save.position, static_cast<int>(c.records));
+    m_dm->ExeSQL("Delete From Invoice");
+    EXPECT_EQ(store.InsertInvoice(list, &insert), 0);
+    EXPECT_EQ(insert.maximum, static_cast<int>(c.records));
+    EXPECT_EQ(insert.position, static_cast<int>(c.records));
+    EXPECT_EQ(m_dm->OpenSQL("Select * From Invoice"), static_cast<int>(c.records));
+    m_dm->ExeSQL("Delete From Invoice");
+    m_dm->BkExeSQL("Delete From Invoice");
+  }
+  EXPECT_TRUE(m_ui.warnings.empty());
+}
+
+// The red-letter check stores a normal original through the one store.
+TEST_F(StoreProgressTest, NormalOriginalFoundOnTheCollectorIsStoredInBothDatabases) {
+  ASSERT_EQ(m_dm->ConnectBackupDb(m_dataRoot + "bk/TAXBk.db"), 0);
+  InvoiceStore store(*m_dm, m_ui);
+  CollectorSession session(*m_dm, m_ui, &store);
+  uint8_t t = 0;
+  ASSERT_EQ(GetTradeType(t), 0);
+  ASSERT_EQ(GetUserMacTime(CurrUserMacTime), 0);
+  std::string code, number;
+  EnsureRollInUse(code, number);
+  TrecordIn in;
+  in.Customer = "Buyer";
+  in.UserName = "Drawer";
+  in.UserDTLNO = "1";
+  TInvoiceDTL line;
+  line.ItemName = "Goods";
+  line.NumDec = "2";
+  line.ItemNum = "100";
+  line.TaxItemIndex = "1";
+  line.ItemMoney = line.ItemPrice = "1000";
+  line.ItemCode = "0";
+  line.ProductNo = "P";
+  line.ItemUnit = "pc";
+  in.Lines = {line};
+  in.LineCount = "1";
+  in.IssueFlag = "0";
+  TrecordOut out;
+  ASSERT_EQ(WriteRecord(in, out), 0);
+  ASSERT_TRUE(session.CheckOrigInvoice(out.InvNo, out.InvCode, k7text::Gbk("开红字发票")));
+  EXPECT_TRUE(OrigInvNormal);
+  const db::Params key = {LastChars(out.InvCode, 12), k7text::PadStr(out.InvNo, "0", "L", 8)};
+  EXPECT_EQ(m_dm->OpenSQL("Select * From Invoice Where Inv_No = ? And Invoice_NO = ?", key), 1);
+  EXPECT_EQ(m_dm->BkOpenSQL("Select * From Invoice Where Inv_No = ? And Invoice_NO = ?", key), 1);
+  EXPECT_EQ(m_dm->BkOpenSQL("Select * From Invoice_Dtl Where Inv_No = ? And Invoice_NO = ?", key), 1);
+  EXPECT_TRUE(m_ui.warnings.empty());
+}
+
+}  // namespace
