@@ -435,8 +435,20 @@ int InvoiceStore::SaveRecords(TInvDatas& list, Target target, ProgressBar* bar, 
   return first;
 }
 
+namespace {
+
+// The data module's own views of the main invoice tables show what was stored.
+void RefreshMainInvoiceTables(TDm_Tax& dm) {
+  for (const char* name : {"Invoice", "Invoice_Dtl"}) {
+    if (db::Dataset* table = dm.Table(name); table != nullptr && table->IsOpen()) table->Refresh();
+  }
+}
+
+}  // namespace
+
 int InvoiceStore::SaveFromInvData(TInvDatas& list, ProgressBar* bar) {
   const int rc = SaveRecords(list, Target::Main, bar, false, nullptr);
+  RefreshMainInvoiceTables(m_dm);
   if (rc != 0) m_ui.Warn(Gbk("数据保存失败！(SaveFromInvData)") + "\r" + m_errorText);
   return rc;
 }
@@ -474,6 +486,7 @@ int InvoiceStore::InsertInvoice(TInvDatas& list, ProgressBar* bar) {
     }
     if (bar != nullptr) bar->Step();
   }
+  RefreshMainInvoiceTables(m_dm);
   if (first != 0) m_ui.Warn(Gbk("数据保存失败！(InsertInvoice)") + "\r" + m_errorText);
   return first;
 }
