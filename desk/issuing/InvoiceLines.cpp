@@ -1,0 +1,387 @@
+#include "issuing/InvoiceLines.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/Common.h"
+#include "core/SessionState.h"
+#include "text/Gbk.h"
+#include "text/HexText.h"
+
+namespace desk {
+
+namespace {
+
+std::string Trim(const std::string& text) { return k7text::TrimBlanks(text); }
+
+// Digits after the decimal point of a number text.
+size_t DecimalsOf(const std::string& text) {
+  const size_t point = text.find('.');
+  return point == std::string::npos ? 0 : text.size() - point - 1;
+}
+
+double ValueOf(const std::string& text) { return ParseNumber(text).value_or(0); }
+
+}  // namespace
+
+std::string ShortestDecimal(double value) {
+  if (value == 0 || !std::isfinite(value)) return "0";
+  // Fifteen significant digits, as a value typed into an edit carries, in
+  // plain notation and without trailing zeros.
+  char buffer[64];
+  const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+  const int decimals = std::max(0, 14 - exponent);
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  std::string text = buffer;
+  if (text.find('.') != std::string::npos) {
+    while (!text.empty() && text.back() == '0') text.pop_back();
+    if (!text.empty() && text.back() == '.') text.pop_back();
+  }
+  if (text == "-0") text = "0";
+  return text;
+}
+
+std::string FixedDecimal(double value, int decimals) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  std::string text = buffer;
+  if (text.size() > 1 && text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+  return text;
+}
+
+std::optional<double> ParseNumber(const std::string& text) {
+  const std::string trimmed = Trim(text);
+  if (trimmed.empty()) return std::nullopt;
+  // Only plain decimal texts: no hex, no exponent, no inf or nan.
+  if (trimmed.find_first_not_of("+-.0123456789") != std::string::npos) return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  const double value = std::strtod(trimmed.c_str(), &end);
+  if (end != trimmed.c_str() + trimmed.size() || errno == ERANGE || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+bool QuantityFitsField(const std::string& quantityText) {
+  const auto value = ParseNumber(quantityText);
+  if (!value) return false;
+  const size_t decimals = DecimalsOf(Trim(quantityText));
+  if (decimals > kMaxQuantityDecimals) return false;
+  const double scaled = std::fabs(*value) * std::pow(10.0, static_cast<double>(decimals));
+  return std::llround(scaled) <= kMaxQuantityField;
+}
+
+InvoiceLines::InvoiceLines(size_t lineCount) : m_lines(lineCount) {}
+
+int InvoiceLines::FindProduct(const std::string& nameGbk) const {
+  const std::string name = Trim(nameGbk);
+  for (size_t i = 0; i < m_products.size(); ++i) {
+    if (m_products[i].Name == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int InvoiceLines::AddProductEntry(ProductEntry entry) {
+  entry.Name = Trim(entry.Name);
+  m_products.push_back(std::move(entry));
+  return static_cast<int>(m_products.size()) - 1;
+}
+
+bool InvoiceLines::HasDiscount() const { return LineDiscounts[0].Mode != 0; }
+
+void InvoiceLines::SelectEntry(size_t n, int index) {
+  InvoiceLine& line = Line(n);
+  line.ItemIndex = index;
+  if (index >= 0) line.Item = m_products[static_cast<size_t>(index)].Name;
+}
+
+RuleResult InvoiceLines::ItemExit(size_t n, ProductSource& source) {
+  RuleResult result;
+  InvoiceLine& line = Line(n);
+  // While a discount stands, only the first line may hold an item.
+  if (n > 1 && HasDiscount()) {
+    line.Item.clear();
+    line.ItemIndex = -1;
+    result.IsStopped = true;
+    return result;
+  }
+  // A typed name selects its entry when the catalogue has one; otherwise it
+  // becomes a new product.
+  if (line.ItemIndex < 0 && !Trim(line.Item).empty()) {
+    int index = FindProduct(line.Item);
+    if (index < 0) {
+      std::optional<ProductEntry> added;
+      if (!source.AddNewProduct(Trim(line.Item), added)) {
+        result.MessageGbk = k7text::Gbk("税种税目数据无数据，不能打印");
+        result.IsStopped = true;
+        return result;
+      }
+      if (added) index = AddProductEntry(*added);
+      else index = FindProduct(line.Item);
+    }
+    SelectEntry(n, index);
+  }
+  if (line.ItemIndex >= 0 && static_cast<size_t>(line.ItemIndex) < m_products.size()) {
+    const ProductEntry& product = m_products[static_cast<size_t>(line.ItemIndex)];
+    if (SwapNumPrice) {
+      line.Num = product.Price;
+      line.Price = "1.00";
+    } else {
+      line.Price = product.Price;
+      line.Num = "1.00";
+    }
+    line.Money = product.Price;
+    line.Unit = product.Unit;
+    line.ProdNo = product.ProductNo;
+    result.Focus = LineField::Money;
+  }
+  if (!RedInvoiceMode && Trim(line.Item).empty()) {
+    ClearLine(n);
+    result.Focus.reset();
+  }
+  return result;
+}
+
+RuleResult InvoiceLines::ProductChosen(size_t n, const std::string& nameGbk, const std::string& priceText) {
+  RuleResult result;
+  if (n > 1 && HasDiscount()) {
+    result.IsStopped = true;
+    return result;
+  }
+  InvoiceLine& line = Line(n);
+  const int index = FindProduct(nameGbk);
+  line.Item = Trim(nameGbk);
+  line.ItemIndex = index;
+  const std::string price = ParseNumber(priceText) ? ShortestDecimal(ValueOf(priceText)) : priceText;
+  if (SwapNumPrice) {
+    line.Num = price;
+    line.Price = "1.00";
+  } else {
+    line.Price = price;
+    line.Num = "1.00";
+  }
+  // The form moves the focus through the combo and the edits next, which
+  // runs their exit rules; the unit and number follow from the entry.
+  if (index >= 0) {
+    line.Unit = m_products[static_cast<size_t>(index)].Unit;
+    line.ProdNo = m_products[static_cast<size_t>(index)].ProductNo;
+  }
+  result.Focus = LineField::Money;
+  return result;
+}
+
+RuleResult InvoiceLines::NumOrPriceExit(size_t n, LineField field) {
+  RuleResult result;
+  InvoiceLine& line = Line(n);
+  std::string& own = field == LineField::Num ? line.Num : line.Price;
+  if (Trim(own).empty()) own = "0";
+  const auto ownValue = ParseNumber(own);
+  if (!ownValue || *ownValue < 0) {
+    // A text that is no number is refused like a negative one: the edit
+    // filter admits only digits and one point, so this is a pasted text.
+    result.MessageGbk = k7text::Gbk("数量不能小于0！");
+    result.Focus = field;
+    result.IsStopped = true;
+    return result;
+  }
+  own = ShortestDecimal(*ownValue);
+  if (n > 1 && HasDiscount()) {
+    own = "0";
+    result.IsStopped = true;
+    return result;
+  }
+
+  // The quantity edit first, as the controls were created.
+  std::string num = Trim(line.Num);
+  if (num.empty()) num = "0";
+  const size_t point = num.find('.');
+  if ((point != std::string::npos && num.size() - point - 1 > kMaxQuantityDecimals) ||
+      (point == std::string::npos && num.size() > kMaxQuantityDecimals)) {
+    num.pop_back();
+  }
+  if (!num.empty() && num[0] == '.') num.insert(0, "0");
+  line.Num = num;
+  const double quantity = ValueOf(num);
+  if (quantity > kMaxQuantity) {
+    result.MessageGbk = k7text::Gbk("数量不能大于167772.15！");
+    result.Focus = LineField::Num;
+    result.IsStopped = true;
+    return result;
+  }
+  if (!QuantityFitsField(num)) {
+    result.MessageGbk = k7text::Gbk("数量的有效位数超出范围，请减少数量的小数位数！");
+    result.Focus = LineField::Num;
+    result.IsStopped = true;
+    return result;
+  }
+  const double price = ValueOf(line.Price);
+  line.Price = FixedDecimal(price, 2);
+  const double roundedPrice = ValueOf(line.Price);
+
+  if (!MoneyFirstEntry) {
+    // Rounded half up to the fen, never cut: the amount shown is the amount
+    // stored, printed and sent.
+    double amount = RoundHalfUp(-2, quantity * roundedPrice);
+    if (RedInvoiceMode) amount = -amount;
+    line.Money = ShortestDecimal(amount);
+  }
+  UpdateTotals();
+  result.HasTotals = true;
+  return result;
+}
+
+RuleResult InvoiceLines::MoneyExit(size_t n) {
+  RuleResult result;
+  InvoiceLine& line = Line(n);
+  const auto value = ParseNumber(line.Money);
+  if (!value) {
+    result.MessageGbk = k7text::Gbk("金额输入错误！");
+    line.Money = "0";
+    result.Focus = LineField::Money;
+    result.IsStopped = true;
+    return result;
+  }
+  double amount = *value;
+  if (amount > 0) line.Money = FixedDecimal(amount, 2);
+  if (RedInvoiceMode && amount != 0) {
+    line.Money = "-" + FixedDecimal(std::fabs(amount), 2);
+  } else if (!RedInvoiceMode && amount < 0) {
+    result.MessageGbk = k7text::Gbk("金额不能小于0！");
+    result.Focus = LineField::Money;
+  }
+  amount = ValueOf(line.Money);
+  if (MoneyFirstEntry) {
+    if (!SwapNumPrice) {
+      const double price = ValueOf(line.Price);
+      if (price != 0) {
+        const std::string num = FixedDecimal(std::fabs(amount / price), NumberDecimals);
+        if (ValueOf(num) > kMaxQuantity) {
+          result.MessageGbk = k7text::Gbk("数量不能大于167772.15！");
+          result.Focus = LineField::Money;
+          result.IsStopped = true;
+          return result;
+        }
+        line.Num = num;
+      }
+    } else {
+      const double num = ValueOf(line.Num);
+      if (num != 0) line.Price = FixedDecimal(std::fabs(amount / num), 2);
+    }
+  }
+  UpdateTotals();
+  result.HasTotals = true;
+  return result;
+}
+
+void InvoiceLines::ClearDiscount() {
+  LineDiscounts.fill(TLineDiscount{});
+  m_discount = DiscountRow{};
+}
+
+void InvoiceLines::ClearLine(size_t n) {
+  InvoiceLine& line = Line(n);
+  line.Item.clear();
+  line.ItemIndex = -1;
+  line.Money = line.Num = line.Price = "0";
+  line.Unit.clear();
+  line.ProdNo.clear();
+  UpdateTotals();
+  ClearDiscount();
+}
+
+void InvoiceLines::ResetLines() {
+  for (auto& line : m_lines) {
+    const bool isEnabled = line.IsEnabled;
+    line = InvoiceLine{};
+    line.IsEnabled = isEnabled;
+  }
+  ClearDiscount();
+  m_totalText.clear();
+  m_capitalsText.clear();
+}
+
+void InvoiceLines::UpdateTotals() {
+  double total = 0;
+  for (const auto& line : m_lines) total += ValueOf(line.Money);
+  const uint8_t mode = LineDiscounts[0].Mode;
+  if (mode == 1 || mode == 2) total += ValueOf(m_discount.Money);
+  m_totalText = FixedDecimal(total, 2);
+  InvTotalMoney = ValueOf(m_totalText);
+  MoneyToChinese(m_capitalsText, InvTotalMoney, RedInvoiceMode);
+}
+
+int64_t InvoiceLines::LineAmountFen(size_t n) const { return YuanToFen(ValueOf(Line(n).Money)); }
+
+std::string InvoiceLines::DiscountRefusal() const {
+  for (size_t n = 2; n <= m_lines.size(); ++n) {
+    const InvoiceLine& line = Line(n);
+    if (line.ItemIndex >= 0 || !Trim(line.ProdNo).empty()) return k7text::Gbk("有且只有第一条商品栏时才能打折！");
+  }
+  return {};
+}
+
+DiscountAnswer InvoiceLines::AnswerFromDialog(bool isOk, const std::string& rateText, const std::string& allowanceText) {
+  DiscountAnswer answer;
+  if (!isOk) return answer;
+  const double rate = ValueOf(rateText);
+  if (Trim(rateText) != "0" && !Trim(rateText).empty() && rate != 0) {
+    if (rate >= 100) {
+      answer.MessageGbk = k7text::Gbk("折扣率必须小于100%");
+      return answer;
+    }
+    answer.Rate = rate / 100.0;
+    return answer;
+  }
+  answer.Allowance = ValueOf(allowanceText);
+  return answer;
+}
+
+std::string InvoiceLines::ApplyDiscount(const DiscountAnswer& answer) {
+  if (!(std::fabs(answer.Rate) >= 0.000001 || answer.Allowance >= 0.000001)) return {};
+  InvoiceLine& first = Line(1);
+  const double amount = ValueOf(first.Money);
+  if (amount == 0) {
+    UpdateTotals();
+    return {};
+  }
+  const std::string sign = RedInvoiceMode ? "" : "-";
+  if (std::fabs(answer.Rate) >= 0.000001) {
+    LineDiscounts[0].Mode = 1;
+    LineDiscounts[0].Rate = answer.Rate;
+    // From the line's amount, so that money-first lines, whose quantity is
+    // rounded, get the discount of what they actually cost.
+    const double discount = RoundHalfUp(-2, std::fabs(amount) * (1 - answer.Rate));
+    m_discount.Caption = k7text::Gbk("折扣");
+    m_discount.Price = m_discount.Money = sign + FixedDecimal(discount, 2);
+    m_discount.Num = ShortestDecimal(answer.Rate);
+    UpdateTotals();
+    return {};
+  }
+  if (std::fabs(amount) > answer.Allowance) {
+    LineDiscounts[0].Mode = 2;
+    LineDiscounts[0].Allowance = answer.Allowance;
+    m_discount.Caption = k7text::Gbk("折扣");
+    m_discount.Price = m_discount.Money = sign + FixedDecimal(answer.Allowance, 2);
+    m_discount.Num = FixedDecimal(1 - answer.Allowance / amount, 2);
+    UpdateTotals();
+    return {};
+  }
+  return k7text::Gbk("折让额必须小于折前金额（") + FixedDecimal(amount, 2) + k7text::Gbk("）！");
+}
+
+bool InvoiceLines::IsLineUsable(size_t n, int tradeType, int rollPaperKind, int invLineCount) {
+  if (rollPaperKind == 2 && static_cast<int>(n) > invLineCount) return false;
+  if (tradeType == 13 && n >= 4) return false;
+  return true;
+}
+
+bool InvoiceLines::IsRemarkUsable(size_t remark, int tradeType) { return !(tradeType == 13 && remark >= 2); }
+
+void InvoiceLines::EnableLines(bool isEnabled, int tradeType, int rollPaperKind, int invLineCount) {
+  for (size_t n = 1; n <= m_lines.size(); ++n) {
+    Line(n).IsEnabled = isEnabled && IsLineUsable(n, tradeType, rollPaperKind, invLineCount);
+  }
+}
+
+}  // namespace desk

@@ -1,0 +1,129 @@
+#include "issuing/IssuingDialogs.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "data/dmMain.h"
+#include "text/Gbk.h"
+#include "text/HexText.h"
+
+namespace desk {
+
+const TradeTypeChoice kTradeTypeChoices[kTradeTypeChoiceCount] = {
+    {0, "Zelmaro省国家税务局通用机打发票（微打、定长76mm*152.4mm）"},
+    {1, "Zelmaro省国家税务局通用机打发票（微打、不定长76mm）"},
+    {2, "Zelmaro省国家税务局通用机打发票（微打、定长76mm*127mm）"},
+    {3, "Zelmaro省国家税务局通用机打发票（210mm*139.7mm）"},
+    {4, "Zelmaro省国家税务局货物出口业机打发票（241mm*177.8mm）"},
+    {5, "Zelmaro省国家税务局收购业机打发票（210mm*139.7mm）"},
+    {6, "Zelmaro省国家税务局机动车销售统一发票(241mm*177.8mm)"},
+    {7, "Zelmaro省国家税务局二手车销售统一发票(241mm*177.8mm)"},
+    {11, "Zelmaro省国家税务局通用机打发票（微打、定长57mm*152.4mm）"},
+    {12, "Zelmaro省国家税务局通用机打发票（微打、定长76mm*177.8mm）"},
+    {13, "Zelmaro省国家税务局通用机打发票（191mm*112mm）"},
+    {14, "Zelmaro省国家税务局通用机打发票（微打、不定长57mm）"},
+};
+
+int TradeTypeOfEntry(int entry) {
+  if (entry < 0 || entry >= static_cast<int>(kTradeTypeChoiceCount)) return -1;
+  return kTradeTypeChoices[entry].TradeType;
+}
+
+int EntryOfTradeType(int tradeType) {
+  for (size_t i = 0; i < kTradeTypeChoiceCount; ++i) {
+    if (kTradeTypeChoices[i].TradeType == tradeType) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::string TemplatePicturePath(const std::string& programDir, int pictureNo) {
+  return (std::filesystem::path(programDir) / "jpg" / (std::to_string(pictureNo) + ".jpg")).string();
+}
+
+namespace {
+
+// Characters of a GBK text: a double-byte character counts one, as the
+// table's width counts them.
+size_t GbkChars(std::string_view text) {
+  size_t count = 0;
+  for (size_t i = 0; i < text.size(); ++i, ++count) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x81 && byte <= 0xFE && i + 1 < text.size()) ++i;
+  }
+  return count;
+}
+
+}  // namespace
+
+PayerImportResult ImportPayers(TDm_Tax& dm, std::string_view fileGbk) {
+  PayerImportResult result;
+  size_t start = 0;
+  while (start < fileGbk.size()) {
+    size_t end = fileGbk.find('\n', start);
+    if (end == std::string_view::npos) end = fileGbk.size();
+    std::string_view line = fileGbk.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (k7text::TrimBlanks(line).empty()) continue;
+    // Name and number from the left; a third field, which no column holds,
+    // is left out rather than refused with a limit that does not exist.
+    const size_t tab = line.find('\t');
+    const std::string name = k7text::TrimBlanks(line.substr(0, tab));
+    std::string id;
+    if (tab != std::string_view::npos) {
+      std::string_view rest = line.substr(tab + 1);
+      id = k7text::TrimBlanks(rest.substr(0, rest.find('\t')));
+    }
+    if (GbkChars(name) > kPayerNameMaxChars) {
+      result.MessageGbk = name + k7text::Gbk("长度不能超过") + std::to_string(kPayerNameMaxChars);
+      return result;
+    }
+    if (GbkChars(id) > kPayerIdMaxChars) {
+      result.MessageGbk = id + k7text::Gbk("长度不能超过") + std::to_string(kPayerIdMaxChars);
+      return result;
+    }
+    db::Transaction transaction(dm.ADOConnect());
+    const bool isStored = transaction.IsActive() &&
+                          dm.ExeSQL("DELETE FROM UserNameList WHERE UserName = ?", {name}) >= 0 &&
+                          dm.ExeSQL("INSERT INTO UserNameList (UserName, UserID) VALUES (?, ?)", {name, id}) >= 0 &&
+                          transaction.Commit() == db::kDbOk;
+    if (!isStored) {
+      result.MessageGbk = k7text::Gbk("数据保存出错，请确认导入文件格式无误！引发错误的名称是") + name;
+      return result;
+    }
+    ++result.storedLines;
+  }
+  result.isDone = true;
+  result.MessageGbk =
+      k7text::Gbk("数据保存成功！共导入") + std::to_string(result.storedLines) + k7text::Gbk("条数据。");
+  return result;
+}
+
+std::string ExportPayers(TDm_Tax& dm, size_t& lineCount) {
+  lineCount = 0;
+  std::string text;
+  db::Dataset* table = dm.Table("UserNameList");
+  if (table == nullptr || table->Open({}, {}, "UserName") < 0) return text;
+  for (table->First(); !table->Eof(); table->Next()) {
+    text += db::AsText(table->Field("UserName")) + "\t" + db::AsText(table->Field("UserID")) + "\r\n";
+    ++lineCount;
+  }
+  return text;
+}
+
+std::string ExportDoneMessage(size_t lineCount) {
+  return k7text::Gbk("数据保存成功！共导出") + std::to_string(lineCount) + k7text::Gbk("条数据。");
+}
+
+std::string PadInvoiceNo(const std::string& typed) {
+  const std::string trimmed = k7text::TrimBlanks(typed);
+  if (trimmed.empty()) return trimmed;
+  return k7text::PadStr(trimmed, "0", "L", 8);
+}
+
+std::string CheckPhysicalInvoiceNo(const std::string& typed, const std::string& curInvNo) {
+  if (PadInvoiceNo(typed) == curInvNo) return {};
+  return k7text::Gbk("您输入的实物发票号码与系统当前号码不一致，\r请检查并使用与系统当前一致的实物发票。");
+}
+
+}  // namespace desk

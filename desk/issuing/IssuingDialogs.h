@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// What the small issuing dialogs decide, without their widgets: the trade
+// types the chooser offers, the payer list's text file, and the check of the
+// physical invoice number.
+namespace desk {
+
+class TDm_Tax;
+
+// --- Trade-type chooser.
+
+struct TradeTypeChoice {
+  int TradeType;
+  const char* TextUtf8;
+};
+constexpr size_t kTradeTypeChoiceCount = 12;
+extern const TradeTypeChoice kTradeTypeChoices[kTradeTypeChoiceCount];
+
+// Entry i stands for trade type i up to 7 and for i + 3 above.
+int TradeTypeOfEntry(int entry);
+// The entry of a trade type, -1 for a trade type the chooser does not list.
+int EntryOfTradeType(int tradeType);
+// The template picture of a trade type below the program directory.
+std::string TemplatePicturePath(const std::string& programDir, int pictureNo);
+
+// --- Payer list (table UserNameList): one payer a line, name, a tab and the
+// taxpayer number, GBK, lines ending in CR LF.
+
+constexpr size_t kPayerNameMaxChars = 200;
+constexpr size_t kPayerIdMaxChars = 20;
+
+struct PayerImportResult {
+  bool isDone = false;  // every line stored
+  size_t storedLines = 0;
+  std::string MessageGbk;  // the box to show at the end
+};
+
+// Stores every line of `fileGbk`: the payer's earlier row gives way to the
+// new one. Stops at the first line that is too long or cannot be stored;
+// lines already stored stay.
+PayerImportResult ImportPayers(TDm_Tax& dm, std::string_view fileGbk);
+// The file text of every payer in table order, and how many lines it holds.
+std::string ExportPayers(TDm_Tax& dm, size_t& lineCount);
+// "数据保存成功！共导出" + n + "条数据。" after an export.
+std::string ExportDoneMessage(size_t lineCount);
+
+// --- Physical invoice number.
+
+// A typed number filled with "0" on the left to 8 digits; empty stays empty.
+std::string PadInvoiceNo(const std::string& typed);
+// Empty when the typed number is the current one, else the refusal to show.
+std::string CheckPhysicalInvoiceNo(const std::string& typed, const std::string& curInvNo);
+
+}  // namespace desk
