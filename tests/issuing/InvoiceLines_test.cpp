@@ -1,0 +1,363 @@
+#include "issuing/InvoiceLines.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "core/SessionState.h"
+#include "text/Gbk.h"
+
+namespace {
+
+using desk::InvoiceLines;
+using desk::LineField;
+using k7text::GbkToUtf8;
+
+// The session modes the line rules read, back at their defaults for each test.
+class InvoiceLinesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Modes(false, false, false, 4); }
+  void TearDown() override { Modes(false, false, false, 4); }
+  static void Modes(bool isRed, bool isMoneyFirst, bool isSwapped, int decimals) {
+    desk::RedInvoiceMode = isRed;
+    desk::MoneyFirstEntry = isMoneyFirst;
+    desk::SwapNumPrice = isSwapped;
+    desk::NumberDecimals = decimals;
+    desk::LineDiscounts.fill(desk::TLineDiscount{});
+    desk::InvTotalMoney = 0;
+  }
+  InvoiceLines m_lines;
+};
+
+// Records what the rules ask of the catalogue.
+class FakeSource : public desk::ProductSource {
+ public:
+  bool AddNewProduct(const std::string& name, std::optional<desk::ProductEntry>& added) override {
+    ++calls;
+    if (!hasTaxItems) return false;
+    added = desk::ProductEntry{name, "01", "00000" + std::to_string(calls), "", "0", ""};
+    return true;
+  }
+  bool hasTaxItems = true;
+  int calls = 0;
+};
+
+TEST_F(InvoiceLinesTest, QuantityAndPriceGiveTheRoundedAmount) {
+  struct Case {
+    const char* num;
+    const char* price;
+    bool isRed;
+    const char* numAfter;
+    const char* priceAfter;
+    const char* money;  // empty: refused, amount untouched
+    const char* message;
+  } const cases[] = {
+      {"2", "3.456", false, "2", "3.46", "6.92", ""},
+      {"2", "3.456", true, "2", "3.46", "-6.92", ""},
+      {"1.00", "10", false, "1", "10.00", "10", ""},
+      {".5", "3", false, "0.5", "3.00", "1.5", ""},
+      // 0.333 x 0.5: 0.1665 is rounded up to the fen, not cut to 0.16.
+      {"0.333", "0.5", false, "0.333", "0.50", "0.17", ""},
+      {"167772.15", "1", false, "167772.15", "1.00", "167772.15", ""},
+      {"167772.16", "1", false, "167772.16", "1", "", "数量不能大于167772.15！"},
+      // Nine digits lose the last one and are then too large.
+      {"123456789", "1", false, "12345678", "1", "", "数量不能大于167772.15！"},
+      // Nine decimals lose the last one; eight are kept when they fit.
+      {"0.987654321", "1", false, "0.98765432", "1", "", "数量的有效位数超出范围，请减少数量的小数位数！"},
+      {"0.12345678", "100", false, "0.12345678", "100.00", "12.35", ""},
+      {"0.16777215", "100", false, "0.16777215", "100.00", "16.78", ""},
+      {"-1", "5", false, "-1", "5", "", "数量不能小于0！"},
+      {"", "5", false, "0", "5.00", "0", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.num) + " x " + c.price);
+    Modes(c.isRed, false, false, 4);
+    InvoiceLines lines;
+    lines.Line(1).Num = c.num;
+    lines.Line(1).Price = c.price;
+    lines.Line(1).Money = "9";
+    const auto result = lines.NumOrPriceExit(1, LineField::Num);
+    EXPECT_EQ(GbkToUtf8(result.MessageGbk), c.message);
+    EXPECT_EQ(lines.Line(1).Num, c.numAfter);
+    EXPECT_EQ(lines.Line(1).Price, c.priceAfter);
+    EXPECT_EQ(lines.Line(1).Money, *c.money ? c.money : "9");
+    EXPECT_EQ(result.HasTotals, *c.money != 0);
+    if (*c.message) {
+      EXPECT_TRUE(result.Focus.has_value());
+    }
+  }
+}
+
+TEST_F(InvoiceLinesTest, AmountShownIsTheAmountInFen) {
+  m_lines.Line(1).Num = "3";
+  m_lines.Line(1).Price = "3.33";
+  m_lines.NumOrPriceExit(1, LineField::Price);
+  EXPECT_EQ(m_lines.Line(1).Money, "9.99");
+  EXPECT_EQ(m_lines.LineAmountFen(1), 999);
+  EXPECT_EQ(m_lines.TotalText(), "9.99");
+  EXPECT_DOUBLE_EQ(desk::InvTotalMoney, 9.99);
+}
+
+TEST_F(InvoiceLinesTest, SwappedColumnsKeepTheRulesOnTheControls) {
+  // With NumPrice set the quantity edit stands under "单价": a catalogue
+  // entry puts its price there, and the quantity limits still apply to it.
+  Modes(false, false, true, 4);
+  m_lines.SetProducts({{k7text::Gbk("餐费"), "01", "000001", "", "25.5", k7text::Gbk("份")}});
+  FakeSource source;
+  m_lines.Line(1).Item = k7text::Gbk("餐费");
+  m_lines.ItemExit(1, source);
+  EXPECT_EQ(m_lines.Line(1).Num, "25.5");
+  EXPECT_EQ(m_lines.Line(1).Price, "1.00");
+  EXPECT_EQ(m_lines.Line(1).Money, "25.5");
+  EXPECT_EQ(m_lines.Line(1).ProdNo, "000001");
+  EXPECT_EQ(GbkToUtf8(m_lines.Line(1).Unit), "份");
+  m_lines.Line(1).Price = "4";
+  m_lines.NumOrPriceExit(1, LineField::Price);
+  EXPECT_EQ(m_lines.Line(1).Money, "102");
+  m_lines.Line(1).Num = "200000";
+  EXPECT_EQ(GbkToUtf8(m_lines.NumOrPriceExit(1, LineField::Num).MessageGbk), "数量不能大于167772.15！");
+  EXPECT_EQ(source.calls, 0);
+}
+
+TEST_F(InvoiceLinesTest, MoneyFirstEntryDerivesTheOtherColumn) {
+  struct Case {
+    bool isSwapped;
+    bool isRed;
+    const char* num;
+    const char* price;
+    const char* money;
+    const char* numAfter;
+    const char* priceAfter;
+    const char* moneyAfter;
+  } const cases[] = {
+      {false, false, "0", "3", "10", "3.3333", "3", "10.00"},
+      {false, true, "0", "3", "10", "3.3333", "3", "-10.00"},
+      {true, false, "4", "0", "10", "4", "2.50", "10.00"},
+      {false, false, "7", "0", "10", "7", "0", "10.00"},  // no price: the quantity stays
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.money);
+    Modes(c.isRed, true, c.isSwapped, 4);
+    InvoiceLines lines;
+    lines.Line(1).Num = c.num;
+    lines.Line(1).Price = c.price;
+    lines.Line(1).Money = c.money;
+    EXPECT_TRUE(lines.MoneyExit(1).MessageGbk.empty());
+    EXPECT_EQ(lines.Line(1).Num, c.numAfter);
+    EXPECT_EQ(lines.Line(1).Price, c.priceAfter);
+    EXPECT_EQ(lines.Line(1).Money, c.moneyAfter);
+  }
+  // In money-first mode the quantity and price exits leave the amount alone.
+  Modes(false, true, false, 4);
+  m_lines.Line(1).Num = "2";
+  m_lines.Line(1).Price = "3";
+  m_lines.Line(1).Money = "7.00";
+  m_lines.NumOrPriceExit(1, LineField::Price);
+  EXPECT_EQ(m_lines.Line(1).Money, "7.00");
+}
+
+TEST_F(InvoiceLinesTest, AmountExitRefusesWhatIsNoAmount) {
+  struct Case {
+    const char* money;
+    bool isRed;
+    const char* after;
+    const char* message;
+    bool hasTotals;
+  } const cases[] = {
+      {"abc", false, "0", "金额输入错误！", false},
+      {"1e5", false, "0", "金额输入错误！", false},
+      {"-5", false, "-5", "金额不能小于0！", true},
+      {"5", true, "-5.00", "", true},
+      {"0", true, "0", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.money);
+    Modes(c.isRed, false, false, 4);
+    InvoiceLines lines;
+    lines.Line(1).Money = c.money;
+    const auto result = lines.MoneyExit(1);
+    EXPECT_EQ(GbkToUtf8(result.MessageGbk), c.message);
+    EXPECT_EQ(lines.Line(1).Money, c.after);
+    EXPECT_EQ(result.HasTotals, c.hasTotals);
+  }
+}
+
+TEST_F(InvoiceLinesTest, TotalsAndCapitals) {
+  struct Case {
+    bool isRed;
+    const char* money[3];
+    const char* total;
+    const char* capitals;
+  } const cases[] = {
+      {false, {"100.00", "23.45", "0"}, "123.45", "壹佰贰拾叁元肆角伍分"},
+      {true, {"-100.00", "-23.45", "0"}, "-123.45", "(退)壹佰贰拾叁元肆角伍分"},
+      {false, {"0", "0", "0"}, "0.00", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.total);
+    Modes(c.isRed, false, false, 4);
+    InvoiceLines lines;
+    for (size_t i = 0; i < 3; ++i) lines.Line(i + 1).Money = c.money[i];
+    lines.UpdateTotals();
+    EXPECT_EQ(lines.TotalText(), c.total);
+    EXPECT_EQ(GbkToUtf8(lines.CapitalsText()), c.capitals);
+  }
+}
+
+TEST_F(InvoiceLinesTest, DiscountByRateAndAllowance) {
+  struct Case {
+    bool isMoneyFirst;
+    const char* num;
+    const char* price;
+    const char* money;
+    const char* rateText;
+    const char* allowanceText;
+    uint8_t mode;
+    const char* discount;
+    const char* total;
+    const char* message;
+  } const cases[] = {
+      {false, "2", "50", "100.00", "90", "0", 1, "-10.00", "90.00", ""},
+      // Money-first: the quantity was rounded, the discount follows the amount.
+      {true, "3.3333", "3", "10.00", "90", "0", 1, "-1.00", "9.00", ""},
+      {false, "2", "50", "100.00", "0", "30", 2, "-30.00", "70.00", ""},
+      {false, "2", "50", "100.00", "0", "100", 0, "", "", "折让额必须小于折前金额（100.00）！"},
+      {false, "2", "50", "100.00", "100", "0", 0, "", "", "折扣率必须小于100%"},
+      {false, "2", "50", "100.00", "0", "0", 0, "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.rateText) + "/" + c.allowanceText);
+    Modes(false, c.isMoneyFirst, false, 4);
+    InvoiceLines lines;
+    lines.Line(1).Num = c.num;
+    lines.Line(1).Price = c.price;
+    lines.Line(1).Money = c.money;
+    auto answer = InvoiceLines::AnswerFromDialog(true, c.rateText, c.allowanceText);
+    std::string message = answer.MessageGbk;
+    if (message.empty()) message = lines.ApplyDiscount(answer);
+    EXPECT_EQ(GbkToUtf8(message), c.message);
+    EXPECT_EQ(desk::LineDiscounts[0].Mode, c.mode);
+    EXPECT_EQ(lines.Discount().Money, c.discount);
+    EXPECT_EQ(lines.TotalText(), c.total);
+  }
+  // A cancelled dialog changes nothing.
+  EXPECT_EQ(m_lines.ApplyDiscount(InvoiceLines::AnswerFromDialog(false, "90", "0")), "");
+  EXPECT_EQ(desk::LineDiscounts[0].Mode, 0);
+}
+
+TEST_F(InvoiceLinesTest, DiscountKeepsOtherLinesEmpty) {
+  m_lines.SetProducts({{"A", "01", "000001", "", "50", ""}, {"B", "01", "000002", "", "8", ""}});
+  FakeSource source;
+  m_lines.Line(2).Item = "B";
+  m_lines.ItemExit(2, source);
+  EXPECT_EQ(GbkToUtf8(m_lines.DiscountRefusal()), "有且只有第一条商品栏时才能打折！");
+  m_lines.ClearLine(2);
+  EXPECT_EQ(m_lines.DiscountRefusal(), "");
+
+  m_lines.Line(1).Num = "2";
+  m_lines.Line(1).Price = "50";
+  m_lines.NumOrPriceExit(1, LineField::Price);
+  m_lines.ApplyDiscount(InvoiceLines::AnswerFromDialog(true, "90", "0"));
+  ASSERT_EQ(desk::LineDiscounts[0].Mode, 1);
+  EXPECT_DOUBLE_EQ(desk::LineDiscounts[0].Rate, 0.9);
+  // An item chosen on line 2 is emptied again, a quantity typed there is 0.
+  m_lines.Line(2).Item = "B";
+  m_lines.Line(2).ItemIndex = 1;
+  m_lines.ItemExit(2, source);
+  EXPECT_EQ(m_lines.Line(2).Item, "");
+  EXPECT_EQ(m_lines.Line(2).ItemIndex, -1);
+  m_lines.Line(2).Num = "5";
+  m_lines.NumOrPriceExit(2, LineField::Num);
+  EXPECT_EQ(m_lines.Line(2).Num, "0");
+  // Clearing line 1 drops the discount, and the total shown keeps it until
+  // the next recomputation.
+  m_lines.ClearLine(1);
+  EXPECT_EQ(desk::LineDiscounts[0].Mode, 0);
+  EXPECT_EQ(m_lines.Discount().Money, "");
+  EXPECT_EQ(m_lines.TotalText(), "-10.00");
+  m_lines.MoneyExit(1);
+  EXPECT_EQ(m_lines.TotalText(), "0.00");
+}
+
+TEST_F(InvoiceLinesTest, ItemExitNewProductOnce) {
+  FakeSource source;
+  m_lines.Line(1).Item = k7text::Gbk(" 新产品 ");
+  m_lines.ItemExit(1, source);
+  EXPECT_EQ(source.calls, 1);
+  ASSERT_EQ(m_lines.Products().size(), 1u);
+  EXPECT_EQ(m_lines.Line(1).ItemIndex, 0);
+  EXPECT_EQ(m_lines.Line(1).ProdNo, "000001");
+  EXPECT_EQ(m_lines.Line(1).Money, "0");
+  // The same name on another line selects the entry made before.
+  m_lines.Line(2).Item = k7text::Gbk("新产品");
+  m_lines.ItemExit(2, source);
+  EXPECT_EQ(source.calls, 1);
+  EXPECT_EQ(m_lines.Line(2).ItemIndex, 0);
+
+  FakeSource noTaxItems;
+  noTaxItems.hasTaxItems = false;
+  m_lines.Line(3).Item = "X";
+  const auto result = m_lines.ItemExit(3, noTaxItems);
+  EXPECT_EQ(GbkToUtf8(result.MessageGbk), "税种税目数据无数据，不能打印");
+  EXPECT_TRUE(result.IsStopped);
+
+  // An emptied combo clears its line outside red-letter mode only.
+  for (bool isRed : {false, true}) {
+    SCOPED_TRACE(isRed);
+    Modes(isRed, false, false, 4);
+    InvoiceLines lines;
+    lines.Line(1).Money = "5.00";
+    lines.ItemExit(1, source);
+    EXPECT_EQ(lines.Line(1).Money, isRed ? "5.00" : "0");
+  }
+}
+
+TEST_F(InvoiceLinesTest, ThreeLineCases) {
+  struct Case {
+    int tradeType;
+    int rollPaperKind;
+    int invLineCount;
+    size_t usableLines;
+    size_t usableRemarks;
+  } const cases[] = {
+      {13, 99, 6, 3, 1},
+      {0, 2, 3, 3, 3},
+      {3, 99, 6, 6, 3},
+      {2, 0, 6, 6, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tradeType);
+    InvoiceLines lines;
+    lines.EnableLines(true, c.tradeType, c.rollPaperKind, c.invLineCount);
+    size_t enabled = 0;
+    for (size_t n = 1; n <= lines.LineCount(); ++n) {
+      if (lines.Line(n).IsEnabled) {
+        EXPECT_LE(n, c.usableLines);
+        ++enabled;
+      }
+    }
+    EXPECT_EQ(enabled, c.usableLines);
+    size_t remarks = 0;
+    for (size_t r = 1; r <= 3; ++r) remarks += InvoiceLines::IsRemarkUsable(r, c.tradeType) ? 1 : 0;
+    EXPECT_EQ(remarks, c.usableRemarks);
+    lines.EnableLines(false, c.tradeType, c.rollPaperKind, c.invLineCount);
+    EXPECT_FALSE(lines.Line(1).IsEnabled);
+  }
+}
+
+TEST(QuantityField, FitsTheThreeByteField) {
+  struct Case {
+    const char* text;
+    bool fits;
+  } const cases[] = {
+      {"167772.15", true}, {"16777215", true}, {"16777216", false}, {"1677.7216", false},
+      {"0.16777215", true}, {"0.16777216", false}, {"1.123456789", false}, {"x", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(desk::QuantityFitsField(c.text), c.fits);
+  }
+}
+
+}  // namespace
