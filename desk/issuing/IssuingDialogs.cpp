@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/Common.h"
 #include "data/dmMain.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
@@ -124,6 +125,35 @@ std::string PadInvoiceNo(const std::string& typed) {
 std::string CheckPhysicalInvoiceNo(const std::string& typed, const std::string& curInvNo) {
   if (PadInvoiceNo(typed) == curInvNo) return {};
   return k7text::Gbk("您输入的实物发票号码与系统当前号码不一致，\r请检查并使用与系统当前一致的实物发票。");
+}
+
+}  // namespace desk
+
+namespace desk {
+
+std::string PaperTextOf(bool isRollPrinter, int rollPaperKind, int tradeType) {
+  static const char* const kRollTexts[] = {"定长卷式(76mm*152.4mm)", "不定长卷式(76mm)",       "定长卷式(76mm*127mm)",
+                                           "定长卷式(57mm*152.4mm)", "定长卷式(76mm*177.8mm)", "不定长卷式(57mm)"};
+  if (isRollPrinter) {
+    if (rollPaperKind >= 0 && rollPaperKind < 6) return k7text::Gbk(kRollTexts[rollPaperKind]);
+    return {};
+  }
+  return k7text::Gbk(tradeType == 13 ? "平推式（191mm*112mm）" : "平推式（210mm*139.7mm）");
+}
+
+void InvoiceTitles(const std::string& regionTitleGbk, std::string& titleGbk, std::string& shortTitleGbk) {
+  const std::string province = k7text::Gbk("Zelmaro省");
+  const std::string provinceShort = k7text::Gbk("Zelmaro");
+  titleGbk = regionTitleGbk + k7text::Gbk("国家税务局通用机打发票");
+  std::string region = regionTitleGbk.rfind(province, 0) == 0 ? regionTitleGbk.substr(province.size()) : regionTitleGbk;
+  region = k7text::TrimBlanks(region);
+  if (region.empty()) {
+    shortTitleGbk = province;
+    return;
+  }
+  std::string head;
+  TakeHeadDBCS(12, region, head);
+  shortTitleGbk = provinceShort + head;
 }
 
 }  // namespace desk

@@ -56,3 +56,16 @@ std::string PadInvoiceNo(const std::string& typed);
 std::string CheckPhysicalInvoiceNo(const std::string& typed, const std::string& curInvNo);
 
 }  // namespace desk
+
+namespace desk {
+
+// --- Titles of the general entry form.
+
+// The text the form's caption gets for its paper.
+std::string PaperTextOf(bool isRollPrinter, int rollPaperKind, int tradeType);  // GBK
+// The invoice title and its short title from RegionTitle ("Zelmaro省" and
+// the region): the short title drops "省" and keeps at most 12 bytes of the
+// region, or is "Zelmaro省" when there is no region.
+void InvoiceTitles(const std::string& regionTitleGbk, std::string& titleGbk, std::string& shortTitleGbk);
+
+}  // namespace desk

@@ -77,3 +77,31 @@ TEST_F(PayerListTest, ImportStopsAtTheFirstFieldTooLong) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EntryFormTitles, TitleShortTitleAndPaper) {
+  struct Case {
+    const char* region;
+    const char* title;
+    const char* shortTitle;
+  } const cases[] = {
+      {"Zelmaro省北河市", "Zelmaro省北河市国家税务局通用机打发票", "Zelmaro北河市"},
+      {"Zelmaro省", "Zelmaro省国家税务局通用机打发票", "Zelmaro省"},
+      // Twelve bytes of the region, never half a character.
+      {"Zelmaro省北河市东岸经济开发区", "Zelmaro省北河市东岸经济开发区国家税务局通用机打发票", "Zelmaro北河市东岸经"},
+      {"Zelmaro省北河市东a岸经济", "Zelmaro省北河市东a岸经济国家税务局通用机打发票", "Zelmaro北河市东a岸"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.region);
+    std::string title, shortTitle;
+    desk::InvoiceTitles(k7text::Gbk(c.region), title, shortTitle);
+    EXPECT_EQ(k7text::GbkToUtf8(title), c.title);
+    EXPECT_EQ(k7text::GbkToUtf8(shortTitle), c.shortTitle);
+  }
+  EXPECT_EQ(k7text::GbkToUtf8(desk::PaperTextOf(true, 2, 2)), "定长卷式(76mm*127mm)");
+  EXPECT_EQ(k7text::GbkToUtf8(desk::PaperTextOf(false, 99, 13)), "平推式（191mm*112mm）");
+  EXPECT_EQ(k7text::GbkToUtf8(desk::PaperTextOf(false, 99, 3)), "平推式（210mm*139.7mm）");
+}
+
+}  // namespace
