@@ -98,10 +98,9 @@ TFrm_FindUser::TFrm_FindUser(TDm_Tax& dm, QWidget* parent) : QDialog(parent), m_
   connect(findChild<QPushButton*>("FlatButton2"), &QPushButton::clicked, this, &TFrm_FindUser::FlatButton2Click);
   connect(findChild<QPushButton*>("BtnLoadRecord"), &QPushButton::clicked, this,
           &TFrm_FindUser::BtnLoadRecordClick);
-  connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int, int) {
-    // A double click picks the row unless it opened the cell for editing.
-    if (m_grid->state() != QAbstractItemView::EditingState) accept();
-  });
+  // A double click picks the row; the navigator's edit button opens a cell.
+  m_grid->setEditTriggers(QAbstractItemView::EditKeyPressed);
+  connect(m_grid, &QTableWidget::cellDoubleClicked, this, &QDialog::accept);
   resize(600, 420);
   Reopen();
 }

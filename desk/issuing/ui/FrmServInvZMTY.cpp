@@ -1,0 +1,794 @@
+#include "issuing/ui/FrmServInvZMTY.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "core/Common.h"
+#include "core/ErrMsg.h"
+#include "core/SessionState.h"
+#include "core/Settings.h"
+#include "core/ui/QtGbk.h"
+#include "core/ui/UiSeam.h"
+#include "data/dmMain.h"
+#include "issuing/IssuingDialogs.h"
+#include "issuing/ui/FrmFindUser.h"
+#include "issuing/ui/SelectCode.h"
+#include "issuing/ui/frmZhekou.h"
+#include "session/CommonSession.h"
+#include "commands/DateTime.h"
+#include "text/Gbk.h"
+#include "text/HexText.h"
+
+namespace desk {
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+QString Q(const std::string& gbk) { return ui::GbkToQString(gbk); }
+std::string G(const QString& text) { return ui::QStringToGbk(text); }
+
+constexpr int kProductNoWidth = 6;
+
+// The characters the edits admit: numbers with one point, or digits only.
+// A text edit refuses the lead byte 0xA1 of GBK's full-width punctuation row:
+// those characters cannot be printed in the collector's fonts.
+class GbkTextValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    for (const QChar c : input) {
+      const std::string gbk = ui::QStringToGbk(QString(c));
+      if (!gbk.empty() && static_cast<unsigned char>(gbk[0]) == 0xA1) return Invalid;
+    }
+    return Acceptable;
+  }
+};
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name, int maxLength, const char* text = "") {
+  auto* edit = new QLineEdit(U(text), parent);
+  edit->setObjectName(name);
+  if (maxLength > 0) edit->setMaxLength(maxLength);
+  return edit;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* text = "") {
+  auto* label = new QLabel(U(text), parent);
+  if (*name) label->setObjectName(name);
+  return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, const char* hint = "") {
+  auto* button = new QPushButton(U(caption), parent);
+  button->setObjectName(name);
+  if (*hint) button->setToolTip(U(hint));
+  // Enter moves between fields; no button presses itself on Enter.
+  button->setAutoDefault(false);
+  button->setDefault(false);
+  return button;
+}
+
+}  // namespace
+
+TFrm_ServInvZMTY::TFrm_ServInvZMTY(TDm_Tax& dm, ServInvDeps deps, QWidget* parent)
+    : QDialog(parent), m_dm(dm), m_deps(std::move(deps)), m_catalogue(dm, kProductNoWidth) {
+  setObjectName("Frm_ServInvZMTY");
+  BuildControls();
+  // FormCreate: no discount yet, the catalogue in the item combos.
+  LineDiscounts.fill(TLineDiscount{});
+  LoadProductLists();
+}
+
+TFrm_ServInvZMTY::~TFrm_ServInvZMTY() {
+  if (m_isShown) SaveHeaderFields();
+}
+
+void TFrm_ServInvZMTY::BuildControls() {
+  auto* outer = new QVBoxLayout(this);
+  auto* body = new QHBoxLayout;
+  m_pInv = new QFrame(this);
+  m_pInv->setObjectName("PInv");
+  static_cast<QFrame*>(m_pInv)->setFrameShape(QFrame::Box);
+  m_pInv->setStyleSheet("#PInv { background: #fffdf4; }");
+  auto* grid = new QGridLayout(m_pInv);
+  int row = 0;
+  m_lbTitle = MakeLabel(m_pInv, "lbTitle");
+  m_lbTitle->setAlignment(Qt::AlignCenter);
+  QFont titleFont = m_lbTitle->font();
+  titleFont.setPointSize(titleFont.pointSize() + 6);
+  titleFont.setBold(true);
+  m_lbTitle->setFont(titleFont);
+  grid->addWidget(m_lbTitle, row++, 0, 1, 8);
+  m_lbSTitle = MakeLabel(m_pInv, "lbSTitle");
+  m_lbSTitle->setAlignment(Qt::AlignCenter);
+  grid->addWidget(m_lbSTitle, row++, 0, 1, 8);
+
+  m_lbInvDate = MakeLabel(m_pInv, "lbInvDate");
+  m_lbMacNo = MakeLabel(m_pInv, "lbMacNo");
+  m_lbTaxNO = MakeLabel(m_pInv, "lbTaxNO");
+  m_lbPrtInvNo = MakeLabel(m_pInv, "lbPrtInvNo");
+  grid->addWidget(MakeLabel(m_pInv, "", "开票日期"), row, 0);
+  grid->addWidget(m_lbInvDate, row, 1);
+  grid->addWidget(MakeLabel(m_pInv, "", "机器编号"), row, 2);
+  grid->addWidget(m_lbMacNo, row, 3);
+  grid->addWidget(MakeLabel(m_pInv, "", "发票号码"), row, 5);
+  grid->addWidget(m_lbPrtInvNo, row++, 6);
+  grid->addWidget(MakeLabel(m_pInv, "", "纳税人识别号"), row, 0);
+  grid->addWidget(m_lbTaxNO, row, 1, 1, 3);
+  m_lbReturnInvNO = MakeLabel(m_pInv, "LbReturnInvNO", "原发票代码");
+  m_edReturnInvNo = MakeEdit(m_pInv, "edReturnInvNo", 12);
+  m_lbReturn = MakeLabel(m_pInv, "LbReturn", "原发票号码");
+  m_edReturnNo = MakeEdit(m_pInv, "edReturnNo", 8);
+  for (auto* edit : {m_edReturnInvNo, m_edReturnNo}) {
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
+  }
+  grid->addWidget(m_lbReturnInvNO, row, 4);
+  grid->addWidget(m_edReturnInvNo, row, 5);
+  grid->addWidget(m_lbReturn, row, 6);
+  grid->addWidget(m_edReturnNo, row++, 7);
+
+  grid->addWidget(MakeLabel(m_pInv, "", "付款单位(个人)"), row, 0);
+  m_edPayUser = MakeEdit(m_pInv, "edPayUser", 200);
+  m_edPayUser->setValidator(new GbkTextValidator(m_edPayUser));
+  grid->addWidget(m_edPayUser, row, 1, 1, 5);
+  m_suiSpeedButton1 = MakeButton(m_pInv, "SuiSpeedButton1", "…", "查找");
+  grid->addWidget(m_suiSpeedButton1, row++, 6);
+
+  grid->addWidget(MakeLabel(m_pInv, "", "项目"), row, 0, 1, 2);
+  m_lbNumber = MakeLabel(m_pInv, "lbNumber", "数量");
+  m_lbPrice = MakeLabel(m_pInv, "lbPrice", "单价");
+  grid->addWidget(m_lbNumber, row, 2);
+  grid->addWidget(m_lbPrice, row, 3);
+  grid->addWidget(MakeLabel(m_pInv, "", "金额"), row, 4);
+  grid->addWidget(MakeLabel(m_pInv, "", "单位"), row++, 5);
+
+  m_cbItems = new QComboBox(m_pInv);
+  m_cbItems->setObjectName("cbItems");
+  m_cbItems->hide();
+  auto* numberValidator = new QRegularExpressionValidator(QRegularExpression("[0-9]*\\.?[0-9]*"), this);
+  for (size_t i = 0; i < kMaxInvoiceLines; ++i) {
+    const int n = static_cast<int>(i) + 1;
+    LineControls& c = m_line[i];
+    const QString suffix = QString::number(n);
+    c.cbItem = new QComboBox(m_pInv);
+    c.cbItem->setObjectName("cbItem" + suffix);
+    c.cbItem->setEditable(true);
+    c.cbItem->setInsertPolicy(QComboBox::NoInsert);
+    c.cbItem->setMaxVisibleItems(15);
+    c.cbItem->lineEdit()->setMaxLength(80);
+    c.cbItem->lineEdit()->setValidator(new GbkTextValidator(c.cbItem));
+    c.cbItem->setMinimumWidth(220);
+    c.btnFind = MakeButton(m_pInv, "", "…", "查找");
+    c.btnFind->setObjectName("btnFind" + suffix);
+    c.ednum = MakeEdit(m_pInv, "", 9, "0");
+    c.ednum->setObjectName("ednum" + suffix);
+    c.edprice = MakeEdit(m_pInv, "", 12, "0");
+    c.edprice->setObjectName("edprice" + suffix);
+    c.edmoney = MakeEdit(m_pInv, "", 12, "0");
+    c.edmoney->setObjectName("edmoney" + suffix);
+    for (auto* edit : {c.ednum, c.edprice, c.edmoney}) {
+      edit->setValidator(numberValidator);
+      edit->setAlignment(Qt::AlignRight);
+    }
+    c.EDUNIT = MakeEdit(m_pInv, "", 8);
+    c.EDUNIT->setObjectName("EDUNIT" + suffix);
+    c.edProdNo = MakeEdit(m_pInv, "", 6);
+    c.edProdNo->setObjectName("edProdNo" + suffix);
+    c.edProdNo->hide();
+    c.spBtn = MakeButton(m_pInv, "", "×", "删除");
+    c.spBtn->setObjectName("spBtn" + suffix);
+    for (QWidget* w : std::initializer_list<QWidget*>{c.cbItem, c.btnFind, c.ednum, c.edprice, c.edmoney, c.EDUNIT,
+                                                      c.edProdNo, c.spBtn}) {
+      w->setProperty("Tag", n);
+    }
+    grid->addWidget(c.cbItem, row, 0);
+    grid->addWidget(c.btnFind, row, 1);
+    grid->addWidget(c.ednum, row, 2);
+    grid->addWidget(c.edprice, row, 3);
+    grid->addWidget(c.edmoney, row, 4);
+    grid->addWidget(c.EDUNIT, row, 5);
+    grid->addWidget(c.spBtn, row++, 6);
+    c.cbItem->installEventFilter(this);
+    c.cbItem->lineEdit()->installEventFilter(this);
+    for (auto* edit : {c.ednum, c.edprice, c.edmoney}) edit->installEventFilter(this);
+    connect(c.spBtn, &QPushButton::clicked, this, [this, i] { spBtnClick(i + 1); });
+    connect(c.btnFind, &QPushButton::clicked, this, [this, i] { btnFindClick(i + 1); });
+    connect(c.cbItem, &QComboBox::editTextChanged, c.cbItem,
+            [combo = c.cbItem](const QString& text) { combo->setToolTip(text); });
+  }
+  m_lbZhekou = MakeLabel(m_pInv, "lbZhekou");
+  m_lbZhekouPrice = MakeLabel(m_pInv, "lbZhekouPrice");
+  m_LbZhekouNum = MakeLabel(m_pInv, "LbZhekouNum");
+  m_lbZhekouMoney = MakeLabel(m_pInv, "lbZhekouMoney");
+  grid->addWidget(m_lbZhekou, row, 0);
+  grid->addWidget(m_LbZhekouNum, row, 2);
+  grid->addWidget(m_lbZhekouPrice, row, 3);
+  grid->addWidget(m_lbZhekouMoney, row++, 4);
+
+  grid->addWidget(MakeLabel(m_pInv, "", "合计金额(大写)"), row, 0);
+  m_lbTransMoney = MakeLabel(m_pInv, "lbTransMoney");
+  grid->addWidget(m_lbTransMoney, row, 1, 1, 3);
+  grid->addWidget(MakeLabel(m_pInv, "", "￥"), row, 4, Qt::AlignRight);
+  m_lbTotalMoney = MakeLabel(m_pInv, "lbTotalMoney");
+  grid->addWidget(m_lbTotalMoney, row++, 5);
+
+  static const char* const kRemarkNames[] = {"edRemark1", "edremark2", "edremark3"};
+  for (size_t r = 0; r < 3; ++r) {
+    if (r == 0) grid->addWidget(MakeLabel(m_pInv, "", "备注："), row, 0);
+    m_edRemark[r] = MakeEdit(m_pInv, kRemarkNames[r], 80);
+    m_edRemark[r]->setValidator(new GbkTextValidator(m_edRemark[r]));
+    grid->addWidget(m_edRemark[r], row++, 1, 1, 6);
+  }
+  grid->addWidget(MakeLabel(m_pInv, "", "收款单位"), row, 0);
+  m_lbCompName = MakeEdit(m_pInv, "lbCompName", 200);
+  m_lbCompName->setReadOnly(true);
+  grid->addWidget(m_lbCompName, row, 1, 1, 3);
+  grid->addWidget(MakeLabel(m_pInv, "", "防伪码"), row, 4);
+  m_lbCheckCode = MakeLabel(m_pInv, "lbCheckCode");
+  grid->addWidget(m_lbCheckCode, row++, 5, 1, 2);
+  grid->addWidget(MakeLabel(m_pInv, "", "收款人"), row, 0);
+  m_edPayee = MakeEdit(m_pInv, "edPayee", 10);
+  grid->addWidget(m_edPayee, row, 1);
+  grid->addWidget(MakeLabel(m_pInv, "", "开票人"), row, 2);
+  m_edUserName = MakeEdit(m_pInv, "edUserName", 10);
+  grid->addWidget(m_edUserName, row, 3);
+  m_edTradeName = MakeEdit(m_pInv, "edTradeName", 40);
+  m_edTradeName->setValidator(new GbkTextValidator(m_edTradeName));
+  grid->addWidget(m_edTradeName, row++, 4, 1, 3);
+  body->addWidget(m_pInv, 1);
+
+  m_pBtn = new QWidget(this);
+  m_pBtn->setObjectName("pBtn");
+  auto* side = new QVBoxLayout(m_pBtn);
+  m_btnInv = MakeButton(m_pBtn, "btnInv", "发票管理");
+  m_btntp = MakeButton(m_pBtn, "btntp", "红字票");
+  m_btnFp = MakeButton(m_pBtn, "btnFp", "废  票");
+  m_btnYJ = MakeButton(m_pBtn, "btnYJ", "验 旧");
+  m_btnKp = MakeButton(m_pBtn, "btnKp", "发票明细");
+  side->addStretch();
+  for (auto* b : {m_btnInv, m_btntp, m_btnFp, m_btnYJ, m_btnKp}) side->addWidget(b);
+  side->addStretch();
+  body->addWidget(m_pBtn);
+  outer->addLayout(body);
+
+  m_lbInfo = MakeLabel(this, "lbInfo");
+  outer->addWidget(m_lbInfo);
+  m_pMain = new QWidget(this);
+  m_pMain->setObjectName("PMain");
+  auto* commands = new QHBoxLayout(m_pMain);
+  m_btnProd = MakeButton(m_pMain, "btnProd", "产品目录[&I]");
+  m_BtnClose = MakeButton(m_pMain, "BtnClose", "打印设置[&C]");
+  m_BtnClear = MakeButton(m_pMain, "BtnClear", "重新开票[&C]");
+  m_BtnPrt = MakeButton(m_pMain, "BtnPrt", "预览[&P]");
+  m_ckPrtTest = new QCheckBox(U("测试票"), m_pMain);
+  m_ckPrtTest->setObjectName("ckPrtTest");
+  m_ckPrtTest->setEnabled(false);
+  commands->addWidget(m_ckPrtTest);
+  for (auto* b : {m_btnProd, m_BtnClose, m_BtnClear, m_BtnPrt}) commands->addWidget(b);
+  outer->addWidget(m_pMain);
+
+  connect(m_btnProd, &QPushButton::clicked, this, &TFrm_ServInvZMTY::btnProdClick);
+  connect(m_BtnClose, &QPushButton::clicked, this, &TFrm_ServInvZMTY::BtnCloseClick);
+  connect(m_BtnClear, &QPushButton::clicked, this, &TFrm_ServInvZMTY::BtnClearClick);
+  connect(m_BtnPrt, &QPushButton::clicked, this, &TFrm_ServInvZMTY::BtnPrtClick);
+  connect(m_btnInv, &QPushButton::clicked, this, &TFrm_ServInvZMTY::btnInvClick);
+  connect(m_btntp, &QPushButton::clicked, this, &TFrm_ServInvZMTY::btntpClick);
+  connect(m_btnFp, &QPushButton::clicked, this, &TFrm_ServInvZMTY::btnFpClick);
+  connect(m_btnYJ, &QPushButton::clicked, this, &TFrm_ServInvZMTY::btnYJClick);
+  connect(m_btnKp, &QPushButton::clicked, this, &TFrm_ServInvZMTY::btnKpClick);
+  connect(m_suiSpeedButton1, &QPushButton::clicked, this, &TFrm_ServInvZMTY::SuiSpeedButton1Click);
+  connect(m_ckPrtTest, &QCheckBox::toggled, this, &TFrm_ServInvZMTY::ckPrtTestClick);
+  connect(m_edPayUser, &QLineEdit::textChanged, m_edPayUser, [this](const QString& t) { m_edPayUser->setToolTip(t); });
+  connect(m_edPayUser, &QLineEdit::editingFinished, this, &TFrm_ServInvZMTY::edPayUserExit);
+  connect(m_edPayee, &QLineEdit::editingFinished, this,
+          [this] { PayeeName = k7text::TrimBlanks(G(m_edPayee->text())); });
+  connect(m_edUserName, &QLineEdit::returnPressed, this, [this] {
+    if (m_BtnPrt->isEnabled()) m_BtnPrt->click();
+  });
+}
+
+void TFrm_ServInvZMTY::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!m_isShown) FormShow();
+}
+
+void TFrm_ServInvZMTY::Warn(const std::string& textGbk) {
+  ui::ShowMessage(textGbk, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
+}
+
+void TFrm_ServInvZMTY::FormShow() {
+  m_isShown = true;
+  uint8_t tradeType = CurTradeType;
+  const int status = m_deps.ReadTradeType ? m_deps.ReadTradeType(tradeType) : 0;
+  if (status != 0) {
+    std::string errorText;
+    GetErrMsg(status, errorText);
+    Warn(k7text::Gbk("没有读取到行业类型！") + errorText);
+    m_BtnPrt->setEnabled(false);
+    return;
+  }
+  CurTradeType = tradeType;
+  if (RollPaperKind == 2) InvLineCount = 3;
+  const std::string paper = PaperTextOf(UseRollPrinter != 0, RollPaperKind, CurTradeType);
+  EnableLineControls(true);
+  m_edPayUser->setEnabled(true);
+  ResetForm();
+  PlaceControls();
+  m_btntp->setText(U(RedInvoiceMode ? "开  票" : "红字票"));
+
+  std::string title;
+  std::string shortTitle;
+  InvoiceTitles(RegionTitle, title, shortTitle);
+  m_lbTitle->setText(Q(title));
+  m_lbSTitle->setText(Q(shortTitle));
+  setWindowTitle(Q(title + paper));
+  m_edPayUser->setMaxLength(200);
+
+  Settings settings(m_deps.DataRoot);
+  DrawerName = settings.Read(settings::kUserName);
+  m_edUserName->setText(Q(DrawerName));
+  PayeeName = settings.Read(settings::kPayee);
+  m_edPayee->setText(Q(PayeeName));
+  CompBank = settings.Read(settings::kBankInfo);
+  m_tradeName = settings.Read(settings::kTradeName);
+  ShowColumnHeaders();
+
+  ShowRedLetterFields();
+  m_ckPrtTest->setChecked(TestInvoiceMode);
+
+  // The staging tables start empty for every invoice of this form.
+  m_dm.ExeSQL("DELETE FROM TempInvoice");
+  m_dm.ExeSQL("DELETE FROM TempInvoice_Dtl");
+  if (!m_catalogue.HasTaxItems()) {
+    Warn(k7text::Gbk("税种税目数据无数据，不能打印"));
+    m_isClosing = true;
+    reject();
+    return;
+  }
+  ProductNoWidth = kProductNoWidth;
+  m_edTradeName->setText(Q(m_tradeName));
+  EnableLineControls(true);
+}
+
+void TFrm_ServInvZMTY::PlaceControls() {
+  if (MainFormWidth > 16 && MainFormHeight > 88) resize(MainFormWidth - 16, MainFormHeight - 88);
+  const bool isTest = TestInvoiceMode;
+  m_pBtn->setVisible(!isTest);
+  for (auto* b : {m_btnKp, m_btnInv, m_btntp, m_btnFp, m_btnYJ}) b->setVisible(!isTest);
+}
+
+void TFrm_ServInvZMTY::ShowColumnHeaders() {
+  m_lbNumber->setText(U(SwapNumPrice ? "单价" : "数量"));
+  m_lbPrice->setText(U(SwapNumPrice ? "数量" : "单价"));
+}
+
+void TFrm_ServInvZMTY::SaveHeaderFields() {
+  if (m_isSaved) return;
+  m_isSaved = true;
+  Settings settings(m_deps.DataRoot);
+  settings.Write(settings::kUserName, G(m_edUserName->text()));
+  settings.Write(settings::kPayee, G(m_edPayee->text()));
+  settings.Write(settings::kBankInfo, CompBank);
+  settings.Write(settings::kTradeName, G(m_edTradeName->text()));
+}
+
+void TFrm_ServInvZMTY::LoadProductLists() {
+  m_lines.SetProducts(m_catalogue.LoadProductLists());
+  m_cbItems->clear();
+  for (const auto& product : m_lines.Products()) m_cbItems->addItem(Q(product.Name));
+  for (auto& c : m_line) {
+    QSignalBlocker block(c.cbItem);
+    const QString text = c.cbItem->currentText();
+    c.cbItem->clear();
+    for (const auto& product : m_lines.Products()) c.cbItem->addItem(Q(product.Name));
+    c.cbItem->setCurrentIndex(-1);
+    c.cbItem->setEditText(text);
+  }
+}
+
+void TFrm_ServInvZMTY::ReadLine(size_t n) {
+  const LineControls& c = m_line[n - 1];
+  InvoiceLine& line = m_lines.Line(n);
+  line.Item = G(c.cbItem->currentText());
+  // An entry counts as selected only while the text is still its name.
+  const int index = c.cbItem->currentIndex();
+  line.ItemIndex = (index >= 0 && c.cbItem->itemText(index) == c.cbItem->currentText()) ? index : -1;
+  line.Num = G(c.ednum->text());
+  line.Price = G(c.edprice->text());
+  line.Money = G(c.edmoney->text());
+  line.Unit = G(c.EDUNIT->text());
+  line.ProdNo = G(c.edProdNo->text());
+}
+
+void TFrm_ServInvZMTY::WriteLine(size_t n) {
+  LineControls& c = m_line[n - 1];
+  const InvoiceLine& line = m_lines.Line(n);
+  if (c.cbItem->count() != static_cast<int>(m_lines.Products().size())) {
+    // A new product joined the catalogue: every item combo offers it.
+    for (auto& other : m_line) {
+      QSignalBlocker block(other.cbItem);
+      const QString text = other.cbItem->currentText();
+      const int selected = other.cbItem->currentIndex();
+      for (size_t i = static_cast<size_t>(other.cbItem->count()); i < m_lines.Products().size(); ++i) {
+        other.cbItem->addItem(Q(m_lines.Products()[i].Name));
+      }
+      other.cbItem->setCurrentIndex(selected);
+      other.cbItem->setEditText(text);
+    }
+  }
+  {
+    QSignalBlocker block(c.cbItem);
+    c.cbItem->setCurrentIndex(line.ItemIndex);
+    c.cbItem->setEditText(Q(line.Item));
+  }
+  c.ednum->setText(Q(line.Num));
+  c.edprice->setText(Q(line.Price));
+  c.edmoney->setText(Q(line.Money));
+  c.EDUNIT->setText(Q(line.Unit));
+  c.edProdNo->setText(Q(line.ProdNo));
+}
+
+void TFrm_ServInvZMTY::WriteAllLines() {
+  for (size_t n = 1; n <= kMaxInvoiceLines; ++n) WriteLine(n);
+}
+
+void TFrm_ServInvZMTY::WriteTotals() {
+  m_lbTotalMoney->setText(Q(m_lines.TotalText()));
+  m_lbTransMoney->setText(Q(m_lines.CapitalsText()));
+  const DiscountRow& discount = m_lines.Discount();
+  m_lbZhekou->setText(Q(discount.Caption));
+  m_lbZhekouPrice->setText(Q(discount.Price));
+  m_LbZhekouNum->setText(Q(discount.Num));
+  m_lbZhekouMoney->setText(Q(discount.Money));
+}
+
+QWidget* TFrm_ServInvZMTY::FieldWidget(size_t n, LineField field) {
+  LineControls& c = m_line[n - 1];
+  switch (field) {
+    case LineField::Item: return c.cbItem;
+    case LineField::Num: return c.ednum;
+    case LineField::Price: return c.edprice;
+    case LineField::Money: return c.edmoney;
+    case LineField::Unit: return c.EDUNIT;
+    case LineField::ProdNo: return c.edProdNo;
+  }
+  return nullptr;
+}
+
+void TFrm_ServInvZMTY::ShowResult(size_t n, const RuleResult& result) {
+  WriteLine(n);
+  WriteTotals();
+  if (!result.MessageGbk.empty()) Warn(result.MessageGbk);
+  if (result.Focus) {
+    QWidget* target = FieldWidget(n, *result.Focus);
+    if (target != nullptr && target->isEnabled()) target->setFocus();
+  }
+}
+
+void TFrm_ServInvZMTY::UpdateTotals() {
+  for (size_t n = 1; n <= kMaxInvoiceLines; ++n) ReadLine(n);
+  m_lines.UpdateTotals();
+  WriteTotals();
+}
+
+void TFrm_ServInvZMTY::cbItemExit(size_t n) {
+  if (m_isInRule) return;
+  m_isInRule = true;
+  ReadLine(n);
+  const RuleResult result = m_lines.ItemExit(n, m_catalogue);
+  ShowResult(n, result);
+  m_isInRule = false;
+  if (result.IsStopped && !result.MessageGbk.empty()) {
+    // No tax items: the form cannot issue anything.
+    m_isClosing = true;
+    reject();
+  }
+}
+
+void TFrm_ServInvZMTY::NumOrPriceExit(size_t n, LineField field) {
+  if (m_isInRule) return;
+  m_isInRule = true;
+  for (size_t i = 1; i <= kMaxInvoiceLines; ++i) ReadLine(i);
+  ShowResult(n, m_lines.NumOrPriceExit(n, field));
+  m_isInRule = false;
+}
+
+void TFrm_ServInvZMTY::MoneyExit(size_t n) {
+  if (m_isInRule) return;
+  m_isInRule = true;
+  for (size_t i = 1; i <= kMaxInvoiceLines; ++i) ReadLine(i);
+  ShowResult(n, m_lines.MoneyExit(n));
+  m_isInRule = false;
+}
+
+void TFrm_ServInvZMTY::spBtnClick(size_t n) {
+  for (size_t i = 1; i <= kMaxInvoiceLines; ++i) ReadLine(i);
+  m_lines.ClearLine(n);
+  WriteLine(n);
+  m_lbTotalMoney->setText(Q(m_lines.TotalText()));
+  m_lbTransMoney->setText(Q(m_lines.CapitalsText()));
+  for (auto* label : {m_lbZhekou, m_LbZhekouNum, m_lbZhekouPrice, m_lbZhekouMoney}) label->clear();
+}
+
+void TFrm_ServInvZMTY::btnFindClick(size_t n) {
+  if (n >= 2 && LineDiscounts[0].Mode != 0) return;
+  std::string number, name, price;
+  if (!ShowSelectCode(m_dm, "Product_Item", {"Product_NO", "Product_Name", "Product_Price"},
+                      {k7text::Gbk("商品编号"), k7text::Gbk("商品名称"), k7text::Gbk("单价")}, number, name, price)) {
+    return;
+  }
+  ReadLine(n);
+  m_isInRule = true;
+  const RuleResult chosen = m_lines.ProductChosen(n, name, price);
+  WriteLine(n);
+  m_isInRule = false;
+  if (chosen.IsStopped) return;
+  // The exits of the combo and of the edits follow, as leaving them would run.
+  cbItemExit(n);
+  NumOrPriceExit(n, SwapNumPrice ? LineField::Price : LineField::Num);
+  if (m_line[n - 1].edmoney->isEnabled()) m_line[n - 1].edmoney->setFocus();
+}
+
+void TFrm_ServInvZMTY::ApplyDiscount() {
+  for (size_t i = 1; i <= kMaxInvoiceLines; ++i) ReadLine(i);
+  const std::string refusal = m_lines.DiscountRefusal();
+  if (!refusal.empty()) {
+    Warn(refusal);
+    return;
+  }
+  m_isHookBusy = true;
+  ZhekouValues values;
+  const bool isOk = ui::ShowFormModal([&values]() -> std::unique_ptr<QDialog> {
+    auto form = std::make_unique<Tfrm_Zhekou>();
+    form->Gb1()->setTitle(U("单品折扣"));
+    form->SetValuesOut(&values);
+    return form;
+  });
+  m_isHookBusy = false;
+  const DiscountAnswer answer =
+      InvoiceLines::AnswerFromDialog(isOk, G(values.rateText), G(values.allowanceText));
+  if (!answer.MessageGbk.empty()) {
+    Warn(answer.MessageGbk);
+    return;
+  }
+  const std::string message = m_lines.ApplyDiscount(answer);
+  WriteTotals();
+  if (!message.empty()) Warn(message);
+}
+
+void TFrm_ServInvZMTY::SuiSpeedButton1Click() {
+  if (RedInvoiceMode) return;
+  std::string chosen;
+  const bool isOk = ui::ShowFormModal([this, &chosen]() -> std::unique_ptr<QDialog> {
+    auto form = std::make_unique<TFrm_FindUser>(m_dm);
+    form->SetChosenOut(&chosen);
+    return form;
+  });
+  if (isOk) m_edPayUser->setText(Q(chosen));
+}
+
+void TFrm_ServInvZMTY::edPayUserExit() {
+  if (k7text::TrimBlanks(G(m_edPayUser->text())).empty()) m_edPayUser->setText(U("个人"));
+  m_edPayUser->setToolTip(m_edPayUser->text());
+}
+
+void TFrm_ServInvZMTY::EnableLineControls(bool isEnabled) {
+  m_lines.EnableLines(isEnabled, CurTradeType, RollPaperKind, InvLineCount);
+  for (size_t n = 1; n <= kMaxInvoiceLines; ++n) {
+    const LineControls& c = m_line[n - 1];
+    const bool isLineEnabled = m_lines.Line(n).IsEnabled;
+    for (QWidget* w : std::initializer_list<QWidget*>{c.cbItem, c.btnFind, c.ednum, c.edprice, c.edmoney, c.EDUNIT,
+                                                      c.edProdNo, c.spBtn}) {
+      w->setEnabled(isLineEnabled);
+    }
+  }
+  for (size_t r = 1; r <= 3; ++r) {
+    if (!InvoiceLines::IsRemarkUsable(r, CurTradeType)) m_edRemark[r - 1]->setEnabled(false);
+  }
+}
+
+void TFrm_ServInvZMTY::ResetForm() {
+  ui::BusyCursor busy;
+  for (QLineEdit* edit : {m_edPayUser, m_edRemark[0], m_edRemark[1], m_edRemark[2]}) edit->clear();
+  for (QLabel* label : {m_lbTotalMoney, m_lbTransMoney, m_lbCheckCode, m_lbInfo}) label->clear();
+  m_lines.ResetLines();
+  WriteAllLines();
+  for (auto* label : {m_lbZhekou, m_LbZhekouNum, m_lbZhekouPrice, m_lbZhekouMoney}) label->clear();
+  if (!UserInfoLoaded && !TestInvoiceMode) {
+    if (!m_deps.LoadUserMacInfo || !m_deps.LoadUserMacInfo()) return;
+  }
+  if (TestInvoiceMode) {
+    m_lbMacNo->setText(Q(MachineNo));
+    m_lbInvDate->setText(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+    m_lbCompName->setText(Q(TaxpayerName));
+  } else {
+    m_lbMacNo->setText(Q(LastChars(CurrUserMacTime.MacNo, 12)));
+    m_lbTaxNO->setText(Q(CurrUserMacTime.TaxNo + "    "));
+    int year = 0, month = 0, day = 0;
+    k7cmd::DecodeDate(CurrUserMacTime.MacTime, year, month, day);
+    m_lbInvDate->setText(QString::asprintf("%04d/%02d/%02d", year, month, day));
+    m_lbCompName->setText(Q(CurrUserMacTime.CompName));
+  }
+  m_lbPrtInvNo->setText(Q(CurInvNo));
+  for (QWidget* w : std::initializer_list<QWidget*>{m_lbReturn, m_edReturnNo, m_lbReturnInvNO, m_edReturnInvNo}) {
+    w->setVisible(RedInvoiceMode);
+  }
+  m_edPayUser->setEnabled(true);
+  if (RedInvoiceMode) {
+    if (m_edReturnInvNo->text().isEmpty()) m_edReturnInvNo->setText(Q(CurInvCode));
+    m_edReturnNo->clear();
+    m_edReturnInvNo->setFocus();
+  } else {
+    m_edPayUser->setFocus();
+  }
+}
+
+void TFrm_ServInvZMTY::ShowRedLetterFields() {
+  for (QWidget* w : std::initializer_list<QWidget*>{m_lbReturn, m_edReturnNo, m_lbReturnInvNO, m_edReturnInvNo}) {
+    w->setVisible(RedInvoiceMode);
+  }
+  m_ckPrtTest->setVisible(TestInvoiceMode && !RedInvoiceMode);
+  if (RedInvoiceMode) {
+    m_edReturnInvNo->setText(Q(CurInvCode));
+    m_edReturnNo->clear();
+    if (m_edReturnInvNo->isEnabled()) m_edReturnInvNo->setFocus();
+    // A red-letter invoice is never a test invoice.
+    TestInvoiceMode = false;
+  } else if (m_edPayUser->isEnabled()) {
+    m_edPayUser->setFocus();
+  }
+  m_edReturnNo->setMaxLength(8);
+  m_edReturnInvNo->setMaxLength(12);
+}
+
+void TFrm_ServInvZMTY::btntpClick() {
+  EnableLineControls(true);
+  if (m_btntp->text() != U("开  票")) {
+    RedInvoiceMode = true;
+    ResetForm();
+    ShowRedLetterFields();
+    Warn(k7text::Gbk("请输入需要作红冲的原发票代码与原发票号码！"));
+    m_btntp->setText(U("开  票"));
+    m_btntp->setToolTip(U("正常发票开具"));
+  } else {
+    RedInvoiceMode = false;
+    ResetForm();
+    ShowRedLetterFields();
+    m_btntp->setText(U("红字票"));
+    m_btntp->setToolTip(U("冲红票处理：开具发票的单位和个人出现退货和折让，需要出具红字票"));
+  }
+  m_lbPrtInvNo->setText(Q(CurInvNo));
+  m_BtnPrt->setText(U("预览[&P]"));
+}
+
+void TFrm_ServInvZMTY::BtnClearClick() {
+  if (TestInvoiceMode || (ReaderOpened && ReaderLinked)) {
+    if (ui::ShowMessage(k7text::Gbk("您确认清空旧的输入项，开新发票么？？？"), ui::Buttons::YesNo,
+                        k7text::Gbk("确认"), ui::Icon::Question) != ui::Answer::No) {
+      ResetForm();
+    }
+    return;
+  }
+  Warn(k7text::Gbk("串口尚未初始化或未联机，请先打开串口！"));
+}
+
+void TFrm_ServInvZMTY::BtnPrtClick() { RunIssueSequence(); }
+
+void TFrm_ServInvZMTY::RunIssueSequence() {
+  for (size_t n = 1; n <= kMaxInvoiceLines; ++n) ReadLine(n);
+  if (m_deps.IssueSequence) m_deps.IssueSequence(*this);
+}
+
+bool TFrm_ServInvZMTY::OpenForm(const std::string& formName) {
+  return ui::ShowFormModal([this, formName]() -> std::unique_ptr<QDialog> {
+    if (m_deps.MakeForm) {
+      if (auto form = m_deps.MakeForm(formName)) return form;
+    }
+    auto form = std::make_unique<QDialog>();
+    form->setObjectName(QString::fromStdString(formName));
+    return form;
+  });
+}
+
+void TFrm_ServInvZMTY::BtnCloseClick() {
+  OpenForm("TFrm_PrintSetup");
+  ShowColumnHeaders();
+}
+
+void TFrm_ServInvZMTY::btnProdClick() {
+  OpenForm("TFrm_ProdItem");
+  LoadProductLists();
+  ResetForm();
+}
+
+void TFrm_ServInvZMTY::btnInvClick() {
+  OpenForm("TFrm_Invoice");
+  m_lbPrtInvNo->setText(Q(CurInvNo));
+  // The roll may have changed under this form: it closes, and the main window
+  // opens the form of the current trade type anew.
+  m_isClosing = true;
+  reject();
+  if (m_deps.ReopenEntryForm) m_deps.ReopenEntryForm();
+}
+
+void TFrm_ServInvZMTY::btnFpClick() {
+  m_lbPrtInvNo->setText(Q(CurInvNo));
+  OpenForm("TFrm_FeiPiao");
+}
+
+void TFrm_ServInvZMTY::btnYJClick() { OpenForm("TFrm_InvInfo"); }
+void TFrm_ServInvZMTY::btnKpClick() { OpenForm("TFrm_RecordDTL"); }
+
+void TFrm_ServInvZMTY::ckPrtTestClick() {
+  TestInvoiceMode = m_ckPrtTest->isChecked();
+  UserInfoLoaded = false;
+  InvNoLoaded = false;
+}
+
+bool TFrm_ServInvZMTY::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusOut && !m_isInRule && !m_isClosing) {
+    // Leaving a line's control runs its exit rule, as the system's exit
+    // events do.
+    for (size_t i = 0; i < kMaxInvoiceLines; ++i) {
+      const LineControls& c = m_line[i];
+      const bool isPopup = static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason;
+      if ((watched == c.cbItem || watched == c.cbItem->lineEdit()) && !isPopup) {
+        if (!c.cbItem->hasFocus()) cbItemExit(i + 1);
+      } else if (watched == c.ednum) {
+        NumOrPriceExit(i + 1, LineField::Num);
+      } else if (watched == c.edprice) {
+        NumOrPriceExit(i + 1, LineField::Price);
+      } else if (watched == c.edmoney) {
+        MoneyExit(i + 1);
+      }
+    }
+  }
+  if (event->type() == QEvent::KeyPress && !m_isHookBusy) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    for (size_t i = 0; i < kMaxInvoiceLines; ++i) {
+      const LineControls& c = m_line[i];
+      const bool isLine = watched == c.cbItem || watched == c.cbItem->lineEdit() || watched == c.ednum ||
+                          watched == c.edprice || watched == c.edmoney;
+      if (!isLine) continue;
+      // F3 searches a product for the line, F2 on line 1 asks for the
+      // discount; neither acts once a reversed invoice is loaded.
+      if ((key == Qt::Key_F3 || key == Qt::Key_F2) && (!RedInvoiceMode || !OrigInvFound)) {
+        m_isHookBusy = true;
+        if (key == Qt::Key_F3) btnFindClick(i + 1);
+        else if (i == 0) ApplyDiscount();
+        m_isHookBusy = false;
+      }
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TFrm_ServInvZMTY::keyPressEvent(QKeyEvent* event) {
+  // Enter moves to the next control; Escape does not close the invoice.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    focusNextChild();
+    return;
+  }
+  if (event->key() == Qt::Key_Escape) return;
+  QDialog::keyPressEvent(event);
+}
+
+bool ShowServInvZMTY(TDm_Tax& dm, ServInvDeps deps) {
+  return ui::ShowFormModal([&dm, &deps]() -> std::unique_ptr<QDialog> {
+    return std::make_unique<TFrm_ServInvZMTY>(dm, std::move(deps));
+  });
+}
+
+}  // namespace desk

@@ -1,0 +1,175 @@
+#pragma once
+
+#include <QDialog>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "issuing/InvoiceLines.h"
+#include "issuing/ProductCatalogue.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace desk {
+
+class TDm_Tax;
+class TFrm_ServInvZMTY;
+
+// What the entry form needs from outside: the collector through the session
+// wrappers, the forms of the neighbouring subsystems and the issue sequence.
+struct ServInvDeps {
+  std::string DataRoot;  // where UserFile.ini lies
+  // The session's ReadTradeType and LoadUserMacInfo.
+  std::function<int(uint8_t&)> ReadTradeType;
+  std::function<bool()> LoadUserMacInfo;
+  // Builds a form the side and command buttons open, by its object name
+  // ("TFrm_Invoice", "TFrm_FeiPiao", "TFrm_InvInfo", "TFrm_RecordDTL",
+  // "TFrm_ProdItem", "TFrm_PrintSetup"). Without one, or when it answers
+  // nothing, a bare stand-in dialog of that name is shown.
+  std::function<std::unique_ptr<QDialog>(const std::string& formName)> MakeForm;
+  // The main window's N_InvoiceClick: opens the entry form of the current
+  // trade type again after the roll management form was used.
+  std::function<void()> ReopenEntryForm;
+  // The issue sequence run by the print button; empty until it is built.
+  std::function<void(TFrm_ServInvZMTY&)> IssueSequence;
+};
+
+// The entry form of the general invoice (trade types 0-3 and 11-14). The
+// rules live in InvoiceLines; the form copies the edits into it, runs the
+// rule and shows the result.
+class TFrm_ServInvZMTY : public QDialog {
+  Q_OBJECT
+ public:
+  TFrm_ServInvZMTY(TDm_Tax& dm, ServInvDeps deps, QWidget* parent = nullptr);
+  ~TFrm_ServInvZMTY() override;
+
+  InvoiceLines& Lines() { return m_lines; }
+
+  // Handlers, public so that tests press the buttons and leave the edits.
+  void FormShow();
+  void ResetForm();
+  void ShowRedLetterFields();
+  void EnableLineControls(bool isEnabled);
+  void LoadProductLists();
+  void UpdateTotals();
+  void cbItemExit(size_t n);
+  void NumOrPriceExit(size_t n, LineField field);
+  void MoneyExit(size_t n);
+  void spBtnClick(size_t n);
+  void btnFindClick(size_t n);
+  void ApplyDiscount();
+  void SuiSpeedButton1Click();
+  void edPayUserExit();
+  void btntpClick();
+  void BtnClearClick();
+  void BtnPrtClick();
+  void BtnCloseClick();
+  void btnProdClick();
+  void btnInvClick();
+  void btnFpClick();
+  void btnYJClick();
+  void btnKpClick();
+  void ckPrtTestClick();
+  // The issue sequence's entry point, called by BtnPrtClick.
+  void RunIssueSequence();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  struct LineControls {
+    QComboBox* cbItem = nullptr;
+    QLineEdit* ednum = nullptr;
+    QLineEdit* edprice = nullptr;
+    QLineEdit* edmoney = nullptr;
+    QLineEdit* EDUNIT = nullptr;
+    QLineEdit* edProdNo = nullptr;
+    QPushButton* btnFind = nullptr;
+    QPushButton* spBtn = nullptr;
+  };
+
+  void BuildControls();
+  void PlaceControls();
+  void ReadLine(size_t n);
+  void WriteLine(size_t n);
+  void WriteAllLines();
+  void WriteTotals();
+  void ShowResult(size_t n, const RuleResult& result);
+  QWidget* FieldWidget(size_t n, LineField field);
+  void Warn(const std::string& textGbk);
+  bool OpenForm(const std::string& formName);
+  void SaveHeaderFields();
+  void ShowColumnHeaders();
+
+  TDm_Tax& m_dm;
+  ServInvDeps m_deps;
+  InvoiceLines m_lines;
+  ProductCatalogue m_catalogue;
+  bool m_isShown = false;
+  bool m_isSaved = false;
+  // Set while a rule runs, so that the focus moves it makes do not run the
+  // exit rules of the controls they pass.
+  bool m_isInRule = false;
+  bool m_isHookBusy = false;
+  bool m_isClosing = false;
+  std::string m_tradeName;
+
+  std::array<LineControls, kMaxInvoiceLines> m_line;
+  QWidget* m_pInv = nullptr;
+  QWidget* m_pMain = nullptr;
+  QWidget* m_pBtn = nullptr;
+  QLineEdit* m_edPayUser = nullptr;
+  QPushButton* m_suiSpeedButton1 = nullptr;
+  QLabel* m_lbReturnInvNO = nullptr;
+  QLabel* m_lbReturn = nullptr;
+  QLineEdit* m_edReturnInvNo = nullptr;
+  QLineEdit* m_edReturnNo = nullptr;
+  QComboBox* m_cbItems = nullptr;
+  std::array<QLineEdit*, 3> m_edRemark{};
+  QLineEdit* m_lbCompName = nullptr;
+  QLineEdit* m_edPayee = nullptr;
+  QLineEdit* m_edUserName = nullptr;
+  QLineEdit* m_edTradeName = nullptr;
+  QLabel* m_lbTitle = nullptr;
+  QLabel* m_lbSTitle = nullptr;
+  QLabel* m_lbPrtInvNo = nullptr;
+  QLabel* m_lbCheckCode = nullptr;
+  QLabel* m_lbInvDate = nullptr;
+  QLabel* m_lbMacNo = nullptr;
+  QLabel* m_lbTaxNO = nullptr;
+  QLabel* m_lbTotalMoney = nullptr;
+  QLabel* m_lbTransMoney = nullptr;
+  QLabel* m_lbNumber = nullptr;
+  QLabel* m_lbPrice = nullptr;
+  QLabel* m_lbZhekou = nullptr;
+  QLabel* m_lbZhekouPrice = nullptr;
+  QLabel* m_LbZhekouNum = nullptr;
+  QLabel* m_lbZhekouMoney = nullptr;
+  QLabel* m_lbInfo = nullptr;
+  QPushButton* m_btnProd = nullptr;
+  QPushButton* m_BtnClose = nullptr;
+  QPushButton* m_BtnClear = nullptr;
+  QPushButton* m_BtnPrt = nullptr;
+  QPushButton* m_btnInv = nullptr;
+  QPushButton* m_btntp = nullptr;
+  QPushButton* m_btnFp = nullptr;
+  QPushButton* m_btnYJ = nullptr;
+  QPushButton* m_btnKp = nullptr;
+  QCheckBox* m_ckPrtTest = nullptr;
+};
+
+// Opens the entry form modally through the seam, as the main window's
+// issuing and red-letter commands do; answers what ShowFormModal answers.
+bool ShowServInvZMTY(TDm_Tax& dm, ServInvDeps deps);
+
+}  // namespace desk
