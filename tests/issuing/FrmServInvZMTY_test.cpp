@@ -1,0 +1,263 @@
+#include "issuing/ui/FrmServInvZMTY.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#include "IssuingDataTest.h"
+#include "core/Settings.h"
+#include "core/SessionState.h"
+#include "core/ui/UiSeam.h"
+#include "text/Gbk.h"
+
+namespace {
+
+using desk::LineField;
+using desk::ui::Answer;
+using desk::ui::ScriptedUi;
+using k7text::Gbk;
+using k7text::GbkToUtf8;
+
+// A data root with one tax item and two products, the collector's session
+// values as a login leaves them, and the entry form shown offscreen.
+class FrmServInvZMTYTest : public k7test::IssuingDataTest {
+ protected:
+  void SetUp() override {
+    IssuingDataTest::SetUp();
+    Exec("INSERT INTO Tax_Item (TaxItemIndex, TaxItemNO, ItemCName) VALUES ('01', '0101', ?)", {Gbk("餐饮业")});
+    Exec("INSERT INTO Product_Item (Product_NO, Product_Name, Product_Price, Prod_Unit) VALUES ('000001', ?, 2550, ?)",
+         {Gbk("餐费"), Gbk("份")});
+    Exec("INSERT INTO Product_Item (Product_NO, Product_Name, Product_Price) VALUES ('000002', ?, 800)", {Gbk("饮料")});
+    using namespace desk;
+    RedInvoiceMode = TestInvoiceMode = MoneyFirstEntry = SwapNumPrice = OrigInvFound = false;
+    UserInfoLoaded = ReaderOpened = ReaderLinked = true;
+    RollPaperKind = 99;
+    UseRollPrinter = 0;
+    InvLineCount = 6;
+    NumberDecimals = 4;
+    RegionTitle = Gbk("Zelmaro省北河市");
+    CurInvCode = "001000000123";
+    CurInvNo = "00000007";
+    CurrUserMacTime = TUserMacTime{};
+    CurrUserMacTime.MacNo = "000012345678901234";
+    CurrUserMacTime.TaxNo = "110101000000001";
+    CurrUserMacTime.CompName = Gbk("北河市测试商贸有限公司");
+    LineDiscounts.fill(TLineDiscount{});
+  }
+  void TearDown() override { desk::RedInvoiceMode = false; }
+
+  std::unique_ptr<desk::TFrm_ServInvZMTY> Show(uint8_t tradeType = 3) {
+    desk::ServInvDeps deps;
+    deps.DataRoot = m_dir.Path().string();
+    deps.ReadTradeType = [tradeType](uint8_t& t) {
+      t = tradeType;
+      return 0;
+    };
+    deps.LoadUserMacInfo = [] { return true; };
+    deps.ReopenEntryForm = [this] { ++m_reopened; };
+    deps.IssueSequence = [this](desk::TFrm_ServInvZMTY&) { ++m_issued; };
+    auto form = std::make_unique<desk::TFrm_ServInvZMTY>(*m_dm, deps);
+    form->show();
+    return form;
+  }
+  template <typename W>
+  static W* Find(QWidget& form, const QString& name) {
+    W* w = form.findChild<W*>(name);
+    EXPECT_NE(w, nullptr) << name.toStdString();
+    return w;
+  }
+  static QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+  int m_reopened = 0;
+  int m_issued = 0;
+};
+
+TEST_F(FrmServInvZMTYTest, ShowFillsTheHeaderAndTitles) {
+  desk::Settings(m_dir.Path().string()).Write(desk::settings::kPayee, Gbk("张三"));
+  auto form = Show();
+  EXPECT_EQ(Find<QLabel>(*form, "lbTitle")->text(), U("Zelmaro省北河市国家税务局通用机打发票"));
+  EXPECT_EQ(Find<QLabel>(*form, "lbSTitle")->text(), U("Zelmaro北河市"));
+  EXPECT_EQ(form->windowTitle(), U("Zelmaro省北河市国家税务局通用机打发票平推式（210mm*139.7mm）"));
+  EXPECT_EQ(Find<QLabel>(*form, "lbMacNo")->text(), "345678901234");
+  EXPECT_EQ(Find<QLabel>(*form, "lbPrtInvNo")->text(), "00000007");
+  EXPECT_EQ(Find<QLineEdit>(*form, "lbCompName")->text(), U("北河市测试商贸有限公司"));
+  EXPECT_EQ(Find<QLineEdit>(*form, "edPayee")->text(), U("张三"));
+  EXPECT_FALSE(Find<QLineEdit>(*form, "edReturnInvNo")->isVisible());
+  EXPECT_EQ(Find<QComboBox>(*form, "cbItem4")->count(), 2);
+  for (const char* name : {"BtnPrt", "BtnClear", "btntp", "spBtn1", "btnFind1"}) {
+    EXPECT_FALSE(Find<QPushButton>(*form, name)->autoDefault()) << name;
+  }
+  // The header fields go back to the settings file when the form goes.
+  Find<QLineEdit>(*form, "edUserName")->setText(U("李四"));
+  form.reset();
+  EXPECT_EQ(GbkToUtf8(desk::Settings(m_dir.Path().string()).Read(desk::settings::kUserName)), "李四");
+}
+
+TEST_F(FrmServInvZMTYTest, LinesFollowTheRulesThroughTheControls) {
+  auto form = Show();
+  auto* item = Find<QComboBox>(*form, "cbItem1");
+  item->setEditText(U("餐费"));
+  form->cbItemExit(1);
+  EXPECT_EQ(Find<QLineEdit>(*form, "edprice1")->text(), "25.5");
+  EXPECT_EQ(Find<QLineEdit>(*form, "EDUNIT1")->text(), U("份"));
+  EXPECT_EQ(Find<QLineEdit>(*form, "edProdNo1")->text(), "000001");
+  Find<QLineEdit>(*form, "ednum1")->setText("2");
+  Find<QLineEdit>(*form, "edprice1")->setText("3.456");
+  form->NumOrPriceExit(1, LineField::Price);
+  EXPECT_EQ(Find<QLineEdit>(*form, "edprice1")->text(), "3.46");
+  EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "6.92");
+  EXPECT_EQ(Find<QLabel>(*form, "lbTotalMoney")->text(), "6.92");
+  EXPECT_EQ(Find<QLabel>(*form, "lbTransMoney")->text(), U("陆元玖角贰分"));
+
+  // A name not in the catalogue becomes a product numbered after the rest.
+  Find<QComboBox>(*form, "cbItem2")->setEditText(U("打印纸"));
+  form->cbItemExit(2);
+  EXPECT_EQ(Find<QLineEdit>(*form, "edProdNo2")->text(), "000003");
+  EXPECT_EQ(Find<QComboBox>(*form, "cbItem6")->count(), 3);
+  EXPECT_EQ(Find<QComboBox>(*form, "cbItem6")->itemText(2), U("打印纸"));
+
+  ScriptedUi script;
+  script.QueueAnswer(Answer::Ok);
+  Find<QLineEdit>(*form, "ednum2")->setText("167772.16");
+  form->NumOrPriceExit(2, LineField::Num);
+  ASSERT_EQ(script.Messages().size(), 1u);
+  EXPECT_EQ(GbkToUtf8(script.Messages()[0].text), "数量不能大于167772.15！");
+  EXPECT_EQ(Find<QLabel>(*form, "lbTotalMoney")->text(), "6.92");
+
+  Find<QPushButton>(*form, "spBtn1")->click();
+  EXPECT_EQ(Find<QComboBox>(*form, "cbItem1")->currentText(), "");
+  EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "0");
+}
+
+TEST_F(FrmServInvZMTYTest, PayerDialogFillsThePayer) {
+  Exec("INSERT INTO UserNameList (UserName, UserID) VALUES (?, '1')", {Gbk("甲公司")});
+  Exec("INSERT INTO UserNameList (UserName, UserID) VALUES (?, '2')", {Gbk("乙公司")});
+  auto form = Show();
+  ScriptedUi script;
+  script.QueueForm([](QDialog& dialog) {
+    EXPECT_EQ(dialog.objectName(), "Frm_FindUser");
+    auto* grid = dialog.findChild<QTableWidget*>("dxDBGrid1");
+    for (int row = 0; row < grid->rowCount(); ++row) {
+      if (grid->item(row, 0)->text() == QString::fromUtf8("甲公司")) grid->setCurrentCell(row, 0);
+    }
+    return static_cast<int>(QDialog::Accepted);
+  });
+  Find<QPushButton>(*form, "SuiSpeedButton1")->click();
+  EXPECT_EQ(Find<QLineEdit>(*form, "edPayUser")->text(), U("甲公司"));
+  // Cancelled, the payer stays.
+  script.QueueForm([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
+  Find<QPushButton>(*form, "SuiSpeedButton1")->click();
+  EXPECT_EQ(Find<QLineEdit>(*form, "edPayUser")->text(), U("甲公司"));
+  EXPECT_EQ(script.UnexpectedCount(), 0);
+}
+
+TEST_F(FrmServInvZMTYTest, DiscountDialogSetsTheFirstDiscount) {
+  auto form = Show();
+  Find<QLineEdit>(*form, "ednum1")->setText("2");
+  Find<QLineEdit>(*form, "edprice1")->setText("50");
+  form->NumOrPriceExit(1, LineField::Price);
+  ScriptedUi script;
+  script.QueueForm([](QDialog& dialog) {
+    EXPECT_EQ(dialog.findChild<QGroupBox*>("Gb1")->title(), QString::fromUtf8("单品折扣"));
+    dialog.findChild<QSpinBox*>("Edit1")->setValue(90);
+    return static_cast<int>(QDialog::Accepted);
+  });
+  form->ApplyDiscount();
+  EXPECT_EQ(desk::LineDiscounts[0].Mode, 1);
+  EXPECT_DOUBLE_EQ(desk::LineDiscounts[0].Rate, 0.9);
+  EXPECT_EQ(Find<QLabel>(*form, "lbZhekou")->text(), U("折扣"));
+  EXPECT_EQ(Find<QLabel>(*form, "lbZhekouMoney")->text(), "-10.00");
+  EXPECT_EQ(Find<QLabel>(*form, "lbTotalMoney")->text(), "90.00");
+  EXPECT_DOUBLE_EQ(desk::InvTotalMoney, 90.0);
+}
+
+TEST_F(FrmServInvZMTYTest, RedLetterToggleShowsTheOriginalFields) {
+  auto form = Show();
+  ScriptedUi script;
+  script.QueueAnswer(Answer::Ok);
+  Find<QPushButton>(*form, "btntp")->click();
+  EXPECT_TRUE(desk::RedInvoiceMode);
+  EXPECT_EQ(GbkToUtf8(script.Messages().at(0).text), "请输入需要作红冲的原发票代码与原发票号码！");
+  EXPECT_EQ(Find<QPushButton>(*form, "btntp")->text(), U("开  票"));
+  EXPECT_TRUE(Find<QLineEdit>(*form, "edReturnInvNo")->isVisible());
+  EXPECT_EQ(Find<QLineEdit>(*form, "edReturnInvNo")->text(), "001000000123");
+  Find<QLineEdit>(*form, "ednum1")->setText("2");
+  Find<QLineEdit>(*form, "edprice1")->setText("3");
+  form->NumOrPriceExit(1, LineField::Num);
+  EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "-6");
+  EXPECT_EQ(Find<QLabel>(*form, "lbTransMoney")->text(), U("(退)陆元整"));
+  Find<QPushButton>(*form, "btntp")->click();
+  EXPECT_FALSE(desk::RedInvoiceMode);
+  EXPECT_FALSE(Find<QLineEdit>(*form, "edReturnInvNo")->isVisible());
+  EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "0");
+}
+
+TEST_F(FrmServInvZMTYTest, TradeType13UsesThreeLinesAndOneRemark) {
+  auto form = Show(13);
+  for (int n = 1; n <= 6; ++n) {
+    SCOPED_TRACE(n);
+    for (const char* prefix : {"cbItem", "ednum", "edprice", "edmoney", "EDUNIT", "edProdNo"}) {
+      EXPECT_EQ(Find<QWidget>(*form, QString(prefix) + QString::number(n))->isEnabled(), n <= 3) << prefix;
+    }
+    EXPECT_EQ(Find<QPushButton>(*form, "spBtn" + QString::number(n))->isEnabled(), n <= 3);
+  }
+  EXPECT_TRUE(Find<QLineEdit>(*form, "edRemark1")->isEnabled());
+  EXPECT_FALSE(Find<QLineEdit>(*form, "edremark2")->isEnabled());
+  EXPECT_FALSE(Find<QLineEdit>(*form, "edremark3")->isEnabled());
+  EXPECT_NE(form->windowTitle().indexOf(U("平推式（191mm*112mm）")), -1);
+}
+
+TEST_F(FrmServInvZMTYTest, ButtonsOpenTheirFormsByName) {
+  struct Case {
+    const char* button;
+    const char* form;
+    bool closesForm;
+  } const cases[] = {{"btnYJ", "TFrm_InvInfo", false},  {"btnKp", "TFrm_RecordDTL", false},
+                     {"btnFp", "TFrm_FeiPiao", false},  {"BtnClose", "TFrm_PrintSetup", false},
+                     {"btnProd", "TFrm_ProdItem", false}, {"btnInv", "TFrm_Invoice", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    auto form = Show();
+    m_reopened = 0;
+    ScriptedUi script;
+    script.QueueForm([](QDialog&) { return static_cast<int>(QDialog::Accepted); });
+    Find<QPushButton>(*form, c.button)->click();
+    ASSERT_EQ(script.FormsShown().size(), 1u);
+    EXPECT_EQ(script.FormsShown()[0], c.form);
+    EXPECT_EQ(m_reopened, c.closesForm ? 1 : 0);
+    EXPECT_EQ(form->result() == QDialog::Rejected && !form->isVisible(), c.closesForm);
+  }
+}
+
+TEST_F(FrmServInvZMTYTest, PrintButtonRunsTheIssueSequence) {
+  auto form = Show();
+  Find<QPushButton>(*form, "BtnPrt")->click();
+  EXPECT_EQ(m_issued, 1);
+}
+
+TEST_F(FrmServInvZMTYTest, LeavingAnEditRunsItsRule) {
+  auto form = Show();
+  QApplication::setActiveWindow(form.get());
+  form->activateWindow();
+  auto* num = Find<QLineEdit>(*form, "ednum1");
+  auto* price = Find<QLineEdit>(*form, "edprice1");
+  num->setFocus();
+  QApplication::processEvents();
+  if (!num->hasFocus()) GTEST_SKIP() << "the offscreen platform gives no focus";
+  num->setText("4");
+  price->setFocus();
+  price->setText("2.5");
+  Find<QLineEdit>(*form, "edmoney1")->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "10");
+  EXPECT_EQ(Find<QLabel>(*form, "lbTotalMoney")->text(), "10.00");
+}
+
+}  // namespace

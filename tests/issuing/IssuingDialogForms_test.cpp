@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#include <fstream>
+
+#include "IssuingDataTest.h"
+#include "core/SessionState.h"
+#include "core/ui/UiSeam.h"
+#include "issuing/IssuingDialogs.h"
+#include "issuing/ui/FrmFindUser.h"
+#include "issuing/ui/FrmMoney1.h"
+#include "issuing/ui/FrmSelectType.h"
+#include "issuing/ui/SelectCode.h"
+#include "issuing/ui/frmZhekou.h"
+#include "text/Gbk.h"
+
+namespace {
+
+using desk::ui::Answer;
+using desk::ui::ScriptedUi;
+using k7text::Gbk;
+using k7text::GbkToUtf8;
+
+template <typename W>
+W* Find(QWidget& form, const char* name) {
+  W* w = form.findChild<W*>(name);
+  EXPECT_NE(w, nullptr) << name;
+  return w;
+}
+
+TEST(FrmSelectType, ReturnsThePickedTradeTypeAndOperator) {
+  struct Case {
+    uint8_t collectorType;
+    uint8_t connType;
+    int pick;  // entry chosen before OK, -1 keep
+    Answer confirm;
+    bool isAccepted;
+    uint8_t tradeType;
+    uint8_t netConnType;
+  } const cases[] = {
+      {13, 3, -1, Answer::Ok, true, 13, 3},  // entry 10 shown, "网络二" selected
+      {0, 1, 8, Answer::Ok, true, 11, 2},
+      {0, 1, 8, Answer::Cancel, false, 0, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pick);
+    desk::CurTradeType = 99;
+    desk::TFrm_SelectType form({[&](uint8_t& t) { t = c.connType; return 0; },
+                                [&](uint8_t& t) { t = c.collectorType; return 0; }, "/nonexistent"});
+    ScriptedUi script;
+    script.QueueAnswer(Answer::Ok);  // the missing template picture
+    form.show();
+    auto* cbType = Find<QComboBox>(form, "CbType");
+    EXPECT_EQ(cbType->currentIndex(), desk::EntryOfTradeType(c.collectorType));
+    EXPECT_EQ(Find<QRadioButton>(form, "rdType1")->isChecked(), c.connType > 2);
+    if (c.pick >= 0) {
+      script.QueueAnswer(Answer::Ok);
+      cbType->setCurrentIndex(c.pick);
+    }
+    script.QueueAnswer(c.confirm);
+    Find<QPushButton>(form, "btnOK")->click();
+    EXPECT_EQ(form.result() == QDialog::Accepted, c.isAccepted);
+    EXPECT_EQ(desk::CurTradeType, c.isAccepted ? c.tradeType : c.collectorType);
+    EXPECT_EQ(desk::NetConnType, c.netConnType);
+    EXPECT_EQ(script.UnexpectedCount(), 0);
+    ASSERT_FALSE(script.Messages().empty());
+    EXPECT_EQ(GbkToUtf8(script.Messages().front().text), "该行业类型的发票模板不存在，请谨慎选择行业类型！");
+    EXPECT_NE(GbkToUtf8(script.Messages().back().text).find(desk::kTradeTypeChoices[cbType->currentIndex()].TextUtf8),
+              std::string::npos);
+  }
+}
+
+TEST(Tfrm_Zhekou, SwitchingKindResetsBothEdits) {
+  desk::ZhekouValues values;
+  {
+    desk::Tfrm_Zhekou form;
+    form.SetValuesOut(&values);
+    auto* edit1 = Find<QSpinBox>(form, "Edit1");
+    auto* edit2 = Find<QLineEdit>(form, "Edit2");
+    edit1->setValue(30);
+    Find<QRadioButton>(form, "RadioButton2")->click();
+    EXPECT_EQ(edit1->value(), 0);
+    EXPECT_FALSE(edit1->isEnabled());
+    EXPECT_TRUE(edit2->isEnabled());
+    edit2->setText("12.5");
+    EXPECT_EQ(form.DiscountKind(), 1);
+  }
+  EXPECT_EQ(values.rateText, "0");
+  EXPECT_EQ(values.allowanceText, "12.5");
+}
+
+TEST(TFrm_Money1, PhysicalNumberMustBeTheCurrentOne) {
+  desk::CurInvNo = "00000123";
+  desk::CurInvCode = "00000144001000000123";
+  desk::InvTotalMoney = 12.5;
+  struct Case {
+    bool isRollActivated;
+    const char* typed;
+    bool isAccepted;
+  } const cases[] = {{true, "123", true}, {true, "124", false}, {false, "", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    desk::RollActivated = c.isRollActivated;
+    desk::TFrm_Money1 form;
+    ScriptedUi script;
+    if (!c.isAccepted) script.QueueAnswer(Answer::Ok);
+    form.show();
+    EXPECT_EQ(Find<QLabel>(form, "lbMoney")->text(), "12.50");
+    EXPECT_EQ(Find<QLabel>(form, "lbInvNo")->text(), "001000000123");
+    auto* edit = Find<QLineEdit>(form, "edInvoiceNO");
+    EXPECT_EQ(edit->isVisible(), c.isRollActivated);
+    edit->setText(c.typed);
+    Find<QPushButton>(form, "btnOk")->click();
+    EXPECT_EQ(form.result() == QDialog::Accepted, c.isAccepted);
+    if (c.isRollActivated) {
+      EXPECT_EQ(edit->text(), desk::PadInvoiceNo(c.typed).c_str());
+    }
+    EXPECT_EQ(desk::RollActivated, c.isRollActivated && !c.isAccepted);
+    EXPECT_EQ(script.Messages().size(), c.isAccepted ? 0u : 1u);
+  }
+}
+
+class DialogDataTest : public k7test::IssuingDataTest {};
+
+TEST_F(DialogDataTest, SelectCodeReturnsTheChosenRowAndSearchesPadded) {
+  Exec("INSERT INTO Product_Item (Product_NO, Product_Name, Product_Price) VALUES ('000011', ?, 250)", {Gbk("饮料")});
+  Exec("INSERT INTO Product_Item (Product_NO, Product_Name, Product_Price) VALUES ('000012', ?, 1250)", {Gbk("餐费")});
+  desk::ProductNoWidth = 6;
+  ScriptedUi script;
+  script.QueueForm([](QDialog& form) {
+    auto* search = form.findChild<QLineEdit*>("edSearch");
+    search->setText("12");
+    emit search->returnPressed();
+    EXPECT_EQ(search->text(), "000012");
+    return static_cast<int>(QDialog::Accepted);
+  });
+  std::string v1, v2, v3;
+  ASSERT_TRUE(desk::ShowSelectCode(*m_dm, "Product_Item", {"Product_NO", "Product_Name", "Product_Price"},
+                                   {Gbk("商品编号"), Gbk("商品名称"), Gbk("单价")}, v1, v2, v3));
+  EXPECT_EQ(v1, "000012");
+  EXPECT_EQ(GbkToUtf8(v2), "餐费");
+  EXPECT_EQ(v3, "12.5");
+  // Names the tables do not define never reach a statement.
+  EXPECT_FALSE(desk::ShowSelectCode(*m_dm, "Product_Item; DROP TABLE Invoice", {"Product_NO"}, {"x"}, v1, v2, v3));
+  EXPECT_FALSE(desk::ShowSelectCode(*m_dm, "Product_Item", {"Product_NO FROM Invoice --"}, {"x"}, v1, v2, v3));
+  EXPECT_EQ(script.FormsShown().size(), 1u);
+}
+
+TEST_F(DialogDataTest, FindUserPicksImportsAndExports) {
+  Exec("INSERT INTO UserNameList (UserName, UserID) VALUES (?, '1')", {Gbk("乙公司")});
+  const std::string in = m_dir.File("in.txt");
+  const std::string out = m_dir.File("out.txt");
+  std::ofstream(in, std::ios::binary) << Gbk("甲公司\t110101\r\n");
+  std::string chosen;
+  {
+    desk::TFrm_FindUser form(*m_dm);
+    form.SetChosenOut(&chosen);
+    form.AskFilePath = [&](bool isSave) { return isSave ? out : in; };
+    ScriptedUi script;
+    form.show();
+    script.QueueAnswer(Answer::Yes);
+    script.QueueAnswer(Answer::Ok);
+    Find<QPushButton>(form, "BtnLoadRecord")->click();
+    ASSERT_EQ(script.Messages().size(), 2u);
+    EXPECT_EQ(GbkToUtf8(script.Messages()[1].text), "数据保存成功！共导入1条数据。");
+    ASSERT_EQ(form.Grid()->rowCount(), 2);
+    script.QueueAnswer(Answer::Yes);
+    script.QueueAnswer(Answer::Ok);
+    Find<QPushButton>(form, "FlatButton2")->click();
+    EXPECT_EQ(GbkToUtf8(script.Messages()[3].text), "数据保存成功！共导出2条数据。");
+    form.Grid()->setCurrentCell(0, 0);
+    Find<QPushButton>(form, "btnOk")->click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+  }
+  EXPECT_EQ(GbkToUtf8(chosen), "乙公司");
+  EXPECT_EQ(k7test::ReadFile(out), Gbk("乙公司\t1\r\n甲公司\t110101\r\n"));
+}
+
+}  // namespace
