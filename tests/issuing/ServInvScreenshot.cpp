@@ -1,0 +1,104 @@
+// Shows the general entry form with a filled invoice on the X display named
+// by DISPLAY and photographs its window with ImageMagick's import.
+// Usage: servinv_screenshot <data dir> <out.png>. Exit 0 when the picture was
+// written; 2 when the display's fonts cannot show the Chinese captions.
+#include <QApplication>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QProcess>
+#include <QWindow>
+
+#include <memory>
+#include <string>
+
+#include "commands/DateTime.h"
+#include "core/SessionState.h"
+#include "data/dmMain.h"
+#include "issuing/ui/FrmServInvZMTY.h"
+#include "text/Gbk.h"
+
+namespace {
+
+class NoPrompts : public desk::DataPrompts {
+ public:
+  bool AskOkCancel(const std::string&, const std::string&) override { return false; }
+  void Warn(const std::string&, const std::string&) override {}
+};
+
+void Fill(desk::TFrm_ServInvZMTY& form) {
+  struct Line {
+    const char* item;
+    const char* num;
+    const char* price;
+  } const lines[] = {{"餐费", "2", "125.5"}, {"饮料", "6", "8"}, {"打印纸", "1.5", "23.8"}};
+  form.findChild<QLineEdit*>("edPayUser")->setText(QString::fromUtf8("北河市东岸贸易有限公司"));
+  for (size_t i = 0; i < std::size(lines); ++i) {
+    const size_t n = i + 1;
+    const QString suffix = QString::number(n);
+    form.findChild<QComboBox*>("cbItem" + suffix)->setEditText(QString::fromUtf8(lines[i].item));
+    form.cbItemExit(n);
+    form.findChild<QLineEdit*>("ednum" + suffix)->setText(lines[i].num);
+    form.findChild<QLineEdit*>("edprice" + suffix)->setText(lines[i].price);
+    form.NumOrPriceExit(n, desk::LineField::Price);
+  }
+  form.findChild<QLineEdit*>("edRemark1")->setText(QString::fromUtf8("三月份会议餐费"));
+  form.findChild<QLineEdit*>("edPayee")->setText(QString::fromUtf8("张三"));
+  form.findChild<QLineEdit*>("edUserName")->setText(QString::fromUtf8("李四"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc < 3) return 1;
+  const std::string dir = argv[1];
+  NoPrompts prompts;
+  desk::TDm_Tax dm(dir + "/", prompts);
+  if (dm.DataModuleCreate() != 0) return 1;
+  dm.ExeSQL("INSERT INTO Tax_Item (TaxItemIndex, TaxItemNO, ItemCName) VALUES ('01', '0101', ?)",
+            {k7text::Gbk("餐饮业")});
+  dm.ExeSQL("INSERT INTO Product_Item (Product_NO, Product_Name, Product_Price, Prod_Unit) VALUES ('000001', ?, 12550, ?)",
+            {k7text::Gbk("餐费"), k7text::Gbk("份")});
+  dm.ExeSQL("INSERT INTO Product_Item (Product_NO, Product_Name, Product_Price, Prod_Unit) VALUES ('000002', ?, 800, ?)",
+            {k7text::Gbk("饮料"), k7text::Gbk("瓶")});
+
+  using namespace desk;
+  UserInfoLoaded = ReaderOpened = ReaderLinked = true;
+  RollPaperKind = 99;
+  InvLineCount = 6;
+  RegionTitle = k7text::Gbk("Zelmaro省北河市");
+  CurInvCode = "001000000123";
+  CurInvNo = "00000007";
+  CurrUserMacTime.MacNo = "000012345678901234";
+  CurrUserMacTime.TaxNo = "110101000000001";
+  CurrUserMacTime.CompName = k7text::Gbk("北河市测试商贸有限公司");
+  k7cmd::EncodeDate(2026, 12, 15, CurrUserMacTime.MacTime);
+  MainFormWidth = 1040;
+  MainFormHeight = 860;
+
+  ServInvDeps deps;
+  deps.DataRoot = dir;
+  deps.ReadTradeType = [](uint8_t& t) {
+    t = 3;
+    return 0;
+  };
+  deps.LoadUserMacInfo = [] { return true; };
+  TFrm_ServInvZMTY form(dm, deps);
+  form.show();
+  Fill(form);
+
+  // The captions must be drawn with real glyphs, not boxes.
+  const QFontMetrics metrics(form.font());
+  for (const char32_t ch : {U'发', U'票', U'金', U'额', U'壹'}) {
+    if (!metrics.inFontUcs4(ch)) return 2;
+  }
+  // Wait until the server has mapped and drawn the window.
+  for (int i = 0; i < 200 && !(form.windowHandle() && form.windowHandle()->isExposed()); ++i) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 25);
+  const int status =
+      QProcess::execute("import", {"-window", QString::number(form.winId()), QString::fromLocal8Bit(argv[2])});
+  return status == 0 ? 0 : 1;
+}
