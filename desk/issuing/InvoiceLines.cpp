@@ -256,8 +256,16 @@ RuleResult InvoiceLines::MoneyExit(size_t n) {
       const double price = ValueOf(line.Price);
       if (price != 0) {
         const std::string num = FixedDecimal(std::fabs(amount / price), NumberDecimals);
+        // The derived quantity goes to the collector like a typed one and
+        // must fit its field as well.
         if (ValueOf(num) > kMaxQuantity) {
           result.MessageGbk = k7text::Gbk("数量不能大于167772.15！");
+          result.Focus = LineField::Money;
+          result.IsStopped = true;
+          return result;
+        }
+        if (!QuantityFitsField(ShortestDecimal(ValueOf(num)))) {
+          result.MessageGbk = k7text::Gbk("数量的有效位数超出范围，请减少数量的小数位数！");
           result.Focus = LineField::Money;
           result.IsStopped = true;
           return result;

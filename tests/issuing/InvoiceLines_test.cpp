@@ -148,6 +148,26 @@ TEST_F(InvoiceLinesTest, MoneyFirstEntryDerivesTheOtherColumn) {
     EXPECT_EQ(lines.Line(1).Price, c.priceAfter);
     EXPECT_EQ(lines.Line(1).Money, c.moneyAfter);
   }
+  // A derived quantity that the collector cannot carry is refused as well.
+  struct Refused {
+    const char* price;
+    const char* money;
+    const char* message;
+  } const refused[] = {
+      {"0.01", "2000", "数量不能大于167772.15！"},
+      {"7", "12000", "数量的有效位数超出范围，请减少数量的小数位数！"},  // 1714.2857
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.money);
+    Modes(false, true, false, 4);
+    InvoiceLines lines;
+    lines.Line(1).Price = r.price;
+    lines.Line(1).Money = r.money;
+    const auto result = lines.MoneyExit(1);
+    EXPECT_EQ(GbkToUtf8(result.MessageGbk), r.message);
+    EXPECT_EQ(lines.Line(1).Num, "0");
+    EXPECT_FALSE(result.HasTotals);
+  }
   // In money-first mode the quantity and price exits leave the amount alone.
   Modes(false, true, false, 4);
   m_lines.Line(1).Num = "2";
