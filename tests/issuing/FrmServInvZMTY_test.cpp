@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -258,6 +259,52 @@ TEST_F(FrmServInvZMTYTest, LeavingAnEditRunsItsRule) {
   QApplication::processEvents();
   EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "10");
   EXPECT_EQ(Find<QLabel>(*form, "lbTotalMoney")->text(), "10.00");
+}
+
+TEST_F(FrmServInvZMTYTest, ClearAsksOnlyWhenTheCollectorIsLinked) {
+  struct Case {
+    bool isTest;
+    bool isLinked;
+    Answer answer;
+    const char* message;
+    bool isCleared;
+  } const cases[] = {
+      {false, true, Answer::Yes, "您确认清空旧的输入项，开新发票么？？？", true},
+      {false, true, Answer::No, "您确认清空旧的输入项，开新发票么？？？", false},
+      {true, false, Answer::Yes, "您确认清空旧的输入项，开新发票么？？？", true},
+      {false, false, Answer::Ok, "串口尚未初始化或未联机，请先打开串口！", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    desk::TestInvoiceMode = c.isTest;
+    desk::ReaderLinked = c.isLinked;
+    auto form = Show();
+    Find<QLineEdit>(*form, "edmoney1")->setText("5");
+    ScriptedUi script;
+    script.QueueAnswer(c.answer);
+    Find<QPushButton>(*form, "BtnClear")->click();
+    ASSERT_EQ(script.Messages().size(), 1u);
+    EXPECT_EQ(GbkToUtf8(script.Messages()[0].text), c.message);
+    EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), c.isCleared ? "0" : "5");
+    // Test mode hides the side buttons and shows its box ticked.
+    EXPECT_EQ(Find<QWidget>(*form, "pBtn")->isVisible(), !c.isTest);
+    EXPECT_EQ(Find<QCheckBox>(*form, "ckPrtTest")->isVisible(), c.isTest);
+    EXPECT_EQ(Find<QCheckBox>(*form, "ckPrtTest")->isChecked(), c.isTest);
+  }
+  desk::TestInvoiceMode = false;
+}
+
+TEST_F(FrmServInvZMTYTest, EmptyPayerBecomesPrivatePerson) {
+  auto form = Show();
+  auto* payer = Find<QLineEdit>(*form, "edPayUser");
+  payer->setText("  ");
+  form->edPayUserExit();
+  EXPECT_EQ(payer->text(), U("个人"));
+  EXPECT_EQ(payer->toolTip(), U("个人"));
+  // The full-width punctuation row of GBK cannot be typed.
+  QString text = U("甲公司。");
+  int position = 0;
+  EXPECT_EQ(payer->validator()->validate(text, position), QValidator::Invalid);
 }
 
 }  // namespace
