@@ -8,6 +8,9 @@
 #include <QSpinBox>
 #include <QTableWidget>
 
+#include <QImage>
+
+#include <filesystem>
 #include <fstream>
 
 #include "IssuingDataTest.h"
@@ -125,6 +128,21 @@ TEST(TFrm_Money1, PhysicalNumberMustBeTheCurrentOne) {
     EXPECT_EQ(desk::RollActivated, c.isRollActivated && !c.isAccepted);
     EXPECT_EQ(script.Messages().size(), c.isAccepted ? 0u : 1u);
   }
+}
+
+TEST(FrmSelectType, ShowsTheTemplatePictureOfTheTradeType) {
+  k7test::TempDir dir;
+  std::filesystem::create_directories(dir.Path() / "jpg");
+  QImage picture(40, 30, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  ASSERT_TRUE(picture.save(QString::fromStdString((dir.Path() / "jpg" / "13.jpg").string()), "JPG"));
+  desk::TFrm_SelectType form({[](uint8_t& t) { t = 1; return 0; }, [](uint8_t& t) { t = 13; return 0; },
+                              dir.Path().string()});
+  ScriptedUi script;
+  form.show();
+  EXPECT_EQ(form.PictureShown(), 13);
+  EXPECT_EQ(Find<QComboBox>(form, "CbType")->currentIndex(), 10);
+  EXPECT_TRUE(script.Messages().empty());
 }
 
 class DialogDataTest : public k7test::IssuingDataTest {};
