@@ -42,6 +42,11 @@ UserNoCheck CheckUserNoText(std::string_view text, std::string& padded) {
   return UserNoCheck::Ok;
 }
 
+std::string OperatorPwdToStore(const OperatorSaveInput& input, const std::string& currentStored) {
+  if (input.isPass1Untouched) return currentStored;
+  return StoredOperatorPwd(input.pass1);
+}
+
 std::string OperatorRefusalText(OperatorRefusal refusal) {
   switch (refusal) {
     case OperatorRefusal::None: return {};

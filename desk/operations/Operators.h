@@ -48,6 +48,11 @@ struct OperatorSaveInput {
   bool isPass1Untouched = false;  // Pass1 still shows the mask of the stored password
 };
 
+// The OperatorPwd to store once the checks passed: the row's stored form
+// while Pass1 still shows its mask, else the stored form of what was typed
+// (empty, that is Null, for an empty password).
+std::string OperatorPwdToStore(const OperatorSaveInput& input, const std::string& currentStored);
+
 enum class OperatorRefusal { None, NameEmpty, UserNoEmpty, UserNoRange, UserNoDuplicate, NameDuplicate, PasswordMismatch };
 
 // The message of a refusal (GBK); empty for None.
