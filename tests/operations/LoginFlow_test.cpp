@@ -278,6 +278,34 @@ TEST_F(LoginFlowTest, FailedCardReadStopsTheLoginWithItsText) {
   EXPECT_FALSE(m_view.LastInfo().empty());
 }
 
+TEST_F(LoginFlowTest, FirstUsbAdapterReplacesTheDeliveredPortOne) {
+  const struct {
+    const char* configured;
+    const char* listed;
+    const char* port;
+  } kCases[] = {{"1", "COM5", "5"}, {"3", "COM5", "3"}, {"1", "com1", "1"}};
+  m_services.ports = {};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.configured) + " " + c.listed);
+    m_settings.Write(settings::kCommPort, c.configured);
+    login::ComPortNo = c.configured;
+    m_services.ports = {c.listed};
+    m_flow.ConnectCollector();
+    EXPECT_EQ(login::ComPortNo, c.port);
+    EXPECT_EQ(m_settings.Read(settings::kCommPort), c.port);
+  }
+}
+
+TEST_F(LoginFlowTest, UnfinishedFirmwareUpgradeIsRepeatedFirst) {
+  m_settings.Write(settings::kUpdateSuccess, 0);
+  Show();
+  m_flow.ConnectCollector();
+  EXPECT_EQ(m_services.upgrades, 1);
+  ASSERT_FALSE(m_view.boxes.empty());
+  EXPECT_EQ(m_view.boxes[0].text,
+            k7text::Gbk("采集器软件上次升级未成功。 \r系统将自动进入升级界面，请勿切断采集器的电源！"));
+}
+
 TEST(DetailPending, TwoDaysByTheCollectorClockMakeDetailsPending) {
   const double issued = 45000.25;
   const struct {
