@@ -117,6 +117,7 @@ void TFrm_UserLogin::BtnOKClick() {
     case LoginFlow::OkResult::ConnectFailed: return;
     case LoginFlow::OkResult::ProgramEnds:
       m_isProgramEnding = true;
+      if (OnProgramEnding) OnProgramEnding();
       reject();
       return;
     case LoginFlow::OkResult::LoggedIn: break;

@@ -9,6 +9,8 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <functional>
+
 #include "core/Settings.h"
 #include "operations/LoginFlow.h"
 
@@ -36,6 +38,7 @@ class TFrm_UserLogin : public QDialog, private LoginView {
   // True after the sequence asked the program to end (firmware too old, an
   // update installed): the caller ends the program without a main window.
   bool IsProgramEnding() const { return m_isProgramEnding; }
+  std::function<void()> OnProgramEnding;
 
   void BtnOKClick();
 
