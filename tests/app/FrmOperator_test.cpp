@@ -165,6 +165,7 @@ TEST_F(FrmOperatorTest, EmptyPasswordInBothBoxesStoresNull) {
 }
 
 TEST_F(FrmOperatorTest, RowWithTwoFlagsShowsTheLastTwoUnchecked) {
+  m_form->reject();  // closing the form closes its table
   ASSERT_EQ(m_dm.ExeSQL("UPDATE Operator SET OperatorRight = '-1;-1;'"), 1);
   Tfrm_Operator form(m_dm);
   form.show();
