@@ -41,6 +41,9 @@ constexpr char kDefaultCollectionServerAddress[] = "127.0.0.1";
 // The same for the production and the training tax server.
 constexpr char kDefaultTaxServerAddress[] = "127.0.0.1";
 
+// The backup folder below the data root unless [BackUp] BackupDir names one.
+constexpr char kDefaultBackupDirName[] = "TellmarBakDir";
+
 namespace settings {
 
 constexpr SettingsFileId kUser = SettingsFileId::UserFile;
@@ -102,6 +105,10 @@ constexpr TextSetting kTrainingServerPort{kUser, "TaxServer", "TrainingPort", "8
 
 // [BackUp]
 constexpr TextSetting kRestoreDir{kUser, "BackUp", "RestoreDir", ""};
+// Folder that holds one backup-database folder per fiscal card; empty means
+// kDefaultBackupDirName under the data root. It must lie outside the program
+// directory's own files so that a reinstall leaves it.
+constexpr TextSetting kBackupDir{kUser, "BackUp", "BackupDir", ""};
 
 // K7Desk.ini: never written by the program, never logged.
 constexpr SettingsFileId kProgram = SettingsFileId::Program;

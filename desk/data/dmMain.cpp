@@ -5,6 +5,7 @@
 
 #include "core/SendLog.h"
 #include "core/Settings.h"
+#include "data/PrintLayouts.h"
 #include "text/Gbk.h"
 
 namespace desk {
@@ -91,6 +92,7 @@ int TDm_Tax::OpenMain() {
   const std::string key = Settings(m_dataRoot).Read(settings::kDatabasePassword);
   int rc = m_main.Open(m_dbPath, key, true);
   if (rc == db::kDbOk) rc = db::CreateOrUpgrade(m_main, db::MainTables());
+  if (rc == db::kDbOk) rc = db::AddDefaultPrintLayouts(m_main);
   if (rc != db::kDbOk) {
     m_errorText = k7text::Gbk("主数据库无法打开：") + m_dbPath + "\r\n" + m_main.LastError().text;
     m_main.Close();

@@ -20,6 +20,11 @@ TDateTime Jan(unsigned day) { return ToDateTime(SimDate(2008, 1, day)); }
 
 class DeclarationExportsTest : public k7test::SimCollectorTest {
  protected:
+  void SetUp() override {
+    SimCollectorTest::SetUp();
+    StartBlankOn(SimDate(2008, 1, 31));
+  }
+
   // A collector registered on 1 January 2008 with a roll in use and
   // invoices on the 3rd, the 10th (two, one of them red-letter) and the 20th;
   // today is the 31st.
@@ -39,10 +44,10 @@ class DeclarationExportsTest : public k7test::SimCollectorTest {
                   {10, SimInvoiceKind::RedLetter, 1, 1000},
                   {20, SimInvoiceKind::Void, 1, 0}};
     for (const Issue& i : issues) {
-      s.today = SimDate(2008, 1, i.day);
+      SetToday(SimDate(2008, 1, i.day));
       ASSERT_TRUE(k7sim::IssueOnCurrentRoll(m_sim->Device(), i.kind, i.item, i.fen));
     }
-    s.today = SimDate(2008, 1, 31);
+    SetToday(SimDate(2008, 1, 31));
   }
 };
 
@@ -250,7 +255,7 @@ TEST_P(DeclarationExportsTest, CardWritesVerificationAndSettings) {
     const char* name;
     std::function<int()> call;
     int status;
-    std::function<bool(const k7sim::SimTaxControlState&)> effect;
+    std::function<bool(const k7sim::SimDevice&)> effect;
   } cases[] = {
       {"unfinished declaration write",
        [] {
@@ -258,8 +263,9 @@ TEST_P(DeclarationExportsTest, CardWritesVerificationAndSettings) {
          int rc = GetRewriteFlag(0, flag);
          return rc == 0 ? flag : rc;
        },
-       1, [](const auto& s) { return s.rewritePending[0] == 1; }},
-      {"cancel it", [] { return CancelRewrite(0); }, 0, [](const auto& s) { return s.rewritePending[0] == 0; }},
+       1, [](const auto& d) { return d.taxControl.rewritePending[0] == 1; }},
+      {"cancel it", [] { return CancelRewrite(0); }, 0,
+       [](const auto& d) { return d.taxControl.rewritePending[0] == 0; }},
       {"no unfinished audit write",
        [] {
          uint8_t flag = 9;
@@ -269,29 +275,35 @@ TEST_P(DeclarationExportsTest, CardWritesVerificationAndSettings) {
        0, [](const auto&) { return true; }},
       {"kind 2", [] { return CancelRewrite(2); }, -13, [](const auto&) { return true; }},
       {"audit data", [] { return WriteCheckData(Jan(1), Jan(31), "A1B2"); }, 0,
-       [](const auto& s) { return k7text::BytesToHex(s.checkData) == "A1B2"; }},
-      {"details", [] { return ReportDtl(Jan(1), Jan(31), 0); }, 0, [](const auto& s) { return s.detailWrites == 1; }},
+       [](const auto& d) { return k7text::BytesToHex(d.taxControl.checkData) == "A1B2"; }},
+      {"details", [] { return ReportDtl(Jan(1), Jan(31), 0); }, 0,
+       [](const auto& d) { return d.taxControl.detailWrites == 1; }},
       {"month", [] { return ReportMonth(Jan(31)); }, 0, [](const auto&) { return true; }},
-      {"temporary declaration", [] { return ZeroReport(); }, 0, [](const auto& s) { return s.zeroReports == 1; }},
+      {"temporary declaration", [] { return ZeroReport(); }, 0,
+       [](const auto& d) { return d.taxControl.zeroReports == 1; }},
       {"print totals", [] { return PrtTotalNum(Jan(31)); }, 0,
-       [](const auto& s) { return s.printedTotals.size() == 1 && s.printedTotals[0] == SimDate(2008, 1, 31); }},
-      {"monitoring update", [] { return UpdateCtl(); }, 0, [](const auto& s) { return s.controlUpdates == 1; }},
-      {"verified", [] { return SetYanjiuOK(); }, 0, [](const auto& s) { return s.verified; }},
+       [](const auto& d) {
+         const auto& printed = d.taxControl.printedTotals;
+         return printed.size() == 1 && printed[0] == SimDate(2008, 1, 31);
+       }},
+      {"monitoring update", [] { return UpdateCtl(); }, 0,
+       [](const auto& d) { return d.taxControl.controlUpdates == 1; }},
+      {"verified", [] { return SetYanjiuOK(); }, 0, [](const auto& d) { return d.taxControl.verified; }},
       {"verification time", [at] { return SetYanjiuDateTime(at); }, 0,
-       [](const auto& s) { return s.yanjiuDateTime == "20080430134507"; }},
+       [](const auto& d) { return d.taxControl.yanjiuDateTime == "20080430134507"; }},
       {"second verification time", [at] { return SetYJDateTime(at + 1); }, 0,
-       [](const auto& s) { return s.yjDateTime == "20080501134507"; }},
-      {"single-invoice limit", [] { return SetMacXE(123456); }, 0, [](const auto& s) { return s.invLimitFen == 123456; }},
-      {"negative limit", [] { return SetMacXE(-5); }, -13, [](const auto& s) { return s.invLimitFen == 123456; }},
+       [](const auto& d) { return d.taxControl.yjDateTime == "20080501134507"; }},
+      {"single-invoice limit", [] { return SetMacXE(123456); }, 0, [](const auto& d) { return d.invMoney == 123456; }},
+      {"negative limit", [] { return SetMacXE(-5); }, -13, [](const auto& d) { return d.invMoney == 123456; }},
       {"new name", [] { return SetReName(k7text::Gbk("  新名称有限公司  ")); }, 0,
-       [](const auto& s) { return s.taxpayerName == k7text::Gbk("新名称有限公司"); }},
+       [](const auto& d) { return d.compNameGbk == k7text::Gbk("新名称有限公司"); }},
       {"blank name", [] { return SetReName("    "); }, -13,
-       [](const auto& s) { return s.taxpayerName == k7text::Gbk("新名称有限公司"); }},
+       [](const auto& d) { return d.compNameGbk == k7text::Gbk("新名称有限公司"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.call(), c.status);
-    EXPECT_TRUE(c.effect(Device()));
+    EXPECT_TRUE(c.effect(m_sim->Device()));
   }
 
   Device().userCardPresent = false;

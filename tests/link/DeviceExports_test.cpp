@@ -9,6 +9,7 @@
 #include "FakeHid.h"
 #include "K7K8Link.h"
 #include "PtyCollector.h"
+#include "SimCollectorFixture.h"
 #include "TempDir.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
@@ -19,9 +20,8 @@ using k7sim::CollectorSim;
 using k7sim::Reply;
 using k7sim::Script;
 
-enum class Link { Serial, Hid };
+using k7test::Link;
 
-constexpr int kPort = 3;
 constexpr uint8_t kEchoCmd = 0x7E;  // a command the tests give their own handler
 
 std::string Hex(std::string_view bytes) { return k7text::BytesToHex(bytes); }
@@ -38,39 +38,16 @@ TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
 
 constexpr double kOneSecond = 1.0 / 86400.0;
 
-class DeviceExportsTest : public ::testing::TestWithParam<Link> {
+class DeviceExportsTest : public k7test::SimLinkTest {
  protected:
   void SetUp() override {
-    m_root = std::make_unique<k7test::DataRoot>(m_dir.Path());
-    m_sim = std::make_unique<CollectorSim>();
+    k7test::SimLinkTest::SetUp();
     m_sim->On(kEchoCmd, [](const k7sim::Request&, k7sim::SimDevice&) { return Reply::Ok(); });
-    if (GetParam() == Link::Serial) {
-      m_pty = std::make_unique<k7sim::PtyCollector>(*m_sim);
-      ASSERT_TRUE(m_pty->IsOpen());
-      ::setenv(("K7_COM" + std::to_string(kPort)).c_str(), m_pty->SlavePath().c_str(), 1);
-      ASSERT_EQ(SetCommType(0), 0);
-      ASSERT_TRUE(InitReader(kPort));
-      CloseReader();
-    } else {
-      m_bus = std::make_shared<k7sim::FakeHidBus>(*m_sim);
-      K7K8Link_SetHidBackend(m_bus);
-      ASSERT_EQ(SetCommType(1), 0);
-      ASSERT_TRUE(InitReader(0));
-    }
     ASSERT_EQ(SetTimeOut(5000), 0);
   }
 
-  void TearDown() override {
-    SetCommType(0);
-    K7K8Link_SetHidBackend(nullptr);
-    ::unsetenv(("K7_COM" + std::to_string(kPort)).c_str());
-    m_pty.reset();
-  }
-
-  bool IsSerial() const { return GetParam() == Link::Serial; }
   int LinkPacketSize() const { return IsSerial() ? 60000 : 8192; }
   k7sim::SimDevice& Device() { return m_sim->Device(); }
-  std::string Log() const { return k7text::GbkToUtf8(k7test::ReadFile(m_dir.File("W730Log.Txt"))); }
   size_t RequestsReceived() const { return m_sim->Received().size(); }
   k7sim::Request LastRequest() const { return m_sim->Received().back(); }
 
@@ -80,12 +57,6 @@ class DeviceExportsTest : public ::testing::TestWithParam<Link> {
     EXPECT_EQ(PortCheck(kEchoCmd, frame, answer), 0);
     return LastRequest().packetPayloadBytes;
   }
-
-  k7test::TempDir m_dir;
-  std::unique_ptr<k7test::DataRoot> m_root;
-  std::unique_ptr<CollectorSim> m_sim;
-  std::unique_ptr<k7sim::PtyCollector> m_pty;
-  std::shared_ptr<k7sim::FakeHidBus> m_bus;
 };
 
 TEST_P(DeviceExportsTest, LoginRecordCarriesTheCollectorsCardTaxpayerAndMachine) {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "K7K8Link.h"
-#include "SimLinkFixture.h"
+#include "SimCollectorFixture.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 
@@ -126,6 +126,16 @@ void ExpectReadsBack(const TrecordIn& in, const TInvPrtData& out, bool extended)
 
 class IssueTest : public k7test::SimLinkTest {
  protected:
+  // The collector clock held at a known time, so issue times are known: each
+  // invoice or void moves a held clock on a minute.
+  void SetUp() override {
+    SimLinkTest::SetUp();
+    k7sim::HoldClock(m_sim->Device(), std::chrono::sys_days{std::chrono::year{2024} / 3 / 9} + std::chrono::hours{12} +
+                                          std::chrono::minutes{15} + std::chrono::seconds{45});
+  }
+
+  uint32_t NextNo() { return k7sim::CurrentRoll(m_sim->Device())->nextNo; }
+
   TInvPrtData ReadBack(const std::string& number) {
     TInvDatas data;
     EXPECT_EQ(GetInvByNo(number, number, "123456789012", data), 0);
@@ -143,8 +153,11 @@ TEST_P(IssueTest, GeneralInvoiceIsIssuedAndReadsBackFieldForField) {
   EXPECT_DOUBLE_EQ(out.InvDateTime, DateTime(2024, 3, 9, 12, 15, 45));
   EXPECT_EQ(out.InvCode, kRollCode);
   EXPECT_EQ(out.InvNo, "501");
-  EXPECT_EQ(out.CompName, m_sim->Device().issueCompNameGbk);
-  EXPECT_EQ(m_sim->Device().issueNextNo, 502u);
+  // The taxpayer and card are the ones the device data reads give.
+  EXPECT_EQ(out.CompName, m_sim->Device().compNameGbk);
+  EXPECT_EQ(out.TaxNo, m_sim->Device().taxNo);
+  EXPECT_EQ(out.CardNo, k7text::BytesToHex(m_sim->Device().cardNo));
+  EXPECT_EQ(NextNo(), 502u);
 
   TInvPrtData back = ReadBack("501");
   EXPECT_EQ(back.InvNo, "00000501");
@@ -163,7 +176,7 @@ TEST_P(IssueTest, MotorVehicleInvoiceCarriesItsExtendedPartBothWays) {
   TrecordOut out;
   ASSERT_EQ(WriteRecord(in, out), 0);
   EXPECT_EQ(out.CheckCode, CheckCode(501, 1, 15005000));
-  EXPECT_EQ(m_sim->Device().issueNextNo, 502u);
+  EXPECT_EQ(NextNo(), 502u);
 
   TInvPrtData back = ReadBack("501");
   EXPECT_EQ(back.TradeType, "6");
@@ -201,7 +214,7 @@ TEST_P(IssueTest, VoidedBlankNumberIsListedUntilTheVoidPointPassesIt) {
   ASSERT_EQ(InvalidRegistry("501", "admin", checkCode, voidTime), 0);
   EXPECT_EQ(checkCode, CheckCode(501, 3, 0));
   EXPECT_DOUBLE_EQ(voidTime, DateTime(2024, 3, 9, 12, 15, 45));
-  EXPECT_EQ(m_sim->Device().issueNextNo, 502u);
+  EXPECT_EQ(NextNo(), 502u);
 
   TInvPrtData back = ReadBack("501");
   EXPECT_EQ(back.InvKind, "03");
@@ -265,9 +278,10 @@ TEST_P(IssueTest, ReadBackFollowsTheCollectorsMarksAndDates) {
   std::string checkCode;
   TDateTime at = 0;
   ASSERT_EQ(InvalidRegistry("504", "admin", checkCode, at), 0);
-  m_sim->Device().invoices[0].declared = true;
-  m_sim->Device().invoices[0].verified = true;
-  m_sim->Device().invoices[1].verified = true;
+  std::vector<k7sim::SimInvoice>& invoices = m_sim->Device().taxControl.invoices;
+  invoices[0].declared = true;
+  invoices[0].verified = true;
+  invoices[1].verified = true;
 
   TInvDatas data;
   ASSERT_EQ(GetNotRepInv(data), 0);

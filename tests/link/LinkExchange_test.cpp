@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "CollectorSim.h"
+#include "SimCollectorFixture.h"
 #include "FakeHid.h"
 #include "K7K8Link.h"
 #include "PtyCollector.h"
@@ -17,9 +18,8 @@ using k7sim::CollectorSim;
 using k7sim::Reply;
 using k7sim::Script;
 
-enum class Link { Serial, Hid };
+using k7test::Link;
 
-constexpr int kPort = 3;
 constexpr uint8_t kEchoCmd = 0x7E;  // a command the tests give their own handler
 
 std::string Hex(std::string_view bytes) { return k7text::BytesToHex(bytes); }
@@ -30,44 +30,13 @@ std::string Digest(std::string_view payload) {
 }
 
 // One simulated collector per test, reached over the link under test.
-class LinkTest : public ::testing::TestWithParam<Link> {
+class LinkTest : public k7test::SimLinkTest {
  protected:
   void SetUp() override {
-    m_root = std::make_unique<k7test::DataRoot>(m_dir.Path());
-    m_sim = std::make_unique<CollectorSim>();
+    k7test::SimLinkTest::SetUp();
     // Answers the request's size and CRC, which fit any answer.
     m_sim->On(kEchoCmd, [](const k7sim::Request& r, k7sim::SimDevice&) { return Reply::Ok(Digest(r.payload)); });
-    if (GetParam() == Link::Serial) {
-      m_pty = std::make_unique<k7sim::PtyCollector>(*m_sim);
-      ASSERT_TRUE(m_pty->IsOpen());
-      ::setenv(("K7_COM" + std::to_string(kPort)).c_str(), m_pty->SlavePath().c_str(), 1);
-      ASSERT_EQ(SetCommType(0), 0);
-      ASSERT_TRUE(InitReader(kPort));
-      CloseReader();
-    } else {
-      m_bus = std::make_shared<k7sim::FakeHidBus>(*m_sim);
-      K7K8Link_SetHidBackend(m_bus);
-      ASSERT_EQ(SetCommType(1), 0);
-      ASSERT_TRUE(InitReader(0));
-    }
-    ASSERT_EQ(SetTimeOut(2000), 0);
   }
-
-  void TearDown() override {
-    SetCommType(0);
-    K7K8Link_SetHidBackend(nullptr);
-    ::unsetenv(("K7_COM" + std::to_string(kPort)).c_str());
-    m_pty.reset();
-  }
-
-  bool IsSerial() const { return GetParam() == Link::Serial; }
-  std::string Log() const { return k7text::GbkToUtf8(k7test::ReadFile(m_dir.File("W730Log.Txt"))); }
-
-  k7test::TempDir m_dir;
-  std::unique_ptr<k7test::DataRoot> m_root;
-  std::unique_ptr<CollectorSim> m_sim;
-  std::unique_ptr<k7sim::PtyCollector> m_pty;
-  std::shared_ptr<k7sim::FakeHidBus> m_bus;
 };
 
 TEST_P(LinkTest, HandshakeAnswersZero) {
@@ -194,8 +163,7 @@ TEST_P(LinkTest, SigningDataAndPinsNeverReachTheLog) {
   EXPECT_NE(log.find("发送数据：1B104600"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLinks, LinkTest, ::testing::Values(Link::Serial, Link::Hid),
-                         [](const auto& info) { return info.param == Link::Serial ? "Serial" : "Hid"; });
+INSTANTIATE_TEST_SUITE_P(BothLinks, LinkTest, ::testing::Values(Link::Serial, Link::Hid), k7test::LinkName);
 
 // ---- serial only ----
 

@@ -20,7 +20,13 @@ THandoutInvoice Roll(const char* code, const char* first, const char* last, cons
   return THandoutInvoice{code, first, last, mac, "", ""};
 }
 
-class RollExportsTest : public k7test::SimCollectorTest {};
+class RollExportsTest : public k7test::SimCollectorTest {
+ protected:
+  void SetUp() override {
+    SimCollectorTest::SetUp();
+    StartBlankOn(k7test::SimDate(2026, 12, 15));
+  }
+};
 
 // The workstation's login against a collector holding two rolls: link set-up,
 // handshake, the current number, the roll list both ways, a roll taken into
@@ -69,7 +75,7 @@ TEST_P(RollExportsTest, LoginScriptReadsAndManagesTheRolls) {
   EXPECT_EQ(all.Items[0].InvCode, kCodeA);
 
   ASSERT_TRUE(k7sim::IssueOnCurrentRoll(m_sim->Device(), SimInvoiceKind::Normal, 1, 12000));
-  Device().today += std::chrono::days{2};
+  SetToday(k7test::SimDate(2026, 12, 17));
   ASSERT_TRUE(k7sim::IssueOnCurrentRoll(m_sim->Device(), SimInvoiceKind::RedLetter, 1, 2000));
   ASSERT_TRUE(k7sim::IssueOnCurrentRoll(m_sim->Device(), SimInvoiceKind::Void, 1, 0));
   ASSERT_EQ(GetCurrInvNO(invNo, invCode), 0);
@@ -210,14 +216,14 @@ TEST_P(RollExportsTest, RegistrationAndMachineSettings) {
 
   ASSERT_EQ(SetNetInv(kRollA), 0);
   ASSERT_EQ(ClearAndSetMacNO("1234567890123456"), 0);
-  EXPECT_EQ(k7text::BytesToHex(Device().machineNo), "1234567890123456");
+  EXPECT_EQ(k7text::BytesToHex(m_sim->Device().macNo), "1234567890123456");
   EXPECT_TRUE(Device().rolls.empty());
   EXPECT_FALSE(Device().registered);
 
   ASSERT_EQ(SetUserNo("200"), 0);
   EXPECT_EQ(Device().userNo, 200);
   ASSERT_EQ(SetMakeDate(k7test::ToDateTime(k7test::SimDate(2008, 4, 30)) + 0.5), 0);
-  EXPECT_EQ(Device().makeDate, k7test::SimDate(2008, 4, 30));
+  EXPECT_EQ(m_sim->Device().makeDate, "20080430");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, RollExportsTest, ::testing::Values(Link::Serial, Link::Hid), k7test::LinkName);

@@ -46,17 +46,28 @@ class SimCollectorTest : public ::testing::TestWithParam<Link> {
     m_pty.reset();
   }
 
-  void Connect() {
+  void Connect(int timeOutMs = 5000) {
     ASSERT_EQ(SetCommType(IsSerial() ? 0 : 1), 0);
     ASSERT_TRUE(InitReader(kPort));
     CloseReader();
-    ASSERT_EQ(SetTimeOut(5000), 0);
+    ASSERT_EQ(SetTimeOut(timeOutMs), 0);
   }
 
   bool IsSerial() const { return GetParam() == Link::Serial; }
   static std::string PortVariable() { return "K7_COM" + std::to_string(kPort); }
   std::string Log() const { return k7text::GbkToUtf8(ReadFile(m_dir.File("W730Log.Txt"))); }
   k7sim::SimTaxControlState& Device() { return m_sim->Device().taxControl; }
+
+  // The simulator starts ready to issue; tests of registration, rolls and
+  // declarations start from a collector fresh from the factory instead, its
+  // clock held so the days they count are known.
+  void StartBlankOn(k7sim::SimDay day) {
+    k7sim::ResetToBlankCollector(m_sim->Device());
+    SetToday(day);
+  }
+  // The collector clock, held at the start of `day`: the tax-control day
+  // follows it.
+  void SetToday(k7sim::SimDay day) { k7sim::HoldClock(m_sim->Device(), day); }
 
   // The command codes the collector received, in order.
   std::vector<uint8_t> Commands() const {
@@ -70,6 +81,24 @@ class SimCollectorTest : public ::testing::TestWithParam<Link> {
   std::unique_ptr<k7sim::CollectorSim> m_sim;
   std::unique_ptr<k7sim::PtyCollector> m_pty;
   std::shared_ptr<k7sim::FakeHidBus> m_bus;
+};
+
+// The same, with the link set up before every test.
+class SimLinkTest : public SimCollectorTest {
+ protected:
+  void SetUp() override {
+    SimCollectorTest::SetUp();
+    Connect(2000);
+  }
+
+  // The collector is registered for a trade type, and the library has read it.
+  void UseTradeType(uint8_t typeByte) {
+    m_sim->Device().tradeTypeSet = false;
+    ASSERT_EQ(SetTradeType(typeByte), 0);
+    uint8_t read = 0xEE;
+    ASSERT_EQ(GetTradeType(read), 0);
+    ASSERT_EQ(read, typeByte);
+  }
 };
 
 inline std::string LinkName(const ::testing::TestParamInfo<Link>& info) {

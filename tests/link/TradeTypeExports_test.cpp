@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "K7K8Link.h"
-#include "SimLinkFixture.h"
+#include "SimCollectorFixture.h"
 
 namespace {
 
@@ -38,6 +38,7 @@ class TradeTypeTest : public k7test::SimLinkTest {
 };
 
 TEST_P(TradeTypeTest, TradeTypeIsTakenOnceAndReadBack) {
+  k7sim::ResetToBlankCollector(m_sim->Device());
   ASSERT_EQ(SetTradeType(0x146), 0);  // only the low byte goes
   uint8_t typeByte = 0;
   ASSERT_EQ(GetTradeType(typeByte), 0);

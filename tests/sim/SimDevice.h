@@ -13,8 +13,10 @@
 
 namespace k7sim {
 
-// What the simulated collector remembers between commands. Each command
-// family keeps its own part here.
+// What the simulated collector remembers between commands. It is one
+// collector: every command family reads and sets the same rolls, invoices,
+// taxpayer, card and clock, so what one command sets is what the others
+// answer. Each value lives in one place only.
 
 // ---- Rolls, registration, declaration, monitoring and signing ----
 using SimDay = std::chrono::sys_days;
@@ -36,13 +38,29 @@ struct SimRoll {
 
 enum class SimInvoiceKind : uint8_t { Normal = 1, RedLetter = 2, Void = 3 };
 
+// Every invoice the collector recorded, whichever command recorded it: the
+// issuing commands, the void of a blank number, or a test standing in for
+// them. Day records, period reports, roll totals and the read-backs all count
+// from this one list.
 struct SimInvoice {
-  std::string code;
+  std::string code;  // 20 digits: the roll's code
   uint32_t number = 0;
-  SimDay day;
+  std::chrono::sys_seconds issuedAt;  // collector clock, a civil time without zone
   SimInvoiceKind kind = SimInvoiceKind::Normal;
-  uint8_t taxItem = 1;  // tax item index, 1..255
+  // The simulator files the whole amount under the tax item of the first
+  // line: an invoice mixing tax items shows in the day records and period
+  // reports under that one item.
+  uint8_t taxItem = 1;  // 1..255
   uint32_t amountFen = 0;
+  uint32_t oldNumber = 0;  // red-letter: the original's number
+  uint8_t tradeType = 0;   // the trade type (low six bits) it was issued under
+  // The invoice as requested, from the payer's length byte on, in the order
+  // the read-back returns it. Empty for an invoice no request carried.
+  std::string body;
+  bool declared = false;
+  bool verified = false;
+
+  SimDay Day() const { return std::chrono::floor<std::chrono::days>(issuedAt); }
 };
 
 struct SimPeriodReport {
@@ -52,15 +70,16 @@ struct SimPeriodReport {
   bool onUserCard = false;
 };
 
+// A value-initialised state is a collector fresh from the factory: not
+// registered, no rolls, no invoices. The simulator starts from
+// StartingTaxControl() instead. The taxpayer, the limits and the next
+// declaration date, the machine number and production date, and the card's
+// PIN are the device block's (SimDevice), which these commands set and check.
 struct SimTaxControlState {
-  SimDay today = SimDay{std::chrono::year{2026} / 12 / 15};
   bool userCardPresent = true;
   bool registered = false;
   std::optional<SimDay> registeredOn;
-  std::string machineNo;  // the bytes ClearAndSetMacNO gave
   uint8_t userNo = 0;
-  std::string taxpayerName;  // GBK bytes, as SetReName gave them
-  std::optional<SimDay> makeDate;
 
   std::vector<SimRoll> rolls;
   std::optional<size_t> currentRoll;  // index into rolls
@@ -72,11 +91,6 @@ struct SimTaxControlState {
   std::optional<SimDay> nextPeriodBegin;  // unset: the first invoice's day
 
   std::string cardKey = std::string(kTestCardKey);
-  std::string userPin = std::string("\x12\x34\x56\x78", 4);
-  SimDay nextTaxDate = SimDay{std::chrono::year{2027} / 1 / 15};
-  uint32_t invLimitFen = 1000000;
-  uint32_t totalLimitFen = 50000000;
-  uint32_t retLimitFen = 5000000;
   std::string ctlInfo;  // the 37 bytes SetCtlInfo wrote last
   std::optional<SimDay> ctlInfoDay;
   std::array<uint8_t, 2> rewritePending = {0, 0};  // user card, audit card
@@ -90,13 +104,31 @@ struct SimTaxControlState {
   uint32_t controlUpdates = 0;
 };
 
+// The code of the two rolls the simulator starts with.
+inline constexpr char kStartRollCode[] = "00000000123456789012";
+
+// A collector ready to issue: registered at the start of its card's
+// validity, roll 501-600 in use from its first number, roll 601-700 held.
+inline SimTaxControlState StartingTaxControl() {
+  SimTaxControlState s;
+  s.registered = true;
+  s.registeredOn = SimDay{std::chrono::year{2026} / 1 / 1};
+  s.rolls.push_back({kStartRollCode, 501, 600, 0, 0, 0, true, 501});
+  s.rolls.push_back({kStartRollCode, 601, 700});
+  s.currentRoll = 0;
+  return s;
+}
+
 struct SimDevice {
   std::string softVersion = "1160";  // the workstation asks for 1100 or later
   uint32_t handshakes = 0;
 
-  SimTaxControlState taxControl;
+  SimTaxControlState taxControl = StartingTaxControl();
   // ---- device and card data; self-tests, card, firmware ----
-  // Byte fields hold the bytes the collector answers; texts are GBK.
+  // Byte fields hold the bytes the collector answers; texts are GBK. The
+  // taxpayer and card (cardNo, compNameGbk, taxNo) are also what an issued
+  // invoice answers; the limits and nextTaxDate are what the monitoring
+  // data sets; cardPin is the PIN the declaration writes check.
   struct TaxItem {
     uint8_t index = 0;
     uint32_t number = 0;
@@ -113,17 +145,23 @@ struct SimDevice {
   std::string taxNo = "110105600000001";
   std::string stationNo = std::string("\x11\x01\x05\x00", 4);
   uint8_t reportType = 1;
-  std::string nextTaxDate = "20270115";
+  std::string nextTaxDate = "20270115";  // YYYYMMDD
   uint32_t invMoney = 10000000;     // fen: 100,000.00 yuan a single invoice
   uint32_t totalMoney = 500000000;  // fen
   uint32_t retTolMoney = 10000000;  // fen
   uint32_t extMoney1 = 0;
   uint32_t extMoney2 = 0;
   bool userInfoHasExtMoney2 = true;  // older collectors answer 277 bytes
-  std::string macNo = std::string("\x00\x00\x00\x00\x20\x26\x00\x01", 8);
-  // The collector's clock runs from what it was last set to.
+  std::string macNo = std::string("\x00\x00\x00\x00\x20\x26\x00\x01", 8);  // ClearAndSetMacNO sets it
+  // The collector's one clock, a civil time without zone: it dates invoices
+  // and voids and gives the tax-control day. It runs from what it was last
+  // set to, clockOffsetSec ahead of the host's local clock. A held clock
+  // (clockHeldAt set) stands still instead and moves only when it is set or
+  // the collector records an invoice or a void, a minute each; tests hold it
+  // to see known times.
   int64_t clockOffsetSec = 0;  // collector clock minus the host's local clock
-  std::string makeDate = "20250601";
+  std::optional<std::chrono::sys_seconds> clockHeldAt;
+  std::string makeDate = "20250601";  // YYYYMMDD; SetMakeDate sets it
   std::string macVer = "K7-COLLECTOR V1.60";  // 18 bytes
   std::string macText = "SIMULATED DEVICE";
   std::vector<TaxItem> taxItems = {
@@ -160,34 +198,14 @@ struct SimDevice {
   std::string charLibrary;
 
   // ---- Issuing, voiding and invoice read-back ----
+  // The rolls, the invoices and the taxpayer are those above; this block
+  // keeps what only these commands use.
+  // The simulator starts with trade type 0 taken: general invoices in the
+  // plain layout.
   uint8_t tradeTypeByte = 0;   // low six bits the trade type, top bits 01 the extended layout
-  bool tradeTypeSet = false;   // a collector takes its trade type once
-  std::string issueCardNo = std::string("\x12\x34\x56\x78\x9A\xBC\xDE\xF0", 8);
-  std::string issueCompNameGbk = "SIM TAXPAYER";
-  std::string issueTaxNo = "91110000123456789X";
-  std::string issueRollCode = "00000000123456789012";  // 20 digits: the roll in use
-  uint32_t issueNextNo = 501;   // the next blank number of that roll
-  uint32_t issueLastNo = 600;
-  // The collector's clock; every invoice it records moves it on a minute.
-  std::chrono::sys_seconds issueClock = std::chrono::sys_days{std::chrono::year{2024} / 3 / 9} +
-                                        std::chrono::hours{12} + std::chrono::minutes{15} + std::chrono::seconds{45};
-  struct Invoice {
-    std::string codeDigits;   // 20 digits
-    uint32_t number = 0;
-    uint8_t kind = 1;         // 1 ordinary, 2 red-letter, 3 void
-    uint32_t amountFen = 0;
-    uint32_t oldNumber = 0;   // red-letter: the original's number
-    std::chrono::sys_seconds issuedAt;
-    uint8_t tradeType = 0;
-    // The invoice as requested, from the payer's length byte on, in the
-    // order the read-back returns it.
-    std::string body;
-    bool declared = false;
-    bool verified = false;
-  };
-  std::vector<Invoice> invoices;
+  bool tradeTypeSet = true;    // a collector takes its trade type once
   struct VoidEntry {
-    std::string codeDigits;
+    std::string code;  // 20 digits
     uint32_t number = 0;
     std::chrono::sys_seconds at;
   };
@@ -195,9 +213,30 @@ struct SimDevice {
   std::vector<uint32_t> printed;    // numbers the collector was told to print
 };
 
-// Issues the next number of the roll in use, as the issuing commands do.
-// False when no roll is in use or it is used up.
-bool IssueOnCurrentRoll(SimDevice& device, SimInvoiceKind kind, uint8_t taxItem, uint32_t amountFen);
+// The collector clock now.
+std::chrono::sys_seconds CollectorNow(const SimDevice& device);
+// The tax-control day: the collector clock's date.
+SimDay CollectorToday(const SimDevice& device);
+// Sets the collector clock; a held clock stays held at the new time.
+void SetCollectorClock(SimDevice& device, std::chrono::sys_seconds at);
+// Holds the clock at `at` (see SimDevice::clockHeldAt).
+void HoldClock(SimDevice& device, std::chrono::sys_seconds at);
+// The time to record an event at; a held clock moves on a minute after it.
+std::chrono::sys_seconds TakeClockTick(SimDevice& device);
+
+// The roll in use, or null.
+SimRoll* CurrentRoll(SimDevice& device);
+// True when a roll is in use and has a blank number left.
+bool CanIssue(const SimDevice& device);
+// Records the next number of the roll in use at the collector clock, as the
+// issuing commands do, and moves the roll on. Null when no roll is in use or
+// it is used up.
+SimInvoice* IssueOnCurrentRoll(SimDevice& device, SimInvoiceKind kind, uint8_t taxItem, uint32_t amountFen);
+
+// Makes the collector one fresh from the factory: not registered, no rolls,
+// no invoices or voids, no trade type taken. The taxpayer, card, clock and
+// machine data stay.
+void ResetToBlankCollector(SimDevice& device);
 
 // The tax-control code the simulated collector gives an invoice: the number
 // and kind in the first half, the amount in the second, so tests can tell

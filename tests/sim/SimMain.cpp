@@ -3,7 +3,8 @@
 //
 //   k7sim-collector [--state FILE]
 //
-// It starts as an initialised collector with one taxpayer and its tax items.
+// It starts as an initialised collector ready to issue: one taxpayer and its
+// tax items, registered, trade type 0 taken, one roll in use and one held.
 // With --state it reads its state from FILE when the file exists and writes
 // it back after every request, so the next run finds the same collector.
 

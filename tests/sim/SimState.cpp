@@ -59,12 +59,89 @@ StateField NumberField(const char* key, T SimDevice::*member) {
           }};
 }
 
+// Lists in a value: entries separated by ";", their fields by ",". Byte fields
+// are hex, so neither separator appears inside a field.
+std::vector<std::string> Split(std::string_view text, char separator) {
+  std::vector<std::string> parts;
+  if (text.empty()) return parts;
+  std::stringstream all{std::string(text)};
+  std::string part;
+  while (std::getline(all, part, separator)) parts.push_back(part);
+  if (text.back() == separator) parts.emplace_back();
+  return parts;
+}
+
+std::string Join(const std::vector<std::string>& parts, char separator) {
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) out += (i == 0 ? "" : std::string(1, separator)) + parts[i];
+  return out;
+}
+
+template <class T>
+bool ParseInto(std::string_view text, T& out) {
+  uint64_t n = 0;
+  if (!ParseUnsigned(text, std::numeric_limits<T>::max(), n)) return false;
+  out = static_cast<T>(n);
+  return true;
+}
+
+bool ParseFlag(std::string_view text, bool& out) {
+  if (text != "0" && text != "1") return false;
+  out = text == "1";
+  return true;
+}
+
+bool ParseTime(std::string_view text, std::chrono::sys_seconds& out) {
+  int64_t n = 0;
+  if (!ParseSigned(text, n)) return false;
+  out = std::chrono::sys_seconds{std::chrono::seconds{n}};
+  return true;
+}
+
+std::string TimeText(std::chrono::sys_seconds t) { return std::to_string(t.time_since_epoch().count()); }
+
+bool ParseDigits(std::string_view text, size_t digits, std::string& out) {
+  if (text.size() != digits || k7text::CheckDigitText(text) != 0) return false;
+  out = std::string(text);
+  return true;
+}
+
+// A list of records, each saved and loaded by its own pair of functions;
+// `list` reaches the list in a device, const or not.
+template <class T, class List>
+StateField ListField(const char* key, List list,
+                     std::function<std::vector<std::string>(const T&)> save,
+                     std::function<bool(const std::vector<std::string>&, T&)> load) {
+  return {key,
+          [list, save](const SimDevice& d) {
+            std::vector<std::string> entries;
+            for (const T& item : list(d)) entries.push_back(Join(save(item), ','));
+            return Join(entries, ';');
+          },
+          [list, load](SimDevice& d, std::string_view v) {
+            std::vector<T> items;
+            for (const std::string& entry : Split(v, ';')) {
+              T item;
+              if (!load(Split(entry, ','), item)) return false;
+              items.push_back(std::move(item));
+            }
+            list(d) = std::move(items);
+            return true;
+          }};
+}
+
+constexpr auto Rolls = [](auto& d) -> auto& { return d.taxControl.rolls; };
+constexpr auto Invoices = [](auto& d) -> auto& { return d.taxControl.invoices; };
+constexpr auto Voids = [](auto& d) -> auto& { return d.voidList; };
+
 }  // namespace
 
 std::vector<StateField> StateFields() {
   std::vector<StateField> fields;
   AppendLinkStateFields(fields);
   AppendDeviceStateFields(fields);
+  AppendTaxControlStateFields(fields);
+  AppendIssueStateFields(fields);
   return fields;
 }
 
@@ -96,6 +173,19 @@ void AppendDeviceStateFields(std::vector<StateField>& fields) {
   fields.push_back(NumberField("connType", &SimDevice::connType));
   fields.push_back(NumberField("macStatus", &SimDevice::macStatus));
   fields.push_back(NumberField("clockOffsetSec", &SimDevice::clockOffsetSec));
+  // Empty: the clock runs; else the time it is held at.
+  fields.push_back({"clockHeldAt",
+                    [](const SimDevice& d) { return d.clockHeldAt ? TimeText(*d.clockHeldAt) : std::string(); },
+                    [](SimDevice& d, std::string_view v) {
+                      if (v.empty()) {
+                        d.clockHeldAt.reset();
+                        return true;
+                      }
+                      std::chrono::sys_seconds t;
+                      if (!ParseTime(v, t)) return false;
+                      d.clockHeldAt = t;
+                      return true;
+                    }});
   fields.push_back(NumberField("firmwareLoads", &SimDevice::firmwareLoads));
 
   // Tax items: "index,number,rate,hex name,hex English name" separated by ";".
@@ -155,6 +245,105 @@ void AppendDeviceStateFields(std::vector<StateField>& fields) {
                     }});
 }
 
+void AppendTaxControlStateFields(std::vector<StateField>& fields) {
+  fields.push_back({"registered", [](const SimDevice& d) { return std::string(d.taxControl.registered ? "1" : "0"); },
+                    [](SimDevice& d, std::string_view v) { return ParseFlag(v, d.taxControl.registered); }});
+  // Registration day as days since 1970; empty when never registered.
+  fields.push_back({"registeredOn",
+                    [](const SimDevice& d) {
+                      const auto& on = d.taxControl.registeredOn;
+                      return on ? std::to_string(on->time_since_epoch().count()) : std::string();
+                    },
+                    [](SimDevice& d, std::string_view v) {
+                      if (v.empty()) {
+                        d.taxControl.registeredOn.reset();
+                        return true;
+                      }
+                      int64_t n = 0;
+                      if (!ParseSigned(v, n)) return false;
+                      d.taxControl.registeredOn = SimDay{std::chrono::days{n}};
+                      return true;
+                    }});
+  // Rolls: "code,first,last,roll bytes,property,trade type,started,next,uploaded to".
+  fields.push_back(ListField<SimRoll>(
+      "rolls", Rolls,
+      [](const SimRoll& r) {
+        return std::vector<std::string>{r.code,
+                                        std::to_string(r.beginNo),
+                                        std::to_string(r.endNo),
+                                        std::to_string(r.mac),
+                                        std::to_string(r.property),
+                                        std::to_string(r.tradeType),
+                                        r.started ? "1" : "0",
+                                        std::to_string(r.nextNo),
+                                        std::to_string(r.uploadedTo)};
+      },
+      [](const std::vector<std::string>& p, SimRoll& r) {
+        return p.size() == 9 && ParseDigits(p[0], 20, r.code) && ParseInto(p[1], r.beginNo) &&
+               ParseInto(p[2], r.endNo) && ParseInto(p[3], r.mac) && ParseInto(p[4], r.property) &&
+               ParseInto(p[5], r.tradeType) && ParseFlag(p[6], r.started) && ParseInto(p[7], r.nextNo) &&
+               ParseInto(p[8], r.uploadedTo) && r.beginNo <= r.endNo;
+      }));
+  // The index of the roll in use among the rolls; empty when none is.
+  fields.push_back({"currentRoll",
+                    [](const SimDevice& d) {
+                      const auto& at = d.taxControl.currentRoll;
+                      return at ? std::to_string(*at) : std::string();
+                    },
+                    [](SimDevice& d, std::string_view v) {
+                      if (v.empty()) {
+                        d.taxControl.currentRoll.reset();
+                        return true;
+                      }
+                      size_t at = 0;
+                      if (!ParseInto(v, at)) return false;
+                      d.taxControl.currentRoll = at;
+                      return true;
+                    }});
+  // Invoices: "code,number,issued at,kind,tax item,amount,original number,
+  // trade type,hex body,declared,verified".
+  fields.push_back(ListField<SimInvoice>(
+      "invoices", Invoices,
+      [](const SimInvoice& i) {
+        return std::vector<std::string>{i.code,
+                                        std::to_string(i.number),
+                                        TimeText(i.issuedAt),
+                                        std::to_string(static_cast<int>(i.kind)),
+                                        std::to_string(i.taxItem),
+                                        std::to_string(i.amountFen),
+                                        std::to_string(i.oldNumber),
+                                        std::to_string(i.tradeType),
+                                        k7text::BytesToHex(i.body),
+                                        i.declared ? "1" : "0",
+                                        i.verified ? "1" : "0"};
+      },
+      [](const std::vector<std::string>& p, SimInvoice& i) {
+        uint8_t kind = 0;
+        bool ok = p.size() == 11 && ParseDigits(p[0], 20, i.code) && ParseInto(p[1], i.number) &&
+                  ParseTime(p[2], i.issuedAt) && ParseInto(p[3], kind) && kind >= 1 && kind <= 3 &&
+                  ParseInto(p[4], i.taxItem) && ParseInto(p[5], i.amountFen) && ParseInto(p[6], i.oldNumber) &&
+                  ParseInto(p[7], i.tradeType) && k7text::HexToBytes(p[8], i.body) && ParseFlag(p[9], i.declared) &&
+                  ParseFlag(p[10], i.verified);
+        i.kind = static_cast<SimInvoiceKind>(kind);
+        return ok;
+      }));
+}
+
+void AppendIssueStateFields(std::vector<StateField>& fields) {
+  fields.push_back(NumberField("tradeType", &SimDevice::tradeTypeByte));
+  fields.push_back({"tradeTypeSet", [](const SimDevice& d) { return std::string(d.tradeTypeSet ? "1" : "0"); },
+                    [](SimDevice& d, std::string_view v) { return ParseFlag(v, d.tradeTypeSet); }});
+  // Voids not yet past the void point: "code,number,at".
+  fields.push_back(ListField<SimDevice::VoidEntry>(
+      "voidList", Voids,
+      [](const SimDevice::VoidEntry& v) {
+        return std::vector<std::string>{v.code, std::to_string(v.number), TimeText(v.at)};
+      },
+      [](const std::vector<std::string>& p, SimDevice::VoidEntry& v) {
+        return p.size() == 3 && ParseDigits(p[0], 20, v.code) && ParseInto(p[1], v.number) && ParseTime(p[2], v.at);
+      }));
+}
+
 std::string SaveDeviceText(const SimDevice& device) {
   std::string out;
   for (const StateField& f : StateFields()) {
@@ -180,7 +369,9 @@ bool LoadDeviceText(std::string_view text, SimDevice& device) {
       if (!k7text::HexToBytes(std::string_view(line).substr(eq + 1), value) || !f.load(device, value)) return false;
     }
   }
-  return true;
+  // Every handler indexes the rolls with the roll in use.
+  const SimTaxControlState& s = device.taxControl;
+  return !s.currentRoll || *s.currentRoll < s.rolls.size();
 }
 
 bool SaveDeviceFile(const SimDevice& device, const std::string& path) {

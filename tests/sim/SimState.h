@@ -25,9 +25,12 @@ struct StateField {
 std::vector<StateField> StateFields();
 void AppendLinkStateFields(std::vector<StateField>& fields);
 void AppendDeviceStateFields(std::vector<StateField>& fields);
+void AppendTaxControlStateFields(std::vector<StateField>& fields);
+void AppendIssueStateFields(std::vector<StateField>& fields);
 
 std::string SaveDeviceText(const SimDevice& device);
-// false when a known key holds a value it refuses; the fields read before
+// false when a known key holds a value it refuses, or the values read do not
+// make one collector (a roll in use that is not held); the fields read before
 // stay set.
 bool LoadDeviceText(std::string_view text, SimDevice& device);
 

@@ -43,6 +43,76 @@ TEST(SimState, ACollectorChangedByItsCommandsIsTheSameAfterSaveAndLoad) {
   EXPECT_EQ(loaded.handshakes, 12u);
 }
 
+// A collector that issued, voided and took its trade type comes back with
+// the same rolls, invoices (bodies and marks included), voids and clock.
+TEST(SimState, RollsInvoicesAndTradeTypeAreTheSameAfterSaveAndLoad) {
+  k7test::TempDir dir;
+  SimDevice changed;
+  k7sim::ResetToBlankCollector(changed);
+  changed.tradeTypeByte = 0x46;
+  changed.tradeTypeSet = true;
+  changed.taxControl.registered = true;
+  changed.taxControl.registeredOn = k7sim::SimDay{std::chrono::year{2008} / 1 / 1};
+  changed.taxControl.rolls.push_back({"00000144001000000123", 1, 2, 0x2F, 1, 6, true, 1, 0});
+  changed.taxControl.rolls.push_back({"00000144001000000124", 3, 100});
+  changed.taxControl.currentRoll = 0;
+  k7sim::HoldClock(changed, std::chrono::sys_days{std::chrono::year{2008} / 1 / 3} + std::chrono::hours{9});
+  k7sim::SimInvoice* issued = k7sim::IssueOnCurrentRoll(changed, k7sim::SimInvoiceKind::RedLetter, 5, 4294967295u);
+  ASSERT_NE(issued, nullptr);
+  issued->oldNumber = 77;
+  issued->body = std::string("\x00;,=\n\xFF", 6);
+  issued->verified = true;
+  ASSERT_NE(k7sim::IssueOnCurrentRoll(changed, k7sim::SimInvoiceKind::Void, 1, 0), nullptr);
+  changed.voidList.push_back({"00000144001000000123", 2, k7sim::CollectorNow(changed)});
+  ASSERT_TRUE(k7sim::SaveDeviceFile(changed, dir.File("collector.state")));
+
+  SimDevice loaded;
+  ASSERT_TRUE(k7sim::LoadDeviceFile(dir.File("collector.state"), loaded));
+  EXPECT_EQ(loaded.tradeTypeByte, 0x46);
+  EXPECT_TRUE(loaded.tradeTypeSet);
+  EXPECT_TRUE(loaded.taxControl.registered);
+  EXPECT_EQ(loaded.taxControl.registeredOn, changed.taxControl.registeredOn);
+  EXPECT_EQ(loaded.clockHeldAt, changed.clockHeldAt);
+  ASSERT_EQ(loaded.taxControl.rolls.size(), 2u);
+  EXPECT_EQ(loaded.taxControl.currentRoll, 0u);
+  const k7sim::SimRoll& roll = loaded.taxControl.rolls[0];
+  EXPECT_EQ(roll.code, "00000144001000000123");
+  EXPECT_EQ(roll.mac, 0x2Fu);
+  EXPECT_EQ(roll.tradeType, 6);
+  EXPECT_TRUE(roll.IsUsedUp());
+  EXPECT_FALSE(loaded.taxControl.rolls[1].started);
+  ASSERT_EQ(loaded.taxControl.invoices.size(), 2u);
+  const k7sim::SimInvoice& red = loaded.taxControl.invoices[0];
+  EXPECT_EQ(red.number, 1u);
+  EXPECT_EQ(red.issuedAt, changed.taxControl.invoices[0].issuedAt);
+  EXPECT_EQ(red.kind, k7sim::SimInvoiceKind::RedLetter);
+  EXPECT_EQ(red.taxItem, 5);
+  EXPECT_EQ(red.amountFen, 4294967295u);
+  EXPECT_EQ(red.oldNumber, 77u);
+  EXPECT_EQ(red.tradeType, 6);
+  EXPECT_EQ(red.body, issued->body);
+  EXPECT_TRUE(red.verified);
+  EXPECT_FALSE(red.declared);
+  EXPECT_EQ(loaded.taxControl.invoices[1].kind, k7sim::SimInvoiceKind::Void);
+  ASSERT_EQ(loaded.voidList.size(), 1u);
+  EXPECT_EQ(loaded.voidList[0].number, 2u);
+  EXPECT_EQ(loaded.voidList[0].at, changed.voidList[0].at);
+}
+
+// A blank collector saved is blank when loaded over the starting one.
+TEST(SimState, ABlankCollectorStaysBlank) {
+  SimDevice blank;
+  k7sim::ResetToBlankCollector(blank);
+  SimDevice loaded;
+  ASSERT_TRUE(k7sim::LoadDeviceText(k7sim::SaveDeviceText(blank), loaded));
+  EXPECT_TRUE(loaded.taxControl.rolls.empty());
+  EXPECT_FALSE(loaded.taxControl.currentRoll);
+  EXPECT_FALSE(loaded.taxControl.registered);
+  EXPECT_FALSE(loaded.taxControl.registeredOn);
+  EXPECT_FALSE(loaded.tradeTypeSet);
+  EXPECT_FALSE(loaded.clockHeldAt);
+}
+
 TEST(SimState, MissingFileIsAFreshCollectorAndUnknownKeysAreIgnored) {
   k7test::TempDir dir;
   SimDevice device;
@@ -62,6 +132,13 @@ TEST(SimState, RefusedValuesFailTheLoad) {
       {"a value that is no hex", "taxNo=XYZ\n"},
       {"a tax item without its rate", Line("taxItems", "1,2")},
       {"a sub-account beyond two bytes", Line("subAccounts", "1,70000")},
+      {"a roll code of 19 digits", Line("rolls", "0000014400100000012,1,2,0,0,0,1,1,0")},
+      {"a roll whose first number is above its last", Line("rolls", "00000144001000000123,5,2,0,0,0,0,0,0")},
+      {"a roll in use the collector does not hold", Line("rolls", "") + Line("currentRoll", "0")},
+      {"an invoice of kind 4", Line("invoices", "00000144001000000123,1,0,4,1,0,0,0,,0,0")},
+      {"an invoice body that is no hex", Line("invoices", "00000144001000000123,1,0,1,1,0,0,0,XY,0,0")},
+      {"a trade type mark of 2", Line("tradeTypeSet", "2")},
+      {"a void without its time", Line("voidList", "00000144001000000123,1")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

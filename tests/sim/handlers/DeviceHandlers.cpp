@@ -44,16 +44,8 @@ std::string TextField(std::string_view text, size_t widthBytes) {
 
 int Num(std::string_view digits, size_t pos, size_t len) { return std::stoi(std::string(digits.substr(pos, len))); }
 
-// The collector's clock as seconds since 1970 of a naive civil time.
-int64_t HostLocalSeconds() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  return static_cast<int64_t>(now) + local.tm_gmtoff;
-}
-
 std::tm CollectorClock(const SimDevice& d) {
-  std::time_t t = static_cast<std::time_t>(HostLocalSeconds() + d.clockOffsetSec);
+  std::time_t t = static_cast<std::time_t>(CollectorNow(d).time_since_epoch().count());
   std::tm tm{};
   ::gmtime_r(&t, &tm);
   return tm;
@@ -77,7 +69,7 @@ bool SetClock(SimDevice& d, int year, int month, int day, int hour, int minute, 
   tm.tm_sec = second;
   std::time_t t = ::timegm(&tm);
   if (tm.tm_mday != day) return false;  // timegm moved an impossible day on
-  d.clockOffsetSec = static_cast<int64_t>(t) - HostLocalSeconds();
+  SetCollectorClock(d, std::chrono::sys_seconds{std::chrono::seconds{static_cast<int64_t>(t)}});
   return true;
 }
 

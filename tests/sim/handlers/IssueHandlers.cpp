@@ -1,7 +1,7 @@
 // The collector's side of issuing, voiding, invoice read-back and the
-// trade-type byte. It keeps each invoice as it was requested and builds the
-// read-back records from that, so a written invoice reads back field for
-// field.
+// trade-type byte. Invoices go onto the roll in use and into the one invoice
+// list the tax-control commands count from; each keeps its request body, so a
+// written invoice reads back field for field.
 
 #include <cstdio>
 
@@ -14,7 +14,7 @@ namespace {
 using namespace std::chrono;
 
 constexpr uint32_t kErrNoData = 0x00340000;       // nothing in the range asked for
-constexpr uint32_t kErrRollUsedUp = 0x00250000;   // no blank number left
+constexpr uint32_t kErrRollUsedUp = 0x00250000;   // no roll in use, or no blank number left on it
 constexpr uint32_t kErrNoSuchInvoice = 0x00870000;
 constexpr uint32_t kErrTradeTypeSet = 0x00AD0000;
 constexpr size_t kLineBytes = 171;
@@ -128,26 +128,28 @@ std::string Padded(std::string_view text, size_t bytes, char fill) {
   return out;
 }
 
-const SimDevice::Invoice* FindInvoice(const SimDevice& d, std::string_view code, uint32_t number) {
-  for (const SimDevice::Invoice& inv : d.invoices) {
-    if (inv.codeDigits == code && inv.number == number) return &inv;
+uint8_t KindByte(const SimInvoice& inv) { return static_cast<uint8_t>(inv.kind); }
+
+const SimInvoice* FindInvoice(const SimDevice& d, std::string_view code, uint32_t number) {
+  for (const SimInvoice& inv : d.taxControl.invoices) {
+    if (inv.code == code && inv.number == number) return &inv;
   }
   return nullptr;
 }
 
 // One invoice as the read-back returns it: its 37-byte head, the body as
 // requested, and a closing byte.
-std::string RecordOf(const SimDevice::Invoice& inv) {
-  auto [first, second] = SimCheckCode(inv.number, inv.kind, inv.amountFen);
+std::string RecordOf(const SimInvoice& inv) {
+  auto [first, second] = SimCheckCode(inv.number, KindByte(inv), inv.amountFen);
   std::string r = Be(PackedTime(inv.issuedAt), 4);
   r += Bcd(Digits(inv.number, 8));
-  r += static_cast<char>(inv.kind);
+  r += static_cast<char>(KindByte(inv));
   r += Be(inv.amountFen, 4);
   r += Be(first, 4) + Be(second, 4);
-  r += inv.kind == 2 ? Bcd(Digits(inv.oldNumber, 8)) : std::string(4, '\0');
+  r += inv.kind == SimInvoiceKind::RedLetter ? Bcd(Digits(inv.oldNumber, 8)) : std::string(4, '\0');
   r += Bcd(Digits(CivilOf(inv.issuedAt).second, 2));
   r += static_cast<char>(inv.tradeType);
-  r += Bcd(inv.codeDigits);
+  r += Bcd(inv.code);
   r += inv.body;
   r += '\0';
   return r;
@@ -157,7 +159,7 @@ template <class Pick>
 Reply Records(const SimDevice& d, Pick pick) {
   std::string records;
   size_t count = 0;
-  for (const SimDevice::Invoice& inv : d.invoices) {
+  for (const SimInvoice& inv : d.taxControl.invoices) {
     if (!pick(inv)) continue;
     records += RecordOf(inv);
     ++count;
@@ -171,20 +173,6 @@ bool DateRange(const Request& r, int& from, int& to) {
   from = std::stoi(BcdDigits(r.payload.substr(0, 4)));
   to = std::stoi(BcdDigits(r.payload.substr(4, 4)));
   return true;
-}
-
-SimDevice::Invoice& Record(SimDevice& d, uint8_t kind, uint32_t amountFen, std::string body) {
-  SimDevice::Invoice inv;
-  inv.codeDigits = d.issueRollCode;
-  inv.number = d.issueNextNo++;
-  inv.kind = kind;
-  inv.amountFen = amountFen;
-  inv.issuedAt = d.issueClock;
-  inv.tradeType = d.tradeTypeByte & 0x3F;
-  inv.body = std::move(body);
-  d.issueClock += minutes{1};
-  d.invoices.push_back(std::move(inv));
-  return d.invoices.back();
 }
 
 Reply Issue(const Request& r, SimDevice& d, bool redLetter) {
@@ -214,25 +202,28 @@ Reply Issue(const Request& r, SimDevice& d, bool redLetter) {
   } else if (c.Left() > 1) {
     return Reply::Er(kErrBadRequest);
   }
-  if (d.issueNextNo > d.issueLastNo) return Reply::Er(kErrRollUsedUp);
+  if (!CanIssue(d)) return Reply::Er(kErrRollUsedUp);
 
   uint64_t amount = 0;
   for (size_t i = 0; i < lineCount; ++i) {
     amount += Cursor(std::string_view(lines).substr(i * kLineBytes + 85, 4)).Num(4);  // ItemMoney
   }
+  uint8_t taxItem = static_cast<uint8_t>(lines[84]);  // TaxItemIndex of the first line
 
   std::string body = static_cast<char>(customer.size()) + customer + Be(memoBytes, 2) + memo + texts +
                      static_cast<char>(lineCount) + userDtl + ext + lines;
-  SimDevice::Invoice& inv = Record(d, redLetter ? 2 : 1, static_cast<uint32_t>(amount), std::move(body));
+  SimInvoice& inv = *IssueOnCurrentRoll(d, redLetter ? SimInvoiceKind::RedLetter : SimInvoiceKind::Normal, taxItem,
+                                        static_cast<uint32_t>(amount));
   inv.oldNumber = oldNumber;
+  inv.body = std::move(body);
 
-  auto [first, second] = SimCheckCode(inv.number, inv.kind, inv.amountFen);
-  std::string out = d.issueCardNo;
-  out += Padded(d.issueCompNameGbk, 200, '\0');
-  out += Padded(d.issueTaxNo, 20, '\0');
+  auto [first, second] = SimCheckCode(inv.number, KindByte(inv), inv.amountFen);
+  std::string out = d.cardNo;
+  out += Padded(d.compNameGbk, 200, '\0');
+  out += Padded(d.taxNo, 20, '\0');
   out += Be(first, 4) + Be(second, 4);
   out += BcdDateTime(inv.issuedAt);
-  out += Bcd(inv.codeDigits);
+  out += Bcd(inv.code);
   out += Be(inv.number, 4);
   return Reply::Ok(out);
 }
@@ -242,14 +233,14 @@ Reply VoidBlank(const Request& r, SimDevice& d) {
   uint32_t number = static_cast<uint32_t>(c.Num(4));
   std::string op = c.Take(10);
   if (!c.Ok() || c.Left() != 0) return Reply::Er(kErrBadRequest);
+  if (!CanIssue(d)) return Reply::Er(kErrRollUsedUp);
   // Only the next blank number of the roll in use can be voided this way.
-  if (number != d.issueNextNo) return Reply::Er(kErrNoSuchInvoice);
-  if (d.issueNextNo > d.issueLastNo) return Reply::Er(kErrRollUsedUp);
-  std::string body = std::string(1, '\0') + std::string(2, '\0') + op + std::string(60, ' ') + std::string(1, '\0') +
-                     std::string(2, '\0') + (HasExtendedPart(d) ? std::string(kExtBytes, '\0') : std::string());
-  SimDevice::Invoice& inv = Record(d, 3, 0, std::move(body));
-  d.voidList.push_back({inv.codeDigits, inv.number, inv.issuedAt});
-  auto [first, second] = SimCheckCode(inv.number, inv.kind, 0);
+  if (number != CurrentRoll(d)->nextNo) return Reply::Er(kErrNoSuchInvoice);
+  SimInvoice& inv = *IssueOnCurrentRoll(d, SimInvoiceKind::Void, 1, 0);
+  inv.body = std::string(1, '\0') + std::string(2, '\0') + op + std::string(60, ' ') + std::string(1, '\0') +
+             std::string(2, '\0') + (HasExtendedPart(d) ? std::string(kExtBytes, '\0') : std::string());
+  d.voidList.push_back({inv.code, inv.number, inv.issuedAt});
+  auto [first, second] = SimCheckCode(inv.number, KindByte(inv), 0);
   return Reply::Ok(Be(first, 4) + Be(second, 4) + BcdDateTime(inv.issuedAt));
 }
 
@@ -264,11 +255,10 @@ Reply VoidIssued(const Request& r, SimDevice& d) {
   std::string code;
   uint32_t number = 0;
   if (!CodeAndNumber(r, code, number)) return Reply::Er(kErrBadRequest);
-  for (SimDevice::Invoice& inv : d.invoices) {
-    if (inv.codeDigits == code && inv.number == number && inv.kind == 1) {
-      inv.kind = 3;
-      d.voidList.push_back({code, number, d.issueClock});
-      d.issueClock += minutes{1};
+  for (SimInvoice& inv : d.taxControl.invoices) {
+    if (inv.code == code && inv.number == number && inv.kind == SimInvoiceKind::Normal) {
+      inv.kind = SimInvoiceKind::Void;
+      d.voidList.push_back({code, number, TakeClockTick(d)});
       return Reply::Ok();
     }
   }
@@ -277,7 +267,7 @@ Reply VoidIssued(const Request& r, SimDevice& d) {
 
 Reply VoidList(const Request&, SimDevice& d) {
   std::string out = Be(d.voidList.size(), 2);
-  for (const SimDevice::VoidEntry& v : d.voidList) out += Bcd(v.codeDigits) + Be(v.number, 4) + BcdDateTime(v.at);
+  for (const SimDevice::VoidEntry& v : d.voidList) out += Bcd(v.code) + Be(v.number, 4) + BcdDateTime(v.at);
   return Reply::Ok(out);
 }
 
@@ -286,7 +276,7 @@ Reply MoveVoidPoint(const Request& r, SimDevice& d) {
   uint32_t number = 0;
   if (!CodeAndNumber(r, code, number)) return Reply::Er(kErrBadRequest);
   for (size_t i = 0; i < d.voidList.size(); ++i) {
-    if (d.voidList[i].codeDigits == code && d.voidList[i].number == number) {
+    if (d.voidList[i].code == code && d.voidList[i].number == number) {
       d.voidList.erase(d.voidList.begin(), d.voidList.begin() + static_cast<long>(i) + 1);
       return Reply::Ok();
     }
@@ -298,19 +288,19 @@ Reply UsageTotals(const Request&, SimDevice& d) {
   uint32_t normal = 0, red = 0, voids = 0, normalFen = 0, redFen = 0;
   int firstDay = 0, lastDay = 0;
   std::string kinds;
-  for (const SimDevice::Invoice& inv : d.invoices) {
+  for (const SimInvoice& inv : d.taxControl.invoices) {
     if (inv.verified) continue;
     int day = DayKey(inv.issuedAt);
     if (firstDay == 0) firstDay = day;
     lastDay = day;
-    std::string entry = Bcd(Digits(inv.number, 8)) + static_cast<char>(inv.kind) + Be(inv.amountFen, 4);
-    if (inv.kind == 1) {
+    std::string entry = Bcd(Digits(inv.number, 8)) + static_cast<char>(KindByte(inv)) + Be(inv.amountFen, 4);
+    if (inv.kind == SimInvoiceKind::Normal) {
       ++normal;
       normalFen += inv.amountFen;
-    } else if (inv.kind == 2) {
+    } else if (inv.kind == SimInvoiceKind::RedLetter) {
       ++red;
       redFen += inv.amountFen;
-      const SimDevice::Invoice* original = FindInvoice(d, inv.codeDigits, inv.oldNumber);
+      const SimInvoice* original = FindInvoice(d, inv.code, inv.oldNumber);
       kinds += entry + Bcd(Digits(inv.oldNumber, 8)) + '\x01' + Be(original ? original->amountFen : 0, 4);
     } else {
       ++voids;
@@ -320,7 +310,9 @@ Reply UsageTotals(const Request&, SimDevice& d) {
   if (firstDay == 0) return Reply::Er(kErrNoData);
   std::string out = Bcd(Digits(firstDay, 8)) + Bcd(Digits(lastDay, 8)) + Be(normal, 4) + Be(red, 2) + Be(voids, 2) +
                     Be(normalFen, 4) + Be(redFen, 4) + Be(1, 2);
-  out += Bcd(d.issueRollCode) + Be(d.issueNextNo, 4) + Be(d.issueLastNo, 4);
+  // The roll in use: its code, next blank number and last number.
+  const SimRoll* roll = CurrentRoll(d);
+  out += roll ? Bcd(roll->code) + Be(roll->nextNo, 4) + Be(roll->endNo, 4) : std::string(18, '\0');
   return Reply::Ok(out + kinds);
 }
 
@@ -329,20 +321,22 @@ Reply UsageTotals(const Request&, SimDevice& d) {
 Reply UseEntries(const Request& r, SimDevice& d) {
   int from = 0, to = 0;
   if (!DateRange(r, from, to)) return Reply::Er(kErrBadRequest);
+  const std::vector<SimInvoice>& invoices = d.taxControl.invoices;
   std::string out;
-  for (size_t i = 0; i < d.invoices.size();) {
-    int day = DayKey(d.invoices[i].issuedAt);
-    uint32_t firstNo = d.invoices[i].number, lastNo = firstNo;
+  for (size_t i = 0; i < invoices.size();) {
+    int day = DayKey(invoices[i].issuedAt);
+    const std::string& code = invoices[i].code;
+    uint32_t firstNo = invoices[i].number, lastNo = firstNo;
     uint8_t counts[3] = {0, 0, 0};
     uint32_t fen[2] = {0, 0};
-    for (; i < d.invoices.size() && DayKey(d.invoices[i].issuedAt) == day; ++i) {
-      const SimDevice::Invoice& inv = d.invoices[i];
+    for (; i < invoices.size() && DayKey(invoices[i].issuedAt) == day && invoices[i].code == code; ++i) {
+      const SimInvoice& inv = invoices[i];
       lastNo = inv.number;
-      ++counts[inv.kind - 1];
-      if (inv.kind < 3) fen[inv.kind - 1] += inv.amountFen;
+      ++counts[KindByte(inv) - 1];
+      if (inv.kind != SimInvoiceKind::Void) fen[KindByte(inv) - 1] += inv.amountFen;
     }
     if (day < from || day > to) continue;
-    out += Bcd(Digits(day, 8)) + Bcd(d.issueRollCode) + Be(firstNo, 4) + Be(lastNo, 4);
+    out += Bcd(Digits(day, 8)) + Bcd(code) + Be(firstNo, 4) + Be(lastNo, 4);
     out += std::string(reinterpret_cast<const char*>(counts), 3) + Be(fen[0], 4) + Be(fen[1], 4) + std::string(4, '\0');
   }
   if (out.empty()) return Reply::Er(kErrNoData);
@@ -351,7 +345,7 @@ Reply UseEntries(const Request& r, SimDevice& d) {
 
 Reply Print(SimDevice& d, auto pick) {
   size_t before = d.printed.size();
-  for (const SimDevice::Invoice& inv : d.invoices) {
+  for (const SimInvoice& inv : d.taxControl.invoices) {
     if (pick(inv)) d.printed.push_back(inv.number);
   }
   return d.printed.size() == before ? Reply::Er(kErrNoData) : Reply::Ok();
@@ -382,27 +376,27 @@ void RegisterIssueHandlers(CollectorSim& sim) {
     uint64_t from = c.Num(4), to = c.Num(4);
     std::string code = BcdDigits(c.Take(10));
     if (!c.Ok() || c.Left() != 0) return Reply::Er(kErrBadRequest);
-    return Records(d, [&](const SimDevice::Invoice& inv) {
-      return inv.codeDigits == code && inv.number >= from && inv.number <= to;
+    return Records(d, [&](const SimInvoice& inv) {
+      return inv.code == code && inv.number >= from && inv.number <= to;
     });
   });
   sim.On(0x43, [](const Request& r, SimDevice& d) {
     int from = 0, to = 0;
     if (!DateRange(r, from, to)) return Reply::Er(kErrBadRequest);
-    return Records(d, [&](const SimDevice::Invoice& inv) {
+    return Records(d, [&](const SimInvoice& inv) {
       int day = DayKey(inv.issuedAt);
       return day >= from && day <= to;
     });
   });
   sim.On(0xAC, [](const Request&, SimDevice& d) {
-    return Records(d, [](const SimDevice::Invoice& inv) { return !inv.declared; });
+    return Records(d, [](const SimInvoice& inv) { return !inv.declared; });
   });
   sim.On(0xBB, [](const Request&, SimDevice& d) {
-    return Records(d, [](const SimDevice::Invoice& inv) { return !inv.verified; });
+    return Records(d, [](const SimInvoice& inv) { return !inv.verified; });
   });
   sim.On(0xB4, [](const Request&, SimDevice& d) {
     size_t n = 0;
-    for (const SimDevice::Invoice& inv : d.invoices) n += inv.declared ? 0 : 1;
+    for (const SimInvoice& inv : d.taxControl.invoices) n += inv.declared ? 0 : 1;
     return Reply::Ok(Be(n, 2));
   });
   sim.On(0xB5, UsageTotals);
@@ -412,20 +406,21 @@ void RegisterIssueHandlers(CollectorSim& sim) {
     if (r.payload.size() != 20 || !DigitBytes(r.payload.substr(0, 10), from) || !DigitBytes(r.payload.substr(10), to)) {
       return Reply::Er(kErrBadRequest);
     }
-    return Print(d, [&](const SimDevice::Invoice& inv) { return inv.number >= from && inv.number <= to; });
+    return Print(d, [&](const SimInvoice& inv) { return inv.number >= from && inv.number <= to; });
   });
   sim.On(0x69, [](const Request& r, SimDevice& d) {
     int from = 0, to = 0;
     if (!DateRange(r, from, to)) return Reply::Er(kErrBadRequest);
-    return Print(d, [&](const SimDevice::Invoice& inv) {
+    return Print(d, [&](const SimInvoice& inv) {
       int day = DayKey(inv.issuedAt);
       return day >= from && day <= to;
     });
   });
   // The days of the first and the last invoice the collector holds.
   sim.On(0xA6, [](const Request&, SimDevice& d) {
-    if (d.invoices.empty()) return Reply::Er(kErrNoData);
-    return Reply::Ok(BcdDate(d.invoices.front().issuedAt) + BcdDate(d.invoices.back().issuedAt));
+    const std::vector<SimInvoice>& invoices = d.taxControl.invoices;
+    if (invoices.empty()) return Reply::Er(kErrNoData);
+    return Reply::Ok(BcdDate(invoices.front().issuedAt) + BcdDate(invoices.back().issuedAt));
   });
 
   sim.On(0x9A, [](const Request& r, SimDevice& d) {

@@ -160,7 +160,7 @@ struct Totals {
 Totals Summarise(const SimTaxControlState& s, SimDay begin, SimDay end) {
   Totals t;
   for (const SimInvoice& inv : s.invoices) {
-    if (inv.day < begin || inv.day > end) continue;
+    if (inv.Day() < begin || inv.Day() > end) continue;
     ++t.counts[static_cast<int>(inv.kind) - 1];
     if (inv.kind == SimInvoiceKind::Normal) {
       t.items[inv.taxItem].first += inv.amountFen;
@@ -212,13 +212,13 @@ std::string BuildReport(const SimTaxControlState& s, SimDay begin, SimDay end) {
 SimDay PeriodBegin(const SimTaxControlState& s, SimDay end) {
   if (s.nextPeriodBegin) return *s.nextPeriodBegin;
   SimDay first = s.registeredOn.value_or(end);
-  for (const SimInvoice& inv : s.invoices) first = std::min(first, inv.day);
+  for (const SimInvoice& inv : s.invoices) first = std::min(first, inv.Day());
   return first;
 }
 
 // Closes the period up to `end`, as both the card and the network declaration do.
-uint32_t Declare(SimTaxControlState& s, SimDay end, std::string& report) {
-  if (end > s.today) return kErrDeclarationAfterToday;
+uint32_t Declare(SimTaxControlState& s, SimDay today, SimDay end, std::string& report) {
+  if (end > today) return kErrDeclarationAfterToday;
   SimDay begin = PeriodBegin(s, end);
   if (end < begin) return kErrDeclarationBeforeLast;
   report = BuildReport(s, begin, end);
@@ -227,7 +227,7 @@ uint32_t Declare(SimTaxControlState& s, SimDay end, std::string& report) {
   return 0;
 }
 
-bool PinMatches(const SimTaxControlState& s, std::string_view pin) { return pin == s.userPin; }
+bool PinMatches(const SimDevice& d, std::string_view pin) { return pin == d.cardPin; }
 
 // ---- handlers ----
 
@@ -237,7 +237,7 @@ void RegisterRollHandlers(CollectorSim& sim) {
     if (!s.userCardPresent) return Reply::Er(kErrNoUserCard);
     if (s.registered) return Reply::Er(kErrRegistered);
     s.registered = true;
-    s.registeredOn = s.today;
+    s.registeredOn = CollectorToday(d);
     return Reply::Ok();
   });
   sim.On(0x31, [](const Request&, SimDevice& d) {
@@ -300,8 +300,8 @@ void RegisterRollHandlers(CollectorSim& sim) {
       ++counts[static_cast<int>(inv.kind) - 1];
       if (inv.kind == SimInvoiceKind::Normal) normalFen += inv.amountFen;
       if (inv.kind == SimInvoiceKind::RedLetter) redFen += inv.amountFen;
-      first = first ? std::min(*first, inv.day) : inv.day;
-      last = last ? std::max(*last, inv.day) : inv.day;
+      first = first ? std::min(*first, inv.Day()) : inv.Day();
+      last = last ? std::max(*last, inv.Day()) : inv.Day();
     }
     // A roll without invoices has no dates: the collector leaves them zero.
     std::string dates = first ? BcdDay(*first) + BcdDay(*last) : std::string(8, '\0');
@@ -352,13 +352,15 @@ void RegisterRollHandlers(CollectorSim& sim) {
   sim.On(0xA1, [](const Request& r, SimDevice& d) {
     SimTaxControlState& s = d.taxControl;
     if (r.payload.size() != 8) return BadRequest();
+    // Clearing the machine clears its tax-control memory, and with it the
+    // invoices and voids every family reads.
     SimTaxControlState cleared;
-    cleared.today = s.today;
     cleared.userCardPresent = s.userCardPresent;
     cleared.cardKey = s.cardKey;
-    cleared.userPin = s.userPin;
-    cleared.machineNo = r.payload;
     s = std::move(cleared);
+    d.voidList.clear();
+    d.macNo = r.payload;
+    d.macInfo.clear();  // rebuilt with the new machine number when next read
     return Reply::Ok();
   });
   sim.On(0x61, [](const Request& r, SimDevice& d) {
@@ -369,7 +371,7 @@ void RegisterRollHandlers(CollectorSim& sim) {
   sim.On(0xA9, [](const Request& r, SimDevice& d) {
     SimDay day;
     if (!ParseBcdDay(r.payload, day)) return BadRequest();
-    d.taxControl.makeDate = day;
+    d.makeDate = k7text::BytesToHex(r.payload);
     return Reply::Ok();
   });
 }
@@ -379,14 +381,14 @@ void RegisterDeclarationHandlers(CollectorSim& sim) {
     SimDay end;
     if (r.payload.size() != 5 || !ParseBcdDay(r.payload.substr(0, 4), end)) return BadRequest();
     std::string report;
-    if (uint32_t rc = Declare(d.taxControl, end, report); rc != 0) return Reply::Er(rc);
+    if (uint32_t rc = Declare(d.taxControl, CollectorToday(d), end, report); rc != 0) return Reply::Er(rc);
     return Reply::Ok();
   });
   sim.On(0x97, [](const Request& r, SimDevice& d) {
     SimDay end;
     if (!ParseBcdDay(r.payload, end)) return BadRequest();
     std::string report;
-    if (uint32_t rc = Declare(d.taxControl, end, report); rc != 0) return Reply::Er(rc);
+    if (uint32_t rc = Declare(d.taxControl, CollectorToday(d), end, report); rc != 0) return Reply::Er(rc);
     return Reply::Ok(report);
   });
   auto getReport = [](const Request& r, SimDevice& d) {
@@ -403,7 +405,7 @@ void RegisterDeclarationHandlers(CollectorSim& sim) {
     const SimTaxControlState& s = d.taxControl;
     if (s.reports.empty()) {
       // Never declared: no first date, and the day the card was registered.
-      return Reply::Ok(std::string(4, '\0') + BcdDay(s.registeredOn.value_or(s.today)));
+      return Reply::Ok(std::string(4, '\0') + BcdDay(s.registeredOn.value_or(CollectorToday(d))));
     }
     return Reply::Ok(BcdDay(s.reports.back().begin) + BcdDay(s.reports.back().end));
   });
@@ -422,14 +424,14 @@ void RegisterDeclarationHandlers(CollectorSim& sim) {
     if (end < begin) return Reply::Er(kErrDateRange);
     // The collector has a record for every day up to today, none ahead.
     std::string data;
-    for (SimDay day = begin; day <= end && day <= s.today; day += std::chrono::days{1}) data += DayBlock(s, day);
+    SimDay today = CollectorToday(d);
+    for (SimDay day = begin; day <= end && day <= today; day += std::chrono::days{1}) data += DayBlock(s, day);
     if (data.empty()) return Reply::Er(kErrNoRecords);
     return Reply::Ok(data);
   });
   sim.On(0x84, [](const Request&, SimDevice& d) {
-    const SimTaxControlState& s = d.taxControl;
-    if (!s.userCardPresent) return Reply::Er(kErrNoUserCard);
-    return Reply::Ok(BcdDay(s.nextTaxDate) + Be(s.invLimitFen, 4) + Be(s.totalLimitFen, 4) + Be(s.retLimitFen, 4));
+    if (!d.taxControl.userCardPresent) return Reply::Er(kErrNoUserCard);
+    return Reply::Ok(Bcd(d.nextTaxDate) + Be(d.invMoney, 4) + Be(d.totalMoney, 4) + Be(d.retTolMoney, 4));
   });
   sim.On(0x18, [](const Request& r, SimDevice& d) {
     SimTaxControlState& s = d.taxControl;
@@ -437,16 +439,17 @@ void RegisterDeclarationHandlers(CollectorSim& sim) {
     // The server's monitoring data: deadline, the three limits, then its own check bytes.
     if (r.payload.size() != 37 || !ParseBcdDay(r.payload.substr(0, 4), deadline)) return BadRequest();
     s.ctlInfo = r.payload;
-    s.ctlInfoDay = s.today;
-    s.nextTaxDate = deadline;
-    s.invLimitFen = static_cast<uint32_t>(ReadBe(r.payload.substr(4, 4)));
-    s.totalLimitFen = static_cast<uint32_t>(ReadBe(r.payload.substr(8, 4)));
-    s.retLimitFen = static_cast<uint32_t>(ReadBe(r.payload.substr(12, 4)));
+    s.ctlInfoDay = CollectorToday(d);
+    // The user data reads answer the same deadline and limits.
+    d.nextTaxDate = k7text::BytesToHex(r.payload.substr(0, 4));
+    d.invMoney = static_cast<uint32_t>(ReadBe(r.payload.substr(4, 4)));
+    d.totalMoney = static_cast<uint32_t>(ReadBe(r.payload.substr(8, 4)));
+    d.retTolMoney = static_cast<uint32_t>(ReadBe(r.payload.substr(12, 4)));
     return Reply::Ok();
   });
   sim.On(0xBD, [](const Request& r, SimDevice& d) {
     if (r.payload.size() != 4) return BadRequest();
-    d.taxControl.invLimitFen = static_cast<uint32_t>(ReadBe(r.payload));
+    d.invMoney = static_cast<uint32_t>(ReadBe(r.payload));
     return Reply::Ok();
   });
   sim.On(0x46, [](const Request& r, SimDevice& d) {
@@ -458,7 +461,7 @@ void RegisterDeclarationHandlers(CollectorSim& sim) {
     SimDay upTo;
     if (r.payload.size() != 9 || !ParseBcdDay(r.payload.substr(0, 4), upTo)) return BadRequest();
     if (!s.userCardPresent) return Reply::Er(kErrNoUserCard);
-    if (!PinMatches(s, r.payload.substr(4, 4))) return Reply::Er(kErrPin);
+    if (!PinMatches(d, r.payload.substr(4, 4))) return Reply::Er(kErrPin);
     uint8_t written = 0;
     for (SimPeriodReport& report : s.reports) {
       if (!report.onUserCard && report.end <= upTo) {
@@ -476,12 +479,12 @@ void RegisterDeclarationHandlers(CollectorSim& sim) {
       return BadRequest();
     }
     if (!s.userCardPresent) return Reply::Er(kErrNoUserCard);
-    if (!PinMatches(s, r.payload.substr(8, 4))) return Reply::Er(kErrPin);
+    if (!PinMatches(d, r.payload.substr(8, 4))) return Reply::Er(kErrPin);
     if (end < begin) return Reply::Er(kErrDateRange);
     // The rolls that issued an invoice in the range.
     std::vector<std::string> used;
     for (const SimInvoice& inv : s.invoices) {
-      if (inv.day < begin || inv.day > end) continue;
+      if (inv.Day() < begin || inv.Day() > end) continue;
       if (std::find(used.begin(), used.end(), inv.code) == used.end()) used.push_back(inv.code);
     }
     return Reply::Ok(std::string(1, static_cast<char>(used.size())));
@@ -542,22 +545,12 @@ void RegisterDeclarationHandlers(CollectorSim& sim) {
   });
   sim.On(0xC1, [](const Request& r, SimDevice& d) {
     if (r.payload.empty()) return BadRequest();
-    d.taxControl.taxpayerName = r.payload;
+    d.compNameGbk = r.payload;  // the name every taxpayer read and issue answer carries
     return Reply::Ok();
   });
 }
 
 }  // namespace
-
-bool IssueOnCurrentRoll(SimDevice& device, SimInvoiceKind kind, uint8_t taxItem, uint32_t amountFen) {
-  SimTaxControlState& s = device.taxControl;
-  if (!s.currentRoll) return false;
-  SimRoll& roll = s.rolls[*s.currentRoll];
-  if (roll.IsUsedUp()) return false;
-  s.invoices.push_back({roll.code, roll.nextNo, s.today, kind, taxItem, amountFen});
-  ++roll.nextNo;
-  return true;
-}
 
 void RegisterTaxControlHandlers(CollectorSim& sim) {
   RegisterRollHandlers(sim);

@@ -1,0 +1,119 @@
+#include "data/PrintLayouts.h"
+
+#include "text/Gbk.h"
+
+namespace desk::db {
+
+namespace {
+
+// One printed item of the default layout; texts in UTF-8.
+struct DefaultItem {
+  const char* fieldName;
+  const char* descript;
+  double topMm;
+  double leftMm;
+  int fieldWidth;  // GBK bytes
+  int fontSize;    // points
+  bool isDetail;
+  bool isLeft;
+  const char* prefix;
+};
+
+// The items every trade type prints, placed for the pre-printed forms: the
+// header block, the totals below the item area and the line columns.
+constexpr DefaultItem kCommonItems[] = {
+    {"测试票，不可报销！", "测试票标记", 8, 90, 0, 12, false, true, ""},
+    {"Invoice_NO", "发票号码", 15, 180, 8, 10, false, true, ""},
+    {"Invoice_Date", "开票日期", 22, 30, 20, 10, false, true, ""},
+    {"MAC_NO", "机器编号", 22, 150, 12, 10, false, true, ""},
+    {"Customer", "付款单位", 30, 30, 60, 10, false, true, ""},
+    {"Trans_Money", "合计金额(大写)", 90, 40, 60, 10, false, true, ""},
+    {"Invoice_Money", "合计金额(小写)", 90, 170, 20, 10, false, false, ""},
+    {"Comp_Name", "收款单位", 100, 30, 60, 10, false, true, ""},
+    {"Tax_NO", "税务登记号", 108, 30, 30, 10, false, true, ""},
+    {"Check_Code", "防伪码", 115, 150, 30, 10, false, true, ""},
+    {"UserName", "开票人", 122, 150, 20, 10, false, true, "开票人："},
+    {"ItemCName", "项目名称", 45, 20, 40, 10, true, true, ""},
+    {"Item_Unit", "单位", 45, 90, 8, 10, true, true, ""},
+    {"Item_Num", "数量", 45, 105, 12, 10, true, false, ""},
+    {"Item_Price", "单价", 45, 130, 12, 10, true, false, ""},
+    {"Item_Money", "金额", 45, 165, 20, 10, true, false, ""},
+};
+
+// Items only some trade types print, beside the common ones.
+struct ExtraItem {
+  int tradeType;
+  DefaultItem item;
+};
+constexpr ExtraItem kExtraItems[] = {
+    {13, {"Memo1", "备注", 100, 120, 40, 9, false, true, "备注："}},
+};
+
+// The page of each trade type. The page printers (3 to 7 and 13) take the
+// 241 x 139.7 mm continuous form; the roll trade types keep a page row of
+// their roll's size for the previews.
+struct DefaultPage {
+  int tradeType;
+  double pageLengthMm;
+  double pageWidthMm;
+  int rowHeightMm;
+  int moneyFormat;
+  int dateFormat;
+  int dateStringNum;
+  int moneyNum;
+};
+constexpr DefaultPage kPages[] = {
+    {0, 152.7, 76, 5, 0, 0, 2, 10},  {1, 152.7, 76, 5, 0, 0, 2, 10},  {2, 127, 76, 5, 0, 0, 2, 10},
+    {3, 139.7, 241, 7, 0, 2, 2, 10}, {4, 139.7, 241, 7, 0, 2, 2, 10}, {5, 139.7, 241, 7, 0, 2, 2, 10},
+    {6, 139.7, 241, 7, 0, 2, 2, 10}, {7, 139.7, 241, 7, 0, 2, 2, 10}, {8, 152.7, 76, 5, 0, 0, 2, 10},
+    {9, 152.7, 76, 5, 0, 0, 2, 10},  {10, 152.7, 76, 5, 0, 0, 2, 10}, {11, 152.7, 57, 5, 0, 0, 2, 10},
+    {12, 177.8, 76, 5, 0, 0, 2, 10}, {13, 139.7, 241, 6, 2, 2, 2, 10}, {14, 152.7, 57, 5, 0, 0, 2, 10},
+};
+static_assert(std::size(kPages) == kLastTradeType + 1, "one page row per trade type");
+
+int AddItem(Database& db, int tradeType, const DefaultItem& item) {
+  return db.Exec(
+      "INSERT INTO PrintItemInfo (TradeType, FieldName, FieldDescript, TopMargin, LeftMargin, FieldWidth, "
+      "FontSize, IsPrint, isDetail, IsLeft, Prefix, InvoiceType) VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, 0)",
+      {int64_t{tradeType}, k7text::Gbk(item.fieldName), k7text::Gbk(item.descript), item.topMm, item.leftMm,
+       static_cast<double>(item.fieldWidth), int64_t{item.fontSize}, int64_t{item.isDetail ? 1 : 0},
+       int64_t{item.isLeft ? 1 : 0}, k7text::Gbk(item.prefix)});
+}
+
+int AddTradeType(Database& db, const DefaultPage& page) {
+  int rc = db.Exec(
+      "INSERT INTO PrintInfo (TradeTYpe, LeftMargin, TopMargin, rowHeight, MoneyFormat, DateFormat, "
+      "DateStringNum, MoneyNum, PageLength, PageWidth) VALUES (?, 0, 0, ?, ?, ?, ?, ?, ?, ?)",
+      {int64_t{page.tradeType}, static_cast<double>(page.rowHeightMm), std::to_string(page.moneyFormat),
+       std::to_string(page.dateFormat), int64_t{page.dateStringNum}, int64_t{page.moneyNum}, page.pageLengthMm,
+       page.pageWidthMm});
+  if (rc < 0) return rc;
+  for (const auto& item : kCommonItems) {
+    if ((rc = AddItem(db, page.tradeType, item)) < 0) return rc;
+  }
+  for (const auto& extra : kExtraItems) {
+    if (extra.tradeType == page.tradeType && (rc = AddItem(db, page.tradeType, extra.item)) < 0) return rc;
+  }
+  return kDbOk;
+}
+
+}  // namespace
+
+int AddDefaultPrintLayouts(Database& db) {
+  Transaction tx(db);
+  if (!tx.IsActive()) return tx.Status();
+  RowSet rows;
+  for (const auto& page : kPages) {
+    int rc = db.Query("SELECT count(*) FROM PrintInfo WHERE TradeTYpe = ?", {int64_t{page.tradeType}}, rows);
+    if (rc < 0) return rc;
+    if (AsInt(rows.At(0, size_t{0})) > 0) continue;
+    // A trade type without its page row gets its items afresh: stray items
+    // of an earlier layout would print twice beside the defaults.
+    rc = db.Exec("DELETE FROM PrintItemInfo WHERE TradeType = ?", {int64_t{page.tradeType}});
+    if (rc < 0) return rc;
+    if ((rc = AddTradeType(db, page)) < 0) return rc;
+  }
+  return tx.Commit();
+}
+
+}  // namespace desk::db

@@ -1,0 +1,462 @@
+#include "session/CommonSession.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "core/ErrMsg.h"
+#include "core/PrinterKind.h"
+#include "core/SendLog.h"
+#include "core/SessionState.h"
+#include "text/Gbk.h"
+#include "text/HexText.h"
+
+namespace desk {
+
+namespace {
+
+using k7text::Gbk;
+
+// A status of this unit for "the link is not ready": the operator was told.
+constexpr int kNotReady = 1;
+
+std::string ErrorTextOf(int status) {
+  std::string text;
+  GetErrMsg(status, text);
+  return text;
+}
+
+bool IsAllDigits(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A decimal text as a number; false for anything but digits or a value
+// beyond 64 bits, so that no outside text ever throws.
+bool ParseDigits(const std::string& text, uint64_t& value) {
+  if (!IsAllDigits(text) || text.size() > 19) return false;
+  value = std::strtoull(text.c_str(), nullptr, 10);
+  return true;
+}
+
+// Sets the link's time-out around one collector call: the short one for the
+// call, the long default again after it.
+template <typename Call>
+int WithShortTimeOut(Call call) {
+  SetTimeOut(kShortTimeOutMs);
+  int status = call();
+  SetTimeOut(kLongTimeOutMs);
+  return status;
+}
+
+// Item lines and product-number width by trade type; the types not listed
+// keep what they had.
+struct LayoutRow {
+  uint8_t tradeType;
+  int lines;
+  int productNoWidth;
+};
+constexpr std::array<LayoutRow, 12> kLayouts = {{
+    {0, 6, 6}, {1, 6, 6}, {2, 4, 6}, {3, 6, 6}, {4, 4, 20}, {5, 6, 6},
+    {6, 1, 6}, {7, 1, 6}, {11, 6, 6}, {12, 6, 6}, {13, 6, 6}, {14, 6, 6},
+}};
+
+void ApplyLayout(uint8_t t) {
+  for (const LayoutRow& row : kLayouts) {
+    if (row.tradeType == t) {
+      InvLineCount = row.lines;
+      ProductNoWidth = row.productNoWidth;
+      return;
+    }
+  }
+}
+
+// The roll layout of the trade types printed on a roll printer; -1 for a
+// type printed on pages.
+int RollKindOf(uint8_t t) {
+  if (t < 3) return t;
+  switch (t) {
+    case 11: return 3;
+    case 12: return 4;
+    case 14: return 5;
+    default: return -1;
+  }
+}
+
+// Trade type 3 collectors from this firmware on print on pages only.
+constexpr int kPagePrintFirmware = 523;
+
+// The first four characters of the collector version as a number; -1 when
+// they are no number.
+int VersionNumber() {
+  const std::string head = CollectorVersion.substr(0, 4);
+  uint64_t value = 0;
+  if (!ParseDigits(head, value)) return -1;
+  return static_cast<int>(value);
+}
+
+// Invoice paper kinds by the code's eighth digit.
+constexpr std::array<const char*, 10> kKindNames = {
+    " 通用机打平推式发票",     " 通用机打平推式发票",       " 通用机打平推式冠名发票", " 通用机打定长卷式发票",
+    " 通用机打不定长卷式发票", " 通用机打定长卷式冠名发票", " 通用机打定不长卷式冠名发票", " 通用手工发票",
+    " 通用定额发票",           " 通用定额有奖发票",
+};
+
+struct SizeRow {
+  const char* size;
+  const char* types;
+};
+
+// Sizes by the ninth digit for the page kinds (eighth digit 0-2), the fixed
+// rolls (3, 5) and the variable rolls (4, 6).
+constexpr std::array<SizeRow, 10> kPageSizes = {{
+    {"", ""}, {"(210 mm×297 mm)", ""}, {"(241 mm×177.8 mm)", "04,06,07"}, {"(210 mm×139.7 mm)", "03,05"},
+    {"(190 mm×101.6 mm)", "13"}, {"", ""}, {"", ""}, {"", ""}, {"", ""}, {"", ""},
+}};
+constexpr std::array<SizeRow, 10> kFixedRollSizes = {{
+    {"(特殊规格)", ""}, {"(57mm×127mm)", "01"}, {"(57mm×152.4mm)", "11"}, {"(57mm×177.8mm)", ""},
+    {"(76mm×127mm)", "02"}, {"(76mm×152.4mm)", "00"}, {"(76mm×177.8mm)", "12"}, {"(82mm×127mm)", ""},
+    {"(82mm×152.4mm)", ""}, {"(82mm×177.8mm)", ""},
+}};
+constexpr std::array<SizeRow, 10> kVariableRollSizes = {{
+    {"(特殊规格)", ""}, {"(57mm)", "14"}, {"(57mm)", "14"}, {"(76mm)", "01"}, {"(76mm)", "01"},
+    {"(82mm)", ""}, {"(82mm)", ""}, {"", ""}, {"", ""}, {"", ""},
+}};
+
+// The roll layout that characters 8-9 of a roll invoice's code name.
+
+// The tax offices of the province: the bureau itself, its prefectures and
+// its directly subordinate branch, by the four digits that follow the first
+// character of an invoice code's region.
+struct OfficeRow {
+  int region;
+  const char* office;
+};
+constexpr std::array<OfficeRow, 23> kOffices = {{
+    {4400, "税务局"},         {4401, "澜川市税务局"},   {4402, "青岚市税务局"},   {4403, "临嵩市税务局"},
+    {4404, "汐源市税务局"},   {4405, "北澄市税务局"},   {4406, "云枫市税务局"},   {4407, "石泮市税务局"},
+    {4408, "岚坪市税务局"},   {4409, "溪陵市税务局"},   {4410, "棠湾市税务局"},   {4411, "泽阳市税务局"},
+    {4412, "白沙市税务局"},   {4413, "霁川市税务局"},   {4414, "松岭市税务局"},   {4415, "钧台市税务局"},
+    {4416, "沅浦市税务局"},   {4417, "梧丘市税务局"},   {4418, "洛渚市税务局"},   {4419, "岩汀市税务局"},
+    {4420, "翠屏自治州税务局"}, {4421, "雁泽自治州税务局"}, {4490, "直属税务分局"},
+}};
+constexpr int kCapitalRegion = 4401;
+
+}  // namespace
+
+std::string LastChars(const std::string& text, size_t count) {
+  return text.size() > count ? text.substr(text.size() - count) : text;
+}
+
+bool CheckReaderReady(SessionUi& ui) {
+  if (ReaderOpened && ReaderLinked) return true;
+  ui.Warn(Gbk("串口尚未初始化或未联机，请先打开串口！"));
+  return false;
+}
+
+std::string RegionTitleOf(const std::string& regionText) {
+  int region = 0;
+  uint64_t value = 0;
+  if (regionText.size() >= 5 && ParseDigits(regionText.substr(1, 4), value)) region = static_cast<int>(value);
+  const OfficeRow* capital = nullptr;
+  for (const OfficeRow& row : kOffices) {
+    if (row.region == region) return Gbk(std::string("Zelmaro省") + row.office);
+    if (row.region == kCapitalRegion) capital = &row;
+  }
+  return Gbk(std::string("Zelmaro省") + capital->office);
+}
+
+CollectorSession::CollectorSession(TDm_Tax& dm, SessionUi& ui, ReadBackStore* store)
+    : m_dm(dm), m_ui(ui), m_store(store) {}
+
+int CollectorSession::ReadTradeType(uint8_t& TradeType) {
+  if (!CheckReaderReady(m_ui)) return kNotReady;
+  uint8_t t = 0;
+  const int status = WithShortTimeOut([&] { return ::GetTradeType(t); });
+  if (status != 0) {
+    m_ui.Warn(ErrorTextOf(status));
+    return status;
+  }
+  ExtLayoutFlag = (t >> 6) == 1;
+  t &= 0x3F;
+  TradeType = t;
+  // A successful read leaves the link at the short time-out.
+  SetTimeOut(kShortTimeOutMs);
+  ApplyLayout(t);
+
+  const int rollKind = RollKindOf(t);
+  if (rollKind >= 0) {
+    UseRollPrinter = 1;
+    RollPaperKind = rollKind;
+    PrintGMType = m_settings.Read(settings::kGMType);
+  } else if (t == 3 && VersionNumber() <= kPagePrintFirmware) {
+    UseRollPrinter = m_settings.Read(settings::kPrinterType);
+    RollPaperKind = m_settings.Read(settings::kPrintLen);
+    PrintGMType = m_settings.Read(settings::kGMType);
+  } else {
+    UseRollPrinter = 0;
+    RollPaperKind = 0;
+    PrintGMType = 0;
+  }
+  return 0;
+}
+
+void CollectorSession::SaveTradeType() {
+  const int status = ReadTradeType(CurTradeType);
+  if (status != 0) {
+    if (status != kNotReady) m_ui.Warn(ErrorTextOf(status));
+    return;
+  }
+  if (!m_settings.Write(settings::kTradeType, CurTradeType)) {
+    m_ui.Warn(Gbk("测试页发票行业类型有误，请手工修改用户文件！"));
+    return;
+  }
+  const uint8_t t = CurTradeType;
+  ApplyLayout(t);
+  const int rollKind = RollKindOf(t);
+  if (rollKind >= 0) {
+    UseRollPrinter = 1;
+    RollPaperKind = rollKind;
+    PrintGMType = 0;
+  } else if (t == 3) {
+    UseRollPrinter = m_settings.Read(settings::kPrinterType);
+    RollPaperKind = m_settings.Read(settings::kPrintLen);
+    PrintGMType = m_settings.Read(settings::kGMType);
+  } else {
+    UseRollPrinter = 0;
+    RollPaperKind = 0;
+    PrintGMType = 1;
+  }
+}
+
+int CollectorSession::GetCurInvNo12(std::string& InvNo, std::string& InvCode) {
+  const int status = ::GetCurrInvNO(InvNo, InvCode);
+  if (status == 0) InvCode = LastChars(InvCode, 12);
+  return status;
+}
+
+bool CollectorSession::LoadUserMacInfo() {
+  UserInfoLoaded = false;
+  if (!CheckReaderReady(m_ui)) return false;
+  const int status = WithShortTimeOut([&] { return ::GetUserMacTime(CurrUserMacTime); });
+  if (status != 0) {
+    m_ui.Warn(ErrorTextOf(status));
+    return false;
+  }
+  uint64_t limitFen = 0, station = 0;
+  const std::string stationHex = CurrUserMacTime.StationNo;
+  const bool isStationHex = !stationHex.empty() && stationHex.size() <= 15 &&
+                            std::all_of(stationHex.begin(), stationHex.end(), k7text::IsHexDigit);
+  if (!ParseDigits(CurrUserMacTime.InvMoney, limitFen) || !isStationHex) {
+    m_ui.Warn(Gbk("采集器返回的用户信息有误！"));
+    return false;
+  }
+  station = std::strtoull(stationHex.c_str(), nullptr, 16);
+  NextTaxDate = CurrUserMacTime.NextTaxDate;
+  InvoiceLimit = static_cast<double>(limitFen) / 100.0;
+  TaxpayerName = CurrUserMacTime.CompName;
+  TaxNo = CurrUserMacTime.TaxNo;
+  MachineNo = CurrUserMacTime.MacNo;
+  StationNo = std::to_string(station);
+
+  db::Dataset* users = m_dm.Table("sys_UserInfo");
+  if (users == nullptr || users->Open() < 0) {
+    m_ui.Warn(Gbk("读取用户信息表失败！"));
+    return false;
+  }
+  const std::string machine = k7text::TrimBlanks(MachineNo);
+  if (users->IsEmpty()) {
+    // A database without its user row is bound on first use like an unbound one.
+    if (users->Append() != db::kDbOk || users->SetField("MAC_NO", machine) != db::kDbOk ||
+        users->Post() != db::kDbOk) {
+      users->Cancel();
+      m_ui.Warn(Gbk("读取用户信息表失败！"));
+      return false;
+    }
+  } else {
+    users->First();
+    const std::string stored = k7text::TrimBlanks(db::AsText(users->Field("MAC_NO")));
+    if (stored.size() > 11) {
+      if (LastChars(stored, 12) != LastChars(machine, 12)) {
+        m_ui.Warn(Gbk("当前机器号与当前使用系统数据表内保存不一致，将不能开票"));
+        return false;
+      }
+    } else if (users->Edit() != db::kDbOk || users->SetField("MAC_NO", machine) != db::kDbOk ||
+               users->Post() != db::kDbOk) {
+      users->Cancel();
+      m_ui.Warn(Gbk("读取用户信息表失败！"));
+      return false;
+    }
+  }
+  CompBank = db::AsText(users->Field("Bank"));
+  CompAddr = db::AsText(users->Field("Addr"));
+  CompTel = db::AsText(users->Field("Tel"));
+  CompAccount = db::AsText(users->Field("Account"));
+  LevyRate = std::strtod(k7text::TrimBlanks(db::AsText(users->Field("ZSL"))).c_str(), nullptr);
+  TaxStationName = k7text::TrimBlanks(db::AsText(users->Field("StationName")));
+  UserInfoLoaded = true;
+  return true;
+}
+
+bool CollectorSession::LoadCurInvNo() {
+  SessionBusy busy(m_ui);
+  if (!CheckReaderReady(m_ui)) return false;
+  std::string regionText = "00000";
+  bool isLoaded = false;
+  CurInvNo.clear();
+  const int status = WithShortTimeOut([&] { return GetCurInvNo12(CurInvNo, CurInvCode); });
+  if (status != 0) {
+    if (m_dm.OpenSQL("Select Inv_NO From Invoice") > 0) {
+      regionText = LastChars(db::AsText(m_dm.Run_Query.At(m_dm.Run_Query.RowCount() - 1, "Inv_NO")), 12);
+    }
+    SyncInvoiceRolls();
+    m_ui.Warn(ErrorTextOf(status));
+  } else if (!IsAllDigits(CurInvNo) || CurInvNo.size() > 8 || !IsAllDigits(CurInvCode)) {
+    // A number beyond eight digits means the roll is used up; a text that is
+    // no number is no invoice number at all.
+    m_ui.Warn(Gbk("采集器返回的当前发票号码或代码有误！"));
+  } else {
+    CurInvNo = k7text::PadStr(CurInvNo, "0", "L", 8);
+    regionText = LastChars(CurInvCode, 12);
+    const int rows = m_dm.OpenSQL(
+        "Select * from Invoice_Area Where Invoice_NO = ? And Inv_Begin_NO <= ? And Inv_End_NO >= ?",
+        {CurInvCode, CurInvNo, CurInvNo});
+    if (rows > 0) {
+      InvNoLoaded = true;
+      isLoaded = true;
+    } else {
+      // The collector's roll is not in the main roll table: bring the
+      // backup's up to date; the caller then opens the roll management.
+      SyncInvoiceRolls();
+    }
+  }
+  RegionTitle = RegionTitleOf(regionText);
+  return isLoaded;
+}
+
+bool CollectorSession::CheckOrigInvoice(const std::string& InvNo, const std::string& InvCode,
+                                        const std::string& actionGbk) {
+  if (!CheckReaderReady(m_ui)) return false;
+  TInvDatas list;
+  SetTimeOut(kLongTimeOutMs);
+  const int status = ::GetInvByNo(InvNo, InvNo, InvCode, list);
+  SetTimeOut(kLongTimeOutMs);
+  if (status != 0 || list.Items.empty()) {
+    OrigInvFound = false;
+    if (status != 0 && SplitErrStatus(status).code != kErrNoRecord) {
+      WriteSendLog(Gbk("未找到原票记录，不能作") + actionGbk + "; " + ErrorTextOf(status));
+    }
+    return false;
+  }
+  OrigInvFound = true;
+  OrigInvNormal = true;
+  uint64_t kind = 0;
+  if (!ParseDigits(list.Items[0].InvKind, kind)) kind = 0;
+  switch (kind) {
+    case 1:
+      if (m_store != nullptr) m_store->StoreReadBack(list);
+      break;
+    case 2:
+      OrigInvNormal = false;
+      m_ui.Warn(Gbk("原发票是退票, 不能再次") + actionGbk + Gbk("。"));
+      break;
+    case 3:
+      OrigInvNormal = false;
+      m_ui.Warn(Gbk("原发票是废票, 不能再次") + actionGbk + Gbk("。"));
+      break;
+    default:
+      OrigInvNormal = false;
+      break;
+  }
+  return true;
+}
+
+int CollectorSession::SyncInvoiceRolls() {
+  if (!CheckReaderReady(m_ui)) return kNotReady;
+  TInvTotal rolls;
+  const int status = WithShortTimeOut([&] { return ::GetInvTotal("2", 0, rolls); });
+  if (status != 0) return status;
+  // The table is rebuilt whole or not at all: a failure midway leaves the
+  // rolls the table had.
+  db::Database& bk = m_dm.BkConnection();
+  db::Transaction tx(bk);
+  if (!tx.IsActive() || m_dm.BkExeSQL("Delete From Invoice_Area") < 0) {
+    WriteSendLog(Gbk("发票卷表更新失败: ") + bk.LastError().text);
+    return status;
+  }
+  for (const THandoutInvoice& roll : rolls.Items) {
+    uint64_t first = 0;
+    if (!ParseDigits(roll.BeginNo, first) || first == 0) continue;
+    const std::string code = LastChars(roll.InvCode, 12);
+    const std::string beginNo = k7text::PadStr(roll.BeginNo, "0", "L", 8);
+    if (m_dm.BkOpenSQL("Select Invoice_NO From Invoice_Area Where Invoice_NO = ? And Inv_Begin_NO = ?",
+                       {code, beginNo}) > 0) {
+      continue;
+    }
+    const int rc = m_dm.BkExeSQL(
+        "Insert Into Invoice_Area (Invoice_NO, Inv_Begin_NO, Inv_End_NO, Inv_MAC, Is_Over, Inv_Property, MacNO) "
+        "Values (?, ?, ?, ?, 0, ?, ?)",
+        {code, beginNo, k7text::PadStr(roll.EndNo, "0", "L", 8), k7text::PadStr(roll.InvMac, "0", "L", 8),
+         k7text::PadStr(roll.InvProperty, "0", "L", 2), CurrUserMacTime.MacNo});
+    if (rc < 0) {
+      WriteSendLog(Gbk("发票卷表更新失败: ") + bk.LastError().text);
+      return status;
+    }
+  }
+  if (m_dm.BkExeSQL("Update Invoice_Area Set Is_CurrUser = 0") < 0 || tx.Commit() != db::kDbOk) {
+    WriteSendLog(Gbk("发票卷表更新失败: ") + bk.LastError().text);
+  }
+  return status;
+}
+
+int CollectorSession::GetTradeTypeExt() {
+  uint8_t b = 0;
+  WithShortTimeOut([&] { return ::GetTradeType(b); });
+  WriteSendLog("GetTradeType(OrigTradeType):::" + std::to_string(b));
+  const int result = b >= 64 ? 64 : 0;
+  WriteSendLog("Result:" + std::to_string(result));
+  return result;
+}
+
+int CollectorSession::TradeTypeExtConst(int) { return 64; }
+
+bool CollectorSession::CodeDigits(const std::string& code, int& d8, int& d9) {
+  if (code.size() < 9 || code[7] < '0' || code[7] > '9' || code[8] < '0' || code[8] > '9') {
+    m_ui.Warn(Gbk("发票代码有误，无法判断发票种类！"));
+    return false;
+  }
+  d8 = code[7] - '0';
+  d9 = code[8] - '0';
+  return true;
+}
+
+bool CollectorSession::InvKindByCode(const std::string& InvCode, std::string& KindText, std::string& Types) {
+  KindText.clear();
+  Types.clear();
+  const std::string code = k7text::TrimBlanks(InvCode);
+  int d8 = 0, d9 = 0;
+  if (code.empty() || !CodeDigits(code, d8, d9)) return false;
+  const SizeRow* size = nullptr;
+  if (d8 <= 2) {
+    size = &kPageSizes[d9];
+  } else if (d8 == 3 || d8 == 5) {
+    size = &kFixedRollSizes[d9];
+  } else if (d8 == 4 || d8 == 6) {
+    size = &kVariableRollSizes[d9];
+  }
+  KindText = Gbk(std::string(kKindNames[d8]) + (size != nullptr ? size->size : ""));
+  if (size != nullptr) Types = size->types;
+  SavePrinterTypeByCode(code);
+  return d8 <= 2 && d9 == 2;
+}
+
+void CollectorSession::SavePrinterTypeByCode(const std::string& InvCode) {
+  const std::string code = k7text::TrimBlanks(InvCode);
+  int d8 = 0, d9 = 0;
+  if (code.empty() || !CodeDigits(code, d8, d9)) return;
+  PrinterKindByCode(code, UseRollPrinter, PrintGMType, RollPaperKind);
+  m_settings.Write(settings::kGMType, PrintGMType);
+  m_settings.Write(settings::kPrinterType, UseRollPrinter);
+  m_settings.Write(settings::kPrintLen, RollPaperKind);
+}
+
+}  // namespace desk

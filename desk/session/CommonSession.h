@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "K7K8Link.h"
+#include "core/Settings.h"
+#include "data/dmMain.h"
+#include "session/SessionUi.h"
+
+// Unit Common's collector session wrappers: small routines that read the
+// trade type, the card and machine data, the current invoice number and the
+// original of a red-letter or void invoice from the collector into the
+// session values (core/SessionState.h), derive the print kind from an invoice
+// code, and keep the backup database's roll table in step with the collector.
+namespace desk {
+
+// How long a collector call may take around the session wrappers, and the
+// long default the link is set back to after them.
+constexpr int kShortTimeOutMs = 5000;
+constexpr int kLongTimeOutMs = 130000;
+
+// The collector's error for "no matching record" (high 16 bits of a status).
+constexpr int32_t kErrNoRecord = 0x34;
+
+// Where invoices read back from the collector are stored (the invoice store).
+class ReadBackStore {
+ public:
+  virtual ~ReadBackStore() = default;
+  // Stores the list in the main and then the backup database.
+  virtual void StoreReadBack(TInvDatas& list) = 0;
+};
+
+// True when every device operation may run; otherwise the operator is told to
+// open the port first.
+bool CheckReaderReady(SessionUi& ui);
+
+// "Zelmaro省" followed by the office of the region that characters 2 to 5 of
+// `regionText` name (GBK); the capital's office for a region not in the table.
+std::string RegionTitleOf(const std::string& regionText);
+
+// The last `count` characters of `text` (the whole text when shorter).
+std::string LastChars(const std::string& text, size_t count);
+
+class CollectorSession {
+ public:
+  CollectorSession(TDm_Tax& dm, SessionUi& ui, ReadBackStore* store = nullptr);
+
+  // Reads the collector's trade type into TradeType and CurTradeType's
+  // derived layout and printer values. 0 or the collector's status (shown).
+  int ReadTradeType(uint8_t& TradeType);
+  // ReadTradeType, then records the type in UserFile.ini and sets the layout
+  // and printer values by the saving rules.
+  void SaveTradeType();
+  // GetCurrInvNO with the code cut to its last 12 characters.
+  int GetCurInvNo12(std::string& InvNo, std::string& InvCode);
+  // Reads CurrUserMacTime and the taxpayer values; binds an unbound main
+  // database to this collector and refuses another collector's database.
+  bool LoadUserMacInfo();
+  // Reads the current invoice number and code and looks for the roll that
+  // holds them; sets RegionTitle. True when a roll holds the number.
+  bool LoadCurInvNo();
+  // Reads one issued invoice and judges it as the original of a red-letter
+  // invoice or a void (`actionGbk` names the action in the messages).
+  bool CheckOrigInvoice(const std::string& InvNo, const std::string& InvCode, const std::string& actionGbk);
+  // Rebuilds the backup database's roll table from the collector's rolls.
+  // The status of GetInvTotal; 1 when the link is not ready.
+  int SyncInvoiceRolls();
+  // 64 when the collector's trade-type byte is 64 or more, else 0.
+  int GetTradeTypeExt();
+  static int TradeTypeExtConst(int TradeType);
+  // Paper kind and size named by an invoice code and the collector trade
+  // types it suits; also records the printer kind. True only for the page
+  // size of trade types 04, 06 and 07. A code whose eighth or ninth character
+  // is no digit is refused with a message.
+  bool InvKindByCode(const std::string& InvCode, std::string& KindText, std::string& Types);
+  // The printer kind an invoice code names, recorded in UserFile.ini.
+  void SavePrinterTypeByCode(const std::string& InvCode);
+
+ private:
+  bool CodeDigits(const std::string& code, int& d8, int& d9);
+
+  TDm_Tax& m_dm;
+  SessionUi& m_ui;
+  ReadBackStore* m_store;
+  Settings m_settings;
+};
+
+}  // namespace desk

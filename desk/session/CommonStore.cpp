@@ -1,0 +1,739 @@
+#include "session/CommonStore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "commands/DateTime.h"
+#include "core/Common.h"
+#include "core/SessionState.h"
+#include "data/Schema.h"
+#include "text/Gbk.h"
+#include "text/HexText.h"
+
+namespace desk {
+
+namespace {
+
+using k7text::Gbk;
+using k7text::TrimBlanks;
+using Row = std::vector<std::pair<std::string, db::Value>>;
+
+constexpr char kDiscountName[] = "折扣";
+constexpr char kFillerText[] = "(以下空白)";
+
+bool IsExtendedType(int tradeType) { return tradeType == 4 || tradeType == 6 || tradeType == 7; }
+
+// A whole number of fen (or any integer text), an optional sign allowed;
+// false for anything else, so that no outside text ever throws.
+bool ParseInteger(const std::string& raw, int64_t& value) {
+  const std::string text = TrimBlanks(raw);
+  size_t i = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
+  if (i >= text.size() || text.size() - i > 18) return false;
+  for (size_t k = i; k < text.size(); ++k) {
+    if (text[k] < '0' || text[k] > '9') return false;
+  }
+  value = std::stoll(text);
+  return true;
+}
+
+bool ParseNumber(const std::string& raw, double& value) {
+  const std::string text = TrimBlanks(raw);
+  if (text.empty()) return false;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end != nullptr && *end == '\0' && std::isfinite(value);
+}
+
+double Round2(double v) { return std::round(v * 100.0) / 100.0; }
+
+std::string Fixed2(double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f", Round2(v) == 0 ? 0.0 : Round2(v));
+  return text;
+}
+
+std::string IsoDateTime(TDateTime t) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+  k7cmd::DecodeDate(t, y, mo, d);
+  k7cmd::DecodeTime(t, h, mi, s);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
+  return text;
+}
+
+std::string TodayIso() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  return text;
+}
+
+// "yyyy/mm/dd" (the collector's short date) as the database's "yyyy-mm-dd".
+bool ShortDateToIso(const std::string& raw, std::string& iso) {
+  const std::string text = TrimBlanks(raw);
+  int y = 0, m = 0, d = 0;
+  char tail = 0;
+  if (std::sscanf(text.c_str(), "%4d/%2d/%2d%c", &y, &m, &d, &tail) != 3) return false;
+  if (y < 1 || m < 1 || m > 12 || d < 1 || d > 31) return false;
+  char out[32];
+  std::snprintf(out, sizeof out, "%04d-%02d-%02d", y, m, d);
+  iso = out;
+  return true;
+}
+
+std::string LastChars12(const std::string& code) { return LastChars(code, 12); }
+
+// The quantity of the discount row: what is left of line 0 after the
+// discount, as a share. A line of amount 0 leaves no share to divide.
+std::string DiscountShare(int64_t discountFen, int64_t line0Fen) {
+  if (line0Fen == 0) return "0.00";
+  return Fixed2(1.0 - static_cast<double>(discountFen) / static_cast<double>(line0Fen));
+}
+
+int WriteRow(db::Dataset& ds, const Row& row) {
+  for (const auto& [name, value] : row) {
+    if (int rc = ds.SetField(name, value); rc != db::kDbOk) return rc;
+  }
+  return db::kDbOk;
+}
+
+const db::TableDef& TableOf(bool isBackup, const char* name) {
+  return *db::FindTable(isBackup ? db::BackupTables() : db::MainTables(), name);
+}
+
+// The station code of the card (hex) in decimal; empty when it is no hex.
+std::string StationDecimal(const std::string& hex) {
+  const std::string text = TrimBlanks(hex);
+  if (text.empty() || text.size() > 15 || !std::all_of(text.begin(), text.end(), k7text::IsHexDigit)) return "";
+  return std::to_string(std::strtoull(text.c_str(), nullptr, 16));
+}
+
+// The used-car buyer's name, address and telephone out of the payer text.
+void SplitUsedCarBuyer(const std::string& customer, std::string& name, std::string& addr, std::string& tel) {
+  auto cut = [&](size_t from, size_t count) {
+    return from < customer.size() ? TrimBlanks(customer.substr(from, count)) : std::string();
+  };
+  const size_t p = customer.find("##");
+  if (p != std::string::npos) {
+    name = TrimBlanks(customer.substr(0, p));
+    addr = cut(p + 2, 60);
+    tel = cut(p + 62, 20);
+  } else {
+    name = cut(0, 40);
+    addr = cut(40, 60);
+    tel = cut(100, 20);
+  }
+}
+
+std::string BeforeMarks(const std::string& customer) {
+  const size_t p = customer.find("##");
+  return p == std::string::npos ? customer : customer.substr(0, p);
+}
+
+// One read-back record, normalised and laid out as the rows it becomes.
+struct RecordRows {
+  std::string invNo12;
+  std::string invoiceNo8;
+  int64_t kind = 0;
+  Row header;
+  std::vector<Row> lines;
+  bool hasDiscount = false;
+  Row discount;
+};
+
+// Fills the record's blank fields in place, as the callers then see them.
+void Normalise(TInvPrtData& r) {
+  int64_t tradeType = 0;
+  ParseInteger(r.TradeType, tradeType);
+  if (IsExtendedType(static_cast<int>(tradeType))) {
+    if (TrimBlanks(r.YBF).empty()) r.YBF = "0";
+    if (TrimBlanks(r.RQ).empty()) r.RQ = "1899/01/01";
+  }
+  for (TInvoiceDTL& l : r.Lines) {
+    if (TrimBlanks(l.ItemMoney).empty()) l.ItemMoney = l.ItemPrice;
+    if (TrimBlanks(l.NumDec).empty()) l.NumDec = "2";
+    if (TrimBlanks(l.Discount).empty()) l.Discount = "0";
+  }
+}
+
+class RecordLayout {
+ public:
+  RecordLayout(TDm_Tax& dm, bool isStatement) : m_dm(dm), m_isStatement(isStatement) {}
+
+  // 0, or kStoreBadNumber with the field named in `error`.
+  int Build(const TInvPrtData& r, RecordRows& out, std::string& error) {
+    int64_t number = 0, kind = 0, tradeType = 0, moneyFen = 0, oldNo = 0;
+    if (!ParseInteger(r.InvNo, number) || number < 0 || !ParseInteger(r.InvKind, kind) ||
+        !ParseInteger(r.TradeType, tradeType) || !ParseInteger(r.InvMoney, moneyFen)) {
+      error = "InvNo/InvKind/TradeType/InvMoney";
+      return kStoreBadNumber;
+    }
+    const bool hasOld = ParseInteger(r.OldInvNo, oldNo) && oldNo != 0;
+    out.invNo12 = LastChars12(r.InvCode);
+    out.invoiceNo8 = k7text::PadStr(std::to_string(number), "0", "L", 8);
+    out.kind = kind;
+    const std::string dateTime = IsoDateTime(r.InvDateTime);
+    const double amount = static_cast<double>(moneyFen) / 100.0;
+    const double signedAmount = hasOld ? -amount : amount;
+
+    std::string words;
+    const bool isRed = kind == 2 ? true : kind == 1 ? false : RedInvoiceMode;
+    MoneyToChinese(words, amount, isRed);
+    std::string check;
+    Group4Digits(r.CheckCode, check);
+
+    Row& h = out.header;
+    h = {{"Inv_No", out.invNo12},
+         {"Invoice_NO", out.invoiceNo8},
+         {"Invoice_Type", kind},
+         {"Trade_Type", tradeType},
+         {"Customer", BeforeMarks(r.Customer)},
+         {"CustomerID", r.CustomerID},
+         {"String9", r.String9},
+         {"String10", r.String10},
+         {"Memo1", r.Memo},
+         {"Invoice_Date", dateTime},
+         {"Invoice_Money", signedAmount},
+         {"Trans_Money", words},
+         {"Old_Inv_No", hasOld ? k7text::PadStr(std::to_string(oldNo), "0", "L", 8) : std::string("0")},
+         {"Check_Code", check},
+         {"UserDTLNO", k7text::PadStr(r.UserDTLNO, "0", "L", 4)},
+         {"UserName", r.UserName},
+         {"payee", PayeeName},
+         {"MAC_NO", CurrUserMacTime.MacNo},
+         {"Tax_NO", CurrUserMacTime.TaxNo},
+         {"Comp_Name", CurrUserMacTime.CompName},
+         {"StationNO", StationDecimal(CurrUserMacTime.StationNo)}};
+
+    if (IsExtendedType(static_cast<int>(tradeType))) {
+      auto text = [&](const std::string& v) { return m_isStatement ? v : TrimBlanks(v); };
+      int64_t ybfFen = 0;
+      std::string rq;
+      if (!ParseInteger(r.YBF, ybfFen) || !ShortDateToIso(r.RQ, rq)) {
+        error = "YBF/RQ";
+        return kStoreBadNumber;
+      }
+      const double ybf = Round2(static_cast<double>(ybfFen) / 100.0);
+      for (auto& [name, value] : Row{{"FromAddr", text(r.FromAddr)},
+                                     {"ToAddr", text(r.ToAddr)},
+                                     {"BZ", text(r.BZ)},
+                                     {"HTNo", text(r.HTNo)},
+                                     {"MYFS", text(r.MYFS)},
+                                     {"YBF", ybf},
+                                     {"RQ", rq}}) {
+        h.emplace_back(name, value);
+      }
+      const bool isVoid = kind == 3;
+      const bool hasLine0 = !r.Lines.empty();
+      if (tradeType == 6) {
+        // The price without tax: the invoice's own value when it carries one,
+        // else the amount less the tax at the invoice's own rate. The
+        // session's rate is the entry form's and stays as it is.
+        // The statement writer knows no rate but the invoice's own.
+        double rate = 0;
+        if (!ParseNumber(r.BZ, rate)) rate = m_isStatement ? 0.0 : LevyRate;
+        const double base = m_isStatement ? signedAmount : amount;
+        const double price = ybfFen != 0 ? ybf : base / (1.0 + rate / 100.0);
+        const char* unit = m_isStatement ? "" : "元";
+        h.emplace_back("String2", Fixed2(price) + Gbk(unit));
+        h.emplace_back("String4", Fixed2(std::fabs(amount) - price) + Gbk(unit));
+      }
+      if (tradeType == 7) {
+        std::string name, addr, tel;
+        SplitUsedCarBuyer(r.Customer, name, addr, tel);
+        h.emplace_back("String1", name);
+        h.emplace_back("String2", addr);
+        h.emplace_back("String3", tel);
+        if (m_isStatement) h.emplace_back("String4", std::string());
+      }
+      if (tradeType == 6 || tradeType == 7) {
+        if (!isVoid && hasLine0) {
+          const TInvoiceDTL& l0 = r.Lines[0];
+          h.emplace_back("String12", text(l0.DtlString2));
+          h.emplace_back("String13", text(l0.ProductNo));
+          if (tradeType == 6) {
+            h.emplace_back("String14", m_isStatement ? TrimBlanks(l0.ItemCode) : l0.ItemCode);
+          } else {
+            h.emplace_back("String14", TrimBlanks(l0.ItemName));
+          }
+          h.emplace_back("String15", l0.ItemUnit);
+        } else if (m_isStatement) {
+          for (const char* c : {"String12", "String13", "String14", "String15"}) h.emplace_back(c, std::string());
+        }
+      }
+    }
+
+    // Item lines: as many as the record says it has, never beyond those it carries.
+    int64_t lineCount = 0;
+    if (!ParseInteger(r.LineCount, lineCount) || lineCount < 0) lineCount = static_cast<int64_t>(r.Lines.size());
+    const size_t n = std::min(static_cast<size_t>(lineCount), r.Lines.size());
+    std::string previousName, previousProduct;
+    for (size_t j = 0; j < n; ++j) {
+      const TInvoiceDTL& l = r.Lines[j];
+      int64_t moneyFenLine = 0, priceFen = 0, itemNum = 0, numDec = 0, discountFen = 0;
+      const bool hasPrice = !TrimBlanks(l.ItemPrice).empty();
+      if (!ParseInteger(l.ItemMoney, moneyFenLine) || (hasPrice && !ParseInteger(l.ItemPrice, priceFen)) ||
+          !ParseInteger(l.ItemNum, itemNum) || !ParseInteger(l.NumDec, numDec) || numDec < 0 || numDec > 9 ||
+          !ParseInteger(l.Discount, discountFen)) {
+        error = "Lines";
+        return kStoreBadNumber;
+      }
+      const std::string product = TrimBlanks(l.ProductNo);
+      std::string name = TrimBlanks(l.ItemName);
+      if (!m_isStatement && name.empty()) {
+        name = TaxItemName(TrimBlanks(l.TaxItemIndex));
+        if (j > 0 && product == previousProduct && !previousName.empty()) name = previousName;
+      }
+      previousName = name;
+      previousProduct = product;
+      const double money = static_cast<double>(moneyFenLine) / 100.0;
+      out.lines.push_back(Row{{"Inv_No", out.invNo12},
+                              {"Invoice_NO", out.invoiceNo8},
+                              {"Invoice_Type", kind},
+                              {"Item_NO", static_cast<int64_t>(j)},
+                              {"ItemCName", name},
+                              {"ItemTaxIndex", TrimBlanks(l.TaxItemIndex)},
+                              {"Product_NO", product},
+                              {"DtlString1", product},
+                              {"DtlString2", TrimBlanks(l.DtlString2)},
+                              {"Item_Unit", TrimBlanks(l.ItemUnit)},
+                              {"DtlString3", TrimBlanks(l.ItemUnit)},
+                              {"DtlString4", TrimBlanks(l.ItemCode)},
+                              {"DtlNumber1", static_cast<double>(discountFen) / 100.0},
+                              {"Item_Num", static_cast<double>(itemNum) / std::pow(10.0, static_cast<double>(numDec))},
+                              {"Item_Money", kind == 2 ? -money : money},
+                              {"Item_Price", hasPrice ? static_cast<double>(priceFen) / 100.0 : money},
+                              {"Invoice_Date", dateTime}});
+    }
+    int64_t discountFen = 0;
+    if ((kind == 1 || kind == 2) && n > 0 && ParseInteger(r.Lines[0].Discount, discountFen) && discountFen != 0) {
+      int64_t line0Fen = 0;
+      ParseInteger(r.Lines[0].ItemMoney, line0Fen);
+      const double d = static_cast<double>(discountFen) / 100.0;
+      out.hasDiscount = true;
+      out.discount = {{"Inv_No", out.invNo12},
+                      {"Invoice_NO", out.invoiceNo8},
+                      {"Invoice_Type", kind},
+                      {"Item_NO", static_cast<int64_t>(n) + 1},
+                      {"ItemCName", Gbk(kDiscountName)},
+                      {"Item_Money", kind == 2 ? d : -d},
+                      {"Item_Price", kind == 2 ? d : -d},
+                      {"Item_Num", DiscountShare(discountFen, line0Fen)},
+                      {"Invoice_Date", dateTime}};
+    }
+    return 0;
+  }
+
+ private:
+  std::string TaxItemName(const std::string& index) {
+    const auto it = m_taxNames.find(index);
+    if (it != m_taxNames.end()) return it->second;
+    std::string name;
+    db::RowSet rows;
+    if (m_dm.ADOConnect().Query("Select ItemCName From Tax_Item Where TaxItemIndex = ?",
+                                {k7text::PadStr(index, "0", "L", 2)}, rows) > 0) {
+      name = db::AsText(rows.At(0, 0));
+    }
+    m_taxNames.emplace(index, name);
+    return name;
+  }
+
+  TDm_Tax& m_dm;
+  bool m_isStatement;
+  std::map<std::string, std::string> m_taxNames;
+};
+
+// Stores one record's rows in one database as one transaction. The dataset
+// writers update the invoice stored under the same code and number, whatever
+// kind it had; the statement writer only adds.
+int StoreRows(db::Database& conn, bool isBackup, const RecordRows& rows, bool isUpdate) {
+  db::Transaction tx(conn);
+  if (!tx.IsActive()) return tx.Status() != db::kDbOk ? tx.Status() : db::kDbError;
+  db::Dataset header(conn, TableOf(isBackup, "Invoice"));
+  const db::Params key = {rows.invNo12, rows.invoiceNo8};
+  int rc = header.Open(isUpdate ? "Inv_No = ? And Invoice_NO = ?" : "0 = 1", isUpdate ? key : db::Params{});
+  if (rc < 0) return rc;
+  if (isUpdate && !header.IsEmpty()) {
+    if (!header.Locate("Invoice_Type", {rows.kind})) header.First();
+    rc = header.Edit();
+  } else {
+    rc = header.Append();
+  }
+  if (rc == db::kDbOk) rc = WriteRow(header, rows.header);
+  if (rc == db::kDbOk) rc = header.Post();
+  if (rc != db::kDbOk) {
+    header.Cancel();
+    return rc;
+  }
+
+  db::Dataset lines(conn, TableOf(isBackup, "Invoice_Dtl"));
+  rc = lines.Open(isUpdate ? "Inv_No = ? And Invoice_NO = ?" : "0 = 1", isUpdate ? key : db::Params{});
+  if (rc < 0) return rc;
+  rc = db::kDbOk;  // Open answered the row count
+  auto store = [&](const Row& row, const char* field, const db::Value& value) {
+    int status = (isUpdate && lines.Locate(field, {value})) ? lines.Edit() : lines.Append();
+    if (status == db::kDbOk) status = WriteRow(lines, row);
+    if (status == db::kDbOk) status = lines.Post();
+    if (status != db::kDbOk) lines.Cancel();
+    return status;
+  };
+  for (size_t j = 0; j < rows.lines.size() && rc == db::kDbOk; ++j) {
+    rc = store(rows.lines[j], "Item_NO", static_cast<int64_t>(j));
+  }
+  if (rc == db::kDbOk && rows.hasDiscount) rc = store(rows.discount, "ItemCName", Gbk(kDiscountName));
+  // Rows kept from an earlier kind of the same invoice follow its kind now.
+  if (rc == db::kDbOk && isUpdate) {
+    rc = conn.Exec("Update Invoice_Dtl Set Invoice_Type = ? Where Inv_No = ? And Invoice_NO = ?",
+                   {rows.kind, rows.invNo12, rows.invoiceNo8});
+    if (rc > 0) rc = db::kDbOk;
+  }
+  if (rc != db::kDbOk) return rc;
+  return tx.Commit();
+}
+
+std::string Identity(const TInvPrtData& r) { return r.InvCode + "/" + r.InvNo; }
+
+}  // namespace
+
+InvoiceStore::InvoiceStore(TDm_Tax& dm, SessionUi& ui) : m_dm(dm), m_ui(ui) {}
+
+int InvoiceStore::SaveRecords(TInvDatas& list, Target target, ProgressBar* bar, bool isStatement,
+                              size_t* failedIndex) {
+  const bool isBackup = target == Target::Backup;
+  db::Database& conn = isBackup ? m_dm.BkConnection() : m_dm.ADOConnect();
+  if (bar != nullptr) {
+    bar->SetMaximum(static_cast<int>(list.Items.size()));
+    bar->SetPosition(0);
+  }
+  if (!conn.IsOpen()) {
+    m_errorText = Gbk("备份数据库未连接");
+    return isBackup ? kStoreNoBackup : db::kDbNotOpen;
+  }
+  int first = 0;
+  RecordLayout layout(m_dm, isStatement);
+  for (size_t i = 0; i < list.Items.size(); ++i) {
+    TInvPrtData& record = list.Items[i];
+    Normalise(record);
+    RecordRows rows;
+    std::string field;
+    int rc = layout.Build(record, rows, field);
+    if (rc == 0) rc = StoreRows(conn, isBackup, rows, !isStatement);
+    if (rc != 0 && first == 0) {
+      first = rc;
+      if (failedIndex != nullptr) *failedIndex = i;
+      m_errorText = Identity(record) + " " + (rc == kStoreBadNumber ? field : conn.LastError().text);
+    }
+    if (bar != nullptr) bar->Step();
+  }
+  return first;
+}
+
+namespace {
+
+// The data module's own views of the main invoice tables show what was stored.
+void RefreshMainInvoiceTables(TDm_Tax& dm) {
+  for (const char* name : {"Invoice", "Invoice_Dtl"}) {
+    if (db::Dataset* table = dm.Table(name); table != nullptr && table->IsOpen()) table->Refresh();
+  }
+}
+
+}  // namespace
+
+int InvoiceStore::SaveFromInvData(TInvDatas& list, ProgressBar* bar) {
+  const int rc = SaveRecords(list, Target::Main, bar, false, nullptr);
+  RefreshMainInvoiceTables(m_dm);
+  if (rc != 0) m_ui.Warn(Gbk("数据保存失败！(SaveFromInvData)") + "\r" + m_errorText);
+  return rc;
+}
+
+int InvoiceStore::SaveFromInvDataBk(TInvDatas& list, ProgressBar*) {
+  return SaveRecords(list, Target::Backup, nullptr, false, nullptr);
+}
+
+int InvoiceStore::InsertInvoice(TInvDatas& list, ProgressBar* bar) {
+  if (bar != nullptr) {
+    bar->SetMaximum(static_cast<int>(list.Items.size()));
+    bar->SetPosition(0);
+  }
+  int first = 0;
+  RecordLayout layout(m_dm, true);
+  for (TInvPrtData& record : list.Items) {
+    Normalise(record);
+    RecordRows rows;
+    std::string field;
+    int rc = layout.Build(record, rows, field);
+    std::string text = field;
+    // The main database first; the backup only after it, so the backup never
+    // holds an invoice the main database lacks.
+    if (rc == 0) {
+      rc = StoreRows(m_dm.ADOConnect(), false, rows, false);
+      if (rc != 0) text = m_dm.ADOConnect().LastError().text;
+    }
+    if (rc == 0) {
+      rc = m_dm.BkConnection().IsOpen() ? StoreRows(m_dm.BkConnection(), true, rows, false) : kStoreNoBackup;
+      if (rc != 0) text = Gbk("备份数据库: ") + m_dm.BkConnection().LastError().text;
+    }
+    if (rc != 0 && first == 0) {
+      first = rc;
+      m_errorText = Identity(record) + " " + text;
+    }
+    if (bar != nullptr) bar->Step();
+  }
+  RefreshMainInvoiceTables(m_dm);
+  if (first != 0) m_ui.Warn(Gbk("数据保存失败！(InsertInvoice)") + "\r" + m_errorText);
+  return first;
+}
+
+void InvoiceStore::StoreReadBack(TInvDatas& list) {
+  if (SaveFromInvData(list) != 0) return;
+  if (SaveFromInvDataBk(list) != 0) m_ui.Warn(Gbk("数据保存失败！(SaveFromInvDataBk)") + "\r" + m_errorText);
+}
+
+int InvoiceStore::WriteTempInvoice() {
+  db::Database& conn = m_dm.ADOConnect();
+  db::Dataset* header = m_dm.Table("TempInvoice");
+  db::Dataset* lines = m_dm.Table("TempInvoice_Dtl");
+  if (header == nullptr || lines == nullptr) return db::kDbNotOpen;
+  db::Transaction tx(conn);
+  if (!tx.IsActive()) return tx.Status() != db::kDbOk ? tx.Status() : db::kDbError;
+  int rc = m_dm.ExeSQL("Delete From TempInvoice");
+  if (rc >= 0) rc = m_dm.ExeSQL("Delete From TempInvoice_Dtl");
+  if (rc < 0) return rc;
+  header->Close();
+  lines->Close();
+  if ((rc = header->Open()) < 0 || (rc = lines->Open()) < 0) return rc;
+
+  const int tradeType = CurTradeType;
+  const int64_t invoiceType = RedInvoiceMode ? 2 : 1;
+  const std::string invNo12 = LastChars12(CurInvCode);
+  const TrecordIn& in = CurRecordIn;
+  std::string customer = TrimBlanks(in.Customer);
+  customer = BeforeMarks(customer);
+  std::string check;
+  Group4Digits(TestInvoiceMode ? TaxCtrlCode : CurRecordOut.CheckCode, check);
+  const std::string invoiceDate = TestInvoiceMode ? TodayIso() : IsoDateTime(CurRecordOut.InvDateTime);
+  const std::string lineDate = invoiceDate.substr(0, 10);
+
+  Row h = {{"Inv_No", invNo12},         {"Invoice_NO", CurInvNo},      {"MAC_NO", MachineNo},
+           {"Tax_NO", TaxNo},           {"StationNO", StationNo},      {"Trade_Type", int64_t{tradeType}},
+           {"Comp_Name", TaxpayerName}, {"UserName", DrawerName},      {"payee", PayeeName},
+           {"BankInfo", CompBank},      {"Customer", customer},        {"CustomerID", TrimBlanks(in.CustomerID)},
+           {"String9", TrimBlanks(in.String9)}, {"String10", TrimBlanks(in.String10)}};
+  if (IsExtendedType(tradeType)) {
+    int64_t ybfFen = 0;
+    std::string rq;
+    if (!ParseInteger(in.YBF, ybfFen)) {
+      m_errorText = "YBF";
+      return kStoreBadNumber;
+    }
+    for (auto& [name, value] : Row{{"FromAddr", TrimBlanks(in.FromAddr)},
+                                   {"ToAddr", TrimBlanks(in.ToAddr)},
+                                   {"BZ", TrimBlanks(in.BZ)},
+                                   {"HTNo", TrimBlanks(in.HTNo)},
+                                   {"MYFS", TrimBlanks(in.MYFS)},
+                                   {"YBF", Round2(static_cast<double>(ybfFen) / 100.0)}}) {
+      h.emplace_back(name, value);
+    }
+    if (!TrimBlanks(in.RQ).empty()) {
+      if (!ShortDateToIso(in.RQ, rq)) {
+        m_errorText = "RQ";
+        return kStoreBadNumber;
+      }
+      h.emplace_back("RQ", rq);
+    }
+  }
+  h.emplace_back("Memo1", in.Memo);
+  h.emplace_back("String11", RemarkLines[0]);
+  h.emplace_back("String12", RemarkLines[1]);
+  h.emplace_back("String13", RemarkLines[2]);
+  h.emplace_back("Invoice_Type", invoiceType);
+  if (RedInvoiceMode) {
+    h.emplace_back("Old_NO", in.OldInvCode);
+    h.emplace_back("Old_Inv_No", in.OldInvNo);
+  }
+  h.emplace_back("Invoice_Money", RedInvoiceMode ? -std::fabs(InvTotalMoney) : std::fabs(InvTotalMoney));
+  h.emplace_back("Trans_Money", AmountInWords);
+  h.emplace_back("Check_Code", check);
+  h.emplace_back("Invoice_Date", invoiceDate);
+  h.emplace_back("UserDTLNO", in.UserDTLNO);
+  if ((rc = header->Append()) != db::kDbOk || (rc = WriteRow(*header, h)) != db::kDbOk ||
+      (rc = header->Post()) != db::kDbOk) {
+    header->Cancel();
+    m_errorText = conn.LastError().text;
+    return rc;
+  }
+
+  // The payers the entry forms offer: every new payer of a normal invoice,
+  // but the used-car buyer, whose text carries the address as well.
+  if (invoiceType == 1 && tradeType != 7 && !customer.empty()) {
+    db::RowSet known;
+    rc = conn.Query("Select UserName From UserNameList Where UserName = ?", {customer}, known);
+    if (rc == 0) {
+      rc = conn.Exec("Insert Into UserNameList (UserName, UserID) Values (?, ?)", {customer, TrimBlanks(in.String10)});
+    }
+    if (rc < 0) {
+      m_errorText = conn.LastError().text;
+      return rc;
+    }
+  }
+
+  int64_t count = 0;
+  if (!ParseInteger(in.LineCount, count) || count < 0 || static_cast<size_t>(count) > in.Lines.size()) {
+    m_errorText = "LineCount";
+    return kStoreBadNumber;
+  }
+  const size_t n = static_cast<size_t>(count);
+  auto append = [&](const Row& row) {
+    int status = lines->Append();
+    if (status == db::kDbOk) status = WriteRow(*lines, row);
+    if (status == db::kDbOk) status = lines->Post();
+    if (status != db::kDbOk) {
+      lines->Cancel();
+      m_errorText = conn.LastError().text;
+    }
+    return status;
+  };
+  const Row key = {{"Inv_No", invNo12}, {"Invoice_NO", CurInvNo}, {"Invoice_Type", invoiceType}};
+  for (size_t i = 0; i < n; ++i) {
+    const TInvoiceDTL& l = in.Lines[i];
+    int64_t money = 0, price = 0, num = 0, dec = 0, discount = 0;
+    if (!ParseInteger(l.ItemMoney, money) || !ParseInteger(l.ItemPrice, price) || !ParseInteger(l.ItemNum, num) ||
+        !ParseInteger(l.NumDec, dec) || dec < 0 || dec > 9 ||
+        (!TrimBlanks(l.Discount).empty() && !ParseInteger(l.Discount, discount))) {
+      m_errorText = "Lines";
+      return kStoreBadNumber;
+    }
+    Row row = key;
+    const double yuan = static_cast<double>(money) / 100.0;
+    for (auto& [name, value] :
+         Row{{"Item_NO", static_cast<int64_t>(i)},
+             {"Item_Money", RedInvoiceMode ? -yuan : yuan},
+             {"Item_Price", static_cast<double>(price) / 100.0},
+             {"Item_Num", static_cast<double>(num) / std::pow(10.0, static_cast<double>(dec))},
+             {"ItemCName", TrimBlanks(l.ItemName)},
+             {"Item_Unit", TrimBlanks(l.ItemUnit)},
+             {"ItemTaxIndex", l.TaxItemIndex},
+             {"Product_NO", l.ProductNo},
+             {"DtlNumber1", static_cast<double>(discount) / 100.0},
+             {"DtlString1", l.ProductNo},
+             {"DtlString2", l.DtlString2},
+             {"DtlString3", l.ItemUnit},
+             {"DtlString4", l.ItemCode},
+             {"Invoice_Date", lineDate}}) {
+      row.emplace_back(name, value);
+    }
+    if ((rc = append(row)) != db::kDbOk) return rc;
+  }
+
+  int64_t discountFen = 0;
+  if (n > 0 && ParseInteger(in.Lines[0].Discount, discountFen) && discountFen != 0) {
+    int64_t line0Fen = 0;
+    ParseInteger(in.Lines[0].ItemMoney, line0Fen);
+    const double d = static_cast<double>(discountFen) / 100.0;
+    Row row = key;
+    for (auto& [name, value] : Row{{"Item_NO", static_cast<int64_t>(n) + 1},
+                                   {"Item_Money", RedInvoiceMode ? d : -d},
+                                   {"Item_Price", RedInvoiceMode ? d : -d},
+                                   {"Item_Num", DiscountShare(discountFen, line0Fen)},
+                                   {"Invoice_Date", invoiceDate},
+                                   {"ItemCName", Gbk(kDiscountName)}}) {
+      row.emplace_back(name, value);
+    }
+    if ((rc = append(row)) != db::kDbOk) return rc;
+    CurRecordIn.LineCount = std::to_string(n + 1);
+  }
+
+  int64_t lineCountNow = 0;
+  ParseInteger(CurRecordIn.LineCount, lineCountNow);
+  if (lines->RecordCount() < static_cast<size_t>(std::max(InvLineCount, 0)) && tradeType != 6) {
+    Row row = key;
+    row.emplace_back("Item_NO", lineCountNow + 1);
+    row.emplace_back("Item_Money", 0.0);
+    row.emplace_back(tradeType == 4 ? "Product_NO" : "ItemCName", Gbk(kFillerText));
+    if ((rc = append(row)) != db::kDbOk) return rc;
+  }
+  if ((rc = tx.Commit()) != db::kDbOk) return rc;
+  header->Refresh();
+  header->First();
+  lines->Refresh();
+  return 0;
+}
+
+int InvoiceStore::SaveInvoiceData() {
+  auto fail = [&](int rc, const std::string& text) {
+    m_errorText = text;
+    m_ui.Warn(Gbk("发票保存数据库失败!(SaveInvoiceData)") + "\r" + text);
+    return rc;
+  };
+  db::Dataset* staged = m_dm.Table("TempInvoice");
+  db::Dataset* stagedLines = m_dm.Table("TempInvoice_Dtl");
+  if (staged == nullptr || stagedLines == nullptr) return fail(db::kDbNotOpen, "TempInvoice");
+  if (!staged->IsOpen()) staged->Open();
+  if (staged->Eof()) staged->First();
+  if (staged->IsEmpty()) return fail(db::kDbNoRow, "TempInvoice");
+  const db::Value invNo = staged->Field("Inv_No"), invoiceNo = staged->Field("Invoice_NO");
+  const db::Value invoiceType = staged->Field("Invoice_Type");
+  const std::string identity = db::AsText(invNo) + "/" + db::AsText(invoiceNo);
+  db::Dataset lineRows(m_dm.ADOConnect(), stagedLines->Table());
+  int rc = lineRows.Open("Inv_No = ? And Invoice_NO = ? And Invoice_Type = ?", {invNo, invoiceNo, invoiceType},
+                         "Item_NO");
+  if (rc < 0) return fail(rc, m_dm.ADOConnect().LastError().text);
+
+  // Every staged line is stored, one of amount 0 too; only the filler row
+  // is staging alone.
+  auto isFiller = [&](db::Dataset& ds) {
+    const std::string filler = Gbk(kFillerText);
+    return db::AsDouble(ds.Field("Item_Money")) == 0 &&
+           (db::AsText(ds.Field("ItemCName")) == filler || db::AsText(ds.Field("Product_NO")) == filler);
+  };
+  auto copyInto = [&](db::Database& conn, bool isBackup) {
+    db::Transaction tx(conn);
+    if (!tx.IsActive()) return tx.Status() != db::kDbOk ? tx.Status() : db::kDbError;
+    db::Dataset header(conn, TableOf(isBackup, "Invoice"));
+    db::Dataset lines(conn, TableOf(isBackup, "Invoice_Dtl"));
+    int status = header.Open("0 = 1");
+    if (status >= 0) status = lines.Open("0 = 1");
+    if (status < 0) return status;
+    if ((status = header.Append()) != db::kDbOk) return status;
+    for (const db::ColumnDef& col : staged->Table().columns) {
+      if ((status = header.SetField(col.name, staged->Field(col.name))) != db::kDbOk) return status;
+    }
+    if ((status = header.Post()) != db::kDbOk) return status;
+    for (lineRows.First(); !lineRows.Eof(); lineRows.Next()) {
+      if (isFiller(lineRows)) continue;
+      if ((status = lines.Append()) != db::kDbOk) return status;
+      for (const db::ColumnDef& col : lineRows.Table().columns) {
+        if ((status = lines.SetField(col.name, lineRows.Field(col.name))) != db::kDbOk) return status;
+      }
+      if ((status = lines.Post()) != db::kDbOk) return status;
+    }
+    return tx.Commit();
+  };
+
+  if ((rc = copyInto(m_dm.ADOConnect(), false)) != db::kDbOk) {
+    return fail(rc, identity + " " + m_dm.ADOConnect().LastError().text);
+  }
+  if (!m_dm.BkConnection().IsOpen()) return fail(kStoreNoBackup, identity + " " + Gbk("备份数据库未连接"));
+  if ((rc = copyInto(m_dm.BkConnection(), true)) != db::kDbOk) {
+    return fail(rc, identity + " " + Gbk("备份数据库: ") + m_dm.BkConnection().LastError().text);
+  }
+
+  // The next number; the last number of a roll leads to none, since a roll
+  // never goes beyond eight digits.
+  int64_t current = 0;
+  if (!ParseInteger(CurInvNo, current) || current < 0) return fail(kStoreBadNumber, "CurInvNo " + CurInvNo);
+  const std::string next = current >= 99999999 ? std::string() : k7text::PadStr(std::to_string(current + 1), "0", "L", 8);
+  rc = m_dm.ExeSQL("Update sys_UserInfo Set Curr_Inv_no = ? Where rowid = (Select min(rowid) From sys_UserInfo)",
+                   {next});
+  if (rc < 0) return fail(rc, m_dm.ADOConnect().LastError().text);
+  return 0;
+}
+
+}  // namespace desk

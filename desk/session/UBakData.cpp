@@ -1,0 +1,361 @@
+#include "session/UBakData.h"
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+
+#include "core/ErrMsg.h"
+#include "core/SendLog.h"
+#include "core/SessionState.h"
+#include "core/Settings.h"
+#include "text/Gbk.h"
+#include "text/HexText.h"
+
+namespace desk {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using k7text::Gbk;
+
+// Positions (from 0) and widths of the machine-information block's fields.
+constexpr size_t kCardPos = 0, kCardLen = 16;
+constexpr size_t kInitFlagPos = 16, kFlagLen = 2;
+constexpr size_t kYjBeginPos = 18, kYjEndPos = 32, kStampLen = 14;
+constexpr size_t kYjFlagPos = 46;
+constexpr size_t kMachineDataPos = 48;
+constexpr size_t kMultiTradeCodePos = 664, kMultiTradeCodeLen = 8;
+
+std::string ErrorTextOf(int status) {
+  std::string text;
+  GetErrMsg(status, text);
+  return text;
+}
+
+bool IsDigits(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The card number names a folder: only its 16 hex digits may do so.
+bool IsCardNo(const std::string& card) {
+  return card.size() == kCardLen && std::all_of(card.begin(), card.end(), k7text::IsHexDigit);
+}
+
+// "YYYYMMDDHHMMSS" as the database's "yyyy-mm-dd hh:mm:ss"; false for a
+// text that is no date-time.
+bool StampToIso(const std::string& stamp, std::string& iso) {
+  if (stamp.size() != kStampLen || !IsDigits(stamp)) return false;
+  const int month = std::stoi(stamp.substr(4, 2)), day = std::stoi(stamp.substr(6, 2));
+  const int hour = std::stoi(stamp.substr(8, 2)), minute = std::stoi(stamp.substr(10, 2));
+  const int second = std::stoi(stamp.substr(12, 2));
+  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59) return false;
+  iso = stamp.substr(0, 4) + "-" + stamp.substr(4, 2) + "-" + stamp.substr(6, 2) + " " + stamp.substr(8, 2) + ":" +
+        stamp.substr(10, 2) + ":" + stamp.substr(12, 2);
+  return true;
+}
+
+// The database's date-time (or date) text back as "YYYYMMDDHHMMSS".
+std::string IsoToStamp(const std::string& iso) {
+  std::string digits;
+  for (char c : iso) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  digits.resize(kStampLen, '0');
+  return digits;
+}
+
+std::string NowIso() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+bool MakeDir(const std::string& dir) {
+  std::error_code ec;
+  if (fs::is_directory(dir, ec)) return true;
+  fs::create_directories(dir, ec);
+  return fs::is_directory(dir, ec);
+}
+
+}  // namespace
+
+std::string BackupRootDir() {
+  const std::string configured = Settings().Read(settings::kBackupDir);
+  if (!k7text::TrimBlanks(configured).empty()) return k7text::TrimBlanks(configured);
+  return ProgramDir() + kDefaultBackupDirName;
+}
+
+std::string BackupTemplatePath() { return ProgramDir() + kMainDbDir + "/" + kBackupDbFile; }
+
+UBakData::UBakData(TDm_Tax& dm, SessionUi& ui, CollectorSession& session) : m_dm(dm), m_ui(ui), m_session(session) {}
+
+void UBakData::SetStatus(StatusText* status, const std::string& textGbk) {
+  if (status != nullptr) status->SetText(textGbk);
+}
+
+bool UBakData::ReadFlag(const char* column) {
+  if (m_dm.BkOpenSQL(std::string("Select ") + column + " From sys_UserInfo Where TaxCardNO = ?", {m_cardNo}) <= 0) {
+    return false;
+  }
+  return db::AsBool(m_dm.BKRun_Query.At(0, 0));
+}
+
+bool UBakData::UpdateFlag(const char* column, bool value) {
+  return m_dm.BkExeSQL(std::string("Update sys_UserInfo Set ") + column + " = ? Where TaxCardNO = ?",
+                       {int64_t{value ? 1 : 0}, m_cardNo}) >= 0;
+}
+
+bool UBakData::BackupMacInfo(StatusText* status) {
+  if (!CheckReaderReady(m_ui)) return false;
+  std::string block;
+  SetTimeOut(kShortTimeOutMs);
+  int rc = ::GetMacInfo(block);
+  SetTimeOut(kLongTimeOutMs);
+  if (rc != 0) {
+    SetStatus(status, Gbk("获取机器信息失败...") + ErrorTextOf(rc));
+    return false;
+  }
+  const std::string card = block.substr(0, kCardLen);
+  const std::string initFlag = block.size() >= kMachineDataPos ? block.substr(kInitFlagPos, kFlagLen) : "";
+  if (block.size() < kMachineDataPos || !IsCardNo(card) || !IsDigits(initFlag) ||
+      !IsDigits(block.substr(kYjFlagPos, kFlagLen))) {
+    SetStatus(status, Gbk("获取机器信息失败...") + Gbk("机器信息格式有误"));
+    return false;
+  }
+  MultiTradeCode = block.size() > kMultiTradeCodePos ? block.substr(kMultiTradeCodePos, kMultiTradeCodeLen) : "";
+  if (!MultiTradeCodeLogged) {
+    WriteSendLog(Gbk("多票种行业代码: ") + MultiTradeCode);
+    MultiTradeCodeLogged = true;
+  }
+  if (!CreateBackupDb(card)) {
+    m_ui.Warn(Gbk("创建备份数据库失败！"));
+    return false;
+  }
+  if (!ConnectBackupDb(card)) {
+    m_ui.Warn(Gbk("备份数据库连接失败！"));
+    return false;
+  }
+  m_cardNo = card;
+  const bool hasRow =
+      m_dm.BkOpenSQL("Select TaxCardNO, YjBeginDate, YjEndDate, MacInfo From sys_UserInfo Where TaxCardNO = ?",
+                     {card}) > 0;
+
+  if (std::stoi(initFlag) != 0) {
+    // An initialised collector: its block is the one to keep.
+    std::string beginIso, endIso;
+    if (!StampToIso(block.substr(kYjBeginPos, kStampLen), beginIso) ||
+        !StampToIso(block.substr(kYjEndPos, kStampLen), endIso)) {
+      SetStatus(status, Gbk("获取机器信息失败...") + Gbk("机器信息格式有误"));
+      return false;
+    }
+    if (hasRow) {
+      CheckRestoredMachine(CurrUserMacTime.MacNo);
+      if (ProgramEndRequested) return false;
+    } else if (m_dm.BkExeSQL("Insert Into sys_UserInfo (TaxCardNO, SetInvFlag, SetYJFlag) Values (?, 1, 1)",
+                             {card}) < 0) {
+      SetStatus(status, m_dm.BkConnection().LastError().text);
+      return false;
+    }
+    const bool isYjFlag = std::stoi(block.substr(kYjFlagPos, kFlagLen)) == 0;
+    if (m_dm.BkExeSQL("Update sys_UserInfo Set YjBeginDate = ?, YjEndDate = ?, YJFlag = ?, MacInfo = ? "
+                      "Where TaxCardNO = ?",
+                      {beginIso, endIso, int64_t{isYjFlag ? 1 : 0}, block.substr(kMachineDataPos), card}) < 0) {
+      SetStatus(status, m_dm.BkConnection().LastError().text);
+      return false;
+    }
+    return true;
+  }
+
+  if (hasRow) {
+    // A replaced collector: it gets the card's block back, initialised and
+    // with its verification flag set, and then the machine's open rolls.
+    const std::string restored = card + "01" + IsoToStamp(db::AsText(m_dm.BKRun_Query.At(0, "YjBeginDate"))) +
+                                 IsoToStamp(db::AsText(m_dm.BKRun_Query.At(0, "YjEndDate"))) + "00" +
+                                 db::AsText(m_dm.BKRun_Query.At(0, "MacInfo"));
+    if (!UpdateFlag("SetInvFlag", false) || !UpdateFlag("SetYJFlag", false)) {
+      SetStatus(status, m_dm.BkConnection().LastError().text);
+      return false;
+    }
+    std::string machineNo;
+    SetTimeOut(kShortTimeOutMs);
+    rc = ::SetMacInfo(restored, machineNo);
+    SetTimeOut(kLongTimeOutMs);
+    if (rc != 0) {
+      SetStatus(status, Gbk("重置未初始化机器信息失败...") + ErrorTextOf(rc));
+      return false;
+    }
+    db::RowSet rolls;
+    m_dm.BkConnection().Query(
+        "Select Invoice_NO, Inv_Begin_NO, Inv_End_NO, Inv_MAC From Invoice_Area Where Is_Over = 0 And MacNO = ? "
+        "Order By rowid",
+        {machineNo}, rolls);
+    for (size_t i = 0; i < rolls.RowCount(); ++i) {
+      const std::string beginNo = k7text::TrimBlanks(db::AsText(rolls.At(i, "Inv_Begin_NO")));
+      const std::string endNo = k7text::TrimBlanks(db::AsText(rolls.At(i, "Inv_End_NO")));
+      if (!IsDigits(beginNo) || !IsDigits(endNo) || beginNo.size() > 10 || endNo.size() > 10) {
+        SetStatus(status, Gbk("重置发票卷信息失败...") + Gbk("发票卷号码有误"));
+        return false;
+      }
+      const std::string rollText = k7text::PadStr(db::AsText(rolls.At(i, "Invoice_NO")), "0", "L", 20) +
+                                   k7text::UIntHex(std::stoull(beginNo), 8) + k7text::UIntHex(std::stoull(endNo), 8) +
+                                   db::AsText(rolls.At(i, "Inv_MAC"));
+      SetTimeOut(kShortTimeOutMs);
+      rc = ::SetNetInv(rollText);
+      SetTimeOut(kLongTimeOutMs);
+      if (rc != 0) {
+        SetStatus(status, Gbk("重置发票卷信息失败...") + ErrorTextOf(rc));
+        return false;
+      }
+    }
+    CheckRestoredMachine(machineNo);
+    return !ProgramEndRequested;
+  }
+
+  SetStatus(status, Gbk("机器未初始化，且未发现备份机器信息..."));
+  if (!m_ui.Confirm(Gbk("您确认该机器是尚未使用的新机，并现在开始初始化么？？？"), Gbk("确认"))) return false;
+  NewMachineRegistered = false;
+  InitNewMachine(status);
+  return NewMachineRegistered && !HidImportPending;
+}
+
+void UBakData::InitNewMachine(StatusText* status) {
+  SessionBusy busy(m_ui);
+  SetStatus(status, "");
+  const bool isPortNumber = IsDigits(ComPortNo) && ComPortNo.size() <= 4;
+  if (isPortNumber && ::InitReader(std::stoi(ComPortNo))) {
+    ReaderOpened = true;
+    ::CloseReader();
+    SetTimeOut(kShortTimeOutMs);
+    const int rc = ::Handshake();
+    SetTimeOut(kLongTimeOutMs);
+    if (rc != 0) {
+      SetStatus(status, Gbk("握手失败...") + ErrorTextOf(rc));
+      return;
+    }
+    ReaderLinked = true;
+  } else {
+    SetStatus(status, Gbk("串口") + ComPortNo + Gbk("初始化失败"));
+  }
+  if (!ReaderOpened || !ReaderLinked) {
+    SetStatus(status, Gbk("串口尚未初始化或未联机，请先打开串口！"));
+    return;
+  }
+  TDateTime clock = 0;
+  int rc = ::GetDateTime(clock);
+  if (rc != 0) {
+    SetStatus(status, ErrorTextOf(rc));
+    return;
+  }
+  rc = ::GetSoftVer(CollectorVersion);
+  if (rc != 0) {
+    SetStatus(status, Gbk("获取软件版本失败...") + ErrorTextOf(rc));
+    return;
+  }
+  // Older firmware cannot take a new taxpayer; a version that is no number
+  // counts as older.
+  const std::string head = CollectorVersion.substr(0, 4);
+  if (!IsDigits(head) || std::stoi(head) < 1100) {
+    SetStatus(status, Gbk("采集器软件版本低于11.00，请先升级..."));
+    return;
+  }
+  rc = ::CorpRegistry();
+  if (rc != 0) {
+    SetStatus(status, SplitErrStatus(rc).code == 0xB8 ? Gbk("请插入用户卡") : ErrorTextOf(rc));
+    return;
+  }
+  NewMachineRegistered = true;
+  InitInProgress = true;
+  rc = ::SetConnType(NetConnType);
+  if (rc != 0) {
+    SetStatus(status, ErrorTextOf(rc));
+    return;
+  }
+  // A new machine starts with an empty product catalogue.
+  m_dm.ExeSQL("Delete From Product_Item");
+  if (!BackupMacInfo(status)) {
+    SetStatus(status, Gbk("备份机器信息失败，") + Gbk("请检查采集器与备份目录！"));
+    return;
+  }
+  ShowTaxpayerChange = false;
+  m_ui.ShowForm(SessionForm::UserInfo);
+}
+
+bool UBakData::CreateBackupDb(const std::string& cardNo) {
+  if (!IsCardNo(cardNo)) return false;
+  const std::string root = BackupRootDir();
+  if (!MakeDir(root)) {
+    m_ui.Inform(Gbk("目录") + root + Gbk("创建失败，不能备份文件！"));
+    return false;
+  }
+  BackupDir = (fs::path(root) / cardNo).string();
+  if (!MakeDir(BackupDir)) {
+    m_ui.Inform(Gbk("目录") + BackupDir + Gbk("创建失败，不能备份文件！"));
+    return false;
+  }
+  const fs::path target = fs::path(BackupDir) / kBackupDbFile;
+  std::error_code ec;
+  if (fs::exists(target, ec)) return true;  // an existing backup is never replaced
+  return fs::copy_file(BackupTemplatePath(), target, fs::copy_options::none, ec) && !ec;
+}
+
+bool UBakData::ConnectBackupDb(const std::string& cardNo) {
+  if (!IsCardNo(cardNo)) return false;
+  const std::string path = (fs::path(BackupRootDir()) / cardNo / kBackupDbFile).string();
+  if (m_dm.ConnectBackupDb(path) != db::kDbOk) {
+    m_ui.Warn(m_dm.ErrorText(), Gbk("提示"));
+    return false;
+  }
+  return true;
+}
+
+void UBakData::CheckRestoredMachine(const std::string& machineNo) {
+  if (!ReadFlag("SetInvFlag")) {
+    if (m_dm.BkOpenSQL("Select Count(*) as CountNum from Invoice_Area where Is_Over = 0") > 0 &&
+        db::AsInt(m_dm.BKRun_Query.At(0, "CountNum")) > 0) {
+      // The collector has no roll in use until the operator takes one into
+      // use in the roll management; leaving it ends the program.
+      while (m_session.GetCurInvNo12(CurInvNo, CurInvCode) != 0) {
+        RestoredRollSetup = true;
+        if (!m_ui.ShowForm(SessionForm::Invoice)) {
+          ProgramEndRequested = true;
+          m_ui.EndProgram();
+          return;
+        }
+      }
+    }
+    UpdateFlag("SetInvFlag", true);
+  }
+  if (!ReadFlag("SetYJFlag")) {
+    if (CountBackupInvoices(machineNo) == 0) UpdateFlag("SetYJFlag", true);
+    while (!ReadFlag("SetYJFlag") && CountBackupInvoices(machineNo) > 0) {
+      if (!m_ui.ShowForm(SessionForm::BKInvInfo)) {
+        ProgramEndRequested = true;
+        m_ui.EndProgram();
+        return;
+      }
+    }
+  }
+}
+
+int UBakData::CountBackupInvoices(const std::string& machineNo) {
+  m_bkInvoices.Clear();
+  m_bkInvoiceLines.Clear();
+  if (m_dm.BkOpenSQL("Select YJFlag, YjBeginDate, YjEndDate From sys_UserInfo Where TaxCardNO = ?", {m_cardNo}) <= 0) {
+    return 0;
+  }
+  const bool isYjFlag = db::AsBool(m_dm.BKRun_Query.At(0, "YJFlag"));
+  BkVerifyDate = db::AsText(m_dm.BKRun_Query.At(0, isYjFlag ? "YjEndDate" : "YjBeginDate"));
+  const std::string sql = std::string("Select * From Invoice Where MAC_NO = ? And Invoice_Date ") +
+                          (isYjFlag ? ">" : ">=") + " ? And Invoice_Date < ? Order By Inv_No, Invoice_NO";
+  const int count = m_dm.BkConnection().Query(sql, {machineNo, BkVerifyDate, NowIso()}, m_bkInvoices);
+  if (count <= 0) return 0;
+  m_dm.BkConnection().Query("Select * From Invoice_Dtl Where Inv_No = ? And Invoice_NO = ? Order By Item_NO",
+                            {m_bkInvoices.At(0, "Inv_No"), m_bkInvoices.At(0, "Invoice_NO")}, m_bkInvoiceLines);
+  return count;
+}
+
+}  // namespace desk
