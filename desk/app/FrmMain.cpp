@@ -16,6 +16,7 @@
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "operations/DeskLoginServices.h"
+#include "session/ui/SeamSessionUi.h"
 #include "operations/LoginState.h"
 #include "operations/MainWindowFlow.h"
 #include "operations/Operators.h"
@@ -83,12 +84,12 @@ TFrm_Main::TFrm_Main(TDm_Tax& dm, QWidget* parent, LoginServices* services)
         });
     m_client = std::make_unique<TaxServerClient>(*m_tcp, *m_signer, *m_serverUi);
     m_client->SetTaxpayerSource([] {
-      return TaxpayerLogFields{login::CurrUserMacTime.TaxNo, login::CurrUserMacTime.CompName,
-                               login::CurrUserMacTime.MacNo};
+      return TaxpayerLogFields{CurrUserMacTime.TaxNo, CurrUserMacTime.CompName,
+                               CurrUserMacTime.MacNo};
     });
-    m_ownServices = std::make_unique<DeskLoginServices>(
-        m_dm, *m_client, [this] { Terminate(); },
-        [](const std::string& text) { ui::ShowMessage(text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning); });
+    m_sessionUi = std::make_unique<ui::SeamSessionUi>();
+    m_ownServices = std::make_unique<DeskLoginServices>(m_dm, *m_sessionUi, *m_client, [this] { Terminate(); });
+    m_deskServices = m_ownServices.get();
     m_services = m_ownServices.get();
   }
   m_terminate = [] { QCoreApplication::exit(0); };
@@ -101,10 +102,10 @@ TFrm_Main::TFrm_Main(TDm_Tax& dm, QWidget* parent, LoginServices* services)
 TFrm_Main::~TFrm_Main() = default;
 
 void TFrm_Main::FormCreate() {
-  login::HideReportPrint = true;
-  login::RestoredRollSetup = false;
-  login::ChangeTradeTypeMode = false;
-  login::RollActivated = true;
+  HideReportPrint = true;
+  RestoredRollSetup = false;
+  ChangeTradeTypeMode = false;
+  RollActivated = true;
 }
 
 void TFrm_Main::RegisterForms() {
@@ -185,35 +186,35 @@ void TFrm_Main::FormShow() {
     return;
   }
 
-  if (const std::string limit = FenToYuanText(login::CurrUserMacTime.InvMoney); !limit.empty()) {
+  if (const std::string limit = FenToYuanText(CurrUserMacTime.InvMoney); !limit.empty()) {
     StatusPanel(2)->setText(U("单张发票限额：") + QString::fromStdString(limit) + U("元"));
   }
-  StatusPanel(3)->setText(ui::GbkToQString(login::StatusBarText));
+  StatusPanel(3)->setText(ui::GbkToQString(StatusBarText));
   StatusPanel(4)->setText(U("开票软件版本：4.18； 采集器版本：") +
-                          QString::fromStdString(login::CollectorVersion.substr(0, 4)));
+                          QString::fromStdString(CollectorVersion.substr(0, 4)));
   Memo1->setFixedWidth(0);
   Memo1->setVisible(false);
   IdentityChecked = false;
-  login::VoidPreviewMode = false;
-  login::ProductNoWidth = 6;
-  login::RegionTitle = k7text::Gbk("Zelmaro省");
+  VoidPreviewMode = false;
+  ProductNoWidth = 6;
+  RegionTitle = k7text::Gbk("Zelmaro省");
   if (m_dm.OpenSQL("SELECT Param_Value FROM Sys_Param WHERE lower(Param_Name) = lower(?)",
                    {std::string("IsMultiUser")}) > 0) {
-    login::MultiUserMode = db::AsText(m_dm.Run_Query.At(0, 0)) == "1";
+    MultiUserMode = db::AsText(m_dm.Run_Query.At(0, 0)) == "1";
   }
-  if (login::ReaderLinked && !login::TestInvoiceMode) {
-    StatusPanel(0)->setText(U("当前日期：") + QString::fromStdString(ShortDateText(login::CurrUserMacTime.MacTime)));
+  if (ReaderLinked && !TestInvoiceMode) {
+    StatusPanel(0)->setText(U("当前日期：") + QString::fromStdString(ShortDateText(CurrUserMacTime.MacTime)));
   }
   uint8_t tradeType = 0;
   if (m_services->ReadTradeType(tradeType) == 0) {
-    login::CurTradeType = tradeType;
+    CurTradeType = tradeType;
     settings.Write(settings::kTradeType, tradeType);
   }
   for (const char* table : {"sys_UserInfo", "Invoice", "Invoice_Dtl", "Tax_Item", "CGS"}) {
     if (db::Dataset* data = m_dm.Table(table)) data->Open();
   }
   ApplyOperatorRights();
-  login::OnlineIssue = true;
+  OnlineIssue = true;
   Timer2->start();
 }
 
@@ -221,8 +222,8 @@ void TFrm_Main::ApplyOperatorRights() {
   OperatorStore operators(m_dm);
   OperatorStore::Row row;
   const OperatorRights rights =
-      operators.FindByName(login::CurOperatorName, row) ? ParseOperatorRight(row.OperatorRight) : OperatorRights{};
-  const auto states = MenuStates({rights, login::TestInvoiceMode, login::CurTradeType,
+      operators.FindByName(CurOperatorName, row) ? ParseOperatorRight(row.OperatorRight) : OperatorRights{};
+  const auto states = MenuStates({rights, TestInvoiceMode, CurTradeType,
                                   [this](std::string_view form) { return HasForm(form); }});
   for (const auto& [name, state] : states) {
     QAction* action = MenuItem(name);
@@ -235,8 +236,8 @@ void TFrm_Main::ApplyOperatorRights() {
 void TFrm_Main::Timer1Timer() { IdentityChecked = false; }
 
 void TFrm_Main::Timer2Timer() {
-  login::MainFormWidth = width();
-  login::MainFormHeight = height();
+  MainFormWidth = width();
+  MainFormHeight = height();
   if (QAction* invoice = MenuItem("N_Invoice"); invoice && invoice->isEnabled()) invoice->trigger();
 }
 
@@ -246,13 +247,13 @@ void TFrm_Main::N_InvoiceClick() {
   OperatorStore operators(m_dm);
   OperatorStore::Row row;
   const bool isAllowed =
-      operators.FindByName(login::CurOperatorName, row) && ParseOperatorRight(row.OperatorRight).invoices;
-  if (!login::TestInvoiceMode && !isAllowed) return;
+      operators.FindByName(CurOperatorName, row) && ParseOperatorRight(row.OperatorRight).invoices;
+  if (!TestInvoiceMode && !isAllowed) return;
   auto box = [](const std::string& text) { ui::ShowMessage(text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning); };
-  if (!login::TestInvoiceMode && !LoadUserInfoAndTaxItems(m_dm, login::ReaderOpened && login::ReaderLinked, box)) return;
+  if (!TestInvoiceMode && !LoadUserInfoAndTaxItems(m_dm, ReaderOpened && ReaderLinked, box)) return;
   uint8_t tradeType = 0;
   if (m_services->ReadTradeType(tradeType) != 0) return;
-  login::CurTradeType = tradeType;
+  CurTradeType = tradeType;
   RedInvoiceMode = false;
   const char* form = nullptr;
   switch (tradeType) {
@@ -285,8 +286,7 @@ void TFrm_Main::FormClose() {
   for (const char* table : {"Invoice", "Invoice_Dtl", "day_record", "day_record_dtl", "Product_Item"}) {
     if (db::Dataset* data = m_dm.Table(table)) data->Close();
   }
-  // The machine-information backup runs here without a label once it is
-  // part of the program.
+  if (m_deskServices) m_deskServices->Backup().BackupMacInfo(nullptr);
 }
 
 void TFrm_Main::closeEvent(QCloseEvent* event) {

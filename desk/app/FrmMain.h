@@ -18,6 +18,8 @@
 namespace desk {
 
 class LoginServices;
+class DeskLoginServices;
+class SessionUi;
 class TaxServerClient;
 class TcpClient;
 class CollectorSigner;
@@ -83,7 +85,10 @@ class TFrm_Main : public QMainWindow {
   std::unique_ptr<CollectorSigner> m_signer;
   std::unique_ptr<ServerUi> m_serverUi;
   std::unique_ptr<TaxServerClient> m_client;
-  std::unique_ptr<LoginServices> m_ownServices;
+  std::unique_ptr<SessionUi> m_sessionUi;
+  std::unique_ptr<DeskLoginServices> m_ownServices;
+  // The program's own services; null when a test gave others.
+  DeskLoginServices* m_deskServices = nullptr;
   LoginServices* m_services;
   std::map<std::string, QAction*, std::less<>> m_items;
   std::map<std::string, FormFactory, std::less<>> m_forms;

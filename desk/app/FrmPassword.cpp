@@ -61,7 +61,7 @@ TFrm_Password::TFrm_Password(TDm_Tax& dm, QWidget* parent) : QDialog(parent), m_
 void TFrm_Password::btnOkClick() {
   OperatorStore store(m_dm);
   using C = OperatorStore::PwdChange;
-  switch (store.ChangePassword(login::CurOperatorName, ui::QStringToGbk(edOld->text()),
+  switch (store.ChangePassword(CurOperatorName, ui::QStringToGbk(edOld->text()),
                                ui::QStringToGbk(edNew1->text()), ui::QStringToGbk(edNew2->text()))) {
     case C::NoOperator:
       ui::ShowMessage(k7text::Gbk("未找到当前操作员，不能修改密码！"), ui::Buttons::Ok, ui::DefaultCaption(),

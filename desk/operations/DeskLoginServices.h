@@ -5,22 +5,24 @@
 
 #include "data/dmMain.h"
 #include "operations/LoginFlow.h"
+#include "session/CommonSession.h"
+#include "session/CommonStore.h"
+#include "session/Launcher.h"
+#include "session/SessionUi.h"
+#include "session/UBakData.h"
 #include "taxserver/TaxServerClient.h"
 
-// The program's own answers to what the login needs of its neighbours.
-// Where the neighbour is not part of this build yet, the answer is the one
-// the login takes when there is nothing for it to do; each such place says
-// what it will become.
+// The program's own answers to what the login needs of its neighbours: the
+// session wrappers, the machine-information backup, the invoice store and
+// the wait screen. The program update and the detail upload are not part of
+// this build yet; their answers are the ones the login takes when there is
+// nothing for them to do.
 namespace desk {
-
-// The wait screen started during the server work, beside the executable.
-constexpr char kLauncherProgram[] = "K7Start";
 
 class DeskLoginServices : public LoginServices {
  public:
-  // `terminate` ends the program; `showBox` shows a box of the services' own.
-  DeskLoginServices(TDm_Tax& dm, TaxServerClient& client, std::function<void()> terminate,
-                    std::function<void(const std::string& textGbk)> showBox);
+  // `ui` shows the wrappers' boxes; `terminate` ends the program.
+  DeskLoginServices(TDm_Tax& dm, SessionUi& ui, TaxServerClient& client, std::function<void()> terminate);
 
   bool ListSerialPorts(std::vector<std::string>& ports) override;
   void BuildUpdateUrls() override;
@@ -35,15 +37,19 @@ class DeskLoginServices : public LoginServices {
   bool SaveInvoices(const TInvDatas& invoices) override;
   void TerminateProgram() override;
 
-  const UpdateUrls& Urls() const { return m_urls; }
+  CollectorSession& Session() { return m_session; }
+  UBakData& Backup() { return m_backup; }
+  CompanionLauncher& Launcher() { return m_launcher; }
 
  private:
   TDm_Tax& m_dm;
   TaxServerClient& m_client;
   std::function<void()> m_terminate;
-  std::function<void(const std::string&)> m_showBox;
-  UpdateUrls m_urls;
-  int m_launcherPid = -1;
+  CompanionLauncher m_launcher;
+  LauncherAwareUi m_ui;
+  CollectorSession m_session;
+  UBakData m_backup;
+  InvoiceStore m_store;
 };
 
 }  // namespace desk

@@ -14,7 +14,6 @@ namespace desk {
 
 namespace {
 
-using namespace desk::login;
 
 std::string Trimmed(std::string text) {
   while (!text.empty() && text.front() == ' ') text.erase(text.begin());
@@ -146,6 +145,7 @@ ConnectResult LoginFlow::ConnectCollector() {
   }
   m_view.SetVersionPanel(k7text::Gbk("采集器软件版本：") + FirmwareDotted(CollectorVersion));
   if (m_services.CheckForUpdates()) {
+    ProgramEndRequested = true;
     m_services.TerminateProgram();
     return ConnectResult::ProgramEnds;
   }
@@ -157,7 +157,9 @@ ConnectResult LoginFlow::ConnectCollector() {
     m_view.SetInfo(StatusText(u));
     return ConnectResult::Failed;
   }
-  if (!m_services.BackupMacInfo(m_view)) return ConnectResult::Failed;
+  if (!m_services.BackupMacInfo(m_view)) {
+    return ProgramEndRequested ? ConnectResult::ProgramEnds : ConnectResult::Failed;
+  }
   SetTimeOut(kLongTimeoutMs);
 
   m_view.SetInfo(k7text::Gbk("开始连接服务器...40%"));
@@ -189,6 +191,7 @@ ConnectResult LoginFlow::ConnectCollector() {
     m_view.ShowBox(k7text::Gbk("下位软件版本") + FirmwareDotted(CollectorVersion) +
                        k7text::Gbk("过低,不能使用该版本开票软件"),
                    k7text::Gbk("温馨提示"), BoxIcon::Warning);
+    ProgramEndRequested = true;
     m_services.TerminateProgram();
     return ConnectResult::ProgramEnds;
   }

@@ -54,10 +54,10 @@ class OfflineServices : public desk::LoginServices {
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    desk::login::ReaderOpened = desk::login::ReaderLinked = desk::login::TestInvoiceMode = false;
-    desk::login::CollectorCommType = desk::login::kCommTypeUnknown;
-    desk::login::ComPortNo = "1";
-    desk::login::CurOperatorName.clear();
+    desk::ReaderOpened = desk::ReaderLinked = desk::TestInvoiceMode = false;
+    desk::CollectorCommType = desk::kCommTypeUnknown;
+    desk::ComPortNo = "1";
+    desk::CurOperatorName.clear();
     ASSERT_EQ(m_dm.DataModuleCreate(), desk::db::kDbOk) << m_dm.ErrorText();
     ASSERT_TRUE(m_pty.IsOpen());
     ::setenv("K7_COM1", m_pty.SlavePath().c_str(), 1);

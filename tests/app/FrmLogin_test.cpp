@@ -64,7 +64,7 @@ TEST_F(FrmLoginTest, BuiltInOperatorReachesTheMainWindowWithItsRights) {
   frm.show();
   ASSERT_EQ(terminations, 0);
   EXPECT_EQ(script.UnexpectedCount(), 0);
-  EXPECT_TRUE(login::ReaderLinked);
+  EXPECT_TRUE(ReaderLinked);
   EXPECT_EQ(frm.windowTitle(), U("网络发票开票系统"));
   EXPECT_TRUE(frm.MenuItem("N_Sys")->isEnabled());
   EXPECT_TRUE(frm.MenuItem("N_Right")->isEnabled());

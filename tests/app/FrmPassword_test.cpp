@@ -18,7 +18,7 @@ class FrmPasswordTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(m_dm.DataModuleCreate(), db::kDbOk) << m_dm.ErrorText();
     ASSERT_EQ(OperatorStore(m_dm).EnsureBuiltInOperator("580317"), db::kDbOk);
-    login::CurOperatorName = "ADMIN";
+    CurOperatorName = "ADMIN";
   }
   k7test::TempDir m_dir;
   ui::UiDataPrompts m_prompts;
@@ -61,7 +61,7 @@ TEST_F(FrmPasswordTest, ChangeIsCheckedThenDoneForTheLoggedInOperator) {
 }
 
 TEST_F(FrmPasswordTest, UnknownOperatorCannotChangeAPassword) {
-  login::CurOperatorName = "ghost";
+  CurOperatorName = "ghost";
   ui::ScriptedUi script;
   script.QueueAnswer(ui::Answer::Ok);
   TFrm_Password form(m_dm);

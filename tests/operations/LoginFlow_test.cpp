@@ -109,10 +109,10 @@ std::string VersionAnswer(const std::string& digits) {
 class LoginFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    login::ReaderOpened = login::ReaderLinked = login::TestInvoiceMode = login::DetailsPending = false;
-    login::CollectorCommType = login::kCommTypeUnknown;
-    login::ComPortNo = "1";
-    login::CollectorVersion.clear();
+    ReaderOpened = ReaderLinked = TestInvoiceMode = DetailsPending = false;
+    CollectorCommType = kCommTypeUnknown;
+    ComPortNo = "1";
+    CollectorVersion.clear();
     IdentityChecked = false;
     ASSERT_EQ(m_dm.DataModuleCreate(), db::kDbOk) << m_dm.ErrorText();
     ASSERT_TRUE(m_pty.IsOpen());
@@ -170,13 +170,13 @@ TEST_F(LoginFlowTest, BuiltInOperatorOfAnEmptyTableLogsInAndIsVerified) {
   Show();
   ASSERT_EQ(m_names, std::vector<std::string>{"admin"});
   EXPECT_EQ(m_flow.BtnOKClick("admin", "580317", false), LoginFlow::OkResult::LoggedIn) << m_view.LastInfo();
-  EXPECT_TRUE(login::ReaderOpened);
-  EXPECT_TRUE(login::ReaderLinked);
+  EXPECT_TRUE(ReaderOpened);
+  EXPECT_TRUE(ReaderLinked);
   EXPECT_TRUE(IdentityChecked);
   EXPECT_EQ(m_taxSim.VerifiedSessions(), 1u);
   EXPECT_EQ(m_services.uploads, 1);
-  EXPECT_EQ(login::CollectorCommType, 0);
-  EXPECT_EQ(login::CurOperatorName, "admin");
+  EXPECT_EQ(CollectorCommType, 0);
+  EXPECT_EQ(CurOperatorName, "admin");
   EXPECT_EQ(m_settings.Read(settings::kOperatorId), "admin");
   EXPECT_EQ(m_view.versionPanel, k7text::Gbk("采集器软件版本：11.60"));
   EXPECT_EQ(m_view.busyDepth, 0) << "the cursor is given back";
@@ -202,14 +202,14 @@ TEST_F(LoginFlowTest, WrongOperatorOrPasswordIsRefusedBeforeTheCollectorIsAsked)
     EXPECT_EQ(m_view.LastInfo(), k7text::Gbk(c.info));
   }
   EXPECT_EQ(m_sim.Received().size(), before);
-  EXPECT_FALSE(login::ReaderLinked);
+  EXPECT_FALSE(ReaderLinked);
 }
 
 TEST_F(LoginFlowTest, HidCollectorIsPreferredWhateverTheSettingSaid) {
   m_settings.Write(settings::kCommType, 0);
   m_bus->SetCollectorPresent(true);
   Show();
-  EXPECT_EQ(login::CollectorCommType, 1);
+  EXPECT_EQ(CollectorCommType, 1);
   EXPECT_EQ(m_settings.Read(settings::kCommType), 1);
 }
 
@@ -220,10 +220,10 @@ TEST_F(LoginFlowTest, NoCollectorOnEitherLinkNamesThePort) {
   // Nothing found leaves the link kind unknown, which is tried as HID.
   EXPECT_EQ(m_flow.ConnectCollector(), ConnectResult::Failed);
   EXPECT_EQ(m_view.LastInfo(), k7text::Gbk("未找到匹配的HID设备，请检查采集器..."));
-  login::CollectorCommType = 0;
+  CollectorCommType = 0;
   EXPECT_EQ(m_flow.ConnectCollector(), ConnectResult::Failed);
   EXPECT_EQ(m_view.LastInfo(), k7text::Gbk("串口1初始化失败，请检查采集器..."));
-  EXPECT_FALSE(login::ReaderOpened);
+  EXPECT_FALSE(ReaderOpened);
 }
 
 TEST_F(LoginFlowTest, FirmwareGateEndsTheProgramUpTo1052) {
@@ -253,7 +253,7 @@ TEST_F(LoginFlowTest, TestInvoiceModeStopsAfterTheHandshake) {
   Show();
   const size_t before = m_sim.Received().size();
   EXPECT_EQ(m_flow.BtnOKClick("admin", "580317", true), LoginFlow::OkResult::LoggedIn);
-  EXPECT_TRUE(login::ReaderLinked);
+  EXPECT_TRUE(ReaderLinked);
   EXPECT_EQ(m_taxSim.VerifiedSessions(), 0u);
   std::vector<uint8_t> commands;
   const auto received = m_sim.Received();
@@ -265,7 +265,7 @@ TEST_F(LoginFlowTest, FailedHandshakeLeavesTheCollectorUnlinked) {
   Show();
   m_sim.Push(Script{.cmd = 0x00, .reply = Reply::Er(0x00010000)});
   EXPECT_EQ(m_flow.BtnOKClick("admin", "580317", false), LoginFlow::OkResult::ConnectFailed);
-  EXPECT_FALSE(login::ReaderLinked);
+  EXPECT_FALSE(ReaderLinked);
   EXPECT_EQ(m_view.LastInfo().rfind(k7text::Gbk("握手失败..."), 0), 0u);
 }
 
@@ -288,10 +288,10 @@ TEST_F(LoginFlowTest, FirstUsbAdapterReplacesTheDeliveredPortOne) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.configured) + " " + c.listed);
     m_settings.Write(settings::kCommPort, c.configured);
-    login::ComPortNo = c.configured;
+    ComPortNo = c.configured;
     m_services.ports = {c.listed};
     m_flow.ConnectCollector();
-    EXPECT_EQ(login::ComPortNo, c.port);
+    EXPECT_EQ(ComPortNo, c.port);
     EXPECT_EQ(m_settings.Read(settings::kCommPort), c.port);
   }
 }
@@ -320,12 +320,12 @@ TEST(DetailPending, TwoDaysByTheCollectorClockMakeDetailsPending) {
 
 class UndeclaredInvoicesTest : public LoginFlowTest {
  protected:
-  // One invoice issued on the collector and one in the main database; the
+  // One invoice issued on the initialised collector and one in the main
+  // database; the
   // tax server does not know the card, so the verification fails.
   TDateTime IssueOne() {
     EXPECT_EQ(SetCommType(0), 0);
     EXPECT_TRUE(InitReader(1));
-    EXPECT_EQ(SetTradeType(0), 0);
     TrecordIn in;
     in.UserDTLNO = "1";
     in.Customer = "C";
@@ -360,12 +360,12 @@ TEST_F(UndeclaredInvoicesTest, FailedVerificationCollectsAndMarksOldDetails) {
   Show();
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.clockAfterDays);
-    login::DetailsPending = false;
+    DetailsPending = false;
     m_services.saved = 0;
     ASSERT_EQ(SetDateTime(issued + c.clockAfterDays), 0);
     EXPECT_EQ(m_flow.BtnOKClick("admin", "580317", false), LoginFlow::OkResult::LoggedIn) << m_view.LastInfo();
     EXPECT_FALSE(IdentityChecked);
-    EXPECT_EQ(login::DetailsPending, c.isPending);
+    EXPECT_EQ(DetailsPending, c.isPending);
     EXPECT_EQ(m_services.saved, 1u) << "the undeclared invoices are written locally";
     EXPECT_EQ(m_services.uploads, 0);
   }
