@@ -1,5 +1,7 @@
 #include "operations/DeskLoginServices.h"
 
+#include <filesystem>
+
 #include "core/Common.h"
 #include "core/Platform.h"
 #include "core/SessionState.h"
@@ -51,6 +53,13 @@ void DeskLoginServices::StartFirmwareUpgrade() {}
 bool DeskLoginServices::CheckForUpdates() { return false; }
 
 bool DeskLoginServices::BackupMacInfo(LoginView& view) {
+  // The empty backup database ships beside the main database; a workstation
+  // set up on a fresh data root makes it from the table definitions, so that
+  // its first login can back up at all.
+  std::error_code ec;
+  if (!std::filesystem::exists(BackupTemplatePath(), ec)) {
+    if (m_dm.ConnectBackupDb(BackupTemplatePath()) == db::kDbOk) m_dm.CloseBackupDb();
+  }
   ViewStatus status(view);
   return m_backup.BackupMacInfo(&status);
 }

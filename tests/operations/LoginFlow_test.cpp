@@ -321,8 +321,8 @@ TEST(DetailPending, TwoDaysByTheCollectorClockMakeDetailsPending) {
 class UndeclaredInvoicesTest : public LoginFlowTest {
  protected:
   // One invoice issued on the initialised collector and one in the main
-  // database; the
-  // tax server does not know the card, so the verification fails.
+  // database; the tax server does not know the card, so the verification
+  // fails.
   TDateTime IssueOne() {
     EXPECT_EQ(SetCommType(0), 0);
     EXPECT_TRUE(InitReader(1));
