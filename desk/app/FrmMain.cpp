@@ -92,7 +92,12 @@ TFrm_Main::TFrm_Main(TDm_Tax& dm, QWidget* parent, LoginServices* services)
     m_deskServices = m_ownServices.get();
     m_services = m_ownServices.get();
   }
-  m_terminate = [] { QCoreApplication::exit(0); };
+  // Queued: the show handler that ends the program runs before the event
+  // loop has started, and an exit asked for then would be lost.
+  m_terminate = [this] {
+    hide();
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+  };
   RegisterForms();
   BuildMenus();
   BuildStatusBar();
