@@ -144,6 +144,7 @@ void TFrm_Main::BuildMenus() {
   on("N_Exit", &TFrm_Main::N_ExitClick);
   on("N_Help", &TFrm_Main::N_HelpClick);
   on("N_Invoice", &TFrm_Main::N_InvoiceClick);
+  on("N_PrinTest", &TFrm_Main::N_PrinTestClick);
   // Until the login has run, nothing of the menu can be used.
   for (auto& [name, action] : m_items) action->setEnabled(false);
 }
@@ -276,6 +277,19 @@ void TFrm_Main::OpenForm(const char* name) {
   const auto it = m_forms.find(name);
   if (it == m_forms.end()) return;
   ui::ShowFormModal(it->second);
+}
+
+void TFrm_Main::N_PrinTestClick() {
+  TestInvoiceMode = true;
+  if (m_deskServices) m_deskServices->Session().SaveTradeType();
+  CurInvCode = kTestInvoiceCode;
+  CurInvNo.clear();
+  if (!GetTestInvNo(Settings(ProgramDir()), CurInvNo)) {
+    ui::ShowMessage(k7text::Gbk("打印测试页发票号产生有误，请手工修改用户文件！"), ui::Buttons::Ok,
+                    ui::DefaultCaption(), ui::Icon::Warning);
+  }
+  N_InvoiceClick();
+  TestInvoiceMode = false;
 }
 
 void TFrm_Main::N_RightClick() { OpenForm("Tfrm_Operator"); }

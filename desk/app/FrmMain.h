@@ -59,6 +59,7 @@ class TFrm_Main : public QMainWindow {
   void FormShow();
   void ApplyOperatorRights();
   void N_InvoiceClick();
+  void N_PrinTestClick();
   void N_RightClick();
   void N_ChagePassClick();
   void N_ExitClick() { close(); }
