@@ -137,6 +137,7 @@ void TFrm_Main::BuildMenus() {
     m_items[entry.name] = action;
   }
   auto on = [this](const char* name, void (TFrm_Main::*handler)()) {
+    m_handled.insert(name);
     connect(m_items.at(name), &QAction::triggered, this, [this, handler] { ui::RunGuarded([this, handler] { (this->*handler)(); }); });
   };
   on("N_Right", &TFrm_Main::N_RightClick);
@@ -145,6 +146,29 @@ void TFrm_Main::BuildMenus() {
   on("N_Help", &TFrm_Main::N_HelpClick);
   on("N_Invoice", &TFrm_Main::N_InvoiceClick);
   on("N_PrinTest", &TFrm_Main::N_PrinTestClick);
+  on("N_RetInv", &TFrm_Main::N_RetInvClick);
+  on("N_ResInv", &TFrm_Main::N_ResInvClick);
+  on("N8", &TFrm_Main::N8Click);
+  on("N_HandOutInv", &TFrm_Main::N_HandOutInvClick);
+  on("N13", &TFrm_Main::N13Click);
+  // The other items only open their form; a few set a mode for it first.
+  const std::map<std::string_view, std::function<void()>> before = {
+      {"N_Rename", [] { ShowTaxpayerChange = true; }},
+      {"N_Read", [] { ShowTaxpayerChange = true; }},
+      {"N_InitMac", [] { HidImportPending = false; }},
+  };
+  for (const MenuEntry& entry : MainMenuEntries()) {
+    const std::string_view form = entry.form;
+    if (form.empty() || m_handled.count(entry.name)) continue;
+    std::function<void()> prepare;
+    if (const auto it = before.find(entry.name); it != before.end()) prepare = it->second;
+    connect(m_items.at(entry.name), &QAction::triggered, this, [this, form, prepare] {
+      ui::RunGuarded([&] {
+        if (prepare) prepare();
+        OpenForm(std::string(form).c_str());
+      });
+    });
+  }
   // Until the login has run, nothing of the menu can be used.
   for (auto& [name, action] : m_items) action->setEnabled(false);
 }
@@ -250,11 +274,7 @@ void TFrm_Main::Timer2Timer() {
 void TFrm_Main::N_InvoiceClick() {
   // Issuing needs the invoice right however it is reached (menu, timer,
   // entry forms); a test page issues nothing.
-  OperatorStore operators(m_dm);
-  OperatorStore::Row row;
-  const bool isAllowed =
-      operators.FindByName(CurOperatorName, row) && ParseOperatorRight(row.OperatorRight).invoices;
-  if (!TestInvoiceMode && !isAllowed) return;
+  if (!TestInvoiceMode && !HasInvoiceRight()) return;
   auto box = [](const std::string& text) { ui::ShowMessage(text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning); };
   if (!TestInvoiceMode && !LoadUserInfoAndTaxItems(m_dm, ReaderOpened && ReaderLinked, box)) return;
   uint8_t tradeType = 0;
@@ -290,6 +310,63 @@ void TFrm_Main::N_PrinTestClick() {
   }
   N_InvoiceClick();
   TestInvoiceMode = false;
+}
+
+bool TFrm_Main::HasInvoiceRight() {
+  OperatorStore operators(m_dm);
+  OperatorStore::Row row;
+  return operators.FindByName(CurOperatorName, row) && ParseOperatorRight(row.OperatorRight).invoices;
+}
+
+void TFrm_Main::N_RetInvClick() {
+  if (!HasInvoiceRight()) return;
+  auto box = [](const std::string& text) { ui::ShowMessage(text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning); };
+  if (!TestInvoiceMode && !LoadUserInfoAndTaxItems(m_dm, ReaderOpened && ReaderLinked, box)) return;
+  if (m_deskServices) {
+    if (!TestInvoiceMode && m_deskServices->Session().ReadTradeType(CurTradeType) != 0) return;
+    m_deskServices->Session().SaveTradeType();
+  }
+  const char* form = nullptr;
+  switch (CurTradeType) {
+    case 0: case 1: case 2: case 3: case 11: case 12: case 13: case 14: form = "TFrm_ServInvZMTY"; break;
+    case 4: form = "TFrm_ServInvZMHW"; break;
+    case 5: form = "TFrm_ServInvZMSG"; break;
+    case 6: form = "TFrm_ServInvZMJDC"; break;
+    case 7: form = "TFrm_ServInvZMESC"; break;
+    default: box(k7text::Gbk("尚未正确设置采集器开票行业，请先设置！")); return;
+  }
+  RedInvoiceMode = true;
+  OpenForm(form);
+  RedInvoiceMode = false;
+}
+
+void TFrm_Main::N_ResInvClick() {
+  if (!HasInvoiceRight()) return;
+  auto box = [](const std::string& text) { ui::ShowMessage(text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning); };
+  if (!LoadUserInfoAndTaxItems(m_dm, ReaderOpened && ReaderLinked, box)) return;
+  if (!UserInfoLoaded && !(m_deskServices && m_deskServices->Session().LoadUserMacInfo())) return;
+  OpenForm("TFrm_FeiPiao");
+}
+
+void TFrm_Main::N8Click() {
+  if (!HasInvoiceRight()) return;
+  if (!TestInvoiceMode && !UserInfoLoaded && !(m_deskServices && m_deskServices->Session().LoadUserMacInfo())) return;
+  if (m_deskServices) {
+    if (!TestInvoiceMode && m_deskServices->Session().ReadTradeType(CurTradeType) != 0) return;
+    m_deskServices->Session().SaveTradeType();
+  }
+  RedInvoiceMode = false;
+  OpenForm("TFrm_BatchInv");
+}
+
+void TFrm_Main::N_HandOutInvClick() {
+  RestoredRollSetup = false;
+  OpenForm("TFrm_Invoice");
+}
+
+void TFrm_Main::N13Click() {
+  ChangeTradeTypeMode = true;
+  N_HandOutInvClick();
 }
 
 void TFrm_Main::N_RightClick() { OpenForm("Tfrm_Operator"); }

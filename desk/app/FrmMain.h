@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "data/dmMain.h"
@@ -60,6 +61,11 @@ class TFrm_Main : public QMainWindow {
   void ApplyOperatorRights();
   void N_InvoiceClick();
   void N_PrinTestClick();
+  void N_RetInvClick();
+  void N_ResInvClick();
+  void N8Click();
+  void N_HandOutInvClick();
+  void N13Click();
   void N_RightClick();
   void N_ChagePassClick();
   void N_ExitClick() { close(); }
@@ -80,6 +86,8 @@ class TFrm_Main : public QMainWindow {
   void FormClose();
   void Terminate();
   void OpenForm(const char* name);
+  // Issuing of every kind needs the invoice right of the operator logged in.
+  bool HasInvoiceRight();
 
   TDm_Tax& m_dm;
   std::unique_ptr<TcpClient> m_tcp;
@@ -92,6 +100,7 @@ class TFrm_Main : public QMainWindow {
   DeskLoginServices* m_deskServices = nullptr;
   LoginServices* m_services;
   std::map<std::string, QAction*, std::less<>> m_items;
+  std::set<std::string, std::less<>> m_handled;  // items with a handler of their own
   std::map<std::string, FormFactory, std::less<>> m_forms;
   std::vector<QLabel*> m_panels;
   std::function<void()> m_terminate;
