@@ -41,6 +41,7 @@ class OfflineServices : public desk::LoginServices {
   void EndWaitScreen() override {}
   void UploadInvoices() override {}
   int ReadTradeType(uint8_t& tradeType) override {
+    ++tradeTypeReads;
     const int s = GetTradeType(tradeType);
     tradeType &= 0x3F;
     return s;
@@ -49,6 +50,7 @@ class OfflineServices : public desk::LoginServices {
   void TerminateProgram() override { ++terminations; }
   int identityStatus = 0;
   int terminations = 0;
+  int tradeTypeReads = 0;
 };
 
 class AppTest : public ::testing::Test {

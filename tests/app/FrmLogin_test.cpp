@@ -9,6 +9,7 @@
 #include "app/FrmMain.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
+#include "operations/Operators.h"
 #include "text/Gbk.h"
 
 namespace {
@@ -98,6 +99,37 @@ TEST_F(FrmLoginTest, OperatorWithoutRightsGetsDisabledMenus) {
   EXPECT_TRUE(frm.MenuItem("N_Inv")->isEnabled()) << "the invoice menu stays in formal mode";
   EXPECT_TRUE(frm.MenuItem("N_HelpMen")->isEnabled());
 }
+
+// Logs in as one operator and answers whether the invoice command went on to
+// read the trade type, that is whether it issued.
+struct RightCase {
+  const char* name;
+  const char* password;
+  bool isIssuing;
+};
+
+class InvoiceRightTest : public k7test::AppTest, public ::testing::WithParamInterface<RightCase> {};
+
+TEST_P(InvoiceRightTest, IssuingNeedsTheInvoiceRightHoweverItIsReached) {
+  // A table with an operator gets no built-in one: it is made here.
+  ASSERT_EQ(OperatorStore(m_dm).EnsureBuiltInOperator("580317"), db::kDbOk);
+  ASSERT_EQ(m_dm.ExeSQL("INSERT INTO Operator (OperatorName, UserNo, OperatorPwd, OperatorRight, OperatorType) "
+                        "VALUES ('viewer', '002', NULL, '-1;-1;0;-1;', '1')"),
+            1);
+  ui::ScriptedUi script;
+  script.QueueForm(LoginAs(GetParam().name, GetParam().password));
+  TFrm_Main frm(m_dm, nullptr, &m_services);
+  frm.SetTerminate([] {});
+  frm.show();
+  ASSERT_FALSE(frm.IsEnding());
+  const int before = m_services.tradeTypeReads;
+  frm.N_InvoiceClick();
+  EXPECT_EQ(m_services.tradeTypeReads > before, GetParam().isIssuing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operators, InvoiceRightTest,
+                         ::testing::Values(RightCase{"viewer", "", false}, RightCase{"admin", "580317", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrmLoginTest, ClosingAsksAndOnlyYesEndsTheProgram) {
   ui::ScriptedUi script;
