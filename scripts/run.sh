@@ -1,8 +1,61 @@
 #!/usr/bin/env bash
-# Sets up and builds the tree, then starts the collector simulator on a
-# pseudo-terminal. Point the link library (or the workstation) at the path it
-# prints with K7_SERIAL_DEVICE.
+# Builds the tree, starts the collector simulator and the tax-server
+# simulator on a fresh data root, points the workstation at both and starts
+# K7Desk. Log in as "admin" with the initial password (580317 unless the
+# data root's K7Desk.ini says otherwise). Everything lives in the data root
+# the script prints; both simulators end with the workstation.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-exec build/bin/k7sim-collector
+
+# The simulated collector's card and the secret it signs with.
+card_no="5310000012345678"
+card_key="k7sim test card key 0001"
+
+root="$(mktemp -d)"
+export K7_DATA_ROOT="$root/"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# Waits up to ten seconds for a line matching $2 in file $1 and prints it.
+wait_for_line() {
+  for _ in $(seq 100); do
+    if line=$(grep -m1 "$2" "$1" 2>/dev/null); then
+      echo "$line"
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "no \"$2\" in $1:" >&2
+  cat "$1" >&2
+  return 1
+}
+
+build/bin/k7sim-collector --state "$root/collector.state" > "$root/collector.log" 2>&1 &
+pids+=($!)
+pty=$(wait_for_line "$root/collector.log" "listening on" | sed 's/.*listening on //')
+
+build/bin/k7sim-taxserver "$card_no" "$card_key" > "$root/taxserver.log" 2>&1 &
+pids+=($!)
+tax_port=$(wait_for_line "$root/taxserver.log" "^  Port=" | sed 's/.*Port=//')
+
+cat > "$root/UserFile.ini" <<INI
+[COMMER]
+CommPort=1
+CommType=0
+[TaxServer]
+Host=127.0.0.1
+Port=$tax_port
+TrainingHost=127.0.0.1
+TrainingPort=$tax_port
+INI
+
+export K7_COM1="$pty"
+echo "Data root:             $root"
+echo "Collector simulator:   $pty (K7_COM1)"
+echo "Tax-server simulator:  127.0.0.1:$tax_port"
+build/bin/K7Desk "$@"

@@ -1,12 +1,415 @@
 #include "app/FrmMain.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QProcess>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "app/DataUi.h"
+#include "app/FrmLogin.h"
+#include "app/FrmOperator.h"
+#include "app/FrmPassword.h"
+#include "core/SessionState.h"
+#include "core/ui/CommonUi.h"
+#include "core/ui/QtGbk.h"
+#include "core/ui/UiSeam.h"
+#include "operations/DeskLoginServices.h"
+#include "session/ui/SeamSessionUi.h"
+#include "operations/LoginState.h"
+#include "operations/MainWindowFlow.h"
+#include "operations/Operators.h"
+#include "taxserver/Signer.h"
+#include "taxserver/TaxServerClient.h"
+#include "taxserver/TcpClient.h"
+#include "taxserver/ui/SeamServerUi.h"
+#include "text/Gbk.h"
 
 namespace desk {
 
-TFrm_Main::TFrm_Main(TDm_Tax& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The identity timer's period: a verification is trusted this long.
+constexpr int kIdentityPeriodMs = 1680000;
+constexpr int kEntryFormDelayMs = 1000;
+constexpr int kPanelWidths[] = {200, 200, 250, 250, 50};
+
+}  // namespace
+
+TFrm_Main::TFrm_Main(TDm_Tax& dm, QWidget* parent, LoginServices* services)
+    : QMainWindow(parent), m_dm(dm), m_services(services) {
   setObjectName("Frm_Main");
-  setWindowTitle(QApplication::applicationDisplayName());
+  setWindowTitle(U("网络发票开票系统"));
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(kIdentityPeriodMs);
+  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  Timer2 = new QTimer(this);
+  Timer2->setInterval(kEntryFormDelayMs);
+  Timer2->setSingleShot(true);
+  connect(Timer2, &QTimer::timeout, this, [this] { ui::RunGuarded([this] { Timer2Timer(); }); });
+
+  auto* panel4 = new QWidget(this);
+  panel4->setObjectName("Panel4");
+  panel4->setAutoFillBackground(true);
+  QPalette sky = panel4->palette();
+  sky.setColor(QPalette::Window, QColor(135, 206, 235));
+  panel4->setPalette(sky);
+  Label3 = new QLabel(U("网络发票开票系统"), panel4);
+  Label3->setObjectName("Label3");
+  QFont big = Label3->font();
+  big.setPointSize(24);
+  Label3->setFont(big);
+  Label3->setAlignment(Qt::AlignCenter);
+  Memo1 = new QPlainTextEdit(panel4);
+  Memo1->setObjectName("Memo1");
+  Memo1->setReadOnly(true);
+  auto* layout = new QHBoxLayout(panel4);
+  layout->addWidget(Memo1);
+  layout->addWidget(Label3, 1);
+  setCentralWidget(panel4);
+
+  if (!m_services) {
+    m_tcp = std::make_unique<TcpClient>();
+    m_signer = std::make_unique<CollectorSigner>();
+    m_serverUi = std::make_unique<SeamServerUi>(
+        [] {}, [this](bool isEnabled) {
+          if (isEnabled) {
+            Timer1->start();
+          } else {
+            Timer1->stop();
+          }
+        });
+    m_client = std::make_unique<TaxServerClient>(*m_tcp, *m_signer, *m_serverUi);
+    m_client->SetTaxpayerSource([] {
+      return TaxpayerLogFields{CurrUserMacTime.TaxNo, CurrUserMacTime.CompName,
+                               CurrUserMacTime.MacNo};
+    });
+    m_sessionUi = std::make_unique<ui::SeamSessionUi>();
+    m_ownServices = std::make_unique<DeskLoginServices>(m_dm, *m_sessionUi, *m_client, [this] { Terminate(); });
+    m_deskServices = m_ownServices.get();
+    m_services = m_ownServices.get();
+  }
+  // Queued: the show handler that ends the program runs before the event
+  // loop has started, and an exit asked for then would be lost.
+  m_terminate = [this] {
+    hide();
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+  };
+  RegisterForms();
+  BuildMenus();
+  BuildStatusBar();
+  FormCreate();
+}
+
+TFrm_Main::~TFrm_Main() = default;
+
+void TFrm_Main::FormCreate() {
+  HideReportPrint = true;
+  RestoredRollSetup = false;
+  ChangeTradeTypeMode = false;
+  RollActivated = true;
+}
+
+void TFrm_Main::RegisterForms() {
+  m_forms["Tfrm_Operator"] = [this] { return std::unique_ptr<QDialog>(new Tfrm_Operator(m_dm)); };
+  m_forms["TFrm_Password"] = [this] { return std::unique_ptr<QDialog>(new TFrm_Password(m_dm)); };
+}
+
+bool TFrm_Main::HasForm(std::string_view name) const { return m_forms.find(name) != m_forms.end(); }
+
+void TFrm_Main::BuildMenus() {
+  std::map<std::string, QMenu*, std::less<>> menus;
+  for (const MenuEntry& entry : MainMenuEntries()) {
+    if (std::string_view(entry.parent).empty()) {
+      QMenu* menu = menuBar()->addMenu(U(entry.caption));
+      menu->setObjectName(entry.name);
+      menu->menuAction()->setObjectName(entry.name);
+      menus[entry.name] = menu;
+      m_items[entry.name] = menu->menuAction();
+      continue;
+    }
+    QAction* action = menus.at(entry.parent)->addAction(U(entry.caption));
+    action->setObjectName(entry.name);
+    action->setVisible(entry.visibility != MenuVisibility::Hidden);
+    m_items[entry.name] = action;
+  }
+  auto on = [this](const char* name, void (TFrm_Main::*handler)()) {
+    m_handled.insert(name);
+    connect(m_items.at(name), &QAction::triggered, this, [this, handler] { ui::RunGuarded([this, handler] { (this->*handler)(); }); });
+  };
+  on("N_Right", &TFrm_Main::N_RightClick);
+  on("N_ChagePass", &TFrm_Main::N_ChagePassClick);
+  on("N_Exit", &TFrm_Main::N_ExitClick);
+  on("N_Help", &TFrm_Main::N_HelpClick);
+  on("N_Invoice", &TFrm_Main::N_InvoiceClick);
+  on("N_PrinTest", &TFrm_Main::N_PrinTestClick);
+  on("N_RetInv", &TFrm_Main::N_RetInvClick);
+  on("N_ResInv", &TFrm_Main::N_ResInvClick);
+  on("N8", &TFrm_Main::N8Click);
+  on("N_HandOutInv", &TFrm_Main::N_HandOutInvClick);
+  on("N13", &TFrm_Main::N13Click);
+  // The other items only open their form; a few set a mode for it first.
+  const std::map<std::string_view, std::function<void()>> before = {
+      {"N_Rename", [] { ShowTaxpayerChange = true; }},
+      {"N_Read", [] { ShowTaxpayerChange = true; }},
+      {"N_InitMac", [] { HidImportPending = false; }},
+  };
+  for (const MenuEntry& entry : MainMenuEntries()) {
+    const std::string_view form = entry.form;
+    if (form.empty() || m_handled.count(entry.name)) continue;
+    std::function<void()> prepare;
+    if (const auto it = before.find(entry.name); it != before.end()) prepare = it->second;
+    connect(m_items.at(entry.name), &QAction::triggered, this, [this, form, prepare] {
+      ui::RunGuarded([&] {
+        if (prepare) prepare();
+        OpenForm(std::string(form).c_str());
+      });
+    });
+  }
+  // Until the login has run, nothing of the menu can be used.
+  for (auto& [name, action] : m_items) action->setEnabled(false);
+}
+
+void TFrm_Main::BuildStatusBar() {
+  for (int width : kPanelWidths) {
+    auto* panel = new QLabel(statusBar());
+    panel->setMinimumWidth(width);
+    statusBar()->addWidget(panel);
+    m_panels.push_back(panel);
+  }
+}
+
+QAction* TFrm_Main::MenuItem(const std::string& name) const {
+  const auto it = m_items.find(name);
+  return it == m_items.end() ? nullptr : it->second;
+}
+
+void TFrm_Main::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (m_isShown) return;
+  m_isShown = true;
+  ui::RunGuarded([this] { FormShow(); });
+}
+
+void TFrm_Main::FormShow() {
+  ui::BusyCursor busy;
+  Settings settings(ProgramDir());
+  // Runs on every way out of the show handler.
+  struct Finish {
+    TFrm_Main* self;
+    ~Finish() {
+      if (!self->m_isEnding) self->Timer1->start();
+    }
+  } finish{this};
+
+  bool isProgramEnding = false;
+  const bool isLoggedIn = ui::ShowFormModal([&]() -> std::unique_ptr<QDialog> {
+    auto form = std::make_unique<TFrm_UserLogin>(m_dm, *m_services);
+    form->OnProgramEnding = [&isProgramEnding] { isProgramEnding = true; };
+    return form;
+  });
+  if (!isLoggedIn || isProgramEnding || m_isEnding) {
+    Terminate();
+    return;
+  }
+
+  if (const std::string limit = FenToYuanText(CurrUserMacTime.InvMoney); !limit.empty()) {
+    StatusPanel(2)->setText(U("单张发票限额：") + QString::fromStdString(limit) + U("元"));
+  }
+  StatusPanel(3)->setText(ui::GbkToQString(StatusBarText));
+  StatusPanel(4)->setText(U("开票软件版本：4.18； 采集器版本：") +
+                          QString::fromStdString(CollectorVersion.substr(0, 4)));
+  Memo1->setFixedWidth(0);
+  Memo1->setVisible(false);
+  IdentityChecked = false;
+  VoidPreviewMode = false;
+  ProductNoWidth = 6;
+  RegionTitle = k7text::Gbk("Zelmaro省");
+  if (m_dm.OpenSQL("SELECT Param_Value FROM Sys_Param WHERE lower(Param_Name) = lower(?)",
+                   {std::string("IsMultiUser")}) > 0) {
+    MultiUserMode = db::AsText(m_dm.Run_Query.At(0, 0)) == "1";
+  }
+  if (ReaderLinked && !TestInvoiceMode) {
+    StatusPanel(0)->setText(U("当前日期：") + QString::fromStdString(ShortDateText(CurrUserMacTime.MacTime)));
+  }
+  uint8_t tradeType = 0;
+  if (m_services->ReadTradeType(tradeType) == 0) {
+    CurTradeType = tradeType;
+    settings.Write(settings::kTradeType, tradeType);
+  }
+  for (const char* table : {"sys_UserInfo", "Invoice", "Invoice_Dtl", "Tax_Item", "CGS"}) {
+    if (db::Dataset* data = m_dm.Table(table)) data->Open();
+  }
+  ApplyOperatorRights();
+  OnlineIssue = true;
+  Timer2->start();
+}
+
+void TFrm_Main::ApplyOperatorRights() {
+  OperatorStore operators(m_dm);
+  OperatorStore::Row row;
+  const OperatorRights rights =
+      operators.FindByName(CurOperatorName, row) ? ParseOperatorRight(row.OperatorRight) : OperatorRights{};
+  const auto states = MenuStates({rights, TestInvoiceMode, CurTradeType,
+                                  [this](std::string_view form) { return HasForm(form); }});
+  for (const auto& [name, state] : states) {
+    QAction* action = MenuItem(name);
+    if (!action) continue;
+    action->setEnabled(state.isEnabled);
+    action->setVisible(state.isVisible);
+  }
+}
+
+void TFrm_Main::Timer1Timer() { IdentityChecked = false; }
+
+void TFrm_Main::Timer2Timer() {
+  MainFormWidth = width();
+  MainFormHeight = height();
+  if (QAction* invoice = MenuItem("N_Invoice"); invoice && invoice->isEnabled()) invoice->trigger();
+}
+
+void TFrm_Main::N_InvoiceClick() {
+  // Issuing needs the invoice right however it is reached (menu, timer,
+  // entry forms); a test page issues nothing.
+  if (!TestInvoiceMode && !HasInvoiceRight()) return;
+  auto box = [](const std::string& text) { ui::ShowMessage(text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning); };
+  if (!TestInvoiceMode && !LoadUserInfoAndTaxItems(m_dm, ReaderOpened && ReaderLinked, box)) return;
+  uint8_t tradeType = 0;
+  if (m_services->ReadTradeType(tradeType) != 0) return;
+  CurTradeType = tradeType;
+  RedInvoiceMode = false;
+  const char* form = nullptr;
+  switch (tradeType) {
+    case 0: case 1: case 2: case 3: case 11: case 12: case 13: case 14: form = "TFrm_ServInvZMTY"; break;
+    case 4: form = "TFrm_ServInvZMHW"; break;
+    case 5: form = "TFrm_ServInvZMSG"; break;
+    case 6: form = "TFrm_ServInvZMJDC"; break;
+    case 7: form = "TFrm_ServInvZMESC"; break;
+    default: box(k7text::Gbk("尚未正确设置开票行业，请先设置！")); return;
+  }
+  OpenForm(form);
+}
+
+void TFrm_Main::OpenForm(const char* name) {
+  const auto it = m_forms.find(name);
+  if (it == m_forms.end()) return;
+  ui::ShowFormModal(it->second);
+}
+
+void TFrm_Main::N_PrinTestClick() {
+  TestInvoiceMode = true;
+  if (m_deskServices) m_deskServices->Session().SaveTradeType();
+  CurInvCode = kTestInvoiceCode;
+  CurInvNo.clear();
+  if (!GetTestInvNo(Settings(ProgramDir()), CurInvNo)) {
+    ui::ShowMessage(k7text::Gbk("打印测试页发票号产生有误，请手工修改用户文件！"), ui::Buttons::Ok,
+                    ui::DefaultCaption(), ui::Icon::Warning);
+  }
+  N_InvoiceClick();
+  TestInvoiceMode = false;
+}
+
+bool TFrm_Main::HasInvoiceRight() {
+  OperatorStore operators(m_dm);
+  OperatorStore::Row row;
+  return operators.FindByName(CurOperatorName, row) && ParseOperatorRight(row.OperatorRight).invoices;
+}
+
+void TFrm_Main::N_RetInvClick() {
+  if (!HasInvoiceRight()) return;
+  auto box = [](const std::string& text) { ui::ShowMessage(text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning); };
+  if (!TestInvoiceMode && !LoadUserInfoAndTaxItems(m_dm, ReaderOpened && ReaderLinked, box)) return;
+  if (m_deskServices) {
+    if (!TestInvoiceMode && m_deskServices->Session().ReadTradeType(CurTradeType) != 0) return;
+    m_deskServices->Session().SaveTradeType();
+  }
+  const char* form = nullptr;
+  switch (CurTradeType) {
+    case 0: case 1: case 2: case 3: case 11: case 12: case 13: case 14: form = "TFrm_ServInvZMTY"; break;
+    case 4: form = "TFrm_ServInvZMHW"; break;
+    case 5: form = "TFrm_ServInvZMSG"; break;
+    case 6: form = "TFrm_ServInvZMJDC"; break;
+    case 7: form = "TFrm_ServInvZMESC"; break;
+    default: box(k7text::Gbk("尚未正确设置采集器开票行业，请先设置！")); return;
+  }
+  RedInvoiceMode = true;
+  OpenForm(form);
+  RedInvoiceMode = false;
+}
+
+void TFrm_Main::N_ResInvClick() {
+  if (!HasInvoiceRight()) return;
+  auto box = [](const std::string& text) { ui::ShowMessage(text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning); };
+  if (!LoadUserInfoAndTaxItems(m_dm, ReaderOpened && ReaderLinked, box)) return;
+  if (!UserInfoLoaded && !(m_deskServices && m_deskServices->Session().LoadUserMacInfo())) return;
+  OpenForm("TFrm_FeiPiao");
+}
+
+void TFrm_Main::N8Click() {
+  if (!HasInvoiceRight()) return;
+  if (!TestInvoiceMode && !UserInfoLoaded && !(m_deskServices && m_deskServices->Session().LoadUserMacInfo())) return;
+  if (m_deskServices) {
+    if (!TestInvoiceMode && m_deskServices->Session().ReadTradeType(CurTradeType) != 0) return;
+    m_deskServices->Session().SaveTradeType();
+  }
+  RedInvoiceMode = false;
+  OpenForm("TFrm_BatchInv");
+}
+
+void TFrm_Main::N_HandOutInvClick() {
+  RestoredRollSetup = false;
+  OpenForm("TFrm_Invoice");
+}
+
+void TFrm_Main::N13Click() {
+  ChangeTradeTypeMode = true;
+  N_HandOutInvClick();
+}
+
+void TFrm_Main::N_RightClick() { OpenForm("Tfrm_Operator"); }
+void TFrm_Main::N_ChagePassClick() { OpenForm("TFrm_Password"); }
+
+void TFrm_Main::N_HelpClick() {
+  QProcess::startDetached(QString::fromStdString(CurrentPlatform().ExecutableDir() + "help_Help.exe"), {});
+}
+
+bool TFrm_Main::FormCloseQuery() { return ui::ConfirmBox(k7text::Gbk("确认要退出本系统吗？？？")); }
+
+void TFrm_Main::FormClose() {
+  for (const char* table : {"Invoice", "Invoice_Dtl", "day_record", "day_record_dtl", "Product_Item"}) {
+    if (db::Dataset* data = m_dm.Table(table)) data->Close();
+  }
+  if (m_deskServices) m_deskServices->Backup().BackupMacInfo(nullptr);
+}
+
+void TFrm_Main::closeEvent(QCloseEvent* event) {
+  if (m_isEnding || m_isClosed) {
+    event->accept();
+    return;
+  }
+  bool isConfirmed = false;
+  ui::RunGuarded([&] { isConfirmed = FormCloseQuery(); });
+  if (!isConfirmed) {
+    event->ignore();
+    return;
+  }
+  m_isClosed = true;
+  ui::RunGuarded([this] { FormClose(); });
+  Timer1->stop();
+  Timer2->stop();
+  event->accept();
+  m_terminate();
+}
+
+void TFrm_Main::Terminate() {
+  m_isEnding = true;
+  Timer1->stop();
+  Timer2->stop();
+  m_dm.ADOConnect().Close();
+  m_terminate();
 }
 
 }  // namespace desk

@@ -1,22 +1,112 @@
 #pragma once
 
+#include <QAction>
+#include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
 
 #include "data/dmMain.h"
+#include "operations/MenuRights.h"
 
 namespace desk {
 
-// The workstation's main window. It is handed the data module it works on.
+class LoginServices;
+class DeskLoginServices;
+class SessionUi;
+class TaxServerClient;
+class TcpClient;
+class CollectorSigner;
+class ServerUi;
+
+// The workstation's main window: the login before anything else, then the
+// menus of every function, filtered by the operator's rights.
 class TFrm_Main : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit TFrm_Main(TDm_Tax& dm, QWidget* parent = nullptr);
+  // `services` are what the login needs of the program; null gives the
+  // program's own.
+  explicit TFrm_Main(TDm_Tax& dm, QWidget* parent = nullptr, LoginServices* services = nullptr);
+  ~TFrm_Main() override;
 
   TDm_Tax& Dm() { return m_dm; }
 
+  // The menu item or menu of that object name; null for none.
+  QAction* MenuItem(const std::string& name) const;
+  QLabel* StatusPanel(int index) const { return m_panels.at(static_cast<size_t>(index)); }
+  QTimer* Timer1;
+  QTimer* Timer2;
+  QPlainTextEdit* Memo1;
+  QLabel* Label3;
+
+  // True once the program was told to end (login cancelled, firmware too
+  // old); the window then closes without asking.
+  bool IsEnding() const { return m_isEnding; }
+  // Where the program ends; tests put a recorder here.
+  void SetTerminate(std::function<void()> terminate) { m_terminate = std::move(terminate); }
+
+  // The forms of this build that menu items open, by class name.
+  using FormFactory = std::function<std::unique_ptr<QDialog>()>;
+  bool HasForm(std::string_view name) const;
+
+  void FormShow();
+  void ApplyOperatorRights();
+  void N_InvoiceClick();
+  void N_PrinTestClick();
+  void N_RetInvClick();
+  void N_ResInvClick();
+  void N8Click();
+  void N_HandOutInvClick();
+  void N13Click();
+  void N_RightClick();
+  void N_ChagePassClick();
+  void N_ExitClick() { close(); }
+  void N_HelpClick();
+  void Timer1Timer();
+  void Timer2Timer();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
  private:
+  void FormCreate();
+  void BuildMenus();
+  void BuildStatusBar();
+  void RegisterForms();
+  bool FormCloseQuery();
+  void FormClose();
+  void Terminate();
+  void OpenForm(const char* name);
+  // Issuing of every kind needs the invoice right of the operator logged in.
+  bool HasInvoiceRight();
+
   TDm_Tax& m_dm;
+  std::unique_ptr<TcpClient> m_tcp;
+  std::unique_ptr<CollectorSigner> m_signer;
+  std::unique_ptr<ServerUi> m_serverUi;
+  std::unique_ptr<TaxServerClient> m_client;
+  std::unique_ptr<SessionUi> m_sessionUi;
+  std::unique_ptr<DeskLoginServices> m_ownServices;
+  // The program's own services; null when a test gave others.
+  DeskLoginServices* m_deskServices = nullptr;
+  LoginServices* m_services;
+  std::map<std::string, QAction*, std::less<>> m_items;
+  std::set<std::string, std::less<>> m_handled;  // items with a handler of their own
+  std::map<std::string, FormFactory, std::less<>> m_forms;
+  std::vector<QLabel*> m_panels;
+  std::function<void()> m_terminate;
+  bool m_isShown = false;
+  bool m_isEnding = false;
+  bool m_isClosed = false;
 };
 
 }  // namespace desk

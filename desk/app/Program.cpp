@@ -48,7 +48,7 @@ int RunK7Desk(int argc, char** argv) {
       return;
     }
     TFrm_Main frmMain(dm);
-    frmMain.show();
+    frmMain.showMaximized();
     exitCode = app.exec();
   });
   return isDone ? exitCode : 1;

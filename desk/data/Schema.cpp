@@ -143,7 +143,8 @@ std::vector<TableDef> BuildMainTables() {
   // The stored password is a salted hash in text form: room for salt, digest
   // and the scheme's tag.
   t.push_back({"Operator",
-               {Txt("OperatorName"), Txt("UserNo"), Txt("OperatorPwd", 128), Txt("OperatorRight"), Txt("OperatorType")},
+               {Txt("OperatorName"), Txt("UserNo"), Txt("OperatorPwd", 128), Txt("OperatorRight"), Txt("OperatorType"),
+                Txt("Remark", 60)},
                "",
                {{"name", "OperatorName"}}});
   t.push_back({"PrintInfo",

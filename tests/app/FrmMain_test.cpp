@@ -21,13 +21,23 @@ class FrmMainTest : public ::testing::Test {
   TDm_Tax m_dm{m_dir.Path().string(), m_prompts};
 };
 
-TEST_F(FrmMainTest, MainWindowShowsOverTheDataModule) {
+TEST_F(FrmMainTest, MainWindowShowsOverTheDataModuleAndEndsWhenTheLoginIsCancelled) {
   QApplication::setApplicationDisplayName(QString::fromUtf8("网络发票开票系统"));
+  ui::ScriptedUi script;
+  script.QueueForm([](QDialog&) { return int(QDialog::Rejected); });
   TFrm_Main frm(m_dm);
+  int terminations = 0;
+  frm.SetTerminate([&] { ++terminations; });
   frm.show();
   EXPECT_TRUE(frm.isVisible());
   EXPECT_EQ(frm.objectName(), "Frm_Main");
   EXPECT_EQ(&frm.Dm(), &m_dm);
+  ASSERT_EQ(script.FormsShown().size(), 1u);
+  EXPECT_EQ(script.FormsShown()[0], "Frm_UserLogin");
+  EXPECT_EQ(terminations, 1);
+  EXPECT_TRUE(frm.IsEnding());
+  EXPECT_FALSE(frm.Timer1->isActive()) << "nothing runs after the end of the program";
+  EXPECT_FALSE(frm.Timer2->isActive());
 }
 
 TEST_F(FrmMainTest, DeleteQuestionGoesThroughTheSeam) {

@@ -43,7 +43,7 @@ const ExpectedTable kMain[] = {
     {"Tax_Item", "TaxItemIndex;TaxItemNO;TaxRate;ItemCName;ItemEName", ""},
     {"Invoice_Area", "Invoice_NO;Inv_Begin_NO;Inv_End_NO;Inv_MAC;Inv_Property;Is_CurrUser;Is_Over;MacNO", ""},
     {"NetInvoice", "Invoice_NO;Inv_Begin_NO;Inv_End_NO;Is_Over;Inv_Property", ""},
-    {"Operator", "OperatorName;UserNo;OperatorPwd;OperatorRight;OperatorType", ""},
+    {"Operator", "OperatorName;UserNo;OperatorPwd;OperatorRight;OperatorType;Remark", ""},
     {"PrintInfo", "TradeTYpe;LeftMargin;TopMargin;rowHeight;MoneyFormat;DateFormat;DateStringNum;MoneyNum;PageLength;PageWidth",
      ""},
     {"PrintItemInfo",

@@ -1,0 +1,152 @@
+#include "app/FrmLogin.h"
+
+#include <QApplication>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "app/DataUi.h"
+#include "core/Common.h"
+#include "core/ui/QtGbk.h"
+#include "core/ui/UiSeam.h"
+#include "operations/LoginState.h"
+
+namespace desk {
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+}  // namespace
+
+TFrm_UserLogin::TFrm_UserLogin(TDm_Tax& dm, LoginServices& services, QWidget* parent)
+    : QDialog(parent), m_settings(ProgramDir()), m_flow(dm, m_settings, services, *this) {
+  setObjectName("Frm_UserLogin");
+  setWindowTitle(U("网络发票开票系统"));
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+  edOperator_ID = new QComboBox(this);
+  edOperator_ID->setObjectName("edOperator_ID");
+  edOperator_ID->setEditable(true);
+  edPassword = new QLineEdit(this);
+  edPassword->setObjectName("edPassword");
+  edPassword->setEchoMode(QLineEdit::Password);
+  BtnOK = new QPushButton(U("登录[&O]"), this);
+  BtnOK->setObjectName("BtnOK");
+  BtnOK->setAutoDefault(false);
+  mrCancel = new QPushButton(U("取消[&C]"), this);
+  mrCancel->setObjectName("mrCancel");
+  mrCancel->setAutoDefault(false);
+  BtnSetup = new QPushButton(U("设置[&S]"), this);
+  BtnSetup->setObjectName("BtnSetup");
+  BtnSetup->setVisible(false);
+  lbinfo = new QLabel(this);
+  lbinfo->setObjectName("lbinfo");
+  lbinfo->setWordWrap(true);
+  rdPrtTest = new QRadioButton(U("测试票"), this);
+  rdPrtTest->setObjectName("rdPrtTest");
+  rdPrtFormal = new QRadioButton(U("正式发票"), this);
+  rdPrtFormal->setChecked(true);
+  auto* testGroup = new QGroupBox(this);
+  auto* testLayout = new QHBoxLayout(testGroup);
+  testLayout->addWidget(rdPrtTest);
+  testLayout->addWidget(rdPrtFormal);
+  testGroup->setVisible(false);
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setObjectName("StatusBar1");
+  StatusBar1->setSizeGripEnabled(false);
+  m_versionPanel0 = new QLabel(StatusBar1);
+  m_versionPanel1 = new QLabel(StatusBar1);
+  StatusBar1->addWidget(m_versionPanel0, 1);
+  StatusBar1->addWidget(m_versionPanel1, 1);
+  PTimer1 = new QTimer(this);
+  PTimer1->setInterval(1000);
+  connect(PTimer1, &QTimer::timeout, this, [this] { ++m_seconds; });
+
+  auto* fields = new QFormLayout;
+  fields->addRow(U("开票人："), edOperator_ID);
+  fields->addRow(U("密  码："), edPassword);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(BtnOK);
+  buttons->addWidget(mrCancel);
+  buttons->addWidget(BtnSetup);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(fields);
+  layout->addWidget(lbinfo);
+  layout->addWidget(testGroup);
+  layout->addLayout(buttons);
+  layout->addWidget(StatusBar1);
+  setMinimumWidth(420);
+
+  connect(BtnOK, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { BtnOKClick(); }); });
+  connect(mrCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(edPassword, &QLineEdit::returnPressed, BtnOK, &QPushButton::click);
+}
+
+void TFrm_UserLogin::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (m_isShown) return;
+  m_isShown = true;
+  ui::RunGuarded([this] { FormShow(); });
+}
+
+void TFrm_UserLogin::FormShow() {
+  GetOSName();
+  std::vector<std::string> names;
+  std::string last;
+  m_flow.FormShow(names, last);
+  edOperator_ID->clear();
+  for (const std::string& name : names) edOperator_ID->addItem(ui::GbkToQString(name));
+  edOperator_ID->setEditText(ui::GbkToQString(last));
+  edPassword->setFocus();
+  m_versionPanel0->setText(U("开票软件版本：") + U(kDeskVersionText));
+}
+
+void TFrm_UserLogin::BtnOKClick() {
+  const std::string name = ui::QStringToGbk(edOperator_ID->currentText().trimmed());
+  const std::string password = ui::QStringToGbk(edPassword->text());
+  m_seconds = 0;
+  PTimer1->start();
+  const LoginFlow::OkResult result = m_flow.BtnOKClick(name, password, rdPrtTest->isChecked());
+  PTimer1->stop();
+  switch (result) {
+    case LoginFlow::OkResult::WrongOperator: edOperator_ID->setFocus(); return;
+    case LoginFlow::OkResult::WrongPassword: edPassword->setFocus(); return;
+    case LoginFlow::OkResult::ConnectFailed: return;
+    case LoginFlow::OkResult::ProgramEnds:
+      m_isProgramEnding = true;
+      if (OnProgramEnding) OnProgramEnding();
+      reject();
+      return;
+    case LoginFlow::OkResult::LoggedIn: break;
+  }
+  // The post-login notice form comes with its own workflow; until then the
+  // login closes straight after the trade type was read.
+  accept();
+}
+
+void TFrm_UserLogin::SetInfo(const std::string& textGbk) {
+  lbinfo->setText(ui::GbkToQString(textGbk));
+  lbinfo->repaint();
+}
+
+void TFrm_UserLogin::SetVersionPanel(const std::string& textGbk) { m_versionPanel1->setText(ui::GbkToQString(textGbk)); }
+
+void TFrm_UserLogin::ShowBox(const std::string& textGbk, const std::string& captionGbk, BoxIcon icon) {
+  const ui::Icon qtIcon = icon == BoxIcon::Warning       ? ui::Icon::Warning
+                          : icon == BoxIcon::Information ? ui::Icon::Information
+                                                         : ui::Icon::None;
+  ui::ShowMessage(textGbk, ui::Buttons::Ok, captionGbk, qtIcon);
+}
+
+void TFrm_UserLogin::SetBusy(bool isBusy) {
+  if (isBusy) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+}  // namespace desk

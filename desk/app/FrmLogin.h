@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <functional>
+
+#include "core/Settings.h"
+#include "operations/LoginFlow.h"
+
+namespace desk {
+
+// The login dialog: operator and password, then the connect sequence. It
+// closes with OK only when the sequence succeeded; Cancel ends the program.
+class TFrm_UserLogin : public QDialog, private LoginView {
+  Q_OBJECT
+
+ public:
+  TFrm_UserLogin(TDm_Tax& dm, LoginServices& services, QWidget* parent = nullptr);
+
+  QComboBox* edOperator_ID;
+  QLineEdit* edPassword;
+  QPushButton* BtnOK;
+  QPushButton* mrCancel;
+  QPushButton* BtnSetup;
+  QLabel* lbinfo;
+  QStatusBar* StatusBar1;
+  QRadioButton* rdPrtTest;  // "测试票"
+  QRadioButton* rdPrtFormal;
+  QTimer* PTimer1;
+
+  // True after the sequence asked the program to end (firmware too old, an
+  // update installed): the caller ends the program without a main window.
+  bool IsProgramEnding() const { return m_isProgramEnding; }
+  std::function<void()> OnProgramEnding;
+
+  void BtnOKClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void FormShow();
+  void SetInfo(const std::string& textGbk) override;
+  void SetVersionPanel(const std::string& textGbk) override;
+  void ShowBox(const std::string& textGbk, const std::string& captionGbk, BoxIcon icon) override;
+  void SetBusy(bool isBusy) override;
+
+  Settings m_settings;
+  LoginFlow m_flow;
+  QLabel* m_versionPanel0;
+  QLabel* m_versionPanel1;
+  bool m_isShown = false;
+  bool m_isProgramEnding = false;
+  int m_seconds = 0;
+};
+
+}  // namespace desk

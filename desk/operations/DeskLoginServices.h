@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "data/dmMain.h"
+#include "operations/LoginFlow.h"
+#include "session/CommonSession.h"
+#include "session/CommonStore.h"
+#include "session/Launcher.h"
+#include "session/SessionUi.h"
+#include "session/UBakData.h"
+#include "taxserver/TaxServerClient.h"
+
+// The program's own answers to what the login needs of its neighbours: the
+// session wrappers, the machine-information backup, the invoice store and
+// the wait screen. The program update and the detail upload are not part of
+// this build yet; their answers are the ones the login takes when there is
+// nothing for them to do.
+namespace desk {
+
+class DeskLoginServices : public LoginServices {
+ public:
+  // `ui` shows the wrappers' boxes; `terminate` ends the program.
+  DeskLoginServices(TDm_Tax& dm, SessionUi& ui, TaxServerClient& client, std::function<void()> terminate);
+
+  bool ListSerialPorts(std::vector<std::string>& ports) override;
+  void BuildUpdateUrls() override;
+  void StartFirmwareUpgrade() override;
+  bool CheckForUpdates() override;
+  bool BackupMacInfo(LoginView& view) override;
+  int IdentityVerify(const std::string& cardNo) override;
+  void StartWaitScreen() override;
+  void EndWaitScreen() override;
+  void UploadInvoices() override;
+  int ReadTradeType(uint8_t& tradeType) override;
+  bool SaveInvoices(const TInvDatas& invoices) override;
+  void TerminateProgram() override;
+
+  CollectorSession& Session() { return m_session; }
+  UBakData& Backup() { return m_backup; }
+  CompanionLauncher& Launcher() { return m_launcher; }
+
+ private:
+  TDm_Tax& m_dm;
+  TaxServerClient& m_client;
+  std::function<void()> m_terminate;
+  CompanionLauncher m_launcher;
+  LauncherAwareUi m_ui;
+  CollectorSession m_session;
+  UBakData m_backup;
+  InvoiceStore m_store;
+};
+
+}  // namespace desk

@@ -1,0 +1,253 @@
+#include "operations/LoginFlow.h"
+
+#include <cstdlib>
+
+#include "core/ErrMsg.h"
+#include "core/IniFile.h"
+#include "core/SendLog.h"
+#include "operations/LoginState.h"
+#include "operations/Operators.h"
+#include "taxserver/TaxServerClient.h"
+#include "text/Gbk.h"
+
+namespace desk {
+
+namespace {
+
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && text.front() == ' ') text.erase(text.begin());
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string StatusText(int status) {
+  std::string text;
+  GetErrMsg(status, text);
+  return text;
+}
+
+// The busy cursor for one scope, given back on every way out.
+class BusyScope {
+ public:
+  explicit BusyScope(LoginView& view) : m_view(view) { m_view.SetBusy(true); }
+  ~BusyScope() { m_view.SetBusy(false); }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  LoginView& m_view;
+};
+
+}  // namespace
+
+std::string FirmwareDotted(const std::string& version) {
+  const std::string head = version.substr(0, 4);
+  return head.substr(0, 2) + "." + (head.size() > 2 ? head.substr(2) : std::string());
+}
+
+bool IsDetailPending(TDateTime clock, TDateTime issued) {
+  // Both count days; a margin of a few milliseconds keeps a span of exactly
+  // two days from falling short through the fractions' rounding.
+  return clock - issued >= kPendingAgeDays - 1e-8;
+}
+
+LoginFlow::LoginFlow(TDm_Tax& dm, Settings& settings, LoginServices& services, LoginView& view)
+    : m_dm(dm), m_settings(settings), m_services(services), m_view(view) {}
+
+void LoginFlow::FormShow(std::vector<std::string>& names, std::string& lastOperator) {
+  OperatorStore operators(m_dm);
+  operators.EnsureBuiltInOperator(m_settings.Read(settings::kInitialOperatorPassword));
+  operators.Names(names);
+  ComPortNo = m_settings.Read(settings::kCommPort);
+  ServerHost = m_settings.Read(settings::kIP);
+  ServerPort = m_settings.Read(settings::kPort);
+  lastOperator = m_settings.Read(settings::kOperatorId);
+  CollectorCommType = m_settings.Read(settings::kCommType);
+  DetectCollectorCommType();
+}
+
+void LoginFlow::DetectCollectorCommType() {
+  if (SetCommType(1) != 0) {
+    m_view.SetInfo(k7text::Gbk("设置通信类型失败..."));
+    return;
+  }
+  if (InitReader(std::atoi(ComPortNo.c_str()))) {
+    CloseReader();
+    m_view.SetInfo({});
+    CollectorCommType = 1;
+    m_settings.Write(settings::kCommType, 1);
+    return;
+  }
+  m_view.SetInfo(k7text::Gbk("未找到匹配的HID设备..."));
+  if (SetCommType(0) != 0) return;
+  if (InitReader(std::atoi(ComPortNo.c_str()))) {
+    CloseReader();
+    m_view.SetInfo({});
+    CollectorCommType = 0;
+    m_settings.Write(settings::kCommType, 0);
+  } else {
+    m_view.SetInfo(k7text::Gbk("HID设备及串口") + ComPortNo + k7text::Gbk("初始化失败，采集器未连接..."));
+  }
+}
+
+void LoginFlow::RepairSerialPort() {
+  // A USB serial adapter gets a higher port number than the "1" a fresh
+  // workstation is delivered with; the first adapter found takes its place.
+  std::vector<std::string> ports;
+  if (!m_services.ListSerialPorts(ports) || ports.empty() || ComPortNo != "1") return;
+  if (SameIniName("COM" + ComPortNo, ports.front())) return;
+  ComPortNo = Trimmed(ports.front().size() > 3 ? ports.front().substr(3, 3) : std::string());
+  m_settings.Write(settings::kCommPort, ComPortNo);
+}
+
+ConnectResult LoginFlow::ConnectCollector() {
+  ServerErrText.clear();
+  RepairSerialPort();
+  BusyScope busy(m_view);
+  m_services.BuildUpdateUrls();
+  m_view.SetInfo(k7text::Gbk("打开采集器端口...10%"));
+  DetectCollectorCommType();
+  int s = SetCommType(CollectorCommType);
+  if (s != 0) {
+    m_view.SetInfo(k7text::Gbk("设置通信类型失败...") + StatusText(s));
+    return ConnectResult::Failed;
+  }
+  if (m_settings.Read(settings::kUpdateSuccess) == 0) {
+    m_view.ShowBox(k7text::Gbk("采集器软件上次升级未成功。 \r系统将自动进入升级界面，请勿切断采集器的电源！"),
+                   k7text::Gbk("温馨提示"), BoxIcon::Information);
+    m_services.StartFirmwareUpgrade();
+  }
+  if (!InitReader(std::atoi(ComPortNo.c_str()))) {
+    m_view.SetInfo(CollectorCommType != 0 ? k7text::Gbk("未找到匹配的HID设备，请检查采集器...")
+                                          : k7text::Gbk("串口") + ComPortNo + k7text::Gbk("初始化失败，请检查采集器..."));
+    return ConnectResult::Failed;
+  }
+  ReaderOpened = true;
+  CloseReader();  // every later exchange opens the port afresh
+  SetTimeOut(kShortTimeoutMs);
+  m_view.SetInfo(k7text::Gbk("与采集器联机握手...20%"));
+  s = Handshake();
+  SetTimeOut(kLongTimeoutMs);
+  if (s != 0) {
+    m_view.SetInfo(k7text::Gbk("握手失败...") + StatusText(s));
+    return ConnectResult::Failed;
+  }
+  ReaderLinked = true;
+  SetTimeOut(kShortTimeoutMs);
+  SetServerAddr();
+  if (TestInvoiceMode) return ConnectResult::Connected;
+
+  s = GetSoftVer(CollectorVersion);
+  if (s != 0) {
+    m_view.SetInfo(k7text::Gbk("获取软件版本失败...") + StatusText(s));
+    return ConnectResult::Failed;
+  }
+  m_view.SetVersionPanel(k7text::Gbk("采集器软件版本：") + FirmwareDotted(CollectorVersion));
+  if (m_services.CheckForUpdates()) {
+    ProgramEndRequested = true;
+    m_services.TerminateProgram();
+    return ConnectResult::ProgramEnds;
+  }
+  // Stale card data would issue under the previous card's limits, so a
+  // failed read ends the attempt here.
+  const int u = GetUserMacTime(CurrUserMacTime);
+  if (u != 0) {
+    SetTimeOut(kLongTimeoutMs);
+    m_view.SetInfo(StatusText(u));
+    return ConnectResult::Failed;
+  }
+  if (!m_services.BackupMacInfo(m_view)) {
+    return ProgramEndRequested ? ConnectResult::ProgramEnds : ConnectResult::Failed;
+  }
+  SetTimeOut(kLongTimeoutMs);
+
+  m_view.SetInfo(k7text::Gbk("开始连接服务器...40%"));
+  if (m_services.IdentityVerify(CurrUserMacTime.CardNo) == 0) IdentityChecked = true;
+  m_services.StartWaitScreen();
+  m_view.SetInfo(k7text::Gbk("开始读取未申报发票数据...50%"));
+  if (IdentityChecked) {
+    m_view.SetInfo(k7text::Gbk("身份验证成功，服务器连接正常..."));
+    m_services.UploadInvoices();
+  } else {
+    m_view.SetInfo(k7text::Gbk("身份验证失败...") + ServerErrText);
+    bool isStopped = false;
+    CollectUndeclaredInvoices(isStopped);
+    if (isStopped) {
+      m_services.EndWaitScreen();
+      return ConnectResult::Failed;
+    }
+  }
+  m_services.EndWaitScreen();
+
+  s = GetSoftVer(CollectorVersion);
+  if (s != 0) {
+    m_view.SetInfo(k7text::Gbk("获取软件版本失败...") + StatusText(s));
+    return ConnectResult::Failed;
+  }
+  m_view.SetVersionPanel(k7text::Gbk("采集器软件版本：") + FirmwareDotted(CollectorVersion));
+  WriteSendLog(k7text::Gbk("采集器软件版本：") + CollectorVersion.substr(0, 4));
+  if (std::atoi(CollectorVersion.substr(0, 4).c_str()) <= kLowestRefusedFirmware) {
+    m_view.ShowBox(k7text::Gbk("下位软件版本") + FirmwareDotted(CollectorVersion) +
+                       k7text::Gbk("过低,不能使用该版本开票软件"),
+                   k7text::Gbk("温馨提示"), BoxIcon::Warning);
+    ProgramEndRequested = true;
+    m_services.TerminateProgram();
+    return ConnectResult::ProgramEnds;
+  }
+  m_view.SetInfo({});
+  return ConnectResult::Connected;
+}
+
+void LoginFlow::CollectUndeclaredInvoices(bool& isStopped) {
+  const int rows = m_dm.OpenSQL("SELECT Count(*) AS CountNum FROM Invoice");
+  const int64_t countNum = rows > 0 ? db::AsInt(m_dm.Run_Query.At(0, 0)) : 0;
+  if (m_services.ReadTradeType(CurTradeType) != 0) {
+    isStopped = true;
+    return;
+  }
+  TInvDatas list;
+  int r = 0;
+  if (countNum > 0) {
+    r = GetNotRepInv(list);
+    if (r == 0 && !list.Items.empty() && IsDetailPending(CurrUserMacTime.MacTime, list.Items.front().InvDateTime)) {
+      DetailsPending = true;
+    }
+  } else {
+    r = GetNotYJData(list);
+  }
+  if (r == 0 && !list.Items.empty()) m_services.SaveInvoices(list);
+}
+
+LoginFlow::OkResult LoginFlow::BtnOKClick(const std::string& operatorName, const std::string& password,
+                                          bool isTestInvoice) {
+  TestInvoiceMode = isTestInvoice;
+  ReaderLinked = false;
+  OperatorStore operators(m_dm);
+  OperatorStore::Row row;
+  if (!operators.FindByName(operatorName, row)) {
+    m_view.SetInfo(k7text::Gbk("操作员编号输入错误！"));
+    return OkResult::WrongOperator;
+  }
+  if (!OperatorPwdMatches(password, row.OperatorPwd)) {
+    m_view.SetInfo(k7text::Gbk("登录密码输入错误！"));
+    return OkResult::WrongPassword;
+  }
+  CurOperatorName = row.OperatorName;
+  SqlDateQuote = "#";
+  m_settings.Write(settings::kOperatorId, operatorName);
+  BusyScope busy(m_view);
+  switch (ConnectCollector()) {
+    case ConnectResult::Failed: return OkResult::ConnectFailed;
+    case ConnectResult::ProgramEnds: return OkResult::ProgramEnds;
+    case ConnectResult::Connected: break;
+  }
+  m_view.SetInfo(k7text::Gbk("开始读取通知信息...80%"));
+  SetTimeOut(kShortTimeoutMs);
+  uint8_t tradeType = 0;
+  if (m_services.ReadTradeType(tradeType) == 0) CurTradeType = tradeType;
+  SetTimeOut(kLongTimeoutMs);
+  return OkResult::LoggedIn;
+}
+
+}  // namespace desk

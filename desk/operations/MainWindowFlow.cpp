@@ -1,0 +1,146 @@
+#include "operations/MainWindowFlow.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "core/ErrMsg.h"
+#include "text/Gbk.h"
+#include "text/HexText.h"
+
+namespace desk {
+
+namespace {
+
+bool ParseInt(std::string_view text, long long& value) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.empty()) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+std::string Trim(std::string text) {
+  while (!text.empty() && text.front() == ' ') text.erase(text.begin());
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string IsoDate(TDateTime value) {
+  using namespace std::chrono;
+  const sys_days day = sys_days{year{1899} / 12 / 30} + days{static_cast<long>(std::floor(value))};
+  const year_month_day ymd{day};
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                static_cast<unsigned>(ymd.day()));
+  return text;
+}
+
+}  // namespace
+
+std::string ShortDateText(TDateTime value) {
+  std::string text = IsoDate(value);
+  for (char& c : text) {
+    if (c == '-') c = '/';
+  }
+  return text;
+}
+
+std::string FenToYuanText(const std::string& fen) {
+  long long value = 0;
+  if (!ParseInt(fen, value)) return {};
+  const bool isNegative = value < 0;
+  const unsigned long long magnitude = isNegative ? 0ULL - static_cast<unsigned long long>(value) : value;
+  std::string text = std::to_string(magnitude / 100);
+  const unsigned cents = static_cast<unsigned>(magnitude % 100);
+  if (cents != 0) {
+    text += '.';
+    text += static_cast<char>('0' + cents / 10);
+    if (cents % 10) text += static_cast<char>('0' + cents % 10);
+  }
+  return isNegative ? "-" + text : text;
+}
+
+std::string TaxRateText(const std::string& rate4) {
+  if (rate4.size() < 4) return {};
+  long long whole = 0, decimals = 0;
+  if (!ParseInt(rate4.substr(0, 2), whole) || !ParseInt(rate4.substr(2, 2), decimals)) return {};
+  if (decimals < 1) return std::to_string(whole);
+  return std::to_string(whole) + "." + rate4.substr(2, 2);
+}
+
+bool GetTestInvNo(const Settings& settings, std::string& number) {
+  const std::string text = settings.Read(settings::kInvNO);
+  long long value = 0;
+  if (!ParseInt(text, value)) return false;
+  number = k7text::PadStr(Trim(text), "0", "L", 8);
+  return true;
+}
+
+bool LoadUserInfoAndTaxItems(TDm_Tax& dm, bool isLinked, const std::function<void(const std::string&)>& box) {
+  const std::string notLinked = k7text::Gbk("串口尚未初始化或未联机，请先打开串口！");
+  auto failStatus = [&](int s) {
+    std::string text;
+    GetErrMsg(s, text);
+    box(text);
+    return false;
+  };
+  db::Dataset* info = dm.Table("sys_UserInfo");
+  if (!info) return false;
+  info->Open();
+  info->First();
+  if (info->Eof() || Trim(db::AsText(info->Field("Tax_NO"))).empty()) {
+    if (!isLinked) {
+      box(notLinked);
+      return false;
+    }
+    TCurrentUserInfo card;
+    if (const int s = GetCurrUserInfo(card); s != 0) return failStatus(s);
+    info->Open();
+    info->First();
+    if (info->Eof() ? info->Append() != db::kDbOk : info->Edit() != db::kDbOk) return false;
+    auto money = [](const std::string& fen) {
+      long long value = 0;
+      return ParseInt(fen, value) ? db::Value{static_cast<double>(value) / 100.0} : db::Value{};
+    };
+    info->SetField("TaxCardNO", card.CardNo);
+    info->SetField("TaxCardPWD", card.CardPwd);
+    info->SetField("Comp_NO", card.CompNo);
+    info->SetField("Comp_Name", card.CompName);
+    info->SetField("Tax_NO", card.TaxNo);
+    info->SetField("Station_NO", card.StationNo);
+    info->SetField("ReportType", card.ReportType);
+    info->SetField("Open_Date", IsoDate(card.AppStartDate));
+    info->SetField("Next_Tax_Date", IsoDate(card.NextTaxDate));
+    info->SetField("Inv_Money", money(card.InvMoney));
+    info->SetField("Total_Money", money(card.TotalMoney));
+    info->SetField("Ret_Tol_Money", money(card.RetTolMoney));
+    if (info->Post() != db::kDbOk) {
+      info->Cancel();
+      return false;
+    }
+  }
+  db::Dataset* items = dm.Table("Tax_Item");
+  if (!items) return false;
+  if (items->Open() > 0) return true;
+  if (!isLinked) {
+    box(notLinked);
+    return false;
+  }
+  TTaxItem card;
+  if (const int s = GetTaxItem(card); s != 0) return failStatus(s);
+  dm.ExeSQL("DELETE FROM Tax_Item");
+  for (const TTaxItemDTL& item : card.Items) {
+    unsigned long index = 0;
+    const std::string indexText = Trim(item.TaxItemIndex);
+    const auto [end, ec] = std::from_chars(indexText.data(), indexText.data() + indexText.size(), index, 16);
+    const bool isIndexZero = ec != std::errc() || end != indexText.data() + indexText.size() || index == 0;
+    if (item.TaxRate.size() < 2 || Trim(item.TaxRate.substr(0, 2)).empty() || isIndexZero) continue;
+    dm.ExeSQL("INSERT INTO Tax_Item (TaxItemIndex, TaxItemNO, TaxRate, ItemCName, ItemEName) VALUES (?, ?, ?, ?, ?)",
+              {item.TaxItemIndex, item.TaxItemNO, TaxRateText(item.TaxRate), item.ItemCName, item.ItemEName});
+  }
+  return true;
+}
+
+}  // namespace desk

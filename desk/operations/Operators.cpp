@@ -1,0 +1,160 @@
+#include "operations/Operators.h"
+
+#include <charconv>
+
+#include "core/IniFile.h"
+#include "operations/OperatorPassword.h"
+#include "text/Gbk.h"
+
+namespace desk {
+
+namespace {
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+bool ParseNumber(std::string_view text, long long& value) {
+  text = Trim(text);
+  if (text.empty()) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+bool OperatorPwdMatches(std::string_view typed, std::string_view stored) {
+  if (stored.empty()) return typed.empty();
+  return VerifyOperatorPwd(typed, stored);
+}
+
+std::string StoredOperatorPwd(std::string_view typed) { return typed.empty() ? std::string() : HashOperatorPwd(typed); }
+
+UserNoCheck CheckUserNoText(std::string_view text, std::string& padded) {
+  if (Trim(text).empty()) return UserNoCheck::Empty;
+  long long value = 0;
+  if (!ParseNumber(text, value)) return UserNoCheck::NotNumber;
+  if (value < kOperatorNoMin || value > kOperatorNoMax) return UserNoCheck::OutOfRange;
+  padded = std::to_string(value);
+  padded.insert(0, 3 - padded.size(), '0');
+  return UserNoCheck::Ok;
+}
+
+std::string OperatorPwdToStore(const OperatorSaveInput& input, const std::string& currentStored) {
+  if (input.isPass1Untouched) return currentStored;
+  return StoredOperatorPwd(input.pass1);
+}
+
+std::string OperatorRefusalText(OperatorRefusal refusal) {
+  switch (refusal) {
+    case OperatorRefusal::None: return {};
+    case OperatorRefusal::NameEmpty: return k7text::Gbk("操作员名称不能为空");
+    case OperatorRefusal::UserNoEmpty: return k7text::Gbk("操作员编号不能为空");
+    case OperatorRefusal::UserNoRange: return k7text::Gbk("操作员编号必须在1-255之间");
+    case OperatorRefusal::UserNoDuplicate: return k7text::Gbk("操作员编号不能重复");
+    case OperatorRefusal::NameDuplicate: return k7text::Gbk("操作员名称不能重复");
+    case OperatorRefusal::PasswordMismatch: return k7text::Gbk("口令未被确认");
+  }
+  return {};
+}
+
+int OperatorStore::EnsureBuiltInOperator(std::string_view initialPasswordGbk) {
+  db::Dataset* table = m_dm.Table(kOperatorTable);
+  if (!table) return db::kDbError;
+  const int count = table->Open();
+  if (count < 0) return count;
+  if (count > 0) return db::kDbOk;
+  const std::string stored = HashOperatorPwd(initialPasswordGbk);
+  if (stored.empty()) return db::kDbError;
+  int s = table->Append();
+  if (s != db::kDbOk) return s;
+  table->SetField("OperatorName", std::string(kBuiltInOperatorName));
+  table->SetField("UserNo", std::string(kBuiltInOperatorNo));
+  table->SetField("OperatorRight", std::string(kBuiltInOperatorRight));
+  table->SetField("OperatorType", std::string(kBuiltInOperatorType));
+  table->SetField("OperatorPwd", stored);
+  s = table->Post();
+  if (s != db::kDbOk) table->Cancel();
+  return s;
+}
+
+int OperatorStore::Names(std::vector<std::string>& names) {
+  names.clear();
+  const int count = m_dm.OpenSQL("SELECT OperatorName FROM Operator");
+  if (count < 0) return count;
+  for (size_t i = 0; i < m_dm.Run_Query.RowCount(); ++i) names.push_back(db::AsText(m_dm.Run_Query.At(i, 0)));
+  return static_cast<int>(names.size());
+}
+
+bool OperatorStore::FindByName(std::string_view name, Row& row) {
+  const std::string_view wanted = Trim(name);
+  if (m_dm.OpenSQL("SELECT OperatorName, UserNo, OperatorPwd, OperatorRight, OperatorType FROM Operator") < 0) {
+    return false;
+  }
+  const db::RowSet& rows = m_dm.Run_Query;
+  for (size_t i = 0; i < rows.RowCount(); ++i) {
+    const std::string rowName = db::AsText(rows.At(i, 0));
+    if (!SameIniName(Trim(rowName), wanted)) continue;
+    row = {rowName, db::AsText(rows.At(i, 1)), db::AsText(rows.At(i, 2)), db::AsText(rows.At(i, 3)),
+           db::AsText(rows.At(i, 4))};
+    return true;
+  }
+  return false;
+}
+
+int OperatorStore::CountWhere(std::string_view column, const std::string& value, const std::string& exceptValue) {
+  // Only the two fixed column names reach the text; the values are bound.
+  std::string sql = "SELECT Count(*) FROM Operator WHERE ";
+  sql += column;
+  sql += " = ?";
+  db::Params params{value};
+  if (!exceptValue.empty()) {
+    sql += " AND ";
+    sql += column;
+    sql += " <> ?";
+    params.push_back(exceptValue);
+  }
+  if (m_dm.OpenSQL(sql, params) < 1) return -1;
+  return static_cast<int>(db::AsInt(m_dm.Run_Query.At(0, 0)));
+}
+
+OperatorRefusal OperatorStore::CheckSave(const OperatorSaveInput& input) {
+  if (Trim(input.name).empty()) return OperatorRefusal::NameEmpty;
+  if (Trim(input.userNo).empty()) return OperatorRefusal::UserNoEmpty;
+  long long number = 0;
+  if (!ParseNumber(input.userNo, number) || number < kOperatorNoMin || number > kOperatorNoMax) {
+    return OperatorRefusal::UserNoRange;
+  }
+  // While editing, the row itself still holds its original values: a clash
+  // with them is no clash with another row.
+  if (input.isAppend || input.userNo != input.originalUserNo) {
+    if (CountWhere("UserNo", input.userNo, input.isAppend ? std::string() : input.originalUserNo) != 0) {
+      return OperatorRefusal::UserNoDuplicate;
+    }
+  }
+  if (input.isAppend || input.name != input.originalName) {
+    if (CountWhere("OperatorName", input.name, input.isAppend ? std::string() : input.originalName) != 0) {
+      return OperatorRefusal::NameDuplicate;
+    }
+  }
+  if (input.pass1 != input.pass2) return OperatorRefusal::PasswordMismatch;
+  return OperatorRefusal::None;
+}
+
+OperatorStore::PwdChange OperatorStore::ChangePassword(std::string_view currentName, std::string_view oldPwd,
+                                                       std::string_view new1, std::string_view new2) {
+  Row row;
+  if (!FindByName(currentName, row)) return PwdChange::NoOperator;
+  if (new1 != new2) return PwdChange::NewMismatch;
+  if (!OperatorPwdMatches(oldPwd, row.OperatorPwd)) return PwdChange::OldWrong;
+  const std::string stored = StoredOperatorPwd(new1);
+  if (!new1.empty() && stored.empty()) return PwdChange::WriteFailed;
+  const db::Value pwd = stored.empty() ? db::Value{} : db::Value{stored};
+  const int s = m_dm.ExeSQL("UPDATE Operator SET OperatorName = ?, OperatorPwd = ? WHERE OperatorName = ?",
+                            {std::string(currentName), pwd, row.OperatorName});
+  return s == 1 ? PwdChange::Done : PwdChange::WriteFailed;
+}
+
+}  // namespace desk

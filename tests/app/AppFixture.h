@@ -1,0 +1,97 @@
+#pragma once
+
+// The workstation's forms over a fresh data root and a simulated collector
+// on a pseudo-terminal; the tax server is not reachable, so the login takes
+// the way of a failed verification.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QComboBox>
+#include <QPushButton>
+
+#include <cstdlib>
+#include <memory>
+
+#include "CollectorSim.h"
+#include "FakeHid.h"
+#include "PtyCollector.h"
+#include "TempDir.h"
+#include "app/DataUi.h"
+#include "app/FrmLogin.h"
+#include "core/SessionState.h"
+#include "operations/LoginFlow.h"
+#include "operations/LoginState.h"
+
+namespace k7test {
+
+class OfflineServices : public desk::LoginServices {
+ public:
+  bool ListSerialPorts(std::vector<std::string>& list) override {
+    list.clear();
+    return true;
+  }
+  void BuildUpdateUrls() override {}
+  void StartFirmwareUpgrade() override {}
+  bool CheckForUpdates() override { return false; }
+  bool BackupMacInfo(desk::LoginView&) override { return true; }
+  int IdentityVerify(const std::string&) override { return identityStatus; }
+  void StartWaitScreen() override {}
+  void EndWaitScreen() override {}
+  void UploadInvoices() override {}
+  int ReadTradeType(uint8_t& tradeType) override {
+    ++tradeTypeReads;
+    const int s = GetTradeType(tradeType);
+    tradeType &= 0x3F;
+    return s;
+  }
+  bool SaveInvoices(const TInvDatas&) override { return true; }
+  void TerminateProgram() override { ++terminations; }
+  int identityStatus = 0;
+  int terminations = 0;
+  int tradeTypeReads = 0;
+};
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    desk::ReaderOpened = desk::ReaderLinked = desk::TestInvoiceMode = false;
+    desk::CollectorCommType = desk::kCommTypeUnknown;
+    desk::ComPortNo = "1";
+    desk::CurOperatorName.clear();
+    ASSERT_EQ(m_dm.DataModuleCreate(), desk::db::kDbOk) << m_dm.ErrorText();
+    ASSERT_TRUE(m_pty.IsOpen());
+    ::setenv("K7_COM1", m_pty.SlavePath().c_str(), 1);
+    m_bus->SetCollectorPresent(false);
+    K7K8Link_SetHidBackend(m_bus);
+  }
+  void TearDown() override {
+    SetCommType(0);
+    K7K8Link_SetHidBackend(nullptr);
+    ::unsetenv("K7_COM1");
+  }
+  // A driver for the login form: types the operator and password, presses
+  // OK and answers how the dialog ended.
+  static std::function<int(QDialog&)> LoginAs(QString name, QString password) {
+    return [name, password](QDialog& form) {
+      auto& login = static_cast<desk::TFrm_UserLogin&>(form);
+      login.show();
+      login.edOperator_ID->setEditText(name);
+      login.edPassword->setText(password);
+      login.BtnOK->click();
+      return login.result();
+    };
+  }
+
+  TempDir m_dir;
+  DataRoot m_root{m_dir.Path()};
+  desk::ui::UiDataPrompts m_prompts;
+  desk::TDm_Tax m_dm{m_dir.Path().string(), m_prompts};
+  k7sim::CollectorSim m_sim;
+  k7sim::PtyCollector m_pty{m_sim};
+  std::shared_ptr<k7sim::FakeHidBus> m_bus = std::make_shared<k7sim::FakeHidBus>(m_sim);
+  OfflineServices m_services;
+};
+
+}  // namespace k7test

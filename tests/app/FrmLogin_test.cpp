@@ -1,0 +1,165 @@
+#include "app/FrmLogin.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QStatusBar>
+
+#include "AppFixture.h"
+#include "app/FrmMain.h"
+#include "core/ui/QtGbk.h"
+#include "core/ui/UiSeam.h"
+#include "operations/Operators.h"
+#include "text/Gbk.h"
+
+namespace {
+
+using namespace desk;
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+class FrmLoginTest : public k7test::AppTest {};
+
+TEST_F(FrmLoginTest, EmptyOperatorTableOffersTheBuiltInOperator) {
+  TFrm_UserLogin login(m_dm, m_services);
+  login.show();
+  ASSERT_EQ(login.edOperator_ID->count(), 1);
+  EXPECT_EQ(login.edOperator_ID->itemText(0), "admin");
+  EXPECT_EQ(login.windowTitle(), U("网络发票开票系统"));
+  EXPECT_EQ(login.BtnOK->text(), U("登录[&O]"));
+  EXPECT_EQ(login.mrCancel->text(), U("取消[&C]"));
+  EXPECT_FALSE(login.BtnSetup->isVisible());
+  EXPECT_EQ(login.edPassword->echoMode(), QLineEdit::Password);
+  EXPECT_FALSE(login.rdPrtTest->isChecked()) << "formal invoices unless chosen";
+}
+
+TEST_F(FrmLoginTest, WrongPasswordKeepsTheDialogOpenWithItsText) {
+  TFrm_UserLogin login(m_dm, m_services);
+  login.show();
+  login.edOperator_ID->setEditText("admin");
+  login.edPassword->setText("000000");
+  login.BtnOK->click();
+  EXPECT_EQ(login.lbinfo->text(), U("登录密码输入错误！"));
+  EXPECT_EQ(login.result(), QDialog::Rejected);
+  EXPECT_TRUE(login.isVisible());
+  login.edPassword->setText("580317");
+  login.BtnOK->click();
+  EXPECT_EQ(login.result(), QDialog::Accepted) << login.lbinfo->text().toStdString();
+}
+
+TEST_F(FrmLoginTest, EnterInThePasswordBoxPressesOk) {
+  TFrm_UserLogin login(m_dm, m_services);
+  login.show();
+  login.edOperator_ID->setEditText("nobody");
+  login.edPassword->setText("x");
+  emit login.edPassword->returnPressed();
+  EXPECT_EQ(login.lbinfo->text(), U("操作员编号输入错误！"));
+}
+
+TEST_F(FrmLoginTest, BuiltInOperatorReachesTheMainWindowWithItsRights) {
+  ui::ScriptedUi script;
+  script.QueueForm(LoginAs("admin", "580317"));
+  TFrm_Main frm(m_dm, nullptr, &m_services);
+  int terminations = 0;
+  frm.SetTerminate([&] { ++terminations; });
+  frm.show();
+  ASSERT_EQ(terminations, 0);
+  EXPECT_EQ(script.UnexpectedCount(), 0);
+  EXPECT_TRUE(ReaderLinked);
+  EXPECT_EQ(frm.windowTitle(), U("网络发票开票系统"));
+  EXPECT_TRUE(frm.MenuItem("N_Sys")->isEnabled());
+  EXPECT_TRUE(frm.MenuItem("N_Right")->isEnabled());
+  EXPECT_TRUE(frm.MenuItem("N_ChagePass")->isEnabled());
+  EXPECT_FALSE(frm.MenuItem("N_InitMac")->isVisible());
+  EXPECT_FALSE(frm.MenuItem("N_UpdateSoft")->isVisible());
+  EXPECT_FALSE(frm.MenuItem("N_Department")->isVisible()) << "trade type 0";
+  EXPECT_EQ(frm.MenuItem("N_Sys")->text(), U("系统[&F]"));
+  EXPECT_EQ(frm.MenuItem("N_Invoice")->text(), U("开票[&K]"));
+  EXPECT_TRUE(frm.StatusPanel(4)->text().startsWith(U("开票软件版本：4.18； 采集器版本：")));
+  EXPECT_TRUE(frm.StatusPanel(0)->text().startsWith(U("当前日期：")));
+  EXPECT_TRUE(frm.Timer1->isActive());
+  EXPECT_EQ(frm.Timer1->interval(), 1680000);
+  EXPECT_TRUE(frm.Timer2->isActive());
+  EXPECT_FALSE(IdentityChecked) << "the main window verifies again at the next server work";
+}
+
+TEST_F(FrmLoginTest, OperatorWithoutRightsGetsDisabledMenus) {
+  ASSERT_EQ(m_dm.ExeSQL("INSERT INTO Operator (OperatorName, UserNo, OperatorPwd, OperatorRight, OperatorType) "
+                        "VALUES ('clerk', '002', NULL, '0;0;0;0;', '1')"),
+            1);
+  ui::ScriptedUi script;
+  script.QueueForm(LoginAs("clerk", ""));
+  TFrm_Main frm(m_dm, nullptr, &m_services);
+  frm.SetTerminate([] {});
+  frm.show();
+  for (const char* item : {"N_Sys", "N_Tax", "N_Report", "N_Invoice", "N_HandOutInv"}) {
+    SCOPED_TRACE(item);
+    EXPECT_FALSE(frm.MenuItem(item)->isEnabled());
+  }
+  EXPECT_TRUE(frm.MenuItem("N_Inv")->isEnabled()) << "the invoice menu stays in formal mode";
+  EXPECT_TRUE(frm.MenuItem("N_HelpMen")->isEnabled());
+}
+
+// Logs in as one operator and answers whether the invoice command went on to
+// read the trade type, that is whether it issued.
+struct RightCase {
+  const char* name;
+  const char* password;
+  bool isIssuing;
+};
+
+class InvoiceRightTest : public k7test::AppTest, public ::testing::WithParamInterface<RightCase> {};
+
+TEST_P(InvoiceRightTest, IssuingNeedsTheInvoiceRightHoweverItIsReached) {
+  // A table with an operator gets no built-in one: it is made here.
+  ASSERT_EQ(OperatorStore(m_dm).EnsureBuiltInOperator("580317"), db::kDbOk);
+  ASSERT_EQ(m_dm.ExeSQL("INSERT INTO Operator (OperatorName, UserNo, OperatorPwd, OperatorRight, OperatorType) "
+                        "VALUES ('viewer', '002', NULL, '-1;-1;0;-1;', '1')"),
+            1);
+  ui::ScriptedUi script;
+  script.QueueForm(LoginAs(GetParam().name, GetParam().password));
+  TFrm_Main frm(m_dm, nullptr, &m_services);
+  frm.SetTerminate([] {});
+  frm.show();
+  ASSERT_FALSE(frm.IsEnding());
+  const int before = m_services.tradeTypeReads;
+  frm.N_InvoiceClick();
+  EXPECT_EQ(m_services.tradeTypeReads > before, GetParam().isIssuing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operators, InvoiceRightTest,
+                         ::testing::Values(RightCase{"viewer", "", false}, RightCase{"admin", "580317", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FrmLoginTest, ClosingAsksAndOnlyYesEndsTheProgram) {
+  ui::ScriptedUi script;
+  script.QueueForm(LoginAs("admin", "580317"));
+  TFrm_Main frm(m_dm, nullptr, &m_services);
+  int terminations = 0;
+  frm.SetTerminate([&] { ++terminations; });
+  frm.show();
+  script.QueueAnswer(ui::Answer::No);
+  frm.close();
+  EXPECT_TRUE(frm.isVisible());
+  EXPECT_EQ(terminations, 0);
+  script.QueueAnswer(ui::Answer::Yes);
+  frm.close();
+  EXPECT_EQ(terminations, 1);
+  ASSERT_EQ(script.Messages().size(), 2u);
+  EXPECT_EQ(script.Messages()[0].text, k7text::Gbk("确认要退出本系统吗？？？"));
+  EXPECT_EQ(script.Messages()[0].caption, k7text::Gbk("确认"));
+  EXPECT_EQ(script.Messages()[0].buttons, ui::Buttons::YesNo);
+}
+
+TEST_F(FrmLoginTest, IdentityTimerDropsTheVerification) {
+  ui::ScriptedUi script;
+  script.QueueForm(LoginAs("admin", "580317"));
+  TFrm_Main frm(m_dm, nullptr, &m_services);
+  frm.SetTerminate([] {});
+  frm.show();
+  IdentityChecked = true;
+  frm.Timer1Timer();
+  EXPECT_FALSE(IdentityChecked);
+}
+
+}  // namespace

@@ -1,0 +1,374 @@
+#include "operations/LoginFlow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CardSigner.h"
+#include "CollectorSim.h"
+#include "FakeHid.h"
+#include "PtyCollector.h"
+#include "TaxServerSim.h"
+#include "TempDir.h"
+#include "operations/LoginState.h"
+#include "operations/Operators.h"
+#include "taxserver/TaxServerClient.h"
+#include "text/Gbk.h"
+
+namespace {
+
+using namespace desk;
+using k7sim::Reply;
+using k7sim::Script;
+
+class NoPrompts : public DataPrompts {
+ public:
+  bool AskOkCancel(const std::string&, const std::string&) override { return true; }
+  void Warn(const std::string&, const std::string&) override {}
+};
+
+class RecordingView : public LoginView {
+ public:
+  struct Box {
+    std::string text, caption;
+    BoxIcon icon;
+  };
+  void SetInfo(const std::string& textGbk) override { infos.push_back(textGbk); }
+  void SetVersionPanel(const std::string& textGbk) override { versionPanel = textGbk; }
+  void ShowBox(const std::string& textGbk, const std::string& captionGbk, BoxIcon icon) override {
+    boxes.push_back({textGbk, captionGbk, icon});
+  }
+  void SetBusy(bool isBusy) override { busyDepth += isBusy ? 1 : -1; }
+  std::string LastInfo() const { return infos.empty() ? std::string() : infos.back(); }
+
+  std::vector<std::string> infos;
+  std::string versionPanel;
+  std::vector<Box> boxes;
+  int busyDepth = 0;
+};
+
+class ServerUiStub : public ServerUi {
+ public:
+  void ShowMessage(const std::string&, ServerIcon) override {}
+  void SetBusyCursor(bool) override {}
+  void CloseWaitScreen() override {}
+  void SetIdentityTimerEnabled(bool) override {}
+};
+
+// The program's neighbours: the tax server is the simulator, reached through
+// the real client signing with the collector; the rest is recorded.
+class TestServices : public LoginServices {
+ public:
+  explicit TestServices(TaxServerClient& client) : m_client(client) {}
+  bool ListSerialPorts(std::vector<std::string>& list) override {
+    list = ports;
+    return true;
+  }
+  void BuildUpdateUrls() override {}
+  void StartFirmwareUpgrade() override { ++upgrades; }
+  bool CheckForUpdates() override { return false; }
+  bool BackupMacInfo(LoginView&) override { return true; }
+  int IdentityVerify(const std::string& cardNo) override { return m_client.IdentityVerify(cardNo); }
+  void StartWaitScreen() override {}
+  void EndWaitScreen() override {}
+  void UploadInvoices() override { ++uploads; }
+  int ReadTradeType(uint8_t& tradeType) override {
+    ++tradeTypeReads;
+    const int s = GetTradeType(tradeType);
+    tradeType &= 0x3F;
+    return s;
+  }
+  bool SaveInvoices(const TInvDatas& invoices) override {
+    saved += invoices.Items.size();
+    return true;
+  }
+  void TerminateProgram() override { ++terminations; }
+
+  std::vector<std::string> ports;
+  int upgrades = 0, uploads = 0, tradeTypeReads = 0, terminations = 0;
+  size_t saved = 0;
+
+ private:
+  TaxServerClient& m_client;
+};
+
+constexpr desk::ExchangeTiming kQuick{
+    .connectTimeoutMs = 2000, .afterSendPauseMs = 0, .answerWaitMs = 500, .retryPauseMs = 5, .maxRetries = 10};
+
+std::string VersionAnswer(const std::string& digits) {
+  std::string all = digits;
+  all.resize(20, '0');
+  std::string bcd;
+  for (size_t i = 0; i < all.size(); i += 2) bcd += static_cast<char>(((all[i] - '0') << 4) | (all[i + 1] - '0'));
+  return bcd;
+}
+
+class LoginFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ReaderOpened = ReaderLinked = TestInvoiceMode = DetailsPending = false;
+    CollectorCommType = kCommTypeUnknown;
+    ComPortNo = "1";
+    CollectorVersion.clear();
+    IdentityChecked = false;
+    ASSERT_EQ(m_dm.DataModuleCreate(), db::kDbOk) << m_dm.ErrorText();
+    ASSERT_TRUE(m_pty.IsOpen());
+    ::setenv("K7_COM1", m_pty.SlavePath().c_str(), 1);
+    m_bus->SetCollectorPresent(false);
+    K7K8Link_SetHidBackend(m_bus);
+    ASSERT_TRUE(m_taxSim.Start());
+    m_settings.Write(settings::kTaxServerHost, "127.0.0.1");
+    m_settings.Write(settings::kTaxServerPort, std::to_string(m_taxSim.Port()));
+  }
+  void TearDown() override {
+    SetCommType(0);
+    K7K8Link_SetHidBackend(nullptr);
+    ::unsetenv("K7_COM1");
+  }
+  // The tax server knows the simulated collector's card.
+  void RegisterCard() {
+    ASSERT_EQ(SetCommType(0), 0);
+    ASSERT_TRUE(InitReader(1));
+    TUserMacTime card;
+    ASSERT_EQ(GetUserMacTime(card), 0);
+    m_taxSim.AddCard(card.CardNo, std::string(k7sim::kTestCardKey));
+  }
+  void Show() {
+    std::vector<std::string> names;
+    std::string last;
+    m_flow.FormShow(names, last);
+    m_names = names;
+  }
+  void ScriptVersion(const std::string& digits, int times) {
+    for (int i = 0; i < times; ++i) m_sim.Push(Script{.cmd = 0x4A, .reply = Reply::Ok(VersionAnswer(digits))});
+  }
+
+  k7test::TempDir m_dir;
+  k7test::DataRoot m_root{m_dir.Path()};
+  NoPrompts m_prompts;
+  TDm_Tax m_dm{m_dir.Path().string(), m_prompts};
+  Settings m_settings;
+  k7sim::CollectorSim m_sim;
+  k7sim::PtyCollector m_pty{m_sim};
+  std::shared_ptr<k7sim::FakeHidBus> m_bus = std::make_shared<k7sim::FakeHidBus>(m_sim);
+  k7sim::TaxServerSim m_taxSim;
+  TcpClient m_tcp;
+  CollectorSigner m_signer;
+  ServerUiStub m_serverUi;
+  TaxServerClient m_client{m_tcp, m_signer, m_serverUi, kQuick};
+  TestServices m_services{m_client};
+  RecordingView m_view;
+  LoginFlow m_flow{m_dm, m_settings, m_services, m_view};
+  std::vector<std::string> m_names;
+};
+
+TEST_F(LoginFlowTest, BuiltInOperatorOfAnEmptyTableLogsInAndIsVerified) {
+  RegisterCard();
+  Show();
+  ASSERT_EQ(m_names, std::vector<std::string>{"admin"});
+  EXPECT_EQ(m_flow.BtnOKClick("admin", "580317", false), LoginFlow::OkResult::LoggedIn) << m_view.LastInfo();
+  EXPECT_TRUE(ReaderOpened);
+  EXPECT_TRUE(ReaderLinked);
+  EXPECT_TRUE(IdentityChecked);
+  EXPECT_EQ(m_taxSim.VerifiedSessions(), 1u);
+  EXPECT_EQ(m_services.uploads, 1);
+  EXPECT_EQ(CollectorCommType, 0);
+  EXPECT_EQ(CurOperatorName, "admin");
+  EXPECT_EQ(m_settings.Read(settings::kOperatorId), "admin");
+  EXPECT_EQ(m_view.versionPanel, k7text::Gbk("采集器软件版本：11.60"));
+  EXPECT_EQ(m_view.busyDepth, 0) << "the cursor is given back";
+  EXPECT_TRUE(m_view.boxes.empty());
+}
+
+TEST_F(LoginFlowTest, WrongOperatorOrPasswordIsRefusedBeforeTheCollectorIsAsked) {
+  Show();
+  const size_t before = m_sim.Received().size();
+  const struct {
+    const char* name;
+    const char* password;
+    LoginFlow::OkResult result;
+    const char* info;
+  } kCases[] = {
+      {"admin", "580318", LoginFlow::OkResult::WrongPassword, "登录密码输入错误！"},
+      {"admin", "", LoginFlow::OkResult::WrongPassword, "登录密码输入错误！"},
+      {"nobody", "580317", LoginFlow::OkResult::WrongOperator, "操作员编号输入错误！"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.name) + "/" + c.password);
+    EXPECT_EQ(m_flow.BtnOKClick(c.name, c.password, false), c.result);
+    EXPECT_EQ(m_view.LastInfo(), k7text::Gbk(c.info));
+  }
+  EXPECT_EQ(m_sim.Received().size(), before);
+  EXPECT_FALSE(ReaderLinked);
+}
+
+TEST_F(LoginFlowTest, HidCollectorIsPreferredWhateverTheSettingSaid) {
+  m_settings.Write(settings::kCommType, 0);
+  m_bus->SetCollectorPresent(true);
+  Show();
+  EXPECT_EQ(CollectorCommType, 1);
+  EXPECT_EQ(m_settings.Read(settings::kCommType), 1);
+}
+
+TEST_F(LoginFlowTest, NoCollectorOnEitherLinkNamesThePort) {
+  ::setenv("K7_COM1", "/nonexistent/tty", 1);
+  Show();
+  EXPECT_EQ(m_view.LastInfo(), k7text::Gbk("HID设备及串口1初始化失败，采集器未连接..."));
+  // Nothing found leaves the link kind unknown, which is tried as HID.
+  EXPECT_EQ(m_flow.ConnectCollector(), ConnectResult::Failed);
+  EXPECT_EQ(m_view.LastInfo(), k7text::Gbk("未找到匹配的HID设备，请检查采集器..."));
+  CollectorCommType = 0;
+  EXPECT_EQ(m_flow.ConnectCollector(), ConnectResult::Failed);
+  EXPECT_EQ(m_view.LastInfo(), k7text::Gbk("串口1初始化失败，请检查采集器..."));
+  EXPECT_FALSE(ReaderOpened);
+}
+
+TEST_F(LoginFlowTest, FirmwareGateEndsTheProgramUpTo1052) {
+  const struct {
+    const char* version;
+    LoginFlow::OkResult result;
+  } kCases[] = {{"1052", LoginFlow::OkResult::ProgramEnds}, {"1053", LoginFlow::OkResult::LoggedIn}};
+  Show();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.version);
+    m_view.boxes.clear();
+    m_services.terminations = m_services.tradeTypeReads = 0;
+    ScriptVersion(c.version, 2);
+    EXPECT_EQ(m_flow.BtnOKClick("admin", "580317", false), c.result);
+    const bool isEnd = c.result == LoginFlow::OkResult::ProgramEnds;
+    EXPECT_EQ(m_services.terminations, isEnd ? 1 : 0);
+    ASSERT_EQ(m_view.boxes.size(), isEnd ? 1u : 0u);
+    if (isEnd) {
+      EXPECT_EQ(m_view.boxes[0].text, k7text::Gbk("下位软件版本10.52过低,不能使用该版本开票软件"));
+      EXPECT_EQ(m_view.boxes[0].icon, BoxIcon::Warning);
+      EXPECT_EQ(m_services.tradeTypeReads, 1) << "nothing runs after the end of the program";
+    }
+  }
+}
+
+TEST_F(LoginFlowTest, TestInvoiceModeStopsAfterTheHandshake) {
+  Show();
+  const size_t before = m_sim.Received().size();
+  EXPECT_EQ(m_flow.BtnOKClick("admin", "580317", true), LoginFlow::OkResult::LoggedIn);
+  EXPECT_TRUE(ReaderLinked);
+  EXPECT_EQ(m_taxSim.VerifiedSessions(), 0u);
+  std::vector<uint8_t> commands;
+  const auto received = m_sim.Received();
+  for (size_t i = before; i < received.size(); ++i) commands.push_back(received[i].cmd);
+  for (uint8_t cmd : commands) EXPECT_NE(cmd, 0x4A) << "no version read in test mode";
+}
+
+TEST_F(LoginFlowTest, FailedHandshakeLeavesTheCollectorUnlinked) {
+  Show();
+  m_sim.Push(Script{.cmd = 0x00, .reply = Reply::Er(0x00010000)});
+  EXPECT_EQ(m_flow.BtnOKClick("admin", "580317", false), LoginFlow::OkResult::ConnectFailed);
+  EXPECT_FALSE(ReaderLinked);
+  EXPECT_EQ(m_view.LastInfo().rfind(k7text::Gbk("握手失败..."), 0), 0u);
+}
+
+TEST_F(LoginFlowTest, FailedCardReadStopsTheLoginWithItsText) {
+  Show();
+  m_sim.Push(Script{.cmd = 0x60, .reply = Reply::Er(0x00B80000)});
+  const auto before = m_taxSim.VerifiedSessions();
+  EXPECT_EQ(m_flow.BtnOKClick("admin", "580317", false), LoginFlow::OkResult::ConnectFailed);
+  EXPECT_EQ(m_taxSim.VerifiedSessions(), before);
+  EXPECT_FALSE(m_view.LastInfo().empty());
+}
+
+TEST_F(LoginFlowTest, FirstUsbAdapterReplacesTheDeliveredPortOne) {
+  const struct {
+    const char* configured;
+    const char* listed;
+    const char* port;
+  } kCases[] = {{"1", "COM5", "5"}, {"3", "COM5", "3"}, {"1", "com1", "1"}};
+  m_services.ports = {};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.configured) + " " + c.listed);
+    m_settings.Write(settings::kCommPort, c.configured);
+    ComPortNo = c.configured;
+    m_services.ports = {c.listed};
+    m_flow.ConnectCollector();
+    EXPECT_EQ(ComPortNo, c.port);
+    EXPECT_EQ(m_settings.Read(settings::kCommPort), c.port);
+  }
+}
+
+TEST_F(LoginFlowTest, UnfinishedFirmwareUpgradeIsRepeatedFirst) {
+  m_settings.Write(settings::kUpdateSuccess, 0);
+  Show();
+  m_flow.ConnectCollector();
+  EXPECT_EQ(m_services.upgrades, 1);
+  ASSERT_FALSE(m_view.boxes.empty());
+  EXPECT_EQ(m_view.boxes[0].text,
+            k7text::Gbk("采集器软件上次升级未成功。 \r系统将自动进入升级界面，请勿切断采集器的电源！"));
+}
+
+TEST(DetailPending, TwoDaysByTheCollectorClockMakeDetailsPending) {
+  const double issued = 45000.25;
+  const struct {
+    double ageDays;
+    bool isPending;
+  } kCases[] = {{0, false}, {1.9, false}, {1.99999, false}, {2.0, true}, {2.5, true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.ageDays);
+    EXPECT_EQ(IsDetailPending(issued + c.ageDays, issued), c.isPending);
+  }
+}
+
+class UndeclaredInvoicesTest : public LoginFlowTest {
+ protected:
+  // One invoice issued on the initialised collector and one in the main
+  // database; the tax server does not know the card, so the verification
+  // fails.
+  TDateTime IssueOne() {
+    EXPECT_EQ(SetCommType(0), 0);
+    EXPECT_TRUE(InitReader(1));
+    TrecordIn in;
+    in.UserDTLNO = "1";
+    in.Customer = "C";
+    in.UserName = "admin";
+    TInvoiceDTL line;
+    line.ItemName = "Paper";
+    line.NumDec = "0";
+    line.ItemNum = "1";
+    line.TaxItemIndex = "1";
+    line.ItemMoney = "100";
+    line.ItemPrice = "100";
+    line.ItemCode = "0";
+    in.Lines = {line};
+    in.LineCount = "1";
+    in.IssueFlag = "0";
+    TrecordOut out;
+    EXPECT_EQ(WriteRecord(in, out), 0);
+    TInvDatas list;
+    EXPECT_EQ(GetNotRepInv(list), 0);
+    EXPECT_FALSE(list.Items.empty());
+    EXPECT_EQ(m_dm.ExeSQL("INSERT INTO Invoice (Inv_No, Invoice_NO, Invoice_Type) VALUES ('1', '00000001', 1)"), 1);
+    return list.Items.empty() ? 0 : list.Items.front().InvDateTime;
+  }
+};
+
+TEST_F(UndeclaredInvoicesTest, FailedVerificationCollectsAndMarksOldDetails) {
+  const struct {
+    double clockAfterDays;
+    bool isPending;
+  } kCases[] = {{3.0, true}, {0.5, false}};
+  const TDateTime issued = IssueOne();
+  Show();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.clockAfterDays);
+    DetailsPending = false;
+    m_services.saved = 0;
+    ASSERT_EQ(SetDateTime(issued + c.clockAfterDays), 0);
+    EXPECT_EQ(m_flow.BtnOKClick("admin", "580317", false), LoginFlow::OkResult::LoggedIn) << m_view.LastInfo();
+    EXPECT_FALSE(IdentityChecked);
+    EXPECT_EQ(DetailsPending, c.isPending);
+    EXPECT_EQ(m_services.saved, 1u) << "the undeclared invoices are written locally";
+    EXPECT_EQ(m_services.uploads, 0);
+  }
+}
+
+}  // namespace
