@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/DataUi.h"
@@ -15,6 +16,7 @@
 #include "core/ui/CommonUi.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
+#include "issuing/ui/FrmServInvZMTY.h"
 #include "operations/DeskLoginServices.h"
 #include "session/ui/SeamSessionUi.h"
 #include "operations/LoginState.h"
@@ -116,6 +118,16 @@ void TFrm_Main::FormCreate() {
 void TFrm_Main::RegisterForms() {
   m_forms["Tfrm_Operator"] = [this] { return std::unique_ptr<QDialog>(new Tfrm_Operator(m_dm)); };
   m_forms["TFrm_Password"] = [this] { return std::unique_ptr<QDialog>(new TFrm_Password(m_dm)); };
+  m_forms["TFrm_ServInvZMTY"] = [this] {
+    ServInvDeps deps;
+    deps.DataRoot = ProgramDir();
+    deps.ReadTradeType = [this](uint8_t& tradeType) { return m_services->ReadTradeType(tradeType); };
+    deps.LoadUserMacInfo = [this] { return m_ownServices ? m_ownServices->Session().LoadUserMacInfo() : UserInfoLoaded; };
+    // After the roll form the trade type may have changed: open the entry
+    // form of the new one once this one has closed.
+    deps.ReopenEntryForm = [this] { QTimer::singleShot(0, this, [this] { N_InvoiceClick(); }); };
+    return std::unique_ptr<QDialog>(new TFrm_ServInvZMTY(m_dm, std::move(deps)));
+  };
 }
 
 bool TFrm_Main::HasForm(std::string_view name) const { return m_forms.find(name) != m_forms.end(); }

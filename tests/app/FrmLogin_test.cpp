@@ -131,6 +131,19 @@ INSTANTIATE_TEST_SUITE_P(Operators, InvoiceRightTest,
                          ::testing::Values(RightCase{"viewer", "", false}, RightCase{"admin", "580317", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(FrmLoginTest, InvoiceCommandOpensTheGeneralEntryFormForTradeTypeZero) {
+  ui::ScriptedUi script;
+  script.QueueForm(LoginAs("admin", "580317"));
+  TFrm_Main frm(m_dm, nullptr, &m_services);
+  frm.SetTerminate([] {});
+  frm.show();
+  ASSERT_FALSE(frm.IsEnding());
+  const size_t before = script.FormsShown().size();
+  frm.N_InvoiceClick();
+  ASSERT_EQ(script.FormsShown().size(), before + 1);
+  EXPECT_EQ(script.FormsShown().back(), "Frm_ServInvZMTY");
+}
+
 TEST_F(FrmLoginTest, ClosingAsksAndOnlyYesEndsTheProgram) {
   ui::ScriptedUi script;
   script.QueueForm(LoginAs("admin", "580317"));

@@ -611,7 +611,7 @@ void TFrm_ServInvZMTY::ResetForm() {
   }
   if (TestInvoiceMode) {
     m_lbMacNo->setText(Q(MachineNo));
-    m_lbInvDate->setText(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+    m_lbInvDate->setText(QDate::currentDate().toString("yyyy/MM/dd"));
     m_lbCompName->setText(Q(TaxpayerName));
   } else {
     m_lbMacNo->setText(Q(LastChars(CurrUserMacTime.MacNo, 12)));
