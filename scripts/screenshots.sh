@@ -8,14 +8,17 @@ out="$2"
 mkdir -p "$out"
 rm -f "$out/login.png" "$out/main.png"
 
-display=":$((100 + RANDOM % 800))"
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp > "$out/xvfb.log" 2>&1 &
+# The server picks a free display itself and writes its number once it
+# takes connections.
+rm -f "$out/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$out/display" > "$out/xvfb.log" 2>&1 &
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null || true; wait $xvfb_pid 2>/dev/null || true' EXIT
-for _ in $(seq 50); do
-  [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+for _ in $(seq 100); do
+  [ -s "$out/display" ] && break
   sleep 0.1
 done
+display=":$(head -n1 "$out/display")"
 
 DISPLAY="$display" QT_QPA_PLATFORM=xcb "$program" "$out"
 for shot in login main; do
