@@ -109,6 +109,25 @@ TEST_P(IssueOverSimTest, DamagedAnswerIsRecoveredByReadBackNotReissued) {
   EXPECT_EQ(no, "00000502");
 }
 
+// The collector issues the invoice and stays silent: the same recovery.
+TEST_P(IssueOverSimTest, SilenceAfterIssueIsRecoveredByReadBackNotReissued) {
+  Connect(300);
+  m_sim->Push(Script{.cmd = kWriteRecordCmd, .silentAfterHandling = true});
+  SimEnv env;
+  desk::InvoiceUploader none;
+  desk::IssueSequence seq(env, none);
+  desk::IssueInput in = Invoice();
+  ASSERT_EQ(seq.Run(in), desk::IssueOutcome::Recovered);
+  EXPECT_EQ(env.writes, 1);
+  EXPECT_EQ(env.stages, 1);
+  EXPECT_EQ(env.saves, 1);
+  EXPECT_EQ(env.prints, 1);
+  EXPECT_EQ(env.stagedNo, "00000501");
+  std::string no, code;
+  ASSERT_EQ(env.collector.CurrentNo(no, code), 0);
+  EXPECT_EQ(no, "00000502");
+}
+
 // Silence before the collector issued anything: nothing is kept and the
 // operator is told the invoice was not issued.
 TEST_P(IssueOverSimTest, SilenceWithoutIssueKeepsNothing) {
