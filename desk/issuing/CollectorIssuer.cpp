@@ -1,6 +1,17 @@
 #include "issuing/CollectorIssuer.h"
 
 namespace desk {
+namespace {
+
+// A number of at most 18 digits, so reading it can neither fail nor overflow.
+bool IsNumber(const std::string& s) {
+  if (s.empty() || s.size() > 18) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace
 
 int CollectorIssuer::Write(const TrecordIn& rec, TrecordOut& out, bool redLetter) {
   return redLetter ? RetreatRegistry(rec, out) : WriteRecord(rec, out);
@@ -20,7 +31,7 @@ int CollectorIssuer::ReadBack(const std::string& invCode, const std::string& inv
   const int status = GetInvByNo(invNo, invNo, invCode, list);
   if (status != 0) return status;
   for (const auto& item : list.Items) {
-    if (item.InvNo.size() >= 1 && std::stoull(item.InvNo) == std::stoull(invNo)) {
+    if (IsNumber(item.InvNo) && IsNumber(invNo) && std::stoull(item.InvNo) == std::stoull(invNo)) {
       data = item;
       return 0;
     }

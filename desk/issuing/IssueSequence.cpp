@@ -18,8 +18,9 @@ std::string Trim(const std::string& s) {
 std::string PadRight(const std::string& s, size_t n) { return s.size() >= n ? s : s + std::string(n - s.size(), ' '); }
 std::string PadLeft(const std::string& s, size_t n, char c) { return s.size() >= n ? s : std::string(n - s.size(), c) + s; }
 
+// Also bounds the length, so that a number read from it cannot overflow.
 bool AllDigits(const std::string& s) {
-  if (s.empty()) return false;
+  if (s.empty() || s.size() > 18) return false;
   for (char c : s)
     if (c < '0' || c > '9') return false;
   return true;
