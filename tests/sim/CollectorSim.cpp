@@ -189,6 +189,8 @@ std::vector<Emission> CollectorSim::DispatchLocked(const Request& request) {
   } else {
     reply = Reply::Er(kErrUnknownCommand);
   }
+  // The device has acted on the command; only its answer is lost.
+  if (script.silentAfterHandling) return out;
 
   std::vector<std::string> parts;
   if (!reply.ok) {

@@ -53,6 +53,7 @@ struct Script {
   int chunkGapMs = 20;
   int delayMs = 0;              // pause before the answer
   std::optional<std::string> raw;  // bytes sent instead of any built answer
+  bool silentAfterHandling = false;  // carry the command out, then never answer
 };
 
 // A block of bytes to send, after waiting `delayMs`.

@@ -1,0 +1,42 @@
+#include "issuing/CollectorIssuer.h"
+
+namespace desk {
+namespace {
+
+// A number of at most 18 digits, so reading it can neither fail nor overflow.
+bool IsNumber(const std::string& s) {
+  if (s.empty() || s.size() > 18) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+int CollectorIssuer::Write(const TrecordIn& rec, TrecordOut& out, bool redLetter) {
+  return redLetter ? RetreatRegistry(rec, out) : WriteRecord(rec, out);
+}
+
+int CollectorIssuer::CurrentNo(std::string& invNo, std::string& invCode) {
+  std::string no, code;
+  const int status = GetCurrInvNO(no, code);
+  if (status != 0) return status;
+  invNo = no.size() < 8 ? std::string(8 - no.size(), '0') + no : no;
+  invCode = code;
+  return 0;
+}
+
+int CollectorIssuer::ReadBack(const std::string& invCode, const std::string& invNo, TInvPrtData& data) {
+  TInvDatas list;
+  const int status = GetInvByNo(invNo, invNo, invCode, list);
+  if (status != 0) return status;
+  for (const auto& item : list.Items) {
+    if (IsNumber(item.InvNo) && IsNumber(invNo) && std::stoull(item.InvNo) == std::stoull(invNo)) {
+      data = item;
+      return 0;
+    }
+  }
+  return 1;
+}
+
+}  // namespace desk
