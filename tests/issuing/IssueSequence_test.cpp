@@ -373,7 +373,9 @@ TEST(IssueSequenceFields, QuantityAndAmountTexts) {
     SCOPED_TRACE(m.text);
     int64_t fen = 0;
     ASSERT_EQ(desk::TextToFen(m.text, fen), m.ok);
-    if (m.ok) EXPECT_EQ(fen, m.fen);
+    if (m.ok) {
+      EXPECT_EQ(fen, m.fen);
+    }
   }
 }
 
