@@ -89,43 +89,39 @@ TEST_P(IssueOverSimTest, NormalInvoiceTakesTheCollectorsNumber) {
   EXPECT_EQ(no, "00000502");
 }
 
-// The collector issues the invoice but its answer arrives damaged: the
-// invoice is read back and kept once; the collector has issued exactly one.
-TEST_P(IssueOverSimTest, DamagedAnswerIsRecoveredByReadBackNotReissued) {
-  Connect(1000);
-  m_sim->Push(Script{.cmd = kWriteRecordCmd, .damageCrcPart = 1});
-  SimEnv env;
-  desk::InvoiceUploader none;
-  desk::IssueSequence seq(env, none);
-  desk::IssueInput in = Invoice();
-  ASSERT_EQ(seq.Run(in), desk::IssueOutcome::Recovered);
-  EXPECT_EQ(env.writes, 1);
-  EXPECT_EQ(env.stages, 1);
-  EXPECT_EQ(env.saves, 1);
-  EXPECT_EQ(env.stagedNo, "00000501");
-  EXPECT_EQ(env.stagedCheck.size(), 20u);
-  std::string no, code;
-  ASSERT_EQ(env.collector.CurrentNo(no, code), 0);
-  EXPECT_EQ(no, "00000502");
-}
-
-// The collector issues the invoice and stays silent: the same recovery.
-TEST_P(IssueOverSimTest, SilenceAfterIssueIsRecoveredByReadBackNotReissued) {
-  Connect(300);
-  m_sim->Push(Script{.cmd = kWriteRecordCmd, .silentAfterHandling = true});
-  SimEnv env;
-  desk::InvoiceUploader none;
-  desk::IssueSequence seq(env, none);
-  desk::IssueInput in = Invoice();
-  ASSERT_EQ(seq.Run(in), desk::IssueOutcome::Recovered);
-  EXPECT_EQ(env.writes, 1);
-  EXPECT_EQ(env.stages, 1);
-  EXPECT_EQ(env.saves, 1);
-  EXPECT_EQ(env.prints, 1);
-  EXPECT_EQ(env.stagedNo, "00000501");
-  std::string no, code;
-  ASSERT_EQ(env.collector.CurrentNo(no, code), 0);
-  EXPECT_EQ(no, "00000502");
+// The collector issues the invoice but its answer is lost (damaged, or never
+// sent): the invoice is read back and kept once, and not issued again.
+TEST_P(IssueOverSimTest, LostAnswerAfterIssueIsRecoveredByReadBackNotReissued) {
+  struct Case {
+    const char* name;
+    Script script;
+    int timeOutMs;
+  } cases[] = {
+      {"damaged CRC", Script{.cmd = kWriteRecordCmd, .damageCrcPart = 1}, 1000},
+      {"silence after the issue", Script{.cmd = kWriteRecordCmd, .silentAfterHandling = true}, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Connect(c.timeOutMs);
+    SimEnv env;
+    std::string before, code;
+    ASSERT_EQ(env.collector.CurrentNo(before, code), 0);
+    m_sim->Push(c.script);
+    desk::InvoiceUploader none;
+    desk::IssueSequence seq(env, none);
+    desk::IssueInput in = Invoice();
+    ASSERT_EQ(seq.Run(in), desk::IssueOutcome::Recovered);
+    EXPECT_EQ(env.writes, 1);
+    EXPECT_EQ(env.stages, 1);
+    EXPECT_EQ(env.saves, 1);
+    EXPECT_EQ(env.prints, 1);
+    EXPECT_EQ(env.stagedNo, before);
+    EXPECT_EQ(env.stagedCheck.size(), 20u);
+    // Exactly one number was used up.
+    std::string after;
+    ASSERT_EQ(env.collector.CurrentNo(after, code), 0);
+    EXPECT_EQ(std::stoi(after), std::stoi(before) + 1);
+  }
 }
 
 // Silence before the collector issued anything: nothing is kept and the
