@@ -18,6 +18,7 @@
 #include "core/ui/UiSeam.h"
 #include "issuing/ui/FrmServInvZMTY.h"
 #include "operations/DeskLoginServices.h"
+#include "session/ui/FrmInvoice.h"
 #include "session/ui/SeamSessionUi.h"
 #include "operations/LoginState.h"
 #include "operations/MainWindowFlow.h"
@@ -89,7 +90,11 @@ TFrm_Main::TFrm_Main(TDm_Tax& dm, QWidget* parent, LoginServices* services)
       return TaxpayerLogFields{CurrUserMacTime.TaxNo, CurrUserMacTime.CompName,
                                CurrUserMacTime.MacNo};
     });
-    m_sessionUi = std::make_unique<ui::SeamSessionUi>();
+    m_sessionUi = std::make_unique<ui::SeamSessionUi>([this](SessionForm form) -> std::unique_ptr<QDialog> {
+      if (form == SessionForm::Invoice && m_ownServices)
+        return std::make_unique<TFrm_Invoice>(m_dm, m_ownServices->Session());
+      return nullptr;
+    });
     m_ownServices = std::make_unique<DeskLoginServices>(m_dm, *m_sessionUi, *m_client, [this] { Terminate(); });
     m_deskServices = m_ownServices.get();
     m_services = m_ownServices.get();
@@ -118,6 +123,12 @@ void TFrm_Main::FormCreate() {
 void TFrm_Main::RegisterForms() {
   m_forms["Tfrm_Operator"] = [this] { return std::unique_ptr<QDialog>(new Tfrm_Operator(m_dm)); };
   m_forms["TFrm_Password"] = [this] { return std::unique_ptr<QDialog>(new TFrm_Password(m_dm)); };
+  m_forms["TFrm_Invoice"] = [this]() -> std::unique_ptr<QDialog> {
+    if (m_ownServices) return std::make_unique<TFrm_Invoice>(m_dm, m_ownServices->Session());
+    auto standIn = std::make_unique<QDialog>();
+    standIn->setObjectName("TFrm_Invoice");
+    return standIn;
+  };
   m_forms["TFrm_ServInvZMTY"] = [this] {
     ServInvDeps deps;
     deps.DataRoot = ProgramDir();
@@ -126,6 +137,11 @@ void TFrm_Main::RegisterForms() {
     // After the roll form the trade type may have changed: open the entry
     // form of the new one once this one has closed.
     deps.ReopenEntryForm = [this] { QTimer::singleShot(0, this, [this] { N_InvoiceClick(); }); };
+    if (m_ownServices) {
+      deps.Session = &m_ownServices->Session();
+      deps.Store = &m_ownServices->Store();
+      deps.SessionBoxes = &m_ownServices->Boxes();
+    }
     return std::unique_ptr<QDialog>(new TFrm_ServInvZMTY(m_dm, std::move(deps)));
   };
 }

@@ -1,5 +1,7 @@
 #include "data/PrintLayouts.h"
 
+#include <span>
+
 #include "text/Gbk.h"
 
 namespace desk::db {
@@ -39,6 +41,30 @@ constexpr DefaultItem kCommonItems[] = {
     {"Item_Price", "单价", 45, 130, 12, 10, true, false, ""},
     {"Item_Money", "金额", 45, 165, 20, 10, true, false, ""},
 };
+
+// The same items placed for the roll-sized pages (57 and 76 mm wide): one
+// column of header lines, the item lines in narrow columns. The wide
+// positions would fall beyond the paper's edge there.
+constexpr DefaultItem kNarrowItems[] = {
+    {"测试票，不可报销！", "测试票标记", 4, 5, 0, 9, false, true, ""},
+    {"Invoice_NO", "发票号码", 10, 5, 8, 9, false, true, "发票号码："},
+    {"Invoice_Date", "开票日期", 15, 5, 20, 9, false, true, "开票日期："},
+    {"MAC_NO", "机器编号", 20, 5, 12, 9, false, true, "机器编号："},
+    {"Customer", "付款单位", 25, 5, 40, 9, false, true, "付款单位："},
+    {"Trans_Money", "合计金额(大写)", 75, 5, 40, 9, false, true, "合计(大写)："},
+    {"Invoice_Money", "合计金额(小写)", 80, 5, 12, 9, false, true, "合计(小写)："},
+    {"Comp_Name", "收款单位", 85, 5, 40, 9, false, true, "收款单位："},
+    {"Tax_NO", "税务登记号", 90, 5, 20, 9, false, true, "税号："},
+    {"Check_Code", "防伪码", 95, 5, 24, 9, false, true, "税控码："},
+    {"UserName", "开票人", 100, 5, 20, 9, false, true, "开票人："},
+    {"ItemCName", "项目名称", 35, 2, 12, 9, true, true, ""},
+    {"Item_Unit", "单位", 35, 22, 4, 9, true, true, ""},
+    {"Item_Num", "数量", 35, 28, 6, 9, true, false, ""},
+    {"Item_Price", "单价", 35, 38, 7, 9, true, false, ""},
+    {"Item_Money", "金额", 35, 50, 9, 9, true, false, ""},
+};
+// Pages narrower than this take the narrow items.
+constexpr double kNarrowPageMm = 100;
 
 // Items only some trade types print, beside the common ones.
 struct ExtraItem {
@@ -88,7 +114,8 @@ int AddTradeType(Database& db, const DefaultPage& page) {
        std::to_string(page.dateFormat), int64_t{page.dateStringNum}, int64_t{page.moneyNum}, page.pageLengthMm,
        page.pageWidthMm});
   if (rc < 0) return rc;
-  for (const auto& item : kCommonItems) {
+  const bool isNarrow = page.pageWidthMm < kNarrowPageMm;
+  for (const auto& item : isNarrow ? std::span<const DefaultItem>(kNarrowItems) : std::span<const DefaultItem>(kCommonItems)) {
     if ((rc = AddItem(db, page.tradeType, item)) < 0) return rc;
   }
   for (const auto& extra : kExtraItems) {

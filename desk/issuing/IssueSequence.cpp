@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/Common.h"
+#include "core/SessionState.h"
 #include "text/Gbk.h"
 
 namespace desk {
@@ -187,14 +188,23 @@ bool IssueSequence::BuildRecord(IssueInput& in) {
 }
 
 IssueOutcome IssueSequence::Run(IssueInput& in) {
+  m_issuedInvNo.clear();
+  m_issuedInvCode.clear();
   m_env.SetInfo("");
   if (!m_env.PrinterPresent() && !m_env.UseRollPrinter()) {
-    m_env.ShowMessage("没有检测到打印机，不能预览发票！");
+    m_env.ShowInformation("没有检测到打印机，不能预览发票！");
     return IssueOutcome::Stopped;
   }
-  if (m_env.DetailsPending() && m_uploader.UploadInvoices() != 0) {
-    m_env.SetInfo("上传明细不成功，不能开票！");
-    return IssueOutcome::Stopped;
+  if (m_env.DetailsPending()) {
+    if (m_uploader.UploadInvoices() != 0) {
+      m_env.SetInfo("上传明细不成功，不能开票！");
+      return IssueOutcome::Stopped;
+    }
+    // A notice that brings a limit not yet in force stops this press; the
+    // next one goes on, the details being uploaded by then.
+    std::string notice;
+    if (m_uploader.NetGetNotice(notice) == 0 && notice.size() > 10 && !m_uploader.ApplyLimitTag(notice))
+      return IssueOutcome::Stopped;
   }
   m_testMode = in.TestMode;
   m_redLetter = in.RedLetter;
@@ -205,6 +215,7 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
       m_env.ShowMessage("打印测试页发票号产生有误，请手工修改用户文件！");
       return IssueOutcome::Stopped;
     }
+    m_env.UseTestHeader();
   } else if (!m_env.LoadUserMacInfo()) {
     return IssueOutcome::Stopped;
   }
@@ -249,6 +260,8 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
 }
 
 IssueOutcome IssueSequence::AfterIssue(bool recovered) {
+  m_issuedInvNo = m_curInvNo;
+  m_issuedInvCode = m_curInvCode;
   std::string grouped;
   if (!m_testMode) Group4Digits(m_taxCtrlCode, grouped);
   const std::string who = "发票代码 " + m_curInvCode + " 号码 " + m_curInvNo +
@@ -271,8 +284,10 @@ IssueOutcome IssueSequence::AfterIssue(bool recovered) {
   }
   if (recovered) m_env.ShowMessage("收款机的应答丢失，发票已开具并已读回保存：" + who);
   std::string uploadInfo;
-  if (m_env.OnlineIssue() && !m_testMode && m_uploader.UploadInvoices() != 0)
+  if (m_env.OnlineIssue() && !m_testMode && m_uploader.UploadInvoices() != 0) {
     uploadInfo = "开票成功，上传明细失败！";
+    IdentityChecked = false;
+  }
   if (m_testMode) m_env.BumpTestInvNo();
   m_env.ResetForm();
   if (!uploadInfo.empty()) m_env.SetInfo(uploadInfo);

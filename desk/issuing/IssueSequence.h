@@ -54,6 +54,13 @@ class InvoiceUploader {
   virtual ~InvoiceUploader() = default;
   // 0 when the pending details were uploaded.
   virtual int UploadInvoices() { return 1; }
+  // The server's notice after an upload: 0 and its text on success.
+  virtual int NetGetNotice(std::string& text) {
+    text.clear();
+    return 1;
+  }
+  // True when the notice held a limit tag that was applied or in force.
+  virtual bool ApplyLimitTag(const std::string& /*text*/) { return false; }
 };
 
 // What the sequence needs from the rest of the program.
@@ -64,8 +71,10 @@ class IssueEnv {
   virtual bool UseRollPrinter() = 0;
   virtual bool DetailsPending() = 0;
   virtual bool OnlineIssue() = 0;
-  // A modal box (caption and icon are the environment's).
+  // A modal warning box (the caption is the environment's).
   virtual void ShowMessage(const std::string& utf8) = 0;
+  // The same with the information icon.
+  virtual void ShowInformation(const std::string& utf8) { ShowMessage(utf8); }
   // The form's information label.
   virtual void SetInfo(const std::string& utf8) = 0;
   virtual bool LoadUserMacInfo() = 0;
@@ -94,6 +103,9 @@ class IssueEnv {
   virtual int Save() = 0;
   virtual int Print(bool roll) = 0;
   virtual std::string ReadTestInvNo() = 0;  // 8 digits, empty when unreadable
+  // Test invoices carry placeholders for the machine, the taxpayer and the
+  // tax-control code, and today's date.
+  virtual void UseTestHeader() {}
   virtual void BumpTestInvNo() = 0;
   virtual void SyncRollsAndManage() = 0;
   virtual void ResetForm() = 0;
@@ -124,6 +136,9 @@ class IssueSequence {
   const std::string& TaxCtrlCode() const { return m_taxCtrlCode; }
   const std::string& CurInvNo() const { return m_curInvNo; }
   const std::string& CurInvCode() const { return m_curInvCode; }
+  // The invoice this press issued (empty when it issued none).
+  const std::string& IssuedInvNo() const { return m_issuedInvNo; }
+  const std::string& IssuedInvCode() const { return m_issuedInvCode; }
 
   static constexpr const char* kTestInvCode = "999999999999";
   static constexpr int64_t kMaxFen = 4294967295LL;
@@ -141,6 +156,8 @@ class IssueSequence {
   std::string m_taxCtrlCode;
   std::string m_curInvNo;
   std::string m_curInvCode;
+  std::string m_issuedInvNo;
+  std::string m_issuedInvCode;
   bool m_redLetter = false;
   bool m_testMode = false;
 };

@@ -38,6 +38,8 @@ class DeskLoginServices : public LoginServices {
   void TerminateProgram() override;
 
   CollectorSession& Session() { return m_session; }
+  InvoiceStore& Store() { return m_store; }
+  SessionUi& Boxes() { return m_ui; }
   UBakData& Backup() { return m_backup; }
   CompanionLauncher& Launcher() { return m_launcher; }
 

@@ -370,41 +370,53 @@ bool CollectorSession::CheckOrigInvoice(const std::string& InvNo, const std::str
   return true;
 }
 
-int CollectorSession::SyncInvoiceRolls() {
+int CollectorSession::SyncInvoiceRolls() { return RebuildRollTable(RollTable::Backup); }
+
+int CollectorSession::RebuildMainInvoiceArea() { return RebuildRollTable(RollTable::Main); }
+
+int CollectorSession::RebuildRollTable(RollTable which) {
   if (!CheckReaderReady(m_ui)) return kNotReady;
   TInvTotal rolls;
   const int status = WithShortTimeOut([&] { return ::GetInvTotal("2", 0, rolls); });
   if (status != 0) return status;
+  const bool isMain = which == RollTable::Main;
+  db::Database& conn = isMain ? m_dm.ADOConnect() : m_dm.BkConnection();
+  auto exec = [&](std::string_view sql, const db::Params& params = {}) { return conn.Exec(sql, params); };
+  auto failed = [&] {
+    WriteSendLog(Gbk("发票卷表更新失败: ") + conn.LastError().text);
+    return status;
+  };
   // The table is rebuilt whole or not at all: a failure midway leaves the
   // rolls the table had.
-  db::Database& bk = m_dm.BkConnection();
-  db::Transaction tx(bk);
-  if (!tx.IsActive() || m_dm.BkExeSQL("Delete From Invoice_Area") < 0) {
-    WriteSendLog(Gbk("发票卷表更新失败: ") + bk.LastError().text);
-    return status;
-  }
+  db::Transaction tx(conn);
+  if (!tx.IsActive() || exec("Delete From Invoice_Area") < 0) return failed();
   for (const THandoutInvoice& roll : rolls.Items) {
     uint64_t first = 0;
     if (!ParseDigits(roll.BeginNo, first) || first == 0) continue;
     const std::string code = LastChars(roll.InvCode, 12);
     const std::string beginNo = k7text::PadStr(roll.BeginNo, "0", "L", 8);
-    if (m_dm.BkOpenSQL("Select Invoice_NO From Invoice_Area Where Invoice_NO = ? And Inv_Begin_NO = ?",
-                       {code, beginNo}) > 0) {
+    db::RowSet known;
+    if (conn.Query("Select Invoice_NO From Invoice_Area Where Invoice_NO = ? And Inv_Begin_NO = ?", {code, beginNo},
+                   known) > 0) {
       continue;
     }
-    const int rc = m_dm.BkExeSQL(
+    const int rc = exec(
         "Insert Into Invoice_Area (Invoice_NO, Inv_Begin_NO, Inv_End_NO, Inv_MAC, Is_Over, Inv_Property, MacNO) "
         "Values (?, ?, ?, ?, 0, ?, ?)",
         {code, beginNo, k7text::PadStr(roll.EndNo, "0", "L", 8), k7text::PadStr(roll.InvMac, "0", "L", 8),
-         k7text::PadStr(roll.InvProperty, "0", "L", 2), CurrUserMacTime.MacNo});
-    if (rc < 0) {
-      WriteSendLog(Gbk("发票卷表更新失败: ") + bk.LastError().text);
-      return status;
-    }
+         k7text::PadStr(roll.InvProperty, "0", "L", 2), isMain ? std::string() : CurrUserMacTime.MacNo});
+    if (rc < 0) return failed();
   }
-  if (m_dm.BkExeSQL("Update Invoice_Area Set Is_CurrUser = 0") < 0 || tx.Commit() != db::kDbOk) {
-    WriteSendLog(Gbk("发票卷表更新失败: ") + bk.LastError().text);
+  if (exec("Update Invoice_Area Set Is_CurrUser = 0") < 0) return failed();
+  // The roll management marks the roll that holds the current number as the
+  // one in use.
+  if (isMain && !CurInvNo.empty() &&
+      exec("Update Invoice_Area Set Is_CurrUser = 1, Is_Over = 0 Where Invoice_NO = ? And Inv_Begin_NO <= ? And "
+           "Inv_End_NO >= ?",
+           {LastChars(CurInvCode, 12), CurInvNo, CurInvNo}) < 0) {
+    return failed();
   }
+  if (tx.Commit() != db::kDbOk) return failed();
   return status;
 }
 

@@ -66,6 +66,9 @@ class CollectorSession {
   // Rebuilds the backup database's roll table from the collector's rolls.
   // The status of GetInvTotal; 1 when the link is not ready.
   int SyncInvoiceRolls();
+  // The same for the main database's roll table, as the roll management
+  // shows it; the roll that holds CurInvNo of CurInvCode is marked in use.
+  int RebuildMainInvoiceArea();
   // 64 when the collector's trade-type byte is 64 or more, else 0.
   int GetTradeTypeExt();
   static int TradeTypeExtConst(int TradeType);
@@ -78,6 +81,8 @@ class CollectorSession {
   void SavePrinterTypeByCode(const std::string& InvCode);
 
  private:
+  enum class RollTable { Main, Backup };
+  int RebuildRollTable(RollTable which);
   bool CodeDigits(const std::string& code, int& d8, int& d9);
 
   TDm_Tax& m_dm;

@@ -23,7 +23,9 @@
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "data/dmMain.h"
+#include "issuing/IssueSequence.h"
 #include "issuing/IssuingDialogs.h"
+#include "issuing/ui/FormIssueEnv.h"
 #include "issuing/ui/FrmFindUser.h"
 #include "issuing/ui/SelectCode.h"
 #include "issuing/ui/frmZhekou.h"
@@ -688,7 +690,131 @@ void TFrm_ServInvZMTY::BtnPrtClick() { RunIssueSequence(); }
 
 void TFrm_ServInvZMTY::RunIssueSequence() {
   for (size_t n = 1; n <= kMaxInvoiceLines; ++n) ReadLine(n);
-  if (m_deps.IssueSequence) m_deps.IssueSequence(*this);
+  if (m_deps.IssueSequence) {
+    m_deps.IssueSequence(*this);
+    return;
+  }
+  if (m_deps.Session == nullptr || m_deps.Store == nullptr || m_deps.SessionBoxes == nullptr) return;
+  FormIssueEnv env(*this, m_dm, *m_deps.Session, *m_deps.Store, *m_deps.SessionBoxes, m_deps.DataRoot);
+  InvoiceUploader noUpload;
+  IssueSequence sequence(env, m_deps.Uploader != nullptr ? *m_deps.Uploader : noUpload);
+  // The four command buttons stay disabled while it runs, so that the
+  // sequence cannot start twice.
+  SetCommandsEnabled(false);
+  ui::BusyCursor busy;
+  IssueInput input = BuildIssueInput();
+  env.SetInput(&input);
+  const IssueOutcome outcome = sequence.Run(input);
+  env.SetInput(nullptr);
+  if (outcome == IssueOutcome::Stopped) {
+    TakeBackInput(input);
+  } else {
+    // The invoice just issued stays named on the form, with its tax-control
+    // code, unless the sequence had something else to say there.
+    if (InfoText().isEmpty() && !TestInvoiceMode) {
+      std::string grouped;
+      Group4Digits(sequence.TaxCtrlCode(), grouped);
+      SetInfoText(U("已开具发票 ") + Q(sequence.IssuedInvCode()) + U(" ") + Q(sequence.IssuedInvNo()) +
+                  U("，税控码 ") + Q(grouped));
+    }
+    m_lbPrtInvNo->setText(Q(CurInvNo));
+    EnableLineControls(true);
+  }
+  SetCommandsEnabled(true);
+}
+
+IssueInput TFrm_ServInvZMTY::BuildIssueInput() {
+  m_BtnPrt->setFocus();
+  RunLineExitRules();
+  for (size_t n = 1; n <= kMaxInvoiceLines; ++n) ReadLine(n);
+  m_lines.UpdateTotals();
+  WriteTotals();
+  IssueInput input;
+  input.TestMode = TestInvoiceMode = m_ckPrtTest->isChecked() && m_ckPrtTest->isVisible();
+  input.RedLetter = RedInvoiceMode;
+  input.Payer = G(m_edPayUser->text());
+  for (size_t i = 0; i < m_edRemark.size(); ++i) input.Remarks[i] = G(m_edRemark[i]->text());
+  input.Drawer = G(m_edUserName->text());
+  input.TradeName = G(m_edTradeName->text());
+  input.ReturnNo = G(m_edReturnNo->text());
+  input.ReturnInvNo = G(m_edReturnInvNo->text());
+  if (!m_lines.Discount().Caption.empty()) input.DiscountText = m_lines.Discount().Money;
+  const size_t count = std::min(kMaxInvoiceLines, static_cast<size_t>(std::max(InvLineCount, 0)));
+  for (size_t n = 1; n <= count; ++n) {
+    const InvoiceLine& line = m_lines.Line(n);
+    IssueLineInput in;
+    in.ItemText = line.Item;
+    in.NumText = line.Num;
+    in.PriceText = line.Price;
+    in.MoneyText = line.Money;
+    in.Unit = line.Unit;
+    const auto& products = m_lines.Products();
+    if (line.ItemIndex >= 0 && static_cast<size_t>(line.ItemIndex) < products.size()) {
+      in.ItemSelected = true;
+      in.TaxItemIndex = products[static_cast<size_t>(line.ItemIndex)].TaxItemIndex;
+      in.ProductNo = products[static_cast<size_t>(line.ItemIndex)].ProductNo;
+    }
+    input.Lines.push_back(std::move(in));
+  }
+  return input;
+}
+
+void TFrm_ServInvZMTY::RunLineExitRules() {
+  // Every line's exit rule runs once more, as moving the focus through the
+  // line edits would make it: the amounts in money-first entry, else the
+  // quantities. The last lines do not exist on the narrow paper and under
+  // trade type 13.
+  const size_t lines = (RollPaperKind == 2 || CurTradeType == 13) ? 3 : kMaxInvoiceLines;
+  const bool isMoneyFirst = MoneyFirstEntry;
+  QWidget* first = isMoneyFirst ? static_cast<QWidget*>(m_line[0].edmoney) : m_line[0].ednum;
+  if (!first->isEnabled()) return;
+  for (size_t n = 1; n <= lines; ++n) {
+    const LineControls& c = m_line[n - 1];
+    if (!(isMoneyFirst ? c.edmoney : c.ednum)->isEnabled()) continue;
+    if (isMoneyFirst) {
+      MoneyExit(n);
+    } else {
+      NumOrPriceExit(n, LineField::Num);
+    }
+  }
+}
+
+void TFrm_ServInvZMTY::TakeBackInput(const IssueInput& input) {
+  for (size_t n = 1; n <= input.Lines.size() && n <= kMaxInvoiceLines; ++n) {
+    const IssueLineInput& in = input.Lines[n - 1];
+    InvoiceLine& line = m_lines.Line(n);
+    if (in.ItemSelected) continue;
+    if (line.Item.empty() && line.ProdNo.empty() && line.Unit.empty() && line.Money == "0") continue;
+    line.Item.clear();
+    line.ItemIndex = -1;
+    line.ProdNo.clear();
+    line.Unit.clear();
+    line.Money.assign(1, '0');  // not = "0": g++ 12 warns falsely on that
+    WriteLine(n);
+  }
+}
+
+void TFrm_ServInvZMTY::SetInfoText(const QString& text) {
+  m_lbInfo->setText(text);
+  m_lbInfo->repaint();
+}
+
+QString TFrm_ServInvZMTY::InfoText() const { return m_lbInfo->text(); }
+std::string TFrm_ServInvZMTY::AmountInWordsText() const { return G(m_lbTransMoney->text()); }
+std::string TFrm_ServInvZMTY::PayeeText() const { return G(m_edPayee->text()); }
+
+void TFrm_ServInvZMTY::SetCommandsEnabled(bool isEnabled) {
+  for (QPushButton* b : {m_BtnClear, m_BtnPrt, m_BtnClose, m_btnProd}) b->setEnabled(isEnabled);
+}
+
+void TFrm_ServInvZMTY::ResetAfterIssue() {
+  repaint();
+  m_edPayUser->setEnabled(true);
+  m_lbCheckCode->clear();
+  RedInvoiceMode = false;
+  ResetForm();
+  ShowRedLetterFields();
+  m_btntp->setText(U("红字票"));
 }
 
 bool TFrm_ServInvZMTY::OpenForm(const std::string& formName) {

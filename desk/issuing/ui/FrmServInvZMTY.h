@@ -20,8 +20,13 @@ class QWidget;
 
 namespace desk {
 
+class CollectorSession;
+class InvoiceStore;
+class InvoiceUploader;
+class SessionUi;
 class TDm_Tax;
 class TFrm_ServInvZMTY;
+struct IssueInput;
 
 // What the entry form needs from outside: the collector through the session
 // wrappers, the forms of the neighbouring subsystems and the issue sequence.
@@ -38,7 +43,13 @@ struct ServInvDeps {
   // The main window's N_InvoiceClick: opens the entry form of the current
   // trade type again after the roll management form was used.
   std::function<void()> ReopenEntryForm;
-  // The issue sequence run by the print button; empty until it is built.
+  // What the print button's issue sequence works with. Without a session and
+  // a store the button issues nothing.
+  CollectorSession* Session = nullptr;
+  InvoiceStore* Store = nullptr;
+  SessionUi* SessionBoxes = nullptr;
+  InvoiceUploader* Uploader = nullptr;  // none: pending details count as not uploaded
+  // Runs in place of the built-in sequence when set (tests).
   std::function<void(TFrm_ServInvZMTY&)> IssueSequence;
 };
 
@@ -81,6 +92,19 @@ class TFrm_ServInvZMTY : public QDialog {
   // The issue sequence's entry point, called by BtnPrtClick.
   void RunIssueSequence();
 
+  // What the issue sequence reads from and writes to the form.
+  // The form's content as the sequence takes it, after the exit rules of
+  // every line have run once more.
+  IssueInput BuildIssueInput();
+  // Lines the sequence dropped are cleared on the form as well.
+  void TakeBackInput(const IssueInput& input);
+  void SetInfoText(const QString& text);
+  QString InfoText() const;
+  std::string AmountInWordsText() const;  // GBK
+  std::string PayeeText() const;          // GBK
+  // After an invoice was issued: the form ready for the next one.
+  void ResetAfterIssue();
+
  protected:
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -110,6 +134,8 @@ class TFrm_ServInvZMTY : public QDialog {
   bool OpenForm(const std::string& formName);
   void SaveHeaderFields();
   void ShowColumnHeaders();
+  void SetCommandsEnabled(bool isEnabled);
+  void RunLineExitRules();
 
   TDm_Tax& m_dm;
   ServInvDeps m_deps;

@@ -1,0 +1,187 @@
+#include "issuing/DeskIssueEnv.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "commands/DateTime.h"
+#include "core/Common.h"
+#include "core/ErrMsg.h"
+#include "core/SessionState.h"
+#include "core/Settings.h"
+#include "data/dmMain.h"
+#include "session/CommonSession.h"
+#include "session/CommonStore.h"
+#include "text/Gbk.h"
+#include "text/HexText.h"
+
+namespace desk {
+namespace {
+
+// The test counter as the settings file holds it: a whole number, blanks
+// around allowed.
+bool ParseCounter(const std::string& text, int64_t& value) {
+  const std::string t = k7text::TrimBlanks(text);
+  if (t.empty() || t.size() > 9) return false;
+  size_t at = t[0] == '-' || t[0] == '+' ? 1 : 0;
+  if (at == t.size()) return false;
+  for (size_t i = at; i < t.size(); ++i)
+    if (t[i] < '0' || t[i] > '9') return false;
+  value = std::stoll(t);
+  return true;
+}
+
+std::string PadLeft(const std::string& s, size_t n, char c) {
+  return s.size() >= n ? s : std::string(n - s.size(), c) + s;
+}
+
+}  // namespace
+
+void TakeHeadWholeDBCS(size_t count, std::string& text, std::string& head) {
+  size_t n = std::min(count, text.size());
+  if (n < text.size() && !IsWholeDBCS(std::string_view(text).substr(0, n))) ++n;
+  head = text.substr(0, n);
+  text.erase(0, n);
+}
+
+int StagePrintColumns(TDm_Tax& dm, const std::string& customerGbk, const std::string& compNameGbk,
+                      const std::string& numCaptionGbk, const std::string& priceCaptionGbk) {
+  db::Dataset* header = dm.Table("TempInvoice");
+  if (header == nullptr) return db::kDbNotOpen;
+  if (!header->IsOpen()) {
+    const int rc = header->Open();
+    if (rc < 0) return rc;
+  }
+  if (header->IsEmpty()) return db::kDbError;
+  std::string customer = customerGbk, comp = compNameGbk, line1, line2, line4, line5;
+  TakeHeadWholeDBCS(40, customer, line1);
+  TakeHeadWholeDBCS(55, customer, line2);
+  TakeHeadWholeDBCS(40, comp, line4);
+  TakeHeadWholeDBCS(55, comp, line5);
+  int rc = header->Edit();
+  const std::pair<const char*, const std::string*> columns[] = {
+      {"String1", &line1}, {"String2", &line2},         {"String4", &line4},
+      {"String5", &line5}, {"String8", &numCaptionGbk}, {"String3", &priceCaptionGbk}};
+  for (const auto& [name, value] : columns) {
+    if (rc == db::kDbOk) rc = header->SetField(name, *value);
+  }
+  if (rc == db::kDbOk) rc = header->Post();
+  if (rc != db::kDbOk) header->Cancel();
+  return rc;
+}
+
+DeskIssueEnv::DeskIssueEnv(TDm_Tax& dm, CollectorSession& session, InvoiceStore& store, SessionUi& ui,
+                           std::string dataRoot)
+    : m_dm(dm), m_session(session), m_store(store), m_ui(ui), m_dataRoot(std::move(dataRoot)) {}
+
+bool DeskIssueEnv::UseRollPrinter() { return desk::UseRollPrinter == 1; }
+bool DeskIssueEnv::DetailsPending() { return desk::DetailsPending; }
+bool DeskIssueEnv::OnlineIssue() { return desk::OnlineIssue; }
+
+bool DeskIssueEnv::LoadUserMacInfo() { return UserInfoLoaded || m_session.LoadUserMacInfo(); }
+
+bool DeskIssueEnv::LoadCurInvNo(std::string& invCode, std::string& invNo) {
+  const bool isInRoll = m_session.LoadCurInvNo();
+  invCode = CurInvCode;
+  invNo = CurInvNo;
+  return isInRoll;
+}
+
+bool DeskIssueEnv::TaxItemExists(const std::string& index) {
+  return !index.empty() && m_dm.OpenSQL("Select TaxItemIndex From Tax_Item Where TaxItemIndex = ?", {index}) > 0;
+}
+
+std::vector<int> DeskIssueEnv::InvoiceKinds(const std::string& code, const std::string& number) {
+  db::RowSet rows;
+  std::vector<int> kinds;
+  if (m_dm.ADOConnect().Query("Select Invoice_type From Invoice Where Inv_NO = ? And Invoice_NO = ?", {code, number},
+                              rows) < 0) {
+    return kinds;
+  }
+  for (size_t i = 0; i < rows.RowCount(); ++i) kinds.push_back(static_cast<int>(db::AsInt(rows.At(i, 0))));
+  return kinds;
+}
+
+int DeskIssueEnv::RedRowsFor(const std::string& code, const std::string& number) {
+  return m_dm.OpenSQL("Select Invoice_NO From Invoice Where Old_NO = ? And Old_Inv_No = ?", {code, number});
+}
+
+bool DeskIssueEnv::OriginalFound(const std::string& code, const std::string& number) {
+  const std::string action = k7text::Gbk("退票");
+  if (!m_session.CheckOrigInvoice(PadLeft(number, 8, '0'), code, action)) {
+    ShowMessage("未找到原票记录，不能作退票！");
+    return false;
+  }
+  // A void or red-letter original was refused with its reason already.
+  return OrigInvNormal;
+}
+
+int DeskIssueEnv::WriteToCollector(const TrecordIn& rec, TrecordOut& out, bool redLetter) {
+  return m_issuer.Write(rec, out, redLetter);
+}
+
+int DeskIssueEnv::CurrentCollectorNo(std::string& invNo) {
+  std::string code;
+  return m_issuer.CurrentNo(invNo, code);
+}
+
+int DeskIssueEnv::ReadBack(const std::string& invCode, const std::string& invNo, TInvPrtData& data) {
+  return m_issuer.ReadBack(invCode, invNo, data);
+}
+
+std::string DeskIssueEnv::ErrText(int status) {
+  std::string text;
+  GetErrMsg(status, text);
+  return k7text::GbkToUtf8(text);
+}
+
+void DeskIssueEnv::UseTestHeader() {
+  MachineNo = kTestMachineNo;
+  TaxCtrlCode = kTestTaxCtrlCode;
+  TaxpayerName = std::string(160, '9');
+  TaxNo = kTestTaxNo;
+  IssueDateTime = k7cmd::TodayLocal();
+}
+
+int DeskIssueEnv::Stage(const TrecordIn& rec, const TrecordOut& out, const std::string& invCode,
+                        const std::string& invNo) {
+  CurRecordIn = rec;
+  CurRecordOut = out;
+  CurInvCode = invCode;
+  CurInvNo = invNo;
+  if (!TestInvoiceMode) {
+    IssueDateTime = out.InvDateTime;
+    TaxCtrlCode = PadLeft(out.CheckCode, 20, '0');
+    InvNoLoaded = false;
+  }
+  int rc = m_store.WriteTempInvoice();
+  if (rc != 0) return rc;
+  const bool isSwapped = SwapNumPrice;
+  rc = StagePrintColumns(m_dm, rec.Customer, TaxpayerName, k7text::Gbk(isSwapped ? "单价" : "数量"),
+                         k7text::Gbk(isSwapped ? "数量" : "单价"));
+  return rc;
+}
+
+int DeskIssueEnv::Save() { return m_store.SaveInvoiceData(); }
+
+std::string DeskIssueEnv::ReadTestInvNo() {
+  int64_t value = 0;
+  if (!ParseCounter(Settings(m_dataRoot).Read(settings::kInvNO), value) || value < 0) return {};
+  return PadLeft(std::to_string(value), 8, '0');
+}
+
+void DeskIssueEnv::BumpTestInvNo() {
+  Settings settings(m_dataRoot);
+  int64_t value = 0;
+  if (!ParseCounter(settings.Read(settings::kInvNO), value) || value >= std::numeric_limits<int32_t>::max()) {
+    ShowMessage("打印测试页发票号产生有误，请手工修改用户文件！");
+    return;
+  }
+  settings.Write(settings::kInvNO, std::to_string(value + 1));
+}
+
+void DeskIssueEnv::SyncRollsAndManage() {
+  m_session.SyncInvoiceRolls();
+  m_ui.ShowForm(SessionForm::Invoice);
+}
+
+}  // namespace desk

@@ -1,0 +1,42 @@
+#pragma once
+
+// The issue sequence's environment as the general entry form gives it: the
+// workstation's parts (DeskIssueEnv) plus the boxes, the form's information
+// line, the preview, the printers and the form's reset.
+#include <QString>
+
+#include <string>
+
+#include "issuing/DeskIssueEnv.h"
+
+namespace desk {
+
+class TFrm_ServInvZMTY;
+
+class FormIssueEnv : public DeskIssueEnv {
+ public:
+  FormIssueEnv(TFrm_ServInvZMTY& form, TDm_Tax& dm, CollectorSession& session, InvoiceStore& store, SessionUi& ui,
+               std::string dataRoot);
+
+  // The form's content the sequence runs on (for the process-wide texts the
+  // preview and the print layouts read).
+  void SetInput(const IssueInput* input) { m_input = input; }
+
+  bool PrinterPresent() override;
+  void ShowMessage(const std::string& utf8) override;
+  void ShowInformation(const std::string& utf8) override;
+  void SetInfo(const std::string& utf8) override;
+  bool Preview(const TrecordIn& rec) override;
+  int Print(bool roll) override;
+  void ResetForm() override;
+
+  // Where the PDF printer wrote the last invoice; empty for another printer.
+  const QString& LastPdfPath() const { return m_lastPdfPath; }
+
+ private:
+  TFrm_ServInvZMTY& m_form;
+  const IssueInput* m_input = nullptr;
+  QString m_lastPdfPath;
+};
+
+}  // namespace desk

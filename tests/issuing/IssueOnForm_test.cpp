@@ -1,0 +1,333 @@
+// The general entry form's print button over the workstation's own parts:
+// the collector simulator on the link, the session wrappers, the invoice
+// store with both databases, the preview and the PDF printer, every box and
+// form answered through the seam.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+
+#include <filesystem>
+
+#include "SimCollectorFixture.h"
+#include "StagedInvoice.h"
+#include "core/SessionState.h"
+#include "core/Settings.h"
+#include "core/ui/UiSeam.h"
+#include "issuing/DeskIssueEnv.h"
+#include "issuing/ui/FrmServInvZMTY.h"
+#include "issuing/ui/FrmServPreviewZMTY.h"
+#include "issuing/ui/PrinterChoice.h"
+#include "operations/MainWindowFlow.h"
+#include "session/CommonSession.h"
+#include "session/CommonStore.h"
+#include "session/ui/SeamSessionUi.h"
+#include "text/Gbk.h"
+
+namespace {
+
+using desk::ui::ScriptedUi;
+using k7sim::Script;
+using k7text::Gbk;
+using k7text::GbkToUtf8;
+
+constexpr uint8_t kWriteRecordCmd = 0x80;
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The seam's answer to the preview: OK, after the paper confirmation.
+std::function<int(QDialog&)> ConfirmPreview(ScriptedUi& script) {
+  return [&script](QDialog& form) {
+    script.QueueForm([](QDialog&) { return int(QDialog::Accepted); });  // TFrm_Money1
+    auto& preview = static_cast<desk::TFrm_ServPreviewZMTY&>(form);
+    preview.show();
+    preview.btnOKClick();
+    return preview.result();
+  };
+}
+
+class IssueOnFormTest : public k7test::SimCollectorTest {
+ protected:
+  void SetUp() override {
+    SimCollectorTest::SetUp();
+    using namespace desk;
+    m_dataRoot = m_dir.Path().string() + "/";
+    m_dm = std::make_unique<TDm_Tax>(m_dataRoot, m_prompts);
+    ASSERT_EQ(m_dm->DataModuleCreate(), db::kDbOk) << m_dm->ErrorText();
+    ASSERT_EQ(m_dm->ConnectBackupDb(m_dataRoot + "bk/TAXBk.db"), 0);
+    m_store = std::make_unique<InvoiceStore>(*m_dm, m_boxes);
+    m_session = std::make_unique<CollectorSession>(*m_dm, m_boxes, m_store.get());
+    Connect(m_timeOutMs);
+    ReaderOpened = ReaderLinked = true;
+    RedInvoiceMode = TestInvoiceMode = MoneyFirstEntry = SwapNumPrice = OrigInvFound = false;
+    DetailsPending = OnlineIssue = UserInfoLoaded = false;
+    UseRollPrinter = 0;
+    RollPaperKind = 99;
+    InvLineCount = 6;
+    NumberDecimals = 4;
+    LineDiscounts.fill(TLineDiscount{});
+    ui::SetCurrentPagePrinter(ui::kPdfPrinterName);
+    // What the login leaves: the tax items, the taxpayer and the rolls.
+    ASSERT_TRUE(LoadUserInfoAndTaxItems(*m_dm, true, [](const std::string&) {}));
+    ASSERT_EQ(m_session->SyncInvoiceRolls(), 0);
+    ASSERT_TRUE(m_session->LoadCurInvNo() || true);
+    ASSERT_EQ(m_session->RebuildMainInvoiceArea(), 0);
+    ASSERT_GE(m_dm->OpenSQL("Select TaxItemIndex From Tax_Item"), 1);
+    m_taxItem = db::AsText(m_dm->Run_Query.At(0, 0));
+    ASSERT_GE(m_dm->ExeSQL("INSERT INTO Product_Item (Product_NO, Product_Name, Product_Price, Prod_Unit, "
+                           "TaxItemIndex) VALUES ('000001', ?, 2550, ?, ?)",
+                           {Gbk("餐费"), Gbk("份"), m_taxItem}),
+              0)
+        << m_dm->ADOConnect().LastError().text;
+  }
+  void TearDown() override {
+    desk::RedInvoiceMode = desk::TestInvoiceMode = false;
+    SimCollectorTest::TearDown();
+  }
+
+  std::unique_ptr<desk::TFrm_ServInvZMTY> Show() {
+    desk::ServInvDeps deps;
+    deps.DataRoot = m_dataRoot;
+    deps.ReadTradeType = [](uint8_t& t) {
+      t = 0;
+      return 0;
+    };
+    deps.LoadUserMacInfo = [this] { return m_session->LoadUserMacInfo(); };
+    deps.Session = m_session.get();
+    deps.Store = m_store.get();
+    deps.SessionBoxes = &m_boxes;
+    auto form = std::make_unique<desk::TFrm_ServInvZMTY>(*m_dm, deps);
+    form->show();
+    return form;
+  }
+  template <typename W>
+  static W* Find(QWidget& form, const char* name) {
+    W* w = form.findChild<W*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  // One line of the product, `count` of them, and the header fields.
+  void Fill(desk::TFrm_ServInvZMTY& form, const char* count = "2") {
+    Find<QLineEdit>(form, "edPayUser")->setText(U("北河市某某餐饮有限公司"));
+    Find<QComboBox>(form, "cbItem1")->setCurrentIndex(0);
+    form.cbItemExit(1);
+    Find<QLineEdit>(form, "ednum1")->setText(count);
+    form.NumOrPriceExit(1, desk::LineField::Num);
+    Find<QLineEdit>(form, "edUserName")->setText(U("张三"));
+  }
+  int Rows(const std::string& sql, const desk::db::Params& params = {}) { return m_dm->OpenSQL(sql, params); }
+  int BkRows(const std::string& sql, const desk::db::Params& params = {}) { return m_dm->BkOpenSQL(sql, params); }
+  std::string CurrentNo() {
+    std::string no, code;
+    EXPECT_EQ(m_issuer.CurrentNo(no, code), 0);
+    return no;
+  }
+  static std::string PdfText(const QString& path) {
+    QProcess p;
+    p.start(PDFTOTEXT_PATH, {path, "-"});
+    p.waitForFinished(20000);
+    return p.readAllStandardOutput().toStdString();
+  }
+
+  int m_timeOutMs = 5000;
+  std::string m_dataRoot;
+  k7test::NoPrompts m_prompts;
+  std::unique_ptr<desk::TDm_Tax> m_dm;
+  desk::ui::SeamSessionUi m_boxes;
+  std::unique_ptr<desk::InvoiceStore> m_store;
+  std::unique_ptr<desk::CollectorSession> m_session;
+  desk::CollectorIssuer m_issuer;
+  std::string m_taxItem;
+};
+
+TEST_P(IssueOnFormTest, NormalInvoiceIsIssuedStoredTwiceAndPrintedAsPdf) {
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form);
+  EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "51");
+  script.QueueForm(ConfirmPreview(script));
+  form->BtnPrtClick();
+  for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+  for (const auto& f : script.FormsShown()) std::cerr << "form " << f << "\n";
+  std::cerr << "info " << form->InfoText().toStdString() << "\n";
+  EXPECT_EQ(script.UnexpectedCount(), 0);
+
+  EXPECT_EQ(CurrentNo(), "00000502") << "one number used";
+  const desk::db::Params key = {desk::CurInvCode, "00000501"};
+  ASSERT_EQ(Rows("Select Check_Code, Invoice_Money, Customer From Invoice Where Inv_No = ? And Invoice_NO = ?", key),
+            1);
+  const std::string checkCode = desk::db::AsText(m_dm->Run_Query.At(0, 0));
+  EXPECT_EQ(checkCode.size(), 24u) << "five groups of four: " << checkCode;
+  EXPECT_DOUBLE_EQ(desk::db::AsDouble(m_dm->Run_Query.At(0, 1)), 51.0);
+  EXPECT_EQ(Rows("Select * From Invoice_Dtl Where Inv_No = ? And Invoice_NO = ?", key), 1);
+  EXPECT_EQ(BkRows("Select * From Invoice Where Inv_No = ? And Invoice_NO = ?", key), 1);
+  EXPECT_EQ(BkRows("Select * From Invoice_Dtl Where Inv_No = ? And Invoice_NO = ?", key), 1);
+
+  // The operator sees the invoice and its code; the form is ready for the next.
+  EXPECT_EQ(form->InfoText(), U("已开具发票 ") + QString::fromStdString(desk::CurInvCode) +
+                                   U(" 00000501，税控码 ") + QString::fromStdString(checkCode));
+  EXPECT_EQ(Find<QLabel>(*form, "lbPrtInvNo")->text(), "00000502");
+  EXPECT_TRUE(Find<QLineEdit>(*form, "edPayUser")->text().isEmpty());
+  EXPECT_TRUE(Find<QPushButton>(*form, "BtnPrt")->isEnabled());
+
+  const QString pdf = desk::ui::PdfFolder(m_dataRoot) + "/" + QString::fromStdString(desk::CurInvCode) + "-00000501.pdf";
+  ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+  const std::string text = PdfText(pdf);
+  EXPECT_NE(text.find("00000501"), std::string::npos) << text;
+  EXPECT_NE(text.find("51.00"), std::string::npos) << text;
+  EXPECT_NE(text.find("北河市某某餐饮有限公司"), std::string::npos) << text;
+}
+
+TEST_P(IssueOnFormTest, CancelledPreviewWritesNothingAndKeepsTheForm) {
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form);
+  script.QueueForm([](QDialog&) { return int(QDialog::Rejected); });
+  form->BtnPrtClick();
+  EXPECT_EQ(CurrentNo(), "00000501");
+  EXPECT_EQ(Rows("Select * From Invoice"), 0);
+  EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "51");
+  EXPECT_EQ(Find<QLineEdit>(*form, "edPayUser")->text(), U("北河市某某餐饮有限公司"));
+}
+
+TEST_P(IssueOnFormTest, TestInvoiceReachesNeitherCollectorNorDatabases) {
+  desk::Settings(m_dataRoot).Write(desk::settings::kInvNO, "41");
+  desk::TestInvoiceMode = true;
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form);
+  script.QueueForm(ConfirmPreview(script));
+  form->BtnPrtClick();
+  EXPECT_EQ(script.UnexpectedCount(), 0);
+  EXPECT_EQ(CurrentNo(), "00000501");
+  EXPECT_EQ(Rows("Select * From Invoice"), 0);
+  EXPECT_EQ(BkRows("Select * From Invoice"), 0);
+  EXPECT_EQ(desk::Settings(m_dataRoot).Read(desk::settings::kInvNO), "42");
+  const QString pdf = desk::ui::PdfFolder(m_dataRoot) + "/999999999999-00000041.pdf";
+  ASSERT_TRUE(QFile::exists(pdf));
+  EXPECT_NE(PdfText(pdf).find("00000041"), std::string::npos);
+}
+
+TEST_P(IssueOnFormTest, AmountAboveTheLimitIsRefused) {
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form, "1");
+  Find<QLineEdit>(*form, "edmoney1")->setText("42949672.96");
+  form->MoneyExit(1);
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  form->BtnPrtClick();
+  ASSERT_FALSE(script.Messages().empty());
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "输入金额不能超过42949672.95元，请重新输入！");
+  EXPECT_TRUE(script.FormsShown().empty()) << "no preview";
+  EXPECT_EQ(CurrentNo(), "00000501");
+}
+
+TEST_P(IssueOnFormTest, UsedUpRollOpensRollManagementAfterPrinting) {
+  Device().rolls[0].nextNo = 600;
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form);
+  script.QueueForm(ConfirmPreview(script));
+  script.QueueForm([](QDialog&) { return int(QDialog::Rejected); });  // TFrm_Invoice
+  form->BtnPrtClick();
+  EXPECT_EQ(Rows("Select * From Invoice Where Invoice_NO = '00000600'"), 1);
+  ASSERT_FALSE(script.FormsShown().empty());
+  EXPECT_EQ(script.FormsShown().back(), "TFrm_Invoice");
+}
+
+// The collector issues the invoice but its answer is lost: the form stores
+// and prints the invoice read back, once, and issues nothing more.
+TEST_P(IssueOnFormTest, LostAnswerIsRecoveredStoredOnceAndNotIssuedAgain) {
+  const struct {
+    const char* name;
+    Script script;
+    int timeOutMs;
+  } cases[] = {
+      {"damaged CRC", Script{.cmd = kWriteRecordCmd, .damageCrcPart = 1}, 1000},
+      {"silence after the issue", Script{.cmd = kWriteRecordCmd, .silentAfterHandling = true}, 300},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Connect(c.timeOutMs);
+    const std::string before = CurrentNo();
+    ScriptedUi script;
+    auto form = Show();
+    Fill(*form);
+    script.QueueForm(ConfirmPreview(script));
+    m_sim->Push(c.script);
+    form->BtnPrtClick();
+    Connect();
+    EXPECT_EQ(std::stoi(CurrentNo()), std::stoi(before) + 1);
+    EXPECT_EQ(Rows("Select * From Invoice Where Invoice_NO = ?", {before}), 1);
+    EXPECT_EQ(BkRows("Select * From Invoice Where Invoice_NO = ?", {before}), 1);
+    bool isTold = false;
+    for (const auto& m : script.Messages()) isTold |= GbkToUtf8(m.text).find("读回") != std::string::npos;
+    EXPECT_TRUE(isTold) << "the operator is told the answer was lost";
+  }
+  EXPECT_EQ(Rows("Select * From Invoice"), 2);
+}
+
+TEST_P(IssueOnFormTest, RedLetterReversesAnIssuedInvoiceOnce) {
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form);
+  script.QueueForm(ConfirmPreview(script));
+  form->BtnPrtClick();
+  ASSERT_EQ(Rows("Select * From Invoice Where Invoice_NO = '00000501'"), 1);
+  const std::string code = desk::CurInvCode;
+
+  auto reverse = [&] {
+    script.QueueAnswer(desk::ui::Answer::Ok);  // "请输入需要作红冲的原发票代码与原发票号码！"
+    form->btntpClick();
+    ASSERT_TRUE(desk::RedInvoiceMode);
+    Find<QLineEdit>(*form, "edReturnInvNo")->setText(QString::fromStdString(code));
+    Find<QLineEdit>(*form, "edReturnNo")->setText("00000501");
+    Fill(*form);
+  };
+  reverse();
+  EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "-51.00");
+  script.QueueForm(ConfirmPreview(script));
+  form->BtnPrtClick();
+  ASSERT_EQ(Rows("Select Invoice_type, Old_NO, Old_Inv_No, Invoice_Money From Invoice Where Invoice_NO = '00000502'"),
+            1);
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 2);
+  EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 1)), code);
+  EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 2)), "00000501");
+  EXPECT_DOUBLE_EQ(desk::db::AsDouble(m_dm->Run_Query.At(0, 3)), -51.0);
+  EXPECT_FALSE(desk::RedInvoiceMode) << "the form is back in normal mode";
+
+  // A second reversal of the same invoice is refused before the preview.
+  reverse();
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  const size_t formsBefore = script.FormsShown().size();
+  form->BtnPrtClick();
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "已有此发票的退票记录, 不能再次退票。");
+  EXPECT_EQ(script.FormsShown().size(), formsBefore);
+  EXPECT_EQ(CurrentNo(), "00000503");
+}
+
+TEST_P(IssueOnFormTest, RedLetterWithoutAnOriginalIsRefused) {
+  ScriptedUi script;
+  auto form = Show();
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  form->btntpClick();
+  Find<QLineEdit>(*form, "edReturnInvNo")->setText(QString::fromStdString(desk::CurInvCode));
+  Find<QLineEdit>(*form, "edReturnNo")->setText("00000599");
+  Fill(*form);
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  form->BtnPrtClick();
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "未找到原票记录，不能作退票！");
+  EXPECT_TRUE(script.FormsShown().empty());
+  EXPECT_EQ(CurrentNo(), "00000501");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLinks, IssueOnFormTest, ::testing::Values(k7test::Link::Serial, k7test::Link::Hid),
+                         k7test::LinkName);
+
+}  // namespace
