@@ -116,9 +116,12 @@ void TFrm_ServPreviewZMTY::BuildForm() {
   paper->addWidget(AddLabel(QString(), U("单    位"), kFixedTag), row, 1);
   m_lbNumber = AddLabel("lbNumber", U("数   量"), kFixedTag);
   m_lbPrice = AddLabel("lbPrice", U("单   价"), kFixedTag);
+  QLabel* moneyCaption = AddLabel(QString(), U("金    额"), kFixedTag);
+  // The column captions sit over the right-aligned figures.
+  for (QLabel* caption : {m_lbNumber, m_lbPrice, moneyCaption}) caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   paper->addWidget(m_lbNumber, row, 2);
   paper->addWidget(m_lbPrice, row, 3);
-  paper->addWidget(AddLabel(QString(), U("金    额"), kFixedTag), row++, 4);
+  paper->addWidget(moneyCaption, row++, 4);
   for (int i = 1; i <= kLineLabels; ++i, ++row) {
     const QString n = QString::number(i);
     QLabel* item = AddLabel("lbItem" + n, QString(), i);
