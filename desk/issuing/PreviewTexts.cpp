@@ -46,7 +46,7 @@ std::string FixedEight(double value) { return Printf("%.8f", RoundHalfUp(-8, val
 std::string GeneralNumber(double value) {
   if (value == 0 || !std::isfinite(value)) return "0";
   // Fifteen significant digits in plain notation: as many decimals as the
-  // digits left after the integer part.
+  // digits left after the integer digits.
   const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
   const int decimals = exponent >= 14 ? 0 : (14 - exponent > 300 ? 300 : 14 - exponent);
   char buf[512];
@@ -108,17 +108,17 @@ std::string InvoiceTitle(const std::string& regionTitle) {
 }
 
 std::string InvoiceShortTitle(const std::string& regionTitle) {
-  // Bytes 1-4 and 7-18 of the title. A piece that starts or ends inside a
+  // Bytes 1-4 and 7-18 of the title. A run that starts or ends inside a
   // double-byte character drops that half, so the label never shows a broken
   // character.
-  auto piece = [&](size_t from, size_t to) {
+  auto bytes = [&](size_t from, size_t to) {
     from = from < regionTitle.size() ? from : regionTitle.size();
     to = to < regionTitle.size() ? to : regionTitle.size();
     if (from < to && !IsWholeDBCS(std::string_view(regionTitle).substr(0, from))) ++from;
     if (from < to && !IsWholeDBCS(std::string_view(regionTitle).substr(0, to))) --to;
     return from < to ? regionTitle.substr(from, to - from) : std::string();
   };
-  return piece(0, 4) + Trim(piece(6, 18));
+  return bytes(0, 4) + Trim(bytes(6, 18));
 }
 
 std::string MacDateText(TDateTime macTime) { return k7cmd::DateText(macTime); }
