@@ -9,6 +9,7 @@
 #include "core/SessionState.h"
 #include "core/Settings.h"
 #include "data/dmMain.h"
+#include "issuing/PreviewTexts.h"
 #include "session/CommonSession.h"
 #include "session/CommonStore.h"
 #include "text/Gbk.h"
@@ -36,15 +37,7 @@ std::string PadLeft(const std::string& s, size_t n, char c) {
 
 }  // namespace
 
-void TakeHeadWholeDBCS(size_t count, std::string& text, std::string& head) {
-  size_t n = std::min(count, text.size());
-  if (n < text.size() && !IsWholeDBCS(std::string_view(text).substr(0, n))) ++n;
-  head = text.substr(0, n);
-  text.erase(0, n);
-}
-
-int StagePrintColumns(TDm_Tax& dm, const std::string& customerGbk, const std::string& compNameGbk,
-                      const std::string& numCaptionGbk, const std::string& priceCaptionGbk) {
+int StagePrintColumns(TDm_Tax& dm, const TrecordIn& rec, const std::string& compNameGbk, bool isNumPriceSwapped) {
   db::Dataset* header = dm.Table("TempInvoice");
   if (header == nullptr) return db::kDbNotOpen;
   if (!header->IsOpen()) {
@@ -52,21 +45,7 @@ int StagePrintColumns(TDm_Tax& dm, const std::string& customerGbk, const std::st
     if (rc < 0) return rc;
   }
   if (header->IsEmpty()) return db::kDbError;
-  std::string customer = customerGbk, comp = compNameGbk, line1, line2, line4, line5;
-  TakeHeadWholeDBCS(40, customer, line1);
-  TakeHeadWholeDBCS(55, customer, line2);
-  TakeHeadWholeDBCS(40, comp, line4);
-  TakeHeadWholeDBCS(55, comp, line5);
-  int rc = header->Edit();
-  const std::pair<const char*, const std::string*> columns[] = {
-      {"String1", &line1}, {"String2", &line2},         {"String4", &line4},
-      {"String5", &line5}, {"String8", &numCaptionGbk}, {"String3", &priceCaptionGbk}};
-  for (const auto& [name, value] : columns) {
-    if (rc == db::kDbOk) rc = header->SetField(name, *value);
-  }
-  if (rc == db::kDbOk) rc = header->Post();
-  if (rc != db::kDbOk) header->Cancel();
-  return rc;
+  return WritePreviewPrintFields(*header, MakePreviewPrintFields(rec.Customer, compNameGbk, rec.Memo, isNumPriceSwapped));
 }
 
 DeskIssueEnv::DeskIssueEnv(TDm_Tax& dm, CollectorSession& session, InvoiceStore& store, SessionUi& ui,
@@ -155,10 +134,7 @@ int DeskIssueEnv::Stage(const TrecordIn& rec, const TrecordOut& out, const std::
   }
   int rc = m_store.WriteTempInvoice();
   if (rc != 0) return rc;
-  const bool isSwapped = SwapNumPrice;
-  rc = StagePrintColumns(m_dm, rec.Customer, TaxpayerName, k7text::Gbk(isSwapped ? "单价" : "数量"),
-                         k7text::Gbk(isSwapped ? "数量" : "单价"));
-  return rc;
+  return StagePrintColumns(m_dm, rec, TaxpayerName, SwapNumPrice);
 }
 
 int DeskIssueEnv::Save() { return m_store.SaveInvoiceData(); }

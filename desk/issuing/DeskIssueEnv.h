@@ -24,15 +24,9 @@ constexpr char kTestTaxCtrlCode[] = "XXXXXXXXXXXXXXXXXXXX";
 constexpr char kTestTaxNo[] = "XXXXXXXXXXXXXXXX";
 
 // Stamps the print columns on the staged TempInvoice row: the payer and the
-// taxpayer in two lines each (40 bytes, then 55; a double-byte character is
-// never cut, the line takes one byte more) and the two column captions.
+// taxpayer in two lines each, the remark lines and the two column captions.
 // 0 or the failing status.
-int StagePrintColumns(TDm_Tax& dm, const std::string& customerGbk, const std::string& compNameGbk,
-                      const std::string& numCaptionGbk, const std::string& priceCaptionGbk);
-
-// The first `count` bytes of `text` moved into `head`, one more when the cut
-// would split a double-byte character.
-void TakeHeadWholeDBCS(size_t count, std::string& text, std::string& head);
+int StagePrintColumns(TDm_Tax& dm, const TrecordIn& rec, const std::string& compNameGbk, bool isNumPriceSwapped);
 
 class DeskIssueEnv : public IssueEnv {
  public:

@@ -41,15 +41,16 @@ constexpr uint8_t kWriteRecordCmd = 0x80;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// The seam's answer to the preview: OK, after the paper confirmation.
-std::function<int(QDialog&)> ConfirmPreview(ScriptedUi& script) {
-  return [&script](QDialog& form) {
-    script.QueueForm([](QDialog&) { return int(QDialog::Accepted); });  // TFrm_Money1
+// The seam's answers to the preview: OK, and OK to the paper confirmation
+// it asks for.
+void QueueConfirmedPreview(ScriptedUi& script) {
+  script.QueueForm([](QDialog& form) {
     auto& preview = static_cast<desk::TFrm_ServPreviewZMTY&>(form);
     preview.show();
     preview.btnOKClick();
     return preview.result();
-  };
+  });
+  script.QueueForm([](QDialog&) { return int(QDialog::Accepted); });  // TFrm_Money1
 }
 
 class IssueOnFormTest : public k7test::SimCollectorTest {
@@ -151,11 +152,9 @@ TEST_P(IssueOnFormTest, NormalInvoiceIsIssuedStoredTwiceAndPrintedAsPdf) {
   auto form = Show();
   Fill(*form);
   EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "51");
-  script.QueueForm(ConfirmPreview(script));
+  QueueConfirmedPreview(script);
   form->BtnPrtClick();
   for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
-  for (const auto& f : script.FormsShown()) std::cerr << "form " << f << "\n";
-  std::cerr << "info " << form->InfoText().toStdString() << "\n";
   EXPECT_EQ(script.UnexpectedCount(), 0);
 
   EXPECT_EQ(CurrentNo(), "00000502") << "one number used";
@@ -164,7 +163,7 @@ TEST_P(IssueOnFormTest, NormalInvoiceIsIssuedStoredTwiceAndPrintedAsPdf) {
             1);
   const std::string checkCode = desk::db::AsText(m_dm->Run_Query.At(0, 0));
   EXPECT_EQ(checkCode.size(), 24u) << "five groups of four: " << checkCode;
-  EXPECT_DOUBLE_EQ(desk::db::AsDouble(m_dm->Run_Query.At(0, 1)), 51.0);
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 1)), 5100) << "in fen";
   EXPECT_EQ(Rows("Select * From Invoice_Dtl Where Inv_No = ? And Invoice_NO = ?", key), 1);
   EXPECT_EQ(BkRows("Select * From Invoice Where Inv_No = ? And Invoice_NO = ?", key), 1);
   EXPECT_EQ(BkRows("Select * From Invoice_Dtl Where Inv_No = ? And Invoice_NO = ?", key), 1);
@@ -202,7 +201,7 @@ TEST_P(IssueOnFormTest, TestInvoiceReachesNeitherCollectorNorDatabases) {
   ScriptedUi script;
   auto form = Show();
   Fill(*form);
-  script.QueueForm(ConfirmPreview(script));
+  QueueConfirmedPreview(script);
   form->BtnPrtClick();
   EXPECT_EQ(script.UnexpectedCount(), 0);
   EXPECT_EQ(CurrentNo(), "00000501");
@@ -217,9 +216,10 @@ TEST_P(IssueOnFormTest, TestInvoiceReachesNeitherCollectorNorDatabases) {
 TEST_P(IssueOnFormTest, AmountAboveTheLimitIsRefused) {
   ScriptedUi script;
   auto form = Show();
-  Fill(*form, "1");
-  Find<QLineEdit>(*form, "edmoney1")->setText("42949672.96");
-  form->MoneyExit(1);
+  Fill(*form, "150000");
+  Find<QLineEdit>(*form, "edprice1")->setText("300");
+  form->NumOrPriceExit(1, desk::LineField::Price);
+  ASSERT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "45000000");
   script.QueueAnswer(desk::ui::Answer::Ok);
   form->BtnPrtClick();
   ASSERT_FALSE(script.Messages().empty());
@@ -233,7 +233,8 @@ TEST_P(IssueOnFormTest, UsedUpRollOpensRollManagementAfterPrinting) {
   ScriptedUi script;
   auto form = Show();
   Fill(*form);
-  script.QueueForm(ConfirmPreview(script));
+  QueueConfirmedPreview(script);
+  script.QueueAnswer(desk::ui::Answer::Ok);  // the collector's "no current number"
   script.QueueForm([](QDialog&) { return int(QDialog::Rejected); });  // TFrm_Invoice
   form->BtnPrtClick();
   EXPECT_EQ(Rows("Select * From Invoice Where Invoice_NO = '00000600'"), 1);
@@ -259,7 +260,7 @@ TEST_P(IssueOnFormTest, LostAnswerIsRecoveredStoredOnceAndNotIssuedAgain) {
     ScriptedUi script;
     auto form = Show();
     Fill(*form);
-    script.QueueForm(ConfirmPreview(script));
+    QueueConfirmedPreview(script);
     m_sim->Push(c.script);
     form->BtnPrtClick();
     Connect();
@@ -277,7 +278,7 @@ TEST_P(IssueOnFormTest, RedLetterReversesAnIssuedInvoiceOnce) {
   ScriptedUi script;
   auto form = Show();
   Fill(*form);
-  script.QueueForm(ConfirmPreview(script));
+  QueueConfirmedPreview(script);
   form->BtnPrtClick();
   ASSERT_EQ(Rows("Select * From Invoice Where Invoice_NO = '00000501'"), 1);
   const std::string code = desk::CurInvCode;
@@ -292,14 +293,14 @@ TEST_P(IssueOnFormTest, RedLetterReversesAnIssuedInvoiceOnce) {
   };
   reverse();
   EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "-51.00");
-  script.QueueForm(ConfirmPreview(script));
+  QueueConfirmedPreview(script);
   form->BtnPrtClick();
   ASSERT_EQ(Rows("Select Invoice_type, Old_NO, Old_Inv_No, Invoice_Money From Invoice Where Invoice_NO = '00000502'"),
             1);
   EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 2);
   EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 1)), code);
   EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 2)), "00000501");
-  EXPECT_DOUBLE_EQ(desk::db::AsDouble(m_dm->Run_Query.At(0, 3)), -51.0);
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 3)), -5100);
   EXPECT_FALSE(desk::RedInvoiceMode) << "the form is back in normal mode";
 
   // A second reversal of the same invoice is refused before the preview.

@@ -48,7 +48,7 @@ bool FormIssueEnv::Preview(const TrecordIn& rec) {
   }
   AmountInWords = m_form.AmountInWordsText();
   PayeeName = m_form.PayeeText();
-  return ui::ShowFormModal([] { return std::unique_ptr<QDialog>(new TFrm_ServPreviewZMTY(nullptr)); });
+  return ui::ShowFormModal([this] { return std::unique_ptr<QDialog>(new TFrm_ServPreviewZMTY(m_dm, nullptr)); });
 }
 
 int FormIssueEnv::Print(bool roll) {

@@ -1,130 +1,219 @@
 #include "issuing/ui/FrmServPreviewZMTY.h"
 
 #include <QComboBox>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPrinterInfo>
+#include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cmath>
-#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
 
 #include "core/Common.h"
+#include "core/Platform.h"
 #include "core/SessionState.h"
+#include "core/Settings.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
+#include "data/dmMain.h"
+#include "issuing/PreviewTexts.h"
+#include "issuing/PrinterFunc.h"
 #include "issuing/ui/FrmMoney1.h"
+#include "issuing/ui/PagePrinter.h"
+#include "issuing/ui/PrinterChoice.h"
+#include "text/Gbk.h"
 
 namespace desk {
 namespace {
 
+// Labels with this tag carry fixed captions; every other label is data,
+// emptied at show. The item-line labels are tagged with their line number.
 constexpr int kFixedTag = 255;
+constexpr int kLineLabels = 6;
+constexpr int kDataFontPt = 10;
+
 using ui::GbkToQString;
 
-QString Fixed2(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.2f", RoundHalfUp(-2, v));
-  return QString::fromLatin1(buf);
-}
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-std::string TrimGbk(const std::string& s) {
-  size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
+std::string Trim(const std::string& s) {
+  const size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
   return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
 
-double Digits(const std::string& s) { return s.empty() ? 0.0 : std::atof(s.c_str()); }
+std::string TrimRight(std::string s) {
+  const size_t e = s.find_last_not_of(' ');
+  s.erase(e == std::string::npos ? 0 : e + 1);
+  return s;
+}
+
+double Digits(const std::string& s) { return s.empty() ? 0.0 : std::strtod(s.c_str(), nullptr); }
+
+// At most `count` bytes, never ending inside a character.
+std::string FirstBytes(std::string text, int count) {
+  std::string head;
+  TakeHeadDBCS(count, text, head);
+  return head;
+}
+
+std::string FieldText(const db::Dataset& t, const char* name) { return db::AsText(t.Field(name)); }
 
 }  // namespace
 
-TFrm_ServPreviewZMTY::TFrm_ServPreviewZMTY(QWidget* parent) : QDialog(parent) {
+TFrm_ServPreviewZMTY::TFrm_ServPreviewZMTY(TDm_Tax& dm, QWidget* parent) : QDialog(parent), m_dm(&dm) {
+  BuildForm();
+}
+
+TFrm_ServPreviewZMTY::TFrm_ServPreviewZMTY(QWidget* parent) : QDialog(parent) { BuildForm(); }
+
+void TFrm_ServPreviewZMTY::BuildForm() {
   setObjectName("Frm_ServPreviewZMTY");
-  setWindowTitle(QString::fromUtf8("预览"));
+  setWindowTitle(U("预览"));
+  // A dialog of fixed size with the system menu only.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   auto* layout = new QVBoxLayout(this);
-  auto* paper = new QGridLayout;
-  layout->addLayout(paper);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+
+  // The picture of the paper form: a light sheet with its printed captions.
+  auto* image1 = new QFrame(this);
+  image1->setObjectName("Image1");
+  image1->setFrameShape(QFrame::Box);
+  image1->setStyleSheet("#Image1 { background: #fbf7ec; border: 1px solid #8a6d3b; }"
+                        "#Image1 QLabel { color: #000; }");
+  layout->addWidget(image1);
+  auto* paper = new QGridLayout(image1);
+  paper->setHorizontalSpacing(14);
+  paper->setVerticalSpacing(4);
   int row = 0;
-  auto put = [&](QLabel* caption, QLabel* value) {
-    paper->addWidget(caption, row, 0);
-    if (value) paper->addWidget(value, row, 1, 1, 4);
-    ++row;
+  auto pair = [&](const char* caption, const QString& valueName, int captionCol, int valueCol, int span) {
+    paper->addWidget(AddLabel(QString(), U(caption), kFixedTag), row, captionCol);
+    paper->addWidget(AddLabel(valueName), row, valueCol, 1, span);
   };
-  put(AddLabel("lbTitle", QString()), nullptr);
-  put(AddLabel("fixPay", QString::fromUtf8("付款单位(个人)")), AddLabel("lbPayUser1"));
-  put(AddLabel("fixPay2", QString()), AddLabel("lbPayUser2"));
-  put(AddLabel("fixTrade", QString::fromUtf8("纳税人识别号")), AddLabel("lbTradeName"));
-  put(AddLabel("fixNo", QString::fromUtf8("机打号码")), AddLabel("lbPrtInvNo"));
-  put(AddLabel("fixMac", QString::fromUtf8("机器编号")), AddLabel("lbMacNo"));
-  paper->addWidget(AddLabel("fixItem", QString::fromUtf8("品名及规格")), row, 0);
-  paper->addWidget(AddLabel("fixUnit", QString::fromUtf8("单    位")), row, 1);
-  paper->addWidget(AddLabel("lbNumber", QString::fromUtf8("数   量")), row, 2);
-  paper->addWidget(AddLabel("lbPrice", QString::fromUtf8("单   价")), row, 3);
-  paper->addWidget(AddLabel("fixMoney", QString::fromUtf8("金    额")), row, 4);
+
+  QLabel* title = AddLabel("lbTitle", U("国家税务局通用机打发票"), kFixedTag);
+  title->setAlignment(Qt::AlignCenter);
+  title->setStyleSheet("font-size: 16pt; font-weight: bold; color: #8a2a1b;");
+  paper->addWidget(title, row++, 0, 1, 5);
+  QLabel* shortTitle = AddLabel("lbSTitle", U("通用机打发票"), kFixedTag);
+  shortTitle->setAlignment(Qt::AlignCenter);
+  paper->addWidget(shortTitle, row++, 0, 1, 5);
+  paper->addWidget(AddLabel("lbInvDate"), row, 0);
+  paper->addWidget(AddLabel("lbTradeName"), row, 1, 1, 2);
+  paper->addWidget(AddLabel("lbPrtTest1"), row++, 3, 1, 2);
+  pair("机打号码", "lbPrtInvNo", 0, 1, 2);
+  pair("机器编号", "lbMacNo", 3, 4, 1);
   ++row;
-  for (int i = 1; i <= 6; ++i, ++row) {
+  pair("付款单位(个人)", "lbPayUser1", 0, 1, 4);
+  ++row;
+  paper->addWidget(AddLabel("lbPayUser2"), row++, 1, 1, 4);
+
+  paper->addWidget(AddLabel(QString(), U("品名及规格"), kFixedTag), row, 0);
+  paper->addWidget(AddLabel(QString(), U("单    位"), kFixedTag), row, 1);
+  m_lbNumber = AddLabel("lbNumber", U("数   量"), kFixedTag);
+  m_lbPrice = AddLabel("lbPrice", U("单   价"), kFixedTag);
+  QLabel* moneyCaption = AddLabel(QString(), U("金    额"), kFixedTag);
+  // The column captions sit over the right-aligned figures.
+  for (QLabel* caption : {m_lbNumber, m_lbPrice, moneyCaption}) caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  paper->addWidget(m_lbNumber, row, 2);
+  paper->addWidget(m_lbPrice, row, 3);
+  paper->addWidget(moneyCaption, row++, 4);
+  for (int i = 1; i <= kLineLabels; ++i, ++row) {
     const QString n = QString::number(i);
-    paper->addWidget(AddLabel("lbItem" + n), row, 0);
-    paper->addWidget(AddLabel("LBUNIT" + n), row, 1);
-    paper->addWidget(AddLabel("labNum" + n), row, 2);
-    paper->addWidget(AddLabel("labPrice" + n), row, 3);
-    paper->addWidget(AddLabel("lbMoney" + n), row, 4);
+    QLabel* item = AddLabel("lbItem" + n, QString(), i);
+    item->setMinimumWidth(260);
+    paper->addWidget(item, row, 0);
+    paper->addWidget(AddLabel("LBUNIT" + n, QString(), i), row, 1);
+    const char* right[] = {"labNum", "labPrice", "lbMoney"};
+    for (int k = 0; k < 3; ++k) {
+      QLabel* value = AddLabel(right[k] + n, QString(), i);
+      value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      value->setMinimumWidth(90);
+      paper->addWidget(value, row, 2 + k);
+    }
   }
-  put(AddLabel("fixWords", QString::fromUtf8("合计金额(大写)")), AddLabel("lbTransMoney"));
-  put(AddLabel("fixYuan", QString::fromUtf8("￥")), AddLabel("lbTotalMoney"));
-  put(AddLabel("fixComp", QString::fromUtf8("收款单位")), AddLabel("lbCompname1"));
-  put(AddLabel("fixComp2", QString()), AddLabel("lbCompname2"));
-  put(AddLabel("fixTax", QString::fromUtf8("纳税人识别号")), AddLabel("lbTaxNo"));
-  put(AddLabel("fixDate", QString()), AddLabel("lbInvDate"));
-  put(AddLabel("fixCode", QString::fromUtf8("防 伪 码")), AddLabel("lbCheckCode"));
-  put(AddLabel("fixMark", QString::fromUtf8("备注：")), AddLabel("lbMark1"));
-  put(AddLabel("fixMark2", QString()), AddLabel("lbmark2"));
-  put(AddLabel("fixMark3", QString()), AddLabel("lbmark3"));
-  put(AddLabel("fixUser", QString::fromUtf8("开票人")), AddLabel("lbUserName"));
-  put(AddLabel("fixPayee", QString::fromUtf8("收款人")), AddLabel("LbPayee"));
-  put(AddLabel("lbPrtTest1"), nullptr);
-  m_lbFeipiao = AddLabel("lbFeipiao", QString::fromUtf8("作废当前发票？？？"));
-  m_lbFeipiao->setStyleSheet("color: red; font-weight: bold;");
+  pair("合计金额(大写)", "lbTransMoney", 0, 1, 2);
+  pair("￥", "lbTotalMoney", 3, 4, 1);
+  ++row;
+  pair("收款单位", "lbCompname1", 0, 1, 4);
+  ++row;
+  paper->addWidget(AddLabel("lbCompname2"), row++, 1, 1, 4);
+  pair("纳税人识别号", "lbTaxNo", 0, 1, 4);
+  ++row;
+  pair("防 伪 码", "lbCheckCode", 0, 1, 4);
+  ++row;
+  pair("备注：", "lbMark1", 0, 1, 4);
+  ++row;
+  paper->addWidget(AddLabel("lbmark2"), row++, 1, 1, 4);
+  paper->addWidget(AddLabel("lbmark3"), row++, 1, 1, 4);
+  pair("开票人", "lbUserName", 0, 1, 2);
+  pair("收款人", "LbPayee", 3, 4, 1);
+  ++row;
+
+  m_lbFeipiao = AddLabel("lbFeipiao", U("作废当前发票？？？"), kFixedTag);
+  m_lbFeipiao->setStyleSheet("color: red; font-weight: bold; font-size: 14pt;");
   m_lbFeipiao->hide();
   layout->addWidget(m_lbFeipiao);
 
-  auto* panel = new QHBoxLayout;
-  m_label4 = AddLabel("Label4", QString::fromUtf8("选择打印机："));
-  m_comboBox1 = new QComboBox(this);
+  auto* panel1 = new QWidget(this);
+  panel1->setObjectName("Panel1");
+  auto* panel = new QHBoxLayout(panel1);
+  m_label4 = AddLabel("Label4", U("选择打印机："), kFixedTag);
+  m_comboBox1 = new QComboBox(panel1);
   m_comboBox1->setObjectName("ComboBox1");
-  m_btnOK = new QPushButton(QString::fromUtf8("确定[&O]"), this);
+  m_comboBox1->setMinimumWidth(200);
+  m_lbInfo = AddLabel("lbInfo");
+  m_btnOK = new QPushButton(U("确定[&O]"), panel1);
   m_btnOK->setObjectName("btnOK");
-  m_btnCancel = new QPushButton(QString::fromUtf8("取消[&C]"), this);
+  m_btnCancel = new QPushButton(U("取消[&C]"), panel1);
   m_btnCancel->setObjectName("BtnCancel");
-  m_btnPrt = new QPushButton(QString::fromUtf8("打印[&P]"), this);
+  m_btnPrt = new QPushButton(U("打印[&P]"), panel1);
   m_btnPrt->setObjectName("BtnPrt");
-  m_btnPrt->setToolTip(QString::fromUtf8("点此按钮将预览的发票数据发送到打印机"));
-  m_btnClose = new QPushButton(QString::fromUtf8("取消[&C]"), this);
+  m_btnPrt->setToolTip(U("点此按钮将预览的发票数据发送到打印机"));
+  m_btnClose = new QPushButton(U("取消[&C]"), panel1);
   m_btnClose->setObjectName("BtnClose");
-  for (QWidget* w : std::initializer_list<QWidget*>{m_label4, m_comboBox1, m_btnOK, m_btnCancel, m_btnPrt, m_btnClose})
-    panel->addWidget(w);
-  layout->addLayout(panel);
-  // No button is a default button: Enter must not accept the preview.
+  panel->addWidget(m_label4);
+  panel->addWidget(m_comboBox1);
+  panel->addWidget(m_lbInfo, 1);
   for (QPushButton* b : {m_btnOK, m_btnCancel, m_btnPrt, m_btnClose}) {
+    panel->addWidget(b);
+    // No default button: Enter must not accept the preview.
     b->setAutoDefault(false);
     b->setDefault(false);
   }
+  layout->addWidget(panel1);
   connect(m_btnOK, &QPushButton::clicked, this, &TFrm_ServPreviewZMTY::btnOKClick);
   connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(m_btnPrt, &QPushButton::clicked, this, &TFrm_ServPreviewZMTY::BtnPrtClick);
   connect(m_btnClose, &QPushButton::clicked, this, &TFrm_ServPreviewZMTY::BtnCloseClick);
 }
 
-QLabel* TFrm_ServPreviewZMTY::AddLabel(const QString& name, const QString& fixedText) {
+QLabel* TFrm_ServPreviewZMTY::AddLabel(const QString& name, const QString& fixedText, int tag) {
   auto* label = new QLabel(fixedText, this);
-  label->setObjectName(name);
-  // Captions keep their text at show; every other label is data.
-  const bool fixed = !fixedText.isEmpty() || name.startsWith("fix") || name == "lbTitle";
-  label->setProperty("tag", fixed ? kFixedTag : 0);
+  if (!name.isEmpty()) label->setObjectName(name);
+  label->setProperty("tag", tag);
   return label;
 }
 
 QLabel* TFrm_ServPreviewZMTY::Label(const QString& name) const { return findChild<QLabel*>(name); }
+
+void TFrm_ServPreviewZMTY::SetText(const QString& labelName, const std::string& textGbk) {
+  if (QLabel* label = Label(labelName)) label->setText(GbkToQString(textGbk));
+}
+
+void TFrm_ServPreviewZMTY::TakeHeadToLabel(const QString& labelName, size_t count, std::string& text) {
+  const std::string head = TakeHeadWhole(count, text);
+  for (QLabel* label : findChildren<QLabel*>()) {
+    if (label->objectName().startsWith(labelName, Qt::CaseInsensitive)) {
+      label->setText(GbkToQString(TrimRight(head)));
+      return;
+    }
+  }
+}
 
 void TFrm_ServPreviewZMTY::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
@@ -134,60 +223,150 @@ void TFrm_ServPreviewZMTY::showEvent(QShowEvent* event) {
   }
 }
 
+void TFrm_ServPreviewZMTY::ReopenTables() {
+  if (!m_dm) return;
+  // The staged rows may have been written since the tables were last read.
+  for (const char* name : {"TempInvoice_Dtl", "TempInvoice"}) {
+    if (db::Dataset* t = m_dm->Table(name)) t->Close();
+  }
+  for (const char* name : {"TempInvoice", "TempInvoice_Dtl", "PrintInfo", "PrintItemInfo"}) {
+    if (db::Dataset* t = m_dm->Table(name)) {
+      t->Close();
+      t->Open();
+    }
+  }
+}
+
 void TFrm_ServPreviewZMTY::FormShow() {
-  for (QLabel* l : findChildren<QLabel*>())
-    if (l->property("tag").toInt() != kFixedTag) l->clear();
-  const bool voidStage = PreviewPrintStage && VoidPreviewMode;
-  const bool confirmOrVoid = !PreviewPrintStage || VoidPreviewMode;
+  const std::string dataRoot = ProgramDir();
+  ReopenTables();
+  const auto [numberCaption, priceCaption] = ColumnCaptions(Settings(dataRoot).Read(settings::kNumPrice) != 0);
+  m_lbNumber->setText(GbkToQString(numberCaption));
+  m_lbPrice->setText(GbkToQString(priceCaption));
+  for (QLabel* l : findChildren<QLabel*>()) {
+    if (l->property("tag").toInt() == kFixedTag) continue;
+    l->clear();
+    QFont f = l->font();
+    f.setPointSize(kDataFontPt);
+    l->setFont(f);
+  }
+
+  const bool isVoidStage = PreviewPrintStage && VoidPreviewMode;
+  const bool isConfirmOrVoid = !PreviewPrintStage || VoidPreviewMode;
   m_comboBox1->clear();
   if (UseRollPrinter == 1) {
-    m_label4->setText(QString::fromUtf8("您将要往微型票据打印机发送数据！"));
+    m_label4->setText(U("您将要往微型票据打印机发送数据！"));
     m_comboBox1->hide();
   } else {
-    const QString current = QPrinterInfo::defaultPrinterName();
-    for (const QString& name : QPrinterInfo::availablePrinterNames()) m_comboBox1->addItem(name);
-    const int at = m_comboBox1->findText(current);
+    m_comboBox1->addItems(ui::PagePrinterNames(dataRoot));
+    const int at = m_comboBox1->findText(ui::CurrentPagePrinter(dataRoot));
     if (at >= 0) m_comboBox1->setCurrentIndex(at);
-    m_comboBox1->setVisible(!voidStage);
+    m_comboBox1->setVisible(!isVoidStage);
   }
-  m_btnOK->setVisible(confirmOrVoid);
-  m_btnCancel->setVisible(confirmOrVoid);
-  m_btnPrt->setVisible(!confirmOrVoid);
-  m_btnClose->setVisible(!confirmOrVoid);
-  m_label4->setVisible(!voidStage);
-  m_lbFeipiao->setVisible(voidStage);
-  if (!PreviewPrintStage) ShowFromRecord();
+  m_btnOK->setVisible(isConfirmOrVoid);
+  m_btnCancel->setVisible(isConfirmOrVoid);
+  m_btnPrt->setVisible(!isConfirmOrVoid);
+  m_btnClose->setVisible(!isConfirmOrVoid);
+  m_label4->setVisible(!isVoidStage);
+  m_lbFeipiao->setVisible(isVoidStage);
+  if (PreviewPrintStage) {
+    ShowFromTempInvoice();
+  } else {
+    ShowFromRecord();
+  }
 }
 
 void TFrm_ServPreviewZMTY::ShowFromRecord() {
-  const int count = std::atoi(CurRecordIn.LineCount.c_str());
-  for (int i = 1; i <= count && i <= 6 && static_cast<size_t>(i) <= CurRecordIn.Lines.size(); ++i) {
-    const TInvoiceDTL& line = CurRecordIn.Lines[static_cast<size_t>(i - 1)];
+  const size_t count = static_cast<size_t>(std::max(0, std::atoi(CurRecordIn.LineCount.c_str())));
+  for (size_t i = 1; i <= count && i <= kLineLabels && i <= CurRecordIn.Lines.size(); ++i) {
+    const TInvoiceDTL& line = CurRecordIn.Lines[i - 1];
     const QString n = QString::number(i);
-    std::string name = TrimGbk(line.ItemName), head;
-    TakeHeadDBCS(40, name, head);
-    Label("lbItem" + n)->setText(GbkToQString(head));
+    SetText("lbItem" + n, Trim(FirstBytes(line.ItemName, 40)));
     if (Digits(line.ItemMoney) == 0) continue;
-    const int dec = std::atoi(line.NumDec.c_str());
-    const double qty = Digits(line.ItemNum) / std::pow(10.0, dec);
-    Label("labNum" + n)->setText(qty <= 0.00001 ? QString::asprintf("%.8f", qty) : QString::number(qty, 'g', 15));
-    Label("labPrice" + n)->setText(Fixed2(Digits(line.ItemPrice) / 100));
-    Label("LBUNIT" + n)->setText(GbkToQString(TrimGbk(line.ItemUnit)));
-    Label("lbMoney" + n)->setText((RedInvoiceMode ? "-" : "") + Fixed2(Digits(line.ItemMoney) / 100));
+    SetText("labNum" + n, RecordQuantityText(RecordQuantity(line.ItemNum, line.NumDec)));
+    SetText("labPrice" + n, FixedTwo(Digits(line.ItemPrice) / 100));
+    SetText("LBUNIT" + n, Trim(line.ItemUnit));
+    SetText("lbMoney" + n, (RedInvoiceMode ? "-" : "") + FixedTwo(Digits(line.ItemMoney) / 100));
   }
-  Label("lbTransMoney")->setText(GbkToQString(AmountInWords));
-  Label("lbTotalMoney")->setText(Fixed2(InvTotalMoney));
-  Label("lbPrtInvNo")->setText(QString::fromStdString(CurInvNo));
-  Label("lbTaxNo")->setText(QString::fromStdString(TaxNo));
-  Label("lbMacNo")->setText(QString::fromStdString(MachineNo.size() > 12 ? MachineNo.substr(MachineNo.size() - 12) : MachineNo));
-  Label("lbUserName")->setText(GbkToQString(DrawerName));
-  std::string payer = CurRecordIn.Customer, part;
-  TakeHeadDBCS(40, payer, part);
-  Label("lbPayUser1")->setText(GbkToQString(TrimGbk(part)));
-  TakeHeadDBCS(55, payer, part);
-  Label("lbPayUser2")->setText(GbkToQString(TrimGbk(part)));
-  Label("lbTradeName")->setText(GbkToQString(TrimGbk(CurRecordIn.CustomerID) + TrimGbk(CurRecordIn.String9)));
-  if (TestInvoiceMode) Label("lbPrtTest1")->setText(QString::fromUtf8("测试票，不可报销！"));
+  SetText("lbTransMoney", AmountInWords);
+  DiscountRow discount;
+  if (!CurRecordIn.Lines.empty() && MakeDiscountRow(CurRecordIn.Lines[0], RedInvoiceMode, discount)) {
+    SetText("lbItem2", k7text::Gbk("折扣"));
+    SetText("labNum2", discount.rate);
+    SetText("labPrice2", discount.amount);
+    SetText("lbMoney2", discount.amount);
+  }
+  Label("lbTitle")->setText(GbkToQString(InvoiceTitle(RegionTitle)));
+  Label("lbSTitle")->setText(GbkToQString(InvoiceShortTitle(RegionTitle)));
+  SetText("lbInvDate", MacDateText(CurrUserMacTime.MacTime));
+  SetText("lbTotalMoney", FixedTwo(InvTotalMoney));
+  SetText("lbPrtInvNo", CurInvNo);
+  SetText("lbTaxNo", TaxNo);
+  SetText("lbMacNo", MachineNo.size() > 12 ? MachineNo.substr(MachineNo.size() - 12) : MachineNo);
+  SetText("lbUserName", DrawerName);
+  SetText("LbPayee", PayeeName);
+  SetText("lbMark1", RemarkLines[0]);
+  SetText("lbmark2", RemarkLines[1]);
+  SetText("lbmark3", RemarkLines[2]);
+  std::string payer = CurRecordIn.Customer;
+  TakeHeadToLabel("lbPayUser1", kFirstNameLineBytes, payer);
+  TakeHeadToLabel("lbPayUser2", kSecondNameLineBytes, payer);
+  SetText("lbTradeName", Trim(CurRecordIn.CustomerID) + Trim(CurRecordIn.String9));
+  std::string taxpayer = TaxpayerName;
+  TakeHeadToLabel("lbCompname1", kFirstNameLineBytes, taxpayer);
+  TakeHeadToLabel("lbCompname2", kSecondNameLineBytes, taxpayer);
+  if (TestInvoiceMode) Label("lbPrtTest1")->setText(U("测试票，不可报销！"));
+}
+
+void TFrm_ServPreviewZMTY::ShowFromTempInvoice() {
+  if (!m_dm) return;
+  db::Dataset* lines = m_dm->Table("TempInvoice_Dtl");
+  db::Dataset* head = m_dm->Table("TempInvoice");
+  if (!lines || !head) return;
+  size_t i = 1;
+  for (lines->First(); !lines->Eof() && i <= kLineLabels; lines->Next(), ++i) {
+    const QString n = QString::number(i);
+    SetText("lbItem" + n, FirstBytes(FieldText(*lines, "ItemCName"), 40));
+    const double money = db::AsDouble(lines->Field("Item_Money"));
+    if (money == 0) continue;
+    // The staged amounts of a red-letter invoice carry their sign already.
+    SetText("lbMoney" + n, FixedTwo(money));
+    const db::Value num = lines->Field("Item_Num");
+    SetText("labNum" + n, StagedQuantityText(db::AsText(num), db::AsDouble(num)));
+    SetText("labPrice" + n, FixedTwo(db::AsDouble(lines->Field("Item_Price"))));
+    SetText("LBUNIT" + n, FieldText(*lines, "Item_Unit"));
+  }
+  head->First();
+  if (head->Eof()) return;
+  SetText("lbInvDate", FormatPrintDate(0, FieldText(*head, "Invoice_Date"), 0));
+  SetText("lbCheckCode", FieldText(*head, "Check_Code"));
+  SetText("lbTransMoney", FieldText(*head, "Trans_Money"));
+  SetText("lbTotalMoney", FixedTwo(db::AsDouble(head->Field("Invoice_Money"))));
+  SetText("lbPrtInvNo", FieldText(*head, "Invoice_NO"));
+  const std::string macNo = FieldText(*head, "MAC_NO");
+  SetText("lbMacNo", macNo.size() > 4 ? macNo.substr(4, 12) : std::string());
+  SetText("lbUserName", FieldText(*head, "UserName"));
+  SetText("LbPayee", FieldText(*head, "payee"));
+  SetText("lbTradeName", Trim(FieldText(*head, "CustomerID")) + Trim(FieldText(*head, "String9")));
+
+  const PreviewPrintFields fields =
+      MakePreviewPrintFields(FieldText(*head, "Customer"), FieldText(*head, "Comp_Name"), FieldText(*head, "Memo1"),
+                             Settings(ProgramDir()).Read(settings::kNumPrice) != 0);
+  SetText("lbPayUser1", fields.payer.first);
+  SetText("lbPayUser2", fields.payer.second);
+  SetText("lbCompname1", fields.taxpayer.first);
+  SetText("lbCompname2", fields.taxpayer.second);
+  SetText("lbMark1", fields.remarks[0]);
+  SetText("lbmark2", fields.remarks[1]);
+  SetText("lbmark3", fields.remarks[2]);
+  // The page layout prints these columns; a page printed without them would
+  // lack the payer and the remarks, so a failed write stops the print.
+  if (WritePreviewPrintFields(*head, fields) != db::kDbOk) {
+    m_btnPrt->setEnabled(false);
+    ui::ShowMessage(m_dm->ADOConnect().LastError().text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Error);
+  }
+  SetText("lbTaxNo", FieldText(*head, "Tax_NO"));
+  if (TestInvoiceMode) Label("lbPrtTest1")->setText(U("测试票，不可报销！"));
 }
 
 void TFrm_ServPreviewZMTY::btnOKClick() {
@@ -197,18 +376,64 @@ void TFrm_ServPreviewZMTY::btnOKClick() {
   }
   // The paper in the printer must carry this invoice's number first.
   if (!ui::ShowFormModal([] { return std::unique_ptr<QDialog>(new TFrm_Money1(nullptr)); })) return;
+  if (UseRollPrinter != 1 && !m_comboBox1->currentText().isEmpty()) {
+    ui::SetCurrentPagePrinter(m_comboBox1->currentText());
+  }
   accept();
 }
 
+void TFrm_ServPreviewZMTY::BtnPrtClick() {
+  if (!m_dm) return;
+  PrintResult result = PrintResult::Ok;
+  {
+    ui::BusyCursor busy;
+    m_btnPrt->setEnabled(false);
+    if (!m_comboBox1->currentText().isEmpty()) ui::SetCurrentPagePrinter(m_comboBox1->currentText());
+    db::Dataset* printInfo = m_dm->Table("PrintInfo");
+    if (!printInfo || !printInfo->Locate("TradeTYpe", {static_cast<int64_t>(CurTradeType)})) {
+      m_btnClose->setEnabled(true);
+      ui::ShowMessage(k7text::Gbk("未设置该行业的发票打印参数，请设置后再打印！"), ui::Buttons::Ok,
+                      k7text::Gbk("温馨提示"), ui::Icon::Warning);
+      return;
+    }
+    m_lbInfo->setText(U("发票打印中，请稍侯。。。"));
+    db::Dataset* head = m_dm->Table("TempInvoice");
+    head->First();
+    const QString jobName = GbkToQString(FieldText(*head, "Inv_No") + "-" + FieldText(*head, "Invoice_NO"));
+    m_lastPdfPath.clear();
+    std::unique_ptr<QPrinter> printer = ui::OpenCurrentPagePrinter(ProgramDir(), jobName, &m_lastPdfPath);
+    result = printer ? ui::SetPrinterPaperSize(*printer, db::AsDouble(printInfo->Field("PageLength")),
+                                               db::AsDouble(printInfo->Field("PageWidth")))
+                     : PrintResult::NoPrinter;
+    if (result == PrintResult::Ok) {
+      result = ui::PrintInvoiceItems(*m_dm, *printer, CurTradeType,
+                                     {.curTradeType = CurTradeType, .isTestInvoiceMode = TestInvoiceMode});
+    }
+    m_btnClose->setEnabled(true);
+  }
+  if (result != PrintResult::Ok) {
+    // Only Cancel remains: a failed print is never reported as printed.
+    m_lbInfo->clear();
+    ui::ShowPrintResult(result);
+    return;
+  }
+  m_lbInfo->setText(U("发票打印成功！"));
+  done(QDialog::Rejected);
+}
+
 void TFrm_ServPreviewZMTY::keyPressEvent(QKeyEvent* event) {
-  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  if (!enter) {
+  const bool isEnter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (!isEnter) {
     QDialog::keyPressEvent(event);
     return;
   }
-  // Enter accepts nothing in the confirm and void stages.
-  if (m_btnPrt->isVisible() && m_btnPrt->isEnabled()) m_btnPrt->click();
-  else if (m_btnClose->isVisible()) m_btnClose->click();
+  // Enter accepts nothing in the confirm and void stages: there neither
+  // BtnPrt nor BtnClose is shown.
+  if (!m_btnPrt->isHidden() && m_btnPrt->isEnabled()) {
+    m_btnPrt->click();
+  } else if (!m_btnClose->isHidden()) {
+    m_btnClose->click();
+  }
   event->accept();
 }
 

@@ -9,37 +9,67 @@ class QPushButton;
 
 namespace desk {
 
-// "预览": the general invoice on a picture of its paper form. Confirm stage
-// (PreviewPrintStage false): the invoice about to be issued, from CurRecordIn;
-// OK only after the paper confirmation. Void stage (VoidPreviewMode): OK
-// confirms the void. Enter accepts in neither stage, so a stray key never
-// issues, voids or prints anything.
+class TDm_Tax;
+
+// "预览": the general invoice on a picture of its paper form.
+// - confirm (PreviewPrintStage false): the invoice about to be issued, from
+//   CurRecordIn; OK only after the paper confirmation, and the printer chosen
+//   becomes the current one.
+// - void (PreviewPrintStage and VoidPreviewMode): the staged invoice; OK
+//   confirms the void.
+// - print (PreviewPrintStage alone): the staged invoice, printed on the
+//   current page printer by BtnPrt.
+// Showing the staged invoice writes its print fields (payer and taxpayer
+// lines, remarks, column captions) into the staged row: the page layout
+// prints them. Enter accepts in neither the confirm nor the void stage, so a
+// stray key never issues or voids anything.
 class TFrm_ServPreviewZMTY : public QDialog {
   Q_OBJECT
  public:
+  // The void and print stages read the staged invoice from `dm`.
+  explicit TFrm_ServPreviewZMTY(TDm_Tax& dm, QWidget* parent = nullptr);
+  // Without a data module: the confirm stage only (the staged tables are
+  // neither reopened nor shown).
   explicit TFrm_ServPreviewZMTY(QWidget* parent = nullptr);
 
   void FormShow();
   void btnOKClick();
+  void BtnPrtClick();
   void BtnCloseClick() { reject(); }
 
   QLabel* Label(const QString& name) const;
   QPushButton* BtnOk() const { return m_btnOK; }
   QPushButton* BtnPrt() const { return m_btnPrt; }
+  QPushButton* BtnClose() const { return m_btnClose; }
   QComboBox* ComboBox1() const { return m_comboBox1; }
+  // The PDF file the last print wrote when the current printer is the PDF
+  // printer; empty otherwise.
+  const QString& LastPdfPath() const { return m_lastPdfPath; }
 
  protected:
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void BuildForm();
+  void ReopenTables();
   void ShowFromRecord();
-  QLabel* AddLabel(const QString& name, const QString& fixedText = QString());
+  void ShowFromTempInvoice();
+  // Puts the next line of a name into the label whose name starts with
+  // `labelName`; `text` keeps what is left.
+  void TakeHeadToLabel(const QString& labelName, size_t count, std::string& text);
+  void SetText(const QString& labelName, const std::string& textGbk);
+  QLabel* AddLabel(const QString& name, const QString& fixedText = QString(), int tag = 0);
 
+  TDm_Tax* m_dm = nullptr;
   bool m_isShown = false;
+  QString m_lastPdfPath;
   QComboBox* m_comboBox1 = nullptr;
   QLabel* m_label4 = nullptr;
+  QLabel* m_lbInfo = nullptr;
   QLabel* m_lbFeipiao = nullptr;
+  QLabel* m_lbNumber = nullptr;
+  QLabel* m_lbPrice = nullptr;
   QPushButton* m_btnOK = nullptr;
   QPushButton* m_btnCancel = nullptr;
   QPushButton* m_btnPrt = nullptr;

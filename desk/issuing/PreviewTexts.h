@@ -1,0 +1,91 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "K7K8Link.h"
+
+namespace desk::db {
+class Dataset;
+}
+
+// The texts the general-invoice preview shows and the print fields it leaves
+// in the staged invoice, without Qt: number formats, the two-line split of
+// the payer and taxpayer names, the title, and the edit of the staged row.
+// Texts are GBK; byte counts are GBK bytes.
+namespace desk {
+
+// Rounded half away from zero, always two (eight) digits after the point.
+std::string FixedTwo(double value);
+std::string FixedEight(double value);
+// Up to 15 significant digits in plain notation, without trailing zeros or a
+// trailing point ("10", "2.125", "-0.5").
+std::string GeneralNumber(double value);
+
+// The quantity of a line about to be issued: the collector's scaled digits
+// read back as the number they stand for, e.g. ("15", "1") gives 1.5.
+double RecordQuantity(const std::string& itemNum, const std::string& numDec);
+// Its text in the quantity column: tiny values with eight decimals, values
+// with two or more decimals as they are, everything else with two decimals
+// (1 gives "1.00", 2.125 "2.125", 0.000001 "0.00000100").
+std::string RecordQuantityText(double quantity);
+// The same column for a staged line, decided on the stored text: a point
+// followed by two or more characters shows the number plainly ("1.0000" gives
+// "1"), otherwise two decimals.
+std::string StagedQuantityText(std::string_view storedText, double quantity);
+
+// Moves the first `count` bytes of `text` into the answer, one byte more when
+// the cut would split a double-byte character, so no character is ever cut.
+std::string TakeHeadWhole(size_t count, std::string& text);
+
+// A name over two preview lines: 40 bytes, then 55 (each one more where a
+// character would be cut); the rest is not shown. Trailing blanks are dropped.
+constexpr size_t kFirstNameLineBytes = 40;
+constexpr size_t kSecondNameLineBytes = 55;
+std::pair<std::string, std::string> SplitNameLines(std::string text);
+
+// The three remark lines of a staged memo, 80 bytes each (81 where a
+// character would be cut).
+constexpr size_t kRemarkLineBytes = 80;
+std::array<std::string, 3> SplitRemarkLines(std::string memo);
+
+// The invoice's title and short title from the region title.
+std::string InvoiceTitle(const std::string& regionTitle);
+std::string InvoiceShortTitle(const std::string& regionTitle);
+
+// The collector clock as "YYYY/MM/DD".
+std::string MacDateText(TDateTime macTime);
+
+// The discount row shown on line 2 when line 1 carries a discount.
+struct DiscountRow {
+  std::string rate;    // 1 - discount / line amount, two decimals
+  std::string amount;  // the discount in yuan, negative unless red-letter
+};
+// False when the line has no discount.
+bool MakeDiscountRow(const TInvoiceDTL& line, bool isRedLetter, DiscountRow& row);
+
+// What the page layout prints for the payer, the taxpayer, the remarks and
+// the two column headings, as the preview leaves it in the staged row.
+struct PreviewPrintFields {
+  std::pair<std::string, std::string> payer;      // String1, String2
+  std::pair<std::string, std::string> taxpayer;   // String4, String5
+  std::array<std::string, 3> remarks;             // String11..String13
+  std::string numberCaption;                      // String8
+  std::string priceCaption;                       // String3
+};
+
+// The two column captions: quantity then price, swapped when [Login]
+// NumPrice is set (GBK).
+std::pair<std::string, std::string> ColumnCaptions(bool isNumPriceSwapped);
+
+PreviewPrintFields MakePreviewPrintFields(const std::string& customer, const std::string& compName,
+                                          const std::string& memo, bool isNumPriceSwapped);
+
+// Edits the current row of the staged invoice dataset with `fields` and posts
+// it. kDbOk or the dataset's status; a failed post leaves the row unchanged.
+int WritePreviewPrintFields(db::Dataset& tempInvoice, const PreviewPrintFields& fields);
+
+}  // namespace desk

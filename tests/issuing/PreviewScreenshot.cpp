@@ -1,0 +1,93 @@
+// Shows the general-invoice preview in its confirm stage with a filled
+// invoice on the X display named by DISPLAY and photographs its window with
+// ImageMagick's import.
+// Usage: preview_screenshot <data dir> <out.png>. Exit 0 when the picture was
+// written; 2 when the display's fonts cannot show the Chinese captions.
+#include <QApplication>
+#include <QFontMetrics>
+#include <QProcess>
+#include <QWindow>
+
+#include <stdlib.h>
+
+#include <string>
+
+#include "commands/DateTime.h"
+#include "core/Common.h"
+#include "core/SessionState.h"
+#include "data/dmMain.h"
+#include "issuing/ui/FrmServPreviewZMTY.h"
+#include "text/Gbk.h"
+
+namespace {
+
+class NoPrompts : public desk::DataPrompts {
+ public:
+  bool AskOkCancel(const std::string&, const std::string&) override { return false; }
+  void Warn(const std::string&, const std::string&) override {}
+};
+
+TInvoiceDTL Line(const char* name, const char* num, const char* dec, const char* priceFen, const char* moneyFen,
+                 const char* unit) {
+  TInvoiceDTL line;
+  line.ItemName = k7text::Gbk(name);
+  line.ItemNum = num;
+  line.NumDec = dec;
+  line.ItemPrice = priceFen;
+  line.ItemMoney = moneyFen;
+  line.ItemUnit = k7text::Gbk(unit);
+  return line;
+}
+
+void FillRecord() {
+  using namespace desk;
+  using k7text::Gbk;
+  CurRecordIn = TrecordIn{};
+  CurRecordIn.Customer = Gbk("北河市东岸贸易有限公司");
+  CurRecordIn.CustomerID = Gbk("餐饮");
+  CurRecordIn.String9 = Gbk("服务业");
+  CurRecordIn.LineCount = "4";
+  CurRecordIn.Lines = {Line("餐费", "2", "0", "12550", "25100", "份"), Line("饮料", "6", "0", "800", "4800", "瓶"),
+                       Line("打印纸", "15", "1", "2380", "3570", "包"), Line("(以下空白)", "0", "0", "0", "0", "")};
+  RegionTitle = Gbk("Zelmaro省北河市");
+  CurInvCode = "001000000123";
+  CurInvNo = "00000007";
+  InvTotalMoney = 334.70;
+  MoneyToChinese(AmountInWords, InvTotalMoney);
+  TaxNo = "110101000000001";
+  MachineNo = "000012345678901234";
+  TaxpayerName = Gbk("北河市测试商贸有限公司");
+  DrawerName = Gbk("李四");
+  PayeeName = Gbk("张三");
+  RemarkLines = {Gbk("三月份会议餐费"), "", ""};
+  k7cmd::EncodeDate(2026, 12, 15, CurrUserMacTime.MacTime);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 1;
+  const std::string dir = argv[1];
+  ::setenv("K7_DATA_ROOT", dir.c_str(), 1);
+  QApplication app(argc, argv);
+  NoPrompts prompts;
+  desk::TDm_Tax dm(dir + "/", prompts);
+  if (dm.DataModuleCreate() != 0) return 1;
+  FillRecord();
+  desk::TFrm_ServPreviewZMTY form(dm);
+  form.show();
+
+  // The captions must be drawn with real glyphs, not boxes.
+  const QFontMetrics metrics(form.font());
+  for (const char32_t ch : {U'发', U'票', U'金', U'额', U'壹'}) {
+    if (!metrics.inFontUcs4(ch)) return 2;
+  }
+  // Wait until the server has mapped and drawn the window.
+  for (int i = 0; i < 200 && !(form.windowHandle() && form.windowHandle()->isExposed()); ++i) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 25);
+  const int status =
+      QProcess::execute("import", {"-window", QString::number(form.winId()), QString::fromLocal8Bit(argv[2])});
+  return status == 0 ? 0 : 1;
+}
