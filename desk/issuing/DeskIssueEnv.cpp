@@ -50,7 +50,12 @@ int StagePrintColumns(TDm_Tax& dm, const TrecordIn& rec, const std::string& comp
 
 DeskIssueEnv::DeskIssueEnv(TDm_Tax& dm, CollectorSession& session, InvoiceStore& store, SessionUi& ui,
                            std::string dataRoot)
-    : m_dm(dm), m_session(session), m_store(store), m_ui(ui), m_dataRoot(std::move(dataRoot)) {}
+    : m_dm(dm),
+      m_session(session),
+      m_store(store),
+      m_ui(ui),
+      m_dataRoot(std::move(dataRoot)),
+      m_writeTimeOutMs(kLongTimeOutMs) {}
 
 bool DeskIssueEnv::UseRollPrinter() { return desk::UseRollPrinter == 1; }
 bool DeskIssueEnv::DetailsPending() { return desk::DetailsPending; }
@@ -95,7 +100,10 @@ bool DeskIssueEnv::OriginalFound(const std::string& code, const std::string& num
 }
 
 int DeskIssueEnv::WriteToCollector(const TrecordIn& rec, TrecordOut& out, bool redLetter) {
-  return m_issuer.Write(rec, out, redLetter);
+  SetTimeOut(m_writeTimeOutMs);
+  const int status = m_issuer.Write(rec, out, redLetter);
+  SetTimeOut(kLongTimeOutMs);
+  return status;
 }
 
 int DeskIssueEnv::CurrentCollectorNo(std::string& invNo) {

@@ -53,6 +53,10 @@ class DeskIssueEnv : public IssueEnv {
   void BumpTestInvNo() override;
   void SyncRollsAndManage() override;
 
+  // How long the write may take before its answer counts as lost; the
+  // session's long default unless a caller sets another.
+  void SetWriteTimeOut(int timeOutMs) { m_writeTimeOutMs = timeOutMs; }
+
  protected:
   TDm_Tax& m_dm;
   CollectorSession& m_session;
@@ -60,6 +64,7 @@ class DeskIssueEnv : public IssueEnv {
   SessionUi& m_ui;
   std::string m_dataRoot;
   CollectorIssuer m_issuer;
+  int m_writeTimeOutMs;
 };
 
 }  // namespace desk

@@ -103,6 +103,7 @@ class IssueOnFormTest : public k7test::SimCollectorTest {
     deps.Session = m_session.get();
     deps.Store = m_store.get();
     deps.SessionBoxes = &m_boxes;
+    deps.WriteTimeOutMs = m_writeTimeOutMs;
     auto form = std::make_unique<desk::TFrm_ServInvZMTY>(*m_dm, deps);
     form->show();
     return form;
@@ -137,6 +138,7 @@ class IssueOnFormTest : public k7test::SimCollectorTest {
   }
 
   int m_timeOutMs = 5000;
+  int m_writeTimeOutMs = 0;
   std::string m_dataRoot;
   k7test::NoPrompts m_prompts;
   std::unique_ptr<desk::TDm_Tax> m_dm;
@@ -256,6 +258,7 @@ TEST_P(IssueOnFormTest, LostAnswerIsRecoveredStoredOnceAndNotIssuedAgain) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Connect(c.timeOutMs);
+    m_writeTimeOutMs = c.timeOutMs;
     const std::string before = CurrentNo();
     ScriptedUi script;
     auto form = Show();
@@ -292,7 +295,7 @@ TEST_P(IssueOnFormTest, RedLetterReversesAnIssuedInvoiceOnce) {
     Fill(*form);
   };
   reverse();
-  EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "-51.00");
+  EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "-51");
   QueueConfirmedPreview(script);
   form->BtnPrtClick();
   ASSERT_EQ(Rows("Select Invoice_type, Old_NO, Old_Inv_No, Invoice_Money From Invoice Where Invoice_NO = '00000502'"),

@@ -696,6 +696,7 @@ void TFrm_ServInvZMTY::RunIssueSequence() {
   }
   if (m_deps.Session == nullptr || m_deps.Store == nullptr || m_deps.SessionBoxes == nullptr) return;
   FormIssueEnv env(*this, m_dm, *m_deps.Session, *m_deps.Store, *m_deps.SessionBoxes, m_deps.DataRoot);
+  if (m_deps.WriteTimeOutMs > 0) env.SetWriteTimeOut(m_deps.WriteTimeOutMs);
   InvoiceUploader noUpload;
   IssueSequence sequence(env, m_deps.Uploader != nullptr ? *m_deps.Uploader : noUpload);
   // The four command buttons stay disabled while it runs, so that the

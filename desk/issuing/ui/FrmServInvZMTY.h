@@ -49,6 +49,7 @@ struct ServInvDeps {
   InvoiceStore* Store = nullptr;
   SessionUi* SessionBoxes = nullptr;
   InvoiceUploader* Uploader = nullptr;  // none: pending details count as not uploaded
+  int WriteTimeOutMs = 0;               // 0: the session's long default
   // Runs in place of the built-in sequence when set (tests).
   std::function<void(TFrm_ServInvZMTY&)> IssueSequence;
 };
