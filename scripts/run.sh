@@ -35,7 +35,7 @@ wait_for_line() {
   return 1
 }
 
-build/bin/k7sim-collector --state "$root/collector.state" > "$root/collector.log" 2>&1 &
+build/bin/k7sim-collector --state "$root/collector.state" --trade-type 3 > "$root/collector.log" 2>&1 &
 pids+=($!)
 pty=$(wait_for_line "$root/collector.log" "listening on" | sed 's/.*listening on //')
 

@@ -305,6 +305,7 @@ void TFrm_Main::N_InvoiceClick() {
   if (!TestInvoiceMode && !HasInvoiceRight()) return;
   auto box = [](const std::string& text) { ui::ShowMessage(text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning); };
   if (!TestInvoiceMode && !LoadUserInfoAndTaxItems(m_dm, ReaderOpened && ReaderLinked, box)) return;
+  EnsureRollInUse();
   uint8_t tradeType = 0;
   if (m_services->ReadTradeType(tradeType) != 0) return;
   CurTradeType = tradeType;
@@ -319,6 +320,14 @@ void TFrm_Main::N_InvoiceClick() {
     default: box(k7text::Gbk("尚未正确设置开票行业，请先设置！")); return;
   }
   OpenForm(form);
+}
+
+void TFrm_Main::EnsureRollInUse() {
+  // The roll form rebuilds the roll table from the collector; issuing goes
+  // on after it whatever it answered.
+  if (TestInvoiceMode || !m_deskServices || m_deskServices->Session().LoadCurInvNo()) return;
+  RestoredRollSetup = false;
+  OpenForm("TFrm_Invoice");
 }
 
 void TFrm_Main::OpenForm(const char* name) {
@@ -350,6 +359,7 @@ void TFrm_Main::N_RetInvClick() {
   if (!HasInvoiceRight()) return;
   auto box = [](const std::string& text) { ui::ShowMessage(text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning); };
   if (!TestInvoiceMode && !LoadUserInfoAndTaxItems(m_dm, ReaderOpened && ReaderLinked, box)) return;
+  EnsureRollInUse();
   if (m_deskServices) {
     if (!TestInvoiceMode && m_deskServices->Session().ReadTradeType(CurTradeType) != 0) return;
     m_deskServices->Session().SaveTradeType();

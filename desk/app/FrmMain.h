@@ -85,6 +85,9 @@ class TFrm_Main : public QMainWindow {
   bool FormCloseQuery();
   void FormClose();
   void Terminate();
+  // Unless a roll of the roll table holds the current number, the roll
+  // management form first.
+  void EnsureRollInUse();
   void OpenForm(const char* name);
   // Issuing of every kind needs the invoice right of the operator logged in.
   bool HasInvoiceRight();

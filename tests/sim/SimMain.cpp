@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -25,15 +27,26 @@ void OnSignal(int) { g_stop = 1; }
 
 int main(int argc, char** argv) {
   std::string statePath;
+  int tradeType = -1;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--state") == 0 && i + 1 < argc) {
       statePath = argv[++i];
+    } else if (std::strcmp(argv[i], "--trade-type") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      const long value = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || value < 0 || value > 63) {
+        std::fprintf(stderr, "k7sim: a trade type is 0 to 63\n");
+        return 2;
+      }
+      tradeType = static_cast<int>(value);
     } else {
-      std::fprintf(stderr, "usage: k7sim-collector [--state FILE]\n");
+      std::fprintf(stderr, "usage: k7sim-collector [--state FILE] [--trade-type N]\n");
       return 2;
     }
   }
   k7sim::CollectorSim sim;
+  // A collector fresh from a state file keeps the trade type it was set to.
+  const bool hasState = !statePath.empty() && std::ifstream(statePath).good();
   if (!statePath.empty()) {
     if (!k7sim::LoadDeviceFile(statePath, sim.Device())) {
       std::fprintf(stderr, "k7sim: the state file %s cannot be read\n", statePath.c_str());
@@ -45,6 +58,7 @@ int main(int argc, char** argv) {
       }
     });
   }
+  if (tradeType >= 0 && !hasState) sim.Device().tradeTypeByte = static_cast<uint8_t>(tradeType);
   k7sim::PtyCollector pty(sim);
   if (!pty.IsOpen()) {
     std::fprintf(stderr, "k7sim: cannot open a pseudo-terminal\n");

@@ -710,13 +710,14 @@ void TFrm_ServInvZMTY::RunIssueSequence() {
   if (outcome == IssueOutcome::Stopped) {
     TakeBackInput(input);
   } else {
-    // The invoice just issued stays named on the form, with its tax-control
-    // code, unless the sequence had something else to say there.
-    if (InfoText().isEmpty() && !TestInvoiceMode) {
+    // The invoice just issued stays named on the form with its tax-control
+    // code, after what the sequence had to say there.
+    if (!TestInvoiceMode) {
       std::string grouped;
       Group4Digits(sequence.TaxCtrlCode(), grouped);
-      SetInfoText(U("已开具发票 ") + Q(sequence.IssuedInvCode()) + U(" ") + Q(sequence.IssuedInvNo()) +
-                  U("，税控码 ") + Q(grouped));
+      const QString issued = U("已开具发票 ") + Q(sequence.IssuedInvCode()) + U(" ") + Q(sequence.IssuedInvNo()) +
+                             U("，税控码 ") + Q(grouped);
+      SetInfoText(InfoText().isEmpty() ? issued : InfoText() + U("  ") + issued);
     }
     m_lbPrtInvNo->setText(Q(CurInvNo));
     EnableLineControls(true);

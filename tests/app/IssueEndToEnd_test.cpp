@@ -1,0 +1,157 @@
+// The main road of the workstation, as a newcomer takes it: log in against
+// the collector and the tax-server simulators, open the general entry form
+// from the menu, fill an invoice, preview and issue it, and get it stored in
+// both databases and printed on the PDF printer. Every box and form goes
+// through the seam.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+
+#include "CardSigner.h"
+#include "CollectorSim.h"
+#include "PtyCollector.h"
+#include "TaxServerSim.h"
+#include "TempDir.h"
+#include "app/DataUi.h"
+#include "app/FrmLogin.h"
+#include "app/FrmMain.h"
+#include "core/SessionState.h"
+#include "core/Settings.h"
+#include "core/ui/UiSeam.h"
+#include "issuing/ui/FrmServInvZMTY.h"
+#include "issuing/ui/FrmServPreviewZMTY.h"
+#include "issuing/ui/PrinterChoice.h"
+#include "text/Gbk.h"
+
+namespace {
+
+using desk::ui::ScriptedUi;
+using k7text::Gbk;
+using k7text::GbkToUtf8;
+
+constexpr char kCardNo[] = "5310000012345678";
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+template <typename W>
+W* Find(QWidget& form, const char* name) {
+  W* w = form.findChild<W*>(name);
+  EXPECT_NE(w, nullptr) << name;
+  return w;
+}
+
+std::string PdfText(const QString& path) {
+  QProcess p;
+  p.start(PDFTOTEXT_PATH, {path, "-"});
+  p.waitForFinished(20000);
+  return p.readAllStandardOutput().toStdString();
+}
+
+class IssueEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Trade type 3 prints on the page printer; none is installed here but
+    // the PDF printer.
+    m_collector.Device().tradeTypeByte = 3;
+    k7sim::RegisterTaxHandlers(m_taxServer);
+    m_taxServer.AddCard(kCardNo, std::string(k7sim::kTestCardKey));
+    ASSERT_TRUE(m_pty.IsOpen());
+    ASSERT_TRUE(m_taxServer.Start());
+    ::setenv("K7_COM1", m_pty.SlavePath().c_str(), 1);
+    desk::Settings settings;
+    settings.Write(desk::settings::kTaxServerHost, "127.0.0.1");
+    settings.Write(desk::settings::kTaxServerPort, std::to_string(m_taxServer.Port()));
+    settings.Write(desk::settings::kCommType, 0);
+    desk::ui::SetCurrentPagePrinter(desk::ui::kPdfPrinterName);
+    ASSERT_EQ(m_dm.DataModuleCreate(), desk::db::kDbOk) << m_dm.ErrorText();
+  }
+  void TearDown() override {
+    SetCommType(0);
+    ::unsetenv("K7_COM1");
+  }
+
+  k7test::TempDir m_dir;
+  k7test::DataRoot m_root{m_dir.Path()};
+  k7sim::CollectorSim m_collector;
+  k7sim::PtyCollector m_pty{m_collector};
+  k7sim::TaxServerSim m_taxServer;
+  desk::ui::UiDataPrompts m_prompts;
+  desk::TDm_Tax m_dm{desk::ProgramDir(), m_prompts};
+};
+
+TEST_F(IssueEndToEndTest, NewcomerLogsInIssuesAGeneralInvoiceAndGetsItPrinted) {
+  ScriptedUi script;
+  script.QueueForm([](QDialog& form) {
+    auto& login = static_cast<desk::TFrm_UserLogin&>(form);
+    login.show();
+    login.edOperator_ID->setEditText("admin");
+    login.edPassword->setText("580317");
+    login.BtnOK->click();
+    return login.result();
+  });
+  desk::TFrm_Main frm(m_dm);
+  int terminations = 0;
+  frm.SetTerminate([&] { ++terminations; });
+  frm.show();
+  ASSERT_EQ(terminations, 0);
+  ASSERT_TRUE(desk::ReaderLinked);
+  for (const auto& m : script.Messages()) ADD_FAILURE() << "login: " << GbkToUtf8(m.text);
+
+  // A fresh workstation knows no roll yet: the roll form comes first.
+  script.QueueForm([](QDialog& form) {
+    form.show();
+    return int(QDialog::Accepted);
+  });
+  QString info;
+  script.QueueForm([&](QDialog& dialog) {
+    auto& form = static_cast<desk::TFrm_ServInvZMTY&>(dialog);
+    form.show();
+    Find<QLineEdit>(form, "edPayUser")->setText(U("北河市某某餐饮有限公司"));
+    auto* item = Find<QComboBox>(form, "cbItem1");
+    item->setEditText(U("咨询服务"));  // a new product, filed under the first tax item
+    form.cbItemExit(1);
+    Find<QLineEdit>(form, "ednum1")->setText("2");
+    Find<QLineEdit>(form, "edprice1")->setText("150");
+    form.NumOrPriceExit(1, desk::LineField::Price);
+    Find<QLineEdit>(form, "edUserName")->setText(U("张三"));
+    script.QueueForm([](QDialog& dialog) {
+      auto& preview = static_cast<desk::TFrm_ServPreviewZMTY&>(dialog);
+      preview.show();
+      preview.btnOKClick();
+      return preview.result();
+    });
+    script.QueueForm([](QDialog&) { return int(QDialog::Accepted); });  // the paper confirmation
+    form.BtnPrtClick();
+    info = form.InfoText();
+    return int(QDialog::Rejected);
+  });
+  frm.MenuItem("N_Invoice")->trigger();
+  const std::vector<std::string> forms = {"Frm_UserLogin", "TFrm_Invoice", "Frm_ServInvZMTY", "Frm_ServPreviewZMTY",
+                                          "Frm_Money1"};
+  EXPECT_EQ(script.FormsShown(), forms);
+  for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+
+  ASSERT_EQ(m_dm.OpenSQL("Select Inv_No, Check_Code, Invoice_Money From Invoice Where Invoice_NO = '00000501'"), 1);
+  const std::string code = desk::db::AsText(m_dm.Run_Query.At(0, 0));
+  const std::string checkCode = desk::db::AsText(m_dm.Run_Query.At(0, 1));
+  EXPECT_EQ(desk::db::AsInt(m_dm.Run_Query.At(0, 2)), 30000);
+  EXPECT_EQ(m_dm.BkOpenSQL("Select * From Invoice Where Inv_No = ? And Invoice_NO = '00000501'", {code}), 1);
+  // No upload flow runs yet, so the online upload counts as failed; the
+  // invoice stays issued and named with its code.
+  EXPECT_EQ(info, U("开票成功，上传明细失败！  已开具发票 ") + QString::fromStdString(code) + U(" 00000501，税控码 ") +
+                      QString::fromStdString(checkCode));
+  const QString pdf = desk::ui::PdfFolder(desk::ProgramDir()) + "/" + QString::fromStdString(code) + "-00000501.pdf";
+  ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+  const std::string text = PdfText(pdf);
+  EXPECT_NE(text.find("00000501"), std::string::npos) << text;
+  EXPECT_NE(text.find(checkCode.substr(0, 4)), std::string::npos) << text;
+  EXPECT_NE(text.find("咨询服务"), std::string::npos) << text;
+}
+
+}  // namespace
