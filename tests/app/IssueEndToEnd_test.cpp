@@ -152,6 +152,15 @@ TEST_F(IssueEndToEndTest, NewcomerLogsInIssuesAGeneralInvoiceAndGetsItPrinted) {
   EXPECT_NE(text.find("00000501"), std::string::npos) << text;
   EXPECT_NE(text.find(checkCode.substr(0, 4)), std::string::npos) << text;
   EXPECT_NE(text.find("咨询服务"), std::string::npos) << text;
+
+  // The printed page as a picture beside the other screenshots.
+  const QString stem = QString(SCREENSHOT_DIR) + "/IssuedInvoice";
+  QFile::remove(stem + ".png");
+  QProcess toPng;
+  toPng.start(PDFTOPPM_PATH, {"-png", "-r", "100", "-singlefile", pdf, stem});
+  ASSERT_TRUE(toPng.waitForFinished(20000));
+  EXPECT_EQ(toPng.exitCode(), 0);
+  EXPECT_TRUE(QFile::exists(stem + ".png"));
 }
 
 }  // namespace
