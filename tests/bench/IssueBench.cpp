@@ -1,0 +1,131 @@
+// The host's share of issuing one general invoice: the checks, the record,
+// the write to a collector that answers at once (the simulator behind the
+// in-process HID device), staging, both saves and the page layout. Nothing
+// is painted and no box is shown.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "CollectorSim.h"
+#include "FakeHid.h"
+#include "K7K8LinkHid.h"
+#include "TempDir.h"
+#include "core/SessionState.h"
+#include "data/dmMain.h"
+#include "issuing/DeskIssueEnv.h"
+#include "issuing/PrinterFunc.h"
+#include "operations/MainWindowFlow.h"
+#include "session/CommonSession.h"
+#include "session/CommonStore.h"
+#include "text/Gbk.h"
+
+namespace {
+
+using namespace desk;
+
+class NoPrompts : public DataPrompts {
+ public:
+  bool AskOkCancel(const std::string&, const std::string&) override { return false; }
+  void Warn(const std::string&, const std::string&) override {}
+};
+
+class NoBoxes : public SessionUi {
+ public:
+  void Warn(const std::string&, const std::string&) override { ++boxes; }
+  void Inform(const std::string&, const std::string&) override { ++boxes; }
+  bool Confirm(const std::string&, const std::string&) override { return true; }
+  bool ShowForm(SessionForm) override { return true; }
+  void SetBusy(bool) override {}
+  void EndProgram() override {}
+  int boxes = 0;
+};
+
+// The workstation's environment with the screen and the printer left out:
+// the preview confirms, the print lays the page out.
+class BenchEnv : public DeskIssueEnv {
+ public:
+  using DeskIssueEnv::DeskIssueEnv;
+  bool PrinterPresent() override { return true; }
+  void ShowMessage(const std::string&) override { ++messages; }
+  void SetInfo(const std::string&) override {}
+  bool Preview(const TrecordIn&) override { return true; }
+  int Print(bool) override {
+    PageLayout layout;
+    return LayoutInvoiceItems(m_dm, 3, PageJobOptions{.curTradeType = 3}, layout) == PrintResult::Ok ? 0 : 1;
+  }
+  void ResetForm() override {}
+  int messages = 0;
+};
+
+IssueInput Invoice(const std::string& taxItem) {
+  IssueInput in;
+  in.Payer = k7text::Gbk("北河市某某餐饮有限公司");
+  in.Drawer = k7text::Gbk("张三");
+  in.Remarks[0] = k7text::Gbk("午餐");
+  for (int n = 0; n < 3; ++n) {
+    IssueLineInput line;
+    line.ItemText = k7text::Gbk("餐费");
+    line.ItemSelected = true;
+    line.NumText = "2";
+    line.PriceText = "25.50";
+    line.MoneyText = "51.00";
+    line.Unit = k7text::Gbk("份");
+    line.TaxItemIndex = taxItem;
+    line.ProductNo = "000001";
+    in.Lines.push_back(line);
+  }
+  return in;
+}
+
+void BM_IssueOneInvoice(benchmark::State& state) {
+  k7test::TempDir dir;
+  k7test::DataRoot root(dir.Path());
+  k7sim::CollectorSim sim;
+  // One roll long enough for every iteration.
+  sim.Device().taxControl.rolls[0].endNo = 99999999;
+  auto bus = std::make_shared<k7sim::FakeHidBus>(sim);
+  K7K8Link_SetHidBackend(bus);
+  SetCommType(1);
+  if (!InitReader(1)) {
+    state.SkipWithError("the link did not open");
+    return;
+  }
+  NoPrompts prompts;
+  TDm_Tax dm(dir.Path().string() + "/", prompts);
+  if (dm.DataModuleCreate() != db::kDbOk || dm.ConnectBackupDb(dir.Path().string() + "/bk/TAXBk.db") != 0) {
+    state.SkipWithError("the databases did not open");
+    return;
+  }
+  ReaderOpened = ReaderLinked = true;
+  UseRollPrinter = 0;
+  CurTradeType = 3;
+  NoBoxes boxes;
+  InvoiceStore store(dm, boxes);
+  CollectorSession session(dm, boxes, &store);
+  if (!LoadUserInfoAndTaxItems(dm, true, [](const std::string&) {}) || !session.LoadUserMacInfo()) {
+    state.SkipWithError("the collector's data did not load");
+    return;
+  }
+  session.LoadCurInvNo();
+  session.RebuildMainInvoiceArea();
+  dm.OpenSQL("Select TaxItemIndex From Tax_Item");
+  const std::string taxItem = db::AsText(dm.Run_Query.At(0, 0));
+  BenchEnv env(dm, session, store, boxes, dir.Path().string() + "/");
+  InvoiceUploader noUpload;
+  for (auto _ : state) {
+    IssueInput in = Invoice(taxItem);
+    IssueSequence sequence(env, noUpload);
+    if (sequence.Run(in) != IssueOutcome::Issued) {
+      state.SkipWithError("an invoice was not issued");
+      break;
+    }
+  }
+  state.counters["boxes"] = boxes.boxes + env.messages;
+  K7K8Link_SetHidBackend(nullptr);
+}
+BENCHMARK(BM_IssueOneInvoice)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
