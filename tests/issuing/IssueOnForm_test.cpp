@@ -212,7 +212,23 @@ TEST_P(IssueOnFormTest, TestInvoiceReachesNeitherCollectorNorDatabases) {
   EXPECT_EQ(desk::Settings(m_dataRoot).Read(desk::settings::kInvNO), "42");
   const QString pdf = desk::ui::PdfFolder(m_dataRoot) + "/999999999999-00000041.pdf";
   ASSERT_TRUE(QFile::exists(pdf));
-  EXPECT_NE(PdfText(pdf).find("00000041"), std::string::npos);
+  const std::string text = PdfText(pdf);
+  EXPECT_NE(text.find("00000041"), std::string::npos) << text;
+  EXPECT_NE(text.find(desk::kTestTaxNo), std::string::npos) << "the taxpayer is a placeholder: " << text;
+}
+
+TEST_P(IssueOnFormTest, TestCounterThatIsNoNumberStopsWithItsMessage) {
+  desk::Settings(m_dataRoot).Write(desk::settings::kInvNO, "4x");
+  desk::TestInvoiceMode = true;
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form);
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  form->BtnPrtClick();
+  ASSERT_EQ(script.Messages().size(), 1u);
+  EXPECT_EQ(GbkToUtf8(script.Messages()[0].text), "打印测试页发票号产生有误，请手工修改用户文件！");
+  EXPECT_TRUE(script.FormsShown().empty());
+  EXPECT_EQ(desk::Settings(m_dataRoot).Read(desk::settings::kInvNO), "4x") << "nothing written";
 }
 
 TEST_P(IssueOnFormTest, AmountAboveTheLimitIsRefused) {

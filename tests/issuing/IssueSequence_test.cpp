@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "core/SessionState.h"
+
 namespace {
 
 using desk::IssueInput;
@@ -111,10 +113,19 @@ class Uploader : public desk::InvoiceUploader {
  public:
   int answer = 1;
   int calls = 0;
+  FakeEnv* clears = nullptr;  // a successful upload clears its pending flag
+  std::string notice;
+  bool isLimitApplied = false;
   int UploadInvoices() override {
     ++calls;
+    if (answer == 0 && clears) clears->pending = false;
     return answer;
   }
+  int NetGetNotice(std::string& text) override {
+    text = notice;
+    return notice.empty() ? 1 : 0;
+  }
+  bool ApplyLimitTag(const std::string&) override { return isLimitApplied; }
 };
 
 IssueInput OneLine(const std::string& money = "12.34") {
@@ -275,10 +286,46 @@ TEST(IssueSequence, PendingDetailsWithDefaultUploaderStopBeforeAnyIssue) {
 TEST(IssueSequence, FailedOnlineUploadIsShownAfterTheReset) {
   Fixture f;
   f.env.online = true;
+  desk::IdentityChecked = true;
   IssueInput in = OneLine();
   EXPECT_EQ(f.seq.Run(in), IssueOutcome::Issued);
   EXPECT_EQ(f.up.calls, 1);
   EXPECT_EQ(f.env.info, "开票成功，上传明细失败！");
+  EXPECT_FALSE(desk::IdentityChecked) << "the next server work verifies again";
+}
+
+// After pending details went up, a notice that brings a limit not yet in
+// force stops the press without a word; the next press issues.
+TEST(IssueSequence, NoticeWithoutAppliedLimitStopsOnlyTheFirstPress) {
+  Fixture f;
+  f.env.pending = true;
+  f.up.answer = 0;
+  f.up.clears = &f.env;
+  f.up.notice = "a notice of more than ten characters";
+  IssueInput in = OneLine();
+  EXPECT_EQ(f.seq.Run(in), IssueOutcome::Stopped);
+  EXPECT_EQ(f.env.writes, 0);
+  EXPECT_TRUE(f.env.messages.empty());
+  in = OneLine();
+  EXPECT_EQ(f.seq.Run(in), IssueOutcome::Issued);
+  EXPECT_EQ(f.env.writes, 1);
+}
+
+TEST(IssueSequence, ShortNoticeOrAppliedLimitGoesOn) {
+  const struct {
+    const char* notice;
+    bool isApplied;
+  } cases[] = {{"short", false}, {"a notice of more than ten characters", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.notice);
+    Fixture f;
+    f.env.pending = true;
+    f.up.answer = 0;
+    f.up.notice = c.notice;
+    f.up.isLimitApplied = c.isApplied;
+    IssueInput in = OneLine();
+    EXPECT_EQ(f.seq.Run(in), IssueOutcome::Issued);
+  }
 }
 
 // A lost answer (silence, I/O failure, damaged CRC) after the collector took
