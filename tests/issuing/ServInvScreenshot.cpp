@@ -4,14 +4,12 @@
 // written; 2 when the display's fonts cannot show the Chinese captions.
 #include <QApplication>
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QLineEdit>
-#include <QProcess>
-#include <QWindow>
 
 #include <memory>
 #include <string>
 
+#include "ShootWindow.h"
 #include "commands/DateTime.h"
 #include "core/SessionState.h"
 #include "data/dmMain.h"
@@ -88,17 +86,5 @@ int main(int argc, char** argv) {
   form.show();
   Fill(form);
 
-  // The captions must be drawn with real glyphs, not boxes.
-  const QFontMetrics metrics(form.font());
-  for (const char32_t ch : {U'发', U'票', U'金', U'额', U'壹'}) {
-    if (!metrics.inFontUcs4(ch)) return 2;
-  }
-  // Wait until the server has mapped and drawn the window.
-  for (int i = 0; i < 200 && !(form.windowHandle() && form.windowHandle()->isExposed()); ++i) {
-    QApplication::processEvents(QEventLoop::AllEvents, 50);
-  }
-  for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 25);
-  const int status =
-      QProcess::execute("import", {"-window", QString::number(form.winId()), QString::fromLocal8Bit(argv[2])});
-  return status == 0 ? 0 : 1;
+  return ShootWindow(form, QString::fromLocal8Bit(argv[2]));
 }
