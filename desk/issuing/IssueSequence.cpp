@@ -255,6 +255,9 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
       recovered = true;
     }
     m_taxCtrlCode = PadLeft(m_recordOut.CheckCode, 20, '0');
+    std::string grouped;
+    Group4Digits(m_taxCtrlCode, grouped);
+    m_env.ShowIssuedCode(grouped, m_recordOut.InvDateTime);
   }
   return AfterIssue(recovered);
 }

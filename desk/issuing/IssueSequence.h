@@ -90,6 +90,10 @@ class IssueEnv {
   virtual bool OriginalFound(const std::string& code, const std::string& number) = 0;
   // The preview; true when the operator confirmed.
   virtual bool Preview(const TrecordIn& rec) = 0;
+  // The collector issued the invoice: its tax-control code (five groups of
+  // four) and its issue date-time, for the form to show while it is stored
+  // and printed.
+  virtual void ShowIssuedCode(const std::string& /*grouped*/, TDateTime /*issuedAt*/) {}
   // WriteRecord or RetreatRegistry.
   virtual int WriteToCollector(const TrecordIn& rec, TrecordOut& out, bool redLetter) = 0;
   // The collector's current number after a lost answer (empty when unknown).

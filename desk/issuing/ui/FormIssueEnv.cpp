@@ -2,6 +2,7 @@
 
 #include <QPrinter>
 
+#include "commands/DateTime.h"
 #include "core/SessionState.h"
 #include "core/ui/UiSeam.h"
 #include "issuing/PrinterFunc.h"
@@ -31,6 +32,10 @@ void FormIssueEnv::ShowInformation(const std::string& utf8) {
 }
 
 void FormIssueEnv::SetInfo(const std::string& utf8) { m_form.SetInfoText(QString::fromStdString(utf8)); }
+
+void FormIssueEnv::ShowIssuedCode(const std::string& grouped, TDateTime issuedAt) {
+  m_form.ShowIssuedCode(QString::fromStdString(grouped), QString::fromStdString(k7cmd::DateText(issuedAt)));
+}
 
 bool FormIssueEnv::Preview(const TrecordIn& rec) {
   CurRecordIn = rec;

@@ -26,6 +26,7 @@ class FormIssueEnv : public DeskIssueEnv {
   void ShowMessage(const std::string& utf8) override;
   void ShowInformation(const std::string& utf8) override;
   void SetInfo(const std::string& utf8) override;
+  void ShowIssuedCode(const std::string& grouped, TDateTime issuedAt) override;
   bool Preview(const TrecordIn& rec) override;
   int Print(bool roll) override;
   void ResetForm() override;

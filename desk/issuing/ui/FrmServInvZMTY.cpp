@@ -801,6 +801,12 @@ void TFrm_ServInvZMTY::SetInfoText(const QString& text) {
   m_lbInfo->repaint();
 }
 
+void TFrm_ServInvZMTY::ShowIssuedCode(const QString& grouped, const QString& dateText) {
+  m_lbCheckCode->setText(grouped);
+  m_lbInvDate->setText(dateText);
+  repaint();
+}
+
 QString TFrm_ServInvZMTY::InfoText() const { return m_lbInfo->text(); }
 std::string TFrm_ServInvZMTY::AmountInWordsText() const { return G(m_lbTransMoney->text()); }
 std::string TFrm_ServInvZMTY::PayeeText() const { return G(m_edPayee->text()); }

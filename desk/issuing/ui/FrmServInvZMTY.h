@@ -100,6 +100,8 @@ class TFrm_ServInvZMTY : public QDialog {
   // Lines the sequence dropped are cleared on the form as well.
   void TakeBackInput(const IssueInput& input);
   void SetInfoText(const QString& text);
+  // The tax-control code and the issue date of the invoice just issued.
+  void ShowIssuedCode(const QString& grouped, const QString& dateText);
   QString InfoText() const;
   std::string AmountInWordsText() const;  // GBK
   std::string PayeeText() const;          // GBK

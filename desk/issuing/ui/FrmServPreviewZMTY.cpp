@@ -68,8 +68,6 @@ TFrm_ServPreviewZMTY::TFrm_ServPreviewZMTY(TDm_Tax& dm, QWidget* parent) : QDial
   BuildForm();
 }
 
-TFrm_ServPreviewZMTY::TFrm_ServPreviewZMTY(QWidget* parent) : QDialog(parent) { BuildForm(); }
-
 void TFrm_ServPreviewZMTY::BuildForm() {
   setObjectName("Frm_ServPreviewZMTY");
   setWindowTitle(U("预览"));

@@ -28,9 +28,6 @@ class TFrm_ServPreviewZMTY : public QDialog {
  public:
   // The void and print stages read the staged invoice from `dm`.
   explicit TFrm_ServPreviewZMTY(TDm_Tax& dm, QWidget* parent = nullptr);
-  // Without a data module: the confirm stage only (the staged tables are
-  // neither reopened nor shown).
-  explicit TFrm_ServPreviewZMTY(QWidget* parent = nullptr);
 
   void FormShow();
   void btnOKClick();
