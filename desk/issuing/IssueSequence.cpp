@@ -80,20 +80,24 @@ bool IssueSequence::Validate(IssueInput& in, int64_t& totalFen) {
   }
   if (totalFen == 0) {
     m_env.ShowMessage("开票金额不能等于0！");
+    if (!in.RedLetter) m_env.FocusOn(IssueFocus::FirstAmount);
     return false;
   }
   if (Trim(in.Drawer).empty()) {
     m_env.ShowMessage("开票人名称不能为空！");
+    if (!in.RedLetter) m_env.FocusOn(IssueFocus::Drawer);
     return false;
   }
   if (!in.RedLetter && totalFen < 0) {
     m_env.ShowMessage("开票金额必须大于0！");
+    m_env.FocusOn(IssueFocus::FirstAmount);
     return false;
   }
   if (in.RedLetter) {
     const std::string no = Trim(in.ReturnNo), code0 = Trim(in.ReturnInvNo);
     if (no.empty() || code0.empty()) {
       m_env.ShowMessage("请输入原票代码和号码！");
+      m_env.FocusOn(IssueFocus::ReturnNo);
       return false;
     }
     const std::string code = PadLeft(code0, 12, '0');
@@ -222,6 +226,7 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
   int64_t totalFen = 0;
   if (!Validate(in, totalFen)) return IssueOutcome::Stopped;
   if (!m_testMode && !m_env.LoadCurInvNo(m_curInvCode, m_curInvNo)) return IssueOutcome::Stopped;
+  m_env.ShowCurInvNo(m_curInvNo);
   if ((totalFen < 0 ? -totalFen : totalFen) > kMaxFen) {
     m_env.ShowMessage("输入金额不能超过42949672.95元，请重新输入！");
     return IssueOutcome::Stopped;
@@ -242,10 +247,24 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
       // The answer was lost: never write again. Did the collector issue it?
       std::string nowNo;
       TInvPrtData data;
-      const bool moved = m_env.CurrentCollectorNo(nowNo) == 0 && AllDigits(nowNo) && AllDigits(m_curInvNo) &&
-                         std::stoull(nowNo) > std::stoull(m_curInvNo);
-      if (!moved || m_env.ReadBack(m_curInvCode, m_curInvNo, data) != 0) {
+      const bool isKnown = m_env.CurrentCollectorNo(nowNo) == 0 && AllDigits(nowNo) && AllDigits(m_curInvNo);
+      const bool moved = isKnown && std::stoull(nowNo) > std::stoull(m_curInvNo);
+      const std::string who = "发票代码 " + m_curInvCode + " 号码 " + m_curInvNo;
+      if (!isKnown) {
+        // Whether the collector took the invoice cannot be told now: issuing
+        // again could make a second one.
+        m_env.ShowMessage(m_env.ErrText(status) + "\n无法确认发票是否已开具（" + who +
+                          "），请检查税控收款机，在明细数据中核对后再开票。");
+        return IssueOutcome::Stopped;
+      }
+      if (!moved) {
         m_env.ShowMessage(m_env.ErrText(status) + "\n发票未开具，请检查税控收款机后重新开票。");
+        return IssueOutcome::Stopped;
+      }
+      if (m_env.ReadBack(m_curInvCode, m_curInvNo, data) != 0) {
+        // Issued on the collector; it stays there and is read back later.
+        m_env.ShowMessage(m_env.ErrText(status) + "\n收款机已开具发票（" + who +
+                          "），但未能读回，请勿重复开票，可从明细数据读回该发票。");
         return IssueOutcome::Stopped;
       }
       m_recordOut.CheckCode = data.CheckCode;

@@ -63,6 +63,9 @@ class InvoiceUploader {
   virtual bool ApplyLimitTag(const std::string& /*text*/) { return false; }
 };
 
+// Where a refused press sends the operator.
+enum class IssueFocus { FirstAmount, Drawer, ReturnNo };
+
 // What the sequence needs from the rest of the program.
 class IssueEnv {
  public:
@@ -77,6 +80,10 @@ class IssueEnv {
   virtual void ShowInformation(const std::string& utf8) { ShowMessage(utf8); }
   // The form's information label.
   virtual void SetInfo(const std::string& utf8) = 0;
+  // The field to correct after a refusal (when it is enabled).
+  virtual void FocusOn(IssueFocus /*field*/) {}
+  // The number the invoice will take, once read from the collector.
+  virtual void ShowCurInvNo(const std::string& /*invNo*/) {}
   virtual bool LoadUserMacInfo() = 0;
   // Reads the collector's current number; true when it lies in a roll.
   virtual bool LoadCurInvNo(std::string& invCode, std::string& invNo) = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 #include "core/SessionState.h"
 
@@ -23,6 +24,8 @@ class FakeEnv : public desk::IssueEnv {
   bool confirm = true;
   int writeStatus = 0;
   bool collectorIssuedAnyway = false;  // with a lost answer
+  int currentNoStatus = 0;             // the question after a lost answer
+  bool isReadBackLost = false;
   std::vector<int> kinds;
   int redRows = 0;
   bool originalFound = true;
@@ -41,6 +44,8 @@ class FakeEnv : public desk::IssueEnv {
   bool OnlineIssue() override { return online; }
   void ShowMessage(const std::string& t) override { messages.push_back(t); }
   void SetInfo(const std::string& t) override { info = t; }
+  void FocusOn(desk::IssueFocus field) override { focus = field; }
+  std::optional<desk::IssueFocus> focus;
   bool LoadUserMacInfo() override { return userInfo; }
   bool LoadCurInvNo(std::string& code, std::string& no) override {
     code = curCode;
@@ -64,10 +69,11 @@ class FakeEnv : public desk::IssueEnv {
   }
   int CurrentCollectorNo(std::string& no) override {
     no = curNo;
-    return 0;
+    return currentNoStatus;
   }
   int ReadBack(const std::string&, const std::string& no, TInvPrtData& d) override {
     ++readBacks;
+    if (isReadBackLost) return -1;
     if (!issued.count(no)) return 1;
     d.InvNo = no;
     d.CheckCode = issued[no];
@@ -214,14 +220,15 @@ struct StopCase {
   const char* name;
   void (*setup)(FakeEnv&, IssueInput&);
   const char* message;  // expected box text, or empty
+  std::optional<desk::IssueFocus> focus = std::nullopt;  // where the operator is sent
 };
 
 const StopCase kStops[] = {
     {"no printer", [](FakeEnv& e, IssueInput&) { e.printer = false; }, "没有检测到打印机，不能预览发票！"},
-    {"zero total", [](FakeEnv&, IssueInput& in) { in.Lines[0].MoneyText = "0"; }, "开票金额不能等于0！"},
-    {"no drawer", [](FakeEnv&, IssueInput& in) { in.Drawer = "  "; }, "开票人名称不能为空！"},
-    {"negative normal", [](FakeEnv&, IssueInput& in) { in.Lines[0].MoneyText = "-1"; }, "开票金额必须大于0！"},
-    {"red without original", [](FakeEnv&, IssueInput& in) { in.RedLetter = true; }, "请输入原票代码和号码！"},
+    {"zero total", [](FakeEnv&, IssueInput& in) { in.Lines[0].MoneyText = "0"; }, "开票金额不能等于0！", desk::IssueFocus::FirstAmount},
+    {"no drawer", [](FakeEnv&, IssueInput& in) { in.Drawer = "  "; }, "开票人名称不能为空！", desk::IssueFocus::Drawer},
+    {"negative normal", [](FakeEnv&, IssueInput& in) { in.Lines[0].MoneyText = "-1"; }, "开票金额必须大于0！", desk::IssueFocus::FirstAmount},
+    {"red without original", [](FakeEnv&, IssueInput& in) { in.RedLetter = true; }, "请输入原票代码和号码！", desk::IssueFocus::ReturnNo},
     {"red already reversed",
      [](FakeEnv& e, IssueInput& in) {
        in.RedLetter = true, in.ReturnNo = "1", in.ReturnInvNo = "2", e.redRows = 1;
@@ -256,6 +263,7 @@ TEST(IssueSequence, StopsStoreNothing) {
     EXPECT_EQ(f.env.saves, 0);
     EXPECT_EQ(f.env.prints, 0);
     EXPECT_EQ(f.env.resets, 0);
+    EXPECT_EQ(f.env.focus, c.focus);
     if (*c.message) {
       ASSERT_EQ(f.env.messages.size(), 1u);
       EXPECT_EQ(f.env.messages[0], c.message);
@@ -349,14 +357,35 @@ TEST(IssueSequence, LostAnswerRecoversByReadBackAndNeverWritesTwice) {
   }
 }
 
-TEST(IssueSequence, LostAnswerWithoutIssueStopsAndSaysSo) {
-  Fixture f;
-  f.env.writeStatus = -1;
-  IssueInput in = OneLine();
-  EXPECT_EQ(f.seq.Run(in), IssueOutcome::Stopped);
-  EXPECT_EQ(f.env.writes, 1);
-  EXPECT_EQ(f.env.stages, 0);
-  ASSERT_EQ(f.env.messages.size(), 1u);
+// A lost answer that cannot be recovered stops without storing anything and
+// tells the operator what is known, so that nobody issues a second invoice
+// for one the collector may hold.
+TEST(IssueSequence, UnrecoveredLostAnswerSaysWhatIsKnown) {
+  const struct {
+    const char* name;
+    bool isIssued;
+    int currentNoStatus;
+    bool isReadBackLost;
+    const char* told;
+  } cases[] = {
+      {"not issued", false, 0, false, "发票未开具"},
+      {"no answer to the question", true, -1, false, "无法确认发票是否已开具（发票代码 123456789012 号码 00000501）"},
+      {"issued, read-back lost", true, 0, true, "收款机已开具发票（发票代码 123456789012 号码 00000501），但未能读回"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.env.writeStatus = -1;
+    f.env.collectorIssuedAnyway = c.isIssued;
+    f.env.currentNoStatus = c.currentNoStatus;
+    f.env.isReadBackLost = c.isReadBackLost;
+    IssueInput in = OneLine();
+    EXPECT_EQ(f.seq.Run(in), IssueOutcome::Stopped);
+    EXPECT_EQ(f.env.writes, 1);
+    EXPECT_EQ(f.env.stages, 0);
+    ASSERT_EQ(f.env.messages.size(), 1u);
+    EXPECT_NE(f.env.messages[0].find(c.told), std::string::npos) << f.env.messages[0];
+  }
 }
 
 TEST(IssueSequence, FaultsAfterIssueAreShownAndNeverReissue) {

@@ -33,6 +33,10 @@ void FormIssueEnv::ShowInformation(const std::string& utf8) {
 
 void FormIssueEnv::SetInfo(const std::string& utf8) { m_form.SetInfoText(QString::fromStdString(utf8)); }
 
+void FormIssueEnv::FocusOn(IssueFocus field) { m_form.FocusIssueField(field); }
+
+void FormIssueEnv::ShowCurInvNo(const std::string& invNo) { m_form.ShowCurInvNo(QString::fromStdString(invNo)); }
+
 void FormIssueEnv::ShowIssuedCode(const std::string& grouped, TDateTime issuedAt) {
   m_form.ShowIssuedCode(QString::fromStdString(grouped), QString::fromStdString(k7cmd::DateText(issuedAt)));
 }

@@ -26,6 +26,8 @@ class FormIssueEnv : public DeskIssueEnv {
   void ShowMessage(const std::string& utf8) override;
   void ShowInformation(const std::string& utf8) override;
   void SetInfo(const std::string& utf8) override;
+  void FocusOn(IssueFocus field) override;
+  void ShowCurInvNo(const std::string& invNo) override;
   void ShowIssuedCode(const std::string& grouped, TDateTime issuedAt) override;
   bool Preview(const TrecordIn& rec) override;
   int Print(bool roll) override;

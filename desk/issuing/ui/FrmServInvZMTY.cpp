@@ -801,6 +801,15 @@ void TFrm_ServInvZMTY::SetInfoText(const QString& text) {
   m_lbInfo->repaint();
 }
 
+void TFrm_ServInvZMTY::FocusIssueField(IssueFocus field) {
+  QWidget* target = field == IssueFocus::Drawer     ? static_cast<QWidget*>(m_edUserName)
+                    : field == IssueFocus::ReturnNo ? static_cast<QWidget*>(m_edReturnNo)
+                                                    : static_cast<QWidget*>(m_line[0].edmoney);
+  if (target->isEnabled()) target->setFocus();
+}
+
+void TFrm_ServInvZMTY::ShowCurInvNo(const QString& invNo) { m_lbPrtInvNo->setText(invNo); }
+
 void TFrm_ServInvZMTY::ShowIssuedCode(const QString& grouped, const QString& dateText) {
   m_lbCheckCode->setText(grouped);
   m_lbInvDate->setText(dateText);

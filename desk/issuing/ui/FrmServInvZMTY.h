@@ -27,6 +27,7 @@ class SessionUi;
 class TDm_Tax;
 class TFrm_ServInvZMTY;
 struct IssueInput;
+enum class IssueFocus;
 
 // What the entry form needs from outside: the collector through the session
 // wrappers, the forms of the neighbouring subsystems and the issue sequence.
@@ -100,6 +101,8 @@ class TFrm_ServInvZMTY : public QDialog {
   // Lines the sequence dropped are cleared on the form as well.
   void TakeBackInput(const IssueInput& input);
   void SetInfoText(const QString& text);
+  void FocusIssueField(IssueFocus field);
+  void ShowCurInvNo(const QString& invNo);
   // The tax-control code and the issue date of the invoice just issued.
   void ShowIssuedCode(const QString& grouped, const QString& dateText);
   QString InfoText() const;
