@@ -46,6 +46,9 @@ int64_t YuanToFen(double yuan);
 
 // --- Codes.
 
+// The invoice code test invoices carry; no roll has it.
+constexpr char kTestInvoiceCode[] = "999999999999";
+
 // Out = Code filled with "0" on the left to 20 digits, as five groups of four
 // separated by one blank; a longer code keeps its first 20 digits.
 void Group4Digits(const std::string& Code, std::string& Out);

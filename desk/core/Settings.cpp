@@ -1,5 +1,8 @@
 #include "core/Settings.h"
 
+#include <charconv>
+#include <limits>
+
 #include "text/Gbk.h"
 
 namespace desk {
@@ -36,6 +39,35 @@ bool Settings::Write(const TextSetting& s, std::string_view valueGbk) {
 
 bool Settings::Write(const IntSetting& s, int value) {
   return FileOf(s.file).WriteInteger(s.section, k7text::Gbk(s.key), value);
+}
+
+namespace {
+
+// A whole number, blanks around allowed.
+bool ParseCounter(std::string_view text, long long& value) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.empty()) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+bool ReadTestInvNo(const Settings& settings, std::string& number) {
+  long long value = 0;
+  if (!ParseCounter(settings.Read(settings::kInvNO), value) || value < 0) return false;
+  number = std::to_string(value);
+  if (number.size() < 8) number.insert(0, 8 - number.size(), '0');
+  return true;
+}
+
+bool BumpTestInvNo(Settings& settings) {
+  long long value = 0;
+  if (!ParseCounter(settings.Read(settings::kInvNO), value) || value >= std::numeric_limits<int32_t>::max()) {
+    return false;
+  }
+  return settings.Write(settings::kInvNO, std::to_string(value + 1));
 }
 
 }  // namespace desk

@@ -145,4 +145,11 @@ class Settings {
   std::string m_dataRoot;
 };
 
+// The test-invoice counter [Login] InvNO. Read: the number padded with "0" to
+// 8 digits; false (and `number` untouched) when the setting is no integer.
+// Bump: the value + 1 written back; false, writing nothing, when it is no
+// integer or has reached the largest count.
+bool ReadTestInvNo(const Settings& settings, std::string& number);
+bool BumpTestInvNo(Settings& settings);
+
 }  // namespace desk

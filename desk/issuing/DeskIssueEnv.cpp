@@ -1,7 +1,6 @@
 #include "issuing/DeskIssueEnv.h"
 
 #include <cstdint>
-#include <limits>
 
 #include "commands/DateTime.h"
 #include "core/Common.h"
@@ -17,19 +16,6 @@
 
 namespace desk {
 namespace {
-
-// The test counter as the settings file holds it: a whole number, blanks
-// around allowed.
-bool ParseCounter(const std::string& text, int64_t& value) {
-  const std::string t = k7text::TrimBlanks(text);
-  if (t.empty() || t.size() > 9) return false;
-  size_t at = t[0] == '-' || t[0] == '+' ? 1 : 0;
-  if (at == t.size()) return false;
-  for (size_t i = at; i < t.size(); ++i)
-    if (t[i] < '0' || t[i] > '9') return false;
-  value = std::stoll(t);
-  return true;
-}
 
 std::string PadLeft(const std::string& s, size_t n, char c) {
   return s.size() >= n ? s : std::string(n - s.size(), c) + s;
@@ -148,19 +134,13 @@ int DeskIssueEnv::Stage(const TrecordIn& rec, const TrecordOut& out, const std::
 int DeskIssueEnv::Save() { return m_store.SaveInvoiceData(); }
 
 std::string DeskIssueEnv::ReadTestInvNo() {
-  int64_t value = 0;
-  if (!ParseCounter(Settings(m_dataRoot).Read(settings::kInvNO), value) || value < 0) return {};
-  return PadLeft(std::to_string(value), 8, '0');
+  std::string number;
+  return desk::ReadTestInvNo(Settings(m_dataRoot), number) ? number : std::string();
 }
 
 void DeskIssueEnv::BumpTestInvNo() {
   Settings settings(m_dataRoot);
-  int64_t value = 0;
-  if (!ParseCounter(settings.Read(settings::kInvNO), value) || value >= std::numeric_limits<int32_t>::max()) {
-    ShowMessage("打印测试页发票号产生有误，请手工修改用户文件！");
-    return;
-  }
-  settings.Write(settings::kInvNO, std::to_string(value + 1));
+  if (!desk::BumpTestInvNo(settings)) ShowMessage("打印测试页发票号产生有误，请手工修改用户文件！");
 }
 
 void DeskIssueEnv::SyncRollsAndManage() {

@@ -213,7 +213,7 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
   m_testMode = in.TestMode;
   m_redLetter = in.RedLetter;
   if (m_testMode) {
-    m_curInvCode = kTestInvCode;
+    m_curInvCode = kTestInvoiceCode;
     m_curInvNo = m_env.ReadTestInvNo();
     if (m_curInvNo.empty()) {
       m_env.ShowMessage("打印测试页发票号产生有误，请手工修改用户文件！");

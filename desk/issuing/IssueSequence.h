@@ -151,7 +151,6 @@ class IssueSequence {
   const std::string& IssuedInvNo() const { return m_issuedInvNo; }
   const std::string& IssuedInvCode() const { return m_issuedInvCode; }
 
-  static constexpr const char* kTestInvCode = "999999999999";
   static constexpr int64_t kMaxFen = 4294967295LL;
 
  private:

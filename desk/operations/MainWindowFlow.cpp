@@ -70,13 +70,7 @@ std::string TaxRateText(const std::string& rate4) {
   return std::to_string(whole) + "." + rate4.substr(2, 2);
 }
 
-bool GetTestInvNo(const Settings& settings, std::string& number) {
-  const std::string text = settings.Read(settings::kInvNO);
-  long long value = 0;
-  if (!ParseInt(text, value)) return false;
-  number = k7text::PadStr(Trim(text), "0", "L", 8);
-  return true;
-}
+bool GetTestInvNo(const Settings& settings, std::string& number) { return ReadTestInvNo(settings, number); }
 
 bool LoadUserInfoAndTaxItems(TDm_Tax& dm, bool isLinked, const std::function<void(const std::string&)>& box) {
   const std::string notLinked = k7text::Gbk("串口尚未初始化或未联机，请先打开串口！");

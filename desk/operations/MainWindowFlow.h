@@ -4,6 +4,7 @@
 #include <string>
 
 #include "K7K8Link.h"
+#include "core/Common.h"
 #include "core/Settings.h"
 #include "data/dmMain.h"
 
@@ -25,9 +26,6 @@ std::string FenToYuanText(const std::string& fen);
 // A card's tax rate of four digits (two whole, two decimals) as the tax item
 // table keeps it: "1300" is "13", "0650" is "6.50".
 std::string TaxRateText(const std::string& rate4);
-
-// The invoice code the print test's page carries: twelve digits no roll uses.
-constexpr char kTestInvoiceCode[] = "999999999999";
 
 // The invoice number of the print test from [Login] InvNO, padded to 8
 // digits. False (and `number` untouched) when the setting is no integer.
