@@ -92,15 +92,7 @@ TEST_P(IssueOverSimTest, NormalInvoiceTakesTheCollectorsNumber) {
 // The collector issues the invoice but its answer is lost (damaged, or never
 // sent): the invoice is read back and kept once, and not issued again.
 TEST_P(IssueOverSimTest, LostAnswerAfterIssueIsRecoveredByReadBackNotReissued) {
-  struct Case {
-    const char* name;
-    Script script;
-    int timeOutMs;
-  } cases[] = {
-      {"damaged CRC", Script{.cmd = kWriteRecordCmd, .damageCrcPart = 1}, 1000},
-      {"silence after the issue", Script{.cmd = kWriteRecordCmd, .silentAfterHandling = true}, 300},
-  };
-  for (const Case& c : cases) {
+  for (const auto& c : k7test::LostIssueAnswers(kWriteRecordCmd)) {
     SCOPED_TRACE(c.name);
     Connect(c.timeOutMs);
     SimEnv env;

@@ -33,7 +33,6 @@
 namespace {
 
 using desk::ui::ScriptedUi;
-using k7sim::Script;
 using k7text::Gbk;
 using k7text::GbkToUtf8;
 
@@ -263,15 +262,7 @@ TEST_P(IssueOnFormTest, UsedUpRollOpensRollManagementAfterPrinting) {
 // The collector issues the invoice but its answer is lost: the form stores
 // and prints the invoice read back, once, and issues nothing more.
 TEST_P(IssueOnFormTest, LostAnswerIsRecoveredStoredOnceAndNotIssuedAgain) {
-  const struct {
-    const char* name;
-    Script script;
-    int timeOutMs;
-  } cases[] = {
-      {"damaged CRC", Script{.cmd = kWriteRecordCmd, .damageCrcPart = 1}, 1000},
-      {"silence after the issue", Script{.cmd = kWriteRecordCmd, .silentAfterHandling = true}, 300},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : k7test::LostIssueAnswers(kWriteRecordCmd)) {
     SCOPED_TRACE(c.name);
     Connect(c.timeOutMs);
     m_writeTimeOutMs = c.timeOutMs;

@@ -114,4 +114,19 @@ inline TDateTime ToDateTime(k7sim::SimDay d) {
   return static_cast<TDateTime>((d - SimDate(1899, 12, 30)).count());
 }
 
+// The ways a collector can take an invoice and lose its answer: a damaged
+// frame, or silence after it carried the command out; each with the link
+// time-out that makes the loss quick to see.
+struct LostIssueAnswer {
+  const char* name;
+  k7sim::Script script;
+  int timeOutMs;
+};
+inline std::vector<LostIssueAnswer> LostIssueAnswers(uint8_t cmd) {
+  return {
+      {"damaged CRC", k7sim::Script{.cmd = cmd, .damageCrcPart = 1}, 1000},
+      {"silence after the issue", k7sim::Script{.cmd = cmd, .silentAfterHandling = true}, 300},
+  };
+}
+
 }  // namespace k7test
