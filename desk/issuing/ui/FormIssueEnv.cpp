@@ -1,5 +1,6 @@
 #include "issuing/ui/FormIssueEnv.h"
 
+#include <QGuiApplication>
 #include <QPrinter>
 
 #include "commands/DateTime.h"
@@ -57,7 +58,13 @@ bool FormIssueEnv::Preview(const TrecordIn& rec) {
   }
   AmountInWords = m_form.AmountInWordsText();
   PayeeName = m_form.PayeeText();
-  return ui::ShowFormModal([this] { return std::unique_ptr<QDialog>(new TFrm_ServPreviewZMTY(m_dm, nullptr)); });
+  // The operator reads the preview under the normal cursor, whatever the
+  // sequence runs under.
+  QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+  const bool isConfirmed =
+      ui::ShowFormModal([this] { return std::unique_ptr<QDialog>(new TFrm_ServPreviewZMTY(m_dm, nullptr)); });
+  QGuiApplication::restoreOverrideCursor();
+  return isConfirmed;
 }
 
 int FormIssueEnv::Print(bool roll) {
