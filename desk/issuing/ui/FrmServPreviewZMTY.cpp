@@ -395,9 +395,13 @@ void TFrm_ServPreviewZMTY::BtnPrtClick() {
       return;
     }
     m_lbInfo->setText(U("发票打印中，请稍侯。。。"));
+    // Without a staged invoice the print below says so; the job keeps a name.
     db::Dataset* head = m_dm->Table("TempInvoice");
-    head->First();
-    const QString jobName = GbkToQString(FieldText(*head, "Inv_No") + "-" + FieldText(*head, "Invoice_NO"));
+    QString jobName = QStringLiteral("invoice");
+    if (head != nullptr && !head->IsEmpty()) {
+      head->First();
+      jobName = GbkToQString(FieldText(*head, "Inv_No") + "-" + FieldText(*head, "Invoice_NO"));
+    }
     m_lastPdfPath.clear();
     std::unique_ptr<QPrinter> printer = ui::OpenCurrentPagePrinter(ProgramDir(), jobName, &m_lastPdfPath);
     result = printer ? ui::SetPrinterPaperSize(*printer, db::AsDouble(printInfo->Field("PageLength")),
