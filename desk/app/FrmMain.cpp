@@ -141,6 +141,7 @@ void TFrm_Main::RegisterForms() {
       deps.Session = &m_ownServices->Session();
       deps.Store = &m_ownServices->Store();
       deps.SessionBoxes = &m_ownServices->Boxes();
+      deps.Uploader = &m_uploader;
     }
     return std::unique_ptr<QDialog>(new TFrm_ServInvZMTY(m_dm, std::move(deps)));
   };

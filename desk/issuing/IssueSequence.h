@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "K7K8Link.h"
+#include "taxserver/InvoiceUploader.h"
 
 namespace desk {
 
@@ -45,22 +46,6 @@ struct IssueInput {
   std::string ReturnInvNo;      // red-letter: the original's code
   std::string DiscountText;     // discount on the first line in yuan, empty when none
   std::vector<IssueLineInput> Lines;
-};
-
-// Upload of pending invoice details to the tax server. The flows arrive
-// later; until then nothing is uploaded and the answer is "not succeeded".
-class InvoiceUploader {
- public:
-  virtual ~InvoiceUploader() = default;
-  // 0 when the pending details were uploaded.
-  virtual int UploadInvoices() { return 1; }
-  // The server's notice after an upload: 0 and its text on success.
-  virtual int NetGetNotice(std::string& text) {
-    text.clear();
-    return 1;
-  }
-  // True when the notice held a limit tag that was applied or in force.
-  virtual bool ApplyLimitTag(const std::string& /*text*/) { return false; }
 };
 
 // Where a refused press sends the operator.
