@@ -15,13 +15,6 @@
 #include "text/HexText.h"
 
 namespace desk {
-namespace {
-
-std::string PadLeft(const std::string& s, size_t n, char c) {
-  return s.size() >= n ? s : std::string(n - s.size(), c) + s;
-}
-
-}  // namespace
 
 int StagePrintColumns(TDm_Tax& dm, const TrecordIn& rec, const std::string& compNameGbk, bool isNumPriceSwapped) {
   db::Dataset* header = dm.Table("TempInvoice");
@@ -77,7 +70,7 @@ int DeskIssueEnv::RedRowsFor(const std::string& code, const std::string& number)
 
 bool DeskIssueEnv::OriginalFound(const std::string& code, const std::string& number) {
   const std::string action = k7text::Gbk("退票");
-  if (!m_session.CheckOrigInvoice(PadLeft(number, 8, '0'), code, action)) {
+  if (!m_session.CheckOrigInvoice(k7text::PadStr(number, "0", "L", 8), code, action)) {
     ShowMessage("未找到原票记录，不能作退票！");
     return false;
   }
@@ -123,7 +116,7 @@ int DeskIssueEnv::Stage(const TrecordIn& rec, const TrecordOut& out, const std::
   CurInvNo = invNo;
   if (!TestInvoiceMode) {
     IssueDateTime = out.InvDateTime;
-    TaxCtrlCode = PadLeft(out.CheckCode, 20, '0');
+    TaxCtrlCode = k7text::PadStr(out.CheckCode, "0", "L", 20);
     InvNoLoaded = false;
   }
   int rc = m_store.WriteTempInvoice();

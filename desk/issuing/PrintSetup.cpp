@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "core/PrinterKind.h"
+#include "core/SessionState.h"
 #include "core/Settings.h"
 #include "data/dmMain.h"
 #include "text/Gbk.h"
@@ -67,6 +68,17 @@ class FileSnapshot {
 constexpr const char* kForcedItems[] = {"Item_Price", "Item_Num", "Item_Money", "Item_Unit"};
 
 }  // namespace
+
+RollPrinterValues SessionRollValues() {
+  PrinterSessionValues session;
+  session.RollPaperKind = RollPaperKind;
+  session.PrintGMType = PrintGMType;
+  session.UsbPrinterName = UsbPrinterName;
+  session.PrintPortSetting = PrintPortSetting;
+  session.PrintPortConfig = PrintPortConfig;
+  session.SwapNumPrice = SwapNumPrice;
+  return RollValues(session);
+}
 
 PrinterSessionValues ReadPrinterSessionValues(const std::string& dataRoot) {
   Settings s(dataRoot);

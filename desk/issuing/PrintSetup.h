@@ -38,6 +38,9 @@ inline RollPrinterValues RollValues(const PrinterSessionValues& session) {
   return v;
 }
 
+// The roll output's values as the session holds them now.
+RollPrinterValues SessionRollValues();
+
 // The session values as the settings file holds them.
 PrinterSessionValues ReadPrinterSessionValues(const std::string& dataRoot);
 

@@ -381,7 +381,6 @@ int CollectorSession::RebuildRollTable(RollTable which) {
   if (status != 0) return status;
   const bool isMain = which == RollTable::Main;
   db::Database& conn = isMain ? m_dm.ADOConnect() : m_dm.BkConnection();
-  auto exec = [&](std::string_view sql, const db::Params& params = {}) { return conn.Exec(sql, params); };
   auto failed = [&] {
     WriteSendLog(Gbk("发票卷表更新失败: ") + conn.LastError().text);
     return status;
@@ -389,7 +388,7 @@ int CollectorSession::RebuildRollTable(RollTable which) {
   // The table is rebuilt whole or not at all: a failure midway leaves the
   // rolls the table had.
   db::Transaction tx(conn);
-  if (!tx.IsActive() || exec("Delete From Invoice_Area") < 0) return failed();
+  if (!tx.IsActive() || conn.Exec("Delete From Invoice_Area") < 0) return failed();
   for (const THandoutInvoice& roll : rolls.Items) {
     uint64_t first = 0;
     if (!ParseDigits(roll.BeginNo, first) || first == 0) continue;
@@ -400,18 +399,18 @@ int CollectorSession::RebuildRollTable(RollTable which) {
                    known) > 0) {
       continue;
     }
-    const int rc = exec(
+    const int rc = conn.Exec(
         "Insert Into Invoice_Area (Invoice_NO, Inv_Begin_NO, Inv_End_NO, Inv_MAC, Is_Over, Inv_Property, MacNO) "
         "Values (?, ?, ?, ?, 0, ?, ?)",
         {code, beginNo, k7text::PadStr(roll.EndNo, "0", "L", 8), k7text::PadStr(roll.InvMac, "0", "L", 8),
          k7text::PadStr(roll.InvProperty, "0", "L", 2), isMain ? std::string() : CurrUserMacTime.MacNo});
     if (rc < 0) return failed();
   }
-  if (exec("Update Invoice_Area Set Is_CurrUser = 0") < 0) return failed();
+  if (conn.Exec("Update Invoice_Area Set Is_CurrUser = 0") < 0) return failed();
   // The roll management marks the roll that holds the current number as the
   // one in use.
   if (isMain && !CurInvNo.empty() &&
-      exec("Update Invoice_Area Set Is_CurrUser = 1, Is_Over = 0 Where Invoice_NO = ? And Inv_Begin_NO <= ? And "
+      conn.Exec("Update Invoice_Area Set Is_CurrUser = 1, Is_Over = 0 Where Invoice_NO = ? And Inv_Begin_NO <= ? And "
            "Inv_End_NO >= ?",
            {LastChars(CurInvCode, 12), CurInvNo, CurInvNo}) < 0) {
     return failed();

@@ -15,6 +15,7 @@
 
 #include "CardSigner.h"
 #include "CollectorSim.h"
+#include "PdfText.h"
 #include "PtyCollector.h"
 #include "TaxServerSim.h"
 #include "TempDir.h"
@@ -46,12 +47,7 @@ W* Find(QWidget& form, const char* name) {
   return w;
 }
 
-std::string PdfText(const QString& path) {
-  QProcess p;
-  p.start(PDFTOTEXT_PATH, {path, "-"});
-  p.waitForFinished(20000);
-  return p.readAllStandardOutput().toStdString();
-}
+std::string PdfText(const QString& path) { return k7test::PdfText(PDFTOTEXT_PATH, path); }
 
 class IssueEndToEndTest : public ::testing::Test {
  protected:

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 
+#include "PdfText.h"
 #include "SimCollectorFixture.h"
 #include "StagedInvoice.h"
 #include "core/SessionState.h"
@@ -129,12 +130,7 @@ class IssueOnFormTest : public k7test::SimCollectorTest {
     EXPECT_EQ(m_issuer.CurrentNo(no, code), 0);
     return no;
   }
-  static std::string PdfText(const QString& path) {
-    QProcess p;
-    p.start(PDFTOTEXT_PATH, {path, "-"});
-    p.waitForFinished(20000);
-    return p.readAllStandardOutput().toStdString();
-  }
+  static std::string PdfText(const QString& path) { return k7test::PdfText(PDFTOTEXT_PATH, path); }
 
   int m_timeOutMs = 5000;
   int m_writeTimeOutMs = 0;

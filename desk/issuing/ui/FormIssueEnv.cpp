@@ -7,7 +7,7 @@
 #include "core/SessionState.h"
 #include "core/ui/UiSeam.h"
 #include "issuing/PrinterFunc.h"
-#include "issuing/RollPrinter.h"
+#include "issuing/PrintSetup.h"
 #include "issuing/ui/FrmServInvZMTY.h"
 #include "issuing/ui/FrmServPreviewZMTY.h"
 #include "issuing/ui/PagePrinter.h"
@@ -71,15 +71,8 @@ int FormIssueEnv::Print(bool roll) {
   PreviewPrintStage = true;
   m_lastPdfPath.clear();
   if (roll) {
-    RollPrinterValues values;
-    values.RollPaperKind = RollPaperKind;
-    values.PrintGMType = PrintGMType;
-    values.UsbPrinterName = UsbPrinterName;
-    values.PrintPortSetting = PrintPortSetting;
-    values.PrintPortConfig = PrintPortConfig;
-    values.NumPrice = SwapNumPrice ? 1 : 0;
     const bool isNarrow = CurTradeType == 11 || CurTradeType == 14;
-    return ui::PrintRollInvoiceShown(m_dm, values, isNarrow) == PrintResult::Ok ? 0 : 1;
+    return ui::PrintRollInvoiceShown(m_dm, SessionRollValues(), isNarrow) == PrintResult::Ok ? 0 : 1;
   }
   const QString jobName = QString::fromStdString(CurInvCode + "-" + CurInvNo);
   std::unique_ptr<QPrinter> printer = ui::OpenCurrentPagePrinter(m_dataRoot, jobName, &m_lastPdfPath);

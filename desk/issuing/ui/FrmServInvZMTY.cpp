@@ -689,8 +689,8 @@ void TFrm_ServInvZMTY::BtnClearClick() {
 void TFrm_ServInvZMTY::BtnPrtClick() { RunIssueSequence(); }
 
 void TFrm_ServInvZMTY::RunIssueSequence() {
-  for (size_t n = 1; n <= kMaxInvoiceLines; ++n) ReadLine(n);
   if (m_deps.IssueSequence) {
+    for (size_t n = 1; n <= kMaxInvoiceLines; ++n) ReadLine(n);
     m_deps.IssueSequence(*this);
     return;
   }

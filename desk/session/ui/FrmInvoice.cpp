@@ -10,6 +10,7 @@
 #include "core/ui/QtGbk.h"
 #include "data/dmMain.h"
 #include "session/CommonSession.h"
+#include "text/HexText.h"
 
 namespace desk {
 
@@ -44,7 +45,7 @@ void TFrm_Invoice::showEvent(QShowEvent* event) {
 
 void TFrm_Invoice::FormShow() {
   if (ReaderOpened && ReaderLinked) {
-    m_session.LoadCurInvNo();
+    if (m_session.GetCurInvNo12(CurInvNo, CurInvCode) == 0) CurInvNo = k7text::PadStr(CurInvNo, "0", "L", 8);
     m_session.RebuildMainInvoiceArea();
   }
   const int count = m_dm.OpenSQL(
