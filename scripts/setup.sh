@@ -15,5 +15,9 @@ if [ -n "$missing" ]; then
   $sudo_cmd apt-get update
   $sudo_cmd apt-get install -y --no-install-recommends $missing
 fi
-cmake -S . -B build -G Ninja
-cmake --build build
+# K7_BUILD_DIR and K7_CMAKE_ARGS pick another build directory and options
+# (the continuous-integration run builds a second tree under the sanitizers).
+build_dir="${K7_BUILD_DIR:-build}"
+# shellcheck disable=SC2086
+cmake -S . -B "$build_dir" -G Ninja ${K7_CMAKE_ARGS:-}
+cmake --build "$build_dir"

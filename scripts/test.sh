@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 300
+ctest --test-dir "${K7_BUILD_DIR:-build}" --output-on-failure -j "$(nproc)" --timeout 300

@@ -99,6 +99,9 @@ int main(int argc, char** argv) {
       return;
     }
     if (login) return;  // still connecting
+    // The main window opens the entry form a second after the login; the
+    // picture is of the main window alone, however slowly this poll runs.
+    frm.Timer2->stop();
     if (QApplication::activeModalWidget()) {
       std::fprintf(stderr, "a box is open after the login\n");
       Shoot(outDir + "/stuck.png");
