@@ -122,9 +122,10 @@ TEST_P(DeclarationExportsTest, DayRecordsEndWhereTheCollectorsDaysEnd) {
   EXPECT_EQ(days.Count, 77);
   // A range longer than any answer can carry is refused before a list is
   // sized from the caller's dates.
+  size_t itemsBefore = days.Items.size();
   EXPECT_EQ(GetDayRecord(ToDateTime(SimDate(1, 1, 1)), ToDateTime(SimDate(9999, 12, 31)), days), -13);
   EXPECT_EQ(days.Count, 77);
-  EXPECT_TRUE(days.Items.empty());
+  EXPECT_EQ(days.Items.size(), itemsBefore);
   EXPECT_EQ(m_sim->Received().size(), sent);
 }
 
