@@ -130,6 +130,37 @@ TEST(DeclarationRequests, ArgumentsThatFormNoRequest) {
   }
 }
 
+// A clock reading between two seconds is the second it is in: every date
+// and time the library writes rounds down by one rule, so a time taken now
+// is never sent as the next second, nor the day's last second as the next day.
+TEST(DeclarationRequests, TimesBetweenSecondsAreSentAsTheSecondTheyAreIn) {
+  struct Case {
+    const char* name;
+    int hour, minute, second;
+    double fraction;  // of a second
+    const char* expected;
+  } cases[] = {
+      {"a whole second", 13, 45, 7, 0.0, "20080430134507"},
+      {"six tenths past", 13, 45, 7, 0.6, "20080430134507"},
+      {"a hair before the next", 13, 45, 7, 0.9999, "20080430134507"},
+      {"the day's last second, late in it", 23, 59, 59, 0.9, "20080430235959"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDateTime at = 0;
+    ASSERT_TRUE(k7cmd::EncodeDateTime(2008, 4, 30, c.hour, c.minute, c.second, at));
+    at += c.fraction / 86400.0;
+    CmdRequest r;
+    ASSERT_TRUE(k7cmd::BuildDateTimeRequest(0xBC, at, r));
+    EXPECT_EQ(r.payloadHex, c.expected);
+    ASSERT_TRUE(k7cmd::BuildDateRequest(0x6A, at, r));
+    EXPECT_EQ(r.payloadHex, "20080430");
+    int h = 0, mi = 0, sec = 0;
+    k7cmd::DecodeTime(at, h, mi, sec);
+    EXPECT_EQ(h * 10000 + mi * 100 + sec, c.hour * 10000 + c.minute * 100 + c.second);
+  }
+}
+
 TEST(DeclarationRequests, PayloadEncodings) {
   CmdRequest r;
   TDateTime at = 0;
