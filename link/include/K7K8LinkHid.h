@@ -35,6 +35,8 @@ class K7LINK_API HidDevice {
 class K7LINK_API HidBackend {
  public:
   virtual ~HidBackend() = default;
+  // The devices present (none is no failure). Throws a std::exception when
+  // the enumeration itself cannot run; SetCommType then answers -1.
   virtual std::vector<HidDeviceInfo> Enumerate() = 0;
   // nullptr when the device cannot be opened.
   virtual std::unique_ptr<HidDevice> Open(const HidDeviceInfo& info) = 0;

@@ -52,13 +52,20 @@ TEST(DeclarationRequests, DayRangeCountsWholeDays) {
       {"times of day do not count", Day(2008, 1, 1) + 0.9, Day(2008, 1, 2) + 0.1, 2},
       {"over a leap day", Day(2008, 2, 28), Day(2008, 3, 1), 3},
       {"end before begin", Day(2008, 1, 2), Day(2008, 1, 1), 0},
+      {"the last second of a day is that day", Day(2008, 1, 1), Day(2008, 1, 1) + 86399.0 / 86400, 1},
+      {"as many days as one answer can carry", Day(2000, 1, 1),
+       Day(2000, 1, 1) + static_cast<double>(k7cmd::kMaxDayRecordDays) - 1, static_cast<long>(k7cmd::kMaxDayRecordDays)},
+      {"one day more than an answer can carry", Day(2000, 1, 1),
+       Day(2000, 1, 1) + static_cast<double>(k7cmd::kMaxDayRecordDays), static_cast<long>(k7cmd::kMaxDayRecordDays) + 1},
+      {"the whole calendar", Day(1, 1, 1), Day(9999, 12, 31), 3652059},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(k7cmd::DayCountOf(c.begin, c.end), c.days);
     CmdRequest r;
-    ASSERT_EQ(k7cmd::BuildGetDayRecord(c.begin, c.end, r), c.days > 0);
-    if (c.days > 0) {
+    bool fits = c.days > 0 && c.days <= static_cast<long>(k7cmd::kMaxDayRecordDays);
+    ASSERT_EQ(k7cmd::BuildGetDayRecord(c.begin, c.end, r), fits);
+    if (fits) {
       EXPECT_EQ(r.cmd, 0x44);
       EXPECT_EQ(r.payloadHex.size(), 16u);
     }
@@ -123,6 +130,37 @@ TEST(DeclarationRequests, ArgumentsThatFormNoRequest) {
   }
 }
 
+// A clock reading between two seconds is the second it is in: every date
+// and time the library writes rounds down by one rule, so a time taken now
+// is never sent as the next second, nor the day's last second as the next day.
+TEST(DeclarationRequests, TimesBetweenSecondsAreSentAsTheSecondTheyAreIn) {
+  struct Case {
+    const char* name;
+    int hour, minute, second;
+    double fraction;  // of a second
+    const char* expected;
+  } cases[] = {
+      {"a whole second", 13, 45, 7, 0.0, "20080430134507"},
+      {"six tenths past", 13, 45, 7, 0.6, "20080430134507"},
+      {"a hair before the next", 13, 45, 7, 0.9999, "20080430134507"},
+      {"the day's last second, late in it", 23, 59, 59, 0.9, "20080430235959"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDateTime at = 0;
+    ASSERT_TRUE(k7cmd::EncodeDateTime(2008, 4, 30, c.hour, c.minute, c.second, at));
+    at += c.fraction / 86400.0;
+    CmdRequest r;
+    ASSERT_TRUE(k7cmd::BuildDateTimeRequest(0xBC, at, r));
+    EXPECT_EQ(r.payloadHex, c.expected);
+    ASSERT_TRUE(k7cmd::BuildDateRequest(0x6A, at, r));
+    EXPECT_EQ(r.payloadHex, "20080430");
+    int h = 0, mi = 0, sec = 0;
+    k7cmd::DecodeTime(at, h, mi, sec);
+    EXPECT_EQ(h * 10000 + mi * 100 + sec, c.hour * 10000 + c.minute * 100 + c.second);
+  }
+}
+
 TEST(DeclarationRequests, PayloadEncodings) {
   CmdRequest r;
   TDateTime at = 0;
@@ -175,8 +213,12 @@ TEST(DayRecordDecoding, BlocksAndTheirEnd) {
       {"no day at all", "", 3, 0, 0},
       {"a last block short of a day's head", Block(DayHex("20080101")) + Block(DayHex("20080102")).substr(0, 100),
        2, 0, 1},
-      {"a last block cut inside the day", Block(DayHex("20080101")) + Block(DayHex("20080102")).substr(0, 300), 2,
-       -3, 2},
+      {"a last block cut inside its signature is decoded as far as it goes",
+       Block(DayHex("20080101")) + Block(DayHex("20080102")).substr(0, 300), 2, 0, 2},
+      {"a last block of exactly a day's head", Block(DayHex("20080101")) + Block(DayHex("20080102")).substr(0, 130),
+       2, 0, 2},
+      {"a block cut inside the day's head", Block(DayHex("20080101")) + Block(DayHex("20080102")).substr(0, 129),
+       2, 0, 1},
       {"a date that is no date", Block(DayHex("20081301")), 1, -3, 1},
       {"more blocks than days", Repeat(Block(DayHex("20080101")), 3), 2, 0, 2},
   };
@@ -234,13 +276,36 @@ TEST(PeriodReportDecoding, FieldsAndItemCount) {
   }
 }
 
+TEST(DayRecordDecoding, AShortLastDayKeepsItsFiguresAndWhatCameOfItsSignature) {
+  std::string day = DayHex("20080102", "010500000000", 'B');
+  std::string cut = day.substr(0, 200);
+  TDayDatas days;
+  ASSERT_EQ(k7cmd::DecodeDayRecords("00" + cut, 1, days), 0);
+  EXPECT_EQ(days.Count, 1);
+  EXPECT_EQ(days.Items[0].DayData, cut);
+  EXPECT_DOUBLE_EQ(days.Items[0].DayDate, Day(2008, 1, 2));
+  EXPECT_EQ(days.Items[0].InvoiceNum, "3");
+  EXPECT_EQ(days.Items[0].RetreatMoney[0], "10");
+  EXPECT_EQ(days.Items[0].EleWrite, std::string(72, 'B'));
+}
+
+TEST(PeriodReportDecoding, TheUndecodedTailIsNotDemanded) {
+  std::string whole = ReportHex("010203000000");
+  for (size_t digits : {size_t{400}, size_t{174}}) {
+    SCOPED_TRACE(digits);
+    TPeriodReport report;
+    ASSERT_EQ(k7cmd::DecodePeriodReport(whole.substr(0, digits), report), 0);
+    EXPECT_EQ(report.Status, 5);
+    EXPECT_EQ(report.RawData, whole.substr(0, digits));
+  }
+}
+
 TEST(PeriodReportDecoding, ShortOrDamagedReportsFail) {
   std::string whole = ReportHex("010203000000");
   struct Case {
     const char* name;
     std::string data;
   } cases[] = {
-      {"cut in the tail", whole.substr(0, 400)},
       {"cut before the status", whole.substr(0, 172)},
       {"begin date no date", whole.substr(0, 16) + "20080230" + whole.substr(24)},
   };

@@ -120,10 +120,16 @@ TEST_P(DeclarationExportsTest, DayRecordsEndWhereTheCollectorsDaysEnd) {
   days.Count = 77;
   EXPECT_EQ(GetDayRecord(Jan(2), Jan(1), days), -13);
   EXPECT_EQ(days.Count, 77);
+  // A range longer than any answer can carry is refused before a list is
+  // sized from the caller's dates.
+  size_t itemsBefore = days.Items.size();
+  EXPECT_EQ(GetDayRecord(ToDateTime(SimDate(1, 1, 1)), ToDateTime(SimDate(9999, 12, 31)), days), -13);
+  EXPECT_EQ(days.Count, 77);
+  EXPECT_EQ(days.Items.size(), itemsBefore);
   EXPECT_EQ(m_sim->Received().size(), sent);
 }
 
-TEST_P(DeclarationExportsTest, DayRecordCutInsideADayFails) {
+TEST_P(DeclarationExportsTest, DayRecordWithALastDayCutInsideItsSignatureIsDecodedAsFarAsItGoes) {
   Connect();
   IssueJanuary();
   TDayDatas whole;
@@ -134,7 +140,10 @@ TEST_P(DeclarationExportsTest, DayRecordCutInsideADayFails) {
   ASSERT_TRUE(k7text::HexToBytes(data.substr(0, data.size() - 20), bytes));
   m_sim->Push(Script{.cmd = 0x44, .reply = Reply::Ok(bytes)});
   TDayDatas days;
-  EXPECT_EQ(GetDayRecord(Jan(1), Jan(2), days), -3);
+  ASSERT_EQ(GetDayRecord(Jan(1), Jan(2), days), 0);
+  EXPECT_EQ(days.Count, 2);
+  EXPECT_EQ(days.Items[1].DayData, whole.Items[1].DayData.substr(0, 384 - 20));
+  EXPECT_EQ(days.Items[1].InvoiceNum, whole.Items[1].InvoiceNum);
 }
 
 TEST_P(DeclarationExportsTest, ControlInfoLengthBoundaries) {

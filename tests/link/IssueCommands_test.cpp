@@ -115,6 +115,39 @@ TEST(IssuePayload, HeadExtendedPartAndLinesFollowTheirLayout) {
   EXPECT_EQ(b.hex.size(), (line + kLineBytes) * 2);
 }
 
+// The whole request of a one-line invoice, written out byte for byte: the
+// line's product number at offset 97, its further text at 117 and its unit
+// at 147, whatever the layout tables say.
+TEST(IssuePayload, ALiteralRequestPinsTheLineOffsets) {
+  TrecordIn in = Invoice({Line("100")});
+  in.Customer = "AB";
+  in.UserName = "U";
+  in.Lines[0].ItemName = "N";
+  in.Lines[0].ProductNo = "PRODUCT";
+  in.Lines[0].DtlString2 = "SECOND";
+  in.Lines[0].ItemUnit = "UNIT";
+  Built b = Build(in);
+  ASSERT_EQ(b.rc, 0);
+  const std::string blanks10 = "20202020202020202020";
+  const std::string head = "0000" "02" "4142" "0000" "55" "202020202020202020" + blanks10 + blanks10 + blanks10 +
+                           blanks10 + blanks10 + blanks10 + "01";
+  std::string line = "4E" + std::string(79 * 2, '0');
+  for (size_t i = 2; i < line.size(); i += 2) line.replace(i, 2, "20");
+  line += "00" "000001" "01" "00000064" "00000064" "00000000";
+  line += "50524F44554354" "20202020202020202020202020";          // 97: PRODUCT
+  line += "5345434F4E44" + std::string(24 * 2, '0');               // 117: SECOND
+  for (size_t i = line.size() - 48; i < line.size(); i += 2) line.replace(i, 2, "20");
+  line += "554E4954" + std::string(16 * 2, '0');                   // 147: UNIT
+  for (size_t i = line.size() - 32; i < line.size(); i += 2) line.replace(i, 2, "20");
+  line += "00000000";                                               // 167: discount
+  ASSERT_EQ(head.size(), 78u * 2);
+  ASSERT_EQ(line.size(), kLineBytes * 2);
+  EXPECT_EQ(b.hex, head + line);
+  EXPECT_EQ(At(line, 97, 7), k7text::BytesToHex("PRODUCT"));
+  EXPECT_EQ(At(line, 117, 6), k7text::BytesToHex("SECOND"));
+  EXPECT_EQ(At(line, 147, 4), k7text::BytesToHex("UNIT"));
+}
+
 TEST(IssuePayload, RedLetterCarriesTheOriginalAndItsOwnCrc) {
   TrecordIn in = Invoice({Line("100", "   ")});
   in.OldInvNo = "501";

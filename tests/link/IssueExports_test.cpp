@@ -333,7 +333,10 @@ TEST_P(IssueTest, AnalyseDataFHXDecodesARawAnswerAsTheReadBackDoes) {
   ASSERT_EQ(data.Count, 1);
   ExpectReadsBack(VehicleInvoice(), data.Items[0], true);
   EXPECT_EQ(AnalyseDataFHX(answer.substr(0, 9), data), -3);
-  EXPECT_EQ(AnalyseDataFHX(answer.substr(0, answer.size() - 2), data), -3);
+  // The byte that closes the last record is read by no field.
+  EXPECT_EQ(AnalyseDataFHX(answer.substr(0, answer.size() - 2), data), 0);
+  EXPECT_EQ(data.Count, 1);
+  EXPECT_EQ(AnalyseDataFHX(answer.substr(0, answer.size() - 4), data), -3);
 }
 
 TEST_P(IssueTest, RecordsSpreadOverSeveralAnswerPartsAreJoined) {
@@ -358,8 +361,8 @@ TEST_P(IssueTest, AnswersThatDoNotDecodeAreRefused) {
       {"issue answer one byte short", 0x80, Reply::Ok(std::string(256, '\0')), -3},
       {"void answer with a day that does not exist", 0x82,
        Reply::Ok(std::string(8, '\0') + std::string("\x20\x24\x02\x30\x12\x00\x00", 7)), -3},
-      {"void list longer than its count", 0xBF, Reply::Ok(std::string("\x00\x00\x01", 3)), -3},
-      {"records whose count byte lies", 0xAC, Reply::Ok(std::string("\x02", 1)), -3},
+      {"void list shorter than its count", 0xBF, Reply::Ok(std::string("\x00\x02", 2) + std::string(21, '\x11')), -3},
+      {"a record cut inside its head", 0xAC, Reply::Ok(std::string("\x01", 1) + std::string(10, '\0')), -3},
       {"ER answer", 0x43, Reply::Er(0x00340000), 0x00340000},
   };
   for (const Case& c : cases) {

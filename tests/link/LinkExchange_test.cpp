@@ -86,10 +86,41 @@ TEST_P(LinkTest, SilenceEndsAfterTheTimeOut) {
   EXPECT_EQ(Handshake(), -1);
 }
 
-TEST_P(LinkTest, EndlessWaitingIsBoundedByTheTimeOut) {
+// Every WT is a sign of life: the time-out bounds each read, not the wait.
+TEST_P(LinkTest, WaitStormLongerThanTheTimeOutSucceeds) {
+  ASSERT_EQ(SetTimeOut(5000), 0);
+  m_sim->Push(Script{.waits = 20, .waitGapMs = 1000, .delayMs = 1000});
+  EXPECT_EQ(Handshake(), 0);
+}
+
+TEST_P(LinkTest, SilenceInsideAWaitStormEndsAfterOneTimeOut) {
   ASSERT_EQ(SetTimeOut(300), 0);
-  m_sim->Push(Script{.waits = 100000, .waitGapMs = 5});
+  m_sim->Push(Script{.waits = 3, .waitGapMs = 50, .raw = std::string()});
   EXPECT_EQ(Handshake(), -1);
+}
+
+// A multi-part answer that never ends is cut off at the largest answer any
+// command decodes, long before the exchange's cap.
+TEST_P(LinkTest, NeverEndingMultiPartAnswerEndsAsADamagedAnswer) {
+  m_sim->Push(Script{.cmd = 0x00, .partBytes = 60000, .endlessParts = true});
+  EXPECT_EQ(Handshake(), -11);
+  EXPECT_GT(m_sim->NextPacketRequests(), 100u);
+  // The link is fit for the next request.
+  EXPECT_EQ(Handshake(), 0);
+}
+
+// Every packet the collector asks for restarts the read time-out: a request
+// that takes several time-outs to cross the link still arrives whole.
+TEST_P(LinkTest, RequestTakingSeveralTimeOutsToCrossArrivesWhole) {
+  size_t bytes = IsSerial() ? 130000 : 20000;
+  std::string payload;
+  for (size_t i = 0; i < bytes; ++i) payload += static_cast<char>(i * 5 + 1);
+  // The HID link paces 10 ms after every full report: about 1.3 s a packet.
+  ASSERT_EQ(SetTimeOut(IsSerial() ? 2000 : 400), 0);
+  std::string frame = Hex(payload), answer;
+  ASSERT_EQ(PortCheck(kEchoCmd, frame, answer), 0);
+  ASSERT_FALSE(m_sim->Received().empty());
+  EXPECT_EQ(m_sim->Received().back().payload, payload);
 }
 
 TEST_P(LinkTest, TwoPartAnswerJoinsTheDataBehindOneHeader) {
@@ -290,6 +321,15 @@ TEST_F(HidLinkTest, NoCollectorPluggedAnswersMinusOne) {
   std::string answer = "unchanged";
   EXPECT_EQ(GetNextPack(answer), 65535);
   EXPECT_EQ(answer, "unchanged");
+}
+
+TEST_F(HidLinkTest, FailedEnumerationMakesSetCommTypeAnswerMinusOne) {
+  m_bus->FailEnumeration(true);
+  EXPECT_EQ(SetCommType(1), -1);
+  EXPECT_FALSE(InitReader(0));
+  m_bus->FailEnumeration(false);
+  EXPECT_EQ(SetCommType(1), 0);
+  EXPECT_TRUE(InitReader(0));
 }
 
 TEST_F(HidLinkTest, FailedReportWritesAndReadsAreLinkFailures) {

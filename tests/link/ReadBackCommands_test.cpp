@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -224,10 +225,13 @@ TEST(InvoiceRecordEdgeCases, EachBehavesAsLaidDown) {
          EXPECT_EQ(data.Count, 0);
          EXPECT_EQ(data.Items.size(), 3u);
        }},
-      {"a count byte that lies: three said, two there",
+      {"a count byte that lies: three said, two there, two decoded",
        [] {
          TInvDatas data;
-         EXPECT_EQ(Decode(Records({RecordBytes{}, RecordBytes{}}, 3), data), -3);
+         EXPECT_EQ(Decode(Records({RecordBytes{}, RecordBytes{}}, 3), data), 0);
+         EXPECT_EQ(data.Count, 2);
+         EXPECT_EQ(data.Items.size(), 2u);
+         EXPECT_EQ(Decode(Records({RecordBytes{}, RecordBytes{}}, 1), data), 0);
          EXPECT_EQ(data.Count, 2);
        }},
       {"payer and remarks empty: the drawer follows at offset 40",
@@ -407,8 +411,8 @@ TEST(InvoiceRecords, DamagedRecordsFailWithTheirCode) {
       {"second record's payer not hex", Records({RecordBytes{}}, 2) + [] { std::string h = RecordBytes{}.Hex(); h[80] = 'G'; return h; }(), -1, 1},
       {"payer length beyond the data", [] { std::string h = Records({RecordBytes{}}); h.replace(2 + 37 * 2, 2, "FF"); return h; }(), -3, 0},
       {"line count beyond the data", [] { std::string h = Records({RecordBytes{}}); h.replace(2 + (110 + 5 + 4) * 2, 2, "09"); return h; }(), -3, 0},
-      {"the closing byte missing", [] { std::string h = Records({RecordBytes{}}); return h.substr(0, h.size() - 2); }(), -3, 0},
-      {"an odd number of digits", Records({RecordBytes{}}) + "0", -3, 0},
+      {"the last closing byte missing is no field missing", [] { std::string h = Records({RecordBytes{}}); return h.substr(0, h.size() - 2); }(), 0, 1},
+      {"a stray byte behind the last record starts a record too short", Records({RecordBytes{}}) + "00", -3, 1},
       {"empty data", "", -3, 0},
   };
   for (const Case& c : cases) {
@@ -419,37 +423,52 @@ TEST(InvoiceRecords, DamagedRecordsFailWithTheirCode) {
   }
 }
 
-// Every answer cut short or carrying one byte too many is refused, never
-// read past its end.
-TEST(AnswerLengths, TruncatedAndOversizedAnswersGiveMinusThree) {
+// Every answer is read at its fields' offsets: one cut short of a field that
+// is read gives -3, never a read past its end; bytes behind the last field
+// are not read, since the collector has acted on the command already.
+TEST(AnswerLengths, TruncatedAnswersGiveMinusThreeAndTrailingBytesAreNotRead) {
   struct Case {
     const char* name;
     std::string valid;
     std::function<int(const std::string&)> decode;
+    std::vector<size_t> wholeCuts;  // lengths in digits that end on a whole answer
   } cases[] = {
       {"invoice records", [] { RecordBytes r; r.ext = ExtHex(); return Records({r, r}); }(),
-       [](const std::string& h) { TInvDatas d; return Decode(h, d, kPlainExtended); }},
+       [](const std::string& h) { TInvDatas d; return Decode(h, d, kPlainExtended); },
+       [] {
+         // The count byte alone, then the first record with or without its
+         // closing byte, then the second without its own.
+         RecordBytes r;
+         r.ext = ExtHex();
+         size_t record = r.Hex().size();
+         return std::vector<size_t>{2, 2 + record - 2, 2 + record, 2 + 2 * record - 2};
+       }()},
       {"issue answer",
        "123456789ABCDEF0" + std::string(440, '4') + "0000007B000011D7" "20240309121545" + std::string(20, '1') + "000001F5",
-       [](const std::string& h) { TrecordOut o; return k7cmd::DecodeRecordOut(h, o); }},
+       [](const std::string& h) { TrecordOut o; return k7cmd::DecodeRecordOut(h, o); }, {}},
       {"void answer", "0000007B000011D7" "20240309121545",
-       [](const std::string& h) { std::string c; TDateTime t; return k7cmd::DecodeVoidBlankAnswer(h, c, t); }},
+       [](const std::string& h) { std::string c; TDateTime t; return k7cmd::DecodeVoidBlankAnswer(h, c, t); },{}},
       {"void list", "0001" + std::string(20, '1') + "000001F5" "20240309121545",
-       [](const std::string& h) { TInvDatas d; return k7cmd::DecodeVoidList(h, d); }},
+       [](const std::string& h) { TInvDatas d; return k7cmd::DecodeVoidList(h, d); },{}},
       {"usage totals", "20240301" "20240331" "00000005" "0001" "0000" "00002710" "000003E8" "0001" + std::string(36 + 36, '1'),
-       [](const std::string& h) { TInvTotData i; return k7cmd::DecodeInvInfo(h, i); }},
-      {"invoices not reported", "0005", [](const std::string& h) { int32_t n; return k7cmd::DecodeNotRepNum(h, n); }},
+       [](const std::string& h) { TInvTotData i; return k7cmd::DecodeInvInfo(h, i); },{}},
+      {"invoices not reported", "0005", [](const std::string& h) { int32_t n; return k7cmd::DecodeNotRepNum(h, n); },{}},
       {"invoice dates", "2024030120240331",
-       [](const std::string& h) { TDateTime a, b; return k7cmd::DecodeInvoiceDates(h, a, b); }},
-      {"trade type", "45", [](const std::string& h) { uint8_t b; return k7cmd::DecodeTradeTypeByte(h, b); }},
+       [](const std::string& h) { TDateTime a, b; return k7cmd::DecodeInvoiceDates(h, a, b); },{}},
+      {"trade type", "45", [](const std::string& h) { uint8_t b; return k7cmd::DecodeTradeTypeByte(h, b); },{}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(c.decode(c.valid), 0);
     for (size_t digits = 0; digits < c.valid.size(); digits += 2) {
-      ASSERT_EQ(c.decode(c.valid.substr(0, digits)), -3) << digits << " digits";
+      bool whole = std::find(c.wholeCuts.begin(), c.wholeCuts.end(), digits) != c.wholeCuts.end();
+      ASSERT_EQ(c.decode(c.valid.substr(0, digits)), whole ? 0 : -3) << digits << " digits";
     }
-    EXPECT_EQ(c.decode(c.valid + "00"), -3);
+    // A stray byte behind invoice records is the start of one more record.
+    if (c.wholeCuts.empty()) {
+      EXPECT_EQ(c.decode(c.valid + "A5"), 0);
+      EXPECT_EQ(c.decode(c.valid + "A5A5A5A5"), 0);
+    }
   }
 }
 

@@ -159,7 +159,8 @@ TEST(RollListDecoding, CountAndEntries) {
       {"one entry more than the count is taken", "0002" + RollEntries(3), 0, 3},
       {"only one entry more is ever taken", "0002" + RollEntries(4), 0, 3},
       {"no rolls", "0000", 0, 0},
-      {"count beyond the entries", "0003" + RollEntries(2), -3, 3},
+      {"count beyond the entries: the missing ones stay empty", "0003" + RollEntries(2), 0, 3},
+      {"count far beyond the entries", "0005", 0, 5},
       {"entry cut short", "0001" + RollEntries(1).substr(0, 40), -3, 1},
       {"number that is no hex", "0001" + Entry(kCode, "0000000G", "000001F4"), -3, 1},
       {"no count", "00", -3, 0},
@@ -171,6 +172,20 @@ TEST(RollListDecoding, CountAndEntries) {
     EXPECT_EQ(rolls.Count, c.count);
     EXPECT_EQ(rolls.Items.size(), static_cast<size_t>(c.count));
   }
+}
+
+TEST(RollListDecoding, EntriesTheAnswerDoesNotHoldAreLeftAsTheyWere) {
+  TInvTotal rolls;
+  rolls.Items.resize(3);
+  rolls.Items[2].InvCode = "the caller's";
+  ASSERT_EQ(k7cmd::DecodeInvTotal("0003" + RollEntries(2), rolls), 0);
+  EXPECT_EQ(rolls.Items[1].BeginNo, "200");
+  EXPECT_EQ(rolls.Items[2].InvCode, "the caller's");
+  EXPECT_EQ(rolls.Items[2].BeginNo, "");
+  // Blanks where an entry should be count as no entry.
+  TInvTotal blank;
+  ASSERT_EQ(k7cmd::DecodeInvTotal("0002" + RollEntries(1) + std::string(46, ' '), blank), 0);
+  EXPECT_EQ(blank.Items[1].BeginNo, "");
 }
 
 TEST(RollListDecoding, EntryFieldsAndTheRollsBeforeAFailure) {

@@ -18,6 +18,17 @@ void DamageCrc(std::string& part) {
   if (!part.empty()) part.back() = static_cast<char>(part.back() ^ 0x5A);
 }
 
+void MangleData(const Script& script, std::string& data) {
+  if (script.countDelta != 0 && data.size() >= script.countBytes) {
+    uint64_t count = 0;
+    for (size_t i = 0; i < script.countBytes; ++i) count = count << 8 | Byte(data, i);
+    count += static_cast<uint64_t>(static_cast<int64_t>(script.countDelta));
+    for (size_t i = script.countBytes; i-- > 0; count >>= 8) data[i] = static_cast<char>(count & 0xFF);
+  }
+  data.resize(script.cutBytes < data.size() ? data.size() - script.cutBytes : 0);
+  data.append(script.trailingBytes, '\xA5');
+}
+
 }  // namespace
 
 CollectorSim::CollectorSim() { RegisterHandlers(*this); }
@@ -107,6 +118,8 @@ std::vector<Emission> CollectorSim::ParseLocked(bool dropPadding) {
       if (!m_parts.empty()) {
         out.push_back({m_parts.front(), 0});
         m_parts.pop_front();
+      } else if (!m_endlessPart.empty()) {
+        out.push_back({m_endlessPart, 0});
       } else {
         out.push_back({ErPart(kErrBadRequest), 0});
       }
@@ -167,6 +180,7 @@ std::optional<Script> CollectorSim::TakeScriptLocked(uint8_t cmd) {
 std::vector<Emission> CollectorSim::DispatchLocked(const Request& request) {
   m_received.push_back(request);
   m_parts.clear();
+  m_endlessPart.clear();
   Script script = TakeScriptLocked(request.cmd).value_or(Script{});
   std::vector<Emission> out;
   if (script.silent) return out;
@@ -192,9 +206,16 @@ std::vector<Emission> CollectorSim::DispatchLocked(const Request& request) {
   // The device has acted on the command; only its answer is lost.
   if (script.silentAfterHandling) return out;
 
+  if (reply.ok) MangleData(script, reply.data);
+
   std::vector<std::string> parts;
   if (!reply.ok) {
     parts.push_back(ErPart(reply.errorCode));
+  } else if (script.endlessParts && script.partBytes > 0) {
+    std::string data = reply.data.substr(0, script.partBytes);
+    data.resize(script.partBytes, '\x5A');
+    parts.push_back(AnswerPart("OK", 1, data));
+    m_endlessPart = parts.back();
   } else if (script.partBytes == 0 || reply.data.size() <= script.partBytes) {
     parts.push_back(AnswerPart("OK", 0, reply.data));
   } else {

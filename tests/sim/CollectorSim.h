@@ -54,6 +54,15 @@ struct Script {
   int delayMs = 0;              // pause before the answer
   std::optional<std::string> raw;  // bytes sent instead of any built answer
   bool silentAfterHandling = false;  // carry the command out, then never answer
+  // Faults in an OK answer's data, applied in this order to what the
+  // handler answered:
+  int countDelta = 0;           // added to the count field at the data's start
+  size_t countBytes = 1;        // that field's width (big-endian)
+  size_t cutBytes = 0;          // bytes taken off the end
+  size_t trailingBytes = 0;     // bytes of 0xA5 added behind the last field
+  // With `partBytes`: every part says more parts follow, and every
+  // next-packet request gets one more, without end.
+  bool endlessParts = false;
 };
 
 // A block of bytes to send, after waiting `delayMs`.
@@ -105,6 +114,7 @@ class CollectorSim {
   Request m_pending;
   bool m_havePending = false;
   std::deque<std::string> m_parts;  // further parts, fetched by next-packet requests
+  std::string m_endlessPart;        // answered to every next-packet request once m_parts ran out
   std::deque<Script> m_scripts;
   std::map<uint8_t, Handler> m_handlers;
   std::function<void(const SimDevice&)> m_afterRequest;

@@ -1,5 +1,7 @@
 #include "FakeHid.h"
 
+#include <stdexcept>
+
 namespace k7sim {
 namespace {
 
@@ -27,6 +29,7 @@ void FakeHidBus::AddOtherDevice(uint16_t vendorId, uint16_t productId) {
 }
 
 std::vector<k7link::HidDeviceInfo> FakeHidBus::Enumerate() {
+  if (m_failEnumeration) throw std::runtime_error("HID enumeration failed");
   std::vector<k7link::HidDeviceInfo> list = m_others;
   if (m_present) list.push_back({0x0483, 0x5750, kCollectorPath});
   return list;

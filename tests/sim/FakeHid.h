@@ -27,6 +27,8 @@ class FakeHidBus : public k7link::HidBackend, public std::enable_shared_from_thi
   void AddOtherDevice(uint16_t vendorId, uint16_t productId);
   void FailWrites(bool fail) { m_failWrites = fail; }
   void FailReads(bool fail) { m_failReads = fail; }
+  // The enumeration itself fails, as when the HID subsystem cannot start.
+  void FailEnumeration(bool fail) { m_failEnumeration = fail; }
 
   size_t ReportsWritten() const { return m_reportsWritten; }
   size_t ReportsRead() const { return m_reportsRead; }
@@ -47,6 +49,7 @@ class FakeHidBus : public k7link::HidBackend, public std::enable_shared_from_thi
   std::atomic<bool> m_present{true};
   std::atomic<bool> m_failWrites{false};
   std::atomic<bool> m_failReads{false};
+  std::atomic<bool> m_failEnumeration{false};
   std::atomic<size_t> m_reportsWritten{0};
   std::atomic<size_t> m_reportsRead{0};
   std::mutex m_mutex;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CardSigner.h"
+#include "SimInvoiceRecord.h"
 #include "text/Gbk.h"
 
 namespace k7sim {
@@ -54,9 +55,12 @@ struct SimInvoice {
   uint32_t amountFen = 0;
   uint32_t oldNumber = 0;  // red-letter: the original's number
   uint8_t tradeType = 0;   // the trade type (low six bits) it was issued under
-  // The invoice as requested, from the payer's length byte on, in the order
-  // the read-back returns it. Empty for an invoice no request carried.
+  // The invoice as requested, from the sub-account number to the end of its
+  // lines, in request order: what the state file keeps. Empty for an
+  // invoice no request carried.
   std::string body;
+  // The same, decoded field by field: the read-back is built from these.
+  SimInvoiceFields fields;
   bool declared = false;
   bool verified = false;
 

@@ -325,6 +325,10 @@ void AppendTaxControlStateFields(std::vector<StateField>& fields) {
                   ParseInto(p[7], i.tradeType) && k7text::HexToBytes(p[8], i.body) && ParseFlag(p[9], i.declared) &&
                   ParseFlag(p[10], i.verified);
         i.kind = static_cast<SimInvoiceKind>(kind);
+        // The kept request is decoded again; a body that is no request
+        // reads back with empty fields.
+        i.fields = SimInvoiceFields{};
+        if (ok) DecodeIssueBody(i.body, i.fields);
         return ok;
       }));
 }

@@ -60,7 +60,11 @@ TEST(SimState, RollsInvoicesAndTradeTypeAreTheSameAfterSaveAndLoad) {
   k7sim::SimInvoice* issued = k7sim::IssueOnCurrentRoll(changed, k7sim::SimInvoiceKind::RedLetter, 5, 4294967295u);
   ASSERT_NE(issued, nullptr);
   issued->oldNumber = 77;
-  issued->body = std::string("\x00;,=\n\xFF", 6);
+  // A request whose texts hold the state file's own separators.
+  k7sim::SimInvoiceFields fields;
+  fields.head["Customer"] = std::string("\x00;,=\n\xFF", 6);
+  fields.lines.push_back({{"ItemName", std::string(80, ',')}, {"ProductNo", std::string(20, '\n')}});
+  issued->body = k7sim::EncodeIssueBody(fields);
   issued->verified = true;
   ASSERT_NE(k7sim::IssueOnCurrentRoll(changed, k7sim::SimInvoiceKind::Void, 1, 0), nullptr);
   changed.voidList.push_back({"00000144001000000123", 2, k7sim::CollectorNow(changed)});
@@ -90,7 +94,11 @@ TEST(SimState, RollsInvoicesAndTradeTypeAreTheSameAfterSaveAndLoad) {
   EXPECT_EQ(red.amountFen, 4294967295u);
   EXPECT_EQ(red.oldNumber, 77u);
   EXPECT_EQ(red.tradeType, 6);
-  EXPECT_EQ(red.body, issued->body);
+  EXPECT_EQ(red.body, changed.taxControl.invoices[0].body);
+  // The fields the read-back is built from come back with it.
+  EXPECT_EQ(red.fields.head.at("Customer"), std::string("\x00;,=\n\xFF", 6));
+  ASSERT_EQ(red.fields.lines.size(), 1u);
+  EXPECT_EQ(red.fields.lines[0].at("ProductNo"), std::string(20, '\n'));
   EXPECT_TRUE(red.verified);
   EXPECT_FALSE(red.declared);
   EXPECT_EQ(loaded.taxControl.invoices[1].kind, k7sim::SimInvoiceKind::Void);

@@ -56,16 +56,23 @@ bool EncodeDateTime(int year, int month, int day, int hour, int minute, int seco
   return true;
 }
 
+int64_t WholeSeconds(TDateTime value) {
+  // A value built from whole seconds may fall a hair short of them in
+  // floating point; the slack is far below a millisecond, so a clock
+  // reading is never moved into its next second.
+  constexpr double kSlackSeconds = 1e-5;
+  return static_cast<int64_t>(std::floor(value * 86400.0 + kSlackSeconds));
+}
+
 void DecodeDate(TDateTime value, int& year, int& month, int& day) {
-  long days = static_cast<long>(std::floor(value + 1e-9));
-  CivilFromDays(days + kEpochOffset, year, month, day);
+  int64_t secs = WholeSeconds(value);
+  int64_t days = secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);
+  CivilFromDays(static_cast<long>(days) + kEpochOffset, year, month, day);
 }
 
 void DecodeTime(TDateTime value, int& hour, int& minute, int& second) {
-  double frac = value - std::floor(value + 1e-9);
-  long secs = std::lround(frac * 86400.0);
-  if (secs >= 86400) secs = 86399;
-  if (secs < 0) secs = 0;
+  int64_t secs = WholeSeconds(value) % 86400;
+  if (secs < 0) secs += 86400;
   hour = static_cast<int>(secs / 3600);
   minute = static_cast<int>(secs / 60 % 60);
   second = static_cast<int>(secs % 60);

@@ -14,6 +14,10 @@ bool IsValidDate(int year, int month, int day);
 // false for an impossible date or time; `out` is then unchanged.
 bool EncodeDate(int year, int month, int day, TDateTime& out);
 bool EncodeDateTime(int year, int month, int day, int hour, int minute, int second, TDateTime& out);
+// The one rule by which a value becomes whole seconds, for every date and
+// time the library writes or reads: the seconds since 30 December 1899,
+// rounded down (a time is never sent as the next second).
+int64_t WholeSeconds(TDateTime value);
 void DecodeDate(TDateTime value, int& year, int& month, int& day);
 void DecodeTime(TDateTime value, int& hour, int& minute, int& second);
 

@@ -32,7 +32,9 @@ const std::array<Field<TPeriodReport>, 11> kPeriodReport = {{
     {FieldKind::Number, 4, &TPeriodReport::RetreatMoneyTotal},
 }};
 
-const std::array<Field<TDayRecord>, 8> kDayRecord = {{
+// The day's figures; its signature follows them.
+constexpr size_t kDayHeadBytes = 64;
+const std::array<Field<TDayRecord>, 7> kDayHead = {{
     {FieldKind::Date, 4, nullptr, &TDayRecord::DayDate},
     {FieldKind::Number, 2, &TDayRecord::InvoiceNum},
     {FieldKind::Number, 2, &TDayRecord::RetreatNum},
@@ -40,7 +42,6 @@ const std::array<Field<TDayRecord>, 8> kDayRecord = {{
     {FieldKind::ItemIndex, 1, nullptr, nullptr, &TDayRecord::TaxItemIndex},
     {FieldKind::Number, 4, nullptr, nullptr, &TDayRecord::InvoiceMoney},
     {FieldKind::Number, 4, nullptr, nullptr, &TDayRecord::RetreatMoney},
-    {FieldKind::Raw, 128, &TDayRecord::EleWrite},
 }};
 
 const std::array<Field<TContrlInfo>, 4> kControlInfo = {{
@@ -71,14 +72,19 @@ bool BuildGetPeriodReport(TDateTime date, int kind, CmdRequest& out) {
 }
 
 long DayCountOf(TDateTime begin, TDateTime end) {
-  // Whole days only: the times of day of the two values do not count.
-  double first = std::floor(begin + 1e-9);
-  double last = std::floor(end + 1e-9);
-  return std::lround(last - first) + 1;
+  // Whole days only, by the same rule that writes the dates: the times of
+  // day of the two values do not count.
+  auto dayOf = [](TDateTime value) {
+    int64_t secs = WholeSeconds(value);
+    return secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);
+  };
+  return static_cast<long>(dayOf(end) - dayOf(begin)) + 1;
 }
 
 bool BuildGetDayRecord(TDateTime begin, TDateTime end, CmdRequest& out) {
-  if (!RangeOk(begin, end) || DayCountOf(begin, end) < 1) return false;
+  if (!RangeOk(begin, end)) return false;
+  long days = DayCountOf(begin, end);
+  if (days < 1 || days > static_cast<long>(kMaxDayRecordDays)) return false;
   out = {kCmdGetDayRecord, RangeField(begin, end)};
   return true;
 }
@@ -163,8 +169,7 @@ int DecodePeriodReport(std::string_view dataHex, TPeriodReport& report) {
     if (std::stoull(index) != 0) ++report.ItemCount;
   }
   uint64_t status = reader.Number(1);
-  // The undecoded tail must be there too: a report is always whole.
-  reader.Skip(kPeriodReportBytes - 87);
+  // The bytes behind the status are passed on in RawData, never read.
   if (!reader.Ok()) return kBadAnswer;
   report.Status = static_cast<int32_t>(status);
   return 0;
@@ -176,7 +181,7 @@ int DecodeControlInfo(std::string_view dataHex, TContrlInfo& info) {
 }
 
 int DecodeDayRecords(std::string_view dataHex, long dayCount, TDayDatas& days) {
-  if (dayCount < 1) return kBadAnswer;
+  if (dayCount < 1 || static_cast<size_t>(dayCount) > kMaxDayRecordDays) return kBadAnswer;
   size_t n = static_cast<size_t>(dayCount);
   days.Count = static_cast<int32_t>(n);
   days.Items.resize(n);
@@ -189,12 +194,13 @@ int DecodeDayRecords(std::string_view dataHex, long dayCount, TDayDatas& days) {
       days.Count = static_cast<int32_t>(i);
       return 0;
     }
-    // A block cut inside the day would give a day without its signature.
-    if (day.size() < kDayDataBytes * 2) return kBadAnswer;
+    // A last block cut inside its signature still holds the whole day's
+    // figures: it is decoded as far as it goes, its signature as it came.
     TDayRecord& record = days.Items[i];
     record.DayData = std::string(day);
     AnswerReader reader(day);
-    if (!ReadFields(reader, kDayRecord, record)) return kBadAnswer;
+    if (!ReadFields(reader, kDayHead, record)) return kBadAnswer;
+    record.EleWrite = std::string(day.substr(kDayHeadBytes * 2));
   }
   return 0;
 }

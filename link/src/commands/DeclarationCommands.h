@@ -9,6 +9,7 @@
 
 #include "K7K8Link.h"
 #include "commands/CommandRun.h"
+#include "wire/LinkState.h"
 #include "commands/FieldCodec.h"
 
 namespace k7cmd {
@@ -45,6 +46,10 @@ constexpr size_t kPeriodReportBytes = 220;
 constexpr size_t kDayBlockBytes = 193;    // a lead byte, then the day
 constexpr size_t kDayDataBytes = 192;
 constexpr size_t kDayMinimumDigits = 128;  // less: the collector has no more days
+// The most days one answer can carry: their blocks must fit the largest
+// answer the link accepts. A longer range is refused before anything is
+// sized from it.
+constexpr size_t kMaxDayRecordDays = k7wire::kMaxAnswerBytes / kDayBlockBytes;
 constexpr size_t kControlInfoBytes = 16;
 constexpr size_t kCtlInfoDigits = 74;
 constexpr size_t kSignatureBytes = 128;

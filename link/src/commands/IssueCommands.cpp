@@ -11,8 +11,6 @@ namespace {
 constexpr int kRejected = -7;
 // One invoice may not exceed this many fen.
 constexpr uint64_t kInvoiceCeilingFen = 4294967295ull;
-constexpr size_t kRecordOutBytes = 257;
-constexpr size_t kVoidAnswerBytes = 15;
 constexpr size_t kVoidEntryBytes = 21;
 constexpr size_t kCodeDigits = 20;
 
@@ -183,8 +181,9 @@ int BuildIssuePayload(const TrecordIn& in, IssueKind kind, const LinkLayout& lay
   return 0;
 }
 
+// The answers below are read field by field at their offsets: bytes behind
+// the last field are no reason to doubt an invoice the collector has issued.
 int DecodeRecordOut(std::string_view dataHex, TrecordOut& out) {
-  if (dataHex.size() != kRecordOutBytes * 2) return -3;
   AnswerReader r(dataHex);
   out.CardNo = r.Hex(8);
   std::string text = r.Text(200);
@@ -215,7 +214,6 @@ bool BuildVoidBlankPayload(std::string_view invNo, std::string_view op, std::str
 }
 
 int DecodeVoidBlankAnswer(std::string_view dataHex, std::string& checkCode, TDateTime& voidTime) {
-  if (dataHex.size() != kVoidAnswerBytes * 2) return -3;
   AnswerReader r(dataHex);
   uint64_t first = r.Number(4);
   uint64_t second = r.Number(4);
@@ -236,8 +234,9 @@ bool BuildCodeNumberPayload(std::string_view invCode, std::string_view invNo, st
 int DecodeVoidList(std::string_view dataHex, TInvDatas& data) {
   AnswerReader r(dataHex);
   uint64_t count = r.Number(2);
-  // The count must describe exactly the entries that follow.
-  if (!r.Ok() || dataHex.size() % 2 != 0 || r.BytesLeft() != count * kVoidEntryBytes) return -3;
+  // Fewer entries than the count fail on the first one missing; bytes behind
+  // the last one are not read.
+  if (!r.Ok()) return -3;
   data.Count = static_cast<int32_t>(count);
   data.Items.assign(static_cast<size_t>(count), TInvPrtData{});
   for (TInvPrtData& item : data.Items) {

@@ -163,31 +163,26 @@ int DecodeRecord(AnswerReader& r, const LinkLayout& layout, TInvPrtData& inv) {
 }  // namespace
 
 int DecodeInvoiceRecords(std::string_view dataHex, const LinkLayout& layout, TInvDatas& data) {
-  if (dataHex.size() % 2 != 0) return -3;
   AnswerReader r(dataHex);
-  uint64_t countByte = r.Number(1);
+  // The count byte is not trusted: the records are counted from the data.
+  r.Skip(1);
   if (!r.Ok()) return -3;
   size_t decoded = 0;
   while (r.BytesLeft() > 0) {
     data.Items.resize(decoded + 1);
     data.Items[decoded] = TInvPrtData{};
     int rc = DecodeRecord(r, layout, data.Items[decoded]);
-    // Every record ends with a byte of its own that carries nothing we use.
-    if (rc == 0) {
-      r.Skip(1);
-      if (!r.Ok()) rc = -3;
-    }
     if (rc != 0) {
       data.Count = static_cast<int32_t>(decoded);
       return rc;
     }
     ++decoded;
+    // Every record ends with a byte of its own that carries nothing we use;
+    // the last one's may be missing.
+    if (r.BytesLeft() > 0) r.Skip(1);
   }
   data.Count = static_cast<int32_t>(decoded);
   if (decoded > 0) data.Items.resize(decoded);
-  // The count byte holds the number of records modulo 256; records that
-  // disagree with it mean the answer lost or gained some on the way.
-  if ((decoded & 0xFF) != countByte) return -3;
   return 0;
 }
 
@@ -237,36 +232,40 @@ int DecodeInvUseData(std::string_view dataHex, TInvUseData& data) {
   return 0;
 }
 
+// The fields are read at their offsets and set as they come; bytes behind
+// the lists are not read.
 int DecodeInvInfo(std::string_view dataHex, TInvTotData& info) {
   AnswerReader r(dataHex);
-  TDateTime beginDate = r.BcdDate();
-  TDateTime endDate = r.BcdDate();
+  TDateTime date = r.BcdDate();
+  if (!r.Ok()) return -3;
+  info.BeginDate = date;
+  date = r.BcdDate();
+  if (!r.Ok()) return -3;
+  info.EndDate = date;
   std::string invoiceNum = r.NumberText(4);
   uint64_t redLetters = r.Number(2);
   uint64_t voids = r.Number(2);
   std::string invoiceMoney = r.NumberText(4);
   std::string retreatMoney = r.NumberText(4);
   uint64_t rolls = r.Number(2);
-  if (!r.Ok() || dataHex.size() % 2 != 0) return -3;
-  // Each red-letter invoice is listed with its original, each void once.
-  size_t rollBytes = static_cast<size_t>(rolls) * kRollEntryBytes;
-  size_t kindBytes = static_cast<size_t>(2 * redLetters + voids) * kKindEntryBytes;
-  if (r.BytesLeft() != rollBytes + kindBytes) return -3;
-  info.BeginDate = beginDate;
-  info.EndDate = endDate;
+  if (!r.Ok()) return -3;
   info.InvoiceNum = invoiceNum;
   info.RetreatNum = std::to_string(redLetters);
   info.InvalidNum = std::to_string(voids);
   info.InvoiceMoney = invoiceMoney;
   info.RetreatMoney = retreatMoney;
   info.RollCount = std::to_string(rolls);
-  info.EndNo = r.Hex(rollBytes);
-  info.BeginNo = r.Hex(kindBytes);
+  // Each red-letter invoice is listed with its original, each void once.
+  std::string rollList = r.Hex(static_cast<size_t>(rolls) * kRollEntryBytes);
+  if (!r.Ok()) return -3;
+  info.EndNo = rollList;
+  std::string kindList = r.Hex(static_cast<size_t>(2 * redLetters + voids) * kKindEntryBytes);
+  if (!r.Ok()) return -3;
+  info.BeginNo = kindList;
   return 0;
 }
 
 int DecodeNotRepNum(std::string_view dataHex, int32_t& count) {
-  if (dataHex.size() != 4) return -3;
   AnswerReader r(dataHex);
   uint64_t n = r.Number(2);
   if (!r.Ok()) return -3;
@@ -275,7 +274,6 @@ int DecodeNotRepNum(std::string_view dataHex, int32_t& count) {
 }
 
 int DecodeInvoiceDates(std::string_view dataHex, TDateTime& firstDate, TDateTime& secondDate) {
-  if (dataHex.size() != 16) return -3;
   AnswerReader r(dataHex);
   TDateTime first = r.BcdDate();
   TDateTime second = r.BcdDate();

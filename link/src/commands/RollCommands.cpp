@@ -4,6 +4,7 @@
 
 #include "commands/RecordLayout.h"
 #include "text/HexText.h"
+#include "wire/LinkState.h"
 
 namespace k7cmd {
 namespace {
@@ -111,15 +112,18 @@ int DecodeInvTotal(std::string_view dataHex, TInvTotal& rolls) {
   // long enough for one more entry yields it, and only one.
   size_t answerDigits = dataHex.size() + kAnswerHeaderDigits;
   if (n < answerDigits / (kRollEntryBytes * 2)) ++n;
+  // A count beyond what any answer can carry is sized no list from.
+  if (n * kRollEntryBytes > k7wire::kMaxAnswerBytes) return kBadAnswer;
   rolls.Count = static_cast<int32_t>(n);
   rolls.Items.resize(n);
   std::string_view entries = dataHex.substr(4);
   for (size_t i = 0; i < n; ++i) {
-    // An entry the answer does not hold is no empty roll: the count and the
-    // data disagree, so the list cannot be trusted.
     size_t at = i * kRollEntryBytes * 2;
-    if (at + kRollEntryBytes * 2 > entries.size()) return kBadAnswer;
-    AnswerReader reader(entries.substr(at, kRollEntryBytes * 2));
+    std::string_view entry = at < entries.size() ? entries.substr(at, kRollEntryBytes * 2) : std::string_view();
+    // A count larger than the entries sent leaves the missing ones as they
+    // were; the caller sees them empty.
+    if (k7text::TrimBlanks(entry).empty()) continue;
+    AnswerReader reader(entry);
     THandoutInvoice& roll = rolls.Items[i];
     if (!ReadFields(reader, kRollEntry, roll)) return kBadAnswer;
     roll.Reserved.clear();

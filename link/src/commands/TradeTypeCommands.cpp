@@ -6,7 +6,7 @@
 namespace k7cmd {
 
 int DecodeTradeTypeByte(std::string_view dataHex, uint8_t& typeByte) {
-  if (dataHex.size() != 2) return -3;
+  // The first byte is the trade type; anything behind it is not read.
   AnswerReader r(dataHex);
   uint64_t b = r.Number(1);
   if (!r.Ok()) return -3;

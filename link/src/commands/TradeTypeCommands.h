@@ -11,7 +11,7 @@
 
 namespace k7cmd {
 
-// GetTradeType's answer: exactly one byte. 0 or -3.
+// GetTradeType's answer: its first byte. 0, or -3 when it has none.
 int DecodeTradeTypeByte(std::string_view dataHex, uint8_t& typeByte);
 LinkLayout LayoutOfTradeTypeByte(uint8_t typeByte);
 // SetTradeType's payload: the low byte of the value.

@@ -8,12 +8,13 @@
 
 int GetTradeType(uint8_t& TradeType) {
   try {
+    // Until the collector says otherwise, records carry the extended part:
+    // a failed read leaves the trade type as it was and the layout extended.
+    k7wire::State().extLayout = true;
     std::string data;
     if (int rc = k7wire::RunCommand(0x9B, "", data); rc != 0) return rc;
     uint8_t typeByte = 0;
     if (int rc = k7cmd::DecodeTradeTypeByte(data, typeByte); rc != 0) return rc;
-    // Only an answer the collector gave changes the layout the record coders
-    // use; a failed read keeps what the last good one said.
     k7cmd::LinkLayout layout = k7cmd::LayoutOfTradeTypeByte(typeByte);
     k7wire::State().tradeType = layout.tradeType;
     k7wire::State().extLayout = layout.extLayout;

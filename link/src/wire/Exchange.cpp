@@ -83,13 +83,26 @@ std::string LoggedHex(std::string_view bytes, bool secret, size_t headerBytes) {
   return k7text::BytesToHex(secret ? bytes.substr(0, headerBytes) : bytes);
 }
 
-// Reads until the collector stops answering WT, within one time-out.
-int WaitOutWt(LinkIo& io, std::string& answer, bool logOnce) {
+// The one bound on a whole exchange. Each read has the link time-out of its
+// own, and every WT or NP the collector sends shows it is still working, so a
+// slow collector may hold the caller for as long as it keeps answering; past
+// this cap a collector that never stops answering WT is given up on.
+class ExchangeClock {
+ public:
+  ExchangeClock() : m_end(Clock::now() + std::chrono::milliseconds(State().exchangeCapMs)) {}
+  bool Expired() const { return Clock::now() >= m_end; }
+
+ private:
+  Clock::time_point m_end;
+};
+
+// Reads until the collector stops answering WT. Every WT starts a new read
+// time-out; only the exchange's cap ends the wait (-1).
+int WaitOutWt(LinkIo& io, const ExchangeClock& clock, std::string& answer, bool logOnce) {
   if (StatusOf(answer) != AnswerStatus::Wait) return 0;
   if (logOnce) WriteLinkLogUtf8("收到一次WT");
-  auto deadline = Clock::now() + std::chrono::milliseconds(State().timeOutMs);
   while (StatusOf(answer) == AnswerStatus::Wait) {
-    if (Clock::now() >= deadline) return -1;
+    if (clock.Expired()) return -1;
     if (int rc = io.Read(false, answer); rc != 0) return rc;
   }
   return 0;
@@ -101,20 +114,22 @@ int RunExchange(LinkIo& io, std::string_view frame, std::string& answerHex) {
   bool secretAnswer = IsSecretAnswer(cmd);
   WriteLinkLogUtf8("发送数据：", LoggedHex(frame, secretRequest, kRequestHeaderBytes));
 
+  ExchangeClock clock;
   std::vector<std::string_view> packets = SplitPackets(frame);
   if (io.Write(packets.front()) != 0) return -5;
   std::string a;
   if (int rc = io.Read(IsSlowCommand(cmd) && !io.IsHid(), a); rc != 0) return rc;
 
-  if (int rc = WaitOutWt(io, a, true); rc != 0) return rc;
+  if (int rc = WaitOutWt(io, clock, a, true); rc != 0) return rc;
 
   if (StatusOf(a) == AnswerStatus::NextPacket) {
     WriteLinkLogUtf8("收到一次NP");
-    auto deadline = Clock::now() + std::chrono::milliseconds(State().timeOutMs);
     size_t k = 1;
     do {
-      // The collector asked for more packets than the request holds.
-      if (k >= packets.size() || Clock::now() >= deadline) return -1;
+      // The collector asked for more packets than the request holds. Each
+      // packet it asks for is a sign of life: a request that takes several
+      // read time-outs to cross the link is still sent whole.
+      if (k >= packets.size() || clock.Expired()) return -1;
       std::string_view packet = packets[k];
       if (!io.IsHid()) WriteLinkLogUtf8("NP发送数据：", LoggedHex(packet, secretRequest, kRequestHeaderBytes));
       if (io.Write(packet) != 0) return -5;
@@ -132,7 +147,7 @@ int RunExchange(LinkIo& io, std::string_view frame, std::string& answerHex) {
 
   AnswerStatus status = StatusOf(a);
   if (status == AnswerStatus::Wait) {
-    if (int rc = WaitOutWt(io, a, io.IsHid()); rc != 0) return rc;
+    if (int rc = WaitOutWt(io, clock, a, io.IsHid()); rc != 0) return rc;
   } else if (status != AnswerStatus::Ok && status != AnswerStatus::Er) {
     return -1;
   }
@@ -146,12 +161,18 @@ int RunExchange(LinkIo& io, std::string_view frame, std::string& answerHex) {
   std::string answer = k7text::BytesToHex(std::string_view(a).substr(0, len));
 
   uint8_t flag = static_cast<uint8_t>(a[2]);
+  size_t parts = 1;
+  size_t answerBytes = len;
   while (flag != 0) {
+    // A collector that keeps sending parts beyond the largest answer any
+    // command decodes has lost its way: judged like a damaged answer.
+    if (++parts > kMaxAnswerParts || answerBytes > kMaxAnswerBytes) return -11;
+    if (clock.Expired()) return -1;
     WriteLinkLogUtf8("发送一次NP");
     if (io.Write(kNextPacketRequest) != 0) return -5;
     std::string b;
     if (int rc = io.Read(false, b); rc != 0) return rc;
-    if (int rc = WaitOutWt(io, b, io.IsHid()); rc != 0) return rc;
+    if (int rc = WaitOutWt(io, clock, b, io.IsHid()); rc != 0) return rc;
     // The part that ends a wait is judged by its own status: an ER part is
     // never appended as data.
     AnswerStatus partStatus = StatusOf(b);
@@ -162,6 +183,7 @@ int RunExchange(LinkIo& io, std::string_view frame, std::string& answerHex) {
                        LoggedHex(std::string_view(b).substr(0, partLen + 2), secretAnswer, kAnswerHeaderBytes));
     }
     if (CheckAnswerPart(b) != 0) return -11;
+    answerBytes += partLen;
     if (partStatus == AnswerStatus::Ok) {
       answer += k7text::BytesToHex(std::string_view(b).substr(kAnswerHeaderBytes, partLen - kAnswerHeaderBytes));
     } else {

@@ -1,7 +1,9 @@
 #include "wire/HidLink.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <stdexcept>
 #include <thread>
 
 #include <hidapi/hidapi.h>
@@ -17,9 +19,26 @@ class HidrawDevice : public k7link::HidDevice {
  public:
   explicit HidrawDevice(hid_device* dev) : m_dev(dev) {}
   ~HidrawDevice() override { hid_close(m_dev); }
-  int WriteReport(const uint8_t* report, size_t lenBytes) override { return hid_write(m_dev, report, lenBytes); }
+  // A signal that arrives during the call interrupts it; that is no link
+  // failure, so the call is made again (a read with the time it had left).
+  int WriteReport(const uint8_t* report, size_t lenBytes) override {
+    for (;;) {
+      errno = 0;
+      int n = hid_write(m_dev, report, lenBytes);
+      if (n >= 0 || errno != EINTR) return n;
+    }
+  }
   int ReadReport(uint8_t* data, size_t lenBytes, int timeoutMs) override {
-    return hid_read_timeout(m_dev, data, lenBytes, timeoutMs);
+    using Clock = std::chrono::steady_clock;
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      errno = 0;
+      int n = hid_read_timeout(m_dev, data, lenBytes, timeoutMs);
+      if (n >= 0 || errno != EINTR) return n;
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return 0;
+      timeoutMs = static_cast<int>(left);
+    }
   }
 
  private:
@@ -30,7 +49,7 @@ class HidrawBackend : public k7link::HidBackend {
  public:
   std::vector<k7link::HidDeviceInfo> Enumerate() override {
     std::vector<k7link::HidDeviceInfo> found;
-    if (hid_init() != 0) return found;
+    if (hid_init() != 0) throw std::runtime_error("hid_init failed");
     hid_device_info* list = hid_enumerate(0, 0);
     for (hid_device_info* d = list; d; d = d->next) {
       found.push_back({d->vendor_id, d->product_id, d->path ? d->path : ""});
@@ -59,7 +78,12 @@ bool SelectHidCollector() {
   LinkState& s = State();
   s.hidCollector.reset();
   s.hidDeviceList.clear();
-  std::vector<k7link::HidDeviceInfo> devices = Backend().Enumerate();
+  std::vector<k7link::HidDeviceInfo> devices;
+  try {
+    devices = Backend().Enumerate();
+  } catch (const std::exception&) {
+    return false;
+  }
   const k7link::HidDeviceInfo* chosen = nullptr;
   for (const auto& d : devices) {
     char identity[32];

@@ -67,7 +67,20 @@ bool SerialPort::Write(const uint8_t* bytes, size_t count, int totalMs) {
     pollfd p{m_fd, POLLOUT, 0};
     if (::poll(&p, 1, left) < 0 && errno != EINTR) return false;
   }
-  return ::tcdrain(m_fd) == 0 || errno == EINTR;
+  // The bytes must leave the adapter before the answer is awaited, but a
+  // stalled adapter must not hold the caller beyond the write time-out, as
+  // a blocking drain would.
+  for (;;) {
+    int pending = 0;
+    if (::ioctl(m_fd, TIOCOUTQ, &pending) != 0) {
+      if (errno == EINTR) continue;
+      return true;  // a driver that cannot tell has taken the bytes
+    }
+    if (pending <= 0) return true;
+    int left = MsLeft(deadline);
+    if (left == 0) return false;
+    ::poll(nullptr, 0, left < 2 ? left : 2);
+  }
 }
 
 long SerialPort::Read(std::string& into, size_t maxBytes, int intervalMs, int totalMs,

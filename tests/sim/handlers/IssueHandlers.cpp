@@ -1,7 +1,7 @@
 // The collector's side of issuing, voiding, invoice read-back and the
 // trade-type byte. Invoices go onto the roll in use and into the one invoice
-// list the tax-control commands count from; each keeps its request body, so a
-// written invoice reads back field for field.
+// list the tax-control commands count from; each keeps the fields its request
+// carried, and the read-back is built from them at the record's own offsets.
 
 #include <cstdio>
 
@@ -137,9 +137,9 @@ const SimInvoice* FindInvoice(const SimDevice& d, std::string_view code, uint32_
   return nullptr;
 }
 
-// One invoice as the read-back returns it: its 37-byte head, the body as
-// requested, and a closing byte.
-std::string RecordOf(const SimInvoice& inv) {
+// One invoice as the read-back returns it: its 37-byte head, the rest built
+// from the fields the collector kept, and a closing byte.
+std::string RecordOf(const SimInvoice& inv, bool hasExt) {
   auto [first, second] = SimCheckCode(inv.number, KindByte(inv), inv.amountFen);
   std::string r = Be(PackedTime(inv.issuedAt), 4);
   r += Bcd(Digits(inv.number, 8));
@@ -150,7 +150,7 @@ std::string RecordOf(const SimInvoice& inv) {
   r += Bcd(Digits(CivilOf(inv.issuedAt).second, 2));
   r += static_cast<char>(inv.tradeType);
   r += Bcd(inv.code);
-  r += inv.body;
+  r += RecordBody(inv.fields, hasExt);
   r += '\0';
   return r;
 }
@@ -161,7 +161,7 @@ Reply Records(const SimDevice& d, Pick pick) {
   size_t count = 0;
   for (const SimInvoice& inv : d.taxControl.invoices) {
     if (!pick(inv)) continue;
-    records += RecordOf(inv);
+    records += RecordOf(inv, HasExtendedPart(d));
     ++count;
   }
   if (count == 0) return Reply::Er(kErrNoData);
@@ -182,15 +182,16 @@ Reply Issue(const Request& r, SimDevice& d, bool redLetter) {
     oldNumber = static_cast<uint32_t>(c.Num(4));
     c.Take(10);
   }
-  std::string userDtl = c.Take(2);
-  std::string customer = c.Take(c.Num(1));
-  uint64_t memoBytes = c.Num(2);
-  std::string memo = c.Take(memoBytes);
-  std::string texts = c.Take(10 + 20 + 20 + 20);
+  size_t bodyAt = c.Pos();
+  c.Take(2);  // UserDTLNO
+  c.Take(c.Num(1));
+  c.Take(c.Num(2));
+  c.Take(10 + 20 + 20 + 20);
   uint64_t lineCount = c.Num(1);
-  std::string ext = HasExtendedPart(d) ? c.Take(kExtBytes) : std::string();
-  std::string lines = c.Take(lineCount * kLineBytes);
+  if (HasExtendedPart(d)) c.Take(kExtBytes);
+  c.Take(lineCount * kLineBytes);
   if (!c.Ok() || lineCount == 0) return Reply::Er(kErrBadRequest);
+  std::string body = r.payload.substr(bodyAt, c.Pos() - bodyAt);
   if (redLetter) {
     // The red-letter request closes with a CRC over all before it.
     size_t crcAt = c.Pos();
@@ -202,20 +203,19 @@ Reply Issue(const Request& r, SimDevice& d, bool redLetter) {
   } else if (c.Left() > 1) {
     return Reply::Er(kErrBadRequest);
   }
+  SimInvoiceFields fields;
+  if (!DecodeIssueBody(body, fields)) return Reply::Er(kErrBadRequest);
   if (!CanIssue(d)) return Reply::Er(kErrRollUsedUp);
 
   uint64_t amount = 0;
-  for (size_t i = 0; i < lineCount; ++i) {
-    amount += Cursor(std::string_view(lines).substr(i * kLineBytes + 85, 4)).Num(4);  // ItemMoney
-  }
-  uint8_t taxItem = static_cast<uint8_t>(lines[84]);  // TaxItemIndex of the first line
+  for (const SimFieldBytes& line : fields.lines) amount += FieldNumber(line, "ItemMoney");
+  uint8_t taxItem = static_cast<uint8_t>(FieldNumber(fields.lines.front(), "TaxItemIndex"));
 
-  std::string body = static_cast<char>(customer.size()) + customer + Be(memoBytes, 2) + memo + texts +
-                     static_cast<char>(lineCount) + userDtl + ext + lines;
   SimInvoice& inv = *IssueOnCurrentRoll(d, redLetter ? SimInvoiceKind::RedLetter : SimInvoiceKind::Normal, taxItem,
                                         static_cast<uint32_t>(amount));
   inv.oldNumber = oldNumber;
   inv.body = std::move(body);
+  inv.fields = std::move(fields);
 
   auto [first, second] = SimCheckCode(inv.number, KindByte(inv), inv.amountFen);
   std::string out = d.cardNo;
@@ -237,8 +237,12 @@ Reply VoidBlank(const Request& r, SimDevice& d) {
   // Only the next blank number of the roll in use can be voided this way.
   if (number != CurrentRoll(d)->nextNo) return Reply::Er(kErrNoSuchInvoice);
   SimInvoice& inv = *IssueOnCurrentRoll(d, SimInvoiceKind::Void, 1, 0);
-  inv.body = std::string(1, '\0') + std::string(2, '\0') + op + std::string(60, ' ') + std::string(1, '\0') +
-             std::string(2, '\0') + (HasExtendedPart(d) ? std::string(kExtBytes, '\0') : std::string());
+  // A voided blank carries only its operator; the other texts are blank.
+  inv.fields = SimInvoiceFields{};
+  inv.fields.head["UserName"] = op;
+  for (const char* text : {"CustomerID", "String9", "String10"}) inv.fields.head[text] = std::string(20, ' ');
+  inv.fields.hasExt = HasExtendedPart(d);
+  inv.body = EncodeIssueBody(inv.fields);
   d.voidList.push_back({inv.code, inv.number, inv.issuedAt});
   auto [first, second] = SimCheckCode(inv.number, KindByte(inv), 0);
   return Reply::Ok(Be(first, 4) + Be(second, 4) + BcdDateTime(inv.issuedAt));
