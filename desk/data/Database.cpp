@@ -188,10 +188,10 @@ int Database::Open(const std::string& path, std::string_view key, bool mayCreate
     Close();
     return code;
   }
-  // A write-ahead log with normal syncing keeps every commit atomic and
-  // durable against a crash of the program, at a fraction of the cost of a
-  // full sync per invoice.
-  sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384;", nullptr, nullptr, nullptr);
+  // Every commit is synced to the disk before it counts: an invoice the
+  // collector has issued must still be in the database after a power cut,
+  // which normal syncing of the write-ahead log does not promise.
+  sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-16384;", nullptr, nullptr, nullptr);
   sqlite3_busy_timeout(m_db, 5000);
   return kDbOk;
 }
