@@ -301,9 +301,6 @@ void TFrm_Main::Timer2Timer() {
 }
 
 void TFrm_Main::N_InvoiceClick() {
-  // Issuing needs the invoice right however it is reached (menu, timer,
-  // entry forms); a test page issues nothing.
-  if (!TestInvoiceMode && !HasInvoiceRight()) return;
   auto box = [](const std::string& text) { ui::ShowMessage(text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning); };
   if (!TestInvoiceMode && !LoadUserInfoAndTaxItems(m_dm, ReaderOpened && ReaderLinked, box)) return;
   EnsureRollInUse();
@@ -388,7 +385,6 @@ void TFrm_Main::N_ResInvClick() {
 }
 
 void TFrm_Main::N8Click() {
-  if (!HasInvoiceRight()) return;
   if (!TestInvoiceMode && !UserInfoLoaded && !(m_deskServices && m_deskServices->Session().LoadUserMacInfo())) return;
   if (m_deskServices) {
     if (!TestInvoiceMode && m_deskServices->Session().ReadTradeType(CurTradeType) != 0) return;

@@ -125,6 +125,15 @@ bool IsWholeDBCS(std::string_view Text) {
 
 void TakeHeadDBCS(int Count, std::string& S, std::string& Head) {
   const size_t count = Count > 0 ? static_cast<size_t>(Count) : 0;
+  size_t cut = count >= S.size() ? S.size() : count;
+  // A cut through a character takes its second byte along.
+  if (cut < S.size() && BoundaryAtOrBefore(S, cut) != cut) cut = std::min(cut + 1, S.size());
+  Head = S.substr(0, cut);
+  S.erase(0, cut);
+}
+
+void TakeHeadWithin(int Count, std::string& S, std::string& Head) {
+  const size_t count = Count > 0 ? static_cast<size_t>(Count) : 0;
   const size_t cut = count >= S.size() ? S.size() : BoundaryAtOrBefore(S, count);
   Head = S.substr(0, cut);
   S.erase(0, cut);

@@ -20,12 +20,14 @@ namespace desk {
 // after it splits no double-byte character.
 bool IsWholeDBCS(std::string_view Text);
 
-// Moves the first Count bytes of S into Head, one byte fewer when the cut
-// would split a double-byte character, so Head never exceeds Count bytes and
-// never ends inside a character. A Count of 1 before a double-byte character
-// therefore moves nothing.
+// Moves the first Count bytes of S into Head, one byte more when the cut
+// would split a double-byte character, so Head never ends inside a
+// character; Head may then hold Count + 1 bytes.
 void TakeHeadDBCS(int Count, std::string& S, std::string& Head);
 void TakeHeadDBCS2(std::string& S, int Count, std::string& Head);
+// The same, one byte fewer instead of more: Head never exceeds Count bytes.
+// For fixed-width fields and columns, which a longer head would overrun.
+void TakeHeadWithin(int Count, std::string& S, std::string& Head);
 
 // --- Amounts (yuan, double).
 

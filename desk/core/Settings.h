@@ -41,7 +41,9 @@ constexpr char kDefaultCollectionServerAddress[] = "127.0.0.1";
 // The same for the production and the training tax server.
 constexpr char kDefaultTaxServerAddress[] = "127.0.0.1";
 
-// The backup folder below the data root unless [BackUp] BackupDir names one.
+// The backup folder's name in the user's data folder ($XDG_DATA_HOME) unless
+// [BackUp] BackupDir names a folder; older workstations have it below the
+// data root, where it is still found.
 constexpr char kDefaultBackupDirName[] = "TellmarBakDir";
 
 namespace settings {
@@ -109,8 +111,9 @@ constexpr TextSetting kTrainingServerPort{kUser, "TaxServer", "TrainingPort", "8
 // [BackUp]
 constexpr TextSetting kRestoreDir{kUser, "BackUp", "RestoreDir", ""};
 // Folder that holds one backup-database folder per fiscal card; empty means
-// kDefaultBackupDirName under the data root. It must lie outside the program
-// directory's own files so that a reinstall leaves it.
+// kDefaultBackupDirName in the user's data folder (or the one already below
+// the data root). It must lie outside the program directory's own files so
+// that a reinstall leaves it.
 constexpr TextSetting kBackupDir{kUser, "BackUp", "BackupDir", ""};
 
 // K7Desk.ini: never written by the program, never logged.

@@ -152,6 +152,12 @@ int Database::Fail(int code) {
 }
 
 int Database::Open(const std::string& path, std::string_view key, bool mayCreate) {
+  return OpenFile(path, &key, mayCreate);
+}
+
+int Database::OpenUnencrypted(const std::string& path, bool mayCreate) { return OpenFile(path, nullptr, mayCreate); }
+
+int Database::OpenFile(const std::string& path, const std::string_view* key, bool mayCreate) {
   Close();
   m_lastError = {};
   std::error_code ec;
@@ -170,15 +176,19 @@ int Database::Open(const std::string& path, std::string_view key, bool mayCreate
     return kDbCannotOpen;
   }
   m_path = path;
-  if (sqlite3_key(m_db, key.data(), static_cast<int>(key.size())) != SQLITE_OK) {
-    Fail(kDbCannotOpen);
-    Close();
-    return kDbCannotOpen;
+  if (key != nullptr) {
+    if (sqlite3_key(m_db, key->data(), static_cast<int>(key->size())) != SQLITE_OK) {
+      Fail(kDbCannotOpen);
+      Close();
+      return kDbCannotOpen;
+    }
+    // Pages of 4 KiB (the engine's own default is 1 KiB) keep the trees
+    // shallow, so that one invoice touches few pages. It is part of the
+    // file's format: every file of ours is made and opened with it.
+    sqlite3_exec(m_db, "PRAGMA cipher_page_size = 4096", nullptr, nullptr, nullptr);
+  } else {
+    sqlite3_exec(m_db, "PRAGMA page_size = 4096", nullptr, nullptr, nullptr);
   }
-  // Pages of 4 KiB (the engine's own default is 1 KiB) keep the trees shallow,
-  // so that one invoice touches few pages. It is part of the file's format:
-  // every file of ours is made and opened with it.
-  sqlite3_exec(m_db, "PRAGMA cipher_page_size = 4096", nullptr, nullptr, nullptr);
   // The key is only tried when a page is read: read one now so that a wrong
   // key fails the opening instead of some later form.
   rc = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
@@ -188,10 +198,10 @@ int Database::Open(const std::string& path, std::string_view key, bool mayCreate
     Close();
     return code;
   }
-  // A write-ahead log with normal syncing keeps every commit atomic and
-  // durable against a crash of the program, at a fraction of the cost of a
-  // full sync per invoice.
-  sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384;", nullptr, nullptr, nullptr);
+  // Every commit is synced to the disk before it counts: an invoice the
+  // collector has issued must still be in the database after a power cut,
+  // which normal syncing of the write-ahead log does not promise.
+  sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-16384;", nullptr, nullptr, nullptr);
   sqlite3_busy_timeout(m_db, 5000);
   return kDbOk;
 }

@@ -92,6 +92,10 @@ class Database {
   // existing file is read once at once, so a wrong key is known here and not
   // at the first query. kDbOk, kDbCannotOpen or kDbWrongKey.
   int Open(const std::string& path, std::string_view key, bool mayCreate);
+  // The same engine and settings without the cipher: an unencrypted file.
+  // No setting reaches it; it exists so that the benchmarks can show what
+  // the cipher costs.
+  int OpenUnencrypted(const std::string& path, bool mayCreate);
   void Close();
   bool IsOpen() const { return m_db != nullptr; }
   const std::string& Path() const { return m_path; }
@@ -115,6 +119,7 @@ class Database {
   int Depth() const { return m_depth; }
 
  private:
+  int OpenFile(const std::string& path, const std::string_view* key, bool mayCreate);
   sqlite3_stmt* Prepare(std::string_view sql, int& status);
   int Fail(int code);
   int Bind(sqlite3_stmt* stmt, const Params& params);

@@ -12,12 +12,6 @@ namespace desk {
 
 namespace {
 
-bool SameAsciiNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 std::string TrimBlanks(std::string s) {
   size_t b = s.find_first_not_of(' ');
   if (b == std::string::npos) return {};
@@ -73,16 +67,8 @@ TDm_Tax::~TDm_Tax() {
 
 int TDm_Tax::DataModuleCreate() {
   m_errorText.clear();
-  Settings settings(m_dataRoot);
-  // Only the program's own database driver exists here; a workstation set up
-  // for a system data source is told so instead of silently using another
-  // file.
-  const std::string connect = TrimBlanks(settings.Read(settings::kConnect));
-  if (!SameAsciiNoCase(connect, "ADO")) {
-    m_errorText = k7text::Gbk("数据库连接方式“") + connect +
-                  k7text::Gbk("”不受支持，请将 UserFile.ini 中 [Login] Connect 设为 ADO。");
-    return kDmUnsupportedConnect;
-  }
+  // [Login] Connect chooses between two drivers to the same main database
+  // elsewhere; this platform has one engine, so every value opens it.
   return OpenMain();
 }
 

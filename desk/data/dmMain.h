@@ -33,9 +33,6 @@ constexpr char kMainDbFile[] = "Tax_DB.db";
 // The name of a card's backup database in its folder.
 constexpr char kBackupDbFile[] = "TAXBk.db";
 
-// Status of the data module beyond the database layer's codes.
-constexpr int kDmUnsupportedConnect = -20;  // [Login] Connect names a data source we do not offer
-
 // The four download addresses of the update check.
 struct UpdateUrls {
   std::string UrlVerTxt;
@@ -52,9 +49,8 @@ class TDm_Tax {
   TDm_Tax& operator=(const TDm_Tax&) = delete;
 
   // Connects the main database (a new workstation gets a fresh one, created
-  // from the table definitions; an older one gains what it lacks). kDbOk,
-  // kDmUnsupportedConnect, or a database status; the text to show is then
-  // in ErrorText().
+  // from the table definitions; an older one gains what it lacks). kDbOk or a
+  // database status; the text to show is then in ErrorText().
   int DataModuleCreate();
   const std::string& ErrorText() const { return m_errorText; }
 

@@ -184,7 +184,7 @@ bool IssueSequence::BuildRecord(IssueInput& in) {
   rec.UserName = PadRight(Trim(in.Drawer), 10);
   rec.LineCount = std::to_string(kept);
   std::string rest = in.TradeName, head;
-  TakeHeadDBCS(20, rest, head);
+  TakeHeadWithin(20, rest, head);
   rec.CustomerID = head;
   rec.String9 = rest.substr(0, 40 - head.size());
   m_recordIn = std::move(rec);

@@ -152,7 +152,7 @@ void InvoiceTitles(const std::string& regionTitleGbk, std::string& titleGbk, std
     return;
   }
   std::string head;
-  TakeHeadDBCS(12, region, head);
+  TakeHeadWithin(12, region, head);
   shortTitleGbk = provinceShort + head;
 }
 

@@ -263,7 +263,7 @@ std::string CutToWidth(std::string_view textGbk, int width) {
   std::string rest(textGbk);
   if (width <= 0) return rest;
   std::string head;
-  TakeHeadDBCS(width, rest, head);
+  TakeHeadWithin(width, rest, head);
   return head;
 }
 

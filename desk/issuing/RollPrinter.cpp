@@ -64,7 +64,7 @@ std::string FenText(int64_t fen) {
 
 std::string Cut(std::string& text, int count) {
   std::string head;
-  TakeHeadDBCS2(text, count, head);
+  TakeHeadWithin(count, text, head);
   return head;
 }
 

@@ -29,9 +29,9 @@ DeskLoginServices::DeskLoginServices(TDm_Tax& dm, SessionUi& ui, TaxServerClient
       m_terminate(std::move(terminate)),
       m_launcher(CurrentPlatform().ExecutableDir()),
       m_ui(ui, m_launcher),
-      m_session(dm, m_ui),
-      m_backup(dm, m_ui, m_session),
-      m_store(dm, m_ui) {}
+      m_store(dm, m_ui),
+      m_session(dm, m_ui, &m_store),
+      m_backup(dm, m_ui, m_session) {}
 
 bool DeskLoginServices::ListSerialPorts(std::vector<std::string>& ports) { return desk::ListSerialPorts(ports); }
 
@@ -46,6 +46,7 @@ void DeskLoginServices::BuildUpdateUrls() {
 
 // The firmware upgrade comes with the update forms; until then a failed
 // upgrade is not repeated and the login goes on with the firmware in place.
+bool DeskLoginServices::HasFirmwareUpgrade() { return false; }
 void DeskLoginServices::StartFirmwareUpgrade() {}
 
 // The program update check comes with the update forms; until then there is

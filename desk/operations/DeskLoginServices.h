@@ -26,6 +26,7 @@ class DeskLoginServices : public LoginServices {
 
   bool ListSerialPorts(std::vector<std::string>& ports) override;
   void BuildUpdateUrls() override;
+  bool HasFirmwareUpgrade() override;
   void StartFirmwareUpgrade() override;
   bool CheckForUpdates() override;
   bool BackupMacInfo(LoginView& view) override;
@@ -49,9 +50,11 @@ class DeskLoginServices : public LoginServices {
   std::function<void()> m_terminate;
   CompanionLauncher m_launcher;
   LauncherAwareUi m_ui;
+  // The store comes before the session: the session stores the originals it
+  // reads back through it.
+  InvoiceStore m_store;
   CollectorSession m_session;
   UBakData m_backup;
-  InvoiceStore m_store;
 };
 
 }  // namespace desk

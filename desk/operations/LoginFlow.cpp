@@ -113,7 +113,9 @@ ConnectResult LoginFlow::ConnectCollector() {
     m_view.SetInfo(k7text::Gbk("设置通信类型失败...") + StatusText(s));
     return ConnectResult::Failed;
   }
-  if (m_settings.Read(settings::kUpdateSuccess) == 0) {
+  // The box promises an upgrade; without one to run it would only come back
+  // at every login, so the login then goes on with the firmware in place.
+  if (m_settings.Read(settings::kUpdateSuccess) == 0 && m_services.HasFirmwareUpgrade()) {
     m_view.ShowBox(k7text::Gbk("采集器软件上次升级未成功。 \r系统将自动进入升级界面，请勿切断采集器的电源！"),
                    k7text::Gbk("温馨提示"), BoxIcon::Information);
     m_services.StartFirmwareUpgrade();
@@ -149,18 +151,16 @@ ConnectResult LoginFlow::ConnectCollector() {
     m_services.TerminateProgram();
     return ConnectResult::ProgramEnds;
   }
-  // Stale card data would issue under the previous card's limits, so a
-  // failed read ends the attempt here.
+  // The card read may fail on a replaced or uninitialised collector; the
+  // backup runs all the same, since its restore or new-machine offer is the
+  // only way such a collector gets back into service.
   const int u = GetUserMacTime(CurrUserMacTime);
-  if (u != 0) {
-    SetTimeOut(kLongTimeoutMs);
-    m_view.SetInfo(StatusText(u));
-    return ConnectResult::Failed;
-  }
   if (!m_services.BackupMacInfo(m_view)) {
     return ProgramEndRequested ? ConnectResult::ProgramEnds : ConnectResult::Failed;
   }
   SetTimeOut(kLongTimeoutMs);
+  // Without the card's data there is nothing to verify with the server.
+  if (u != 0) return ConnectResult::Connected;
 
   m_view.SetInfo(k7text::Gbk("开始连接服务器...40%"));
   if (m_services.IdentityVerify(CurrUserMacTime.CardNo) == 0) IdentityChecked = true;
@@ -207,16 +207,17 @@ void LoginFlow::CollectUndeclaredInvoices(bool& isStopped) {
     return;
   }
   TInvDatas list;
-  int r = 0;
   if (countNum > 0) {
-    r = GetNotRepInv(list);
-    if (r == 0 && !list.Items.empty() && IsDetailPending(CurrUserMacTime.MacTime, list.Items.front().InvDateTime)) {
+    // The main database already holds invoices: the undeclared ones only
+    // decide whether an upload is due, they are not stored again here.
+    if (GetNotRepInv(list) == 0 && !list.Items.empty() &&
+        IsDetailPending(CurrUserMacTime.MacTime, list.Items.front().InvDateTime)) {
       DetailsPending = true;
     }
-  } else {
-    r = GetNotYJData(list);
+    return;
   }
-  if (r == 0 && !list.Items.empty()) m_services.SaveInvoices(list);
+  // An empty main database takes in the collector's unverified invoices.
+  if (GetNotYJData(list) == 0 && !list.Items.empty()) m_services.SaveInvoices(list);
 }
 
 LoginFlow::OkResult LoginFlow::BtnOKClick(const std::string& operatorName, const std::string& password,

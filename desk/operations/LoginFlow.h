@@ -37,6 +37,8 @@ class LoginServices {
   virtual bool ListSerialPorts(std::vector<std::string>& ports) = 0;
   // The update addresses and the tax-server endpoint.
   virtual void BuildUpdateUrls() = 0;
+  // Whether this build can upgrade the collector's firmware at all.
+  virtual bool HasFirmwareUpgrade() = 0;
   // Repeats a firmware upgrade that did not finish.
   virtual void StartFirmwareUpgrade() = 0;
   // The program update check. True when an update was installed and the

@@ -84,9 +84,8 @@ std::map<std::string, MenuItemState, std::less<>> MenuStates(const MenuContext& 
       {"N_RetInv", r.invoices && !test},
       {"N_ResInv", r.invoices && !test},
       {"N_Report", r.queries && !test},
-      // Issuing needs the invoice right in every way it is reached.
-      {"N_Invoice", r.invoices},
-      {"N8", r.invoices},
+      // The invoice right gates roll management, red-letter and void only:
+      // a drawer's account without it still issues, alone and in batches.
   };
   std::map<std::string, MenuItemState, std::less<>> states;
   for (const MenuEntry& entry : MainMenuEntries()) {

@@ -350,23 +350,38 @@ class RecordLayout {
   std::map<std::string, std::string> m_taxNames;
 };
 
+// Columns of an invoice row that the counter fills and the collector only
+// copies: the payer as typed, the drawer and the payee. A read-back adds them
+// to a new row but never replaces what is stored.
+bool IsCounterColumn(const std::string& name) {
+  return name == "Customer" || name == "UserName" || name == "payee";
+}
+
 // Stores one record's rows in one database as one transaction. The dataset
-// writers update the invoice stored under the same code and number, whatever
-// kind it had; the statement writer only adds.
+// writers update the invoice stored under the same code, number and kind (a
+// void read back for a normal invoice gets its own row beside it); the
+// statement writer only adds.
 int StoreRows(db::Database& conn, bool isBackup, const RecordRows& rows, bool isUpdate) {
   db::Transaction tx(conn);
   if (!tx.IsActive()) return tx.Status() != db::kDbOk ? tx.Status() : db::kDbError;
   db::Dataset header(conn, TableOf(isBackup, "Invoice"));
-  const db::Params key = {rows.invNo12, rows.invoiceNo8};
-  int rc = header.Open(isUpdate ? "Inv_No = ? And Invoice_NO = ?" : "0 = 1", isUpdate ? key : db::Params{});
+  const db::Params key = {rows.invNo12, rows.invoiceNo8, rows.kind};
+  constexpr char kKeyWhere[] = "Inv_No = ? And Invoice_NO = ? And Invoice_Type = ?";
+  int rc = header.Open(isUpdate ? kKeyWhere : "0 = 1", isUpdate ? key : db::Params{});
   if (rc < 0) return rc;
-  if (isUpdate && !header.IsEmpty()) {
-    if (!header.Locate("Invoice_Type", {rows.kind})) header.First();
+  const bool isStored = isUpdate && !header.IsEmpty();
+  if (isStored) {
+    header.First();
     rc = header.Edit();
   } else {
     rc = header.Append();
   }
-  if (rc == db::kDbOk) rc = WriteRow(header, rows.header);
+  if (rc == db::kDbOk) {
+    for (const auto& [name, value] : rows.header) {
+      if (isStored && IsCounterColumn(name)) continue;
+      if (rc = header.SetField(name, value); rc != db::kDbOk) break;
+    }
+  }
   if (rc == db::kDbOk) rc = header.Post();
   if (rc != db::kDbOk) {
     header.Cancel();
@@ -374,7 +389,7 @@ int StoreRows(db::Database& conn, bool isBackup, const RecordRows& rows, bool is
   }
 
   db::Dataset lines(conn, TableOf(isBackup, "Invoice_Dtl"));
-  rc = lines.Open(isUpdate ? "Inv_No = ? And Invoice_NO = ?" : "0 = 1", isUpdate ? key : db::Params{});
+  rc = lines.Open(isUpdate ? kKeyWhere : "0 = 1", isUpdate ? key : db::Params{});
   if (rc < 0) return rc;
   rc = db::kDbOk;  // Open answered the row count
   auto store = [&](const Row& row, const char* field, const db::Value& value) {
@@ -388,12 +403,6 @@ int StoreRows(db::Database& conn, bool isBackup, const RecordRows& rows, bool is
     rc = store(rows.lines[j], "Item_NO", static_cast<int64_t>(j));
   }
   if (rc == db::kDbOk && rows.hasDiscount) rc = store(rows.discount, "ItemCName", Gbk(kDiscountName));
-  // Rows kept from an earlier kind of the same invoice follow its kind now.
-  if (rc == db::kDbOk && isUpdate) {
-    rc = conn.Exec("Update Invoice_Dtl Set Invoice_Type = ? Where Inv_No = ? And Invoice_NO = ?",
-                   {rows.kind, rows.invNo12, rows.invoiceNo8});
-    if (rc > 0) rc = db::kDbOk;
-  }
   if (rc != db::kDbOk) return rc;
   return tx.Commit();
 }

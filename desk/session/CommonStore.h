@@ -47,8 +47,9 @@ class InvoiceStore : public ReadBackStore {
   int SaveInvoiceData();
 
   // The list into the main database: an invoice already stored under the same
-  // code and number is updated (also when it now has another kind), others
-  // are added. Blank fields of the list are filled in place. Shows a failure
+  // code, number and kind is updated in the columns the collector holds (the
+  // payer, drawer and payee typed at the counter stay), others are added; so
+  // a normal invoice read back as void gets a second row of kind 3. Blank fields of the list are filled in place. Shows a failure
   // with the invoice's code and number; 0 or the first failing status (the
   // other invoices are stored all the same).
   int SaveFromInvData(TInvDatas& list, ProgressBar* bar = nullptr);

@@ -1,6 +1,7 @@
 #include "session/UBakData.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 
@@ -84,9 +85,22 @@ bool MakeDir(const std::string& dir) {
 }  // namespace
 
 std::string BackupRootDir() {
-  const std::string configured = Settings().Read(settings::kBackupDir);
-  if (!k7text::TrimBlanks(configured).empty()) return k7text::TrimBlanks(configured);
-  return ProgramDir() + kDefaultBackupDirName;
+  const std::string configured = k7text::TrimBlanks(Settings().Read(settings::kBackupDir));
+  if (!configured.empty()) return configured;
+  // Workstations set up before the backups moved out keep theirs where they
+  // are: a backup folder found in the data root is used as it is.
+  const std::string inDataRoot = ProgramDir() + kDefaultBackupDirName;
+  std::error_code ec;
+  if (fs::is_directory(inDataRoot, ec)) return inDataRoot;
+  // Otherwise the user's data folder, which a reinstall or a wiped program
+  // folder leaves alone. A relative XDG_DATA_HOME is to be ignored.
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return (fs::path(xdg) / kDefaultBackupDirName).string();
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') {
+    return (fs::path(home) / ".local" / "share" / kDefaultBackupDirName).string();
+  }
+  return inDataRoot;  // no home to go to: the old place is better than none
 }
 
 std::string BackupTemplatePath() { return ProgramDir() + kMainDbDir + "/" + kBackupDbFile; }

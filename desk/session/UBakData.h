@@ -13,8 +13,10 @@
 // which the invoice store writes every invoice into as well.
 namespace desk {
 
-// The directory that holds one backup folder per card: [BackUp] BackupDir,
-// or kDefaultBackupDirName under the data root.
+// The directory that holds one backup folder per card: [BackUp] BackupDir;
+// else kDefaultBackupDirName under the data root when that folder exists
+// already; else kDefaultBackupDirName in $XDG_DATA_HOME (~/.local/share when
+// unset), outside the program's own files.
 std::string BackupRootDir();
 // The empty backup database every card's copy is made from.
 std::string BackupTemplatePath();

@@ -34,16 +34,30 @@ int BuildOuterFrame(uint8_t FrameType, std::string_view Payload, std::string& Fr
   return 0;
 }
 
-bool IsWholeAnswerFrame(std::string_view frameHex) {
-  if (frameHex.size() % 2 != 0 || frameHex.size() < 2 * kFrameOverheadBytes) return false;
-  if (!IsHexText(frameHex)) return false;
+std::string AnswerFrameMismatch(std::string_view frameHex) {
+  if (frameHex.size() % 2 != 0 || frameHex.size() < 2 * kFrameOverheadBytes) {
+    return "frame of " + std::to_string(frameHex.size()) + " chars";
+  }
+  if (!IsHexText(frameHex)) return "frame not hex";
   uint64_t length = 0;
   for (char c : frameHex.substr(0, 8)) length = length * 16 + static_cast<uint64_t>(k7text::HexDigitValue(c));
+  std::string mismatch;
   // Length counts the payload and the three bytes of segment, zero and type.
-  if (length + 6 != frameHex.size() / 2) return false;
+  const uint64_t expected = frameHex.size() / 2 - 6;
+  if (length != expected) {
+    mismatch = "length " + std::to_string(length) + " expected " + std::to_string(expected);
+  }
   const std::string_view body = frameHex.substr(0, frameHex.size() - kFrameCrcChars);
-  return k7text::ToUpperAscii(frameHex.substr(body.size())) == CrcLowFirst(body);
+  const std::string crc = k7text::ToUpperAscii(frameHex.substr(body.size()));
+  const std::string computed = CrcLowFirst(body);
+  if (crc != computed) {
+    if (!mismatch.empty()) mismatch += ", ";
+    mismatch += "CRC " + crc + " expected " + computed;
+  }
+  return mismatch;
 }
+
+bool IsWholeAnswerFrame(std::string_view frameHex) { return AnswerFrameMismatch(frameHex).empty(); }
 
 std::string AnswerType(std::string_view Answer) {
   if (Answer.size() < kFrameHeadChars) return {};

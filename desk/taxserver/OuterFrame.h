@@ -39,10 +39,12 @@ constexpr int kFrameNonHexPayload = 2;
 // left as it was.
 int BuildOuterFrame(uint8_t FrameType, std::string_view Payload, std::string& Frame);
 
-// True when a received frame (hex, CRC included, surrounding blanks already
-// trimmed) is whole: hex digits only, its length field matching the bytes
-// present, and its CRC matching. A frame that fails this is damaged and is
-// never read as data.
+// What does not hold in a received frame (hex, CRC included, surrounding
+// blanks already trimmed): its length field against the bytes present, its
+// CRC, or hex digits at all; empty when the frame is whole. The answer is
+// read all the same (the servers' own framing is the reference, not our
+// reading of it); the text only goes into the send log.
+std::string AnswerFrameMismatch(std::string_view frameHex);
 bool IsWholeAnswerFrame(std::string_view frameHex);
 
 // The answer type (characters 13-14) of an answer frame without its CRC, and

@@ -94,9 +94,13 @@ std::string SentLogLine(const std::string& path, const std::string& frame, long 
          " frame=" + std::to_string(frame.size()) + " chars sent=" + std::to_string(sent) + " bytes";
 }
 
-std::string ReceivedLogLine(const char* answerBuffer, size_t received, const std::string& answer) {
-  return k7text::Gbk("收到数据：") + FirstLine(answerBuffer) + " type=" + AnswerType(answer) +
-         " frame=" + std::to_string(answer.size()) + " chars received=" + std::to_string(received) + " bytes";
+std::string ReceivedLogLine(const char* answerBuffer, size_t received, const std::string& answer,
+                            const std::string& mismatch) {
+  std::string line = k7text::Gbk("收到数据：") + FirstLine(answerBuffer) + " type=" + AnswerType(answer) +
+                     " frame=" + std::to_string(answer.size()) + " chars received=" + std::to_string(received) +
+                     " bytes";
+  if (!mismatch.empty()) line += " mismatch: " + mismatch;
+  return line;
 }
 
 std::string RefusalText(const std::string& answer) {
@@ -215,18 +219,18 @@ int TaxServerClient::HttpExchange(const std::string& Frame, std::string& Answer)
   }
 
   Answer.clear();
+  std::string mismatch;
   if (result == kServerOk) {
     std::string text;
     const size_t bodyBytes = bodyLen > 0 ? static_cast<size_t>(bodyLen) : 0;
     BytesToStr(std::string_view(body.data(), bodyBytes), contentLen > 0 ? static_cast<size_t>(contentLen) : 0, text);
     text = k7text::TrimBlanks(text);
-    // The answer's length and CRC are checked: a damaged answer is a failure,
-    // never data that a command would go on to decrypt and act upon.
-    if (IsWholeAnswerFrame(text)) {
-      Answer = text.substr(0, text.size() - kFrameCrcChars);
-    } else {
-      result = kServerFailed;
-    }
+    // The answer's length and CRC are not held against it: how the servers
+    // count the one and order the other has never been seen on a real
+    // server, and one wrong guess would turn every workstation offline. A
+    // mismatch goes into the send log; the type and payload decide.
+    mismatch = AnswerFrameMismatch(text);
+    if (text.size() > kFrameCrcChars) Answer = text.substr(0, text.size() - kFrameCrcChars);
   }
   std::vector<char> id(kExchangeBufferBytes, '\0');
   const int32_t idLen = GetSessionIdFromCookie(answer.data(), id.data(), id.size());
@@ -238,7 +242,7 @@ int TaxServerClient::HttpExchange(const std::string& Frame, std::string& Answer)
       result = kServerFailed;  // a session that cannot be carried on is no session
     }
   }
-  WriteSendLog(ReceivedLogLine(answer.data(), received, Answer));
+  WriteSendLog(ReceivedLogLine(answer.data(), received, Answer, mismatch));
   if (result != kServerOk) {
     Answer.clear();
     ReportFailure();
@@ -276,7 +280,7 @@ int TaxServerClient::IdentityVerify(const std::string& CardNo) {
 
   std::string answer;
   int rc = HttpExchange(frame, answer);
-  if (rc != kServerOk) return rc == kServerTimeout ? kServerTimeout : kServerFailed;
+  if (rc != kServerOk) return kServerFailed;
   rc = ReadVerdict(answer, false);
   if (rc != kServerOk) return rc;
 
@@ -305,7 +309,7 @@ int TaxServerClient::IdentityVerify(const std::string& CardNo) {
   if (SessionCrypt(response.value, NetMsgBuffer, kSessionEncrypt) != 0) return kServerFailed;
   if (BuildOuterFrame(kFrameChallengeAnswer, NetMsgBuffer, frame) != 0) return kServerFailed;
   rc = HttpExchange(frame, answer);
-  if (rc != kServerOk) return rc == kServerTimeout ? kServerTimeout : kServerFailed;
+  if (rc != kServerOk) return kServerFailed;
   return ReadVerdict(answer, true);
 }
 

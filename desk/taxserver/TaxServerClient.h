@@ -53,10 +53,11 @@ class TaxServerClient {
   // "/px/kj" while [Login] IsPeixun is 1, else "/kj"), with SessionCookie,
   // and returns in Answer the answer frame without its CRC. A session id in
   // the answer replaces SessionCookie.
-  //   0               the answer frame arrived whole and its length and CRC hold
+  //   0               the answer arrived whole by its HTTP length (the
+  //                   frame's own length and CRC are not checked; a mismatch
+  //                   is noted in the send log)
   //   kServerFailed   not connected or not sent whole, a request or answer
-  //                   larger than the buffers, too many empty reads, or a
-  //                   damaged answer frame
+  //                   larger than the buffers, too many empty reads
   //   kServerTimeout  no data within the answer wait
   // On every failure the wait screen is closed and a box has been shown.
   int HttpExchange(const std::string& Frame, std::string& Answer);
@@ -67,10 +68,9 @@ class TaxServerClient {
   // answer encrypted. The identity timer is paused meanwhile.
   //   0               verified; IdentityChecked is set
   //   kServerRefused  the server refused; its text is in ServerErrText
-  //   kServerTimeout  an exchange got no answer in time (box shown)
-  //   kServerFailed   any other failure: a failed exchange (box shown), an
-  //                   answer of an unexpected type, a card that could not
-  //                   sign (box with the collector's error text)
+  //   kServerFailed   any other failure: a failed or timed-out exchange (box
+  //                   shown), an answer of an unexpected type, a card that
+  //                   could not sign (box with the collector's error text)
   int IdentityVerify(const std::string& CardNo);
 
  private:

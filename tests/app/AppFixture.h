@@ -33,6 +33,7 @@ class OfflineServices : public desk::LoginServices {
     return true;
   }
   void BuildUpdateUrls() override {}
+  bool HasFirmwareUpgrade() override { return false; }
   void StartFirmwareUpgrade() override {}
   bool CheckForUpdates() override { return false; }
   bool BackupMacInfo(desk::LoginView&) override { return true; }

@@ -92,29 +92,31 @@ TEST_F(FrmLoginTest, OperatorWithoutRightsGetsDisabledMenus) {
   TFrm_Main frm(m_dm, nullptr, &m_services);
   frm.SetTerminate([] {});
   frm.show();
-  for (const char* item : {"N_Sys", "N_Tax", "N_Report", "N_Invoice", "N_HandOutInv"}) {
+  for (const char* item : {"N_Sys", "N_Tax", "N_Report", "N_HandOutInv", "N_RetInv", "N_ResInv"}) {
     SCOPED_TRACE(item);
     EXPECT_FALSE(frm.MenuItem(item)->isEnabled());
   }
   EXPECT_TRUE(frm.MenuItem("N_Inv")->isEnabled()) << "the invoice menu stays in formal mode";
+  EXPECT_TRUE(frm.MenuItem("N_Invoice")->isEnabled()) << "issuing needs no invoice right";
   EXPECT_TRUE(frm.MenuItem("N_HelpMen")->isEnabled());
 }
 
 // Logs in as one operator and answers whether the invoice command went on to
-// read the trade type, that is whether it issued.
+// read the trade type, that is whether it issued. The invoice right gates
+// roll management, red-letter and void only.
 struct RightCase {
   const char* name;
   const char* password;
-  bool isIssuing;
+  bool hasInvoiceRight;
 };
 
 class InvoiceRightTest : public k7test::AppTest, public ::testing::WithParamInterface<RightCase> {};
 
-TEST_P(InvoiceRightTest, IssuingNeedsTheInvoiceRightHoweverItIsReached) {
+TEST_P(InvoiceRightTest, EveryOperatorIssuesAndOnlyTheInvoiceRightOpensManagementRedAndVoid) {
   // A table with an operator gets no built-in one: it is made here.
   ASSERT_EQ(OperatorStore(m_dm).EnsureBuiltInOperator("580317"), db::kDbOk);
   ASSERT_EQ(m_dm.ExeSQL("INSERT INTO Operator (OperatorName, UserNo, OperatorPwd, OperatorRight, OperatorType) "
-                        "VALUES ('viewer', '002', NULL, '-1;-1;0;-1;', '1')"),
+                        "VALUES ('drawer', '002', NULL, '-1;-1;0;-1;', '1')"),
             1);
   ui::ScriptedUi script;
   script.QueueForm(LoginAs(GetParam().name, GetParam().password));
@@ -123,12 +125,24 @@ TEST_P(InvoiceRightTest, IssuingNeedsTheInvoiceRightHoweverItIsReached) {
   frm.show();
   ASSERT_FALSE(frm.IsEnding());
   const int before = m_services.tradeTypeReads;
+  const size_t formsBefore = script.FormsShown().size();
   frm.N_InvoiceClick();
-  EXPECT_EQ(m_services.tradeTypeReads > before, GetParam().isIssuing);
+  EXPECT_GT(m_services.tradeTypeReads, before);
+  ASSERT_EQ(script.FormsShown().size(), formsBefore + 1);
+  EXPECT_EQ(script.FormsShown().back(), "Frm_ServInvZMTY");
+  EXPECT_TRUE(frm.MenuItem("N_Invoice")->isEnabled());
+  const struct {
+    const char* item;
+    const char* form;
+  } kGated[] = {{"N_HandOutInv", "TFrm_Invoice"}, {"N_RetInv", "TFrm_ServInvZMTY"}, {"N_ResInv", "TFrm_FeiPiao"}};
+  for (const auto& g : kGated) {
+    SCOPED_TRACE(g.item);
+    EXPECT_EQ(frm.MenuItem(g.item)->isEnabled(), GetParam().hasInvoiceRight && frm.HasForm(g.form));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Operators, InvoiceRightTest,
-                         ::testing::Values(RightCase{"viewer", "", false}, RightCase{"admin", "580317", true}),
+                         ::testing::Values(RightCase{"drawer", "", false}, RightCase{"admin", "580317", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrmLoginTest, InvoiceCommandOpensTheGeneralEntryFormForTradeTypeZero) {

@@ -20,10 +20,14 @@ namespace {
 // answers its exit code (-1 when it did not end normally).
 int RunProgram(const std::filesystem::path& root) {
   std::vector<std::string> env = {"K7_DATA_ROOT=" + root.string(), "QT_QPA_PLATFORM=offscreen",
+                                  "XDG_DATA_HOME=" + (root / "xdg-data").string(),
                                   std::string(desk::kQuitAfterVariable) + "=300"};
   for (char** e = environ; *e; ++e) {
     std::string v(*e);
-    if (v.rfind("K7_DATA_ROOT=", 0) != 0 && v.rfind("QT_QPA_PLATFORM=", 0) != 0) env.push_back(v);
+    if (v.rfind("K7_DATA_ROOT=", 0) != 0 && v.rfind("QT_QPA_PLATFORM=", 0) != 0 &&
+        v.rfind("XDG_DATA_HOME=", 0) != 0) {
+      env.push_back(v);
+    }
   }
   std::vector<char*> envp;
   for (auto& v : env) envp.push_back(v.data());
@@ -57,7 +61,6 @@ TEST(K7DeskProgram, EndsWithNonZeroCodeWhenTheDatabaseDoesNotOpen) {
   };
   const Case cases[] = {
       {"database key differs from the file's", "[Database]\r\nPassword=not-the-key\r\n", nullptr},
-      {"system data source asked for", nullptr, "[Login]\r\nConnect=ODBC\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -67,6 +70,16 @@ TEST(K7DeskProgram, EndsWithNonZeroCodeWhenTheDatabaseDoesNotOpen) {
     if (c.userFile) WriteText(root.Path() / "UserFile.ini", c.userFile);
     EXPECT_EQ(RunProgram(root.Path()), 1);
   }
+}
+
+// This platform has one database engine: a workstation set up for the other
+// driver's data source starts on the same main database.
+TEST(K7DeskProgram, OtherConnectSettingStartsOnTheSameDatabase) {
+  k7test::TempDir root;
+  ASSERT_EQ(RunProgram(root.Path()), 0);
+  WriteText(root.Path() / "UserFile.ini", "[Login]\r\nConnect=ODBC\r\n");
+  EXPECT_EQ(RunProgram(root.Path()), 0);
+  EXPECT_TRUE(std::filesystem::exists(root.Path() / "DB" / "Tax_DB.db"));
 }
 
 TEST(K7DeskProgram, DamagedDatabaseFileEndsTheProgram) {

@@ -1,14 +1,23 @@
 // What the workstation's database must sustain: a year of heavy issuing
 // stored invoice by invoice, each with its lines in one transaction, and the
 // date-range query the record forms run over it.
+//
+// Each workload runs three ways in the same run: the workstation's own
+// database (encrypted, every commit synced), the same with the commits only
+// as durable as a program crash asks (synchronous=NORMAL), and a plain
+// unencrypted SQLite file with every commit synced. The first against the
+// second is the price of durability, the first against the third the price
+// of the cipher.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "TempDir.h"
+#include "data/Schema.h"
 #include "data/dmMain.h"
 #include "text/Gbk.h"
 
@@ -61,19 +70,19 @@ struct Texts {
 };
 
 // One invoice with its lines, all or nothing (inside a batch when one is open).
-bool StoreInvoice(TDm_Tax& dm, const Texts& t, int i) {
-  db::Transaction tx(dm.ADOConnect());
+bool StoreInvoice(db::Database& conn, const Texts& t, int i) {
+  db::Transaction tx(conn);
   char number[16];
   std::snprintf(number, sizeof number, "%08d", i + 1);
   const std::string date = IssueDate(i);
   const std::string code = "144000000001";
-  if (dm.ExeSQL(kInsertInvoice, {code, std::string(number), std::string("440100000000001"), t.company,
+  if (conn.Exec(kInsertInvoice, {code, std::string(number), std::string("440100000000001"), t.company,
                                  std::string("000000000001"), t.customers[static_cast<size_t>(i % kCustomers)], date, int64_t{12345}, t.words,
                                  std::string("12345678901234567890"), t.drawer, t.drawer}) != 1) {
     return false;
   }
   for (int line = 1; line <= kLinesPerInvoice; ++line) {
-    if (dm.ExeSQL(kInsertLine, {code, std::string(number), int64_t{line}, std::string("000123"), t.items[static_cast<size_t>((i + line) % kItems)], t.unit,
+    if (conn.Exec(kInsertLine, {code, std::string(number), int64_t{line}, std::string("000123"), t.items[static_cast<size_t>((i + line) % kItems)], t.unit,
                                 2.0, 10.2875, int64_t{2058}, date}) != 1) {
       return false;
     }
@@ -81,50 +90,118 @@ bool StoreInvoice(TDm_Tax& dm, const Texts& t, int i) {
   return tx.Commit() == db::kDbOk;
 }
 
+enum Engine : int64_t { kWorkstation = 0, kNormalSync = 1, kPlainSqlite = 2 };
+
+const char* EngineLabel(int64_t engine) {
+  switch (engine) {
+    case kNormalSync: return "cipher, synchronous=NORMAL";
+    case kPlainSqlite: return "plain SQLite, synchronous=FULL";
+    default: return "workstation: cipher, synchronous=FULL";
+  }
+}
+
+// A fresh data root with its main database opened the asked way: the
+// workstation's own (through its data module), the same with normal syncing,
+// or a plain file made from the same table definitions without a key.
 struct Workstation {
   k7test::TempDir dir;
   NoPrompts prompts;
   std::unique_ptr<TDm_Tax> dm;
-  Workstation() {
+  db::Database plain;
+  bool isReady = false;
+  std::string failure = "database not opened as asked";
+  explicit Workstation(int64_t engine = kWorkstation) {
+    if (engine == kPlainSqlite) {
+      const std::string path = dir.File("Tax_DB.db");
+      if (plain.OpenUnencrypted(path, true) != db::kDbOk) {
+        failure = "plain file not opened: " + plain.LastError().text;
+      } else if (db::CreateOrUpgrade(plain, db::MainTables()) != db::kDbOk) {
+        failure = "tables not made";
+      } else if (plain.Exec("PRAGMA synchronous=FULL", {}) < 0 || !Checkpoint()) {
+        failure = "pragmas refused";
+      } else if (!IsPlainFile(path)) {
+        failure = "file is not plain";
+      } else {
+        isReady = true;
+      }
+      return;
+    }
     dm = std::make_unique<TDm_Tax>(dir.Path().string(), prompts);
-    dm->DataModuleCreate();
+    if (dm->DataModuleCreate() != db::kDbOk) return;
+    if (engine == kNormalSync && dm->ADOConnect().Exec("PRAGMA synchronous=NORMAL", {}) < 0) return;
+    isReady = true;
+  }
+  db::Database& Conn() { return dm ? dm->ADOConnect() : plain; }
+  void Close() {
+    dm.reset();
+    plain.Close();
+  }
+  // The tables made so far go from the log into the file, whose head then
+  // tells whether it is encrypted.
+  bool Checkpoint() {
+    db::RowSet rows;
+    return plain.Query("PRAGMA wal_checkpoint(TRUNCATE)", {}, rows) >= 0;
+  }
+  static bool IsPlainFile(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    char head[16] = {};
+    const size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    return n == sizeof head && std::string(head, 15) == "SQLite format 3";
   }
 };
 
 void BM_StoreInvoices(benchmark::State& state) {
   Texts texts;
+  state.SetLabel(EngineLabel(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
-    Workstation ws;
+    Workstation ws(state.range(0));
+    if (!ws.isReady) {
+      state.SkipWithError(ws.failure.c_str());
+      return;
+    }
     state.ResumeTiming();
     for (int i = 0; i < kInvoices; ++i) {
-      if (!StoreInvoice(*ws.dm, texts, i)) {
+      if (!StoreInvoice(ws.Conn(), texts, i)) {
         state.SkipWithError("invoice not stored");
         return;
       }
     }
     state.PauseTiming();
-    ws.dm.reset();
+    ws.Close();
     state.ResumeTiming();
   }
   state.counters["invoices/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * kInvoices, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_StoreInvoices)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_StoreInvoices)
+    ->Arg(kWorkstation)
+    ->Arg(kNormalSync)
+    ->Arg(kPlainSqlite)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 // The same invoices arriving many at once (read back from the collector,
 // restored): each batch is one transaction around the invoices' own.
 void BM_StoreInvoicesInBatches(benchmark::State& state) {
   const int batch = static_cast<int>(state.range(0));
   Texts texts;
+  state.SetLabel(EngineLabel(state.range(1)));
   for (auto _ : state) {
     state.PauseTiming();
-    Workstation ws;
+    Workstation ws(state.range(1));
+    if (!ws.isReady) {
+      state.SkipWithError(ws.failure.c_str());
+      return;
+    }
     state.ResumeTiming();
     for (int i = 0; i < kInvoices; i += batch) {
-      db::Transaction tx(ws.dm->ADOConnect());
+      db::Transaction tx(ws.Conn());
       for (int k = i; k < i + batch && k < kInvoices; ++k) {
-        if (!StoreInvoice(*ws.dm, texts, k)) {
+        if (!StoreInvoice(ws.Conn(), texts, k)) {
           state.SkipWithError("invoice not stored");
           return;
         }
@@ -135,20 +212,26 @@ void BM_StoreInvoicesInBatches(benchmark::State& state) {
       }
     }
     state.PauseTiming();
-    ws.dm.reset();
+    ws.Close();
     state.ResumeTiming();
   }
   state.counters["invoices/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * kInvoices, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_StoreInvoicesInBatches)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_StoreInvoicesInBatches)
+    ->Args({100, kWorkstation})
+    ->Args({100, kNormalSync})
+    ->Args({100, kPlainSqlite})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 void BM_QueryOneMonth(benchmark::State& state) {
   static Workstation ws;
   static const bool isFilled = [] {
     Texts texts;
     for (int i = 0; i < kInvoices; ++i) {
-      if (!StoreInvoice(*ws.dm, texts, i)) return false;
+      if (!StoreInvoice(ws.Conn(), texts, i)) return false;
     }
     return true;
   }();

@@ -24,19 +24,20 @@ struct CutCase {
   std::string rest;
 };
 
-TEST(TakeHeadDBCS, CutNeverSplitsACharacterNorExceedsTheWidth) {
+// A cut through a character takes the character whole: Count + 1 bytes.
+TEST(TakeHeadDBCS, CutThroughACharacterTakesItsSecondByte) {
   const std::string zh = Gbk("中");
   const std::string wen = Gbk("文");
   const CutCase cases[] = {
-      {"CutInsideSecondCharacterBacksOff", 3, zh + wen, zh, wen},
+      {"TwoCharactersCutAtThreeTakesBoth", 3, zh + wen, zh + wen, ""},
       {"CutAfterAsciiKeepsCharacterWhole", 2, "AB" + zh, "AB", zh},
-      {"CutThroughCharacterAfterAscii", 3, "AB" + zh, "AB", zh},
+      {"CutThroughCharacterAfterAscii", 3, "AB" + zh + "C", "AB" + zh, "C"},
       {"CutOnBoundaryAfterLowTrail", 2, kLowTrail + kLowTrail, kLowTrail, kLowTrail},
-      {"CutThroughLowTrailCharacter", 3, kLowTrail + kLowTrail, kLowTrail, kLowTrail},
-      {"LowTrailThatLooksLikeALetter", 3, "A" + kLowTrail + "B", "A" + kLowTrail, "B"},
+      {"CutThroughLowTrailCharacter", 3, kLowTrail + kLowTrail, kLowTrail + kLowTrail, ""},
+      {"LowTrailThatLooksLikeALetter", 2, "A" + kLowTrail + "B", "A" + kLowTrail, "B"},
       {"CountBeyondTextTakesAll", 10, "A" + zh, "A" + zh, ""},
       {"CountZeroTakesNothing", 0, "AB", "", "AB"},
-      {"WidthOneBeforeCharacterTakesNothing", 1, zh, "", zh},
+      {"WidthOneBeforeCharacterTakesIt", 1, zh + "A", zh, "A"},
       {"EmptyText", 4, "", "", ""},
   };
   for (const CutCase& row : cases) {
@@ -46,13 +47,36 @@ TEST(TakeHeadDBCS, CutNeverSplitsACharacterNorExceedsTheWidth) {
     desk::TakeHeadDBCS(row.count, s, head);
     EXPECT_EQ(head, row.head);
     EXPECT_EQ(s, row.rest);
-    EXPECT_LE(head.size(), static_cast<size_t>(std::max(row.count, 0)));
 
     std::string s2 = row.text;
     std::string head2;
     desk::TakeHeadDBCS2(s2, row.count, head2);
     EXPECT_EQ(head2, row.head);
     EXPECT_EQ(s2, row.rest);
+  }
+}
+
+// Fixed-width fields and print columns must never be overrun.
+TEST(TakeHeadWithin, CutNeverSplitsACharacterNorExceedsTheWidth) {
+  const std::string zh = Gbk("中");
+  const std::string wen = Gbk("文");
+  const CutCase cases[] = {
+      {"CutInsideSecondCharacterBacksOff", 3, zh + wen, zh, wen},
+      {"CutAfterAsciiKeepsCharacterWhole", 2, "AB" + zh, "AB", zh},
+      {"CutThroughCharacterAfterAscii", 3, "AB" + zh, "AB", zh},
+      {"CutThroughLowTrailCharacter", 3, kLowTrail + kLowTrail, kLowTrail, kLowTrail},
+      {"LowTrailThatLooksLikeALetter", 3, "A" + kLowTrail + "B", "A" + kLowTrail, "B"},
+      {"CountBeyondTextTakesAll", 10, "A" + zh, "A" + zh, ""},
+      {"WidthOneBeforeCharacterTakesNothing", 1, zh, "", zh},
+  };
+  for (const CutCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::string s = row.text;
+    std::string head = "stale";
+    desk::TakeHeadWithin(row.count, s, head);
+    EXPECT_EQ(head, row.head);
+    EXPECT_EQ(s, row.rest);
+    EXPECT_LE(head.size(), static_cast<size_t>(std::max(row.count, 0)));
   }
 }
 

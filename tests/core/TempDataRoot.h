@@ -21,8 +21,20 @@ class TempDataRoot {
       m_old = old;
     }
     ::setenv(desk::kDataRootVariable, m_dir.c_str(), 1);
+    // The backups' default folder lies in the user's data folder: a test's
+    // stays inside its own root.
+    if (const char* oldXdg = std::getenv("XDG_DATA_HOME")) {
+      m_hadOldXdg = true;
+      m_oldXdg = oldXdg;
+    }
+    ::setenv("XDG_DATA_HOME", (m_dir + "xdg-data").c_str(), 1);
   }
   ~TempDataRoot() {
+    if (m_hadOldXdg) {
+      ::setenv("XDG_DATA_HOME", m_oldXdg.c_str(), 1);
+    } else {
+      ::unsetenv("XDG_DATA_HOME");
+    }
     if (m_hadOld) {
       ::setenv(desk::kDataRootVariable, m_old.c_str(), 1);
     } else {
@@ -46,4 +58,6 @@ class TempDataRoot {
   std::string m_dir;
   std::string m_old;
   bool m_hadOld = false;
+  std::string m_oldXdg;
+  bool m_hadOldXdg = false;
 };

@@ -37,6 +37,16 @@ TEST_F(DatabaseTest, FileIsUnreadableWithoutTheKey) {
   EXPECT_EQ(bytes.find("SQLite format"), std::string::npos);
 }
 
+// A commit counts only once it is on the disk: the write-ahead log is
+// synced at every commit, so a power cut loses no invoice already issued.
+TEST_F(DatabaseTest, EveryCommitIsSyncedToTheDisk) {
+  RowSet rows;
+  ASSERT_EQ(m_db.Query("PRAGMA synchronous", {}, rows), 1);
+  EXPECT_EQ(AsInt(rows.At(0, 0)), 2) << "2 is FULL";
+  ASSERT_EQ(m_db.Query("PRAGMA journal_mode", {}, rows), 1);
+  EXPECT_EQ(AsText(rows.At(0, 0)), "wal");
+}
+
 TEST_F(DatabaseTest, MissingFileIsNotCreatedUnlessAsked) {
   Database other;
   EXPECT_EQ(other.Open(m_dir.File("none.db"), "k", false), kDbCannotOpen);

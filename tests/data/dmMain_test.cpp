@@ -75,13 +75,15 @@ TEST_F(DataModuleTest, DatabaseKeyComesFromTheProgramConfiguration) {
   EXPECT_EQ(dm.ExeSQL("DELETE FROM Invoice"), db::kDbNotOpen);
 }
 
-TEST_F(DataModuleTest, ConnectSettingSelectsTheDriverOrIsRefused) {
+// This platform has one database engine: every [Login] Connect value, the
+// data source of the other driver included, opens the same main database.
+TEST_F(DataModuleTest, EveryConnectSettingOpensTheOneMainDatabase) {
   struct Case {
     const char* value;  // nullptr: key missing
     int status;
   };
   const Case cases[] = {{nullptr, kDbOk}, {"ADO", kDbOk}, {"ado", kDbOk}, {" Ado ", kDbOk},
-                        {"ODBC", kDmUnsupportedConnect}, {"VRTAXDB", kDmUnsupportedConnect}, {"", kDmUnsupportedConnect}};
+                        {"ODBC", kDbOk},  {"VRTAXDB", kDbOk}, {"", kDbOk}};
   m_dm.reset();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(missing)");
@@ -92,9 +94,9 @@ TEST_F(DataModuleTest, ConnectSettingSelectsTheDriverOrIsRefused) {
     }
     TDm_Tax dm(m_root, m_prompts);
     EXPECT_EQ(dm.DataModuleCreate(), c.status);
-    if (c.status != kDbOk) {
-      EXPECT_FALSE(dm.ErrorText().empty());
-    }
+    EXPECT_EQ(dm.ExeSQL("INSERT INTO Invoice (Inv_No, Invoice_NO, Invoice_Type) VALUES ('1', '00000001', 1)"), 1);
+    EXPECT_EQ(dm.OpenSQL("Select * From Invoice"), 1) << "the same file whatever the setting";
+    dm.ExeSQL("DELETE FROM Invoice");
   }
 }
 

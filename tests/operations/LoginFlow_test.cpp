@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,8 +16,11 @@
 #include "TempDir.h"
 #include "operations/LoginState.h"
 #include "operations/Operators.h"
+#include "session/CommonSession.h"
+#include "session/UBakData.h"
 #include "taxserver/TaxServerClient.h"
 #include "text/Gbk.h"
+#include "text/HexText.h"
 
 namespace {
 
@@ -50,6 +54,22 @@ class RecordingView : public LoginView {
   int busyDepth = 0;
 };
 
+// Records the questions the machine-information backup asks; every one is
+// answered No.
+class RecordingSessionUi : public SessionUi {
+ public:
+  void Warn(const std::string& text, const std::string& = {}) override { warnings.push_back(text); }
+  void Inform(const std::string&, const std::string& = {}) override {}
+  bool Confirm(const std::string& text, const std::string&) override {
+    questions.push_back(text);
+    return false;
+  }
+  bool ShowForm(SessionForm) override { return false; }
+  void SetBusy(bool) override {}
+  void EndProgram() override {}
+  std::vector<std::string> warnings, questions;
+};
+
 class ServerUiStub : public ServerUi {
  public:
   void ShowMessage(const std::string&, ServerIcon) override {}
@@ -68,9 +88,13 @@ class TestServices : public LoginServices {
     return true;
   }
   void BuildUpdateUrls() override {}
+  bool HasFirmwareUpgrade() override { return hasFirmwareUpgrade; }
   void StartFirmwareUpgrade() override { ++upgrades; }
   bool CheckForUpdates() override { return false; }
-  bool BackupMacInfo(LoginView&) override { return true; }
+  bool BackupMacInfo(LoginView& view) override {
+    ++backups;
+    return backup ? backup(view) : true;
+  }
   int IdentityVerify(const std::string& cardNo) override { return m_client.IdentityVerify(cardNo); }
   void StartWaitScreen() override {}
   void EndWaitScreen() override {}
@@ -83,13 +107,18 @@ class TestServices : public LoginServices {
   }
   bool SaveInvoices(const TInvDatas& invoices) override {
     saved += invoices.Items.size();
+    savedLists.push_back(invoices);
     return true;
   }
   void TerminateProgram() override { ++terminations; }
 
   std::vector<std::string> ports;
-  int upgrades = 0, uploads = 0, tradeTypeReads = 0, terminations = 0;
+  bool hasFirmwareUpgrade = true;
+  // The machine-information backup the program would run; none by default.
+  std::function<bool(LoginView&)> backup;
+  int upgrades = 0, uploads = 0, tradeTypeReads = 0, terminations = 0, backups = 0;
   size_t saved = 0;
+  std::vector<TInvDatas> savedLists;
 
  private:
   TaxServerClient& m_client;
@@ -109,7 +138,7 @@ std::string VersionAnswer(const std::string& digits) {
 class LoginFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ReaderOpened = ReaderLinked = TestInvoiceMode = DetailsPending = false;
+    ReaderOpened = ReaderLinked = TestInvoiceMode = DetailsPending = ProgramEndRequested = false;
     CollectorCommType = kCommTypeUnknown;
     ComPortNo = "1";
     CollectorVersion.clear();
@@ -269,13 +298,53 @@ TEST_F(LoginFlowTest, FailedHandshakeLeavesTheCollectorUnlinked) {
   EXPECT_EQ(m_view.LastInfo().rfind(k7text::Gbk("握手失败..."), 0), 0u);
 }
 
-TEST_F(LoginFlowTest, FailedCardReadStopsTheLoginWithItsText) {
+// A replaced or uninitialised collector cannot give its card data; the
+// backup still runs (it is what restores such a collector), and the login
+// then ends without any server work.
+TEST_F(LoginFlowTest, FailedCardReadStillBacksUpAndEndsWithoutServerWork) {
   Show();
   m_sim.Push(Script{.cmd = 0x60, .reply = Reply::Er(0x00B80000)});
-  const auto before = m_taxSim.VerifiedSessions();
+  EXPECT_EQ(m_flow.BtnOKClick("admin", "580317", false), LoginFlow::OkResult::LoggedIn) << m_view.LastInfo();
+  EXPECT_EQ(m_services.backups, 1);
+  EXPECT_TRUE(m_taxSim.Received().empty()) << "no verification without the card's data";
+  EXPECT_FALSE(IdentityChecked);
+  EXPECT_EQ(m_services.uploads, 0);
+  EXPECT_EQ(m_services.saved, 0u);
+  for (const std::string& info : m_view.infos) EXPECT_NE(info, k7text::Gbk("开始连接服务器...40%"));
+}
+
+TEST_F(LoginFlowTest, FailedBackupStopsTheLoginEvenWhenTheCardReadFailed) {
+  Show();
+  m_services.backup = [](LoginView&) { return false; };
+  m_sim.Push(Script{.cmd = 0x60, .reply = Reply::Er(0x00B80000)});
   EXPECT_EQ(m_flow.BtnOKClick("admin", "580317", false), LoginFlow::OkResult::ConnectFailed);
-  EXPECT_EQ(m_taxSim.VerifiedSessions(), before);
-  EXPECT_FALSE(m_view.LastInfo().empty());
+  EXPECT_EQ(m_services.backups, 1);
+}
+
+// The program's own backup on an uninitialised collector whose card cannot
+// be read: the login reaches the new-machine offer.
+TEST_F(LoginFlowTest, UninitialisedCollectorWithoutCardDataReachesTheNewMachineOffer) {
+  m_settings.Write(settings::kBackupDir, (m_dir.Path() / "bak").string());
+  ASSERT_EQ(m_dm.ConnectBackupDb(BackupTemplatePath()), db::kDbOk);
+  m_dm.CloseBackupDb();
+  RecordingSessionUi sessionUi;
+  CollectorSession session(m_dm, sessionUi);
+  UBakData bak(m_dm, sessionUi, session);
+  m_services.backup = [&bak](LoginView&) { return bak.BackupMacInfo(nullptr); };
+  Show();
+  ASSERT_EQ(SetCommType(0), 0);
+  ASSERT_TRUE(InitReader(1));
+  std::string block;
+  ASSERT_EQ(GetMacInfo(block), 0);
+  std::string bytes;
+  ASSERT_TRUE(k7text::HexToBytes(block, bytes));
+  bytes[8] = '\0';  // the initialisation flag of an uninitialised collector
+  m_sim.Push(Script{.cmd = 0x60, .reply = Reply::Er(0x00B80000)});
+  m_sim.Push(Script{.cmd = 0x20, .reply = Reply::Ok(bytes)});
+  EXPECT_EQ(m_flow.BtnOKClick("admin", "580317", false), LoginFlow::OkResult::ConnectFailed);
+  ASSERT_EQ(sessionUi.questions.size(), 1u);
+  EXPECT_EQ(sessionUi.questions[0], k7text::Gbk("您确认该机器是尚未使用的新机，并现在开始初始化么？？？"));
+  EXPECT_TRUE(m_taxSim.Received().empty());
 }
 
 TEST_F(LoginFlowTest, FirstUsbAdapterReplacesTheDeliveredPortOne) {
@@ -296,7 +365,7 @@ TEST_F(LoginFlowTest, FirstUsbAdapterReplacesTheDeliveredPortOne) {
   }
 }
 
-TEST_F(LoginFlowTest, UnfinishedFirmwareUpgradeIsRepeatedFirst) {
+TEST_F(LoginFlowTest, UnfinishedFirmwareUpgradeIsRepeatedFirstWhenItCanBe) {
   m_settings.Write(settings::kUpdateSuccess, 0);
   Show();
   m_flow.ConnectCollector();
@@ -304,6 +373,18 @@ TEST_F(LoginFlowTest, UnfinishedFirmwareUpgradeIsRepeatedFirst) {
   ASSERT_FALSE(m_view.boxes.empty());
   EXPECT_EQ(m_view.boxes[0].text,
             k7text::Gbk("采集器软件上次升级未成功。 \r系统将自动进入升级界面，请勿切断采集器的电源！"));
+}
+
+// Without a firmware upgrade in the build the box would promise one and come
+// back at every login: the login goes on instead.
+TEST_F(LoginFlowTest, UnfinishedFirmwareUpgradeWithoutAnUpgraderShowsNoBox) {
+  m_settings.Write(settings::kUpdateSuccess, 0);
+  m_services.hasFirmwareUpgrade = false;
+  RegisterCard();
+  Show();
+  EXPECT_EQ(m_flow.BtnOKClick("admin", "580317", false), LoginFlow::OkResult::LoggedIn) << m_view.LastInfo();
+  EXPECT_EQ(m_services.upgrades, 0);
+  EXPECT_TRUE(m_view.boxes.empty());
 }
 
 TEST(DetailPending, TwoDaysByTheCollectorClockMakeDetailsPending) {
@@ -346,8 +427,10 @@ class UndeclaredInvoicesTest : public LoginFlowTest {
     TInvDatas list;
     EXPECT_EQ(GetNotRepInv(list), 0);
     EXPECT_FALSE(list.Items.empty());
-    EXPECT_EQ(m_dm.ExeSQL("INSERT INTO Invoice (Inv_No, Invoice_NO, Invoice_Type) VALUES ('1', '00000001', 1)"), 1);
     return list.Items.empty() ? 0 : list.Items.front().InvDateTime;
+  }
+  void StoreOneInMain() {
+    EXPECT_EQ(m_dm.ExeSQL("INSERT INTO Invoice (Inv_No, Invoice_NO, Invoice_Type) VALUES ('1', '00000001', 1)"), 1);
   }
 };
 
@@ -357,6 +440,7 @@ TEST_F(UndeclaredInvoicesTest, FailedVerificationCollectsAndMarksOldDetails) {
     bool isPending;
   } kCases[] = {{3.0, true}, {0.5, false}};
   const TDateTime issued = IssueOne();
+  StoreOneInMain();
   Show();
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.clockAfterDays);
@@ -366,9 +450,26 @@ TEST_F(UndeclaredInvoicesTest, FailedVerificationCollectsAndMarksOldDetails) {
     EXPECT_EQ(m_flow.BtnOKClick("admin", "580317", false), LoginFlow::OkResult::LoggedIn) << m_view.LastInfo();
     EXPECT_FALSE(IdentityChecked);
     EXPECT_EQ(DetailsPending, c.isPending);
-    EXPECT_EQ(m_services.saved, 1u) << "the undeclared invoices are written locally";
+    EXPECT_EQ(m_services.saved, 0u) << "a main database that holds invoices stores nothing at login";
     EXPECT_EQ(m_services.uploads, 0);
   }
+}
+
+TEST_F(UndeclaredInvoicesTest, EmptyMainDatabaseStoresTheUnverifiedInvoices) {
+  IssueOne();
+  TInvDatas unverified;
+  ASSERT_EQ(GetNotYJData(unverified), 0);
+  ASSERT_FALSE(unverified.Items.empty());
+  Show();
+  EXPECT_EQ(m_flow.BtnOKClick("admin", "580317", false), LoginFlow::OkResult::LoggedIn) << m_view.LastInfo();
+  EXPECT_FALSE(IdentityChecked);
+  ASSERT_EQ(m_services.savedLists.size(), 1u);
+  ASSERT_EQ(m_services.savedLists[0].Items.size(), unverified.Items.size());
+  for (size_t i = 0; i < unverified.Items.size(); ++i) {
+    EXPECT_EQ(m_services.savedLists[0].Items[i].InvNo, unverified.Items[i].InvNo);
+    EXPECT_EQ(m_services.savedLists[0].Items[i].InvCode, unverified.Items[i].InvCode);
+  }
+  EXPECT_FALSE(DetailsPending) << "only the undeclared list decides on a pending upload";
 }
 
 }  // namespace

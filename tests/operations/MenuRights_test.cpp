@@ -31,8 +31,8 @@ TEST_P(RightsCombination, MenusFollowRightsAndTestMode) {
         {"N_HandOutInv", r.invoices && !isTest},
         {"N_RetInv", r.invoices && !isTest},
         {"N_ResInv", r.invoices && !isTest},
-        {"N_Invoice", r.invoices},
-        {"N8", r.invoices},
+        {"N_Invoice", true},
+        {"N8", true},
         {"N_Report", r.queries && !isTest},
         {"N_Right", !isTest},
         {"N_DataBackup", !isTest},
@@ -60,12 +60,19 @@ TEST(MenuRights, InvoiceRightOnlyEnablesTheInvoiceMenuAlone) {
   for (const char* item : {"N_Sys", "N_Tax", "N_Report"}) EXPECT_FALSE(states.at(item).isEnabled);
 }
 
-TEST(MenuRights, EveryRightButInvoicesKeepsTheMenuButNotItsIssuing) {
-  const auto states = MenuStates(AllFormsContext({true, true, false, true}, false));
-  EXPECT_TRUE(states.at("N_Inv").isEnabled);
-  for (const char* item : {"N_HandOutInv", "N_RetInv", "N_ResInv", "N_Invoice", "N8"}) {
-    SCOPED_TRACE(item);
-    EXPECT_FALSE(states.at(item).isEnabled);
+TEST(MenuRights, WithoutTheInvoiceRightIssuingStaysButManagementRedAndVoidGo) {
+  for (const bool isTest : {false, true}) {
+    SCOPED_TRACE(isTest ? "test mode" : "formal mode");
+    const auto states = MenuStates(AllFormsContext({true, true, false, true}, isTest));
+    EXPECT_EQ(states.at("N_Inv").isEnabled, !isTest);
+    for (const char* item : {"N_HandOutInv", "N_RetInv", "N_ResInv"}) {
+      SCOPED_TRACE(item);
+      EXPECT_FALSE(states.at(item).isEnabled);
+    }
+    for (const char* item : {"N_Invoice", "N8"}) {
+      SCOPED_TRACE(item);
+      EXPECT_TRUE(states.at(item).isEnabled);
+    }
   }
 }
 

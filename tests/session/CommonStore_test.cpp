@@ -370,19 +370,59 @@ TEST_F(ReadBackTest, StoringTheSameListAgainAddsNoRows) {
                   {"Check_Code", std::string("1234 5678 9012 3456 7890")}});
 }
 
-TEST_F(ReadBackTest, InvoiceReadAgainAsVoidReplacesTheNormalRowsKind) {
+// Invoices are keyed by code, number and kind: the void read back for a
+// normal invoice stands beside it, as the verification and day-record forms
+// expect, and the normal row keeps its kind and its lines.
+TEST_F(ReadBackTest, InvoiceReadAgainAsVoidGetsASecondRowOfKindThree) {
   TInvDatas first = List({Record("123")});
   first.Items[0].Lines[0].Discount = "500";
   StoreBoth(first);
   TInvDatas again = List({Record("123", "03")});
   StoreBoth(again);
+  StoreBoth(again);  // read once more: still one void row
+  for (bool isBackup : {false, true}) {
+    SCOPED_TRACE(isBackup ? "backup" : "main");
+    db::Dataset inv = Open(isBackup, "Invoice", "Invoice_Type");
+    ASSERT_EQ(inv.RecordCount(), 2u);
+    inv.First();
+    ExpectRow(inv, {{"Invoice_NO", std::string("00000123")}, {"Invoice_Type", int64_t{1}}});
+    inv.Next();
+    ExpectRow(inv, {{"Invoice_NO", std::string("00000123")}, {"Invoice_Type", int64_t{3}}});
+    db::Dataset dtl = Open(isBackup, "Invoice_Dtl", "Invoice_Type, Item_NO");
+    ASSERT_EQ(dtl.RecordCount(), 3u);  // the normal line and its discount, the void's line
+    dtl.First();
+    ExpectRow(dtl, {{"Invoice_Type", int64_t{1}}, {"Item_NO", int64_t{0}}});
+    dtl.Next();
+    ExpectRow(dtl, {{"Invoice_Type", int64_t{1}}, {"ItemCName", Gbk("折扣")}});
+    dtl.Next();
+    ExpectRow(dtl, {{"Invoice_Type", int64_t{3}}, {"Item_NO", int64_t{0}}});
+  }
+}
+
+// What the counter typed (payer, drawer, payee) stays when the collector's
+// copy of the invoice is read again; the columns the collector holds follow it.
+TEST_F(ReadBackTest, ReadBackKeepsThePayerDrawerAndPayeeTypedAtTheCounter) {
+  PayeeName = "Typed payee";
+  TInvDatas first = List({Record("123")});
+  first.Items[0].Customer = "Typed payer";
+  first.Items[0].UserName = "Typed drawer";
+  StoreBoth(first);
+  PayeeName.clear();
+  TInvDatas again = List({Record("123")});
+  again.Items[0].Customer = "Collector copy";
+  again.Items[0].UserName = "Collector drawer";
+  again.Items[0].InvMoney = "20000";
+  again.Items[0].Memo = "new memo";
+  StoreBoth(again);
   for (bool isBackup : {false, true}) {
     SCOPED_TRACE(isBackup ? "backup" : "main");
     db::Dataset inv = Open(isBackup, "Invoice");
     ASSERT_EQ(inv.RecordCount(), 1u);
-    ExpectRow(inv, {{"Invoice_Type", int64_t{3}}});
-    db::Dataset dtl = Open(isBackup, "Invoice_Dtl");
-    for (dtl.First(); !dtl.Eof(); dtl.Next()) ExpectRow(dtl, {{"Invoice_Type", int64_t{3}}});
+    ExpectRow(inv, {{"Customer", std::string("Typed payer")},
+                    {"UserName", std::string("Typed drawer")},
+                    {"payee", std::string("Typed payee")},
+                    {"Invoice_Money", 200.0},
+                    {"Memo1", std::string("new memo")}});
   }
 }
 

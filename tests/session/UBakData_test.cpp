@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QDialog>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "SessionFixture.h"
+#include "core/Platform.h"
+#include "core/Settings.h"
 #include "core/ui/UiSeam.h"
 #include "session/CommonSession.h"
 #include "session/UBakData.h"
@@ -100,6 +103,49 @@ TEST_F(UBakDataTest, FirstLoginCreatesFolderDatabaseAndRowWithBothFlagsSet) {
   ASSERT_TRUE(m_bak->BackupMacInfo(nullptr));
   EXPECT_EQ(m_dm->BkOpenSQL("Select * From sys_UserInfo"), 1);
   EXPECT_TRUE(m_ui.forms.empty());
+}
+
+// The backups live outside the data root, so that a reinstall or a wiped
+// program folder leaves them; an explicit folder wins, and one that older
+// workstations keep in their data root is still found.
+TEST_F(UBakDataTest, BackupFolderLiesOutsideTheDataRootUnlessOneIsThereAlready) {
+  MakeTemplate();
+  k7test::TempDir userData;
+  ::setenv("XDG_DATA_HOME", userData.Path().c_str(), 1);
+  const fs::path dataRoot = fs::weakly_canonical(ProgramDir());
+  auto isInside = [](const fs::path& dir, const fs::path& root) {
+    const std::string d = fs::weakly_canonical(dir).string(), r = root.string();
+    return d.compare(0, r.size(), r) == 0;
+  };
+
+  ASSERT_TRUE(m_bak->BackupMacInfo(nullptr));
+  EXPECT_EQ(BackupDir, (userData.Path() / kDefaultBackupDirName / m_card).string());
+  EXPECT_FALSE(isInside(BackupDir, dataRoot));
+  EXPECT_TRUE(fs::exists(fs::path(BackupDir) / kBackupDbFile));
+  EXPECT_FALSE(fs::exists(dataRoot / kDefaultBackupDirName));
+
+  // Without XDG_DATA_HOME the user's ~/.local/share takes its place.
+  k7test::TempDir home;
+  const std::string oldHome = ::getenv("HOME") ? ::getenv("HOME") : "";
+  ::unsetenv("XDG_DATA_HOME");
+  ::setenv("HOME", home.Path().c_str(), 1);
+  EXPECT_EQ(BackupRootDir(), (home.Path() / ".local" / "share" / kDefaultBackupDirName).string());
+  ::setenv("HOME", oldHome.c_str(), 1);
+  ::setenv("XDG_DATA_HOME", userData.Path().c_str(), 1);
+
+  // An existing folder in the data root is found before a new one is made.
+  const fs::path old = dataRoot / kDefaultBackupDirName;
+  fs::create_directories(old / m_card);
+  fs::copy_file(BackupTemplatePath(), old / m_card / kBackupDbFile);
+  ASSERT_TRUE(m_bak->BackupMacInfo(nullptr));
+  EXPECT_EQ(fs::weakly_canonical(BackupDir), fs::weakly_canonical(old / m_card));
+  ASSERT_EQ(m_dm->BkOpenSQL("Select * From sys_UserInfo Where TaxCardNO = ?", {m_card}), 1);
+
+  // [BackUp] BackupDir keeps its meaning over both.
+  const fs::path chosen = userData.Path() / "chosen";
+  Settings().Write(settings::kBackupDir, chosen.string());
+  ASSERT_TRUE(m_bak->BackupMacInfo(nullptr));
+  EXPECT_EQ(BackupDir, (chosen / m_card).string());
 }
 
 TEST_F(UBakDataTest, MissingTemplateGivesTheCreationFailure) {

@@ -30,11 +30,31 @@ class TempDir {
   std::filesystem::path m_path;
 };
 
-// Points K7_DATA_ROOT at a directory while alive.
+// Points K7_DATA_ROOT at a directory while alive, and the user's data folder
+// (where the backups go) at a folder inside it, so that no test writes into
+// the real home folder.
 class DataRoot {
  public:
-  explicit DataRoot(const std::filesystem::path& dir) { ::setenv("K7_DATA_ROOT", dir.c_str(), 1); }
-  ~DataRoot() { ::unsetenv("K7_DATA_ROOT"); }
+  explicit DataRoot(const std::filesystem::path& dir) {
+    ::setenv("K7_DATA_ROOT", dir.c_str(), 1);
+    if (const char* old = ::getenv("XDG_DATA_HOME")) m_oldXdg = old;
+    m_hadXdg = ::getenv("XDG_DATA_HOME") != nullptr;
+    ::setenv("XDG_DATA_HOME", (dir / "xdg-data").c_str(), 1);
+  }
+  ~DataRoot() {
+    ::unsetenv("K7_DATA_ROOT");
+    if (m_hadXdg) {
+      ::setenv("XDG_DATA_HOME", m_oldXdg.c_str(), 1);
+    } else {
+      ::unsetenv("XDG_DATA_HOME");
+    }
+  }
+  DataRoot(const DataRoot&) = delete;
+  DataRoot& operator=(const DataRoot&) = delete;
+
+ private:
+  std::string m_oldXdg;
+  bool m_hadXdg = false;
 };
 
 inline std::string ReadFile(const std::string& path) {

@@ -78,23 +78,28 @@ TEST(OuterFrame, RefusedPayloadLeavesFrameAsItWas) {
   }
 }
 
-TEST(OuterFrame, DamagedAnswerFramesAreNotWhole) {
+// A damaged answer is still read (its mismatch only goes into the send log);
+// the mismatch names what does not hold.
+TEST(OuterFrame, DamagedAnswerFramesNameTheirMismatch) {
   struct Case {
     const char* name;
     const char* frame;
+    const char* mismatch;  // the start of the text
   } cases[] = {
-      {"CRC bytes swapped", "0000000B0000011234567890ABCDEF336F"},
-      {"payload digit changed", "0000000B0000011234567890ABCDEE6F33"},
-      {"one byte missing", "0000000B0000011234567890ABCD6F33"},
-      {"length field too small", "0000000A0000011234567890ABCDEF6F33"},
-      {"odd number of digits", "0000000300000105BC0"},
-      {"shorter than a frame", "00000003000001"},
-      {"not hex", "0000000300000105BZ"},
-      {"empty", ""},
+      {"CRC bytes swapped", "0000000B0000011234567890ABCDEF336F", "CRC 336F expected 6F33"},
+      {"payload digit changed", "0000000B0000011234567890ABCDEE6F33", "CRC 6F33 expected "},
+      {"one byte missing", "0000000B0000011234567890ABCD6F33", "length 11 expected 10"},
+      {"length field too small", "0000000A0000011234567890ABCDEF6F33", "length 10 expected 11"},
+      {"length counting the whole frame", "000000110000011234567890ABCDEF6F33", "length 17 expected 11"},
+      {"odd number of digits", "0000000300000105BC0", "frame of 19 chars"},
+      {"shorter than a frame", "00000003000001", "frame of 14 chars"},
+      {"not hex", "0000000300000105BZ", "frame not hex"},
+      {"empty", "", "frame of 0 chars"},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
     EXPECT_FALSE(desk::IsWholeAnswerFrame(row.frame));
+    EXPECT_EQ(desk::AnswerFrameMismatch(row.frame).rfind(row.mismatch, 0), 0u) << desk::AnswerFrameMismatch(row.frame);
   }
 }
 

@@ -194,10 +194,8 @@ TEST_F(TaxServerClientTest, FailedExchangesGiveMinusOneAndTheNetworkBox) {
     const char* name;
     k7sim::TaxScript script;
   } cases[] = {
-      {"damaged CRC", {.damageCrc = true}},
       {"status other than 200", {.httpStatus = std::string("500 Internal Server Error")}},
       {"closed without an answer", {.closeWithoutAnswer = true}},
-      {"body that is no frame", {.rawBody = std::string("0000000B0000011234")}},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -211,15 +209,54 @@ TEST_F(TaxServerClientTest, FailedExchangesGiveMinusOneAndTheNetworkBox) {
   }
 }
 
-TEST_F(TaxServerClientTest, DamagedSecondAnswerLeavesIdentityUnchecked) {
-  sim.Push({});
-  sim.Push(k7sim::TaxScript{.damageCrc = true});
-  EXPECT_EQ(client.IdentityVerify(kCardNo), desk::kServerFailed);
-  EXPECT_FALSE(desk::IdentityChecked);
-  ExpectFailureBox();
+// The answer's CRC and length are not held against it: a mismatch is noted
+// in the send log's received line and the type and payload are read.
+TEST_F(TaxServerClientTest, DamagedCrcIsLoggedAndTheAnswerStillRead) {
+  for (const bool isSecond : {false, true}) {
+    SCOPED_TRACE(isSecond ? "answer to the challenge's answer" : "challenge");
+    desk::IdentityChecked = false;
+    if (isSecond) sim.Push({});
+    sim.Push(k7sim::TaxScript{.damageCrc = true});
+    EXPECT_EQ(client.IdentityVerify(kCardNo), desk::kServerOk);
+    EXPECT_TRUE(desk::IdentityChecked);
+    EXPECT_TRUE(ui.messages.empty());
+  }
+  const std::string log = SendLogText();
+  const size_t mismatch = log.find(" mismatch: CRC ");
+  ASSERT_NE(mismatch, std::string::npos);
+  const size_t lineStart = log.rfind('\n', mismatch) == std::string::npos ? 0 : log.rfind('\n', mismatch) + 1;
+  const std::string line = log.substr(lineStart, mismatch - lineStart);
+  EXPECT_NE(line.find(k7text::Gbk("收到数据：")), std::string::npos) << "the mismatch stands in the received line";
 }
 
-TEST_F(TaxServerClientTest, SilenceIsATimeOutNotARefusal) {
+// A server that orders the CRC the other way and counts the length field
+// otherwise still verifies the workstation, and a business answer reads.
+TEST_F(TaxServerClientTest, VerificationSucceedsAgainstTheOtherCrcOrderAndLength) {
+  sim.SetAnswerFraming(k7sim::AnswerFraming::OtherCrcOrderAndLength);
+  sim.On(0x43, [](const k7sim::BusinessRequest&, k7sim::TaxSession&) { return k7sim::BusinessReply{"65", "notice"}; });
+  ASSERT_EQ(client.IdentityVerify(kCardNo), desk::kServerOk);
+  EXPECT_TRUE(desk::IdentityChecked);
+  EXPECT_EQ(sim.VerifiedSessions(), 1u);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_NE(SendLogText().find(" mismatch: length "), std::string::npos);
+
+  std::string message;
+  k7text::HexToBytes("00280101020000004300000008" "0000000000001234", message);
+  std::string frame;
+  ASSERT_EQ(desk::SessionCrypt(message, desk::NetMsgBuffer, desk::kSessionEncrypt), 0);
+  ASSERT_EQ(desk::BuildOuterFrame(desk::kFrameBusiness, desk::NetMsgBuffer, frame), 0);
+  std::string answer;
+  ASSERT_EQ(client.HttpExchange(frame, answer), desk::kServerOk);
+  EXPECT_EQ(desk::AnswerType(answer), desk::kAnswerBusiness);
+  std::string plainHex;
+  ASSERT_EQ(desk::SessionCrypt(desk::AnswerPayload(answer), plainHex, 0), 0);
+  std::string plain;
+  ASSERT_TRUE(k7text::HexToBytes(plainHex, plain));
+  EXPECT_EQ(plain.substr(0, 2), "65");
+  EXPECT_EQ(plain.substr(12, 6), "notice");
+}
+
+TEST_F(TaxServerClientTest, SilenceIsATimeOutOnlyInsideTheExchange) {
   sim.Push(k7sim::TaxScript{.silent = true});
   std::string answer = "stale";
   std::string frame;
@@ -228,18 +265,31 @@ TEST_F(TaxServerClientTest, SilenceIsATimeOutNotARefusal) {
   EXPECT_EQ(answer, "");
   ExpectFailureBox();
 
+  // The verification names the failures it knows (refused, verified) and
+  // answers -1 for every other, a time-out included.
   ui = RecordingUi{};
   sim.Push(k7sim::TaxScript{.silent = true});
-  EXPECT_EQ(client.IdentityVerify(kCardNo), desk::kServerTimeout);
+  EXPECT_EQ(client.IdentityVerify(kCardNo), desk::kServerFailed);
   EXPECT_TRUE(desk::ServerErrText.empty());
   ExpectFailureBox();
 }
 
 TEST_F(TaxServerClientTest, AnswerOfTheWrongTypeGivesMinusOne) {
-  sim.Push(k7sim::TaxScript{.rawBody = k7sim::TaxServerSim::Frame(0x04, "")});
-  EXPECT_EQ(client.IdentityVerify(kCardNo), desk::kServerFailed);
-  EXPECT_FALSE(desk::IdentityChecked);
-  EXPECT_TRUE(signer.challenges.empty());
+  struct Case {
+    const char* name;
+    std::string body;
+  } cases[] = {
+      {"verified before the challenge", k7sim::TaxServerSim::Frame(0x04, "")},
+      {"body that is no frame", "0000000B0000011234"},
+      {"body shorter than a CRC", "12"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    sim.Push(k7sim::TaxScript{.rawBody = row.body});
+    EXPECT_EQ(client.IdentityVerify(kCardNo), desk::kServerFailed);
+    EXPECT_FALSE(desk::IdentityChecked);
+    EXPECT_TRUE(signer.challenges.empty());
+  }
 }
 
 TEST_F(TaxServerClientTest, SigningFailureShowsTheCollectorsTextAndSendsNoAnswer) {

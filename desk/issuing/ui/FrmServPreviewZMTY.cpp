@@ -56,7 +56,7 @@ double Digits(const std::string& s) { return s.empty() ? 0.0 : std::strtod(s.c_s
 // At most `count` bytes, never ending inside a character.
 std::string FirstBytes(std::string text, int count) {
   std::string head;
-  TakeHeadDBCS(count, text, head);
+  TakeHeadWithin(count, text, head);
   return head;
 }
 

@@ -176,6 +176,11 @@ void TaxServerSim::SetAnswerForm(AnswerForm form) {
   m_form = form;
 }
 
+void TaxServerSim::SetAnswerFraming(AnswerFraming framing) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_framing = framing;
+}
+
 void TaxServerSim::On(uint8_t command, BusinessHandler handler) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_handlers[command] = std::move(handler);
@@ -199,10 +204,19 @@ size_t TaxServerSim::VerifiedSessions() const {
 }
 
 std::string TaxServerSim::Frame(uint8_t type, const std::string& payloadHex) {
-  std::string frame = k7text::UIntHex(payloadHex.size() / 2 + 3, 8) + "0000" + k7text::UIntHex(type, 2) +
-                      k7text::ToUpperAscii(payloadHex);
+  return Frame(type, payloadHex, AnswerFraming::Described);
+}
+
+std::string TaxServerSim::Frame(uint8_t type, const std::string& payloadHex, AnswerFraming framing) {
+  const bool isDescribed = framing == AnswerFraming::Described;
+  const size_t payloadBytes = payloadHex.size() / 2;
+  // Length, segment, zero byte and type are 7 bytes; the CRC adds 2.
+  const size_t length = isDescribed ? payloadBytes + 3 : payloadBytes + 9;
+  std::string frame = k7text::UIntHex(length, 8) + "0000" + k7text::UIntHex(type, 2) + k7text::ToUpperAscii(payloadHex);
   const uint16_t crc = k7text::Crc16OfHex(frame);
-  return frame + k7text::UIntHex(crc & 0xFF, 2) + k7text::UIntHex(crc >> 8, 2);
+  const std::string low = k7text::UIntHex(crc & 0xFF, 2);
+  const std::string high = k7text::UIntHex(crc >> 8, 2);
+  return frame + (isDescribed ? low + high : high + low);
 }
 
 bool TaxServerSim::CheckFrame(const std::string& frameHex, uint8_t& type, std::string& payloadHex) {
@@ -328,7 +342,7 @@ void TaxServerSim::HandleConnection(int fd) {
 
 TaxServerSim::Answer TaxServerSim::Refuse(const std::string& textGbk) const {
   Answer answer;
-  answer.body = Frame(0x05, k7text::BytesToHex(textGbk));
+  answer.body = Frame(0x05, k7text::BytesToHex(textGbk), m_framing);
   return answer;
 }
 
@@ -377,7 +391,7 @@ TaxServerSim::Answer TaxServerSim::OnCardNo(const TaxRequest& request) {
   session.challenge = RandomBytes(kSignatureBytes);
   Answer answer;
   answer.sessionId = "SIM" + k7text::UIntHex(m_nextSession++, 8) + k7text::BytesToHex(RandomBytes(8));
-  answer.body = Frame(0x02, k7text::BytesToHex(session.challenge));
+  answer.body = Frame(0x02, k7text::BytesToHex(session.challenge), m_framing);
   m_sessions[answer.sessionId] = std::move(session);
   return answer;
 }
@@ -398,7 +412,7 @@ TaxServerSim::Answer TaxServerSim::OnChallengeAnswer(const TaxRequest& request) 
   session.key = key;
   session.challenge.clear();
   Answer answer;
-  answer.body = Frame(0x04, "");
+  answer.body = Frame(0x04, "", m_framing);
   return answer;
 }
 
@@ -435,7 +449,7 @@ TaxServerSim::Answer TaxServerSim::OnBusiness(TaxRequest& request, const TaxScri
   Ecb(session.key, Pkcs7(reply.code + std::string(10, '0') + reply.data), true, answerCipher);
   if (script.cutCiphertext) answerCipher.pop_back();
   Answer answer;
-  answer.body = Frame(0x06, k7text::BytesToHex(answerCipher));
+  answer.body = Frame(0x06, k7text::BytesToHex(answerCipher), m_framing);
   return answer;
 }
 

@@ -24,6 +24,13 @@ namespace k7sim {
 
 enum class AnswerForm { Chunked, ContentLength };
 
+// How the server frames its answers. Described: the length counts the
+// payload and the three bytes of segment, zero and type, and the CRC goes low
+// byte first. Other: the CRC goes high byte first and the length counts every
+// byte of the frame, its own four and the CRC's two included, as a server
+// that reads the frame's description otherwise might.
+enum class AnswerFraming { Described, OtherCrcOrderAndLength };
+
 // One received request, as the server saw it.
 struct TaxRequest {
   std::string requestLine;
@@ -98,6 +105,7 @@ class TaxServerSim {
   // A card the server knows, with the secret its signature is keyed with.
   void AddCard(const std::string& cardNoHex, const std::string& secret);
   void SetAnswerForm(AnswerForm form);
+  void SetAnswerFraming(AnswerFraming framing);
   void On(uint8_t command, BusinessHandler handler);
   void Push(TaxScript script);
 
@@ -105,8 +113,10 @@ class TaxServerSim {
   // Sessions whose card's answer was checked and accepted.
   size_t VerifiedSessions() const;
 
-  // Outer frames and answers, built as the server builds them.
+  // Outer frames and answers, built as the frame's description gives them.
   static std::string Frame(uint8_t type, const std::string& payloadHex);
+  // The same in the given framing.
+  static std::string Frame(uint8_t type, const std::string& payloadHex, AnswerFraming framing);
   static bool CheckFrame(const std::string& frameHex, uint8_t& type, std::string& payloadHex);
 
  private:
@@ -134,6 +144,7 @@ class TaxServerSim {
   std::deque<TaxScript> m_scripts;
   std::vector<TaxRequest> m_received;
   AnswerForm m_form = AnswerForm::Chunked;
+  AnswerFraming m_framing = AnswerFraming::Described;
   uint64_t m_nextSession = 1;
 
   int m_listenFd = -1;

@@ -1,13 +1,16 @@
 // k7sim-taxserver: the simulated tax server on 127.0.0.1, for running the
 // workstation against it without a network.
 //
-//   k7sim-taxserver CARDNO SECRET [CARDNO SECRET ...]
+//   k7sim-taxserver [--other-framing] CARDNO SECRET [CARDNO SECRET ...]
 //
 // Each pair registers a card (16 hex digits) with the secret its simulated
 // signature is keyed with; the collector simulator must sign with the same.
+// --other-framing answers with the CRC high byte first and a length field
+// that counts the whole frame.
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 #include "TaxServerSim.h"
@@ -18,13 +21,17 @@ void OnSignal(int) { g_stop = 1; }
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || argc % 2 != 1) {
-    std::fprintf(stderr, "usage: %s CARDNO SECRET [CARDNO SECRET ...]\n", argv[0]);
+  int first = 1;
+  const bool isOtherFraming = argc > 1 && std::strcmp(argv[1], "--other-framing") == 0;
+  if (isOtherFraming) first = 2;
+  if (argc - first < 2 || (argc - first) % 2 != 0) {
+    std::fprintf(stderr, "usage: %s [--other-framing] CARDNO SECRET [CARDNO SECRET ...]\n", argv[0]);
     return 2;
   }
   k7sim::TaxServerSim sim;
   k7sim::RegisterTaxHandlers(sim);
-  for (int i = 1; i + 1 < argc; i += 2) sim.AddCard(argv[i], argv[i + 1]);
+  if (isOtherFraming) sim.SetAnswerFraming(k7sim::AnswerFraming::OtherCrcOrderAndLength);
+  for (int i = first; i + 1 < argc; i += 2) sim.AddCard(argv[i], argv[i + 1]);
   if (!sim.Start()) {
     std::fprintf(stderr, "k7sim-taxserver: cannot listen on 127.0.0.1\n");
     return 1;

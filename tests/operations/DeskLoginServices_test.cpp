@@ -1,0 +1,67 @@
+#include "operations/DeskLoginServices.h"
+
+#include <gtest/gtest.h>
+
+#include "SessionFixture.h"
+#include "taxserver/TaxServerClient.h"
+#include "text/Gbk.h"
+#include "text/HexText.h"
+
+namespace {
+
+using namespace desk;
+
+class ServerUiStub : public ServerUi {
+ public:
+  void ShowMessage(const std::string&, ServerIcon) override {}
+  void SetBusyCursor(bool) override {}
+  void CloseWaitScreen() override {}
+  void SetIdentityTimerEnabled(bool) override {}
+};
+
+class DeskLoginServicesTest : public k7test::SessionTest {
+ protected:
+  TcpClient m_tcp;
+  CollectorSigner m_signer;
+  ServerUiStub m_serverUi;
+  TaxServerClient m_client{m_tcp, m_signer, m_serverUi};
+};
+
+// The program's session is built with its store: the red-letter check keeps
+// the normal original it found, in the main and in the backup database.
+TEST_F(DeskLoginServicesTest, OriginalFoundByTheRedLetterCheckIsStoredInBothDatabases) {
+  ASSERT_EQ(m_dm->ConnectBackupDb(m_dataRoot + "bk/TAXBk.db"), 0);
+  DeskLoginServices services(*m_dm, m_ui, m_client, {});
+  uint8_t t = 0;
+  ASSERT_EQ(GetTradeType(t), 0);
+  ASSERT_EQ(GetUserMacTime(CurrUserMacTime), 0);
+  std::string code, number;
+  EnsureRollInUse(code, number);
+  TrecordIn in;
+  in.Customer = "Buyer";
+  in.UserName = "Drawer";
+  in.UserDTLNO = "1";
+  TInvoiceDTL line;
+  line.ItemName = "Goods";
+  line.NumDec = "2";
+  line.ItemNum = "100";
+  line.TaxItemIndex = "1";
+  line.ItemMoney = line.ItemPrice = "1000";
+  line.ItemCode = "0";
+  line.ProductNo = "P";
+  line.ItemUnit = "pc";
+  in.Lines = {line};
+  in.LineCount = "1";
+  in.IssueFlag = "0";
+  TrecordOut out;
+  ASSERT_EQ(WriteRecord(in, out), 0);
+
+  ASSERT_TRUE(services.Session().CheckOrigInvoice(out.InvNo, out.InvCode, k7text::Gbk("开红字发票")));
+  EXPECT_TRUE(OrigInvNormal);
+  const db::Params key = {LastChars(out.InvCode, 12), k7text::PadStr(out.InvNo, "0", "L", 8)};
+  EXPECT_EQ(m_dm->OpenSQL("Select * From Invoice Where Inv_No = ? And Invoice_NO = ?", key), 1);
+  EXPECT_EQ(m_dm->BkOpenSQL("Select * From Invoice Where Inv_No = ? And Invoice_NO = ?", key), 1);
+  EXPECT_TRUE(m_ui.warnings.empty());
+}
+
+}  // namespace
