@@ -42,4 +42,14 @@ class FormIssueEnv : public DeskIssueEnv {
   QString m_lastPdfPath;
 };
 
+// The staged invoice on the roll printer or the current page printer; 0 on
+// success. Where a PDF printer wrote it goes to `pdfPath` when given.
+int PrintStagedInvoice(TDm_Tax& dm, const std::string& dataRoot, bool roll, QString* pdfPath);
+
+// Settles the invoice a press left pending, before anything else is done
+// after a login: asks the collector, and stores and prints the invoice when
+// it was issued. True when nothing is pending any longer.
+bool SettlePendingIssueAtLogin(TDm_Tax& dm, CollectorSession& session, InvoiceStore& store, SessionUi& ui,
+                               const std::string& dataRoot, InvoiceUploader& uploader);
+
 }  // namespace desk

@@ -707,7 +707,9 @@ void TFrm_ServInvZMTY::RunIssueSequence() {
   env.SetInput(&input);
   const IssueOutcome outcome = sequence.Run(input);
   env.SetInput(nullptr);
-  if (outcome == IssueOutcome::Stopped) {
+  if (outcome == IssueOutcome::Stopped || outcome == IssueOutcome::Pending) {
+    // The form keeps its content: a refused invoice is corrected, one in
+    // doubt is settled by the next press without typing it again.
     TakeBackInput(input);
   } else {
     // The invoice just issued stays named on the form with its tax-control
