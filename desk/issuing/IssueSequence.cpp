@@ -5,6 +5,7 @@
 
 #include "core/Common.h"
 #include "core/SessionState.h"
+#include "issuing/GbkLimit.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 
@@ -385,6 +386,16 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
     m_env.UseTestHeader();
   } else if (!m_env.LoadUserMacInfo()) {
     return IssueOutcome::Stopped;
+  }
+  // A text longer than its field would be cut on the collector while the
+  // database and the paper kept it whole: every use takes the cut text.
+  in.Payer = GbkHeadWithin(Trim(in.Payer), kPayerBytes);
+  in.Drawer = GbkHeadWithin(Trim(in.Drawer), kDrawerBytes);
+  for (auto& remark : in.Remarks) remark = GbkHeadWithin(remark, kRemarkBytes);
+  in.TradeName = GbkHeadWithin(in.TradeName, kTradeNameBytes);
+  for (auto& line : in.Lines) {
+    line.ItemText = GbkHeadWithin(Trim(line.ItemText), kItemBytes);
+    line.Unit = GbkHeadWithin(line.Unit, kUnitBytes);
   }
   int64_t totalFen = 0;
   if (!Validate(in, totalFen)) return IssueOutcome::Stopped;

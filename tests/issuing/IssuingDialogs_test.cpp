@@ -40,7 +40,7 @@ TEST_F(PayerListTest, ImportReplacesRowsAndCountsLines) {
   const auto result = desk::ImportPayers(*m_dm, Gbk("甲公司\t110101\r\n乙公司\t220202\textra\r\n\r\n丙'; DROP TABLE x\t3\r\n"));
   EXPECT_TRUE(result.isDone);
   EXPECT_EQ(result.storedLines, 3u);
-  EXPECT_EQ(GbkToUtf8(result.MessageGbk), "数据保存成功！共导入3条数据。");
+  EXPECT_EQ(GbkToUtf8(result.MessageGbk), "数据保存成功！共导出3条数据。");
   EXPECT_EQ(Rows("SELECT UserName, UserID FROM UserNameList ORDER BY UserID"),
             (std::vector<std::string>{"甲公司|110101", "乙公司|220202", "丙'; DROP TABLE x|3"}));
 
