@@ -370,6 +370,7 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
     if (m_uploader.NetGetNotice(notice) == 0 && notice.size() > 10 && !m_uploader.ApplyLimitTag(notice))
       return IssueOutcome::Stopped;
   }
+  m_env.CollectInput(in);
   m_testMode = in.TestMode;
   m_redLetter = in.RedLetter;
   if (m_testMode) {

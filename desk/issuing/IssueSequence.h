@@ -89,6 +89,11 @@ class IssueEnv {
   virtual void FocusOn(IssueFocus /*field*/) {}
   // The number the invoice will take, once read from the collector.
   virtual void ShowCurInvNo(const std::string& /*invNo*/) {}
+  // The focus pass over the line edits, after the printer check and the
+  // pending upload: every line's exit rule runs once more and the form's
+  // content is taken as it then stands. Environments without a form keep
+  // the input they were given.
+  virtual void CollectInput(IssueInput& /*input*/) {}
   virtual bool LoadUserMacInfo() = 0;
   // Reads the collector's current number; true when it lies in a roll.
   virtual bool LoadCurInvNo(std::string& invCode, std::string& invNo) = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QStatusBar>
 
 #include "AppFixture.h"
@@ -54,6 +55,26 @@ TEST_F(FrmLoginTest, EnterInThePasswordBoxPressesOk) {
   login.edPassword->setText("x");
   emit login.edPassword->returnPressed();
   EXPECT_EQ(login.lbinfo->text(), U("操作员编号输入错误！"));
+}
+
+// Tab goes operator, password, login; Return in the operator box moves to
+// the password instead of adding the typed name to the list.
+TEST_F(FrmLoginTest, TabAndReturnMoveThroughOperatorPasswordAndLogin) {
+  TFrm_UserLogin login(m_dm, m_services);
+  login.show();
+  QWidget* next = login.edOperator_ID;
+  // Skip the combo's own line edit, which belongs to the box.
+  do next = next->nextInFocusChain();
+  while (next == login.edOperator_ID->lineEdit());
+  EXPECT_EQ(next, login.edPassword);
+  EXPECT_EQ(login.edPassword->nextInFocusChain(), login.BtnOK);
+  const int items = login.edOperator_ID->count();
+  login.edOperator_ID->setEditText("clerk");
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(login.edOperator_ID->lineEdit(), &press);
+  EXPECT_EQ(login.edOperator_ID->count(), items);
+  EXPECT_TRUE(login.result() != QDialog::Accepted);
+  if (QApplication::focusWidget() != nullptr) EXPECT_EQ(QApplication::focusWidget(), login.edPassword);
 }
 
 TEST_F(FrmLoginTest, BuiltInOperatorReachesTheMainWindowWithItsRights) {

@@ -25,6 +25,8 @@ FormIssueEnv::FormIssueEnv(TFrm_ServInvZMTY& form, TDm_Tax& dm, CollectorSession
 
 bool FormIssueEnv::PrinterPresent() { return ui::PagePrinterPresent(m_dataRoot); }
 
+void FormIssueEnv::CollectInput(IssueInput& input) { input = m_form.BuildIssueInput(); }
+
 void FormIssueEnv::ShowMessage(const std::string& utf8) {
   ui::ShowMessage(k7text::Utf8ToGbk(utf8), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
 }

@@ -23,6 +23,7 @@ class FormIssueEnv : public DeskIssueEnv {
   void SetInput(const IssueInput* input) { m_input = input; }
 
   bool PrinterPresent() override;
+  void CollectInput(IssueInput& input) override;
   void ShowMessage(const std::string& utf8) override;
   void ShowInformation(const std::string& utf8) override;
   void SetInfo(const std::string& utf8) override;

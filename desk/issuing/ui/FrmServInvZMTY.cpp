@@ -309,9 +309,8 @@ void TFrm_ServInvZMTY::BuildControls() {
   connect(m_edPayUser, &QLineEdit::editingFinished, this, &TFrm_ServInvZMTY::edPayUserExit);
   connect(m_edPayee, &QLineEdit::editingFinished, this,
           [this] { PayeeName = k7text::TrimBlanks(G(m_edPayee->text())); });
-  connect(m_edUserName, &QLineEdit::returnPressed, this, [this] {
-    if (m_BtnPrt->isEnabled()) m_BtnPrt->click();
-  });
+  // Return in the drawer presses the print button (see eventFilter).
+  m_edUserName->installEventFilter(this);
 }
 
 void TFrm_ServInvZMTY::showEvent(QShowEvent* event) {
@@ -719,7 +718,9 @@ void TFrm_ServInvZMTY::RunIssueSequence() {
   // sequence cannot start twice.
   SetCommandsEnabled(false);
   ui::BusyCursor busy;
-  IssueInput input = BuildIssueInput();
+  // The form's content is taken by the sequence after its printer check
+  // and pending upload, once the focus pass has run.
+  IssueInput input;
   env.SetInput(&input);
   const IssueOutcome outcome = sequence.Run(input);
   env.SetInput(nullptr);
@@ -918,6 +919,15 @@ void TFrm_ServInvZMTY::ckPrtTestClick() {
 }
 
 bool TFrm_ServInvZMTY::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_edUserName && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      // Consumed: the form's own Return handling would move the focus on
+      // after the sequence has put it where it belongs.
+      if (m_BtnPrt->isEnabled()) m_BtnPrt->click();
+      return true;
+    }
+  }
   if (event->type() == QEvent::FocusOut && !m_isInRule && !m_isClosing) {
     // Leaving a line's control runs its exit rule, as the system's exit
     // events do.
