@@ -68,6 +68,7 @@ class IssueEndToEndTest : public ::testing::Test {
     settings.Write(desk::settings::kTaxServerHost, "127.0.0.1");
     settings.Write(desk::settings::kTaxServerPort, std::to_string(m_taxServer.Port()));
     settings.Write(desk::settings::kCommType, 0);
+    settings.Write(desk::settings::kPdfPrinter, 1);
     desk::ui::SetCurrentPagePrinter(desk::ui::kPdfPrinterName);
     ASSERT_EQ(m_dm.DataModuleCreate(), desk::db::kDbOk) << m_dm.ErrorText();
   }

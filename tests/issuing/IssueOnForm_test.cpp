@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QPrinterInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -74,6 +75,7 @@ class IssueOnFormTest : public k7test::SimCollectorTest {
     NumberDecimals = 4;
     LineDiscounts.fill(TLineDiscount{});
     ui::SetCurrentPagePrinter(ui::kPdfPrinterName);
+    Settings(m_dataRoot).Write(settings::kPdfPrinter, 1);
     // What the login leaves: the tax items, the taxpayer and the rolls.
     ASSERT_TRUE(LoadUserInfoAndTaxItems(*m_dm, true, [](const std::string&) {}));
     ASSERT_EQ(m_session->SyncInvoiceRolls(), 0);
@@ -214,6 +216,21 @@ TEST_P(IssueOnFormTest, DroppedLineLeavesOneTotalEverywhere) {
   const std::string text = PdfText(pdf);
   EXPECT_NE(text.find("51.00"), std::string::npos) << text;
   EXPECT_EQ(text.find("71.00"), std::string::npos) << text;
+}
+
+// Without the PDF printer setting and without a system printer there is
+// nothing to preview on: the press stops before anything is asked.
+TEST_P(IssueOnFormTest, NoPrinterAtAllStopsBeforeThePreview) {
+  if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "a system printer is installed";
+  desk::Settings(m_dataRoot).Write(desk::settings::kPdfPrinter, 0);
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form);
+  form->BtnPrtClick();
+  ASSERT_EQ(script.Messages().size(), 1u);
+  EXPECT_EQ(GbkToUtf8(script.Messages()[0].text), "没有检测到打印机，不能预览发票！");
+  EXPECT_TRUE(script.FormsShown().empty());
+  EXPECT_EQ(CurrentNo(), "00000501");
 }
 
 TEST_P(IssueOnFormTest, CancelledPreviewWritesNothingAndKeepsTheForm) {
