@@ -62,9 +62,17 @@ std::string FenText(int64_t fen) {
   return (fen < 0 ? "-" : "") + std::to_string(magnitude / 100) + "." + cents;
 }
 
+// The roll's own cut: n bytes, or n + 1 when the n-th byte would split a
+// double-byte character (the line takes the whole character rather than
+// give up a byte), as the roll layouts were measured for.
 std::string Cut(std::string& text, int count) {
   std::string head;
   TakeHeadDBCS2(text, count, head);
+  if (count > 0 && head.size() + 1 == static_cast<size_t>(count) && text.size() >= 2 &&
+      static_cast<unsigned char>(text[0]) >= 0x81) {
+    head += text.substr(0, 2);
+    text.erase(0, 2);
+  }
   return head;
 }
 
