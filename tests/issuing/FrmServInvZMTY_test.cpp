@@ -210,6 +210,17 @@ TEST_F(FrmServInvZMTYTest, RedLetterToggleShowsTheOriginalFields) {
   EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "0");
 }
 
+// The amount edit holds twelve characters; all of them are seen.
+TEST_F(FrmServInvZMTYTest, AmountColumnShowsItsTwelveCharacters) {
+  auto form = Show();
+  QApplication::processEvents();
+  auto* money = Find<QLineEdit>(*form, "edmoney1");
+  money->setText("42949672.95");
+  EXPECT_EQ(money->maxLength(), 12);
+  const int textWidth = money->fontMetrics().horizontalAdvance(QString(12, QChar('8')));
+  EXPECT_GE(money->width(), textWidth) << "edit " << money->width() << " text " << textWidth;
+}
+
 TEST_F(FrmServInvZMTYTest, TradeType13UsesThreeLinesAndOneRemark) {
   auto form = Show(13);
   for (int n = 1; n <= 6; ++n) {

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QStyle>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -194,6 +195,9 @@ void TFrm_ServInvZMTY::BuildControls() {
       edit->setValidator(numberValidator);
       edit->setAlignment(Qt::AlignRight);
     }
+    // Wide enough for all twelve characters an amount may have.
+    c.edmoney->setMinimumWidth(c.edmoney->fontMetrics().horizontalAdvance(QString(13, QChar('8'))) +
+                               2 * c.edmoney->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8);
     c.EDUNIT = MakeEdit(m_pInv, "", 8);
     c.EDUNIT->setValidator(new GbkTextValidator(c.EDUNIT, kUnitBytes, false));
     c.EDUNIT->setObjectName("EDUNIT" + suffix);
