@@ -104,6 +104,28 @@ TEST_F(FrmLoginTest, BuiltInOperatorReachesTheMainWindowWithItsRights) {
   EXPECT_FALSE(IdentityChecked) << "the main window verifies again at the next server work";
 }
 
+// "打印机设置[&P]" opens the print setup itself, never an empty dialog.
+TEST_F(FrmLoginTest, PrinterSetupMenuOpensThePrintSetup) {
+  ui::ScriptedUi script;
+  script.QueueForm(LoginAs("admin", "580317"));
+  TFrm_Main frm(m_dm, nullptr, &m_services);
+  frm.SetTerminate([] {});
+  frm.show();
+  QAction* item = frm.MenuItem("N_SysParam");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->text(), U("打印机设置[&P]"));
+  EXPECT_TRUE(item->isEnabled());
+  QString title;
+  script.QueueForm([&title](QDialog& form) {
+    title = form.windowTitle();
+    return int(QDialog::Rejected);
+  });
+  item->trigger();
+  ASSERT_EQ(script.FormsShown().size(), 2u);
+  EXPECT_EQ(script.FormsShown()[1], "Frm_PrintSetup");
+  EXPECT_EQ(title, U("网络发票打印机设置"));
+}
+
 TEST_F(FrmLoginTest, OperatorWithoutRightsGetsDisabledMenus) {
   ASSERT_EQ(m_dm.ExeSQL("INSERT INTO Operator (OperatorName, UserNo, OperatorPwd, OperatorRight, OperatorType) "
                         "VALUES ('clerk', '002', NULL, '0;0;0;0;', '1')"),
