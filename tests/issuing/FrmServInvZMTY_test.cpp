@@ -5,6 +5,7 @@
 #include <set>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -286,6 +287,16 @@ TEST_F(FrmServInvZMTYTest, DrawerIsLimitedInGbkBytesWhileTyping) {
     for (const QChar ch : U(c.typed)) drawer->insert(QString(ch));
     EXPECT_EQ(drawer->text(), U(c.kept));
   }
+}
+
+// Return in the drawer presses print and goes no further: the form's own
+// Return handling would move the focus after the sequence placed it.
+TEST_F(FrmServInvZMTYTest, ReturnInTheDrawerPressesPrintAndIsConsumed) {
+  auto form = Show();
+  auto* drawer = Find<QLineEdit>(*form, "edUserName");
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  EXPECT_TRUE(QApplication::sendEvent(drawer, &press));
+  EXPECT_EQ(m_issued, 1);
 }
 
 TEST_F(FrmServInvZMTYTest, PrintButtonRunsTheIssueSequence) {
