@@ -171,9 +171,14 @@ bool IssueSequence::Validate(IssueInput& in, int64_t& totalFen) {
     int64_t fen = 0;
     if (line.ItemSelected && TextToFen(line.MoneyText, fen)) totalFen += fen;
   }
-  // The discount counts only when a line is kept to carry it.
+  // The discount counts only when a line is kept to carry it, and always
+  // towards zero: the form shows it negative on a normal invoice and without
+  // a sign on a red-letter one, whose lines are negative.
   int64_t discountFen = 0;
-  if (totalFen != 0 && !Trim(in.DiscountText).empty() && TextToFen(in.DiscountText, discountFen)) totalFen += discountFen;
+  if (totalFen != 0 && !Trim(in.DiscountText).empty() && TextToFen(in.DiscountText, discountFen)) {
+    if (discountFen < 0) discountFen = -discountFen;
+    totalFen += totalFen > 0 ? -discountFen : discountFen;
+  }
   if (totalFen == 0) {
     m_env.ShowMessage("开票金额不能等于0！");
     if (!in.RedLetter) m_env.FocusOn(IssueFocus::FirstAmount);

@@ -56,7 +56,13 @@ class FakeEnv : public desk::IssueEnv {
   std::vector<int> InvoiceKinds(const std::string&, const std::string&) override { return kinds; }
   int RedRowsFor(const std::string&, const std::string&) override { return redRows; }
   bool OriginalFound(const std::string&, const std::string&) override { return originalFound; }
-  bool Preview(const TrecordIn&) override { return confirm; }
+  bool Preview(const TrecordIn&) override {
+    previewedNo = desk::CurInvNo;
+    previewedTotal = desk::InvTotalMoney;
+    return confirm;
+  }
+  std::string previewedNo;
+  double previewedTotal = 0;
   int WriteToCollector(const TrecordIn& rec, TrecordOut& out, bool) override {
     ++writes;
     written = rec;
@@ -207,6 +213,8 @@ TEST(IssueSequence, TestInvoiceReachesNeitherCollectorNorDatabases) {
   EXPECT_EQ(f.env.prints, 1);
   EXPECT_EQ(f.env.bumps, 1);
   EXPECT_EQ(f.env.stagedNo, "00000007");
+  // The preview and its paper check confirm the number that is printed.
+  EXPECT_EQ(f.env.previewedNo, "00000007");
   EXPECT_EQ(f.seq.CurInvCode().size(), 12u);
   EXPECT_EQ(f.env.rollForms, 0);
 }
@@ -588,6 +596,9 @@ TEST(IssueSequence, DroppedLinesAreClearedAndNotCounted) {
   in.DiscountText = "10.00";
   EXPECT_EQ(f.seq.Run(in), IssueOutcome::Issued);
   EXPECT_EQ(f.env.written.LineCount, "2");
+  // One total: the kept lines and the discount, not the dropped amount.
+  EXPECT_EQ(f.seq.TotalFen(), 1234 + 1234 - 1000);
+  EXPECT_DOUBLE_EQ(f.env.previewedTotal, 14.68);
   EXPECT_EQ(f.env.written.Lines[0].Discount, "1000");
   EXPECT_EQ(f.env.written.Lines[1].Discount, "0");
   EXPECT_TRUE(in.Lines[1].ItemText.empty());
