@@ -28,6 +28,7 @@
 #include "core/SessionState.h"
 #include "core/Settings.h"
 #include "core/ui/UiSeam.h"
+#include "issuing/PendingIssueStore.h"
 #include "issuing/ui/FrmServInvZMTY.h"
 #include "issuing/ui/FrmServPreviewZMTY.h"
 #include "issuing/ui/PrinterChoice.h"
@@ -162,6 +163,35 @@ TEST_F(IssueEndToEndTest, NewcomerLogsInIssuesAGeneralInvoiceAndGetsItPrinted) {
   ASSERT_TRUE(toPng.waitForFinished(20000));
   EXPECT_EQ(toPng.exitCode(), 0);
   EXPECT_TRUE(QFile::exists(stem + ".png"));
+}
+
+// An invoice left pending by an earlier run is settled at the next login,
+// before anything else: the collector still waits at that number on that
+// roll, so it was not issued and the workstation may issue again.
+TEST_F(IssueEndToEndTest, LoginSettlesTheInvoiceAPressLeftPending) {
+  desk::PendingIssue pending;
+  pending.InvCode = "123456789012";
+  pending.InvNo = "00000501";
+  pending.Record.LineCount = "1";
+  ASSERT_EQ(desk::SavePendingIssue(m_dm.ADOConnect(), pending), 0);
+  ScriptedUi script;
+  script.QueueForm([](QDialog& form) {
+    auto& login = static_cast<desk::TFrm_UserLogin&>(form);
+    login.show();
+    login.edOperator_ID->setEditText("admin");
+    login.edPassword->setText("580317");
+    login.BtnOK->click();
+    return login.result();
+  });
+  desk::TFrm_Main frm(m_dm);
+  frm.SetTerminate([] {});
+  frm.show();
+  ASSERT_TRUE(desk::ReaderLinked);
+  desk::PendingIssue left;
+  EXPECT_FALSE(desk::LoadPendingIssue(m_dm.ADOConnect(), left));
+  bool isTold = false;
+  for (const auto& m : script.Messages()) isTold |= GbkToUtf8(m.text).find("00000501）未开具") != std::string::npos;
+  EXPECT_TRUE(isTold);
 }
 
 // A roll-printer trade type (0, the collector simulator's default) end to
