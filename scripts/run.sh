@@ -52,6 +52,8 @@ Host=127.0.0.1
 Port=$tax_port
 TrainingHost=127.0.0.1
 TrainingPort=$tax_port
+[Printer]
+PdfPrinter=1
 INI
 
 export K7_COM1="$pty"

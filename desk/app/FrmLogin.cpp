@@ -83,6 +83,14 @@ TFrm_UserLogin::TFrm_UserLogin(TDm_Tax& dm, LoginServices& services, QWidget* pa
   connect(BtnOK, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { BtnOKClick(); }); });
   connect(mrCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(edPassword, &QLineEdit::returnPressed, BtnOK, &QPushButton::click);
+  // Return in the operator box moves on to the password; the typed name is
+  // not added to the list.
+  edOperator_ID->setInsertPolicy(QComboBox::NoInsert);
+  connect(edOperator_ID->lineEdit(), &QLineEdit::returnPressed, edPassword, [this] { edPassword->setFocus(Qt::TabFocusReason); });
+  // Tab: operator, password, then the login button.
+  setTabOrder(edOperator_ID, edPassword);
+  setTabOrder(edPassword, BtnOK);
+  setTabOrder(BtnOK, mrCancel);
 }
 
 void TFrm_UserLogin::showEvent(QShowEvent* event) {

@@ -16,6 +16,9 @@
 #include "core/ui/CommonUi.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
+#include "issuing/PrintSetup.h"
+#include "issuing/ui/FormIssueEnv.h"
+#include "issuing/ui/FrmPrintSetup.h"
 #include "issuing/ui/FrmServInvZMTY.h"
 #include "operations/DeskLoginServices.h"
 #include "session/ui/FrmInvoice.h"
@@ -129,8 +132,19 @@ void TFrm_Main::RegisterForms() {
     standIn->setObjectName("TFrm_Invoice");
     return standIn;
   };
+  m_forms["TFrm_PrintSetup"] = [this] {
+    return MakePrintSetupForm(m_dm, m_ownServices ? &m_ownServices->Session() : nullptr);
+  };
   m_forms["TFrm_ServInvZMTY"] = [this] {
     ServInvDeps deps;
+    // The entry form's buttons open the main window's forms; the entry form
+    // itself is not one of them.
+    deps.HasForm = [this](const std::string& name) { return name != "TFrm_ServInvZMTY" && HasForm(name); };
+    deps.MakeForm = [this](const std::string& name) -> std::unique_ptr<QDialog> {
+      const auto it = m_forms.find(name);
+      if (it == m_forms.end() || name == "TFrm_ServInvZMTY") return nullptr;
+      return it->second();
+    };
     deps.DataRoot = ProgramDir();
     deps.ReadTradeType = [this](uint8_t& tradeType) { return m_services->ReadTradeType(tradeType); };
     deps.LoadUserMacInfo = [this] { return m_ownServices ? m_ownServices->Session().LoadUserMacInfo() : UserInfoLoaded; };
@@ -234,6 +248,10 @@ void TFrm_Main::FormShow() {
     }
   } finish{this};
 
+  // The print and entry settings, read once when the window shows; the print
+  // setup's OK changes them for the running program afterwards.
+  CacheStartupPrintSettings(ProgramDir());
+
   bool isProgramEnding = false;
   const bool isLoggedIn = ui::ShowFormModal([&]() -> std::unique_ptr<QDialog> {
     auto form = std::make_unique<TFrm_UserLogin>(m_dm, *m_services);
@@ -243,6 +261,12 @@ void TFrm_Main::FormShow() {
   if (!isLoggedIn || isProgramEnding || m_isEnding) {
     Terminate();
     return;
+  }
+  // An invoice a press left in doubt is settled before anything else runs
+  // on this collector.
+  if (m_ownServices) {
+    SettlePendingIssueAtLogin(m_dm, m_ownServices->Session(), m_ownServices->Store(), m_ownServices->Boxes(),
+                              ProgramDir(), m_uploader);
   }
 
   if (const std::string limit = FenToYuanText(CurrUserMacTime.InvMoney); !limit.empty()) {
@@ -264,10 +288,16 @@ void TFrm_Main::FormShow() {
   if (ReaderLinked && !TestInvoiceMode) {
     StatusPanel(0)->setText(U("当前日期：") + QString::fromStdString(ShortDateText(CurrUserMacTime.MacTime)));
   }
-  uint8_t tradeType = 0;
-  if (m_services->ReadTradeType(tradeType) == 0) {
-    CurTradeType = tradeType;
-    settings.Write(settings::kTradeType, tradeType);
+  if (m_deskServices) {
+    // The trade type decides the printer: a roll printer for the roll trade
+    // types, with its paper kind.
+    if (TestInvoiceMode || ReaderLinked) m_deskServices->Session().SaveTradeType();
+  } else {
+    uint8_t tradeType = 0;
+    if (m_services->ReadTradeType(tradeType) == 0) {
+      CurTradeType = tradeType;
+      settings.Write(settings::kTradeType, tradeType);
+    }
   }
   for (const char* table : {"sys_UserInfo", "Invoice", "Invoice_Dtl", "Tax_Item", "CGS"}) {
     if (db::Dataset* data = m_dm.Table(table)) data->Open();
@@ -307,6 +337,7 @@ void TFrm_Main::N_InvoiceClick() {
   uint8_t tradeType = 0;
   if (m_services->ReadTradeType(tradeType) != 0) return;
   CurTradeType = tradeType;
+  if (!TestInvoiceMode && m_deskServices) m_deskServices->Session().SaveTradeType();
   RedInvoiceMode = false;
   const char* form = nullptr;
   switch (tradeType) {

@@ -91,7 +91,7 @@ constexpr TextSetting kBackLen{kUser, "Printer", "BackLen", "120"};
 constexpr IntSetting kGMType{kUser, "Printer", "GMType", 0};
 // The PDF printer beside the system's printers: each page job becomes a file
 // in the data root's PDF folder. 0 offers the system's printers only.
-constexpr IntSetting kPdfPrinter{kUser, "Printer", "PdfPrinter", 1};
+constexpr IntSetting kPdfPrinter{kUser, "Printer", "PdfPrinter", 0};
 constexpr IntSetting kPrinterType{kUser, "Printer", "PrinterType", 0};
 constexpr IntSetting kPrintLen{kUser, "Printer", "PrintLen", 0};
 constexpr IntSetting kLimitType{kUser, "Printer", "LimitType", 2};

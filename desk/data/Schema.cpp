@@ -161,6 +161,9 @@ std::vector<TableDef> BuildMainTables() {
                "",
                {{"TradeType", "TradeType;FieldName"}}});
   t.push_back({"Sys_Param", {Txt("Param_Name", 50), Txt("Param_Value", 200)}, "", {}});
+  // An invoice the collector may have issued without a clear answer; kept
+  // until the collector is asked again.
+  t.push_back({"PendingIssue", {Txt("Inv_No"), Txt("Invoice_NO"), Col("Record", T::Memo)}, "", {}});
   t.push_back({"Product_Item",
                {Txt("Product_NO"), Txt("Product_Name", 200), Txt("ShortName", 50), Txt("TaxItemIndex", 10),
                 Txt("TaxItemNO"), Txt("Barcode"), Txt("Dept_NO", 8), Col("Product_Price", T::Money),

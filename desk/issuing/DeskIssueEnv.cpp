@@ -8,6 +8,7 @@
 #include "core/SessionState.h"
 #include "core/Settings.h"
 #include "data/dmMain.h"
+#include "issuing/PendingIssueStore.h"
 #include "issuing/PreviewTexts.h"
 #include "session/CommonSession.h"
 #include "session/CommonStore.h"
@@ -85,10 +86,32 @@ int DeskIssueEnv::WriteToCollector(const TrecordIn& rec, TrecordOut& out, bool r
   return status;
 }
 
-int DeskIssueEnv::CurrentCollectorNo(std::string& invNo) {
-  std::string code;
-  return m_issuer.CurrentNo(invNo, code);
+int DeskIssueEnv::CurrentCollectorNo(std::string& invCode, std::string& invNo) {
+  return m_issuer.CurrentNo(invNo, invCode);
 }
+
+int DeskIssueEnv::StoreReadBack(const TInvPrtData& data) {
+  TInvDatas list;
+  list.Items.push_back(data);
+  list.Count = 1;
+  const int rc = m_store.SaveFromInvData(list);
+  if (rc != 0) return rc;
+  TInvDatas backup;
+  backup.Items.push_back(data);
+  backup.Count = 1;
+  if (m_store.SaveFromInvDataBk(backup) != 0) {
+    ShowMessage(k7text::GbkToUtf8(k7text::Gbk("数据保存失败！(SaveFromInvDataBk)") + "\r" + m_store.LastErrorText()));
+  }
+  return 0;
+}
+
+bool DeskIssueEnv::LoadPendingIssue(PendingIssue& pending) { return desk::LoadPendingIssue(m_dm.ADOConnect(), pending); }
+
+int DeskIssueEnv::SavePendingIssue(const PendingIssue& pending) {
+  return desk::SavePendingIssue(m_dm.ADOConnect(), pending);
+}
+
+int DeskIssueEnv::ClearPendingIssue() { return desk::ClearPendingIssue(m_dm.ADOConnect()); }
 
 int DeskIssueEnv::ReadBack(const std::string& invCode, const std::string& invNo, TInvPrtData& data) {
   return m_issuer.ReadBack(invCode, invNo, data);

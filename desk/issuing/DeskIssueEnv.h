@@ -42,7 +42,11 @@ class DeskIssueEnv : public IssueEnv {
   int RedRowsFor(const std::string& code, const std::string& number) override;
   bool OriginalFound(const std::string& code, const std::string& number) override;
   int WriteToCollector(const TrecordIn& rec, TrecordOut& out, bool redLetter) override;
-  int CurrentCollectorNo(std::string& invNo) override;
+  int CurrentCollectorNo(std::string& invCode, std::string& invNo) override;
+  int StoreReadBack(const TInvPrtData& data) override;
+  bool LoadPendingIssue(PendingIssue& pending) override;
+  int SavePendingIssue(const PendingIssue& pending) override;
+  int ClearPendingIssue() override;
   int ReadBack(const std::string& invCode, const std::string& invNo, TInvPrtData& data) override;
   std::string ErrText(int status) override;
   void UseTestHeader() override;

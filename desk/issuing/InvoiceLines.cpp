@@ -24,7 +24,91 @@ size_t DecimalsOf(const std::string& text) {
 
 double ValueOf(const std::string& text) { return ParseNumber(text).value_or(0); }
 
+// A plain decimal text as sign, digits and scale; at most 30 digits, so that
+// products fit 128 bits.
+struct DecimalDigits {
+  bool isNegative = false;
+  __int128 mantissa = 0;
+  int scale = 0;
+};
+
+std::optional<DecimalDigits> ParseDigits(const std::string& text) {
+  std::string t = Trim(text);
+  DecimalDigits d;
+  if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
+    d.isNegative = t[0] == '-';
+    t.erase(0, 1);
+  }
+  const size_t point = t.find('.');
+  std::string digits = t;
+  if (point != std::string::npos) {
+    digits = t.substr(0, point) + t.substr(point + 1);
+    d.scale = static_cast<int>(t.size() - point - 1);
+  }
+  if (digits.empty() || digits.size() > 30 || digits.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  for (char c : digits) d.mantissa = d.mantissa * 10 + (c - '0');
+  return d;
+}
+
+__int128 Pow10(int n) {
+  __int128 p = 1;
+  while (n-- > 0) p *= 10;
+  return p;
+}
+
+// |mantissa| / 10^drop rounded half away from zero.
+__int128 DropDigits(__int128 mantissa, int drop) {
+  if (drop <= 0) return mantissa * Pow10(-drop);
+  const __int128 unit = Pow10(drop);
+  __int128 kept = mantissa / unit;
+  if ((mantissa % unit) * 2 >= unit) ++kept;
+  return kept;
+}
+
+std::string Int128Text(__int128 v) {
+  if (v == 0) return "0";
+  std::string s;
+  while (v > 0) {
+    s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+    v /= 10;
+  }
+  return s;
+}
+
 }  // namespace
+
+std::optional<std::string> RoundDecimalText(const std::string& text, int decimals) {
+  const auto d = ParseDigits(text);
+  if (!d) return std::nullopt;
+  const __int128 kept = DropDigits(d->mantissa, d->scale - decimals);
+  std::string digits = Int128Text(kept);
+  if (decimals > 0) {
+    if (digits.size() <= static_cast<size_t>(decimals)) digits.insert(0, static_cast<size_t>(decimals) + 1 - digits.size(), '0');
+    digits.insert(digits.size() - static_cast<size_t>(decimals), ".");
+  }
+  return (d->isNegative && kept != 0 ? "-" : "") + digits;
+}
+
+std::optional<int64_t> ProductFen(const std::string& quantityText, const std::string& priceText) {
+  const auto q = ParseDigits(quantityText);
+  const auto p = ParseDigits(priceText);
+  if (!q || !p || q->scale + p->scale > 30) return std::nullopt;
+  const __int128 limit = static_cast<__int128>(1) << 62;
+  if (q->mantissa != 0 && p->mantissa > (static_cast<__int128>(1) << 100) / q->mantissa) return std::nullopt;
+  const __int128 fen = DropDigits(q->mantissa * p->mantissa, q->scale + p->scale - 2);
+  if (fen > limit) return std::nullopt;
+  const int64_t value = static_cast<int64_t>(fen);
+  return q->isNegative != p->isNegative ? -value : value;
+}
+
+std::string FenText(int64_t fen) {
+  const uint64_t magnitude = fen < 0 ? 0 - static_cast<uint64_t>(fen) : static_cast<uint64_t>(fen);
+  std::string cents = std::to_string(magnitude % 100);
+  if (cents.size() < 2) cents.insert(0, "0");
+  return (fen < 0 ? "-" : "") + std::to_string(magnitude / 100) + "." + cents;
+}
 
 std::string ShortestDecimal(double value) {
   if (value == 0 || !std::isfinite(value)) return "0";
@@ -215,16 +299,17 @@ RuleResult InvoiceLines::NumOrPriceExit(size_t n, LineField field) {
     result.IsStopped = true;
     return result;
   }
-  const double price = ValueOf(line.Price);
-  line.Price = FixedDecimal(price, 2);
-  const double roundedPrice = ValueOf(line.Price);
+  // The typed price is rounded on its digits: 0.125 is 0.13, as the
+  // operator reads it, not the 0.12 a binary fraction would give.
+  line.Price = RoundDecimalText(line.Price, 2).value_or("0.00");
 
   if (!MoneyFirstEntry) {
-    // Rounded half up to the fen, never cut: the amount shown is the amount
-    // stored, printed and sent.
-    double amount = RoundHalfUp(-2, quantity * roundedPrice);
-    if (RedInvoiceMode) amount = -amount;
-    line.Money = ShortestDecimal(amount);
+    // Quantity times price in exact fen, rounded half up once: the amount
+    // shown is the amount stored, printed and sent.
+    int64_t fen = ProductFen(num, line.Price).value_or(0);
+    if (fen < 0) fen = -fen;
+    if (RedInvoiceMode) fen = -fen;
+    line.Money = ShortestDecimal(static_cast<double>(fen) / 100.0);
   }
   UpdateTotals();
   result.HasTotals = true;
@@ -243,9 +328,11 @@ RuleResult InvoiceLines::MoneyExit(size_t n) {
     return result;
   }
   double amount = *value;
-  if (amount > 0) line.Money = FixedDecimal(amount, 2);
+  // Rounded on the typed digits: 3.465 is 3.47.
+  const std::string rounded = RoundDecimalText(line.Money, 2).value_or(FixedDecimal(amount, 2));
+  if (amount > 0) line.Money = rounded;
   if (RedInvoiceMode && amount != 0) {
-    line.Money = "-" + FixedDecimal(std::fabs(amount), 2);
+    line.Money = "-" + (rounded[0] == '-' ? rounded.substr(1) : rounded);
   } else if (!RedInvoiceMode && amount < 0) {
     result.MessageGbk = k7text::Gbk("金额不能小于0！");
     result.Focus = LineField::Money;
@@ -310,16 +397,27 @@ void InvoiceLines::ResetLines() {
 }
 
 void InvoiceLines::UpdateTotals() {
-  double total = 0;
-  for (const auto& line : m_lines) total += ValueOf(line.Money);
+  // Summed in fen, so the total is exactly the sum of the amounts shown.
+  int64_t totalFen = 0;
+  for (size_t n = 1; n <= m_lines.size(); ++n) totalFen += LineAmountFen(n);
   const uint8_t mode = LineDiscounts[0].Mode;
-  if (mode == 1 || mode == 2) total += ValueOf(m_discount.Money);
-  m_totalText = FixedDecimal(total, 2);
-  InvTotalMoney = ValueOf(m_totalText);
+  if (mode == 1 || mode == 2) totalFen += YuanToFen(ValueOf(RoundDecimalText(m_discount.Money, 2).value_or("0")));
+  m_totalText = FenText(totalFen);
+  InvTotalMoney = static_cast<double>(totalFen) / 100.0;
   MoneyToChinese(m_capitalsText, InvTotalMoney, RedInvoiceMode);
 }
 
-int64_t InvoiceLines::LineAmountFen(size_t n) const { return YuanToFen(ValueOf(Line(n).Money)); }
+int64_t InvoiceLines::LineAmountFen(size_t n) const {
+  const auto rounded = RoundDecimalText(Line(n).Money, 2);
+  if (!rounded) return 0;
+  std::string digits = *rounded;
+  const bool isNegative = !digits.empty() && digits[0] == '-';
+  if (isNegative) digits.erase(0, 1);
+  digits.erase(digits.find('.'), 1);
+  if (digits.size() > 17) return 0;
+  const int64_t fen = std::stoll(digits);
+  return isNegative ? -fen : fen;
+}
 
 std::string InvoiceLines::DiscountRefusal() const {
   for (size_t n = 2; n <= m_lines.size(); ++n) {

@@ -91,6 +91,17 @@ std::string FixedDecimal(double value, int decimals);
 // The text as a number: the whole text must be one (blanks around allowed);
 // an empty text is not.
 std::optional<double> ParseNumber(const std::string& text);
+// Money on the decimal digits as typed, never through binary fractions:
+// the text rounded half away from zero to `decimals` places ("0.125" gives
+// "0.13"), nothing when it is no plain decimal number.
+std::optional<std::string> RoundDecimalText(const std::string& text, int decimals);
+// Quantity times price in fen, from the digits of both, rounded half away
+// from zero once (2.5 x 1.39 gives 348); nothing when either is no number or
+// the product does not fit.
+std::optional<int64_t> ProductFen(const std::string& quantityText, const std::string& priceText);
+// Fen as yuan text with two decimals ("-12.30").
+std::string FenText(int64_t fen);
+
 // True when the quantity text, scaled by its own decimals, fits the
 // collector's 3-byte field.
 bool QuantityFitsField(const std::string& quantityText);

@@ -1,10 +1,13 @@
 #include "issuing/IssueSequence.h"
 
+#include <array>
 #include <cstdlib>
 
 #include "core/Common.h"
 #include "core/SessionState.h"
+#include "issuing/GbkLimit.h"
 #include "text/Gbk.h"
+#include "text/HexText.h"
 
 namespace desk {
 namespace {
@@ -27,7 +30,97 @@ bool AllDigits(const std::string& s) {
   return true;
 }
 
+std::string Last12(const std::string& s) { return s.size() > 12 ? s.substr(s.size() - 12) : s; }
+
+bool SameNumber(const std::string& a, const std::string& b) {
+  return AllDigits(a) && AllDigits(b) && std::stoull(a) == std::stoull(b);
+}
+
+// Length-prefixed fields: any byte may occur in a GBK text, so no separator is
+// safe; the whole is kept as hex so the database sees plain ASCII.
+void Put(std::string& out, const std::string& field) {
+  out += std::to_string(field.size());
+  out += ':';
+  out += field;
+}
+
+bool Take(const std::string& in, size_t& pos, std::string& field) {
+  const size_t colon = in.find(':', pos);
+  if (colon == std::string::npos || colon == pos || colon - pos > 9) return false;
+  for (size_t i = pos; i < colon; ++i)
+    if (in[i] < '0' || in[i] > '9') return false;
+  const size_t len = std::stoul(in.substr(pos, colon - pos));
+  if (colon + 1 + len > in.size()) return false;
+  field = in.substr(colon + 1, len);
+  pos = colon + 1 + len;
+  return true;
+}
+
+template <typename Rec>
+auto HeaderFields(Rec& r) {
+  return std::array{&r.OldInvNo, &r.OldInvCode, &r.UserDTLNO, &r.Customer, &r.Memo,   &r.UserName,
+                    &r.LineCount, &r.CustomerID, &r.String9,  &r.String10, &r.FromAddr, &r.ToAddr,
+                    &r.YBF,      &r.BZ,         &r.HTNo,     &r.RQ,       &r.MYFS,     &r.IssueFlag};
+}
+
+template <typename Line>
+auto LineFields(Line& d) {
+  return std::array{&d.ItemName,  &d.NumDec,    &d.ItemNum,    &d.TaxItemIndex, &d.ItemMoney, &d.ItemPrice,
+                    &d.ItemCode,  &d.ProductNo, &d.DtlString2, &d.ItemUnit,     &d.ItemNameFull, &d.Discount};
+}
+
+// The record as the collector read it back, so that what is stored is what
+// the collector holds.
+void RecordFromReadBack(const TInvPrtData& data, TrecordIn& rec) {
+  rec.Customer = data.Customer;
+  rec.Memo = data.Memo;
+  rec.UserName = data.UserName;
+  rec.UserDTLNO = data.UserDTLNO;
+  rec.LineCount = data.LineCount;
+  rec.CustomerID = data.CustomerID;
+  rec.String9 = data.String9;
+  rec.String10 = data.String10;
+  if (!data.Lines.empty()) {
+    rec.Lines = data.Lines;
+    for (auto& line : rec.Lines)
+      if (line.ItemNameFull.empty()) line.ItemNameFull = line.ItemName;
+  }
+}
+
 }  // namespace
+
+std::string EncodePendingIssue(const PendingIssue& p) {
+  std::string raw;
+  Put(raw, p.InvCode);
+  Put(raw, p.InvNo);
+  Put(raw, p.RedLetter ? "1" : "0");
+  TrecordIn rec = p.Record;
+  for (std::string* f : HeaderFields(rec)) Put(raw, *f);
+  Put(raw, std::to_string(rec.Lines.size()));
+  for (auto& line : rec.Lines)
+    for (std::string* f : LineFields(line)) Put(raw, *f);
+  return k7text::BytesToHex(raw);
+}
+
+bool DecodePendingIssue(const std::string& text, PendingIssue& p) {
+  std::string raw;
+  if (text.empty() || !k7text::HexToBytes(text, raw)) return false;
+  size_t pos = 0;
+  std::string red, count;
+  PendingIssue out;
+  if (!Take(raw, pos, out.InvCode) || !Take(raw, pos, out.InvNo) || !Take(raw, pos, red)) return false;
+  out.RedLetter = red == "1";
+  for (std::string* f : HeaderFields(out.Record))
+    if (!Take(raw, pos, *f)) return false;
+  if (!Take(raw, pos, count) || !AllDigits(count) || std::stoull(count) > 1000) return false;
+  out.Record.Lines.resize(std::stoull(count));
+  for (auto& line : out.Record.Lines)
+    for (std::string* f : LineFields(line))
+      if (!Take(raw, pos, *f)) return false;
+  if (pos != raw.size()) return false;
+  p = std::move(out);
+  return true;
+}
 
 bool TextToFen(const std::string& text, int64_t& fen) {
   std::string t = Trim(text);
@@ -77,6 +170,14 @@ bool IssueSequence::Validate(IssueInput& in, int64_t& totalFen) {
   for (const auto& line : in.Lines) {
     int64_t fen = 0;
     if (line.ItemSelected && TextToFen(line.MoneyText, fen)) totalFen += fen;
+  }
+  // The discount counts only when a line is kept to carry it, and always
+  // towards zero: the form shows it negative on a normal invoice and without
+  // a sign on a red-letter one, whose lines are negative.
+  int64_t discountFen = 0;
+  if (totalFen != 0 && !Trim(in.DiscountText).empty() && TextToFen(in.DiscountText, discountFen)) {
+    if (discountFen < 0) discountFen = -discountFen;
+    totalFen += totalFen > 0 ? -discountFen : discountFen;
   }
   if (totalFen == 0) {
     m_env.ShowMessage("开票金额不能等于0！");
@@ -191,6 +292,66 @@ bool IssueSequence::BuildRecord(IssueInput& in) {
   return true;
 }
 
+IssueDoubt IssueSequence::Resolve(const std::string& invCode, const std::string& invNo, TInvPrtData& data) {
+  std::string nowCode, nowNo;
+  if (m_env.CurrentCollectorNo(nowCode, nowNo) != 0 || !AllDigits(nowNo) || !AllDigits(invNo)) return IssueDoubt::Unknown;
+  // The same roll still waiting at the same number: nothing was issued. A
+  // number that moved on, or another roll, is looked up by the number itself.
+  const bool isSameRoll = !nowCode.empty() && Last12(nowCode) == Last12(invCode);
+  if (isSameRoll && SameNumber(nowNo, invNo)) return IssueDoubt::NotIssued;
+  const int rc = m_env.ReadBack(invCode, invNo, data);
+  if (rc == 0) return SameNumber(data.InvNo, invNo) ? IssueDoubt::Issued : IssueDoubt::Unknown;
+  if (rc == 1) return IssueDoubt::NotIssued;
+  return IssueDoubt::Unknown;
+}
+
+bool IssueSequence::SettleOnPress(IssueOutcome& outcome) {
+  PendingIssue pending;
+  if (!m_env.LoadPendingIssue(pending)) return false;
+  const std::string who = "发票代码 " + pending.InvCode + " 号码 " + pending.InvNo;
+  TInvPrtData data;
+  switch (Resolve(pending.InvCode, pending.InvNo, data)) {
+    case IssueDoubt::Unknown:
+      m_env.ShowMessage("上次开具的发票（" + who +
+                        "）是否已开具仍无法确认，请检查采集器的连接后再按预览，确认之前不能开票。");
+      outcome = IssueOutcome::Pending;
+      return true;
+    case IssueDoubt::NotIssued:
+      m_env.ClearPendingIssue();
+      m_env.ShowMessage("经查询采集器，上次的发票（" + who + "）未开具，现在可以开票。");
+      outcome = IssueOutcome::Stopped;
+      return true;
+    case IssueDoubt::Issued:
+      outcome = SettleFound(pending, data);
+      return true;
+  }
+  return false;
+}
+
+IssueOutcome IssueSequence::SettleFound(const PendingIssue& pending, const TInvPrtData& data) {
+  m_testMode = false;
+  m_redLetter = pending.RedLetter;
+  m_curInvCode = pending.InvCode;
+  m_curInvNo = pending.InvNo;
+  m_recordIn = pending.Record;
+  RecordFromReadBack(data, m_recordIn);
+  m_recordOut = TrecordOut{};
+  m_recordOut.CheckCode = data.CheckCode;
+  m_recordOut.InvDateTime = data.InvDateTime;
+  m_recordOut.InvCode = data.InvCode;
+  m_recordOut.InvNo = data.InvNo;
+  m_taxCtrlCode = PadLeft(m_recordOut.CheckCode, 20, '0');
+  return AfterIssue(true, &data);
+}
+
+IssueOutcome IssueSequence::SettlePending() {
+  m_issuedInvNo.clear();
+  m_issuedInvCode.clear();
+  IssueOutcome outcome = IssueOutcome::Stopped;
+  SettleOnPress(outcome);
+  return outcome;
+}
+
 IssueOutcome IssueSequence::Run(IssueInput& in) {
   m_issuedInvNo.clear();
   m_issuedInvCode.clear();
@@ -199,6 +360,10 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
     m_env.ShowInformation("没有检测到打印机，不能预览发票！");
     return IssueOutcome::Stopped;
   }
+  // An invoice still in doubt is settled before another can be issued: two
+  // invoices for one sale must never come from an unanswered question.
+  IssueOutcome settled = IssueOutcome::Stopped;
+  if (SettleOnPress(settled)) return settled;
   if (m_env.DetailsPending()) {
     if (m_uploader.UploadInvoices() != 0) {
       m_env.SetInfo("上传明细不成功，不能开票！");
@@ -210,6 +375,7 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
     if (m_uploader.NetGetNotice(notice) == 0 && notice.size() > 10 && !m_uploader.ApplyLimitTag(notice))
       return IssueOutcome::Stopped;
   }
+  m_env.CollectInput(in);
   m_testMode = in.TestMode;
   m_redLetter = in.RedLetter;
   if (m_testMode) {
@@ -219,9 +385,23 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
       m_env.ShowMessage("打印测试页发票号产生有误，请手工修改用户文件！");
       return IssueOutcome::Stopped;
     }
+    // The preview and the paper-number check show the number printed.
+    m_env.ShowCurInvNo(m_curInvNo);
+    desk::CurInvCode = m_curInvCode;
+    desk::CurInvNo = m_curInvNo;
     m_env.UseTestHeader();
   } else if (!m_env.LoadUserMacInfo()) {
     return IssueOutcome::Stopped;
+  }
+  // A text longer than its field would be cut on the collector while the
+  // database and the paper kept it whole: every use takes the cut text.
+  in.Payer = GbkHeadWithin(Trim(in.Payer), kPayerBytes);
+  in.Drawer = GbkHeadWithin(Trim(in.Drawer), kDrawerBytes);
+  for (auto& remark : in.Remarks) remark = GbkHeadWithin(remark, kRemarkBytes);
+  in.TradeName = GbkHeadWithin(in.TradeName, kTradeNameBytes);
+  for (auto& line : in.Lines) {
+    line.ItemText = GbkHeadWithin(Trim(line.ItemText), kItemBytes);
+    line.Unit = GbkHeadWithin(line.Unit, kUnitBytes);
   }
   int64_t totalFen = 0;
   if (!Validate(in, totalFen)) return IssueOutcome::Stopped;
@@ -232,56 +412,73 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
     return IssueOutcome::Stopped;
   }
   if (!BuildRecord(in)) return IssueOutcome::Stopped;
+  // One total: what the collector receives is what is shown, stored, printed
+  // and uploaded.
+  m_totalFen = totalFen;
+  InvTotalMoney = static_cast<double>(totalFen) / 100.0;
+  MoneyToChinese(AmountInWords, InvTotalMoney, m_redLetter);
   if (!m_env.Preview(m_recordIn)) return IssueOutcome::Stopped;
 
   m_recordOut = TrecordOut{};
   m_taxCtrlCode.clear();
   bool recovered = false;
+  TInvPrtData readBack;
   if (!m_testMode) {
     const int status = m_env.WriteToCollector(m_recordIn, m_recordOut, m_redLetter);
     if (status != 0) {
-      if (!IsTransportFailure(status)) {
+      if (IsClearRefusal(status)) {
         m_env.ShowMessage(m_env.ErrText(status));
         return IssueOutcome::Stopped;
       }
-      // The answer was lost: never write again. Did the collector issue it?
-      std::string nowNo;
-      TInvPrtData data;
-      const bool isKnown = m_env.CurrentCollectorNo(nowNo) == 0 && AllDigits(nowNo) && AllDigits(m_curInvNo);
-      const bool moved = isKnown && std::stoull(nowNo) > std::stoull(m_curInvNo);
+      // The answer is unclear: never write again. Did the collector issue it?
       const std::string who = "发票代码 " + m_curInvCode + " 号码 " + m_curInvNo;
-      if (!isKnown) {
-        // Whether the collector took the invoice cannot be told now: issuing
-        // again could make a second one.
-        m_env.ShowMessage(m_env.ErrText(status) + "\n无法确认发票是否已开具（" + who +
-                          "），请检查税控收款机，在明细数据中核对后再开票。");
-        return IssueOutcome::Stopped;
+      switch (Resolve(m_curInvCode, m_curInvNo, readBack)) {
+        case IssueDoubt::NotIssued:
+          m_env.ShowMessage(m_env.ErrText(status) + "\n发票未开具，请检查采集器后重新开票。");
+          return IssueOutcome::Stopped;
+        case IssueDoubt::Unknown: {
+          PendingIssue pending{m_curInvCode, m_curInvNo, m_redLetter, m_recordIn};
+          m_env.SavePendingIssue(pending);
+          m_env.ShowMessage(m_env.ErrText(status) + "\n无法确认发票是否已开具（" + who +
+                            "），请检查采集器的连接后再按预览确认；确认之前不能再开票。");
+          return IssueOutcome::Pending;
+        }
+        case IssueDoubt::Issued:
+          break;
       }
-      if (!moved) {
-        m_env.ShowMessage(m_env.ErrText(status) + "\n发票未开具，请检查税控收款机后重新开票。");
-        return IssueOutcome::Stopped;
-      }
-      if (m_env.ReadBack(m_curInvCode, m_curInvNo, data) != 0) {
-        // Issued on the collector; it stays there and is read back later.
-        m_env.ShowMessage(m_env.ErrText(status) + "\n收款机已开具发票（" + who +
-                          "），但未能读回，请勿重复开票，可从明细数据读回该发票。");
-        return IssueOutcome::Stopped;
-      }
-      m_recordOut.CheckCode = data.CheckCode;
-      m_recordOut.InvDateTime = data.InvDateTime;
-      m_recordOut.InvCode = data.InvCode;
-      m_recordOut.InvNo = data.InvNo;
+      RecordFromReadBack(readBack, m_recordIn);
+      m_recordOut.CheckCode = readBack.CheckCode;
+      m_recordOut.InvDateTime = readBack.InvDateTime;
+      m_recordOut.InvCode = readBack.InvCode;
+      m_recordOut.InvNo = readBack.InvNo;
       recovered = true;
+    } else if (AllDigits(m_recordOut.InvNo) && !SameNumber(m_recordOut.InvNo, m_curInvNo)) {
+      // The collector issued under another number than the one staged and
+      // checked on paper: its number is the invoice's.
+      m_env.ShowMessage("采集器开具的发票号码 " + PadLeft(m_recordOut.InvNo, 8, '0') + " 与当前号码 " + m_curInvNo +
+                        " 不一致，发票按采集器的号码保存，请核对纸质发票。");
+      m_curInvNo = PadLeft(m_recordOut.InvNo, 8, '0');
+      if (AllDigits(m_recordOut.InvCode) && m_recordOut.InvCode.size() >= 12) m_curInvCode = Last12(m_recordOut.InvCode);
     }
     m_taxCtrlCode = PadLeft(m_recordOut.CheckCode, 20, '0');
     std::string grouped;
     Group4Digits(m_taxCtrlCode, grouped);
     m_env.ShowIssuedCode(grouped, m_recordOut.InvDateTime);
   }
-  return AfterIssue(recovered);
+  return AfterIssue(recovered, recovered ? &readBack : nullptr);
 }
 
-IssueOutcome IssueSequence::AfterIssue(bool recovered) {
+bool IssueSequence::StoreFromReadBack(const TInvPrtData* readBack) {
+  TInvPrtData data;
+  if (readBack != nullptr) {
+    data = *readBack;
+  } else if (m_env.ReadBack(m_curInvCode, m_curInvNo, data) != 0) {
+    return false;
+  }
+  return m_env.StoreReadBack(data) == 0;
+}
+
+IssueOutcome IssueSequence::AfterIssue(bool recovered, const TInvPrtData* readBack) {
   m_issuedInvNo = m_curInvNo;
   m_issuedInvCode = m_curInvCode;
   std::string grouped;
@@ -292,19 +489,30 @@ IssueOutcome IssueSequence::AfterIssue(bool recovered) {
   if (m_env.OnlineIssue()) m_env.SetInfo("正在连接服务器，传输数据，请稍侯...");
   const int staged = m_env.Stage(m_recordIn, m_recordOut, m_curInvCode, m_curInvNo);
   if (m_env.OnlineIssue()) m_env.SetInfo("");
-  if (staged != 0) {
-    m_env.ShowMessage("发票已开具，暂存失败：" + who);
+  bool isStored = m_testMode;
+  if (!m_testMode && staged == 0) isStored = m_env.Save() == 0;
+  if (!m_testMode && !isStored) {
+    // The collector holds the invoice: it is kept from the collector's own
+    // read-back rather than lost or issued again.
+    isStored = StoreFromReadBack(readBack);
     fault = true;
+    if (!isStored) {
+      PendingIssue pending{m_curInvCode, m_curInvNo, m_redLetter, m_recordIn};
+      m_env.SavePendingIssue(pending);
+      m_env.ShowMessage("发票已开具，但未能保存：" + who + "\n请勿重复开票；再按预览或重新登录时将从采集器读回保存。");
+      return IssueOutcome::Pending;
+    }
+    m_env.ShowMessage((staged != 0 ? "发票已开具，暂存失败，已从采集器读回保存：" : "发票已开具，保存失败，已从采集器读回保存：") +
+                      who);
   }
-  if (!m_testMode && staged == 0 && m_env.Save() != 0) {
-    m_env.ShowMessage("发票已开具，保存失败：" + who);
-    fault = true;
-  }
+  m_env.ClearPendingIssue();
   if (staged == 0 && m_env.Print(m_env.UseRollPrinter()) != 0) {
     m_env.ShowMessage("发票已开具，打印失败，可从已存发票重打：" + who);
     fault = true;
+  } else if (staged != 0) {
+    m_env.ShowMessage("发票已开具，未能打印，可从已存发票重打：" + who);
   }
-  if (recovered) m_env.ShowMessage("收款机的应答丢失，发票已开具并已读回保存：" + who);
+  if (recovered) m_env.ShowMessage("采集器的应答不明，发票已开具并已读回保存：" + who);
   std::string uploadInfo;
   if (m_env.OnlineIssue() && !m_testMode && m_uploader.UploadInvoices() != 0) {
     uploadInfo = "开票成功，上传明细失败！";

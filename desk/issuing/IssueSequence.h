@@ -5,13 +5,17 @@
 // the sequence an IssueEnv that reaches the collector, the store, the printer
 // and the screen; tests hand it fakes or a collector simulator.
 //
-// Exactly once: an invoice is written to the collector at most once per press.
-// When the write's answer is lost (silence, I/O failure, damaged frame) the
-// sequence does not write again; it asks the collector for its current
-// number and, when the number moved on, reads the invoice back and stores and
-// prints it as issued. Once the collector has issued an invoice, a failure to
-// stage, save or print is shown with its code and number and never leads to a
-// second issue.
+// Exactly once: an invoice is written to the collector at most once. Only a
+// clear refusal means "not issued"; any other answer (silence, I/O failure,
+// a frame that cannot be decoded, a status nobody knows) leaves the invoice in
+// doubt. The doubt is settled by asking the collector, never by writing
+// again: its current roll code and number, then the invoice of the number in
+// doubt read back. Found: it is stored and printed once. Not found: it was not
+// issued. Still unknown: a pending issue is kept in the main database and no
+// invoice can be issued until a later press, or the next login, settles it.
+// Once the collector has issued an invoice, a failure to stage or save falls
+// back to the collector's read-back, and the form keeps its content until the
+// invoice is stored.
 
 #include <cstdint>
 #include <string>
@@ -48,6 +52,22 @@ struct IssueInput {
   std::vector<IssueLineInput> Lines;
 };
 
+// An invoice the collector may or may not have issued, kept in the main
+// database until it is settled.
+struct PendingIssue {
+  std::string InvCode;  // the roll code the invoice was staged under
+  std::string InvNo;    // the number in doubt, 8 digits
+  bool RedLetter = false;
+  TrecordIn Record;     // what was written
+};
+
+// The pending issue as one text for a database column, and back.
+std::string EncodePendingIssue(const PendingIssue& pending);
+bool DecodePendingIssue(const std::string& text, PendingIssue& pending);
+
+// What asking the collector told about an invoice in doubt.
+enum class IssueDoubt { Issued, NotIssued, Unknown };
+
 // Where a refused press sends the operator.
 enum class IssueFocus { FirstAmount, Drawer, ReturnNo };
 
@@ -69,6 +89,11 @@ class IssueEnv {
   virtual void FocusOn(IssueFocus /*field*/) {}
   // The number the invoice will take, once read from the collector.
   virtual void ShowCurInvNo(const std::string& /*invNo*/) {}
+  // The focus pass over the line edits, after the printer check and the
+  // pending upload: every line's exit rule runs once more and the form's
+  // content is taken as it then stands. Environments without a form keep
+  // the input they were given.
+  virtual void CollectInput(IssueInput& /*input*/) {}
   virtual bool LoadUserMacInfo() = 0;
   // Reads the collector's current number; true when it lies in a roll.
   virtual bool LoadCurInvNo(std::string& invCode, std::string& invNo) = 0;
@@ -88,11 +113,30 @@ class IssueEnv {
   virtual void ShowIssuedCode(const std::string& /*grouped*/, TDateTime /*issuedAt*/) {}
   // WriteRecord or RetreatRegistry.
   virtual int WriteToCollector(const TrecordIn& rec, TrecordOut& out, bool redLetter) = 0;
-  // The collector's current number after a lost answer (empty when unknown).
-  virtual int CurrentCollectorNo(std::string& invNo) = 0;
+  // The collector's current roll code and number after an unclear answer.
+  virtual int CurrentCollectorNo(std::string& invCode, std::string& invNo) = 0;
   // One issued invoice read back by its number (GetInvByNo).
   virtual int ReadBack(const std::string& invCode, const std::string& invNo, TInvPrtData& data) = 0;
   virtual std::string ErrText(int status) = 0;
+  // Stores an issued invoice from the collector's read-back in both
+  // databases; 0 when it is in the main database.
+  virtual int StoreReadBack(const TInvPrtData& /*data*/) { return 1; }
+  // The pending issue of the main database. Environments without a database
+  // keep it for their own lifetime.
+  virtual bool LoadPendingIssue(PendingIssue& pending) {
+    if (!m_hasPending) return false;
+    pending = m_pending;
+    return true;
+  }
+  virtual int SavePendingIssue(const PendingIssue& pending) {
+    m_pending = pending;
+    m_hasPending = true;
+    return 0;
+  }
+  virtual int ClearPendingIssue() {
+    m_hasPending = false;
+    return 0;
+  }
   // Staging, saving and printing of the invoice; 0 on success.
   virtual int Stage(const TrecordIn& rec, const TrecordOut& out, const std::string& invCode,
                     const std::string& invNo) = 0;
@@ -105,6 +149,10 @@ class IssueEnv {
   virtual void BumpTestInvNo() = 0;
   virtual void SyncRollsAndManage() = 0;
   virtual void ResetForm() = 0;
+
+ private:
+  PendingIssue m_pending;
+  bool m_hasPending = false;
 };
 
 // How one press ended.
@@ -113,6 +161,7 @@ enum class IssueOutcome {
   Issued,         // issued, stored and printed
   IssuedWithFault,// issued; a later step failed and was shown
   Recovered,      // the answer was lost; the invoice was read back and kept
+  Pending,        // whether the collector issued it cannot be told yet
 };
 
 // Quantity text as the collector takes it: "3" -> ("2","300"), "1.5" -> ("1","15").
@@ -126,6 +175,10 @@ class IssueSequence {
   IssueSequence(IssueEnv& env, InvoiceUploader& uploader) : m_env(env), m_uploader(uploader) {}
 
   IssueOutcome Run(IssueInput& input);
+  // Settles a pending issue without the form (at login): asks the collector
+  // and, when it issued the invoice, stores and prints it. Stopped when none
+  // was pending or the collector had not issued it.
+  IssueOutcome SettlePending();
 
   const TrecordIn& RecordIn() const { return m_recordIn; }
   const TrecordOut& RecordOut() const { return m_recordOut; }
@@ -135,14 +188,26 @@ class IssueSequence {
   // The invoice this press issued (empty when it issued none).
   const std::string& IssuedInvNo() const { return m_issuedInvNo; }
   const std::string& IssuedInvCode() const { return m_issuedInvCode; }
+  // The invoice's one total in fen: the kept lines plus the discount.
+  int64_t TotalFen() const { return m_totalFen; }
 
   static constexpr int64_t kMaxFen = 4294967295LL;
 
  private:
   bool Validate(IssueInput& input, int64_t& totalFen);
   bool BuildRecord(IssueInput& input);
-  bool IsTransportFailure(int status) const { return status == -1 || status == -5 || status == -11; }
-  IssueOutcome AfterIssue(bool recovered);
+  // A refusal by the collector, or before anything was sent; every other
+  // non-zero status leaves the invoice in doubt.
+  static bool IsClearRefusal(int status) { return status > 0 || status == -7 || status == -13 || status == -15; }
+  IssueDoubt Resolve(const std::string& invCode, const std::string& invNo, TInvPrtData& data);
+  // Asks the collector about the pending issue; nullopt-like Stopped when the
+  // press may go on (nothing pending).
+  bool SettleOnPress(IssueOutcome& outcome);
+  IssueOutcome SettleFound(const PendingIssue& pending, const TInvPrtData& data);
+  IssueOutcome AfterIssue(bool recovered, const TInvPrtData* readBack);
+  // The collector's read-back into the databases after staging or saving
+  // failed; true when stored.
+  bool StoreFromReadBack(const TInvPrtData* readBack);
 
   IssueEnv& m_env;
   InvoiceUploader& m_uploader;
@@ -155,6 +220,7 @@ class IssueSequence {
   std::string m_issuedInvCode;
   bool m_redLetter = false;
   bool m_testMode = false;
+  int64_t m_totalFen = 0;
 };
 
 }  // namespace desk

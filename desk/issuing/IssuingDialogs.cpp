@@ -41,20 +41,6 @@ std::string TemplatePicturePath(const std::string& programDir, int pictureNo) {
   return (std::filesystem::path(programDir) / "jpg" / (std::to_string(pictureNo) + ".jpg")).string();
 }
 
-namespace {
-
-// Characters of a GBK text: a double-byte character counts one, as the
-// table's width counts them.
-size_t GbkChars(std::string_view text) {
-  size_t count = 0;
-  for (size_t i = 0; i < text.size(); ++i, ++count) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x81 && byte <= 0xFE && i + 1 < text.size()) ++i;
-  }
-  return count;
-}
-
-}  // namespace
 
 PayerImportResult ImportPayers(TDm_Tax& dm, std::string_view fileGbk) {
   PayerImportResult result;
@@ -75,11 +61,11 @@ PayerImportResult ImportPayers(TDm_Tax& dm, std::string_view fileGbk) {
       std::string_view rest = line.substr(tab + 1);
       id = k7text::TrimBlanks(rest.substr(0, rest.find('\t')));
     }
-    if (GbkChars(name) > kPayerNameMaxChars) {
+    if (!FitsGbkBytes(name, kPayerNameMaxChars)) {
       result.MessageGbk = name + k7text::Gbk("长度不能超过") + std::to_string(kPayerNameMaxChars);
       return result;
     }
-    if (GbkChars(id) > kPayerIdMaxChars) {
+    if (!FitsGbkBytes(id, kPayerIdMaxChars)) {
       result.MessageGbk = id + k7text::Gbk("长度不能超过") + std::to_string(kPayerIdMaxChars);
       return result;
     }
@@ -96,7 +82,7 @@ PayerImportResult ImportPayers(TDm_Tax& dm, std::string_view fileGbk) {
   }
   result.isDone = true;
   result.MessageGbk =
-      k7text::Gbk("数据保存成功！共导入") + std::to_string(result.storedLines) + k7text::Gbk("条数据。");
+      k7text::Gbk("数据保存成功！共导出") + std::to_string(result.storedLines) + k7text::Gbk("条数据。");
   return result;
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "issuing/GbkLimit.h"
+
 // What the small issuing dialogs decide, without their widgets: the trade
 // types the chooser offers, the payer list's text file, and the check of the
 // physical invoice number.
@@ -30,6 +32,8 @@ std::string TemplatePicturePath(const std::string& programDir, int pictureNo);
 // --- Payer list (table UserNameList): one payer a line, name, a tab and the
 // taxpayer number, GBK, lines ending in CR LF.
 
+// Limits are GBK bytes, as the collector and the print layouts count them:
+// a Chinese character takes two.
 constexpr size_t kPayerNameMaxChars = 200;
 constexpr size_t kPayerIdMaxChars = 20;
 

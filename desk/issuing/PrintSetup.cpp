@@ -96,6 +96,47 @@ PrinterSessionValues ReadPrinterSessionValues(const std::string& dataRoot) {
   return v;
 }
 
+PrinterSessionValues CurrentPrinterSessionValues() {
+  PrinterSessionValues v;
+  v.NumberDecimals = NumberDecimals;
+  v.MoneyFirstEntry = MoneyFirstEntry;
+  v.SwapNumPrice = SwapNumPrice;
+  v.UsbPrinterName = UsbPrinterName;
+  v.PrintBackLen = PrintBackLen;
+  v.PrintPortSetting = PrintPortSetting;
+  v.PrintPortConfig = PrintPortConfig;
+  v.UseRollPrinter = UseRollPrinter;
+  v.PrintGMType = PrintGMType;
+  v.RollPaperKind = RollPaperKind;
+  return v;
+}
+
+void ApplyPrinterSessionValues(const PrinterSessionValues& v) {
+  NumberDecimals = v.NumberDecimals;
+  MoneyFirstEntry = v.MoneyFirstEntry;
+  SwapNumPrice = v.SwapNumPrice;
+  UsbPrinterName = v.UsbPrinterName;
+  PrintBackLen = v.PrintBackLen;
+  PrintPortSetting = v.PrintPortSetting;
+  PrintPortConfig = v.PrintPortConfig;
+  UseRollPrinter = v.UseRollPrinter;
+  PrintGMType = v.PrintGMType;
+  RollPaperKind = v.RollPaperKind;
+}
+
+void CacheStartupPrintSettings(const std::string& dataRoot) {
+  Settings s(dataRoot);
+  PrintPortSetting = s.Read(settings::kPrintPort);
+  PrintPortConfig = s.Read(settings::kConfig);
+  UsbPrinterName = s.Read(settings::kUSBPrtName);
+  NumberDecimals = s.Read(settings::kNumberNum);
+  PrintBackLen = s.Read(settings::kBackLen);
+  PrintGMType = s.Read(settings::kGMType);
+  MoneyFirstEntry = s.Read(settings::kCalculate) != 0;
+  SwapNumPrice = s.Read(settings::kNumPrice) != 0;
+  TrainingMode = s.Read(settings::kIsPeixun);
+}
+
 bool PrinterTypeByCode(std::string_view code, PrinterSessionValues& values) {
   const std::string trimmed = k7text::TrimBlanks(code);
   if (trimmed.empty()) return true;

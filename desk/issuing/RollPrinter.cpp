@@ -62,9 +62,12 @@ std::string FenText(int64_t fen) {
   return (fen < 0 ? "-" : "") + std::to_string(magnitude / 100) + "." + cents;
 }
 
+// The roll's own cut: n bytes, or n + 1 when the n-th byte would split a
+// double-byte character (the line takes the whole character rather than
+// give up a byte), as the roll layouts were measured for.
 std::string Cut(std::string& text, int count) {
   std::string head;
-  TakeHeadWithin(count, text, head);
+  TakeHeadDBCS2(text, count, head);
   return head;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QStatusBar>
 
 #include "AppFixture.h"
@@ -56,6 +57,26 @@ TEST_F(FrmLoginTest, EnterInThePasswordBoxPressesOk) {
   EXPECT_EQ(login.lbinfo->text(), U("操作员编号输入错误！"));
 }
 
+// Tab goes operator, password, login; Return in the operator box moves to
+// the password instead of adding the typed name to the list.
+TEST_F(FrmLoginTest, TabAndReturnMoveThroughOperatorPasswordAndLogin) {
+  TFrm_UserLogin login(m_dm, m_services);
+  login.show();
+  QWidget* next = login.edOperator_ID;
+  // Skip the combo's own line edit, which belongs to the box.
+  do next = next->nextInFocusChain();
+  while (next == login.edOperator_ID->lineEdit());
+  EXPECT_EQ(next, login.edPassword);
+  EXPECT_EQ(login.edPassword->nextInFocusChain(), login.BtnOK);
+  const int items = login.edOperator_ID->count();
+  login.edOperator_ID->setEditText("clerk");
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(login.edOperator_ID->lineEdit(), &press);
+  EXPECT_EQ(login.edOperator_ID->count(), items);
+  EXPECT_TRUE(login.result() != QDialog::Accepted);
+  if (QApplication::focusWidget() != nullptr) EXPECT_EQ(QApplication::focusWidget(), login.edPassword);
+}
+
 TEST_F(FrmLoginTest, BuiltInOperatorReachesTheMainWindowWithItsRights) {
   ui::ScriptedUi script;
   script.QueueForm(LoginAs("admin", "580317"));
@@ -81,6 +102,28 @@ TEST_F(FrmLoginTest, BuiltInOperatorReachesTheMainWindowWithItsRights) {
   EXPECT_EQ(frm.Timer1->interval(), 1680000);
   EXPECT_TRUE(frm.Timer2->isActive());
   EXPECT_FALSE(IdentityChecked) << "the main window verifies again at the next server work";
+}
+
+// "打印机设置[&P]" opens the print setup itself, never an empty dialog.
+TEST_F(FrmLoginTest, PrinterSetupMenuOpensThePrintSetup) {
+  ui::ScriptedUi script;
+  script.QueueForm(LoginAs("admin", "580317"));
+  TFrm_Main frm(m_dm, nullptr, &m_services);
+  frm.SetTerminate([] {});
+  frm.show();
+  QAction* item = frm.MenuItem("N_SysParam");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->text(), U("打印机设置[&P]"));
+  EXPECT_TRUE(item->isEnabled());
+  QString title;
+  script.QueueForm([&title](QDialog& form) {
+    title = form.windowTitle();
+    return int(QDialog::Rejected);
+  });
+  item->trigger();
+  ASSERT_EQ(script.FormsShown().size(), 2u);
+  EXPECT_EQ(script.FormsShown()[1], "Frm_PrintSetup");
+  EXPECT_EQ(title, U("网络发票打印机设置"));
 }
 
 TEST_F(FrmLoginTest, OperatorWithoutRightsGetsDisabledMenus) {

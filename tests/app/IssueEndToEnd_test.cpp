@@ -13,9 +13,12 @@
 #include <QProcess>
 #include <QPushButton>
 
+#include <thread>
+
 #include "CardSigner.h"
 #include "CollectorSim.h"
 #include "PdfText.h"
+#include "PtySink.h"
 #include "PtyCollector.h"
 #include "TaxServerSim.h"
 #include "TempDir.h"
@@ -25,10 +28,12 @@
 #include "core/SessionState.h"
 #include "core/Settings.h"
 #include "core/ui/UiSeam.h"
+#include "issuing/PendingIssueStore.h"
 #include "issuing/ui/FrmServInvZMTY.h"
 #include "issuing/ui/FrmServPreviewZMTY.h"
 #include "issuing/ui/PrinterChoice.h"
 #include "text/Gbk.h"
+#include "text/HexText.h"
 
 namespace {
 
@@ -64,6 +69,7 @@ class IssueEndToEndTest : public ::testing::Test {
     settings.Write(desk::settings::kTaxServerHost, "127.0.0.1");
     settings.Write(desk::settings::kTaxServerPort, std::to_string(m_taxServer.Port()));
     settings.Write(desk::settings::kCommType, 0);
+    settings.Write(desk::settings::kPdfPrinter, 1);
     desk::ui::SetCurrentPagePrinter(desk::ui::kPdfPrinterName);
     ASSERT_EQ(m_dm.DataModuleCreate(), desk::db::kDbOk) << m_dm.ErrorText();
   }
@@ -158,5 +164,136 @@ TEST_F(IssueEndToEndTest, NewcomerLogsInIssuesAGeneralInvoiceAndGetsItPrinted) {
   EXPECT_EQ(toPng.exitCode(), 0);
   EXPECT_TRUE(QFile::exists(stem + ".png"));
 }
+
+// An invoice left pending by an earlier run is settled at the next login,
+// before anything else: the collector still waits at that number on that
+// roll, so it was not issued and the workstation may issue again.
+TEST_F(IssueEndToEndTest, LoginSettlesTheInvoiceAPressLeftPending) {
+  desk::PendingIssue pending;
+  pending.InvCode = "123456789012";
+  pending.InvNo = "00000501";
+  pending.Record.LineCount = "1";
+  ASSERT_EQ(desk::SavePendingIssue(m_dm.ADOConnect(), pending), 0);
+  ScriptedUi script;
+  script.QueueForm([](QDialog& form) {
+    auto& login = static_cast<desk::TFrm_UserLogin&>(form);
+    login.show();
+    login.edOperator_ID->setEditText("admin");
+    login.edPassword->setText("580317");
+    login.BtnOK->click();
+    return login.result();
+  });
+  desk::TFrm_Main frm(m_dm);
+  frm.SetTerminate([] {});
+  frm.show();
+  ASSERT_TRUE(desk::ReaderLinked);
+  desk::PendingIssue left;
+  EXPECT_FALSE(desk::LoadPendingIssue(m_dm.ADOConnect(), left));
+  bool isTold = false;
+  for (const auto& m : script.Messages()) isTold |= GbkToUtf8(m.text).find("00000501）未开具") != std::string::npos;
+  EXPECT_TRUE(isTold);
+}
+
+// A roll-printer trade type (0, the collector simulator's default) end to
+// end: the main window caches the print settings and saves the trade type,
+// so the invoice is issued, stored and printed on the roll printer, whose
+// bytes arrive on a pseudo-terminal at COM3. With [Login] Calculate and
+// NumPrice set, the form shows the swapped columns and derives the second
+// column from the amount.
+class RollEndToEndTest : public IssueEndToEndTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    IssueEndToEndTest::SetUp();
+    m_collector.Device().tradeTypeByte = 0;
+    desk::Settings settings;
+    settings.Write(desk::settings::kPrintPort, "COM3");
+    settings.Write(desk::settings::kCalculate, GetParam() ? 1 : 0);
+    settings.Write(desk::settings::kNumPrice, GetParam() ? 1 : 0);
+    ::setenv("K7_COM3", m_sink.SlavePath().c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("K7_COM3");
+    IssueEndToEndTest::TearDown();
+  }
+  k7test::PtySink m_sink;
+};
+
+TEST_P(RollEndToEndTest, InvoiceIsIssuedStoredAndPrintedOnTheRoll) {
+  const bool isSwappedMoneyFirst = GetParam();
+  ScriptedUi script;
+  script.QueueForm([](QDialog& form) {
+    auto& login = static_cast<desk::TFrm_UserLogin&>(form);
+    login.show();
+    login.edOperator_ID->setEditText("admin");
+    login.edPassword->setText("580317");
+    login.BtnOK->click();
+    return login.result();
+  });
+  desk::TFrm_Main frm(m_dm);
+  frm.SetTerminate([] {});
+  frm.show();
+  ASSERT_TRUE(desk::ReaderLinked);
+  EXPECT_EQ(desk::UseRollPrinter, 1);
+  EXPECT_EQ(desk::PrintPortSetting, "COM3");
+  EXPECT_EQ(desk::MoneyFirstEntry, isSwappedMoneyFirst);
+  EXPECT_EQ(desk::SwapNumPrice, isSwappedMoneyFirst);
+
+  script.QueueForm([](QDialog& form) {
+    form.show();
+    return int(QDialog::Accepted);
+  });
+  std::string rollBytes;
+  QString numberCaption, quantityText;
+  script.QueueForm([&](QDialog& dialog) {
+    auto& form = static_cast<desk::TFrm_ServInvZMTY&>(dialog);
+    form.show();
+    numberCaption = Find<QLabel>(form, "lbNumber")->text();
+    Find<QLineEdit>(form, "edPayUser")->setText(U("北河市某某餐饮有限公司"));
+    Find<QComboBox>(form, "cbItem1")->setEditText(U("咨询服务"));
+    form.cbItemExit(1);
+    if (isSwappedMoneyFirst) {
+      // The first column holds the price, the second the quantity, and the
+      // amount gives the quantity.
+      Find<QLineEdit>(form, "ednum1")->setText("150");
+      Find<QLineEdit>(form, "edmoney1")->setText("300");
+      form.MoneyExit(1);
+      quantityText = Find<QLineEdit>(form, "edprice1")->text();
+    } else {
+      Find<QLineEdit>(form, "ednum1")->setText("2");
+      Find<QLineEdit>(form, "edprice1")->setText("150");
+      form.NumOrPriceExit(1, desk::LineField::Price);
+    }
+    Find<QLineEdit>(form, "edUserName")->setText(U("张三"));
+    script.QueueForm([](QDialog& dialog) {
+      auto& preview = static_cast<desk::TFrm_ServPreviewZMTY&>(dialog);
+      preview.show();
+      preview.btnOKClick();
+      return preview.result();
+    });
+    script.QueueForm([](QDialog&) { return int(QDialog::Accepted); });
+    std::thread reader([&] { rollBytes = m_sink.Read(1 << 20, 4000); });
+    form.BtnPrtClick();
+    reader.join();
+    return int(QDialog::Rejected);
+  });
+  frm.MenuItem("N_Invoice")->trigger();
+  for (const auto& m : script.Messages()) {
+    // The print result box is the only one expected.
+    if (GbkToUtf8(m.text).find("打印") == std::string::npos) ADD_FAILURE() << GbkToUtf8(m.text);
+  }
+  EXPECT_EQ(numberCaption, U(isSwappedMoneyFirst ? "单价" : "数量"));
+  if (isSwappedMoneyFirst) EXPECT_EQ(quantityText.toDouble(), 2.0);
+
+  ASSERT_EQ(m_dm.OpenSQL("Select Invoice_Money From Invoice Where Invoice_NO = '00000501'"), 1);
+  EXPECT_EQ(desk::db::AsInt(m_dm.Run_Query.At(0, 0)), 30000);
+  ASSERT_FALSE(rollBytes.empty());
+  EXPECT_EQ(rollBytes.substr(0, 2), std::string("\x1B\x40", 2));  // the printer's reset comes first
+  EXPECT_NE(rollBytes.find(Gbk("咨询服务")), std::string::npos) << k7text::BytesToHex(rollBytes);
+  EXPECT_NE(rollBytes.find("300.00"), std::string::npos);
+  EXPECT_NE(rollBytes.find("00000501"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, RollEndToEndTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "MoneyFirstSwapped" : "Plain"; });
 
 }  // namespace

@@ -51,6 +51,7 @@ const ExpectedTable kMain[] = {
      "InvoiceType",
      ""},
     {"Sys_Param", "Param_Name;Param_Value", ""},
+    {"PendingIssue", "Inv_No;Invoice_NO;Record", ""},
     {"Product_Item",
      "Product_NO;Product_Name;ShortName;TaxItemIndex;TaxItemNO;Barcode;Dept_NO;Product_Price;Product_Num;Prod_Unit", ""},
     {"UserNameList", "UserName;UserID;String1;String2", ""},

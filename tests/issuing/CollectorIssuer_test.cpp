@@ -39,7 +39,7 @@ class SimEnv : public desk::IssueEnv {
     ++writes;
     return collector.Write(rec, out, red);
   }
-  int CurrentCollectorNo(std::string& no) override { return collector.CurrentNo(no, code); }
+  int CurrentCollectorNo(std::string& c, std::string& no) override { return collector.CurrentNo(no, c); }
   int ReadBack(const std::string& c, const std::string& n, TInvPrtData& d) override {
     return collector.ReadBack(c, n, d);
   }

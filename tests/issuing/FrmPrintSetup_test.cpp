@@ -13,6 +13,7 @@
 
 #include "PtySink.h"
 #include "StagedInvoice.h"
+#include "core/SessionState.h"
 #include "core/Settings.h"
 #include "core/ui/UiSeam.h"
 #include "text/Gbk.h"
@@ -165,6 +166,33 @@ TEST_F(FrmPrintSetupTest, AmountFirstCalculationFixesTheDecimalsOnTheQuantity) {
   EXPECT_FALSE(numPrice->isEnabled());
   EXPECT_EQ(Find<QButtonGroup>(*form, "rdNumPriceGroup")->checkedId(), 0);
   EXPECT_TRUE(Find<QButtonGroup>(*form, "rdCalcGroup")->button(2)->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// The print setup as the menus open it: after OK and close, its values are
+// the running program's, so the next invoice uses them.
+TEST_F(FrmPrintSetupTest, OkAppliesItsValuesToTheRunningProgram) {
+  desk::CurTradeType = 5;
+  desk::NumberDecimals = 4;
+  desk::MoneyFirstEntry = false;
+  desk::ui::ScriptedUi script;
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  std::unique_ptr<QDialog> dialog = desk::MakePrintSetupForm(m_dm, nullptr);
+  auto& form = static_cast<TFrm_PrintSetup&>(*dialog);
+  form.show();
+  Find<QSpinBox>(form, "ednum")->setValue(2);
+  Find<QButtonGroup>(form, "rdCalcGroup")->button(1)->click();
+  EXPECT_EQ(desk::NumberDecimals, 4) << "nothing changes before OK";
+  Click(form, "btnOK");
+  Click(form, "BtnClose");
+  EXPECT_EQ(form.result(), QDialog::Accepted);
+  EXPECT_EQ(desk::NumberDecimals, 2);
+  EXPECT_TRUE(desk::MoneyFirstEntry);
+  desk::NumberDecimals = 4;
+  desk::MoneyFirstEntry = false;
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QApplication>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -64,6 +67,13 @@ class FrmServInvZMTYTest : public k7test::IssuingDataTest {
     deps.LoadUserMacInfo = [] { return true; };
     deps.ReopenEntryForm = [this] { ++m_reopened; };
     deps.IssueSequence = [this](desk::TFrm_ServInvZMTY&) { ++m_issued; };
+    deps.HasForm = [this](const std::string& name) { return m_available.count(name) > 0; };
+    deps.MakeForm = [this](const std::string& name) -> std::unique_ptr<QDialog> {
+      if (!m_available.count(name)) return nullptr;
+      auto dialog = std::make_unique<QDialog>();
+      dialog->setObjectName(QString::fromStdString(name));
+      return dialog;
+    };
     auto form = std::make_unique<desk::TFrm_ServInvZMTY>(*m_dm, deps);
     form->show();
     return form;
@@ -78,6 +88,7 @@ class FrmServInvZMTYTest : public k7test::IssuingDataTest {
 
   int m_reopened = 0;
   int m_issued = 0;
+  std::set<std::string> m_available = {"TFrm_Invoice", "TFrm_PrintSetup"};
 };
 
 TEST_F(FrmServInvZMTYTest, ShowFillsTheHeaderAndTitles) {
@@ -200,6 +211,17 @@ TEST_F(FrmServInvZMTYTest, RedLetterToggleShowsTheOriginalFields) {
   EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "0");
 }
 
+// The amount edit holds twelve characters; all of them are seen.
+TEST_F(FrmServInvZMTYTest, AmountColumnShowsItsTwelveCharacters) {
+  auto form = Show();
+  QApplication::processEvents();
+  auto* money = Find<QLineEdit>(*form, "edmoney1");
+  money->setText("42949672.95");
+  EXPECT_EQ(money->maxLength(), 12);
+  const int textWidth = money->fontMetrics().horizontalAdvance(QString(12, QChar('8')));
+  EXPECT_GE(money->width(), textWidth) << "edit " << money->width() << " text " << textWidth;
+}
+
 TEST_F(FrmServInvZMTYTest, TradeType13UsesThreeLinesAndOneRemark) {
   auto form = Show(13);
   for (int n = 1; n <= 6; ++n) {
@@ -215,26 +237,66 @@ TEST_F(FrmServInvZMTYTest, TradeType13UsesThreeLinesAndOneRemark) {
   EXPECT_NE(form->windowTitle().indexOf(U("平推式（191mm*112mm）")), -1);
 }
 
-TEST_F(FrmServInvZMTYTest, ButtonsOpenTheirFormsByName) {
+// A button opens its real form; a button whose form the program does not
+// have yet is disabled with the reason in its hint and never opens an empty
+// dialog in its place.
+TEST_F(FrmServInvZMTYTest, ButtonsOpenTheirFormsOrSayWhyNot) {
   struct Case {
     const char* button;
     const char* form;
+    bool isAvailable;
     bool closesForm;
-  } const cases[] = {{"btnYJ", "TFrm_InvInfo", false},  {"btnKp", "TFrm_RecordDTL", false},
-                     {"btnFp", "TFrm_FeiPiao", false},  {"BtnClose", "TFrm_PrintSetup", false},
-                     {"btnProd", "TFrm_ProdItem", false}, {"btnInv", "TFrm_Invoice", true}};
+  } const cases[] = {{"btnYJ", "TFrm_InvInfo", false, false},   {"btnKp", "TFrm_RecordDTL", false, false},
+                     {"btnFp", "TFrm_FeiPiao", false, false},   {"BtnClose", "TFrm_PrintSetup", true, false},
+                     {"btnProd", "TFrm_ProdItem", false, false}, {"btnInv", "TFrm_Invoice", true, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.button);
     auto form = Show();
     m_reopened = 0;
     ScriptedUi script;
     script.QueueForm([](QDialog&) { return static_cast<int>(QDialog::Accepted); });
-    Find<QPushButton>(*form, c.button)->click();
+    auto* button = Find<QPushButton>(*form, c.button);
+    EXPECT_EQ(button->isEnabled(), c.isAvailable);
+    if (!c.isAvailable) {
+      EXPECT_FALSE(button->toolTip().isEmpty());
+      button->click();
+      EXPECT_TRUE(script.FormsShown().empty());
+      continue;
+    }
+    button->click();
     ASSERT_EQ(script.FormsShown().size(), 1u);
     EXPECT_EQ(script.FormsShown()[0], c.form);
     EXPECT_EQ(m_reopened, c.closesForm ? 1 : 0);
     EXPECT_EQ(form->result() == QDialog::Rejected && !form->isVisible(), c.closesForm);
   }
+}
+
+// Six Chinese characters are twelve GBK bytes: the drawer's field of ten
+// bytes takes five, as the collector would.
+TEST_F(FrmServInvZMTYTest, DrawerIsLimitedInGbkBytesWhileTyping) {
+  auto form = Show();
+  auto* drawer = Find<QLineEdit>(*form, "edUserName");
+  // One character at a time, as typing inserts them.
+  const struct {
+    const char* typed;
+    const char* kept;
+  } cases[] = {{"张三李四王五", "张三李四王"}, {"ab张三李四王", "ab张三李四"}, {"abcdefghijk", "abcdefghij"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    drawer->clear();
+    for (const QChar ch : U(c.typed)) drawer->insert(QString(ch));
+    EXPECT_EQ(drawer->text(), U(c.kept));
+  }
+}
+
+// Return in the drawer presses print and goes no further: the form's own
+// Return handling would move the focus after the sequence placed it.
+TEST_F(FrmServInvZMTYTest, ReturnInTheDrawerPressesPrintAndIsConsumed) {
+  auto form = Show();
+  auto* drawer = Find<QLineEdit>(*form, "edUserName");
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  EXPECT_TRUE(QApplication::sendEvent(drawer, &press));
+  EXPECT_EQ(m_issued, 1);
 }
 
 TEST_F(FrmServInvZMTYTest, PrintButtonRunsTheIssueSequence) {

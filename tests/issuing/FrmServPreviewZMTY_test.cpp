@@ -37,6 +37,8 @@ class PreviewTest : public k7test::StagedInvoiceTest {
   void SetUp() override {
     StagedInvoiceTest::SetUp();
     desk::ui::SetCurrentPagePrinter(QString());
+    // The PDF printer is offered only when the settings ask for it.
+    desk::Settings(m_dir.Path().string()).Write(desk::settings::kPdfPrinter, 1);
   }
   void TearDown() override {
     desk::PreviewPrintStage = false;

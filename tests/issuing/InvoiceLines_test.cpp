@@ -381,3 +381,66 @@ TEST(QuantityField, FitsTheThreeByteField) {
 }
 
 }  // namespace
+
+namespace {
+
+// Money at the half fen, worked on the decimal digits the operator typed:
+// quantity times price is rounded half up once, typed prices and amounts
+// are rounded on their text. Binary fractions would give 3.47, 1.72, 0.46,
+// 0.12 and 3.46 for the first five.
+TEST_F(InvoiceLinesTest, HalfFenCasesRoundUpOnTheTypedDigits) {
+  struct Case {
+    const char* num;
+    const char* price;    // typed; empty: the amount is typed instead
+    const char* money;    // typed amount when price is empty
+    const char* shownPrice;
+    const char* shownMoney;
+  } const cases[] = {
+      {"2.5", "1.39", "", "1.39", "3.48"},   {"1.5", "1.15", "", "1.15", "1.73"},
+      {"0.3", "1.55", "", "1.55", "0.47"},   {"1", "0.125", "", "0.13", "0.13"},
+      {"2", "3.456", "", "3.46", "6.92"},    {"1", "", "3.465", "", "3.47"},
+      {"1", "", "1.005", "", "1.01"},        {"1", "", "1.004", "", "1.00"},
+      {"1", "", "2.675", "", "2.68"},        {"3", "1.1", "", "1.10", "3.30"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.num) + " x " + c.price + c.money);
+    InvoiceLines lines;
+    auto& line = lines.Line(1);
+    line.ItemIndex = 0;
+    line.Num = c.num;
+    if (*c.price) {
+      line.Price = c.price;
+      lines.NumOrPriceExit(1, LineField::Price);
+      EXPECT_EQ(line.Price, c.shownPrice);
+      EXPECT_EQ(desk::FixedDecimal(std::stod(line.Money), 2), c.shownMoney);
+    } else {
+      line.Money = c.money;
+      lines.MoneyExit(1);
+      EXPECT_EQ(line.Money, c.shownMoney);
+    }
+    EXPECT_EQ(lines.TotalText(), c.shownMoney);
+    EXPECT_EQ(lines.LineAmountFen(1), std::stoll(std::string(c.shownMoney).erase(std::string(c.shownMoney).find('.'), 1)));
+  }
+}
+
+TEST(MoneyDigits, RoundingAndProductsOnDecimalText) {
+  const struct {
+    const char* text;
+    int decimals;
+    const char* rounded;
+  } texts[] = {{"0.125", 2, "0.13"}, {"3.465", 2, "3.47"}, {"-2.675", 2, "-2.68"}, {"-0.004", 2, "0.00"},
+               {"12", 2, "12.00"},   {".5", 0, "1"},       {"9.995", 2, "10.00"}};
+  for (const auto& t : texts) {
+    SCOPED_TRACE(t.text);
+    EXPECT_EQ(desk::RoundDecimalText(t.text, t.decimals).value_or("none"), t.rounded);
+  }
+  for (const char* bad : {"", "abc", "1.2.3", "1e5", "--1"}) EXPECT_FALSE(desk::RoundDecimalText(bad, 2)) << bad;
+  EXPECT_EQ(desk::ProductFen("2.5", "1.39"), 348);
+  EXPECT_EQ(desk::ProductFen("0.00000001", "0.5"), 0);
+  EXPECT_EQ(desk::ProductFen("167772.15", "42949672.95"), 720575897261834);
+  EXPECT_EQ(desk::ProductFen("999999999999999999999", "99999999999999"), std::nullopt);  // no overflow
+  EXPECT_EQ(desk::FenText(-1230), "-12.30");
+  EXPECT_EQ(desk::FenText(5), "0.05");
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QPrinterInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -74,6 +75,7 @@ class IssueOnFormTest : public k7test::SimCollectorTest {
     NumberDecimals = 4;
     LineDiscounts.fill(TLineDiscount{});
     ui::SetCurrentPagePrinter(ui::kPdfPrinterName);
+    Settings(m_dataRoot).Write(settings::kPdfPrinter, 1);
     // What the login leaves: the tax items, the taxpayer and the rolls.
     ASSERT_TRUE(LoadUserInfoAndTaxItems(*m_dm, true, [](const std::string&) {}));
     ASSERT_EQ(m_session->SyncInvoiceRolls(), 0);
@@ -178,6 +180,57 @@ TEST_P(IssueOnFormTest, NormalInvoiceIsIssuedStoredTwiceAndPrintedAsPdf) {
   EXPECT_NE(text.find("00000501"), std::string::npos) << text;
   EXPECT_NE(text.find("51.00"), std::string::npos) << text;
   EXPECT_NE(text.find("北河市某某餐饮有限公司"), std::string::npos) << text;
+}
+
+// A line with an amount but no item is dropped while the record is built:
+// the collector gets 51.00, so the preview, both databases and the paper say
+// 51.00 too, not the 71.00 the form showed before the press.
+TEST_P(IssueOnFormTest, DroppedLineLeavesOneTotalEverywhere) {
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form);
+  Find<QLineEdit>(*form, "edmoney2")->setText("20");
+  form->MoneyExit(2);
+  EXPECT_EQ(Find<QLabel>(*form, "lbTotalMoney")->text(), "71.00");
+  QString previewTotal;
+  script.QueueForm([&](QDialog& dialog) {
+    auto& preview = static_cast<desk::TFrm_ServPreviewZMTY&>(dialog);
+    preview.show();
+    if (auto* total = preview.findChild<QLabel*>("lbTotalMoney")) previewTotal = total->text();
+    preview.btnOKClick();
+    return preview.result();
+  });
+  script.QueueForm([](QDialog&) { return int(QDialog::Accepted); });
+  form->BtnPrtClick();
+  for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+  EXPECT_EQ(previewTotal, "51.00");
+  const desk::db::Params key = {desk::CurInvCode, "00000501"};
+  ASSERT_EQ(Rows("Select Invoice_Money From Invoice Where Inv_No = ? And Invoice_NO = ?", key), 1);
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 5100);
+  ASSERT_EQ(BkRows("Select Invoice_Money From Invoice Where Inv_No = ? And Invoice_NO = ?", key), 1);
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 5100);
+  TInvPrtData back;
+  ASSERT_EQ(m_issuer.ReadBack(desk::CurInvCode, "00000501", back), 0);
+  EXPECT_EQ(std::stoll(back.InvMoney), 5100);
+  const QString pdf = desk::ui::PdfFolder(m_dataRoot) + "/" + QString::fromStdString(desk::CurInvCode) + "-00000501.pdf";
+  const std::string text = PdfText(pdf);
+  EXPECT_NE(text.find("51.00"), std::string::npos) << text;
+  EXPECT_EQ(text.find("71.00"), std::string::npos) << text;
+}
+
+// Without the PDF printer setting and without a system printer there is
+// nothing to preview on: the press stops before anything is asked.
+TEST_P(IssueOnFormTest, NoPrinterAtAllStopsBeforeThePreview) {
+  if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "a system printer is installed";
+  desk::Settings(m_dataRoot).Write(desk::settings::kPdfPrinter, 0);
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form);
+  form->BtnPrtClick();
+  ASSERT_EQ(script.Messages().size(), 1u);
+  EXPECT_EQ(GbkToUtf8(script.Messages()[0].text), "没有检测到打印机，不能预览发票！");
+  EXPECT_TRUE(script.FormsShown().empty());
+  EXPECT_EQ(CurrentNo(), "00000501");
 }
 
 TEST_P(IssueOnFormTest, CancelledPreviewWritesNothingAndKeepsTheForm) {

@@ -56,7 +56,13 @@ class FakeEnv : public desk::IssueEnv {
   std::vector<int> InvoiceKinds(const std::string&, const std::string&) override { return kinds; }
   int RedRowsFor(const std::string&, const std::string&) override { return redRows; }
   bool OriginalFound(const std::string&, const std::string&) override { return originalFound; }
-  bool Preview(const TrecordIn&) override { return confirm; }
+  bool Preview(const TrecordIn&) override {
+    previewedNo = desk::CurInvNo;
+    previewedTotal = desk::InvTotalMoney;
+    return confirm;
+  }
+  std::string previewedNo;
+  double previewedTotal = 0;
   int WriteToCollector(const TrecordIn& rec, TrecordOut& out, bool) override {
     ++writes;
     written = rec;
@@ -67,7 +73,8 @@ class FakeEnv : public desk::IssueEnv {
     }
     return writeStatus;
   }
-  int CurrentCollectorNo(std::string& no) override {
+  int CurrentCollectorNo(std::string& code, std::string& no) override {
+    code = curCode;
     no = curNo;
     return currentNoStatus;
   }
@@ -81,6 +88,13 @@ class FakeEnv : public desk::IssueEnv {
     return 0;
   }
   std::string ErrText(int status) override { return "err " + std::to_string(status); }
+  int storeReadBackStatus = 0, readBackStores = 0;
+  int StoreReadBack(const TInvPrtData& d) override {
+    ++readBackStores;
+    storedFromReadBack = d.InvNo;
+    return storeReadBackStatus;
+  }
+  std::string storedFromReadBack;
   int Stage(const TrecordIn&, const TrecordOut& out, const std::string&, const std::string& no) override {
     ++stages;
     stagedNo = no;
@@ -199,6 +213,8 @@ TEST(IssueSequence, TestInvoiceReachesNeitherCollectorNorDatabases) {
   EXPECT_EQ(f.env.prints, 1);
   EXPECT_EQ(f.env.bumps, 1);
   EXPECT_EQ(f.env.stagedNo, "00000007");
+  // The preview and its paper check confirm the number that is printed.
+  EXPECT_EQ(f.env.previewedNo, "00000007");
   EXPECT_EQ(f.seq.CurInvCode().size(), 12u);
   EXPECT_EQ(f.env.rollForms, 0);
 }
@@ -339,7 +355,9 @@ TEST(IssueSequence, ShortNoticeOrAppliedLimitGoesOn) {
 // A lost answer (silence, I/O failure, damaged CRC) after the collector took
 // the invoice: it is read back and kept once, never written a second time.
 TEST(IssueSequence, LostAnswerRecoversByReadBackAndNeverWritesTwice) {
-  for (int status : {-1, -5, -11}) {
+  // -3: an answer arrived but could not be decoded; -42: a status nobody
+  // knows. Neither is a refusal, so both are in doubt like silence.
+  for (int status : {-1, -3, -5, -11, -42}) {
     SCOPED_TRACE(status);
     Fixture f;
     f.env.writeStatus = status;
@@ -357,20 +375,40 @@ TEST(IssueSequence, LostAnswerRecoversByReadBackAndNeverWritesTwice) {
   }
 }
 
-// A lost answer that cannot be recovered stops without storing anything and
-// tells the operator what is known, so that nobody issues a second invoice
-// for one the collector may hold.
+// Only a refusal means "not issued": nothing is asked, nothing is kept.
+TEST(IssueSequence, ClearRefusalsStopWithoutRecovery) {
+  for (int status : {3, 255, -7, -13, -15}) {
+    SCOPED_TRACE(status);
+    Fixture f;
+    f.env.writeStatus = status;
+    IssueInput in = OneLine();
+    EXPECT_EQ(f.seq.Run(in), IssueOutcome::Stopped);
+    EXPECT_EQ(f.env.readBacks, 0);
+    EXPECT_EQ(f.env.stages, 0);
+    desk::PendingIssue pending;
+    EXPECT_FALSE(f.env.LoadPendingIssue(pending));
+    ASSERT_EQ(f.env.messages.size(), 1u);
+    EXPECT_EQ(f.env.messages[0], "err " + std::to_string(status));
+  }
+}
+
+// A lost answer that cannot be settled stores nothing, tells the operator
+// what is known and, when the collector may hold the invoice, keeps the
+// invoice pending so that no second one is issued for it.
 TEST(IssueSequence, UnrecoveredLostAnswerSaysWhatIsKnown) {
   const struct {
     const char* name;
     bool isIssued;
     int currentNoStatus;
     bool isReadBackLost;
+    IssueOutcome outcome;
     const char* told;
   } cases[] = {
-      {"not issued", false, 0, false, "发票未开具"},
-      {"no answer to the question", true, -1, false, "无法确认发票是否已开具（发票代码 123456789012 号码 00000501）"},
-      {"issued, read-back lost", true, 0, true, "收款机已开具发票（发票代码 123456789012 号码 00000501），但未能读回"},
+      {"not issued", false, 0, false, IssueOutcome::Stopped, "发票未开具"},
+      {"no answer to the question", true, -1, false, IssueOutcome::Pending,
+       "无法确认发票是否已开具（发票代码 123456789012 号码 00000501）"},
+      {"issued, read-back lost", true, 0, true, IssueOutcome::Pending,
+       "无法确认发票是否已开具（发票代码 123456789012 号码 00000501）"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -380,19 +418,114 @@ TEST(IssueSequence, UnrecoveredLostAnswerSaysWhatIsKnown) {
     f.env.currentNoStatus = c.currentNoStatus;
     f.env.isReadBackLost = c.isReadBackLost;
     IssueInput in = OneLine();
-    EXPECT_EQ(f.seq.Run(in), IssueOutcome::Stopped);
+    EXPECT_EQ(f.seq.Run(in), c.outcome);
     EXPECT_EQ(f.env.writes, 1);
     EXPECT_EQ(f.env.stages, 0);
+    EXPECT_EQ(f.env.resets, 0);
     ASSERT_EQ(f.env.messages.size(), 1u);
     EXPECT_NE(f.env.messages[0].find(c.told), std::string::npos) << f.env.messages[0];
+    EXPECT_EQ(f.env.messages[0].find("收款机"), std::string::npos);
+    desk::PendingIssue pending;
+    EXPECT_EQ(f.env.LoadPendingIssue(pending), c.outcome == IssueOutcome::Pending);
+    if (c.outcome == IssueOutcome::Pending) {
+      EXPECT_EQ(pending.InvNo, "00000501");
+      EXPECT_EQ(pending.Record.LineCount, "1");
+    }
   }
+}
+
+// While an invoice is pending, a press asks the collector the same questions
+// again and never writes: still unknown blocks, found is stored and printed
+// once, not found frees the form for a new press.
+TEST(IssueSequence, PendingIssueBlocksUntilAPressSettlesIt) {
+  const struct {
+    const char* name;
+    bool isIssued;
+    bool isStillUnknown;
+    IssueOutcome outcome;
+    int stages;
+    bool isStillPending;
+  } cases[] = {
+      {"still unknown", true, true, IssueOutcome::Pending, 0, true},
+      {"found", true, false, IssueOutcome::Recovered, 1, false},
+      {"not found", false, false, IssueOutcome::Stopped, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.env.writeStatus = -3;
+    f.env.collectorIssuedAnyway = c.isIssued;
+    f.env.currentNoStatus = -1;
+    IssueInput in = OneLine();
+    ASSERT_EQ(f.seq.Run(in), IssueOutcome::Pending);
+    f.env.messages.clear();
+    f.env.currentNoStatus = c.isStillUnknown ? -1 : 0;
+    f.env.writeStatus = 0;
+    IssueInput again = OneLine();
+    EXPECT_EQ(f.seq.Run(again), c.outcome);
+    EXPECT_EQ(f.env.writes, 1);
+    EXPECT_EQ(f.env.stages, c.stages);
+    EXPECT_EQ(f.env.prints, c.stages);
+    if (c.stages == 1) {
+      EXPECT_EQ(f.env.stagedNo, "00000501");
+      EXPECT_EQ(f.env.stagedCheck, "98765432109876543210");
+    }
+    desk::PendingIssue pending;
+    EXPECT_EQ(f.env.LoadPendingIssue(pending), c.isStillPending);
+    EXPECT_FALSE(f.env.messages.empty());
+  }
+}
+
+// The next login settles what a press left pending, without the form.
+TEST(IssueSequence, LoginSettlesThePendingIssue) {
+  Fixture f;
+  f.env.writeStatus = -5;
+  f.env.collectorIssuedAnyway = true;
+  f.env.currentNoStatus = -1;
+  IssueInput in = OneLine();
+  ASSERT_EQ(f.seq.Run(in), IssueOutcome::Pending);
+  f.env.currentNoStatus = 0;
+  IssueSequence atLogin(f.env, f.up);
+  EXPECT_EQ(atLogin.SettlePending(), IssueOutcome::Recovered);
+  EXPECT_EQ(f.env.writes, 1);
+  EXPECT_EQ(f.env.saves, 1);
+  EXPECT_EQ(f.env.prints, 1);
+  desk::PendingIssue pending;
+  EXPECT_FALSE(f.env.LoadPendingIssue(pending));
+  EXPECT_EQ(atLogin.SettlePending(), IssueOutcome::Stopped);
+  EXPECT_EQ(f.env.saves, 1);
+}
+
+// The roll changed under an unclear answer: the collector's current number
+// equals the staged one but on another roll, so it is no proof that nothing
+// was issued; the number in doubt is read back.
+TEST(IssueSequence, RollChangeIsNotMisreadAsNotIssued) {
+  class OtherRoll : public FakeEnv {
+   public:
+    int CurrentCollectorNo(std::string& code, std::string& no) override {
+      code = "999988887777";
+      no = "00000501";
+      return 0;
+    }
+  } env;
+  env.writeStatus = -1;
+  env.issued["00000501"] = "11112222333344445555";
+  Uploader up;
+  IssueSequence seq(env, up);
+  IssueInput in = OneLine();
+  EXPECT_EQ(seq.Run(in), IssueOutcome::Recovered);
+  EXPECT_EQ(env.writes, 1);
+  EXPECT_EQ(env.readBacks, 1);
+  EXPECT_EQ(env.stagedCheck, "11112222333344445555");
 }
 
 TEST(IssueSequence, FaultsAfterIssueAreShownAndNeverReissue) {
   struct Case {
     const char* name;
     int stage, save, print;
-  } const cases[] = {{"stage", 1, 0, 0}, {"save", 0, 1, 0}, {"print", 0, 0, 1}};
+    int readBackStores;
+    int prints;
+  } const cases[] = {{"stage", 1, 0, 0, 1, 0}, {"save", 0, 1, 0, 1, 1}, {"print", 0, 0, 1, 0, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Fixture f;
@@ -402,9 +535,55 @@ TEST(IssueSequence, FaultsAfterIssueAreShownAndNeverReissue) {
     IssueInput in = OneLine();
     EXPECT_EQ(f.seq.Run(in), IssueOutcome::IssuedWithFault);
     EXPECT_EQ(f.env.writes, 1);
+    EXPECT_EQ(f.env.readBackStores, c.readBackStores);
+    EXPECT_EQ(f.env.prints, c.prints);
+    EXPECT_EQ(f.env.resets, 1);
+    if (c.readBackStores) EXPECT_EQ(f.env.storedFromReadBack, "00000501");
     ASSERT_FALSE(f.env.messages.empty());
     EXPECT_NE(f.env.messages[0].find("00000501"), std::string::npos);
   }
+}
+
+// When neither the staging nor the collector's read-back can be stored, the
+// form keeps its content and the invoice stays pending, to be stored by the
+// next press or login.
+TEST(IssueSequence, UnstorableIssuedInvoiceStaysPendingAndTheFormIsNotReset) {
+  Fixture f;
+  f.env.saveStatus = 1;
+  f.env.storeReadBackStatus = 1;
+  IssueInput in = OneLine();
+  EXPECT_EQ(f.seq.Run(in), IssueOutcome::Pending);
+  EXPECT_EQ(f.env.resets, 0);
+  EXPECT_EQ(f.env.prints, 0);
+  desk::PendingIssue pending;
+  ASSERT_TRUE(f.env.LoadPendingIssue(pending));
+  EXPECT_EQ(pending.InvNo, "00000501");
+  f.env.saveStatus = 0;
+  IssueInput again = OneLine();
+  EXPECT_EQ(f.seq.Run(again), IssueOutcome::Recovered);
+  EXPECT_EQ(f.env.writes, 1);
+  EXPECT_EQ(f.env.prints, 1);
+  EXPECT_FALSE(f.env.LoadPendingIssue(pending));
+}
+
+TEST(IssueSequence, PendingIssueSurvivesItsTextForm) {
+  desk::PendingIssue p;
+  p.InvCode = "123456789012";
+  p.InvNo = "00000501";
+  p.RedLetter = true;
+  p.Record.Customer = std::string("\xD5\xC5\xC8\xFD:1:") + std::string(3, '\0') + "x";
+  p.Record.LineCount = "2";
+  p.Record.Lines.resize(6);
+  p.Record.Lines[1].ItemMoney = "1234";
+  desk::PendingIssue back;
+  ASSERT_TRUE(desk::DecodePendingIssue(desk::EncodePendingIssue(p), back));
+  EXPECT_EQ(back.InvCode, p.InvCode);
+  EXPECT_EQ(back.InvNo, p.InvNo);
+  EXPECT_TRUE(back.RedLetter);
+  EXPECT_EQ(back.Record.Customer, p.Record.Customer);
+  ASSERT_EQ(back.Record.Lines.size(), 6u);
+  EXPECT_EQ(back.Record.Lines[1].ItemMoney, "1234");
+  for (const char* bad : {"", "zz", "3A"}) EXPECT_FALSE(desk::DecodePendingIssue(bad, back)) << bad;
 }
 
 TEST(IssueSequence, DroppedLinesAreClearedAndNotCounted) {
@@ -417,6 +596,9 @@ TEST(IssueSequence, DroppedLinesAreClearedAndNotCounted) {
   in.DiscountText = "10.00";
   EXPECT_EQ(f.seq.Run(in), IssueOutcome::Issued);
   EXPECT_EQ(f.env.written.LineCount, "2");
+  // One total: the kept lines and the discount, not the dropped amount.
+  EXPECT_EQ(f.seq.TotalFen(), 1234 + 1234 - 1000);
+  EXPECT_DOUBLE_EQ(f.env.previewedTotal, 14.68);
   EXPECT_EQ(f.env.written.Lines[0].Discount, "1000");
   EXPECT_EQ(f.env.written.Lines[1].Discount, "0");
   EXPECT_TRUE(in.Lines[1].ItemText.empty());

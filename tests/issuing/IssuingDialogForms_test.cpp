@@ -187,7 +187,7 @@ TEST_F(DialogDataTest, FindUserPicksImportsAndExports) {
     script.QueueAnswer(Answer::Ok);
     Find<QPushButton>(form, "BtnLoadRecord")->click();
     ASSERT_EQ(script.Messages().size(), 2u);
-    EXPECT_EQ(GbkToUtf8(script.Messages()[1].text), "数据保存成功！共导入1条数据。");
+    EXPECT_EQ(GbkToUtf8(script.Messages()[1].text), "数据保存成功！共导出1条数据。");
     ASSERT_EQ(form.Grid()->rowCount(), 2);
     script.QueueAnswer(Answer::Yes);
     script.QueueAnswer(Answer::Ok);

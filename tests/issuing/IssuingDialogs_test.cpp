@@ -40,7 +40,7 @@ TEST_F(PayerListTest, ImportReplacesRowsAndCountsLines) {
   const auto result = desk::ImportPayers(*m_dm, Gbk("甲公司\t110101\r\n乙公司\t220202\textra\r\n\r\n丙'; DROP TABLE x\t3\r\n"));
   EXPECT_TRUE(result.isDone);
   EXPECT_EQ(result.storedLines, 3u);
-  EXPECT_EQ(GbkToUtf8(result.MessageGbk), "数据保存成功！共导入3条数据。");
+  EXPECT_EQ(GbkToUtf8(result.MessageGbk), "数据保存成功！共导出3条数据。");
   EXPECT_EQ(Rows("SELECT UserName, UserID FROM UserNameList ORDER BY UserID"),
             (std::vector<std::string>{"甲公司|110101", "乙公司|220202", "丙'; DROP TABLE x|3"}));
 
@@ -67,13 +67,18 @@ TEST_F(PayerListTest, ImportStopsAtTheFirstFieldTooLong) {
     EXPECT_EQ(Rows("SELECT UserName FROM UserNameList WHERE UserName <> 'First' AND UserName <> 'A'").size(), 0u);
     EXPECT_EQ(Rows("SELECT UserName FROM UserNameList WHERE UserName = 'First'").size(), 1u);
   }
-  // 200 double-byte characters are 200 characters, not 400.
-  const auto result = desk::ImportPayers(*m_dm, [] {
+  // The limit counts GBK bytes: 100 Chinese characters fill the 200 bytes of
+  // a payer's name, 101 do not fit.
+  auto names = [](int chars) {
     std::string name;
-    for (int i = 0; i < 200; ++i) name += k7text::Gbk("名");
-    return name + "\t1\r\n";
-  }());
-  EXPECT_TRUE(result.isDone) << GbkToUtf8(result.MessageGbk);
+    for (int i = 0; i < chars; ++i) name += k7text::Gbk("名");
+    return name;
+  };
+  const auto fits = desk::ImportPayers(*m_dm, names(100) + "\t1\r\n");
+  EXPECT_TRUE(fits.isDone) << GbkToUtf8(fits.MessageGbk);
+  const auto tooLong = desk::ImportPayers(*m_dm, names(101) + "\t1\r\n");
+  EXPECT_FALSE(tooLong.isDone);
+  EXPECT_EQ(tooLong.MessageGbk, names(101) + k7text::Gbk("长度不能超过200"));
 }
 
 }  // namespace

@@ -180,9 +180,10 @@ TEST_F(RollTest, LongNamesTakeLinesOfTheirOwn) {
   } const cases[] = {
       {"eight bytes stay in the column", "abcdefgh", {"abcdefgh"}},
       {"nine bytes move to their own line", "abcdefghi", {"abcdefghi", "        "}},
-      // The cut never splits the character: the first line gives up a byte.
+      // The 42nd byte would split the character: the first line takes it
+      // whole, 43 bytes, as the roll's cut does.
       {"hundred bytes: two lines and the column", hundred,
-       {std::string(41, 'a'), Gbk("中") + std::string(40, 'b'), std::string(8, 'b')}},
+       {std::string(41, 'a') + Gbk("中"), std::string(42, 'b'), std::string(8, 'b')}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

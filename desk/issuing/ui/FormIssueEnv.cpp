@@ -8,6 +8,7 @@
 #include "core/ui/UiSeam.h"
 #include "issuing/PrinterFunc.h"
 #include "issuing/PrintSetup.h"
+#include "issuing/IssueSequence.h"
 #include "issuing/ui/FrmServInvZMTY.h"
 #include "issuing/ui/FrmServPreviewZMTY.h"
 #include "issuing/ui/PagePrinter.h"
@@ -23,6 +24,8 @@ FormIssueEnv::FormIssueEnv(TFrm_ServInvZMTY& form, TDm_Tax& dm, CollectorSession
     : DeskIssueEnv(dm, session, store, ui, std::move(dataRoot)), m_form(form) {}
 
 bool FormIssueEnv::PrinterPresent() { return ui::PagePrinterPresent(m_dataRoot); }
+
+void FormIssueEnv::CollectInput(IssueInput& input) { input = m_form.BuildIssueInput(); }
 
 void FormIssueEnv::ShowMessage(const std::string& utf8) {
   ui::ShowMessage(k7text::Utf8ToGbk(utf8), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
@@ -56,6 +59,11 @@ bool FormIssueEnv::Preview(const TrecordIn& rec) {
                                                                 : std::string();
     }
   }
+  // The lines the record dropped are cleared on the form and the totals
+  // recomputed, so the preview, the words and the labels show the one total
+  // the collector will receive.
+  if (m_input != nullptr) m_form.TakeBackInput(*m_input);
+  m_form.UpdateTotals();
   AmountInWords = m_form.AmountInWordsText();
   PayeeName = m_form.PayeeText();
   // The operator reads the preview under the normal cursor, whatever the
@@ -67,15 +75,16 @@ bool FormIssueEnv::Preview(const TrecordIn& rec) {
   return isConfirmed;
 }
 
-int FormIssueEnv::Print(bool roll) {
+int PrintStagedInvoice(TDm_Tax& dm, const std::string& dataRoot, bool roll, QString* pdfPath) {
   PreviewPrintStage = true;
-  m_lastPdfPath.clear();
+  if (pdfPath != nullptr) pdfPath->clear();
   if (roll) {
     const bool isNarrow = CurTradeType == 11 || CurTradeType == 14;
-    return ui::PrintRollInvoiceShown(m_dm, SessionRollValues(), isNarrow) == PrintResult::Ok ? 0 : 1;
+    return ui::PrintRollInvoiceShown(dm, SessionRollValues(), isNarrow) == PrintResult::Ok ? 0 : 1;
   }
   const QString jobName = QString::fromStdString(CurInvCode + "-" + CurInvNo);
-  std::unique_ptr<QPrinter> printer = ui::OpenCurrentPagePrinter(m_dataRoot, jobName, &m_lastPdfPath);
+  QString written;
+  std::unique_ptr<QPrinter> printer = ui::OpenCurrentPagePrinter(dataRoot, jobName, &written);
   if (!printer) {
     ui::ShowPrintResult(PrintResult::NoPrinter);
     return 1;
@@ -83,9 +92,40 @@ int FormIssueEnv::Print(bool roll) {
   PageJobOptions options;
   options.curTradeType = CurTradeType;
   options.isTestInvoiceMode = TestInvoiceMode;
-  const PrintResult result = ui::PrintInvoiceGeneral(m_dm, *printer, options);
-  if (result != PrintResult::Ok) m_lastPdfPath.clear();
+  const PrintResult result = ui::PrintInvoiceGeneral(dm, *printer, options);
+  if (result == PrintResult::Ok && pdfPath != nullptr) *pdfPath = written;
   return result == PrintResult::Ok ? 0 : 1;
+}
+
+int FormIssueEnv::Print(bool roll) { return PrintStagedInvoice(m_dm, m_dataRoot, roll, &m_lastPdfPath); }
+
+namespace {
+
+// The sequence's environment at login: no form, boxes for what it has to
+// say, the printers as the entry form uses them.
+class LoginIssueEnv : public DeskIssueEnv {
+ public:
+  using DeskIssueEnv::DeskIssueEnv;
+  bool PrinterPresent() override { return ui::PagePrinterPresent(m_dataRoot); }
+  void ShowMessage(const std::string& utf8) override {
+    ui::ShowMessage(k7text::Utf8ToGbk(utf8), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
+  }
+  void SetInfo(const std::string&) override {}
+  bool Preview(const TrecordIn&) override { return false; }
+  int Print(bool roll) override { return PrintStagedInvoice(m_dm, m_dataRoot, roll, nullptr); }
+  void ResetForm() override {}
+  void SyncRollsAndManage() override {}
+};
+
+}  // namespace
+
+bool SettlePendingIssueAtLogin(TDm_Tax& dm, CollectorSession& session, InvoiceStore& store, SessionUi& ui,
+                               const std::string& dataRoot, InvoiceUploader& uploader) {
+  LoginIssueEnv env(dm, session, store, ui, dataRoot);
+  PendingIssue pending;
+  if (!env.LoadPendingIssue(pending)) return true;
+  IssueSequence sequence(env, uploader);
+  return sequence.SettlePending() != IssueOutcome::Pending;
 }
 
 void FormIssueEnv::ResetForm() { m_form.ResetAfterIssue(); }

@@ -23,6 +23,7 @@ class FormIssueEnv : public DeskIssueEnv {
   void SetInput(const IssueInput* input) { m_input = input; }
 
   bool PrinterPresent() override;
+  void CollectInput(IssueInput& input) override;
   void ShowMessage(const std::string& utf8) override;
   void ShowInformation(const std::string& utf8) override;
   void SetInfo(const std::string& utf8) override;
@@ -41,5 +42,15 @@ class FormIssueEnv : public DeskIssueEnv {
   const IssueInput* m_input = nullptr;
   QString m_lastPdfPath;
 };
+
+// The staged invoice on the roll printer or the current page printer; 0 on
+// success. Where a PDF printer wrote it goes to `pdfPath` when given.
+int PrintStagedInvoice(TDm_Tax& dm, const std::string& dataRoot, bool roll, QString* pdfPath);
+
+// Settles the invoice a press left pending, before anything else is done
+// after a login: asks the collector, and stores and prints the invoice when
+// it was issued. True when nothing is pending any longer.
+bool SettlePendingIssueAtLogin(TDm_Tax& dm, CollectorSession& session, InvoiceStore& store, SessionUi& ui,
+                               const std::string& dataRoot, InvoiceUploader& uploader);
 
 }  // namespace desk

@@ -1,5 +1,8 @@
 #include "issuing/ui/FrmPrintSetup.h"
 
+#include "core/SessionState.h"
+#include "session/CommonSession.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -495,6 +498,35 @@ void TFrm_PrintSetup::DeleteItemClick() {
     return;
   }
   m_model->removeRows(current.row(), 1);
+}
+
+}  // namespace desk
+
+namespace desk {
+
+std::unique_ptr<QDialog> MakePrintSetupForm(TDm_Tax& dm, CollectorSession* session) {
+  PrintSetupDeps deps;
+  deps.ReadTradeType = [session]() -> std::optional<int> {
+    if (session == nullptr) return std::nullopt;
+    uint8_t tradeType = 0;
+    if (session->ReadTradeType(tradeType) != 0) return std::nullopt;
+    return tradeType;
+  };
+  deps.ReadInvoiceCode = [session]() -> std::optional<std::string> {
+    if (session == nullptr) return std::nullopt;
+    std::string no, code;
+    if (session->GetCurInvNo12(no, code) != 0) return std::nullopt;
+    return code;
+  };
+  deps.CollectorVersion = CollectorVersion;
+  deps.PreviousTradeType = CurTradeType;
+  auto form = std::make_unique<TFrm_PrintSetup>(dm, std::move(deps), CurrentPrinterSessionValues());
+  TFrm_PrintSetup* raw = form.get();
+  QObject::connect(raw, &QDialog::accepted, raw, [raw] {
+    ApplyPrinterSessionValues(raw->SessionValues());
+    CurTradeType = static_cast<uint8_t>(raw->CurTradeType());
+  });
+  return form;
 }
 
 }  // namespace desk

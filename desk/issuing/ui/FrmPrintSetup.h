@@ -26,6 +26,7 @@ class QWidget;
 namespace desk {
 
 class TDm_Tax;
+class CollectorSession;
 
 // What the print setup needs of the collector; the session supplies these.
 struct PrintSetupDeps {
@@ -138,5 +139,11 @@ class TFrm_PrintSetup : public QDialog {
   PrintItemModel* m_model = nullptr;
   QSortFilterProxyModel* m_sorted = nullptr;
 };
+
+// The print setup as the main window's printer command and the entry form's
+// print-setup button open it: the collector through the session, the running
+// program's values. Once it closes after a successful OK its values are the
+// running program's, so the next invoice uses them.
+std::unique_ptr<QDialog> MakePrintSetupForm(TDm_Tax& dm, CollectorSession* session);
 
 }  // namespace desk

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QStyle>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -23,6 +24,7 @@
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "data/dmMain.h"
+#include "issuing/GbkLimit.h"
 #include "issuing/IssueSequence.h"
 #include "issuing/IssuingDialogs.h"
 #include "issuing/ui/FormIssueEnv.h"
@@ -47,16 +49,25 @@ constexpr int kProductNoWidth = 6;
 // The characters the edits admit: numbers with one point, or digits only.
 // A text edit refuses the lead byte 0xA1 of GBK's full-width punctuation row:
 // those characters cannot be printed in the collector's fonts.
+// Its limit counts GBK bytes, as the collector does: six Chinese characters
+// do not fit a field of ten.
 class GbkTextValidator : public QValidator {
  public:
-  using QValidator::QValidator;
+  GbkTextValidator(QObject* parent, size_t limitBytes, bool isPunctuationRefused = true)
+      : QValidator(parent), m_limitBytes(limitBytes), m_isPunctuationRefused(isPunctuationRefused) {}
   State validate(QString& input, int&) const override {
+    if (!FitsGbkBytes(ui::QStringToGbk(input), m_limitBytes)) return Invalid;
+    if (!m_isPunctuationRefused) return Acceptable;
     for (const QChar c : input) {
       const std::string gbk = ui::QStringToGbk(QString(c));
       if (!gbk.empty() && static_cast<unsigned char>(gbk[0]) == 0xA1) return Invalid;
     }
     return Acceptable;
   }
+
+ private:
+  size_t m_limitBytes;
+  bool m_isPunctuationRefused;
 };
 
 QLineEdit* MakeEdit(QWidget* parent, const char* name, int maxLength, const char* text = "") {
@@ -143,7 +154,7 @@ void TFrm_ServInvZMTY::BuildControls() {
 
   grid->addWidget(MakeLabel(m_pInv, "", "付款单位(个人)"), row, 0);
   m_edPayUser = MakeEdit(m_pInv, "edPayUser", 200);
-  m_edPayUser->setValidator(new GbkTextValidator(m_edPayUser));
+  m_edPayUser->setValidator(new GbkTextValidator(m_edPayUser, kPayerBytes));
   grid->addWidget(m_edPayUser, row, 1, 1, 5);
   m_suiSpeedButton1 = MakeButton(m_pInv, "SuiSpeedButton1", "…", "查找");
   grid->addWidget(m_suiSpeedButton1, row++, 6);
@@ -170,7 +181,7 @@ void TFrm_ServInvZMTY::BuildControls() {
     c.cbItem->setInsertPolicy(QComboBox::NoInsert);
     c.cbItem->setMaxVisibleItems(15);
     c.cbItem->lineEdit()->setMaxLength(80);
-    c.cbItem->lineEdit()->setValidator(new GbkTextValidator(c.cbItem));
+    c.cbItem->lineEdit()->setValidator(new GbkTextValidator(c.cbItem, kItemBytes));
     c.cbItem->setMinimumWidth(220);
     c.btnFind = MakeButton(m_pInv, "", "…", "查找");
     c.btnFind->setObjectName("btnFind" + suffix);
@@ -184,7 +195,11 @@ void TFrm_ServInvZMTY::BuildControls() {
       edit->setValidator(numberValidator);
       edit->setAlignment(Qt::AlignRight);
     }
+    // Wide enough for all twelve characters an amount may have.
+    c.edmoney->setMinimumWidth(c.edmoney->fontMetrics().horizontalAdvance(QString(13, QChar('8'))) +
+                               2 * c.edmoney->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8);
     c.EDUNIT = MakeEdit(m_pInv, "", 8);
+    c.EDUNIT->setValidator(new GbkTextValidator(c.EDUNIT, kUnitBytes, false));
     c.EDUNIT->setObjectName("EDUNIT" + suffix);
     c.edProdNo = MakeEdit(m_pInv, "", 6);
     c.edProdNo->setObjectName("edProdNo" + suffix);
@@ -230,7 +245,7 @@ void TFrm_ServInvZMTY::BuildControls() {
   for (size_t r = 0; r < 3; ++r) {
     if (r == 0) grid->addWidget(MakeLabel(m_pInv, "", "备注："), row, 0);
     m_edRemark[r] = MakeEdit(m_pInv, kRemarkNames[r], 80);
-    m_edRemark[r]->setValidator(new GbkTextValidator(m_edRemark[r]));
+    m_edRemark[r]->setValidator(new GbkTextValidator(m_edRemark[r], kRemarkBytes));
     grid->addWidget(m_edRemark[r], row++, 1, 1, 6);
   }
   grid->addWidget(MakeLabel(m_pInv, "", "收款单位"), row, 0);
@@ -242,12 +257,14 @@ void TFrm_ServInvZMTY::BuildControls() {
   grid->addWidget(m_lbCheckCode, row++, 5, 1, 2);
   grid->addWidget(MakeLabel(m_pInv, "", "收款人"), row, 0);
   m_edPayee = MakeEdit(m_pInv, "edPayee", 10);
+  m_edPayee->setValidator(new GbkTextValidator(m_edPayee, kPayeeBytes, false));
   grid->addWidget(m_edPayee, row, 1);
   grid->addWidget(MakeLabel(m_pInv, "", "开票人"), row, 2);
   m_edUserName = MakeEdit(m_pInv, "edUserName", 10);
+  m_edUserName->setValidator(new GbkTextValidator(m_edUserName, kDrawerBytes, false));
   grid->addWidget(m_edUserName, row, 3);
   m_edTradeName = MakeEdit(m_pInv, "edTradeName", 40);
-  m_edTradeName->setValidator(new GbkTextValidator(m_edTradeName));
+  m_edTradeName->setValidator(new GbkTextValidator(m_edTradeName, kTradeNameBytes));
   grid->addWidget(m_edTradeName, row++, 4, 1, 3);
   body->addWidget(m_pInv, 1);
 
@@ -296,9 +313,8 @@ void TFrm_ServInvZMTY::BuildControls() {
   connect(m_edPayUser, &QLineEdit::editingFinished, this, &TFrm_ServInvZMTY::edPayUserExit);
   connect(m_edPayee, &QLineEdit::editingFinished, this,
           [this] { PayeeName = k7text::TrimBlanks(G(m_edPayee->text())); });
-  connect(m_edUserName, &QLineEdit::returnPressed, this, [this] {
-    if (m_BtnPrt->isEnabled()) m_BtnPrt->click();
-  });
+  // Return in the drawer presses the print button (see eventFilter).
+  m_edUserName->installEventFilter(this);
 }
 
 void TFrm_ServInvZMTY::showEvent(QShowEvent* event) {
@@ -339,12 +355,14 @@ void TFrm_ServInvZMTY::FormShow() {
   m_edPayUser->setMaxLength(200);
 
   Settings settings(m_deps.DataRoot);
-  DrawerName = settings.Read(settings::kUserName);
+  // Values from the settings file are cut to what the fields hold, so what
+  // the form shows is what reaches the collector and the paper.
+  DrawerName = GbkHeadWithin(settings.Read(settings::kUserName), kDrawerBytes);
   m_edUserName->setText(Q(DrawerName));
-  PayeeName = settings.Read(settings::kPayee);
+  PayeeName = GbkHeadWithin(settings.Read(settings::kPayee), kPayeeBytes);
   m_edPayee->setText(Q(PayeeName));
   CompBank = settings.Read(settings::kBankInfo);
-  m_tradeName = settings.Read(settings::kTradeName);
+  m_tradeName = GbkHeadWithin(settings.Read(settings::kTradeName), kTradeNameBytes);
   ShowColumnHeaders();
 
   ShowRedLetterFields();
@@ -362,6 +380,7 @@ void TFrm_ServInvZMTY::FormShow() {
   ProductNoWidth = kProductNoWidth;
   m_edTradeName->setText(Q(m_tradeName));
   EnableLineControls(true);
+  MarkMissingForms();
 }
 
 void TFrm_ServInvZMTY::PlaceControls() {
@@ -703,11 +722,15 @@ void TFrm_ServInvZMTY::RunIssueSequence() {
   // sequence cannot start twice.
   SetCommandsEnabled(false);
   ui::BusyCursor busy;
-  IssueInput input = BuildIssueInput();
+  // The form's content is taken by the sequence after its printer check
+  // and pending upload, once the focus pass has run.
+  IssueInput input;
   env.SetInput(&input);
   const IssueOutcome outcome = sequence.Run(input);
   env.SetInput(nullptr);
-  if (outcome == IssueOutcome::Stopped) {
+  if (outcome == IssueOutcome::Stopped || outcome == IssueOutcome::Pending) {
+    // The form keeps its content: a refused invoice is corrected, one in
+    // doubt is settled by the next press without typing it again.
     TakeBackInput(input);
   } else {
     // The invoice just issued stays named on the form with its tax-control
@@ -821,7 +844,10 @@ std::string TFrm_ServInvZMTY::AmountInWordsText() const { return G(m_lbTransMone
 std::string TFrm_ServInvZMTY::PayeeText() const { return G(m_edPayee->text()); }
 
 void TFrm_ServInvZMTY::SetCommandsEnabled(bool isEnabled) {
-  for (QPushButton* b : {m_BtnClear, m_BtnPrt, m_BtnClose, m_btnProd}) b->setEnabled(isEnabled);
+  for (QPushButton* b : {m_BtnClear, m_BtnPrt, m_BtnClose, m_btnProd}) {
+    const QVariant available = b->property("formAvailable");
+    b->setEnabled(isEnabled && (!available.isValid() || available.toBool()));
+  }
 }
 
 void TFrm_ServInvZMTY::ResetAfterIssue() {
@@ -834,15 +860,31 @@ void TFrm_ServInvZMTY::ResetAfterIssue() {
   m_btntp->setText(U("红字票"));
 }
 
+bool TFrm_ServInvZMTY::IsFormAvailable(const std::string& formName) const {
+  return m_deps.MakeForm && m_deps.HasForm && m_deps.HasForm(formName);
+}
+
 bool TFrm_ServInvZMTY::OpenForm(const std::string& formName) {
-  return ui::ShowFormModal([this, formName]() -> std::unique_ptr<QDialog> {
-    if (m_deps.MakeForm) {
-      if (auto form = m_deps.MakeForm(formName)) return form;
+  // Never an empty stand-in: a form the program lacks has its button
+  // disabled, and a press that still arrives does nothing.
+  if (!IsFormAvailable(formName)) return false;
+  return ui::ShowFormModal([this, formName]() -> std::unique_ptr<QDialog> { return m_deps.MakeForm(formName); });
+}
+
+void TFrm_ServInvZMTY::MarkMissingForms() {
+  const struct {
+    QPushButton* button;
+    const char* form;
+  } buttons[] = {{m_btnInv, "TFrm_Invoice"},  {m_btnFp, "TFrm_FeiPiao"},      {m_btnYJ, "TFrm_InvInfo"},
+                 {m_btnKp, "TFrm_RecordDTL"}, {m_btnProd, "TFrm_ProdItem"}, {m_BtnClose, "TFrm_PrintSetup"}};
+  for (const auto& b : buttons) {
+    const bool isAvailable = IsFormAvailable(b.form);
+    b.button->setProperty("formAvailable", isAvailable);
+    if (!isAvailable) {
+      b.button->setEnabled(false);
+      b.button->setToolTip(U("此功能尚未提供，将在以后的版本中提供"));
     }
-    auto form = std::make_unique<QDialog>();
-    form->setObjectName(QString::fromStdString(formName));
-    return form;
-  });
+  }
 }
 
 void TFrm_ServInvZMTY::BtnCloseClick() {
@@ -881,6 +923,15 @@ void TFrm_ServInvZMTY::ckPrtTestClick() {
 }
 
 bool TFrm_ServInvZMTY::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_edUserName && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      // Consumed: the form's own Return handling would move the focus on
+      // after the sequence has put it where it belongs.
+      if (m_BtnPrt->isEnabled()) m_BtnPrt->click();
+      return true;
+    }
+  }
   if (event->type() == QEvent::FocusOut && !m_isInRule && !m_isClosing) {
     // Leaving a line's control runs its exit rule, as the system's exit
     // events do.

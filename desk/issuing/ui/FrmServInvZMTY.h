@@ -38,9 +38,11 @@ struct ServInvDeps {
   std::function<bool()> LoadUserMacInfo;
   // Builds a form the side and command buttons open, by its object name
   // ("TFrm_Invoice", "TFrm_FeiPiao", "TFrm_InvInfo", "TFrm_RecordDTL",
-  // "TFrm_ProdItem", "TFrm_PrintSetup"). Without one, or when it answers
-  // nothing, a bare stand-in dialog of that name is shown.
+  // "TFrm_ProdItem", "TFrm_PrintSetup"); nothing for a form the program does
+  // not have yet. Its button is then disabled, its hint saying why.
   std::function<std::unique_ptr<QDialog>(const std::string& formName)> MakeForm;
+  // Whether MakeForm builds that form; without it, no form is available.
+  std::function<bool(const std::string& formName)> HasForm;
   // The main window's N_InvoiceClick: opens the entry form of the current
   // trade type again after the roll management form was used.
   std::function<void()> ReopenEntryForm;
@@ -141,6 +143,9 @@ class TFrm_ServInvZMTY : public QDialog {
   void SaveHeaderFields();
   void ShowColumnHeaders();
   void SetCommandsEnabled(bool isEnabled);
+  // Disables the buttons whose forms the program does not have.
+  void MarkMissingForms();
+  bool IsFormAvailable(const std::string& formName) const;
   void RunLineExitRules();
 
   TDm_Tax& m_dm;

@@ -16,7 +16,7 @@ QString& ChosenPrinter() {
   return chosen;
 }
 
-bool IsPdfOffered(const std::string& dataRoot) { return Settings(dataRoot).Read(settings::kPdfPrinter) != 0; }
+bool IsPdfOffered(const std::string& dataRoot) { return Settings(dataRoot).Read(settings::kPdfPrinter) == 1; }
 
 // Job names come from invoice codes and numbers; anything else is replaced,
 // so a name never leaves the folder.

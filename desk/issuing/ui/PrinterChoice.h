@@ -10,7 +10,7 @@ class QPrinter;
 
 // The page printer the workstation prints on: one of the system's printers
 // or the PDF printer, which writes every job as a file into the data root's
-// "PDF" folder (offered unless [Printer] PdfPrinter is 0). The choice made in
+// "PDF" folder (offered only when [Printer] PdfPrinter is 1). The choice made in
 // a preview stays the current printer for the rest of the session.
 namespace desk::ui {
 
