@@ -3,29 +3,20 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/InvoiceKind.h"
 #include "core/SendLog.h"
 #include "core/Settings.h"
 #include "data/PrintLayouts.h"
 #include "text/Gbk.h"
+#include "text/TextRules.h"
 
 namespace desk {
 
 namespace {
 
-std::string TrimBlanks(std::string s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
-}
-
-bool IsAllDigits(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // Decimal text plus one; "" when the digits are not a number.
 std::string IncrementDigits(std::string digits) {
-  if (!IsAllDigits(digits)) return {};
+  if (!k7text::IsAllDigits(digits)) return {};
   size_t i = digits.size();
   while (i > 0) {
     --i;
@@ -213,8 +204,8 @@ void TDm_Tax::InstallChecks(db::Dataset& table) {
         const char* text;
       };
       const Required checks[] = {
-          {TrimBlanks(db::AsText(ds.Field("Customer"))).empty(), "顾客名称必须输入！"},
-          {TrimBlanks(db::AsText(ds.Field("ItemName1"))).empty(), "项目名称必须输入！"},
+          {k7text::TrimSpaces(db::AsText(ds.Field("Customer"))).empty(), "顾客名称必须输入！"},
+          {k7text::TrimSpaces(db::AsText(ds.Field("ItemName1"))).empty(), "项目名称必须输入！"},
           {!(db::AsDouble(ds.Field("Price1")) > 0), "单价1必须输入！"},
           {!(db::AsDouble(ds.Field("Number1")) > 0), "数量1必须输入！"},
       };
@@ -262,16 +253,8 @@ void TDm_Tax::InstallChecks(db::Dataset& table) {
 }
 
 std::string TDm_Tax::InvTypeText(int64_t invoiceType) {
-  switch (invoiceType) {
-    case 1:
-      return k7text::Gbk("正常票");
-    case 2:
-      return k7text::Gbk("退票");
-    case 3:
-      return k7text::Gbk("废票");
-    default:
-      return {};
-  }
+  const std::optional<InvoiceKind> kind = InvoiceKindOf(invoiceType);
+  return kind ? InvoiceKindName(*kind) : std::string();
 }
 
 int TDm_Tax::OpenQ_Invoice(std::string_view where, const db::Params& params, db::RowSet& rows) {

@@ -7,14 +7,15 @@
 
 #include "core/Common.h"
 #include "core/SessionState.h"
+#include "core/TradeTypeProfile.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
+#include "text/TextRules.h"
 
 namespace desk {
 
 namespace {
 
-std::string Trim(const std::string& text) { return k7text::TrimBlanks(text); }
 
 // Digits after the decimal point of a number text.
 size_t DecimalsOf(const std::string& text) {
@@ -33,7 +34,7 @@ struct DecimalDigits {
 };
 
 std::optional<DecimalDigits> ParseDigits(const std::string& text) {
-  std::string t = Trim(text);
+  std::string t = k7text::TrimBlanks(text);
   DecimalDigits d;
   if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
     d.isNegative = t[0] == '-';
@@ -136,7 +137,7 @@ std::string FixedDecimal(double value, int decimals) {
 }
 
 std::optional<double> ParseNumber(const std::string& text) {
-  const std::string trimmed = Trim(text);
+  const std::string trimmed = k7text::TrimBlanks(text);
   if (trimmed.empty()) return std::nullopt;
   // Only plain decimal texts: no hex, no exponent, no inf or nan.
   if (trimmed.find_first_not_of("+-.0123456789") != std::string::npos) return std::nullopt;
@@ -150,7 +151,7 @@ std::optional<double> ParseNumber(const std::string& text) {
 bool QuantityFitsField(const std::string& quantityText) {
   const auto value = ParseNumber(quantityText);
   if (!value) return false;
-  const size_t decimals = DecimalsOf(Trim(quantityText));
+  const size_t decimals = DecimalsOf(k7text::TrimBlanks(quantityText));
   if (decimals > kMaxQuantityDecimals) return false;
   const double scaled = std::fabs(*value) * std::pow(10.0, static_cast<double>(decimals));
   return std::llround(scaled) <= kMaxQuantityField;
@@ -159,7 +160,7 @@ bool QuantityFitsField(const std::string& quantityText) {
 InvoiceLines::InvoiceLines(size_t lineCount) : m_lines(lineCount) {}
 
 int InvoiceLines::FindProduct(const std::string& nameGbk) const {
-  const std::string name = Trim(nameGbk);
+  const std::string name = k7text::TrimBlanks(nameGbk);
   for (size_t i = 0; i < m_products.size(); ++i) {
     if (m_products[i].Name == name) return static_cast<int>(i);
   }
@@ -167,7 +168,7 @@ int InvoiceLines::FindProduct(const std::string& nameGbk) const {
 }
 
 int InvoiceLines::AddProductEntry(ProductEntry entry) {
-  entry.Name = Trim(entry.Name);
+  entry.Name = k7text::TrimBlanks(entry.Name);
   m_products.push_back(std::move(entry));
   return static_cast<int>(m_products.size()) - 1;
 }
@@ -192,11 +193,11 @@ RuleResult InvoiceLines::ItemExit(size_t n, ProductSource& source) {
   }
   // A typed name selects its entry when the catalogue has one; otherwise it
   // becomes a new product.
-  if (line.ItemIndex < 0 && !Trim(line.Item).empty()) {
+  if (line.ItemIndex < 0 && !k7text::TrimBlanks(line.Item).empty()) {
     int index = FindProduct(line.Item);
     if (index < 0) {
       std::optional<ProductEntry> added;
-      if (!source.AddNewProduct(Trim(line.Item), added)) {
+      if (!source.AddNewProduct(k7text::TrimBlanks(line.Item), added)) {
         result.MessageGbk = k7text::Gbk("税种税目数据无数据，不能打印");
         result.IsStopped = true;
         return result;
@@ -220,7 +221,7 @@ RuleResult InvoiceLines::ItemExit(size_t n, ProductSource& source) {
     line.ProdNo = product.ProductNo;
     result.Focus = LineField::Money;
   }
-  if (!RedInvoiceMode && Trim(line.Item).empty()) {
+  if (!RedInvoiceMode && k7text::TrimBlanks(line.Item).empty()) {
     ClearLine(n);
     result.Focus.reset();
   }
@@ -235,7 +236,7 @@ RuleResult InvoiceLines::ProductChosen(size_t n, const std::string& nameGbk, con
   }
   InvoiceLine& line = Line(n);
   const int index = FindProduct(nameGbk);
-  line.Item = Trim(nameGbk);
+  line.Item = k7text::TrimBlanks(nameGbk);
   line.ItemIndex = index;
   const std::string price = ParseNumber(priceText) ? ShortestDecimal(ValueOf(priceText)) : priceText;
   if (SwapNumPrice) {
@@ -259,7 +260,7 @@ RuleResult InvoiceLines::NumOrPriceExit(size_t n, LineField field) {
   RuleResult result;
   InvoiceLine& line = Line(n);
   std::string& own = field == LineField::Num ? line.Num : line.Price;
-  if (Trim(own).empty()) own = "0";
+  if (k7text::TrimBlanks(own).empty()) own = "0";
   const auto ownValue = ParseNumber(own);
   if (!ownValue || *ownValue < 0) {
     // A text that is no number is refused like a negative one: the edit
@@ -277,7 +278,7 @@ RuleResult InvoiceLines::NumOrPriceExit(size_t n, LineField field) {
   }
 
   // The quantity edit first, as the controls were created.
-  std::string num = Trim(line.Num);
+  std::string num = k7text::TrimBlanks(line.Num);
   if (num.empty()) num = "0";
   const size_t point = num.find('.');
   if ((point != std::string::npos && num.size() - point - 1 > kMaxQuantityDecimals) ||
@@ -422,7 +423,7 @@ int64_t InvoiceLines::LineAmountFen(size_t n) const {
 std::string InvoiceLines::DiscountRefusal() const {
   for (size_t n = 2; n <= m_lines.size(); ++n) {
     const InvoiceLine& line = Line(n);
-    if (line.ItemIndex >= 0 || !Trim(line.ProdNo).empty()) return k7text::Gbk("有且只有第一条商品栏时才能打折！");
+    if (line.ItemIndex >= 0 || !k7text::TrimBlanks(line.ProdNo).empty()) return k7text::Gbk("有且只有第一条商品栏时才能打折！");
   }
   return {};
 }
@@ -431,7 +432,7 @@ DiscountAnswer InvoiceLines::AnswerFromDialog(bool isOk, const std::string& rate
   DiscountAnswer answer;
   if (!isOk) return answer;
   const double rate = ValueOf(rateText);
-  if (Trim(rateText) != "0" && !Trim(rateText).empty() && rate != 0) {
+  if (k7text::TrimBlanks(rateText) != "0" && !k7text::TrimBlanks(rateText).empty() && rate != 0) {
     if (rate >= 100) {
       answer.MessageGbk = k7text::Gbk("折扣率必须小于100%");
       return answer;
@@ -478,11 +479,14 @@ std::string InvoiceLines::ApplyDiscount(const DiscountAnswer& answer) {
 
 bool InvoiceLines::IsLineUsable(size_t n, int tradeType, int rollPaperKind, int invLineCount) {
   if (rollPaperKind == 2 && static_cast<int>(n) > invLineCount) return false;
-  if (tradeType == 13 && n >= 4) return false;
-  return true;
+  const int entryLines = TradeTypeProfileOf(tradeType).entryLines;
+  return entryLines == 0 || static_cast<int>(n) <= entryLines;
 }
 
-bool InvoiceLines::IsRemarkUsable(size_t remark, int tradeType) { return !(tradeType == 13 && remark >= 2); }
+bool InvoiceLines::IsRemarkUsable(size_t remark, int tradeType) {
+  const int entryRemarks = TradeTypeProfileOf(tradeType).entryRemarks;
+  return entryRemarks == 0 || static_cast<int>(remark) <= entryRemarks;
+}
 
 void InvoiceLines::EnableLines(bool isEnabled, int tradeType, int rollPaperKind, int invLineCount) {
   for (size_t n = 1; n <= m_lines.size(); ++n) {

@@ -79,11 +79,10 @@ class TDm_Tax;
 PrintResult PrintRollInvoice(TDm_Tax& dm, const RollPrinterValues& values, bool isNarrow,
                              const PrinterDevices& devices = {});
 
-// The two layouts by name: the 57 mm roll serves trade types 11 and 14, the
-// 76 mm roll every other roll trade type.
+// The 57 mm layout by name; which trade types take it is the trade-type
+// profile's isNarrowRoll.
 inline PrintResult PrintRollInvoiceNarrow(TDm_Tax& dm, const RollPrinterValues& values) {
   return PrintRollInvoice(dm, values, true);
 }
-inline bool IsNarrowRollTradeType(int tradeType) { return tradeType == 11 || tradeType == 14; }
 
 }  // namespace desk

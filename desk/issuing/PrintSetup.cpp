@@ -8,6 +8,7 @@
 #include "core/PrinterKind.h"
 #include "core/SessionState.h"
 #include "core/Settings.h"
+#include "core/TradeTypeProfile.h"
 #include "data/dmMain.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
@@ -15,13 +16,6 @@
 namespace desk {
 
 namespace {
-
-bool IsOneOf(int value, std::initializer_list<int> set) {
-  for (int v : set) {
-    if (v == value) return true;
-  }
-  return false;
-}
 
 // The settings file as it stood before a save, put back when the save fails
 // part-way, so that the operator never keeps half a change.
@@ -143,15 +137,13 @@ bool PrinterTypeByCode(std::string_view code, PrinterSessionValues& values) {
   return PrinterKindByCode(trimmed, values.UseRollPrinter, values.PrintGMType, values.RollPaperKind);
 }
 
-bool IsRollTradeType(int tradeType) { return IsOneOf(tradeType, {0, 1, 2, 11, 12, 14}); }
+bool IsRollTradeType(int tradeType) { return TradeTypeProfileOf(tradeType).printer == PrinterRule::Roll; }
 
-bool PrintSetup::IsPrinterKindFromFile() const {
-  return m_tradeType == 3 && std::atoi(m_collectorVersion.substr(0, 4).c_str()) < 524;
-}
+bool PrintSetup::IsPrinterKindFromFile() const { return IsPrinterKindFromSettings(m_tradeType, m_collectorVersion); }
 
 PrintSetupPages PagesForTradeType(int tradeType) {
   PrintSetupPages p;
-  p.isPageTradeType = IsOneOf(tradeType, {3, 4, 5, 6, 7, 13});
+  p.isPageTradeType = TradeTypeProfileOf(tradeType).hasPageSetup;
   p.hasThirdCalc = tradeType == 4;
   p.isLimitTypeEnabled = p.isPageTradeType;
   return p;
@@ -197,7 +189,7 @@ int PrintSetup::Load() {
   v.YJPrint = 1;
   if (IsRollTradeType(m_tradeType)) {
     v.PrintType = 1;
-    v.PrintLen = m_tradeType == 11 ? 3 : m_tradeType == 12 ? 4 : m_tradeType == 14 ? 1 : m_tradeType;
+    v.PrintLen = TradeTypeProfileOf(m_tradeType).setupPaperChoice;
     v.GMType = m_fileValues.PrintGMType;
     v.YJPrint = s.Read(settings::kYJPrint);
   } else if (IsPrinterKindFromFile()) {
@@ -333,7 +325,7 @@ SetupResult PrintSetup::Save(const std::optional<std::string>& invoiceCode, Prin
   next.PrintBackLen = v.BackLen;
   next.PrintPortSetting = v.PrintPort;
 
-  if (PagesForTradeType(m_tradeType).isPageTradeType && IsOneOf(m_tradeType, {3, 4, 5, 13})) {
+  if (TradeTypeProfileOf(m_tradeType).forcesLineItems) {
     for (auto& item : m_items) {
       for (const char* name : kForcedItems) {
         if (item.FieldName == name) item.IsPrint = true;

@@ -124,7 +124,7 @@ constexpr int kMaxPageShiftMm = 255;
 class PrintSetup {
  public:
   // `collectorVersion` is the collector's version text; the trade type 3
-  // printer kind comes from the file for versions below 524.
+  // printer kind comes from the file on the older firmware.
   PrintSetup(TDm_Tax& dm, int tradeType, std::string collectorVersion);
 
   // Reads the controls' values and the layout rows. kDbOk or a database status.
@@ -137,7 +137,7 @@ class PrintSetup {
   PageShift& Page() { return m_page; }
   std::vector<PrintItemRow>& Items() { return m_items; }
   bool HasPageRow() const { return m_hasPageRow; }
-  // Trade type 3 on a collector before version 524 keeps its printer kind in
+  // Trade type 3 on an older collector firmware keeps its printer kind in
   // the settings file, and the operator chooses it.
   bool IsPrinterKindFromFile() const;
 

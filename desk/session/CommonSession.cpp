@@ -5,11 +5,14 @@
 #include <cstdlib>
 
 #include "core/ErrMsg.h"
+#include "core/InvoiceKind.h"
 #include "core/PrinterKind.h"
 #include "core/SendLog.h"
 #include "core/SessionState.h"
+#include "core/TradeTypeProfile.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
+#include "text/TextRules.h"
 
 namespace desk {
 
@@ -26,14 +29,10 @@ std::string ErrorTextOf(int status) {
   return text;
 }
 
-bool IsAllDigits(const std::string& text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // A decimal text as a number; false for anything but digits or a value
 // beyond 64 bits, so that no outside text ever throws.
 bool ParseDigits(const std::string& text, uint64_t& value) {
-  if (!IsAllDigits(text) || text.size() > 19) return false;
+  if (!k7text::IsAllDigits(text) || text.size() > 19) return false;
   value = std::strtoull(text.c_str(), nullptr, 10);
   return true;
 }
@@ -48,50 +47,12 @@ int WithShortTimeOut(Call call) {
   return status;
 }
 
-// Item lines and product-number width by trade type; the types not listed
-// keep what they had.
-struct LayoutRow {
-  uint8_t tradeType;
-  int lines;
-  int productNoWidth;
-};
-constexpr std::array<LayoutRow, 12> kLayouts = {{
-    {0, 6, 6}, {1, 6, 6}, {2, 4, 6}, {3, 6, 6}, {4, 4, 20}, {5, 6, 6},
-    {6, 1, 6}, {7, 1, 6}, {11, 6, 6}, {12, 6, 6}, {13, 6, 6}, {14, 6, 6},
-}};
-
+// Sets the line count and product-number width of the trade type's layout;
+// the types without a layout keep what they had.
 void ApplyLayout(uint8_t t) {
-  for (const LayoutRow& row : kLayouts) {
-    if (row.tradeType == t) {
-      InvLineCount = row.lines;
-      ProductNoWidth = row.productNoWidth;
-      return;
-    }
-  }
-}
-
-// The roll layout of the trade types printed on a roll printer; -1 for a
-// type printed on pages.
-int RollKindOf(uint8_t t) {
-  if (t < 3) return t;
-  switch (t) {
-    case 11: return 3;
-    case 12: return 4;
-    case 14: return 5;
-    default: return -1;
-  }
-}
-
-// Trade type 3 collectors from this firmware on print on pages only.
-constexpr int kPagePrintFirmware = 523;
-
-// The first four characters of the collector version as a number; -1 when
-// they are no number.
-int VersionNumber() {
-  const std::string head = CollectorVersion.substr(0, 4);
-  uint64_t value = 0;
-  if (!ParseDigits(head, value)) return -1;
-  return static_cast<int>(value);
+  const TradeTypeProfile& profile = TradeTypeProfileOf(t);
+  if (profile.lineCount) InvLineCount = *profile.lineCount;
+  if (profile.productNoWidth) ProductNoWidth = *profile.productNoWidth;
 }
 
 // Invoice paper kinds by the code's eighth digit.
@@ -183,12 +144,12 @@ int CollectorSession::ReadTradeType(uint8_t& TradeType) {
   SetTimeOut(kShortTimeOutMs);
   ApplyLayout(t);
 
-  const int rollKind = RollKindOf(t);
-  if (rollKind >= 0) {
+  const TradeTypeProfile& profile = TradeTypeProfileOf(t);
+  if (profile.printer == PrinterRule::Roll) {
     UseRollPrinter = 1;
-    RollPaperKind = rollKind;
+    RollPaperKind = profile.rollPaperKind;
     PrintGMType = m_settings.Read(settings::kGMType);
-  } else if (t == 3 && VersionNumber() <= kPagePrintFirmware) {
+  } else if (IsPrinterKindFromSettings(t, CollectorVersion)) {
     UseRollPrinter = m_settings.Read(settings::kPrinterType);
     RollPaperKind = m_settings.Read(settings::kPrintLen);
     PrintGMType = m_settings.Read(settings::kGMType);
@@ -212,12 +173,14 @@ void CollectorSession::SaveTradeType() {
   }
   const uint8_t t = CurTradeType;
   ApplyLayout(t);
-  const int rollKind = RollKindOf(t);
-  if (rollKind >= 0) {
+  // Saving knows no firmware test: trade type 3 always follows the settings,
+  // and the page types take the named-invoice layout.
+  const TradeTypeProfile& profile = TradeTypeProfileOf(t);
+  if (profile.printer == PrinterRule::Roll) {
     UseRollPrinter = 1;
-    RollPaperKind = rollKind;
+    RollPaperKind = profile.rollPaperKind;
     PrintGMType = 0;
-  } else if (t == 3) {
+  } else if (profile.printer == PrinterRule::FirmwareRule) {
     UseRollPrinter = m_settings.Read(settings::kPrinterType);
     RollPaperKind = m_settings.Read(settings::kPrintLen);
     PrintGMType = m_settings.Read(settings::kGMType);
@@ -310,7 +273,7 @@ bool CollectorSession::LoadCurInvNo() {
     }
     SyncInvoiceRolls();
     m_ui.Warn(ErrorTextOf(status));
-  } else if (!IsAllDigits(CurInvNo) || CurInvNo.size() > 8 || !IsAllDigits(CurInvCode)) {
+  } else if (!k7text::IsAllDigits(CurInvNo) || CurInvNo.size() > 8 || !k7text::IsAllDigits(CurInvCode)) {
     // A number beyond eight digits means the roll is used up; a text that is
     // no number is no invoice number at all.
     m_ui.Warn(Gbk("采集器返回的当前发票号码或代码有误！"));
@@ -349,23 +312,15 @@ bool CollectorSession::CheckOrigInvoice(const std::string& InvNo, const std::str
   }
   OrigInvFound = true;
   OrigInvNormal = true;
-  uint64_t kind = 0;
-  if (!ParseDigits(list.Items[0].InvKind, kind)) kind = 0;
-  switch (kind) {
-    case 1:
-      if (m_store != nullptr) m_store->StoreReadBack(list);
-      break;
-    case 2:
-      OrigInvNormal = false;
-      m_ui.Warn(Gbk("原发票是退票, 不能再次") + actionGbk + Gbk("。"));
-      break;
-    case 3:
-      OrigInvNormal = false;
-      m_ui.Warn(Gbk("原发票是废票, 不能再次") + actionGbk + Gbk("。"));
-      break;
-    default:
-      OrigInvNormal = false;
-      break;
+  uint64_t number = 0;
+  if (!ParseDigits(list.Items[0].InvKind, number)) number = 0;
+  const std::optional<InvoiceKind> kind = number > 3 ? std::nullopt : InvoiceKindOf(static_cast<int64_t>(number));
+  if (kind && MayBeReferenced(*kind)) {
+    if (m_store != nullptr) m_store->StoreReadBack(list);
+  } else {
+    OrigInvNormal = false;
+    if (kind == InvoiceKind::RedLetter) m_ui.Warn(Gbk("原发票是退票, 不能再次") + actionGbk + Gbk("。"));
+    if (kind == InvoiceKind::Void) m_ui.Warn(Gbk("原发票是废票, 不能再次") + actionGbk + Gbk("。"));
   }
   return true;
 }

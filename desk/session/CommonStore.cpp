@@ -10,7 +10,9 @@
 
 #include "commands/DateTime.h"
 #include "core/Common.h"
+#include "core/InvoiceKind.h"
 #include "core/SessionState.h"
+#include "core/TradeTypeProfile.h"
 #include "data/Schema.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
@@ -26,7 +28,7 @@ using Row = std::vector<std::pair<std::string, db::Value>>;
 constexpr char kDiscountName[] = "折扣";
 constexpr char kFillerText[] = "(以下空白)";
 
-bool IsExtendedType(int tradeType) { return tradeType == 4 || tradeType == 6 || tradeType == 7; }
+bool IsExtendedType(int tradeType) { return TradeTypeProfileOf(tradeType).hasExtendedPart; }
 
 // A whole number of fen (or any integer text), an optional sign allowed;
 // false for anything else, so that no outside text ever throws.
@@ -179,12 +181,14 @@ class RecordLayout {
     out.invNo12 = LastChars12(r.InvCode);
     out.invoiceNo8 = k7text::PadStr(std::to_string(number), "0", "L", 8);
     out.kind = kind;
+    const std::optional<InvoiceKind> invKind = InvoiceKindOf(kind);
     const std::string dateTime = IsoDateTime(r.InvDateTime);
     const double amount = static_cast<double>(moneyFen) / 100.0;
     const double signedAmount = hasOld ? -amount : amount;
 
     std::string words;
-    const bool isRed = kind == 2 ? true : kind == 1 ? false : RedInvoiceMode;
+    // A void record, or one of no known kind, is worded as the entry mode stands.
+    const bool isRed = invKind == InvoiceKind::RedLetter || (invKind != InvoiceKind::Normal && RedInvoiceMode);
     MoneyToChinese(words, amount, isRed);
     std::string check;
     Group4Digits(r.CheckCode, check);
@@ -230,7 +234,7 @@ class RecordLayout {
                                      {"RQ", rq}}) {
         h.emplace_back(name, value);
       }
-      const bool isVoid = kind == 3;
+      const bool isVoid = invKind == InvoiceKind::Void;
       const bool hasLine0 = !r.Lines.empty();
       if (tradeType == 6) {
         // The price without tax: the invoice's own value when it carries one,
@@ -308,12 +312,13 @@ class RecordLayout {
                               {"DtlString4", TrimBlanks(l.ItemCode)},
                               {"DtlNumber1", static_cast<double>(discountFen) / 100.0},
                               {"Item_Num", static_cast<double>(itemNum) / std::pow(10.0, static_cast<double>(numDec))},
-                              {"Item_Money", kind == 2 ? -money : money},
+                              {"Item_Money", invKind == InvoiceKind::RedLetter ? -money : money},
                               {"Item_Price", hasPrice ? static_cast<double>(priceFen) / 100.0 : money},
                               {"Invoice_Date", dateTime}});
     }
     int64_t discountFen = 0;
-    if ((kind == 1 || kind == 2) && n > 0 && ParseInteger(r.Lines[0].Discount, discountFen) && discountFen != 0) {
+    const bool mayDiscount = invKind == InvoiceKind::Normal || invKind == InvoiceKind::RedLetter;
+    if (mayDiscount && n > 0 && ParseInteger(r.Lines[0].Discount, discountFen) && discountFen != 0) {
       int64_t line0Fen = 0;
       ParseInteger(r.Lines[0].ItemMoney, line0Fen);
       const double d = static_cast<double>(discountFen) / 100.0;
@@ -323,8 +328,8 @@ class RecordLayout {
                       {"Invoice_Type", kind},
                       {"Item_NO", static_cast<int64_t>(n) + 1},
                       {"ItemCName", Gbk(kDiscountName)},
-                      {"Item_Money", kind == 2 ? d : -d},
-                      {"Item_Price", kind == 2 ? d : -d},
+                      {"Item_Money", invKind == InvoiceKind::RedLetter ? d : -d},
+                      {"Item_Price", invKind == InvoiceKind::RedLetter ? d : -d},
                       {"Item_Num", DiscountShare(discountFen, line0Fen)},
                       {"Invoice_Date", dateTime}};
     }
@@ -520,7 +525,8 @@ int InvoiceStore::WriteTempInvoice() {
   if ((rc = header->Open()) < 0 || (rc = lines->Open()) < 0) return rc;
 
   const int tradeType = CurTradeType;
-  const int64_t invoiceType = RedInvoiceMode ? 2 : 1;
+  const InvoiceKind kind = IssuedKind(RedInvoiceMode);
+  const int64_t invoiceType = StoredKind(kind);
   const std::string invNo12 = LastChars12(CurInvCode);
   const TrecordIn& in = CurRecordIn;
   std::string customer = TrimBlanks(in.Customer);
@@ -563,7 +569,7 @@ int InvoiceStore::WriteTempInvoice() {
   h.emplace_back("String12", RemarkLines[1]);
   h.emplace_back("String13", RemarkLines[2]);
   h.emplace_back("Invoice_Type", invoiceType);
-  if (RedInvoiceMode) {
+  if (NamesOriginal(kind)) {
     h.emplace_back("Old_NO", in.OldInvCode);
     h.emplace_back("Old_Inv_No", in.OldInvNo);
   }
@@ -581,7 +587,7 @@ int InvoiceStore::WriteTempInvoice() {
 
   // The payers the entry forms offer: every new payer of a normal invoice,
   // but the used-car buyer, whose text carries the address as well.
-  if (invoiceType == 1 && tradeType != 7 && !customer.empty()) {
+  if (AddsPayer(kind) && tradeType != 7 && !customer.empty()) {
     db::RowSet known;
     rc = conn.Query("Select UserName From UserNameList Where UserName = ?", {customer}, known);
     if (rc == 0) {

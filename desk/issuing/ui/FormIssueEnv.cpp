@@ -5,6 +5,7 @@
 
 #include "commands/DateTime.h"
 #include "core/SessionState.h"
+#include "core/TradeTypeProfile.h"
 #include "core/ui/UiSeam.h"
 #include "issuing/PrinterFunc.h"
 #include "issuing/PrintSetup.h"
@@ -79,7 +80,7 @@ int PrintStagedInvoice(TDm_Tax& dm, const std::string& dataRoot, bool roll, QStr
   PreviewPrintStage = true;
   if (pdfPath != nullptr) pdfPath->clear();
   if (roll) {
-    const bool isNarrow = CurTradeType == 11 || CurTradeType == 14;
+    const bool isNarrow = TradeTypeProfileOf(CurTradeType).isNarrowRoll;
     return ui::PrintRollInvoiceShown(dm, SessionRollValues(), isNarrow) == PrintResult::Ok ? 0 : 1;
   }
   const QString jobName = QString::fromStdString(CurInvCode + "-" + CurInvNo);

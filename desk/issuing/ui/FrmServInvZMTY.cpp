@@ -20,6 +20,7 @@
 #include "core/Common.h"
 #include "core/ErrMsg.h"
 #include "core/SessionState.h"
+#include "core/TradeTypeProfile.h"
 #include "core/Settings.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
@@ -787,9 +788,10 @@ IssueInput TFrm_ServInvZMTY::BuildIssueInput() {
 void TFrm_ServInvZMTY::RunLineExitRules() {
   // Every line's exit rule runs once more, as moving the focus through the
   // line edits would make it: the amounts in money-first entry, else the
-  // quantities. The last lines do not exist on the narrow paper and under
-  // trade type 13.
-  const size_t lines = (RollPaperKind == 2 || CurTradeType == 13) ? 3 : kMaxInvoiceLines;
+  // quantities. The last lines do not exist on the narrow paper nor beyond
+  // the trade type's entry lines.
+  const int entryLines = TradeTypeProfileOf(CurTradeType).entryLines;
+  const size_t lines = RollPaperKind == 2 ? 3 : entryLines > 0 ? static_cast<size_t>(entryLines) : kMaxInvoiceLines;
   const bool isMoneyFirst = MoneyFirstEntry;
   QWidget* first = isMoneyFirst ? static_cast<QWidget*>(m_line[0].edmoney) : m_line[0].ednum;
   if (!first->isEnabled()) return;

@@ -1,0 +1,116 @@
+#include "core/TradeTypeProfile.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+using desk::PrinterRule;
+
+// The rows as the workstation's rules state them, written out independently
+// of the table so that a changed cell shows here.
+struct Expected {
+  int tradeType;
+  std::optional<int> lines;
+  std::optional<int> width;
+  PrinterRule printer;
+  int rollPaperKind;     // roll types only
+  int setupPaperChoice;  // roll types only
+  bool isNarrow;
+  bool hasExtendedPart;
+  bool hasPageSetup;
+  bool forcesLineItems;
+};
+
+constexpr PrinterRule kRoll = PrinterRule::Roll;
+constexpr PrinterRule kPage = PrinterRule::Page;
+constexpr PrinterRule kFirmware = PrinterRule::FirmwareRule;
+
+const Expected kRows[] = {
+    {0, 6, 6, kRoll, 0, 0, false, false, false, false},
+    {1, 6, 6, kRoll, 1, 1, false, false, false, false},
+    {2, 4, 6, kRoll, 2, 2, false, false, false, false},
+    {3, 6, 6, kFirmware, 0, 0, false, false, true, true},
+    {4, 4, 20, kPage, 0, 0, false, true, true, true},
+    {5, 6, 6, kPage, 0, 0, false, false, true, true},
+    {6, 1, 6, kPage, 0, 0, false, true, true, false},
+    {7, 1, 6, kPage, 0, 0, false, true, true, false},
+    {8, std::nullopt, std::nullopt, kPage, 0, 0, false, false, false, false},
+    {9, std::nullopt, std::nullopt, kPage, 0, 0, false, false, false, false},
+    {10, std::nullopt, std::nullopt, kPage, 0, 0, false, false, false, false},
+    {11, 6, 6, kRoll, 3, 3, true, false, false, false},
+    {12, 6, 6, kRoll, 4, 4, false, false, false, false},
+    {13, 6, 6, kPage, 0, 0, false, false, true, true},
+    // The session lays trade type 14 out as the 57 mm variable roll (5); the
+    // print setup, which has no such choice, shows the variable roll (1).
+    {14, 6, 6, kRoll, 5, 1, true, false, false, false},
+};
+
+TEST(TradeTypeProfile, EveryKnownTypeHasTheRowItsRulesGive) {
+  for (const Expected& row : kRows) {
+    SCOPED_TRACE(row.tradeType);
+    const desk::TradeTypeProfile* p = desk::FindTradeTypeProfile(row.tradeType);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->tradeType, row.tradeType);
+    EXPECT_EQ(p->lineCount, row.lines);
+    EXPECT_EQ(p->productNoWidth, row.width);
+    EXPECT_EQ(p->printer, row.printer);
+    if (row.printer == kRoll) {
+      EXPECT_EQ(p->rollPaperKind, row.rollPaperKind);
+      EXPECT_EQ(p->setupPaperChoice, row.setupPaperChoice);
+    }
+    EXPECT_EQ(p->isNarrowRoll, row.isNarrow);
+    EXPECT_EQ(p->hasExtendedPart, row.hasExtendedPart);
+    EXPECT_EQ(p->hasPageSetup, row.hasPageSetup);
+    EXPECT_EQ(p->forcesLineItems, row.forcesLineItems);
+  }
+}
+
+TEST(TradeTypeProfile, OnlyTradeTypeThirteenLimitsTheEntryLines) {
+  for (const Expected& row : kRows) {
+    SCOPED_TRACE(row.tradeType);
+    const desk::TradeTypeProfile& p = desk::TradeTypeProfileOf(row.tradeType);
+    EXPECT_EQ(p.entryLines, row.tradeType == 13 ? 3 : 0);
+    EXPECT_EQ(p.entryRemarks, row.tradeType == 13 ? 1 : 0);
+  }
+}
+
+TEST(TradeTypeProfile, UnknownTypeKeepsTheLayoutAndPrintsOnPages) {
+  for (int t : {-1, 15, 30, 63}) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(desk::FindTradeTypeProfile(t), nullptr);
+    const desk::TradeTypeProfile& p = desk::TradeTypeProfileOf(t);
+    EXPECT_FALSE(p.lineCount.has_value());
+    EXPECT_FALSE(p.productNoWidth.has_value());
+    EXPECT_EQ(p.printer, kPage);
+    EXPECT_FALSE(p.hasExtendedPart);
+    EXPECT_FALSE(p.hasPageSetup);
+  }
+}
+
+TEST(TradeTypeProfile, TradeTypeThreeFollowsTheSettingsUpToFirmware523) {
+  struct Case {
+    const char* version;
+    bool fromSettings;
+  } const cases[] = {
+      {"0523", true}, {"0524", false}, {"0600abc", false}, {"0100", true},
+      // A version that is no number counts as an old collector.
+      {"", true}, {"ab12", true}, {" 600", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    EXPECT_EQ(desk::IsPrinterKindFromSettings(3, c.version), c.fromSettings);
+  }
+  EXPECT_FALSE(desk::IsPrinterKindFromSettings(0, "0100"));
+  EXPECT_FALSE(desk::IsPrinterKindFromSettings(5, "0100"));
+}
+
+TEST(TradeTypeProfile, FirmwareNumberReadsTheFirstFourDigits) {
+  EXPECT_EQ(desk::FirmwareNumber("05231234"), 523);
+  EXPECT_EQ(desk::FirmwareNumber("52"), 52);
+  EXPECT_EQ(desk::FirmwareNumber("05x3"), -1);
+  EXPECT_EQ(desk::FirmwareNumber(""), -1);
+}
+
+}  // namespace
