@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "K7K8LinkStatus.h"
 #include "core/SendLog.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
@@ -15,16 +16,11 @@ struct ErrEntry {
   const char* text;  // UTF-8
 };
 
-// The collector's error vocabulary: the link library's transport codes first,
-// then the device codes of its error answers. Some texts end in blanks; they
-// stay, since the operator has always seen them that way.
+// The device codes of the collector's error answers; the link library's own
+// statuses keep their texts beside their codes in the link's status header.
+// Some texts end in blanks; they stay, since the operator has always seen
+// them that way.
 constexpr ErrEntry kErrTexts[] = {
-    {-1, "超时或其他错"},
-    {-3, "收到无效数据"},
-    {-5, "通讯失败,请检查采集器是否连接"},
-    {-7, "传入参数有误，请检查"},
-    {-11, "Crc校验错"},
-    {-15, "端口打开失败，请检查采集器"},
     {1, "税控卡上电错误,请插入税控卡"},
     {2, "用户卡上电错误"},
     {3, "税务管理卡上电错误"},
@@ -254,6 +250,9 @@ SplitStatus SplitErrStatus(int32_t status) {
 }
 
 std::string ErrText(int32_t code) {
+  for (const k7link::LinkStatusText& e : k7link::kLinkStatusTexts) {
+    if (e.code == code) return k7text::Gbk(e.textUtf8 != nullptr ? e.textUtf8 : kUndefined);
+  }
   for (const ErrEntry& e : kErrTexts) {
     if (e.code == code) return k7text::Gbk(e.text);
   }

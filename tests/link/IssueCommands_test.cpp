@@ -8,6 +8,7 @@
 #include "text/Crc16.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
+#include "InvoiceBuilder.h"
 
 namespace {
 
@@ -28,29 +29,18 @@ TDateTime Date(int y, int m, int d) {
 }
 
 TInvoiceDTL Line(std::string money, std::string name = "Widget") {
-  TInvoiceDTL l;
-  l.ItemName = std::move(name);
-  l.NumDec = "0";
-  l.ItemNum = "1";
-  l.TaxItemIndex = "1";
-  l.ItemMoney = money;
-  l.ItemPrice = std::move(money);
-  l.ItemCode = "0";
-  l.ProductNo = "P-1";
-  l.ItemUnit = "pc";
-  return l;
+  return k7test::LineBuilder(std::move(name), std::move(money)).ProductNo("P-1").Unit("pc");
 }
 
 TrecordIn Invoice(std::vector<TInvoiceDTL> lines) {
-  TrecordIn in;
-  in.UserDTLNO = "0";
-  in.Customer = "Buyer";
-  in.UserName = "Clerk";
-  in.LineCount = std::to_string(lines.size());
-  in.Lines = std::move(lines);
-  in.YBF = "0";
-  in.RQ = "2024/03/09";
-  return in;
+  return k7test::RecordInBuilder()
+      .Lines(std::move(lines))
+      .Set(&TrecordIn::UserDTLNO, "0")
+      .Set(&TrecordIn::Customer, "Buyer")
+      .Set(&TrecordIn::UserName, "Clerk")
+      .Set(&TrecordIn::YBF, "0")
+      .Set(&TrecordIn::RQ, "2024/03/09")
+      .Build();
 }
 
 struct Built {

@@ -6,6 +6,7 @@
 #include "SimCollectorFixture.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
+#include "InvoiceBuilder.h"
 
 namespace {
 
@@ -40,35 +41,28 @@ std::string CheckCode(uint32_t number, uint8_t kind, uint32_t amountFen) {
 }
 
 TInvoiceDTL Line(std::string name, std::string money, std::string itemCode = "0") {
-  TInvoiceDTL l;
-  l.ItemName = std::move(name);
-  l.NumDec = "2";
-  l.ItemNum = "150";
-  l.TaxItemIndex = "1";
-  l.ItemMoney = money;
-  l.ItemPrice = std::move(money);
-  l.ItemCode = std::move(itemCode);
-  l.ProductNo = "P-7";
-  l.DtlString2 = "slot";
-  l.ItemUnit = k7text::Gbk("个");
-  l.ItemNameFull = "kept by the workstation";
-  l.Discount = "";
-  return l;
+  return k7test::LineBuilder(std::move(name), std::move(money))
+      .Quantity("150", "2")
+      .ItemCode(std::move(itemCode))
+      .ProductNo("P-7")
+      .Spec("slot")
+      .Unit(k7text::Gbk("个"))
+      .FullName("kept by the workstation");
 }
 
 TrecordIn Invoice() {
-  TrecordIn in;
-  in.UserDTLNO = "2";
-  in.Customer = k7text::Gbk("  北京某某有限公司 ");
-  in.Memo = k7text::Gbk("备注 one");
-  in.UserName = k7text::Gbk("张三");
-  in.CustomerID = "110101199001011234";
-  in.String9 = "S9";
-  in.String10 = "S10";
-  in.Lines = {Line(k7text::Gbk("办公用品"), "1250"), Line("Paper", "750"), Line("not sent", "1")};
-  in.LineCount = "2";
-  in.IssueFlag = "0";
-  return in;
+  return k7test::RecordInBuilder()
+      .Lines({Line(k7text::Gbk("办公用品"), "1250"), Line("Paper", "750"), Line("not sent", "1")})
+      .LineCount("2")
+      .Set(&TrecordIn::UserDTLNO, "2")
+      .Set(&TrecordIn::Customer, k7text::Gbk("  北京某某有限公司 "))
+      .Set(&TrecordIn::Memo, k7text::Gbk("备注 one"))
+      .Set(&TrecordIn::UserName, k7text::Gbk("张三"))
+      .Set(&TrecordIn::CustomerID, "110101199001011234")
+      .Set(&TrecordIn::String9, "S9")
+      .Set(&TrecordIn::String10, "S10")
+      .Set(&TrecordIn::IssueFlag, "0")
+      .Build();
 }
 
 TrecordIn VehicleInvoice() {

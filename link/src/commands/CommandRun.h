@@ -9,13 +9,10 @@
 #include <string_view>
 
 #include "wire/Exchange.h"
+#include "K7K8LinkStatus.h"
 
 namespace k7cmd {
 
-// The status of a request that the arguments cannot form. Nothing is sent.
-constexpr int kBadRequest = -13;
-// The status of an OK answer whose data does not decode.
-constexpr int kBadAnswer = -3;
 
 struct CmdRequest {
   uint8_t cmd = 0;
@@ -35,15 +32,15 @@ inline int RunRequest(const CmdRequest& request) {
   return RunRequest(request, [](std::string_view) { return 0; });
 }
 
-// A command whose request is refused answers `kBadRequest` without exchange.
+// A command whose request is refused answers `k7link::kBadRequest` without exchange.
 template <typename Decode>
 int RunBuilt(bool built, const CmdRequest& request, Decode&& decode) {
-  if (!built) return kBadRequest;
+  if (!built) return k7link::kBadRequest;
   return RunRequest(request, decode);
 }
 
 inline int RunBuilt(bool built, const CmdRequest& request) {
-  if (!built) return kBadRequest;
+  if (!built) return k7link::kBadRequest;
   return RunRequest(request);
 }
 

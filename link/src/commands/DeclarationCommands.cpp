@@ -5,6 +5,7 @@
 
 #include "commands/RecordLayout.h"
 #include "text/HexText.h"
+#include "K7K8LinkStatus.h"
 
 namespace k7cmd {
 namespace {
@@ -164,24 +165,24 @@ int DecodePeriodReport(std::string_view dataHex, TPeriodReport& report) {
   report.RawData = std::string(dataHex.substr(0, kPeriodReportBytes * 2));
   AnswerReader reader(dataHex);
   report.ItemCount = 0;
-  if (!ReadFields(reader, kPeriodReport, report)) return kBadAnswer;
+  if (!ReadFields(reader, kPeriodReport, report)) return k7link::kBadAnswer;
   for (const std::string& index : report.TaxItemIndex) {
     if (std::stoull(index) != 0) ++report.ItemCount;
   }
   uint64_t status = reader.Number(1);
   // The bytes behind the status are passed on in RawData, never read.
-  if (!reader.Ok()) return kBadAnswer;
+  if (!reader.Ok()) return k7link::kBadAnswer;
   report.Status = static_cast<int32_t>(status);
   return 0;
 }
 
 int DecodeControlInfo(std::string_view dataHex, TContrlInfo& info) {
   AnswerReader reader(dataHex);
-  return ReadFields(reader, kControlInfo, info) ? 0 : kBadAnswer;
+  return ReadFields(reader, kControlInfo, info) ? 0 : k7link::kBadAnswer;
 }
 
 int DecodeDayRecords(std::string_view dataHex, long dayCount, TDayDatas& days) {
-  if (dayCount < 1 || static_cast<size_t>(dayCount) > kMaxDayRecordDays) return kBadAnswer;
+  if (dayCount < 1 || static_cast<size_t>(dayCount) > kMaxDayRecordDays) return k7link::kBadAnswer;
   size_t n = static_cast<size_t>(dayCount);
   days.Count = static_cast<int32_t>(n);
   days.Items.resize(n);
@@ -199,7 +200,7 @@ int DecodeDayRecords(std::string_view dataHex, long dayCount, TDayDatas& days) {
     TDayRecord& record = days.Items[i];
     record.DayData = std::string(day);
     AnswerReader reader(day);
-    if (!ReadFields(reader, kDayHead, record)) return kBadAnswer;
+    if (!ReadFields(reader, kDayHead, record)) return k7link::kBadAnswer;
     record.EleWrite = std::string(day.substr(kDayHeadBytes * 2));
   }
   return 0;
@@ -214,18 +215,18 @@ int DecodeLastReportDate(std::string_view dataHex, TDateTime& date1, TDateTime& 
     reader.Skip(4);
   } else {
     TDateTime first = reader.BcdDate();
-    if (!reader.Ok()) return kBadAnswer;
+    if (!reader.Ok()) return k7link::kBadAnswer;
     date1 = first;
   }
   TDateTime second = reader.BcdDate();
-  if (!reader.Ok()) return kBadAnswer;
+  if (!reader.Ok()) return k7link::kBadAnswer;
   date2 = second;
   return 0;
 }
 
 int DecodeSignature(std::string_view dataHex, std::string& sign) {
   // A short signature would give the session a wrong key.
-  if (dataHex.size() < kSignatureBytes * 2) return kBadAnswer;
+  if (dataHex.size() < kSignatureBytes * 2) return k7link::kBadAnswer;
   sign = std::string(dataHex.substr(0, kSignatureBytes * 2));
   return 0;
 }
@@ -233,7 +234,7 @@ int DecodeSignature(std::string_view dataHex, std::string& sign) {
 int DecodeStatusByte(std::string_view dataHex, int& status) {
   AnswerReader reader(dataHex);
   uint64_t value = reader.Number(1);
-  if (!reader.Ok()) return kBadAnswer;
+  if (!reader.Ok()) return k7link::kBadAnswer;
   status = static_cast<int>(value);
   return 0;
 }
@@ -241,7 +242,7 @@ int DecodeStatusByte(std::string_view dataHex, int& status) {
 int DecodeFlagByte(std::string_view dataHex, uint8_t& flag) {
   AnswerReader reader(dataHex);
   uint64_t value = reader.Number(1);
-  if (!reader.Ok()) return kBadAnswer;
+  if (!reader.Ok()) return k7link::kBadAnswer;
   flag = static_cast<uint8_t>(value);
   return 0;
 }
@@ -249,14 +250,14 @@ int DecodeFlagByte(std::string_view dataHex, uint8_t& flag) {
 int DecodeDateAnswer(std::string_view dataHex, TDateTime& date) {
   AnswerReader reader(dataHex);
   TDateTime value = reader.BcdDate();
-  if (!reader.Ok()) return kBadAnswer;
+  if (!reader.Ok()) return k7link::kBadAnswer;
   date = value;
   return 0;
 }
 
 int DecodeReportNoCard(std::string_view dataHex, std::string& data) {
   // The workstation reads the period's dates out of the report: a short one is no report.
-  if (dataHex.size() < kPeriodReportBytes * 2) return kBadAnswer;
+  if (dataHex.size() < kPeriodReportBytes * 2) return k7link::kBadAnswer;
   data = std::string(dataHex.substr(0, kPeriodReportBytes * 2));
   return 0;
 }

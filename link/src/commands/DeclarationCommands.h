@@ -2,7 +2,7 @@
 
 // Requests and answers of the declaration, monitoring and signing commands,
 // as pure functions over hex text. Builders answer false when the arguments
-// cannot form the request; decoders answer 0 or kBadAnswer.
+// cannot form the request; decoders answer 0 or k7link::kBadAnswer.
 
 #include <string>
 #include <string_view>
@@ -11,6 +11,7 @@
 #include "commands/CommandRun.h"
 #include "wire/LinkState.h"
 #include "commands/FieldCodec.h"
+#include "K7K8LinkStatus.h"
 
 namespace k7cmd {
 
@@ -54,8 +55,6 @@ constexpr size_t kControlInfoBytes = 16;
 constexpr size_t kCtlInfoDigits = 74;
 constexpr size_t kSignatureBytes = 128;
 
-// The status DataSign answers for data that cannot be sent.
-constexpr int kBadSignData = -7;
 
 // Dates that no calendar day stands for form no request.
 // Date (4 bytes) and a kind byte.

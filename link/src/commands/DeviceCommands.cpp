@@ -7,6 +7,7 @@
 
 #include "commands/FieldCodec.h"
 #include "text/HexText.h"
+#include "K7K8LinkStatus.h"
 
 namespace k7cmd {
 namespace {
@@ -42,7 +43,7 @@ constexpr FieldLayout<R> DateAt(FieldKind kind, size_t widthBytes, TDateTime R::
 }
 
 int FailureOf(const AnswerReader& reader) {
-  return reader.TextFailed() ? kTextUndecodable : kAnswerUndecodable;
+  return reader.TextFailed() ? k7link::kNoAnswer : k7link::kBadAnswer;
 }
 
 // Reads the fields in order into `out`; the first that does not decode ends
@@ -199,16 +200,16 @@ int DecodeMacData(std::string_view dataHex, TMacData& out) {
 int DecodeTaxItems(std::string_view dataHex, TTaxItem& out) {
   AnswerReader reader(dataHex);
   uint64_t count = reader.Number(1);
-  if (!reader.Ok()) return kAnswerUndecodable;
+  if (!reader.Ok()) return k7link::kBadAnswer;
   out.Count = std::to_string(count);
   out.Items.assign(count, TTaxItemDTL{});
   for (size_t i = 0; i < count; ++i) {
     // The answer has room for 20 entries; a larger count cannot be honoured.
-    if (i >= kMaxTaxItems) return kAnswerUndecodable;
+    if (i >= kMaxTaxItems) return k7link::kBadAnswer;
     TTaxItemDTL& item = out.Items[i];
     if (int rc = DecodeFields<TTaxItemDTL>(reader, kTaxItemHead, item); rc != 0) return rc;
     uint64_t rate = reader.Number(2);
-    if (!reader.Ok()) return kAnswerUndecodable;
+    if (!reader.Ok()) return k7link::kBadAnswer;
     item.TaxRate = k7text::PadStr(std::to_string(rate), "0", "L", 4);
     if (int rc = DecodeFields<TTaxItemDTL>(reader, kTaxItemNames, item); rc != 0) return rc;
   }
@@ -218,13 +219,13 @@ int DecodeTaxItems(std::string_view dataHex, TTaxItem& out) {
 int DecodeUserDetail(std::string_view dataHex, TUserDetail& out) {
   AnswerReader reader(dataHex);
   uint64_t count = reader.Number(2);
-  if (!reader.Ok()) return kAnswerUndecodable;
+  if (!reader.Ok()) return k7link::kBadAnswer;
   out.Count = static_cast<int32_t>(count);
   if (count == 0) return 0;
   out.Items.assign(count, std::string());
   for (std::string& item : out.Items) {
     item = reader.NumberText(2);
-    if (!reader.Ok()) return kAnswerUndecodable;
+    if (!reader.Ok()) return k7link::kBadAnswer;
   }
   return 0;
 }
@@ -234,7 +235,7 @@ int DecodeFlashUsage(std::string_view dataHex, TFlashUsage& out) {
   for (int32_t TFlashUsage::*field : kFlashFields) {
     // The collector's figures are signed: FF FF FF FF is -1.
     uint32_t bits = static_cast<uint32_t>(reader.Number(4));
-    if (!reader.Ok()) return kAnswerUndecodable;
+    if (!reader.Ok()) return k7link::kBadAnswer;
     out.*field = static_cast<int32_t>(bits);
   }
   return 0;
@@ -243,7 +244,7 @@ int DecodeFlashUsage(std::string_view dataHex, TFlashUsage& out) {
 int DecodeDateTime(std::string_view dataHex, TDateTime& out) {
   AnswerReader reader(dataHex);
   TDateTime value = reader.BcdDateTime();
-  if (!reader.Ok()) return kAnswerUndecodable;
+  if (!reader.Ok()) return k7link::kBadAnswer;
   out = value;
   return 0;
 }
@@ -251,7 +252,7 @@ int DecodeDateTime(std::string_view dataHex, TDateTime& out) {
 int DecodeDecimalByte(std::string_view dataHex, int& out) {
   AnswerReader reader(dataHex);
   std::string digits = reader.Hex(1);
-  if (!reader.Ok() || k7text::CheckDigitText(digits) != 0) return kAnswerUndecodable;
+  if (!reader.Ok() || k7text::CheckDigitText(digits) != 0) return k7link::kBadAnswer;
   out = (digits[0] - '0') * 10 + (digits[1] - '0');
   return 0;
 }
@@ -259,7 +260,7 @@ int DecodeDecimalByte(std::string_view dataHex, int& out) {
 int DecodeByte(std::string_view dataHex, int& out) {
   AnswerReader reader(dataHex);
   uint64_t value = reader.Number(1);
-  if (!reader.Ok()) return kAnswerUndecodable;
+  if (!reader.Ok()) return k7link::kBadAnswer;
   out = static_cast<int>(value);
   return 0;
 }
@@ -267,7 +268,7 @@ int DecodeByte(std::string_view dataHex, int& out) {
 int DecodeLeadingHex(std::string_view dataHex, size_t bytes, std::string& out) {
   AnswerReader reader(dataHex);
   std::string digits = reader.Hex(bytes);
-  if (!reader.Ok()) return kAnswerUndecodable;
+  if (!reader.Ok()) return k7link::kBadAnswer;
   out = std::move(digits);
   return 0;
 }

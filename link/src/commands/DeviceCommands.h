@@ -11,12 +11,10 @@
 #include <string_view>
 
 #include "K7K8Link.h"
+#include "K7K8LinkStatus.h"
 
 namespace k7cmd {
 
-constexpr int kTextUndecodable = -1;
-constexpr int kAnswerUndecodable = -3;
-constexpr int kRequestUnbuildable = -13;
 
 // Command codes of the family.
 constexpr uint8_t kCmdGetMacInfo = 0x20;

@@ -4,11 +4,11 @@
 #include "text/Crc16.h"
 #include "text/HexText.h"
 #include "wire/LinkState.h"
+#include "K7K8LinkStatus.h"
 
 namespace k7cmd {
 namespace {
 
-constexpr int kRejected = -7;
 // One invoice may not exceed this many fen.
 constexpr uint64_t kInvoiceCeilingFen = 4294967295ull;
 constexpr size_t kVoidEntryBytes = 21;
@@ -130,44 +130,44 @@ bool CodeField(std::string_view codeText, std::string& hex) {
 
 int BuildIssuePayload(const TrecordIn& in, IssueKind kind, const LinkLayout& layout, TDateTime today,
                       std::string& payloadHex) {
-  if (!IsAllDigits(in.LineCount)) return kRejected;
+  if (!IsAllDigits(in.LineCount)) return k7link::kBadArguments;
   int64_t lineCount = 0;
   if (!ParseInt(in.LineCount, lineCount) || lineCount <= 0 || static_cast<uint64_t>(lineCount) > in.Lines.size()) {
-    return kRejected;
+    return k7link::kBadArguments;
   }
 
   std::string lines;
   uint64_t totalFen = 0;  // 64 bits: no sum of 4-byte amounts can wrap
   for (size_t i = 0; i < static_cast<size_t>(lineCount); ++i) {
     uint64_t fen = 0;
-    if (!EncodeLine(in.Lines[i], kind, layout.tradeType, lines, fen)) return kRejected;
+    if (!EncodeLine(in.Lines[i], kind, layout.tradeType, lines, fen)) return k7link::kBadArguments;
     totalFen += fen;
   }
-  if (totalFen == 0 || totalFen > kInvoiceCeilingFen) return kRejected;
+  if (totalFen == 0 || totalFen > kInvoiceCeilingFen) return k7link::kBadArguments;
 
   std::string hex;
   std::string field;
   if (kind == IssueKind::RedLetter) {
-    if (!NumberField(in.OldInvNo, 4, field)) return kRejected;
+    if (!NumberField(in.OldInvNo, 4, field)) return k7link::kBadArguments;
     hex += field;
-    if (!CodeField(in.OldInvCode, field)) return kRejected;
+    if (!CodeField(in.OldInvCode, field)) return k7link::kBadArguments;
     hex += field;
   }
-  if (!NumberField(in.UserDTLNO, 2, field)) return kRejected;
+  if (!NumberField(in.UserDTLNO, 2, field)) return k7link::kBadArguments;
   hex += field;
   std::string customer = k7text::TrimBlanks(in.Customer);
-  if (!NumberField(customer.size(), 1, field)) return kRejected;
+  if (!NumberField(customer.size(), 1, field)) return k7link::kBadArguments;
   hex += field + k7text::BytesToHex(customer);
-  if (!NumberField(in.Memo.size(), 2, field)) return kRejected;
+  if (!NumberField(in.Memo.size(), 2, field)) return k7link::kBadArguments;
   hex += field + k7text::BytesToHex(in.Memo);
   hex += WholeTextField(in.UserName, 10);
   hex += WholeTextField(in.CustomerID, 20);
   hex += WholeTextField(in.String9, 20);
   hex += WholeTextField(in.String10, 20);
-  if (!NumberField(static_cast<uint64_t>(lineCount), 1, field)) return kRejected;
+  if (!NumberField(static_cast<uint64_t>(lineCount), 1, field)) return k7link::kBadArguments;
   hex += field;
 
-  if (HasExtendedPart(layout) && !EncodeExtendedPart(in, kind, layout, today, hex)) return kRejected;
+  if (HasExtendedPart(layout) && !EncodeExtendedPart(in, kind, layout, today, hex)) return k7link::kBadArguments;
   hex += lines;
 
   if (kind == IssueKind::Ordinary) {

@@ -5,6 +5,7 @@
 #include "commands/RecordLayout.h"
 #include "text/HexText.h"
 #include "wire/LinkState.h"
+#include "K7K8LinkStatus.h"
 
 namespace k7cmd {
 namespace {
@@ -107,13 +108,13 @@ bool BuildHexRequest(uint8_t cmd, std::string_view hex, CmdRequest& out) {
 int DecodeInvTotal(std::string_view dataHex, TInvTotal& rolls) {
   AnswerReader count(dataHex);
   uint64_t n = count.Number(2);
-  if (!count.Ok()) return kBadAnswer;
+  if (!count.Ok()) return k7link::kBadAnswer;
   // The collector may hold one roll more than its count says: an answer
   // long enough for one more entry yields it, and only one.
   size_t answerDigits = dataHex.size() + kAnswerHeaderDigits;
   if (n < answerDigits / (kRollEntryBytes * 2)) ++n;
   // A count beyond what any answer can carry is sized no list from.
-  if (n * kRollEntryBytes > k7wire::kMaxAnswerBytes) return kBadAnswer;
+  if (n * kRollEntryBytes > k7wire::kMaxAnswerBytes) return k7link::kBadAnswer;
   rolls.Count = static_cast<int32_t>(n);
   rolls.Items.resize(n);
   std::string_view entries = dataHex.substr(4);
@@ -125,7 +126,7 @@ int DecodeInvTotal(std::string_view dataHex, TInvTotal& rolls) {
     if (k7text::TrimBlanks(entry).empty()) continue;
     AnswerReader reader(entry);
     THandoutInvoice& roll = rolls.Items[i];
-    if (!ReadFields(reader, kRollEntry, roll)) return kBadAnswer;
+    if (!ReadFields(reader, kRollEntry, roll)) return k7link::kBadAnswer;
     roll.Reserved.clear();
   }
   return 0;
@@ -136,7 +137,7 @@ int DecodeOneInvTotal(std::string_view dataHex, TInvTotal& rolls) {
   rolls.Items.resize(1);
   THandoutInvoice& roll = rolls.Items[0];
   AnswerReader reader(dataHex);
-  if (!ReadFields(reader, kRollRange, roll)) return kBadAnswer;
+  if (!ReadFields(reader, kRollRange, roll)) return k7link::kBadAnswer;
   roll.Reserved.clear();
   return 0;
 }
@@ -145,7 +146,7 @@ int DecodeCurrInvNo(std::string_view dataHex, std::string& invNo, std::string& i
   AnswerReader reader(dataHex);
   std::string no = reader.NumberText(4);
   std::string code = reader.Hex(10);
-  if (!reader.Ok()) return kBadAnswer;
+  if (!reader.Ok()) return k7link::kBadAnswer;
   invNo = std::move(no);
   invCode = std::move(code);
   return 0;
@@ -153,7 +154,7 @@ int DecodeCurrInvNo(std::string_view dataHex, std::string& invNo, std::string& i
 
 int DecodeInvTotalData(std::string_view dataHex, TInvTotData& totals) {
   AnswerReader reader(dataHex);
-  if (!ReadFields(reader, kInvTotalData, totals)) return kBadAnswer;
+  if (!ReadFields(reader, kInvTotalData, totals)) return k7link::kBadAnswer;
   uint64_t issued = 0;
   for (const std::string* count : {&totals.InvoiceNum, &totals.RetreatNum, &totals.InvalidNum}) {
     issued += std::stoull(*count);
@@ -163,7 +164,7 @@ int DecodeInvTotalData(std::string_view dataHex, TInvTotData& totals) {
   if (issued == 0) return 0;
   TDateTime begin = reader.BcdDate();
   TDateTime end = reader.BcdDate();
-  if (!reader.Ok()) return kBadAnswer;
+  if (!reader.Ok()) return k7link::kBadAnswer;
   totals.BeginDate = begin;
   totals.EndDate = end;
   return 0;

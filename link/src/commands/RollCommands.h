@@ -2,7 +2,7 @@
 
 // Requests and answers of the roll and registration commands, as pure
 // functions over hex text. Builders answer false when the arguments cannot
-// form the request; decoders answer 0 or kBadAnswer.
+// form the request; decoders answer 0 or k7link::kBadAnswer.
 
 #include <string>
 #include <string_view>
@@ -10,6 +10,7 @@
 #include "K7K8Link.h"
 #include "commands/CommandRun.h"
 #include "commands/FieldCodec.h"
+#include "K7K8LinkStatus.h"
 
 namespace k7cmd {
 

@@ -1,6 +1,7 @@
 #include "K7K8Link.h"
 #include "exports/ExportGuard.h"
 #include "commands/DeclarationCommands.h"
+#include "K7K8LinkStatus.h"
 
 // Every export catches at its top: no exception crosses the library boundary.
 
@@ -69,7 +70,7 @@ int WriteCheckData(TDateTime BeginDate, TDateTime EndDate, const std::string& Da
 int DataSign(const std::string& Data, std::string& Sign) {
   return Guarded([&] {
     // The signing command tests its data itself and has a code of its own for it.
-    if (!k7cmd::IsHexPayload(Data)) return k7cmd::kBadSignData;
+    if (!k7cmd::IsHexPayload(Data)) return k7link::kBadArguments;
     return k7cmd::RunRequest(CmdRequest{k7cmd::kCmdDataSign, Data}, [&](std::string_view data) { return k7cmd::DecodeSignature(data, Sign); });
   });
 }
@@ -108,7 +109,7 @@ int SetCtlInfo(const std::string& Info) {
     CmdRequest request;
     switch (k7cmd::BuildSetCtlInfo(Info, request)) {
       case k7cmd::CtlInfoCheck::WrongLength: return -1;
-      case k7cmd::CtlInfoCheck::NotHex: return k7cmd::kBadRequest;
+      case k7cmd::CtlInfoCheck::NotHex: return k7link::kBadRequest;
       case k7cmd::CtlInfoCheck::Ok: break;
     }
     return k7cmd::RunRequest(request);

@@ -1,9 +1,11 @@
 #include "K7K8Link.h"
+#include "exports/ExportGuard.h"
 
 #include "commands/DeviceCommands.h"
 #include "wire/Exchange.h"
 #include "wire/FrameCodec.h"
 #include "wire/LinkState.h"
+#include "K7K8LinkStatus.h"
 
 // Every export catches at its top: no exception crosses the library boundary.
 
@@ -14,14 +16,12 @@ using namespace k7cmd;
 // The common run: send, then decode an OK answer's data with `decode`.
 template <class Decode>
 int Run(uint8_t cmd, std::string_view payloadHex, Decode decode) {
-  try {
+  return Guarded([&]() -> int {
     std::string data;
     int rc = k7wire::RunCommand(cmd, payloadHex, data);
     if (rc != 0) return rc;
     return decode(data);
-  } catch (...) {
-    return -1;
-  }
+  });
 }
 
 int RunStatusOnly(uint8_t cmd, std::string_view payloadHex = {}) {
@@ -30,7 +30,7 @@ int RunStatusOnly(uint8_t cmd, std::string_view payloadHex = {}) {
 
 // Hex arguments the collector takes as they are; anything else is not sent.
 int RunHexArgument(uint8_t cmd, std::string_view payloadHex) {
-  if (!IsHexText(payloadHex)) return kRequestUnbuildable;
+  if (!IsHexText(payloadHex)) return k7link::kBadRequest;
   return RunStatusOnly(cmd, payloadHex);
 }
 
@@ -45,20 +45,18 @@ int SendBare(uint8_t cmd, std::string& answer) {
 // Card power: the caller learns OK or not; the collector's code is dropped,
 // whatever its value.
 int RunCardPower(uint8_t cmd) {
-  try {
+  return Guarded([&]() -> int {
     std::string answer;
     int rc = SendBare(cmd, answer);
     if (rc != 0) return rc;
     return answer.compare(0, 4, "4F4B") == 0 ? 0 : -1;
-  } catch (...) {
-    return -1;
-  }
+  });
 }
 
 // A transfer of file contents. An empty text is what an unreadable file
 // leaves behind; sending it would hand the collector an empty image.
 int RunTransfer(uint8_t cmd, std::string_view dataHex) {
-  if (dataHex.empty() || !IsHexText(dataHex)) return kRequestUnbuildable;
+  if (dataHex.empty() || !IsHexText(dataHex)) return k7link::kBadRequest;
   return RunStatusOnly(cmd, dataHex);
 }
 
@@ -101,13 +99,11 @@ int GetDateTime(TDateTime& DateTime) {
 }
 
 int SetDateTime(TDateTime DateTime) {
-  try {
+  return Guarded([&]() -> int {
     std::string payload;
-    if (!BuildDateTimePayload(DateTime, payload)) return kRequestUnbuildable;
+    if (!BuildDateTimePayload(DateTime, payload)) return k7link::kBadRequest;
     return RunStatusOnly(kCmdSetDateTime, payload);
-  } catch (...) {
-    return -1;
-  }
+  });
 }
 
 int SetTime(const std::string& Time) { return RunHexArgument(kCmdSetTime, Time); }
@@ -121,7 +117,7 @@ int GetMacStatus(int& Status) {
 }
 
 int GetUserDetail(TUserDetail& Detail) {
-  try {
+  return Guarded([&]() -> int {
     std::string answer;
     int rc = SendBare(kCmdGetUserDetail, answer);
     if (rc != 0) return rc;
@@ -131,9 +127,7 @@ int GetUserDetail(TUserDetail& Detail) {
     rc = k7wire::ClassifyAnswer(answer, data);
     if (rc != 0) return rc;
     return DecodeUserDetail(data, Detail);
-  } catch (...) {
-    return -1;
-  }
+  });
 }
 
 int GetUserCardFCI(int& Value) {
@@ -150,11 +144,9 @@ int GetConnType(uint8_t& ConnType) {
 }
 
 int SetConnType(int ConnType) {
-  try {
+  return Guarded([&]() -> int {
     return RunStatusOnly(kCmdSetConnType, BuildConnTypePayload(ConnType));
-  } catch (...) {
-    return -1;
-  }
+  });
 }
 
 int GetMacInfo(std::string& Info) {
@@ -165,21 +157,19 @@ int GetMacInfo(std::string& Info) {
 }
 
 int SetMacInfo(const std::string& Info, std::string& Answer) {
-  if (!IsHexText(Info)) return kRequestUnbuildable;
+  if (!IsHexText(Info)) return k7link::kBadRequest;
   return Run(kCmdSetMacInfo, Info, [&](const std::string& d) { return DecodeLeadingHex(d, 8, Answer); });
 }
 
 int ReadMacData(int Index, const std::string& A, const std::string& B, std::string& Data) {
-  try {
+  return Guarded([&]() -> int {
     std::string payload;
-    if (!BuildReadMacDataPayload(Index, A, B, payload)) return kRequestUnbuildable;
+    if (!BuildReadMacDataPayload(Index, A, B, payload)) return k7link::kBadRequest;
     return Run(kCmdReadMacData, payload, [&](const std::string& d) {
       Data = d;
       return 0;
     });
-  } catch (...) {
-    return -1;
-  }
+  });
 }
 
 // ---- self-tests, card, firmware and data transfer ----
@@ -219,7 +209,7 @@ int SendResetCmd(std::string& Response) {
 }
 
 int SendAPDUCmd(const std::string& Apdu, std::string& Response) {
-  if (!IsHexText(Apdu)) return kRequestUnbuildable;
+  if (!IsHexText(Apdu)) return k7link::kBadRequest;
   return Run(kCmdSendAPDUCmd, Apdu, [&](const std::string& d) {
     Response = d;
     return 0;
@@ -232,14 +222,12 @@ int CardTurnOff() { return RunCardPower(kCmdCardTurnOff); }
 int UpdateSoftFromFile(const std::string& Image) { return RunTransfer(kCmdUpdateSoftFromFile, Image); }
 
 int LoadZKFromFile(const std::string& Data) {
-  try {
-    if (Data.empty() || !IsHexText(Data)) return kRequestUnbuildable;
+  return Guarded([&]() -> int {
+    if (Data.empty() || !IsHexText(Data)) return k7link::kBadRequest;
     // The request is framed in 2048-byte packets, and the exchange sends a
     // frame in the packets it was built of; the link's own size comes back
     // afterwards so the next request is framed as the link expects.
     PacketSizeGuard guard(kCharLibraryPacketSize);
     return RunTransfer(kCmdLoadZKFromFile, Data);
-  } catch (...) {
-    return -1;
-  }
+  });
 }

@@ -1,8 +1,10 @@
 #include "K7K8Link.h"
+#include "exports/ExportGuard.h"
 
 #include "commands/DateTime.h"
 #include "commands/IssueCommands.h"
 #include "wire/Exchange.h"
+#include "K7K8LinkStatus.h"
 
 // Every export catches at its top: no exception crosses the library boundary.
 
@@ -27,11 +29,10 @@ int Issue(const TrecordIn& in, k7cmd::IssueKind kind, uint8_t cmd, TrecordOut& o
 
 // A request whose arguments cannot be encoded is never sent; these exports
 // answer the code the send step gives an empty frame.
-constexpr int kRefused = -13;
 
 int CodeNumberCommand(uint8_t cmd, const std::string& invCode, const std::string& invNo) {
   std::string payload;
-  if (!k7cmd::BuildCodeNumberPayload(invCode, invNo, payload)) return kRefused;
+  if (!k7cmd::BuildCodeNumberPayload(invCode, invNo, payload)) return k7link::kBadRequest;
   std::string data;
   return k7wire::RunCommand(cmd, payload, data);
 }
@@ -39,56 +40,44 @@ int CodeNumberCommand(uint8_t cmd, const std::string& invCode, const std::string
 }  // namespace
 
 int WriteRecord(TrecordIn RecordIn, TrecordOut& RecordOut) {
-  try {
+  return Guarded([&]() -> int {
     return Issue(RecordIn, k7cmd::IssueKind::Ordinary, kCmdWriteRecord, RecordOut);
-  } catch (...) {
-    return -1;
-  }
+  });
 }
 
 int RetreatRegistry(TrecordIn RecordIn, TrecordOut& RecordOut) {
-  try {
+  return Guarded([&]() -> int {
     return Issue(RecordIn, k7cmd::IssueKind::RedLetter, kCmdRetreatRegistry, RecordOut);
-  } catch (...) {
-    return -1;
-  }
+  });
 }
 
 int InvalidRegistry(const std::string& InvNo, const std::string& Operator, std::string& CheckCode,
                     TDateTime& VoidTime) {
-  try {
+  return Guarded([&]() -> int {
     std::string payload;
-    if (!k7cmd::BuildVoidBlankPayload(InvNo, Operator, payload)) return kRefused;
+    if (!k7cmd::BuildVoidBlankPayload(InvNo, Operator, payload)) return k7link::kBadRequest;
     std::string data;
     if (int rc = k7wire::RunCommand(kCmdInvalidRegistry, payload, data); rc != 0) return rc;
     return k7cmd::DecodeVoidBlankAnswer(data, CheckCode, VoidTime);
-  } catch (...) {
-    return -1;
-  }
+  });
 }
 
 int InvalidRegistryByWrited(const std::string& InvCode, const std::string& InvNo) {
-  try {
+  return Guarded([&]() -> int {
     return CodeNumberCommand(kCmdInvalidRegistryByWrited, InvCode, InvNo);
-  } catch (...) {
-    return -1;
-  }
+  });
 }
 
 int GetInvalidRegistry(TInvDatas& Data) {
-  try {
+  return Guarded([&]() -> int {
     std::string data;
     if (int rc = k7wire::RunCommand(kCmdGetInvalidRegistry, "", data); rc != 0) return rc;
     return k7cmd::DecodeVoidList(data, Data);
-  } catch (...) {
-    return -1;
-  }
+  });
 }
 
 int SetInvalidRegistry(const std::string& InvCode, const std::string& InvNo) {
-  try {
+  return Guarded([&]() -> int {
     return CodeNumberCommand(kCmdSetInvalidRegistry, InvCode, InvNo);
-  } catch (...) {
-    return -1;
-  }
+  });
 }

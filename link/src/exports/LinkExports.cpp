@@ -1,4 +1,5 @@
 #include "K7K8Link.h"
+#include "exports/ExportGuard.h"
 
 #include "text/Crc16.h"
 #include "wire/Exchange.h"
@@ -17,16 +18,14 @@ void CloseReader() { k7wire::CloseReader(); }
 int SetTimeOut(int Ms) { return k7wire::SetTimeOut(Ms); }
 
 int Handshake() {
-  try {
+  return Guarded([&]() -> int {
     std::string data;
     return k7wire::RunCommand(0x00, "", data);
-  } catch (...) {
-    return -1;
-  }
+  });
 }
 
 uint16_t GetNextPack(std::string& Answer) {
-  try {
+  return Guarded([&]() -> uint16_t {
     std::string frame = "4E50000700";
     frame += k7text::CrcHex(frame);
     std::string answer;
@@ -34,13 +33,11 @@ uint16_t GetNextPack(std::string& Answer) {
     if (rc != 0) return static_cast<uint16_t>(rc & 0xFFFF);
     Answer = std::move(answer);
     return 0;
-  } catch (...) {
-    return 0xFFFF;
-  }
+  }, uint16_t{0xFFFF});
 }
 
 int PortCheck(uint8_t Cmd, std::string& Frame, std::string& Answer) {
-  try {
+  return Guarded([&]() -> int {
     std::string frame;
     if (k7wire::BuildRequestFrame(Cmd, Frame, k7wire::State().packetSize, frame) != 0) frame.clear();
     Frame = frame;
@@ -49,9 +46,7 @@ int PortCheck(uint8_t Cmd, std::string& Frame, std::string& Answer) {
     if (rc != 0) return rc;
     Answer = std::move(answer);
     return 0;
-  } catch (...) {
-    return -1;
-  }
+  });
 }
 
 void K7K8Link_SetHidBackend(std::shared_ptr<k7link::HidBackend> backend) {

@@ -1,7 +1,9 @@
 #include "K7K8Link.h"
+#include "exports/ExportGuard.h"
 
 #include "commands/ReadBackCommands.h"
 #include "wire/Exchange.h"
+#include "K7K8LinkStatus.h"
 
 // Every export catches at its top: no exception crosses the library boundary.
 
@@ -19,7 +21,6 @@ constexpr uint8_t kCmdPrtInvByDate = 0x69;
 constexpr uint8_t kCmdGetInvoiceDate = 0xA6;
 
 // The send step refuses a request whose arguments could not be encoded.
-constexpr int kRefused = -13;
 // An answer text starts with its five header bytes.
 constexpr size_t kAnswerHeaderDigits = 10;
 
@@ -32,111 +33,89 @@ int ReadInvoices(uint8_t cmd, const std::string& payload, TInvDatas& data) {
 }  // namespace
 
 int AnalyseDataFHX(const std::string& Answer, TInvDatas& Data) {
-  try {
+  return Guarded([&]() -> int {
     if (Answer.size() < kAnswerHeaderDigits) return -3;
     return k7cmd::DecodeInvoiceRecords(std::string_view(Answer).substr(kAnswerHeaderDigits), k7cmd::CurrentLayout(),
                                        Data);
-  } catch (...) {
-    return -3;
-  }
+  }, -3);
 }
 
 int GetInvByNo(const std::string& FromNo, const std::string& ToNo, const std::string& InvCode, TInvDatas& Data) {
-  try {
+  return Guarded([&]() -> int {
     std::string payload;
-    if (!k7cmd::BuildNumberRangePayload(FromNo, ToNo, InvCode, payload)) return kRefused;
+    if (!k7cmd::BuildNumberRangePayload(FromNo, ToNo, InvCode, payload)) return k7link::kBadRequest;
     return ReadInvoices(kCmdGetInvByNo, payload, Data);
-  } catch (...) {
-    return -1;
-  }
+  });
 }
 
 int GetInvByDate(TDateTime BeginDate, TDateTime EndDate, TInvDatas& Data) {
-  try {
+  return Guarded([&]() -> int {
     std::string payload;
-    if (!k7cmd::BuildDateRangePayload(BeginDate, EndDate, payload)) return kRefused;
+    if (!k7cmd::BuildDateRangePayload(BeginDate, EndDate, payload)) return k7link::kBadRequest;
     return ReadInvoices(kCmdGetInvByDate, payload, Data);
-  } catch (...) {
-    return -1;
-  }
+  });
 }
 
 int GetNotRepInv(TInvDatas& Data) {
-  try {
+  return Guarded([&]() -> int {
     return ReadInvoices(kCmdGetNotRepInv, "", Data);
-  } catch (...) {
-    return -1;
-  }
+  });
 }
 
 int GetNotYJData(TInvDatas& Data) {
-  try {
+  return Guarded([&]() -> int {
     return ReadInvoices(kCmdGetNotYJData, "", Data);
-  } catch (...) {
-    return -1;
-  }
+  });
 }
 
 int GetInvDataByDate(TDateTime BeginDate, TDateTime EndDate, TInvUseData& Data) {
-  try {
+  return Guarded([&]() -> int {
     std::string payload;
-    if (!k7cmd::BuildDateRangePayload(BeginDate, EndDate, payload)) return kRefused;
+    if (!k7cmd::BuildDateRangePayload(BeginDate, EndDate, payload)) return k7link::kBadRequest;
     std::string answer;
     if (int rc = k7wire::RunCommand(kCmdGetInvDataByDate, payload, answer); rc != 0) return rc;
     return k7cmd::DecodeInvUseData(answer, Data);
-  } catch (...) {
-    return -1;
-  }
+  });
 }
 
 int GetInvInfo(TInvTotData& Info) {
-  try {
+  return Guarded([&]() -> int {
     std::string answer;
     if (int rc = k7wire::RunCommand(kCmdGetInvInfo, "", answer); rc != 0) return rc;
     return k7cmd::DecodeInvInfo(answer, Info);
-  } catch (...) {
-    return -1;
-  }
+  });
 }
 
 int GetNotRepNum(int32_t& Count) {
-  try {
+  return Guarded([&]() -> int {
     std::string answer;
     if (int rc = k7wire::RunCommand(kCmdGetNotRepNum, "", answer); rc != 0) return rc;
     return k7cmd::DecodeNotRepNum(answer, Count);
-  } catch (...) {
-    return -1;
-  }
+  });
 }
 
 int PrtInvByNo(const std::string& FromNo, const std::string& ToNo) {
-  try {
+  return Guarded([&]() -> int {
     std::string payload;
-    if (!k7cmd::BuildPrintRangePayload(FromNo, ToNo, payload)) return kRefused;
+    if (!k7cmd::BuildPrintRangePayload(FromNo, ToNo, payload)) return k7link::kBadRequest;
     std::string answer;
     return k7wire::RunCommand(kCmdPrtInvByNo, payload, answer);
-  } catch (...) {
-    return -1;
-  }
+  });
 }
 
 int PrtInvByDate(TDateTime BeginDate, TDateTime EndDate) {
-  try {
+  return Guarded([&]() -> int {
     std::string payload;
-    if (!k7cmd::BuildDateRangePayload(BeginDate, EndDate, payload)) return kRefused;
+    if (!k7cmd::BuildDateRangePayload(BeginDate, EndDate, payload)) return k7link::kBadRequest;
     std::string answer;
     return k7wire::RunCommand(kCmdPrtInvByDate, payload, answer);
-  } catch (...) {
-    return -1;
-  }
+  });
 }
 
 int GetInvoiceDate(TDateTime& FirstDate, TDateTime& SecondDate) {
-  try {
+  return Guarded([&]() -> int {
     std::string answer;
     if (int rc = k7wire::RunCommand(kCmdGetInvoiceDate, "", answer); rc != 0) return rc;
     return k7cmd::DecodeInvoiceDates(answer, FirstDate, SecondDate);
-  } catch (...) {
-    return -1;
-  }
+  });
 }

@@ -1,4 +1,5 @@
 #include "K7K8Link.h"
+#include "exports/ExportGuard.h"
 
 #include "commands/TradeTypeCommands.h"
 #include "wire/Exchange.h"
@@ -7,7 +8,7 @@
 // Every export catches at its top: no exception crosses the library boundary.
 
 int GetTradeType(uint8_t& TradeType) {
-  try {
+  return Guarded([&]() -> int {
     // Until the collector says otherwise, records carry the extended part:
     // a failed read leaves the trade type as it was and the layout extended.
     k7wire::State().extLayout = true;
@@ -20,16 +21,12 @@ int GetTradeType(uint8_t& TradeType) {
     k7wire::State().extLayout = layout.extLayout;
     TradeType = typeByte;
     return 0;
-  } catch (...) {
-    return -1;
-  }
+  });
 }
 
 int SetTradeType(int TradeType) {
-  try {
+  return Guarded([&]() -> int {
     std::string data;
     return k7wire::RunCommand(0x9A, k7cmd::TradeTypePayload(TradeType), data);
-  } catch (...) {
-    return -1;
-  }
+  });
 }

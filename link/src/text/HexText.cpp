@@ -71,14 +71,6 @@ std::string ToUpperAscii(std::string_view text) {
   return out;
 }
 
-std::string TrimBlanks(std::string_view text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return std::string(text.substr(begin, end - begin));
-}
-
 std::string PadStr(std::string_view text, std::string_view fill, std::string_view side, int width) {
   if (side != "R" && side != "L") {
     return std::string(text.substr(0, width < 0 ? 0 : static_cast<size_t>(width)));

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/TextRules.h"
+
 namespace k7text {
 
 // Byte strings travel between the layers as upper-case hex text, two digits a
@@ -42,7 +44,6 @@ std::string ToUpperAscii(std::string_view text);
 // of `width` bytes or more comes back whole. Any other side: the first
 // `width` bytes of the untrimmed text.
 std::string PadStr(std::string_view text, std::string_view fill, std::string_view side, int width);
-std::string TrimBlanks(std::string_view text);
 
 // Each character c becomes "0" c, so decimal digits become one byte each;
 // fewer than ten characters are led by "00" once per missing character.

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The text rules every layer shares. Texts are GBK bytes: the trims look at
+// single bytes below 0x80 only, which never occur inside a double-byte
+// character, so no character is ever cut.
+namespace k7text {
+
+// Blanks and control characters (every byte up to 0x20) off both ends: the
+// rule for record fields and values read from files.
+std::string TrimBlanks(std::string_view text);
+// Spaces only off both ends, or off the right end: the rule of the entry and
+// preview forms, where a tab or a line break belongs to the text.
+std::string TrimSpaces(std::string_view text);
+std::string TrimRightSpaces(std::string_view text);
+// Spaces and tabs off both ends: the rule for numbers typed into grids.
+std::string TrimSpacesAndTabs(std::string_view text);
+
+// True for a text of decimal digits only; false for an empty one.
+bool IsAllDigits(std::string_view text);
+
+// The whole text as a decimal integer with an optional minus sign; false
+// for anything else (blanks included) or a value beyond the type.
+bool ParseWholeNumber(std::string_view text, long long& value);
+
+}  // namespace k7text
