@@ -5,46 +5,17 @@
 #include <string_view>
 #include <vector>
 
+#include "core/GbkText.h"
+#include "core/Money.h"
 #include "core/SessionState.h"
 
-// Unit Common's shared routines that need no user interface: text cutting,
-// amounts in words, rounding, code grouping, reachability, local addresses,
-// the serial port list and the hex helpers of the server protocols. The
-// message boxes and ShowFormModal live in the user-interface seam.
+// Unit Common's shared routines that need no user interface: code grouping,
+// the hex helpers of the server protocols, reachability, local addresses, the
+// serial port list and the invoice record's reset. Its GBK text cutting and
+// its amount routines have their own files, included here for the unit's
+// callers; the message boxes and ShowFormModal live in the user-interface
+// seam.
 namespace desk {
-
-// --- Texts in GBK: a double-byte character is a lead byte 0x81-0xFE and a
-// trail byte 0x40-0xFE (not 0x7F); lengths and positions count bytes.
-
-// True when the text ends on a character boundary, that is when cutting right
-// after it splits no double-byte character.
-bool IsWholeDBCS(std::string_view Text);
-
-// Moves the first Count bytes of S into Head, one byte more when the cut
-// would split a double-byte character, so Head never ends inside a
-// character; Head may then hold Count + 1 bytes.
-void TakeHeadDBCS(int Count, std::string& S, std::string& Head);
-void TakeHeadDBCS2(std::string& S, int Count, std::string& Head);
-// The same, one byte fewer instead of more: Head never exceeds Count bytes.
-// For fixed-width fields and columns, which a longer head would overrun.
-void TakeHeadWithin(int Count, std::string& S, std::string& Head);
-
-// --- Amounts (yuan, double).
-
-// The amount in Chinese capital numerals with 元/角/分 or 元整, the sign
-// dropped; led by "(退)" in red-letter mode. Zero gives an empty text.
-void MoneyToChinese(std::string& Result, double Amount);
-void MoneyToChinese(std::string& Result, double Amount, bool isRedLetter);
-
-// X rounded half away from zero to -Digits decimals (the program passes -2).
-// The decision is taken on the decimal digits of X as it is written (its
-// shortest round-trip form), so 1.005 gives 1.01 and 2.675 gives 2.68 on every
-// platform, whatever the binary value lies next to.
-double RoundHalfUp(int8_t Digits, double X);
-
-// An amount in yuan as whole fen, rounded half away from zero: 9.99 yuan is
-// 999 fen, never 998.
-int64_t YuanToFen(double yuan);
 
 // --- Codes.
 

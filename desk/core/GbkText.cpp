@@ -1,0 +1,62 @@
+#include "core/GbkText.h"
+
+#include <algorithm>
+
+namespace desk {
+namespace {
+
+bool IsGbkLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+bool IsGbkTrail(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
+
+// Width in bytes of the character that starts at `i`.
+size_t CharWidth(std::string_view s, size_t i) {
+  if (IsGbkLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size() &&
+      IsGbkTrail(static_cast<unsigned char>(s[i + 1]))) {
+    return 2;
+  }
+  return 1;
+}
+
+// The largest character boundary of `s` at or before `count`.
+size_t BoundaryAtOrBefore(std::string_view s, size_t count) {
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t next = i + CharWidth(s, i);
+    if (next > count) break;
+    i = next;
+  }
+  return i;
+}
+
+}  // namespace
+
+bool IsWholeDBCS(std::string_view Text) {
+  // A lead byte at the very end starts a character that the next byte would
+  // finish, so a cut there splits it.
+  size_t i = 0;
+  while (i < Text.size()) {
+    if (i + 1 == Text.size() && IsGbkLead(static_cast<unsigned char>(Text[i]))) return false;
+    i += CharWidth(Text, i);
+  }
+  return true;
+}
+
+void TakeHeadDBCS(int Count, std::string& S, std::string& Head) {
+  const size_t count = Count > 0 ? static_cast<size_t>(Count) : 0;
+  size_t cut = count >= S.size() ? S.size() : count;
+  // A cut through a character takes its second byte along.
+  if (cut < S.size() && BoundaryAtOrBefore(S, cut) != cut) cut = std::min(cut + 1, S.size());
+  Head = S.substr(0, cut);
+  S.erase(0, cut);
+}
+
+void TakeHeadWithin(int Count, std::string& S, std::string& Head) {
+  const size_t count = Count > 0 ? static_cast<size_t>(Count) : 0;
+  const size_t cut = count >= S.size() ? S.size() : BoundaryAtOrBefore(S, count);
+  Head = S.substr(0, cut);
+  S.erase(0, cut);
+}
+
+void TakeHeadDBCS2(std::string& S, int Count, std::string& Head) { TakeHeadDBCS(Count, S, Head); }
+
+}  // namespace desk
