@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "text/HexText.h"
+#include "text/TextRules.h"
 
 namespace desk {
 namespace {
@@ -35,23 +36,22 @@ std::vector<std::string> ReadLines(const std::string& path) {
   return lines;
 }
 
-std::string Trim(std::string_view s) { return k7text::TrimBlanks(s); }
 
 // "[name]" gives name; anything else is no section line.
 bool SectionName(const std::string& line, std::string& name) {
-  std::string t = Trim(line);
+  std::string t = k7text::TrimBlanks(line);
   if (t.size() < 2 || t.front() != '[' || t.back() != ']') return false;
-  name = Trim(std::string_view(t).substr(1, t.size() - 2));
+  name = k7text::TrimBlanks(std::string_view(t).substr(1, t.size() - 2));
   return true;
 }
 
 bool KeyLine(const std::string& line, std::string& key, std::string& value) {
-  std::string t = Trim(line);
+  std::string t = k7text::TrimBlanks(line);
   if (t.empty() || t.front() == ';' || t.front() == '[') return false;
   size_t eq = t.find('=');
   if (eq == std::string::npos) return false;
-  key = Trim(std::string_view(t).substr(0, eq));
-  value = Trim(std::string_view(t).substr(eq + 1));
+  key = k7text::TrimBlanks(std::string_view(t).substr(0, eq));
+  value = k7text::TrimBlanks(std::string_view(t).substr(eq + 1));
   return true;
 }
 
@@ -148,11 +148,11 @@ int IniFile::ReadInteger(std::string_view section, std::string_view key, int def
 }
 
 bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) || Trim(key).empty()) return false;
+  if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) || k7text::TrimBlanks(key).empty()) return false;
   std::vector<std::string> lines = ReadLines(m_path);
-  const std::string wanted = Trim(section);
-  const std::string keyName = Trim(key);
-  const std::string valueText = Trim(value);
+  const std::string wanted = k7text::TrimBlanks(section);
+  const std::string keyName = k7text::TrimBlanks(key);
+  const std::string valueText = k7text::TrimBlanks(value);
 
   bool isInSection = false;
   bool isDone = false;
@@ -177,7 +177,7 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
     if (sectionEnd != std::string::npos) {
       lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(sectionEnd), keyName + "=" + valueText);
     } else {
-      if (!lines.empty() && !Trim(lines.back()).empty()) lines.emplace_back();
+      if (!lines.empty() && !k7text::TrimBlanks(lines.back()).empty()) lines.emplace_back();
       lines.push_back("[" + wanted + "]");
       lines.push_back(keyName + "=" + valueText);
     }

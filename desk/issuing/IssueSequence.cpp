@@ -8,16 +8,10 @@
 #include "issuing/GbkLimit.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
+#include "text/TextRules.h"
 
 namespace desk {
 namespace {
-
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
 
 std::string PadRight(const std::string& s, size_t n) { return s.size() >= n ? s : s + std::string(n - s.size(), ' '); }
 std::string PadLeft(const std::string& s, size_t n, char c) { return s.size() >= n ? s : std::string(n - s.size(), c) + s; }
@@ -123,7 +117,7 @@ bool DecodePendingIssue(const std::string& text, PendingIssue& p) {
 }
 
 bool TextToFen(const std::string& text, int64_t& fen) {
-  std::string t = Trim(text);
+  std::string t = k7text::TrimBlanks(text);
   bool negative = false;
   if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
     negative = t[0] == '-';
@@ -147,7 +141,7 @@ bool TextToFen(const std::string& text, int64_t& fen) {
 }
 
 bool QuantityFields(const std::string& text, std::string& numDec, std::string& itemNum) {
-  const std::string t = Trim(text);
+  const std::string t = k7text::TrimBlanks(text);
   const size_t point = t.find('.');
   if (point == std::string::npos) {
     if (!AllDigits(t)) return false;
@@ -175,7 +169,7 @@ bool IssueSequence::Validate(IssueInput& in, int64_t& totalFen) {
   // towards zero: the form shows it negative on a normal invoice and without
   // a sign on a red-letter one, whose lines are negative.
   int64_t discountFen = 0;
-  if (totalFen != 0 && !Trim(in.DiscountText).empty() && TextToFen(in.DiscountText, discountFen)) {
+  if (totalFen != 0 && !k7text::TrimBlanks(in.DiscountText).empty() && TextToFen(in.DiscountText, discountFen)) {
     if (discountFen < 0) discountFen = -discountFen;
     totalFen += totalFen > 0 ? -discountFen : discountFen;
   }
@@ -184,7 +178,7 @@ bool IssueSequence::Validate(IssueInput& in, int64_t& totalFen) {
     if (!in.RedLetter) m_env.FocusOn(IssueFocus::FirstAmount);
     return false;
   }
-  if (Trim(in.Drawer).empty()) {
+  if (k7text::TrimBlanks(in.Drawer).empty()) {
     m_env.ShowMessage("开票人名称不能为空！");
     if (!in.RedLetter) m_env.FocusOn(IssueFocus::Drawer);
     return false;
@@ -195,7 +189,7 @@ bool IssueSequence::Validate(IssueInput& in, int64_t& totalFen) {
     return false;
   }
   if (in.RedLetter) {
-    const std::string no = Trim(in.ReturnNo), code0 = Trim(in.ReturnInvNo);
+    const std::string no = k7text::TrimBlanks(in.ReturnNo), code0 = k7text::TrimBlanks(in.ReturnInvNo);
     if (no.empty() || code0.empty()) {
       m_env.ShowMessage("请输入原票代码和号码！");
       m_env.FocusOn(IssueFocus::ReturnNo);
@@ -240,7 +234,7 @@ bool IssueSequence::BuildRecord(IssueInput& in) {
       continue;
     }
     TInvoiceDTL& d = rec.Lines[kept];
-    d.ItemName = d.ItemNameFull = PadRight(Trim(line.ItemText), 200);
+    d.ItemName = d.ItemNameFull = PadRight(k7text::TrimBlanks(line.ItemText), 200);
     if (!QuantityFields(line.NumText, d.NumDec, d.ItemNum)) {
       d.NumDec = "2";
       d.ItemNum = "0";
@@ -258,7 +252,7 @@ bool IssueSequence::BuildRecord(IssueInput& in) {
     d.ProductNo = line.ProductNo;
     d.ItemUnit = line.Unit;
     d.Discount = "0";
-    if (kept == 0 && !Trim(in.DiscountText).empty()) {
+    if (kept == 0 && !k7text::TrimBlanks(in.DiscountText).empty()) {
       int64_t disc = 0;
       if (TextToFen(in.DiscountText, disc)) d.Discount = std::to_string(disc < 0 ? -disc : disc);
     }
@@ -269,8 +263,8 @@ bool IssueSequence::BuildRecord(IssueInput& in) {
     return false;
   }
   if (in.RedLetter) {
-    rec.OldInvNo = Trim(in.ReturnNo);
-    rec.OldInvCode = PadLeft(Trim(in.ReturnInvNo), 12, '0');
+    rec.OldInvNo = k7text::TrimBlanks(in.ReturnNo);
+    rec.OldInvCode = PadLeft(k7text::TrimBlanks(in.ReturnInvNo), 12, '0');
     rec.IssueFlag = "2";
   } else {
     rec.OldInvNo = "0";
@@ -278,11 +272,11 @@ bool IssueSequence::BuildRecord(IssueInput& in) {
     rec.IssueFlag = "0";
   }
   rec.UserDTLNO = "0000";
-  rec.Customer = PadRight(Trim(in.Payer), 200);
+  rec.Customer = PadRight(k7text::TrimBlanks(in.Payer), 200);
   std::string memo;
-  for (const auto& r : in.Remarks) memo += PadRight(Trim(r), 80);
-  rec.Memo = Trim(memo);
-  rec.UserName = PadRight(Trim(in.Drawer), 10);
+  for (const auto& r : in.Remarks) memo += PadRight(k7text::TrimBlanks(r), 80);
+  rec.Memo = k7text::TrimBlanks(memo);
+  rec.UserName = PadRight(k7text::TrimBlanks(in.Drawer), 10);
   rec.LineCount = std::to_string(kept);
   std::string rest = in.TradeName, head;
   TakeHeadWithin(20, rest, head);
@@ -395,12 +389,12 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
   }
   // A text longer than its field would be cut on the collector while the
   // database and the paper kept it whole: every use takes the cut text.
-  in.Payer = GbkHeadWithin(Trim(in.Payer), kPayerBytes);
-  in.Drawer = GbkHeadWithin(Trim(in.Drawer), kDrawerBytes);
+  in.Payer = GbkHeadWithin(k7text::TrimBlanks(in.Payer), kPayerBytes);
+  in.Drawer = GbkHeadWithin(k7text::TrimBlanks(in.Drawer), kDrawerBytes);
   for (auto& remark : in.Remarks) remark = GbkHeadWithin(remark, kRemarkBytes);
   in.TradeName = GbkHeadWithin(in.TradeName, kTradeNameBytes);
   for (auto& line : in.Lines) {
-    line.ItemText = GbkHeadWithin(Trim(line.ItemText), kItemBytes);
+    line.ItemText = GbkHeadWithin(k7text::TrimBlanks(line.ItemText), kItemBytes);
     line.Unit = GbkHeadWithin(line.Unit, kUnitBytes);
   }
   int64_t totalFen = 0;

@@ -8,6 +8,7 @@
 #include "core/Common.h"
 #include "data/Dataset.h"
 #include "text/Gbk.h"
+#include "text/TextRules.h"
 
 namespace desk {
 
@@ -17,17 +18,6 @@ std::string Printf(const char* format, double value) {
   char buf[512];
   std::snprintf(buf, sizeof buf, format, value);
   return buf;
-}
-
-std::string TrimRight(std::string s) {
-  const size_t end = s.find_last_not_of(' ');
-  s.erase(end == std::string::npos ? 0 : end + 1);
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  const size_t begin = s.find_first_not_of(' ');
-  return begin == std::string::npos ? std::string() : TrimRight(s.substr(begin));
 }
 
 double Number(const std::string& digits) { return digits.empty() ? 0.0 : std::strtod(digits.c_str(), nullptr); }
@@ -94,7 +84,7 @@ std::string TakeHeadWhole(size_t count, std::string& text) {
 std::pair<std::string, std::string> SplitNameLines(std::string text) {
   std::string first = TakeHeadWhole(kFirstNameLineBytes, text);
   std::string second = TakeHeadWhole(kSecondNameLineBytes, text);
-  return {TrimRight(std::move(first)), TrimRight(std::move(second))};
+  return {k7text::TrimRightSpaces(std::move(first)), k7text::TrimRightSpaces(std::move(second))};
 }
 
 std::array<std::string, 3> SplitRemarkLines(std::string memo) {
@@ -118,7 +108,7 @@ std::string InvoiceShortTitle(const std::string& regionTitle) {
     if (from < to && !IsWholeDBCS(std::string_view(regionTitle).substr(0, to))) --to;
     return from < to ? regionTitle.substr(from, to - from) : std::string();
   };
-  return bytes(0, 4) + Trim(bytes(6, 18));
+  return bytes(0, 4) + k7text::TrimSpaces(bytes(6, 18));
 }
 
 std::string MacDateText(TDateTime macTime) { return k7cmd::DateText(macTime); }

@@ -2,14 +2,14 @@
 
 #include "data/dmMain.h"
 #include "text/HexText.h"
+#include "text/TextRules.h"
 
 namespace desk {
 
 namespace {
 
-std::string Trim(const std::string& text) { return k7text::TrimBlanks(text); }
 
-std::string FieldText(const db::Dataset& table, const char* name) { return Trim(db::AsText(table.Field(name))); }
+std::string FieldText(const db::Dataset& table, const char* name) { return k7text::TrimBlanks(db::AsText(table.Field(name))); }
 
 }  // namespace
 
@@ -48,7 +48,7 @@ bool ProductCatalogue::AddNewProduct(const std::string& nameGbk, std::optional<P
   if (next.empty()) return true;
   taxItems->First();
   ProductEntry entry;
-  entry.Name = Trim(nameGbk);
+  entry.Name = k7text::TrimBlanks(nameGbk);
   entry.ProductNo = k7text::PadStr(next, "0", "L", m_productNoWidth);
   entry.TaxItemIndex = FieldText(*taxItems, "TaxItemIndex");
   entry.ShortName = FieldText(*taxItems, "ItemCName");

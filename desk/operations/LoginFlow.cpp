@@ -9,17 +9,12 @@
 #include "operations/Operators.h"
 #include "taxserver/TaxServerClient.h"
 #include "text/Gbk.h"
+#include "text/TextRules.h"
 
 namespace desk {
 
 namespace {
 
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && text.front() == ' ') text.erase(text.begin());
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
 
 std::string StatusText(int status) {
   std::string text;
@@ -97,7 +92,7 @@ void LoginFlow::RepairSerialPort() {
   std::vector<std::string> ports;
   if (!m_services.ListSerialPorts(ports) || ports.empty() || ComPortNo != "1") return;
   if (SameIniName("COM" + ComPortNo, ports.front())) return;
-  ComPortNo = Trimmed(ports.front().size() > 3 ? ports.front().substr(3, 3) : std::string());
+  ComPortNo = k7text::TrimSpaces(ports.front().size() > 3 ? ports.front().substr(3, 3) : std::string());
   m_settings.Write(settings::kCommPort, ComPortNo);
 }
 

@@ -8,23 +8,15 @@
 #include "core/ErrMsg.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
+#include "text/TextRules.h"
 
 namespace desk {
 
 namespace {
 
+// A whole number; spaces around it are allowed.
 bool ParseInt(std::string_view text, long long& value) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  if (text.empty()) return false;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size();
-}
-
-std::string Trim(std::string text) {
-  while (!text.empty() && text.front() == ' ') text.erase(text.begin());
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
+  return k7text::ParseWholeNumber(k7text::TrimSpaces(text), value);
 }
 
 std::string IsoDate(TDateTime value) {
@@ -84,7 +76,7 @@ bool LoadUserInfoAndTaxItems(TDm_Tax& dm, bool isLinked, const std::function<voi
   if (!info) return false;
   info->Open();
   info->First();
-  if (info->Eof() || Trim(db::AsText(info->Field("Tax_NO"))).empty()) {
+  if (info->Eof() || k7text::TrimSpaces(db::AsText(info->Field("Tax_NO"))).empty()) {
     if (!isLinked) {
       box(notLinked);
       return false;
@@ -127,10 +119,10 @@ bool LoadUserInfoAndTaxItems(TDm_Tax& dm, bool isLinked, const std::function<voi
   dm.ExeSQL("DELETE FROM Tax_Item");
   for (const TTaxItemDTL& item : card.Items) {
     unsigned long index = 0;
-    const std::string indexText = Trim(item.TaxItemIndex);
+    const std::string indexText = k7text::TrimSpaces(item.TaxItemIndex);
     const auto [end, ec] = std::from_chars(indexText.data(), indexText.data() + indexText.size(), index, 16);
     const bool isIndexZero = ec != std::errc() || end != indexText.data() + indexText.size() || index == 0;
-    if (item.TaxRate.size() < 2 || Trim(item.TaxRate.substr(0, 2)).empty() || isIndexZero) continue;
+    if (item.TaxRate.size() < 2 || k7text::TrimSpaces(item.TaxRate.substr(0, 2)).empty() || isIndexZero) continue;
     dm.ExeSQL("INSERT INTO Tax_Item (TaxItemIndex, TaxItemNO, TaxRate, ItemCName, ItemEName) VALUES (?, ?, ?, ?, ?)",
               {item.TaxItemIndex, item.TaxItemNO, TaxRateText(item.TaxRate), item.ItemCName, item.ItemEName});
   }

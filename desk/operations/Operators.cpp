@@ -5,22 +5,14 @@
 #include "core/IniFile.h"
 #include "operations/OperatorPassword.h"
 #include "text/Gbk.h"
+#include "text/TextRules.h"
 
 namespace desk {
 
 namespace {
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 bool ParseNumber(std::string_view text, long long& value) {
-  text = Trim(text);
-  if (text.empty()) return false;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size();
+  return k7text::ParseWholeNumber(k7text::TrimSpacesAndTabs(text), value);
 }
 
 }  // namespace
@@ -33,7 +25,7 @@ bool OperatorPwdMatches(std::string_view typed, std::string_view stored) {
 std::string StoredOperatorPwd(std::string_view typed) { return typed.empty() ? std::string() : HashOperatorPwd(typed); }
 
 UserNoCheck CheckUserNoText(std::string_view text, std::string& padded) {
-  if (Trim(text).empty()) return UserNoCheck::Empty;
+  if (k7text::TrimSpacesAndTabs(text).empty()) return UserNoCheck::Empty;
   long long value = 0;
   if (!ParseNumber(text, value)) return UserNoCheck::NotNumber;
   if (value < kOperatorNoMin || value > kOperatorNoMax) return UserNoCheck::OutOfRange;
@@ -89,14 +81,14 @@ int OperatorStore::Names(std::vector<std::string>& names) {
 }
 
 bool OperatorStore::FindByName(std::string_view name, Row& row) {
-  const std::string_view wanted = Trim(name);
+  const std::string wanted = k7text::TrimSpacesAndTabs(name);
   if (m_dm.OpenSQL("SELECT OperatorName, UserNo, OperatorPwd, OperatorRight, OperatorType FROM Operator") < 0) {
     return false;
   }
   const db::RowSet& rows = m_dm.Run_Query;
   for (size_t i = 0; i < rows.RowCount(); ++i) {
     const std::string rowName = db::AsText(rows.At(i, 0));
-    if (!SameIniName(Trim(rowName), wanted)) continue;
+    if (!SameIniName(k7text::TrimSpacesAndTabs(rowName), wanted)) continue;
     row = {rowName, db::AsText(rows.At(i, 1)), db::AsText(rows.At(i, 2)), db::AsText(rows.At(i, 3)),
            db::AsText(rows.At(i, 4))};
     return true;
@@ -121,8 +113,8 @@ int OperatorStore::CountWhere(std::string_view column, const std::string& value,
 }
 
 OperatorRefusal OperatorStore::CheckSave(const OperatorSaveInput& input) {
-  if (Trim(input.name).empty()) return OperatorRefusal::NameEmpty;
-  if (Trim(input.userNo).empty()) return OperatorRefusal::UserNoEmpty;
+  if (k7text::TrimSpacesAndTabs(input.name).empty()) return OperatorRefusal::NameEmpty;
+  if (k7text::TrimSpacesAndTabs(input.userNo).empty()) return OperatorRefusal::UserNoEmpty;
   long long number = 0;
   if (!ParseNumber(input.userNo, number) || number < kOperatorNoMin || number > kOperatorNoMax) {
     return OperatorRefusal::UserNoRange;

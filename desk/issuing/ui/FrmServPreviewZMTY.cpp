@@ -26,6 +26,7 @@
 #include "issuing/ui/PagePrinter.h"
 #include "issuing/ui/PrinterChoice.h"
 #include "text/Gbk.h"
+#include "text/TextRules.h"
 
 namespace desk {
 namespace {
@@ -39,17 +40,6 @@ constexpr int kDataFontPt = 10;
 using ui::GbkToQString;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
-
-std::string Trim(const std::string& s) {
-  const size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
-  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
-
-std::string TrimRight(std::string s) {
-  const size_t e = s.find_last_not_of(' ');
-  s.erase(e == std::string::npos ? 0 : e + 1);
-  return s;
-}
 
 double Digits(const std::string& s) { return s.empty() ? 0.0 : std::strtod(s.c_str(), nullptr); }
 
@@ -207,7 +197,7 @@ void TFrm_ServPreviewZMTY::TakeHeadToLabel(const QString& labelName, size_t coun
   const std::string head = TakeHeadWhole(count, text);
   for (QLabel* label : findChildren<QLabel*>()) {
     if (label->objectName().startsWith(labelName, Qt::CaseInsensitive)) {
-      label->setText(GbkToQString(TrimRight(head)));
+      label->setText(GbkToQString(k7text::TrimRightSpaces(head)));
       return;
     }
   }
@@ -279,11 +269,11 @@ void TFrm_ServPreviewZMTY::ShowFromRecord() {
   for (size_t i = 1; i <= count && i <= kLineLabels && i <= CurRecordIn.Lines.size(); ++i) {
     const TInvoiceDTL& line = CurRecordIn.Lines[i - 1];
     const QString n = QString::number(i);
-    SetText("lbItem" + n, Trim(FirstBytes(line.ItemName, 40)));
+    SetText("lbItem" + n, k7text::TrimSpaces(FirstBytes(line.ItemName, 40)));
     if (Digits(line.ItemMoney) == 0) continue;
     SetText("labNum" + n, RecordQuantityText(RecordQuantity(line.ItemNum, line.NumDec)));
     SetText("labPrice" + n, FixedTwo(Digits(line.ItemPrice) / 100));
-    SetText("LBUNIT" + n, Trim(line.ItemUnit));
+    SetText("LBUNIT" + n, k7text::TrimSpaces(line.ItemUnit));
     SetText("lbMoney" + n, (RedInvoiceMode ? "-" : "") + FixedTwo(Digits(line.ItemMoney) / 100));
   }
   SetText("lbTransMoney", AmountInWords);
@@ -309,7 +299,7 @@ void TFrm_ServPreviewZMTY::ShowFromRecord() {
   std::string payer = CurRecordIn.Customer;
   TakeHeadToLabel("lbPayUser1", kFirstNameLineBytes, payer);
   TakeHeadToLabel("lbPayUser2", kSecondNameLineBytes, payer);
-  SetText("lbTradeName", Trim(CurRecordIn.CustomerID) + Trim(CurRecordIn.String9));
+  SetText("lbTradeName", k7text::TrimSpaces(CurRecordIn.CustomerID) + k7text::TrimSpaces(CurRecordIn.String9));
   std::string taxpayer = TaxpayerName;
   TakeHeadToLabel("lbCompname1", kFirstNameLineBytes, taxpayer);
   TakeHeadToLabel("lbCompname2", kSecondNameLineBytes, taxpayer);
@@ -345,7 +335,7 @@ void TFrm_ServPreviewZMTY::ShowFromTempInvoice() {
   SetText("lbMacNo", macNo.size() > 4 ? macNo.substr(4, 12) : std::string());
   SetText("lbUserName", FieldText(*head, "UserName"));
   SetText("LbPayee", FieldText(*head, "payee"));
-  SetText("lbTradeName", Trim(FieldText(*head, "CustomerID")) + Trim(FieldText(*head, "String9")));
+  SetText("lbTradeName", k7text::TrimSpaces(FieldText(*head, "CustomerID")) + k7text::TrimSpaces(FieldText(*head, "String9")));
 
   const PreviewPrintFields fields =
       MakePreviewPrintFields(FieldText(*head, "Customer"), FieldText(*head, "Comp_Name"), FieldText(*head, "Memo1"),
