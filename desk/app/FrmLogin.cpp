@@ -8,6 +8,7 @@
 
 #include "app/DataUi.h"
 #include "core/Common.h"
+#include "core/Version.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "operations/LoginState.h"
@@ -109,7 +110,7 @@ void TFrm_UserLogin::FormShow() {
   for (const std::string& name : names) edOperator_ID->addItem(ui::GbkToQString(name));
   edOperator_ID->setEditText(ui::GbkToQString(last));
   edPassword->setFocus();
-  m_versionPanel0->setText(U("开票软件版本：") + U(kDeskVersionText));
+  m_versionPanel0->setText(U("开票软件版本：") + U(kProgramVersion));
 }
 
 void TFrm_UserLogin::BtnOKClick() {
@@ -149,12 +150,6 @@ void TFrm_UserLogin::ShowBox(const std::string& textGbk, const std::string& capt
   ui::ShowMessage(textGbk, ui::Buttons::Ok, captionGbk, qtIcon);
 }
 
-void TFrm_UserLogin::SetBusy(bool isBusy) {
-  if (isBusy) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-  } else {
-    QApplication::restoreOverrideCursor();
-  }
-}
+void TFrm_UserLogin::SetBusy(bool isBusy) { m_busy.SetBusy(isBusy); }
 
 }  // namespace desk

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "core/Settings.h"
+#include "core/ui/UiSeam.h"
 #include "operations/LoginFlow.h"
 
 namespace desk {
@@ -59,6 +60,7 @@ class TFrm_UserLogin : public QDialog, private LoginView {
   bool m_isShown = false;
   bool m_isProgramEnding = false;
   int m_seconds = 0;
+  ui::BusySwitch m_busy;
 };
 
 }  // namespace desk

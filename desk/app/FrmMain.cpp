@@ -13,6 +13,7 @@
 #include "app/FrmOperator.h"
 #include "app/FrmPassword.h"
 #include "core/SessionState.h"
+#include "core/Version.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
@@ -273,7 +274,7 @@ void TFrm_Main::FormShow() {
     StatusPanel(2)->setText(U("单张发票限额：") + QString::fromStdString(limit) + U("元"));
   }
   StatusPanel(3)->setText(ui::GbkToQString(StatusBarText));
-  StatusPanel(4)->setText(U("开票软件版本：4.18； 采集器版本：") +
+  StatusPanel(4)->setText(U("开票软件版本：") + U(kProgramVersion) + U("； 采集器版本：") +
                           QString::fromStdString(CollectorVersion.substr(0, 4)));
   Memo1->setFixedWidth(0);
   Memo1->setVisible(false);

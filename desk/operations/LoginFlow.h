@@ -68,8 +68,6 @@ enum class ConnectResult { Connected, Failed, ProgramEnds };
 constexpr int kLowestRefusedFirmware = 1052;
 // Undeclared invoices this old (days, collector clock) wait for an upload.
 constexpr double kPendingAgeDays = 2.0;
-// The program's own version, shown on the dialog and the main window.
-constexpr char kDeskVersionText[] = "4.18";
 constexpr int kShortTimeoutMs = 5000;
 constexpr int kLongTimeoutMs = 130000;
 

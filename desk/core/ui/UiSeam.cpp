@@ -107,4 +107,14 @@ int ScriptedUi::RunForm(QDialog& form) {
 BusyCursor::BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
 BusyCursor::~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
 
+void BusySwitch::SetBusy(bool isBusy) {
+  // Without an application there is no cursor to change.
+  if (QGuiApplication::instance() == nullptr) return;
+  if (isBusy) {
+    if (m_depth++ == 0) m_cursor.emplace();
+  } else if (m_depth > 0 && --m_depth == 0) {
+    m_cursor.reset();
+  }
+}
+
 }  // namespace desk::ui

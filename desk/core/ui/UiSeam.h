@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,18 @@ class BusyCursor {
   ~BusyCursor();
   BusyCursor(const BusyCursor&) = delete;
   BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// The busy cursor that a workflow switches on and off through its UI seam:
+// switches nest, the cursor comes back with the last "off", and at the
+// latest when the owner goes.
+class BusySwitch {
+ public:
+  void SetBusy(bool isBusy);
+
+ private:
+  int m_depth = 0;
+  std::optional<BusyCursor> m_cursor;
 };
 
 }  // namespace desk::ui

@@ -21,14 +21,6 @@ namespace {
 const QStringList kFaces = {QString::fromUtf8("宋体"), "SimSun", "Noto Serif CJK SC", "Noto Sans CJK SC",
                             "WenQuanYi Micro Hei", "WenQuanYi Zen Hei"};
 
-class BusyCursorGuard {
- public:
-  BusyCursorGuard() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursorGuard() { QGuiApplication::restoreOverrideCursor(); }
-  BusyCursorGuard(const BusyCursorGuard&) = delete;
-  BusyCursorGuard& operator=(const BusyCursorGuard&) = delete;
-};
-
 PrintResult PaintOn(QPrinter& printer, const PageLayout& layout) {
   QPainter painter;
   if (!painter.begin(&printer)) return PrintResult::NoPrinter;
@@ -96,7 +88,7 @@ PrintResult PrintInvoiceItems(TDm_Tax& dm, QPrinter& printer, int tradeType, con
 PrintResult PrintInvoiceGeneral(TDm_Tax& dm, QPrinter& printer, const PageJobOptions& options) {
   PrintResult result = PrintResult::Ok;
   {
-    BusyCursorGuard busy;
+    ui::BusyCursor busy;
     PageLayout layout;
     result = LayoutInvoiceItems(dm, options.curTradeType, options, layout);
     if (result == PrintResult::Ok) result = SetPrinterPaperSize(printer, layout.pageLengthMm, layout.pageWidthMm);

@@ -3,15 +3,17 @@
 #include <QCursor>
 #include <QGuiApplication>
 
+#include "core/ui/UiSeam.h"
 #include "issuing/ui/PagePrinter.h"
 
 namespace desk::ui {
 
 PrintResult PrintRollInvoiceShown(TDm_Tax& dm, const RollPrinterValues& values, bool isNarrow,
                                   const PrinterDevices& devices) {
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  const PrintResult result = PrintRollInvoice(dm, values, isNarrow, devices);
-  QGuiApplication::restoreOverrideCursor();
+  const PrintResult result = [&] {
+    BusyCursor busy;
+    return PrintRollInvoice(dm, values, isNarrow, devices);
+  }();
   ShowPrintResult(result);
   return result;
 }

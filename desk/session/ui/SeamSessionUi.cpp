@@ -57,14 +57,7 @@ bool SeamSessionUi::ShowForm(SessionForm form) {
   });
 }
 
-void SeamSessionUi::SetBusy(bool isBusy) {
-  if (QGuiApplication::instance() == nullptr) return;
-  if (isBusy) {
-    if (m_busyDepth++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
-  } else if (m_busyDepth > 0 && --m_busyDepth == 0) {
-    QApplication::restoreOverrideCursor();
-  }
-}
+void SeamSessionUi::SetBusy(bool isBusy) { m_busy.SetBusy(isBusy); }
 
 void SeamSessionUi::EndProgram() { QCoreApplication::exit(0); }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/ui/UiSeam.h"
 #include "session/SessionUi.h"
 
 // The session routines' boxes and forms through the user-interface seam.
@@ -29,7 +30,7 @@ class SeamSessionUi : public SessionUi {
 
  private:
   SessionFormFactory m_factory;
-  int m_busyDepth = 0;
+  BusySwitch m_busy;
 };
 
 // The object name of each session form.
