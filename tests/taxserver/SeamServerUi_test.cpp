@@ -50,11 +50,3 @@ TEST(SeamServerUi, TimerAndWaitScreenReachTheirOwners) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  // Test discovery runs this program too, before ctest sets the platform.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
