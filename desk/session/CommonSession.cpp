@@ -144,20 +144,7 @@ int CollectorSession::ReadTradeType(uint8_t& TradeType) {
   SetTimeOut(kShortTimeOutMs);
   ApplyLayout(t);
 
-  const TradeTypeProfile& profile = TradeTypeProfileOf(t);
-  if (profile.printer == PrinterRule::Roll) {
-    UseRollPrinter = 1;
-    RollPaperKind = profile.rollPaperKind;
-    PrintGMType = m_settings.Read(settings::kGMType);
-  } else if (IsPrinterKindFromSettings(t, CollectorVersion)) {
-    UseRollPrinter = m_settings.Read(settings::kPrinterType);
-    RollPaperKind = m_settings.Read(settings::kPrintLen);
-    PrintGMType = m_settings.Read(settings::kGMType);
-  } else {
-    UseRollPrinter = 0;
-    RollPaperKind = 0;
-    PrintGMType = 0;
-  }
+  ApplyPrinter(t, IsPrinterKindFromSettings(t, CollectorVersion), m_settings.Read(settings::kGMType), 0);
   return 0;
 }
 
@@ -174,20 +161,24 @@ void CollectorSession::SaveTradeType() {
   const uint8_t t = CurTradeType;
   ApplyLayout(t);
   // Saving knows no firmware test: trade type 3 always follows the settings,
-  // and the page types take the named-invoice layout.
+  // the roll types drop the named-invoice layout and the page types take it.
+  ApplyPrinter(t, TradeTypeProfileOf(t).printer == PrinterRule::FirmwareRule, 0, 1);
+}
+
+void CollectorSession::ApplyPrinter(uint8_t t, bool isFromSettings, int rollGMType, int pageGMType) {
   const TradeTypeProfile& profile = TradeTypeProfileOf(t);
   if (profile.printer == PrinterRule::Roll) {
     UseRollPrinter = 1;
     RollPaperKind = profile.rollPaperKind;
-    PrintGMType = 0;
-  } else if (profile.printer == PrinterRule::FirmwareRule) {
+    PrintGMType = rollGMType;
+  } else if (isFromSettings) {
     UseRollPrinter = m_settings.Read(settings::kPrinterType);
     RollPaperKind = m_settings.Read(settings::kPrintLen);
     PrintGMType = m_settings.Read(settings::kGMType);
   } else {
     UseRollPrinter = 0;
     RollPaperKind = 0;
-    PrintGMType = 1;
+    PrintGMType = pageGMType;
   }
 }
 

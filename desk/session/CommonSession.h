@@ -84,6 +84,12 @@ class CollectorSession {
   enum class RollTable { Main, Backup };
   int RebuildRollTable(RollTable which);
   bool CodeDigits(const std::string& code, int& d8, int& d9);
+  // Sets UseRollPrinter, RollPaperKind and PrintGMType for trade type `t`:
+  // a roll type takes its layout kind, a type whose settings choose
+  // (`isFromSettings`) takes the three settings, any other prints on pages.
+  // Reading and saving give the named-invoice flag of the roll and page
+  // cases differently.
+  void ApplyPrinter(uint8_t t, bool isFromSettings, int rollGMType, int pageGMType);
 
   TDm_Tax& m_dm;
   SessionUi& m_ui;

@@ -5,6 +5,7 @@
 #include "K7K8Link.h"
 #include "SimCollectorFixture.h"
 #include "text/HexText.h"
+#include "InvoiceBuilder.h"
 
 // Answers a collector may send that the workstation must accept, each made
 // by the simulator's fault script and driven through the exports over both
@@ -17,29 +18,17 @@ using k7sim::Script;
 using k7test::Link;
 
 TInvoiceDTL Line(std::string money) {
-  TInvoiceDTL l;
-  l.ItemName = "Paper";
-  l.NumDec = "0";
-  l.ItemNum = "1";
-  l.TaxItemIndex = "1";
-  l.ItemMoney = money;
-  l.ItemPrice = std::move(money);
-  l.ItemCode = "0";
-  l.ProductNo = "P-97";
-  l.DtlString2 = "at 117";
-  l.ItemUnit = "box";
-  return l;
+  return k7test::LineBuilder("Paper", std::move(money)).ProductNo("P-97").Spec("at 117").Unit("box");
 }
 
 TrecordIn Invoice() {
-  TrecordIn in;
-  in.UserDTLNO = "1";
-  in.Customer = "Buyer";
-  in.UserName = "Clerk";
-  in.Lines = {Line("1250")};
-  in.LineCount = "1";
-  in.IssueFlag = "0";
-  return in;
+  return k7test::RecordInBuilder()
+      .Line(Line("1250"))
+      .Set(&TrecordIn::UserDTLNO, "1")
+      .Set(&TrecordIn::Customer, "Buyer")
+      .Set(&TrecordIn::UserName, "Clerk")
+      .Set(&TrecordIn::IssueFlag, "0")
+      .Build();
 }
 
 class EdgeCaseTest : public k7test::SimLinkTest {

@@ -10,6 +10,7 @@
 #include "commands/ReadBackCommands.h"
 #include "commands/TradeTypeCommands.h"
 #include "text/HexText.h"
+#include "InvoiceBuilder.h"
 
 namespace {
 
@@ -83,27 +84,16 @@ int Decode(const std::string& dataHex, TInvDatas& data, LinkLayout layout = kPla
   return k7cmd::DecodeInvoiceRecords(dataHex, layout, data);
 }
 
-TInvoiceDTL IssueLine(std::string money) {
-  TInvoiceDTL l;
-  l.ItemName = "Widget";
-  l.NumDec = "0";
-  l.ItemNum = "1";
-  l.TaxItemIndex = "1";
-  l.ItemMoney = money;
-  l.ItemPrice = std::move(money);
-  l.ItemCode = "0";
-  return l;
-}
+TInvoiceDTL IssueLine(std::string money) { return k7test::LineBuilder("Widget", std::move(money)); }
 
 TrecordIn IssueRecord(std::vector<TInvoiceDTL> lines) {
-  TrecordIn in;
-  in.UserDTLNO = "0";
-  in.Customer = "Buyer";
-  in.LineCount = std::to_string(lines.size());
-  in.Lines = std::move(lines);
-  in.YBF = "0";
-  in.RQ = "2024/03/09";
-  return in;
+  return k7test::RecordInBuilder()
+      .Lines(std::move(lines))
+      .Set(&TrecordIn::UserDTLNO, "0")
+      .Set(&TrecordIn::Customer, "Buyer")
+      .Set(&TrecordIn::YBF, "0")
+      .Set(&TrecordIn::RQ, "2024/03/09")
+      .Build();
 }
 
 int BuildIssue(const TrecordIn& in, std::string& hex, IssueKind kind = IssueKind::Ordinary,
