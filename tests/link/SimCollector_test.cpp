@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "InvoiceBuilder.h"
 #include "SimCollectorFixture.h"
 #include "SimState.h"
 
@@ -16,20 +17,12 @@ constexpr const char* kShortRollCode = "00000144001000000123";
 
 // A one-line general invoice of `fen` under tax item 2.
 TrecordIn OneLineInvoice(const std::string& fen) {
-  TInvoiceDTL line;
-  line.ItemName = "Item";
-  line.NumDec = "0";
-  line.ItemNum = "1";
-  line.TaxItemIndex = "2";
-  line.ItemMoney = line.ItemPrice = fen;
-  line.ItemCode = "0";
-  TrecordIn in;
-  in.UserDTLNO = "0";
-  in.Customer = "B";
-  in.LineCount = "1";
-  in.Lines = {line};
-  in.IssueFlag = "0";
-  return in;
+  return k7test::RecordInBuilder()
+      .Line(k7test::LineBuilder("Item", fen).TaxItem("2"))
+      .Set(&TrecordIn::UserDTLNO, "0")
+      .Set(&TrecordIn::Customer, "B")
+      .Set(&TrecordIn::IssueFlag, "0")
+      .Build();
 }
 
 class SimCollectorConsistencyTest : public k7test::SimCollectorTest {

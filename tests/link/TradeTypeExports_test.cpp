@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "InvoiceBuilder.h"
 #include "K7K8Link.h"
 #include "SimCollectorFixture.h"
 
@@ -17,20 +18,13 @@ class TradeTypeTest : public k7test::SimLinkTest {
   // The payload bytes WriteRecord sends for a one-line invoice under the
   // layout the library currently knows.
   size_t IssuedPayloadBytes() {
-    TInvoiceDTL line;
-    line.ItemName = "Item";
-    line.NumDec = "0";
-    line.ItemNum = "1";
-    line.TaxItemIndex = "1";
-    line.ItemMoney = line.ItemPrice = "100";
-    line.ItemCode = "0";
-    TrecordIn in;
-    in.UserDTLNO = "0";
-    in.Customer = "B";
-    in.LineCount = "1";
-    in.Lines = {line};
-    in.YBF = "0";
-    in.RQ = "2024/03/09";
+    const TrecordIn in = k7test::RecordInBuilder()
+                             .Line(k7test::LineBuilder("Item", "100"))
+                             .Set(&TrecordIn::UserDTLNO, "0")
+                             .Set(&TrecordIn::Customer, "B")
+                             .Set(&TrecordIn::YBF, "0")
+                             .Set(&TrecordIn::RQ, "2024/03/09")
+                             .Build();
     TrecordOut out;
     // A collector laid out otherwise refuses the request; its size is what counts here.
     WriteRecord(in, out);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "InvoiceBuilder.h"
 #include "SessionFixture.h"
 #include "taxserver/TaxServerClient.h"
 #include "text/Gbk.h"
@@ -37,22 +38,14 @@ TEST_F(DeskLoginServicesTest, OriginalFoundByTheRedLetterCheckIsStoredInBothData
   ASSERT_EQ(GetUserMacTime(CurrUserMacTime), 0);
   std::string code, number;
   EnsureRollInUse(code, number);
-  TrecordIn in;
-  in.Customer = "Buyer";
-  in.UserName = "Drawer";
-  in.UserDTLNO = "1";
-  TInvoiceDTL line;
-  line.ItemName = "Goods";
-  line.NumDec = "2";
-  line.ItemNum = "100";
-  line.TaxItemIndex = "1";
-  line.ItemMoney = line.ItemPrice = "1000";
-  line.ItemCode = "0";
-  line.ProductNo = "P";
-  line.ItemUnit = "pc";
-  in.Lines = {line};
-  in.LineCount = "1";
-  in.IssueFlag = "0";
+  const TrecordIn in =
+      k7test::RecordInBuilder()
+          .Line(k7test::LineBuilder("Goods", "1000").Quantity("100", "2").ProductNo("P").Unit("pc"))
+          .Set(&TrecordIn::Customer, "Buyer")
+          .Set(&TrecordIn::UserName, "Drawer")
+          .Set(&TrecordIn::UserDTLNO, "1")
+          .Set(&TrecordIn::IssueFlag, "0")
+          .Build();
   TrecordOut out;
   ASSERT_EQ(WriteRecord(in, out), 0);
 
