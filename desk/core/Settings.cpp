@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "text/Gbk.h"
+#include "text/TextRules.h"
 
 namespace desk {
 
@@ -43,20 +44,12 @@ bool Settings::Write(const IntSetting& s, int value) {
 
 namespace {
 
-// A whole number, blanks around allowed.
-bool ParseCounter(std::string_view text, long long& value) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  if (text.empty()) return false;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size();
-}
 
 }  // namespace
 
 bool ReadTestInvNo(const Settings& settings, std::string& number) {
   long long value = 0;
-  if (!ParseCounter(settings.Read(settings::kInvNO), value) || value < 0) return false;
+  if (!k7text::ParseSpacedNumber(settings.Read(settings::kInvNO), value) || value < 0) return false;
   number = std::to_string(value);
   if (number.size() < 8) number.insert(0, 8 - number.size(), '0');
   return true;
@@ -64,7 +57,7 @@ bool ReadTestInvNo(const Settings& settings, std::string& number) {
 
 bool BumpTestInvNo(Settings& settings) {
   long long value = 0;
-  if (!ParseCounter(settings.Read(settings::kInvNO), value) || value >= std::numeric_limits<int32_t>::max()) {
+  if (!k7text::ParseSpacedNumber(settings.Read(settings::kInvNO), value) || value >= std::numeric_limits<int32_t>::max()) {
     return false;
   }
   return settings.Write(settings::kInvNO, std::to_string(value + 1));

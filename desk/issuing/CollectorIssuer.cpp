@@ -1,17 +1,8 @@
 #include "issuing/CollectorIssuer.h"
 
+#include "text/TextRules.h"
+
 namespace desk {
-namespace {
-
-// A number of at most 18 digits, so reading it can neither fail nor overflow.
-bool IsNumber(const std::string& s) {
-  if (s.empty() || s.size() > 18) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-}  // namespace
 
 int CollectorIssuer::Write(const TrecordIn& rec, TrecordOut& out, bool redLetter) {
   return redLetter ? RetreatRegistry(rec, out) : WriteRecord(rec, out);
@@ -31,7 +22,7 @@ int CollectorIssuer::ReadBack(const std::string& invCode, const std::string& inv
   const int status = GetInvByNo(invNo, invNo, invCode, list);
   if (status != 0) return status;
   for (const auto& item : list.Items) {
-    if (IsNumber(item.InvNo) && IsNumber(invNo) && std::stoull(item.InvNo) == std::stoull(invNo)) {
+    if (k7text::IsDigitNumber(item.InvNo) && k7text::IsDigitNumber(invNo) && std::stoull(item.InvNo) == std::stoull(invNo)) {
       data = item;
       return 0;
     }

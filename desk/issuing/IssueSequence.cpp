@@ -16,18 +16,10 @@ namespace {
 std::string PadRight(const std::string& s, size_t n) { return s.size() >= n ? s : s + std::string(n - s.size(), ' '); }
 std::string PadLeft(const std::string& s, size_t n, char c) { return s.size() >= n ? s : std::string(n - s.size(), c) + s; }
 
-// Also bounds the length, so that a number read from it cannot overflow.
-bool AllDigits(const std::string& s) {
-  if (s.empty() || s.size() > 18) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
 std::string Last12(const std::string& s) { return s.size() > 12 ? s.substr(s.size() - 12) : s; }
 
 bool SameNumber(const std::string& a, const std::string& b) {
-  return AllDigits(a) && AllDigits(b) && std::stoull(a) == std::stoull(b);
+  return k7text::IsDigitNumber(a) && k7text::IsDigitNumber(b) && std::stoull(a) == std::stoull(b);
 }
 
 // Length-prefixed fields: any byte may occur in a GBK text, so no separator is
@@ -106,7 +98,7 @@ bool DecodePendingIssue(const std::string& text, PendingIssue& p) {
   out.RedLetter = red == "1";
   for (std::string* f : HeaderFields(out.Record))
     if (!Take(raw, pos, *f)) return false;
-  if (!Take(raw, pos, count) || !AllDigits(count) || std::stoull(count) > 1000) return false;
+  if (!Take(raw, pos, count) || !k7text::IsDigitNumber(count) || std::stoull(count) > 1000) return false;
   out.Record.Lines.resize(std::stoull(count));
   for (auto& line : out.Record.Lines)
     for (std::string* f : LineFields(line))
@@ -127,7 +119,7 @@ bool TextToFen(const std::string& text, int64_t& fen) {
   std::string whole = point == std::string::npos ? t : t.substr(0, point);
   std::string frac = point == std::string::npos ? "" : t.substr(point + 1);
   if (whole.empty()) whole = "0";
-  if (!AllDigits(whole) || (!frac.empty() && !AllDigits(frac))) return false;
+  if (!k7text::IsDigitNumber(whole) || (!frac.empty() && !k7text::IsDigitNumber(frac))) return false;
   // Digits beyond the fen must be zeros: an amount is never silently cut.
   for (size_t i = 2; i < frac.size(); ++i)
     if (frac[i] != '0') return false;
@@ -144,13 +136,13 @@ bool QuantityFields(const std::string& text, std::string& numDec, std::string& i
   const std::string t = k7text::TrimBlanks(text);
   const size_t point = t.find('.');
   if (point == std::string::npos) {
-    if (!AllDigits(t)) return false;
+    if (!k7text::IsDigitNumber(t)) return false;
     numDec = "2";
     itemNum = t + "00";
     return true;
   }
   const std::string whole = t.substr(0, point), frac = t.substr(point + 1);
-  if ((!whole.empty() && !AllDigits(whole)) || (!frac.empty() && !AllDigits(frac))) return false;
+  if ((!whole.empty() && !k7text::IsDigitNumber(whole)) || (!frac.empty() && !k7text::IsDigitNumber(frac))) return false;
   numDec = std::to_string(frac.size());
   // The value times 10^decimals is exactly the digits without the point.
   std::string digits = whole + frac;
@@ -288,7 +280,7 @@ bool IssueSequence::BuildRecord(IssueInput& in) {
 
 IssueDoubt IssueSequence::Resolve(const std::string& invCode, const std::string& invNo, TInvPrtData& data) {
   std::string nowCode, nowNo;
-  if (m_env.CurrentCollectorNo(nowCode, nowNo) != 0 || !AllDigits(nowNo) || !AllDigits(invNo)) return IssueDoubt::Unknown;
+  if (m_env.CurrentCollectorNo(nowCode, nowNo) != 0 || !k7text::IsDigitNumber(nowNo) || !k7text::IsDigitNumber(invNo)) return IssueDoubt::Unknown;
   // The same roll still waiting at the same number: nothing was issued. A
   // number that moved on, or another roll, is looked up by the number itself.
   const bool isSameRoll = !nowCode.empty() && Last12(nowCode) == Last12(invCode);
@@ -446,13 +438,13 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
       m_recordOut.InvCode = readBack.InvCode;
       m_recordOut.InvNo = readBack.InvNo;
       recovered = true;
-    } else if (AllDigits(m_recordOut.InvNo) && !SameNumber(m_recordOut.InvNo, m_curInvNo)) {
+    } else if (k7text::IsDigitNumber(m_recordOut.InvNo) && !SameNumber(m_recordOut.InvNo, m_curInvNo)) {
       // The collector issued under another number than the one staged and
       // checked on paper: its number is the invoice's.
       m_env.ShowMessage("采集器开具的发票号码 " + PadLeft(m_recordOut.InvNo, 8, '0') + " 与当前号码 " + m_curInvNo +
                         " 不一致，发票按采集器的号码保存，请核对纸质发票。");
       m_curInvNo = PadLeft(m_recordOut.InvNo, 8, '0');
-      if (AllDigits(m_recordOut.InvCode) && m_recordOut.InvCode.size() >= 12) m_curInvCode = Last12(m_recordOut.InvCode);
+      if (k7text::IsDigitNumber(m_recordOut.InvCode) && m_recordOut.InvCode.size() >= 12) m_curInvCode = Last12(m_recordOut.InvCode);
     }
     m_taxCtrlCode = PadLeft(m_recordOut.CheckCode, 20, '0');
     std::string grouped;

@@ -14,11 +14,6 @@ namespace desk {
 
 namespace {
 
-// A whole number; spaces around it are allowed.
-bool ParseInt(std::string_view text, long long& value) {
-  return k7text::ParseWholeNumber(k7text::TrimSpaces(text), value);
-}
-
 std::string IsoDate(TDateTime value) {
   using namespace std::chrono;
   const sys_days day = sys_days{year{1899} / 12 / 30} + days{static_cast<long>(std::floor(value))};
@@ -41,7 +36,7 @@ std::string ShortDateText(TDateTime value) {
 
 std::string FenToYuanText(const std::string& fen) {
   long long value = 0;
-  if (!ParseInt(fen, value)) return {};
+  if (!k7text::ParseSpacedNumber(fen, value)) return {};
   const bool isNegative = value < 0;
   const unsigned long long magnitude = isNegative ? 0ULL - static_cast<unsigned long long>(value) : value;
   std::string text = std::to_string(magnitude / 100);
@@ -57,7 +52,7 @@ std::string FenToYuanText(const std::string& fen) {
 std::string TaxRateText(const std::string& rate4) {
   if (rate4.size() < 4) return {};
   long long whole = 0, decimals = 0;
-  if (!ParseInt(rate4.substr(0, 2), whole) || !ParseInt(rate4.substr(2, 2), decimals)) return {};
+  if (!k7text::ParseSpacedNumber(rate4.substr(0, 2), whole) || !k7text::ParseSpacedNumber(rate4.substr(2, 2), decimals)) return {};
   if (decimals < 1) return std::to_string(whole);
   return std::to_string(whole) + "." + rate4.substr(2, 2);
 }
@@ -88,7 +83,7 @@ bool LoadUserInfoAndTaxItems(TDm_Tax& dm, bool isLinked, const std::function<voi
     if (info->Eof() ? info->Append() != db::kDbOk : info->Edit() != db::kDbOk) return false;
     auto money = [](const std::string& fen) {
       long long value = 0;
-      return ParseInt(fen, value) ? db::Value{static_cast<double>(value) / 100.0} : db::Value{};
+      return k7text::ParseSpacedNumber(fen, value) ? db::Value{static_cast<double>(value) / 100.0} : db::Value{};
     };
     info->SetField("TaxCardNO", card.CardNo);
     info->SetField("TaxCardPWD", card.CardPwd);

@@ -5,16 +5,15 @@
 
 #include "data/dmMain.h"
 #include "core/IniFile.h"
+#include "text/TextRules.h"
 
 namespace desk {
 
 bool RightFlagGranted(std::string_view flag) {
-  while (!flag.empty() && flag.front() == ' ') flag.remove_prefix(1);
-  while (!flag.empty() && flag.back() == ' ') flag.remove_suffix(1);
-  if (SameIniName(flag, "True")) return true;
+  const std::string trimmed = k7text::TrimSpaces(flag);
+  if (SameIniName(trimmed, "True")) return true;
   long long value = 0;
-  const auto [end, ec] = std::from_chars(flag.data(), flag.data() + flag.size(), value);
-  return ec == std::errc() && end == flag.data() + flag.size() && value != 0;
+  return k7text::ParseWholeNumber(trimmed, value) && value != 0;
 }
 
 OperatorRights ParseOperatorRight(std::string_view text) {

@@ -11,6 +11,7 @@
 #include "core/Settings.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
+#include "text/TextRules.h"
 
 namespace desk {
 
@@ -34,10 +35,6 @@ std::string ErrorTextOf(int status) {
   return text;
 }
 
-bool IsDigits(const std::string& text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // The card number names a folder: only its 16 hex digits may do so.
 bool IsCardNo(const std::string& card) {
   return card.size() == kCardLen && std::all_of(card.begin(), card.end(), k7text::IsHexDigit);
@@ -46,7 +43,7 @@ bool IsCardNo(const std::string& card) {
 // "YYYYMMDDHHMMSS" as the database's "yyyy-mm-dd hh:mm:ss"; false for a
 // text that is no date-time.
 bool StampToIso(const std::string& stamp, std::string& iso) {
-  if (stamp.size() != kStampLen || !IsDigits(stamp)) return false;
+  if (stamp.size() != kStampLen || !k7text::IsAllDigits(stamp)) return false;
   const int month = std::stoi(stamp.substr(4, 2)), day = std::stoi(stamp.substr(6, 2));
   const int hour = std::stoi(stamp.substr(8, 2)), minute = std::stoi(stamp.substr(10, 2));
   const int second = std::stoi(stamp.substr(12, 2));
@@ -135,8 +132,8 @@ bool UBakData::BackupMacInfo(StatusText* status) {
   }
   const std::string card = block.substr(0, kCardLen);
   const std::string initFlag = block.size() >= kMachineDataPos ? block.substr(kInitFlagPos, kFlagLen) : "";
-  if (block.size() < kMachineDataPos || !IsCardNo(card) || !IsDigits(initFlag) ||
-      !IsDigits(block.substr(kYjFlagPos, kFlagLen))) {
+  if (block.size() < kMachineDataPos || !IsCardNo(card) || !k7text::IsAllDigits(initFlag) ||
+      !k7text::IsAllDigits(block.substr(kYjFlagPos, kFlagLen))) {
     SetStatus(status, Gbk("获取机器信息失败...") + Gbk("机器信息格式有误"));
     return false;
   }
@@ -210,7 +207,7 @@ bool UBakData::BackupMacInfo(StatusText* status) {
     for (size_t i = 0; i < rolls.RowCount(); ++i) {
       const std::string beginNo = k7text::TrimBlanks(db::AsText(rolls.At(i, "Inv_Begin_NO")));
       const std::string endNo = k7text::TrimBlanks(db::AsText(rolls.At(i, "Inv_End_NO")));
-      if (!IsDigits(beginNo) || !IsDigits(endNo) || beginNo.size() > 10 || endNo.size() > 10) {
+      if (!k7text::IsAllDigits(beginNo) || !k7text::IsAllDigits(endNo) || beginNo.size() > 10 || endNo.size() > 10) {
         SetStatus(status, Gbk("重置发票卷信息失败...") + Gbk("发票卷号码有误"));
         return false;
       }
@@ -239,7 +236,7 @@ bool UBakData::BackupMacInfo(StatusText* status) {
 void UBakData::InitNewMachine(StatusText* status) {
   SessionBusy busy(m_ui);
   SetStatus(status, "");
-  const bool isPortNumber = IsDigits(ComPortNo) && ComPortNo.size() <= 4;
+  const bool isPortNumber = k7text::IsAllDigits(ComPortNo) && ComPortNo.size() <= 4;
   if (isPortNumber && ::InitReader(std::stoi(ComPortNo))) {
     ReaderOpened = true;
     ::CloseReader();
@@ -272,7 +269,7 @@ void UBakData::InitNewMachine(StatusText* status) {
   // Older firmware cannot take a new taxpayer; a version that is no number
   // counts as older.
   const std::string head = CollectorVersion.substr(0, 4);
-  if (!IsDigits(head) || std::stoi(head) < 1100) {
+  if (!k7text::IsAllDigits(head) || std::stoi(head) < 1100) {
     SetStatus(status, Gbk("采集器软件版本低于11.00，请先升级..."));
     return;
   }

@@ -38,10 +38,16 @@ bool IsAllDigits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+bool IsDigitNumber(std::string_view text) { return text.size() <= 18 && IsAllDigits(text); }
+
 bool ParseWholeNumber(std::string_view text, long long& value) {
   if (text.empty()) return false;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool ParseSpacedNumber(std::string_view text, long long& value) {
+  return ParseWholeNumber(TrimSpaces(text), value);
 }
 
 }  // namespace k7text

@@ -20,9 +20,15 @@ std::string TrimSpacesAndTabs(std::string_view text);
 
 // True for a text of decimal digits only; false for an empty one.
 bool IsAllDigits(std::string_view text);
+// Decimal digits only, at most 18 of them: a number that fits any 64-bit
+// integer, signed or not, so that converting it never throws.
+bool IsDigitNumber(std::string_view text);
 
 // The whole text as a decimal integer with an optional minus sign; false
 // for anything else (blanks included) or a value beyond the type.
 bool ParseWholeNumber(std::string_view text, long long& value);
+// The same with spaces around the number allowed, as settings and grid
+// cells hold them.
+bool ParseSpacedNumber(std::string_view text, long long& value);
 
 }  // namespace k7text
