@@ -26,7 +26,7 @@ bool EncodeLine(const TInvoiceDTL& line, IssueKind kind, int tradeType, std::str
   if (kind == IssueKind::Ordinary && k7text::TrimBlanks(line.ItemName).empty()) return false;
   for (const LineSlot& slot : kLineLayout) {
     const std::string& value = line.*slot.field;
-    if (slot.mustBeDigits && !IsAllDigits(value)) return false;
+    if (slot.mustBeDigits && !k7text::IsAllDigits(value)) return false;
     std::string field;
     switch (slot.encoding) {
       case LineEncoding::Text:
@@ -98,11 +98,6 @@ bool EncodeExtendedPart(const TrecordIn& in, IssueKind kind, const LinkLayout& l
 
 }  // namespace
 
-// Digits only, and no NUL that would end the check early.
-bool IsAllDigits(std::string_view text) {
-  return !text.empty() && text.find('\0') == std::string_view::npos && k7text::CheckDigitText(text) == 0;
-}
-
 LinkLayout CurrentLayout() {
   const k7wire::LinkState& s = k7wire::State();
   return LinkLayout{s.tradeType, s.extLayout};
@@ -123,14 +118,14 @@ std::string CheckCodeText(uint64_t first, uint64_t second) {
 
 bool CodeField(std::string_view codeText, std::string& hex) {
   std::string code = k7text::TrimBlanks(codeText);
-  if (code.size() > kCodeDigits || (!code.empty() && !IsAllDigits(code))) return false;
+  if (code.size() > kCodeDigits || (!code.empty() && !k7text::IsAllDigits(code))) return false;
   hex = std::string(kCodeDigits - code.size(), '0') + code;
   return true;
 }
 
 int BuildIssuePayload(const TrecordIn& in, IssueKind kind, const LinkLayout& layout, TDateTime today,
                       std::string& payloadHex) {
-  if (!IsAllDigits(in.LineCount)) return k7link::kBadArguments;
+  if (!k7text::IsAllDigits(in.LineCount)) return k7link::kBadArguments;
   int64_t lineCount = 0;
   if (!ParseInt(in.LineCount, lineCount) || lineCount <= 0 || static_cast<uint64_t>(lineCount) > in.Lines.size()) {
     return k7link::kBadArguments;
@@ -208,7 +203,7 @@ int DecodeRecordOut(std::string_view dataHex, TrecordOut& out) {
 
 bool BuildVoidBlankPayload(std::string_view invNo, std::string_view op, std::string& payloadHex) {
   std::string number;
-  if (!IsAllDigits(invNo) || !NumberField(invNo, 4, number)) return false;
+  if (!k7text::IsAllDigits(invNo) || !NumberField(invNo, 4, number)) return false;
   payloadHex = number + WholeTextField(op, 10);
   return true;
 }
@@ -226,7 +221,7 @@ int DecodeVoidBlankAnswer(std::string_view dataHex, std::string& checkCode, TDat
 
 bool BuildCodeNumberPayload(std::string_view invCode, std::string_view invNo, std::string& payloadHex) {
   std::string code, number;
-  if (!IsAllDigits(invNo) || !NumberField(invNo, 4, number) || !CodeField(invCode, code)) return false;
+  if (!k7text::IsAllDigits(invNo) || !NumberField(invNo, 4, number) || !CodeField(invCode, code)) return false;
   payloadHex = code + number;
   return true;
 }

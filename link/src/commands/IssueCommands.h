@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "K7K8Link.h"
+#include "text/TextRules.h"
 
 namespace k7cmd {
 
@@ -95,9 +96,6 @@ int DecodeRecordOut(std::string_view dataHex, TrecordOut& out);
 
 // The tax-control code: two 32-bit halves, each as ten decimal digits.
 std::string CheckCodeText(uint64_t first, uint64_t second);
-
-// Digits only (no blanks, signs or NUL bytes), and at least one.
-bool IsAllDigits(std::string_view text);
 
 // An invoice code as its 20 BCD digits, led by "0"; false for anything but
 // digits or more than 20 of them.

@@ -189,7 +189,7 @@ int DecodeInvoiceRecords(std::string_view dataHex, const LinkLayout& layout, TIn
 bool BuildNumberRangePayload(std::string_view fromNo, std::string_view toNo, std::string_view invCode,
                              std::string& payloadHex) {
   std::string from, to, code;
-  if (!IsAllDigits(fromNo) || !IsAllDigits(toNo) || !NumberField(fromNo, 4, from) || !NumberField(toNo, 4, to) ||
+  if (!k7text::IsAllDigits(fromNo) || !k7text::IsAllDigits(toNo) || !NumberField(fromNo, 4, from) || !NumberField(toNo, 4, to) ||
       !CodeField(invCode, code)) {
     return false;
   }
@@ -206,7 +206,7 @@ bool BuildDateRangePayload(TDateTime beginDate, TDateTime endDate, std::string& 
   }
   std::string begin = DateField(beginDate);
   std::string end = DateField(endDate);
-  if (begin.size() != 8 || end.size() != 8 || !IsAllDigits(begin) || !IsAllDigits(end)) return false;
+  if (begin.size() != 8 || end.size() != 8 || !k7text::IsAllDigits(begin) || !k7text::IsAllDigits(end)) return false;
   payloadHex = begin + end;
   return true;
 }
