@@ -98,7 +98,8 @@ TFrm_Main::TFrm_Main(TDm_Tax& dm, SessionState& state, QWidget* parent, LoginSer
         return std::make_unique<TFrm_Invoice>(m_dm, m_ownServices->Session());
       return nullptr;
     });
-    m_ownServices = std::make_unique<DeskLoginServices>(m_dm, m_state, *m_sessionUi, *m_client, [this] { Terminate(); });
+    m_ownServices =
+        std::make_unique<DeskLoginServices>(m_dm, m_state, *m_sessionUi, *m_client, [this] { Terminate(); });
     m_deskServices = m_ownServices.get();
     m_services = m_ownServices.get();
   }
@@ -147,7 +148,9 @@ void TFrm_Main::RegisterForms() {
     };
     deps.DataRoot = ProgramDir();
     deps.ReadTradeType = [this](uint8_t& tradeType) { return m_services->ReadTradeType(tradeType); };
-    deps.LoadUserMacInfo = [this] { return m_ownServices ? m_ownServices->Session().LoadUserMacInfo() : m_state.taxpayer.UserInfoLoaded; };
+    deps.LoadUserMacInfo = [this] {
+      return m_ownServices ? m_ownServices->Session().LoadUserMacInfo() : m_state.taxpayer.UserInfoLoaded;
+    };
     // After the roll form the trade type may have changed: open the entry
     // form of the new one once this one has closed.
     deps.ReopenEntryForm = [this] { QTimer::singleShot(0, this, [this] { N_InvoiceClick(); }); };
@@ -286,7 +289,8 @@ void TFrm_Main::FormShow() {
     m_state.window.MultiUserMode = db::AsText(m_dm.Run_Query.At(0, 0)) == "1";
   }
   if (m_state.taxpayer.ReaderLinked && !m_state.invoice.TestInvoiceMode) {
-    StatusPanel(0)->setText(U("当前日期：") + QString::fromStdString(ShortDateText(m_state.taxpayer.CurrUserMacTime.MacTime)));
+    StatusPanel(0)->setText(U("当前日期：") +
+                            QString::fromStdString(ShortDateText(m_state.taxpayer.CurrUserMacTime.MacTime)));
   }
   if (m_deskServices) {
     // The trade type decides the printer: a roll printer for the roll trade
@@ -310,8 +314,9 @@ void TFrm_Main::FormShow() {
 void TFrm_Main::ApplyOperatorRights() {
   OperatorStore operators(m_dm);
   OperatorStore::Row row;
-  const OperatorRights rights =
-      operators.FindByName(m_state.window.CurOperatorName, row) ? ParseOperatorRight(row.OperatorRight) : OperatorRights{};
+  const OperatorRights rights = operators.FindByName(m_state.window.CurOperatorName, row)
+                                    ? ParseOperatorRight(row.OperatorRight)
+                                    : OperatorRights{};
   const auto states = MenuStates({rights, m_state.invoice.TestInvoiceMode, m_state.taxpayer.CurTradeType,
                                   [this](std::string_view form) { return HasForm(form); }});
   for (const auto& [name, state] : states) {
@@ -332,7 +337,9 @@ void TFrm_Main::Timer2Timer() {
 
 void TFrm_Main::N_InvoiceClick() {
   auto box = [](const std::string& text) { ui::ShowMessage(text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning); };
-  if (!m_state.invoice.TestInvoiceMode && !LoadUserInfoAndTaxItems(m_dm, m_state.taxpayer.ReaderOpened && m_state.taxpayer.ReaderLinked, box)) return;
+  if (!m_state.invoice.TestInvoiceMode &&
+      !LoadUserInfoAndTaxItems(m_dm, m_state.taxpayer.ReaderOpened && m_state.taxpayer.ReaderLinked, box))
+    return;
   EnsureRollInUse();
   uint8_t tradeType = 0;
   if (m_services->ReadTradeType(tradeType) != 0) return;
@@ -387,10 +394,13 @@ bool TFrm_Main::HasInvoiceRight() {
 void TFrm_Main::N_RetInvClick() {
   if (!HasInvoiceRight()) return;
   auto box = [](const std::string& text) { ui::ShowMessage(text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning); };
-  if (!m_state.invoice.TestInvoiceMode && !LoadUserInfoAndTaxItems(m_dm, m_state.taxpayer.ReaderOpened && m_state.taxpayer.ReaderLinked, box)) return;
+  if (!m_state.invoice.TestInvoiceMode &&
+      !LoadUserInfoAndTaxItems(m_dm, m_state.taxpayer.ReaderOpened && m_state.taxpayer.ReaderLinked, box))
+    return;
   EnsureRollInUse();
   if (m_deskServices) {
-    if (!m_state.invoice.TestInvoiceMode && m_deskServices->Session().ReadTradeType(m_state.taxpayer.CurTradeType) != 0) return;
+    if (!m_state.invoice.TestInvoiceMode && m_deskServices->Session().ReadTradeType(m_state.taxpayer.CurTradeType) != 0)
+      return;
     m_deskServices->Session().SaveTradeType();
   }
   const char* form = nullptr;
@@ -416,9 +426,12 @@ void TFrm_Main::N_ResInvClick() {
 }
 
 void TFrm_Main::N8Click() {
-  if (!m_state.invoice.TestInvoiceMode && !m_state.taxpayer.UserInfoLoaded && !(m_deskServices && m_deskServices->Session().LoadUserMacInfo())) return;
+  if (!m_state.invoice.TestInvoiceMode && !m_state.taxpayer.UserInfoLoaded &&
+      !(m_deskServices && m_deskServices->Session().LoadUserMacInfo()))
+    return;
   if (m_deskServices) {
-    if (!m_state.invoice.TestInvoiceMode && m_deskServices->Session().ReadTradeType(m_state.taxpayer.CurTradeType) != 0) return;
+    if (!m_state.invoice.TestInvoiceMode && m_deskServices->Session().ReadTradeType(m_state.taxpayer.CurTradeType) != 0)
+      return;
     m_deskServices->Session().SaveTradeType();
   }
   m_state.invoice.RedInvoiceMode = false;

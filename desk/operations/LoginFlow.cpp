@@ -87,7 +87,8 @@ void LoginFlow::DetectCollectorCommType() {
     m_state.taxpayer.CollectorCommType = 0;
     m_settings.Write(settings::kCommType, 0);
   } else {
-    m_view.SetInfo(k7text::Gbk("HID设备及串口") + m_state.taxpayer.ComPortNo + k7text::Gbk("初始化失败，采集器未连接..."));
+    m_view.SetInfo(k7text::Gbk("HID设备及串口") + m_state.taxpayer.ComPortNo +
+                   k7text::Gbk("初始化失败，采集器未连接..."));
   }
 }
 
@@ -121,8 +122,9 @@ ConnectResult LoginFlow::ConnectCollector() {
     m_services.StartFirmwareUpgrade();
   }
   if (!InitReader(std::atoi(m_state.taxpayer.ComPortNo.c_str()))) {
-    m_view.SetInfo(m_state.taxpayer.CollectorCommType != 0 ? k7text::Gbk("未找到匹配的HID设备，请检查采集器...")
-                                          : k7text::Gbk("串口") + m_state.taxpayer.ComPortNo + k7text::Gbk("初始化失败，请检查采集器..."));
+    m_view.SetInfo(m_state.taxpayer.CollectorCommType != 0
+                       ? k7text::Gbk("未找到匹配的HID设备，请检查采集器...")
+                       : k7text::Gbk("串口") + m_state.taxpayer.ComPortNo + k7text::Gbk("初始化失败，请检查采集器..."));
     return ConnectResult::Failed;
   }
   m_state.taxpayer.ReaderOpened = true;

@@ -303,23 +303,25 @@ bool CollectorSession::LoadCurInvNo() {
   std::string regionText = "00000";
   bool isLoaded = false;
   m_state.invoice.CurInvNo.clear();
-  const int status = WithShortTimeOut([&] { return GetCurInvNo12(m_state.invoice.CurInvNo, m_state.invoice.CurInvCode); });
+  const int status =
+      WithShortTimeOut([&] { return GetCurInvNo12(m_state.invoice.CurInvNo, m_state.invoice.CurInvCode); });
   if (status != 0) {
     if (m_dm.OpenSQL("Select Inv_NO From Invoice") > 0) {
       regionText = LastChars(db::AsText(m_dm.Run_Query.At(m_dm.Run_Query.RowCount() - 1, "Inv_NO")), 12);
     }
     SyncInvoiceRolls();
     m_ui.Warn(ErrorTextOf(status));
-  } else if (!IsAllDigits(m_state.invoice.CurInvNo) || m_state.invoice.CurInvNo.size() > 8 || !IsAllDigits(m_state.invoice.CurInvCode)) {
+  } else if (!IsAllDigits(m_state.invoice.CurInvNo) || m_state.invoice.CurInvNo.size() > 8 ||
+             !IsAllDigits(m_state.invoice.CurInvCode)) {
     // A number beyond eight digits means the roll is used up; a text that is
     // no number is no invoice number at all.
     m_ui.Warn(Gbk("采集器返回的当前发票号码或代码有误！"));
   } else {
     m_state.invoice.CurInvNo = k7text::PadStr(m_state.invoice.CurInvNo, "0", "L", 8);
     regionText = LastChars(m_state.invoice.CurInvCode, 12);
-    const int rows = m_dm.OpenSQL(
-        "Select * from Invoice_Area Where Invoice_NO = ? And Inv_Begin_NO <= ? And Inv_End_NO >= ?",
-        {m_state.invoice.CurInvCode, m_state.invoice.CurInvNo, m_state.invoice.CurInvNo});
+    const int rows =
+        m_dm.OpenSQL("Select * from Invoice_Area Where Invoice_NO = ? And Inv_Begin_NO <= ? And Inv_End_NO >= ?",
+                     {m_state.invoice.CurInvCode, m_state.invoice.CurInvNo, m_state.invoice.CurInvNo});
     if (rows > 0) {
       m_state.invoice.InvNoLoaded = true;
       isLoaded = true;
@@ -403,7 +405,8 @@ int CollectorSession::RebuildRollTable(RollTable which) {
         "Insert Into Invoice_Area (Invoice_NO, Inv_Begin_NO, Inv_End_NO, Inv_MAC, Is_Over, Inv_Property, MacNO) "
         "Values (?, ?, ?, ?, 0, ?, ?)",
         {code, beginNo, k7text::PadStr(roll.EndNo, "0", "L", 8), k7text::PadStr(roll.InvMac, "0", "L", 8),
-         k7text::PadStr(roll.InvProperty, "0", "L", 2), isMain ? std::string() : m_state.taxpayer.CurrUserMacTime.MacNo});
+         k7text::PadStr(roll.InvProperty, "0", "L", 2),
+         isMain ? std::string() : m_state.taxpayer.CurrUserMacTime.MacNo});
     if (rc < 0) return failed();
   }
   if (conn.Exec("Update Invoice_Area Set Is_CurrUser = 0") < 0) return failed();
@@ -411,8 +414,8 @@ int CollectorSession::RebuildRollTable(RollTable which) {
   // one in use.
   if (isMain && !m_state.invoice.CurInvNo.empty() &&
       conn.Exec("Update Invoice_Area Set Is_CurrUser = 1, Is_Over = 0 Where Invoice_NO = ? And Inv_Begin_NO <= ? And "
-           "Inv_End_NO >= ?",
-           {LastChars(m_state.invoice.CurInvCode, 12), m_state.invoice.CurInvNo, m_state.invoice.CurInvNo}) < 0) {
+                "Inv_End_NO >= ?",
+                {LastChars(m_state.invoice.CurInvCode, 12), m_state.invoice.CurInvNo, m_state.invoice.CurInvNo}) < 0) {
     return failed();
   }
   if (tx.Commit() != db::kDbOk) return failed();

@@ -528,15 +528,26 @@ int InvoiceStore::WriteTempInvoice() {
   std::string customer = TrimBlanks(in.Customer);
   customer = BeforeMarks(customer);
   std::string check;
-  Group4Digits(m_state.invoice.TestInvoiceMode ? m_state.invoice.TaxCtrlCode : m_state.invoice.CurRecordOut.CheckCode, check);
-  const std::string invoiceDate = m_state.invoice.TestInvoiceMode ? TodayIso() : IsoDateTime(m_state.invoice.CurRecordOut.InvDateTime);
+  Group4Digits(m_state.invoice.TestInvoiceMode ? m_state.invoice.TaxCtrlCode : m_state.invoice.CurRecordOut.CheckCode,
+               check);
+  const std::string invoiceDate =
+      m_state.invoice.TestInvoiceMode ? TodayIso() : IsoDateTime(m_state.invoice.CurRecordOut.InvDateTime);
   const std::string lineDate = invoiceDate.substr(0, 10);
 
-  Row h = {{"Inv_No", invNo12},         {"Invoice_NO", m_state.invoice.CurInvNo},      {"MAC_NO", m_state.taxpayer.MachineNo},
-           {"Tax_NO", m_state.taxpayer.TaxNo},           {"StationNO", m_state.taxpayer.StationNo},      {"Trade_Type", int64_t{tradeType}},
-           {"Comp_Name", m_state.taxpayer.TaxpayerName}, {"UserName", m_state.invoice.DrawerName},      {"payee", m_state.invoice.PayeeName},
-           {"BankInfo", m_state.taxpayer.CompBank},      {"Customer", customer},        {"CustomerID", TrimBlanks(in.CustomerID)},
-           {"String9", TrimBlanks(in.String9)}, {"String10", TrimBlanks(in.String10)}};
+  Row h = {{"Inv_No", invNo12},
+           {"Invoice_NO", m_state.invoice.CurInvNo},
+           {"MAC_NO", m_state.taxpayer.MachineNo},
+           {"Tax_NO", m_state.taxpayer.TaxNo},
+           {"StationNO", m_state.taxpayer.StationNo},
+           {"Trade_Type", int64_t{tradeType}},
+           {"Comp_Name", m_state.taxpayer.TaxpayerName},
+           {"UserName", m_state.invoice.DrawerName},
+           {"payee", m_state.invoice.PayeeName},
+           {"BankInfo", m_state.taxpayer.CompBank},
+           {"Customer", customer},
+           {"CustomerID", TrimBlanks(in.CustomerID)},
+           {"String9", TrimBlanks(in.String9)},
+           {"String10", TrimBlanks(in.String10)}};
   if (IsExtendedType(tradeType)) {
     int64_t ybfFen = 0;
     std::string rq;
@@ -569,7 +580,8 @@ int InvoiceStore::WriteTempInvoice() {
     h.emplace_back("Old_NO", in.OldInvCode);
     h.emplace_back("Old_Inv_No", in.OldInvNo);
   }
-  h.emplace_back("Invoice_Money", m_state.invoice.RedInvoiceMode ? -std::fabs(m_state.invoice.InvTotalMoney) : std::fabs(m_state.invoice.InvTotalMoney));
+  h.emplace_back("Invoice_Money", m_state.invoice.RedInvoiceMode ? -std::fabs(m_state.invoice.InvTotalMoney)
+                                                                 : std::fabs(m_state.invoice.InvTotalMoney));
   h.emplace_back("Trans_Money", m_state.invoice.AmountInWords);
   h.emplace_back("Check_Code", check);
   h.emplace_back("Invoice_Date", invoiceDate);
@@ -623,21 +635,20 @@ int InvoiceStore::WriteTempInvoice() {
     }
     Row row = key;
     const double yuan = static_cast<double>(money) / 100.0;
-    for (auto& [name, value] :
-         Row{{"Item_NO", static_cast<int64_t>(i)},
-             {"Item_Money", m_state.invoice.RedInvoiceMode ? -yuan : yuan},
-             {"Item_Price", static_cast<double>(price) / 100.0},
-             {"Item_Num", static_cast<double>(num) / std::pow(10.0, static_cast<double>(dec))},
-             {"ItemCName", TrimBlanks(l.ItemName)},
-             {"Item_Unit", TrimBlanks(l.ItemUnit)},
-             {"ItemTaxIndex", l.TaxItemIndex},
-             {"Product_NO", l.ProductNo},
-             {"DtlNumber1", static_cast<double>(discount) / 100.0},
-             {"DtlString1", l.ProductNo},
-             {"DtlString2", l.DtlString2},
-             {"DtlString3", l.ItemUnit},
-             {"DtlString4", l.ItemCode},
-             {"Invoice_Date", lineDate}}) {
+    for (auto& [name, value] : Row{{"Item_NO", static_cast<int64_t>(i)},
+                                   {"Item_Money", m_state.invoice.RedInvoiceMode ? -yuan : yuan},
+                                   {"Item_Price", static_cast<double>(price) / 100.0},
+                                   {"Item_Num", static_cast<double>(num) / std::pow(10.0, static_cast<double>(dec))},
+                                   {"ItemCName", TrimBlanks(l.ItemName)},
+                                   {"Item_Unit", TrimBlanks(l.ItemUnit)},
+                                   {"ItemTaxIndex", l.TaxItemIndex},
+                                   {"Product_NO", l.ProductNo},
+                                   {"DtlNumber1", static_cast<double>(discount) / 100.0},
+                                   {"DtlString1", l.ProductNo},
+                                   {"DtlString2", l.DtlString2},
+                                   {"DtlString3", l.ItemUnit},
+                                   {"DtlString4", l.ItemCode},
+                                   {"Invoice_Date", lineDate}}) {
       row.emplace_back(name, value);
     }
     if ((rc = append(row)) != db::kDbOk) return rc;
@@ -739,7 +750,8 @@ int InvoiceStore::SaveInvoiceData() {
   // The next number; the last number of a roll leads to none, since a roll
   // never goes beyond eight digits.
   int64_t current = 0;
-  if (!ParseInteger(m_state.invoice.CurInvNo, current) || current < 0) return fail(kStoreBadNumber, "CurInvNo " + m_state.invoice.CurInvNo);
+  if (!ParseInteger(m_state.invoice.CurInvNo, current) || current < 0)
+    return fail(kStoreBadNumber, "CurInvNo " + m_state.invoice.CurInvNo);
   const std::string next = current >= 99999999 ? std::string() : k7text::PadStr(std::to_string(current + 1), "0", "L", 8);
   rc = m_dm.ExeSQL("Update sys_UserInfo Set Curr_Inv_no = ? Where rowid = (Select min(rowid) From sys_UserInfo)",
                    {next});

@@ -141,7 +141,8 @@ bool UBakData::BackupMacInfo(StatusText* status) {
     SetStatus(status, Gbk("获取机器信息失败...") + Gbk("机器信息格式有误"));
     return false;
   }
-  m_state.taxpayer.MultiTradeCode = block.size() > kMultiTradeCodePos ? block.substr(kMultiTradeCodePos, kMultiTradeCodeLen) : "";
+  m_state.taxpayer.MultiTradeCode =
+      block.size() > kMultiTradeCodePos ? block.substr(kMultiTradeCodePos, kMultiTradeCodeLen) : "";
   if (!m_state.taxpayer.MultiTradeCodeLogged) {
     WriteSendLog(Gbk("多票种行业代码: ") + m_state.taxpayer.MultiTradeCode);
     m_state.taxpayer.MultiTradeCodeLogged = true;

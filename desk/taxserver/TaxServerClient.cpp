@@ -125,8 +125,7 @@ void SetServerAddr(TaxServerSession& server) {
 
 TaxServerClient::TaxServerClient(TaxServerSession& server, TcpClient& tcpClient1, Signer& signer, ServerUi& ui,
                                  ExchangeTiming timing)
-    : m_server(server),
-      m_tcp(tcpClient1), m_signer(signer), m_ui(ui), m_timing(timing) {}
+    : m_server(server), m_tcp(tcpClient1), m_signer(signer), m_ui(ui), m_timing(timing) {}
 
 void TaxServerClient::ReportFailure() {
   m_ui.CloseWaitScreen();
@@ -151,8 +150,9 @@ int TaxServerClient::HttpExchange(const std::string& Frame, std::string& Answer)
   int port = 0;
   if (ParsePort(m_server.ServerPort, port)) {
     m_tcp.SetRemote(m_server.ServerHost, port);
-    const int32_t headBytes = GetHttpHead(m_server.ServerHost.c_str(), port, path.c_str(), static_cast<int32_t>(Frame.size()),
-                                          m_server.SessionCookie.c_str(), request.data(), request.size());
+    const int32_t headBytes =
+        GetHttpHead(m_server.ServerHost.c_str(), port, path.c_str(), static_cast<int32_t>(Frame.size()),
+                    m_server.SessionCookie.c_str(), request.data(), request.size());
     // A request that does not fit the buffer is not sent at all, rather than
     // sent cut short.
     const bool fits = headBytes > 0 && static_cast<size_t>(headBytes) + Frame.size() < request.size();

@@ -102,7 +102,7 @@ TEST_P(IssueOverSimTest, LostAnswerAfterIssueIsRecoveredByReadBackNotReissued) {
     m_sim->Push(c.script);
     desk::InvoiceUploader none;
     desk::SessionState state;
-  desk::IssueSequence seq(state, env, none);
+    desk::IssueSequence seq(state, env, none);
     desk::IssueInput in = Invoice();
     ASSERT_EQ(seq.Run(in), desk::IssueOutcome::Recovered);
     EXPECT_EQ(env.writes, 1);

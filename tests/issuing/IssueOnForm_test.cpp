@@ -162,12 +162,13 @@ TEST_P(IssueOnFormTest, NormalInvoiceIsIssuedStoredTwiceAndPrintedAsPdf) {
 
   // The operator sees the invoice and its code; the form is ready for the next.
   EXPECT_EQ(form->InfoText(), U("已开具发票 ") + QString::fromStdString(m_state.invoice.CurInvCode) +
-                                   U(" 00000501，税控码 ") + QString::fromStdString(checkCode));
+                                  U(" 00000501，税控码 ") + QString::fromStdString(checkCode));
   EXPECT_EQ(Find<QLabel>(*form, "lbPrtInvNo")->text(), "00000502");
   EXPECT_TRUE(Find<QLineEdit>(*form, "edPayUser")->text().isEmpty());
   EXPECT_TRUE(Find<QPushButton>(*form, "BtnPrt")->isEnabled());
 
-  const QString pdf = desk::ui::PdfFolder(m_dataRoot) + "/" + QString::fromStdString(m_state.invoice.CurInvCode) + "-00000501.pdf";
+  const QString pdf =
+      desk::ui::PdfFolder(m_dataRoot) + "/" + QString::fromStdString(m_state.invoice.CurInvCode) + "-00000501.pdf";
   ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
   const std::string text = PdfText(pdf);
   EXPECT_NE(text.find("00000501"), std::string::npos) << text;
@@ -205,7 +206,8 @@ TEST_P(IssueOnFormTest, DroppedLineLeavesOneTotalEverywhere) {
   TInvPrtData back;
   ASSERT_EQ(m_issuer.ReadBack(m_state.invoice.CurInvCode, "00000501", back), 0);
   EXPECT_EQ(std::stoll(back.InvMoney), 5100);
-  const QString pdf = desk::ui::PdfFolder(m_dataRoot) + "/" + QString::fromStdString(m_state.invoice.CurInvCode) + "-00000501.pdf";
+  const QString pdf =
+      desk::ui::PdfFolder(m_dataRoot) + "/" + QString::fromStdString(m_state.invoice.CurInvCode) + "-00000501.pdf";
   const std::string text = PdfText(pdf);
   EXPECT_NE(text.find("51.00"), std::string::npos) << text;
   EXPECT_EQ(text.find("71.00"), std::string::npos) << text;

@@ -56,8 +56,15 @@ TEST(FrmSelectType, ReturnsThePickedTradeTypeAndOperator) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pick);
     state.taxpayer.CurTradeType = 99;
-    desk::TFrm_SelectType form({[&](uint8_t& t) { t = c.connType; return 0; },
-                                [&](uint8_t& t) { t = c.collectorType; return 0; }, "/nonexistent"},
+    desk::TFrm_SelectType form({[&](uint8_t& t) {
+                                  t = c.connType;
+                                  return 0;
+                                },
+                                [&](uint8_t& t) {
+                                  t = c.collectorType;
+                                  return 0;
+                                },
+                                "/nonexistent"},
                                state);
     ScriptedUi script;
     script.QueueAnswer(Answer::Ok);  // the missing template picture
@@ -140,7 +147,14 @@ TEST(FrmSelectType, ShowsTheTemplatePictureOfTheTradeType) {
   picture.fill(Qt::white);
   ASSERT_TRUE(picture.save(QString::fromStdString((dir.Path() / "jpg" / "13.jpg").string()), "JPG"));
   desk::SessionState state;
-  desk::TFrm_SelectType form({[](uint8_t& t) { t = 1; return 0; }, [](uint8_t& t) { t = 13; return 0; },
+  desk::TFrm_SelectType form({[](uint8_t& t) {
+                                t = 1;
+                                return 0;
+                              },
+                              [](uint8_t& t) {
+                                t = 13;
+                                return 0;
+                              },
                               dir.Path().string()},
                              state);
   ScriptedUi script;
@@ -174,7 +188,8 @@ TEST_F(DialogDataTest, SelectCodeReturnsTheChosenRowAndSearchesPadded) {
   EXPECT_EQ(GbkToUtf8(v2), "餐费");
   EXPECT_EQ(v3, "12.5");
   // Names the tables do not define never reach a statement.
-  EXPECT_FALSE(desk::ShowSelectCode(*m_dm, m_state, "Product_Item; DROP TABLE Invoice", {"Product_NO"}, {"x"}, v1, v2, v3));
+  EXPECT_FALSE(
+      desk::ShowSelectCode(*m_dm, m_state, "Product_Item; DROP TABLE Invoice", {"Product_NO"}, {"x"}, v1, v2, v3));
   EXPECT_FALSE(desk::ShowSelectCode(*m_dm, m_state, "Product_Item", {"Product_NO FROM Invoice --"}, {"x"}, v1, v2, v3));
   EXPECT_EQ(script.FormsShown().size(), 1u);
 }

@@ -45,8 +45,9 @@ void FillRecord(desk::SessionState& state) {
   state.invoice.CurRecordIn.CustomerID = Gbk("餐饮");
   state.invoice.CurRecordIn.String9 = Gbk("服务业");
   state.invoice.CurRecordIn.LineCount = "4";
-  state.invoice.CurRecordIn.Lines = {Line("餐费", "2", "0", "12550", "25100", "份"), Line("饮料", "6", "0", "800", "4800", "瓶"),
-                       Line("打印纸", "15", "1", "2380", "3570", "包"), Line("(以下空白)", "0", "0", "0", "0", "")};
+  state.invoice.CurRecordIn.Lines = {
+      Line("餐费", "2", "0", "12550", "25100", "份"), Line("饮料", "6", "0", "800", "4800", "瓶"),
+      Line("打印纸", "15", "1", "2380", "3570", "包"), Line("(以下空白)", "0", "0", "0", "0", "")};
   state.invoice.RegionTitle = Gbk("Zelmaro省北河市");
   state.invoice.CurInvCode = "001000000123";
   state.invoice.CurInvNo = "00000007";

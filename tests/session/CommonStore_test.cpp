@@ -101,18 +101,30 @@ TEST_F(StoreTest, NormalInvoiceIsStagedAndSavedIntoBothDatabases) {
   db::Dataset* staged = m_dm->Table("TempInvoice");
   ASSERT_EQ(staged->RecordCount(), 1u);
   const Expected header = {
-      {"Inv_No", std::string("144001000123")}, {"Invoice_NO", std::string("00000123")},
-      {"Invoice_Type", int64_t{1}},            {"MAC_NO", m_state.taxpayer.MachineNo},
-      {"Tax_NO", m_state.taxpayer.TaxNo},                       {"StationNO", m_state.taxpayer.StationNo},
-      {"Trade_Type", int64_t{0}},              {"Comp_Name", m_state.taxpayer.TaxpayerName},
-      {"UserName", std::string("Drawer")},     {"payee", std::string("Payee")},
-      {"BankInfo", std::string("Bank 1")},     {"Customer", std::string("Buyer Ltd")},
-      {"CustomerID", std::string("ID9")},      {"String10", std::string("S10")},
-      {"Memo1", std::string(" memo ")},        {"String11", std::string("r1")},
-      {"String13", std::string("r3")},         {"Invoice_Money", 100.0},
-      {"Trans_Money", Gbk("壹佰元整")},        {"Check_Code", std::string("1234 5678 9012 3456 7890")},
-      {"Invoice_Date", std::string("2026-12-15 12:00:00")}, {"UserDTLNO", std::string("0001")},
-      {"Old_NO", std::string()},               {"FromAddr", std::string()},
+      {"Inv_No", std::string("144001000123")},
+      {"Invoice_NO", std::string("00000123")},
+      {"Invoice_Type", int64_t{1}},
+      {"MAC_NO", m_state.taxpayer.MachineNo},
+      {"Tax_NO", m_state.taxpayer.TaxNo},
+      {"StationNO", m_state.taxpayer.StationNo},
+      {"Trade_Type", int64_t{0}},
+      {"Comp_Name", m_state.taxpayer.TaxpayerName},
+      {"UserName", std::string("Drawer")},
+      {"payee", std::string("Payee")},
+      {"BankInfo", std::string("Bank 1")},
+      {"Customer", std::string("Buyer Ltd")},
+      {"CustomerID", std::string("ID9")},
+      {"String10", std::string("S10")},
+      {"Memo1", std::string(" memo ")},
+      {"String11", std::string("r1")},
+      {"String13", std::string("r3")},
+      {"Invoice_Money", 100.0},
+      {"Trans_Money", Gbk("壹佰元整")},
+      {"Check_Code", std::string("1234 5678 9012 3456 7890")},
+      {"Invoice_Date", std::string("2026-12-15 12:00:00")},
+      {"UserDTLNO", std::string("0001")},
+      {"Old_NO", std::string()},
+      {"FromAddr", std::string()},
   };
   ExpectRow(*staged, header);
 
@@ -468,7 +480,7 @@ TEST_F(ReadBackTest, TradeTypeLayoutsFillTheirExtensionColumns) {
 
   EXPECT_EQ(list.Items[0].YBF, "0");  // the caller sees the filled values
   EXPECT_EQ(list.Items[0].RQ, "1899/01/01");
-  EXPECT_DOUBLE_EQ(m_state.taxpayer.LevyRate, 3.0);   // no store operation changes the session's rate
+  EXPECT_DOUBLE_EQ(m_state.taxpayer.LevyRate, 3.0);  // no store operation changes the session's rate
 
   db::Dataset inv = Open(false, "Invoice", "Invoice_NO");
   ExpectRow(inv, {{"YBF", 0.0}, {"RQ", std::string("1899-01-01")}});

@@ -368,9 +368,9 @@ TEST_F(TaxServerClientTest, SendLogHoldsNoKeySignatureCookieOrPlaintext) {
   ASSERT_EQ(signer.signatures.size(), 1u);
   const std::string signature = signer.signatures[0];
   const std::string secrets[] = {
-      server.SessionKey,                                     // the session key
-      signature.substr(signature.size() - 32),              // the challenge's answer in the clear
-      signature.substr(0, 64),                              // any part of the signature
+      server.SessionKey,                                               // the session key
+      signature.substr(signature.size() - 32),                         // the challenge's answer in the clear
+      signature.substr(0, 64),                                         // any part of the signature
       server.SessionCookie.substr(std::string("JSESSIONID=").size()),  // the session's credential
   };
   const std::string upperLog = k7text::ToUpperAscii(log);

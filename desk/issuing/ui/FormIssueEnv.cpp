@@ -52,12 +52,13 @@ bool FormIssueEnv::Preview(const TrecordIn& rec) {
   m_state.invoice.VoidPreviewMode = false;
   if (m_input != nullptr) {
     m_state.invoice.DrawerName = m_input->Drawer;
-    for (size_t i = 0; i < m_state.invoice.RemarkLines.size(); ++i) m_state.invoice.RemarkLines[i] = m_input->Remarks[i];
+    for (size_t i = 0; i < m_state.invoice.RemarkLines.size(); ++i)
+      m_state.invoice.RemarkLines[i] = m_input->Remarks[i];
     for (size_t i = 0; i < m_state.invoice.LineItemNames.size(); ++i) {
       const bool isLine = i < m_input->Lines.size();
       m_state.invoice.LineItemNames[i] = isLine ? k7text::TrimBlanks(m_input->Lines[i].ItemText) : std::string();
-      m_state.invoice.LineAmounts[i] = isLine && m_input->Lines[i].ItemSelected ? k7text::TrimBlanks(m_input->Lines[i].MoneyText)
-                                                                : std::string();
+      m_state.invoice.LineAmounts[i] =
+          isLine && m_input->Lines[i].ItemSelected ? k7text::TrimBlanks(m_input->Lines[i].MoneyText) : std::string();
     }
   }
   // The lines the record dropped are cleared on the form and the totals

@@ -96,7 +96,12 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, 
 }  // namespace
 
 TFrm_ServInvZMTY::TFrm_ServInvZMTY(TDm_Tax& dm, SessionState& state, ServInvDeps deps, QWidget* parent)
-    : QDialog(parent), m_dm(dm), m_state(state), m_deps(std::move(deps)), m_lines(state), m_catalogue(dm, kProductNoWidth) {
+    : QDialog(parent),
+      m_dm(dm),
+      m_state(state),
+      m_deps(std::move(deps)),
+      m_lines(state),
+      m_catalogue(dm, kProductNoWidth) {
   setObjectName("Frm_ServInvZMTY");
   BuildControls();
   // FormCreate: no discount yet, the catalogue in the item combos.
@@ -339,7 +344,8 @@ void TFrm_ServInvZMTY::FormShow() {
   }
   m_state.taxpayer.CurTradeType = tradeType;
   if (m_state.printer.RollPaperKind == 2) m_state.taxpayer.InvLineCount = 3;
-  const std::string paper = PaperTextOf(m_state.printer.UseRollPrinter != 0, m_state.printer.RollPaperKind, m_state.taxpayer.CurTradeType);
+  const std::string paper =
+      PaperTextOf(m_state.printer.UseRollPrinter != 0, m_state.printer.RollPaperKind, m_state.taxpayer.CurTradeType);
   EnableLineControls(true);
   m_edPayUser->setEnabled(true);
   ResetForm();
@@ -384,7 +390,8 @@ void TFrm_ServInvZMTY::FormShow() {
 }
 
 void TFrm_ServInvZMTY::PlaceControls() {
-  if (m_state.window.MainFormWidth > 16 && m_state.window.MainFormHeight > 88) resize(m_state.window.MainFormWidth - 16, m_state.window.MainFormHeight - 88);
+  if (m_state.window.MainFormWidth > 16 && m_state.window.MainFormHeight > 88)
+    resize(m_state.window.MainFormWidth - 16, m_state.window.MainFormHeight - 88);
   const bool isTest = m_state.invoice.TestInvoiceMode;
   m_pBtn->setVisible(!isTest);
   for (auto* b : {m_btnKp, m_btnInv, m_btntp, m_btnFp, m_btnYJ}) b->setVisible(!isTest);
@@ -606,7 +613,8 @@ void TFrm_ServInvZMTY::edPayUserExit() {
 }
 
 void TFrm_ServInvZMTY::EnableLineControls(bool isEnabled) {
-  m_lines.EnableLines(isEnabled, m_state.taxpayer.CurTradeType, m_state.printer.RollPaperKind, m_state.taxpayer.InvLineCount);
+  m_lines.EnableLines(isEnabled, m_state.taxpayer.CurTradeType, m_state.printer.RollPaperKind,
+                      m_state.taxpayer.InvLineCount);
   for (size_t n = 1; n <= kMaxInvoiceLines; ++n) {
     const LineControls& c = m_line[n - 1];
     const bool isLineEnabled = m_lines.Line(n).IsEnabled;
@@ -789,7 +797,8 @@ void TFrm_ServInvZMTY::RunLineExitRules() {
   // line edits would make it: the amounts in money-first entry, else the
   // quantities. The last lines do not exist on the narrow paper and under
   // trade type 13.
-  const size_t lines = (m_state.printer.RollPaperKind == 2 || m_state.taxpayer.CurTradeType == 13) ? 3 : kMaxInvoiceLines;
+  const size_t lines =
+      (m_state.printer.RollPaperKind == 2 || m_state.taxpayer.CurTradeType == 13) ? 3 : kMaxInvoiceLines;
   const bool isMoneyFirst = m_state.printer.MoneyFirstEntry;
   QWidget* first = isMoneyFirst ? static_cast<QWidget*>(m_line[0].edmoney) : m_line[0].ednum;
   if (!first->isEnabled()) return;
@@ -958,7 +967,8 @@ bool TFrm_ServInvZMTY::eventFilter(QObject* watched, QEvent* event) {
       if (!isLine) continue;
       // F3 searches a product for the line, F2 on line 1 asks for the
       // discount; neither acts once a reversed invoice is loaded.
-      if ((key == Qt::Key_F3 || key == Qt::Key_F2) && (!m_state.invoice.RedInvoiceMode || !m_state.invoice.OrigInvFound)) {
+      if ((key == Qt::Key_F3 || key == Qt::Key_F2) &&
+          (!m_state.invoice.RedInvoiceMode || !m_state.invoice.OrigInvFound)) {
         m_isHookBusy = true;
         if (key == Qt::Key_F3) btnFindClick(i + 1);
         else if (i == 0) ApplyDiscount();

@@ -289,7 +289,8 @@ void TFrm_ServPreviewZMTY::ShowFromRecord() {
   }
   SetText("lbTransMoney", m_state.invoice.AmountInWords);
   DiscountRow discount;
-  if (!m_state.invoice.CurRecordIn.Lines.empty() && MakeDiscountRow(m_state.invoice.CurRecordIn.Lines[0], m_state.invoice.RedInvoiceMode, discount)) {
+  if (!m_state.invoice.CurRecordIn.Lines.empty() &&
+      MakeDiscountRow(m_state.invoice.CurRecordIn.Lines[0], m_state.invoice.RedInvoiceMode, discount)) {
     SetText("lbItem2", k7text::Gbk("折扣"));
     SetText("labNum2", discount.rate);
     SetText("labPrice2", discount.amount);
@@ -301,7 +302,9 @@ void TFrm_ServPreviewZMTY::ShowFromRecord() {
   SetText("lbTotalMoney", FixedTwo(m_state.invoice.InvTotalMoney));
   SetText("lbPrtInvNo", m_state.invoice.CurInvNo);
   SetText("lbTaxNo", m_state.taxpayer.TaxNo);
-  SetText("lbMacNo", m_state.taxpayer.MachineNo.size() > 12 ? m_state.taxpayer.MachineNo.substr(m_state.taxpayer.MachineNo.size() - 12) : m_state.taxpayer.MachineNo);
+  SetText("lbMacNo", m_state.taxpayer.MachineNo.size() > 12
+                         ? m_state.taxpayer.MachineNo.substr(m_state.taxpayer.MachineNo.size() - 12)
+                         : m_state.taxpayer.MachineNo);
   SetText("lbUserName", m_state.invoice.DrawerName);
   SetText("LbPayee", m_state.invoice.PayeeName);
   SetText("lbMark1", m_state.invoice.RemarkLines[0]);
@@ -409,8 +412,9 @@ void TFrm_ServPreviewZMTY::BtnPrtClick() {
                                                db::AsDouble(printInfo->Field("PageWidth")))
                      : PrintResult::NoPrinter;
     if (result == PrintResult::Ok) {
-      result = ui::PrintInvoiceItems(*m_dm, *printer, m_state.taxpayer.CurTradeType,
-                                     {.curTradeType = m_state.taxpayer.CurTradeType, .isTestInvoiceMode = m_state.invoice.TestInvoiceMode});
+      result = ui::PrintInvoiceItems(
+          *m_dm, *printer, m_state.taxpayer.CurTradeType,
+          {.curTradeType = m_state.taxpayer.CurTradeType, .isTestInvoiceMode = m_state.invoice.TestInvoiceMode});
     }
     m_btnClose->setEnabled(true);
   }

@@ -118,9 +118,9 @@ std::vector<std::string> TfrmSelectCode::CurrentRow() const {
   return m_rows[static_cast<size_t>(row)];
 }
 
-bool ShowSelectCode(TDm_Tax& dm, const SessionState& state, const std::string& table, const std::vector<std::string>& columns,
-                    const std::vector<std::string>& captions, std::string& value1, std::string& value2,
-                    std::string& value3) {
+bool ShowSelectCode(TDm_Tax& dm, const SessionState& state, const std::string& table,
+                    const std::vector<std::string>& columns, const std::vector<std::string>& captions,
+                    std::string& value1, std::string& value2, std::string& value3) {
   value1.clear();
   value2.clear();
   value3.clear();

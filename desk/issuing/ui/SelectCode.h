@@ -49,9 +49,9 @@ class TfrmSelectCode : public QDialog {
 // Shows the grid over the distinct values of `columns` of `table` (names from
 // the program, checked against the table definitions); true on OK with the
 // chosen row's first three values (GBK), empty where there are fewer columns.
-bool ShowSelectCode(TDm_Tax& dm, const SessionState& state, const std::string& table, const std::vector<std::string>& columns,
-                    const std::vector<std::string>& captions, std::string& value1, std::string& value2,
-                    std::string& value3);
+bool ShowSelectCode(TDm_Tax& dm, const SessionState& state, const std::string& table,
+                    const std::vector<std::string>& columns, const std::vector<std::string>& captions,
+                    std::string& value1, std::string& value2, std::string& value3);
 
 // The column the search button searches; emptied when the program ends.
 extern std::string SelectSearchField;

@@ -45,7 +45,8 @@ void TFrm_Invoice::showEvent(QShowEvent* event) {
 
 void TFrm_Invoice::FormShow() {
   if (m_state.taxpayer.ReaderOpened && m_state.taxpayer.ReaderLinked) {
-    if (m_session.GetCurInvNo12(m_state.invoice.CurInvNo, m_state.invoice.CurInvCode) == 0) m_state.invoice.CurInvNo = k7text::PadStr(m_state.invoice.CurInvNo, "0", "L", 8);
+    if (m_session.GetCurInvNo12(m_state.invoice.CurInvNo, m_state.invoice.CurInvCode) == 0)
+      m_state.invoice.CurInvNo = k7text::PadStr(m_state.invoice.CurInvNo, "0", "L", 8);
     m_session.RebuildMainInvoiceArea();
   }
   const int count = m_dm.OpenSQL(
