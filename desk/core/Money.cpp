@@ -84,7 +84,9 @@ void IncrementDigits(std::string& digits) {
 
 }  // namespace
 
-void MoneyToChinese(std::string& Result, double Amount) { MoneyToChinese(Result, Amount, RedInvoiceMode); }
+void MoneyToChinese(std::string& Result, double Amount, const IssuingInvoice& invoice) {
+  MoneyToChinese(Result, Amount, invoice.RedInvoiceMode);
+}
 
 void MoneyToChinese(std::string& Result, double Amount, bool isRedLetter) {
   // A value that is no number has no words; its digits would index nothing.

@@ -49,10 +49,10 @@ int WithShortTimeOut(Call call) {
 
 // Sets the line count and product-number width of the trade type's layout;
 // the types without a layout keep what they had.
-void ApplyLayout(uint8_t t) {
+void ApplyLayout(TaxpayerLink& taxpayer, uint8_t t) {
   const TradeTypeProfile& profile = TradeTypeProfileOf(t);
-  if (profile.lineCount) InvLineCount = *profile.lineCount;
-  if (profile.productNoWidth) ProductNoWidth = *profile.productNoWidth;
+  if (profile.lineCount) taxpayer.InvLineCount = *profile.lineCount;
+  if (profile.productNoWidth) taxpayer.ProductNoWidth = *profile.productNoWidth;
 }
 
 // Invoice paper kinds by the code's eighth digit.
@@ -108,8 +108,8 @@ std::string LastChars(const std::string& text, size_t count) {
   return text.size() > count ? text.substr(text.size() - count) : text;
 }
 
-bool CheckReaderReady(SessionUi& ui) {
-  if (ReaderOpened && ReaderLinked) return true;
+bool CheckReaderReady(const SessionState& state, SessionUi& ui) {
+  if (state.taxpayer.ReaderOpened && state.taxpayer.ReaderLinked) return true;
   ui.Warn(Gbk("串口尚未初始化或未联机，请先打开串口！"));
   return false;
 }
@@ -126,40 +126,40 @@ std::string RegionTitleOf(const std::string& regionText) {
   return Gbk(std::string("Zelmaro省") + capital->office);
 }
 
-CollectorSession::CollectorSession(TDm_Tax& dm, SessionUi& ui, ReadBackStore* store)
-    : m_dm(dm), m_ui(ui), m_store(store) {}
+CollectorSession::CollectorSession(TDm_Tax& dm, SessionState& state, SessionUi& ui, ReadBackStore* store)
+    : m_dm(dm), m_state(state), m_ui(ui), m_store(store) {}
 
 int CollectorSession::ReadTradeType(uint8_t& TradeType) {
-  if (!CheckReaderReady(m_ui)) return kNotReady;
+  if (!CheckReaderReady(m_state, m_ui)) return kNotReady;
   uint8_t t = 0;
   const int status = WithShortTimeOut([&] { return ::GetTradeType(t); });
   if (status != 0) {
     m_ui.Warn(ErrorTextOf(status));
     return status;
   }
-  ExtLayoutFlag = (t >> 6) == 1;
+  m_state.taxpayer.ExtLayoutFlag = (t >> 6) == 1;
   t &= 0x3F;
   TradeType = t;
   // A successful read leaves the link at the short time-out.
   SetTimeOut(kShortTimeOutMs);
-  ApplyLayout(t);
+  ApplyLayout(m_state.taxpayer, t);
 
-  ApplyPrinter(t, IsPrinterKindFromSettings(t, CollectorVersion), m_settings.Read(settings::kGMType), 0);
+  ApplyPrinter(t, IsPrinterKindFromSettings(t, m_state.taxpayer.CollectorVersion), m_settings.Read(settings::kGMType), 0);
   return 0;
 }
 
 void CollectorSession::SaveTradeType() {
-  const int status = ReadTradeType(CurTradeType);
+  const int status = ReadTradeType(m_state.taxpayer.CurTradeType);
   if (status != 0) {
     if (status != kNotReady) m_ui.Warn(ErrorTextOf(status));
     return;
   }
-  if (!m_settings.Write(settings::kTradeType, CurTradeType)) {
+  if (!m_settings.Write(settings::kTradeType, m_state.taxpayer.CurTradeType)) {
     m_ui.Warn(Gbk("测试页发票行业类型有误，请手工修改用户文件！"));
     return;
   }
-  const uint8_t t = CurTradeType;
-  ApplyLayout(t);
+  const uint8_t t = m_state.taxpayer.CurTradeType;
+  ApplyLayout(m_state.taxpayer, t);
   // Saving knows no firmware test: trade type 3 always follows the settings,
   // the roll types drop the named-invoice layout and the page types take it.
   ApplyPrinter(t, TradeTypeProfileOf(t).printer == PrinterRule::FirmwareRule, 0, 1);
@@ -168,17 +168,17 @@ void CollectorSession::SaveTradeType() {
 void CollectorSession::ApplyPrinter(uint8_t t, bool isFromSettings, int rollGMType, int pageGMType) {
   const TradeTypeProfile& profile = TradeTypeProfileOf(t);
   if (profile.printer == PrinterRule::Roll) {
-    UseRollPrinter = 1;
-    RollPaperKind = profile.rollPaperKind;
-    PrintGMType = rollGMType;
+    m_state.printer.UseRollPrinter = 1;
+    m_state.printer.RollPaperKind = profile.rollPaperKind;
+    m_state.printer.PrintGMType = rollGMType;
   } else if (isFromSettings) {
-    UseRollPrinter = m_settings.Read(settings::kPrinterType);
-    RollPaperKind = m_settings.Read(settings::kPrintLen);
-    PrintGMType = m_settings.Read(settings::kGMType);
+    m_state.printer.UseRollPrinter = m_settings.Read(settings::kPrinterType);
+    m_state.printer.RollPaperKind = m_settings.Read(settings::kPrintLen);
+    m_state.printer.PrintGMType = m_settings.Read(settings::kGMType);
   } else {
-    UseRollPrinter = 0;
-    RollPaperKind = 0;
-    PrintGMType = pageGMType;
+    m_state.printer.UseRollPrinter = 0;
+    m_state.printer.RollPaperKind = 0;
+    m_state.printer.PrintGMType = pageGMType;
   }
 }
 
@@ -189,35 +189,35 @@ int CollectorSession::GetCurInvNo12(std::string& InvNo, std::string& InvCode) {
 }
 
 bool CollectorSession::LoadUserMacInfo() {
-  UserInfoLoaded = false;
-  if (!CheckReaderReady(m_ui)) return false;
-  const int status = WithShortTimeOut([&] { return ::GetUserMacTime(CurrUserMacTime); });
+  m_state.taxpayer.UserInfoLoaded = false;
+  if (!CheckReaderReady(m_state, m_ui)) return false;
+  const int status = WithShortTimeOut([&] { return ::GetUserMacTime(m_state.taxpayer.CurrUserMacTime); });
   if (status != 0) {
     m_ui.Warn(ErrorTextOf(status));
     return false;
   }
   uint64_t limitFen = 0, station = 0;
-  const std::string stationHex = CurrUserMacTime.StationNo;
+  const std::string stationHex = m_state.taxpayer.CurrUserMacTime.StationNo;
   const bool isStationHex = !stationHex.empty() && stationHex.size() <= 15 &&
                             std::all_of(stationHex.begin(), stationHex.end(), k7text::IsHexDigit);
-  if (!ParseDigits(CurrUserMacTime.InvMoney, limitFen) || !isStationHex) {
+  if (!ParseDigits(m_state.taxpayer.CurrUserMacTime.InvMoney, limitFen) || !isStationHex) {
     m_ui.Warn(Gbk("采集器返回的用户信息有误！"));
     return false;
   }
   station = std::strtoull(stationHex.c_str(), nullptr, 16);
-  NextTaxDate = CurrUserMacTime.NextTaxDate;
-  InvoiceLimit = static_cast<double>(limitFen) / 100.0;
-  TaxpayerName = CurrUserMacTime.CompName;
-  TaxNo = CurrUserMacTime.TaxNo;
-  MachineNo = CurrUserMacTime.MacNo;
-  StationNo = std::to_string(station);
+  m_state.taxpayer.NextTaxDate = m_state.taxpayer.CurrUserMacTime.NextTaxDate;
+  m_state.taxpayer.InvoiceLimit = static_cast<double>(limitFen) / 100.0;
+  m_state.taxpayer.TaxpayerName = m_state.taxpayer.CurrUserMacTime.CompName;
+  m_state.taxpayer.TaxNo = m_state.taxpayer.CurrUserMacTime.TaxNo;
+  m_state.taxpayer.MachineNo = m_state.taxpayer.CurrUserMacTime.MacNo;
+  m_state.taxpayer.StationNo = std::to_string(station);
 
   db::Dataset* users = m_dm.Table("sys_UserInfo");
   if (users == nullptr || users->Open() < 0) {
     m_ui.Warn(Gbk("读取用户信息表失败！"));
     return false;
   }
-  const std::string machine = k7text::TrimBlanks(MachineNo);
+  const std::string machine = k7text::TrimBlanks(m_state.taxpayer.MachineNo);
   if (users->IsEmpty()) {
     // A database without its user row is bound on first use like an unbound one.
     if (users->Append() != db::kDbOk || users->SetField("MAC_NO", machine) != db::kDbOk ||
@@ -241,41 +241,43 @@ bool CollectorSession::LoadUserMacInfo() {
       return false;
     }
   }
-  CompBank = db::AsText(users->Field("Bank"));
-  CompAddr = db::AsText(users->Field("Addr"));
-  CompTel = db::AsText(users->Field("Tel"));
-  CompAccount = db::AsText(users->Field("Account"));
-  LevyRate = std::strtod(k7text::TrimBlanks(db::AsText(users->Field("ZSL"))).c_str(), nullptr);
-  TaxStationName = k7text::TrimBlanks(db::AsText(users->Field("StationName")));
-  UserInfoLoaded = true;
+  m_state.taxpayer.CompBank = db::AsText(users->Field("Bank"));
+  m_state.taxpayer.CompAddr = db::AsText(users->Field("Addr"));
+  m_state.taxpayer.CompTel = db::AsText(users->Field("Tel"));
+  m_state.taxpayer.CompAccount = db::AsText(users->Field("Account"));
+  m_state.taxpayer.LevyRate = std::strtod(k7text::TrimBlanks(db::AsText(users->Field("ZSL"))).c_str(), nullptr);
+  m_state.taxpayer.TaxStationName = k7text::TrimBlanks(db::AsText(users->Field("StationName")));
+  m_state.taxpayer.UserInfoLoaded = true;
   return true;
 }
 
 bool CollectorSession::LoadCurInvNo() {
   SessionBusy busy(m_ui);
-  if (!CheckReaderReady(m_ui)) return false;
+  if (!CheckReaderReady(m_state, m_ui)) return false;
   std::string regionText = "00000";
   bool isLoaded = false;
-  CurInvNo.clear();
-  const int status = WithShortTimeOut([&] { return GetCurInvNo12(CurInvNo, CurInvCode); });
+  m_state.invoice.CurInvNo.clear();
+  const int status =
+      WithShortTimeOut([&] { return GetCurInvNo12(m_state.invoice.CurInvNo, m_state.invoice.CurInvCode); });
   if (status != 0) {
     if (m_dm.OpenSQL("Select Inv_NO From Invoice") > 0) {
       regionText = LastChars(db::AsText(m_dm.Run_Query.At(m_dm.Run_Query.RowCount() - 1, "Inv_NO")), 12);
     }
     SyncInvoiceRolls();
     m_ui.Warn(ErrorTextOf(status));
-  } else if (!k7text::IsAllDigits(CurInvNo) || CurInvNo.size() > 8 || !k7text::IsAllDigits(CurInvCode)) {
+  } else if (!k7text::IsAllDigits(m_state.invoice.CurInvNo) || m_state.invoice.CurInvNo.size() > 8 ||
+             !k7text::IsAllDigits(m_state.invoice.CurInvCode)) {
     // A number beyond eight digits means the roll is used up; a text that is
     // no number is no invoice number at all.
     m_ui.Warn(Gbk("采集器返回的当前发票号码或代码有误！"));
   } else {
-    CurInvNo = k7text::PadStr(CurInvNo, "0", "L", 8);
-    regionText = LastChars(CurInvCode, 12);
-    const int rows = m_dm.OpenSQL(
-        "Select * from Invoice_Area Where Invoice_NO = ? And Inv_Begin_NO <= ? And Inv_End_NO >= ?",
-        {CurInvCode, CurInvNo, CurInvNo});
+    m_state.invoice.CurInvNo = k7text::PadStr(m_state.invoice.CurInvNo, "0", "L", 8);
+    regionText = LastChars(m_state.invoice.CurInvCode, 12);
+    const int rows =
+        m_dm.OpenSQL("Select * from Invoice_Area Where Invoice_NO = ? And Inv_Begin_NO <= ? And Inv_End_NO >= ?",
+                     {m_state.invoice.CurInvCode, m_state.invoice.CurInvNo, m_state.invoice.CurInvNo});
     if (rows > 0) {
-      InvNoLoaded = true;
+      m_state.invoice.InvNoLoaded = true;
       isLoaded = true;
     } else {
       // The collector's roll is not in the main roll table: bring the
@@ -283,33 +285,33 @@ bool CollectorSession::LoadCurInvNo() {
       SyncInvoiceRolls();
     }
   }
-  RegionTitle = RegionTitleOf(regionText);
+  m_state.invoice.RegionTitle = RegionTitleOf(regionText);
   return isLoaded;
 }
 
 bool CollectorSession::CheckOrigInvoice(const std::string& InvNo, const std::string& InvCode,
                                         const std::string& actionGbk) {
-  if (!CheckReaderReady(m_ui)) return false;
+  if (!CheckReaderReady(m_state, m_ui)) return false;
   TInvDatas list;
   SetTimeOut(kLongTimeOutMs);
   const int status = ::GetInvByNo(InvNo, InvNo, InvCode, list);
   SetTimeOut(kLongTimeOutMs);
   if (status != 0 || list.Items.empty()) {
-    OrigInvFound = false;
+    m_state.invoice.OrigInvFound = false;
     if (status != 0 && SplitErrStatus(status).code != kErrNoRecord) {
       WriteSendLog(Gbk("未找到原票记录，不能作") + actionGbk + "; " + ErrorTextOf(status));
     }
     return false;
   }
-  OrigInvFound = true;
-  OrigInvNormal = true;
+  m_state.invoice.OrigInvFound = true;
+  m_state.invoice.OrigInvNormal = true;
   uint64_t number = 0;
   if (!ParseDigits(list.Items[0].InvKind, number)) number = 0;
   const std::optional<InvoiceKind> kind = number > 3 ? std::nullopt : InvoiceKindOf(static_cast<int64_t>(number));
   if (kind && MayBeReferenced(*kind)) {
     if (m_store != nullptr) m_store->StoreReadBack(list);
   } else {
-    OrigInvNormal = false;
+    m_state.invoice.OrigInvNormal = false;
     if (kind == InvoiceKind::RedLetter) m_ui.Warn(Gbk("原发票是退票, 不能再次") + actionGbk + Gbk("。"));
     if (kind == InvoiceKind::Void) m_ui.Warn(Gbk("原发票是废票, 不能再次") + actionGbk + Gbk("。"));
   }
@@ -321,7 +323,7 @@ int CollectorSession::SyncInvoiceRolls() { return RebuildRollTable(RollTable::Ba
 int CollectorSession::RebuildMainInvoiceArea() { return RebuildRollTable(RollTable::Main); }
 
 int CollectorSession::RebuildRollTable(RollTable which) {
-  if (!CheckReaderReady(m_ui)) return kNotReady;
+  if (!CheckReaderReady(m_state, m_ui)) return kNotReady;
   TInvTotal rolls;
   const int status = WithShortTimeOut([&] { return ::GetInvTotal("2", 0, rolls); });
   if (status != 0) return status;
@@ -349,16 +351,17 @@ int CollectorSession::RebuildRollTable(RollTable which) {
         "Insert Into Invoice_Area (Invoice_NO, Inv_Begin_NO, Inv_End_NO, Inv_MAC, Is_Over, Inv_Property, MacNO) "
         "Values (?, ?, ?, ?, 0, ?, ?)",
         {code, beginNo, k7text::PadStr(roll.EndNo, "0", "L", 8), k7text::PadStr(roll.InvMac, "0", "L", 8),
-         k7text::PadStr(roll.InvProperty, "0", "L", 2), isMain ? std::string() : CurrUserMacTime.MacNo});
+         k7text::PadStr(roll.InvProperty, "0", "L", 2),
+         isMain ? std::string() : m_state.taxpayer.CurrUserMacTime.MacNo});
     if (rc < 0) return failed();
   }
   if (conn.Exec("Update Invoice_Area Set Is_CurrUser = 0") < 0) return failed();
   // The roll management marks the roll that holds the current number as the
   // one in use.
-  if (isMain && !CurInvNo.empty() &&
+  if (isMain && !m_state.invoice.CurInvNo.empty() &&
       conn.Exec("Update Invoice_Area Set Is_CurrUser = 1, Is_Over = 0 Where Invoice_NO = ? And Inv_Begin_NO <= ? And "
-           "Inv_End_NO >= ?",
-           {LastChars(CurInvCode, 12), CurInvNo, CurInvNo}) < 0) {
+                "Inv_End_NO >= ?",
+                {LastChars(m_state.invoice.CurInvCode, 12), m_state.invoice.CurInvNo, m_state.invoice.CurInvNo}) < 0) {
     return failed();
   }
   if (tx.Commit() != db::kDbOk) return failed();
@@ -410,10 +413,10 @@ void CollectorSession::SavePrinterTypeByCode(const std::string& InvCode) {
   const std::string code = k7text::TrimBlanks(InvCode);
   int d8 = 0, d9 = 0;
   if (code.empty() || !CodeDigits(code, d8, d9)) return;
-  PrinterKindByCode(code, UseRollPrinter, PrintGMType, RollPaperKind);
-  m_settings.Write(settings::kGMType, PrintGMType);
-  m_settings.Write(settings::kPrinterType, UseRollPrinter);
-  m_settings.Write(settings::kPrintLen, RollPaperKind);
+  PrinterKindByCode(code, m_state.printer.UseRollPrinter, m_state.printer.PrintGMType, m_state.printer.RollPaperKind);
+  m_settings.Write(settings::kGMType, m_state.printer.PrintGMType);
+  m_settings.Write(settings::kPrinterType, m_state.printer.UseRollPrinter);
+  m_settings.Write(settings::kPrintLen, m_state.printer.RollPaperKind);
 }
 
 }  // namespace desk

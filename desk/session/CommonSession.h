@@ -4,6 +4,7 @@
 #include <string>
 
 #include "K7K8Link.h"
+#include "core/SessionState.h"
 #include "core/Settings.h"
 #include "data/dmMain.h"
 #include "session/SessionUi.h"
@@ -33,7 +34,7 @@ class ReadBackStore {
 
 // True when every device operation may run; otherwise the operator is told to
 // open the port first.
-bool CheckReaderReady(SessionUi& ui);
+bool CheckReaderReady(const SessionState& state, SessionUi& ui);
 
 // "Zelmaro省" followed by the office of the region that characters 2 to 5 of
 // `regionText` name (GBK); the capital's office for a region not in the table.
@@ -44,7 +45,10 @@ std::string LastChars(const std::string& text, size_t count);
 
 class CollectorSession {
  public:
-  CollectorSession(TDm_Tax& dm, SessionUi& ui, ReadBackStore* store = nullptr);
+  CollectorSession(TDm_Tax& dm, SessionState& state, SessionUi& ui, ReadBackStore* store = nullptr);
+
+  // The session values this collector session reads and fills.
+  SessionState& State() { return m_state; }
 
   // Reads the collector's trade type into TradeType and CurTradeType's
   // derived layout and printer values. 0 or the collector's status (shown).
@@ -92,6 +96,7 @@ class CollectorSession {
   void ApplyPrinter(uint8_t t, bool isFromSettings, int rollGMType, int pageGMType);
 
   TDm_Tax& m_dm;
+  SessionState& m_state;
   SessionUi& m_ui;
   ReadBackStore* m_store;
   Settings m_settings;

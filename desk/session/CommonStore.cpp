@@ -167,7 +167,8 @@ void Normalise(TInvPrtData& r) {
 
 class RecordLayout {
  public:
-  RecordLayout(TDm_Tax& dm, bool isStatement) : m_dm(dm), m_isStatement(isStatement) {}
+  RecordLayout(TDm_Tax& dm, const SessionState& state, bool isStatement)
+      : m_dm(dm), m_state(state), m_isStatement(isStatement) {}
 
   // 0, or kStoreBadNumber with the field named in `error`.
   int Build(const TInvPrtData& r, RecordRows& out, std::string& error) {
@@ -188,7 +189,8 @@ class RecordLayout {
 
     std::string words;
     // A void record, or one of no known kind, is worded as the entry mode stands.
-    const bool isRed = invKind == InvoiceKind::RedLetter || (invKind != InvoiceKind::Normal && RedInvoiceMode);
+    const bool isRed =
+        invKind == InvoiceKind::RedLetter || (invKind != InvoiceKind::Normal && m_state.invoice.RedInvoiceMode);
     MoneyToChinese(words, amount, isRed);
     std::string check;
     Group4Digits(r.CheckCode, check);
@@ -210,11 +212,11 @@ class RecordLayout {
          {"Check_Code", check},
          {"UserDTLNO", k7text::PadStr(r.UserDTLNO, "0", "L", 4)},
          {"UserName", r.UserName},
-         {"payee", PayeeName},
-         {"MAC_NO", CurrUserMacTime.MacNo},
-         {"Tax_NO", CurrUserMacTime.TaxNo},
-         {"Comp_Name", CurrUserMacTime.CompName},
-         {"StationNO", StationDecimal(CurrUserMacTime.StationNo)}};
+         {"payee", m_state.invoice.PayeeName},
+         {"MAC_NO", m_state.taxpayer.CurrUserMacTime.MacNo},
+         {"Tax_NO", m_state.taxpayer.CurrUserMacTime.TaxNo},
+         {"Comp_Name", m_state.taxpayer.CurrUserMacTime.CompName},
+         {"StationNO", StationDecimal(m_state.taxpayer.CurrUserMacTime.StationNo)}};
 
     if (IsExtendedType(static_cast<int>(tradeType))) {
       auto text = [&](const std::string& v) { return m_isStatement ? v : TrimBlanks(v); };
@@ -242,7 +244,7 @@ class RecordLayout {
         // session's rate is the entry form's and stays as it is.
         // The statement writer knows no rate but the invoice's own.
         double rate = 0;
-        if (!ParseNumber(r.BZ, rate)) rate = m_isStatement ? 0.0 : LevyRate;
+        if (!ParseNumber(r.BZ, rate)) rate = m_isStatement ? 0.0 : m_state.taxpayer.LevyRate;
         const double base = m_isStatement ? signedAmount : amount;
         const double price = ybfFen != 0 ? ybf : base / (1.0 + rate / 100.0);
         const char* unit = m_isStatement ? "" : "元";
@@ -351,6 +353,7 @@ class RecordLayout {
   }
 
   TDm_Tax& m_dm;
+  const SessionState& m_state;
   bool m_isStatement;
   std::map<std::string, std::string> m_taxNames;
 };
@@ -416,7 +419,7 @@ std::string Identity(const TInvPrtData& r) { return r.InvCode + "/" + r.InvNo; }
 
 }  // namespace
 
-InvoiceStore::InvoiceStore(TDm_Tax& dm, SessionUi& ui) : m_dm(dm), m_ui(ui) {}
+InvoiceStore::InvoiceStore(TDm_Tax& dm, SessionState& state, SessionUi& ui) : m_dm(dm), m_state(state), m_ui(ui) {}
 
 int InvoiceStore::SaveRecords(TInvDatas& list, Target target, ProgressBar* bar, bool isStatement,
                               size_t* failedIndex) {
@@ -431,7 +434,7 @@ int InvoiceStore::SaveRecords(TInvDatas& list, Target target, ProgressBar* bar, 
     return isBackup ? kStoreNoBackup : db::kDbNotOpen;
   }
   int first = 0;
-  RecordLayout layout(m_dm, isStatement);
+  RecordLayout layout(m_dm, m_state, isStatement);
   for (size_t i = 0; i < list.Items.size(); ++i) {
     TInvPrtData& record = list.Items[i];
     Normalise(record);
@@ -477,7 +480,7 @@ int InvoiceStore::InsertInvoice(TInvDatas& list, ProgressBar* bar) {
     bar->SetPosition(0);
   }
   int first = 0;
-  RecordLayout layout(m_dm, true);
+  RecordLayout layout(m_dm, m_state, true);
   for (TInvPrtData& record : list.Items) {
     Normalise(record);
     RecordRows rows;
@@ -524,23 +527,34 @@ int InvoiceStore::WriteTempInvoice() {
   lines->Close();
   if ((rc = header->Open()) < 0 || (rc = lines->Open()) < 0) return rc;
 
-  const int tradeType = CurTradeType;
-  const InvoiceKind kind = IssuedKind(RedInvoiceMode);
+  const int tradeType = m_state.taxpayer.CurTradeType;
+  const InvoiceKind kind = IssuedKind(m_state.invoice.RedInvoiceMode);
   const int64_t invoiceType = StoredKind(kind);
-  const std::string invNo12 = LastChars12(CurInvCode);
-  const TrecordIn& in = CurRecordIn;
+  const std::string invNo12 = LastChars12(m_state.invoice.CurInvCode);
+  const TrecordIn& in = m_state.invoice.CurRecordIn;
   std::string customer = TrimBlanks(in.Customer);
   customer = BeforeMarks(customer);
   std::string check;
-  Group4Digits(TestInvoiceMode ? TaxCtrlCode : CurRecordOut.CheckCode, check);
-  const std::string invoiceDate = TestInvoiceMode ? TodayIso() : IsoDateTime(CurRecordOut.InvDateTime);
+  Group4Digits(m_state.invoice.TestInvoiceMode ? m_state.invoice.TaxCtrlCode : m_state.invoice.CurRecordOut.CheckCode,
+               check);
+  const std::string invoiceDate =
+      m_state.invoice.TestInvoiceMode ? TodayIso() : IsoDateTime(m_state.invoice.CurRecordOut.InvDateTime);
   const std::string lineDate = invoiceDate.substr(0, 10);
 
-  Row h = {{"Inv_No", invNo12},         {"Invoice_NO", CurInvNo},      {"MAC_NO", MachineNo},
-           {"Tax_NO", TaxNo},           {"StationNO", StationNo},      {"Trade_Type", int64_t{tradeType}},
-           {"Comp_Name", TaxpayerName}, {"UserName", DrawerName},      {"payee", PayeeName},
-           {"BankInfo", CompBank},      {"Customer", customer},        {"CustomerID", TrimBlanks(in.CustomerID)},
-           {"String9", TrimBlanks(in.String9)}, {"String10", TrimBlanks(in.String10)}};
+  Row h = {{"Inv_No", invNo12},
+           {"Invoice_NO", m_state.invoice.CurInvNo},
+           {"MAC_NO", m_state.taxpayer.MachineNo},
+           {"Tax_NO", m_state.taxpayer.TaxNo},
+           {"StationNO", m_state.taxpayer.StationNo},
+           {"Trade_Type", int64_t{tradeType}},
+           {"Comp_Name", m_state.taxpayer.TaxpayerName},
+           {"UserName", m_state.invoice.DrawerName},
+           {"payee", m_state.invoice.PayeeName},
+           {"BankInfo", m_state.taxpayer.CompBank},
+           {"Customer", customer},
+           {"CustomerID", TrimBlanks(in.CustomerID)},
+           {"String9", TrimBlanks(in.String9)},
+           {"String10", TrimBlanks(in.String10)}};
   if (IsExtendedType(tradeType)) {
     int64_t ybfFen = 0;
     std::string rq;
@@ -565,16 +579,17 @@ int InvoiceStore::WriteTempInvoice() {
     }
   }
   h.emplace_back("Memo1", in.Memo);
-  h.emplace_back("String11", RemarkLines[0]);
-  h.emplace_back("String12", RemarkLines[1]);
-  h.emplace_back("String13", RemarkLines[2]);
+  h.emplace_back("String11", m_state.invoice.RemarkLines[0]);
+  h.emplace_back("String12", m_state.invoice.RemarkLines[1]);
+  h.emplace_back("String13", m_state.invoice.RemarkLines[2]);
   h.emplace_back("Invoice_Type", invoiceType);
   if (NamesOriginal(kind)) {
     h.emplace_back("Old_NO", in.OldInvCode);
     h.emplace_back("Old_Inv_No", in.OldInvNo);
   }
-  h.emplace_back("Invoice_Money", RedInvoiceMode ? -std::fabs(InvTotalMoney) : std::fabs(InvTotalMoney));
-  h.emplace_back("Trans_Money", AmountInWords);
+  h.emplace_back("Invoice_Money", m_state.invoice.RedInvoiceMode ? -std::fabs(m_state.invoice.InvTotalMoney)
+                                                                 : std::fabs(m_state.invoice.InvTotalMoney));
+  h.emplace_back("Trans_Money", m_state.invoice.AmountInWords);
   h.emplace_back("Check_Code", check);
   h.emplace_back("Invoice_Date", invoiceDate);
   h.emplace_back("UserDTLNO", in.UserDTLNO);
@@ -615,7 +630,7 @@ int InvoiceStore::WriteTempInvoice() {
     }
     return status;
   };
-  const Row key = {{"Inv_No", invNo12}, {"Invoice_NO", CurInvNo}, {"Invoice_Type", invoiceType}};
+  const Row key = {{"Inv_No", invNo12}, {"Invoice_NO", m_state.invoice.CurInvNo}, {"Invoice_Type", invoiceType}};
   for (size_t i = 0; i < n; ++i) {
     const TInvoiceDTL& l = in.Lines[i];
     int64_t money = 0, price = 0, num = 0, dec = 0, discount = 0;
@@ -627,21 +642,20 @@ int InvoiceStore::WriteTempInvoice() {
     }
     Row row = key;
     const double yuan = static_cast<double>(money) / 100.0;
-    for (auto& [name, value] :
-         Row{{"Item_NO", static_cast<int64_t>(i)},
-             {"Item_Money", RedInvoiceMode ? -yuan : yuan},
-             {"Item_Price", static_cast<double>(price) / 100.0},
-             {"Item_Num", static_cast<double>(num) / std::pow(10.0, static_cast<double>(dec))},
-             {"ItemCName", TrimBlanks(l.ItemName)},
-             {"Item_Unit", TrimBlanks(l.ItemUnit)},
-             {"ItemTaxIndex", l.TaxItemIndex},
-             {"Product_NO", l.ProductNo},
-             {"DtlNumber1", static_cast<double>(discount) / 100.0},
-             {"DtlString1", l.ProductNo},
-             {"DtlString2", l.DtlString2},
-             {"DtlString3", l.ItemUnit},
-             {"DtlString4", l.ItemCode},
-             {"Invoice_Date", lineDate}}) {
+    for (auto& [name, value] : Row{{"Item_NO", static_cast<int64_t>(i)},
+                                   {"Item_Money", m_state.invoice.RedInvoiceMode ? -yuan : yuan},
+                                   {"Item_Price", static_cast<double>(price) / 100.0},
+                                   {"Item_Num", static_cast<double>(num) / std::pow(10.0, static_cast<double>(dec))},
+                                   {"ItemCName", TrimBlanks(l.ItemName)},
+                                   {"Item_Unit", TrimBlanks(l.ItemUnit)},
+                                   {"ItemTaxIndex", l.TaxItemIndex},
+                                   {"Product_NO", l.ProductNo},
+                                   {"DtlNumber1", static_cast<double>(discount) / 100.0},
+                                   {"DtlString1", l.ProductNo},
+                                   {"DtlString2", l.DtlString2},
+                                   {"DtlString3", l.ItemUnit},
+                                   {"DtlString4", l.ItemCode},
+                                   {"Invoice_Date", lineDate}}) {
       row.emplace_back(name, value);
     }
     if ((rc = append(row)) != db::kDbOk) return rc;
@@ -654,20 +668,20 @@ int InvoiceStore::WriteTempInvoice() {
     const double d = static_cast<double>(discountFen) / 100.0;
     Row row = key;
     for (auto& [name, value] : Row{{"Item_NO", static_cast<int64_t>(n) + 1},
-                                   {"Item_Money", RedInvoiceMode ? d : -d},
-                                   {"Item_Price", RedInvoiceMode ? d : -d},
+                                   {"Item_Money", m_state.invoice.RedInvoiceMode ? d : -d},
+                                   {"Item_Price", m_state.invoice.RedInvoiceMode ? d : -d},
                                    {"Item_Num", DiscountShare(discountFen, line0Fen)},
                                    {"Invoice_Date", invoiceDate},
                                    {"ItemCName", Gbk(kDiscountName)}}) {
       row.emplace_back(name, value);
     }
     if ((rc = append(row)) != db::kDbOk) return rc;
-    CurRecordIn.LineCount = std::to_string(n + 1);
+    m_state.invoice.CurRecordIn.LineCount = std::to_string(n + 1);
   }
 
   int64_t lineCountNow = 0;
-  ParseInteger(CurRecordIn.LineCount, lineCountNow);
-  if (lines->RecordCount() < static_cast<size_t>(std::max(InvLineCount, 0)) && tradeType != 6) {
+  ParseInteger(m_state.invoice.CurRecordIn.LineCount, lineCountNow);
+  if (lines->RecordCount() < static_cast<size_t>(std::max(m_state.taxpayer.InvLineCount, 0)) && tradeType != 6) {
     Row row = key;
     row.emplace_back("Item_NO", lineCountNow + 1);
     row.emplace_back("Item_Money", 0.0);
@@ -743,7 +757,8 @@ int InvoiceStore::SaveInvoiceData() {
   // The next number; the last number of a roll leads to none, since a roll
   // never goes beyond eight digits.
   int64_t current = 0;
-  if (!ParseInteger(CurInvNo, current) || current < 0) return fail(kStoreBadNumber, "CurInvNo " + CurInvNo);
+  if (!ParseInteger(m_state.invoice.CurInvNo, current) || current < 0)
+    return fail(kStoreBadNumber, "CurInvNo " + m_state.invoice.CurInvNo);
   const std::string next = current >= 99999999 ? std::string() : k7text::PadStr(std::to_string(current + 1), "0", "L", 8);
   rc = m_dm.ExeSQL("Update sys_UserInfo Set Curr_Inv_no = ? Where rowid = (Select min(rowid) From sys_UserInfo)",
                    {next});

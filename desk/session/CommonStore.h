@@ -36,7 +36,7 @@ class ProgressBar {
 
 class InvoiceStore : public ReadBackStore {
  public:
-  InvoiceStore(TDm_Tax& dm, SessionUi& ui);
+  InvoiceStore(TDm_Tax& dm, SessionState& state, SessionUi& ui);
 
   // Empties and refills the staging tables from the invoice being issued;
   // TempInvoice then holds the staged header as its current row. 0, or the
@@ -71,6 +71,7 @@ class InvoiceStore : public ReadBackStore {
   int SaveRecords(TInvDatas& list, Target target, ProgressBar* bar, bool isStatement, size_t* failedIndex);
 
   TDm_Tax& m_dm;
+  SessionState& m_state;
   SessionUi& m_ui;
   std::string m_errorText;
 };

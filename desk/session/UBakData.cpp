@@ -102,7 +102,8 @@ std::string BackupRootDir() {
 
 std::string BackupTemplatePath() { return ProgramDir() + kMainDbDir + "/" + kBackupDbFile; }
 
-UBakData::UBakData(TDm_Tax& dm, SessionUi& ui, CollectorSession& session) : m_dm(dm), m_ui(ui), m_session(session) {}
+UBakData::UBakData(TDm_Tax& dm, SessionUi& ui, CollectorSession& session)
+    : m_dm(dm), m_ui(ui), m_session(session), m_state(session.State()) {}
 
 void UBakData::SetStatus(StatusText* status, const std::string& textGbk) {
   if (status != nullptr) status->SetText(textGbk);
@@ -121,7 +122,7 @@ bool UBakData::UpdateFlag(const char* column, bool value) {
 }
 
 bool UBakData::BackupMacInfo(StatusText* status) {
-  if (!CheckReaderReady(m_ui)) return false;
+  if (!CheckReaderReady(m_state, m_ui)) return false;
   std::string block;
   SetTimeOut(kShortTimeOutMs);
   int rc = ::GetMacInfo(block);
@@ -137,10 +138,11 @@ bool UBakData::BackupMacInfo(StatusText* status) {
     SetStatus(status, Gbk("获取机器信息失败...") + Gbk("机器信息格式有误"));
     return false;
   }
-  MultiTradeCode = block.size() > kMultiTradeCodePos ? block.substr(kMultiTradeCodePos, kMultiTradeCodeLen) : "";
-  if (!MultiTradeCodeLogged) {
-    WriteSendLog(Gbk("多票种行业代码: ") + MultiTradeCode);
-    MultiTradeCodeLogged = true;
+  m_state.taxpayer.MultiTradeCode =
+      block.size() > kMultiTradeCodePos ? block.substr(kMultiTradeCodePos, kMultiTradeCodeLen) : "";
+  if (!m_state.taxpayer.MultiTradeCodeLogged) {
+    WriteSendLog(Gbk("多票种行业代码: ") + m_state.taxpayer.MultiTradeCode);
+    m_state.taxpayer.MultiTradeCodeLogged = true;
   }
   if (!CreateBackupDb(card)) {
     m_ui.Warn(Gbk("创建备份数据库失败！"));
@@ -164,8 +166,8 @@ bool UBakData::BackupMacInfo(StatusText* status) {
       return false;
     }
     if (hasRow) {
-      CheckRestoredMachine(CurrUserMacTime.MacNo);
-      if (ProgramEndRequested) return false;
+      CheckRestoredMachine(m_state.taxpayer.CurrUserMacTime.MacNo);
+      if (m_state.window.ProgramEndRequested) return false;
     } else if (m_dm.BkExeSQL("Insert Into sys_UserInfo (TaxCardNO, SetInvFlag, SetYJFlag) Values (?, 1, 1)",
                              {card}) < 0) {
       SetStatus(status, m_dm.BkConnection().LastError().text);
@@ -223,22 +225,22 @@ bool UBakData::BackupMacInfo(StatusText* status) {
       }
     }
     CheckRestoredMachine(machineNo);
-    return !ProgramEndRequested;
+    return !m_state.window.ProgramEndRequested;
   }
 
   SetStatus(status, Gbk("机器未初始化，且未发现备份机器信息..."));
   if (!m_ui.Confirm(Gbk("您确认该机器是尚未使用的新机，并现在开始初始化么？？？"), Gbk("确认"))) return false;
-  NewMachineRegistered = false;
+  m_state.taxpayer.NewMachineRegistered = false;
   InitNewMachine(status);
-  return NewMachineRegistered && !HidImportPending;
+  return m_state.taxpayer.NewMachineRegistered && !m_state.window.HidImportPending;
 }
 
 void UBakData::InitNewMachine(StatusText* status) {
   SessionBusy busy(m_ui);
   SetStatus(status, "");
-  const bool isPortNumber = k7text::IsAllDigits(ComPortNo) && ComPortNo.size() <= 4;
-  if (isPortNumber && ::InitReader(std::stoi(ComPortNo))) {
-    ReaderOpened = true;
+  const bool isPortNumber = k7text::IsAllDigits(m_state.taxpayer.ComPortNo) && m_state.taxpayer.ComPortNo.size() <= 4;
+  if (isPortNumber && ::InitReader(std::stoi(m_state.taxpayer.ComPortNo))) {
+    m_state.taxpayer.ReaderOpened = true;
     ::CloseReader();
     SetTimeOut(kShortTimeOutMs);
     const int rc = ::Handshake();
@@ -247,11 +249,11 @@ void UBakData::InitNewMachine(StatusText* status) {
       SetStatus(status, Gbk("握手失败...") + ErrorTextOf(rc));
       return;
     }
-    ReaderLinked = true;
+    m_state.taxpayer.ReaderLinked = true;
   } else {
-    SetStatus(status, Gbk("串口") + ComPortNo + Gbk("初始化失败"));
+    SetStatus(status, Gbk("串口") + m_state.taxpayer.ComPortNo + Gbk("初始化失败"));
   }
-  if (!ReaderOpened || !ReaderLinked) {
+  if (!m_state.taxpayer.ReaderOpened || !m_state.taxpayer.ReaderLinked) {
     SetStatus(status, Gbk("串口尚未初始化或未联机，请先打开串口！"));
     return;
   }
@@ -261,14 +263,14 @@ void UBakData::InitNewMachine(StatusText* status) {
     SetStatus(status, ErrorTextOf(rc));
     return;
   }
-  rc = ::GetSoftVer(CollectorVersion);
+  rc = ::GetSoftVer(m_state.taxpayer.CollectorVersion);
   if (rc != 0) {
     SetStatus(status, Gbk("获取软件版本失败...") + ErrorTextOf(rc));
     return;
   }
   // Older firmware cannot take a new taxpayer; a version that is no number
   // counts as older.
-  const std::string head = CollectorVersion.substr(0, 4);
+  const std::string head = m_state.taxpayer.CollectorVersion.substr(0, 4);
   if (!k7text::IsAllDigits(head) || std::stoi(head) < 1100) {
     SetStatus(status, Gbk("采集器软件版本低于11.00，请先升级..."));
     return;
@@ -278,9 +280,9 @@ void UBakData::InitNewMachine(StatusText* status) {
     SetStatus(status, SplitErrStatus(rc).code == 0xB8 ? Gbk("请插入用户卡") : ErrorTextOf(rc));
     return;
   }
-  NewMachineRegistered = true;
-  InitInProgress = true;
-  rc = ::SetConnType(NetConnType);
+  m_state.taxpayer.NewMachineRegistered = true;
+  m_state.window.InitInProgress = true;
+  rc = ::SetConnType(m_state.taxpayer.NetConnType);
   if (rc != 0) {
     SetStatus(status, ErrorTextOf(rc));
     return;
@@ -291,7 +293,7 @@ void UBakData::InitNewMachine(StatusText* status) {
     SetStatus(status, Gbk("备份机器信息失败，") + Gbk("请检查采集器与备份目录！"));
     return;
   }
-  ShowTaxpayerChange = false;
+  m_state.window.ShowTaxpayerChange = false;
   m_ui.ShowForm(SessionForm::UserInfo);
 }
 
@@ -302,12 +304,12 @@ bool UBakData::CreateBackupDb(const std::string& cardNo) {
     m_ui.Inform(Gbk("目录") + root + Gbk("创建失败，不能备份文件！"));
     return false;
   }
-  BackupDir = (fs::path(root) / cardNo).string();
-  if (!MakeDir(BackupDir)) {
-    m_ui.Inform(Gbk("目录") + BackupDir + Gbk("创建失败，不能备份文件！"));
+  m_state.taxpayer.BackupDir = (fs::path(root) / cardNo).string();
+  if (!MakeDir(m_state.taxpayer.BackupDir)) {
+    m_ui.Inform(Gbk("目录") + m_state.taxpayer.BackupDir + Gbk("创建失败，不能备份文件！"));
     return false;
   }
-  const fs::path target = fs::path(BackupDir) / kBackupDbFile;
+  const fs::path target = fs::path(m_state.taxpayer.BackupDir) / kBackupDbFile;
   std::error_code ec;
   if (fs::exists(target, ec)) return true;  // an existing backup is never replaced
   return fs::copy_file(BackupTemplatePath(), target, fs::copy_options::none, ec) && !ec;
@@ -329,10 +331,10 @@ void UBakData::CheckRestoredMachine(const std::string& machineNo) {
         db::AsInt(m_dm.BKRun_Query.At(0, "CountNum")) > 0) {
       // The collector has no roll in use until the operator takes one into
       // use in the roll management; leaving it ends the program.
-      while (m_session.GetCurInvNo12(CurInvNo, CurInvCode) != 0) {
-        RestoredRollSetup = true;
+      while (m_session.GetCurInvNo12(m_state.invoice.CurInvNo, m_state.invoice.CurInvCode) != 0) {
+        m_state.window.RestoredRollSetup = true;
         if (!m_ui.ShowForm(SessionForm::Invoice)) {
-          ProgramEndRequested = true;
+          m_state.window.ProgramEndRequested = true;
           m_ui.EndProgram();
           return;
         }
@@ -344,7 +346,7 @@ void UBakData::CheckRestoredMachine(const std::string& machineNo) {
     if (CountBackupInvoices(machineNo) == 0) UpdateFlag("SetYJFlag", true);
     while (!ReadFlag("SetYJFlag") && CountBackupInvoices(machineNo) > 0) {
       if (!m_ui.ShowForm(SessionForm::BKInvInfo)) {
-        ProgramEndRequested = true;
+        m_state.window.ProgramEndRequested = true;
         m_ui.EndProgram();
         return;
       }
@@ -359,10 +361,10 @@ int UBakData::CountBackupInvoices(const std::string& machineNo) {
     return 0;
   }
   const bool isYjFlag = db::AsBool(m_dm.BKRun_Query.At(0, "YJFlag"));
-  BkVerifyDate = db::AsText(m_dm.BKRun_Query.At(0, isYjFlag ? "YjEndDate" : "YjBeginDate"));
+  m_state.taxpayer.BkVerifyDate = db::AsText(m_dm.BKRun_Query.At(0, isYjFlag ? "YjEndDate" : "YjBeginDate"));
   const std::string sql = std::string("Select * From Invoice Where MAC_NO = ? And Invoice_Date ") +
                           (isYjFlag ? ">" : ">=") + " ? And Invoice_Date < ? Order By Inv_No, Invoice_NO";
-  const int count = m_dm.BkConnection().Query(sql, {machineNo, BkVerifyDate, NowIso()}, m_bkInvoices);
+  const int count = m_dm.BkConnection().Query(sql, {machineNo, m_state.taxpayer.BkVerifyDate, NowIso()}, m_bkInvoices);
   if (count <= 0) return 0;
   m_dm.BkConnection().Query("Select * From Invoice_Dtl Where Inv_No = ? And Invoice_NO = ? Order By Item_NO",
                             {m_bkInvoices.At(0, "Inv_No"), m_bkInvoices.At(0, "Invoice_NO")}, m_bkInvoiceLines);

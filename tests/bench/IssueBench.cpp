@@ -97,12 +97,12 @@ void BM_IssueOneInvoice(benchmark::State& state) {
     state.SkipWithError("the databases did not open");
     return;
   }
-  ReaderOpened = ReaderLinked = true;
-  UseRollPrinter = 0;
-  CurTradeType = 3;
+  SessionState sessionState;
+  sessionState.taxpayer.ReaderOpened = sessionState.taxpayer.ReaderLinked = true;
+  sessionState.taxpayer.CurTradeType = 3;
   NoBoxes boxes;
-  InvoiceStore store(dm, boxes);
-  CollectorSession session(dm, boxes, &store);
+  InvoiceStore store(dm, sessionState, boxes);
+  CollectorSession session(dm, sessionState, boxes, &store);
   if (!LoadUserInfoAndTaxItems(dm, true, [](const std::string&) {}) || !session.LoadUserMacInfo()) {
     state.SkipWithError("the collector's data did not load");
     return;
@@ -115,7 +115,7 @@ void BM_IssueOneInvoice(benchmark::State& state) {
   InvoiceUploader noUpload;
   for (auto _ : state) {
     IssueInput in = Invoice(taxItem);
-    IssueSequence sequence(env, noUpload);
+    IssueSequence sequence(sessionState, env, noUpload);
     if (sequence.Run(in) != IssueOutcome::Issued) {
       state.SkipWithError("an invoice was not issued");
       break;

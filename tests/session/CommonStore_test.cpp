@@ -55,35 +55,35 @@ class StoreTest : public k7test::SessionTest {
   void SetUp() override {
     k7test::SessionTest::SetUp();
     ASSERT_EQ(m_dm->ConnectBackupDb(m_dataRoot + "bk/TAXBk.db"), 0);
-    m_store = std::make_unique<InvoiceStore>(*m_dm, m_ui);
+    m_store = std::make_unique<InvoiceStore>(*m_dm, m_state, m_ui);
     ASSERT_EQ(m_dm->ExeSQL("Insert Into sys_UserInfo (MAC_NO, Curr_Inv_no) Values ('0000000020260001', '')"), 1);
     // The invoice being issued, as the entry form leaves it.
-    RedInvoiceMode = TestInvoiceMode = false;
-    CurTradeType = 0;
-    InvLineCount = 6;
-    CurInvCode = "144001000123";
-    CurInvNo = "00000123";
-    MachineNo = "0000000020260001";
-    TaxNo = "440100000000001";
-    StationNo = "285279488";
-    TaxpayerName = Gbk("某某商店");
-    DrawerName = "Drawer";
-    PayeeName = "Payee";
-    CompBank = "Bank 1";
-    InvTotalMoney = 100.0;
-    AmountInWords = Gbk("壹佰元整");
-    RemarkLines = {"r1", "r2", "r3"};
-    CurRecordIn = TrecordIn{};
-    CurRecordIn.Customer = "  Buyer Ltd ";
-    CurRecordIn.CustomerID = " ID9 ";
-    CurRecordIn.String10 = "S10";
-    CurRecordIn.UserDTLNO = "0001";
-    CurRecordIn.Memo = " memo ";
-    CurRecordIn.Lines = {Line("Goods", "10000")};
-    CurRecordIn.LineCount = "1";
-    CurRecordOut = TrecordOut{};
-    CurRecordOut.CheckCode = "12345678901234567890";
-    CurRecordOut.InvDateTime = 46371.5;  // 2026-12-15 12:00:00
+    m_state.invoice.RedInvoiceMode = m_state.invoice.TestInvoiceMode = false;
+    m_state.taxpayer.CurTradeType = 0;
+    m_state.taxpayer.InvLineCount = 6;
+    m_state.invoice.CurInvCode = "144001000123";
+    m_state.invoice.CurInvNo = "00000123";
+    m_state.taxpayer.MachineNo = "0000000020260001";
+    m_state.taxpayer.TaxNo = "440100000000001";
+    m_state.taxpayer.StationNo = "285279488";
+    m_state.taxpayer.TaxpayerName = Gbk("某某商店");
+    m_state.invoice.DrawerName = "Drawer";
+    m_state.invoice.PayeeName = "Payee";
+    m_state.taxpayer.CompBank = "Bank 1";
+    m_state.invoice.InvTotalMoney = 100.0;
+    m_state.invoice.AmountInWords = Gbk("壹佰元整");
+    m_state.invoice.RemarkLines = {"r1", "r2", "r3"};
+    m_state.invoice.CurRecordIn = TrecordIn{};
+    m_state.invoice.CurRecordIn.Customer = "  Buyer Ltd ";
+    m_state.invoice.CurRecordIn.CustomerID = " ID9 ";
+    m_state.invoice.CurRecordIn.String10 = "S10";
+    m_state.invoice.CurRecordIn.UserDTLNO = "0001";
+    m_state.invoice.CurRecordIn.Memo = " memo ";
+    m_state.invoice.CurRecordIn.Lines = {Line("Goods", "10000")};
+    m_state.invoice.CurRecordIn.LineCount = "1";
+    m_state.invoice.CurRecordOut = TrecordOut{};
+    m_state.invoice.CurRecordOut.CheckCode = "12345678901234567890";
+    m_state.invoice.CurRecordOut.InvDateTime = 46371.5;  // 2026-12-15 12:00:00
   }
 
   db::Dataset Open(bool isBackup, const char* table, const char* orderBy = "") {
@@ -101,18 +101,30 @@ TEST_F(StoreTest, NormalInvoiceIsStagedAndSavedIntoBothDatabases) {
   db::Dataset* staged = m_dm->Table("TempInvoice");
   ASSERT_EQ(staged->RecordCount(), 1u);
   const Expected header = {
-      {"Inv_No", std::string("144001000123")}, {"Invoice_NO", std::string("00000123")},
-      {"Invoice_Type", int64_t{1}},            {"MAC_NO", MachineNo},
-      {"Tax_NO", TaxNo},                       {"StationNO", StationNo},
-      {"Trade_Type", int64_t{0}},              {"Comp_Name", TaxpayerName},
-      {"UserName", std::string("Drawer")},     {"payee", std::string("Payee")},
-      {"BankInfo", std::string("Bank 1")},     {"Customer", std::string("Buyer Ltd")},
-      {"CustomerID", std::string("ID9")},      {"String10", std::string("S10")},
-      {"Memo1", std::string(" memo ")},        {"String11", std::string("r1")},
-      {"String13", std::string("r3")},         {"Invoice_Money", 100.0},
-      {"Trans_Money", Gbk("壹佰元整")},        {"Check_Code", std::string("1234 5678 9012 3456 7890")},
-      {"Invoice_Date", std::string("2026-12-15 12:00:00")}, {"UserDTLNO", std::string("0001")},
-      {"Old_NO", std::string()},               {"FromAddr", std::string()},
+      {"Inv_No", std::string("144001000123")},
+      {"Invoice_NO", std::string("00000123")},
+      {"Invoice_Type", int64_t{1}},
+      {"MAC_NO", m_state.taxpayer.MachineNo},
+      {"Tax_NO", m_state.taxpayer.TaxNo},
+      {"StationNO", m_state.taxpayer.StationNo},
+      {"Trade_Type", int64_t{0}},
+      {"Comp_Name", m_state.taxpayer.TaxpayerName},
+      {"UserName", std::string("Drawer")},
+      {"payee", std::string("Payee")},
+      {"BankInfo", std::string("Bank 1")},
+      {"Customer", std::string("Buyer Ltd")},
+      {"CustomerID", std::string("ID9")},
+      {"String10", std::string("S10")},
+      {"Memo1", std::string(" memo ")},
+      {"String11", std::string("r1")},
+      {"String13", std::string("r3")},
+      {"Invoice_Money", 100.0},
+      {"Trans_Money", Gbk("壹佰元整")},
+      {"Check_Code", std::string("1234 5678 9012 3456 7890")},
+      {"Invoice_Date", std::string("2026-12-15 12:00:00")},
+      {"UserDTLNO", std::string("0001")},
+      {"Old_NO", std::string()},
+      {"FromAddr", std::string()},
   };
   ExpectRow(*staged, header);
 
@@ -212,17 +224,17 @@ TEST_F(StoreTest, StagedAndSavedRowsFollowTheInvoice) {
     m_dm->ExeSQL("Delete From UserNameList");
     m_dm->BkExeSQL("Delete From Invoice");
     m_dm->BkExeSQL("Delete From Invoice_Dtl");
-    RedInvoiceMode = c.isRed;
-    CurTradeType = static_cast<uint8_t>(c.tradeType);
-    InvLineCount = c.tradeType == 4 ? 4 : c.tradeType >= 6 ? 1 : 6;
-    if (c.tradeType == 4) InvLineCount = 6;
-    CurRecordIn.Customer = c.customer;
-    CurRecordIn.Lines = c.lines;
-    CurRecordIn.LineCount = std::to_string(c.lines.size());
-    CurRecordIn.OldInvCode = c.isRed ? "144001000100" : "";
-    CurRecordIn.OldInvNo = c.isRed ? "00000077" : "";
-    CurRecordIn.YBF = "250";
-    CurRecordIn.RQ = "2026/12/01";
+    m_state.invoice.RedInvoiceMode = c.isRed;
+    m_state.taxpayer.CurTradeType = static_cast<uint8_t>(c.tradeType);
+    m_state.taxpayer.InvLineCount = c.tradeType == 4 ? 4 : c.tradeType >= 6 ? 1 : 6;
+    if (c.tradeType == 4) m_state.taxpayer.InvLineCount = 6;
+    m_state.invoice.CurRecordIn.Customer = c.customer;
+    m_state.invoice.CurRecordIn.Lines = c.lines;
+    m_state.invoice.CurRecordIn.LineCount = std::to_string(c.lines.size());
+    m_state.invoice.CurRecordIn.OldInvCode = c.isRed ? "144001000100" : "";
+    m_state.invoice.CurRecordIn.OldInvNo = c.isRed ? "00000077" : "";
+    m_state.invoice.CurRecordIn.YBF = "250";
+    m_state.invoice.CurRecordIn.RQ = "2026/12/01";
     ASSERT_EQ(m_store->WriteTempInvoice(), 0);
 
     ExpectRow(*m_dm->Table("TempInvoice"),
@@ -260,7 +272,7 @@ TEST_F(StoreTest, CurrentNumberMovesOnAndTheLastOfARollLeadsToNone) {
   const std::pair<const char*, const char*> cases[] = {{"00000123", "00000124"}, {"99999999", ""}};
   for (auto [current, next] : cases) {
     SCOPED_TRACE(current);
-    CurInvNo = current;
+    m_state.invoice.CurInvNo = current;
     ASSERT_EQ(m_store->WriteTempInvoice(), 0);
     ASSERT_EQ(m_store->SaveInvoiceData(), 0);
     ASSERT_EQ(m_dm->OpenSQL("Select Curr_Inv_no From sys_UserInfo"), 1);
@@ -280,8 +292,8 @@ TEST_F(StoreTest, BackupThatRefusesWritesShowsTheFailureAndHoldsNoPartialInvoice
                                          "Select Raise(Abort, 'refused'); End",
        "Drop Trigger refuse"},
   };
-  CurRecordIn.Lines = Lines(2);
-  CurRecordIn.LineCount = "2";
+  m_state.invoice.CurRecordIn.Lines = Lines(2);
+  m_state.invoice.CurRecordIn.LineCount = "2";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     m_ui.warnings.clear();
@@ -302,11 +314,11 @@ TEST_F(StoreTest, BackupThatRefusesWritesShowsTheFailureAndHoldsNoPartialInvoice
 }
 
 TEST_F(StoreTest, StagingRefusesANumberFieldThatIsNoNumber) {
-  CurTradeType = 6;
-  CurRecordIn.YBF = "2,50";
+  m_state.taxpayer.CurTradeType = 6;
+  m_state.invoice.CurRecordIn.YBF = "2,50";
   EXPECT_EQ(m_store->WriteTempInvoice(), kStoreBadNumber);
-  CurTradeType = 0;
-  CurRecordIn.LineCount = "3";  // more than the record carries
+  m_state.taxpayer.CurTradeType = 0;
+  m_state.invoice.CurRecordIn.LineCount = "3";  // more than the record carries
   EXPECT_EQ(m_store->WriteTempInvoice(), kStoreBadNumber);
 }
 
@@ -335,10 +347,10 @@ class ReadBackTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    CurrUserMacTime.MacNo = "0000000020260001";
-    CurrUserMacTime.TaxNo = "440100000000001";
-    CurrUserMacTime.CompName = "Seller";
-    CurrUserMacTime.StationNo = "11010500";
+    m_state.taxpayer.CurrUserMacTime.MacNo = "0000000020260001";
+    m_state.taxpayer.CurrUserMacTime.TaxNo = "440100000000001";
+    m_state.taxpayer.CurrUserMacTime.CompName = "Seller";
+    m_state.taxpayer.CurrUserMacTime.StationNo = "11010500";
   }
   void StoreBoth(TInvDatas& list) {
     ASSERT_EQ(m_store->SaveFromInvData(list), 0) << k7text::GbkToUtf8(m_store->LastErrorText());
@@ -402,12 +414,12 @@ TEST_F(ReadBackTest, InvoiceReadAgainAsVoidGetsASecondRowOfKindThree) {
 // What the counter typed (payer, drawer, payee) stays when the collector's
 // copy of the invoice is read again; the columns the collector holds follow it.
 TEST_F(ReadBackTest, ReadBackKeepsThePayerDrawerAndPayeeTypedAtTheCounter) {
-  PayeeName = "Typed payee";
+  m_state.invoice.PayeeName = "Typed payee";
   TInvDatas first = List({Record("123")});
   first.Items[0].Customer = "Typed payer";
   first.Items[0].UserName = "Typed drawer";
   StoreBoth(first);
-  PayeeName.clear();
+  m_state.invoice.PayeeName.clear();
   TInvDatas again = List({Record("123")});
   again.Items[0].Customer = "Collector copy";
   again.Items[0].UserName = "Collector drawer";
@@ -462,13 +474,13 @@ TEST_F(ReadBackTest, TradeTypeLayoutsFillTheirExtensionColumns) {
   usedCarPlain.Customer = std::string(40, 'N') + std::string("Street") + std::string(54, ' ') + "Tel";
   usedCarPlain.YBF = "0";
   usedCarPlain.RQ = "2026/12/01";
-  LevyRate = 3.0;
+  m_state.taxpayer.LevyRate = 3.0;
   TInvDatas list = List({exportGoods, vehicle, usedCar, usedCarPlain});
   StoreBoth(list);
 
   EXPECT_EQ(list.Items[0].YBF, "0");  // the caller sees the filled values
   EXPECT_EQ(list.Items[0].RQ, "1899/01/01");
-  EXPECT_DOUBLE_EQ(LevyRate, 3.0);   // no store operation changes the session's rate
+  EXPECT_DOUBLE_EQ(m_state.taxpayer.LevyRate, 3.0);  // no store operation changes the session's rate
 
   db::Dataset inv = Open(false, "Invoice", "Invoice_NO");
   ExpectRow(inv, {{"YBF", 0.0}, {"RQ", std::string("1899-01-01")}});
@@ -488,12 +500,12 @@ TEST_F(ReadBackTest, MotorVehicleWithoutPriceUsesTheInvoicesOwnRate) {
   vehicle.YBF = "0";
   vehicle.BZ = "25";
   vehicle.InvMoney = "12500";
-  LevyRate = 3.0;
+  m_state.taxpayer.LevyRate = 3.0;
   TInvDatas list = List({vehicle});
   StoreBoth(list);
   ExpectRow(*std::make_unique<db::Dataset>(Open(false, "Invoice")),
             {{"String2", Gbk("100.00元")}, {"String4", Gbk("25.00元")}});
-  EXPECT_DOUBLE_EQ(LevyRate, 3.0);
+  EXPECT_DOUBLE_EQ(m_state.taxpayer.LevyRate, 3.0);
 }
 
 TEST_F(ReadBackTest, BlankLineNamesComeFromTheTaxItemOrThePreviousLine) {
@@ -519,7 +531,7 @@ TEST_F(ReadBackTest, BlankLineNamesComeFromTheTaxItemOrThePreviousLine) {
 }
 
 TEST_F(ReadBackTest, InsertInvoiceAddsToBothDatabases) {
-  LevyRate = 3.0;  // the session's rate is the entry form's, not the stored invoice's
+  m_state.taxpayer.LevyRate = 3.0;  // the session's rate is the entry form's, not the stored invoice's
   TInvDatas list = List({Record("160"), Record("161", "01", "6")});
   list.Items[1].YBF = "0";
   list.Items[1].RQ = "2026/12/01";
@@ -552,7 +564,7 @@ TEST_F(ReadBackTest, RecordWithANumberFieldThatIsNoNumberIsReported) {
 TEST_F(ReadBackTest, IssuedInvoicesReadBackFromTheCollectorAreStoredFieldForField) {
   uint8_t t = 0;
   ASSERT_EQ(GetTradeType(t), 0);
-  ASSERT_EQ(GetUserMacTime(CurrUserMacTime), 0);
+  ASSERT_EQ(GetUserMacTime(m_state.taxpayer.CurrUserMacTime), 0);
   std::string code, number;
   EnsureRollInUse(code, number);
   TrecordIn in;
@@ -585,7 +597,7 @@ TEST_F(ReadBackTest, IssuedInvoicesReadBackFromTheCollectorAreStoredFieldForFiel
                     {"Invoice_Money", 20.0},
                     {"Check_Code", check},
                     {"UserName", record.UserName},
-                    {"MAC_NO", CurrUserMacTime.MacNo}});
+                    {"MAC_NO", m_state.taxpayer.CurrUserMacTime.MacNo}});
     db::Dataset dtl = Open(isBackup, "Invoice_Dtl", "Item_NO");
     ASSERT_EQ(dtl.RecordCount(), 2u);
     for (size_t j = 0; j < 2; ++j) {
@@ -620,7 +632,7 @@ class StoreProgressTest : public k7test::SessionTest {};
 
 TEST_F(StoreProgressTest, ProgressBarCountsTheRecordsAndAnEmptyListStoresNothing) {
   ASSERT_EQ(m_dm->ConnectBackupDb(m_dataRoot + "bk/TAXBk.db"), 0);
-  InvoiceStore store(*m_dm, m_ui);
+  InvoiceStore store(*m_dm, m_state, m_ui);
   struct Case {
     const char* name;
     size_t records;
@@ -656,11 +668,11 @@ TEST_F(StoreProgressTest, ProgressBarCountsTheRecordsAndAnEmptyListStoresNothing
 // The red-letter check stores a normal original through the one store.
 TEST_F(StoreProgressTest, NormalOriginalFoundOnTheCollectorIsStoredInBothDatabases) {
   ASSERT_EQ(m_dm->ConnectBackupDb(m_dataRoot + "bk/TAXBk.db"), 0);
-  InvoiceStore store(*m_dm, m_ui);
-  CollectorSession session(*m_dm, m_ui, &store);
+  InvoiceStore store(*m_dm, m_state, m_ui);
+  CollectorSession session(*m_dm, m_state, m_ui, &store);
   uint8_t t = 0;
   ASSERT_EQ(GetTradeType(t), 0);
-  ASSERT_EQ(GetUserMacTime(CurrUserMacTime), 0);
+  ASSERT_EQ(GetUserMacTime(m_state.taxpayer.CurrUserMacTime), 0);
   std::string code, number;
   EnsureRollInUse(code, number);
   TrecordIn in;
@@ -682,7 +694,7 @@ TEST_F(StoreProgressTest, NormalOriginalFoundOnTheCollectorIsStoredInBothDatabas
   TrecordOut out;
   ASSERT_EQ(WriteRecord(in, out), 0);
   ASSERT_TRUE(session.CheckOrigInvoice(out.InvNo, out.InvCode, k7text::Gbk("开红字发票")));
-  EXPECT_TRUE(OrigInvNormal);
+  EXPECT_TRUE(m_state.invoice.OrigInvNormal);
   const db::Params key = {LastChars(out.InvCode, 12), k7text::PadStr(out.InvNo, "0", "L", 8)};
   EXPECT_EQ(m_dm->OpenSQL("Select * From Invoice Where Inv_No = ? And Invoice_NO = ?", key), 1);
   EXPECT_EQ(m_dm->BkOpenSQL("Select * From Invoice Where Inv_No = ? And Invoice_NO = ?", key), 1);

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "core/SessionState.h"
+
 class QTableWidget;
 
 namespace desk {
@@ -26,6 +28,7 @@ class TFrm_Invoice : public QDialog {
  private:
   TDm_Tax& m_dm;
   CollectorSession& m_session;
+  SessionState& m_state;
   bool m_isShown = false;
   QTableWidget* m_rolls = nullptr;
 };
