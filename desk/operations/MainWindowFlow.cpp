@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/ErrMsg.h"
+#include "data/ProductStore.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 
@@ -124,16 +125,16 @@ bool LoadUserInfoAndTaxItems(TDm_Tax& dm, bool isLinked, const std::function<voi
   }
   TTaxItem card;
   if (const int s = GetTaxItem(card); s != 0) return failStatus(s);
-  dm.ExeSQL("DELETE FROM Tax_Item");
+  std::vector<TaxItemRow> rows;
   for (const TTaxItemDTL& item : card.Items) {
     unsigned long index = 0;
     const std::string indexText = Trim(item.TaxItemIndex);
     const auto [end, ec] = std::from_chars(indexText.data(), indexText.data() + indexText.size(), index, 16);
     const bool isIndexZero = ec != std::errc() || end != indexText.data() + indexText.size() || index == 0;
     if (item.TaxRate.size() < 2 || Trim(item.TaxRate.substr(0, 2)).empty() || isIndexZero) continue;
-    dm.ExeSQL("INSERT INTO Tax_Item (TaxItemIndex, TaxItemNO, TaxRate, ItemCName, ItemEName) VALUES (?, ?, ?, ?, ?)",
-              {item.TaxItemIndex, item.TaxItemNO, TaxRateText(item.TaxRate), item.ItemCName, item.ItemEName});
+    rows.push_back({item.TaxItemIndex, item.TaxItemNO, TaxRateText(item.TaxRate), item.ItemCName, item.ItemEName});
   }
+  ProductStore(dm).ReplaceTaxItems(rows);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "core/PrinterKind.h"
 #include "core/SendLog.h"
 #include "core/SessionState.h"
+#include "data/RollStore.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 
@@ -142,6 +143,41 @@ constexpr std::array<OfficeRow, 23> kOffices = {{
 constexpr int kCapitalRegion = 4401;
 
 }  // namespace
+
+InvoiceToStage SessionInvoiceToStage() {
+  InvoiceToStage invoice;
+  invoice.tradeType = CurTradeType;
+  invoice.isRed = RedInvoiceMode;
+  invoice.isTest = TestInvoiceMode;
+  invoice.invCode = CurInvCode;
+  invoice.invNo = CurInvNo;
+  invoice.machineNo = MachineNo;
+  invoice.taxNo = TaxNo;
+  invoice.stationNo = StationNo;
+  invoice.taxpayerName = TaxpayerName;
+  invoice.drawerName = DrawerName;
+  invoice.payeeName = PayeeName;
+  invoice.compBank = CompBank;
+  invoice.totalMoney = InvTotalMoney;
+  invoice.amountInWords = AmountInWords;
+  invoice.remarkLines = RemarkLines;
+  invoice.taxCtrlCode = TaxCtrlCode;
+  invoice.invLineCount = InvLineCount;
+  invoice.recordIn = CurRecordIn;
+  invoice.recordOut = CurRecordOut;
+  return invoice;
+}
+
+InvoiceIssuer SessionIssuer() {
+  InvoiceIssuer issuer;
+  issuer.isRedMode = RedInvoiceMode;
+  issuer.payeeName = PayeeName;
+  issuer.macTime = CurrUserMacTime;
+  issuer.levyRate = LevyRate;
+  return issuer;
+}
+
+void SessionReadBack::StoreReadBack(TInvDatas& list) { m_store.StoreReadBack(list, SessionIssuer()); }
 
 std::string LastChars(const std::string& text, size_t count) {
   return text.size() > count ? text.substr(text.size() - count) : text;
@@ -385,37 +421,23 @@ int CollectorSession::RebuildRollTable(RollTable which) {
     WriteSendLog(Gbk("发票卷表更新失败: ") + conn.LastError().text);
     return status;
   };
-  // The table is rebuilt whole or not at all: a failure midway leaves the
-  // rolls the table had.
-  db::Transaction tx(conn);
-  if (!tx.IsActive() || conn.Exec("Delete From Invoice_Area") < 0) return failed();
+  std::vector<RollRow> rows;
   for (const THandoutInvoice& roll : rolls.Items) {
     uint64_t first = 0;
     if (!ParseDigits(roll.BeginNo, first) || first == 0) continue;
-    const std::string code = LastChars(roll.InvCode, 12);
-    const std::string beginNo = k7text::PadStr(roll.BeginNo, "0", "L", 8);
-    db::RowSet known;
-    if (conn.Query("Select Invoice_NO From Invoice_Area Where Invoice_NO = ? And Inv_Begin_NO = ?", {code, beginNo},
-                   known) > 0) {
-      continue;
-    }
-    const int rc = conn.Exec(
-        "Insert Into Invoice_Area (Invoice_NO, Inv_Begin_NO, Inv_End_NO, Inv_MAC, Is_Over, Inv_Property, MacNO) "
-        "Values (?, ?, ?, ?, 0, ?, ?)",
-        {code, beginNo, k7text::PadStr(roll.EndNo, "0", "L", 8), k7text::PadStr(roll.InvMac, "0", "L", 8),
-         k7text::PadStr(roll.InvProperty, "0", "L", 2), isMain ? std::string() : CurrUserMacTime.MacNo});
-    if (rc < 0) return failed();
+    RollRow row;
+    row.Invoice_NO = LastChars(roll.InvCode, 12);
+    row.Inv_Begin_NO = k7text::PadStr(roll.BeginNo, "0", "L", 8);
+    row.Inv_End_NO = k7text::PadStr(roll.EndNo, "0", "L", 8);
+    row.Inv_MAC = k7text::PadStr(roll.InvMac, "0", "L", 8);
+    row.Inv_Property = k7text::PadStr(roll.InvProperty, "0", "L", 2);
+    row.MacNO = isMain ? std::string() : CurrUserMacTime.MacNo;
+    rows.push_back(std::move(row));
   }
-  if (conn.Exec("Update Invoice_Area Set Is_CurrUser = 0") < 0) return failed();
   // The roll management marks the roll that holds the current number as the
   // one in use.
-  if (isMain && !CurInvNo.empty() &&
-      conn.Exec("Update Invoice_Area Set Is_CurrUser = 1, Is_Over = 0 Where Invoice_NO = ? And Inv_Begin_NO <= ? And "
-           "Inv_End_NO >= ?",
-           {LastChars(CurInvCode, 12), CurInvNo, CurInvNo}) < 0) {
-    return failed();
-  }
-  if (tx.Commit() != db::kDbOk) return failed();
+  const std::string currentNo = isMain ? CurInvNo : std::string();
+  if (RollStore(conn).Rebuild(rows, LastChars(CurInvCode, 12), currentNo) != db::kDbOk) return failed();
   return status;
 }
 

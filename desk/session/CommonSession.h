@@ -5,6 +5,7 @@
 
 #include "K7K8Link.h"
 #include "core/Settings.h"
+#include "data/InvoiceStore.h"
 #include "data/dmMain.h"
 #include "session/SessionUi.h"
 
@@ -29,6 +30,23 @@ class ReadBackStore {
   virtual ~ReadBackStore() = default;
   // Stores the list in the main and then the backup database.
   virtual void StoreReadBack(TInvDatas& list) = 0;
+};
+
+// The invoice being issued, and the taxpayer and payee an invoice read back
+// is stored under, as the session values hold them: what the invoice store
+// takes in.
+InvoiceToStage SessionInvoiceToStage();
+InvoiceIssuer SessionIssuer();
+
+// The invoice store as the session stores what it reads back: under the
+// session's taxpayer, payee and levy rate.
+class SessionReadBack : public ReadBackStore {
+ public:
+  explicit SessionReadBack(InvoiceStore& store) : m_store(store) {}
+  void StoreReadBack(TInvDatas& list) override;
+
+ private:
+  InvoiceStore& m_store;
 };
 
 // True when every device operation may run; otherwise the operator is told to

@@ -9,6 +9,7 @@
 #include "core/SendLog.h"
 #include "core/SessionState.h"
 #include "core/Settings.h"
+#include "data/ProductStore.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 
@@ -289,7 +290,7 @@ void UBakData::InitNewMachine(StatusText* status) {
     return;
   }
   // A new machine starts with an empty product catalogue.
-  m_dm.ExeSQL("Delete From Product_Item");
+  ProductStore(m_dm).RemoveAllProducts();
   if (!BackupMacInfo(status)) {
     SetStatus(status, Gbk("备份机器信息失败，") + Gbk("请检查采集器与备份目录！"));
     return;

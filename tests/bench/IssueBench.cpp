@@ -17,7 +17,7 @@
 #include "issuing/PrinterFunc.h"
 #include "operations/MainWindowFlow.h"
 #include "session/CommonSession.h"
-#include "session/CommonStore.h"
+#include "data/InvoiceStore.h"
 #include "text/Gbk.h"
 
 namespace {
@@ -102,7 +102,8 @@ void BM_IssueOneInvoice(benchmark::State& state) {
   CurTradeType = 3;
   NoBoxes boxes;
   InvoiceStore store(dm, boxes);
-  CollectorSession session(dm, boxes, &store);
+  SessionReadBack readBack(store);
+  CollectorSession session(dm, boxes, &readBack);
   if (!LoadUserInfoAndTaxItems(dm, true, [](const std::string&) {}) || !session.LoadUserMacInfo()) {
     state.SkipWithError("the collector's data did not load");
     return;

@@ -28,7 +28,7 @@
 #include "issuing/ui/PrinterChoice.h"
 #include "operations/MainWindowFlow.h"
 #include "session/CommonSession.h"
-#include "session/CommonStore.h"
+#include "data/InvoiceStore.h"
 #include "session/ui/SeamSessionUi.h"
 #include "text/Gbk.h"
 
@@ -64,7 +64,8 @@ class IssueOnFormTest : public k7test::SimCollectorTest {
     ASSERT_EQ(m_dm->DataModuleCreate(), db::kDbOk) << m_dm->ErrorText();
     ASSERT_EQ(m_dm->ConnectBackupDb(m_dataRoot + "bk/TAXBk.db"), 0);
     m_store = std::make_unique<InvoiceStore>(*m_dm, m_boxes);
-    m_session = std::make_unique<CollectorSession>(*m_dm, m_boxes, m_store.get());
+    m_readBack = std::make_unique<SessionReadBack>(*m_store);
+    m_session = std::make_unique<CollectorSession>(*m_dm, m_boxes, m_readBack.get());
     Connect(m_timeOutMs);
     ReaderOpened = ReaderLinked = true;
     RedInvoiceMode = TestInvoiceMode = MoneyFirstEntry = SwapNumPrice = OrigInvFound = false;
@@ -141,6 +142,7 @@ class IssueOnFormTest : public k7test::SimCollectorTest {
   std::unique_ptr<desk::TDm_Tax> m_dm;
   desk::ui::SeamSessionUi m_boxes;
   std::unique_ptr<desk::InvoiceStore> m_store;
+  std::unique_ptr<desk::SessionReadBack> m_readBack;
   std::unique_ptr<desk::CollectorSession> m_session;
   desk::CollectorIssuer m_issuer;
   std::string m_taxItem;
