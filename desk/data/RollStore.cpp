@@ -53,6 +53,26 @@ int RollStore::List(std::vector<RollRow>& rows) {
   return static_cast<int>(rows.size());
 }
 
+int RollStore::ListOpenOf(const std::string& machineNo, std::vector<RollRow>& rows) {
+  rows.clear();
+  db::RowSet found;
+  const int rc = m_db.Query(
+      "Select Invoice_NO, Inv_Begin_NO, Inv_End_NO, Inv_MAC From Invoice_Area Where Is_Over = 0 And MacNO = ? "
+      "Order By rowid",
+      {machineNo}, found);
+  if (rc < 0) return rc;
+  for (size_t r = 0; r < found.RowCount(); ++r) {
+    RollRow roll;
+    roll.Invoice_NO = db::AsText(found.At(r, "Invoice_NO"));
+    roll.Inv_Begin_NO = db::AsText(found.At(r, "Inv_Begin_NO"));
+    roll.Inv_End_NO = db::AsText(found.At(r, "Inv_End_NO"));
+    roll.Inv_MAC = db::AsText(found.At(r, "Inv_MAC"));
+    roll.MacNO = machineNo;
+    rows.push_back(std::move(roll));
+  }
+  return static_cast<int>(rows.size());
+}
+
 int RollStore::CountOpen() {
   db::RowSet rows;
   const int rc = m_db.Query("Select Count(*) As CountNum From Invoice_Area Where Is_Over = 0", {}, rows);

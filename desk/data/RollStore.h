@@ -32,6 +32,9 @@ class RollStore {
   int Rebuild(const std::vector<RollRow>& rolls, const std::string& currentCode, const std::string& currentNo);
   // Every roll by code and first number. The count or a negative status.
   int List(std::vector<RollRow>& rows);
+  // The rolls of machine `machineNo` not used up, in stored order. The count
+  // or a negative status.
+  int ListOpenOf(const std::string& machineNo, std::vector<RollRow>& rows);
   // The rolls not used up; a negative status.
   int CountOpen();
 
