@@ -13,6 +13,7 @@
 #include "app/FrmOperator.h"
 #include "app/FrmPassword.h"
 #include "core/SessionState.h"
+#include "data/SystemValues.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
@@ -281,9 +282,8 @@ void TFrm_Main::FormShow() {
   VoidPreviewMode = false;
   ProductNoWidth = 6;
   RegionTitle = k7text::Gbk("Zelmaro省");
-  if (m_dm.OpenSQL("SELECT Param_Value FROM Sys_Param WHERE lower(Param_Name) = lower(?)",
-                   {std::string("IsMultiUser")}) > 0) {
-    MultiUserMode = db::AsText(m_dm.Run_Query.At(0, 0)) == "1";
+  if (std::string isMultiUser; SystemValues(m_dm).FindParam("IsMultiUser", isMultiUser)) {
+    MultiUserMode = isMultiUser == "1";
   }
   if (ReaderLinked && !TestInvoiceMode) {
     StatusPanel(0)->setText(U("当前日期：") + QString::fromStdString(ShortDateText(CurrUserMacTime.MacTime)));

@@ -799,6 +799,13 @@ int InvoiceStore::SaveInvoiceData(const std::string& curInvNo) {
   return 0;
 }
 
+bool InvoiceStore::LastInvoiceCode(std::string& invCode) {
+  db::RowSet rows;
+  if (m_dm.ADOConnect().Query("Select Inv_NO From Invoice", {}, rows) <= 0) return false;
+  invCode = db::AsText(rows.At(rows.RowCount() - 1, "Inv_NO"));
+  return true;
+}
+
 int64_t InvoiceStore::CountInvoices() {
   db::RowSet rows;
   const int rc = m_dm.ADOConnect().Query("Select Count(*) As CountNum From Invoice", {}, rows);

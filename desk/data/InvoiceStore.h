@@ -116,6 +116,9 @@ class InvoiceStore {
   // number while the main rows stay.
   void StoreReadBack(TInvDatas& list, const InvoiceIssuer& issuer);
 
+  // The code (Inv_No) of the invoice stored last in the main database; false
+  // when it has none.
+  bool LastInvoiceCode(std::string& invCode);
   // The number of invoices of the main database; a negative status.
   int64_t CountInvoices();
   // The kinds (Invoice_Type) of the invoices stored under code and number,

@@ -73,6 +73,12 @@ int RollStore::ListOpenOf(const std::string& machineNo, std::vector<RollRow>& ro
   return static_cast<int>(rows.size());
 }
 
+bool RollStore::HoldsNumber(const std::string& code, const std::string& invNo) {
+  db::RowSet rows;
+  return m_db.Query("Select Invoice_NO From Invoice_Area Where Invoice_NO = ? And Inv_Begin_NO <= ? And Inv_End_NO >= ?",
+                    {code, invNo, invNo}, rows) > 0;
+}
+
 int RollStore::CountOpen() {
   db::RowSet rows;
   const int rc = m_db.Query("Select Count(*) As CountNum From Invoice_Area Where Is_Over = 0", {}, rows);

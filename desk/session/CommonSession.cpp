@@ -341,9 +341,7 @@ bool CollectorSession::LoadCurInvNo() {
   CurInvNo.clear();
   const int status = WithShortTimeOut([&] { return GetCurInvNo12(CurInvNo, CurInvCode); });
   if (status != 0) {
-    if (m_dm.OpenSQL("Select Inv_NO From Invoice") > 0) {
-      regionText = LastChars(db::AsText(m_dm.Run_Query.At(m_dm.Run_Query.RowCount() - 1, "Inv_NO")), 12);
-    }
+    if (std::string lastCode; InvoiceStore(m_dm).LastInvoiceCode(lastCode)) regionText = LastChars(lastCode, 12);
     SyncInvoiceRolls();
     m_ui.Warn(ErrorTextOf(status));
   } else if (!IsAllDigits(CurInvNo) || CurInvNo.size() > 8 || !IsAllDigits(CurInvCode)) {
@@ -353,10 +351,7 @@ bool CollectorSession::LoadCurInvNo() {
   } else {
     CurInvNo = k7text::PadStr(CurInvNo, "0", "L", 8);
     regionText = LastChars(CurInvCode, 12);
-    const int rows = m_dm.OpenSQL(
-        "Select * from Invoice_Area Where Invoice_NO = ? And Inv_Begin_NO <= ? And Inv_End_NO >= ?",
-        {CurInvCode, CurInvNo, CurInvNo});
-    if (rows > 0) {
+    if (RollStore(m_dm.ADOConnect()).HoldsNumber(CurInvCode, CurInvNo)) {
       InvNoLoaded = true;
       isLoaded = true;
     } else {
