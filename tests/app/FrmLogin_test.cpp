@@ -74,7 +74,9 @@ TEST_F(FrmLoginTest, TabAndReturnMoveThroughOperatorPasswordAndLogin) {
   QApplication::sendEvent(login.edOperator_ID->lineEdit(), &press);
   EXPECT_EQ(login.edOperator_ID->count(), items);
   EXPECT_TRUE(login.result() != QDialog::Accepted);
-  if (QApplication::focusWidget() != nullptr) EXPECT_EQ(QApplication::focusWidget(), login.edPassword);
+  if (QApplication::focusWidget() != nullptr) {
+    EXPECT_EQ(QApplication::focusWidget(), login.edPassword);
+  }
 }
 
 TEST_F(FrmLoginTest, BuiltInOperatorReachesTheMainWindowWithItsRights) {

@@ -282,7 +282,9 @@ TEST_P(RollEndToEndTest, InvoiceIsIssuedStoredAndPrintedOnTheRoll) {
     if (GbkToUtf8(m.text).find("打印") == std::string::npos) ADD_FAILURE() << GbkToUtf8(m.text);
   }
   EXPECT_EQ(numberCaption, U(isSwappedMoneyFirst ? "单价" : "数量"));
-  if (isSwappedMoneyFirst) EXPECT_EQ(quantityText.toDouble(), 2.0);
+  if (isSwappedMoneyFirst) {
+    EXPECT_EQ(quantityText.toDouble(), 2.0);
+  }
 
   ASSERT_EQ(m_dm.OpenSQL("Select Invoice_Money From Invoice Where Invoice_NO = '00000501'"), 1);
   EXPECT_EQ(desk::db::AsInt(m_dm.Run_Query.At(0, 0)), 30000);

@@ -538,7 +538,9 @@ TEST(IssueSequence, FaultsAfterIssueAreShownAndNeverReissue) {
     EXPECT_EQ(f.env.readBackStores, c.readBackStores);
     EXPECT_EQ(f.env.prints, c.prints);
     EXPECT_EQ(f.env.resets, 1);
-    if (c.readBackStores) EXPECT_EQ(f.env.storedFromReadBack, "00000501");
+    if (c.readBackStores) {
+      EXPECT_EQ(f.env.storedFromReadBack, "00000501");
+    }
     ASSERT_FALSE(f.env.messages.empty());
     EXPECT_NE(f.env.messages[0].find("00000501"), std::string::npos);
   }
