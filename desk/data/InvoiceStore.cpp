@@ -10,6 +10,7 @@
 
 #include "commands/DateTime.h"
 #include "core/Common.h"
+#include "data/PayerStore.h"
 #include "data/Schema.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
@@ -662,11 +663,7 @@ int InvoiceStore::WriteTempInvoice(InvoiceToStage& invoice) {
   // The payers the entry forms offer: every new payer of a normal invoice,
   // but the used-car buyer, whose text carries the address as well.
   if (invoiceType == 1 && tradeType != 7 && !customer.empty()) {
-    db::RowSet known;
-    rc = conn.Query("Select UserName From UserNameList Where UserName = ?", {customer}, known);
-    if (rc == 0) {
-      rc = conn.Exec("Insert Into UserNameList (UserName, UserID) Values (?, ?)", {customer, TrimBlanks(in.String10)});
-    }
+    rc = PayerStore(m_dm).AddIfNew(customer, TrimBlanks(in.String10));
     if (rc < 0) {
       m_errorText = conn.LastError().text;
       return rc;

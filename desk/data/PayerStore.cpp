@@ -27,6 +27,14 @@ int PayerStore::Modify(const std::string& oldName, const std::string& name, cons
   return tx.Commit();
 }
 
+int PayerStore::AddIfNew(const std::string& name, const std::string& id) {
+  db::Database& conn = m_dm.ADOConnect();
+  db::RowSet known;
+  const int rc = conn.Query("Select UserName From UserNameList Where UserName = ?", {name}, known);
+  if (rc != 0) return rc < 0 ? rc : 0;
+  return conn.Exec("Insert Into UserNameList (UserName, UserID) Values (?, ?)", {name, id});
+}
+
 int PayerStore::Remove(const std::string& name) {
   return m_dm.ADOConnect().Exec("Delete From UserNameList Where UserName = ?", {name});
 }

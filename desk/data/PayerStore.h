@@ -27,6 +27,9 @@ class PayerStore {
   // `id`, a payer already named `name` included, as one transaction. kDbOk
   // or a status.
   int Modify(const std::string& oldName, const std::string& name, const std::string& id);
+  // Adds the payer unless one of the name is stored already. The rows added
+  // (0 or 1), or a negative status.
+  int AddIfNew(const std::string& name, const std::string& id);
   // The rows removed, or a negative status.
   int Remove(const std::string& name);
 

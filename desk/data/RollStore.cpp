@@ -30,13 +30,14 @@ int RollStore::Rebuild(const std::vector<RollRow>& rolls, const std::string& cur
   return tx.Commit();
 }
 
-int RollStore::List(std::vector<RollRow>& rows) {
+int RollStore::Select(std::string_view whereAndOrder, const db::Params& params, std::vector<RollRow>& rows) {
   rows.clear();
   db::RowSet found;
-  const int rc = m_db.Query(
+  std::string sql =
       "Select Invoice_NO, Inv_Begin_NO, Inv_End_NO, Inv_MAC, Inv_Property, MacNO, Is_CurrUser, Is_Over "
-      "From Invoice_Area Order By Invoice_NO, Inv_Begin_NO",
-      {}, found);
+      "From Invoice_Area ";
+  sql += whereAndOrder;
+  const int rc = m_db.Query(sql, params, found);
   if (rc < 0) return rc;
   for (size_t r = 0; r < found.RowCount(); ++r) {
     RollRow roll;
@@ -53,24 +54,10 @@ int RollStore::List(std::vector<RollRow>& rows) {
   return static_cast<int>(rows.size());
 }
 
+int RollStore::List(std::vector<RollRow>& rows) { return Select("Order By Invoice_NO, Inv_Begin_NO", {}, rows); }
+
 int RollStore::ListOpenOf(const std::string& machineNo, std::vector<RollRow>& rows) {
-  rows.clear();
-  db::RowSet found;
-  const int rc = m_db.Query(
-      "Select Invoice_NO, Inv_Begin_NO, Inv_End_NO, Inv_MAC From Invoice_Area Where Is_Over = 0 And MacNO = ? "
-      "Order By rowid",
-      {machineNo}, found);
-  if (rc < 0) return rc;
-  for (size_t r = 0; r < found.RowCount(); ++r) {
-    RollRow roll;
-    roll.Invoice_NO = db::AsText(found.At(r, "Invoice_NO"));
-    roll.Inv_Begin_NO = db::AsText(found.At(r, "Inv_Begin_NO"));
-    roll.Inv_End_NO = db::AsText(found.At(r, "Inv_End_NO"));
-    roll.Inv_MAC = db::AsText(found.At(r, "Inv_MAC"));
-    roll.MacNO = machineNo;
-    rows.push_back(std::move(roll));
-  }
-  return static_cast<int>(rows.size());
+  return Select("Where Is_Over = 0 And MacNO = ? Order By rowid", {machineNo}, rows);
 }
 
 bool RollStore::HoldsNumber(const std::string& code, const std::string& invNo) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/Database.h"
@@ -41,6 +42,9 @@ class RollStore {
   int CountOpen();
 
  private:
+  // The rolls a fixed where-and-order text of this store selects.
+  int Select(std::string_view whereAndOrder, const db::Params& params, std::vector<RollRow>& rows);
+
   db::Database& m_db;
 };
 
