@@ -4,6 +4,11 @@
 
 namespace desk {
 
+bool ProductStore::HasTaxItems() {
+  db::Dataset* taxItems = m_dm.Table("Tax_Item");
+  return taxItems != nullptr && taxItems->Open() > 0;
+}
+
 bool ProductStore::TaxItemExists(const std::string& index) {
   db::RowSet rows;
   return m_dm.ADOConnect().Query("Select TaxItemIndex From Tax_Item Where TaxItemIndex = ?", {index}, rows) > 0;

@@ -24,6 +24,8 @@ class ProductStore {
  public:
   explicit ProductStore(TDm_Tax& dm) : m_dm(dm) {}
 
+  // True when the table holds a tax item at all.
+  bool HasTaxItems();
   // True when a tax item of that index exists.
   bool TaxItemExists(const std::string& index);
   // Replaces every tax item by `items`, as one transaction; a row the table

@@ -116,9 +116,8 @@ bool LoadUserInfoAndTaxItems(TDm_Tax& dm, bool isLinked, const std::function<voi
       return false;
     }
   }
-  db::Dataset* items = dm.Table("Tax_Item");
-  if (!items) return false;
-  if (items->Open() > 0) return true;
+  if (dm.Table("Tax_Item") == nullptr) return false;
+  if (ProductStore(dm).HasTaxItems()) return true;
   if (!isLinked) {
     box(notLinked);
     return false;
