@@ -8,4 +8,34 @@ bool SystemValues::FindParam(const std::string& name, std::string& value) {
   return true;
 }
 
+int SystemValues::ReadUserInfo(UserInfoRow& row) {
+  row = {};
+  db::Dataset* users = m_dm.Table("sys_UserInfo");
+  if (users == nullptr) return db::kDbNotOpen;
+  const int rc = users->Open();
+  if (rc < 0) return rc;
+  if (users->IsEmpty()) return 0;
+  users->First();
+  auto text = [&](const char* name) { return db::AsText(users->Field(name)); };
+  row = {text("MAC_NO"), text("Tax_NO"), text("Bank"), text("Addr"),
+         text("Tel"),    text("Account"), text("ZSL"), text("StationName")};
+  return 1;
+}
+
+int SystemValues::WriteUserInfo(const UserInfoFields& fields) {
+  db::Dataset* users = m_dm.Table("sys_UserInfo");
+  if (users == nullptr) return db::kDbNotOpen;
+  int rc = users->Open();
+  if (rc < 0) return rc;
+  users->First();
+  rc = users->Eof() ? users->Append() : users->Edit();
+  if (rc != db::kDbOk) return rc;
+  for (const auto& [name, value] : fields) {
+    if ((rc = users->SetField(name, value)) != db::kDbOk) break;
+  }
+  if (rc == db::kDbOk) rc = users->Post();
+  if (rc != db::kDbOk) users->Cancel();
+  return rc;
+}
+
 }  // namespace desk

@@ -9,6 +9,7 @@
 #include "core/SendLog.h"
 #include "core/SessionState.h"
 #include "data/RollStore.h"
+#include "data/SystemValues.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 
@@ -294,41 +295,31 @@ bool CollectorSession::LoadUserMacInfo() {
   MachineNo = CurrUserMacTime.MacNo;
   StationNo = std::to_string(station);
 
-  db::Dataset* users = m_dm.Table("sys_UserInfo");
-  if (users == nullptr || users->Open() < 0) {
+  SystemValues values(m_dm);
+  UserInfoRow row;
+  const int found = values.ReadUserInfo(row);
+  if (found < 0) {
     m_ui.Warn(Gbk("读取用户信息表失败！"));
     return false;
   }
   const std::string machine = k7text::TrimBlanks(MachineNo);
-  if (users->IsEmpty()) {
+  const std::string stored = k7text::TrimBlanks(row.MAC_NO);
+  if (found > 0 && stored.size() > 11) {
+    if (LastChars(stored, 12) != LastChars(machine, 12)) {
+      m_ui.Warn(Gbk("当前机器号与当前使用系统数据表内保存不一致，将不能开票"));
+      return false;
+    }
+  } else if (values.WriteUserInfo({{"MAC_NO", machine}}) != db::kDbOk) {
     // A database without its user row is bound on first use like an unbound one.
-    if (users->Append() != db::kDbOk || users->SetField("MAC_NO", machine) != db::kDbOk ||
-        users->Post() != db::kDbOk) {
-      users->Cancel();
-      m_ui.Warn(Gbk("读取用户信息表失败！"));
-      return false;
-    }
-  } else {
-    users->First();
-    const std::string stored = k7text::TrimBlanks(db::AsText(users->Field("MAC_NO")));
-    if (stored.size() > 11) {
-      if (LastChars(stored, 12) != LastChars(machine, 12)) {
-        m_ui.Warn(Gbk("当前机器号与当前使用系统数据表内保存不一致，将不能开票"));
-        return false;
-      }
-    } else if (users->Edit() != db::kDbOk || users->SetField("MAC_NO", machine) != db::kDbOk ||
-               users->Post() != db::kDbOk) {
-      users->Cancel();
-      m_ui.Warn(Gbk("读取用户信息表失败！"));
-      return false;
-    }
+    m_ui.Warn(Gbk("读取用户信息表失败！"));
+    return false;
   }
-  CompBank = db::AsText(users->Field("Bank"));
-  CompAddr = db::AsText(users->Field("Addr"));
-  CompTel = db::AsText(users->Field("Tel"));
-  CompAccount = db::AsText(users->Field("Account"));
-  LevyRate = std::strtod(k7text::TrimBlanks(db::AsText(users->Field("ZSL"))).c_str(), nullptr);
-  TaxStationName = k7text::TrimBlanks(db::AsText(users->Field("StationName")));
+  CompBank = row.Bank;
+  CompAddr = row.Addr;
+  CompTel = row.Tel;
+  CompAccount = row.Account;
+  LevyRate = std::strtod(k7text::TrimBlanks(row.ZSL).c_str(), nullptr);
+  TaxStationName = k7text::TrimBlanks(row.StationName);
   UserInfoLoaded = true;
   return true;
 }
