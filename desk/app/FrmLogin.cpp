@@ -20,8 +20,8 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 }  // namespace
 
-TFrm_UserLogin::TFrm_UserLogin(TDm_Tax& dm, LoginServices& services, QWidget* parent)
-    : QDialog(parent), m_settings(ProgramDir()), m_flow(dm, m_settings, services, *this) {
+TFrm_UserLogin::TFrm_UserLogin(TDm_Tax& dm, SessionState& state, LoginServices& services, QWidget* parent)
+    : QDialog(parent), m_settings(ProgramDir()), m_flow(dm, state, m_settings, services, *this) {
   setObjectName("Frm_UserLogin");
   setWindowTitle(U("网络发票开票系统"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

@@ -22,7 +22,7 @@ class TFrm_UserLogin : public QDialog, private LoginView {
   Q_OBJECT
 
  public:
-  TFrm_UserLogin(TDm_Tax& dm, LoginServices& services, QWidget* parent = nullptr);
+  TFrm_UserLogin(TDm_Tax& dm, SessionState& state, LoginServices& services, QWidget* parent = nullptr);
 
   QComboBox* edOperator_ID;
   QLineEdit* edPassword;

@@ -46,8 +46,8 @@ constexpr int kPanelWidths[] = {200, 200, 250, 250, 50};
 
 }  // namespace
 
-TFrm_Main::TFrm_Main(TDm_Tax& dm, QWidget* parent, LoginServices* services)
-    : QMainWindow(parent), m_dm(dm), m_services(services) {
+TFrm_Main::TFrm_Main(TDm_Tax& dm, SessionState& state, QWidget* parent, LoginServices* services)
+    : QMainWindow(parent), m_dm(dm), m_state(state), m_services(services) {
   setObjectName("Frm_Main");
   setWindowTitle(U("网络发票开票系统"));
   Timer1 = new QTimer(this);
@@ -89,17 +89,18 @@ TFrm_Main::TFrm_Main(TDm_Tax& dm, QWidget* parent, LoginServices* services)
             Timer1->stop();
           }
         });
-    m_client = std::make_unique<TaxServerClient>(*m_tcp, *m_signer, *m_serverUi);
-    m_client->SetTaxpayerSource([] {
-      return TaxpayerLogFields{CurrUserMacTime.TaxNo, CurrUserMacTime.CompName,
-                               CurrUserMacTime.MacNo};
+    m_client = std::make_unique<TaxServerClient>(m_state.server, *m_tcp, *m_signer, *m_serverUi);
+    m_client->SetTaxpayerSource([this] {
+      return TaxpayerLogFields{m_state.taxpayer.CurrUserMacTime.TaxNo, m_state.taxpayer.CurrUserMacTime.CompName,
+                               m_state.taxpayer.CurrUserMacTime.MacNo};
     });
     m_sessionUi = std::make_unique<ui::SeamSessionUi>([this](SessionForm form) -> std::unique_ptr<QDialog> {
       if (form == SessionForm::Invoice && m_ownServices)
         return std::make_unique<TFrm_Invoice>(m_dm, m_ownServices->Session());
       return nullptr;
     });
-    m_ownServices = std::make_unique<DeskLoginServices>(m_dm, *m_sessionUi, *m_client, [this] { Terminate(); });
+    m_ownServices =
+        std::make_unique<DeskLoginServices>(m_dm, m_state, *m_sessionUi, *m_client, [this] { Terminate(); });
     m_deskServices = m_ownServices.get();
     m_services = m_ownServices.get();
   }
@@ -118,15 +119,15 @@ TFrm_Main::TFrm_Main(TDm_Tax& dm, QWidget* parent, LoginServices* services)
 TFrm_Main::~TFrm_Main() = default;
 
 void TFrm_Main::FormCreate() {
-  HideReportPrint = true;
-  RestoredRollSetup = false;
-  ChangeTradeTypeMode = false;
-  RollActivated = true;
+  m_state.window.HideReportPrint = true;
+  m_state.window.RestoredRollSetup = false;
+  m_state.window.ChangeTradeTypeMode = false;
+  m_state.window.RollActivated = true;
 }
 
 void TFrm_Main::RegisterForms() {
   m_forms["Tfrm_Operator"] = [this] { return std::unique_ptr<QDialog>(new Tfrm_Operator(m_dm)); };
-  m_forms["TFrm_Password"] = [this] { return std::unique_ptr<QDialog>(new TFrm_Password(m_dm)); };
+  m_forms["TFrm_Password"] = [this] { return std::unique_ptr<QDialog>(new TFrm_Password(m_dm, m_state)); };
   m_forms["TFrm_Invoice"] = [this]() -> std::unique_ptr<QDialog> {
     if (m_ownServices) return std::make_unique<TFrm_Invoice>(m_dm, m_ownServices->Session());
     auto standIn = std::make_unique<QDialog>();
@@ -134,7 +135,7 @@ void TFrm_Main::RegisterForms() {
     return standIn;
   };
   m_forms["TFrm_PrintSetup"] = [this] {
-    return MakePrintSetupForm(m_dm, m_ownServices ? &m_ownServices->Session() : nullptr);
+    return MakePrintSetupForm(m_dm, m_state, m_ownServices ? &m_ownServices->Session() : nullptr);
   };
   m_forms["TFrm_ServInvZMTY"] = [this] {
     ServInvDeps deps;
@@ -148,7 +149,9 @@ void TFrm_Main::RegisterForms() {
     };
     deps.DataRoot = ProgramDir();
     deps.ReadTradeType = [this](uint8_t& tradeType) { return m_services->ReadTradeType(tradeType); };
-    deps.LoadUserMacInfo = [this] { return m_ownServices ? m_ownServices->Session().LoadUserMacInfo() : UserInfoLoaded; };
+    deps.LoadUserMacInfo = [this] {
+      return m_ownServices ? m_ownServices->Session().LoadUserMacInfo() : m_state.taxpayer.UserInfoLoaded;
+    };
     // After the roll form the trade type may have changed: open the entry
     // form of the new one once this one has closed.
     deps.ReopenEntryForm = [this] { QTimer::singleShot(0, this, [this] { N_InvoiceClick(); }); };
@@ -158,7 +161,7 @@ void TFrm_Main::RegisterForms() {
       deps.SessionBoxes = &m_ownServices->Boxes();
       deps.Uploader = &m_uploader;
     }
-    return std::unique_ptr<QDialog>(new TFrm_ServInvZMTY(m_dm, std::move(deps)));
+    return std::unique_ptr<QDialog>(new TFrm_ServInvZMTY(m_dm, m_state, std::move(deps)));
   };
 }
 
@@ -197,9 +200,9 @@ void TFrm_Main::BuildMenus() {
   on("N13", &TFrm_Main::N13Click);
   // The other items only open their form; a few set a mode for it first.
   const std::map<std::string_view, std::function<void()>> before = {
-      {"N_Rename", [] { ShowTaxpayerChange = true; }},
-      {"N_Read", [] { ShowTaxpayerChange = true; }},
-      {"N_InitMac", [] { HidImportPending = false; }},
+      {"N_Rename", [this] { m_state.window.ShowTaxpayerChange = true; }},
+      {"N_Read", [this] { m_state.window.ShowTaxpayerChange = true; }},
+      {"N_InitMac", [this] { m_state.window.HidImportPending = false; }},
   };
   for (const MenuEntry& entry : MainMenuEntries()) {
     const std::string_view form = entry.form;
@@ -251,11 +254,11 @@ void TFrm_Main::FormShow() {
 
   // The print and entry settings, read once when the window shows; the print
   // setup's OK changes them for the running program afterwards.
-  CacheStartupPrintSettings(ProgramDir());
+  CacheStartupPrintSettings(m_state, ProgramDir());
 
   bool isProgramEnding = false;
   const bool isLoggedIn = ui::ShowFormModal([&]() -> std::unique_ptr<QDialog> {
-    auto form = std::make_unique<TFrm_UserLogin>(m_dm, *m_services);
+    auto form = std::make_unique<TFrm_UserLogin>(m_dm, m_state, *m_services);
     form->OnProgramEnding = [&isProgramEnding] { isProgramEnding = true; };
     return form;
   });
@@ -270,32 +273,33 @@ void TFrm_Main::FormShow() {
                               ProgramDir(), m_uploader);
   }
 
-  if (const std::string limit = FenToYuanText(CurrUserMacTime.InvMoney); !limit.empty()) {
+  if (const std::string limit = FenToYuanText(m_state.taxpayer.CurrUserMacTime.InvMoney); !limit.empty()) {
     StatusPanel(2)->setText(U("单张发票限额：") + QString::fromStdString(limit) + U("元"));
   }
-  StatusPanel(3)->setText(ui::GbkToQString(StatusBarText));
+  StatusPanel(3)->setText(ui::GbkToQString(m_state.window.StatusBarText));
   StatusPanel(4)->setText(U("开票软件版本：4.18； 采集器版本：") +
-                          QString::fromStdString(CollectorVersion.substr(0, 4)));
+                          QString::fromStdString(m_state.taxpayer.CollectorVersion.substr(0, 4)));
   Memo1->setFixedWidth(0);
   Memo1->setVisible(false);
-  IdentityChecked = false;
-  VoidPreviewMode = false;
-  ProductNoWidth = 6;
-  RegionTitle = k7text::Gbk("Zelmaro省");
+  m_state.server.IdentityChecked = false;
+  m_state.invoice.VoidPreviewMode = false;
+  m_state.taxpayer.ProductNoWidth = 6;
+  m_state.invoice.RegionTitle = k7text::Gbk("Zelmaro省");
   if (std::string isMultiUser; SystemValues(m_dm).FindParam("IsMultiUser", isMultiUser)) {
-    MultiUserMode = isMultiUser == "1";
+    m_state.window.MultiUserMode = isMultiUser == "1";
   }
-  if (ReaderLinked && !TestInvoiceMode) {
-    StatusPanel(0)->setText(U("当前日期：") + QString::fromStdString(ShortDateText(CurrUserMacTime.MacTime)));
+  if (m_state.taxpayer.ReaderLinked && !m_state.invoice.TestInvoiceMode) {
+    StatusPanel(0)->setText(U("当前日期：") +
+                            QString::fromStdString(ShortDateText(m_state.taxpayer.CurrUserMacTime.MacTime)));
   }
   if (m_deskServices) {
     // The trade type decides the printer: a roll printer for the roll trade
     // types, with its paper kind.
-    if (TestInvoiceMode || ReaderLinked) m_deskServices->Session().SaveTradeType();
+    if (m_state.invoice.TestInvoiceMode || m_state.taxpayer.ReaderLinked) m_deskServices->Session().SaveTradeType();
   } else {
     uint8_t tradeType = 0;
     if (m_services->ReadTradeType(tradeType) == 0) {
-      CurTradeType = tradeType;
+      m_state.taxpayer.CurTradeType = tradeType;
       settings.Write(settings::kTradeType, tradeType);
     }
   }
@@ -303,16 +307,17 @@ void TFrm_Main::FormShow() {
     if (db::Dataset* data = m_dm.Table(table)) data->Open();
   }
   ApplyOperatorRights();
-  OnlineIssue = true;
+  m_state.invoice.OnlineIssue = true;
   Timer2->start();
 }
 
 void TFrm_Main::ApplyOperatorRights() {
   OperatorStore operators(m_dm);
   OperatorStore::Row row;
-  const OperatorRights rights =
-      operators.FindByName(CurOperatorName, row) ? ParseOperatorRight(row.OperatorRight) : OperatorRights{};
-  const auto states = MenuStates({rights, TestInvoiceMode, CurTradeType,
+  const OperatorRights rights = operators.FindByName(m_state.window.CurOperatorName, row)
+                                    ? ParseOperatorRight(row.OperatorRight)
+                                    : OperatorRights{};
+  const auto states = MenuStates({rights, m_state.invoice.TestInvoiceMode, m_state.taxpayer.CurTradeType,
                                   [this](std::string_view form) { return HasForm(form); }});
   for (const auto& [name, state] : states) {
     QAction* action = MenuItem(name);
@@ -322,23 +327,25 @@ void TFrm_Main::ApplyOperatorRights() {
   }
 }
 
-void TFrm_Main::Timer1Timer() { IdentityChecked = false; }
+void TFrm_Main::Timer1Timer() { m_state.server.IdentityChecked = false; }
 
 void TFrm_Main::Timer2Timer() {
-  MainFormWidth = width();
-  MainFormHeight = height();
+  m_state.window.MainFormWidth = width();
+  m_state.window.MainFormHeight = height();
   if (QAction* invoice = MenuItem("N_Invoice"); invoice && invoice->isEnabled()) invoice->trigger();
 }
 
 void TFrm_Main::N_InvoiceClick() {
   auto box = [](const std::string& text) { ui::ShowMessage(text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning); };
-  if (!TestInvoiceMode && !LoadUserInfoAndTaxItems(m_dm, ReaderOpened && ReaderLinked, box)) return;
+  if (!m_state.invoice.TestInvoiceMode &&
+      !LoadUserInfoAndTaxItems(m_dm, m_state.taxpayer.ReaderOpened && m_state.taxpayer.ReaderLinked, box))
+    return;
   EnsureRollInUse();
   uint8_t tradeType = 0;
   if (m_services->ReadTradeType(tradeType) != 0) return;
-  CurTradeType = tradeType;
-  if (!TestInvoiceMode && m_deskServices) m_deskServices->Session().SaveTradeType();
-  RedInvoiceMode = false;
+  m_state.taxpayer.CurTradeType = tradeType;
+  if (!m_state.invoice.TestInvoiceMode && m_deskServices) m_deskServices->Session().SaveTradeType();
+  m_state.invoice.RedInvoiceMode = false;
   const char* form = nullptr;
   switch (tradeType) {
     case 0: case 1: case 2: case 3: case 11: case 12: case 13: case 14: form = "TFrm_ServInvZMTY"; break;
@@ -354,8 +361,8 @@ void TFrm_Main::N_InvoiceClick() {
 void TFrm_Main::EnsureRollInUse() {
   // The roll form rebuilds the roll table from the collector; issuing goes
   // on after it whatever it answered.
-  if (TestInvoiceMode || !m_deskServices || m_deskServices->Session().LoadCurInvNo()) return;
-  RestoredRollSetup = false;
+  if (m_state.invoice.TestInvoiceMode || !m_deskServices || m_deskServices->Session().LoadCurInvNo()) return;
+  m_state.window.RestoredRollSetup = false;
   OpenForm("TFrm_Invoice");
 }
 
@@ -366,35 +373,38 @@ void TFrm_Main::OpenForm(const char* name) {
 }
 
 void TFrm_Main::N_PrinTestClick() {
-  TestInvoiceMode = true;
+  m_state.invoice.TestInvoiceMode = true;
   if (m_deskServices) m_deskServices->Session().SaveTradeType();
-  CurInvCode = kTestInvoiceCode;
-  CurInvNo.clear();
-  if (!GetTestInvNo(Settings(ProgramDir()), CurInvNo)) {
+  m_state.invoice.CurInvCode = kTestInvoiceCode;
+  m_state.invoice.CurInvNo.clear();
+  if (!GetTestInvNo(Settings(ProgramDir()), m_state.invoice.CurInvNo)) {
     ui::ShowMessage(k7text::Gbk("打印测试页发票号产生有误，请手工修改用户文件！"), ui::Buttons::Ok,
                     ui::DefaultCaption(), ui::Icon::Warning);
   }
   N_InvoiceClick();
-  TestInvoiceMode = false;
+  m_state.invoice.TestInvoiceMode = false;
 }
 
 bool TFrm_Main::HasInvoiceRight() {
   OperatorStore operators(m_dm);
   OperatorStore::Row row;
-  return operators.FindByName(CurOperatorName, row) && ParseOperatorRight(row.OperatorRight).invoices;
+  return operators.FindByName(m_state.window.CurOperatorName, row) && ParseOperatorRight(row.OperatorRight).invoices;
 }
 
 void TFrm_Main::N_RetInvClick() {
   if (!HasInvoiceRight()) return;
   auto box = [](const std::string& text) { ui::ShowMessage(text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning); };
-  if (!TestInvoiceMode && !LoadUserInfoAndTaxItems(m_dm, ReaderOpened && ReaderLinked, box)) return;
+  if (!m_state.invoice.TestInvoiceMode &&
+      !LoadUserInfoAndTaxItems(m_dm, m_state.taxpayer.ReaderOpened && m_state.taxpayer.ReaderLinked, box))
+    return;
   EnsureRollInUse();
   if (m_deskServices) {
-    if (!TestInvoiceMode && m_deskServices->Session().ReadTradeType(CurTradeType) != 0) return;
+    if (!m_state.invoice.TestInvoiceMode && m_deskServices->Session().ReadTradeType(m_state.taxpayer.CurTradeType) != 0)
+      return;
     m_deskServices->Session().SaveTradeType();
   }
   const char* form = nullptr;
-  switch (CurTradeType) {
+  switch (m_state.taxpayer.CurTradeType) {
     case 0: case 1: case 2: case 3: case 11: case 12: case 13: case 14: form = "TFrm_ServInvZMTY"; break;
     case 4: form = "TFrm_ServInvZMHW"; break;
     case 5: form = "TFrm_ServInvZMSG"; break;
@@ -402,36 +412,39 @@ void TFrm_Main::N_RetInvClick() {
     case 7: form = "TFrm_ServInvZMESC"; break;
     default: box(k7text::Gbk("尚未正确设置采集器开票行业，请先设置！")); return;
   }
-  RedInvoiceMode = true;
+  m_state.invoice.RedInvoiceMode = true;
   OpenForm(form);
-  RedInvoiceMode = false;
+  m_state.invoice.RedInvoiceMode = false;
 }
 
 void TFrm_Main::N_ResInvClick() {
   if (!HasInvoiceRight()) return;
   auto box = [](const std::string& text) { ui::ShowMessage(text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning); };
-  if (!LoadUserInfoAndTaxItems(m_dm, ReaderOpened && ReaderLinked, box)) return;
-  if (!UserInfoLoaded && !(m_deskServices && m_deskServices->Session().LoadUserMacInfo())) return;
+  if (!LoadUserInfoAndTaxItems(m_dm, m_state.taxpayer.ReaderOpened && m_state.taxpayer.ReaderLinked, box)) return;
+  if (!m_state.taxpayer.UserInfoLoaded && !(m_deskServices && m_deskServices->Session().LoadUserMacInfo())) return;
   OpenForm("TFrm_FeiPiao");
 }
 
 void TFrm_Main::N8Click() {
-  if (!TestInvoiceMode && !UserInfoLoaded && !(m_deskServices && m_deskServices->Session().LoadUserMacInfo())) return;
+  if (!m_state.invoice.TestInvoiceMode && !m_state.taxpayer.UserInfoLoaded &&
+      !(m_deskServices && m_deskServices->Session().LoadUserMacInfo()))
+    return;
   if (m_deskServices) {
-    if (!TestInvoiceMode && m_deskServices->Session().ReadTradeType(CurTradeType) != 0) return;
+    if (!m_state.invoice.TestInvoiceMode && m_deskServices->Session().ReadTradeType(m_state.taxpayer.CurTradeType) != 0)
+      return;
     m_deskServices->Session().SaveTradeType();
   }
-  RedInvoiceMode = false;
+  m_state.invoice.RedInvoiceMode = false;
   OpenForm("TFrm_BatchInv");
 }
 
 void TFrm_Main::N_HandOutInvClick() {
-  RestoredRollSetup = false;
+  m_state.window.RestoredRollSetup = false;
   OpenForm("TFrm_Invoice");
 }
 
 void TFrm_Main::N13Click() {
-  ChangeTradeTypeMode = true;
+  m_state.window.ChangeTradeTypeMode = true;
   N_HandOutInvClick();
 }
 

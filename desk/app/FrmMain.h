@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "core/SessionState.h"
 #include "data/dmMain.h"
 #include "operations/MenuRights.h"
 #include "taxserver/InvoiceUploader.h"
@@ -35,10 +36,13 @@ class TFrm_Main : public QMainWindow {
  public:
   // `services` are what the login needs of the program; null gives the
   // program's own.
-  explicit TFrm_Main(TDm_Tax& dm, QWidget* parent = nullptr, LoginServices* services = nullptr);
+  // `state` is the session the window and every form it opens work on; it
+  // outlives the window.
+  TFrm_Main(TDm_Tax& dm, SessionState& state, QWidget* parent = nullptr, LoginServices* services = nullptr);
   ~TFrm_Main() override;
 
   TDm_Tax& Dm() { return m_dm; }
+  SessionState& State() { return m_state; }
 
   // The menu item or menu of that object name; null for none.
   QAction* MenuItem(const std::string& name) const;
@@ -94,6 +98,7 @@ class TFrm_Main : public QMainWindow {
   bool HasInvoiceRight();
 
   TDm_Tax& m_dm;
+  SessionState& m_state;
   std::unique_ptr<TcpClient> m_tcp;
   std::unique_ptr<CollectorSigner> m_signer;
   std::unique_ptr<ServerUi> m_serverUi;

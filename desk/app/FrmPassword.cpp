@@ -21,7 +21,8 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 }  // namespace
 
-TFrm_Password::TFrm_Password(TDm_Tax& dm, QWidget* parent) : QDialog(parent), m_dm(dm) {
+TFrm_Password::TFrm_Password(TDm_Tax& dm, const SessionState& state, QWidget* parent)
+    : QDialog(parent), m_dm(dm), m_state(state) {
   setObjectName("Frm_Password");
   setWindowTitle(U("修改密码"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -61,7 +62,7 @@ TFrm_Password::TFrm_Password(TDm_Tax& dm, QWidget* parent) : QDialog(parent), m_
 void TFrm_Password::btnOkClick() {
   OperatorStore store(m_dm);
   using C = OperatorStore::PwdChange;
-  switch (store.ChangePassword(CurOperatorName, ui::QStringToGbk(edOld->text()),
+  switch (store.ChangePassword(m_state.window.CurOperatorName, ui::QStringToGbk(edOld->text()),
                                ui::QStringToGbk(edNew1->text()), ui::QStringToGbk(edNew2->text()))) {
     case C::NoOperator:
       ui::ShowMessage(k7text::Gbk("未找到当前操作员，不能修改密码！"), ui::Buttons::Ok, ui::DefaultCaption(),

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/SessionState.h"
 #include "data/dmMain.h"
 
 namespace desk {
@@ -13,7 +14,7 @@ class TFrm_Password : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TFrm_Password(TDm_Tax& dm, QWidget* parent = nullptr);
+  TFrm_Password(TDm_Tax& dm, const SessionState& state, QWidget* parent = nullptr);
 
   QLineEdit* edOld;
   QLineEdit* edNew1;
@@ -25,6 +26,7 @@ class TFrm_Password : public QDialog {
 
  private:
   TDm_Tax& m_dm;
+  const SessionState& m_state;
 };
 
 }  // namespace desk

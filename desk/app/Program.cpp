@@ -10,6 +10,7 @@
 #include "app/DataUi.h"
 #include "app/FrmMain.h"
 #include "core/Platform.h"
+#include "core/SessionState.h"
 #include "core/ui/UiSeam.h"
 
 namespace desk {
@@ -47,7 +48,8 @@ int RunK7Desk(int argc, char** argv) {
       exitCode = 1;
       return;
     }
-    TFrm_Main frmMain(dm);
+    SessionState state;
+    TFrm_Main frmMain(dm, state);
     frmMain.showMaximized();
     exitCode = app.exec();
   });

@@ -141,7 +141,9 @@ void TakeHeadWithin(int Count, std::string& S, std::string& Head) {
 
 void TakeHeadDBCS2(std::string& S, int Count, std::string& Head) { TakeHeadDBCS(Count, S, Head); }
 
-void MoneyToChinese(std::string& Result, double Amount) { MoneyToChinese(Result, Amount, RedInvoiceMode); }
+void MoneyToChinese(std::string& Result, double Amount, const IssuingInvoice& invoice) {
+  MoneyToChinese(Result, Amount, invoice.RedInvoiceMode);
+}
 
 void MoneyToChinese(std::string& Result, double Amount, bool isRedLetter) {
   // A value that is no number has no words; its digits would index nothing.

@@ -32,8 +32,9 @@ void TakeHeadWithin(int Count, std::string& S, std::string& Head);
 // --- Amounts (yuan, double).
 
 // The amount in Chinese capital numerals with 元/角/分 or 元整, the sign
-// dropped; led by "(退)" in red-letter mode. Zero gives an empty text.
-void MoneyToChinese(std::string& Result, double Amount);
+// dropped; led by "(退)" in red-letter mode (the invoice being issued's, or
+// the one given). Zero gives an empty text.
+void MoneyToChinese(std::string& Result, double Amount, const IssuingInvoice& invoice);
 void MoneyToChinese(std::string& Result, double Amount, bool isRedLetter);
 
 // X rounded half away from zero to -Digits decimals (the program passes -2).

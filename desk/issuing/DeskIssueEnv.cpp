@@ -33,21 +33,22 @@ DeskIssueEnv::DeskIssueEnv(TDm_Tax& dm, CollectorSession& session, InvoiceStore&
                            std::string dataRoot)
     : m_dm(dm),
       m_session(session),
+      m_state(session.State()),
       m_store(store),
       m_ui(ui),
       m_dataRoot(std::move(dataRoot)),
       m_writeTimeOutMs(kLongTimeOutMs) {}
 
-bool DeskIssueEnv::UseRollPrinter() { return desk::UseRollPrinter == 1; }
-bool DeskIssueEnv::DetailsPending() { return desk::DetailsPending; }
-bool DeskIssueEnv::OnlineIssue() { return desk::OnlineIssue; }
+bool DeskIssueEnv::UseRollPrinter() { return m_state.printer.UseRollPrinter == 1; }
+bool DeskIssueEnv::DetailsPending() { return m_state.invoice.DetailsPending; }
+bool DeskIssueEnv::OnlineIssue() { return m_state.invoice.OnlineIssue; }
 
-bool DeskIssueEnv::LoadUserMacInfo() { return UserInfoLoaded || m_session.LoadUserMacInfo(); }
+bool DeskIssueEnv::LoadUserMacInfo() { return m_state.taxpayer.UserInfoLoaded || m_session.LoadUserMacInfo(); }
 
 bool DeskIssueEnv::LoadCurInvNo(std::string& invCode, std::string& invNo) {
   const bool isInRoll = m_session.LoadCurInvNo();
-  invCode = CurInvCode;
-  invNo = CurInvNo;
+  invCode = m_state.invoice.CurInvCode;
+  invNo = m_state.invoice.CurInvNo;
   return isInRoll;
 }
 
@@ -70,7 +71,7 @@ bool DeskIssueEnv::OriginalFound(const std::string& code, const std::string& num
     return false;
   }
   // A void or red-letter original was refused with its reason already.
-  return OrigInvNormal;
+  return m_state.invoice.OrigInvNormal;
 }
 
 int DeskIssueEnv::WriteToCollector(const TrecordIn& rec, TrecordOut& out, bool redLetter) {
@@ -88,7 +89,7 @@ int DeskIssueEnv::StoreReadBack(const TInvPrtData& data) {
   TInvDatas list;
   list.Items.push_back(data);
   list.Count = 1;
-  const InvoiceIssuer issuer = SessionIssuer();
+  const InvoiceIssuer issuer = SessionIssuer(m_state);
   const int rc = m_store.SaveFromInvData(list, issuer);
   if (rc != 0) return rc;
   TInvDatas backup;
@@ -119,32 +120,32 @@ std::string DeskIssueEnv::ErrText(int status) {
 }
 
 void DeskIssueEnv::UseTestHeader() {
-  MachineNo = kTestMachineNo;
-  TaxCtrlCode = kTestTaxCtrlCode;
-  TaxpayerName = std::string(160, '9');
-  TaxNo = kTestTaxNo;
-  IssueDateTime = k7cmd::TodayLocal();
+  m_state.taxpayer.MachineNo = kTestMachineNo;
+  m_state.invoice.TaxCtrlCode = kTestTaxCtrlCode;
+  m_state.taxpayer.TaxpayerName = std::string(160, '9');
+  m_state.taxpayer.TaxNo = kTestTaxNo;
+  m_state.invoice.IssueDateTime = k7cmd::TodayLocal();
 }
 
 int DeskIssueEnv::Stage(const TrecordIn& rec, const TrecordOut& out, const std::string& invCode,
                         const std::string& invNo) {
-  CurRecordIn = rec;
-  CurRecordOut = out;
-  CurInvCode = invCode;
-  CurInvNo = invNo;
-  if (!TestInvoiceMode) {
-    IssueDateTime = out.InvDateTime;
-    TaxCtrlCode = k7text::PadStr(out.CheckCode, "0", "L", 20);
-    InvNoLoaded = false;
+  m_state.invoice.CurRecordIn = rec;
+  m_state.invoice.CurRecordOut = out;
+  m_state.invoice.CurInvCode = invCode;
+  m_state.invoice.CurInvNo = invNo;
+  if (!m_state.invoice.TestInvoiceMode) {
+    m_state.invoice.IssueDateTime = out.InvDateTime;
+    m_state.invoice.TaxCtrlCode = k7text::PadStr(out.CheckCode, "0", "L", 20);
+    m_state.invoice.InvNoLoaded = false;
   }
-  InvoiceToStage invoice = SessionInvoiceToStage();
+  InvoiceToStage invoice = SessionInvoiceToStage(m_state);
   int rc = m_store.WriteTempInvoice(invoice);
-  CurRecordIn.LineCount = invoice.recordIn.LineCount;
+  m_state.invoice.CurRecordIn.LineCount = invoice.recordIn.LineCount;
   if (rc != 0) return rc;
-  return StagePrintColumns(m_dm, rec, TaxpayerName, SwapNumPrice);
+  return StagePrintColumns(m_dm, rec, m_state.taxpayer.TaxpayerName, m_state.printer.SwapNumPrice);
 }
 
-int DeskIssueEnv::Save() { return m_store.SaveInvoiceData(CurInvNo); }
+int DeskIssueEnv::Save() { return m_store.SaveInvoiceData(m_state.invoice.CurInvNo); }
 
 std::string DeskIssueEnv::ReadTestInvNo() {
   std::string number;

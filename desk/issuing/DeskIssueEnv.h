@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/SessionState.h"
 #include "issuing/CollectorIssuer.h"
 #include "issuing/IssueSequence.h"
 
@@ -64,6 +65,8 @@ class DeskIssueEnv : public IssueEnv {
  protected:
   TDm_Tax& m_dm;
   CollectorSession& m_session;
+  // The session values of the collector session above.
+  SessionState& m_state;
   InvoiceStore& m_store;
   SessionUi& m_ui;
   std::string m_dataRoot;

@@ -156,7 +156,7 @@ bool QuantityFitsField(const std::string& quantityText) {
   return std::llround(scaled) <= kMaxQuantityField;
 }
 
-InvoiceLines::InvoiceLines(size_t lineCount) : m_lines(lineCount) {}
+InvoiceLines::InvoiceLines(SessionState& state, size_t lineCount) : m_state(state), m_lines(lineCount) {}
 
 int InvoiceLines::FindProduct(const std::string& nameGbk) const {
   const std::string name = Trim(nameGbk);
@@ -172,7 +172,7 @@ int InvoiceLines::AddProductEntry(ProductEntry entry) {
   return static_cast<int>(m_products.size()) - 1;
 }
 
-bool InvoiceLines::HasDiscount() const { return LineDiscounts[0].Mode != 0; }
+bool InvoiceLines::HasDiscount() const { return m_state.invoice.LineDiscounts[0].Mode != 0; }
 
 void InvoiceLines::SelectEntry(size_t n, int index) {
   InvoiceLine& line = Line(n);
@@ -208,7 +208,7 @@ RuleResult InvoiceLines::ItemExit(size_t n, ProductSource& source) {
   }
   if (line.ItemIndex >= 0 && static_cast<size_t>(line.ItemIndex) < m_products.size()) {
     const ProductEntry& product = m_products[static_cast<size_t>(line.ItemIndex)];
-    if (SwapNumPrice) {
+    if (m_state.printer.SwapNumPrice) {
       line.Num = product.Price;
       line.Price = "1.00";
     } else {
@@ -220,7 +220,7 @@ RuleResult InvoiceLines::ItemExit(size_t n, ProductSource& source) {
     line.ProdNo = product.ProductNo;
     result.Focus = LineField::Money;
   }
-  if (!RedInvoiceMode && Trim(line.Item).empty()) {
+  if (!m_state.invoice.RedInvoiceMode && Trim(line.Item).empty()) {
     ClearLine(n);
     result.Focus.reset();
   }
@@ -238,7 +238,7 @@ RuleResult InvoiceLines::ProductChosen(size_t n, const std::string& nameGbk, con
   line.Item = Trim(nameGbk);
   line.ItemIndex = index;
   const std::string price = ParseNumber(priceText) ? ShortestDecimal(ValueOf(priceText)) : priceText;
-  if (SwapNumPrice) {
+  if (m_state.printer.SwapNumPrice) {
     line.Num = price;
     line.Price = "1.00";
   } else {
@@ -303,12 +303,12 @@ RuleResult InvoiceLines::NumOrPriceExit(size_t n, LineField field) {
   // operator reads it, not the 0.12 a binary fraction would give.
   line.Price = RoundDecimalText(line.Price, 2).value_or("0.00");
 
-  if (!MoneyFirstEntry) {
+  if (!m_state.printer.MoneyFirstEntry) {
     // Quantity times price in exact fen, rounded half up once: the amount
     // shown is the amount stored, printed and sent.
     int64_t fen = ProductFen(num, line.Price).value_or(0);
     if (fen < 0) fen = -fen;
-    if (RedInvoiceMode) fen = -fen;
+    if (m_state.invoice.RedInvoiceMode) fen = -fen;
     line.Money = ShortestDecimal(static_cast<double>(fen) / 100.0);
   }
   UpdateTotals();
@@ -331,18 +331,18 @@ RuleResult InvoiceLines::MoneyExit(size_t n) {
   // Rounded on the typed digits: 3.465 is 3.47.
   const std::string rounded = RoundDecimalText(line.Money, 2).value_or(FixedDecimal(amount, 2));
   if (amount > 0) line.Money = rounded;
-  if (RedInvoiceMode && amount != 0) {
+  if (m_state.invoice.RedInvoiceMode && amount != 0) {
     line.Money = "-" + (rounded[0] == '-' ? rounded.substr(1) : rounded);
-  } else if (!RedInvoiceMode && amount < 0) {
+  } else if (!m_state.invoice.RedInvoiceMode && amount < 0) {
     result.MessageGbk = k7text::Gbk("金额不能小于0！");
     result.Focus = LineField::Money;
   }
   amount = ValueOf(line.Money);
-  if (MoneyFirstEntry) {
-    if (!SwapNumPrice) {
+  if (m_state.printer.MoneyFirstEntry) {
+    if (!m_state.printer.SwapNumPrice) {
       const double price = ValueOf(line.Price);
       if (price != 0) {
-        const std::string num = FixedDecimal(std::fabs(amount / price), NumberDecimals);
+        const std::string num = FixedDecimal(std::fabs(amount / price), m_state.printer.NumberDecimals);
         // The derived quantity goes to the collector like a typed one and
         // must fit its field as well.
         if (ValueOf(num) > kMaxQuantity) {
@@ -370,7 +370,7 @@ RuleResult InvoiceLines::MoneyExit(size_t n) {
 }
 
 void InvoiceLines::ClearDiscount() {
-  LineDiscounts.fill(TLineDiscount{});
+  m_state.invoice.LineDiscounts.fill(TLineDiscount{});
   m_discount = DiscountRow{};
 }
 
@@ -400,11 +400,11 @@ void InvoiceLines::UpdateTotals() {
   // Summed in fen, so the total is exactly the sum of the amounts shown.
   int64_t totalFen = 0;
   for (size_t n = 1; n <= m_lines.size(); ++n) totalFen += LineAmountFen(n);
-  const uint8_t mode = LineDiscounts[0].Mode;
+  const uint8_t mode = m_state.invoice.LineDiscounts[0].Mode;
   if (mode == 1 || mode == 2) totalFen += YuanToFen(ValueOf(RoundDecimalText(m_discount.Money, 2).value_or("0")));
   m_totalText = FenText(totalFen);
-  InvTotalMoney = static_cast<double>(totalFen) / 100.0;
-  MoneyToChinese(m_capitalsText, InvTotalMoney, RedInvoiceMode);
+  m_state.invoice.InvTotalMoney = static_cast<double>(totalFen) / 100.0;
+  MoneyToChinese(m_capitalsText, m_state.invoice.InvTotalMoney, m_state.invoice.RedInvoiceMode);
 }
 
 int64_t InvoiceLines::LineAmountFen(size_t n) const {
@@ -451,10 +451,10 @@ std::string InvoiceLines::ApplyDiscount(const DiscountAnswer& answer) {
     UpdateTotals();
     return {};
   }
-  const std::string sign = RedInvoiceMode ? "" : "-";
+  const std::string sign = m_state.invoice.RedInvoiceMode ? "" : "-";
   if (std::fabs(answer.Rate) >= 0.000001) {
-    LineDiscounts[0].Mode = 1;
-    LineDiscounts[0].Rate = answer.Rate;
+    m_state.invoice.LineDiscounts[0].Mode = 1;
+    m_state.invoice.LineDiscounts[0].Rate = answer.Rate;
     // From the line's amount, so that money-first lines, whose quantity is
     // rounded, get the discount of what they actually cost.
     const double discount = RoundHalfUp(-2, std::fabs(amount) * (1 - answer.Rate));
@@ -465,8 +465,8 @@ std::string InvoiceLines::ApplyDiscount(const DiscountAnswer& answer) {
     return {};
   }
   if (std::fabs(amount) > answer.Allowance) {
-    LineDiscounts[0].Mode = 2;
-    LineDiscounts[0].Allowance = answer.Allowance;
+    m_state.invoice.LineDiscounts[0].Mode = 2;
+    m_state.invoice.LineDiscounts[0].Allowance = answer.Allowance;
     m_discount.Caption = k7text::Gbk("折扣");
     m_discount.Price = m_discount.Money = sign + FixedDecimal(answer.Allowance, 2);
     m_discount.Num = FixedDecimal(1 - answer.Allowance / amount, 2);

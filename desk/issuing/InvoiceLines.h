@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/SessionState.h"
+
 // The item lines of an entry form and their rules: quantity, price and amount
 // kept consistent in both entry modes, the one discount of a single-line
 // invoice, the totals in figures and in capitals, clearing and enabling. The
@@ -108,7 +110,9 @@ bool QuantityFitsField(const std::string& quantityText);
 
 class InvoiceLines {
  public:
-  explicit InvoiceLines(size_t lineCount = kMaxInvoiceLines);
+  // The entry settings and the invoice being issued are read from `state`;
+  // the discount and the total are written back to its invoice.
+  explicit InvoiceLines(SessionState& state, size_t lineCount = kMaxInvoiceLines);
 
   size_t LineCount() const { return m_lines.size(); }
   // Line n is 1-based, as the controls' tags are.
@@ -168,6 +172,7 @@ class InvoiceLines {
   void ClearDiscount();
   void SelectEntry(size_t n, int index);
 
+  SessionState& m_state;
   std::vector<InvoiceLine> m_lines;
   std::vector<ProductEntry> m_products;
   DiscountRow m_discount;

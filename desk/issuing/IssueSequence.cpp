@@ -387,8 +387,8 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
     }
     // The preview and the paper-number check show the number printed.
     m_env.ShowCurInvNo(m_curInvNo);
-    desk::CurInvCode = m_curInvCode;
-    desk::CurInvNo = m_curInvNo;
+    m_state.invoice.CurInvCode = m_curInvCode;
+    m_state.invoice.CurInvNo = m_curInvNo;
     m_env.UseTestHeader();
   } else if (!m_env.LoadUserMacInfo()) {
     return IssueOutcome::Stopped;
@@ -415,8 +415,8 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
   // One total: what the collector receives is what is shown, stored, printed
   // and uploaded.
   m_totalFen = totalFen;
-  InvTotalMoney = static_cast<double>(totalFen) / 100.0;
-  MoneyToChinese(AmountInWords, InvTotalMoney, m_redLetter);
+  m_state.invoice.InvTotalMoney = static_cast<double>(totalFen) / 100.0;
+  MoneyToChinese(m_state.invoice.AmountInWords, m_state.invoice.InvTotalMoney, m_redLetter);
   if (!m_env.Preview(m_recordIn)) return IssueOutcome::Stopped;
 
   m_recordOut = TrecordOut{};
@@ -516,7 +516,7 @@ IssueOutcome IssueSequence::AfterIssue(bool recovered, const TInvPrtData* readBa
   std::string uploadInfo;
   if (m_env.OnlineIssue() && !m_testMode && m_uploader.UploadInvoices() != 0) {
     uploadInfo = "开票成功，上传明细失败！";
-    IdentityChecked = false;
+    m_state.server.IdentityChecked = false;
   }
   if (m_testMode) m_env.BumpTestInvNo();
   m_env.ResetForm();

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "K7K8Link.h"
+#include "core/SessionState.h"
 #include "taxserver/InvoiceUploader.h"
 
 namespace desk {
@@ -172,7 +173,10 @@ bool TextToFen(const std::string& text, int64_t& fen);
 
 class IssueSequence {
  public:
-  IssueSequence(IssueEnv& env, InvoiceUploader& uploader) : m_env(env), m_uploader(uploader) {}
+  // `state` takes the test invoice's number, the total in figures and words
+  // and, after a failed upload, the need to verify the identity again.
+  IssueSequence(SessionState& state, IssueEnv& env, InvoiceUploader& uploader)
+      : m_state(state), m_env(env), m_uploader(uploader) {}
 
   IssueOutcome Run(IssueInput& input);
   // Settles a pending issue without the form (at login): asks the collector
@@ -209,6 +213,7 @@ class IssueSequence {
   // failed; true when stored.
   bool StoreFromReadBack(const TInvPrtData* readBack);
 
+  SessionState& m_state;
   IssueEnv& m_env;
   InvoiceUploader& m_uploader;
   TrecordIn m_recordIn;

@@ -70,14 +70,14 @@ constexpr const char* kForcedItems[] = {"Item_Price", "Item_Num", "Item_Money", 
 
 }  // namespace
 
-RollPrinterValues SessionRollValues() {
+RollPrinterValues SessionRollValues(const SessionState& state) {
   PrinterSessionValues session;
-  session.RollPaperKind = RollPaperKind;
-  session.PrintGMType = PrintGMType;
-  session.UsbPrinterName = UsbPrinterName;
-  session.PrintPortSetting = PrintPortSetting;
-  session.PrintPortConfig = PrintPortConfig;
-  session.SwapNumPrice = SwapNumPrice;
+  session.RollPaperKind = state.printer.RollPaperKind;
+  session.PrintGMType = state.printer.PrintGMType;
+  session.UsbPrinterName = state.printer.UsbPrinterName;
+  session.PrintPortSetting = state.printer.PrintPortSetting;
+  session.PrintPortConfig = state.printer.PrintPortConfig;
+  session.SwapNumPrice = state.printer.SwapNumPrice;
   return RollValues(session);
 }
 
@@ -97,45 +97,45 @@ PrinterSessionValues ReadPrinterSessionValues(const std::string& dataRoot) {
   return v;
 }
 
-PrinterSessionValues CurrentPrinterSessionValues() {
+PrinterSessionValues CurrentPrinterSessionValues(const SessionState& state) {
   PrinterSessionValues v;
-  v.NumberDecimals = NumberDecimals;
-  v.MoneyFirstEntry = MoneyFirstEntry;
-  v.SwapNumPrice = SwapNumPrice;
-  v.UsbPrinterName = UsbPrinterName;
-  v.PrintBackLen = PrintBackLen;
-  v.PrintPortSetting = PrintPortSetting;
-  v.PrintPortConfig = PrintPortConfig;
-  v.UseRollPrinter = UseRollPrinter;
-  v.PrintGMType = PrintGMType;
-  v.RollPaperKind = RollPaperKind;
+  v.NumberDecimals = state.printer.NumberDecimals;
+  v.MoneyFirstEntry = state.printer.MoneyFirstEntry;
+  v.SwapNumPrice = state.printer.SwapNumPrice;
+  v.UsbPrinterName = state.printer.UsbPrinterName;
+  v.PrintBackLen = state.printer.PrintBackLen;
+  v.PrintPortSetting = state.printer.PrintPortSetting;
+  v.PrintPortConfig = state.printer.PrintPortConfig;
+  v.UseRollPrinter = state.printer.UseRollPrinter;
+  v.PrintGMType = state.printer.PrintGMType;
+  v.RollPaperKind = state.printer.RollPaperKind;
   return v;
 }
 
-void ApplyPrinterSessionValues(const PrinterSessionValues& v) {
-  NumberDecimals = v.NumberDecimals;
-  MoneyFirstEntry = v.MoneyFirstEntry;
-  SwapNumPrice = v.SwapNumPrice;
-  UsbPrinterName = v.UsbPrinterName;
-  PrintBackLen = v.PrintBackLen;
-  PrintPortSetting = v.PrintPortSetting;
-  PrintPortConfig = v.PrintPortConfig;
-  UseRollPrinter = v.UseRollPrinter;
-  PrintGMType = v.PrintGMType;
-  RollPaperKind = v.RollPaperKind;
+void ApplyPrinterSessionValues(SessionState& state, const PrinterSessionValues& v) {
+  state.printer.NumberDecimals = v.NumberDecimals;
+  state.printer.MoneyFirstEntry = v.MoneyFirstEntry;
+  state.printer.SwapNumPrice = v.SwapNumPrice;
+  state.printer.UsbPrinterName = v.UsbPrinterName;
+  state.printer.PrintBackLen = v.PrintBackLen;
+  state.printer.PrintPortSetting = v.PrintPortSetting;
+  state.printer.PrintPortConfig = v.PrintPortConfig;
+  state.printer.UseRollPrinter = v.UseRollPrinter;
+  state.printer.PrintGMType = v.PrintGMType;
+  state.printer.RollPaperKind = v.RollPaperKind;
 }
 
-void CacheStartupPrintSettings(const std::string& dataRoot) {
+void CacheStartupPrintSettings(SessionState& state, const std::string& dataRoot) {
   Settings s(dataRoot);
-  PrintPortSetting = s.Read(settings::kPrintPort);
-  PrintPortConfig = s.Read(settings::kConfig);
-  UsbPrinterName = s.Read(settings::kUSBPrtName);
-  NumberDecimals = s.Read(settings::kNumberNum);
-  PrintBackLen = s.Read(settings::kBackLen);
-  PrintGMType = s.Read(settings::kGMType);
-  MoneyFirstEntry = s.Read(settings::kCalculate) != 0;
-  SwapNumPrice = s.Read(settings::kNumPrice) != 0;
-  TrainingMode = s.Read(settings::kIsPeixun);
+  state.printer.PrintPortSetting = s.Read(settings::kPrintPort);
+  state.printer.PrintPortConfig = s.Read(settings::kConfig);
+  state.printer.UsbPrinterName = s.Read(settings::kUSBPrtName);
+  state.printer.NumberDecimals = s.Read(settings::kNumberNum);
+  state.printer.PrintBackLen = s.Read(settings::kBackLen);
+  state.printer.PrintGMType = s.Read(settings::kGMType);
+  state.printer.MoneyFirstEntry = s.Read(settings::kCalculate) != 0;
+  state.printer.SwapNumPrice = s.Read(settings::kNumPrice) != 0;
+  state.server.TrainingMode = s.Read(settings::kIsPeixun);
 }
 
 bool PrinterTypeByCode(std::string_view code, PrinterSessionValues& values) {

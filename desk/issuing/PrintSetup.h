@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/PrintLayoutStore.h"
+#include "core/SessionState.h"
 #include "issuing/RollPrinter.h"
 
 namespace desk {
@@ -40,19 +41,19 @@ inline RollPrinterValues RollValues(const PrinterSessionValues& session) {
 }
 
 // The roll output's values as the session holds them now.
-RollPrinterValues SessionRollValues();
+RollPrinterValues SessionRollValues(const SessionState& state);
 
 // The session values as the settings file holds them.
 PrinterSessionValues ReadPrinterSessionValues(const std::string& dataRoot);
 // The session values as the running program holds them, and back: what the
 // print setup's OK changes takes effect for the next invoice.
-PrinterSessionValues CurrentPrinterSessionValues();
-void ApplyPrinterSessionValues(const PrinterSessionValues& values);
+PrinterSessionValues CurrentPrinterSessionValues(const SessionState& state);
+void ApplyPrinterSessionValues(SessionState& state, const PrinterSessionValues& values);
 // What the main window caches from the settings file when it is shown,
 // before the login: the print port, its configuration and model, the
 // quantity decimals, the paper's back feed, the paper kind, the entry modes
 // and the training mode.
-void CacheStartupPrintSettings(const std::string& dataRoot);
+void CacheStartupPrintSettings(SessionState& state, const std::string& dataRoot);
 
 // Sets UseRollPrinter, PrintGMType and RollPaperKind from the eighth and
 // ninth digits of an invoice code. Nothing for an empty code; false (and

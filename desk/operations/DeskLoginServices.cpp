@@ -22,27 +22,28 @@ class ViewStatus : public StatusText {
 
 }  // namespace
 
-DeskLoginServices::DeskLoginServices(TDm_Tax& dm, SessionUi& ui, TaxServerClient& client,
+DeskLoginServices::DeskLoginServices(TDm_Tax& dm, SessionState& state, SessionUi& ui, TaxServerClient& client,
                                      std::function<void()> terminate)
     : m_dm(dm),
+      m_state(state),
       m_client(client),
       m_terminate(std::move(terminate)),
       m_launcher(CurrentPlatform().ExecutableDir()),
       m_ui(ui, m_launcher),
       m_store(dm, m_ui),
-      m_readBack(m_store),
-      m_session(dm, m_ui, &m_readBack),
+      m_readBack(m_store, state),
+      m_session(dm, state, m_ui, &m_readBack),
       m_backup(dm, m_ui, m_session) {}
 
 bool DeskLoginServices::ListSerialPorts(std::vector<std::string>& ports) { return desk::ListSerialPorts(ports); }
 
 void DeskLoginServices::BuildUpdateUrls() {
-  SetServerAddr();
-  const UpdateUrls urls = m_dm.BuildUpdateUrls(ServerHost, ServerPort);
-  UrlVerTxt = urls.UrlVerTxt;
-  UrlUsbApp = urls.UrlUsbApp;
-  UrlCodeRar = urls.UrlCodeRar;
-  UrlInstallRar = urls.UrlInstallRar;
+  SetServerAddr(m_state.server);
+  const UpdateUrls urls = m_dm.BuildUpdateUrls(m_state.server.ServerHost, m_state.server.ServerPort);
+  m_state.server.UrlVerTxt = urls.UrlVerTxt;
+  m_state.server.UrlUsbApp = urls.UrlUsbApp;
+  m_state.server.UrlCodeRar = urls.UrlCodeRar;
+  m_state.server.UrlInstallRar = urls.UrlInstallRar;
 }
 
 // The firmware upgrade comes with the update forms; until then a failed
@@ -84,7 +85,7 @@ int DeskLoginServices::ReadTradeType(uint8_t& tradeType) { return m_session.Read
 
 bool DeskLoginServices::SaveInvoices(const TInvDatas& invoices) {
   TInvDatas list = invoices;
-  const InvoiceIssuer issuer = SessionIssuer();
+  const InvoiceIssuer issuer = SessionIssuer(m_state);
   const int main = m_store.SaveFromInvData(list, issuer);
   const int backup = m_store.SaveFromInvDataBk(list, issuer);
   return main == 0 && backup == 0;

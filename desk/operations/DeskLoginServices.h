@@ -22,7 +22,8 @@ namespace desk {
 class DeskLoginServices : public LoginServices {
  public:
   // `ui` shows the wrappers' boxes; `terminate` ends the program.
-  DeskLoginServices(TDm_Tax& dm, SessionUi& ui, TaxServerClient& client, std::function<void()> terminate);
+  DeskLoginServices(TDm_Tax& dm, SessionState& state, SessionUi& ui, TaxServerClient& client,
+                    std::function<void()> terminate);
 
   bool ListSerialPorts(std::vector<std::string>& ports) override;
   void BuildUpdateUrls() override;
@@ -46,6 +47,7 @@ class DeskLoginServices : public LoginServices {
 
  private:
   TDm_Tax& m_dm;
+  SessionState& m_state;
   TaxServerClient& m_client;
   std::function<void()> m_terminate;
   CompanionLauncher m_launcher;

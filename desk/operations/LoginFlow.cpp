@@ -54,18 +54,18 @@ bool IsDetailPending(TDateTime clock, TDateTime issued) {
   return clock - issued >= kPendingAgeDays - 1e-8;
 }
 
-LoginFlow::LoginFlow(TDm_Tax& dm, Settings& settings, LoginServices& services, LoginView& view)
-    : m_dm(dm), m_settings(settings), m_services(services), m_view(view) {}
+LoginFlow::LoginFlow(TDm_Tax& dm, SessionState& state, Settings& settings, LoginServices& services, LoginView& view)
+    : m_dm(dm), m_state(state), m_settings(settings), m_services(services), m_view(view) {}
 
 void LoginFlow::FormShow(std::vector<std::string>& names, std::string& lastOperator) {
   OperatorStore operators(m_dm);
   operators.EnsureBuiltInOperator(m_settings.Read(settings::kInitialOperatorPassword));
   operators.Names(names);
-  ComPortNo = m_settings.Read(settings::kCommPort);
-  ServerHost = m_settings.Read(settings::kIP);
-  ServerPort = m_settings.Read(settings::kPort);
+  m_state.taxpayer.ComPortNo = m_settings.Read(settings::kCommPort);
+  m_state.server.ServerHost = m_settings.Read(settings::kIP);
+  m_state.server.ServerPort = m_settings.Read(settings::kPort);
   lastOperator = m_settings.Read(settings::kOperatorId);
-  CollectorCommType = m_settings.Read(settings::kCommType);
+  m_state.taxpayer.CollectorCommType = m_settings.Read(settings::kCommType);
   DetectCollectorCommType();
 }
 
@@ -74,22 +74,23 @@ void LoginFlow::DetectCollectorCommType() {
     m_view.SetInfo(k7text::Gbk("设置通信类型失败..."));
     return;
   }
-  if (InitReader(std::atoi(ComPortNo.c_str()))) {
+  if (InitReader(std::atoi(m_state.taxpayer.ComPortNo.c_str()))) {
     CloseReader();
     m_view.SetInfo({});
-    CollectorCommType = 1;
+    m_state.taxpayer.CollectorCommType = 1;
     m_settings.Write(settings::kCommType, 1);
     return;
   }
   m_view.SetInfo(k7text::Gbk("未找到匹配的HID设备..."));
   if (SetCommType(0) != 0) return;
-  if (InitReader(std::atoi(ComPortNo.c_str()))) {
+  if (InitReader(std::atoi(m_state.taxpayer.ComPortNo.c_str()))) {
     CloseReader();
     m_view.SetInfo({});
-    CollectorCommType = 0;
+    m_state.taxpayer.CollectorCommType = 0;
     m_settings.Write(settings::kCommType, 0);
   } else {
-    m_view.SetInfo(k7text::Gbk("HID设备及串口") + ComPortNo + k7text::Gbk("初始化失败，采集器未连接..."));
+    m_view.SetInfo(k7text::Gbk("HID设备及串口") + m_state.taxpayer.ComPortNo +
+                   k7text::Gbk("初始化失败，采集器未连接..."));
   }
 }
 
@@ -97,20 +98,20 @@ void LoginFlow::RepairSerialPort() {
   // A USB serial adapter gets a higher port number than the "1" a fresh
   // workstation is delivered with; the first adapter found takes its place.
   std::vector<std::string> ports;
-  if (!m_services.ListSerialPorts(ports) || ports.empty() || ComPortNo != "1") return;
-  if (SameIniName("COM" + ComPortNo, ports.front())) return;
-  ComPortNo = Trimmed(ports.front().size() > 3 ? ports.front().substr(3, 3) : std::string());
-  m_settings.Write(settings::kCommPort, ComPortNo);
+  if (!m_services.ListSerialPorts(ports) || ports.empty() || m_state.taxpayer.ComPortNo != "1") return;
+  if (SameIniName("COM" + m_state.taxpayer.ComPortNo, ports.front())) return;
+  m_state.taxpayer.ComPortNo = Trimmed(ports.front().size() > 3 ? ports.front().substr(3, 3) : std::string());
+  m_settings.Write(settings::kCommPort, m_state.taxpayer.ComPortNo);
 }
 
 ConnectResult LoginFlow::ConnectCollector() {
-  ServerErrText.clear();
+  m_state.server.ServerErrText.clear();
   RepairSerialPort();
   BusyScope busy(m_view);
   m_services.BuildUpdateUrls();
   m_view.SetInfo(k7text::Gbk("打开采集器端口...10%"));
   DetectCollectorCommType();
-  int s = SetCommType(CollectorCommType);
+  int s = SetCommType(m_state.taxpayer.CollectorCommType);
   if (s != 0) {
     m_view.SetInfo(k7text::Gbk("设置通信类型失败...") + StatusText(s));
     return ConnectResult::Failed;
@@ -122,12 +123,13 @@ ConnectResult LoginFlow::ConnectCollector() {
                    k7text::Gbk("温馨提示"), BoxIcon::Information);
     m_services.StartFirmwareUpgrade();
   }
-  if (!InitReader(std::atoi(ComPortNo.c_str()))) {
-    m_view.SetInfo(CollectorCommType != 0 ? k7text::Gbk("未找到匹配的HID设备，请检查采集器...")
-                                          : k7text::Gbk("串口") + ComPortNo + k7text::Gbk("初始化失败，请检查采集器..."));
+  if (!InitReader(std::atoi(m_state.taxpayer.ComPortNo.c_str()))) {
+    m_view.SetInfo(m_state.taxpayer.CollectorCommType != 0
+                       ? k7text::Gbk("未找到匹配的HID设备，请检查采集器...")
+                       : k7text::Gbk("串口") + m_state.taxpayer.ComPortNo + k7text::Gbk("初始化失败，请检查采集器..."));
     return ConnectResult::Failed;
   }
-  ReaderOpened = true;
+  m_state.taxpayer.ReaderOpened = true;
   CloseReader();  // every later exchange opens the port afresh
   SetTimeOut(kShortTimeoutMs);
   m_view.SetInfo(k7text::Gbk("与采集器联机握手...20%"));
@@ -137,42 +139,42 @@ ConnectResult LoginFlow::ConnectCollector() {
     m_view.SetInfo(k7text::Gbk("握手失败...") + StatusText(s));
     return ConnectResult::Failed;
   }
-  ReaderLinked = true;
+  m_state.taxpayer.ReaderLinked = true;
   SetTimeOut(kShortTimeoutMs);
-  SetServerAddr();
-  if (TestInvoiceMode) return ConnectResult::Connected;
+  SetServerAddr(m_state.server);
+  if (m_state.invoice.TestInvoiceMode) return ConnectResult::Connected;
 
-  s = GetSoftVer(CollectorVersion);
+  s = GetSoftVer(m_state.taxpayer.CollectorVersion);
   if (s != 0) {
     m_view.SetInfo(k7text::Gbk("获取软件版本失败...") + StatusText(s));
     return ConnectResult::Failed;
   }
-  m_view.SetVersionPanel(k7text::Gbk("采集器软件版本：") + FirmwareDotted(CollectorVersion));
+  m_view.SetVersionPanel(k7text::Gbk("采集器软件版本：") + FirmwareDotted(m_state.taxpayer.CollectorVersion));
   if (m_services.CheckForUpdates()) {
-    ProgramEndRequested = true;
+    m_state.window.ProgramEndRequested = true;
     m_services.TerminateProgram();
     return ConnectResult::ProgramEnds;
   }
   // The card read may fail on a replaced or uninitialised collector; the
   // backup runs all the same, since its restore or new-machine offer is the
   // only way such a collector gets back into service.
-  const int u = GetUserMacTime(CurrUserMacTime);
+  const int u = GetUserMacTime(m_state.taxpayer.CurrUserMacTime);
   if (!m_services.BackupMacInfo(m_view)) {
-    return ProgramEndRequested ? ConnectResult::ProgramEnds : ConnectResult::Failed;
+    return m_state.window.ProgramEndRequested ? ConnectResult::ProgramEnds : ConnectResult::Failed;
   }
   SetTimeOut(kLongTimeoutMs);
   // Without the card's data there is nothing to verify with the server.
   if (u != 0) return ConnectResult::Connected;
 
   m_view.SetInfo(k7text::Gbk("开始连接服务器...40%"));
-  if (m_services.IdentityVerify(CurrUserMacTime.CardNo) == 0) IdentityChecked = true;
+  if (m_services.IdentityVerify(m_state.taxpayer.CurrUserMacTime.CardNo) == 0) m_state.server.IdentityChecked = true;
   m_services.StartWaitScreen();
   m_view.SetInfo(k7text::Gbk("开始读取未申报发票数据...50%"));
-  if (IdentityChecked) {
+  if (m_state.server.IdentityChecked) {
     m_view.SetInfo(k7text::Gbk("身份验证成功，服务器连接正常..."));
     m_services.UploadInvoices();
   } else {
-    m_view.SetInfo(k7text::Gbk("身份验证失败...") + ServerErrText);
+    m_view.SetInfo(k7text::Gbk("身份验证失败...") + m_state.server.ServerErrText);
     bool isStopped = false;
     CollectUndeclaredInvoices(isStopped);
     if (isStopped) {
@@ -182,18 +184,18 @@ ConnectResult LoginFlow::ConnectCollector() {
   }
   m_services.EndWaitScreen();
 
-  s = GetSoftVer(CollectorVersion);
+  s = GetSoftVer(m_state.taxpayer.CollectorVersion);
   if (s != 0) {
     m_view.SetInfo(k7text::Gbk("获取软件版本失败...") + StatusText(s));
     return ConnectResult::Failed;
   }
-  m_view.SetVersionPanel(k7text::Gbk("采集器软件版本：") + FirmwareDotted(CollectorVersion));
-  WriteSendLog(k7text::Gbk("采集器软件版本：") + CollectorVersion.substr(0, 4));
-  if (std::atoi(CollectorVersion.substr(0, 4).c_str()) <= kLowestRefusedFirmware) {
-    m_view.ShowBox(k7text::Gbk("下位软件版本") + FirmwareDotted(CollectorVersion) +
+  m_view.SetVersionPanel(k7text::Gbk("采集器软件版本：") + FirmwareDotted(m_state.taxpayer.CollectorVersion));
+  WriteSendLog(k7text::Gbk("采集器软件版本：") + m_state.taxpayer.CollectorVersion.substr(0, 4));
+  if (std::atoi(m_state.taxpayer.CollectorVersion.substr(0, 4).c_str()) <= kLowestRefusedFirmware) {
+    m_view.ShowBox(k7text::Gbk("下位软件版本") + FirmwareDotted(m_state.taxpayer.CollectorVersion) +
                        k7text::Gbk("过低,不能使用该版本开票软件"),
                    k7text::Gbk("温馨提示"), BoxIcon::Warning);
-    ProgramEndRequested = true;
+    m_state.window.ProgramEndRequested = true;
     m_services.TerminateProgram();
     return ConnectResult::ProgramEnds;
   }
@@ -203,7 +205,7 @@ ConnectResult LoginFlow::ConnectCollector() {
 
 void LoginFlow::CollectUndeclaredInvoices(bool& isStopped) {
   const int64_t countNum = std::max<int64_t>(InvoiceStore(m_dm).CountInvoices(), 0);
-  if (m_services.ReadTradeType(CurTradeType) != 0) {
+  if (m_services.ReadTradeType(m_state.taxpayer.CurTradeType) != 0) {
     isStopped = true;
     return;
   }
@@ -212,8 +214,8 @@ void LoginFlow::CollectUndeclaredInvoices(bool& isStopped) {
     // The main database already holds invoices: the undeclared ones only
     // decide whether an upload is due, they are not stored again here.
     if (GetNotRepInv(list) == 0 && !list.Items.empty() &&
-        IsDetailPending(CurrUserMacTime.MacTime, list.Items.front().InvDateTime)) {
-      DetailsPending = true;
+        IsDetailPending(m_state.taxpayer.CurrUserMacTime.MacTime, list.Items.front().InvDateTime)) {
+      m_state.invoice.DetailsPending = true;
     }
     return;
   }
@@ -223,8 +225,8 @@ void LoginFlow::CollectUndeclaredInvoices(bool& isStopped) {
 
 LoginFlow::OkResult LoginFlow::BtnOKClick(const std::string& operatorName, const std::string& password,
                                           bool isTestInvoice) {
-  TestInvoiceMode = isTestInvoice;
-  ReaderLinked = false;
+  m_state.invoice.TestInvoiceMode = isTestInvoice;
+  m_state.taxpayer.ReaderLinked = false;
   OperatorStore operators(m_dm);
   OperatorStore::Row row;
   if (!operators.FindByName(operatorName, row)) {
@@ -235,8 +237,8 @@ LoginFlow::OkResult LoginFlow::BtnOKClick(const std::string& operatorName, const
     m_view.SetInfo(k7text::Gbk("登录密码输入错误！"));
     return OkResult::WrongPassword;
   }
-  CurOperatorName = row.OperatorName;
-  SqlDateQuote = "#";
+  m_state.window.CurOperatorName = row.OperatorName;
+  m_state.window.SqlDateQuote = "#";
   m_settings.Write(settings::kOperatorId, operatorName);
   BusyScope busy(m_view);
   switch (ConnectCollector()) {
@@ -247,7 +249,7 @@ LoginFlow::OkResult LoginFlow::BtnOKClick(const std::string& operatorName, const
   m_view.SetInfo(k7text::Gbk("开始读取通知信息...80%"));
   SetTimeOut(kShortTimeoutMs);
   uint8_t tradeType = 0;
-  if (m_services.ReadTradeType(tradeType) == 0) CurTradeType = tradeType;
+  if (m_services.ReadTradeType(tradeType) == 0) m_state.taxpayer.CurTradeType = tradeType;
   SetTimeOut(kLongTimeoutMs);
   return OkResult::LoggedIn;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "K7K8Link.h"
+#include "core/SessionState.h"
 #include "core/Settings.h"
 #include "data/dmMain.h"
 
@@ -81,7 +82,7 @@ bool IsDetailPending(TDateTime clock, TDateTime issued);
 
 class LoginFlow {
  public:
-  LoginFlow(TDm_Tax& dm, Settings& settings, LoginServices& services, LoginView& view);
+  LoginFlow(TDm_Tax& dm, SessionState& state, Settings& settings, LoginServices& services, LoginView& view);
 
   // The dialog's preparation: the built-in operator in an empty table, the
   // cached settings and the collector's link kind. `names` receives every
@@ -102,6 +103,7 @@ class LoginFlow {
   void CollectUndeclaredInvoices(bool& isStopped);
 
   TDm_Tax& m_dm;
+  SessionState& m_state;
   Settings& m_settings;
   LoginServices& m_services;
   LoginView& m_view;

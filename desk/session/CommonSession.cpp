@@ -62,11 +62,11 @@ constexpr std::array<LayoutRow, 12> kLayouts = {{
     {6, 1, 6}, {7, 1, 6}, {11, 6, 6}, {12, 6, 6}, {13, 6, 6}, {14, 6, 6},
 }};
 
-void ApplyLayout(uint8_t t) {
+void ApplyLayout(TaxpayerLink& taxpayer, uint8_t t) {
   for (const LayoutRow& row : kLayouts) {
     if (row.tradeType == t) {
-      InvLineCount = row.lines;
-      ProductNoWidth = row.productNoWidth;
+      taxpayer.InvLineCount = row.lines;
+      taxpayer.ProductNoWidth = row.productNoWidth;
       return;
     }
   }
@@ -89,8 +89,8 @@ constexpr int kPagePrintFirmware = 523;
 
 // The first four characters of the collector version as a number; -1 when
 // they are no number.
-int VersionNumber() {
-  const std::string head = CollectorVersion.substr(0, 4);
+int VersionNumber(const std::string& collectorVersion) {
+  const std::string head = collectorVersion.substr(0, 4);
   uint64_t value = 0;
   if (!ParseDigits(head, value)) return -1;
   return static_cast<int>(value);
@@ -145,47 +145,49 @@ constexpr int kCapitalRegion = 4401;
 
 }  // namespace
 
-InvoiceToStage SessionInvoiceToStage() {
+InvoiceToStage SessionInvoiceToStage(const SessionState& state) {
+  const TaxpayerLink& taxpayer = state.taxpayer;
+  const IssuingInvoice& current = state.invoice;
   InvoiceToStage invoice;
-  invoice.tradeType = CurTradeType;
-  invoice.isRed = RedInvoiceMode;
-  invoice.isTest = TestInvoiceMode;
-  invoice.invCode = CurInvCode;
-  invoice.invNo = CurInvNo;
-  invoice.machineNo = MachineNo;
-  invoice.taxNo = TaxNo;
-  invoice.stationNo = StationNo;
-  invoice.taxpayerName = TaxpayerName;
-  invoice.drawerName = DrawerName;
-  invoice.payeeName = PayeeName;
-  invoice.compBank = CompBank;
-  invoice.totalMoney = InvTotalMoney;
-  invoice.amountInWords = AmountInWords;
-  invoice.remarkLines = RemarkLines;
-  invoice.taxCtrlCode = TaxCtrlCode;
-  invoice.invLineCount = InvLineCount;
-  invoice.recordIn = CurRecordIn;
-  invoice.recordOut = CurRecordOut;
+  invoice.tradeType = taxpayer.CurTradeType;
+  invoice.isRed = current.RedInvoiceMode;
+  invoice.isTest = current.TestInvoiceMode;
+  invoice.invCode = current.CurInvCode;
+  invoice.invNo = current.CurInvNo;
+  invoice.machineNo = taxpayer.MachineNo;
+  invoice.taxNo = taxpayer.TaxNo;
+  invoice.stationNo = taxpayer.StationNo;
+  invoice.taxpayerName = taxpayer.TaxpayerName;
+  invoice.drawerName = current.DrawerName;
+  invoice.payeeName = current.PayeeName;
+  invoice.compBank = taxpayer.CompBank;
+  invoice.totalMoney = current.InvTotalMoney;
+  invoice.amountInWords = current.AmountInWords;
+  invoice.remarkLines = current.RemarkLines;
+  invoice.taxCtrlCode = current.TaxCtrlCode;
+  invoice.invLineCount = taxpayer.InvLineCount;
+  invoice.recordIn = current.CurRecordIn;
+  invoice.recordOut = current.CurRecordOut;
   return invoice;
 }
 
-InvoiceIssuer SessionIssuer() {
+InvoiceIssuer SessionIssuer(const SessionState& state) {
   InvoiceIssuer issuer;
-  issuer.isRedMode = RedInvoiceMode;
-  issuer.payeeName = PayeeName;
-  issuer.macTime = CurrUserMacTime;
-  issuer.levyRate = LevyRate;
+  issuer.isRedMode = state.invoice.RedInvoiceMode;
+  issuer.payeeName = state.invoice.PayeeName;
+  issuer.macTime = state.taxpayer.CurrUserMacTime;
+  issuer.levyRate = state.taxpayer.LevyRate;
   return issuer;
 }
 
-void SessionReadBack::StoreReadBack(TInvDatas& list) { m_store.StoreReadBack(list, SessionIssuer()); }
+void SessionReadBack::StoreReadBack(TInvDatas& list) { m_store.StoreReadBack(list, SessionIssuer(m_state)); }
 
 std::string LastChars(const std::string& text, size_t count) {
   return text.size() > count ? text.substr(text.size() - count) : text;
 }
 
-bool CheckReaderReady(SessionUi& ui) {
-  if (ReaderOpened && ReaderLinked) return true;
+bool CheckReaderReady(const SessionState& state, SessionUi& ui) {
+  if (state.taxpayer.ReaderOpened && state.taxpayer.ReaderLinked) return true;
   ui.Warn(Gbk("串口尚未初始化或未联机，请先打开串口！"));
   return false;
 }
@@ -202,66 +204,66 @@ std::string RegionTitleOf(const std::string& regionText) {
   return Gbk(std::string("Zelmaro省") + capital->office);
 }
 
-CollectorSession::CollectorSession(TDm_Tax& dm, SessionUi& ui, ReadBackStore* store)
-    : m_dm(dm), m_ui(ui), m_store(store) {}
+CollectorSession::CollectorSession(TDm_Tax& dm, SessionState& state, SessionUi& ui, ReadBackStore* store)
+    : m_dm(dm), m_state(state), m_ui(ui), m_store(store) {}
 
 int CollectorSession::ReadTradeType(uint8_t& TradeType) {
-  if (!CheckReaderReady(m_ui)) return kNotReady;
+  if (!CheckReaderReady(m_state, m_ui)) return kNotReady;
   uint8_t t = 0;
   const int status = WithShortTimeOut([&] { return ::GetTradeType(t); });
   if (status != 0) {
     m_ui.Warn(ErrorTextOf(status));
     return status;
   }
-  ExtLayoutFlag = (t >> 6) == 1;
+  m_state.taxpayer.ExtLayoutFlag = (t >> 6) == 1;
   t &= 0x3F;
   TradeType = t;
   // A successful read leaves the link at the short time-out.
   SetTimeOut(kShortTimeOutMs);
-  ApplyLayout(t);
+  ApplyLayout(m_state.taxpayer, t);
 
   const int rollKind = RollKindOf(t);
   if (rollKind >= 0) {
-    UseRollPrinter = 1;
-    RollPaperKind = rollKind;
-    PrintGMType = m_settings.Read(settings::kGMType);
-  } else if (t == 3 && VersionNumber() <= kPagePrintFirmware) {
-    UseRollPrinter = m_settings.Read(settings::kPrinterType);
-    RollPaperKind = m_settings.Read(settings::kPrintLen);
-    PrintGMType = m_settings.Read(settings::kGMType);
+    m_state.printer.UseRollPrinter = 1;
+    m_state.printer.RollPaperKind = rollKind;
+    m_state.printer.PrintGMType = m_settings.Read(settings::kGMType);
+  } else if (t == 3 && VersionNumber(m_state.taxpayer.CollectorVersion) <= kPagePrintFirmware) {
+    m_state.printer.UseRollPrinter = m_settings.Read(settings::kPrinterType);
+    m_state.printer.RollPaperKind = m_settings.Read(settings::kPrintLen);
+    m_state.printer.PrintGMType = m_settings.Read(settings::kGMType);
   } else {
-    UseRollPrinter = 0;
-    RollPaperKind = 0;
-    PrintGMType = 0;
+    m_state.printer.UseRollPrinter = 0;
+    m_state.printer.RollPaperKind = 0;
+    m_state.printer.PrintGMType = 0;
   }
   return 0;
 }
 
 void CollectorSession::SaveTradeType() {
-  const int status = ReadTradeType(CurTradeType);
+  const int status = ReadTradeType(m_state.taxpayer.CurTradeType);
   if (status != 0) {
     if (status != kNotReady) m_ui.Warn(ErrorTextOf(status));
     return;
   }
-  if (!m_settings.Write(settings::kTradeType, CurTradeType)) {
+  if (!m_settings.Write(settings::kTradeType, m_state.taxpayer.CurTradeType)) {
     m_ui.Warn(Gbk("测试页发票行业类型有误，请手工修改用户文件！"));
     return;
   }
-  const uint8_t t = CurTradeType;
-  ApplyLayout(t);
+  const uint8_t t = m_state.taxpayer.CurTradeType;
+  ApplyLayout(m_state.taxpayer, t);
   const int rollKind = RollKindOf(t);
   if (rollKind >= 0) {
-    UseRollPrinter = 1;
-    RollPaperKind = rollKind;
-    PrintGMType = 0;
+    m_state.printer.UseRollPrinter = 1;
+    m_state.printer.RollPaperKind = rollKind;
+    m_state.printer.PrintGMType = 0;
   } else if (t == 3) {
-    UseRollPrinter = m_settings.Read(settings::kPrinterType);
-    RollPaperKind = m_settings.Read(settings::kPrintLen);
-    PrintGMType = m_settings.Read(settings::kGMType);
+    m_state.printer.UseRollPrinter = m_settings.Read(settings::kPrinterType);
+    m_state.printer.RollPaperKind = m_settings.Read(settings::kPrintLen);
+    m_state.printer.PrintGMType = m_settings.Read(settings::kGMType);
   } else {
-    UseRollPrinter = 0;
-    RollPaperKind = 0;
-    PrintGMType = 1;
+    m_state.printer.UseRollPrinter = 0;
+    m_state.printer.RollPaperKind = 0;
+    m_state.printer.PrintGMType = 1;
   }
 }
 
@@ -272,28 +274,28 @@ int CollectorSession::GetCurInvNo12(std::string& InvNo, std::string& InvCode) {
 }
 
 bool CollectorSession::LoadUserMacInfo() {
-  UserInfoLoaded = false;
-  if (!CheckReaderReady(m_ui)) return false;
-  const int status = WithShortTimeOut([&] { return ::GetUserMacTime(CurrUserMacTime); });
+  m_state.taxpayer.UserInfoLoaded = false;
+  if (!CheckReaderReady(m_state, m_ui)) return false;
+  const int status = WithShortTimeOut([&] { return ::GetUserMacTime(m_state.taxpayer.CurrUserMacTime); });
   if (status != 0) {
     m_ui.Warn(ErrorTextOf(status));
     return false;
   }
   uint64_t limitFen = 0, station = 0;
-  const std::string stationHex = CurrUserMacTime.StationNo;
+  const std::string stationHex = m_state.taxpayer.CurrUserMacTime.StationNo;
   const bool isStationHex = !stationHex.empty() && stationHex.size() <= 15 &&
                             std::all_of(stationHex.begin(), stationHex.end(), k7text::IsHexDigit);
-  if (!ParseDigits(CurrUserMacTime.InvMoney, limitFen) || !isStationHex) {
+  if (!ParseDigits(m_state.taxpayer.CurrUserMacTime.InvMoney, limitFen) || !isStationHex) {
     m_ui.Warn(Gbk("采集器返回的用户信息有误！"));
     return false;
   }
   station = std::strtoull(stationHex.c_str(), nullptr, 16);
-  NextTaxDate = CurrUserMacTime.NextTaxDate;
-  InvoiceLimit = static_cast<double>(limitFen) / 100.0;
-  TaxpayerName = CurrUserMacTime.CompName;
-  TaxNo = CurrUserMacTime.TaxNo;
-  MachineNo = CurrUserMacTime.MacNo;
-  StationNo = std::to_string(station);
+  m_state.taxpayer.NextTaxDate = m_state.taxpayer.CurrUserMacTime.NextTaxDate;
+  m_state.taxpayer.InvoiceLimit = static_cast<double>(limitFen) / 100.0;
+  m_state.taxpayer.TaxpayerName = m_state.taxpayer.CurrUserMacTime.CompName;
+  m_state.taxpayer.TaxNo = m_state.taxpayer.CurrUserMacTime.TaxNo;
+  m_state.taxpayer.MachineNo = m_state.taxpayer.CurrUserMacTime.MacNo;
+  m_state.taxpayer.StationNo = std::to_string(station);
 
   SystemValues values(m_dm);
   UserInfoRow row;
@@ -302,7 +304,7 @@ bool CollectorSession::LoadUserMacInfo() {
     m_ui.Warn(Gbk("读取用户信息表失败！"));
     return false;
   }
-  const std::string machine = k7text::TrimBlanks(MachineNo);
+  const std::string machine = k7text::TrimBlanks(m_state.taxpayer.MachineNo);
   const std::string stored = k7text::TrimBlanks(row.MAC_NO);
   if (found > 0 && stored.size() > 11) {
     if (LastChars(stored, 12) != LastChars(machine, 12)) {
@@ -314,36 +316,38 @@ bool CollectorSession::LoadUserMacInfo() {
     m_ui.Warn(Gbk("读取用户信息表失败！"));
     return false;
   }
-  CompBank = row.Bank;
-  CompAddr = row.Addr;
-  CompTel = row.Tel;
-  CompAccount = row.Account;
-  LevyRate = std::strtod(k7text::TrimBlanks(row.ZSL).c_str(), nullptr);
-  TaxStationName = k7text::TrimBlanks(row.StationName);
-  UserInfoLoaded = true;
+  m_state.taxpayer.CompBank = row.Bank;
+  m_state.taxpayer.CompAddr = row.Addr;
+  m_state.taxpayer.CompTel = row.Tel;
+  m_state.taxpayer.CompAccount = row.Account;
+  m_state.taxpayer.LevyRate = std::strtod(k7text::TrimBlanks(row.ZSL).c_str(), nullptr);
+  m_state.taxpayer.TaxStationName = k7text::TrimBlanks(row.StationName);
+  m_state.taxpayer.UserInfoLoaded = true;
   return true;
 }
 
 bool CollectorSession::LoadCurInvNo() {
   SessionBusy busy(m_ui);
-  if (!CheckReaderReady(m_ui)) return false;
+  if (!CheckReaderReady(m_state, m_ui)) return false;
   std::string regionText = "00000";
   bool isLoaded = false;
-  CurInvNo.clear();
-  const int status = WithShortTimeOut([&] { return GetCurInvNo12(CurInvNo, CurInvCode); });
+  m_state.invoice.CurInvNo.clear();
+  const int status =
+      WithShortTimeOut([&] { return GetCurInvNo12(m_state.invoice.CurInvNo, m_state.invoice.CurInvCode); });
   if (status != 0) {
     if (std::string lastCode; InvoiceStore(m_dm).LastInvoiceCode(lastCode)) regionText = LastChars(lastCode, 12);
     SyncInvoiceRolls();
     m_ui.Warn(ErrorTextOf(status));
-  } else if (!IsAllDigits(CurInvNo) || CurInvNo.size() > 8 || !IsAllDigits(CurInvCode)) {
+  } else if (!IsAllDigits(m_state.invoice.CurInvNo) || m_state.invoice.CurInvNo.size() > 8 ||
+             !IsAllDigits(m_state.invoice.CurInvCode)) {
     // A number beyond eight digits means the roll is used up; a text that is
     // no number is no invoice number at all.
     m_ui.Warn(Gbk("采集器返回的当前发票号码或代码有误！"));
   } else {
-    CurInvNo = k7text::PadStr(CurInvNo, "0", "L", 8);
-    regionText = LastChars(CurInvCode, 12);
-    if (RollStore(m_dm.ADOConnect()).HoldsNumber(CurInvCode, CurInvNo)) {
-      InvNoLoaded = true;
+    m_state.invoice.CurInvNo = k7text::PadStr(m_state.invoice.CurInvNo, "0", "L", 8);
+    regionText = LastChars(m_state.invoice.CurInvCode, 12);
+    if (RollStore(m_dm.ADOConnect()).HoldsNumber(m_state.invoice.CurInvCode, m_state.invoice.CurInvNo)) {
+      m_state.invoice.InvNoLoaded = true;
       isLoaded = true;
     } else {
       // The collector's roll is not in the main roll table: bring the
@@ -351,26 +355,26 @@ bool CollectorSession::LoadCurInvNo() {
       SyncInvoiceRolls();
     }
   }
-  RegionTitle = RegionTitleOf(regionText);
+  m_state.invoice.RegionTitle = RegionTitleOf(regionText);
   return isLoaded;
 }
 
 bool CollectorSession::CheckOrigInvoice(const std::string& InvNo, const std::string& InvCode,
                                         const std::string& actionGbk) {
-  if (!CheckReaderReady(m_ui)) return false;
+  if (!CheckReaderReady(m_state, m_ui)) return false;
   TInvDatas list;
   SetTimeOut(kLongTimeOutMs);
   const int status = ::GetInvByNo(InvNo, InvNo, InvCode, list);
   SetTimeOut(kLongTimeOutMs);
   if (status != 0 || list.Items.empty()) {
-    OrigInvFound = false;
+    m_state.invoice.OrigInvFound = false;
     if (status != 0 && SplitErrStatus(status).code != kErrNoRecord) {
       WriteSendLog(Gbk("未找到原票记录，不能作") + actionGbk + "; " + ErrorTextOf(status));
     }
     return false;
   }
-  OrigInvFound = true;
-  OrigInvNormal = true;
+  m_state.invoice.OrigInvFound = true;
+  m_state.invoice.OrigInvNormal = true;
   uint64_t kind = 0;
   if (!ParseDigits(list.Items[0].InvKind, kind)) kind = 0;
   switch (kind) {
@@ -378,15 +382,15 @@ bool CollectorSession::CheckOrigInvoice(const std::string& InvNo, const std::str
       if (m_store != nullptr) m_store->StoreReadBack(list);
       break;
     case 2:
-      OrigInvNormal = false;
+      m_state.invoice.OrigInvNormal = false;
       m_ui.Warn(Gbk("原发票是退票, 不能再次") + actionGbk + Gbk("。"));
       break;
     case 3:
-      OrigInvNormal = false;
+      m_state.invoice.OrigInvNormal = false;
       m_ui.Warn(Gbk("原发票是废票, 不能再次") + actionGbk + Gbk("。"));
       break;
     default:
-      OrigInvNormal = false;
+      m_state.invoice.OrigInvNormal = false;
       break;
   }
   return true;
@@ -397,7 +401,7 @@ int CollectorSession::SyncInvoiceRolls() { return RebuildRollTable(RollTable::Ba
 int CollectorSession::RebuildMainInvoiceArea() { return RebuildRollTable(RollTable::Main); }
 
 int CollectorSession::RebuildRollTable(RollTable which) {
-  if (!CheckReaderReady(m_ui)) return kNotReady;
+  if (!CheckReaderReady(m_state, m_ui)) return kNotReady;
   TInvTotal rolls;
   const int status = WithShortTimeOut([&] { return ::GetInvTotal("2", 0, rolls); });
   if (status != 0) return status;
@@ -417,13 +421,13 @@ int CollectorSession::RebuildRollTable(RollTable which) {
     row.Inv_End_NO = k7text::PadStr(roll.EndNo, "0", "L", 8);
     row.Inv_MAC = k7text::PadStr(roll.InvMac, "0", "L", 8);
     row.Inv_Property = k7text::PadStr(roll.InvProperty, "0", "L", 2);
-    row.MacNO = isMain ? std::string() : CurrUserMacTime.MacNo;
+    row.MacNO = isMain ? std::string() : m_state.taxpayer.CurrUserMacTime.MacNo;
     rows.push_back(std::move(row));
   }
   // The roll management marks the roll that holds the current number as the
   // one in use.
-  const std::string currentNo = isMain ? CurInvNo : std::string();
-  if (RollStore(conn).Rebuild(rows, LastChars(CurInvCode, 12), currentNo) != db::kDbOk) return failed();
+  const std::string currentNo = isMain ? m_state.invoice.CurInvNo : std::string();
+  if (RollStore(conn).Rebuild(rows, LastChars(m_state.invoice.CurInvCode, 12), currentNo) != db::kDbOk) return failed();
   return status;
 }
 
@@ -472,10 +476,10 @@ void CollectorSession::SavePrinterTypeByCode(const std::string& InvCode) {
   const std::string code = k7text::TrimBlanks(InvCode);
   int d8 = 0, d9 = 0;
   if (code.empty() || !CodeDigits(code, d8, d9)) return;
-  PrinterKindByCode(code, UseRollPrinter, PrintGMType, RollPaperKind);
-  m_settings.Write(settings::kGMType, PrintGMType);
-  m_settings.Write(settings::kPrinterType, UseRollPrinter);
-  m_settings.Write(settings::kPrintLen, RollPaperKind);
+  PrinterKindByCode(code, m_state.printer.UseRollPrinter, m_state.printer.PrintGMType, m_state.printer.RollPaperKind);
+  m_settings.Write(settings::kGMType, m_state.printer.PrintGMType);
+  m_settings.Write(settings::kPrinterType, m_state.printer.UseRollPrinter);
+  m_settings.Write(settings::kPrintLen, m_state.printer.RollPaperKind);
 }
 
 }  // namespace desk

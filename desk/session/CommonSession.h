@@ -4,6 +4,7 @@
 #include <string>
 
 #include "K7K8Link.h"
+#include "core/SessionState.h"
 #include "core/Settings.h"
 #include "data/InvoiceStore.h"
 #include "data/dmMain.h"
@@ -35,23 +36,24 @@ class ReadBackStore {
 // The invoice being issued, and the taxpayer and payee an invoice read back
 // is stored under, as the session values hold them: what the invoice store
 // takes in.
-InvoiceToStage SessionInvoiceToStage();
-InvoiceIssuer SessionIssuer();
+InvoiceToStage SessionInvoiceToStage(const SessionState& state);
+InvoiceIssuer SessionIssuer(const SessionState& state);
 
 // The invoice store as the session stores what it reads back: under the
 // session's taxpayer, payee and levy rate.
 class SessionReadBack : public ReadBackStore {
  public:
-  explicit SessionReadBack(InvoiceStore& store) : m_store(store) {}
+  SessionReadBack(InvoiceStore& store, const SessionState& state) : m_store(store), m_state(state) {}
   void StoreReadBack(TInvDatas& list) override;
 
  private:
   InvoiceStore& m_store;
+  const SessionState& m_state;
 };
 
 // True when every device operation may run; otherwise the operator is told to
 // open the port first.
-bool CheckReaderReady(SessionUi& ui);
+bool CheckReaderReady(const SessionState& state, SessionUi& ui);
 
 // "Zelmaro省" followed by the office of the region that characters 2 to 5 of
 // `regionText` name (GBK); the capital's office for a region not in the table.
@@ -62,7 +64,10 @@ std::string LastChars(const std::string& text, size_t count);
 
 class CollectorSession {
  public:
-  CollectorSession(TDm_Tax& dm, SessionUi& ui, ReadBackStore* store = nullptr);
+  CollectorSession(TDm_Tax& dm, SessionState& state, SessionUi& ui, ReadBackStore* store = nullptr);
+
+  // The session values this collector session reads and fills.
+  SessionState& State() { return m_state; }
 
   // Reads the collector's trade type into TradeType and CurTradeType's
   // derived layout and printer values. 0 or the collector's status (shown).
@@ -104,6 +109,7 @@ class CollectorSession {
   bool CodeDigits(const std::string& code, int& d8, int& d9);
 
   TDm_Tax& m_dm;
+  SessionState& m_state;
   SessionUi& m_ui;
   ReadBackStore* m_store;
   Settings m_settings;

@@ -108,7 +108,8 @@ std::string BackupRootDir() {
 
 std::string BackupTemplatePath() { return ProgramDir() + kMainDbDir + "/" + kBackupDbFile; }
 
-UBakData::UBakData(TDm_Tax& dm, SessionUi& ui, CollectorSession& session) : m_dm(dm), m_ui(ui), m_session(session) {}
+UBakData::UBakData(TDm_Tax& dm, SessionUi& ui, CollectorSession& session)
+    : m_dm(dm), m_ui(ui), m_session(session), m_state(session.State()) {}
 
 void UBakData::SetStatus(StatusText* status, const std::string& textGbk) {
   if (status != nullptr) status->SetText(textGbk);
@@ -119,7 +120,7 @@ bool UBakData::ReadFlag(CardFlag flag) { return CardBackupStore(m_dm).ReadFlag(m
 bool UBakData::UpdateFlag(CardFlag flag, bool value) { return CardBackupStore(m_dm).SetFlag(m_cardNo, flag, value) >= 0; }
 
 bool UBakData::BackupMacInfo(StatusText* status) {
-  if (!CheckReaderReady(m_ui)) return false;
+  if (!CheckReaderReady(m_state, m_ui)) return false;
   std::string block;
   SetTimeOut(kShortTimeOutMs);
   int rc = ::GetMacInfo(block);
@@ -135,10 +136,11 @@ bool UBakData::BackupMacInfo(StatusText* status) {
     SetStatus(status, Gbk("获取机器信息失败...") + Gbk("机器信息格式有误"));
     return false;
   }
-  MultiTradeCode = block.size() > kMultiTradeCodePos ? block.substr(kMultiTradeCodePos, kMultiTradeCodeLen) : "";
-  if (!MultiTradeCodeLogged) {
-    WriteSendLog(Gbk("多票种行业代码: ") + MultiTradeCode);
-    MultiTradeCodeLogged = true;
+  m_state.taxpayer.MultiTradeCode =
+      block.size() > kMultiTradeCodePos ? block.substr(kMultiTradeCodePos, kMultiTradeCodeLen) : "";
+  if (!m_state.taxpayer.MultiTradeCodeLogged) {
+    WriteSendLog(Gbk("多票种行业代码: ") + m_state.taxpayer.MultiTradeCode);
+    m_state.taxpayer.MultiTradeCodeLogged = true;
   }
   if (!CreateBackupDb(card)) {
     m_ui.Warn(Gbk("创建备份数据库失败！"));
@@ -162,8 +164,8 @@ bool UBakData::BackupMacInfo(StatusText* status) {
       return false;
     }
     if (hasRow) {
-      CheckRestoredMachine(CurrUserMacTime.MacNo);
-      if (ProgramEndRequested) return false;
+      CheckRestoredMachine(m_state.taxpayer.CurrUserMacTime.MacNo);
+      if (m_state.window.ProgramEndRequested) return false;
     } else if (cards.Add(card) < 0) {
       SetStatus(status, m_dm.BkConnection().LastError().text);
       return false;
@@ -214,22 +216,22 @@ bool UBakData::BackupMacInfo(StatusText* status) {
       }
     }
     CheckRestoredMachine(machineNo);
-    return !ProgramEndRequested;
+    return !m_state.window.ProgramEndRequested;
   }
 
   SetStatus(status, Gbk("机器未初始化，且未发现备份机器信息..."));
   if (!m_ui.Confirm(Gbk("您确认该机器是尚未使用的新机，并现在开始初始化么？？？"), Gbk("确认"))) return false;
-  NewMachineRegistered = false;
+  m_state.taxpayer.NewMachineRegistered = false;
   InitNewMachine(status);
-  return NewMachineRegistered && !HidImportPending;
+  return m_state.taxpayer.NewMachineRegistered && !m_state.window.HidImportPending;
 }
 
 void UBakData::InitNewMachine(StatusText* status) {
   SessionBusy busy(m_ui);
   SetStatus(status, "");
-  const bool isPortNumber = IsDigits(ComPortNo) && ComPortNo.size() <= 4;
-  if (isPortNumber && ::InitReader(std::stoi(ComPortNo))) {
-    ReaderOpened = true;
+  const bool isPortNumber = IsDigits(m_state.taxpayer.ComPortNo) && m_state.taxpayer.ComPortNo.size() <= 4;
+  if (isPortNumber && ::InitReader(std::stoi(m_state.taxpayer.ComPortNo))) {
+    m_state.taxpayer.ReaderOpened = true;
     ::CloseReader();
     SetTimeOut(kShortTimeOutMs);
     const int rc = ::Handshake();
@@ -238,11 +240,11 @@ void UBakData::InitNewMachine(StatusText* status) {
       SetStatus(status, Gbk("握手失败...") + ErrorTextOf(rc));
       return;
     }
-    ReaderLinked = true;
+    m_state.taxpayer.ReaderLinked = true;
   } else {
-    SetStatus(status, Gbk("串口") + ComPortNo + Gbk("初始化失败"));
+    SetStatus(status, Gbk("串口") + m_state.taxpayer.ComPortNo + Gbk("初始化失败"));
   }
-  if (!ReaderOpened || !ReaderLinked) {
+  if (!m_state.taxpayer.ReaderOpened || !m_state.taxpayer.ReaderLinked) {
     SetStatus(status, Gbk("串口尚未初始化或未联机，请先打开串口！"));
     return;
   }
@@ -252,14 +254,14 @@ void UBakData::InitNewMachine(StatusText* status) {
     SetStatus(status, ErrorTextOf(rc));
     return;
   }
-  rc = ::GetSoftVer(CollectorVersion);
+  rc = ::GetSoftVer(m_state.taxpayer.CollectorVersion);
   if (rc != 0) {
     SetStatus(status, Gbk("获取软件版本失败...") + ErrorTextOf(rc));
     return;
   }
   // Older firmware cannot take a new taxpayer; a version that is no number
   // counts as older.
-  const std::string head = CollectorVersion.substr(0, 4);
+  const std::string head = m_state.taxpayer.CollectorVersion.substr(0, 4);
   if (!IsDigits(head) || std::stoi(head) < 1100) {
     SetStatus(status, Gbk("采集器软件版本低于11.00，请先升级..."));
     return;
@@ -269,9 +271,9 @@ void UBakData::InitNewMachine(StatusText* status) {
     SetStatus(status, SplitErrStatus(rc).code == 0xB8 ? Gbk("请插入用户卡") : ErrorTextOf(rc));
     return;
   }
-  NewMachineRegistered = true;
-  InitInProgress = true;
-  rc = ::SetConnType(NetConnType);
+  m_state.taxpayer.NewMachineRegistered = true;
+  m_state.window.InitInProgress = true;
+  rc = ::SetConnType(m_state.taxpayer.NetConnType);
   if (rc != 0) {
     SetStatus(status, ErrorTextOf(rc));
     return;
@@ -282,7 +284,7 @@ void UBakData::InitNewMachine(StatusText* status) {
     SetStatus(status, Gbk("备份机器信息失败，") + Gbk("请检查采集器与备份目录！"));
     return;
   }
-  ShowTaxpayerChange = false;
+  m_state.window.ShowTaxpayerChange = false;
   m_ui.ShowForm(SessionForm::UserInfo);
 }
 
@@ -293,12 +295,12 @@ bool UBakData::CreateBackupDb(const std::string& cardNo) {
     m_ui.Inform(Gbk("目录") + root + Gbk("创建失败，不能备份文件！"));
     return false;
   }
-  BackupDir = (fs::path(root) / cardNo).string();
-  if (!MakeDir(BackupDir)) {
-    m_ui.Inform(Gbk("目录") + BackupDir + Gbk("创建失败，不能备份文件！"));
+  m_state.taxpayer.BackupDir = (fs::path(root) / cardNo).string();
+  if (!MakeDir(m_state.taxpayer.BackupDir)) {
+    m_ui.Inform(Gbk("目录") + m_state.taxpayer.BackupDir + Gbk("创建失败，不能备份文件！"));
     return false;
   }
-  const fs::path target = fs::path(BackupDir) / kBackupDbFile;
+  const fs::path target = fs::path(m_state.taxpayer.BackupDir) / kBackupDbFile;
   std::error_code ec;
   if (fs::exists(target, ec)) return true;  // an existing backup is never replaced
   return fs::copy_file(BackupTemplatePath(), target, fs::copy_options::none, ec) && !ec;
@@ -319,10 +321,10 @@ void UBakData::CheckRestoredMachine(const std::string& machineNo) {
     if (RollStore(m_dm.BkConnection()).CountOpen() > 0) {
       // The collector has no roll in use until the operator takes one into
       // use in the roll management; leaving it ends the program.
-      while (m_session.GetCurInvNo12(CurInvNo, CurInvCode) != 0) {
-        RestoredRollSetup = true;
+      while (m_session.GetCurInvNo12(m_state.invoice.CurInvNo, m_state.invoice.CurInvCode) != 0) {
+        m_state.window.RestoredRollSetup = true;
         if (!m_ui.ShowForm(SessionForm::Invoice)) {
-          ProgramEndRequested = true;
+          m_state.window.ProgramEndRequested = true;
           m_ui.EndProgram();
           return;
         }
@@ -334,7 +336,7 @@ void UBakData::CheckRestoredMachine(const std::string& machineNo) {
     if (CountBackupInvoices(machineNo) == 0) UpdateFlag(CardFlag::SetYJFlag, true);
     while (!ReadFlag(CardFlag::SetYJFlag) && CountBackupInvoices(machineNo) > 0) {
       if (!m_ui.ShowForm(SessionForm::BKInvInfo)) {
-        ProgramEndRequested = true;
+        m_state.window.ProgramEndRequested = true;
         m_ui.EndProgram();
         return;
       }
@@ -348,8 +350,8 @@ int UBakData::CountBackupInvoices(const std::string& machineNo) {
   CardBackupStore cards(m_dm);
   CardRow row;
   if (!cards.Find(m_cardNo, row)) return 0;
-  BkVerifyDate = row.YJFlag ? row.YjEndDate : row.YjBeginDate;
-  const int count = cards.InvoicesBetween(machineNo, BkVerifyDate, !row.YJFlag, NowIso(), m_bkInvoices, m_bkInvoiceLines);
+  m_state.taxpayer.BkVerifyDate = row.YJFlag ? row.YjEndDate : row.YjBeginDate;
+  const int count = cards.InvoicesBetween(machineNo, m_state.taxpayer.BkVerifyDate, !row.YJFlag, NowIso(), m_bkInvoices, m_bkInvoiceLines);
   return count <= 0 ? 0 : count;
 }
 

@@ -58,6 +58,8 @@ class UBakData {
   TDm_Tax& m_dm;
   SessionUi& m_ui;
   CollectorSession& m_session;
+  // The session values of the collector session above.
+  SessionState& m_state;
   std::string m_cardNo;  // the card whose backup row is current
   db::RowSet m_bkInvoices;
   db::RowSet m_bkInvoiceLines;

@@ -21,16 +21,16 @@ class WipedString {
 
 // The session key's bytes, or false when there is none: a business message
 // is never encrypted under an empty or all-zero stand-in.
-bool SessionKeyBytes(WipedString& key) {
-  if (SessionKey.size() != kSessionKeyHexChars) return false;
-  return k7text::HexToBytes(SessionKey, key.value);
+bool SessionKeyBytes(const TaxServerSession& server, WipedString& key) {
+  if (server.SessionKey.size() != kSessionKeyHexChars) return false;
+  return k7text::HexToBytes(server.SessionKey, key.value);
 }
 
 }  // namespace
 
-int SessionCrypt(std::string_view Data, std::string& Out, uint8_t Mode) {
+int SessionCrypt(const TaxServerSession& server, std::string_view Data, std::string& Out, uint8_t Mode) {
   WipedString key;
-  if (!SessionKeyBytes(key)) return -1;
+  if (!SessionKeyBytes(server, key)) return -1;
   if (Mode == kSessionEncrypt) {
     WipedString padded;
     padded.value.assign(Data);
@@ -52,9 +52,9 @@ int SessionCrypt(std::string_view Data, std::string& Out, uint8_t Mode) {
   return 0;
 }
 
-void ClearSessionKey() {
-  OPENSSL_cleanse(SessionKey.data(), SessionKey.size());
-  SessionKey.clear();
+void ClearSessionKey(TaxServerSession& server) {
+  OPENSSL_cleanse(server.SessionKey.data(), server.SessionKey.size());
+  server.SessionKey.clear();
 }
 
 }  // namespace desk

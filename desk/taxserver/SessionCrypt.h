@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/SessionState.h"
+
 // The session cipher of business messages: AES-128-ECB under the session key
 // that the last identity verification took from the card's signature.
 namespace desk {
@@ -21,9 +23,9 @@ constexpr size_t kSessionKeyHexChars = 32;
 // The key is the 16 bytes that SessionKey's 32 hex digits spell. 0 on
 // success; -1, Out untouched and nothing encrypted, when there is no usable
 // session key, or when a ciphertext is no hex, empty or not whole blocks.
-int SessionCrypt(std::string_view Data, std::string& Out, uint8_t Mode);
+int SessionCrypt(const TaxServerSession& server, std::string_view Data, std::string& Out, uint8_t Mode);
 
 // Empties SessionKey and wipes the memory that held it.
-void ClearSessionKey();
+void ClearSessionKey(TaxServerSession& server);
 
 }  // namespace desk

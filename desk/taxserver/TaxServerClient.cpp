@@ -111,24 +111,25 @@ std::string RefusalText(const std::string& answer) {
 
 }  // namespace
 
-void SetServerAddr() {
+void SetServerAddr(TaxServerSession& server) {
   Settings settings;
-  TrainingMode = settings.Read(settings::kIsPeixun);
-  if (TrainingMode == 1) {
-    ServerHost = settings.Read(settings::kTrainingServerHost);
-    ServerPort = settings.Read(settings::kTrainingServerPort);
+  server.TrainingMode = settings.Read(settings::kIsPeixun);
+  if (server.TrainingMode == 1) {
+    server.ServerHost = settings.Read(settings::kTrainingServerHost);
+    server.ServerPort = settings.Read(settings::kTrainingServerPort);
   } else {
-    ServerHost = settings.Read(settings::kTaxServerHost);
-    ServerPort = settings.Read(settings::kTaxServerPort);
+    server.ServerHost = settings.Read(settings::kTaxServerHost);
+    server.ServerPort = settings.Read(settings::kTaxServerPort);
   }
 }
 
-TaxServerClient::TaxServerClient(TcpClient& tcpClient1, Signer& signer, ServerUi& ui, ExchangeTiming timing)
-    : m_tcp(tcpClient1), m_signer(signer), m_ui(ui), m_timing(timing) {}
+TaxServerClient::TaxServerClient(TaxServerSession& server, TcpClient& tcpClient1, Signer& signer, ServerUi& ui,
+                                 ExchangeTiming timing)
+    : m_server(server), m_tcp(tcpClient1), m_signer(signer), m_ui(ui), m_timing(timing) {}
 
 void TaxServerClient::ReportFailure() {
   m_ui.CloseWaitScreen();
-  if (PingHost(ServerHost)) {
+  if (PingHost(m_server.ServerHost)) {
     m_ui.ShowMessage(k7text::Gbk("网络通畅，请求服务器响应失败！"), ServerIcon::Information);
   } else {
     m_ui.ShowMessage(k7text::Gbk("网络中断，请与网络服务商联系！\r请您于48小时内上传发票，否则会影响后续开票。"),
@@ -137,9 +138,9 @@ void TaxServerClient::ReportFailure() {
 }
 
 int TaxServerClient::HttpExchange(const std::string& Frame, std::string& Answer) {
-  ServerErrText.clear();
-  TrainingMode = Settings().Read(settings::kIsPeixun);
-  const std::string path = TrainingMode == 1 ? kTrainingPath : kProductionPath;
+  m_server.ServerErrText.clear();
+  m_server.TrainingMode = Settings().Read(settings::kIsPeixun);
+  const std::string path = m_server.TrainingMode == 1 ? kTrainingPath : kProductionPath;
 
   ConnectionGuard connection(m_tcp);
   BusyGuard busy(m_ui);
@@ -147,10 +148,11 @@ int TaxServerClient::HttpExchange(const std::string& Frame, std::string& Answer)
   long sent = -1;
   std::vector<char> request(kExchangeBufferBytes, '\0');
   int port = 0;
-  if (ParsePort(ServerPort, port)) {
-    m_tcp.SetRemote(ServerHost, port);
-    const int32_t headBytes = GetHttpHead(ServerHost.c_str(), port, path.c_str(), static_cast<int32_t>(Frame.size()),
-                                          SessionCookie.c_str(), request.data(), request.size());
+  if (ParsePort(m_server.ServerPort, port)) {
+    m_tcp.SetRemote(m_server.ServerHost, port);
+    const int32_t headBytes =
+        GetHttpHead(m_server.ServerHost.c_str(), port, path.c_str(), static_cast<int32_t>(Frame.size()),
+                    m_server.SessionCookie.c_str(), request.data(), request.size());
     // A request that does not fit the buffer is not sent at all, rather than
     // sent cut short.
     const bool fits = headBytes > 0 && static_cast<size_t>(headBytes) + Frame.size() < request.size();
@@ -237,7 +239,7 @@ int TaxServerClient::HttpExchange(const std::string& Frame, std::string& Answer)
   if (idLen > 0) {
     std::string cookie = kCookiePrefix + std::string(id.data(), static_cast<size_t>(idLen));
     if (cookie.size() <= kSessionCookieMaxChars) {
-      SessionCookie = std::move(cookie);
+      m_server.SessionCookie = std::move(cookie);
     } else {
       result = kServerFailed;  // a session that cannot be carried on is no session
     }
@@ -253,13 +255,13 @@ int TaxServerClient::HttpExchange(const std::string& Frame, std::string& Answer)
 int TaxServerClient::ReadVerdict(const std::string& answer, bool isFinal) {
   const std::string type = AnswerType(answer);
   if (type == kAnswerRefused) {
-    ServerErrText = RefusalText(answer);
-    WriteSendLog(k7text::Gbk("身份验证失败。。。") + ServerErrText);
+    m_server.ServerErrText = RefusalText(answer);
+    WriteSendLog(k7text::Gbk("身份验证失败。。。") + m_server.ServerErrText);
     return kServerRefused;
   }
   if (isFinal && type == kAnswerVerified) {
     WriteSendLog(k7text::Gbk("身份验证成功。。。"));
-    IdentityChecked = true;
+    m_server.IdentityChecked = true;
     return kServerOk;
   }
   if (!isFinal && type == kAnswerChallenge) return kServerOk;
@@ -267,9 +269,9 @@ int TaxServerClient::ReadVerdict(const std::string& answer, bool isFinal) {
 }
 
 int TaxServerClient::IdentityVerify(const std::string& CardNo) {
-  ServerErrText.clear();
+  m_server.ServerErrText.clear();
   TimerPause timerPause(m_ui);
-  SessionCookie.clear();
+  m_server.SessionCookie.clear();
 
   std::string frame;
   if (BuildOuterFrame(kFrameCardNo, CardNo, frame) != 0) return kServerFailed;
@@ -303,11 +305,11 @@ int TaxServerClient::IdentityVerify(const std::string& CardNo) {
     return kServerFailed;
   }
   const std::string_view tail = std::string_view(signature.value).substr(signature.value.size() - kSignatureTailChars);
-  ClearSessionKey();
-  SessionKey = k7text::ToUpperAscii(tail.substr(0, kSessionKeyHexChars));
+  ClearSessionKey(m_server);
+  m_server.SessionKey = k7text::ToUpperAscii(tail.substr(0, kSessionKeyHexChars));
   HexToBytes(tail.substr(kSessionKeyHexChars), response.value);
-  if (SessionCrypt(response.value, NetMsgBuffer, kSessionEncrypt) != 0) return kServerFailed;
-  if (BuildOuterFrame(kFrameChallengeAnswer, NetMsgBuffer, frame) != 0) return kServerFailed;
+  if (SessionCrypt(m_server, response.value, m_server.NetMsgBuffer, kSessionEncrypt) != 0) return kServerFailed;
+  if (BuildOuterFrame(kFrameChallengeAnswer, m_server.NetMsgBuffer, frame) != 0) return kServerFailed;
   rc = HttpExchange(frame, answer);
   if (rc != kServerOk) return kServerFailed;
   return ReadVerdict(answer, true);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "core/SessionState.h"
 #include "taxserver/OuterFrame.h"
 #include "taxserver/ServerResult.h"
 #include "taxserver/ServerUi.h"
@@ -37,13 +38,14 @@ struct TaxpayerLogFields {
 // Sets ServerHost and ServerPort from the settings: the training endpoint
 // while [Login] IsPeixun is 1 (read into TrainingMode), the production one
 // otherwise.
-void SetServerAddr();
+void SetServerAddr(TaxServerSession& server);
 
 class TaxServerClient {
  public:
   // tcpClient1 is the data module's connection component, shared with the
   // collection-server client; all three must outlive the client.
-  TaxServerClient(TcpClient& tcpClient1, Signer& signer, ServerUi& ui, ExchangeTiming timing = {});
+  TaxServerClient(TaxServerSession& server, TcpClient& tcpClient1, Signer& signer, ServerUi& ui,
+                  ExchangeTiming timing = {});
 
   // Where IdentityVerify takes the taxpayer's code, name and machine number
   // for its log line: the card record read at login.
@@ -77,6 +79,7 @@ class TaxServerClient {
   int ReadVerdict(const std::string& answer, bool isFinal);
   void ReportFailure();
 
+  TaxServerSession& m_server;
   TcpClient& m_tcp;
   Signer& m_signer;
   ServerUi& m_ui;

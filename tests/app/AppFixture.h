@@ -57,10 +57,8 @@ class OfflineServices : public desk::LoginServices {
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    desk::ReaderOpened = desk::ReaderLinked = desk::TestInvoiceMode = false;
-    desk::CollectorCommType = desk::kCommTypeUnknown;
-    desk::ComPortNo = "1";
-    desk::CurOperatorName.clear();
+    // The simulator answers on the first serial port.
+    m_state.taxpayer.ComPortNo = "1";
     ASSERT_EQ(m_dm.DataModuleCreate(), desk::db::kDbOk) << m_dm.ErrorText();
     ASSERT_TRUE(m_pty.IsOpen());
     ::setenv("K7_COM1", m_pty.SlavePath().c_str(), 1);
@@ -93,6 +91,7 @@ class AppTest : public ::testing::Test {
   k7sim::PtyCollector m_pty{m_sim};
   std::shared_ptr<k7sim::FakeHidBus> m_bus = std::make_shared<k7sim::FakeHidBus>(m_sim);
   OfflineServices m_services;
+  desk::SessionState m_state;
 };
 
 }  // namespace k7test

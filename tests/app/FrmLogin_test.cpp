@@ -22,7 +22,7 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 class FrmLoginTest : public k7test::AppTest {};
 
 TEST_F(FrmLoginTest, EmptyOperatorTableOffersTheBuiltInOperator) {
-  TFrm_UserLogin login(m_dm, m_services);
+  TFrm_UserLogin login(m_dm, m_state, m_services);
   login.show();
   ASSERT_EQ(login.edOperator_ID->count(), 1);
   EXPECT_EQ(login.edOperator_ID->itemText(0), "admin");
@@ -35,7 +35,7 @@ TEST_F(FrmLoginTest, EmptyOperatorTableOffersTheBuiltInOperator) {
 }
 
 TEST_F(FrmLoginTest, WrongPasswordKeepsTheDialogOpenWithItsText) {
-  TFrm_UserLogin login(m_dm, m_services);
+  TFrm_UserLogin login(m_dm, m_state, m_services);
   login.show();
   login.edOperator_ID->setEditText("admin");
   login.edPassword->setText("000000");
@@ -49,7 +49,7 @@ TEST_F(FrmLoginTest, WrongPasswordKeepsTheDialogOpenWithItsText) {
 }
 
 TEST_F(FrmLoginTest, EnterInThePasswordBoxPressesOk) {
-  TFrm_UserLogin login(m_dm, m_services);
+  TFrm_UserLogin login(m_dm, m_state, m_services);
   login.show();
   login.edOperator_ID->setEditText("nobody");
   login.edPassword->setText("x");
@@ -60,7 +60,7 @@ TEST_F(FrmLoginTest, EnterInThePasswordBoxPressesOk) {
 // Tab goes operator, password, login; Return in the operator box moves to
 // the password instead of adding the typed name to the list.
 TEST_F(FrmLoginTest, TabAndReturnMoveThroughOperatorPasswordAndLogin) {
-  TFrm_UserLogin login(m_dm, m_services);
+  TFrm_UserLogin login(m_dm, m_state, m_services);
   login.show();
   QWidget* next = login.edOperator_ID;
   // Skip the combo's own line edit, which belongs to the box.
@@ -82,13 +82,13 @@ TEST_F(FrmLoginTest, TabAndReturnMoveThroughOperatorPasswordAndLogin) {
 TEST_F(FrmLoginTest, BuiltInOperatorReachesTheMainWindowWithItsRights) {
   ui::ScriptedUi script;
   script.QueueForm(LoginAs("admin", "580317"));
-  TFrm_Main frm(m_dm, nullptr, &m_services);
+  TFrm_Main frm(m_dm, m_state, nullptr, &m_services);
   int terminations = 0;
   frm.SetTerminate([&] { ++terminations; });
   frm.show();
   ASSERT_EQ(terminations, 0);
   EXPECT_EQ(script.UnexpectedCount(), 0);
-  EXPECT_TRUE(ReaderLinked);
+  EXPECT_TRUE(m_state.taxpayer.ReaderLinked);
   EXPECT_EQ(frm.windowTitle(), U("网络发票开票系统"));
   EXPECT_TRUE(frm.MenuItem("N_Sys")->isEnabled());
   EXPECT_TRUE(frm.MenuItem("N_Right")->isEnabled());
@@ -103,14 +103,14 @@ TEST_F(FrmLoginTest, BuiltInOperatorReachesTheMainWindowWithItsRights) {
   EXPECT_TRUE(frm.Timer1->isActive());
   EXPECT_EQ(frm.Timer1->interval(), 1680000);
   EXPECT_TRUE(frm.Timer2->isActive());
-  EXPECT_FALSE(IdentityChecked) << "the main window verifies again at the next server work";
+  EXPECT_FALSE(m_state.server.IdentityChecked) << "the main window verifies again at the next server work";
 }
 
 // "打印机设置[&P]" opens the print setup itself, never an empty dialog.
 TEST_F(FrmLoginTest, PrinterSetupMenuOpensThePrintSetup) {
   ui::ScriptedUi script;
   script.QueueForm(LoginAs("admin", "580317"));
-  TFrm_Main frm(m_dm, nullptr, &m_services);
+  TFrm_Main frm(m_dm, m_state, nullptr, &m_services);
   frm.SetTerminate([] {});
   frm.show();
   QAction* item = frm.MenuItem("N_SysParam");
@@ -134,7 +134,7 @@ TEST_F(FrmLoginTest, OperatorWithoutRightsGetsDisabledMenus) {
             1);
   ui::ScriptedUi script;
   script.QueueForm(LoginAs("clerk", ""));
-  TFrm_Main frm(m_dm, nullptr, &m_services);
+  TFrm_Main frm(m_dm, m_state, nullptr, &m_services);
   frm.SetTerminate([] {});
   frm.show();
   for (const char* item : {"N_Sys", "N_Tax", "N_Report", "N_HandOutInv", "N_RetInv", "N_ResInv"}) {
@@ -165,7 +165,7 @@ TEST_P(InvoiceRightTest, EveryOperatorIssuesAndOnlyTheInvoiceRightOpensManagemen
             1);
   ui::ScriptedUi script;
   script.QueueForm(LoginAs(GetParam().name, GetParam().password));
-  TFrm_Main frm(m_dm, nullptr, &m_services);
+  TFrm_Main frm(m_dm, m_state, nullptr, &m_services);
   frm.SetTerminate([] {});
   frm.show();
   ASSERT_FALSE(frm.IsEnding());
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Operators, InvoiceRightTest,
 TEST_F(FrmLoginTest, InvoiceCommandOpensTheGeneralEntryFormForTradeTypeZero) {
   ui::ScriptedUi script;
   script.QueueForm(LoginAs("admin", "580317"));
-  TFrm_Main frm(m_dm, nullptr, &m_services);
+  TFrm_Main frm(m_dm, m_state, nullptr, &m_services);
   frm.SetTerminate([] {});
   frm.show();
   ASSERT_FALSE(frm.IsEnding());
@@ -206,7 +206,7 @@ TEST_F(FrmLoginTest, InvoiceCommandOpensTheGeneralEntryFormForTradeTypeZero) {
 TEST_F(FrmLoginTest, ClosingAsksAndOnlyYesEndsTheProgram) {
   ui::ScriptedUi script;
   script.QueueForm(LoginAs("admin", "580317"));
-  TFrm_Main frm(m_dm, nullptr, &m_services);
+  TFrm_Main frm(m_dm, m_state, nullptr, &m_services);
   int terminations = 0;
   frm.SetTerminate([&] { ++terminations; });
   frm.show();
@@ -226,12 +226,12 @@ TEST_F(FrmLoginTest, ClosingAsksAndOnlyYesEndsTheProgram) {
 TEST_F(FrmLoginTest, IdentityTimerDropsTheVerification) {
   ui::ScriptedUi script;
   script.QueueForm(LoginAs("admin", "580317"));
-  TFrm_Main frm(m_dm, nullptr, &m_services);
+  TFrm_Main frm(m_dm, m_state, nullptr, &m_services);
   frm.SetTerminate([] {});
   frm.show();
-  IdentityChecked = true;
+  m_state.server.IdentityChecked = true;
   frm.Timer1Timer();
-  EXPECT_FALSE(IdentityChecked);
+  EXPECT_FALSE(m_state.server.IdentityChecked);
 }
 
 }  // namespace

@@ -19,13 +19,14 @@ class FrmMainTest : public ::testing::Test {
   k7test::TempDir m_dir;
   ui::UiDataPrompts m_prompts;
   TDm_Tax m_dm{m_dir.Path().string(), m_prompts};
+  SessionState m_state;
 };
 
 TEST_F(FrmMainTest, MainWindowShowsOverTheDataModuleAndEndsWhenTheLoginIsCancelled) {
   QApplication::setApplicationDisplayName(QString::fromUtf8("网络发票开票系统"));
   ui::ScriptedUi script;
   script.QueueForm([](QDialog&) { return int(QDialog::Rejected); });
-  TFrm_Main frm(m_dm);
+  TFrm_Main frm(m_dm, m_state);
   int terminations = 0;
   frm.SetTerminate([&] { ++terminations; });
   frm.show();

@@ -18,11 +18,12 @@ class FrmPasswordTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(m_dm.DataModuleCreate(), db::kDbOk) << m_dm.ErrorText();
     ASSERT_EQ(OperatorStore(m_dm).EnsureBuiltInOperator("580317"), db::kDbOk);
-    CurOperatorName = "ADMIN";
+    m_state.window.CurOperatorName = "ADMIN";
   }
   k7test::TempDir m_dir;
   ui::UiDataPrompts m_prompts;
   TDm_Tax m_dm{m_dir.Path().string(), m_prompts};
+  SessionState m_state;
 };
 
 TEST_F(FrmPasswordTest, ChangeIsCheckedThenDoneForTheLoggedInOperator) {
@@ -42,7 +43,7 @@ TEST_F(FrmPasswordTest, ChangeIsCheckedThenDoneForTheLoggedInOperator) {
     SCOPED_TRACE(c.message);
     ui::ScriptedUi script;
     script.QueueAnswer(ui::Answer::Ok);
-    TFrm_Password form(m_dm);
+    TFrm_Password form(m_dm, m_state);
     EXPECT_EQ(form.windowTitle(), QString::fromUtf8("修改密码"));
     form.show();
     form.edOld->setText(c.oldPwd);
@@ -61,10 +62,10 @@ TEST_F(FrmPasswordTest, ChangeIsCheckedThenDoneForTheLoggedInOperator) {
 }
 
 TEST_F(FrmPasswordTest, UnknownOperatorCannotChangeAPassword) {
-  CurOperatorName = "ghost";
+  m_state.window.CurOperatorName = "ghost";
   ui::ScriptedUi script;
   script.QueueAnswer(ui::Answer::Ok);
-  TFrm_Password form(m_dm);
+  TFrm_Password form(m_dm, m_state);
   form.show();
   form.btnOk->click();
   ASSERT_EQ(script.Messages().size(), 1u);

@@ -85,6 +85,7 @@ class IssueEndToEndTest : public ::testing::Test {
   k7sim::TaxServerSim m_taxServer;
   desk::ui::UiDataPrompts m_prompts;
   desk::TDm_Tax m_dm{desk::ProgramDir(), m_prompts};
+  desk::SessionState m_state;
 };
 
 TEST_F(IssueEndToEndTest, NewcomerLogsInIssuesAGeneralInvoiceAndGetsItPrinted) {
@@ -97,12 +98,12 @@ TEST_F(IssueEndToEndTest, NewcomerLogsInIssuesAGeneralInvoiceAndGetsItPrinted) {
     login.BtnOK->click();
     return login.result();
   });
-  desk::TFrm_Main frm(m_dm);
+  desk::TFrm_Main frm(m_dm, m_state);
   int terminations = 0;
   frm.SetTerminate([&] { ++terminations; });
   frm.show();
   ASSERT_EQ(terminations, 0);
-  ASSERT_TRUE(desk::ReaderLinked);
+  ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
   for (const auto& m : script.Messages()) ADD_FAILURE() << "login: " << GbkToUtf8(m.text);
 
   // A fresh workstation knows no roll yet: the roll form comes first.
@@ -183,10 +184,10 @@ TEST_F(IssueEndToEndTest, LoginSettlesTheInvoiceAPressLeftPending) {
     login.BtnOK->click();
     return login.result();
   });
-  desk::TFrm_Main frm(m_dm);
+  desk::TFrm_Main frm(m_dm, m_state);
   frm.SetTerminate([] {});
   frm.show();
-  ASSERT_TRUE(desk::ReaderLinked);
+  ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
   desk::PendingIssue left;
   EXPECT_FALSE(desk::LoadPendingIssue(m_dm.ADOConnect(), left));
   bool isTold = false;
@@ -229,14 +230,14 @@ TEST_P(RollEndToEndTest, InvoiceIsIssuedStoredAndPrintedOnTheRoll) {
     login.BtnOK->click();
     return login.result();
   });
-  desk::TFrm_Main frm(m_dm);
+  desk::TFrm_Main frm(m_dm, m_state);
   frm.SetTerminate([] {});
   frm.show();
-  ASSERT_TRUE(desk::ReaderLinked);
-  EXPECT_EQ(desk::UseRollPrinter, 1);
-  EXPECT_EQ(desk::PrintPortSetting, "COM3");
-  EXPECT_EQ(desk::MoneyFirstEntry, isSwappedMoneyFirst);
-  EXPECT_EQ(desk::SwapNumPrice, isSwappedMoneyFirst);
+  ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
+  EXPECT_EQ(m_state.printer.UseRollPrinter, 1);
+  EXPECT_EQ(m_state.printer.PrintPortSetting, "COM3");
+  EXPECT_EQ(m_state.printer.MoneyFirstEntry, isSwappedMoneyFirst);
+  EXPECT_EQ(m_state.printer.SwapNumPrice, isSwappedMoneyFirst);
 
   script.QueueForm([](QDialog& form) {
     form.show();

@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
   desk::ui::UiDataPrompts prompts;
   desk::TDm_Tax dm(desk::ProgramDir(), prompts);
   if (dm.DataModuleCreate() != desk::db::kDbOk) return 1;
-  desk::TFrm_Main frm(dm);
+  desk::SessionState state;
+  desk::TFrm_Main frm(dm, state);
   int exitCode = 1;
   frm.SetTerminate([&] { app.exit(exitCode); });
 

@@ -97,13 +97,13 @@ void BM_IssueOneInvoice(benchmark::State& state) {
     state.SkipWithError("the databases did not open");
     return;
   }
-  ReaderOpened = ReaderLinked = true;
-  UseRollPrinter = 0;
-  CurTradeType = 3;
+  SessionState sessionState;
+  sessionState.taxpayer.ReaderOpened = sessionState.taxpayer.ReaderLinked = true;
+  sessionState.taxpayer.CurTradeType = 3;
   NoBoxes boxes;
   InvoiceStore store(dm, boxes);
-  SessionReadBack readBack(store);
-  CollectorSession session(dm, boxes, &readBack);
+  SessionReadBack readBack(store, sessionState);
+  CollectorSession session(dm, sessionState, boxes, &readBack);
   if (!LoadUserInfoAndTaxItems(dm, true, [](const std::string&) {}) || !session.LoadUserMacInfo()) {
     state.SkipWithError("the collector's data did not load");
     return;
@@ -116,7 +116,7 @@ void BM_IssueOneInvoice(benchmark::State& state) {
   InvoiceUploader noUpload;
   for (auto _ : state) {
     IssueInput in = Invoice(taxItem);
-    IssueSequence sequence(env, noUpload);
+    IssueSequence sequence(sessionState, env, noUpload);
     if (sequence.Run(in) != IssueOutcome::Issued) {
       state.SkipWithError("an invoice was not issued");
       break;

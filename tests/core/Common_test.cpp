@@ -140,11 +140,12 @@ INSTANTIATE_TEST_SUITE_P(Amounts, MoneyToChineseTest,
 
 TEST(MoneyToChinese, ReadsRedLetterModeOfTheSession) {
   std::string result;
-  desk::RedInvoiceMode = true;
-  desk::MoneyToChinese(result, 10.5);
-  desk::RedInvoiceMode = false;
+  desk::SessionState state;
+  state.invoice.RedInvoiceMode = true;
+  desk::MoneyToChinese(result, 10.5, state.invoice);
+  state.invoice.RedInvoiceMode = false;
   EXPECT_EQ(k7text::GbkToUtf8(result), "(退)壹拾元伍角");
-  desk::MoneyToChinese(result, 10.5);
+  desk::MoneyToChinese(result, 10.5, state.invoice);
   EXPECT_EQ(k7text::GbkToUtf8(result), "壹拾元伍角");
 }
 

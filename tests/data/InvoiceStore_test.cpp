@@ -663,11 +663,11 @@ TEST_F(StoreProgressTest, ProgressBarCountsTheRecordsAndAnEmptyListStoresNothing
 TEST_F(StoreProgressTest, NormalOriginalFoundOnTheCollectorIsStoredInBothDatabases) {
   ASSERT_EQ(m_dm->ConnectBackupDb(m_dataRoot + "bk/TAXBk.db"), 0);
   InvoiceStore store(*m_dm, m_ui);
-  SessionReadBack readBack(store);
-  CollectorSession session(*m_dm, m_ui, &readBack);
+  SessionReadBack readBack(store, m_state);
+  CollectorSession session(*m_dm, m_state, m_ui, &readBack);
   uint8_t t = 0;
   ASSERT_EQ(GetTradeType(t), 0);
-  ASSERT_EQ(GetUserMacTime(CurrUserMacTime), 0);
+  ASSERT_EQ(GetUserMacTime(m_state.taxpayer.CurrUserMacTime), 0);
   std::string code, number;
   EnsureRollInUse(code, number);
   TrecordIn in;
@@ -689,7 +689,7 @@ TEST_F(StoreProgressTest, NormalOriginalFoundOnTheCollectorIsStoredInBothDatabas
   TrecordOut out;
   ASSERT_EQ(WriteRecord(in, out), 0);
   ASSERT_TRUE(session.CheckOrigInvoice(out.InvNo, out.InvCode, k7text::Gbk("开红字发票")));
-  EXPECT_TRUE(OrigInvNormal);
+  EXPECT_TRUE(m_state.invoice.OrigInvNormal);
   const db::Params key = {LastChars(out.InvCode, 12), k7text::PadStr(out.InvNo, "0", "L", 8)};
   EXPECT_EQ(m_dm->OpenSQL("Select * From Invoice Where Inv_No = ? And Invoice_NO = ?", key), 1);
   EXPECT_EQ(m_dm->BkOpenSQL("Select * From Invoice Where Inv_No = ? And Invoice_NO = ?", key), 1);

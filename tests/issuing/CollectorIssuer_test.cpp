@@ -79,7 +79,8 @@ TEST_P(IssueOverSimTest, NormalInvoiceTakesTheCollectorsNumber) {
   Connect();
   SimEnv env;
   desk::InvoiceUploader none;
-  desk::IssueSequence seq(env, none);
+  desk::SessionState state;
+  desk::IssueSequence seq(state, env, none);
   desk::IssueInput in = Invoice();
   ASSERT_EQ(seq.Run(in), desk::IssueOutcome::Issued);
   EXPECT_EQ(env.stagedNo, "00000501");
@@ -100,7 +101,8 @@ TEST_P(IssueOverSimTest, LostAnswerAfterIssueIsRecoveredByReadBackNotReissued) {
     ASSERT_EQ(env.collector.CurrentNo(before, code), 0);
     m_sim->Push(c.script);
     desk::InvoiceUploader none;
-    desk::IssueSequence seq(env, none);
+    desk::SessionState state;
+    desk::IssueSequence seq(state, env, none);
     desk::IssueInput in = Invoice();
     ASSERT_EQ(seq.Run(in), desk::IssueOutcome::Recovered);
     EXPECT_EQ(env.writes, 1);
@@ -123,7 +125,8 @@ TEST_P(IssueOverSimTest, SilenceWithoutIssueKeepsNothing) {
   m_sim->Push(Script{.cmd = kWriteRecordCmd, .silent = true});
   SimEnv env;
   desk::InvoiceUploader none;
-  desk::IssueSequence seq(env, none);
+  desk::SessionState state;
+  desk::IssueSequence seq(state, env, none);
   desk::IssueInput in = Invoice();
   ASSERT_EQ(seq.Run(in), desk::IssueOutcome::Stopped);
   EXPECT_EQ(env.writes, 1);

@@ -50,6 +50,8 @@ class FrmPrintSetupTest : public k7test::StagedInvoiceTest {
   }
   desk::Settings Ini() { return desk::Settings(m_dm.StartDir()); }
   std::string IniText() { return k7test::ReadFile(Ini().PathOf(desk::SettingsFileId::UserFile)); }
+
+  desk::SessionState m_state;
 };
 
 TEST_F(FrmPrintSetupTest, PagesFollowTheTradeType) {
@@ -175,24 +177,21 @@ namespace {
 // The print setup as the menus open it: after OK and close, its values are
 // the running program's, so the next invoice uses them.
 TEST_F(FrmPrintSetupTest, OkAppliesItsValuesToTheRunningProgram) {
-  desk::CurTradeType = 5;
-  desk::NumberDecimals = 4;
-  desk::MoneyFirstEntry = false;
+  m_state.taxpayer.CurTradeType = 5;
+  m_state.printer.NumberDecimals = 4;
   desk::ui::ScriptedUi script;
   script.QueueAnswer(desk::ui::Answer::Ok);
-  std::unique_ptr<QDialog> dialog = desk::MakePrintSetupForm(m_dm, nullptr);
+  std::unique_ptr<QDialog> dialog = desk::MakePrintSetupForm(m_dm, m_state, nullptr);
   auto& form = static_cast<TFrm_PrintSetup&>(*dialog);
   form.show();
   Find<QSpinBox>(form, "ednum")->setValue(2);
   Find<QButtonGroup>(form, "rdCalcGroup")->button(1)->click();
-  EXPECT_EQ(desk::NumberDecimals, 4) << "nothing changes before OK";
+  EXPECT_EQ(m_state.printer.NumberDecimals, 4) << "nothing changes before OK";
   Click(form, "btnOK");
   Click(form, "BtnClose");
   EXPECT_EQ(form.result(), QDialog::Accepted);
-  EXPECT_EQ(desk::NumberDecimals, 2);
-  EXPECT_TRUE(desk::MoneyFirstEntry);
-  desk::NumberDecimals = 4;
-  desk::MoneyFirstEntry = false;
+  EXPECT_EQ(m_state.printer.NumberDecimals, 2);
+  EXPECT_TRUE(m_state.printer.MoneyFirstEntry);
 }
 
 }  // namespace

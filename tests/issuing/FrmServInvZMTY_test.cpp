@@ -40,22 +40,17 @@ class FrmServInvZMTYTest : public k7test::IssuingDataTest {
          {Gbk("餐费"), Gbk("份")});
     Exec("INSERT INTO Product_Item (Product_NO, Product_Name, Product_Price) VALUES ('000002', ?, 800)", {Gbk("饮料")});
     using namespace desk;
-    RedInvoiceMode = TestInvoiceMode = MoneyFirstEntry = SwapNumPrice = OrigInvFound = false;
-    UserInfoLoaded = ReaderOpened = ReaderLinked = true;
-    RollPaperKind = 99;
-    UseRollPrinter = 0;
-    InvLineCount = 6;
-    NumberDecimals = 4;
-    RegionTitle = Gbk("Zelmaro省北河市");
-    CurInvCode = "001000000123";
-    CurInvNo = "00000007";
-    CurrUserMacTime = TUserMacTime{};
-    CurrUserMacTime.MacNo = "000012345678901234";
-    CurrUserMacTime.TaxNo = "110101000000001";
-    CurrUserMacTime.CompName = Gbk("北河市测试商贸有限公司");
-    LineDiscounts.fill(TLineDiscount{});
+    m_state.taxpayer.UserInfoLoaded = m_state.taxpayer.ReaderOpened = m_state.taxpayer.ReaderLinked = true;
+    m_state.printer.RollPaperKind = 99;
+    m_state.taxpayer.InvLineCount = 6;
+    m_state.printer.NumberDecimals = 4;
+    m_state.invoice.RegionTitle = Gbk("Zelmaro省北河市");
+    m_state.invoice.CurInvCode = "001000000123";
+    m_state.invoice.CurInvNo = "00000007";
+    m_state.taxpayer.CurrUserMacTime.MacNo = "000012345678901234";
+    m_state.taxpayer.CurrUserMacTime.TaxNo = "110101000000001";
+    m_state.taxpayer.CurrUserMacTime.CompName = Gbk("北河市测试商贸有限公司");
   }
-  void TearDown() override { desk::RedInvoiceMode = false; }
 
   std::unique_ptr<desk::TFrm_ServInvZMTY> Show(uint8_t tradeType = 3) {
     desk::ServInvDeps deps;
@@ -74,7 +69,7 @@ class FrmServInvZMTYTest : public k7test::IssuingDataTest {
       dialog->setObjectName(QString::fromStdString(name));
       return dialog;
     };
-    auto form = std::make_unique<desk::TFrm_ServInvZMTY>(*m_dm, deps);
+    auto form = std::make_unique<desk::TFrm_ServInvZMTY>(*m_dm, m_state, deps);
     form->show();
     return form;
   }
@@ -86,6 +81,7 @@ class FrmServInvZMTYTest : public k7test::IssuingDataTest {
   }
   static QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
+  desk::SessionState m_state;
   int m_reopened = 0;
   int m_issued = 0;
   std::set<std::string> m_available = {"TFrm_Invoice", "TFrm_PrintSetup"};
@@ -182,12 +178,12 @@ TEST_F(FrmServInvZMTYTest, DiscountDialogSetsTheFirstDiscount) {
     return static_cast<int>(QDialog::Accepted);
   });
   form->ApplyDiscount();
-  EXPECT_EQ(desk::LineDiscounts[0].Mode, 1);
-  EXPECT_DOUBLE_EQ(desk::LineDiscounts[0].Rate, 0.9);
+  EXPECT_EQ(m_state.invoice.LineDiscounts[0].Mode, 1);
+  EXPECT_DOUBLE_EQ(m_state.invoice.LineDiscounts[0].Rate, 0.9);
   EXPECT_EQ(Find<QLabel>(*form, "lbZhekou")->text(), U("折扣"));
   EXPECT_EQ(Find<QLabel>(*form, "lbZhekouMoney")->text(), "-10.00");
   EXPECT_EQ(Find<QLabel>(*form, "lbTotalMoney")->text(), "90.00");
-  EXPECT_DOUBLE_EQ(desk::InvTotalMoney, 90.0);
+  EXPECT_DOUBLE_EQ(m_state.invoice.InvTotalMoney, 90.0);
 }
 
 TEST_F(FrmServInvZMTYTest, RedLetterToggleShowsTheOriginalFields) {
@@ -195,7 +191,7 @@ TEST_F(FrmServInvZMTYTest, RedLetterToggleShowsTheOriginalFields) {
   ScriptedUi script;
   script.QueueAnswer(Answer::Ok);
   Find<QPushButton>(*form, "btntp")->click();
-  EXPECT_TRUE(desk::RedInvoiceMode);
+  EXPECT_TRUE(m_state.invoice.RedInvoiceMode);
   EXPECT_EQ(GbkToUtf8(script.Messages().at(0).text), "请输入需要作红冲的原发票代码与原发票号码！");
   EXPECT_EQ(Find<QPushButton>(*form, "btntp")->text(), U("开  票"));
   EXPECT_TRUE(Find<QLineEdit>(*form, "edReturnInvNo")->isVisible());
@@ -206,7 +202,7 @@ TEST_F(FrmServInvZMTYTest, RedLetterToggleShowsTheOriginalFields) {
   EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "-6");
   EXPECT_EQ(Find<QLabel>(*form, "lbTransMoney")->text(), U("(退)陆元整"));
   Find<QPushButton>(*form, "btntp")->click();
-  EXPECT_FALSE(desk::RedInvoiceMode);
+  EXPECT_FALSE(m_state.invoice.RedInvoiceMode);
   EXPECT_FALSE(Find<QLineEdit>(*form, "edReturnInvNo")->isVisible());
   EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "0");
 }
@@ -338,8 +334,8 @@ TEST_F(FrmServInvZMTYTest, ClearAsksOnlyWhenTheCollectorIsLinked) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    desk::TestInvoiceMode = c.isTest;
-    desk::ReaderLinked = c.isLinked;
+    m_state.invoice.TestInvoiceMode = c.isTest;
+    m_state.taxpayer.ReaderLinked = c.isLinked;
     auto form = Show();
     Find<QLineEdit>(*form, "edmoney1")->setText("5");
     ScriptedUi script;
@@ -353,7 +349,6 @@ TEST_F(FrmServInvZMTYTest, ClearAsksOnlyWhenTheCollectorIsLinked) {
     EXPECT_EQ(Find<QCheckBox>(*form, "ckPrtTest")->isVisible(), c.isTest);
     EXPECT_EQ(Find<QCheckBox>(*form, "ckPrtTest")->isChecked(), c.isTest);
   }
-  desk::TestInvoiceMode = false;
 }
 
 TEST_F(FrmServInvZMTYTest, EmptyPayerBecomesPrivatePerson) {

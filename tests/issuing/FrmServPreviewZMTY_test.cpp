@@ -30,8 +30,8 @@ using k7text::Gbk;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// A data root of its own with a staged invoice, and the session values every
-// stage reads put back afterwards.
+// A data root of its own with a staged invoice, and a fresh session for the
+// values every stage reads.
 class PreviewTest : public k7test::StagedInvoiceTest {
  protected:
   void SetUp() override {
@@ -40,39 +40,27 @@ class PreviewTest : public k7test::StagedInvoiceTest {
     // The PDF printer is offered only when the settings ask for it.
     desk::Settings(m_dir.Path().string()).Write(desk::settings::kPdfPrinter, 1);
   }
-  void TearDown() override {
-    desk::PreviewPrintStage = false;
-    desk::VoidPreviewMode = false;
-    desk::RedInvoiceMode = false;
-    desk::TestInvoiceMode = false;
-    desk::UseRollPrinter = 0;
-    desk::CurTradeType = 0;
-    desk::CurRecordIn = TrecordIn{};
-    desk::RegionTitle.clear();
-    desk::TaxpayerName.clear();
-    desk::RemarkLines = {};
-    desk::ui::SetCurrentPagePrinter(QString());
-  }
+  void TearDown() override { desk::ui::SetCurrentPagePrinter(QString()); }
 
   void FillRecord() {
-    TrecordIn& r = desk::CurRecordIn;
+    TrecordIn& r = m_state.invoice.CurRecordIn;
     r = TrecordIn{};
     r.Customer = Gbk("北京某某有限公司") + std::string(180, ' ');
     r.CustomerID = Gbk("餐饮 ");
     r.String9 = Gbk(" 服务");
     r.LineCount = "1";
     r.Lines = {Line("咨询服务", "15", "1", "1234", "823", "h"), TInvoiceDTL{}};
-    desk::CurInvNo = "00000501";
-    desk::InvTotalMoney = 12.34;
-    desk::RegionTitle = Gbk("Zelmaro省北河市");
-    desk::TaxNo = "110101000000001";
-    desk::MachineNo = "000012345678901234";
-    desk::DrawerName = Gbk("李四");
-    desk::PayeeName = Gbk("张三");
-    desk::AmountInWords = Gbk("壹拾贰元叁角肆分");
-    desk::RemarkLines = {Gbk("备注一"), Gbk("备注二"), Gbk("备注三")};
-    desk::TaxpayerName = Gbk("北河市测试商贸有限公司");
-    k7cmd::EncodeDateTime(2026, 12, 5, 9, 30, 0, desk::CurrUserMacTime.MacTime);
+    m_state.invoice.CurInvNo = "00000501";
+    m_state.invoice.InvTotalMoney = 12.34;
+    m_state.invoice.RegionTitle = Gbk("Zelmaro省北河市");
+    m_state.taxpayer.TaxNo = "110101000000001";
+    m_state.taxpayer.MachineNo = "000012345678901234";
+    m_state.invoice.DrawerName = Gbk("李四");
+    m_state.invoice.PayeeName = Gbk("张三");
+    m_state.invoice.AmountInWords = Gbk("壹拾贰元叁角肆分");
+    m_state.invoice.RemarkLines = {Gbk("备注一"), Gbk("备注二"), Gbk("备注三")};
+    m_state.taxpayer.TaxpayerName = Gbk("北河市测试商贸有限公司");
+    k7cmd::EncodeDateTime(2026, 12, 5, 9, 30, 0, m_state.taxpayer.CurrUserMacTime.MacTime);
   }
 
   static TInvoiceDTL Line(const char* name, const char* num, const char* dec, const char* moneyFen,
@@ -88,8 +76,8 @@ class PreviewTest : public k7test::StagedInvoiceTest {
   }
 
   void PrintStage() {
-    desk::PreviewPrintStage = true;
-    desk::VoidPreviewMode = false;
+    m_state.invoice.PreviewPrintStage = true;
+    m_state.invoice.VoidPreviewMode = false;
   }
 
   void SetNumPrice(int value) { ASSERT_TRUE(desk::Settings(m_dir.Path().string() + "/").Write(desk::settings::kNumPrice, value)); }
@@ -105,12 +93,13 @@ class PreviewTest : public k7test::StagedInvoiceTest {
   }
 
   k7test::DataRoot m_root{m_dir.Path()};
+  desk::SessionState m_state;
 };
 
 TEST_F(PreviewTest, ConfirmStageShowsTheRecordToBeIssued) {
   FillRecord();
-  desk::TestInvoiceMode = true;
-  desk::TFrm_ServPreviewZMTY form(m_dm);
+  m_state.invoice.TestInvoiceMode = true;
+  desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
   form.FormShow();
   const struct {
     const char* label;
@@ -163,8 +152,8 @@ TEST_F(PreviewTest, QuantityTextsInTheConfirmStage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     FillRecord();
-    desk::CurRecordIn.Lines[0] = Line("纸", c.num, c.dec, "100", "100", "");
-    desk::TFrm_ServPreviewZMTY form(m_dm);
+    m_state.invoice.CurRecordIn.Lines[0] = Line("纸", c.num, c.dec, "100", "100", "");
+    desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
     form.FormShow();
     EXPECT_EQ(form.Label("labNum1")->text(), c.text);
   }
@@ -180,7 +169,7 @@ TEST_F(PreviewTest, QuantityTextsInThePrintStage) {
     SCOPED_TRACE(c.text);
     StageHead(100);
     StageLines({{"纸", "张", c.quantity, 1, 100}});
-    desk::TFrm_ServPreviewZMTY form(m_dm);
+    desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
     form.FormShow();
     EXPECT_EQ(form.Label("labNum1")->text(), c.text);
   }
@@ -190,12 +179,12 @@ TEST_F(PreviewTest, QuantityTextsInThePrintStage) {
 TEST_F(PreviewTest, LineWithoutAmountShowsItsNameOnly) {
   for (bool isPrintStage : {false, true}) {
     SCOPED_TRACE(isPrintStage);
-    desk::PreviewPrintStage = isPrintStage;
+    m_state.invoice.PreviewPrintStage = isPrintStage;
     FillRecord();
-    desk::CurRecordIn.LineCount = "2";
-    desk::CurRecordIn.Lines[1] = Line("(以下空白)", "1", "0", "0", "100", "h");
+    m_state.invoice.CurRecordIn.LineCount = "2";
+    m_state.invoice.CurRecordIn.Lines[1] = Line("(以下空白)", "1", "0", "0", "100", "h");
     StageDefault();
-    desk::TFrm_ServPreviewZMTY form(m_dm);
+    desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
     form.FormShow();
     const int line = isPrintStage ? 3 : 2;
     const QString n = QString::number(line);
@@ -216,10 +205,10 @@ TEST_F(PreviewTest, DiscountShownOnTheSecondLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.isRed);
     FillRecord();
-    desk::RedInvoiceMode = c.isRed;
-    desk::CurRecordIn.Lines[0] = Line("会议服务", "1", "0", "10000", "10000", "");
-    desk::CurRecordIn.Lines[0].Discount = "1000";
-    desk::TFrm_ServPreviewZMTY form(m_dm);
+    m_state.invoice.RedInvoiceMode = c.isRed;
+    m_state.invoice.CurRecordIn.Lines[0] = Line("会议服务", "1", "0", "10000", "10000", "");
+    m_state.invoice.CurRecordIn.Lines[0].Discount = "1000";
+    desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
     form.FormShow();
     EXPECT_EQ(form.Label("lbMoney1")->text(), c.money1);
     EXPECT_EQ(form.Label("lbItem2")->text(), U("折扣"));
@@ -243,8 +232,8 @@ TEST_F(PreviewTest, NumPriceSwapsTheColumnCaptions) {
       SetNumPrice(c.numPrice);
       FillRecord();
       StageDefault();
-      desk::PreviewPrintStage = isPrintStage;
-      desk::TFrm_ServPreviewZMTY form(m_dm);
+      m_state.invoice.PreviewPrintStage = isPrintStage;
+      desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
       form.FormShow();
       EXPECT_EQ(form.Label("lbNumber")->text(), U(c.number));
       EXPECT_EQ(form.Label("lbPrice")->text(), U(c.price));
@@ -275,11 +264,11 @@ TEST_F(PreviewTest, PayerOverTwoLines) {
       SCOPED_TRACE(std::string(c.name) + (isPrintStage ? " print" : " confirm"));
       ASSERT_EQ(c.payer.size(), 100u);
       FillRecord();
-      desk::CurRecordIn.Customer = c.payer;
+      m_state.invoice.CurRecordIn.Customer = c.payer;
       StageDefault();
       Exec("UPDATE TempInvoice SET Customer = ?", {c.payer});
-      desk::PreviewPrintStage = isPrintStage;
-      desk::TFrm_ServPreviewZMTY form(m_dm);
+      m_state.invoice.PreviewPrintStage = isPrintStage;
+      desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
       form.FormShow();
       EXPECT_EQ(form.Label("lbPayUser1")->text(), desk::ui::GbkToQString(c.first));
       EXPECT_EQ(form.Label("lbPayUser2")->text(), desk::ui::GbkToQString(c.second));
@@ -296,7 +285,7 @@ TEST_F(PreviewTest, PrintStageShowsAndPreparesTheStagedInvoice) {
   StageDefault();
   Exec("UPDATE TempInvoice SET payee = ?, CustomerID = ?, String9 = ?, Memo1 = ?",
        {Gbk("王五"), Gbk("餐饮"), Gbk("服务"), std::string(80, 'm') + Gbk("午餐")});
-  desk::TFrm_ServPreviewZMTY form(m_dm);
+  desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
   form.FormShow();
   const struct {
     const char* label;
@@ -329,10 +318,10 @@ TEST_F(PreviewTest, PrintStageShowsAndPreparesTheStagedInvoice) {
 
 TEST_F(PreviewTest, VoidStageAcceptsWithoutPaperConfirmation) {
   StageDefault();
-  desk::PreviewPrintStage = true;
-  desk::VoidPreviewMode = true;
+  m_state.invoice.PreviewPrintStage = true;
+  m_state.invoice.VoidPreviewMode = true;
   ScriptedUi ui;
-  desk::TFrm_ServPreviewZMTY form(m_dm);
+  desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
   form.FormShow();
   EXPECT_FALSE(form.Label("lbFeipiao")->isHidden());
   EXPECT_TRUE(form.ComboBox1()->isHidden());
@@ -347,8 +336,8 @@ TEST_F(PreviewTest, VoidStageAcceptsWithoutPaperConfirmation) {
 
 TEST_F(PreviewTest, RollPrinterOffersNoPrinterList) {
   FillRecord();
-  desk::UseRollPrinter = 1;
-  desk::TFrm_ServPreviewZMTY form(m_dm);
+  m_state.printer.UseRollPrinter = 1;
+  desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
   form.FormShow();
   EXPECT_TRUE(form.ComboBox1()->isHidden());
   EXPECT_EQ(form.Label("Label4")->text(), U("您将要往微型票据打印机发送数据！"));
@@ -360,11 +349,11 @@ TEST_F(PreviewTest, EnterDoesNothingInConfirmAndVoidStages) {
     SCOPED_TRACE(voidStage);
     FillRecord();
     StageDefault();
-    desk::PreviewPrintStage = voidStage;
-    desk::VoidPreviewMode = voidStage;
-    desk::CurTradeType = 13;
+    m_state.invoice.PreviewPrintStage = voidStage;
+    m_state.invoice.VoidPreviewMode = voidStage;
+    m_state.taxpayer.CurTradeType = 13;
     ScriptedUi ui;
-    desk::TFrm_ServPreviewZMTY form(m_dm);
+    desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
     form.FormShow();
     form.setResult(-1);
     PressEnter(form);
@@ -387,7 +376,7 @@ TEST_F(PreviewTest, OkNeedsThePaperConfirmation) {
     desk::ui::SetCurrentPagePrinter(QString());
     ScriptedUi ui;
     ui.QueueForm([&](QDialog&) { return c.paperAnswer; });
-    desk::TFrm_ServPreviewZMTY form(m_dm);
+    desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
     form.FormShow();
     form.ComboBox1()->setCurrentIndex(form.ComboBox1()->findText("PDF"));
     form.setResult(-1);
@@ -405,9 +394,9 @@ TEST_F(PreviewTest, OkNeedsThePaperConfirmation) {
 TEST_F(PreviewTest, PrintStageWritesThePdf) {
   PrintStage();
   StageDefault();
-  desk::CurTradeType = 13;
+  m_state.taxpayer.CurTradeType = 13;
   ScriptedUi ui;
-  desk::TFrm_ServPreviewZMTY form(m_dm);
+  desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
   form.FormShow();
   form.ComboBox1()->setCurrentIndex(form.ComboBox1()->findText("PDF"));
   form.setResult(-1);
@@ -434,11 +423,11 @@ TEST_F(PreviewTest, PrintStageWritesThePdf) {
 TEST_F(PreviewTest, NoLayoutForTheTradeTypeLeavesOnlyCancel) {
   PrintStage();
   StageDefault();
-  desk::CurTradeType = 13;
+  m_state.taxpayer.CurTradeType = 13;
   Exec("DELETE FROM PrintInfo WHERE TradeTYpe = 13");
   ScriptedUi ui;
   ui.QueueAnswer(desk::ui::Answer::Ok);
-  desk::TFrm_ServPreviewZMTY form(m_dm);
+  desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
   form.FormShow();
   form.ComboBox1()->setCurrentIndex(form.ComboBox1()->findText("PDF"));
   form.setResult(-1);
@@ -460,10 +449,10 @@ TEST_F(PreviewTest, NoLayoutForTheTradeTypeLeavesOnlyCancel) {
 TEST_F(PreviewTest, FailedPrintIsShownAndNotReportedAsPrinted) {
   PrintStage();
   StageDefault();
-  desk::CurTradeType = 13;
+  m_state.taxpayer.CurTradeType = 13;
   ScriptedUi ui;
   ui.QueueAnswer(desk::ui::Answer::Ok);
-  desk::TFrm_ServPreviewZMTY form(m_dm);
+  desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
   form.FormShow();
   form.ComboBox1()->setCurrentIndex(form.ComboBox1()->findText("PDF"));
   // The staged invoice vanishes between showing and printing.

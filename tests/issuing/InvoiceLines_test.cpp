@@ -14,20 +14,20 @@ using desk::InvoiceLines;
 using desk::LineField;
 using k7text::GbkToUtf8;
 
-// The session modes the line rules read, back at their defaults for each test.
+// The session modes the line rules read; each case starts from a fresh
+// session with these modes.
 class InvoiceLinesTest : public ::testing::Test {
  protected:
   void SetUp() override { Modes(false, false, false, 4); }
-  void TearDown() override { Modes(false, false, false, 4); }
-  static void Modes(bool isRed, bool isMoneyFirst, bool isSwapped, int decimals) {
-    desk::RedInvoiceMode = isRed;
-    desk::MoneyFirstEntry = isMoneyFirst;
-    desk::SwapNumPrice = isSwapped;
-    desk::NumberDecimals = decimals;
-    desk::LineDiscounts.fill(desk::TLineDiscount{});
-    desk::InvTotalMoney = 0;
+  void Modes(bool isRed, bool isMoneyFirst, bool isSwapped, int decimals) {
+    m_state = desk::SessionState{};
+    m_state.invoice.RedInvoiceMode = isRed;
+    m_state.printer.MoneyFirstEntry = isMoneyFirst;
+    m_state.printer.SwapNumPrice = isSwapped;
+    m_state.printer.NumberDecimals = decimals;
   }
-  InvoiceLines m_lines;
+  desk::SessionState m_state;
+  InvoiceLines m_lines{m_state};
 };
 
 // Records what the rules ask of the catalogue.
@@ -73,7 +73,7 @@ TEST_F(InvoiceLinesTest, QuantityAndPriceGiveTheRoundedAmount) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.num) + " x " + c.price);
     Modes(c.isRed, false, false, 4);
-    InvoiceLines lines;
+    InvoiceLines lines(m_state);
     lines.Line(1).Num = c.num;
     lines.Line(1).Price = c.price;
     lines.Line(1).Money = "9";
@@ -96,7 +96,7 @@ TEST_F(InvoiceLinesTest, AmountShownIsTheAmountInFen) {
   EXPECT_EQ(m_lines.Line(1).Money, "9.99");
   EXPECT_EQ(m_lines.LineAmountFen(1), 999);
   EXPECT_EQ(m_lines.TotalText(), "9.99");
-  EXPECT_DOUBLE_EQ(desk::InvTotalMoney, 9.99);
+  EXPECT_DOUBLE_EQ(m_state.invoice.InvTotalMoney, 9.99);
 }
 
 TEST_F(InvoiceLinesTest, SwappedColumnsKeepTheRulesOnTheControls) {
@@ -139,7 +139,7 @@ TEST_F(InvoiceLinesTest, MoneyFirstEntryDerivesTheOtherColumn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.money);
     Modes(c.isRed, true, c.isSwapped, 4);
-    InvoiceLines lines;
+    InvoiceLines lines(m_state);
     lines.Line(1).Num = c.num;
     lines.Line(1).Price = c.price;
     lines.Line(1).Money = c.money;
@@ -160,7 +160,7 @@ TEST_F(InvoiceLinesTest, MoneyFirstEntryDerivesTheOtherColumn) {
   for (const auto& r : refused) {
     SCOPED_TRACE(r.money);
     Modes(false, true, false, 4);
-    InvoiceLines lines;
+    InvoiceLines lines(m_state);
     lines.Line(1).Price = r.price;
     lines.Line(1).Money = r.money;
     const auto result = lines.MoneyExit(1);
@@ -194,7 +194,7 @@ TEST_F(InvoiceLinesTest, AmountExitRefusesWhatIsNoAmount) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.money);
     Modes(c.isRed, false, false, 4);
-    InvoiceLines lines;
+    InvoiceLines lines(m_state);
     lines.Line(1).Money = c.money;
     const auto result = lines.MoneyExit(1);
     EXPECT_EQ(GbkToUtf8(result.MessageGbk), c.message);
@@ -217,7 +217,7 @@ TEST_F(InvoiceLinesTest, TotalsAndCapitals) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.total);
     Modes(c.isRed, false, false, 4);
-    InvoiceLines lines;
+    InvoiceLines lines(m_state);
     for (size_t i = 0; i < 3; ++i) lines.Line(i + 1).Money = c.money[i];
     lines.UpdateTotals();
     EXPECT_EQ(lines.TotalText(), c.total);
@@ -249,7 +249,7 @@ TEST_F(InvoiceLinesTest, DiscountByRateAndAllowance) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.rateText) + "/" + c.allowanceText);
     Modes(false, c.isMoneyFirst, false, 4);
-    InvoiceLines lines;
+    InvoiceLines lines(m_state);
     lines.Line(1).Num = c.num;
     lines.Line(1).Price = c.price;
     lines.Line(1).Money = c.money;
@@ -257,13 +257,13 @@ TEST_F(InvoiceLinesTest, DiscountByRateAndAllowance) {
     std::string message = answer.MessageGbk;
     if (message.empty()) message = lines.ApplyDiscount(answer);
     EXPECT_EQ(GbkToUtf8(message), c.message);
-    EXPECT_EQ(desk::LineDiscounts[0].Mode, c.mode);
+    EXPECT_EQ(m_state.invoice.LineDiscounts[0].Mode, c.mode);
     EXPECT_EQ(lines.Discount().Money, c.discount);
     EXPECT_EQ(lines.TotalText(), c.total);
   }
   // A cancelled dialog changes nothing.
   EXPECT_EQ(m_lines.ApplyDiscount(InvoiceLines::AnswerFromDialog(false, "90", "0")), "");
-  EXPECT_EQ(desk::LineDiscounts[0].Mode, 0);
+  EXPECT_EQ(m_state.invoice.LineDiscounts[0].Mode, 0);
 }
 
 TEST_F(InvoiceLinesTest, DiscountKeepsOtherLinesEmpty) {
@@ -279,8 +279,8 @@ TEST_F(InvoiceLinesTest, DiscountKeepsOtherLinesEmpty) {
   m_lines.Line(1).Price = "50";
   m_lines.NumOrPriceExit(1, LineField::Price);
   m_lines.ApplyDiscount(InvoiceLines::AnswerFromDialog(true, "90", "0"));
-  ASSERT_EQ(desk::LineDiscounts[0].Mode, 1);
-  EXPECT_DOUBLE_EQ(desk::LineDiscounts[0].Rate, 0.9);
+  ASSERT_EQ(m_state.invoice.LineDiscounts[0].Mode, 1);
+  EXPECT_DOUBLE_EQ(m_state.invoice.LineDiscounts[0].Rate, 0.9);
   // An item chosen on line 2 is emptied again, a quantity typed there is 0.
   m_lines.Line(2).Item = "B";
   m_lines.Line(2).ItemIndex = 1;
@@ -293,7 +293,7 @@ TEST_F(InvoiceLinesTest, DiscountKeepsOtherLinesEmpty) {
   // Clearing line 1 drops the discount, and the total shown keeps it until
   // the next recomputation.
   m_lines.ClearLine(1);
-  EXPECT_EQ(desk::LineDiscounts[0].Mode, 0);
+  EXPECT_EQ(m_state.invoice.LineDiscounts[0].Mode, 0);
   EXPECT_EQ(m_lines.Discount().Money, "");
   EXPECT_EQ(m_lines.TotalText(), "-10.00");
   m_lines.MoneyExit(1);
@@ -326,7 +326,7 @@ TEST_F(InvoiceLinesTest, ItemExitNewProductOnce) {
   for (bool isRed : {false, true}) {
     SCOPED_TRACE(isRed);
     Modes(isRed, false, false, 4);
-    InvoiceLines lines;
+    InvoiceLines lines(m_state);
     lines.Line(1).Money = "5.00";
     lines.ItemExit(1, source);
     EXPECT_EQ(lines.Line(1).Money, isRed ? "5.00" : "0");
@@ -348,7 +348,7 @@ TEST_F(InvoiceLinesTest, ThreeLineCases) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tradeType);
-    InvoiceLines lines;
+    InvoiceLines lines(m_state);
     lines.EnableLines(true, c.tradeType, c.rollPaperKind, c.invLineCount);
     size_t enabled = 0;
     for (size_t n = 1; n <= lines.LineCount(); ++n) {
@@ -404,7 +404,7 @@ TEST_F(InvoiceLinesTest, HalfFenCasesRoundUpOnTheTypedDigits) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.num) + " x " + c.price + c.money);
-    InvoiceLines lines;
+    InvoiceLines lines(m_state);
     auto& line = lines.Line(1);
     line.ItemIndex = 0;
     line.Num = c.num;

@@ -64,17 +64,13 @@ class IssueOnFormTest : public k7test::SimCollectorTest {
     ASSERT_EQ(m_dm->DataModuleCreate(), db::kDbOk) << m_dm->ErrorText();
     ASSERT_EQ(m_dm->ConnectBackupDb(m_dataRoot + "bk/TAXBk.db"), 0);
     m_store = std::make_unique<InvoiceStore>(*m_dm, m_boxes);
-    m_readBack = std::make_unique<SessionReadBack>(*m_store);
-    m_session = std::make_unique<CollectorSession>(*m_dm, m_boxes, m_readBack.get());
+    m_readBack = std::make_unique<SessionReadBack>(*m_store, m_state);
+    m_session = std::make_unique<CollectorSession>(*m_dm, m_state, m_boxes, m_readBack.get());
     Connect(m_timeOutMs);
-    ReaderOpened = ReaderLinked = true;
-    RedInvoiceMode = TestInvoiceMode = MoneyFirstEntry = SwapNumPrice = OrigInvFound = false;
-    DetailsPending = OnlineIssue = UserInfoLoaded = false;
-    UseRollPrinter = 0;
-    RollPaperKind = 99;
-    InvLineCount = 6;
-    NumberDecimals = 4;
-    LineDiscounts.fill(TLineDiscount{});
+    m_state.taxpayer.ReaderOpened = m_state.taxpayer.ReaderLinked = true;
+    m_state.printer.RollPaperKind = 99;
+    m_state.taxpayer.InvLineCount = 6;
+    m_state.printer.NumberDecimals = 4;
     ui::SetCurrentPagePrinter(ui::kPdfPrinterName);
     Settings(m_dataRoot).Write(settings::kPdfPrinter, 1);
     // What the login leaves: the tax items, the taxpayer and the rolls.
@@ -90,10 +86,6 @@ class IssueOnFormTest : public k7test::SimCollectorTest {
               0)
         << m_dm->ADOConnect().LastError().text;
   }
-  void TearDown() override {
-    desk::RedInvoiceMode = desk::TestInvoiceMode = false;
-    SimCollectorTest::TearDown();
-  }
 
   std::unique_ptr<desk::TFrm_ServInvZMTY> Show() {
     desk::ServInvDeps deps;
@@ -107,7 +99,7 @@ class IssueOnFormTest : public k7test::SimCollectorTest {
     deps.Store = m_store.get();
     deps.SessionBoxes = &m_boxes;
     deps.WriteTimeOutMs = m_writeTimeOutMs;
-    auto form = std::make_unique<desk::TFrm_ServInvZMTY>(*m_dm, deps);
+    auto form = std::make_unique<desk::TFrm_ServInvZMTY>(*m_dm, m_state, deps);
     form->show();
     return form;
   }
@@ -141,6 +133,7 @@ class IssueOnFormTest : public k7test::SimCollectorTest {
   k7test::NoPrompts m_prompts;
   std::unique_ptr<desk::TDm_Tax> m_dm;
   desk::ui::SeamSessionUi m_boxes;
+  desk::SessionState m_state;
   std::unique_ptr<desk::InvoiceStore> m_store;
   std::unique_ptr<desk::SessionReadBack> m_readBack;
   std::unique_ptr<desk::CollectorSession> m_session;
@@ -159,7 +152,7 @@ TEST_P(IssueOnFormTest, NormalInvoiceIsIssuedStoredTwiceAndPrintedAsPdf) {
   EXPECT_EQ(script.UnexpectedCount(), 0);
 
   EXPECT_EQ(CurrentNo(), "00000502") << "one number used";
-  const desk::db::Params key = {desk::CurInvCode, "00000501"};
+  const desk::db::Params key = {m_state.invoice.CurInvCode, "00000501"};
   ASSERT_EQ(Rows("Select Check_Code, Invoice_Money, Customer From Invoice Where Inv_No = ? And Invoice_NO = ?", key),
             1);
   const std::string checkCode = desk::db::AsText(m_dm->Run_Query.At(0, 0));
@@ -170,13 +163,14 @@ TEST_P(IssueOnFormTest, NormalInvoiceIsIssuedStoredTwiceAndPrintedAsPdf) {
   EXPECT_EQ(BkRows("Select * From Invoice_Dtl Where Inv_No = ? And Invoice_NO = ?", key), 1);
 
   // The operator sees the invoice and its code; the form is ready for the next.
-  EXPECT_EQ(form->InfoText(), U("已开具发票 ") + QString::fromStdString(desk::CurInvCode) +
-                                   U(" 00000501，税控码 ") + QString::fromStdString(checkCode));
+  EXPECT_EQ(form->InfoText(), U("已开具发票 ") + QString::fromStdString(m_state.invoice.CurInvCode) +
+                                  U(" 00000501，税控码 ") + QString::fromStdString(checkCode));
   EXPECT_EQ(Find<QLabel>(*form, "lbPrtInvNo")->text(), "00000502");
   EXPECT_TRUE(Find<QLineEdit>(*form, "edPayUser")->text().isEmpty());
   EXPECT_TRUE(Find<QPushButton>(*form, "BtnPrt")->isEnabled());
 
-  const QString pdf = desk::ui::PdfFolder(m_dataRoot) + "/" + QString::fromStdString(desk::CurInvCode) + "-00000501.pdf";
+  const QString pdf =
+      desk::ui::PdfFolder(m_dataRoot) + "/" + QString::fromStdString(m_state.invoice.CurInvCode) + "-00000501.pdf";
   ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
   const std::string text = PdfText(pdf);
   EXPECT_NE(text.find("00000501"), std::string::npos) << text;
@@ -206,15 +200,16 @@ TEST_P(IssueOnFormTest, DroppedLineLeavesOneTotalEverywhere) {
   form->BtnPrtClick();
   for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
   EXPECT_EQ(previewTotal, "51.00");
-  const desk::db::Params key = {desk::CurInvCode, "00000501"};
+  const desk::db::Params key = {m_state.invoice.CurInvCode, "00000501"};
   ASSERT_EQ(Rows("Select Invoice_Money From Invoice Where Inv_No = ? And Invoice_NO = ?", key), 1);
   EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 5100);
   ASSERT_EQ(BkRows("Select Invoice_Money From Invoice Where Inv_No = ? And Invoice_NO = ?", key), 1);
   EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 5100);
   TInvPrtData back;
-  ASSERT_EQ(m_issuer.ReadBack(desk::CurInvCode, "00000501", back), 0);
+  ASSERT_EQ(m_issuer.ReadBack(m_state.invoice.CurInvCode, "00000501", back), 0);
   EXPECT_EQ(std::stoll(back.InvMoney), 5100);
-  const QString pdf = desk::ui::PdfFolder(m_dataRoot) + "/" + QString::fromStdString(desk::CurInvCode) + "-00000501.pdf";
+  const QString pdf =
+      desk::ui::PdfFolder(m_dataRoot) + "/" + QString::fromStdString(m_state.invoice.CurInvCode) + "-00000501.pdf";
   const std::string text = PdfText(pdf);
   EXPECT_NE(text.find("51.00"), std::string::npos) << text;
   EXPECT_EQ(text.find("71.00"), std::string::npos) << text;
@@ -249,7 +244,7 @@ TEST_P(IssueOnFormTest, CancelledPreviewWritesNothingAndKeepsTheForm) {
 
 TEST_P(IssueOnFormTest, TestInvoiceReachesNeitherCollectorNorDatabases) {
   desk::Settings(m_dataRoot).Write(desk::settings::kInvNO, "41");
-  desk::TestInvoiceMode = true;
+  m_state.invoice.TestInvoiceMode = true;
   ScriptedUi script;
   auto form = Show();
   Fill(*form);
@@ -269,7 +264,7 @@ TEST_P(IssueOnFormTest, TestInvoiceReachesNeitherCollectorNorDatabases) {
 
 TEST_P(IssueOnFormTest, TestCounterThatIsNoNumberStopsWithItsMessage) {
   desk::Settings(m_dataRoot).Write(desk::settings::kInvNO, "4x");
-  desk::TestInvoiceMode = true;
+  m_state.invoice.TestInvoiceMode = true;
   ScriptedUi script;
   auto form = Show();
   Fill(*form);
@@ -342,12 +337,12 @@ TEST_P(IssueOnFormTest, RedLetterReversesAnIssuedInvoiceOnce) {
   QueueConfirmedPreview(script);
   form->BtnPrtClick();
   ASSERT_EQ(Rows("Select * From Invoice Where Invoice_NO = '00000501'"), 1);
-  const std::string code = desk::CurInvCode;
+  const std::string code = m_state.invoice.CurInvCode;
 
   auto reverse = [&] {
     script.QueueAnswer(desk::ui::Answer::Ok);  // "请输入需要作红冲的原发票代码与原发票号码！"
     form->btntpClick();
-    ASSERT_TRUE(desk::RedInvoiceMode);
+    ASSERT_TRUE(m_state.invoice.RedInvoiceMode);
     Find<QLineEdit>(*form, "edReturnInvNo")->setText(QString::fromStdString(code));
     Find<QLineEdit>(*form, "edReturnNo")->setText("00000501");
     Fill(*form);
@@ -362,7 +357,7 @@ TEST_P(IssueOnFormTest, RedLetterReversesAnIssuedInvoiceOnce) {
   EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 1)), code);
   EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 2)), "00000501");
   EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 3)), -5100);
-  EXPECT_FALSE(desk::RedInvoiceMode) << "the form is back in normal mode";
+  EXPECT_FALSE(m_state.invoice.RedInvoiceMode) << "the form is back in normal mode";
 
   // A second reversal of the same invoice is refused before the preview.
   reverse();
@@ -379,7 +374,7 @@ TEST_P(IssueOnFormTest, RedLetterWithoutAnOriginalIsRefused) {
   auto form = Show();
   script.QueueAnswer(desk::ui::Answer::Ok);
   form->btntpClick();
-  Find<QLineEdit>(*form, "edReturnInvNo")->setText(QString::fromStdString(desk::CurInvCode));
+  Find<QLineEdit>(*form, "edReturnInvNo")->setText(QString::fromStdString(m_state.invoice.CurInvCode));
   Find<QLineEdit>(*form, "edReturnNo")->setText("00000599");
   Fill(*form);
   script.QueueAnswer(desk::ui::Answer::Ok);

@@ -18,6 +18,8 @@ using desk::IssueSequence;
 // answers that matter to it.
 class FakeEnv : public desk::IssueEnv {
  public:
+  // The session the sequence under test works on; the preview reads it.
+  desk::SessionState state;
   bool printer = true, roll = false, pending = false, online = false, userInfo = true;
   std::string curCode = "123456789012", curNo = "00000501";
   bool inRoll = true, inRollAfter = true;
@@ -57,8 +59,8 @@ class FakeEnv : public desk::IssueEnv {
   int RedRowsFor(const std::string&, const std::string&) override { return redRows; }
   bool OriginalFound(const std::string&, const std::string&) override { return originalFound; }
   bool Preview(const TrecordIn&) override {
-    previewedNo = desk::CurInvNo;
-    previewedTotal = desk::InvTotalMoney;
+    previewedNo = state.invoice.CurInvNo;
+    previewedTotal = state.invoice.InvTotalMoney;
     return confirm;
   }
   std::string previewedNo;
@@ -168,7 +170,7 @@ IssueInput OneLine(const std::string& money = "12.34") {
 struct Fixture {
   FakeEnv env;
   Uploader up;
-  IssueSequence seq{env, up};
+  IssueSequence seq{env.state, env, up};
 };
 
 TEST(IssueSequence, NormalInvoiceIsWrittenOnceStagedSavedAndPrinted) {
@@ -299,7 +301,7 @@ TEST(IssueSequence, LimitItselfIsAccepted) {
 TEST(IssueSequence, PendingDetailsWithDefaultUploaderStopBeforeAnyIssue) {
   FakeEnv env;
   desk::InvoiceUploader none;
-  IssueSequence seq(env, none);
+  IssueSequence seq(env.state, env, none);
   env.pending = true;
   IssueInput in = OneLine();
   EXPECT_EQ(seq.Run(in), IssueOutcome::Stopped);
@@ -310,12 +312,12 @@ TEST(IssueSequence, PendingDetailsWithDefaultUploaderStopBeforeAnyIssue) {
 TEST(IssueSequence, FailedOnlineUploadIsShownAfterTheReset) {
   Fixture f;
   f.env.online = true;
-  desk::IdentityChecked = true;
+  f.env.state.server.IdentityChecked = true;
   IssueInput in = OneLine();
   EXPECT_EQ(f.seq.Run(in), IssueOutcome::Issued);
   EXPECT_EQ(f.up.calls, 1);
   EXPECT_EQ(f.env.info, "开票成功，上传明细失败！");
-  EXPECT_FALSE(desk::IdentityChecked) << "the next server work verifies again";
+  EXPECT_FALSE(f.env.state.server.IdentityChecked) << "the next server work verifies again";
 }
 
 // After pending details went up, a notice that brings a limit not yet in
@@ -485,7 +487,7 @@ TEST(IssueSequence, LoginSettlesThePendingIssue) {
   IssueInput in = OneLine();
   ASSERT_EQ(f.seq.Run(in), IssueOutcome::Pending);
   f.env.currentNoStatus = 0;
-  IssueSequence atLogin(f.env, f.up);
+  IssueSequence atLogin(f.env.state, f.env, f.up);
   EXPECT_EQ(atLogin.SettlePending(), IssueOutcome::Recovered);
   EXPECT_EQ(f.env.writes, 1);
   EXPECT_EQ(f.env.saves, 1);
@@ -511,7 +513,7 @@ TEST(IssueSequence, RollChangeIsNotMisreadAsNotIssued) {
   env.writeStatus = -1;
   env.issued["00000501"] = "11112222333344445555";
   Uploader up;
-  IssueSequence seq(env, up);
+  IssueSequence seq(env.state, env, up);
   IssueInput in = OneLine();
   EXPECT_EQ(seq.Run(in), IssueOutcome::Recovered);
   EXPECT_EQ(env.writes, 1);

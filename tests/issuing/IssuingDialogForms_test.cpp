@@ -52,11 +52,20 @@ TEST(FrmSelectType, ReturnsThePickedTradeTypeAndOperator) {
       {0, 1, 8, Answer::Ok, true, 11, 2},
       {0, 1, 8, Answer::Cancel, false, 0, 2},
   };
+  desk::SessionState state;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pick);
-    desk::CurTradeType = 99;
-    desk::TFrm_SelectType form({[&](uint8_t& t) { t = c.connType; return 0; },
-                                [&](uint8_t& t) { t = c.collectorType; return 0; }, "/nonexistent"});
+    state.taxpayer.CurTradeType = 99;
+    desk::TFrm_SelectType form({[&](uint8_t& t) {
+                                  t = c.connType;
+                                  return 0;
+                                },
+                                [&](uint8_t& t) {
+                                  t = c.collectorType;
+                                  return 0;
+                                },
+                                "/nonexistent"},
+                               state);
     ScriptedUi script;
     script.QueueAnswer(Answer::Ok);  // the missing template picture
     form.show();
@@ -70,8 +79,8 @@ TEST(FrmSelectType, ReturnsThePickedTradeTypeAndOperator) {
     script.QueueAnswer(c.confirm);
     Find<QPushButton>(form, "btnOK")->click();
     EXPECT_EQ(form.result() == QDialog::Accepted, c.isAccepted);
-    EXPECT_EQ(desk::CurTradeType, c.isAccepted ? c.tradeType : c.collectorType);
-    EXPECT_EQ(desk::NetConnType, c.netConnType);
+    EXPECT_EQ(state.taxpayer.CurTradeType, c.isAccepted ? c.tradeType : c.collectorType);
+    EXPECT_EQ(state.taxpayer.NetConnType, c.netConnType);
     EXPECT_EQ(script.UnexpectedCount(), 0);
     ASSERT_FALSE(script.Messages().empty());
     EXPECT_EQ(GbkToUtf8(script.Messages().front().text), "该行业类型的发票模板不存在，请谨慎选择行业类型！");
@@ -100,9 +109,10 @@ TEST(Tfrm_Zhekou, SwitchingKindResetsBothEdits) {
 }
 
 TEST(TFrm_Money1, PhysicalNumberMustBeTheCurrentOne) {
-  desk::CurInvNo = "00000123";
-  desk::CurInvCode = "00000144001000000123";
-  desk::InvTotalMoney = 12.5;
+  desk::SessionState state;
+  state.invoice.CurInvNo = "00000123";
+  state.invoice.CurInvCode = "00000144001000000123";
+  state.invoice.InvTotalMoney = 12.5;
   struct Case {
     bool isRollActivated;
     const char* typed;
@@ -110,8 +120,8 @@ TEST(TFrm_Money1, PhysicalNumberMustBeTheCurrentOne) {
   } const cases[] = {{true, "123", true}, {true, "124", false}, {false, "", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
-    desk::RollActivated = c.isRollActivated;
-    desk::TFrm_Money1 form;
+    state.window.RollActivated = c.isRollActivated;
+    desk::TFrm_Money1 form(state);
     ScriptedUi script;
     if (!c.isAccepted) script.QueueAnswer(Answer::Ok);
     form.show();
@@ -125,7 +135,7 @@ TEST(TFrm_Money1, PhysicalNumberMustBeTheCurrentOne) {
     if (c.isRollActivated) {
       EXPECT_EQ(edit->text(), desk::PadInvoiceNo(c.typed).c_str());
     }
-    EXPECT_EQ(desk::RollActivated, c.isRollActivated && !c.isAccepted);
+    EXPECT_EQ(state.window.RollActivated, c.isRollActivated && !c.isAccepted);
     EXPECT_EQ(script.Messages().size(), c.isAccepted ? 0u : 1u);
   }
 }
@@ -136,8 +146,17 @@ TEST(FrmSelectType, ShowsTheTemplatePictureOfTheTradeType) {
   QImage picture(40, 30, QImage::Format_RGB32);
   picture.fill(Qt::white);
   ASSERT_TRUE(picture.save(QString::fromStdString((dir.Path() / "jpg" / "13.jpg").string()), "JPG"));
-  desk::TFrm_SelectType form({[](uint8_t& t) { t = 1; return 0; }, [](uint8_t& t) { t = 13; return 0; },
-                              dir.Path().string()});
+  desk::SessionState state;
+  desk::TFrm_SelectType form({[](uint8_t& t) {
+                                t = 1;
+                                return 0;
+                              },
+                              [](uint8_t& t) {
+                                t = 13;
+                                return 0;
+                              },
+                              dir.Path().string()},
+                             state);
   ScriptedUi script;
   form.show();
   EXPECT_EQ(form.PictureShown(), 13);
@@ -145,12 +164,15 @@ TEST(FrmSelectType, ShowsTheTemplatePictureOfTheTradeType) {
   EXPECT_TRUE(script.Messages().empty());
 }
 
-class DialogDataTest : public k7test::IssuingDataTest {};
+class DialogDataTest : public k7test::IssuingDataTest {
+ protected:
+  desk::SessionState m_state;
+};
 
 TEST_F(DialogDataTest, SelectCodeReturnsTheChosenRowAndSearchesPadded) {
   Exec("INSERT INTO Product_Item (Product_NO, Product_Name, Product_Price) VALUES ('000011', ?, 250)", {Gbk("饮料")});
   Exec("INSERT INTO Product_Item (Product_NO, Product_Name, Product_Price) VALUES ('000012', ?, 1250)", {Gbk("餐费")});
-  desk::ProductNoWidth = 6;
+  m_state.taxpayer.ProductNoWidth = 6;
   ScriptedUi script;
   script.QueueForm([](QDialog& form) {
     auto* search = form.findChild<QLineEdit*>("edSearch");
@@ -160,14 +182,15 @@ TEST_F(DialogDataTest, SelectCodeReturnsTheChosenRowAndSearchesPadded) {
     return static_cast<int>(QDialog::Accepted);
   });
   std::string v1, v2, v3;
-  ASSERT_TRUE(desk::ShowSelectCode(*m_dm, "Product_Item", {"Product_NO", "Product_Name", "Product_Price"},
+  ASSERT_TRUE(desk::ShowSelectCode(*m_dm, m_state, "Product_Item", {"Product_NO", "Product_Name", "Product_Price"},
                                    {Gbk("商品编号"), Gbk("商品名称"), Gbk("单价")}, v1, v2, v3));
   EXPECT_EQ(v1, "000012");
   EXPECT_EQ(GbkToUtf8(v2), "餐费");
   EXPECT_EQ(v3, "12.5");
   // Names the tables do not define never reach a statement.
-  EXPECT_FALSE(desk::ShowSelectCode(*m_dm, "Product_Item; DROP TABLE Invoice", {"Product_NO"}, {"x"}, v1, v2, v3));
-  EXPECT_FALSE(desk::ShowSelectCode(*m_dm, "Product_Item", {"Product_NO FROM Invoice --"}, {"x"}, v1, v2, v3));
+  EXPECT_FALSE(
+      desk::ShowSelectCode(*m_dm, m_state, "Product_Item; DROP TABLE Invoice", {"Product_NO"}, {"x"}, v1, v2, v3));
+  EXPECT_FALSE(desk::ShowSelectCode(*m_dm, m_state, "Product_Item", {"Product_NO FROM Invoice --"}, {"x"}, v1, v2, v3));
   EXPECT_EQ(script.FormsShown().size(), 1u);
 }
 
@@ -178,7 +201,7 @@ TEST_F(DialogDataTest, FindUserPicksImportsAndExports) {
   std::ofstream(in, std::ios::binary) << Gbk("甲公司\t110101\r\n");
   std::string chosen;
   {
-    desk::TFrm_FindUser form(*m_dm);
+    desk::TFrm_FindUser form(*m_dm, m_state);
     form.SetChosenOut(&chosen);
     form.AskFilePath = [&](bool isSave) { return isSave ? out : in; };
     ScriptedUi script;

@@ -62,18 +62,19 @@ int main(int argc, char** argv) {
             {k7text::Gbk("饮料"), k7text::Gbk("瓶")});
 
   using namespace desk;
-  UserInfoLoaded = ReaderOpened = ReaderLinked = true;
-  RollPaperKind = 99;
-  InvLineCount = 6;
-  RegionTitle = k7text::Gbk("Zelmaro省北河市");
-  CurInvCode = "001000000123";
-  CurInvNo = "00000007";
-  CurrUserMacTime.MacNo = "000012345678901234";
-  CurrUserMacTime.TaxNo = "110101000000001";
-  CurrUserMacTime.CompName = k7text::Gbk("北河市测试商贸有限公司");
-  k7cmd::EncodeDate(2026, 12, 15, CurrUserMacTime.MacTime);
-  MainFormWidth = 1040;
-  MainFormHeight = 860;
+  SessionState state;
+  state.taxpayer.UserInfoLoaded = state.taxpayer.ReaderOpened = state.taxpayer.ReaderLinked = true;
+  state.printer.RollPaperKind = 99;
+  state.taxpayer.InvLineCount = 6;
+  state.invoice.RegionTitle = k7text::Gbk("Zelmaro省北河市");
+  state.invoice.CurInvCode = "001000000123";
+  state.invoice.CurInvNo = "00000007";
+  state.taxpayer.CurrUserMacTime.MacNo = "000012345678901234";
+  state.taxpayer.CurrUserMacTime.TaxNo = "110101000000001";
+  state.taxpayer.CurrUserMacTime.CompName = k7text::Gbk("北河市测试商贸有限公司");
+  k7cmd::EncodeDate(2026, 12, 15, state.taxpayer.CurrUserMacTime.MacTime);
+  state.window.MainFormWidth = 1040;
+  state.window.MainFormHeight = 860;
 
   ServInvDeps deps;
   deps.DataRoot = dir;
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
     return 0;
   };
   deps.LoadUserMacInfo = [] { return true; };
-  TFrm_ServInvZMTY form(dm, deps);
+  TFrm_ServInvZMTY form(dm, state, deps);
   form.show();
   Fill(form);
 

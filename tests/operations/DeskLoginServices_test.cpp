@@ -24,17 +24,17 @@ class DeskLoginServicesTest : public k7test::SessionTest {
   TcpClient m_tcp;
   CollectorSigner m_signer;
   ServerUiStub m_serverUi;
-  TaxServerClient m_client{m_tcp, m_signer, m_serverUi};
+  TaxServerClient m_client{m_state.server, m_tcp, m_signer, m_serverUi};
 };
 
 // The program's session is built with its store: the red-letter check keeps
 // the normal original it found, in the main and in the backup database.
 TEST_F(DeskLoginServicesTest, OriginalFoundByTheRedLetterCheckIsStoredInBothDatabases) {
   ASSERT_EQ(m_dm->ConnectBackupDb(m_dataRoot + "bk/TAXBk.db"), 0);
-  DeskLoginServices services(*m_dm, m_ui, m_client, {});
+  DeskLoginServices services(*m_dm, m_state, m_ui, m_client, {});
   uint8_t t = 0;
   ASSERT_EQ(GetTradeType(t), 0);
-  ASSERT_EQ(GetUserMacTime(CurrUserMacTime), 0);
+  ASSERT_EQ(GetUserMacTime(m_state.taxpayer.CurrUserMacTime), 0);
   std::string code, number;
   EnsureRollInUse(code, number);
   TrecordIn in;
@@ -57,7 +57,7 @@ TEST_F(DeskLoginServicesTest, OriginalFoundByTheRedLetterCheckIsStoredInBothData
   ASSERT_EQ(WriteRecord(in, out), 0);
 
   ASSERT_TRUE(services.Session().CheckOrigInvoice(out.InvNo, out.InvCode, k7text::Gbk("开红字发票")));
-  EXPECT_TRUE(OrigInvNormal);
+  EXPECT_TRUE(m_state.invoice.OrigInvNormal);
   const db::Params key = {LastChars(out.InvCode, 12), k7text::PadStr(out.InvNo, "0", "L", 8)};
   EXPECT_EQ(m_dm->OpenSQL("Select * From Invoice Where Inv_No = ? And Invoice_NO = ?", key), 1);
   EXPECT_EQ(m_dm->BkOpenSQL("Select * From Invoice Where Inv_No = ? And Invoice_NO = ?", key), 1);

@@ -138,11 +138,8 @@ std::string VersionAnswer(const std::string& digits) {
 class LoginFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ReaderOpened = ReaderLinked = TestInvoiceMode = DetailsPending = ProgramEndRequested = false;
-    CollectorCommType = kCommTypeUnknown;
-    ComPortNo = "1";
-    CollectorVersion.clear();
-    IdentityChecked = false;
+    // The simulator answers on the first serial port.
+    m_state.taxpayer.ComPortNo = "1";
     ASSERT_EQ(m_dm.DataModuleCreate(), db::kDbOk) << m_dm.ErrorText();
     ASSERT_TRUE(m_pty.IsOpen());
     ::setenv("K7_COM1", m_pty.SlavePath().c_str(), 1);
@@ -187,10 +184,11 @@ class LoginFlowTest : public ::testing::Test {
   TcpClient m_tcp;
   CollectorSigner m_signer;
   ServerUiStub m_serverUi;
-  TaxServerClient m_client{m_tcp, m_signer, m_serverUi, kQuick};
+  SessionState m_state;
+  TaxServerClient m_client{m_state.server, m_tcp, m_signer, m_serverUi, kQuick};
   TestServices m_services{m_client};
   RecordingView m_view;
-  LoginFlow m_flow{m_dm, m_settings, m_services, m_view};
+  LoginFlow m_flow{m_dm, m_state, m_settings, m_services, m_view};
   std::vector<std::string> m_names;
 };
 
@@ -199,13 +197,13 @@ TEST_F(LoginFlowTest, BuiltInOperatorOfAnEmptyTableLogsInAndIsVerified) {
   Show();
   ASSERT_EQ(m_names, std::vector<std::string>{"admin"});
   EXPECT_EQ(m_flow.BtnOKClick("admin", "580317", false), LoginFlow::OkResult::LoggedIn) << m_view.LastInfo();
-  EXPECT_TRUE(ReaderOpened);
-  EXPECT_TRUE(ReaderLinked);
-  EXPECT_TRUE(IdentityChecked);
+  EXPECT_TRUE(m_state.taxpayer.ReaderOpened);
+  EXPECT_TRUE(m_state.taxpayer.ReaderLinked);
+  EXPECT_TRUE(m_state.server.IdentityChecked);
   EXPECT_EQ(m_taxSim.VerifiedSessions(), 1u);
   EXPECT_EQ(m_services.uploads, 1);
-  EXPECT_EQ(CollectorCommType, 0);
-  EXPECT_EQ(CurOperatorName, "admin");
+  EXPECT_EQ(m_state.taxpayer.CollectorCommType, 0);
+  EXPECT_EQ(m_state.window.CurOperatorName, "admin");
   EXPECT_EQ(m_settings.Read(settings::kOperatorId), "admin");
   EXPECT_EQ(m_view.versionPanel, k7text::Gbk("采集器软件版本：11.60"));
   EXPECT_EQ(m_view.busyDepth, 0) << "the cursor is given back";
@@ -231,14 +229,14 @@ TEST_F(LoginFlowTest, WrongOperatorOrPasswordIsRefusedBeforeTheCollectorIsAsked)
     EXPECT_EQ(m_view.LastInfo(), k7text::Gbk(c.info));
   }
   EXPECT_EQ(m_sim.Received().size(), before);
-  EXPECT_FALSE(ReaderLinked);
+  EXPECT_FALSE(m_state.taxpayer.ReaderLinked);
 }
 
 TEST_F(LoginFlowTest, HidCollectorIsPreferredWhateverTheSettingSaid) {
   m_settings.Write(settings::kCommType, 0);
   m_bus->SetCollectorPresent(true);
   Show();
-  EXPECT_EQ(CollectorCommType, 1);
+  EXPECT_EQ(m_state.taxpayer.CollectorCommType, 1);
   EXPECT_EQ(m_settings.Read(settings::kCommType), 1);
 }
 
@@ -249,10 +247,10 @@ TEST_F(LoginFlowTest, NoCollectorOnEitherLinkNamesThePort) {
   // Nothing found leaves the link kind unknown, which is tried as HID.
   EXPECT_EQ(m_flow.ConnectCollector(), ConnectResult::Failed);
   EXPECT_EQ(m_view.LastInfo(), k7text::Gbk("未找到匹配的HID设备，请检查采集器..."));
-  CollectorCommType = 0;
+  m_state.taxpayer.CollectorCommType = 0;
   EXPECT_EQ(m_flow.ConnectCollector(), ConnectResult::Failed);
   EXPECT_EQ(m_view.LastInfo(), k7text::Gbk("串口1初始化失败，请检查采集器..."));
-  EXPECT_FALSE(ReaderOpened);
+  EXPECT_FALSE(m_state.taxpayer.ReaderOpened);
 }
 
 TEST_F(LoginFlowTest, FirmwareGateEndsTheProgramUpTo1052) {
@@ -282,7 +280,7 @@ TEST_F(LoginFlowTest, TestInvoiceModeStopsAfterTheHandshake) {
   Show();
   const size_t before = m_sim.Received().size();
   EXPECT_EQ(m_flow.BtnOKClick("admin", "580317", true), LoginFlow::OkResult::LoggedIn);
-  EXPECT_TRUE(ReaderLinked);
+  EXPECT_TRUE(m_state.taxpayer.ReaderLinked);
   EXPECT_EQ(m_taxSim.VerifiedSessions(), 0u);
   std::vector<uint8_t> commands;
   const auto received = m_sim.Received();
@@ -294,7 +292,7 @@ TEST_F(LoginFlowTest, FailedHandshakeLeavesTheCollectorUnlinked) {
   Show();
   m_sim.Push(Script{.cmd = 0x00, .reply = Reply::Er(0x00010000)});
   EXPECT_EQ(m_flow.BtnOKClick("admin", "580317", false), LoginFlow::OkResult::ConnectFailed);
-  EXPECT_FALSE(ReaderLinked);
+  EXPECT_FALSE(m_state.taxpayer.ReaderLinked);
   EXPECT_EQ(m_view.LastInfo().rfind(k7text::Gbk("握手失败..."), 0), 0u);
 }
 
@@ -307,7 +305,7 @@ TEST_F(LoginFlowTest, FailedCardReadStillBacksUpAndEndsWithoutServerWork) {
   EXPECT_EQ(m_flow.BtnOKClick("admin", "580317", false), LoginFlow::OkResult::LoggedIn) << m_view.LastInfo();
   EXPECT_EQ(m_services.backups, 1);
   EXPECT_TRUE(m_taxSim.Received().empty()) << "no verification without the card's data";
-  EXPECT_FALSE(IdentityChecked);
+  EXPECT_FALSE(m_state.server.IdentityChecked);
   EXPECT_EQ(m_services.uploads, 0);
   EXPECT_EQ(m_services.saved, 0u);
   for (const std::string& info : m_view.infos) EXPECT_NE(info, k7text::Gbk("开始连接服务器...40%"));
@@ -328,7 +326,7 @@ TEST_F(LoginFlowTest, UninitialisedCollectorWithoutCardDataReachesTheNewMachineO
   ASSERT_EQ(m_dm.ConnectBackupDb(BackupTemplatePath()), db::kDbOk);
   m_dm.CloseBackupDb();
   RecordingSessionUi sessionUi;
-  CollectorSession session(m_dm, sessionUi);
+  CollectorSession session(m_dm, m_state, sessionUi);
   UBakData bak(m_dm, sessionUi, session);
   m_services.backup = [&bak](LoginView&) { return bak.BackupMacInfo(nullptr); };
   Show();
@@ -357,10 +355,10 @@ TEST_F(LoginFlowTest, FirstUsbAdapterReplacesTheDeliveredPortOne) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.configured) + " " + c.listed);
     m_settings.Write(settings::kCommPort, c.configured);
-    ComPortNo = c.configured;
+    m_state.taxpayer.ComPortNo = c.configured;
     m_services.ports = {c.listed};
     m_flow.ConnectCollector();
-    EXPECT_EQ(ComPortNo, c.port);
+    EXPECT_EQ(m_state.taxpayer.ComPortNo, c.port);
     EXPECT_EQ(m_settings.Read(settings::kCommPort), c.port);
   }
 }
@@ -444,12 +442,12 @@ TEST_F(UndeclaredInvoicesTest, FailedVerificationCollectsAndMarksOldDetails) {
   Show();
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.clockAfterDays);
-    DetailsPending = false;
+    m_state.invoice.DetailsPending = false;
     m_services.saved = 0;
     ASSERT_EQ(SetDateTime(issued + c.clockAfterDays), 0);
     EXPECT_EQ(m_flow.BtnOKClick("admin", "580317", false), LoginFlow::OkResult::LoggedIn) << m_view.LastInfo();
-    EXPECT_FALSE(IdentityChecked);
-    EXPECT_EQ(DetailsPending, c.isPending);
+    EXPECT_FALSE(m_state.server.IdentityChecked);
+    EXPECT_EQ(m_state.invoice.DetailsPending, c.isPending);
     EXPECT_EQ(m_services.saved, 0u) << "a main database that holds invoices stores nothing at login";
     EXPECT_EQ(m_services.uploads, 0);
   }
@@ -462,14 +460,14 @@ TEST_F(UndeclaredInvoicesTest, EmptyMainDatabaseStoresTheUnverifiedInvoices) {
   ASSERT_FALSE(unverified.Items.empty());
   Show();
   EXPECT_EQ(m_flow.BtnOKClick("admin", "580317", false), LoginFlow::OkResult::LoggedIn) << m_view.LastInfo();
-  EXPECT_FALSE(IdentityChecked);
+  EXPECT_FALSE(m_state.server.IdentityChecked);
   ASSERT_EQ(m_services.savedLists.size(), 1u);
   ASSERT_EQ(m_services.savedLists[0].Items.size(), unverified.Items.size());
   for (size_t i = 0; i < unverified.Items.size(); ++i) {
     EXPECT_EQ(m_services.savedLists[0].Items[i].InvNo, unverified.Items[i].InvNo);
     EXPECT_EQ(m_services.savedLists[0].Items[i].InvCode, unverified.Items[i].InvCode);
   }
-  EXPECT_FALSE(DetailsPending) << "only the undeclared list decides on a pending upload";
+  EXPECT_FALSE(m_state.invoice.DetailsPending) << "only the undeclared list decides on a pending upload";
 }
 
 }  // namespace

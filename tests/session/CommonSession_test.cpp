@@ -21,7 +21,7 @@ class CommonSessionTest : public k7test::SessionTest {
  protected:
   void SetUp() override {
     k7test::SessionTest::SetUp();
-    m_session = std::make_unique<CollectorSession>(*m_dm, m_ui);
+    m_session = std::make_unique<CollectorSession>(*m_dm, m_state, m_ui);
   }
   void AnswerTradeType(uint8_t byte) { m_sim->Push(Script{.cmd = 0x9B, .reply = Reply::Ok(std::string(1, char(byte)))}); }
   std::string UserIni(const char* section, const char* key) {
@@ -71,35 +71,35 @@ TEST_F(CommonSessionTest, ReadTradeTypeSetsLayoutAndPrinterByType) {
   settings.Write(settings::kGMType, 1);
   for (const TradeTypeCase& c : kTradeTypes) {
     SCOPED_TRACE(c.name);
-    CollectorVersion = c.version;
-    InvLineCount = ProductNoWidth = kKept;
-    UseRollPrinter = RollPaperKind = PrintGMType = kKept;
+    m_state.taxpayer.CollectorVersion = c.version;
+    m_state.taxpayer.InvLineCount = m_state.taxpayer.ProductNoWidth = kKept;
+    m_state.printer.UseRollPrinter = m_state.printer.RollPaperKind = m_state.printer.PrintGMType = kKept;
     AnswerTradeType(c.byte);
-    ASSERT_EQ(m_session->ReadTradeType(CurTradeType), 0);
-    EXPECT_EQ(CurTradeType, c.tradeType);
-    EXPECT_EQ(ExtLayoutFlag, c.isExt);
-    EXPECT_EQ(InvLineCount, c.lines);
-    EXPECT_EQ(ProductNoWidth, c.width);
-    EXPECT_EQ(UseRollPrinter, c.roll);
-    EXPECT_EQ(RollPaperKind, c.kind);
-    EXPECT_EQ(PrintGMType, c.gm);
+    ASSERT_EQ(m_session->ReadTradeType(m_state.taxpayer.CurTradeType), 0);
+    EXPECT_EQ(m_state.taxpayer.CurTradeType, c.tradeType);
+    EXPECT_EQ(m_state.taxpayer.ExtLayoutFlag, c.isExt);
+    EXPECT_EQ(m_state.taxpayer.InvLineCount, c.lines);
+    EXPECT_EQ(m_state.taxpayer.ProductNoWidth, c.width);
+    EXPECT_EQ(m_state.printer.UseRollPrinter, c.roll);
+    EXPECT_EQ(m_state.printer.RollPaperKind, c.kind);
+    EXPECT_EQ(m_state.printer.PrintGMType, c.gm);
   }
   EXPECT_TRUE(m_ui.warnings.empty());
 }
 
 TEST_F(CommonSessionTest, ReadTradeTypeShowsCollectorErrorAndKeepsValues) {
-  CurTradeType = 4;
-  InvLineCount = 4;
+  m_state.taxpayer.CurTradeType = 4;
+  m_state.taxpayer.InvLineCount = 4;
   m_sim->Push(Script{.cmd = 0x9B, .reply = Reply::Er(0x00010000)});
-  EXPECT_EQ(m_session->ReadTradeType(CurTradeType), 0x00010000);
-  EXPECT_EQ(CurTradeType, 4);
-  EXPECT_EQ(InvLineCount, 4);
+  EXPECT_EQ(m_session->ReadTradeType(m_state.taxpayer.CurTradeType), 0x00010000);
+  EXPECT_EQ(m_state.taxpayer.CurTradeType, 4);
+  EXPECT_EQ(m_state.taxpayer.InvLineCount, 4);
   ASSERT_EQ(m_ui.warnings.size(), 1u);
   EXPECT_NE(m_ui.warnings[0], "");
 }
 
 TEST_F(CommonSessionTest, DeviceOperationsRefuseAClosedLinkWithoutSendingAnything) {
-  ReaderLinked = false;
+  m_state.taxpayer.ReaderLinked = false;
   const size_t before = m_sim->Received().size();
   std::string no, code;
   uint8_t t = 0;
@@ -132,14 +132,14 @@ TEST_F(CommonSessionTest, SaveTradeTypeRecordsTheTypeAndSetsPrinterBySavingRules
   settings.Write(settings::kGMType, 1);
   for (const SaveCase& c : kSaves) {
     SCOPED_TRACE(c.name);
-    CollectorVersion = "0524";  // the saving rules know no firmware test
+    m_state.taxpayer.CollectorVersion = "0524";  // the saving rules know no firmware test
     AnswerTradeType(c.byte);
     m_session->SaveTradeType();
-    EXPECT_EQ(CurTradeType, c.byte & 0x3F);
+    EXPECT_EQ(m_state.taxpayer.CurTradeType, c.byte & 0x3F);
     EXPECT_EQ(UserIni("Login", "TradeType"), std::to_string(c.byte & 0x3F));
-    EXPECT_EQ(UseRollPrinter, c.roll);
-    EXPECT_EQ(RollPaperKind, c.kind);
-    EXPECT_EQ(PrintGMType, c.gm);
+    EXPECT_EQ(m_state.printer.UseRollPrinter, c.roll);
+    EXPECT_EQ(m_state.printer.RollPaperKind, c.kind);
+    EXPECT_EQ(m_state.printer.PrintGMType, c.gm);
   }
 }
 
@@ -177,14 +177,14 @@ const KindCase kKinds[] = {
 TEST_F(CommonSessionTest, InvKindByCodeNamesKindSizeAndRecordsThePrinter) {
   for (const KindCase& c : kKinds) {
     SCOPED_TRACE(c.code);
-    PrintGMType = kKept;
+    m_state.printer.PrintGMType = kKept;
     std::string kind = "old", types = "old";
     EXPECT_EQ(m_session->InvKindByCode(c.code, kind, types), c.answer);
     EXPECT_EQ(k7text::GbkToUtf8(kind), c.kind);
     EXPECT_EQ(types, c.types);
-    EXPECT_EQ(UseRollPrinter, c.roll);
-    EXPECT_EQ(RollPaperKind, c.paper);
-    EXPECT_EQ(PrintGMType, c.gm);
+    EXPECT_EQ(m_state.printer.UseRollPrinter, c.roll);
+    EXPECT_EQ(m_state.printer.RollPaperKind, c.paper);
+    EXPECT_EQ(m_state.printer.PrintGMType, c.gm);
     EXPECT_EQ(UserIni("Printer", "PrinterType"), std::to_string(c.roll));
     EXPECT_EQ(UserIni("Printer", "PrintLen"), std::to_string(c.paper));
   }
@@ -206,13 +206,13 @@ TEST_F(CommonSessionTest, CodesThatAreNoDigitsAreRefusedWithAMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     m_ui.warnings.clear();
-    UseRollPrinter = kKept;
+    m_state.printer.UseRollPrinter = kKept;
     std::string kind = "old", types = "old";
     EXPECT_FALSE(m_session->InvKindByCode(c.code, kind, types));
     EXPECT_EQ(kind, "");
     EXPECT_EQ(types, "");
     m_session->SavePrinterTypeByCode(c.code);
-    EXPECT_EQ(UseRollPrinter, kKept);
+    EXPECT_EQ(m_state.printer.UseRollPrinter, kKept);
     EXPECT_EQ(m_ui.warnings.size(), 2 * c.warnings);
   }
   EXPECT_EQ(UserIni("Printer", "PrinterType"), "missing");
@@ -220,14 +220,15 @@ TEST_F(CommonSessionTest, CodesThatAreNoDigitsAreRefusedWithAMessage) {
 
 TEST_F(CommonSessionTest, LoadUserMacInfoBindsAFreshDatabaseToThisCollector) {
   ASSERT_TRUE(m_session->LoadUserMacInfo());
-  EXPECT_TRUE(UserInfoLoaded);
-  EXPECT_EQ(MachineNo, CurrUserMacTime.MacNo);
-  EXPECT_EQ(MachineNo.size(), 16u);
-  EXPECT_EQ(StationNo, std::to_string(std::stoull(CurrUserMacTime.StationNo, nullptr, 16)));
-  EXPECT_DOUBLE_EQ(InvoiceLimit, std::stod(CurrUserMacTime.InvMoney) / 100);
-  EXPECT_EQ(TaxpayerName, CurrUserMacTime.CompName);
+  EXPECT_TRUE(m_state.taxpayer.UserInfoLoaded);
+  EXPECT_EQ(m_state.taxpayer.MachineNo, m_state.taxpayer.CurrUserMacTime.MacNo);
+  EXPECT_EQ(m_state.taxpayer.MachineNo.size(), 16u);
+  EXPECT_EQ(m_state.taxpayer.StationNo,
+            std::to_string(std::stoull(m_state.taxpayer.CurrUserMacTime.StationNo, nullptr, 16)));
+  EXPECT_DOUBLE_EQ(m_state.taxpayer.InvoiceLimit, std::stod(m_state.taxpayer.CurrUserMacTime.InvMoney) / 100);
+  EXPECT_EQ(m_state.taxpayer.TaxpayerName, m_state.taxpayer.CurrUserMacTime.CompName);
   ASSERT_EQ(m_dm->OpenSQL("Select MAC_NO From sys_UserInfo"), 1);
-  EXPECT_EQ(db::AsText(m_dm->Run_Query.At(0, "MAC_NO")), MachineNo);
+  EXPECT_EQ(db::AsText(m_dm->Run_Query.At(0, "MAC_NO")), m_state.taxpayer.MachineNo);
   // The same collector again is accepted.
   EXPECT_TRUE(m_session->LoadUserMacInfo());
   EXPECT_TRUE(m_ui.warnings.empty());
@@ -239,13 +240,13 @@ TEST_F(CommonSessionTest, LoadUserMacInfoReadsSellerValuesAndRefusesAnotherMachi
                          {Gbk("某银行"), std::string("17"), std::string("  Office  ")}),
             1);
   ASSERT_TRUE(m_session->LoadUserMacInfo());
-  EXPECT_EQ(CompBank, Gbk("某银行"));
-  EXPECT_DOUBLE_EQ(LevyRate, 17.0);
-  EXPECT_EQ(TaxStationName, "Office");
+  EXPECT_EQ(m_state.taxpayer.CompBank, Gbk("某银行"));
+  EXPECT_DOUBLE_EQ(m_state.taxpayer.LevyRate, 17.0);
+  EXPECT_EQ(m_state.taxpayer.TaxStationName, "Office");
 
   ASSERT_EQ(m_dm->ExeSQL("Update sys_UserInfo Set MAC_NO = ?", {std::string("0000999999999999")}), 1);
   EXPECT_FALSE(m_session->LoadUserMacInfo());
-  EXPECT_FALSE(UserInfoLoaded);
+  EXPECT_FALSE(m_state.taxpayer.UserInfoLoaded);
   ASSERT_EQ(m_ui.warnings.size(), 1u);
   EXPECT_EQ(m_ui.warnings[0], "当前机器号与当前使用系统数据表内保存不一致，将不能开票");
 }
@@ -270,10 +271,10 @@ class LoadCurInvNoTest : public CommonSessionTest {
 TEST_F(LoadCurInvNoTest, NumberInsideARollOfTheSameCodeIsLoaded) {
   AddMainRoll(m_code12, "00000001", "99999999");
   EXPECT_TRUE(m_session->LoadCurInvNo());
-  EXPECT_TRUE(InvNoLoaded);
-  EXPECT_EQ(CurInvNo, k7text::PadStr(m_number, "0", "L", 8));
-  EXPECT_EQ(CurInvCode, m_code12);
-  EXPECT_EQ(RegionTitle, RegionTitleOf(m_code12));
+  EXPECT_TRUE(m_state.invoice.InvNoLoaded);
+  EXPECT_EQ(m_state.invoice.CurInvNo, k7text::PadStr(m_number, "0", "L", 8));
+  EXPECT_EQ(m_state.invoice.CurInvCode, m_code12);
+  EXPECT_EQ(m_state.invoice.RegionTitle, RegionTitleOf(m_code12));
   EXPECT_EQ(m_ui.busyDepth, 0);
   EXPECT_TRUE(m_ui.warnings.empty());
 }
@@ -283,8 +284,8 @@ TEST_F(LoadCurInvNoTest, NumberOutsideEveryRollOfItsCodeSynchronisesTheRolls) {
   AddMainRoll("999999999999", "00000001", "99999999");
   AddMainRoll(m_code12, "90000000", "90000100");
   EXPECT_FALSE(m_session->LoadCurInvNo());
-  EXPECT_FALSE(InvNoLoaded);
-  EXPECT_EQ(CurInvCode, m_code12);
+  EXPECT_FALSE(m_state.invoice.InvNoLoaded);
+  EXPECT_EQ(m_state.invoice.CurInvCode, m_code12);
   TInvTotal rolls;
   ASSERT_EQ(GetInvTotal("2", 0, rolls), 0);
   EXPECT_EQ(BackupRolls(), rolls.Count);
@@ -301,9 +302,9 @@ TEST_F(LoadCurInvNoTest, CollectorErrorShowsItAndTakesTheRegionFromTheLastInvoic
             1);
   m_sim->Push(Script{.cmd = 0x33, .reply = Reply::Er(0x00230000)});
   EXPECT_FALSE(m_session->LoadCurInvNo());
-  EXPECT_FALSE(InvNoLoaded);
+  EXPECT_FALSE(m_state.invoice.InvNoLoaded);
   EXPECT_EQ(m_ui.warnings.size(), 1u);
-  EXPECT_EQ(RegionTitle, RegionTitleOf("144100000000"));
+  EXPECT_EQ(m_state.invoice.RegionTitle, RegionTitleOf("144100000000"));
   EXPECT_GT(BackupRolls(), 0);  // the rolls were synchronised all the same
 }
 
@@ -317,7 +318,7 @@ TEST_F(LoadCurInvNoTest, NumberBeyondEightDigitsOrNoDigitsIsRefused) {
     m_ui.warnings.clear();
     m_sim->Push(Script{.cmd = 0x33, .reply = Reply::Ok(a)});
     EXPECT_FALSE(m_session->LoadCurInvNo());
-    EXPECT_FALSE(InvNoLoaded);
+    EXPECT_FALSE(m_state.invoice.InvNoLoaded);
     EXPECT_EQ(m_ui.warnings.size(), 1u);
   }
 }
@@ -342,7 +343,7 @@ class CheckOrigInvoiceTest : public CommonSessionTest {
  protected:
   void SetUp() override {
     CommonSessionTest::SetUp();
-    m_session = std::make_unique<CollectorSession>(*m_dm, m_ui, &m_store);
+    m_session = std::make_unique<CollectorSession>(*m_dm, m_state, m_ui, &m_store);
     uint8_t t = 0;
     ASSERT_EQ(GetTradeType(t), 0);
     EnsureRollInUse(m_code, m_number);
@@ -399,8 +400,8 @@ TEST_F(CheckOrigInvoiceTest, EachKindOfOriginalIsJudged) {
     m_ui.warnings.clear();
     m_store.stored.clear();
     EXPECT_TRUE(m_session->CheckOrigInvoice(c.number, normal.InvCode, Gbk("开红字发票")));
-    EXPECT_TRUE(OrigInvFound);
-    EXPECT_EQ(OrigInvNormal, c.isNormal);
+    EXPECT_TRUE(m_state.invoice.OrigInvFound);
+    EXPECT_EQ(m_state.invoice.OrigInvNormal, c.isNormal);
     EXPECT_EQ(m_store.stored.size(), c.stored);
     if (c.message) {
       ASSERT_EQ(m_ui.warnings.size(), 1u);
@@ -421,10 +422,10 @@ TEST_F(CheckOrigInvoiceTest, MissingOriginalAnswersFalseAndLogsOnlyRealErrors) {
   const Case cases[] = {{"no matching record", 0x00340000, false}, {"other error", 0x00350000, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    OrigInvFound = true;
+    m_state.invoice.OrigInvFound = true;
     m_sim->Push(Script{.cmd = 0x42, .reply = Reply::Er(c.code)});
     EXPECT_FALSE(m_session->CheckOrigInvoice("7", LastChars(m_code, 12), Gbk("作废")));
-    EXPECT_FALSE(OrigInvFound);
+    EXPECT_FALSE(m_state.invoice.OrigInvFound);
     EXPECT_TRUE(m_ui.warnings.empty());
     const std::string log = k7text::GbkToUtf8(k7test::ReadFile(logPath));
     EXPECT_EQ(log.find("未找到原票记录，不能作作废") != std::string::npos, c.isLogged);
@@ -449,9 +450,9 @@ using namespace desk;
 class SyncInvoiceRollsTest : public k7test::SessionTest {};
 
 TEST_F(SyncInvoiceRollsTest, BackupRollTableIsRebuiltFromTheCollectorsRolls) {
-  CollectorSession session(*m_dm, m_ui);
+  CollectorSession session(*m_dm, m_state, m_ui);
   ASSERT_EQ(m_dm->ConnectBackupDb(m_dataRoot + "bk/TAXBk.db"), 0);
-  ASSERT_EQ(GetUserMacTime(CurrUserMacTime), 0);
+  ASSERT_EQ(GetUserMacTime(m_state.taxpayer.CurrUserMacTime), 0);
   ASSERT_EQ(m_dm->BkExeSQL("Insert Into Invoice_Area (Invoice_NO, Is_CurrUser) Values ('stale', 1)"), 1);
   ASSERT_EQ(SetNetInv("00000144001000000555" "0000000A" "00000013" "0000002F"), 0);
   TInvTotal rolls;
@@ -464,7 +465,7 @@ TEST_F(SyncInvoiceRollsTest, BackupRollTableIsRebuiltFromTheCollectorsRolls) {
     const db::RowSet& r = m_dm->BKRun_Query;
     EXPECT_FALSE(db::AsBool(r.At(i, "Is_CurrUser")));
     EXPECT_FALSE(db::AsBool(r.At(i, "Is_Over")));
-    EXPECT_EQ(db::AsText(r.At(i, "MacNO")), CurrUserMacTime.MacNo);
+    EXPECT_EQ(db::AsText(r.At(i, "MacNO")), m_state.taxpayer.CurrUserMacTime.MacNo);
     if (db::AsText(r.At(i, "Invoice_NO")) == LastChars("00000144001000000555", 12)) {
       isSeen = true;
       EXPECT_EQ(db::AsText(r.At(i, "Inv_Begin_NO")), "00000010");
@@ -476,7 +477,7 @@ TEST_F(SyncInvoiceRollsTest, BackupRollTableIsRebuiltFromTheCollectorsRolls) {
 }
 
 TEST_F(SyncInvoiceRollsTest, CollectorErrorLeavesTheTableAsItWas) {
-  CollectorSession session(*m_dm, m_ui);
+  CollectorSession session(*m_dm, m_state, m_ui);
   ASSERT_EQ(m_dm->ConnectBackupDb(m_dataRoot + "bk/TAXBk.db"), 0);
   ASSERT_EQ(m_dm->BkExeSQL("Insert Into Invoice_Area (Invoice_NO) Values ('kept')"), 1);
   m_sim->Push(k7sim::Script{.cmd = 0x64, .reply = k7sim::Reply::Er(0x00200000)});

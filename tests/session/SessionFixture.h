@@ -61,27 +61,14 @@ class NoPrompts : public desk::DataPrompts {
   void Warn(const std::string&, const std::string&) override {}
 };
 
-// The session values a test may leave behind, back at their start values.
-inline void ResetSession() {
-  using namespace desk;
-  ReaderOpened = ReaderLinked = true;
-  CollectorVersion = "1160";
-  CurrUserMacTime = TUserMacTime{};
-  UserInfoLoaded = false;
-  CurTradeType = 0;
-  ExtLayoutFlag = false;
-  InvLineCount = ProductNoWidth = UseRollPrinter = RollPaperKind = PrintGMType = 0;
-  CurInvCode.clear();
-  CurInvNo.clear();
-  InvNoLoaded = false;
-  RegionTitle.clear();
-  OrigInvFound = OrigInvNormal = false;
-  RestoredRollSetup = HidImportPending = ShowTaxpayerChange = InitInProgress = false;
-  NewMachineRegistered = MultiTradeCodeLogged = false;
-  ProgramEndRequested = false;
-  BackupDir.clear();
-  MachineNo.clear();
-  ComPortNo = "3";
+// Session values as a login leaves them on the simulated collector: the link
+// open and linked, the port and the firmware version the simulator answers.
+inline desk::SessionState LinkedSession() {
+  desk::SessionState state;
+  state.taxpayer.ReaderOpened = state.taxpayer.ReaderLinked = true;
+  state.taxpayer.CollectorVersion = "1160";
+  state.taxpayer.ComPortNo = "3";
+  return state;
 }
 
 // One simulated collector on a pseudo-terminal, the link opened on it as the
@@ -100,7 +87,6 @@ class SessionTest : public ::testing::Test {
     ASSERT_TRUE(InitReader(kPort));
     CloseReader();
     ASSERT_EQ(SetTimeOut(2000), 0);
-    ResetSession();
     m_dataRoot = m_dir.Path().string() + "/";
     m_dm = std::make_unique<desk::TDm_Tax>(m_dataRoot, m_prompts);
     ASSERT_EQ(m_dm->DataModuleCreate(), 0) << m_dm->ErrorText();
@@ -137,6 +123,7 @@ class SessionTest : public ::testing::Test {
   NoPrompts m_prompts;
   std::unique_ptr<desk::TDm_Tax> m_dm;
   FakeSessionUi m_ui;
+  desk::SessionState m_state = LinkedSession();
 };
 
 }  // namespace k7test

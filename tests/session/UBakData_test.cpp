@@ -32,9 +32,9 @@ class UBakDataTest : public k7test::SessionTest {
  protected:
   void SetUp() override {
     k7test::SessionTest::SetUp();
-    m_session = std::make_unique<CollectorSession>(*m_dm, m_ui);
+    m_session = std::make_unique<CollectorSession>(*m_dm, m_state, m_ui);
     m_bak = std::make_unique<UBakData>(*m_dm, m_ui, *m_session);
-    ASSERT_EQ(GetUserMacTime(CurrUserMacTime), 0);
+    ASSERT_EQ(GetUserMacTime(m_state.taxpayer.CurrUserMacTime), 0);
     ASSERT_EQ(GetMacInfo(m_block), 0);
     m_card = m_block.substr(0, 16);
   }
@@ -89,13 +89,13 @@ TEST_F(UBakDataTest, FirstLoginCreatesFolderDatabaseAndRowWithBothFlagsSet) {
   Status status;
   ASSERT_TRUE(m_bak->BackupMacInfo(&status));
   EXPECT_TRUE(fs::exists(BackupFile()));
-  EXPECT_EQ(BackupDir, (fs::path(BackupRootDir()) / m_card).string());
+  EXPECT_EQ(m_state.taxpayer.BackupDir, (fs::path(BackupRootDir()) / m_card).string());
   EXPECT_EQ(Flag("SetInvFlag"), 1);
   EXPECT_EQ(Flag("SetYJFlag"), 1);
   ASSERT_EQ(m_dm->BkOpenSQL("Select * From sys_UserInfo"), 1);
   EXPECT_EQ(db::AsText(m_dm->BKRun_Query.At(0, "MacInfo")), m_block.substr(48));
   EXPECT_EQ(db::AsBool(m_dm->BKRun_Query.At(0, "YJFlag")), m_block.substr(46, 2) == "00");
-  EXPECT_EQ(MultiTradeCode, m_block.substr(664, 8));
+  EXPECT_EQ(m_state.taxpayer.MultiTradeCode, m_block.substr(664, 8));
   EXPECT_TRUE(m_ui.forms.empty());  // nothing owed by a machine seen first
   EXPECT_TRUE(m_ui.warnings.empty());
 
@@ -119,9 +119,9 @@ TEST_F(UBakDataTest, BackupFolderLiesOutsideTheDataRootUnlessOneIsThereAlready) 
   };
 
   ASSERT_TRUE(m_bak->BackupMacInfo(nullptr));
-  EXPECT_EQ(BackupDir, (userData.Path() / kDefaultBackupDirName / m_card).string());
-  EXPECT_FALSE(isInside(BackupDir, dataRoot));
-  EXPECT_TRUE(fs::exists(fs::path(BackupDir) / kBackupDbFile));
+  EXPECT_EQ(m_state.taxpayer.BackupDir, (userData.Path() / kDefaultBackupDirName / m_card).string());
+  EXPECT_FALSE(isInside(m_state.taxpayer.BackupDir, dataRoot));
+  EXPECT_TRUE(fs::exists(fs::path(m_state.taxpayer.BackupDir) / kBackupDbFile));
   EXPECT_FALSE(fs::exists(dataRoot / kDefaultBackupDirName));
 
   // Without XDG_DATA_HOME the user's ~/.local/share takes its place.
@@ -138,14 +138,14 @@ TEST_F(UBakDataTest, BackupFolderLiesOutsideTheDataRootUnlessOneIsThereAlready) 
   fs::create_directories(old / m_card);
   fs::copy_file(BackupTemplatePath(), old / m_card / kBackupDbFile);
   ASSERT_TRUE(m_bak->BackupMacInfo(nullptr));
-  EXPECT_EQ(fs::weakly_canonical(BackupDir), fs::weakly_canonical(old / m_card));
+  EXPECT_EQ(fs::weakly_canonical(m_state.taxpayer.BackupDir), fs::weakly_canonical(old / m_card));
   ASSERT_EQ(m_dm->BkOpenSQL("Select * From sys_UserInfo Where TaxCardNO = ?", {m_card}), 1);
 
   // [BackUp] BackupDir keeps its meaning over both.
   const fs::path chosen = userData.Path() / "chosen";
   Settings().Write(settings::kBackupDir, chosen.string());
   ASSERT_TRUE(m_bak->BackupMacInfo(nullptr));
-  EXPECT_EQ(BackupDir, (chosen / m_card).string());
+  EXPECT_EQ(m_state.taxpayer.BackupDir, (chosen / m_card).string());
 }
 
 TEST_F(UBakDataTest, MissingTemplateGivesTheCreationFailure) {
@@ -181,11 +181,11 @@ TEST_F(UBakDataTest, NewMachineRefusalsEndTheRunWithTheirText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    NewMachineRegistered = false;
+    m_state.taxpayer.NewMachineRegistered = false;
     m_sim->Push(c.script);
     Status status;
     m_bak->InitNewMachine(&status);
-    EXPECT_FALSE(NewMachineRegistered);
+    EXPECT_FALSE(m_state.taxpayer.NewMachineRegistered);
     ASSERT_FALSE(status.texts.empty());
     EXPECT_EQ(status.texts.back(), c.text);
     EXPECT_EQ(m_ui.busyDepth, 0);
@@ -202,7 +202,7 @@ class RestoreTest : public UBakDataTest {
     UBakDataTest::SetUp();
     MakeTemplate();
     ASSERT_TRUE(m_bak->BackupMacInfo(nullptr));
-    m_machine = CurrUserMacTime.MacNo;
+    m_machine = m_state.taxpayer.CurrUserMacTime.MacNo;
     AddBackupRoll("144001000777", "00000001", "00000100", false, m_machine);
     AddBackupRoll("144001000778", "00000001", "00000100", true, m_machine);
     AddBackupRoll("144001000779", "00000001", "00000050", false, "FFFF000000000000");
@@ -256,17 +256,17 @@ TEST_F(RestoreTest, BlockAndOpenRollsOfTheMachineAreRestoredThenTheOwedFormsShow
   const std::vector<std::string> forms = {"TFrm_Invoice", "TFrm_Invoice", "TFrm_BKInvInfo"};
   EXPECT_EQ(script.FormsShown(), forms);
   EXPECT_EQ(script.UnexpectedCount(), 0);
-  EXPECT_TRUE(RestoredRollSetup);
+  EXPECT_TRUE(m_state.window.RestoredRollSetup);
   EXPECT_EQ(Flag("SetInvFlag"), 1);
   EXPECT_EQ(Flag("SetYJFlag"), 1);
-  EXPECT_EQ(BkVerifyDate, "2026-01-01 00:00:00");
+  EXPECT_EQ(m_state.taxpayer.BkVerifyDate, "2026-01-01 00:00:00");
 }
 
 TEST_F(RestoreTest, CancellingTheRollFormEndsTheProgramAndRunsNothingMore) {
   ui::ScriptedUi script;
   script.QueueForm([](QDialog&) { return int(QDialog::Rejected); });
   EXPECT_FALSE(m_seamBak->BackupMacInfo(nullptr));
-  EXPECT_TRUE(ProgramEndRequested);
+  EXPECT_TRUE(m_state.window.ProgramEndRequested);
   const std::vector<std::string> forms = {"TFrm_Invoice"};
   EXPECT_EQ(script.FormsShown(), forms);
   EXPECT_EQ(Flag("SetInvFlag"), 0);  // the duty stays owed for the next start
@@ -279,7 +279,7 @@ TEST_F(RestoreTest, LeavingTheVerificationUnfinishedEndsTheProgram) {
   script.QueueForm([](QDialog&) { return int(QDialog::Accepted); });
   script.QueueForm([](QDialog&) { return int(QDialog::Rejected); });
   EXPECT_FALSE(m_seamBak->BackupMacInfo(nullptr));
-  EXPECT_TRUE(ProgramEndRequested);
+  EXPECT_TRUE(m_state.window.ProgramEndRequested);
   EXPECT_EQ(script.FormsShown().size(), 3u);
   EXPECT_EQ(Flag("SetInvFlag"), 1);
   EXPECT_EQ(Flag("SetYJFlag"), 0);

@@ -11,8 +11,9 @@ namespace {
 
 class SessionCryptTest : public testing::Test {
  protected:
-  void SetUp() override { desk::SessionKey = "000102030405060708090A0B0C0D0E0F"; }
-  void TearDown() override { desk::ClearSessionKey(); }
+  void SetUp() override { m_server.SessionKey = "000102030405060708090A0B0C0D0E0F"; }
+
+  desk::TaxServerSession m_server;
 };
 
 std::string Bytes(const std::string& hex) {
@@ -38,16 +39,17 @@ TEST_F(SessionCryptTest, EncryptPadsToWholeBlocksWithAtLeastOneByte) {
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
     std::string out;
-    ASSERT_EQ(desk::SessionCrypt(Bytes(row.plain), out, desk::kSessionEncrypt), 0);
+    ASSERT_EQ(desk::SessionCrypt(m_server, Bytes(row.plain), out, desk::kSessionEncrypt), 0);
     EXPECT_EQ(out, row.cipher);
   }
 }
 
 TEST_F(SessionCryptTest, DecryptKeepsThePadding) {
   std::string out;
-  ASSERT_EQ(desk::SessionCrypt("69C4E0D86A7B0430D8CDB78070B4C55A954F64F2E4E86E9EEE82D20216684899", out, 0), 0);
+  ASSERT_EQ(desk::SessionCrypt(m_server, "69C4E0D86A7B0430D8CDB78070B4C55A954F64F2E4E86E9EEE82D20216684899", out, 0),
+            0);
   EXPECT_EQ(out, "00112233445566778899AABBCCDDEEFF10101010101010101010101010101010");
-  ASSERT_EQ(desk::SessionCrypt("77a0785a36a150ed8831ce8aef66ded4", out, 2), 0);
+  ASSERT_EQ(desk::SessionCrypt(m_server, "77a0785a36a150ed8831ce8aef66ded4", out, 2), 0);
   EXPECT_EQ(out, "00112233445566778899AABBCCDDEE01");
 }
 
@@ -64,7 +66,7 @@ TEST_F(SessionCryptTest, UnusableCiphertextGivesMinusOne) {
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
     std::string out = "untouched";
-    EXPECT_EQ(desk::SessionCrypt(row.hex, out, 0), -1);
+    EXPECT_EQ(desk::SessionCrypt(m_server, row.hex, out, 0), -1);
     EXPECT_EQ(out, "untouched");
   }
 }
@@ -72,19 +74,19 @@ TEST_F(SessionCryptTest, UnusableCiphertextGivesMinusOne) {
 TEST_F(SessionCryptTest, NothingIsEncryptedWithoutASessionKey) {
   for (const char* key : {"", "000102030405060708090A0B0C0D0E", "000102030405060708090A0B0C0D0EZZ"}) {
     SCOPED_TRACE(key);
-    desk::SessionKey = key;
+    m_server.SessionKey = key;
     std::string out = "untouched";
-    EXPECT_EQ(desk::SessionCrypt("message", out, desk::kSessionEncrypt), -1);
-    EXPECT_EQ(desk::SessionCrypt("69C4E0D86A7B0430D8CDB78070B4C55A", out, 0), -1);
+    EXPECT_EQ(desk::SessionCrypt(m_server, "message", out, desk::kSessionEncrypt), -1);
+    EXPECT_EQ(desk::SessionCrypt(m_server, "69C4E0D86A7B0430D8CDB78070B4C55A", out, 0), -1);
     EXPECT_EQ(out, "untouched");
   }
 }
 
 TEST_F(SessionCryptTest, ClearingTheKeyEndsEncryption) {
-  desk::ClearSessionKey();
-  EXPECT_TRUE(desk::SessionKey.empty());
+  desk::ClearSessionKey(m_server);
+  EXPECT_TRUE(m_server.SessionKey.empty());
   std::string out;
-  EXPECT_EQ(desk::SessionCrypt("message", out, desk::kSessionEncrypt), -1);
+  EXPECT_EQ(desk::SessionCrypt(m_server, "message", out, desk::kSessionEncrypt), -1);
 }
 
 }  // namespace

@@ -73,11 +73,7 @@ class TaxServerClientTest : public testing::Test {
     desk::Settings settings;
     settings.Write(desk::settings::kTaxServerHost, "127.0.0.1");
     settings.Write(desk::settings::kTaxServerPort, std::to_string(sim.Port()));
-    desk::SessionCookie.clear();
-    desk::ClearSessionKey();
-    desk::IdentityChecked = false;
-    desk::ServerErrText.clear();
-    desk::SetServerAddr();
+    desk::SetServerAddr(server);
     client.SetTaxpayerSource([] { return desk::TaxpayerLogFields{"  91110000TAXNO  ", k7text::Gbk("测试商户"), "M0001"}; });
   }
 
@@ -97,12 +93,13 @@ class TaxServerClientTest : public testing::Test {
   desk::TcpClient tcpClient1;
   SimCardSigner signer{kSecret};
   RecordingUi ui;
-  desk::TaxServerClient client{tcpClient1, signer, ui, kQuick};
+  desk::TaxServerSession server;
+  desk::TaxServerClient client{server, tcpClient1, signer, ui, kQuick};
 };
 
 TEST_F(TaxServerClientTest, VerificationSetsCookieKeyAndIdentityChecked) {
   ASSERT_EQ(client.IdentityVerify(kCardNo), desk::kServerOk);
-  EXPECT_TRUE(desk::IdentityChecked);
+  EXPECT_TRUE(server.IdentityChecked);
   EXPECT_EQ(sim.VerifiedSessions(), 1u);
   EXPECT_TRUE(ui.messages.empty());
 
@@ -113,8 +110,8 @@ TEST_F(TaxServerClientTest, VerificationSetsCookieKeyAndIdentityChecked) {
   EXPECT_EQ(requests[0].cookie, "") << "the cookie is cleared before the first request";
   EXPECT_EQ(requests[0].path, desk::kProductionPath);
   EXPECT_EQ(requests[1].frameType, desk::kFrameChallengeAnswer);
-  ASSERT_EQ(desk::SessionCookie.rfind("JSESSIONID=SIM", 0), 0u) << desk::SessionCookie;
-  EXPECT_EQ(requests[1].cookie, desk::SessionCookie);
+  ASSERT_EQ(server.SessionCookie.rfind("JSESSIONID=SIM", 0), 0u) << server.SessionCookie;
+  EXPECT_EQ(requests[1].cookie, server.SessionCookie);
 
   // The card signed the server's challenge of 128 bytes, and the session key
   // is the first half of the signature's last 32 bytes.
@@ -122,7 +119,7 @@ TEST_F(TaxServerClientTest, VerificationSetsCookieKeyAndIdentityChecked) {
   EXPECT_EQ(signer.challenges[0].size(), 256u);
   std::string challenge;
   ASSERT_TRUE(k7text::HexToBytes(signer.challenges[0], challenge));
-  EXPECT_EQ(desk::SessionKey, k7text::BytesToHex(k7sim::SessionKeyOf(k7sim::CardSignature(kSecret, challenge))));
+  EXPECT_EQ(server.SessionKey, k7text::BytesToHex(k7sim::SessionKeyOf(k7sim::CardSignature(kSecret, challenge))));
 
   // The identity timer is off for the whole verification and on again after.
   EXPECT_EQ(ui.timer, (std::vector<bool>{false, true}));
@@ -131,9 +128,9 @@ TEST_F(TaxServerClientTest, VerificationSetsCookieKeyAndIdentityChecked) {
 
 TEST_F(TaxServerClientTest, ASecondVerificationStartsANewSession) {
   ASSERT_EQ(client.IdentityVerify(kCardNo), desk::kServerOk);
-  const std::string first = desk::SessionCookie;
+  const std::string first = server.SessionCookie;
   ASSERT_EQ(client.IdentityVerify(kCardNo), desk::kServerOk);
-  EXPECT_NE(desk::SessionCookie, first);
+  EXPECT_NE(server.SessionCookie, first);
   EXPECT_EQ(sim.Received()[2].cookie, "");
   EXPECT_EQ(sim.VerifiedSessions(), 2u);
 }
@@ -152,7 +149,7 @@ TEST_P(AnswerFormTest, VerificationWorksInEveryAnswerForm) {
   sim.SetAnswerForm(GetParam().form);
   for (int i = 0; i < 2; ++i) sim.Push(k7sim::TaxScript{.pieces = GetParam().pieces, .pieceGapMs = 15});
   EXPECT_EQ(client.IdentityVerify(kCardNo), desk::kServerOk);
-  EXPECT_TRUE(desk::IdentityChecked);
+  EXPECT_TRUE(server.IdentityChecked);
   EXPECT_TRUE(ui.messages.empty());
 }
 
@@ -167,8 +164,8 @@ TEST_F(TaxServerClientTest, RefusalGivesOneWithTheServersText) {
   const std::string text = k7text::Gbk("该纳税人已停止开票");
   sim.Push(k7sim::TaxScript{.refuseGbk = text});
   EXPECT_EQ(client.IdentityVerify(kCardNo), desk::kServerRefused);
-  EXPECT_EQ(desk::ServerErrText, text);
-  EXPECT_FALSE(desk::IdentityChecked);
+  EXPECT_EQ(server.ServerErrText, text);
+  EXPECT_FALSE(server.IdentityChecked);
   EXPECT_TRUE(ui.messages.empty()) << "a refusal shows no box of its own";
   EXPECT_NE(SendLogText().find(k7text::Gbk("身份验证失败。。。") + text), std::string::npos);
   EXPECT_EQ(ui.timer, (std::vector<bool>{false, true}));
@@ -176,16 +173,16 @@ TEST_F(TaxServerClientTest, RefusalGivesOneWithTheServersText) {
 
 TEST_F(TaxServerClientTest, WrongSignatureIsRefusedByTheServer) {
   SimCardSigner otherCard("another-card");
-  desk::TaxServerClient other(tcpClient1, otherCard, ui, kQuick);
+  desk::TaxServerClient other(server, tcpClient1, otherCard, ui, kQuick);
   EXPECT_EQ(other.IdentityVerify(kCardNo), desk::kServerRefused);
-  EXPECT_EQ(desk::ServerErrText, k7text::Gbk("身份认证未通过"));
-  EXPECT_FALSE(desk::IdentityChecked);
+  EXPECT_EQ(server.ServerErrText, k7text::Gbk("身份认证未通过"));
+  EXPECT_FALSE(server.IdentityChecked);
   EXPECT_EQ(sim.VerifiedSessions(), 0u);
 }
 
 TEST_F(TaxServerClientTest, UnknownCardIsRefused) {
   EXPECT_EQ(client.IdentityVerify("00000000000000FF"), desk::kServerRefused);
-  EXPECT_EQ(desk::ServerErrText, k7text::Gbk("该卡号未登记"));
+  EXPECT_EQ(server.ServerErrText, k7text::Gbk("该卡号未登记"));
   EXPECT_TRUE(signer.challenges.empty());
 }
 
@@ -202,7 +199,7 @@ TEST_F(TaxServerClientTest, FailedExchangesGiveMinusOneAndTheNetworkBox) {
     ui = RecordingUi{};
     sim.Push(row.script);
     EXPECT_EQ(client.IdentityVerify(kCardNo), desk::kServerFailed);
-    EXPECT_FALSE(desk::IdentityChecked);
+    EXPECT_FALSE(server.IdentityChecked);
     EXPECT_TRUE(signer.challenges.empty()) << "nothing from a failed exchange reaches the card";
     ExpectFailureBox();
     EXPECT_EQ(ui.timer, (std::vector<bool>{false, true}));
@@ -214,11 +211,11 @@ TEST_F(TaxServerClientTest, FailedExchangesGiveMinusOneAndTheNetworkBox) {
 TEST_F(TaxServerClientTest, DamagedCrcIsLoggedAndTheAnswerStillRead) {
   for (const bool isSecond : {false, true}) {
     SCOPED_TRACE(isSecond ? "answer to the challenge's answer" : "challenge");
-    desk::IdentityChecked = false;
+    server.IdentityChecked = false;
     if (isSecond) sim.Push({});
     sim.Push(k7sim::TaxScript{.damageCrc = true});
     EXPECT_EQ(client.IdentityVerify(kCardNo), desk::kServerOk);
-    EXPECT_TRUE(desk::IdentityChecked);
+    EXPECT_TRUE(server.IdentityChecked);
     EXPECT_TRUE(ui.messages.empty());
   }
   const std::string log = SendLogText();
@@ -235,7 +232,7 @@ TEST_F(TaxServerClientTest, VerificationSucceedsAgainstTheOtherCrcOrderAndLength
   sim.SetAnswerFraming(k7sim::AnswerFraming::OtherCrcOrderAndLength);
   sim.On(0x43, [](const k7sim::BusinessRequest&, k7sim::TaxSession&) { return k7sim::BusinessReply{"65", "notice"}; });
   ASSERT_EQ(client.IdentityVerify(kCardNo), desk::kServerOk);
-  EXPECT_TRUE(desk::IdentityChecked);
+  EXPECT_TRUE(server.IdentityChecked);
   EXPECT_EQ(sim.VerifiedSessions(), 1u);
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_NE(SendLogText().find(" mismatch: length "), std::string::npos);
@@ -243,13 +240,13 @@ TEST_F(TaxServerClientTest, VerificationSucceedsAgainstTheOtherCrcOrderAndLength
   std::string message;
   k7text::HexToBytes("00280101020000004300000008" "0000000000001234", message);
   std::string frame;
-  ASSERT_EQ(desk::SessionCrypt(message, desk::NetMsgBuffer, desk::kSessionEncrypt), 0);
-  ASSERT_EQ(desk::BuildOuterFrame(desk::kFrameBusiness, desk::NetMsgBuffer, frame), 0);
+  ASSERT_EQ(desk::SessionCrypt(server, message, server.NetMsgBuffer, desk::kSessionEncrypt), 0);
+  ASSERT_EQ(desk::BuildOuterFrame(desk::kFrameBusiness, server.NetMsgBuffer, frame), 0);
   std::string answer;
   ASSERT_EQ(client.HttpExchange(frame, answer), desk::kServerOk);
   EXPECT_EQ(desk::AnswerType(answer), desk::kAnswerBusiness);
   std::string plainHex;
-  ASSERT_EQ(desk::SessionCrypt(desk::AnswerPayload(answer), plainHex, 0), 0);
+  ASSERT_EQ(desk::SessionCrypt(server, desk::AnswerPayload(answer), plainHex, 0), 0);
   std::string plain;
   ASSERT_TRUE(k7text::HexToBytes(plainHex, plain));
   EXPECT_EQ(plain.substr(0, 2), "65");
@@ -270,7 +267,7 @@ TEST_F(TaxServerClientTest, SilenceIsATimeOutOnlyInsideTheExchange) {
   ui = RecordingUi{};
   sim.Push(k7sim::TaxScript{.silent = true});
   EXPECT_EQ(client.IdentityVerify(kCardNo), desk::kServerFailed);
-  EXPECT_TRUE(desk::ServerErrText.empty());
+  EXPECT_TRUE(server.ServerErrText.empty());
   ExpectFailureBox();
 }
 
@@ -287,7 +284,7 @@ TEST_F(TaxServerClientTest, AnswerOfTheWrongTypeGivesMinusOne) {
     SCOPED_TRACE(row.name);
     sim.Push(k7sim::TaxScript{.rawBody = row.body});
     EXPECT_EQ(client.IdentityVerify(kCardNo), desk::kServerFailed);
-    EXPECT_FALSE(desk::IdentityChecked);
+    EXPECT_FALSE(server.IdentityChecked);
     EXPECT_TRUE(signer.challenges.empty());
   }
 }
@@ -310,11 +307,11 @@ TEST_F(TaxServerClientTest, SignatureTooShortForAKeyIsASigningFailure) {
       return 0;
     }
   } shortSigner;
-  desk::TaxServerClient other(tcpClient1, shortSigner, ui, kQuick);
+  desk::TaxServerClient other(server, tcpClient1, shortSigner, ui, kQuick);
   EXPECT_EQ(other.IdentityVerify(kCardNo), desk::kServerFailed);
   EXPECT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(sim.Received().size(), 1u);
-  EXPECT_TRUE(desk::SessionKey.empty());
+  EXPECT_TRUE(server.SessionKey.empty());
 }
 
 TEST_F(TaxServerClientTest, TrainingModeUsesTheTrainingPathAndEndpoint) {
@@ -331,10 +328,10 @@ TEST_F(TaxServerClientTest, TrainingModeUsesTheTrainingPathAndEndpoint) {
   ASSERT_EQ(client.IdentityVerify(kCardNo), desk::kServerOk);
   ASSERT_EQ(sim.Received().size(), 2u);
   EXPECT_EQ(sim.Received()[0].path, desk::kTrainingPath);
-  EXPECT_EQ(desk::TrainingMode, 1);
+  EXPECT_EQ(server.TrainingMode, 1);
 
-  desk::SetServerAddr();
-  EXPECT_EQ(desk::ServerPort, std::to_string(training.Port()));
+  desk::SetServerAddr(server);
+  EXPECT_EQ(server.ServerPort, std::to_string(training.Port()));
   ASSERT_EQ(client.IdentityVerify(kCardNo), desk::kServerOk);
   ASSERT_EQ(training.Received().size(), 2u);
   EXPECT_EQ(training.Received()[0].path, desk::kTrainingPath);
@@ -344,6 +341,7 @@ TEST_F(TaxServerClientTest, TrainingModeUsesTheTrainingPathAndEndpoint) {
 TEST(SetServerAddr, DefaultsAreLoopbackPlaceholdersOnTheUsualPorts) {
   k7test::TempDir dir;
   k7test::DataRoot root(dir.Path());
+  desk::TaxServerSession server;
   struct Case {
     int isPeixun;
     const char* port;
@@ -351,9 +349,9 @@ TEST(SetServerAddr, DefaultsAreLoopbackPlaceholdersOnTheUsualPorts) {
   for (const Case& row : cases) {
     SCOPED_TRACE(row.isPeixun);
     desk::Settings().Write(desk::settings::kIsPeixun, row.isPeixun);
-    desk::SetServerAddr();
-    EXPECT_EQ(desk::ServerHost, "127.0.0.1");
-    EXPECT_EQ(desk::ServerPort, row.port);
+    desk::SetServerAddr(server);
+    EXPECT_EQ(server.ServerHost, "127.0.0.1");
+    EXPECT_EQ(server.ServerPort, row.port);
   }
 }
 
@@ -370,10 +368,10 @@ TEST_F(TaxServerClientTest, SendLogHoldsNoKeySignatureCookieOrPlaintext) {
   ASSERT_EQ(signer.signatures.size(), 1u);
   const std::string signature = signer.signatures[0];
   const std::string secrets[] = {
-      desk::SessionKey,                                     // the session key
-      signature.substr(signature.size() - 32),              // the challenge's answer in the clear
-      signature.substr(0, 64),                              // any part of the signature
-      desk::SessionCookie.substr(std::string("JSESSIONID=").size()),  // the session's credential
+      server.SessionKey,                                               // the session key
+      signature.substr(signature.size() - 32),                         // the challenge's answer in the clear
+      signature.substr(0, 64),                                         // any part of the signature
+      server.SessionCookie.substr(std::string("JSESSIONID=").size()),  // the session's credential
   };
   const std::string upperLog = k7text::ToUpperAscii(log);
   for (const std::string& secret : secrets) {
@@ -389,10 +387,10 @@ TEST_F(TaxServerClientTest, ShorterSessionIdReplacesTheCookieWhole) {
   ASSERT_EQ(desk::BuildOuterFrame(desk::kFrameCardNo, kCardNo, frame), 0);
   sim.Push(k7sim::TaxScript{.sessionId = std::string("LONGSESSIONIDENTIFIER")});
   ASSERT_EQ(client.HttpExchange(frame, answer), desk::kServerOk);
-  EXPECT_EQ(desk::SessionCookie, "JSESSIONID=LONGSESSIONIDENTIFIER");
+  EXPECT_EQ(server.SessionCookie, "JSESSIONID=LONGSESSIONIDENTIFIER");
   sim.Push(k7sim::TaxScript{.sessionId = std::string("S1")});
   ASSERT_EQ(client.HttpExchange(frame, answer), desk::kServerOk);
-  EXPECT_EQ(desk::SessionCookie, "JSESSIONID=S1");
+  EXPECT_EQ(server.SessionCookie, "JSESSIONID=S1");
   EXPECT_EQ(sim.Received()[1].cookie, "JSESSIONID=LONGSESSIONIDENTIFIER");
   EXPECT_EQ(desk::AnswerType(answer), desk::kAnswerChallenge);
   EXPECT_EQ(desk::AnswerPayload(answer).size(), 256u) << "the CRC is dropped from the answer";
@@ -402,10 +400,10 @@ TEST_F(TaxServerClientTest, OversizedSessionIdIsAFailure) {
   std::string frame;
   std::string answer;
   ASSERT_EQ(desk::BuildOuterFrame(desk::kFrameCardNo, kCardNo, frame), 0);
-  desk::SessionCookie = "JSESSIONID=KEPT";
+  server.SessionCookie = "JSESSIONID=KEPT";
   sim.Push(k7sim::TaxScript{.sessionId = std::string(desk::kSessionCookieMaxChars, 'A')});
   EXPECT_EQ(client.HttpExchange(frame, answer), desk::kServerFailed);
-  EXPECT_EQ(desk::SessionCookie, "JSESSIONID=KEPT");
+  EXPECT_EQ(server.SessionCookie, "JSESSIONID=KEPT");
 }
 
 TEST_F(TaxServerClientTest, RequestTooLargeForTheBufferIsNotSent) {
@@ -419,7 +417,7 @@ TEST_F(TaxServerClientTest, RequestTooLargeForTheBufferIsNotSent) {
 TEST_F(TaxServerClientTest, ServerThatIsNotThereIsAFailedSend) {
   k7sim::TaxServerSim gone;
   ASSERT_TRUE(gone.Start());
-  desk::ServerPort = std::to_string(gone.Port());
+  server.ServerPort = std::to_string(gone.Port());
   gone.Stop();
   std::string answer;
   EXPECT_EQ(client.HttpExchange("0000000300000105BC", answer), desk::kServerFailed);
@@ -460,13 +458,13 @@ class BusinessExchangeTest : public TaxServerClientTest {
     std::string message;
     k7text::HexToBytes("00280101020000004300000008" "0000000000001234", message);
     std::string frame;
-    EXPECT_EQ(desk::SessionCrypt(message, desk::NetMsgBuffer, desk::kSessionEncrypt), 0);
-    EXPECT_EQ(desk::BuildOuterFrame(desk::kFrameBusiness, desk::NetMsgBuffer, frame), 0);
+    EXPECT_EQ(desk::SessionCrypt(server, message, server.NetMsgBuffer, desk::kSessionEncrypt), 0);
+    EXPECT_EQ(desk::BuildOuterFrame(desk::kFrameBusiness, server.NetMsgBuffer, frame), 0);
     std::string answer;
     const int rc = client.HttpExchange(frame, answer);
     if (rc != 0) return rc;
     EXPECT_EQ(desk::AnswerType(answer), desk::kAnswerBusiness);
-    return desk::SessionCrypt(desk::AnswerPayload(answer), plainHex, 0);
+    return desk::SessionCrypt(server, desk::AnswerPayload(answer), plainHex, 0);
   }
 };
 

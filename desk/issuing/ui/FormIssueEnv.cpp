@@ -14,6 +14,7 @@
 #include "issuing/ui/PagePrinter.h"
 #include "issuing/ui/PrinterChoice.h"
 #include "issuing/ui/RollPrinterUi.h"
+#include "session/CommonSession.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 
@@ -46,17 +47,18 @@ void FormIssueEnv::ShowIssuedCode(const std::string& grouped, TDateTime issuedAt
 }
 
 bool FormIssueEnv::Preview(const TrecordIn& rec) {
-  CurRecordIn = rec;
-  PreviewPrintStage = false;
-  VoidPreviewMode = false;
+  m_state.invoice.CurRecordIn = rec;
+  m_state.invoice.PreviewPrintStage = false;
+  m_state.invoice.VoidPreviewMode = false;
   if (m_input != nullptr) {
-    DrawerName = m_input->Drawer;
-    for (size_t i = 0; i < RemarkLines.size(); ++i) RemarkLines[i] = m_input->Remarks[i];
-    for (size_t i = 0; i < LineItemNames.size(); ++i) {
+    m_state.invoice.DrawerName = m_input->Drawer;
+    for (size_t i = 0; i < m_state.invoice.RemarkLines.size(); ++i)
+      m_state.invoice.RemarkLines[i] = m_input->Remarks[i];
+    for (size_t i = 0; i < m_state.invoice.LineItemNames.size(); ++i) {
       const bool isLine = i < m_input->Lines.size();
-      LineItemNames[i] = isLine ? k7text::TrimBlanks(m_input->Lines[i].ItemText) : std::string();
-      LineAmounts[i] = isLine && m_input->Lines[i].ItemSelected ? k7text::TrimBlanks(m_input->Lines[i].MoneyText)
-                                                                : std::string();
+      m_state.invoice.LineItemNames[i] = isLine ? k7text::TrimBlanks(m_input->Lines[i].ItemText) : std::string();
+      m_state.invoice.LineAmounts[i] =
+          isLine && m_input->Lines[i].ItemSelected ? k7text::TrimBlanks(m_input->Lines[i].MoneyText) : std::string();
     }
   }
   // The lines the record dropped are cleared on the form and the totals
@@ -64,25 +66,25 @@ bool FormIssueEnv::Preview(const TrecordIn& rec) {
   // the collector will receive.
   if (m_input != nullptr) m_form.TakeBackInput(*m_input);
   m_form.UpdateTotals();
-  AmountInWords = m_form.AmountInWordsText();
-  PayeeName = m_form.PayeeText();
+  m_state.invoice.AmountInWords = m_form.AmountInWordsText();
+  m_state.invoice.PayeeName = m_form.PayeeText();
   // The operator reads the preview under the normal cursor, whatever the
   // sequence runs under.
   QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
   const bool isConfirmed =
-      ui::ShowFormModal([this] { return std::unique_ptr<QDialog>(new TFrm_ServPreviewZMTY(m_dm, nullptr)); });
+      ui::ShowFormModal([this] { return std::unique_ptr<QDialog>(new TFrm_ServPreviewZMTY(m_dm, m_state, nullptr)); });
   QGuiApplication::restoreOverrideCursor();
   return isConfirmed;
 }
 
-int PrintStagedInvoice(TDm_Tax& dm, const std::string& dataRoot, bool roll, QString* pdfPath) {
-  PreviewPrintStage = true;
+int PrintStagedInvoice(TDm_Tax& dm, SessionState& state, const std::string& dataRoot, bool roll, QString* pdfPath) {
+  state.invoice.PreviewPrintStage = true;
   if (pdfPath != nullptr) pdfPath->clear();
   if (roll) {
-    const bool isNarrow = CurTradeType == 11 || CurTradeType == 14;
-    return ui::PrintRollInvoiceShown(dm, SessionRollValues(), isNarrow) == PrintResult::Ok ? 0 : 1;
+    const bool isNarrow = state.taxpayer.CurTradeType == 11 || state.taxpayer.CurTradeType == 14;
+    return ui::PrintRollInvoiceShown(dm, SessionRollValues(state), isNarrow) == PrintResult::Ok ? 0 : 1;
   }
-  const QString jobName = QString::fromStdString(CurInvCode + "-" + CurInvNo);
+  const QString jobName = QString::fromStdString(state.invoice.CurInvCode + "-" + state.invoice.CurInvNo);
   QString written;
   std::unique_ptr<QPrinter> printer = ui::OpenCurrentPagePrinter(dataRoot, jobName, &written);
   if (!printer) {
@@ -90,14 +92,14 @@ int PrintStagedInvoice(TDm_Tax& dm, const std::string& dataRoot, bool roll, QStr
     return 1;
   }
   PageJobOptions options;
-  options.curTradeType = CurTradeType;
-  options.isTestInvoiceMode = TestInvoiceMode;
+  options.curTradeType = state.taxpayer.CurTradeType;
+  options.isTestInvoiceMode = state.invoice.TestInvoiceMode;
   const PrintResult result = ui::PrintInvoiceGeneral(dm, *printer, options);
   if (result == PrintResult::Ok && pdfPath != nullptr) *pdfPath = written;
   return result == PrintResult::Ok ? 0 : 1;
 }
 
-int FormIssueEnv::Print(bool roll) { return PrintStagedInvoice(m_dm, m_dataRoot, roll, &m_lastPdfPath); }
+int FormIssueEnv::Print(bool roll) { return PrintStagedInvoice(m_dm, m_state, m_dataRoot, roll, &m_lastPdfPath); }
 
 namespace {
 
@@ -112,7 +114,7 @@ class LoginIssueEnv : public DeskIssueEnv {
   }
   void SetInfo(const std::string&) override {}
   bool Preview(const TrecordIn&) override { return false; }
-  int Print(bool roll) override { return PrintStagedInvoice(m_dm, m_dataRoot, roll, nullptr); }
+  int Print(bool roll) override { return PrintStagedInvoice(m_dm, m_state, m_dataRoot, roll, nullptr); }
   void ResetForm() override {}
   void SyncRollsAndManage() override {}
 };
@@ -124,7 +126,7 @@ bool SettlePendingIssueAtLogin(TDm_Tax& dm, CollectorSession& session, InvoiceSt
   LoginIssueEnv env(dm, session, store, ui, dataRoot);
   PendingIssue pending;
   if (!env.LoadPendingIssue(pending)) return true;
-  IssueSequence sequence(env, uploader);
+  IssueSequence sequence(session.State(), env, uploader);
   return sequence.SettlePending() != IssueOutcome::Pending;
 }
 

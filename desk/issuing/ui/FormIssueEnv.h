@@ -45,7 +45,7 @@ class FormIssueEnv : public DeskIssueEnv {
 
 // The staged invoice on the roll printer or the current page printer; 0 on
 // success. Where a PDF printer wrote it goes to `pdfPath` when given.
-int PrintStagedInvoice(TDm_Tax& dm, const std::string& dataRoot, bool roll, QString* pdfPath);
+int PrintStagedInvoice(TDm_Tax& dm, SessionState& state, const std::string& dataRoot, bool roll, QString* pdfPath);
 
 // Settles the invoice a press left pending, before anything else is done
 // after a login: asks the collector, and stores and prints the invoice when

@@ -43,7 +43,8 @@ bool Ask(const char* questionUtf8) {
 
 }  // namespace
 
-TFrm_FindUser::TFrm_FindUser(TDm_Tax& dm, QWidget* parent) : QDialog(parent), m_dm(dm) {
+TFrm_FindUser::TFrm_FindUser(TDm_Tax& dm, const SessionState& state, QWidget* parent)
+    : QDialog(parent), m_dm(dm), m_state(state) {
   setObjectName("Frm_FindUser");
   setWindowTitle(U("数据维护"));
   AskFilePath = FileDialogPath;
@@ -118,7 +119,7 @@ void TFrm_FindUser::showEvent(QShowEvent* event) {
 void TFrm_FindUser::FormShow() {
   m_isShown = true;
   Reopen();
-  if (CurTradeType == 5) m_grid->horizontalHeaderItem(0)->setText(U("收款方名称"));
+  if (m_state.taxpayer.CurTradeType == 5) m_grid->horizontalHeaderItem(0)->setText(U("收款方名称"));
 }
 
 void TFrm_FindUser::Reopen() {

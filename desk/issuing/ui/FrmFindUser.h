@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "core/SessionState.h"
+
 class QPushButton;
 class QTableWidget;
 
@@ -16,7 +18,7 @@ class TDm_Tax;
 class TFrm_FindUser : public QDialog {
   Q_OBJECT
  public:
-  TFrm_FindUser(TDm_Tax& dm, QWidget* parent = nullptr);
+  TFrm_FindUser(TDm_Tax& dm, const SessionState& state, QWidget* parent = nullptr);
   ~TFrm_FindUser() override;
 
   // Asks for a file to read (false) or write (true); empty when cancelled.
@@ -43,6 +45,7 @@ class TFrm_FindUser : public QDialog {
   void Reopen();
 
   TDm_Tax& m_dm;
+  const SessionState& m_state;
   bool m_isShown = false;
   std::string* m_chosenOut = nullptr;
   QTableWidget* m_grid = nullptr;

@@ -22,8 +22,8 @@ namespace {
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 }  // namespace
 
-TFrm_Money1::TFrm_Money1(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint) {
+TFrm_Money1::TFrm_Money1(SessionState& state, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint), m_state(state) {
   setObjectName("Frm_Money1");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(U("请在打印机中放入与发票号码一致的实物发票"), this));
@@ -71,10 +71,10 @@ void TFrm_Money1::showEvent(QShowEvent* event) {
 
 void TFrm_Money1::FormShow() {
   m_isShown = true;
-  m_lbMoney->setText(QString::fromStdString(FixedDecimal(InvTotalMoney, 2)));
-  m_lbInvoiceNo->setText(ui::GbkToQString(CurInvNo));
-  m_lbInvNo->setText(ui::GbkToQString(LastChars(CurInvCode, 12)));
-  if (RollActivated) {
+  m_lbMoney->setText(QString::fromStdString(FixedDecimal(m_state.invoice.InvTotalMoney, 2)));
+  m_lbInvoiceNo->setText(ui::GbkToQString(m_state.invoice.CurInvNo));
+  m_lbInvNo->setText(ui::GbkToQString(LastChars(m_state.invoice.CurInvCode, 12)));
+  if (m_state.window.RollActivated) {
     m_lbInvoiceNo->hide();
     m_label2->setText(U("请输入发票号码"));
     m_edInvoiceNO->show();
@@ -89,13 +89,13 @@ void TFrm_Money1::edInvoiceNOExit() {
 void TFrm_Money1::btnOkClick() {
   if (!m_edInvoiceNO->isHidden()) {
     edInvoiceNOExit();
-    const std::string refusal = CheckPhysicalInvoiceNo(m_edInvoiceNO->text().toStdString(), CurInvNo);
+    const std::string refusal = CheckPhysicalInvoiceNo(m_edInvoiceNO->text().toStdString(), m_state.invoice.CurInvNo);
     if (!refusal.empty()) {
       ui::ShowMessage(refusal, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
       return;
     }
   }
-  RollActivated = false;
+  m_state.window.RollActivated = false;
   accept();
 }
 

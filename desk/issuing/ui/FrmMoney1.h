@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "core/SessionState.h"
+
 class QLabel;
 class QLineEdit;
 
@@ -13,7 +15,7 @@ namespace desk {
 class TFrm_Money1 : public QDialog {
   Q_OBJECT
  public:
-  explicit TFrm_Money1(QWidget* parent = nullptr);
+  explicit TFrm_Money1(SessionState& state, QWidget* parent = nullptr);
 
   void FormShow();
   void btnOkClick();
@@ -23,6 +25,7 @@ class TFrm_Money1 : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  SessionState& m_state;
   bool m_isShown = false;
   QLabel* m_lbMoney = nullptr;
   QLabel* m_lbInvNo = nullptr;

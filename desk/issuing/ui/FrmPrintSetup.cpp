@@ -504,7 +504,7 @@ void TFrm_PrintSetup::DeleteItemClick() {
 
 namespace desk {
 
-std::unique_ptr<QDialog> MakePrintSetupForm(TDm_Tax& dm, CollectorSession* session) {
+std::unique_ptr<QDialog> MakePrintSetupForm(TDm_Tax& dm, SessionState& state, CollectorSession* session) {
   PrintSetupDeps deps;
   deps.ReadTradeType = [session]() -> std::optional<int> {
     if (session == nullptr) return std::nullopt;
@@ -518,13 +518,13 @@ std::unique_ptr<QDialog> MakePrintSetupForm(TDm_Tax& dm, CollectorSession* sessi
     if (session->GetCurInvNo12(no, code) != 0) return std::nullopt;
     return code;
   };
-  deps.CollectorVersion = CollectorVersion;
-  deps.PreviousTradeType = CurTradeType;
-  auto form = std::make_unique<TFrm_PrintSetup>(dm, std::move(deps), CurrentPrinterSessionValues());
+  deps.CollectorVersion = state.taxpayer.CollectorVersion;
+  deps.PreviousTradeType = state.taxpayer.CurTradeType;
+  auto form = std::make_unique<TFrm_PrintSetup>(dm, std::move(deps), CurrentPrinterSessionValues(state));
   TFrm_PrintSetup* raw = form.get();
-  QObject::connect(raw, &QDialog::accepted, raw, [raw] {
-    ApplyPrinterSessionValues(raw->SessionValues());
-    CurTradeType = static_cast<uint8_t>(raw->CurTradeType());
+  QObject::connect(raw, &QDialog::accepted, raw, [raw, &state] {
+    ApplyPrinterSessionValues(state, raw->SessionValues());
+    state.taxpayer.CurTradeType = static_cast<uint8_t>(raw->CurTradeType());
   });
   return form;
 }

@@ -142,8 +142,8 @@ class TFrm_PrintSetup : public QDialog {
 
 // The print setup as the main window's printer command and the entry form's
 // print-setup button open it: the collector through the session, the running
-// program's values. Once it closes after a successful OK its values are the
-// running program's, so the next invoice uses them.
-std::unique_ptr<QDialog> MakePrintSetupForm(TDm_Tax& dm, CollectorSession* session);
+// program's values in `state`. Once it closes after a successful OK its values
+// are the running program's, so the next invoice uses them.
+std::unique_ptr<QDialog> MakePrintSetupForm(TDm_Tax& dm, SessionState& state, CollectorSession* session);
 
 }  // namespace desk

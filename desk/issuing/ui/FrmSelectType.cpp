@@ -24,7 +24,8 @@ namespace {
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 }  // namespace
 
-TFrm_SelectType::TFrm_SelectType(SelectTypeDeps deps, QWidget* parent) : QDialog(parent), m_deps(std::move(deps)) {
+TFrm_SelectType::TFrm_SelectType(SelectTypeDeps deps, SessionState& state, QWidget* parent)
+    : QDialog(parent), m_deps(std::move(deps)), m_state(state) {
   setObjectName("TFrm_SelectType");
   setWindowTitle(U("行业选择"));
   auto* layout = new QHBoxLayout(this);
@@ -98,13 +99,13 @@ bool TFrm_SelectType::eventFilter(QObject* watched, QEvent* event) {
 void TFrm_SelectType::FormShow() {
   uint8_t connType = 0;
   if (m_deps.GetConnType && m_deps.GetConnType(connType) == 0) {
-    NetConnType = connType;
+    m_state.taxpayer.NetConnType = connType;
     m_rdType->button(connType > 2 ? 1 : 0)->setChecked(true);
   }
   uint8_t tradeType = 0;
   int pictureNo = static_cast<int>(kTradeTypeChoiceCount) + 2;
   if (m_deps.ReadTradeType && m_deps.ReadTradeType(tradeType) == 0) {
-    CurTradeType = tradeType;
+    m_state.taxpayer.CurTradeType = tradeType;
     m_cbType->setCurrentIndex(EntryOfTradeType(tradeType));
     pictureNo = tradeType;
   } else {
@@ -135,7 +136,7 @@ void TFrm_SelectType::ShowTemplatePicture(int pictureNo) {
 
 void TFrm_SelectType::btnOKClick() {
   const int item = m_rdType->checkedId();
-  NetConnType = static_cast<uint8_t>(item >= 0 ? item + 2 : 1);
+  m_state.taxpayer.NetConnType = static_cast<uint8_t>(item >= 0 ? item + 2 : 1);
   const int entry = m_cbType->currentIndex();
   const int tradeType = TradeTypeOfEntry(entry);
   // Without a chosen entry there is nothing to confirm.
@@ -143,7 +144,7 @@ void TFrm_SelectType::btnOKClick() {
   const std::string question = k7text::Gbk("请仔细核对左边的发票模板是否与您的发票格式一样！\n\r您确认您的发票行业是< ") +
                                k7text::Gbk(kTradeTypeChoices[entry].TextUtf8) + k7text::Gbk(" >么？");
   if (ui::ShowMessage(question, ui::Buttons::OkCancel, k7text::Gbk("确认"), ui::Icon::Question) != ui::Answer::Ok) return;
-  CurTradeType = static_cast<uint8_t>(tradeType);
+  m_state.taxpayer.CurTradeType = static_cast<uint8_t>(tradeType);
   accept();
 }
 

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "core/SessionState.h"
+
 class QButtonGroup;
 class QComboBox;
 class QLabel;
@@ -25,7 +27,7 @@ struct SelectTypeDeps {
 class TFrm_SelectType : public QDialog {
   Q_OBJECT
  public:
-  explicit TFrm_SelectType(SelectTypeDeps deps, QWidget* parent = nullptr);
+  TFrm_SelectType(SelectTypeDeps deps, SessionState& state, QWidget* parent = nullptr);
 
   void FormShow();
   void btnOKClick();
@@ -41,6 +43,7 @@ class TFrm_SelectType : public QDialog {
   void ShowTemplatePicture(int pictureNo);
 
   SelectTypeDeps m_deps;
+  SessionState& m_state;
   bool m_isShown = false;
   int m_pictureShown = -1;
   QLabel* m_image1 = nullptr;

@@ -96,12 +96,17 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, 
 
 }  // namespace
 
-TFrm_ServInvZMTY::TFrm_ServInvZMTY(TDm_Tax& dm, ServInvDeps deps, QWidget* parent)
-    : QDialog(parent), m_dm(dm), m_deps(std::move(deps)), m_catalogue(dm, kProductNoWidth) {
+TFrm_ServInvZMTY::TFrm_ServInvZMTY(TDm_Tax& dm, SessionState& state, ServInvDeps deps, QWidget* parent)
+    : QDialog(parent),
+      m_dm(dm),
+      m_state(state),
+      m_deps(std::move(deps)),
+      m_lines(state),
+      m_catalogue(dm, kProductNoWidth) {
   setObjectName("Frm_ServInvZMTY");
   BuildControls();
   // FormCreate: no discount yet, the catalogue in the item combos.
-  LineDiscounts.fill(TLineDiscount{});
+  m_state.invoice.LineDiscounts.fill(TLineDiscount{});
   LoadProductLists();
 }
 
@@ -313,7 +318,7 @@ void TFrm_ServInvZMTY::BuildControls() {
   connect(m_edPayUser, &QLineEdit::textChanged, m_edPayUser, [this](const QString& t) { m_edPayUser->setToolTip(t); });
   connect(m_edPayUser, &QLineEdit::editingFinished, this, &TFrm_ServInvZMTY::edPayUserExit);
   connect(m_edPayee, &QLineEdit::editingFinished, this,
-          [this] { PayeeName = k7text::TrimBlanks(G(m_edPayee->text())); });
+          [this] { m_state.invoice.PayeeName = k7text::TrimBlanks(G(m_edPayee->text())); });
   // Return in the drawer presses the print button (see eventFilter).
   m_edUserName->installEventFilter(this);
 }
@@ -329,7 +334,7 @@ void TFrm_ServInvZMTY::Warn(const std::string& textGbk) {
 
 void TFrm_ServInvZMTY::FormShow() {
   m_isShown = true;
-  uint8_t tradeType = CurTradeType;
+  uint8_t tradeType = m_state.taxpayer.CurTradeType;
   const int status = m_deps.ReadTradeType ? m_deps.ReadTradeType(tradeType) : 0;
   if (status != 0) {
     std::string errorText;
@@ -338,18 +343,19 @@ void TFrm_ServInvZMTY::FormShow() {
     m_BtnPrt->setEnabled(false);
     return;
   }
-  CurTradeType = tradeType;
-  if (RollPaperKind == 2) InvLineCount = 3;
-  const std::string paper = PaperTextOf(UseRollPrinter != 0, RollPaperKind, CurTradeType);
+  m_state.taxpayer.CurTradeType = tradeType;
+  if (m_state.printer.RollPaperKind == 2) m_state.taxpayer.InvLineCount = 3;
+  const std::string paper =
+      PaperTextOf(m_state.printer.UseRollPrinter != 0, m_state.printer.RollPaperKind, m_state.taxpayer.CurTradeType);
   EnableLineControls(true);
   m_edPayUser->setEnabled(true);
   ResetForm();
   PlaceControls();
-  m_btntp->setText(U(RedInvoiceMode ? "开  票" : "红字票"));
+  m_btntp->setText(U(m_state.invoice.RedInvoiceMode ? "开  票" : "红字票"));
 
   std::string title;
   std::string shortTitle;
-  InvoiceTitles(RegionTitle, title, shortTitle);
+  InvoiceTitles(m_state.invoice.RegionTitle, title, shortTitle);
   m_lbTitle->setText(Q(title));
   m_lbSTitle->setText(Q(shortTitle));
   setWindowTitle(Q(title + paper));
@@ -358,16 +364,16 @@ void TFrm_ServInvZMTY::FormShow() {
   Settings settings(m_deps.DataRoot);
   // Values from the settings file are cut to what the fields hold, so what
   // the form shows is what reaches the collector and the paper.
-  DrawerName = GbkHeadWithin(settings.Read(settings::kUserName), kDrawerBytes);
-  m_edUserName->setText(Q(DrawerName));
-  PayeeName = GbkHeadWithin(settings.Read(settings::kPayee), kPayeeBytes);
-  m_edPayee->setText(Q(PayeeName));
-  CompBank = settings.Read(settings::kBankInfo);
+  m_state.invoice.DrawerName = GbkHeadWithin(settings.Read(settings::kUserName), kDrawerBytes);
+  m_edUserName->setText(Q(m_state.invoice.DrawerName));
+  m_state.invoice.PayeeName = GbkHeadWithin(settings.Read(settings::kPayee), kPayeeBytes);
+  m_edPayee->setText(Q(m_state.invoice.PayeeName));
+  m_state.taxpayer.CompBank = settings.Read(settings::kBankInfo);
   m_tradeName = GbkHeadWithin(settings.Read(settings::kTradeName), kTradeNameBytes);
   ShowColumnHeaders();
 
   ShowRedLetterFields();
-  m_ckPrtTest->setChecked(TestInvoiceMode);
+  m_ckPrtTest->setChecked(m_state.invoice.TestInvoiceMode);
 
   // The staging tables start empty for every invoice of this form.
   InvoiceStore(m_dm).ClearTempInvoice();
@@ -377,22 +383,23 @@ void TFrm_ServInvZMTY::FormShow() {
     reject();
     return;
   }
-  ProductNoWidth = kProductNoWidth;
+  m_state.taxpayer.ProductNoWidth = kProductNoWidth;
   m_edTradeName->setText(Q(m_tradeName));
   EnableLineControls(true);
   MarkMissingForms();
 }
 
 void TFrm_ServInvZMTY::PlaceControls() {
-  if (MainFormWidth > 16 && MainFormHeight > 88) resize(MainFormWidth - 16, MainFormHeight - 88);
-  const bool isTest = TestInvoiceMode;
+  if (m_state.window.MainFormWidth > 16 && m_state.window.MainFormHeight > 88)
+    resize(m_state.window.MainFormWidth - 16, m_state.window.MainFormHeight - 88);
+  const bool isTest = m_state.invoice.TestInvoiceMode;
   m_pBtn->setVisible(!isTest);
   for (auto* b : {m_btnKp, m_btnInv, m_btntp, m_btnFp, m_btnYJ}) b->setVisible(!isTest);
 }
 
 void TFrm_ServInvZMTY::ShowColumnHeaders() {
-  m_lbNumber->setText(U(SwapNumPrice ? "单价" : "数量"));
-  m_lbPrice->setText(U(SwapNumPrice ? "数量" : "单价"));
+  m_lbNumber->setText(U(m_state.printer.SwapNumPrice ? "单价" : "数量"));
+  m_lbPrice->setText(U(m_state.printer.SwapNumPrice ? "数量" : "单价"));
 }
 
 void TFrm_ServInvZMTY::SaveHeaderFields() {
@@ -401,7 +408,7 @@ void TFrm_ServInvZMTY::SaveHeaderFields() {
   Settings settings(m_deps.DataRoot);
   settings.Write(settings::kUserName, G(m_edUserName->text()));
   settings.Write(settings::kPayee, G(m_edPayee->text()));
-  settings.Write(settings::kBankInfo, CompBank);
+  settings.Write(settings::kBankInfo, m_state.taxpayer.CompBank);
   settings.Write(settings::kTradeName, G(m_edTradeName->text()));
 }
 
@@ -544,9 +551,9 @@ void TFrm_ServInvZMTY::spBtnClick(size_t n) {
 }
 
 void TFrm_ServInvZMTY::btnFindClick(size_t n) {
-  if (n >= 2 && LineDiscounts[0].Mode != 0) return;
+  if (n >= 2 && m_state.invoice.LineDiscounts[0].Mode != 0) return;
   std::string number, name, price;
-  if (!ShowSelectCode(m_dm, "Product_Item", {"Product_NO", "Product_Name", "Product_Price"},
+  if (!ShowSelectCode(m_dm, m_state, "Product_Item", {"Product_NO", "Product_Name", "Product_Price"},
                       {k7text::Gbk("商品编号"), k7text::Gbk("商品名称"), k7text::Gbk("单价")}, number, name, price)) {
     return;
   }
@@ -558,7 +565,7 @@ void TFrm_ServInvZMTY::btnFindClick(size_t n) {
   if (chosen.IsStopped) return;
   // The exits of the combo and of the edits follow, as leaving them would run.
   cbItemExit(n);
-  NumOrPriceExit(n, SwapNumPrice ? LineField::Price : LineField::Num);
+  NumOrPriceExit(n, m_state.printer.SwapNumPrice ? LineField::Price : LineField::Num);
   if (m_line[n - 1].edmoney->isEnabled()) m_line[n - 1].edmoney->setFocus();
 }
 
@@ -590,10 +597,10 @@ void TFrm_ServInvZMTY::ApplyDiscount() {
 }
 
 void TFrm_ServInvZMTY::SuiSpeedButton1Click() {
-  if (RedInvoiceMode) return;
+  if (m_state.invoice.RedInvoiceMode) return;
   std::string chosen;
   const bool isOk = ui::ShowFormModal([this, &chosen]() -> std::unique_ptr<QDialog> {
-    auto form = std::make_unique<TFrm_FindUser>(m_dm);
+    auto form = std::make_unique<TFrm_FindUser>(m_dm, m_state);
     form->SetChosenOut(&chosen);
     return form;
   });
@@ -606,7 +613,8 @@ void TFrm_ServInvZMTY::edPayUserExit() {
 }
 
 void TFrm_ServInvZMTY::EnableLineControls(bool isEnabled) {
-  m_lines.EnableLines(isEnabled, CurTradeType, RollPaperKind, InvLineCount);
+  m_lines.EnableLines(isEnabled, m_state.taxpayer.CurTradeType, m_state.printer.RollPaperKind,
+                      m_state.taxpayer.InvLineCount);
   for (size_t n = 1; n <= kMaxInvoiceLines; ++n) {
     const LineControls& c = m_line[n - 1];
     const bool isLineEnabled = m_lines.Line(n).IsEnabled;
@@ -616,7 +624,7 @@ void TFrm_ServInvZMTY::EnableLineControls(bool isEnabled) {
     }
   }
   for (size_t r = 1; r <= 3; ++r) {
-    if (!InvoiceLines::IsRemarkUsable(r, CurTradeType)) m_edRemark[r - 1]->setEnabled(false);
+    if (!InvoiceLines::IsRemarkUsable(r, m_state.taxpayer.CurTradeType)) m_edRemark[r - 1]->setEnabled(false);
   }
 }
 
@@ -627,28 +635,28 @@ void TFrm_ServInvZMTY::ResetForm() {
   m_lines.ResetLines();
   WriteAllLines();
   for (auto* label : {m_lbZhekou, m_LbZhekouNum, m_lbZhekouPrice, m_lbZhekouMoney}) label->clear();
-  if (!UserInfoLoaded && !TestInvoiceMode) {
+  if (!m_state.taxpayer.UserInfoLoaded && !m_state.invoice.TestInvoiceMode) {
     if (!m_deps.LoadUserMacInfo || !m_deps.LoadUserMacInfo()) return;
   }
-  if (TestInvoiceMode) {
-    m_lbMacNo->setText(Q(MachineNo));
+  if (m_state.invoice.TestInvoiceMode) {
+    m_lbMacNo->setText(Q(m_state.taxpayer.MachineNo));
     m_lbInvDate->setText(QDate::currentDate().toString("yyyy/MM/dd"));
-    m_lbCompName->setText(Q(TaxpayerName));
+    m_lbCompName->setText(Q(m_state.taxpayer.TaxpayerName));
   } else {
-    m_lbMacNo->setText(Q(LastChars(CurrUserMacTime.MacNo, 12)));
-    m_lbTaxNO->setText(Q(CurrUserMacTime.TaxNo + "    "));
+    m_lbMacNo->setText(Q(LastChars(m_state.taxpayer.CurrUserMacTime.MacNo, 12)));
+    m_lbTaxNO->setText(Q(m_state.taxpayer.CurrUserMacTime.TaxNo + "    "));
     int year = 0, month = 0, day = 0;
-    k7cmd::DecodeDate(CurrUserMacTime.MacTime, year, month, day);
+    k7cmd::DecodeDate(m_state.taxpayer.CurrUserMacTime.MacTime, year, month, day);
     m_lbInvDate->setText(QString::asprintf("%04d/%02d/%02d", year, month, day));
-    m_lbCompName->setText(Q(CurrUserMacTime.CompName));
+    m_lbCompName->setText(Q(m_state.taxpayer.CurrUserMacTime.CompName));
   }
-  m_lbPrtInvNo->setText(Q(CurInvNo));
+  m_lbPrtInvNo->setText(Q(m_state.invoice.CurInvNo));
   for (QWidget* w : std::initializer_list<QWidget*>{m_lbReturn, m_edReturnNo, m_lbReturnInvNO, m_edReturnInvNo}) {
-    w->setVisible(RedInvoiceMode);
+    w->setVisible(m_state.invoice.RedInvoiceMode);
   }
   m_edPayUser->setEnabled(true);
-  if (RedInvoiceMode) {
-    if (m_edReturnInvNo->text().isEmpty()) m_edReturnInvNo->setText(Q(CurInvCode));
+  if (m_state.invoice.RedInvoiceMode) {
+    if (m_edReturnInvNo->text().isEmpty()) m_edReturnInvNo->setText(Q(m_state.invoice.CurInvCode));
     m_edReturnNo->clear();
     m_edReturnInvNo->setFocus();
   } else {
@@ -658,15 +666,15 @@ void TFrm_ServInvZMTY::ResetForm() {
 
 void TFrm_ServInvZMTY::ShowRedLetterFields() {
   for (QWidget* w : std::initializer_list<QWidget*>{m_lbReturn, m_edReturnNo, m_lbReturnInvNO, m_edReturnInvNo}) {
-    w->setVisible(RedInvoiceMode);
+    w->setVisible(m_state.invoice.RedInvoiceMode);
   }
-  m_ckPrtTest->setVisible(TestInvoiceMode && !RedInvoiceMode);
-  if (RedInvoiceMode) {
-    m_edReturnInvNo->setText(Q(CurInvCode));
+  m_ckPrtTest->setVisible(m_state.invoice.TestInvoiceMode && !m_state.invoice.RedInvoiceMode);
+  if (m_state.invoice.RedInvoiceMode) {
+    m_edReturnInvNo->setText(Q(m_state.invoice.CurInvCode));
     m_edReturnNo->clear();
     if (m_edReturnInvNo->isEnabled()) m_edReturnInvNo->setFocus();
     // A red-letter invoice is never a test invoice.
-    TestInvoiceMode = false;
+    m_state.invoice.TestInvoiceMode = false;
   } else if (m_edPayUser->isEnabled()) {
     m_edPayUser->setFocus();
   }
@@ -677,25 +685,25 @@ void TFrm_ServInvZMTY::ShowRedLetterFields() {
 void TFrm_ServInvZMTY::btntpClick() {
   EnableLineControls(true);
   if (m_btntp->text() != U("开  票")) {
-    RedInvoiceMode = true;
+    m_state.invoice.RedInvoiceMode = true;
     ResetForm();
     ShowRedLetterFields();
     Warn(k7text::Gbk("请输入需要作红冲的原发票代码与原发票号码！"));
     m_btntp->setText(U("开  票"));
     m_btntp->setToolTip(U("正常发票开具"));
   } else {
-    RedInvoiceMode = false;
+    m_state.invoice.RedInvoiceMode = false;
     ResetForm();
     ShowRedLetterFields();
     m_btntp->setText(U("红字票"));
     m_btntp->setToolTip(U("冲红票处理：开具发票的单位和个人出现退货和折让，需要出具红字票"));
   }
-  m_lbPrtInvNo->setText(Q(CurInvNo));
+  m_lbPrtInvNo->setText(Q(m_state.invoice.CurInvNo));
   m_BtnPrt->setText(U("预览[&P]"));
 }
 
 void TFrm_ServInvZMTY::BtnClearClick() {
-  if (TestInvoiceMode || (ReaderOpened && ReaderLinked)) {
+  if (m_state.invoice.TestInvoiceMode || (m_state.taxpayer.ReaderOpened && m_state.taxpayer.ReaderLinked)) {
     if (ui::ShowMessage(k7text::Gbk("您确认清空旧的输入项，开新发票么？？？"), ui::Buttons::YesNo,
                         k7text::Gbk("确认"), ui::Icon::Question) != ui::Answer::No) {
       ResetForm();
@@ -717,7 +725,7 @@ void TFrm_ServInvZMTY::RunIssueSequence() {
   FormIssueEnv env(*this, m_dm, *m_deps.Session, *m_deps.Store, *m_deps.SessionBoxes, m_deps.DataRoot);
   if (m_deps.WriteTimeOutMs > 0) env.SetWriteTimeOut(m_deps.WriteTimeOutMs);
   InvoiceUploader noUpload;
-  IssueSequence sequence(env, m_deps.Uploader != nullptr ? *m_deps.Uploader : noUpload);
+  IssueSequence sequence(m_state, env, m_deps.Uploader != nullptr ? *m_deps.Uploader : noUpload);
   // The four command buttons stay disabled while it runs, so that the
   // sequence cannot start twice.
   SetCommandsEnabled(false);
@@ -735,14 +743,14 @@ void TFrm_ServInvZMTY::RunIssueSequence() {
   } else {
     // The invoice just issued stays named on the form with its tax-control
     // code, after what the sequence had to say there.
-    if (!TestInvoiceMode) {
+    if (!m_state.invoice.TestInvoiceMode) {
       std::string grouped;
       Group4Digits(sequence.TaxCtrlCode(), grouped);
       const QString issued = U("已开具发票 ") + Q(sequence.IssuedInvCode()) + U(" ") + Q(sequence.IssuedInvNo()) +
                              U("，税控码 ") + Q(grouped);
       SetInfoText(InfoText().isEmpty() ? issued : InfoText() + U("  ") + issued);
     }
-    m_lbPrtInvNo->setText(Q(CurInvNo));
+    m_lbPrtInvNo->setText(Q(m_state.invoice.CurInvNo));
     EnableLineControls(true);
   }
   SetCommandsEnabled(true);
@@ -755,8 +763,8 @@ IssueInput TFrm_ServInvZMTY::BuildIssueInput() {
   m_lines.UpdateTotals();
   WriteTotals();
   IssueInput input;
-  input.TestMode = TestInvoiceMode = m_ckPrtTest->isChecked() && m_ckPrtTest->isVisible();
-  input.RedLetter = RedInvoiceMode;
+  input.TestMode = m_state.invoice.TestInvoiceMode = m_ckPrtTest->isChecked() && m_ckPrtTest->isVisible();
+  input.RedLetter = m_state.invoice.RedInvoiceMode;
   input.Payer = G(m_edPayUser->text());
   for (size_t i = 0; i < m_edRemark.size(); ++i) input.Remarks[i] = G(m_edRemark[i]->text());
   input.Drawer = G(m_edUserName->text());
@@ -764,7 +772,7 @@ IssueInput TFrm_ServInvZMTY::BuildIssueInput() {
   input.ReturnNo = G(m_edReturnNo->text());
   input.ReturnInvNo = G(m_edReturnInvNo->text());
   if (!m_lines.Discount().Caption.empty()) input.DiscountText = m_lines.Discount().Money;
-  const size_t count = std::min(kMaxInvoiceLines, static_cast<size_t>(std::max(InvLineCount, 0)));
+  const size_t count = std::min(kMaxInvoiceLines, static_cast<size_t>(std::max(m_state.taxpayer.InvLineCount, 0)));
   for (size_t n = 1; n <= count; ++n) {
     const InvoiceLine& line = m_lines.Line(n);
     IssueLineInput in;
@@ -789,8 +797,9 @@ void TFrm_ServInvZMTY::RunLineExitRules() {
   // line edits would make it: the amounts in money-first entry, else the
   // quantities. The last lines do not exist on the narrow paper and under
   // trade type 13.
-  const size_t lines = (RollPaperKind == 2 || CurTradeType == 13) ? 3 : kMaxInvoiceLines;
-  const bool isMoneyFirst = MoneyFirstEntry;
+  const size_t lines =
+      (m_state.printer.RollPaperKind == 2 || m_state.taxpayer.CurTradeType == 13) ? 3 : kMaxInvoiceLines;
+  const bool isMoneyFirst = m_state.printer.MoneyFirstEntry;
   QWidget* first = isMoneyFirst ? static_cast<QWidget*>(m_line[0].edmoney) : m_line[0].ednum;
   if (!first->isEnabled()) return;
   for (size_t n = 1; n <= lines; ++n) {
@@ -854,7 +863,7 @@ void TFrm_ServInvZMTY::ResetAfterIssue() {
   repaint();
   m_edPayUser->setEnabled(true);
   m_lbCheckCode->clear();
-  RedInvoiceMode = false;
+  m_state.invoice.RedInvoiceMode = false;
   ResetForm();
   ShowRedLetterFields();
   m_btntp->setText(U("红字票"));
@@ -900,7 +909,7 @@ void TFrm_ServInvZMTY::btnProdClick() {
 
 void TFrm_ServInvZMTY::btnInvClick() {
   OpenForm("TFrm_Invoice");
-  m_lbPrtInvNo->setText(Q(CurInvNo));
+  m_lbPrtInvNo->setText(Q(m_state.invoice.CurInvNo));
   // The roll may have changed under this form: it closes, and the main window
   // opens the form of the current trade type anew.
   m_isClosing = true;
@@ -909,7 +918,7 @@ void TFrm_ServInvZMTY::btnInvClick() {
 }
 
 void TFrm_ServInvZMTY::btnFpClick() {
-  m_lbPrtInvNo->setText(Q(CurInvNo));
+  m_lbPrtInvNo->setText(Q(m_state.invoice.CurInvNo));
   OpenForm("TFrm_FeiPiao");
 }
 
@@ -917,9 +926,9 @@ void TFrm_ServInvZMTY::btnYJClick() { OpenForm("TFrm_InvInfo"); }
 void TFrm_ServInvZMTY::btnKpClick() { OpenForm("TFrm_RecordDTL"); }
 
 void TFrm_ServInvZMTY::ckPrtTestClick() {
-  TestInvoiceMode = m_ckPrtTest->isChecked();
-  UserInfoLoaded = false;
-  InvNoLoaded = false;
+  m_state.invoice.TestInvoiceMode = m_ckPrtTest->isChecked();
+  m_state.taxpayer.UserInfoLoaded = false;
+  m_state.invoice.InvNoLoaded = false;
 }
 
 bool TFrm_ServInvZMTY::eventFilter(QObject* watched, QEvent* event) {
@@ -958,7 +967,8 @@ bool TFrm_ServInvZMTY::eventFilter(QObject* watched, QEvent* event) {
       if (!isLine) continue;
       // F3 searches a product for the line, F2 on line 1 asks for the
       // discount; neither acts once a reversed invoice is loaded.
-      if ((key == Qt::Key_F3 || key == Qt::Key_F2) && (!RedInvoiceMode || !OrigInvFound)) {
+      if ((key == Qt::Key_F3 || key == Qt::Key_F2) &&
+          (!m_state.invoice.RedInvoiceMode || !m_state.invoice.OrigInvFound)) {
         m_isHookBusy = true;
         if (key == Qt::Key_F3) btnFindClick(i + 1);
         else if (i == 0) ApplyDiscount();
@@ -979,9 +989,9 @@ void TFrm_ServInvZMTY::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-bool ShowServInvZMTY(TDm_Tax& dm, ServInvDeps deps) {
-  return ui::ShowFormModal([&dm, &deps]() -> std::unique_ptr<QDialog> {
-    return std::make_unique<TFrm_ServInvZMTY>(dm, std::move(deps));
+bool ShowServInvZMTY(TDm_Tax& dm, SessionState& state, ServInvDeps deps) {
+  return ui::ShowFormModal([&dm, &state, &deps]() -> std::unique_ptr<QDialog> {
+    return std::make_unique<TFrm_ServInvZMTY>(dm, state, std::move(deps));
   });
 }
 

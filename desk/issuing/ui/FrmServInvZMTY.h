@@ -63,7 +63,7 @@ struct ServInvDeps {
 class TFrm_ServInvZMTY : public QDialog {
   Q_OBJECT
  public:
-  TFrm_ServInvZMTY(TDm_Tax& dm, ServInvDeps deps, QWidget* parent = nullptr);
+  TFrm_ServInvZMTY(TDm_Tax& dm, SessionState& state, ServInvDeps deps, QWidget* parent = nullptr);
   ~TFrm_ServInvZMTY() override;
 
   InvoiceLines& Lines() { return m_lines; }
@@ -149,6 +149,7 @@ class TFrm_ServInvZMTY : public QDialog {
   void RunLineExitRules();
 
   TDm_Tax& m_dm;
+  SessionState& m_state;
   ServInvDeps m_deps;
   InvoiceLines m_lines;
   ProductCatalogue m_catalogue;
@@ -207,6 +208,6 @@ class TFrm_ServInvZMTY : public QDialog {
 
 // Opens the entry form modally through the seam, as the main window's
 // issuing and red-letter commands do; answers what ShowFormModal answers.
-bool ShowServInvZMTY(TDm_Tax& dm, ServInvDeps deps);
+bool ShowServInvZMTY(TDm_Tax& dm, SessionState& state, ServInvDeps deps);
 
 }  // namespace desk

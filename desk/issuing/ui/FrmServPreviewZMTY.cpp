@@ -64,7 +64,8 @@ std::string FieldText(const db::Dataset& t, const char* name) { return db::AsTex
 
 }  // namespace
 
-TFrm_ServPreviewZMTY::TFrm_ServPreviewZMTY(TDm_Tax& dm, QWidget* parent) : QDialog(parent), m_dm(&dm) {
+TFrm_ServPreviewZMTY::TFrm_ServPreviewZMTY(TDm_Tax& dm, SessionState& state, QWidget* parent)
+    : QDialog(parent), m_dm(&dm), m_state(state) {
   BuildForm();
 }
 
@@ -249,10 +250,10 @@ void TFrm_ServPreviewZMTY::FormShow() {
     l->setFont(f);
   }
 
-  const bool isVoidStage = PreviewPrintStage && VoidPreviewMode;
-  const bool isConfirmOrVoid = !PreviewPrintStage || VoidPreviewMode;
+  const bool isVoidStage = m_state.invoice.PreviewPrintStage && m_state.invoice.VoidPreviewMode;
+  const bool isConfirmOrVoid = !m_state.invoice.PreviewPrintStage || m_state.invoice.VoidPreviewMode;
   m_comboBox1->clear();
-  if (UseRollPrinter == 1) {
+  if (m_state.printer.UseRollPrinter == 1) {
     m_label4->setText(U("您将要往微型票据打印机发送数据！"));
     m_comboBox1->hide();
   } else {
@@ -267,7 +268,7 @@ void TFrm_ServPreviewZMTY::FormShow() {
   m_btnClose->setVisible(!isConfirmOrVoid);
   m_label4->setVisible(!isVoidStage);
   m_lbFeipiao->setVisible(isVoidStage);
-  if (PreviewPrintStage) {
+  if (m_state.invoice.PreviewPrintStage) {
     ShowFromTempInvoice();
   } else {
     ShowFromRecord();
@@ -275,45 +276,48 @@ void TFrm_ServPreviewZMTY::FormShow() {
 }
 
 void TFrm_ServPreviewZMTY::ShowFromRecord() {
-  const size_t count = static_cast<size_t>(std::max(0, std::atoi(CurRecordIn.LineCount.c_str())));
-  for (size_t i = 1; i <= count && i <= kLineLabels && i <= CurRecordIn.Lines.size(); ++i) {
-    const TInvoiceDTL& line = CurRecordIn.Lines[i - 1];
+  const size_t count = static_cast<size_t>(std::max(0, std::atoi(m_state.invoice.CurRecordIn.LineCount.c_str())));
+  for (size_t i = 1; i <= count && i <= kLineLabels && i <= m_state.invoice.CurRecordIn.Lines.size(); ++i) {
+    const TInvoiceDTL& line = m_state.invoice.CurRecordIn.Lines[i - 1];
     const QString n = QString::number(i);
     SetText("lbItem" + n, Trim(FirstBytes(line.ItemName, 40)));
     if (Digits(line.ItemMoney) == 0) continue;
     SetText("labNum" + n, RecordQuantityText(RecordQuantity(line.ItemNum, line.NumDec)));
     SetText("labPrice" + n, FixedTwo(Digits(line.ItemPrice) / 100));
     SetText("LBUNIT" + n, Trim(line.ItemUnit));
-    SetText("lbMoney" + n, (RedInvoiceMode ? "-" : "") + FixedTwo(Digits(line.ItemMoney) / 100));
+    SetText("lbMoney" + n, (m_state.invoice.RedInvoiceMode ? "-" : "") + FixedTwo(Digits(line.ItemMoney) / 100));
   }
-  SetText("lbTransMoney", AmountInWords);
+  SetText("lbTransMoney", m_state.invoice.AmountInWords);
   DiscountRow discount;
-  if (!CurRecordIn.Lines.empty() && MakeDiscountRow(CurRecordIn.Lines[0], RedInvoiceMode, discount)) {
+  if (!m_state.invoice.CurRecordIn.Lines.empty() &&
+      MakeDiscountRow(m_state.invoice.CurRecordIn.Lines[0], m_state.invoice.RedInvoiceMode, discount)) {
     SetText("lbItem2", k7text::Gbk("折扣"));
     SetText("labNum2", discount.rate);
     SetText("labPrice2", discount.amount);
     SetText("lbMoney2", discount.amount);
   }
-  Label("lbTitle")->setText(GbkToQString(InvoiceTitle(RegionTitle)));
-  Label("lbSTitle")->setText(GbkToQString(InvoiceShortTitle(RegionTitle)));
-  SetText("lbInvDate", MacDateText(CurrUserMacTime.MacTime));
-  SetText("lbTotalMoney", FixedTwo(InvTotalMoney));
-  SetText("lbPrtInvNo", CurInvNo);
-  SetText("lbTaxNo", TaxNo);
-  SetText("lbMacNo", MachineNo.size() > 12 ? MachineNo.substr(MachineNo.size() - 12) : MachineNo);
-  SetText("lbUserName", DrawerName);
-  SetText("LbPayee", PayeeName);
-  SetText("lbMark1", RemarkLines[0]);
-  SetText("lbmark2", RemarkLines[1]);
-  SetText("lbmark3", RemarkLines[2]);
-  std::string payer = CurRecordIn.Customer;
+  Label("lbTitle")->setText(GbkToQString(InvoiceTitle(m_state.invoice.RegionTitle)));
+  Label("lbSTitle")->setText(GbkToQString(InvoiceShortTitle(m_state.invoice.RegionTitle)));
+  SetText("lbInvDate", MacDateText(m_state.taxpayer.CurrUserMacTime.MacTime));
+  SetText("lbTotalMoney", FixedTwo(m_state.invoice.InvTotalMoney));
+  SetText("lbPrtInvNo", m_state.invoice.CurInvNo);
+  SetText("lbTaxNo", m_state.taxpayer.TaxNo);
+  SetText("lbMacNo", m_state.taxpayer.MachineNo.size() > 12
+                         ? m_state.taxpayer.MachineNo.substr(m_state.taxpayer.MachineNo.size() - 12)
+                         : m_state.taxpayer.MachineNo);
+  SetText("lbUserName", m_state.invoice.DrawerName);
+  SetText("LbPayee", m_state.invoice.PayeeName);
+  SetText("lbMark1", m_state.invoice.RemarkLines[0]);
+  SetText("lbmark2", m_state.invoice.RemarkLines[1]);
+  SetText("lbmark3", m_state.invoice.RemarkLines[2]);
+  std::string payer = m_state.invoice.CurRecordIn.Customer;
   TakeHeadToLabel("lbPayUser1", kFirstNameLineBytes, payer);
   TakeHeadToLabel("lbPayUser2", kSecondNameLineBytes, payer);
-  SetText("lbTradeName", Trim(CurRecordIn.CustomerID) + Trim(CurRecordIn.String9));
-  std::string taxpayer = TaxpayerName;
+  SetText("lbTradeName", Trim(m_state.invoice.CurRecordIn.CustomerID) + Trim(m_state.invoice.CurRecordIn.String9));
+  std::string taxpayer = m_state.taxpayer.TaxpayerName;
   TakeHeadToLabel("lbCompname1", kFirstNameLineBytes, taxpayer);
   TakeHeadToLabel("lbCompname2", kSecondNameLineBytes, taxpayer);
-  if (TestInvoiceMode) Label("lbPrtTest1")->setText(U("测试票，不可报销！"));
+  if (m_state.invoice.TestInvoiceMode) Label("lbPrtTest1")->setText(U("测试票，不可报销！"));
 }
 
 void TFrm_ServPreviewZMTY::ShowFromTempInvoice() {
@@ -364,17 +368,17 @@ void TFrm_ServPreviewZMTY::ShowFromTempInvoice() {
     ui::ShowMessage(m_dm->ADOConnect().LastError().text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Error);
   }
   SetText("lbTaxNo", FieldText(*head, "Tax_NO"));
-  if (TestInvoiceMode) Label("lbPrtTest1")->setText(U("测试票，不可报销！"));
+  if (m_state.invoice.TestInvoiceMode) Label("lbPrtTest1")->setText(U("测试票，不可报销！"));
 }
 
 void TFrm_ServPreviewZMTY::btnOKClick() {
-  if (PreviewPrintStage && VoidPreviewMode) {
+  if (m_state.invoice.PreviewPrintStage && m_state.invoice.VoidPreviewMode) {
     accept();
     return;
   }
   // The paper in the printer must carry this invoice's number first.
-  if (!ui::ShowFormModal([] { return std::unique_ptr<QDialog>(new TFrm_Money1(nullptr)); })) return;
-  if (UseRollPrinter != 1 && !m_comboBox1->currentText().isEmpty()) {
+  if (!ui::ShowFormModal([this] { return std::unique_ptr<QDialog>(new TFrm_Money1(m_state, nullptr)); })) return;
+  if (m_state.printer.UseRollPrinter != 1 && !m_comboBox1->currentText().isEmpty()) {
     ui::SetCurrentPagePrinter(m_comboBox1->currentText());
   }
   accept();
@@ -388,7 +392,7 @@ void TFrm_ServPreviewZMTY::BtnPrtClick() {
     m_btnPrt->setEnabled(false);
     if (!m_comboBox1->currentText().isEmpty()) ui::SetCurrentPagePrinter(m_comboBox1->currentText());
     db::Dataset* printInfo = m_dm->Table("PrintInfo");
-    if (!printInfo || !printInfo->Locate("TradeTYpe", {static_cast<int64_t>(CurTradeType)})) {
+    if (!printInfo || !printInfo->Locate("TradeTYpe", {static_cast<int64_t>(m_state.taxpayer.CurTradeType)})) {
       m_btnClose->setEnabled(true);
       ui::ShowMessage(k7text::Gbk("未设置该行业的发票打印参数，请设置后再打印！"), ui::Buttons::Ok,
                       k7text::Gbk("温馨提示"), ui::Icon::Warning);
@@ -408,8 +412,9 @@ void TFrm_ServPreviewZMTY::BtnPrtClick() {
                                                db::AsDouble(printInfo->Field("PageWidth")))
                      : PrintResult::NoPrinter;
     if (result == PrintResult::Ok) {
-      result = ui::PrintInvoiceItems(*m_dm, *printer, CurTradeType,
-                                     {.curTradeType = CurTradeType, .isTestInvoiceMode = TestInvoiceMode});
+      result = ui::PrintInvoiceItems(
+          *m_dm, *printer, m_state.taxpayer.CurTradeType,
+          {.curTradeType = m_state.taxpayer.CurTradeType, .isTestInvoiceMode = m_state.invoice.TestInvoiceMode});
     }
     m_btnClose->setEnabled(true);
   }

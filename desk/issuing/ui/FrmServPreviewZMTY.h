@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "core/SessionState.h"
+
 class QComboBox;
 class QKeyEvent;
 class QLabel;
@@ -27,7 +29,7 @@ class TFrm_ServPreviewZMTY : public QDialog {
   Q_OBJECT
  public:
   // The void and print stages read the staged invoice from `dm`.
-  explicit TFrm_ServPreviewZMTY(TDm_Tax& dm, QWidget* parent = nullptr);
+  TFrm_ServPreviewZMTY(TDm_Tax& dm, SessionState& state, QWidget* parent = nullptr);
 
   void FormShow();
   void btnOKClick();
@@ -59,6 +61,7 @@ class TFrm_ServPreviewZMTY : public QDialog {
   QLabel* AddLabel(const QString& name, const QString& fixedText = QString(), int tag = 0);
 
   TDm_Tax* m_dm = nullptr;
+  SessionState& m_state;
   bool m_isShown = false;
   QString m_lastPdfPath;
   QComboBox* m_comboBox1 = nullptr;

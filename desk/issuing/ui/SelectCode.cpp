@@ -28,9 +28,9 @@ constexpr int kGridWidthPerColumn = 120;
 constexpr int kPanelWidth = 230;
 }  // namespace
 
-TfrmSelectCode::TfrmSelectCode(const std::vector<std::string>& captions, std::vector<std::vector<std::string>> rows,
-                               QWidget* parent)
-    : QDialog(parent), m_rows(std::move(rows)) {
+TfrmSelectCode::TfrmSelectCode(const SessionState& state, const std::vector<std::string>& captions,
+                               std::vector<std::vector<std::string>> rows, QWidget* parent)
+    : QDialog(parent), m_state(state), m_rows(std::move(rows)) {
   setObjectName("frmSelectCode");
   setWindowTitle(U("编号选择"));
   auto* layout = new QHBoxLayout(this);
@@ -99,7 +99,7 @@ TfrmSelectCode::~TfrmSelectCode() {
 void TfrmSelectCode::edSearchExit() {
   const std::string text = ui::QStringToGbk(m_edSearch->text());
   if (k7text::TrimBlanks(text).empty()) return;
-  m_edSearch->setText(ui::GbkToQString(k7text::PadStr(text, "0", "L", ProductNoWidth)));
+  m_edSearch->setText(ui::GbkToQString(k7text::PadStr(text, "0", "L", m_state.taxpayer.ProductNoWidth)));
 }
 
 void TfrmSelectCode::btnFind1Click() {
@@ -119,9 +119,9 @@ std::vector<std::string> TfrmSelectCode::CurrentRow() const {
   return m_rows[static_cast<size_t>(row)];
 }
 
-bool ShowSelectCode(TDm_Tax& dm, const std::string& table, const std::vector<std::string>& columns,
-                    const std::vector<std::string>& captions, std::string& value1, std::string& value2,
-                    std::string& value3) {
+bool ShowSelectCode(TDm_Tax& dm, const SessionState& state, const std::string& table,
+                    const std::vector<std::string>& columns, const std::vector<std::string>& captions,
+                    std::string& value1, std::string& value2, std::string& value3) {
   value1.clear();
   value2.clear();
   value3.clear();
@@ -141,7 +141,7 @@ bool ShowSelectCode(TDm_Tax& dm, const std::string& table, const std::vector<std
   SelectSearchField = columns[0];
   std::vector<std::string> chosen;
   const bool isOk = ui::ShowFormModal([&]() -> std::unique_ptr<QDialog> {
-    auto form = std::make_unique<TfrmSelectCode>(captions, rows);
+    auto form = std::make_unique<TfrmSelectCode>(state, captions, rows);
     form->SetChosenOut(&chosen);
     return form;
   });

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/SessionState.h"
 #include "data/Database.h"
 
 class QLabel;
@@ -20,8 +21,9 @@ class TfrmSelectCode : public QDialog {
   Q_OBJECT
  public:
   // `rows`: the selected values, texts as shown; `captions` head the columns.
-  TfrmSelectCode(const std::vector<std::string>& captions, std::vector<std::vector<std::string>> rows,
-                 QWidget* parent = nullptr);
+  // The search pads to the product-number width of `state`'s trade type.
+  TfrmSelectCode(const SessionState& state, const std::vector<std::string>& captions,
+                 std::vector<std::vector<std::string>> rows, QWidget* parent = nullptr);
 
   // Moves to the first row whose first column begins with the search text,
   // letter case ignored.
@@ -36,6 +38,7 @@ class TfrmSelectCode : public QDialog {
   ~TfrmSelectCode() override;
 
  private:
+  const SessionState& m_state;
   std::vector<std::vector<std::string>> m_rows;
   std::vector<std::string>* m_chosenOut = nullptr;
   QTableWidget* m_grid = nullptr;
@@ -46,9 +49,9 @@ class TfrmSelectCode : public QDialog {
 // Shows the grid over the distinct values of `columns` of `table` (names from
 // the program, checked against the table definitions); true on OK with the
 // chosen row's first three values (GBK), empty where there are fewer columns.
-bool ShowSelectCode(TDm_Tax& dm, const std::string& table, const std::vector<std::string>& columns,
-                    const std::vector<std::string>& captions, std::string& value1, std::string& value2,
-                    std::string& value3);
+bool ShowSelectCode(TDm_Tax& dm, const SessionState& state, const std::string& table,
+                    const std::vector<std::string>& columns, const std::vector<std::string>& captions,
+                    std::string& value1, std::string& value2, std::string& value3);
 
 // The column the search button searches; emptied when the program ends.
 extern std::string SelectSearchField;

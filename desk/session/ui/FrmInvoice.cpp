@@ -53,7 +53,7 @@ QVariant RollTableModel::headerData(int section, Qt::Orientation orientation, in
 }
 
 TFrm_Invoice::TFrm_Invoice(TDm_Tax& dm, CollectorSession& session, QWidget* parent)
-    : QDialog(parent), m_dm(dm), m_session(session) {
+    : QDialog(parent), m_dm(dm), m_session(session), m_state(session.State()) {
   setObjectName("TFrm_Invoice");
   setWindowTitle(QString::fromUtf8("发票管理"));
   auto* layout = new QVBoxLayout(this);
@@ -81,8 +81,9 @@ void TFrm_Invoice::showEvent(QShowEvent* event) {
 }
 
 void TFrm_Invoice::FormShow() {
-  if (ReaderOpened && ReaderLinked) {
-    if (m_session.GetCurInvNo12(CurInvNo, CurInvCode) == 0) CurInvNo = k7text::PadStr(CurInvNo, "0", "L", 8);
+  if (m_state.taxpayer.ReaderOpened && m_state.taxpayer.ReaderLinked) {
+    if (m_session.GetCurInvNo12(m_state.invoice.CurInvNo, m_state.invoice.CurInvCode) == 0)
+      m_state.invoice.CurInvNo = k7text::PadStr(m_state.invoice.CurInvNo, "0", "L", 8);
     m_session.RebuildMainInvoiceArea();
   }
   std::vector<RollRow> rolls;

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <vector>
 
+#include "core/SessionState.h"
 #include "data/RollStore.h"
 
 class QTableView;
@@ -46,6 +47,7 @@ class TFrm_Invoice : public QDialog {
  private:
   TDm_Tax& m_dm;
   CollectorSession& m_session;
+  SessionState& m_state;
   bool m_isShown = false;
   RollTableModel* m_model = nullptr;
   QTableView* m_rolls = nullptr;
