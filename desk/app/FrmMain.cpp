@@ -14,6 +14,7 @@
 #include "app/FrmPassword.h"
 #include "core/SessionState.h"
 #include "core/Version.h"
+#include "data/SystemValues.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
@@ -285,9 +286,8 @@ void TFrm_Main::FormShow() {
   m_state.invoice.VoidPreviewMode = false;
   m_state.taxpayer.ProductNoWidth = 6;
   m_state.invoice.RegionTitle = k7text::Gbk("Zelmaro省");
-  if (m_dm.OpenSQL("SELECT Param_Value FROM Sys_Param WHERE lower(Param_Name) = lower(?)",
-                   {std::string("IsMultiUser")}) > 0) {
-    m_state.window.MultiUserMode = db::AsText(m_dm.Run_Query.At(0, 0)) == "1";
+  if (std::string isMultiUser; SystemValues(m_dm).FindParam("IsMultiUser", isMultiUser)) {
+    m_state.window.MultiUserMode = isMultiUser == "1";
   }
   if (m_state.taxpayer.ReaderLinked && !m_state.invoice.TestInvoiceMode) {
     StatusPanel(0)->setText(U("当前日期：") +

@@ -7,11 +7,12 @@
 #include "core/ErrMsg.h"
 #include "core/SessionState.h"
 #include "core/Settings.h"
+#include "data/InvoiceStore.h"
+#include "data/ProductStore.h"
 #include "data/dmMain.h"
 #include "issuing/PendingIssueStore.h"
 #include "issuing/PreviewTexts.h"
 #include "session/CommonSession.h"
-#include "session/CommonStore.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 
@@ -52,22 +53,15 @@ bool DeskIssueEnv::LoadCurInvNo(std::string& invCode, std::string& invNo) {
 }
 
 bool DeskIssueEnv::TaxItemExists(const std::string& index) {
-  return !index.empty() && m_dm.OpenSQL("Select TaxItemIndex From Tax_Item Where TaxItemIndex = ?", {index}) > 0;
+  return !index.empty() && ProductStore(m_dm).TaxItemExists(index);
 }
 
 std::vector<int> DeskIssueEnv::InvoiceKinds(const std::string& code, const std::string& number) {
-  db::RowSet rows;
-  std::vector<int> kinds;
-  if (m_dm.ADOConnect().Query("Select Invoice_type From Invoice Where Inv_NO = ? And Invoice_NO = ?", {code, number},
-                              rows) < 0) {
-    return kinds;
-  }
-  for (size_t i = 0; i < rows.RowCount(); ++i) kinds.push_back(static_cast<int>(db::AsInt(rows.At(i, 0))));
-  return kinds;
+  return m_store.InvoiceKinds(code, number);
 }
 
 int DeskIssueEnv::RedRowsFor(const std::string& code, const std::string& number) {
-  return m_dm.OpenSQL("Select Invoice_NO From Invoice Where Old_NO = ? And Old_Inv_No = ?", {code, number});
+  return m_store.CountAgainstOriginal(code, number);
 }
 
 bool DeskIssueEnv::OriginalFound(const std::string& code, const std::string& number) {
@@ -95,12 +89,13 @@ int DeskIssueEnv::StoreReadBack(const TInvPrtData& data) {
   TInvDatas list;
   list.Items.push_back(data);
   list.Count = 1;
-  const int rc = m_store.SaveFromInvData(list);
+  const InvoiceIssuer issuer = SessionIssuer(m_state);
+  const int rc = m_store.SaveFromInvData(list, issuer);
   if (rc != 0) return rc;
   TInvDatas backup;
   backup.Items.push_back(data);
   backup.Count = 1;
-  if (m_store.SaveFromInvDataBk(backup) != 0) {
+  if (m_store.SaveFromInvDataBk(backup, issuer) != 0) {
     ShowMessage(k7text::GbkToUtf8(k7text::Gbk("数据保存失败！(SaveFromInvDataBk)") + "\r" + m_store.LastErrorText()));
   }
   return 0;
@@ -143,12 +138,14 @@ int DeskIssueEnv::Stage(const TrecordIn& rec, const TrecordOut& out, const std::
     m_state.invoice.TaxCtrlCode = k7text::PadStr(out.CheckCode, "0", "L", 20);
     m_state.invoice.InvNoLoaded = false;
   }
-  int rc = m_store.WriteTempInvoice();
+  InvoiceToStage invoice = SessionInvoiceToStage(m_state);
+  int rc = m_store.WriteTempInvoice(invoice);
+  m_state.invoice.CurRecordIn.LineCount = invoice.recordIn.LineCount;
   if (rc != 0) return rc;
   return StagePrintColumns(m_dm, rec, m_state.taxpayer.TaxpayerName, m_state.printer.SwapNumPrice);
 }
 
-int DeskIssueEnv::Save() { return m_store.SaveInvoiceData(); }
+int DeskIssueEnv::Save() { return m_store.SaveInvoiceData(m_state.invoice.CurInvNo); }
 
 std::string DeskIssueEnv::ReadTestInvNo() {
   std::string number;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/Common.h"
+#include "data/PayerStore.h"
 #include "data/dmMain.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
@@ -69,12 +70,7 @@ PayerImportResult ImportPayers(TDm_Tax& dm, std::string_view fileGbk) {
       result.MessageGbk = id + k7text::Gbk("长度不能超过") + std::to_string(kPayerIdMaxChars);
       return result;
     }
-    db::Transaction transaction(dm.ADOConnect());
-    const bool isStored = transaction.IsActive() &&
-                          dm.ExeSQL("DELETE FROM UserNameList WHERE UserName = ?", {name}) >= 0 &&
-                          dm.ExeSQL("INSERT INTO UserNameList (UserName, UserID) VALUES (?, ?)", {name, id}) >= 0 &&
-                          transaction.Commit() == db::kDbOk;
-    if (!isStored) {
+    if (PayerStore(dm).Put(name, id) != db::kDbOk) {
       result.MessageGbk = k7text::Gbk("数据保存出错，请确认导入文件格式无误！引发错误的名称是") + name;
       return result;
     }
@@ -89,10 +85,10 @@ PayerImportResult ImportPayers(TDm_Tax& dm, std::string_view fileGbk) {
 std::string ExportPayers(TDm_Tax& dm, size_t& lineCount) {
   lineCount = 0;
   std::string text;
-  db::Dataset* table = dm.Table("UserNameList");
-  if (table == nullptr || table->Open({}, {}, "UserName") < 0) return text;
-  for (table->First(); !table->Eof(); table->Next()) {
-    text += db::AsText(table->Field("UserName")) + "\t" + db::AsText(table->Field("UserID")) + "\r\n";
+  std::vector<PayerRow> payers;
+  if (PayerStore(dm).List(payers) < 0) return text;
+  for (const PayerRow& payer : payers) {
+    text += payer.UserName + "\t" + payer.UserID + "\r\n";
     ++lineCount;
   }
   return text;

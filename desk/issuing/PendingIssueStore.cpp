@@ -1,30 +1,18 @@
 #include "issuing/PendingIssueStore.h"
 
+#include "data/PendingIssueTable.h"
+
 namespace desk {
 
 bool LoadPendingIssue(db::Database& conn, PendingIssue& pending) {
-  if (!conn.IsOpen()) return false;
-  db::RowSet rows;
-  if (conn.Query("Select Record From PendingIssue", {}, rows) <= 0) return false;
-  return DecodePendingIssue(db::AsText(rows.At(0, 0)), pending);
+  std::string record;
+  return PendingIssueTable(conn).Find(record) && DecodePendingIssue(record, pending);
 }
 
 int SavePendingIssue(db::Database& conn, const PendingIssue& pending) {
-  if (!conn.IsOpen()) return db::kDbNotOpen;
-  db::Transaction tx(conn);
-  int rc = conn.Exec("Delete From PendingIssue");
-  if (rc >= 0) {
-    rc = conn.Exec("Insert Into PendingIssue (Inv_No, Invoice_NO, Record) Values (?, ?, ?)",
-                   {pending.InvCode, pending.InvNo, EncodePendingIssue(pending)});
-  }
-  if (rc < 0) return rc;
-  return tx.Commit();
+  return PendingIssueTable(conn).Put(pending.InvCode, pending.InvNo, EncodePendingIssue(pending));
 }
 
-int ClearPendingIssue(db::Database& conn) {
-  if (!conn.IsOpen()) return db::kDbNotOpen;
-  const int rc = conn.Exec("Delete From PendingIssue");
-  return rc < 0 ? rc : 0;
-}
+int ClearPendingIssue(db::Database& conn) { return PendingIssueTable(conn).Clear(); }
 
 }  // namespace desk

@@ -9,6 +9,7 @@
 #include "core/SessionState.h"
 #include "core/Settings.h"
 #include "core/TradeTypeProfile.h"
+#include "data/PrintLayoutStore.h"
 #include "data/dmMain.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
@@ -204,9 +205,9 @@ int PrintSetup::Load() {
 }
 
 int PrintSetup::ReloadLayout() {
-  db::Database& db = m_dm.ADOConnect();
+  PrintLayoutStore store(m_dm.ADOConnect());
   db::RowSet rows;
-  int rc = db.Query("SELECT TopMargin, LeftMargin FROM PrintInfo WHERE TradeTYpe = ?", {int64_t{m_tradeType}}, rows);
+  int rc = store.FindPage(m_tradeType, rows);
   if (rc < 0) return rc;
   m_hasPageRow = rc > 0;
   m_page = {};
@@ -214,25 +215,13 @@ int PrintSetup::ReloadLayout() {
     m_page.TopMargin = static_cast<int>(db::AsDouble(rows.At(0, "TopMargin")));
     m_page.LeftMargin = static_cast<int>(db::AsDouble(rows.At(0, "LeftMargin")));
   }
-  rc = db.Query("SELECT rowid AS RowNo, * FROM PrintItemInfo WHERE TradeType = ? ORDER BY rowid",
-                {int64_t{m_tradeType}}, rows);
+  std::vector<PrintItemRow> items;
+  rc = store.ListItems(m_tradeType, items);
   if (rc < 0) return rc;
   m_items.clear();
   m_loadedRowIds.clear();
   m_loadedDateLeft.reset();
-  for (size_t r = 0; r < rows.RowCount(); ++r) {
-    PrintItemRow item;
-    item.rowId = db::AsInt(rows.At(r, "RowNo"));
-    item.FieldName = db::AsText(rows.At(r, "FieldName"));
-    item.FieldDescript = db::AsText(rows.At(r, "FieldDescript"));
-    item.TopMargin = db::AsDouble(rows.At(r, "TopMargin"));
-    item.LeftMargin = db::AsDouble(rows.At(r, "LeftMargin"));
-    item.FieldWidth = db::AsDouble(rows.At(r, "FieldWidth"));
-    if (!db::IsNull(rows.At(r, "FontSize"))) item.FontSize = static_cast<int>(db::AsInt(rows.At(r, "FontSize")));
-    item.IsPrint = db::AsBool(rows.At(r, "IsPrint"));
-    item.isDetail = db::AsBool(rows.At(r, "isDetail"));
-    item.IsLeft = db::AsBool(rows.At(r, "IsLeft"));
-    item.Prefix = db::AsText(rows.At(r, "Prefix"));
+  for (PrintItemRow& item : items) {
     if (item.FieldName == "Invoice_Date" && !m_loadedDateLeft) m_loadedDateLeft = item.LeftMargin;
     m_loadedRowIds.push_back(item.rowId);
     m_items.push_back(std::move(item));
@@ -261,51 +250,14 @@ SetupResult PrintSetup::BackFeedLines(std::string_view backLenText, std::string_
 }
 
 int PrintSetup::SaveLayout() {
-  db::Database& db = m_dm.ADOConnect();
-  int rc = db::kDbOk;
-  if (m_hasPageRow) {
-    rc = db.Exec("UPDATE PrintInfo SET TopMargin = ?, LeftMargin = ? WHERE TradeTYpe = ?",
-                 {static_cast<double>(m_page.TopMargin), static_cast<double>(m_page.LeftMargin),
-                  int64_t{m_tradeType}});
-    if (rc < 0) return rc;
-  }
+  std::vector<int64_t> removed;
   for (int64_t loaded : m_loadedRowIds) {
     bool isKept = false;
     for (const auto& item : m_items) isKept = isKept || item.rowId == loaded;
-    if (!isKept && (rc = db.Exec("DELETE FROM PrintItemInfo WHERE rowid = ?", {db::Value(std::in_place_type<int64_t>, loaded)})) < 0) return rc;
+    if (!isKept) removed.push_back(loaded);
   }
-  for (const auto& item : m_items) {
-    db::Params values;
-    values.reserve(12);
-    values.emplace_back(item.FieldName);
-    values.emplace_back(item.FieldDescript);
-    values.emplace_back(item.TopMargin);
-    values.emplace_back(item.LeftMargin);
-    values.emplace_back(item.FieldWidth);
-    if (item.FontSize) {
-      values.emplace_back(int64_t{*item.FontSize});
-    } else {
-      values.emplace_back(db::Null{});
-    }
-    for (bool flag : {item.IsPrint, item.isDetail, item.IsLeft}) values.emplace_back(int64_t{flag ? 1 : 0});
-    values.emplace_back(item.Prefix);
-    values.emplace_back(int64_t{m_tradeType});
-    if (item.rowId != 0) {
-      values.emplace_back(std::in_place_type<int64_t>, item.rowId);
-      rc = db.Exec(
-          "UPDATE PrintItemInfo SET FieldName = ?, FieldDescript = ?, TopMargin = ?, LeftMargin = ?, "
-          "FieldWidth = ?, FontSize = ?, IsPrint = ?, isDetail = ?, IsLeft = ?, Prefix = ?, TradeType = ? "
-          "WHERE rowid = ?",
-          values);
-    } else {
-      rc = db.Exec(
-          "INSERT INTO PrintItemInfo (FieldName, FieldDescript, TopMargin, LeftMargin, FieldWidth, FontSize, "
-          "IsPrint, isDetail, IsLeft, Prefix, TradeType, InvoiceType) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)",
-          values);
-    }
-    if (rc < 0) return rc;
-  }
-  return db::kDbOk;
+  const std::optional<PageShift> page = m_hasPageRow ? std::optional<PageShift>(m_page) : std::nullopt;
+  return PrintLayoutStore(m_dm.ADOConnect()).SaveLayout(m_tradeType, page, removed, m_items);
 }
 
 SetupResult PrintSetup::Save(const std::optional<std::string>& invoiceCode, PrinterSessionValues& session) {

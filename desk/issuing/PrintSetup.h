@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/PrintLayoutStore.h"
 #include "core/SessionState.h"
 #include "issuing/RollPrinter.h"
 
@@ -83,27 +84,6 @@ struct PrintSetupValues {
   int PrintType = 0;      // rdPrintType: 1 roll printer
   int PrintLen = 0;       // rdPrintLen
   int GMType = 0;         // rdGMType
-};
-
-// One row of the item grid: a PrintItemInfo row of the trade type.
-struct PrintItemRow {
-  int64_t rowId = 0;  // 0 for a row added in the grid
-  std::string FieldName;
-  std::string FieldDescript;
-  double TopMargin = 0;
-  double LeftMargin = 0;
-  double FieldWidth = 0;
-  std::optional<int> FontSize;
-  bool IsPrint = true;
-  bool isDetail = false;
-  bool IsLeft = true;
-  std::string Prefix;
-};
-
-// The page shift of the trade type's PrintInfo row, in millimetres.
-struct PageShift {
-  int TopMargin = 0;
-  int LeftMargin = 0;
 };
 
 enum class SetupResult {

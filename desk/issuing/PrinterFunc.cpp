@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "core/Common.h"
+#include "data/InvoiceStore.h"
+#include "data/PrintLayoutStore.h"
 #include "data/dmMain.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
@@ -149,7 +151,7 @@ PrintedText PlaceItem(const ItemContext& item, std::string value, double lineOff
 
 PrintResult ReadPageRow(db::Database& db, int tradeType, PageRow& page) {
   db::RowSet rows;
-  int rc = db.Query("SELECT * FROM PrintInfo WHERE TradeTYpe = ?", {int64_t{tradeType}}, rows);
+  int rc = PrintLayoutStore(db).FindPage(tradeType, rows);
   if (rc < 0) return PrintResult::DataError;
   if (rc == 0) return PrintResult::NoLayout;
   page.leftMargin = RoundInt(rows.At(0, "LeftMargin"));
@@ -190,16 +192,9 @@ std::string PrintResultText(PrintResult result) {
 }
 
 PrintResult ReadStagedInvoice(TDm_Tax& dm, StagedInvoice& invoice) {
-  db::Database& db = dm.ADOConnect();
-  int rc = db.Query("SELECT * FROM TempInvoice LIMIT 1", {}, invoice.head);
+  const int rc = InvoiceStore(dm).ReadTempInvoice(invoice.head, invoice.lines);
   if (rc < 0) return PrintResult::DataError;
-  if (rc == 0) return PrintResult::NoStagedInvoice;
-  rc = db.Query(
-      "SELECT * FROM TempInvoice_Dtl WHERE Inv_No = ? AND Invoice_NO = ? AND Invoice_Type = ? "
-      "ORDER BY Inv_No, Invoice_NO, Invoice_Type, Item_NO",
-      {invoice.head.At(0, "Inv_No"), invoice.head.At(0, "Invoice_NO"), invoice.head.At(0, "Invoice_Type")},
-      invoice.lines);
-  return rc < 0 ? PrintResult::DataError : PrintResult::Ok;
+  return rc == 0 ? PrintResult::NoStagedInvoice : PrintResult::Ok;
 }
 
 std::string FormatPrintMoney(int format, int width, int64_t amountFen, int moneyNum) {
@@ -291,16 +286,15 @@ PrintResult LayoutInvoiceItems(TDm_Tax& dm, int tradeType, const PageJobOptions&
 
   db::RowSet items;
   // Items print in the order they were stored, the order the setup shows.
-  const char* kItemsSql =
-      "SELECT * FROM PrintItemInfo WHERE TradeType = ? AND isDetail = ? AND IsPrint = 1 ORDER BY rowid";
-  if (dm.ADOConnect().Query(kItemsSql, {int64_t{tradeType}, int64_t{0}}, items) < 0) return PrintResult::DataError;
+  PrintLayoutStore store(dm.ADOConnect());
+  if (store.ListPrintedItems(tradeType, false, items) < 0) return PrintResult::DataError;
   std::string value;
   for (size_t r = 0; r < items.RowCount(); ++r) {
     ItemContext item{items, r, page, options};
     GetPrintFieldText(item, invoice, 0, value);
     layout.texts.push_back(PlaceItem(item, value, 0));
   }
-  if (dm.ADOConnect().Query(kItemsSql, {int64_t{tradeType}, int64_t{1}}, items) < 0) return PrintResult::DataError;
+  if (store.ListPrintedItems(tradeType, true, items) < 0) return PrintResult::DataError;
   for (size_t k = 0; k < invoice.lines.RowCount(); ++k) {
     for (size_t r = 0; r < items.RowCount(); ++r) {
       ItemContext item{items, r, page, options};

@@ -1,5 +1,6 @@
 #include "issuing/ProductCatalogue.h"
 
+#include "data/ProductStore.h"
 #include "data/dmMain.h"
 #include "text/HexText.h"
 #include "text/TextRules.h"
@@ -30,10 +31,7 @@ std::vector<ProductEntry> ProductCatalogue::LoadProductLists() {
   return products;
 }
 
-bool ProductCatalogue::HasTaxItems() {
-  db::Dataset* taxItems = m_dm.Table("Tax_Item");
-  return taxItems != nullptr && taxItems->Open() > 0;
-}
+bool ProductCatalogue::HasTaxItems() { return ProductStore(m_dm).HasTaxItems(); }
 
 bool ProductCatalogue::AddNewProduct(const std::string& nameGbk, std::optional<ProductEntry>& added) {
   added.reset();

@@ -30,8 +30,9 @@ DeskLoginServices::DeskLoginServices(TDm_Tax& dm, SessionState& state, SessionUi
       m_terminate(std::move(terminate)),
       m_launcher(CurrentPlatform().ExecutableDir()),
       m_ui(ui, m_launcher),
-      m_store(dm, state, m_ui),
-      m_session(dm, state, m_ui, &m_store),
+      m_store(dm, m_ui),
+      m_readBack(m_store, state),
+      m_session(dm, state, m_ui, &m_readBack),
       m_backup(dm, m_ui, m_session) {}
 
 bool DeskLoginServices::ListSerialPorts(std::vector<std::string>& ports) { return desk::ListSerialPorts(ports); }
@@ -84,8 +85,9 @@ int DeskLoginServices::ReadTradeType(uint8_t& tradeType) { return m_session.Read
 
 bool DeskLoginServices::SaveInvoices(const TInvDatas& invoices) {
   TInvDatas list = invoices;
-  const int main = m_store.SaveFromInvData(list);
-  const int backup = m_store.SaveFromInvDataBk(list);
+  const InvoiceIssuer issuer = SessionIssuer(m_state);
+  const int main = m_store.SaveFromInvData(list, issuer);
+  const int backup = m_store.SaveFromInvDataBk(list, issuer);
   return main == 0 && backup == 0;
 }
 

@@ -6,7 +6,7 @@
 #include "data/dmMain.h"
 #include "operations/LoginFlow.h"
 #include "session/CommonSession.h"
-#include "session/CommonStore.h"
+#include "data/InvoiceStore.h"
 #include "session/Launcher.h"
 #include "session/SessionUi.h"
 #include "session/UBakData.h"
@@ -55,6 +55,7 @@ class DeskLoginServices : public LoginServices {
   // The store comes before the session: the session stores the originals it
   // reads back through it.
   InvoiceStore m_store;
+  SessionReadBack m_readBack;
   CollectorSession m_session;
   UBakData m_backup;
 };

@@ -1,10 +1,12 @@
 #include "operations/LoginFlow.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/ErrMsg.h"
 #include "core/IniFile.h"
 #include "core/SendLog.h"
+#include "data/InvoiceStore.h"
 #include "operations/LoginState.h"
 #include "operations/Operators.h"
 #include "taxserver/TaxServerClient.h"
@@ -197,8 +199,7 @@ ConnectResult LoginFlow::ConnectCollector() {
 }
 
 void LoginFlow::CollectUndeclaredInvoices(bool& isStopped) {
-  const int rows = m_dm.OpenSQL("SELECT Count(*) AS CountNum FROM Invoice");
-  const int64_t countNum = rows > 0 ? db::AsInt(m_dm.Run_Query.At(0, 0)) : 0;
+  const int64_t countNum = std::max<int64_t>(InvoiceStore(m_dm).CountInvoices(), 0);
   if (m_services.ReadTradeType(m_state.taxpayer.CurTradeType) != 0) {
     isStopped = true;
     return;

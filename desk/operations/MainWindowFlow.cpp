@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "core/ErrMsg.h"
+#include "data/ProductStore.h"
+#include "data/SystemValues.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 #include "text/TextRules.h"
@@ -67,60 +69,53 @@ bool LoadUserInfoAndTaxItems(TDm_Tax& dm, bool isLinked, const std::function<voi
     box(text);
     return false;
   };
-  db::Dataset* info = dm.Table("sys_UserInfo");
-  if (!info) return false;
-  info->Open();
-  info->First();
-  if (info->Eof() || k7text::TrimSpaces(db::AsText(info->Field("Tax_NO"))).empty()) {
+  SystemValues values(dm);
+  UserInfoRow row;
+  const int found = values.ReadUserInfo(row);
+  if (found == db::kDbNotOpen) return false;
+  if (found <= 0 || k7text::TrimSpaces(row.Tax_NO).empty()) {
     if (!isLinked) {
       box(notLinked);
       return false;
     }
     TCurrentUserInfo card;
     if (const int s = GetCurrUserInfo(card); s != 0) return failStatus(s);
-    info->Open();
-    info->First();
-    if (info->Eof() ? info->Append() != db::kDbOk : info->Edit() != db::kDbOk) return false;
     auto money = [](const std::string& fen) {
       long long value = 0;
       return k7text::ParseSpacedNumber(fen, value) ? db::Value{static_cast<double>(value) / 100.0} : db::Value{};
     };
-    info->SetField("TaxCardNO", card.CardNo);
-    info->SetField("TaxCardPWD", card.CardPwd);
-    info->SetField("Comp_NO", card.CompNo);
-    info->SetField("Comp_Name", card.CompName);
-    info->SetField("Tax_NO", card.TaxNo);
-    info->SetField("Station_NO", card.StationNo);
-    info->SetField("ReportType", card.ReportType);
-    info->SetField("Open_Date", IsoDate(card.AppStartDate));
-    info->SetField("Next_Tax_Date", IsoDate(card.NextTaxDate));
-    info->SetField("Inv_Money", money(card.InvMoney));
-    info->SetField("Total_Money", money(card.TotalMoney));
-    info->SetField("Ret_Tol_Money", money(card.RetTolMoney));
-    if (info->Post() != db::kDbOk) {
-      info->Cancel();
-      return false;
-    }
+    const UserInfoFields fields = {{"TaxCardNO", card.CardNo},
+                                   {"TaxCardPWD", card.CardPwd},
+                                   {"Comp_NO", card.CompNo},
+                                   {"Comp_Name", card.CompName},
+                                   {"Tax_NO", card.TaxNo},
+                                   {"Station_NO", card.StationNo},
+                                   {"ReportType", card.ReportType},
+                                   {"Open_Date", IsoDate(card.AppStartDate)},
+                                   {"Next_Tax_Date", IsoDate(card.NextTaxDate)},
+                                   {"Inv_Money", money(card.InvMoney)},
+                                   {"Total_Money", money(card.TotalMoney)},
+                                   {"Ret_Tol_Money", money(card.RetTolMoney)}};
+    if (values.WriteUserInfo(fields) != db::kDbOk) return false;
   }
-  db::Dataset* items = dm.Table("Tax_Item");
-  if (!items) return false;
-  if (items->Open() > 0) return true;
+  if (dm.Table("Tax_Item") == nullptr) return false;
+  if (ProductStore(dm).HasTaxItems()) return true;
   if (!isLinked) {
     box(notLinked);
     return false;
   }
   TTaxItem card;
   if (const int s = GetTaxItem(card); s != 0) return failStatus(s);
-  dm.ExeSQL("DELETE FROM Tax_Item");
+  std::vector<TaxItemRow> rows;
   for (const TTaxItemDTL& item : card.Items) {
     unsigned long index = 0;
     const std::string indexText = k7text::TrimSpaces(item.TaxItemIndex);
     const auto [end, ec] = std::from_chars(indexText.data(), indexText.data() + indexText.size(), index, 16);
     const bool isIndexZero = ec != std::errc() || end != indexText.data() + indexText.size() || index == 0;
     if (item.TaxRate.size() < 2 || k7text::TrimSpaces(item.TaxRate.substr(0, 2)).empty() || isIndexZero) continue;
-    dm.ExeSQL("INSERT INTO Tax_Item (TaxItemIndex, TaxItemNO, TaxRate, ItemCName, ItemEName) VALUES (?, ?, ?, ?, ?)",
-              {item.TaxItemIndex, item.TaxItemNO, TaxRateText(item.TaxRate), item.ItemCName, item.ItemEName});
+    rows.push_back({item.TaxItemIndex, item.TaxItemNO, TaxRateText(item.TaxRate), item.ItemCName, item.ItemEName});
   }
+  ProductStore(dm).ReplaceTaxItems(rows);
   return true;
 }
 

@@ -74,42 +74,27 @@ int OperatorStore::EnsureBuiltInOperator(std::string_view initialPasswordGbk) {
 
 int OperatorStore::Names(std::vector<std::string>& names) {
   names.clear();
-  const int count = m_dm.OpenSQL("SELECT OperatorName FROM Operator");
+  std::vector<OperatorRow> rows;
+  const int count = OperatorTable(m_dm).List(rows);
   if (count < 0) return count;
-  for (size_t i = 0; i < m_dm.Run_Query.RowCount(); ++i) names.push_back(db::AsText(m_dm.Run_Query.At(i, 0)));
+  for (const OperatorRow& row : rows) names.push_back(row.OperatorName);
   return static_cast<int>(names.size());
 }
 
 bool OperatorStore::FindByName(std::string_view name, Row& row) {
   const std::string wanted = k7text::TrimSpacesAndTabs(name);
-  if (m_dm.OpenSQL("SELECT OperatorName, UserNo, OperatorPwd, OperatorRight, OperatorType FROM Operator") < 0) {
-    return false;
-  }
-  const db::RowSet& rows = m_dm.Run_Query;
-  for (size_t i = 0; i < rows.RowCount(); ++i) {
-    const std::string rowName = db::AsText(rows.At(i, 0));
-    if (!SameIniName(k7text::TrimSpacesAndTabs(rowName), wanted)) continue;
-    row = {rowName, db::AsText(rows.At(i, 1)), db::AsText(rows.At(i, 2)), db::AsText(rows.At(i, 3)),
-           db::AsText(rows.At(i, 4))};
+  std::vector<OperatorRow> rows;
+  if (OperatorTable(m_dm).List(rows) < 0) return false;
+  for (const OperatorRow& found : rows) {
+    if (!SameIniName(k7text::TrimSpacesAndTabs(found.OperatorName), wanted)) continue;
+    row = {found.OperatorName, found.UserNo, found.OperatorPwd, found.OperatorRight, found.OperatorType};
     return true;
   }
   return false;
 }
 
-int OperatorStore::CountWhere(std::string_view column, const std::string& value, const std::string& exceptValue) {
-  // Only the two fixed column names reach the text; the values are bound.
-  std::string sql = "SELECT Count(*) FROM Operator WHERE ";
-  sql += column;
-  sql += " = ?";
-  db::Params params{value};
-  if (!exceptValue.empty()) {
-    sql += " AND ";
-    sql += column;
-    sql += " <> ?";
-    params.push_back(exceptValue);
-  }
-  if (m_dm.OpenSQL(sql, params) < 1) return -1;
-  return static_cast<int>(db::AsInt(m_dm.Run_Query.At(0, 0)));
+int OperatorStore::CountWhere(OperatorKey key, const std::string& value, const std::string& exceptValue) {
+  return OperatorTable(m_dm).CountWhere(key, value, exceptValue);
 }
 
 OperatorRefusal OperatorStore::CheckSave(const OperatorSaveInput& input) {
@@ -122,12 +107,12 @@ OperatorRefusal OperatorStore::CheckSave(const OperatorSaveInput& input) {
   // While editing, the row itself still holds its original values: a clash
   // with them is no clash with another row.
   if (input.isAppend || input.userNo != input.originalUserNo) {
-    if (CountWhere("UserNo", input.userNo, input.isAppend ? std::string() : input.originalUserNo) != 0) {
+    if (CountWhere(OperatorKey::UserNo, input.userNo, input.isAppend ? std::string() : input.originalUserNo) != 0) {
       return OperatorRefusal::UserNoDuplicate;
     }
   }
   if (input.isAppend || input.name != input.originalName) {
-    if (CountWhere("OperatorName", input.name, input.isAppend ? std::string() : input.originalName) != 0) {
+    if (CountWhere(OperatorKey::OperatorName, input.name, input.isAppend ? std::string() : input.originalName) != 0) {
       return OperatorRefusal::NameDuplicate;
     }
   }
@@ -144,8 +129,7 @@ OperatorStore::PwdChange OperatorStore::ChangePassword(std::string_view currentN
   const std::string stored = StoredOperatorPwd(new1);
   if (!new1.empty() && stored.empty()) return PwdChange::WriteFailed;
   const db::Value pwd = stored.empty() ? db::Value{} : db::Value{stored};
-  const int s = m_dm.ExeSQL("UPDATE Operator SET OperatorName = ?, OperatorPwd = ? WHERE OperatorName = ?",
-                            {std::string(currentName), pwd, row.OperatorName});
+  const int s = OperatorTable(m_dm).ModifyPassword(row.OperatorName, std::string(currentName), pwd);
   return s == 1 ? PwdChange::Done : PwdChange::WriteFailed;
 }
 

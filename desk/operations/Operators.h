@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/OperatorTable.h"
 #include "data/dmMain.h"
 #include "operations/OperatorRights.h"
 
@@ -90,7 +91,7 @@ class OperatorStore {
                            std::string_view new2);
 
  private:
-  int CountWhere(std::string_view column, const std::string& value, const std::string& exceptValue);
+  int CountWhere(OperatorKey key, const std::string& value, const std::string& exceptValue);
   TDm_Tax& m_dm;
 };
 

@@ -10,6 +10,8 @@
 #include "core/SendLog.h"
 #include "core/SessionState.h"
 #include "core/TradeTypeProfile.h"
+#include "data/RollStore.h"
+#include "data/SystemValues.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 #include "text/TextRules.h"
@@ -103,6 +105,43 @@ constexpr std::array<OfficeRow, 23> kOffices = {{
 constexpr int kCapitalRegion = 4401;
 
 }  // namespace
+
+InvoiceToStage SessionInvoiceToStage(const SessionState& state) {
+  const TaxpayerLink& taxpayer = state.taxpayer;
+  const IssuingInvoice& current = state.invoice;
+  InvoiceToStage invoice;
+  invoice.tradeType = taxpayer.CurTradeType;
+  invoice.isRed = current.RedInvoiceMode;
+  invoice.isTest = current.TestInvoiceMode;
+  invoice.invCode = current.CurInvCode;
+  invoice.invNo = current.CurInvNo;
+  invoice.machineNo = taxpayer.MachineNo;
+  invoice.taxNo = taxpayer.TaxNo;
+  invoice.stationNo = taxpayer.StationNo;
+  invoice.taxpayerName = taxpayer.TaxpayerName;
+  invoice.drawerName = current.DrawerName;
+  invoice.payeeName = current.PayeeName;
+  invoice.compBank = taxpayer.CompBank;
+  invoice.totalMoney = current.InvTotalMoney;
+  invoice.amountInWords = current.AmountInWords;
+  invoice.remarkLines = current.RemarkLines;
+  invoice.taxCtrlCode = current.TaxCtrlCode;
+  invoice.invLineCount = taxpayer.InvLineCount;
+  invoice.recordIn = current.CurRecordIn;
+  invoice.recordOut = current.CurRecordOut;
+  return invoice;
+}
+
+InvoiceIssuer SessionIssuer(const SessionState& state) {
+  InvoiceIssuer issuer;
+  issuer.isRedMode = state.invoice.RedInvoiceMode;
+  issuer.payeeName = state.invoice.PayeeName;
+  issuer.macTime = state.taxpayer.CurrUserMacTime;
+  issuer.levyRate = state.taxpayer.LevyRate;
+  return issuer;
+}
+
+void SessionReadBack::StoreReadBack(TInvDatas& list) { m_store.StoreReadBack(list, SessionIssuer(m_state)); }
 
 std::string LastChars(const std::string& text, size_t count) {
   return text.size() > count ? text.substr(text.size() - count) : text;
@@ -212,41 +251,31 @@ bool CollectorSession::LoadUserMacInfo() {
   m_state.taxpayer.MachineNo = m_state.taxpayer.CurrUserMacTime.MacNo;
   m_state.taxpayer.StationNo = std::to_string(station);
 
-  db::Dataset* users = m_dm.Table("sys_UserInfo");
-  if (users == nullptr || users->Open() < 0) {
+  SystemValues values(m_dm);
+  UserInfoRow row;
+  const int found = values.ReadUserInfo(row);
+  if (found < 0) {
     m_ui.Warn(Gbk("读取用户信息表失败！"));
     return false;
   }
   const std::string machine = k7text::TrimBlanks(m_state.taxpayer.MachineNo);
-  if (users->IsEmpty()) {
+  const std::string stored = k7text::TrimBlanks(row.MAC_NO);
+  if (found > 0 && stored.size() > 11) {
+    if (LastChars(stored, 12) != LastChars(machine, 12)) {
+      m_ui.Warn(Gbk("当前机器号与当前使用系统数据表内保存不一致，将不能开票"));
+      return false;
+    }
+  } else if (values.WriteUserInfo({{"MAC_NO", machine}}) != db::kDbOk) {
     // A database without its user row is bound on first use like an unbound one.
-    if (users->Append() != db::kDbOk || users->SetField("MAC_NO", machine) != db::kDbOk ||
-        users->Post() != db::kDbOk) {
-      users->Cancel();
-      m_ui.Warn(Gbk("读取用户信息表失败！"));
-      return false;
-    }
-  } else {
-    users->First();
-    const std::string stored = k7text::TrimBlanks(db::AsText(users->Field("MAC_NO")));
-    if (stored.size() > 11) {
-      if (LastChars(stored, 12) != LastChars(machine, 12)) {
-        m_ui.Warn(Gbk("当前机器号与当前使用系统数据表内保存不一致，将不能开票"));
-        return false;
-      }
-    } else if (users->Edit() != db::kDbOk || users->SetField("MAC_NO", machine) != db::kDbOk ||
-               users->Post() != db::kDbOk) {
-      users->Cancel();
-      m_ui.Warn(Gbk("读取用户信息表失败！"));
-      return false;
-    }
+    m_ui.Warn(Gbk("读取用户信息表失败！"));
+    return false;
   }
-  m_state.taxpayer.CompBank = db::AsText(users->Field("Bank"));
-  m_state.taxpayer.CompAddr = db::AsText(users->Field("Addr"));
-  m_state.taxpayer.CompTel = db::AsText(users->Field("Tel"));
-  m_state.taxpayer.CompAccount = db::AsText(users->Field("Account"));
-  m_state.taxpayer.LevyRate = std::strtod(k7text::TrimBlanks(db::AsText(users->Field("ZSL"))).c_str(), nullptr);
-  m_state.taxpayer.TaxStationName = k7text::TrimBlanks(db::AsText(users->Field("StationName")));
+  m_state.taxpayer.CompBank = row.Bank;
+  m_state.taxpayer.CompAddr = row.Addr;
+  m_state.taxpayer.CompTel = row.Tel;
+  m_state.taxpayer.CompAccount = row.Account;
+  m_state.taxpayer.LevyRate = std::strtod(k7text::TrimBlanks(row.ZSL).c_str(), nullptr);
+  m_state.taxpayer.TaxStationName = k7text::TrimBlanks(row.StationName);
   m_state.taxpayer.UserInfoLoaded = true;
   return true;
 }
@@ -260,9 +289,7 @@ bool CollectorSession::LoadCurInvNo() {
   const int status =
       WithShortTimeOut([&] { return GetCurInvNo12(m_state.invoice.CurInvNo, m_state.invoice.CurInvCode); });
   if (status != 0) {
-    if (m_dm.OpenSQL("Select Inv_NO From Invoice") > 0) {
-      regionText = LastChars(db::AsText(m_dm.Run_Query.At(m_dm.Run_Query.RowCount() - 1, "Inv_NO")), 12);
-    }
+    if (std::string lastCode; InvoiceStore(m_dm).LastInvoiceCode(lastCode)) regionText = LastChars(lastCode, 12);
     SyncInvoiceRolls();
     m_ui.Warn(ErrorTextOf(status));
   } else if (!k7text::IsAllDigits(m_state.invoice.CurInvNo) || m_state.invoice.CurInvNo.size() > 8 ||
@@ -273,10 +300,7 @@ bool CollectorSession::LoadCurInvNo() {
   } else {
     m_state.invoice.CurInvNo = k7text::PadStr(m_state.invoice.CurInvNo, "0", "L", 8);
     regionText = LastChars(m_state.invoice.CurInvCode, 12);
-    const int rows =
-        m_dm.OpenSQL("Select * from Invoice_Area Where Invoice_NO = ? And Inv_Begin_NO <= ? And Inv_End_NO >= ?",
-                     {m_state.invoice.CurInvCode, m_state.invoice.CurInvNo, m_state.invoice.CurInvNo});
-    if (rows > 0) {
+    if (RollStore(m_dm.ADOConnect()).HoldsNumber(m_state.invoice.CurInvCode, m_state.invoice.CurInvNo)) {
       m_state.invoice.InvNoLoaded = true;
       isLoaded = true;
     } else {
@@ -333,38 +357,23 @@ int CollectorSession::RebuildRollTable(RollTable which) {
     WriteSendLog(Gbk("发票卷表更新失败: ") + conn.LastError().text);
     return status;
   };
-  // The table is rebuilt whole or not at all: a failure midway leaves the
-  // rolls the table had.
-  db::Transaction tx(conn);
-  if (!tx.IsActive() || conn.Exec("Delete From Invoice_Area") < 0) return failed();
+  std::vector<RollRow> rows;
   for (const THandoutInvoice& roll : rolls.Items) {
     uint64_t first = 0;
     if (!ParseDigits(roll.BeginNo, first) || first == 0) continue;
-    const std::string code = LastChars(roll.InvCode, 12);
-    const std::string beginNo = k7text::PadStr(roll.BeginNo, "0", "L", 8);
-    db::RowSet known;
-    if (conn.Query("Select Invoice_NO From Invoice_Area Where Invoice_NO = ? And Inv_Begin_NO = ?", {code, beginNo},
-                   known) > 0) {
-      continue;
-    }
-    const int rc = conn.Exec(
-        "Insert Into Invoice_Area (Invoice_NO, Inv_Begin_NO, Inv_End_NO, Inv_MAC, Is_Over, Inv_Property, MacNO) "
-        "Values (?, ?, ?, ?, 0, ?, ?)",
-        {code, beginNo, k7text::PadStr(roll.EndNo, "0", "L", 8), k7text::PadStr(roll.InvMac, "0", "L", 8),
-         k7text::PadStr(roll.InvProperty, "0", "L", 2),
-         isMain ? std::string() : m_state.taxpayer.CurrUserMacTime.MacNo});
-    if (rc < 0) return failed();
+    RollRow row;
+    row.Invoice_NO = LastChars(roll.InvCode, 12);
+    row.Inv_Begin_NO = k7text::PadStr(roll.BeginNo, "0", "L", 8);
+    row.Inv_End_NO = k7text::PadStr(roll.EndNo, "0", "L", 8);
+    row.Inv_MAC = k7text::PadStr(roll.InvMac, "0", "L", 8);
+    row.Inv_Property = k7text::PadStr(roll.InvProperty, "0", "L", 2);
+    row.MacNO = isMain ? std::string() : m_state.taxpayer.CurrUserMacTime.MacNo;
+    rows.push_back(std::move(row));
   }
-  if (conn.Exec("Update Invoice_Area Set Is_CurrUser = 0") < 0) return failed();
   // The roll management marks the roll that holds the current number as the
   // one in use.
-  if (isMain && !m_state.invoice.CurInvNo.empty() &&
-      conn.Exec("Update Invoice_Area Set Is_CurrUser = 1, Is_Over = 0 Where Invoice_NO = ? And Inv_Begin_NO <= ? And "
-                "Inv_End_NO >= ?",
-                {LastChars(m_state.invoice.CurInvCode, 12), m_state.invoice.CurInvNo, m_state.invoice.CurInvNo}) < 0) {
-    return failed();
-  }
-  if (tx.Commit() != db::kDbOk) return failed();
+  const std::string currentNo = isMain ? m_state.invoice.CurInvNo : std::string();
+  if (RollStore(conn).Rebuild(rows, LastChars(m_state.invoice.CurInvCode, 12), currentNo) != db::kDbOk) return failed();
   return status;
 }
 

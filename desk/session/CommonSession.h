@@ -6,6 +6,7 @@
 #include "K7K8Link.h"
 #include "core/SessionState.h"
 #include "core/Settings.h"
+#include "data/InvoiceStore.h"
 #include "data/dmMain.h"
 #include "session/SessionUi.h"
 
@@ -30,6 +31,24 @@ class ReadBackStore {
   virtual ~ReadBackStore() = default;
   // Stores the list in the main and then the backup database.
   virtual void StoreReadBack(TInvDatas& list) = 0;
+};
+
+// The invoice being issued, and the taxpayer and payee an invoice read back
+// is stored under, as the session values hold them: what the invoice store
+// takes in.
+InvoiceToStage SessionInvoiceToStage(const SessionState& state);
+InvoiceIssuer SessionIssuer(const SessionState& state);
+
+// The invoice store as the session stores what it reads back: under the
+// session's taxpayer, payee and levy rate.
+class SessionReadBack : public ReadBackStore {
+ public:
+  SessionReadBack(InvoiceStore& store, const SessionState& state) : m_store(store), m_state(state) {}
+  void StoreReadBack(TInvDatas& list) override;
+
+ private:
+  InvoiceStore& m_store;
+  const SessionState& m_state;
 };
 
 // True when every device operation may run; otherwise the operator is told to

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "data/InvoiceStore.h"
+
 // What the collector session routines and the machine-information backup ask
 // of the user interface: boxes, the forms of the roll, taxpayer and
 // verification subsystem, the busy cursor and the end of the program. The
@@ -15,11 +17,9 @@ enum class SessionForm {
   BKInvInfo,  // verification of the backup invoices (TFrm_BKInvInfo)
 };
 
-class SessionUi {
+// Warn (a box with an OK button) comes from the stores' warnings.
+class SessionUi : public StoreWarnings {
  public:
-  virtual ~SessionUi() = default;
-  // A box with an OK button; the caption is "温馨提示" unless one is given.
-  virtual void Warn(const std::string& textGbk, const std::string& captionGbk = {}) = 0;
   virtual void Inform(const std::string& textGbk, const std::string& captionGbk = {}) = 0;
   // A Yes/No question; true on Yes.
   virtual bool Confirm(const std::string& textGbk, const std::string& captionGbk) = 0;

@@ -9,6 +9,9 @@
 #include "core/SendLog.h"
 #include "core/SessionState.h"
 #include "core/Settings.h"
+#include "data/CardBackupStore.h"
+#include "data/ProductStore.h"
+#include "data/RollStore.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 #include "text/TextRules.h"
@@ -109,17 +112,9 @@ void UBakData::SetStatus(StatusText* status, const std::string& textGbk) {
   if (status != nullptr) status->SetText(textGbk);
 }
 
-bool UBakData::ReadFlag(const char* column) {
-  if (m_dm.BkOpenSQL(std::string("Select ") + column + " From sys_UserInfo Where TaxCardNO = ?", {m_cardNo}) <= 0) {
-    return false;
-  }
-  return db::AsBool(m_dm.BKRun_Query.At(0, 0));
-}
+bool UBakData::ReadFlag(CardFlag flag) { return CardBackupStore(m_dm).ReadFlag(m_cardNo, flag); }
 
-bool UBakData::UpdateFlag(const char* column, bool value) {
-  return m_dm.BkExeSQL(std::string("Update sys_UserInfo Set ") + column + " = ? Where TaxCardNO = ?",
-                       {int64_t{value ? 1 : 0}, m_cardNo}) >= 0;
-}
+bool UBakData::UpdateFlag(CardFlag flag, bool value) { return CardBackupStore(m_dm).SetFlag(m_cardNo, flag, value) >= 0; }
 
 bool UBakData::BackupMacInfo(StatusText* status) {
   if (!CheckReaderReady(m_state, m_ui)) return false;
@@ -153,9 +148,9 @@ bool UBakData::BackupMacInfo(StatusText* status) {
     return false;
   }
   m_cardNo = card;
-  const bool hasRow =
-      m_dm.BkOpenSQL("Select TaxCardNO, YjBeginDate, YjEndDate, MacInfo From sys_UserInfo Where TaxCardNO = ?",
-                     {card}) > 0;
+  CardBackupStore cards(m_dm);
+  CardRow cardRow;
+  const bool hasRow = cards.Find(card, cardRow);
 
   if (std::stoi(initFlag) != 0) {
     // An initialised collector: its block is the one to keep.
@@ -168,15 +163,12 @@ bool UBakData::BackupMacInfo(StatusText* status) {
     if (hasRow) {
       CheckRestoredMachine(m_state.taxpayer.CurrUserMacTime.MacNo);
       if (m_state.window.ProgramEndRequested) return false;
-    } else if (m_dm.BkExeSQL("Insert Into sys_UserInfo (TaxCardNO, SetInvFlag, SetYJFlag) Values (?, 1, 1)",
-                             {card}) < 0) {
+    } else if (cards.Add(card) < 0) {
       SetStatus(status, m_dm.BkConnection().LastError().text);
       return false;
     }
     const bool isYjFlag = std::stoi(block.substr(kYjFlagPos, kFlagLen)) == 0;
-    if (m_dm.BkExeSQL("Update sys_UserInfo Set YjBeginDate = ?, YjEndDate = ?, YJFlag = ?, MacInfo = ? "
-                      "Where TaxCardNO = ?",
-                      {beginIso, endIso, int64_t{isYjFlag ? 1 : 0}, block.substr(kMachineDataPos), card}) < 0) {
+    if (cards.ModifyVerification(card, beginIso, endIso, isYjFlag, block.substr(kMachineDataPos)) < 0) {
       SetStatus(status, m_dm.BkConnection().LastError().text);
       return false;
     }
@@ -186,10 +178,9 @@ bool UBakData::BackupMacInfo(StatusText* status) {
   if (hasRow) {
     // A replaced collector: it gets the card's block back, initialised and
     // with its verification flag set, and then the machine's open rolls.
-    const std::string restored = card + "01" + IsoToStamp(db::AsText(m_dm.BKRun_Query.At(0, "YjBeginDate"))) +
-                                 IsoToStamp(db::AsText(m_dm.BKRun_Query.At(0, "YjEndDate"))) + "00" +
-                                 db::AsText(m_dm.BKRun_Query.At(0, "MacInfo"));
-    if (!UpdateFlag("SetInvFlag", false) || !UpdateFlag("SetYJFlag", false)) {
+    const std::string restored =
+        card + "01" + IsoToStamp(cardRow.YjBeginDate) + IsoToStamp(cardRow.YjEndDate) + "00" + cardRow.MacInfo;
+    if (!UpdateFlag(CardFlag::SetInvFlag, false) || !UpdateFlag(CardFlag::SetYJFlag, false)) {
       SetStatus(status, m_dm.BkConnection().LastError().text);
       return false;
     }
@@ -201,21 +192,18 @@ bool UBakData::BackupMacInfo(StatusText* status) {
       SetStatus(status, Gbk("重置未初始化机器信息失败...") + ErrorTextOf(rc));
       return false;
     }
-    db::RowSet rolls;
-    m_dm.BkConnection().Query(
-        "Select Invoice_NO, Inv_Begin_NO, Inv_End_NO, Inv_MAC From Invoice_Area Where Is_Over = 0 And MacNO = ? "
-        "Order By rowid",
-        {machineNo}, rolls);
-    for (size_t i = 0; i < rolls.RowCount(); ++i) {
-      const std::string beginNo = k7text::TrimBlanks(db::AsText(rolls.At(i, "Inv_Begin_NO")));
-      const std::string endNo = k7text::TrimBlanks(db::AsText(rolls.At(i, "Inv_End_NO")));
+    std::vector<RollRow> rolls;
+    RollStore(m_dm.BkConnection()).ListOpenOf(machineNo, rolls);
+    for (const RollRow& roll : rolls) {
+      const std::string beginNo = k7text::TrimBlanks(roll.Inv_Begin_NO);
+      const std::string endNo = k7text::TrimBlanks(roll.Inv_End_NO);
       if (!k7text::IsAllDigits(beginNo) || !k7text::IsAllDigits(endNo) || beginNo.size() > 10 || endNo.size() > 10) {
         SetStatus(status, Gbk("重置发票卷信息失败...") + Gbk("发票卷号码有误"));
         return false;
       }
-      const std::string rollText = k7text::PadStr(db::AsText(rolls.At(i, "Invoice_NO")), "0", "L", 20) +
+      const std::string rollText = k7text::PadStr(roll.Invoice_NO, "0", "L", 20) +
                                    k7text::UIntHex(std::stoull(beginNo), 8) + k7text::UIntHex(std::stoull(endNo), 8) +
-                                   db::AsText(rolls.At(i, "Inv_MAC"));
+                                   roll.Inv_MAC;
       SetTimeOut(kShortTimeOutMs);
       rc = ::SetNetInv(rollText);
       SetTimeOut(kLongTimeOutMs);
@@ -288,7 +276,7 @@ void UBakData::InitNewMachine(StatusText* status) {
     return;
   }
   // A new machine starts with an empty product catalogue.
-  m_dm.ExeSQL("Delete From Product_Item");
+  ProductStore(m_dm).RemoveAllProducts();
   if (!BackupMacInfo(status)) {
     SetStatus(status, Gbk("备份机器信息失败，") + Gbk("请检查采集器与备份目录！"));
     return;
@@ -326,9 +314,8 @@ bool UBakData::ConnectBackupDb(const std::string& cardNo) {
 }
 
 void UBakData::CheckRestoredMachine(const std::string& machineNo) {
-  if (!ReadFlag("SetInvFlag")) {
-    if (m_dm.BkOpenSQL("Select Count(*) as CountNum from Invoice_Area where Is_Over = 0") > 0 &&
-        db::AsInt(m_dm.BKRun_Query.At(0, "CountNum")) > 0) {
+  if (!ReadFlag(CardFlag::SetInvFlag)) {
+    if (RollStore(m_dm.BkConnection()).CountOpen() > 0) {
       // The collector has no roll in use until the operator takes one into
       // use in the roll management; leaving it ends the program.
       while (m_session.GetCurInvNo12(m_state.invoice.CurInvNo, m_state.invoice.CurInvCode) != 0) {
@@ -340,11 +327,11 @@ void UBakData::CheckRestoredMachine(const std::string& machineNo) {
         }
       }
     }
-    UpdateFlag("SetInvFlag", true);
+    UpdateFlag(CardFlag::SetInvFlag, true);
   }
-  if (!ReadFlag("SetYJFlag")) {
-    if (CountBackupInvoices(machineNo) == 0) UpdateFlag("SetYJFlag", true);
-    while (!ReadFlag("SetYJFlag") && CountBackupInvoices(machineNo) > 0) {
+  if (!ReadFlag(CardFlag::SetYJFlag)) {
+    if (CountBackupInvoices(machineNo) == 0) UpdateFlag(CardFlag::SetYJFlag, true);
+    while (!ReadFlag(CardFlag::SetYJFlag) && CountBackupInvoices(machineNo) > 0) {
       if (!m_ui.ShowForm(SessionForm::BKInvInfo)) {
         m_state.window.ProgramEndRequested = true;
         m_ui.EndProgram();
@@ -357,18 +344,12 @@ void UBakData::CheckRestoredMachine(const std::string& machineNo) {
 int UBakData::CountBackupInvoices(const std::string& machineNo) {
   m_bkInvoices.Clear();
   m_bkInvoiceLines.Clear();
-  if (m_dm.BkOpenSQL("Select YJFlag, YjBeginDate, YjEndDate From sys_UserInfo Where TaxCardNO = ?", {m_cardNo}) <= 0) {
-    return 0;
-  }
-  const bool isYjFlag = db::AsBool(m_dm.BKRun_Query.At(0, "YJFlag"));
-  m_state.taxpayer.BkVerifyDate = db::AsText(m_dm.BKRun_Query.At(0, isYjFlag ? "YjEndDate" : "YjBeginDate"));
-  const std::string sql = std::string("Select * From Invoice Where MAC_NO = ? And Invoice_Date ") +
-                          (isYjFlag ? ">" : ">=") + " ? And Invoice_Date < ? Order By Inv_No, Invoice_NO";
-  const int count = m_dm.BkConnection().Query(sql, {machineNo, m_state.taxpayer.BkVerifyDate, NowIso()}, m_bkInvoices);
-  if (count <= 0) return 0;
-  m_dm.BkConnection().Query("Select * From Invoice_Dtl Where Inv_No = ? And Invoice_NO = ? Order By Item_NO",
-                            {m_bkInvoices.At(0, "Inv_No"), m_bkInvoices.At(0, "Invoice_NO")}, m_bkInvoiceLines);
-  return count;
+  CardBackupStore cards(m_dm);
+  CardRow row;
+  if (!cards.Find(m_cardNo, row)) return 0;
+  m_state.taxpayer.BkVerifyDate = row.YJFlag ? row.YjEndDate : row.YjBeginDate;
+  const int count = cards.InvoicesBetween(machineNo, m_state.taxpayer.BkVerifyDate, !row.YJFlag, NowIso(), m_bkInvoices, m_bkInvoiceLines);
+  return count <= 0 ? 0 : count;
 }
 
 }  // namespace desk

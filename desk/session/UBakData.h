@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "data/CardBackupStore.h"
 #include "data/dmMain.h"
 #include "session/CommonSession.h"
 #include "session/SessionUi.h"
@@ -51,8 +52,8 @@ class UBakData {
 
  private:
   void SetStatus(StatusText* status, const std::string& textGbk);
-  bool UpdateFlag(const char* column, bool value);
-  bool ReadFlag(const char* column);
+  bool UpdateFlag(CardFlag flag, bool value);
+  bool ReadFlag(CardFlag flag);
 
   TDm_Tax& m_dm;
   SessionUi& m_ui;

@@ -17,7 +17,7 @@
 #include "issuing/PrinterFunc.h"
 #include "operations/MainWindowFlow.h"
 #include "session/CommonSession.h"
-#include "session/CommonStore.h"
+#include "data/InvoiceStore.h"
 #include "text/Gbk.h"
 
 namespace {
@@ -101,8 +101,9 @@ void BM_IssueOneInvoice(benchmark::State& state) {
   sessionState.taxpayer.ReaderOpened = sessionState.taxpayer.ReaderLinked = true;
   sessionState.taxpayer.CurTradeType = 3;
   NoBoxes boxes;
-  InvoiceStore store(dm, sessionState, boxes);
-  CollectorSession session(dm, sessionState, boxes, &store);
+  InvoiceStore store(dm, boxes);
+  SessionReadBack readBack(store, sessionState);
+  CollectorSession session(dm, sessionState, boxes, &readBack);
   if (!LoadUserInfoAndTaxItems(dm, true, [](const std::string&) {}) || !session.LoadUserMacInfo()) {
     state.SkipWithError("the collector's data did not load");
     return;

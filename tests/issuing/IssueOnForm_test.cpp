@@ -28,7 +28,7 @@
 #include "issuing/ui/PrinterChoice.h"
 #include "operations/MainWindowFlow.h"
 #include "session/CommonSession.h"
-#include "session/CommonStore.h"
+#include "data/InvoiceStore.h"
 #include "session/ui/SeamSessionUi.h"
 #include "text/Gbk.h"
 
@@ -63,8 +63,9 @@ class IssueOnFormTest : public k7test::SimCollectorTest {
     m_dm = std::make_unique<TDm_Tax>(m_dataRoot, m_prompts);
     ASSERT_EQ(m_dm->DataModuleCreate(), db::kDbOk) << m_dm->ErrorText();
     ASSERT_EQ(m_dm->ConnectBackupDb(m_dataRoot + "bk/TAXBk.db"), 0);
-    m_store = std::make_unique<InvoiceStore>(*m_dm, m_state, m_boxes);
-    m_session = std::make_unique<CollectorSession>(*m_dm, m_state, m_boxes, m_store.get());
+    m_store = std::make_unique<InvoiceStore>(*m_dm, m_boxes);
+    m_readBack = std::make_unique<SessionReadBack>(*m_store, m_state);
+    m_session = std::make_unique<CollectorSession>(*m_dm, m_state, m_boxes, m_readBack.get());
     Connect(m_timeOutMs);
     m_state.taxpayer.ReaderOpened = m_state.taxpayer.ReaderLinked = true;
     m_state.printer.RollPaperKind = 99;
@@ -134,6 +135,7 @@ class IssueOnFormTest : public k7test::SimCollectorTest {
   desk::ui::SeamSessionUi m_boxes;
   desk::SessionState m_state;
   std::unique_ptr<desk::InvoiceStore> m_store;
+  std::unique_ptr<desk::SessionReadBack> m_readBack;
   std::unique_ptr<desk::CollectorSession> m_session;
   desk::CollectorIssuer m_issuer;
   std::string m_taxItem;

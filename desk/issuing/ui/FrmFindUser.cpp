@@ -13,6 +13,7 @@
 #include "core/SessionState.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
+#include "data/PayerStore.h"
 #include "data/dmMain.h"
 #include "issuing/IssuingDialogs.h"
 #include "text/Gbk.h"
@@ -123,15 +124,15 @@ void TFrm_FindUser::FormShow() {
 
 void TFrm_FindUser::Reopen() {
   m_grid->setRowCount(0);
-  db::Dataset* table = m_dm.Table("UserNameList");
-  if (table == nullptr || table->Open({}, {}, "UserName") < 0) return;
-  for (table->First(); !table->Eof(); table->Next()) {
+  std::vector<PayerRow> payers;
+  if (PayerStore(m_dm).List(payers) < 0) return;
+  for (const PayerRow& payer : payers) {
     const int row = m_grid->rowCount();
     m_grid->insertRow(row);
-    auto* name = new QTableWidgetItem(ui::GbkToQString(db::AsText(table->Field("UserName"))));
+    auto* name = new QTableWidgetItem(ui::GbkToQString(payer.UserName));
     name->setData(Qt::UserRole, name->text());  // the stored key of the row
     m_grid->setItem(row, 0, name);
-    m_grid->setItem(row, 1, new QTableWidgetItem(ui::GbkToQString(db::AsText(table->Field("UserID")))));
+    m_grid->setItem(row, 1, new QTableWidgetItem(ui::GbkToQString(payer.UserID)));
   }
   if (m_grid->rowCount() > 0) m_grid->setCurrentCell(0, 0);
 }
@@ -155,7 +156,7 @@ void TFrm_FindUser::DeleteClick() {
   const int row = m_grid->currentRow();
   if (row < 0) return;
   const std::string key = ui::QStringToGbk(m_grid->item(row, 0)->data(Qt::UserRole).toString());
-  if (!key.empty()) m_dm.ExeSQL("DELETE FROM UserNameList WHERE UserName = ?", {key});
+  if (!key.empty()) PayerStore(m_dm).Remove(key);
   Reopen();
 }
 
@@ -166,11 +167,7 @@ void TFrm_FindUser::PostClick() {
   const std::string name = k7text::TrimBlanks(ui::QStringToGbk(m_grid->item(row, 0)->text()));
   const std::string id = k7text::TrimBlanks(ui::QStringToGbk(m_grid->item(row, 1)->text()));
   if (name.empty()) return;
-  db::Transaction transaction(m_dm.ADOConnect());
-  if (!key.empty()) m_dm.ExeSQL("DELETE FROM UserNameList WHERE UserName = ?", {key});
-  m_dm.ExeSQL("DELETE FROM UserNameList WHERE UserName = ?", {name});
-  if (m_dm.ExeSQL("INSERT INTO UserNameList (UserName, UserID) VALUES (?, ?)", {name, id}) < 0 ||
-      transaction.Commit() != db::kDbOk) {
+  if (PayerStore(m_dm).Modify(key, name, id) != db::kDbOk) {
     Warn(k7text::Gbk("数据保存出错，请确认导入文件格式无误！引发错误的名称是") + name);
   }
   Reopen();

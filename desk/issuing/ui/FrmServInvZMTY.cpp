@@ -24,6 +24,7 @@
 #include "core/Settings.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
+#include "data/InvoiceStore.h"
 #include "data/dmMain.h"
 #include "issuing/GbkLimit.h"
 #include "issuing/IssueSequence.h"
@@ -376,8 +377,7 @@ void TFrm_ServInvZMTY::FormShow() {
   m_ckPrtTest->setChecked(m_state.invoice.TestInvoiceMode);
 
   // The staging tables start empty for every invoice of this form.
-  m_dm.ExeSQL("DELETE FROM TempInvoice");
-  m_dm.ExeSQL("DELETE FROM TempInvoice_Dtl");
+  InvoiceStore(m_dm).ClearTempInvoice();
   if (!m_catalogue.HasTaxItems()) {
     Warn(k7text::Gbk("税种税目数据无数据，不能打印"));
     m_isClosing = true;

@@ -11,6 +11,7 @@
 #include "core/SessionState.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
+#include "data/ProductStore.h"
 #include "data/dmMain.h"
 #include "issuing/InvoiceLines.h"
 #include "text/HexText.h"
@@ -124,27 +125,16 @@ bool ShowSelectCode(TDm_Tax& dm, const SessionState& state, const std::string& t
   value1.clear();
   value2.clear();
   value3.clear();
-  // The names build the statement, so only names the table definitions know
-  // may reach it.
-  const db::TableDef* def = db::FindTable(db::MainTables(), table);
-  if (def == nullptr || columns.empty()) return false;
-  std::string sql = "SELECT DISTINCT ";
+  std::vector<std::vector<db::Value>> values;
   std::vector<bool> isMoney;
-  for (size_t i = 0; i < columns.size(); ++i) {
-    const db::ColumnDef* column = def->Column(columns[i]);
-    if (column == nullptr) return false;
-    sql += (i ? ", " : "") + column->name;
-    isMoney.push_back(column->type == db::ColumnType::Money);
-  }
-  sql += " FROM " + def->name;
-  const int count = dm.OpenSQL(sql);
+  if (!ProductStore(dm).DistinctValues(table, columns, values, isMoney)) return false;
   std::vector<std::vector<std::string>> rows;
-  for (int r = 0; r < count; ++r) {
+  for (const std::vector<db::Value>& cells : values) {
     std::vector<std::string> row;
-    for (size_t c = 0; c < columns.size(); ++c) {
-      const db::Value& value = dm.Run_Query.At(static_cast<size_t>(r), c);
+    for (size_t c = 0; c < cells.size(); ++c) {
       // Money comes back in fen; the grid shows yuan.
-      row.push_back(isMoney[c] ? ShortestDecimal(static_cast<double>(db::AsInt(value)) / 100.0) : db::AsText(value));
+      row.push_back(isMoney[c] ? ShortestDecimal(static_cast<double>(db::AsInt(cells[c])) / 100.0)
+                               : db::AsText(cells[c]));
     }
     rows.push_back(std::move(row));
   }

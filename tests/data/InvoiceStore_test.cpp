@@ -6,7 +6,8 @@
 #include "SessionFixture.h"
 #include "core/Common.h"
 #include "data/Schema.h"
-#include "session/CommonStore.h"
+#include "data/InvoiceStore.h"
+#include "session/CommonSession.h"
 
 namespace {
 
@@ -55,35 +56,35 @@ class StoreTest : public k7test::SessionTest {
   void SetUp() override {
     k7test::SessionTest::SetUp();
     ASSERT_EQ(m_dm->ConnectBackupDb(m_dataRoot + "bk/TAXBk.db"), 0);
-    m_store = std::make_unique<InvoiceStore>(*m_dm, m_state, m_ui);
+    m_store = std::make_unique<InvoiceStore>(*m_dm, m_ui);
     ASSERT_EQ(m_dm->ExeSQL("Insert Into sys_UserInfo (MAC_NO, Curr_Inv_no) Values ('0000000020260001', '')"), 1);
     // The invoice being issued, as the entry form leaves it.
-    m_state.invoice.RedInvoiceMode = m_state.invoice.TestInvoiceMode = false;
-    m_state.taxpayer.CurTradeType = 0;
-    m_state.taxpayer.InvLineCount = 6;
-    m_state.invoice.CurInvCode = "144001000123";
-    m_state.invoice.CurInvNo = "00000123";
-    m_state.taxpayer.MachineNo = "0000000020260001";
-    m_state.taxpayer.TaxNo = "440100000000001";
-    m_state.taxpayer.StationNo = "285279488";
-    m_state.taxpayer.TaxpayerName = Gbk("某某商店");
-    m_state.invoice.DrawerName = "Drawer";
-    m_state.invoice.PayeeName = "Payee";
-    m_state.taxpayer.CompBank = "Bank 1";
-    m_state.invoice.InvTotalMoney = 100.0;
-    m_state.invoice.AmountInWords = Gbk("壹佰元整");
-    m_state.invoice.RemarkLines = {"r1", "r2", "r3"};
-    m_state.invoice.CurRecordIn = TrecordIn{};
-    m_state.invoice.CurRecordIn.Customer = "  Buyer Ltd ";
-    m_state.invoice.CurRecordIn.CustomerID = " ID9 ";
-    m_state.invoice.CurRecordIn.String10 = "S10";
-    m_state.invoice.CurRecordIn.UserDTLNO = "0001";
-    m_state.invoice.CurRecordIn.Memo = " memo ";
-    m_state.invoice.CurRecordIn.Lines = {Line("Goods", "10000")};
-    m_state.invoice.CurRecordIn.LineCount = "1";
-    m_state.invoice.CurRecordOut = TrecordOut{};
-    m_state.invoice.CurRecordOut.CheckCode = "12345678901234567890";
-    m_state.invoice.CurRecordOut.InvDateTime = 46371.5;  // 2026-12-15 12:00:00
+    m_issue.isRed = m_issue.isTest = false;
+    m_issue.tradeType = 0;
+    m_issue.invLineCount = 6;
+    m_issue.invCode = "144001000123";
+    m_issue.invNo = "00000123";
+    m_issue.machineNo = "0000000020260001";
+    m_issue.taxNo = "440100000000001";
+    m_issue.stationNo = "285279488";
+    m_issue.taxpayerName = Gbk("某某商店");
+    m_issue.drawerName = "Drawer";
+    m_issue.payeeName = "Payee";
+    m_issue.compBank = "Bank 1";
+    m_issue.totalMoney = 100.0;
+    m_issue.amountInWords = Gbk("壹佰元整");
+    m_issue.remarkLines = {"r1", "r2", "r3"};
+    m_issue.recordIn = TrecordIn{};
+    m_issue.recordIn.Customer = "  Buyer Ltd ";
+    m_issue.recordIn.CustomerID = " ID9 ";
+    m_issue.recordIn.String10 = "S10";
+    m_issue.recordIn.UserDTLNO = "0001";
+    m_issue.recordIn.Memo = " memo ";
+    m_issue.recordIn.Lines = {Line("Goods", "10000")};
+    m_issue.recordIn.LineCount = "1";
+    m_issue.recordOut = TrecordOut{};
+    m_issue.recordOut.CheckCode = "12345678901234567890";
+    m_issue.recordOut.InvDateTime = 46371.5;  // 2026-12-15 12:00:00
   }
 
   db::Dataset Open(bool isBackup, const char* table, const char* orderBy = "") {
@@ -94,37 +95,27 @@ class StoreTest : public k7test::SessionTest {
   }
 
   std::unique_ptr<InvoiceStore> m_store;
+  InvoiceToStage m_issue;
+  InvoiceIssuer m_issuer;
 };
 
 TEST_F(StoreTest, NormalInvoiceIsStagedAndSavedIntoBothDatabases) {
-  ASSERT_EQ(m_store->WriteTempInvoice(), 0);
+  ASSERT_EQ(m_store->WriteTempInvoice(m_issue), 0);
   db::Dataset* staged = m_dm->Table("TempInvoice");
   ASSERT_EQ(staged->RecordCount(), 1u);
   const Expected header = {
-      {"Inv_No", std::string("144001000123")},
-      {"Invoice_NO", std::string("00000123")},
-      {"Invoice_Type", int64_t{1}},
-      {"MAC_NO", m_state.taxpayer.MachineNo},
-      {"Tax_NO", m_state.taxpayer.TaxNo},
-      {"StationNO", m_state.taxpayer.StationNo},
-      {"Trade_Type", int64_t{0}},
-      {"Comp_Name", m_state.taxpayer.TaxpayerName},
-      {"UserName", std::string("Drawer")},
-      {"payee", std::string("Payee")},
-      {"BankInfo", std::string("Bank 1")},
-      {"Customer", std::string("Buyer Ltd")},
-      {"CustomerID", std::string("ID9")},
-      {"String10", std::string("S10")},
-      {"Memo1", std::string(" memo ")},
-      {"String11", std::string("r1")},
-      {"String13", std::string("r3")},
-      {"Invoice_Money", 100.0},
-      {"Trans_Money", Gbk("壹佰元整")},
-      {"Check_Code", std::string("1234 5678 9012 3456 7890")},
-      {"Invoice_Date", std::string("2026-12-15 12:00:00")},
-      {"UserDTLNO", std::string("0001")},
-      {"Old_NO", std::string()},
-      {"FromAddr", std::string()},
+      {"Inv_No", std::string("144001000123")}, {"Invoice_NO", std::string("00000123")},
+      {"Invoice_Type", int64_t{1}},            {"MAC_NO", m_issue.machineNo},
+      {"Tax_NO", m_issue.taxNo},                       {"StationNO", m_issue.stationNo},
+      {"Trade_Type", int64_t{0}},              {"Comp_Name", m_issue.taxpayerName},
+      {"UserName", std::string("Drawer")},     {"payee", std::string("Payee")},
+      {"BankInfo", std::string("Bank 1")},     {"Customer", std::string("Buyer Ltd")},
+      {"CustomerID", std::string("ID9")},      {"String10", std::string("S10")},
+      {"Memo1", std::string(" memo ")},        {"String11", std::string("r1")},
+      {"String13", std::string("r3")},         {"Invoice_Money", 100.0},
+      {"Trans_Money", Gbk("壹佰元整")},        {"Check_Code", std::string("1234 5678 9012 3456 7890")},
+      {"Invoice_Date", std::string("2026-12-15 12:00:00")}, {"UserDTLNO", std::string("0001")},
+      {"Old_NO", std::string()},               {"FromAddr", std::string()},
   };
   ExpectRow(*staged, header);
 
@@ -142,7 +133,7 @@ TEST_F(StoreTest, NormalInvoiceIsStagedAndSavedIntoBothDatabases) {
   ASSERT_EQ(m_dm->OpenSQL("Select UserName, UserID From UserNameList"), 1);
   EXPECT_EQ(db::AsText(m_dm->Run_Query.At(0, "UserID")), "S10");
 
-  ASSERT_EQ(m_store->SaveInvoiceData(), 0);
+  ASSERT_EQ(m_store->SaveInvoiceData(m_issue.invNo), 0);
   for (bool isBackup : {false, true}) {
     SCOPED_TRACE(isBackup ? "backup" : "main");
     db::Dataset inv = Open(isBackup, "Invoice");
@@ -224,18 +215,18 @@ TEST_F(StoreTest, StagedAndSavedRowsFollowTheInvoice) {
     m_dm->ExeSQL("Delete From UserNameList");
     m_dm->BkExeSQL("Delete From Invoice");
     m_dm->BkExeSQL("Delete From Invoice_Dtl");
-    m_state.invoice.RedInvoiceMode = c.isRed;
-    m_state.taxpayer.CurTradeType = static_cast<uint8_t>(c.tradeType);
-    m_state.taxpayer.InvLineCount = c.tradeType == 4 ? 4 : c.tradeType >= 6 ? 1 : 6;
-    if (c.tradeType == 4) m_state.taxpayer.InvLineCount = 6;
-    m_state.invoice.CurRecordIn.Customer = c.customer;
-    m_state.invoice.CurRecordIn.Lines = c.lines;
-    m_state.invoice.CurRecordIn.LineCount = std::to_string(c.lines.size());
-    m_state.invoice.CurRecordIn.OldInvCode = c.isRed ? "144001000100" : "";
-    m_state.invoice.CurRecordIn.OldInvNo = c.isRed ? "00000077" : "";
-    m_state.invoice.CurRecordIn.YBF = "250";
-    m_state.invoice.CurRecordIn.RQ = "2026/12/01";
-    ASSERT_EQ(m_store->WriteTempInvoice(), 0);
+    m_issue.isRed = c.isRed;
+    m_issue.tradeType = c.tradeType;
+    m_issue.invLineCount = c.tradeType == 4 ? 4 : c.tradeType >= 6 ? 1 : 6;
+    if (c.tradeType == 4) m_issue.invLineCount = 6;
+    m_issue.recordIn.Customer = c.customer;
+    m_issue.recordIn.Lines = c.lines;
+    m_issue.recordIn.LineCount = std::to_string(c.lines.size());
+    m_issue.recordIn.OldInvCode = c.isRed ? "144001000100" : "";
+    m_issue.recordIn.OldInvNo = c.isRed ? "00000077" : "";
+    m_issue.recordIn.YBF = "250";
+    m_issue.recordIn.RQ = "2026/12/01";
+    ASSERT_EQ(m_store->WriteTempInvoice(m_issue), 0);
 
     ExpectRow(*m_dm->Table("TempInvoice"),
               {{"Invoice_Type", int64_t{c.isRed ? 2 : 1}}, {"Invoice_Money", c.invoiceMoney},
@@ -258,7 +249,7 @@ TEST_F(StoreTest, StagedAndSavedRowsFollowTheInvoice) {
     EXPECT_EQ(m_dm->OpenSQL("Select * From UserNameList Where UserName = ?", {std::string(c.stagedCustomer)}),
               static_cast<int>(c.payers));
 
-    ASSERT_EQ(m_store->SaveInvoiceData(), 0);
+    ASSERT_EQ(m_store->SaveInvoiceData(m_issue.invNo), 0);
     for (bool isBackup : {false, true}) {
       SCOPED_TRACE(isBackup ? "backup" : "main");
       EXPECT_EQ(Open(isBackup, "Invoice").RecordCount(), 1u);
@@ -272,9 +263,9 @@ TEST_F(StoreTest, CurrentNumberMovesOnAndTheLastOfARollLeadsToNone) {
   const std::pair<const char*, const char*> cases[] = {{"00000123", "00000124"}, {"99999999", ""}};
   for (auto [current, next] : cases) {
     SCOPED_TRACE(current);
-    m_state.invoice.CurInvNo = current;
-    ASSERT_EQ(m_store->WriteTempInvoice(), 0);
-    ASSERT_EQ(m_store->SaveInvoiceData(), 0);
+    m_issue.invNo = current;
+    ASSERT_EQ(m_store->WriteTempInvoice(m_issue), 0);
+    ASSERT_EQ(m_store->SaveInvoiceData(m_issue.invNo), 0);
     ASSERT_EQ(m_dm->OpenSQL("Select Curr_Inv_no From sys_UserInfo"), 1);
     EXPECT_EQ(db::AsText(m_dm->Run_Query.At(0, 0)), next);
   }
@@ -292,16 +283,16 @@ TEST_F(StoreTest, BackupThatRefusesWritesShowsTheFailureAndHoldsNoPartialInvoice
                                          "Select Raise(Abort, 'refused'); End",
        "Drop Trigger refuse"},
   };
-  m_state.invoice.CurRecordIn.Lines = Lines(2);
-  m_state.invoice.CurRecordIn.LineCount = "2";
+  m_issue.recordIn.Lines = Lines(2);
+  m_issue.recordIn.LineCount = "2";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     m_ui.warnings.clear();
     m_dm->ExeSQL("Delete From Invoice");
     m_dm->ExeSQL("Delete From Invoice_Dtl");
-    ASSERT_EQ(m_store->WriteTempInvoice(), 0);
+    ASSERT_EQ(m_store->WriteTempInvoice(m_issue), 0);
     ASSERT_GE(m_dm->BkExeSQL(c.setUp), 0);
-    EXPECT_NE(m_store->SaveInvoiceData(), 0);
+    EXPECT_NE(m_store->SaveInvoiceData(m_issue.invNo), 0);
     ASSERT_GE(m_dm->BkExeSQL(c.tearDown), 0);
     ASSERT_EQ(m_ui.warnings.size(), 1u);
     EXPECT_EQ(m_ui.warnings[0].rfind("发票保存数据库失败!(SaveInvoiceData)\r", 0), 0u);
@@ -314,12 +305,12 @@ TEST_F(StoreTest, BackupThatRefusesWritesShowsTheFailureAndHoldsNoPartialInvoice
 }
 
 TEST_F(StoreTest, StagingRefusesANumberFieldThatIsNoNumber) {
-  m_state.taxpayer.CurTradeType = 6;
-  m_state.invoice.CurRecordIn.YBF = "2,50";
-  EXPECT_EQ(m_store->WriteTempInvoice(), kStoreBadNumber);
-  m_state.taxpayer.CurTradeType = 0;
-  m_state.invoice.CurRecordIn.LineCount = "3";  // more than the record carries
-  EXPECT_EQ(m_store->WriteTempInvoice(), kStoreBadNumber);
+  m_issue.tradeType = 6;
+  m_issue.recordIn.YBF = "2,50";
+  EXPECT_EQ(m_store->WriteTempInvoice(m_issue), kStoreBadNumber);
+  m_issue.tradeType = 0;
+  m_issue.recordIn.LineCount = "3";  // more than the record carries
+  EXPECT_EQ(m_store->WriteTempInvoice(m_issue), kStoreBadNumber);
 }
 
 // ---- records read back from the collector ----
@@ -347,14 +338,14 @@ class ReadBackTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    m_state.taxpayer.CurrUserMacTime.MacNo = "0000000020260001";
-    m_state.taxpayer.CurrUserMacTime.TaxNo = "440100000000001";
-    m_state.taxpayer.CurrUserMacTime.CompName = "Seller";
-    m_state.taxpayer.CurrUserMacTime.StationNo = "11010500";
+    m_issuer.macTime.MacNo = "0000000020260001";
+    m_issuer.macTime.TaxNo = "440100000000001";
+    m_issuer.macTime.CompName = "Seller";
+    m_issuer.macTime.StationNo = "11010500";
   }
   void StoreBoth(TInvDatas& list) {
-    ASSERT_EQ(m_store->SaveFromInvData(list), 0) << k7text::GbkToUtf8(m_store->LastErrorText());
-    ASSERT_EQ(m_store->SaveFromInvDataBk(list), 0) << k7text::GbkToUtf8(m_store->LastErrorText());
+    ASSERT_EQ(m_store->SaveFromInvData(list, m_issuer), 0) << k7text::GbkToUtf8(m_store->LastErrorText());
+    ASSERT_EQ(m_store->SaveFromInvDataBk(list, m_issuer), 0) << k7text::GbkToUtf8(m_store->LastErrorText());
   }
   static TInvDatas List(std::vector<TInvPrtData> items) {
     TInvDatas d;
@@ -414,12 +405,12 @@ TEST_F(ReadBackTest, InvoiceReadAgainAsVoidGetsASecondRowOfKindThree) {
 // What the counter typed (payer, drawer, payee) stays when the collector's
 // copy of the invoice is read again; the columns the collector holds follow it.
 TEST_F(ReadBackTest, ReadBackKeepsThePayerDrawerAndPayeeTypedAtTheCounter) {
-  m_state.invoice.PayeeName = "Typed payee";
+  m_issuer.payeeName = "Typed payee";
   TInvDatas first = List({Record("123")});
   first.Items[0].Customer = "Typed payer";
   first.Items[0].UserName = "Typed drawer";
   StoreBoth(first);
-  m_state.invoice.PayeeName.clear();
+  m_issuer.payeeName.clear();
   TInvDatas again = List({Record("123")});
   again.Items[0].Customer = "Collector copy";
   again.Items[0].UserName = "Collector drawer";
@@ -474,13 +465,13 @@ TEST_F(ReadBackTest, TradeTypeLayoutsFillTheirExtensionColumns) {
   usedCarPlain.Customer = std::string(40, 'N') + std::string("Street") + std::string(54, ' ') + "Tel";
   usedCarPlain.YBF = "0";
   usedCarPlain.RQ = "2026/12/01";
-  m_state.taxpayer.LevyRate = 3.0;
+  m_issuer.levyRate = 3.0;
   TInvDatas list = List({exportGoods, vehicle, usedCar, usedCarPlain});
   StoreBoth(list);
 
   EXPECT_EQ(list.Items[0].YBF, "0");  // the caller sees the filled values
   EXPECT_EQ(list.Items[0].RQ, "1899/01/01");
-  EXPECT_DOUBLE_EQ(m_state.taxpayer.LevyRate, 3.0);  // no store operation changes the session's rate
+  EXPECT_DOUBLE_EQ(m_issuer.levyRate, 3.0);   // no store operation changes the session's rate
 
   db::Dataset inv = Open(false, "Invoice", "Invoice_NO");
   ExpectRow(inv, {{"YBF", 0.0}, {"RQ", std::string("1899-01-01")}});
@@ -500,12 +491,12 @@ TEST_F(ReadBackTest, MotorVehicleWithoutPriceUsesTheInvoicesOwnRate) {
   vehicle.YBF = "0";
   vehicle.BZ = "25";
   vehicle.InvMoney = "12500";
-  m_state.taxpayer.LevyRate = 3.0;
+  m_issuer.levyRate = 3.0;
   TInvDatas list = List({vehicle});
   StoreBoth(list);
   ExpectRow(*std::make_unique<db::Dataset>(Open(false, "Invoice")),
             {{"String2", Gbk("100.00元")}, {"String4", Gbk("25.00元")}});
-  EXPECT_DOUBLE_EQ(m_state.taxpayer.LevyRate, 3.0);
+  EXPECT_DOUBLE_EQ(m_issuer.levyRate, 3.0);
 }
 
 TEST_F(ReadBackTest, BlankLineNamesComeFromTheTaxItemOrThePreviousLine) {
@@ -531,11 +522,11 @@ TEST_F(ReadBackTest, BlankLineNamesComeFromTheTaxItemOrThePreviousLine) {
 }
 
 TEST_F(ReadBackTest, InsertInvoiceAddsToBothDatabases) {
-  m_state.taxpayer.LevyRate = 3.0;  // the session's rate is the entry form's, not the stored invoice's
+  m_issuer.levyRate = 3.0;  // the session's rate is the entry form's, not the stored invoice's
   TInvDatas list = List({Record("160"), Record("161", "01", "6")});
   list.Items[1].YBF = "0";
   list.Items[1].RQ = "2026/12/01";
-  ASSERT_EQ(m_store->InsertInvoice(list), 0);
+  ASSERT_EQ(m_store->InsertInvoice(list, m_issuer), 0);
   for (bool isBackup : {false, true}) {
     SCOPED_TRACE(isBackup ? "backup" : "main");
     db::Dataset inv = Open(isBackup, "Invoice", "Invoice_NO");
@@ -545,7 +536,7 @@ TEST_F(ReadBackTest, InsertInvoiceAddsToBothDatabases) {
     ExpectRow(inv, {{"String2", std::string("100.00")}, {"RQ", std::string("2026-12-01")}});
   }
   // A second insert of the same invoice is refused, and the failure is shown.
-  EXPECT_NE(m_store->InsertInvoice(list), 0);
+  EXPECT_NE(m_store->InsertInvoice(list, m_issuer), 0);
   ASSERT_EQ(m_ui.warnings.size(), 1u);
   EXPECT_EQ(m_ui.warnings[0].rfind("数据保存失败！(InsertInvoice)\r", 0), 0u);
   EXPECT_EQ(Open(true, "Invoice").RecordCount(), 2u);
@@ -553,7 +544,7 @@ TEST_F(ReadBackTest, InsertInvoiceAddsToBothDatabases) {
 
 TEST_F(ReadBackTest, RecordWithANumberFieldThatIsNoNumberIsReported) {
   TInvDatas list = List({Record("12X"), Record("170")});
-  EXPECT_EQ(m_store->SaveFromInvData(list), kStoreBadNumber);
+  EXPECT_EQ(m_store->SaveFromInvData(list, m_issuer), kStoreBadNumber);
   ASSERT_EQ(m_ui.warnings.size(), 1u);
   EXPECT_EQ(m_ui.warnings[0].rfind("数据保存失败！(SaveFromInvData)\r", 0), 0u);
   EXPECT_EQ(Open(false, "Invoice").RecordCount(), 1u);  // the sound one is stored
@@ -564,7 +555,7 @@ TEST_F(ReadBackTest, RecordWithANumberFieldThatIsNoNumberIsReported) {
 TEST_F(ReadBackTest, IssuedInvoicesReadBackFromTheCollectorAreStoredFieldForField) {
   uint8_t t = 0;
   ASSERT_EQ(GetTradeType(t), 0);
-  ASSERT_EQ(GetUserMacTime(m_state.taxpayer.CurrUserMacTime), 0);
+  ASSERT_EQ(GetUserMacTime(m_issuer.macTime), 0);
   std::string code, number;
   EnsureRollInUse(code, number);
   TrecordIn in;
@@ -597,7 +588,7 @@ TEST_F(ReadBackTest, IssuedInvoicesReadBackFromTheCollectorAreStoredFieldForFiel
                     {"Invoice_Money", 20.0},
                     {"Check_Code", check},
                     {"UserName", record.UserName},
-                    {"MAC_NO", m_state.taxpayer.CurrUserMacTime.MacNo}});
+                    {"MAC_NO", m_issuer.macTime.MacNo}});
     db::Dataset dtl = Open(isBackup, "Invoice_Dtl", "Item_NO");
     ASSERT_EQ(dtl.RecordCount(), 2u);
     for (size_t j = 0; j < 2; ++j) {
@@ -628,11 +619,14 @@ class CountingBar : public ProgressBar {
   int position = -1;
 };
 
-class StoreProgressTest : public k7test::SessionTest {};
+class StoreProgressTest : public k7test::SessionTest {
+ protected:
+  InvoiceIssuer m_issuer;
+};
 
 TEST_F(StoreProgressTest, ProgressBarCountsTheRecordsAndAnEmptyListStoresNothing) {
   ASSERT_EQ(m_dm->ConnectBackupDb(m_dataRoot + "bk/TAXBk.db"), 0);
-  InvoiceStore store(*m_dm, m_state, m_ui);
+  InvoiceStore store(*m_dm, m_ui);
   struct Case {
     const char* name;
     size_t records;
@@ -651,11 +645,11 @@ TEST_F(StoreProgressTest, ProgressBarCountsTheRecordsAndAnEmptyListStoresNothing
       list.Items.push_back(r);
     }
     CountingBar save, insert;
-    EXPECT_EQ(store.SaveFromInvData(list, &save), 0);
+    EXPECT_EQ(store.SaveFromInvData(list, m_issuer, &save), 0);
     EXPECT_EQ(save.maximum, static_cast<int>(c.records));
     EXPECT_EQ(save.position, static_cast<int>(c.records));
     m_dm->ExeSQL("Delete From Invoice");
-    EXPECT_EQ(store.InsertInvoice(list, &insert), 0);
+    EXPECT_EQ(store.InsertInvoice(list, m_issuer, &insert), 0);
     EXPECT_EQ(insert.maximum, static_cast<int>(c.records));
     EXPECT_EQ(insert.position, static_cast<int>(c.records));
     EXPECT_EQ(m_dm->OpenSQL("Select * From Invoice"), static_cast<int>(c.records));
@@ -668,8 +662,9 @@ TEST_F(StoreProgressTest, ProgressBarCountsTheRecordsAndAnEmptyListStoresNothing
 // The red-letter check stores a normal original through the one store.
 TEST_F(StoreProgressTest, NormalOriginalFoundOnTheCollectorIsStoredInBothDatabases) {
   ASSERT_EQ(m_dm->ConnectBackupDb(m_dataRoot + "bk/TAXBk.db"), 0);
-  InvoiceStore store(*m_dm, m_state, m_ui);
-  CollectorSession session(*m_dm, m_state, m_ui, &store);
+  InvoiceStore store(*m_dm, m_ui);
+  SessionReadBack readBack(store, m_state);
+  CollectorSession session(*m_dm, m_state, m_ui, &readBack);
   uint8_t t = 0;
   ASSERT_EQ(GetTradeType(t), 0);
   ASSERT_EQ(GetUserMacTime(m_state.taxpayer.CurrUserMacTime), 0);

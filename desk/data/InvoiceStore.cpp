@@ -1,4 +1,4 @@
-#include "session/CommonStore.h"
+#include "data/InvoiceStore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +11,8 @@
 #include "commands/DateTime.h"
 #include "core/Common.h"
 #include "core/InvoiceKind.h"
-#include "core/SessionState.h"
 #include "core/TradeTypeProfile.h"
+#include "data/PayerStore.h"
 #include "data/Schema.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
@@ -90,7 +90,9 @@ bool ShortDateToIso(const std::string& raw, std::string& iso) {
   return true;
 }
 
-std::string LastChars12(const std::string& code) { return LastChars(code, 12); }
+// The last 12 characters of an invoice code (the whole code when shorter):
+// the tables key a roll by them.
+std::string LastChars12(const std::string& code) { return code.size() > 12 ? code.substr(code.size() - 12) : code; }
 
 // The quantity of the discount row: what is left of line 0 after the
 // discount, as a share. A line of amount 0 leaves no share to divide.
@@ -139,6 +141,96 @@ std::string BeforeMarks(const std::string& customer) {
   return p == std::string::npos ? customer : customer.substr(0, p);
 }
 
+// The rows of one invoice are built here and only here, for staging, for
+// read-back and for import alike; where the three differ, the difference is
+// a parameter of the builder that makes it.
+
+// The extended header part of trade types 4, 6 and 7 (route, contract, means
+// of transport, freight). `trim` drops the blanks around the texts.
+void AddExtendedPart(Row& h, const std::string& fromAddr, const std::string& toAddr, const std::string& bz,
+                     const std::string& htNo, const std::string& myfs, int64_t ybfFen, bool trim) {
+  auto text = [&](const std::string& v) { return trim ? TrimBlanks(v) : v; };
+  for (auto& [name, value] : Row{{"FromAddr", text(fromAddr)},
+                                 {"ToAddr", text(toAddr)},
+                                 {"BZ", text(bz)},
+                                 {"HTNo", text(htNo)},
+                                 {"MYFS", text(myfs)},
+                                 {"YBF", Round2(static_cast<double>(ybfFen) / 100.0)}}) {
+    h.emplace_back(name, value);
+  }
+}
+
+// The numbers of one item line, in fen and digits.
+struct LineNumbers {
+  int64_t moneyFen = 0;
+  int64_t priceFen = 0;
+  bool hasPrice = false;
+  int64_t itemNum = 0;
+  int64_t numDec = 0;
+  int64_t discountFen = 0;
+};
+
+// False when a number of the line is no number. `isPriceRequired` and
+// `isDiscountRequired` say whether a blank price or discount is refused.
+bool ParseLine(const TInvoiceDTL& l, bool isPriceRequired, bool isDiscountRequired, LineNumbers& n) {
+  n.hasPrice = isPriceRequired || !TrimBlanks(l.ItemPrice).empty();
+  const bool hasDiscount = isDiscountRequired || !TrimBlanks(l.Discount).empty();
+  return ParseInteger(l.ItemMoney, n.moneyFen) && (!n.hasPrice || ParseInteger(l.ItemPrice, n.priceFen)) &&
+         ParseInteger(l.ItemNum, n.itemNum) && ParseInteger(l.NumDec, n.numDec) && n.numDec >= 0 && n.numDec <= 9 &&
+         (!hasDiscount || ParseInteger(l.Discount, n.discountFen));
+}
+
+// How a line's texts are stored: staging keeps the collector's copies
+// (DtlString*, the product number) as they came, the read-back trims them.
+struct LineTexts {
+  std::string name;  // ItemCName, already decided by the caller
+  bool trimCopies = false;
+  std::string date;  // Invoice_Date of the line
+};
+
+// One item line row under `key`; a red-letter line carries a negative amount.
+Row ItemLineRow(const Row& key, size_t index, const TInvoiceDTL& l, const LineNumbers& n, const LineTexts& t,
+                bool isRed) {
+  auto copy = [&](const std::string& v) { return t.trimCopies ? TrimBlanks(v) : v; };
+  const double money = static_cast<double>(n.moneyFen) / 100.0;
+  Row row = key;
+  for (auto& [name, value] :
+       Row{{"Item_NO", static_cast<int64_t>(index)},
+           {"Item_Money", isRed ? -money : money},
+           {"Item_Price", n.hasPrice ? static_cast<double>(n.priceFen) / 100.0 : money},
+           {"Item_Num", static_cast<double>(n.itemNum) / std::pow(10.0, static_cast<double>(n.numDec))},
+           {"ItemCName", t.name},
+           {"Item_Unit", TrimBlanks(l.ItemUnit)},
+           {"ItemTaxIndex", copy(l.TaxItemIndex)},
+           {"Product_NO", copy(l.ProductNo)},
+           {"DtlNumber1", static_cast<double>(n.discountFen) / 100.0},
+           {"DtlString1", copy(l.ProductNo)},
+           {"DtlString2", copy(l.DtlString2)},
+           {"DtlString3", copy(l.ItemUnit)},
+           {"DtlString4", copy(l.ItemCode)},
+           {"Invoice_Date", t.date}}) {
+    row.emplace_back(name, value);
+  }
+  return row;
+}
+
+// The discount row after `lineCount` lines: the discount of line 0 as a
+// line of its own, against the sign of the invoice.
+Row DiscountRow(const Row& key, size_t lineCount, int64_t discountFen, int64_t line0Fen, const std::string& date,
+                bool isRed) {
+  const double d = static_cast<double>(discountFen) / 100.0;
+  Row row = key;
+  for (auto& [name, value] : Row{{"Item_NO", static_cast<int64_t>(lineCount) + 1},
+                                 {"Item_Money", isRed ? d : -d},
+                                 {"Item_Price", isRed ? d : -d},
+                                 {"Item_Num", DiscountShare(discountFen, line0Fen)},
+                                 {"Invoice_Date", date},
+                                 {"ItemCName", Gbk(kDiscountName)}}) {
+    row.emplace_back(name, value);
+  }
+  return row;
+}
+
 // One read-back record, normalised and laid out as the rows it becomes.
 struct RecordRows {
   std::string invNo12;
@@ -167,8 +259,8 @@ void Normalise(TInvPrtData& r) {
 
 class RecordLayout {
  public:
-  RecordLayout(TDm_Tax& dm, const SessionState& state, bool isStatement)
-      : m_dm(dm), m_state(state), m_isStatement(isStatement) {}
+  RecordLayout(TDm_Tax& dm, const InvoiceIssuer& issuer, bool isStatement)
+      : m_dm(dm), m_issuer(issuer), m_isStatement(isStatement) {}
 
   // 0, or kStoreBadNumber with the field named in `error`.
   int Build(const TInvPrtData& r, RecordRows& out, std::string& error) {
@@ -190,7 +282,7 @@ class RecordLayout {
     std::string words;
     // A void record, or one of no known kind, is worded as the entry mode stands.
     const bool isRed =
-        invKind == InvoiceKind::RedLetter || (invKind != InvoiceKind::Normal && m_state.invoice.RedInvoiceMode);
+        invKind == InvoiceKind::RedLetter || (invKind != InvoiceKind::Normal && m_issuer.isRedMode);
     MoneyToChinese(words, amount, isRed);
     std::string check;
     Group4Digits(r.CheckCode, check);
@@ -212,11 +304,11 @@ class RecordLayout {
          {"Check_Code", check},
          {"UserDTLNO", k7text::PadStr(r.UserDTLNO, "0", "L", 4)},
          {"UserName", r.UserName},
-         {"payee", m_state.invoice.PayeeName},
-         {"MAC_NO", m_state.taxpayer.CurrUserMacTime.MacNo},
-         {"Tax_NO", m_state.taxpayer.CurrUserMacTime.TaxNo},
-         {"Comp_Name", m_state.taxpayer.CurrUserMacTime.CompName},
-         {"StationNO", StationDecimal(m_state.taxpayer.CurrUserMacTime.StationNo)}};
+         {"payee", m_issuer.payeeName},
+         {"MAC_NO", m_issuer.macTime.MacNo},
+         {"Tax_NO", m_issuer.macTime.TaxNo},
+         {"Comp_Name", m_issuer.macTime.CompName},
+         {"StationNO", StationDecimal(m_issuer.macTime.StationNo)}};
 
     if (IsExtendedType(static_cast<int>(tradeType))) {
       auto text = [&](const std::string& v) { return m_isStatement ? v : TrimBlanks(v); };
@@ -227,15 +319,8 @@ class RecordLayout {
         return kStoreBadNumber;
       }
       const double ybf = Round2(static_cast<double>(ybfFen) / 100.0);
-      for (auto& [name, value] : Row{{"FromAddr", text(r.FromAddr)},
-                                     {"ToAddr", text(r.ToAddr)},
-                                     {"BZ", text(r.BZ)},
-                                     {"HTNo", text(r.HTNo)},
-                                     {"MYFS", text(r.MYFS)},
-                                     {"YBF", ybf},
-                                     {"RQ", rq}}) {
-        h.emplace_back(name, value);
-      }
+      AddExtendedPart(h, r.FromAddr, r.ToAddr, r.BZ, r.HTNo, r.MYFS, ybfFen, !m_isStatement);
+      h.emplace_back("RQ", rq);
       const bool isVoid = invKind == InvoiceKind::Void;
       const bool hasLine0 = !r.Lines.empty();
       if (tradeType == 6) {
@@ -244,7 +329,7 @@ class RecordLayout {
         // session's rate is the entry form's and stays as it is.
         // The statement writer knows no rate but the invoice's own.
         double rate = 0;
-        if (!ParseNumber(r.BZ, rate)) rate = m_isStatement ? 0.0 : m_state.taxpayer.LevyRate;
+        if (!ParseNumber(r.BZ, rate)) rate = m_isStatement ? 0.0 : m_issuer.levyRate;
         const double base = m_isStatement ? signedAmount : amount;
         const double price = ybfFen != 0 ? ybf : base / (1.0 + rate / 100.0);
         const char* unit = m_isStatement ? "" : "元";
@@ -280,14 +365,12 @@ class RecordLayout {
     int64_t lineCount = 0;
     if (!ParseInteger(r.LineCount, lineCount) || lineCount < 0) lineCount = static_cast<int64_t>(r.Lines.size());
     const size_t n = std::min(static_cast<size_t>(lineCount), r.Lines.size());
+    const Row key = {{"Inv_No", out.invNo12}, {"Invoice_NO", out.invoiceNo8}, {"Invoice_Type", kind}};
     std::string previousName, previousProduct;
     for (size_t j = 0; j < n; ++j) {
       const TInvoiceDTL& l = r.Lines[j];
-      int64_t moneyFenLine = 0, priceFen = 0, itemNum = 0, numDec = 0, discountFen = 0;
-      const bool hasPrice = !TrimBlanks(l.ItemPrice).empty();
-      if (!ParseInteger(l.ItemMoney, moneyFenLine) || (hasPrice && !ParseInteger(l.ItemPrice, priceFen)) ||
-          !ParseInteger(l.ItemNum, itemNum) || !ParseInteger(l.NumDec, numDec) || numDec < 0 || numDec > 9 ||
-          !ParseInteger(l.Discount, discountFen)) {
+      LineNumbers numbers;
+      if (!ParseLine(l, false, true, numbers)) {
         error = "Lines";
         return kStoreBadNumber;
       }
@@ -299,41 +382,15 @@ class RecordLayout {
       }
       previousName = name;
       previousProduct = product;
-      const double money = static_cast<double>(moneyFenLine) / 100.0;
-      out.lines.push_back(Row{{"Inv_No", out.invNo12},
-                              {"Invoice_NO", out.invoiceNo8},
-                              {"Invoice_Type", kind},
-                              {"Item_NO", static_cast<int64_t>(j)},
-                              {"ItemCName", name},
-                              {"ItemTaxIndex", TrimBlanks(l.TaxItemIndex)},
-                              {"Product_NO", product},
-                              {"DtlString1", product},
-                              {"DtlString2", TrimBlanks(l.DtlString2)},
-                              {"Item_Unit", TrimBlanks(l.ItemUnit)},
-                              {"DtlString3", TrimBlanks(l.ItemUnit)},
-                              {"DtlString4", TrimBlanks(l.ItemCode)},
-                              {"DtlNumber1", static_cast<double>(discountFen) / 100.0},
-                              {"Item_Num", static_cast<double>(itemNum) / std::pow(10.0, static_cast<double>(numDec))},
-                              {"Item_Money", invKind == InvoiceKind::RedLetter ? -money : money},
-                              {"Item_Price", hasPrice ? static_cast<double>(priceFen) / 100.0 : money},
-                              {"Invoice_Date", dateTime}});
+      out.lines.push_back(ItemLineRow(key, j, l, numbers, LineTexts{name, true, dateTime}, invKind == InvoiceKind::RedLetter));
     }
     int64_t discountFen = 0;
     const bool mayDiscount = invKind == InvoiceKind::Normal || invKind == InvoiceKind::RedLetter;
     if (mayDiscount && n > 0 && ParseInteger(r.Lines[0].Discount, discountFen) && discountFen != 0) {
       int64_t line0Fen = 0;
       ParseInteger(r.Lines[0].ItemMoney, line0Fen);
-      const double d = static_cast<double>(discountFen) / 100.0;
       out.hasDiscount = true;
-      out.discount = {{"Inv_No", out.invNo12},
-                      {"Invoice_NO", out.invoiceNo8},
-                      {"Invoice_Type", kind},
-                      {"Item_NO", static_cast<int64_t>(n) + 1},
-                      {"ItemCName", Gbk(kDiscountName)},
-                      {"Item_Money", invKind == InvoiceKind::RedLetter ? d : -d},
-                      {"Item_Price", invKind == InvoiceKind::RedLetter ? d : -d},
-                      {"Item_Num", DiscountShare(discountFen, line0Fen)},
-                      {"Invoice_Date", dateTime}};
+      out.discount = DiscountRow(key, n, discountFen, line0Fen, dateTime, invKind == InvoiceKind::RedLetter);
     }
     return 0;
   }
@@ -353,7 +410,7 @@ class RecordLayout {
   }
 
   TDm_Tax& m_dm;
-  const SessionState& m_state;
+  const InvoiceIssuer& m_issuer;
   bool m_isStatement;
   std::map<std::string, std::string> m_taxNames;
 };
@@ -419,10 +476,8 @@ std::string Identity(const TInvPrtData& r) { return r.InvCode + "/" + r.InvNo; }
 
 }  // namespace
 
-InvoiceStore::InvoiceStore(TDm_Tax& dm, SessionState& state, SessionUi& ui) : m_dm(dm), m_state(state), m_ui(ui) {}
-
-int InvoiceStore::SaveRecords(TInvDatas& list, Target target, ProgressBar* bar, bool isStatement,
-                              size_t* failedIndex) {
+int InvoiceStore::SaveRecords(TInvDatas& list, const InvoiceIssuer& issuer, Target target, ProgressBar* bar,
+                              bool isStatement, size_t* failedIndex) {
   const bool isBackup = target == Target::Backup;
   db::Database& conn = isBackup ? m_dm.BkConnection() : m_dm.ADOConnect();
   if (bar != nullptr) {
@@ -434,7 +489,7 @@ int InvoiceStore::SaveRecords(TInvDatas& list, Target target, ProgressBar* bar, 
     return isBackup ? kStoreNoBackup : db::kDbNotOpen;
   }
   int first = 0;
-  RecordLayout layout(m_dm, m_state, isStatement);
+  RecordLayout layout(m_dm, issuer, isStatement);
   for (size_t i = 0; i < list.Items.size(); ++i) {
     TInvPrtData& record = list.Items[i];
     Normalise(record);
@@ -463,24 +518,24 @@ void RefreshMainInvoiceTables(TDm_Tax& dm) {
 
 }  // namespace
 
-int InvoiceStore::SaveFromInvData(TInvDatas& list, ProgressBar* bar) {
-  const int rc = SaveRecords(list, Target::Main, bar, false, nullptr);
+int InvoiceStore::SaveFromInvData(TInvDatas& list, const InvoiceIssuer& issuer, ProgressBar* bar) {
+  const int rc = SaveRecords(list, issuer, Target::Main, bar, false, nullptr);
   RefreshMainInvoiceTables(m_dm);
-  if (rc != 0) m_ui.Warn(Gbk("数据保存失败！(SaveFromInvData)") + "\r" + m_errorText);
+  if (rc != 0) Warn(Gbk("数据保存失败！(SaveFromInvData)") + "\r" + m_errorText);
   return rc;
 }
 
-int InvoiceStore::SaveFromInvDataBk(TInvDatas& list, ProgressBar*) {
-  return SaveRecords(list, Target::Backup, nullptr, false, nullptr);
+int InvoiceStore::SaveFromInvDataBk(TInvDatas& list, const InvoiceIssuer& issuer, ProgressBar*) {
+  return SaveRecords(list, issuer, Target::Backup, nullptr, false, nullptr);
 }
 
-int InvoiceStore::InsertInvoice(TInvDatas& list, ProgressBar* bar) {
+int InvoiceStore::InsertInvoice(TInvDatas& list, const InvoiceIssuer& issuer, ProgressBar* bar) {
   if (bar != nullptr) {
     bar->SetMaximum(static_cast<int>(list.Items.size()));
     bar->SetPosition(0);
   }
   int first = 0;
-  RecordLayout layout(m_dm, m_state, true);
+  RecordLayout layout(m_dm, issuer, true);
   for (TInvPrtData& record : list.Items) {
     Normalise(record);
     RecordRows rows;
@@ -504,53 +559,73 @@ int InvoiceStore::InsertInvoice(TInvDatas& list, ProgressBar* bar) {
     if (bar != nullptr) bar->Step();
   }
   RefreshMainInvoiceTables(m_dm);
-  if (first != 0) m_ui.Warn(Gbk("数据保存失败！(InsertInvoice)") + "\r" + m_errorText);
+  if (first != 0) Warn(Gbk("数据保存失败！(InsertInvoice)") + "\r" + m_errorText);
   return first;
 }
 
-void InvoiceStore::StoreReadBack(TInvDatas& list) {
-  if (SaveFromInvData(list) != 0) return;
-  if (SaveFromInvDataBk(list) != 0) m_ui.Warn(Gbk("数据保存失败！(SaveFromInvDataBk)") + "\r" + m_errorText);
+void InvoiceStore::StoreReadBack(TInvDatas& list, const InvoiceIssuer& issuer) {
+  if (SaveFromInvData(list, issuer) != 0) return;
+  if (SaveFromInvDataBk(list, issuer) != 0) Warn(Gbk("数据保存失败！(SaveFromInvDataBk)") + "\r" + m_errorText);
 }
 
-int InvoiceStore::WriteTempInvoice() {
+int InvoiceStore::ClearTempInvoice() {
+  db::Database& conn = m_dm.ADOConnect();
+  db::Transaction tx(conn);
+  if (!tx.IsActive()) return tx.Status() != db::kDbOk ? tx.Status() : db::kDbError;
+  int rc = conn.Exec("Delete From TempInvoice");
+  if (rc >= 0) rc = conn.Exec("Delete From TempInvoice_Dtl");
+  if (rc < 0) return rc;
+  return tx.Commit();
+}
+
+int InvoiceStore::ReadTempInvoice(db::RowSet& head, db::RowSet& lines) {
+  db::Database& conn = m_dm.ADOConnect();
+  int rc = conn.Query("Select * From TempInvoice Limit 1", {}, head);
+  if (rc <= 0) return rc;
+  rc = conn.Query(
+      "Select * From TempInvoice_Dtl Where Inv_No = ? And Invoice_NO = ? And Invoice_Type = ? "
+      "Order By Inv_No, Invoice_NO, Invoice_Type, Item_NO",
+      {head.At(0, "Inv_No"), head.At(0, "Invoice_NO"), head.At(0, "Invoice_Type")}, lines);
+  return rc < 0 ? rc : 1;
+}
+
+int InvoiceStore::WriteTempInvoice(InvoiceToStage& invoice) {
   db::Database& conn = m_dm.ADOConnect();
   db::Dataset* header = m_dm.Table("TempInvoice");
   db::Dataset* lines = m_dm.Table("TempInvoice_Dtl");
   if (header == nullptr || lines == nullptr) return db::kDbNotOpen;
   db::Transaction tx(conn);
   if (!tx.IsActive()) return tx.Status() != db::kDbOk ? tx.Status() : db::kDbError;
-  int rc = m_dm.ExeSQL("Delete From TempInvoice");
-  if (rc >= 0) rc = m_dm.ExeSQL("Delete From TempInvoice_Dtl");
+  int rc = conn.Exec("Delete From TempInvoice");
+  if (rc >= 0) rc = conn.Exec("Delete From TempInvoice_Dtl");
   if (rc < 0) return rc;
   header->Close();
   lines->Close();
   if ((rc = header->Open()) < 0 || (rc = lines->Open()) < 0) return rc;
 
-  const int tradeType = m_state.taxpayer.CurTradeType;
-  const InvoiceKind kind = IssuedKind(m_state.invoice.RedInvoiceMode);
+  const int tradeType = invoice.tradeType;
+  const bool isRed = invoice.isRed;
+  const InvoiceKind kind = IssuedKind(isRed);
   const int64_t invoiceType = StoredKind(kind);
-  const std::string invNo12 = LastChars12(m_state.invoice.CurInvCode);
-  const TrecordIn& in = m_state.invoice.CurRecordIn;
+  const std::string invNo12 = LastChars12(invoice.invCode);
+  const TrecordIn& in = invoice.recordIn;
   std::string customer = TrimBlanks(in.Customer);
   customer = BeforeMarks(customer);
   std::string check;
-  Group4Digits(m_state.invoice.TestInvoiceMode ? m_state.invoice.TaxCtrlCode : m_state.invoice.CurRecordOut.CheckCode,
-               check);
-  const std::string invoiceDate =
-      m_state.invoice.TestInvoiceMode ? TodayIso() : IsoDateTime(m_state.invoice.CurRecordOut.InvDateTime);
+  Group4Digits(invoice.isTest ? invoice.taxCtrlCode : invoice.recordOut.CheckCode, check);
+  const std::string invoiceDate = invoice.isTest ? TodayIso() : IsoDateTime(invoice.recordOut.InvDateTime);
   const std::string lineDate = invoiceDate.substr(0, 10);
 
   Row h = {{"Inv_No", invNo12},
-           {"Invoice_NO", m_state.invoice.CurInvNo},
-           {"MAC_NO", m_state.taxpayer.MachineNo},
-           {"Tax_NO", m_state.taxpayer.TaxNo},
-           {"StationNO", m_state.taxpayer.StationNo},
+           {"Invoice_NO", invoice.invNo},
+           {"MAC_NO", invoice.machineNo},
+           {"Tax_NO", invoice.taxNo},
+           {"StationNO", invoice.stationNo},
            {"Trade_Type", int64_t{tradeType}},
-           {"Comp_Name", m_state.taxpayer.TaxpayerName},
-           {"UserName", m_state.invoice.DrawerName},
-           {"payee", m_state.invoice.PayeeName},
-           {"BankInfo", m_state.taxpayer.CompBank},
+           {"Comp_Name", invoice.taxpayerName},
+           {"UserName", invoice.drawerName},
+           {"payee", invoice.payeeName},
+           {"BankInfo", invoice.compBank},
            {"Customer", customer},
            {"CustomerID", TrimBlanks(in.CustomerID)},
            {"String9", TrimBlanks(in.String9)},
@@ -562,14 +637,7 @@ int InvoiceStore::WriteTempInvoice() {
       m_errorText = "YBF";
       return kStoreBadNumber;
     }
-    for (auto& [name, value] : Row{{"FromAddr", TrimBlanks(in.FromAddr)},
-                                   {"ToAddr", TrimBlanks(in.ToAddr)},
-                                   {"BZ", TrimBlanks(in.BZ)},
-                                   {"HTNo", TrimBlanks(in.HTNo)},
-                                   {"MYFS", TrimBlanks(in.MYFS)},
-                                   {"YBF", Round2(static_cast<double>(ybfFen) / 100.0)}}) {
-      h.emplace_back(name, value);
-    }
+    AddExtendedPart(h, in.FromAddr, in.ToAddr, in.BZ, in.HTNo, in.MYFS, ybfFen, true);
     if (!TrimBlanks(in.RQ).empty()) {
       if (!ShortDateToIso(in.RQ, rq)) {
         m_errorText = "RQ";
@@ -579,17 +647,16 @@ int InvoiceStore::WriteTempInvoice() {
     }
   }
   h.emplace_back("Memo1", in.Memo);
-  h.emplace_back("String11", m_state.invoice.RemarkLines[0]);
-  h.emplace_back("String12", m_state.invoice.RemarkLines[1]);
-  h.emplace_back("String13", m_state.invoice.RemarkLines[2]);
+  h.emplace_back("String11", invoice.remarkLines[0]);
+  h.emplace_back("String12", invoice.remarkLines[1]);
+  h.emplace_back("String13", invoice.remarkLines[2]);
   h.emplace_back("Invoice_Type", invoiceType);
   if (NamesOriginal(kind)) {
     h.emplace_back("Old_NO", in.OldInvCode);
     h.emplace_back("Old_Inv_No", in.OldInvNo);
   }
-  h.emplace_back("Invoice_Money", m_state.invoice.RedInvoiceMode ? -std::fabs(m_state.invoice.InvTotalMoney)
-                                                                 : std::fabs(m_state.invoice.InvTotalMoney));
-  h.emplace_back("Trans_Money", m_state.invoice.AmountInWords);
+  h.emplace_back("Invoice_Money", isRed ? -std::fabs(invoice.totalMoney) : std::fabs(invoice.totalMoney));
+  h.emplace_back("Trans_Money", invoice.amountInWords);
   h.emplace_back("Check_Code", check);
   h.emplace_back("Invoice_Date", invoiceDate);
   h.emplace_back("UserDTLNO", in.UserDTLNO);
@@ -603,11 +670,7 @@ int InvoiceStore::WriteTempInvoice() {
   // The payers the entry forms offer: every new payer of a normal invoice,
   // but the used-car buyer, whose text carries the address as well.
   if (AddsPayer(kind) && tradeType != 7 && !customer.empty()) {
-    db::RowSet known;
-    rc = conn.Query("Select UserName From UserNameList Where UserName = ?", {customer}, known);
-    if (rc == 0) {
-      rc = conn.Exec("Insert Into UserNameList (UserName, UserID) Values (?, ?)", {customer, TrimBlanks(in.String10)});
-    }
+    rc = PayerStore(m_dm).AddIfNew(customer, TrimBlanks(in.String10));
     if (rc < 0) {
       m_errorText = conn.LastError().text;
       return rc;
@@ -630,60 +693,35 @@ int InvoiceStore::WriteTempInvoice() {
     }
     return status;
   };
-  const Row key = {{"Inv_No", invNo12}, {"Invoice_NO", m_state.invoice.CurInvNo}, {"Invoice_Type", invoiceType}};
+  const Row key = {{"Inv_No", invNo12}, {"Invoice_NO", invoice.invNo}, {"Invoice_Type", invoiceType}};
   for (size_t i = 0; i < n; ++i) {
     const TInvoiceDTL& l = in.Lines[i];
-    int64_t money = 0, price = 0, num = 0, dec = 0, discount = 0;
-    if (!ParseInteger(l.ItemMoney, money) || !ParseInteger(l.ItemPrice, price) || !ParseInteger(l.ItemNum, num) ||
-        !ParseInteger(l.NumDec, dec) || dec < 0 || dec > 9 ||
-        (!TrimBlanks(l.Discount).empty() && !ParseInteger(l.Discount, discount))) {
+    LineNumbers numbers;
+    if (!ParseLine(l, true, false, numbers)) {
       m_errorText = "Lines";
       return kStoreBadNumber;
     }
-    Row row = key;
-    const double yuan = static_cast<double>(money) / 100.0;
-    for (auto& [name, value] : Row{{"Item_NO", static_cast<int64_t>(i)},
-                                   {"Item_Money", m_state.invoice.RedInvoiceMode ? -yuan : yuan},
-                                   {"Item_Price", static_cast<double>(price) / 100.0},
-                                   {"Item_Num", static_cast<double>(num) / std::pow(10.0, static_cast<double>(dec))},
-                                   {"ItemCName", TrimBlanks(l.ItemName)},
-                                   {"Item_Unit", TrimBlanks(l.ItemUnit)},
-                                   {"ItemTaxIndex", l.TaxItemIndex},
-                                   {"Product_NO", l.ProductNo},
-                                   {"DtlNumber1", static_cast<double>(discount) / 100.0},
-                                   {"DtlString1", l.ProductNo},
-                                   {"DtlString2", l.DtlString2},
-                                   {"DtlString3", l.ItemUnit},
-                                   {"DtlString4", l.ItemCode},
-                                   {"Invoice_Date", lineDate}}) {
-      row.emplace_back(name, value);
+    if ((rc = append(ItemLineRow(key, i, l, numbers, LineTexts{TrimBlanks(l.ItemName), false, lineDate}, isRed))) !=
+        db::kDbOk) {
+      return rc;
     }
-    if ((rc = append(row)) != db::kDbOk) return rc;
   }
 
+  std::string lineCountNow = in.LineCount;
   int64_t discountFen = 0;
   if (n > 0 && ParseInteger(in.Lines[0].Discount, discountFen) && discountFen != 0) {
     int64_t line0Fen = 0;
     ParseInteger(in.Lines[0].ItemMoney, line0Fen);
-    const double d = static_cast<double>(discountFen) / 100.0;
-    Row row = key;
-    for (auto& [name, value] : Row{{"Item_NO", static_cast<int64_t>(n) + 1},
-                                   {"Item_Money", m_state.invoice.RedInvoiceMode ? d : -d},
-                                   {"Item_Price", m_state.invoice.RedInvoiceMode ? d : -d},
-                                   {"Item_Num", DiscountShare(discountFen, line0Fen)},
-                                   {"Invoice_Date", invoiceDate},
-                                   {"ItemCName", Gbk(kDiscountName)}}) {
-      row.emplace_back(name, value);
-    }
-    if ((rc = append(row)) != db::kDbOk) return rc;
-    m_state.invoice.CurRecordIn.LineCount = std::to_string(n + 1);
+    if ((rc = append(DiscountRow(key, n, discountFen, line0Fen, invoiceDate, isRed))) != db::kDbOk) return rc;
+    lineCountNow = std::to_string(n + 1);
+    invoice.recordIn.LineCount = lineCountNow;
   }
 
-  int64_t lineCountNow = 0;
-  ParseInteger(m_state.invoice.CurRecordIn.LineCount, lineCountNow);
-  if (lines->RecordCount() < static_cast<size_t>(std::max(m_state.taxpayer.InvLineCount, 0)) && tradeType != 6) {
+  int64_t lastLine = 0;
+  ParseInteger(lineCountNow, lastLine);
+  if (lines->RecordCount() < static_cast<size_t>(std::max(invoice.invLineCount, 0)) && tradeType != 6) {
     Row row = key;
-    row.emplace_back("Item_NO", lineCountNow + 1);
+    row.emplace_back("Item_NO", lastLine + 1);
     row.emplace_back("Item_Money", 0.0);
     row.emplace_back(tradeType == 4 ? "Product_NO" : "ItemCName", Gbk(kFillerText));
     if ((rc = append(row)) != db::kDbOk) return rc;
@@ -695,10 +733,10 @@ int InvoiceStore::WriteTempInvoice() {
   return 0;
 }
 
-int InvoiceStore::SaveInvoiceData() {
+int InvoiceStore::SaveInvoiceData(const std::string& curInvNo) {
   auto fail = [&](int rc, const std::string& text) {
     m_errorText = text;
-    m_ui.Warn(Gbk("发票保存数据库失败!(SaveInvoiceData)") + "\r" + text);
+    Warn(Gbk("发票保存数据库失败!(SaveInvoiceData)") + "\r" + text);
     return rc;
   };
   db::Dataset* staged = m_dm.Table("TempInvoice");
@@ -757,13 +795,43 @@ int InvoiceStore::SaveInvoiceData() {
   // The next number; the last number of a roll leads to none, since a roll
   // never goes beyond eight digits.
   int64_t current = 0;
-  if (!ParseInteger(m_state.invoice.CurInvNo, current) || current < 0)
-    return fail(kStoreBadNumber, "CurInvNo " + m_state.invoice.CurInvNo);
+  if (!ParseInteger(curInvNo, current) || current < 0) return fail(kStoreBadNumber, "CurInvNo " + curInvNo);
   const std::string next = current >= 99999999 ? std::string() : k7text::PadStr(std::to_string(current + 1), "0", "L", 8);
   rc = m_dm.ExeSQL("Update sys_UserInfo Set Curr_Inv_no = ? Where rowid = (Select min(rowid) From sys_UserInfo)",
                    {next});
   if (rc < 0) return fail(rc, m_dm.ADOConnect().LastError().text);
   return 0;
+}
+
+bool InvoiceStore::LastInvoiceCode(std::string& invCode) {
+  db::RowSet rows;
+  if (m_dm.ADOConnect().Query("Select Inv_NO From Invoice", {}, rows) <= 0) return false;
+  invCode = db::AsText(rows.At(rows.RowCount() - 1, "Inv_NO"));
+  return true;
+}
+
+int64_t InvoiceStore::CountInvoices() {
+  db::RowSet rows;
+  const int rc = m_dm.ADOConnect().Query("Select Count(*) As CountNum From Invoice", {}, rows);
+  if (rc < 0) return rc;
+  return rc > 0 ? db::AsInt(rows.At(0, 0)) : 0;
+}
+
+std::vector<int> InvoiceStore::InvoiceKinds(const std::string& invCode, const std::string& invNo) {
+  db::RowSet rows;
+  std::vector<int> kinds;
+  if (m_dm.ADOConnect().Query("Select Invoice_type From Invoice Where Inv_NO = ? And Invoice_NO = ?", {invCode, invNo},
+                              rows) < 0) {
+    return kinds;
+  }
+  for (size_t i = 0; i < rows.RowCount(); ++i) kinds.push_back(static_cast<int>(db::AsInt(rows.At(i, 0))));
+  return kinds;
+}
+
+int InvoiceStore::CountAgainstOriginal(const std::string& oldInvCode, const std::string& oldInvNo) {
+  db::RowSet rows;
+  return m_dm.ADOConnect().Query("Select Invoice_NO From Invoice Where Old_NO = ? And Old_Inv_No = ?",
+                                 {oldInvCode, oldInvNo}, rows);
 }
 
 }  // namespace desk

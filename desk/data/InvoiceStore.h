@@ -1,0 +1,148 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "K7K8Link.h"
+#include "data/dmMain.h"
+
+// The invoice store: the one place where invoices reach the tables Invoice
+// and Invoice_Dtl of the main and the backup database, and the staging tables
+// TempInvoice/TempInvoice_Dtl every print path prints from.
+//
+// - WriteTempInvoice stages the invoice just issued; SaveInvoiceData copies
+//   the staged invoice into both databases and moves Curr_Inv_no on.
+// - SaveFromInvData/SaveFromInvDataBk and InsertInvoice store invoices read
+//   back from the collector or downloaded from the tax server.
+//
+// The store reads no session value: what it needs of the invoice being issued
+// or of the taxpayer comes in as a value. Each database's part of one invoice
+// is one transaction: an invoice is in a database whole or not at all.
+namespace desk {
+
+// Store statuses beyond the database layer's codes.
+constexpr int kStoreBadNumber = -30;  // a number field of the record is no number
+constexpr int kStoreNoBackup = -31;   // the backup database is not connected
+
+// A progress bar of the calling form.
+class ProgressBar {
+ public:
+  virtual ~ProgressBar() = default;
+  virtual void SetMaximum(int maximum) = 0;
+  virtual void SetPosition(int position) = 0;
+  virtual void Step() = 0;  // one further and repainted
+};
+
+// Where a store shows a failure it reports to the operator itself.
+class StoreWarnings {
+ public:
+  virtual ~StoreWarnings() = default;
+  // A box with an OK button; the caption is "温馨提示" unless one is given.
+  virtual void Warn(const std::string& textGbk, const std::string& captionGbk = {}) = 0;
+};
+
+// The invoice just issued, as the entry form and the collector leave it.
+struct InvoiceToStage {
+  int tradeType = 0;
+  bool isRed = false;   // a red-letter invoice: amounts negative, the original named
+  bool isTest = false;  // a test invoice: today's date, the session's tax-control code
+  std::string invCode;  // the roll's code; its last 12 characters are stored
+  std::string invNo;    // eight digits
+  std::string machineNo;
+  std::string taxNo;
+  std::string stationNo;
+  std::string taxpayerName;  // GBK
+  std::string drawerName;
+  std::string payeeName;
+  std::string compBank;
+  double totalMoney = 0;  // yuan, the sign is the store's
+  std::string amountInWords;
+  std::array<std::string, 3> remarkLines;
+  std::string taxCtrlCode;  // the code a test invoice carries
+  int invLineCount = 0;     // the lines a page of the trade type holds
+  TrecordIn recordIn;
+  TrecordOut recordOut;
+};
+
+// The session values an invoice read back or downloaded is stored under.
+struct InvoiceIssuer {
+  // The kind of a record whose kind is neither normal nor red-letter words
+  // its amount as the entry form's current mode does.
+  bool isRedMode = false;
+  std::string payeeName;
+  TUserMacTime macTime;
+  // The entry form's levy rate, used for a used-goods invoice without a rate.
+  double levyRate = 0;
+};
+
+class InvoiceStore {
+ public:
+  InvoiceStore(TDm_Tax& dm, StoreWarnings& ui) : m_dm(dm), m_ui(&ui) {}
+  // A store that only reads, or whose caller shows the failures itself.
+  explicit InvoiceStore(TDm_Tax& dm) : m_dm(dm) {}
+
+  // Empties and refills the staging tables from `invoice`; TempInvoice then
+  // holds the staged header as its current row. A discount adds a line, and
+  // `invoice.recordIn.LineCount` then counts it. 0, or the failing status
+  // (nothing is staged then).
+  int WriteTempInvoice(InvoiceToStage& invoice);
+  // Empties the staging tables. 0 or a database status.
+  int ClearTempInvoice();
+  // The staged header (the first TempInvoice row) and its lines in line
+  // order, every column. 1 when an invoice is staged, 0 when none is, or a
+  // negative status.
+  int ReadTempInvoice(db::RowSet& head, db::RowSet& lines);
+  // The staged invoice into Invoice/Invoice_Dtl of both databases, then
+  // Curr_Inv_no := curInvNo + 1. Shows its own failure; 0 or that status.
+  int SaveInvoiceData(const std::string& curInvNo);
+
+  // The list into the main database: an invoice already stored under the same
+  // code, number and kind is updated in the columns the collector holds (the
+  // payer, drawer and payee typed at the counter stay), others are added; so
+  // a normal invoice read back as void gets a second row of kind 3. Blank
+  // fields of the list are filled in place. Shows a failure with the
+  // invoice's code and number; 0 or the first failing status (the other
+  // invoices are stored all the same).
+  int SaveFromInvData(TInvDatas& list, const InvoiceIssuer& issuer, ProgressBar* bar = nullptr);
+  // The same into the backup database, without a message.
+  int SaveFromInvDataBk(TInvDatas& list, const InvoiceIssuer& issuer, ProgressBar* bar = nullptr);
+  // Adds every invoice of the list to both databases (the caller removed the
+  // date range first). Shows a failure; 0 or the first failing status.
+  int InsertInvoice(TInvDatas& list, const InvoiceIssuer& issuer, ProgressBar* bar = nullptr);
+
+  // Main, then backup; a backup failure is shown with the invoice's code and
+  // number while the main rows stay.
+  void StoreReadBack(TInvDatas& list, const InvoiceIssuer& issuer);
+
+  // The code (Inv_No) of the invoice stored last in the main database; false
+  // when it has none.
+  bool LastInvoiceCode(std::string& invCode);
+  // The number of invoices of the main database; a negative status.
+  int64_t CountInvoices();
+  // The kinds (Invoice_Type) of the invoices stored under code and number,
+  // empty when none is or the table cannot be read.
+  std::vector<int> InvoiceKinds(const std::string& invCode, const std::string& invNo);
+  // The number of invoices stored against the original code and number
+  // (a red-letter invoice names its original); a negative status.
+  int CountAgainstOriginal(const std::string& oldInvCode, const std::string& oldInvNo);
+
+  // The text of the last failure (GBK).
+  const std::string& LastErrorText() const { return m_errorText; }
+
+ private:
+  enum class Target { Main, Backup };
+  int SaveRecords(TInvDatas& list, const InvoiceIssuer& issuer, Target target, ProgressBar* bar, bool isStatement,
+                  size_t* failedIndex);
+
+  void Warn(const std::string& textGbk) {
+    if (m_ui != nullptr) m_ui->Warn(textGbk);
+  }
+
+  TDm_Tax& m_dm;
+  StoreWarnings* m_ui = nullptr;
+  std::string m_errorText;
+};
+
+}  // namespace desk

@@ -1,0 +1,28 @@
+#include "data/PendingIssueTable.h"
+
+namespace desk {
+
+bool PendingIssueTable::Find(std::string& record) {
+  if (!m_conn.IsOpen()) return false;
+  db::RowSet rows;
+  if (m_conn.Query("Select Record From PendingIssue", {}, rows) <= 0) return false;
+  record = db::AsText(rows.At(0, 0));
+  return true;
+}
+
+int PendingIssueTable::Put(const std::string& invCode, const std::string& invNo, const std::string& record) {
+  if (!m_conn.IsOpen()) return db::kDbNotOpen;
+  db::Transaction tx(m_conn);
+  int rc = m_conn.Exec("Delete From PendingIssue");
+  if (rc >= 0) rc = m_conn.Exec("Insert Into PendingIssue (Inv_No, Invoice_NO, Record) Values (?, ?, ?)", {invCode, invNo, record});
+  if (rc < 0) return rc;
+  return tx.Commit();
+}
+
+int PendingIssueTable::Clear() {
+  if (!m_conn.IsOpen()) return db::kDbNotOpen;
+  const int rc = m_conn.Exec("Delete From PendingIssue");
+  return rc < 0 ? rc : db::kDbOk;
+}
+
+}  // namespace desk

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+#include "data/Database.h"
+
+// The PendingIssue table: at most one row, the invoice whose issue the
+// collector has not yet confirmed or denied, as the issue sequence encodes it
+// (issuing/PendingIssueStore.h reads and writes it through this table).
+namespace desk {
+
+class PendingIssueTable {
+ public:
+  explicit PendingIssueTable(db::Database& conn) : m_conn(conn) {}
+
+  // The pending record's text; false when none is pending or the table
+  // cannot be read.
+  bool Find(std::string& record);
+  // Replaces whatever was pending, as one transaction. kDbOk or a status.
+  int Put(const std::string& invCode, const std::string& invNo, const std::string& record);
+  // kDbOk or a status.
+  int Clear();
+
+ private:
+  db::Database& m_conn;
+};
+
+}  // namespace desk

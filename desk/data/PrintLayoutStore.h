@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/Database.h"
+
+// The print layouts of the trade types: one PrintInfo row (the page) and the
+// PrintItemInfo rows (what prints where) per trade type. The defaults a new
+// workstation starts with are in PrintLayouts.h.
+namespace desk {
+
+// One row of the item grid: a PrintItemInfo row of the trade type.
+struct PrintItemRow {
+  int64_t rowId = 0;  // 0 for a row added in the grid
+  std::string FieldName;
+  std::string FieldDescript;
+  double TopMargin = 0;
+  double LeftMargin = 0;
+  double FieldWidth = 0;
+  std::optional<int> FontSize;
+  bool IsPrint = true;
+  bool isDetail = false;
+  bool IsLeft = true;
+  std::string Prefix;
+};
+
+// The page shift of the trade type's PrintInfo row, in millimetres.
+struct PageShift {
+  int TopMargin = 0;
+  int LeftMargin = 0;
+};
+
+class PrintLayoutStore {
+ public:
+  explicit PrintLayoutStore(db::Database& db) : m_db(db) {}
+
+  // The trade type's PrintInfo row, every column. The row count (0 when the
+  // trade type has no layout) or a negative status.
+  int FindPage(int tradeType, db::RowSet& rows);
+  // Every PrintItemInfo row of the trade type in the order they were stored,
+  // the order the setup shows and the print follows. The count or a status.
+  int ListItems(int tradeType, std::vector<PrintItemRow>& items);
+  // The rows that print (IsPrint), of the header (`isDetail` false) or of
+  // every item line, every column, in stored order. The count or a status.
+  int ListPrintedItems(int tradeType, bool isDetail, db::RowSet& rows);
+
+  // Saves the setup of a trade type as one transaction: the page shift (when
+  // given: only a trade type with a page row has one), the rows of
+  // `removedRowIds` gone, the rows of `items` changed (rowId set) or added.
+  // kDbOk or the failing status (nothing is changed then).
+  int SaveLayout(int tradeType, const std::optional<PageShift>& page, const std::vector<int64_t>& removedRowIds,
+                 const std::vector<PrintItemRow>& items);
+
+ private:
+  db::Database& m_db;
+};
+
+}  // namespace desk

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "data/Database.h"
+#include "data/dmMain.h"
+
+// The product catalogue and the tax items: Product_Item and Tax_Item of the
+// main database.
+namespace desk {
+
+// One tax item as the collector's card lists it (texts GBK, the rate as the
+// table stores it).
+struct TaxItemRow {
+  std::string TaxItemIndex;
+  std::string TaxItemNO;
+  std::string TaxRate;
+  std::string ItemCName;
+  std::string ItemEName;
+};
+
+class ProductStore {
+ public:
+  explicit ProductStore(TDm_Tax& dm) : m_dm(dm) {}
+
+  // True when the table holds a tax item at all.
+  bool HasTaxItems();
+  // True when a tax item of that index exists.
+  bool TaxItemExists(const std::string& index);
+  // Replaces every tax item by `items`, as one transaction; a row the table
+  // refuses is left out. kDbOk or a status.
+  int ReplaceTaxItems(const std::vector<TaxItemRow>& items);
+  // Empties the product catalogue. The rows removed, or a negative status.
+  int RemoveAllProducts();
+
+  // The distinct value combinations of `columns` of a main-database `table`,
+  // in the engine's order; money cells in whole fen, `isMoney` telling which.
+  // Only names the table definitions know are taken: false for any other.
+  // A table that cannot be read gives no rows.
+  bool DistinctValues(const std::string& table, const std::vector<std::string>& columns,
+                      std::vector<std::vector<db::Value>>& rows, std::vector<bool>& isMoney);
+
+ private:
+  TDm_Tax& m_dm;
+};
+
+}  // namespace desk
