@@ -34,8 +34,7 @@ void DatasetGridModel::Reload(db::Dataset& data) {
     std::vector<QString> cells;
     for (const GridColumn& column : m_columns) {
       const std::string text = db::AsText(data.Field(column.field));
-      cells.push_back(column.isMasked ? (text.empty() ? QString() : QStringLiteral("******"))
-                                      : ui::GbkToQString(text));
+      cells.push_back(column.isMasked ? (text.empty() ? QString() : QStringLiteral("******")) : ui::GbkToQString(text));
     }
     m_cells.push_back(std::move(cells));
   }

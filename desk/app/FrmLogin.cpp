@@ -87,7 +87,8 @@ TFrm_UserLogin::TFrm_UserLogin(TDm_Tax& dm, SessionState& state, LoginServices& 
   // Return in the operator box moves on to the password; the typed name is
   // not added to the list.
   edOperator_ID->setInsertPolicy(QComboBox::NoInsert);
-  connect(edOperator_ID->lineEdit(), &QLineEdit::returnPressed, edPassword, [this] { edPassword->setFocus(Qt::TabFocusReason); });
+  connect(edOperator_ID->lineEdit(), &QLineEdit::returnPressed, edPassword,
+          [this] { edPassword->setFocus(Qt::TabFocusReason); });
   // Tab: operator, password, then the login button.
   setTabOrder(edOperator_ID, edPassword);
   setTabOrder(edPassword, BtnOK);
@@ -121,15 +122,21 @@ void TFrm_UserLogin::BtnOKClick() {
   const LoginFlow::OkResult result = m_flow.BtnOKClick(name, password, rdPrtTest->isChecked());
   PTimer1->stop();
   switch (result) {
-    case LoginFlow::OkResult::WrongOperator: edOperator_ID->setFocus(); return;
-    case LoginFlow::OkResult::WrongPassword: edPassword->setFocus(); return;
-    case LoginFlow::OkResult::ConnectFailed: return;
+    case LoginFlow::OkResult::WrongOperator:
+      edOperator_ID->setFocus();
+      return;
+    case LoginFlow::OkResult::WrongPassword:
+      edPassword->setFocus();
+      return;
+    case LoginFlow::OkResult::ConnectFailed:
+      return;
     case LoginFlow::OkResult::ProgramEnds:
       m_isProgramEnding = true;
       if (OnProgramEnding) OnProgramEnding();
       reject();
       return;
-    case LoginFlow::OkResult::LoggedIn: break;
+    case LoginFlow::OkResult::LoggedIn:
+      break;
   }
   // The post-login notice form comes with its own workflow; until then the
   // login closes straight after the trade type was read.
@@ -141,7 +148,9 @@ void TFrm_UserLogin::SetInfo(const std::string& textGbk) {
   lbinfo->repaint();
 }
 
-void TFrm_UserLogin::SetVersionPanel(const std::string& textGbk) { m_versionPanel1->setText(ui::GbkToQString(textGbk)); }
+void TFrm_UserLogin::SetVersionPanel(const std::string& textGbk) {
+  m_versionPanel1->setText(ui::GbkToQString(textGbk));
+}
 
 void TFrm_UserLogin::ShowBox(const std::string& textGbk, const std::string& captionGbk, BoxIcon icon) {
   const ui::Icon qtIcon = icon == BoxIcon::Warning       ? ui::Icon::Warning

@@ -82,14 +82,14 @@ TFrm_Main::TFrm_Main(TDm_Tax& dm, SessionState& state, QWidget* parent, LoginSer
   if (!m_services) {
     m_tcp = std::make_unique<TcpClient>();
     m_signer = std::make_unique<CollectorSigner>();
-    m_serverUi = std::make_unique<SeamServerUi>(
-        [] {}, [this](bool isEnabled) {
-          if (isEnabled) {
-            Timer1->start();
-          } else {
-            Timer1->stop();
-          }
-        });
+    m_serverUi = std::make_unique<SeamServerUi>([] {},
+                                                [this](bool isEnabled) {
+                                                  if (isEnabled) {
+                                                    Timer1->start();
+                                                  } else {
+                                                    Timer1->stop();
+                                                  }
+                                                });
     m_client = std::make_unique<TaxServerClient>(m_state.server, *m_tcp, *m_signer, *m_serverUi);
     m_client->SetTaxpayerSource([this] {
       return TaxpayerLogFields{m_state.taxpayer.CurrUserMacTime.TaxNo, m_state.taxpayer.CurrUserMacTime.CompName,
@@ -186,7 +186,8 @@ void TFrm_Main::BuildMenus() {
   }
   auto on = [this](const char* name, void (TFrm_Main::*handler)()) {
     m_handled.insert(name);
-    connect(m_items.at(name), &QAction::triggered, this, [this, handler] { ui::RunGuarded([this, handler] { (this->*handler)(); }); });
+    connect(m_items.at(name), &QAction::triggered, this,
+            [this, handler] { ui::RunGuarded([this, handler] { (this->*handler)(); }); });
   };
   on("N_Right", &TFrm_Main::N_RightClick);
   on("N_ChagePass", &TFrm_Main::N_ChagePassClick);
@@ -337,7 +338,9 @@ void TFrm_Main::Timer2Timer() {
 }
 
 void TFrm_Main::N_InvoiceClick() {
-  auto box = [](const std::string& text) { ui::ShowMessage(text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning); };
+  auto box = [](const std::string& text) {
+    ui::ShowMessage(text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
+  };
   if (!m_state.invoice.TestInvoiceMode &&
       !LoadUserInfoAndTaxItems(m_dm, m_state.taxpayer.ReaderOpened && m_state.taxpayer.ReaderLinked, box))
     return;
@@ -349,12 +352,31 @@ void TFrm_Main::N_InvoiceClick() {
   m_state.invoice.RedInvoiceMode = false;
   const char* form = nullptr;
   switch (tradeType) {
-    case 0: case 1: case 2: case 3: case 11: case 12: case 13: case 14: form = "TFrm_ServInvZMTY"; break;
-    case 4: form = "TFrm_ServInvZMHW"; break;
-    case 5: form = "TFrm_ServInvZMSG"; break;
-    case 6: form = "TFrm_ServInvZMJDC"; break;
-    case 7: form = "TFrm_ServInvZMESC"; break;
-    default: box(k7text::Gbk("尚未正确设置开票行业，请先设置！")); return;
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+      form = "TFrm_ServInvZMTY";
+      break;
+    case 4:
+      form = "TFrm_ServInvZMHW";
+      break;
+    case 5:
+      form = "TFrm_ServInvZMSG";
+      break;
+    case 6:
+      form = "TFrm_ServInvZMJDC";
+      break;
+    case 7:
+      form = "TFrm_ServInvZMESC";
+      break;
+    default:
+      box(k7text::Gbk("尚未正确设置开票行业，请先设置！"));
+      return;
   }
   OpenForm(form);
 }
@@ -394,7 +416,9 @@ bool TFrm_Main::HasInvoiceRight() {
 
 void TFrm_Main::N_RetInvClick() {
   if (!HasInvoiceRight()) return;
-  auto box = [](const std::string& text) { ui::ShowMessage(text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning); };
+  auto box = [](const std::string& text) {
+    ui::ShowMessage(text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
+  };
   if (!m_state.invoice.TestInvoiceMode &&
       !LoadUserInfoAndTaxItems(m_dm, m_state.taxpayer.ReaderOpened && m_state.taxpayer.ReaderLinked, box))
     return;
@@ -406,12 +430,31 @@ void TFrm_Main::N_RetInvClick() {
   }
   const char* form = nullptr;
   switch (m_state.taxpayer.CurTradeType) {
-    case 0: case 1: case 2: case 3: case 11: case 12: case 13: case 14: form = "TFrm_ServInvZMTY"; break;
-    case 4: form = "TFrm_ServInvZMHW"; break;
-    case 5: form = "TFrm_ServInvZMSG"; break;
-    case 6: form = "TFrm_ServInvZMJDC"; break;
-    case 7: form = "TFrm_ServInvZMESC"; break;
-    default: box(k7text::Gbk("尚未正确设置采集器开票行业，请先设置！")); return;
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+      form = "TFrm_ServInvZMTY";
+      break;
+    case 4:
+      form = "TFrm_ServInvZMHW";
+      break;
+    case 5:
+      form = "TFrm_ServInvZMSG";
+      break;
+    case 6:
+      form = "TFrm_ServInvZMJDC";
+      break;
+    case 7:
+      form = "TFrm_ServInvZMESC";
+      break;
+    default:
+      box(k7text::Gbk("尚未正确设置采集器开票行业，请先设置！"));
+      return;
   }
   m_state.invoice.RedInvoiceMode = true;
   OpenForm(form);
@@ -420,7 +463,9 @@ void TFrm_Main::N_RetInvClick() {
 
 void TFrm_Main::N_ResInvClick() {
   if (!HasInvoiceRight()) return;
-  auto box = [](const std::string& text) { ui::ShowMessage(text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning); };
+  auto box = [](const std::string& text) {
+    ui::ShowMessage(text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
+  };
   if (!LoadUserInfoAndTaxItems(m_dm, m_state.taxpayer.ReaderOpened && m_state.taxpayer.ReaderLinked, box)) return;
   if (!m_state.taxpayer.UserInfoLoaded && !(m_deskServices && m_deskServices->Session().LoadUserMacInfo())) return;
   OpenForm("TFrm_FeiPiao");

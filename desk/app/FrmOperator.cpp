@@ -85,12 +85,17 @@ bool Tfrm_Operator::eventFilter(QObject* watched, QEvent* event) {
 bool Tfrm_Operator::edUserNoExit() {
   std::string padded;
   switch (CheckUserNoText(ui::QStringToGbk(edUserNo->text()), padded)) {
-    case UserNoCheck::Empty: return true;
+    case UserNoCheck::Empty:
+      return true;
     case UserNoCheck::Ok:
       edUserNo->setText(QString::fromStdString(padded));
       return true;
-    case UserNoCheck::NotNumber: ui::InfoBox(k7text::Gbk("错误的操作员编号")); break;
-    case UserNoCheck::OutOfRange: ui::InfoBox(k7text::Gbk("操作员编号必须在1——255之间")); break;
+    case UserNoCheck::NotNumber:
+      ui::InfoBox(k7text::Gbk("错误的操作员编号"));
+      break;
+    case UserNoCheck::OutOfRange:
+      ui::InfoBox(k7text::Gbk("操作员编号必须在1——255之间"));
+      break;
   }
   edUserNo->clear();
   edUserNo->setFocus();
@@ -176,8 +181,12 @@ void Tfrm_Operator::BtnSaveClick() {
     ui::InfoBox(OperatorRefusalText(refusal));
     switch (refusal) {
       case OperatorRefusal::NameEmpty:
-      case OperatorRefusal::NameDuplicate: dbFirst->setFocus(); break;
-      case OperatorRefusal::UserNoEmpty: edUserNo->setFocus(); break;
+      case OperatorRefusal::NameDuplicate:
+        dbFirst->setFocus();
+        break;
+      case OperatorRefusal::UserNoEmpty:
+        edUserNo->setFocus();
+        break;
       case OperatorRefusal::UserNoRange:
       case OperatorRefusal::UserNoDuplicate:
         edUserNo->clear();
@@ -189,7 +198,8 @@ void Tfrm_Operator::BtnSaveClick() {
         m_isPass1Untouched = false;
         Pass1->setFocus();
         break;
-      case OperatorRefusal::None: break;
+      case OperatorRefusal::None:
+        break;
     }
     return;
   }

@@ -76,8 +76,11 @@ void TFrm_Password::btnOkClick() {
       ui::ShowMessage(k7text::Gbk("旧口令不正确"), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::None);
       edOld->setFocus();
       return;
-    case C::WriteFailed: ui::ShowDbFailure(k7text::Gbk("写数据库错误！")); return;
-    case C::Done: break;
+    case C::WriteFailed:
+      ui::ShowDbFailure(k7text::Gbk("写数据库错误！"));
+      return;
+    case C::Done:
+      break;
   }
   ui::ShowMessage(k7text::Gbk("口令修改已经完成"), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Information);
   accept();

@@ -65,18 +65,18 @@ void GetOSName();
 // twelve texts of its first N item lines; the line list keeps its length.
 template <typename RecordIn>
 void ClearRecordIn(RecordIn& record, int N) {
-  for (auto* text : {&record.OldInvNo, &record.OldInvCode, &record.UserDTLNO, &record.Customer, &record.Memo,
-                     &record.UserName, &record.LineCount, &record.CustomerID, &record.String9, &record.String10,
-                     &record.FromAddr, &record.ToAddr, &record.YBF, &record.BZ, &record.HTNo, &record.RQ,
-                     &record.MYFS, &record.IssueFlag}) {
+  for (auto* text :
+       {&record.OldInvNo, &record.OldInvCode, &record.UserDTLNO, &record.Customer, &record.Memo, &record.UserName,
+        &record.LineCount, &record.CustomerID, &record.String9, &record.String10, &record.FromAddr, &record.ToAddr,
+        &record.YBF, &record.BZ, &record.HTNo, &record.RQ, &record.MYFS, &record.IssueFlag}) {
     text->clear();
   }
   const size_t count = N > 0 ? static_cast<size_t>(N) : 0;
   for (size_t i = 0; i < count && i < record.Lines.size(); ++i) {
     auto& line = record.Lines[i];
-    for (auto* text : {&line.ItemName, &line.NumDec, &line.ItemNum, &line.TaxItemIndex, &line.ItemMoney,
-                       &line.ItemPrice, &line.ItemCode, &line.ProductNo, &line.DtlString2, &line.ItemUnit,
-                       &line.ItemNameFull, &line.Discount}) {
+    for (auto* text :
+         {&line.ItemName, &line.NumDec, &line.ItemNum, &line.TaxItemIndex, &line.ItemMoney, &line.ItemPrice,
+          &line.ItemCode, &line.ProductNo, &line.DtlString2, &line.ItemUnit, &line.ItemNameFull, &line.Discount}) {
       text->clear();
     }
   }

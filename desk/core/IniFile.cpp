@@ -36,7 +36,6 @@ std::vector<std::string> ReadLines(const std::string& path) {
   return lines;
 }
 
-
 // "[name]" gives name; anything else is no section line.
 bool SectionName(const std::string& line, std::string& name) {
   std::string t = k7text::TrimBlanks(line);
@@ -148,7 +147,8 @@ int IniFile::ReadInteger(std::string_view section, std::string_view key, int def
 }
 
 bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) || k7text::TrimBlanks(key).empty()) return false;
+  if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) || k7text::TrimBlanks(key).empty())
+    return false;
   std::vector<std::string> lines = ReadLines(m_path);
   const std::string wanted = k7text::TrimBlanks(section);
   const std::string keyName = k7text::TrimBlanks(key);

@@ -42,10 +42,7 @@ bool Settings::Write(const IntSetting& s, int value) {
   return FileOf(s.file).WriteInteger(s.section, k7text::Gbk(s.key), value);
 }
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 bool ReadTestInvNo(const Settings& settings, std::string& number) {
   long long value = 0;
@@ -57,7 +54,8 @@ bool ReadTestInvNo(const Settings& settings, std::string& number) {
 
 bool BumpTestInvNo(Settings& settings) {
   long long value = 0;
-  if (!k7text::ParseSpacedNumber(settings.Read(settings::kInvNO), value) || value >= std::numeric_limits<int32_t>::max()) {
+  if (!k7text::ParseSpacedNumber(settings.Read(settings::kInvNO), value) ||
+      value >= std::numeric_limits<int32_t>::max()) {
     return false;
   }
   return settings.Write(settings::kInvNO, std::to_string(value + 1));

@@ -98,7 +98,7 @@ constexpr IntSetting kLimitType{kUser, "Printer", "LimitType", 2};
 constexpr IntSetting kYJPrint{kUser, "Printer", "YJPrint", 0};
 constexpr IntSetting kReportTimes{kUser, "Printer", "ReportTimes", 0};
 constexpr TextSetting kReportDate{kUser, "Printer", "ReportDate", ""};  // short date "yyyy/mm/dd"
-constexpr IntSetting kChangedPD{kUser, "Printer", "ChangedPD", 0};     // written by the data module, never read
+constexpr IntSetting kChangedPD{kUser, "Printer", "ChangedPD", 0};      // written by the data module, never read
 
 // [TaxServer]: the two tax-server endpoints. SetServerAddr picks the training
 // one while [Login] IsPeixun is 1. The hosts stand on this machine until a

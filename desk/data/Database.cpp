@@ -201,7 +201,8 @@ int Database::OpenFile(const std::string& path, const std::string_view* key, boo
   // Every commit is synced to the disk before it counts: an invoice the
   // collector has issued must still be in the database after a power cut,
   // which normal syncing of the write-ahead log does not promise.
-  sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-16384;", nullptr, nullptr, nullptr);
+  sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-16384;", nullptr, nullptr,
+               nullptr);
   sqlite3_busy_timeout(m_db, 5000);
   return kDbOk;
 }
@@ -232,7 +233,8 @@ sqlite3_stmt* Database::Prepare(std::string_view sql, int& status) {
   // A second statement behind the first would be dropped without a word;
   // one text runs one statement (schema scripts go through ExecScript).
   const char* end = sql.data() + sql.size();
-  while (tail && tail < end && (*tail == ' ' || *tail == ';' || *tail == '\n' || *tail == '\r' || *tail == '\t')) ++tail;
+  while (tail && tail < end && (*tail == ' ' || *tail == ';' || *tail == '\n' || *tail == '\r' || *tail == '\t'))
+    ++tail;
   if (tail && tail < end) {
     sqlite3_finalize(stmt);
     m_lastError = {kDbError, "more than one statement in one text"};
@@ -384,7 +386,8 @@ int Database::Release() {
   if (!m_db) return kDbNotOpen;
   if (m_depth <= 0) return kDbBadState;
   std::string sql = "RELEASE k7_" + std::to_string(m_depth);
-  if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return Fail(CodeOf(sqlite3_extended_errcode(m_db)));
+  if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    return Fail(CodeOf(sqlite3_extended_errcode(m_db)));
   --m_depth;
   return kDbOk;
 }

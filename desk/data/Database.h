@@ -20,15 +20,15 @@ namespace desk::db {
 // Status codes of the database layer. 0 is success; every failure is negative
 // so that a call that also yields a count can answer either.
 constexpr int kDbOk = 0;
-constexpr int kDbError = -1;        // the engine refused the statement (constraint, syntax, I/O)
-constexpr int kDbNotOpen = -2;      // no connection
-constexpr int kDbWrongKey = -3;     // the file does not open with the key given (or is no database)
-constexpr int kDbCannotOpen = -4;   // the file or its directory cannot be opened or created
-constexpr int kDbConstraint = -5;   // a key, width or type rule of the table refused the row
-constexpr int kDbNoRow = -6;        // the dataset has no current row
-constexpr int kDbAborted = -7;      // a dataset check refused the action
-constexpr int kDbBadState = -8;     // the dataset is not in the state the call needs
-constexpr int kDbUnknownField = -9; // a field name the table does not have
+constexpr int kDbError = -1;         // the engine refused the statement (constraint, syntax, I/O)
+constexpr int kDbNotOpen = -2;       // no connection
+constexpr int kDbWrongKey = -3;      // the file does not open with the key given (or is no database)
+constexpr int kDbCannotOpen = -4;    // the file or its directory cannot be opened or created
+constexpr int kDbConstraint = -5;    // a key, width or type rule of the table refused the row
+constexpr int kDbNoRow = -6;         // the dataset has no current row
+constexpr int kDbAborted = -7;       // a dataset check refused the action
+constexpr int kDbBadState = -8;      // the dataset is not in the state the call needs
+constexpr int kDbUnknownField = -9;  // a field name the table does not have
 
 struct Null {};
 // One value as the program sees it: text in GBK.

@@ -107,7 +107,8 @@ int Dataset::Refresh() {
     m_rowIds.push_back(AsInt(rows.At(r, size_t{0})));
     std::vector<Value> row;
     row.reserve(m_table.columns.size());
-    for (size_t c = 0; c < m_table.columns.size(); ++c) row.push_back(FromStored(m_table.columns[c], rows.At(r, c + 1)));
+    for (size_t c = 0; c < m_table.columns.size(); ++c)
+      row.push_back(FromStored(m_table.columns[c], rows.At(r, c + 1)));
     m_rows.push_back(std::move(row));
   }
   return static_cast<int>(m_rows.size());
@@ -138,7 +139,8 @@ bool Dataset::Locate(std::string_view fields, const Params& values) {
   }
   for (size_t r = 0; r < m_rows.size(); ++r) {
     bool match = true;
-    for (size_t k = 0; k < indexes.size() && match; ++k) match = SameValue(m_rows[r][static_cast<size_t>(indexes[k])], values[k]);
+    for (size_t k = 0; k < indexes.size() && match; ++k)
+      match = SameValue(m_rows[r][static_cast<size_t>(indexes[k])], values[k]);
     if (match) {
       m_current = r;
       return true;

@@ -281,8 +281,7 @@ class RecordLayout {
 
     std::string words;
     // A void record, or one of no known kind, is worded as the entry mode stands.
-    const bool isRed =
-        invKind == InvoiceKind::RedLetter || (invKind != InvoiceKind::Normal && m_issuer.isRedMode);
+    const bool isRed = invKind == InvoiceKind::RedLetter || (invKind != InvoiceKind::Normal && m_issuer.isRedMode);
     MoneyToChinese(words, amount, isRed);
     std::string check;
     Group4Digits(r.CheckCode, check);
@@ -382,7 +381,8 @@ class RecordLayout {
       }
       previousName = name;
       previousProduct = product;
-      out.lines.push_back(ItemLineRow(key, j, l, numbers, LineTexts{name, true, dateTime}, invKind == InvoiceKind::RedLetter));
+      out.lines.push_back(
+          ItemLineRow(key, j, l, numbers, LineTexts{name, true, dateTime}, invKind == InvoiceKind::RedLetter));
     }
     int64_t discountFen = 0;
     const bool mayDiscount = invKind == InvoiceKind::Normal || invKind == InvoiceKind::RedLetter;
@@ -418,9 +418,7 @@ class RecordLayout {
 // Columns of an invoice row that the counter fills and the collector only
 // copies: the payer as typed, the drawer and the payee. A read-back adds them
 // to a new row but never replaces what is stored.
-bool IsCounterColumn(const std::string& name) {
-  return name == "Customer" || name == "UserName" || name == "payee";
-}
+bool IsCounterColumn(const std::string& name) { return name == "Customer" || name == "UserName" || name == "payee"; }
 
 // Stores one record's rows in one database as one transaction. The dataset
 // writers update the invoice stored under the same code, number and kind (a
@@ -749,8 +747,8 @@ int InvoiceStore::SaveInvoiceData(const std::string& curInvNo) {
   const db::Value invoiceType = staged->Field("Invoice_Type");
   const std::string identity = db::AsText(invNo) + "/" + db::AsText(invoiceNo);
   db::Dataset lineRows(m_dm.ADOConnect(), stagedLines->Table());
-  int rc = lineRows.Open("Inv_No = ? And Invoice_NO = ? And Invoice_Type = ?", {invNo, invoiceNo, invoiceType},
-                         "Item_NO");
+  int rc =
+      lineRows.Open("Inv_No = ? And Invoice_NO = ? And Invoice_Type = ?", {invNo, invoiceNo, invoiceType}, "Item_NO");
   if (rc < 0) return fail(rc, m_dm.ADOConnect().LastError().text);
 
   // Every staged line is stored, one of amount 0 too; only the filler row
@@ -796,7 +794,8 @@ int InvoiceStore::SaveInvoiceData(const std::string& curInvNo) {
   // never goes beyond eight digits.
   int64_t current = 0;
   if (!ParseInteger(curInvNo, current) || current < 0) return fail(kStoreBadNumber, "CurInvNo " + curInvNo);
-  const std::string next = current >= 99999999 ? std::string() : k7text::PadStr(std::to_string(current + 1), "0", "L", 8);
+  const std::string next =
+      current >= 99999999 ? std::string() : k7text::PadStr(std::to_string(current + 1), "0", "L", 8);
   rc = m_dm.ExeSQL("Update sys_UserInfo Set Curr_Inv_no = ? Where rowid = (Select min(rowid) From sys_UserInfo)",
                    {next});
   if (rc < 0) return fail(rc, m_dm.ADOConnect().LastError().text);

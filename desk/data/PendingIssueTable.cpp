@@ -14,7 +14,9 @@ int PendingIssueTable::Put(const std::string& invCode, const std::string& invNo,
   if (!m_conn.IsOpen()) return db::kDbNotOpen;
   db::Transaction tx(m_conn);
   int rc = m_conn.Exec("Delete From PendingIssue");
-  if (rc >= 0) rc = m_conn.Exec("Insert Into PendingIssue (Inv_No, Invoice_NO, Record) Values (?, ?, ?)", {invCode, invNo, record});
+  if (rc >= 0)
+    rc =
+        m_conn.Exec("Insert Into PendingIssue (Inv_No, Invoice_NO, Record) Values (?, ?, ?)", {invCode, invNo, record});
   if (rc < 0) return rc;
   return tx.Commit();
 }

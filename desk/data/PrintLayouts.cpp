@@ -89,10 +89,10 @@ struct DefaultPage {
   int moneyNum;
 };
 constexpr DefaultPage kPages[] = {
-    {0, 152.7, 76, 5, 0, 0, 2, 10},  {1, 152.7, 76, 5, 0, 0, 2, 10},  {2, 127, 76, 5, 0, 0, 2, 10},
-    {3, 139.7, 241, 7, 0, 2, 2, 10}, {4, 139.7, 241, 7, 0, 2, 2, 10}, {5, 139.7, 241, 7, 0, 2, 2, 10},
-    {6, 139.7, 241, 7, 0, 2, 2, 10}, {7, 139.7, 241, 7, 0, 2, 2, 10}, {8, 152.7, 76, 5, 0, 0, 2, 10},
-    {9, 152.7, 76, 5, 0, 0, 2, 10},  {10, 152.7, 76, 5, 0, 0, 2, 10}, {11, 152.7, 57, 5, 0, 0, 2, 10},
+    {0, 152.7, 76, 5, 0, 0, 2, 10},  {1, 152.7, 76, 5, 0, 0, 2, 10},   {2, 127, 76, 5, 0, 0, 2, 10},
+    {3, 139.7, 241, 7, 0, 2, 2, 10}, {4, 139.7, 241, 7, 0, 2, 2, 10},  {5, 139.7, 241, 7, 0, 2, 2, 10},
+    {6, 139.7, 241, 7, 0, 2, 2, 10}, {7, 139.7, 241, 7, 0, 2, 2, 10},  {8, 152.7, 76, 5, 0, 0, 2, 10},
+    {9, 152.7, 76, 5, 0, 0, 2, 10},  {10, 152.7, 76, 5, 0, 0, 2, 10},  {11, 152.7, 57, 5, 0, 0, 2, 10},
     {12, 177.8, 76, 5, 0, 0, 2, 10}, {13, 139.7, 241, 6, 2, 2, 2, 10}, {14, 152.7, 57, 5, 0, 0, 2, 10},
 };
 static_assert(std::size(kPages) == kLastTradeType + 1, "one page row per trade type");
@@ -115,7 +115,8 @@ int AddTradeType(Database& db, const DefaultPage& page) {
        page.pageWidthMm});
   if (rc < 0) return rc;
   const bool isNarrow = page.pageWidthMm < kNarrowPageMm;
-  for (const auto& item : isNarrow ? std::span<const DefaultItem>(kNarrowItems) : std::span<const DefaultItem>(kCommonItems)) {
+  for (const auto& item :
+       isNarrow ? std::span<const DefaultItem>(kNarrowItems) : std::span<const DefaultItem>(kCommonItems)) {
     if ((rc = AddItem(db, page.tradeType, item)) < 0) return rc;
   }
   for (const auto& extra : kExtraItems) {

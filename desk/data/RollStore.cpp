@@ -62,8 +62,9 @@ int RollStore::ListOpenOf(const std::string& machineNo, std::vector<RollRow>& ro
 
 bool RollStore::HoldsNumber(const std::string& code, const std::string& invNo) {
   db::RowSet rows;
-  return m_db.Query("Select Invoice_NO From Invoice_Area Where Invoice_NO = ? And Inv_Begin_NO <= ? And Inv_End_NO >= ?",
-                    {code, invNo, invNo}, rows) > 0;
+  return m_db.Query(
+             "Select Invoice_NO From Invoice_Area Where Invoice_NO = ? And Inv_Begin_NO <= ? And Inv_End_NO >= ?",
+             {code, invNo, invNo}, rows) > 0;
 }
 
 int RollStore::CountOpen() {

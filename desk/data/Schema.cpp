@@ -19,13 +19,26 @@ void Series(std::vector<ColumnDef>& cols, const std::string& stem, int count, Co
 
 std::vector<ColumnDef> InvoiceColumns() {
   std::vector<ColumnDef> c = {
-      Txt("Inv_No"),           Txt("Invoice_NO"),       Col("Invoice_Type", T::SmallInt),
-      Txt("Tax_NO", 30),       Txt("Comp_Name", 200),   Txt("MAC_NO", 30),
-      Col("Trade_Type", T::SmallInt), Txt("Customer", 200), Txt("CustomerID", 60),
-      Col("Invoice_Date", T::Date), Col("Invoice_Money", T::Money), Txt("Trans_Money", 80),
-      Txt("Check_Code", 50),   Txt("Old_NO"),           Txt("Old_Inv_No"),
-      Txt("UserDTLNO", 8),     Txt("UserName"),         Txt("payee"),
-      Txt("BankInfo", 100),    Txt("StationNO"),
+      Txt("Inv_No"),
+      Txt("Invoice_NO"),
+      Col("Invoice_Type", T::SmallInt),
+      Txt("Tax_NO", 30),
+      Txt("Comp_Name", 200),
+      Txt("MAC_NO", 30),
+      Col("Trade_Type", T::SmallInt),
+      Txt("Customer", 200),
+      Txt("CustomerID", 60),
+      Col("Invoice_Date", T::Date),
+      Col("Invoice_Money", T::Money),
+      Txt("Trans_Money", 80),
+      Txt("Check_Code", 50),
+      Txt("Old_NO"),
+      Txt("Old_Inv_No"),
+      Txt("UserDTLNO", 8),
+      Txt("UserName"),
+      Txt("payee"),
+      Txt("BankInfo", 100),
+      Txt("StationNO"),
   };
   Series(c, "Number", 5, T::Float);
   Series(c, "String", 28, T::Text, 100);
@@ -38,9 +51,17 @@ std::vector<ColumnDef> InvoiceColumns() {
 
 std::vector<ColumnDef> InvoiceDtlColumns() {
   std::vector<ColumnDef> c = {
-      Txt("Inv_No"),       Txt("Invoice_NO"),   Col("Invoice_Type", T::SmallInt), Col("Item_NO", T::Integer),
-      Txt("ItemTaxIndex"), Txt("Product_NO"),   Txt("ItemCName", 200),            Txt("Item_Unit"),
-      Col("Item_Num", T::Float), Col("Item_Price", T::Float), Col("Item_Money", T::Money),
+      Txt("Inv_No"),
+      Txt("Invoice_NO"),
+      Col("Invoice_Type", T::SmallInt),
+      Col("Item_NO", T::Integer),
+      Txt("ItemTaxIndex"),
+      Txt("Product_NO"),
+      Txt("ItemCName", 200),
+      Txt("Item_Unit"),
+      Col("Item_Num", T::Float),
+      Col("Item_Price", T::Float),
+      Col("Item_Money", T::Money),
   };
   Series(c, "DtlString", 4, T::Text, 200);
   c.push_back(Col("DtlNumber1", T::Float));
@@ -53,8 +74,8 @@ const char kInvoiceKey[] = "Inv_No;Invoice_NO;Invoice_Type";
 const char kInvoiceDtlKey[] = "Inv_No;Invoice_NO;Invoice_Type;Item_NO";
 
 TableDef InvoiceTable(std::string name) {
-  return {std::move(name), InvoiceColumns(), kInvoiceKey,
-          {{"Invoice_No", "Invoice_NO"}, {"Invoice_Date", "Invoice_Date"}}};
+  return {
+      std::move(name), InvoiceColumns(), kInvoiceKey, {{"Invoice_No", "Invoice_NO"}, {"Invoice_Date", "Invoice_Date"}}};
 }
 
 TableDef InvoiceDtlTable(std::string name) {
@@ -65,13 +86,26 @@ TableDef InvoiceDtlTable(std::string name) {
 
 std::vector<ColumnDef> UserInfoColumns(bool isBackup) {
   std::vector<ColumnDef> c = {
-      Txt("TaxCardNO"),        Txt("TaxCardPWD"),         Txt("Comp_NO"),
-      Txt("Comp_Name", 200),   Txt("Tax_NO", 30),         Txt("Station_NO"),
-      Txt("StationName", 60),  Txt("ReportType"),         Col("Open_Date", T::Date),
-      Col("Next_Tax_Date", T::Date), Col("Inv_Money", T::Money), Col("Total_Money", T::Money),
-      Col("Ret_Tol_Money", T::Money), Txt("MAC_NO", 30),  Txt("Curr_Inv_no"),
-      Txt("Bank", 100),        Txt("Addr", 100),          Txt("Tel"),
-      Txt("Account", 100),     Txt("ZSL"),
+      Txt("TaxCardNO"),
+      Txt("TaxCardPWD"),
+      Txt("Comp_NO"),
+      Txt("Comp_Name", 200),
+      Txt("Tax_NO", 30),
+      Txt("Station_NO"),
+      Txt("StationName", 60),
+      Txt("ReportType"),
+      Col("Open_Date", T::Date),
+      Col("Next_Tax_Date", T::Date),
+      Col("Inv_Money", T::Money),
+      Col("Total_Money", T::Money),
+      Col("Ret_Tol_Money", T::Money),
+      Txt("MAC_NO", 30),
+      Txt("Curr_Inv_no"),
+      Txt("Bank", 100),
+      Txt("Addr", 100),
+      Txt("Tel"),
+      Txt("Account", 100),
+      Txt("ZSL"),
   };
   if (isBackup) {
     for (auto col : {Col("SetInvFlag", T::Bool), Col("SetYJFlag", T::Bool), Col("YjBeginDate", T::Date),
@@ -108,8 +142,9 @@ TableDef ListTable(std::string name, std::vector<ColumnDef> texts) {
 }
 
 std::vector<ColumnDef> BatchColumns() {
-  std::vector<ColumnDef> c = {Col("ListNO", T::Integer), Col("Trade_Type", T::SmallInt), Txt("Customer", 200),
-                              Txt("TradeName", 200),     Txt("UserName"),                Txt("payee"),
+  std::vector<ColumnDef> c = {Col("ListNO", T::Integer), Col("Trade_Type", T::SmallInt),
+                              Txt("Customer", 200),      Txt("TradeName", 200),
+                              Txt("UserName"),           Txt("payee"),
                               Txt("CustomerID", 60)};
   Series(c, "ItemName", 6, T::Text, 200);
   Series(c, "Price", 6, T::Float);
@@ -131,15 +166,17 @@ std::vector<TableDef> BuildMainTables() {
   t.push_back(InvoiceTable("TempInvoice"));
   t.push_back(InvoiceDtlTable("TempInvoice_Dtl"));
   t.push_back({"sys_UserInfo", UserInfoColumns(false), "", {}});
-  t.push_back({"Tax_Item",
-               {Txt("TaxItemIndex", 8), Txt("TaxItemNO"), Txt("TaxRate", 8), Txt("ItemCName", 50), Txt("ItemEName", 50)},
-               "",
-               {{"TaxItemIndex", "TaxItemIndex"}}});
+  t.push_back(
+      {"Tax_Item",
+       {Txt("TaxItemIndex", 8), Txt("TaxItemNO"), Txt("TaxRate", 8), Txt("ItemCName", 50), Txt("ItemEName", 50)},
+       "",
+       {{"TaxItemIndex", "TaxItemIndex"}}});
   t.push_back(InvoiceAreaTable());
-  t.push_back({"NetInvoice",
-               {Txt("Invoice_NO"), Txt("Inv_Begin_NO"), Txt("Inv_End_NO"), Col("Is_Over", T::Bool), Txt("Inv_Property")},
-               "",
-               {{"Invoice_NO", "Invoice_NO;Inv_Begin_NO"}}});
+  t.push_back(
+      {"NetInvoice",
+       {Txt("Invoice_NO"), Txt("Inv_Begin_NO"), Txt("Inv_End_NO"), Col("Is_Over", T::Bool), Txt("Inv_Property")},
+       "",
+       {{"Invoice_NO", "Invoice_NO;Inv_Begin_NO"}}});
   // The stored password is a salted hash in text form: room for salt, digest
   // and the scheme's tag.
   t.push_back({"Operator",
@@ -153,13 +190,13 @@ std::vector<TableDef> BuildMainTables() {
                 Col("MoneyNum", T::Integer), Col("PageLength", T::Float), Col("PageWidth", T::Float)},
                "",
                {{"name", "TradeTYpe"}}});
-  t.push_back({"PrintItemInfo",
-               {Col("TradeType", T::SmallInt), Txt("FieldName", 50), Txt("FieldDescript", 50), Col("TopMargin", T::Float),
-                Col("LeftMargin", T::Float), Col("FieldWidth", T::Float), Col("FontSize", T::Integer),
-                Col("IsPrint", T::Bool), Col("isDetail", T::Bool), Col("IsLeft", T::Bool), Txt("Prefix"),
-                Col("InvoiceType", T::SmallInt)},
-               "",
-               {{"TradeType", "TradeType;FieldName"}}});
+  t.push_back(
+      {"PrintItemInfo",
+       {Col("TradeType", T::SmallInt), Txt("FieldName", 50), Txt("FieldDescript", 50), Col("TopMargin", T::Float),
+        Col("LeftMargin", T::Float), Col("FieldWidth", T::Float), Col("FontSize", T::Integer), Col("IsPrint", T::Bool),
+        Col("isDetail", T::Bool), Col("IsLeft", T::Bool), Txt("Prefix"), Col("InvoiceType", T::SmallInt)},
+       "",
+       {{"TradeType", "TradeType;FieldName"}}});
   t.push_back({"Sys_Param", {Txt("Param_Name", 50), Txt("Param_Value", 200)}, "", {}});
   // An invoice the collector may have issued without a clear answer; kept
   // until the collector is asked again.
@@ -175,19 +212,19 @@ std::vector<TableDef> BuildMainTables() {
                "",
                {{"name", "UserName"}}});
   t.push_back({"UserRemarkList", {Txt("Item_Remark", 200)}, "", {{"name", "Item_Remark"}}});
-  t.push_back({"BZInfo",
-               {Txt("BZNo", 8), Txt("BZName", 40)},
+  t.push_back(
+      {"BZInfo", {Txt("BZNo", 8), Txt("BZName", 40)}, "", {{"BZNo", "BZNo", true}, {"BZName", "BZName", true}}});
+  t.push_back({"DepartMent",
+               {Txt("Dept_NO", 8), Txt("Dept_Name", 60), Txt("UpDept_NO", 8), Txt("Remark", 60)},
                "",
-               {{"BZNo", "BZNo", true}, {"BZName", "BZName", true}}});
-  t.push_back({"DepartMent", {Txt("Dept_NO", 8), Txt("Dept_Name", 60), Txt("UpDept_NO", 8), Txt("Remark", 60)}, "",
                {{"Dept_NO", "Dept_NO"}}});
   t.push_back({"Units", {Txt("Unit_No"), Txt("Unit_Name")}, "", {}});
   t.push_back(ListTable("CDXX", {Txt("CDName", 100)}));
   t.push_back(ListTable("CLLX", {Txt("CLLX", 100)}));
   t.push_back(ListTable("CPXH", {Txt("CPXH", 100)}));
   t.push_back(ListTable("CGS", {Txt("CGS", 100)}));
-  t.push_back(ListTable("JYDW", {Txt("UserName", 80), Txt("UserADDr", 40), Txt("UserID"), Txt("UserZH", 50),
-                                 Txt("UserDH")}));
+  t.push_back(
+      ListTable("JYDW", {Txt("UserName", 80), Txt("UserADDr", 40), Txt("UserID"), Txt("UserZH", 50), Txt("UserDH")}));
   t.push_back({"TmpBatchInv", BatchColumns(), "", {{"ListNO", "ListNO", true}}});
   t.push_back({"day_record",
                {Col("Inv_Date", T::Date), Col("InvoiceNum", T::Integer), Txt("RetreatNum"), Txt("InvalidNum"),
@@ -210,12 +247,12 @@ std::vector<TableDef> BuildMainTables() {
                 Col("InvoiceMoney", T::Money), Col("RetreatMoney", T::Money)},
                "",
                {{"Period", "Begin_Date;End_Date"}}});
-  t.push_back({"UserDtlRpt",
-               {Txt("UserDTLNO", 8), Col("Begin_Date", T::Date), Col("End_Date", T::Date), Txt("InvoiceNum"),
-                Txt("RetreatNum"), Txt("InvalidNum"), Col("InvoiceMoney", T::Money), Col("RetreatMoney", T::Money),
-                Col("EleWrite", T::Memo)},
-               "",
-               {{"Period", "UserDTLNO;Begin_Date;End_Date"}}});
+  t.push_back(
+      {"UserDtlRpt",
+       {Txt("UserDTLNO", 8), Col("Begin_Date", T::Date), Col("End_Date", T::Date), Txt("InvoiceNum"), Txt("RetreatNum"),
+        Txt("InvalidNum"), Col("InvoiceMoney", T::Money), Col("RetreatMoney", T::Money), Col("EleWrite", T::Memo)},
+       "",
+       {{"Period", "UserDTLNO;Begin_Date;End_Date"}}});
   t.push_back({"UserDtlRptDtl",
                {Txt("UserDTLNO", 8), Col("Begin_Date", T::Date), Col("End_Date", T::Date), Txt("TaxItemIndex", 8),
                 Txt("ItemCName", 50), Col("InvoiceMoney", T::Money), Col("RetreatMoney", T::Money)},
@@ -294,7 +331,8 @@ const ColumnDef* TableDef::Column(std::string_view columnName) const {
     if (c.name.size() != columnName.size()) continue;
     bool same = true;
     for (size_t i = 0; i < c.name.size() && same; ++i) {
-      same = std::tolower(static_cast<unsigned char>(c.name[i])) == std::tolower(static_cast<unsigned char>(columnName[i]));
+      same = std::tolower(static_cast<unsigned char>(c.name[i])) ==
+             std::tolower(static_cast<unsigned char>(columnName[i]));
     }
     if (same) return &c;
   }

@@ -17,8 +17,8 @@ int SystemValues::ReadUserInfo(UserInfoRow& row) {
   if (users->IsEmpty()) return 0;
   users->First();
   auto text = [&](const char* name) { return db::AsText(users->Field(name)); };
-  row = {text("MAC_NO"), text("Tax_NO"), text("Bank"), text("Addr"),
-         text("Tel"),    text("Account"), text("ZSL"), text("StationName")};
+  row = {text("MAC_NO"), text("Tax_NO"),  text("Bank"), text("Addr"),
+         text("Tel"),    text("Account"), text("ZSL"),  text("StationName")};
   return 1;
 }
 

@@ -37,8 +37,8 @@ std::string PadLeftZeros(const std::string& digits, size_t width) {
 
 // The tables whose rows the operator deletes one by one from the master-data
 // forms: each deletion is asked for once more here.
-constexpr const char* kConfirmDeleteTables[] = {"UserNameList", "UserRemarkList", "CDXX", "CLLX",
-                                                "CPXH",         "CGS",            "JYDW"};
+constexpr const char* kConfirmDeleteTables[] = {"UserNameList", "UserRemarkList", "CDXX", "CLLX", "CPXH", "CGS",
+                                                "JYDW"};
 
 constexpr char kDateFieldName[] = "Invoice_Date";
 

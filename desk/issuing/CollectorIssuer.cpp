@@ -22,7 +22,8 @@ int CollectorIssuer::ReadBack(const std::string& invCode, const std::string& inv
   const int status = GetInvByNo(invNo, invNo, invCode, list);
   if (status != 0) return status;
   for (const auto& item : list.Items) {
-    if (k7text::IsDigitNumber(item.InvNo) && k7text::IsDigitNumber(invNo) && std::stoull(item.InvNo) == std::stoull(invNo)) {
+    if (k7text::IsDigitNumber(item.InvNo) && k7text::IsDigitNumber(invNo) &&
+        std::stoull(item.InvNo) == std::stoull(invNo)) {
       data = item;
       return 0;
     }

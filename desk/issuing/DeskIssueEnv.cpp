@@ -26,7 +26,8 @@ int StagePrintColumns(TDm_Tax& dm, const TrecordIn& rec, const std::string& comp
     if (rc < 0) return rc;
   }
   if (header->IsEmpty()) return db::kDbError;
-  return WritePreviewPrintFields(*header, MakePreviewPrintFields(rec.Customer, compNameGbk, rec.Memo, isNumPriceSwapped));
+  return WritePreviewPrintFields(*header,
+                                 MakePreviewPrintFields(rec.Customer, compNameGbk, rec.Memo, isNumPriceSwapped));
 }
 
 DeskIssueEnv::DeskIssueEnv(TDm_Tax& dm, CollectorSession& session, InvoiceStore& store, SessionUi& ui,
@@ -101,7 +102,9 @@ int DeskIssueEnv::StoreReadBack(const TInvPrtData& data) {
   return 0;
 }
 
-bool DeskIssueEnv::LoadPendingIssue(PendingIssue& pending) { return desk::LoadPendingIssue(m_dm.ADOConnect(), pending); }
+bool DeskIssueEnv::LoadPendingIssue(PendingIssue& pending) {
+  return desk::LoadPendingIssue(m_dm.ADOConnect(), pending);
+}
 
 int DeskIssueEnv::SavePendingIssue(const PendingIssue& pending) {
   return desk::SavePendingIssue(m_dm.ADOConnect(), pending);

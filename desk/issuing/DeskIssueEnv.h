@@ -51,8 +51,7 @@ class DeskIssueEnv : public IssueEnv {
   int ReadBack(const std::string& invCode, const std::string& invNo, TInvPrtData& data) override;
   std::string ErrText(int status) override;
   void UseTestHeader() override;
-  int Stage(const TrecordIn& rec, const TrecordOut& out, const std::string& invCode,
-            const std::string& invNo) override;
+  int Stage(const TrecordIn& rec, const TrecordOut& out, const std::string& invCode, const std::string& invNo) override;
   int Save() override;
   std::string ReadTestInvNo() override;
   void BumpTestInvNo() override;

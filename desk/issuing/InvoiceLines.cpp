@@ -16,7 +16,6 @@ namespace desk {
 
 namespace {
 
-
 // Digits after the decimal point of a number text.
 size_t DecimalsOf(const std::string& text) {
   const size_t point = text.find('.');
@@ -86,7 +85,8 @@ std::optional<std::string> RoundDecimalText(const std::string& text, int decimal
   const __int128 kept = DropDigits(d->mantissa, d->scale - decimals);
   std::string digits = Int128Text(kept);
   if (decimals > 0) {
-    if (digits.size() <= static_cast<size_t>(decimals)) digits.insert(0, static_cast<size_t>(decimals) + 1 - digits.size(), '0');
+    if (digits.size() <= static_cast<size_t>(decimals))
+      digits.insert(0, static_cast<size_t>(decimals) + 1 - digits.size(), '0');
     digits.insert(digits.size() - static_cast<size_t>(decimals), ".");
   }
   return (d->isNegative && kept != 0 ? "-" : "") + digits;
@@ -202,8 +202,10 @@ RuleResult InvoiceLines::ItemExit(size_t n, ProductSource& source) {
         result.IsStopped = true;
         return result;
       }
-      if (added) index = AddProductEntry(*added);
-      else index = FindProduct(line.Item);
+      if (added)
+        index = AddProductEntry(*added);
+      else
+        index = FindProduct(line.Item);
     }
     SelectEntry(n, index);
   }
@@ -423,12 +425,14 @@ int64_t InvoiceLines::LineAmountFen(size_t n) const {
 std::string InvoiceLines::DiscountRefusal() const {
   for (size_t n = 2; n <= m_lines.size(); ++n) {
     const InvoiceLine& line = Line(n);
-    if (line.ItemIndex >= 0 || !k7text::TrimBlanks(line.ProdNo).empty()) return k7text::Gbk("有且只有第一条商品栏时才能打折！");
+    if (line.ItemIndex >= 0 || !k7text::TrimBlanks(line.ProdNo).empty())
+      return k7text::Gbk("有且只有第一条商品栏时才能打折！");
   }
   return {};
 }
 
-DiscountAnswer InvoiceLines::AnswerFromDialog(bool isOk, const std::string& rateText, const std::string& allowanceText) {
+DiscountAnswer InvoiceLines::AnswerFromDialog(bool isOk, const std::string& rateText,
+                                              const std::string& allowanceText) {
   DiscountAnswer answer;
   if (!isOk) return answer;
   const double rate = ValueOf(rateText);

@@ -35,7 +35,7 @@ struct InvoiceLine {
   std::string Num = "0";
   std::string Price = "0";
   std::string Money = "0";
-  std::string Unit;    // GBK
+  std::string Unit;  // GBK
   std::string ProdNo;
   bool IsEnabled = true;
 };

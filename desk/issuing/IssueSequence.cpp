@@ -14,7 +14,9 @@ namespace desk {
 namespace {
 
 std::string PadRight(const std::string& s, size_t n) { return s.size() >= n ? s : s + std::string(n - s.size(), ' '); }
-std::string PadLeft(const std::string& s, size_t n, char c) { return s.size() >= n ? s : std::string(n - s.size(), c) + s; }
+std::string PadLeft(const std::string& s, size_t n, char c) {
+  return s.size() >= n ? s : std::string(n - s.size(), c) + s;
+}
 
 std::string Last12(const std::string& s) { return s.size() > 12 ? s.substr(s.size() - 12) : s; }
 
@@ -44,15 +46,15 @@ bool Take(const std::string& in, size_t& pos, std::string& field) {
 
 template <typename Rec>
 auto HeaderFields(Rec& r) {
-  return std::array{&r.OldInvNo, &r.OldInvCode, &r.UserDTLNO, &r.Customer, &r.Memo,   &r.UserName,
-                    &r.LineCount, &r.CustomerID, &r.String9,  &r.String10, &r.FromAddr, &r.ToAddr,
-                    &r.YBF,      &r.BZ,         &r.HTNo,     &r.RQ,       &r.MYFS,     &r.IssueFlag};
+  return std::array{&r.OldInvNo,  &r.OldInvCode, &r.UserDTLNO, &r.Customer, &r.Memo,     &r.UserName,
+                    &r.LineCount, &r.CustomerID, &r.String9,   &r.String10, &r.FromAddr, &r.ToAddr,
+                    &r.YBF,       &r.BZ,         &r.HTNo,      &r.RQ,       &r.MYFS,     &r.IssueFlag};
 }
 
 template <typename Line>
 auto LineFields(Line& d) {
-  return std::array{&d.ItemName,  &d.NumDec,    &d.ItemNum,    &d.TaxItemIndex, &d.ItemMoney, &d.ItemPrice,
-                    &d.ItemCode,  &d.ProductNo, &d.DtlString2, &d.ItemUnit,     &d.ItemNameFull, &d.Discount};
+  return std::array{&d.ItemName, &d.NumDec,    &d.ItemNum,    &d.TaxItemIndex, &d.ItemMoney,    &d.ItemPrice,
+                    &d.ItemCode, &d.ProductNo, &d.DtlString2, &d.ItemUnit,     &d.ItemNameFull, &d.Discount};
 }
 
 // The record as the collector read it back, so that what is stored is what
@@ -142,7 +144,8 @@ bool QuantityFields(const std::string& text, std::string& numDec, std::string& i
     return true;
   }
   const std::string whole = t.substr(0, point), frac = t.substr(point + 1);
-  if ((!whole.empty() && !k7text::IsDigitNumber(whole)) || (!frac.empty() && !k7text::IsDigitNumber(frac))) return false;
+  if ((!whole.empty() && !k7text::IsDigitNumber(whole)) || (!frac.empty() && !k7text::IsDigitNumber(frac)))
+    return false;
   numDec = std::to_string(frac.size());
   // The value times 10^decimals is exactly the digits without the point.
   std::string digits = whole + frac;
@@ -280,7 +283,8 @@ bool IssueSequence::BuildRecord(IssueInput& in) {
 
 IssueDoubt IssueSequence::Resolve(const std::string& invCode, const std::string& invNo, TInvPrtData& data) {
   std::string nowCode, nowNo;
-  if (m_env.CurrentCollectorNo(nowCode, nowNo) != 0 || !k7text::IsDigitNumber(nowNo) || !k7text::IsDigitNumber(invNo)) return IssueDoubt::Unknown;
+  if (m_env.CurrentCollectorNo(nowCode, nowNo) != 0 || !k7text::IsDigitNumber(nowNo) || !k7text::IsDigitNumber(invNo))
+    return IssueDoubt::Unknown;
   // The same roll still waiting at the same number: nothing was issued. A
   // number that moved on, or another roll, is looked up by the number itself.
   const bool isSameRoll = !nowCode.empty() && Last12(nowCode) == Last12(invCode);
@@ -444,7 +448,8 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
       m_env.ShowMessage("采集器开具的发票号码 " + PadLeft(m_recordOut.InvNo, 8, '0') + " 与当前号码 " + m_curInvNo +
                         " 不一致，发票按采集器的号码保存，请核对纸质发票。");
       m_curInvNo = PadLeft(m_recordOut.InvNo, 8, '0');
-      if (k7text::IsDigitNumber(m_recordOut.InvCode) && m_recordOut.InvCode.size() >= 12) m_curInvCode = Last12(m_recordOut.InvCode);
+      if (k7text::IsDigitNumber(m_recordOut.InvCode) && m_recordOut.InvCode.size() >= 12)
+        m_curInvCode = Last12(m_recordOut.InvCode);
     }
     m_taxCtrlCode = PadLeft(m_recordOut.CheckCode, 20, '0');
     std::string grouped;
@@ -469,8 +474,8 @@ IssueOutcome IssueSequence::AfterIssue(bool recovered, const TInvPrtData* readBa
   m_issuedInvCode = m_curInvCode;
   std::string grouped;
   if (!m_testMode) Group4Digits(m_taxCtrlCode, grouped);
-  const std::string who = "发票代码 " + m_curInvCode + " 号码 " + m_curInvNo +
-                          (m_testMode ? std::string() : " 税控码 " + grouped);
+  const std::string who =
+      "发票代码 " + m_curInvCode + " 号码 " + m_curInvNo + (m_testMode ? std::string() : " 税控码 " + grouped);
   bool fault = false;
   if (m_env.OnlineIssue()) m_env.SetInfo("正在连接服务器，传输数据，请稍侯...");
   const int staged = m_env.Stage(m_recordIn, m_recordOut, m_curInvCode, m_curInvNo);
@@ -488,8 +493,9 @@ IssueOutcome IssueSequence::AfterIssue(bool recovered, const TInvPrtData* readBa
       m_env.ShowMessage("发票已开具，但未能保存：" + who + "\n请勿重复开票；再按预览或重新登录时将从采集器读回保存。");
       return IssueOutcome::Pending;
     }
-    m_env.ShowMessage((staged != 0 ? "发票已开具，暂存失败，已从采集器读回保存：" : "发票已开具，保存失败，已从采集器读回保存：") +
-                      who);
+    m_env.ShowMessage(
+        (staged != 0 ? "发票已开具，暂存失败，已从采集器读回保存：" : "发票已开具，保存失败，已从采集器读回保存：") +
+        who);
   }
   m_env.ClearPendingIssue();
   if (staged == 0 && m_env.Print(m_env.UseRollPrinter()) != 0) {
@@ -509,8 +515,10 @@ IssueOutcome IssueSequence::AfterIssue(bool recovered, const TInvPrtData* readBa
   if (!uploadInfo.empty()) m_env.SetInfo(uploadInfo);
   if (!m_testMode) {
     std::string code, no;
-    if (!m_env.LoadCurInvNo(code, no)) m_env.SyncRollsAndManage();
-    else m_curInvNo = no;
+    if (!m_env.LoadCurInvNo(code, no))
+      m_env.SyncRollsAndManage();
+    else
+      m_curInvNo = no;
   }
   if (fault) return IssueOutcome::IssuedWithFault;
   return recovered ? IssueOutcome::Recovered : IssueOutcome::Issued;

@@ -29,11 +29,11 @@ namespace desk {
 
 // One item line of the entry form as typed.
 struct IssueLineInput {
-  std::string ItemText;      // the item box's text
-  bool ItemSelected = false; // an entry of the item list is chosen
-  std::string NumText;       // quantity
-  std::string MoneyText;     // amount in yuan
-  std::string PriceText;     // unit price in yuan
+  std::string ItemText;       // the item box's text
+  bool ItemSelected = false;  // an entry of the item list is chosen
+  std::string NumText;        // quantity
+  std::string MoneyText;      // amount in yuan
+  std::string PriceText;      // unit price in yuan
   std::string Unit;
   std::string TaxItemIndex;
   std::string ProductNo;
@@ -43,13 +43,13 @@ struct IssueLineInput {
 struct IssueInput {
   bool TestMode = false;
   bool RedLetter = false;
-  std::string Payer;            // GBK
+  std::string Payer;  // GBK
   std::string Remarks[3];
   std::string Drawer;
   std::string TradeName;
-  std::string ReturnNo;         // red-letter: the original's number
-  std::string ReturnInvNo;      // red-letter: the original's code
-  std::string DiscountText;     // discount on the first line in yuan, empty when none
+  std::string ReturnNo;      // red-letter: the original's number
+  std::string ReturnInvNo;   // red-letter: the original's code
+  std::string DiscountText;  // discount on the first line in yuan, empty when none
   std::vector<IssueLineInput> Lines;
 };
 
@@ -59,7 +59,7 @@ struct PendingIssue {
   std::string InvCode;  // the roll code the invoice was staged under
   std::string InvNo;    // the number in doubt, 8 digits
   bool RedLetter = false;
-  TrecordIn Record;     // what was written
+  TrecordIn Record;  // what was written
 };
 
 // The pending issue as one text for a database column, and back.
@@ -158,11 +158,11 @@ class IssueEnv {
 
 // How one press ended.
 enum class IssueOutcome {
-  Stopped,        // nothing issued
-  Issued,         // issued, stored and printed
-  IssuedWithFault,// issued; a later step failed and was shown
-  Recovered,      // the answer was lost; the invoice was read back and kept
-  Pending,        // whether the collector issued it cannot be told yet
+  Stopped,          // nothing issued
+  Issued,           // issued, stored and printed
+  IssuedWithFault,  // issued; a later step failed and was shown
+  Recovered,        // the answer was lost; the invoice was read back and kept
+  Pending,          // whether the collector issued it cannot be told yet
 };
 
 // Quantity text as the collector takes it: "3" -> ("2","300"), "1.5" -> ("1","15").

@@ -42,7 +42,6 @@ std::string TemplatePicturePath(const std::string& programDir, int pictureNo) {
   return (std::filesystem::path(programDir) / "jpg" / (std::to_string(pictureNo) + ".jpg")).string();
 }
 
-
 PayerImportResult ImportPayers(TDm_Tax& dm, std::string_view fileGbk) {
   PayerImportResult result;
   size_t start = 0;

@@ -93,9 +93,7 @@ std::array<std::string, 3> SplitRemarkLines(std::string memo) {
   return lines;
 }
 
-std::string InvoiceTitle(const std::string& regionTitle) {
-  return regionTitle + k7text::Gbk("国家税务局通用机打发票");
-}
+std::string InvoiceTitle(const std::string& regionTitle) { return regionTitle + k7text::Gbk("国家税务局通用机打发票"); }
 
 std::string InvoiceShortTitle(const std::string& regionTitle) {
   // Bytes 1-4 and 7-18 of the title. A run that starts or ends inside a
@@ -144,8 +142,8 @@ int WritePreviewPrintFields(db::Dataset& tempInvoice, const PreviewPrintFields& 
   int status = tempInvoice.Edit();
   if (status != db::kDbOk) return status;
   const std::pair<const char*, const std::string*> values[] = {
-      {"String11", &fields.remarks[0]},   {"String12", &fields.remarks[1]},  {"String13", &fields.remarks[2]},
-      {"String1", &fields.payer.first},   {"String2", &fields.payer.second}, {"String4", &fields.taxpayer.first},
+      {"String11", &fields.remarks[0]},     {"String12", &fields.remarks[1]},   {"String13", &fields.remarks[2]},
+      {"String1", &fields.payer.first},     {"String2", &fields.payer.second},  {"String4", &fields.taxpayer.first},
       {"String5", &fields.taxpayer.second}, {"String8", &fields.numberCaption}, {"String3", &fields.priceCaption},
   };
   for (const auto& [column, value] : values) {

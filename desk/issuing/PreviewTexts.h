@@ -70,11 +70,11 @@ bool MakeDiscountRow(const TInvoiceDTL& line, bool isRedLetter, DiscountRow& row
 // What the page layout prints for the payer, the taxpayer, the remarks and
 // the two column headings, as the preview leaves it in the staged row.
 struct PreviewPrintFields {
-  std::pair<std::string, std::string> payer;      // String1, String2
-  std::pair<std::string, std::string> taxpayer;   // String4, String5
-  std::array<std::string, 3> remarks;             // String11..String13
-  std::string numberCaption;                      // String8
-  std::string priceCaption;                       // String3
+  std::pair<std::string, std::string> payer;     // String1, String2
+  std::pair<std::string, std::string> taxpayer;  // String4, String5
+  std::array<std::string, 3> remarks;            // String11..String13
+  std::string numberCaption;                     // String8
+  std::string priceCaption;                      // String3
 };
 
 // The two column captions: quantity then price, swapped when [Login]

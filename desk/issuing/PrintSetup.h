@@ -73,17 +73,17 @@ bool IsRollTradeType(int tradeType);
 
 // The controls' values.
 struct PrintSetupValues {
-  std::string PrintPort;  // edPrtPort
-  std::string USBPrtName; // edConfig
-  std::string BackLen;    // BackLenEdit
+  std::string PrintPort;   // edPrtPort
+  std::string USBPrtName;  // edConfig
+  std::string BackLen;     // BackLenEdit
   int LimitType = 2;
   int YJPrint = 1;
-  int NumberNum = 4;      // ednum, 0..6
-  int Calculate = 0;      // rdCalc
-  int NumPrice = 0;       // rdNumPrice
-  int PrintType = 0;      // rdPrintType: 1 roll printer
-  int PrintLen = 0;       // rdPrintLen
-  int GMType = 0;         // rdGMType
+  int NumberNum = 4;  // ednum, 0..6
+  int Calculate = 0;  // rdCalc
+  int NumPrice = 0;   // rdNumPrice
+  int PrintType = 0;  // rdPrintType: 1 roll printer
+  int PrintLen = 0;   // rdPrintLen
+  int GMType = 0;     // rdGMType
 };
 
 enum class SetupResult {

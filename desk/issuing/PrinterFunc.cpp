@@ -208,8 +208,7 @@ std::string FormatPrintMoney(int format, int width, int64_t amountFen, int money
       // come exact, where yuan times 100 in floating point may not.
       const uint64_t magnitude =
           amountFen < 0 ? 0 - static_cast<uint64_t>(amountFen) : static_cast<uint64_t>(amountFen);
-      const std::string digits =
-          (amountFen < 0 ? "-" : "") + PadStr(std::to_string(magnitude), "0", "L", moneyNum);
+      const std::string digits = (amountFen < 0 ? "-" : "") + PadStr(std::to_string(magnitude), "0", "L", moneyNum);
       for (char c : digits) {
         text += c;
         text += ' ';
@@ -274,8 +273,8 @@ PrintResult LayoutInvoiceItems(TDm_Tax& dm, int tradeType, const PageJobOptions&
   return LayoutInvoiceItems(dm, tradeType, options, invoice, layout);
 }
 
-PrintResult LayoutInvoiceItems(TDm_Tax& dm, int tradeType, const PageJobOptions& options,
-                               const StagedInvoice& invoice, PageLayout& layout) {
+PrintResult LayoutInvoiceItems(TDm_Tax& dm, int tradeType, const PageJobOptions& options, const StagedInvoice& invoice,
+                               PageLayout& layout) {
   layout = {};
   PageRow page;
   PrintResult result = ReadPageRow(dm.ADOConnect(), tradeType, page);

@@ -14,14 +14,14 @@ class TDm_Tax;
 // What went wrong with a print, for the caller to show (PrintResultText).
 enum class PrintResult {
   Ok,
-  NoLayout,         // no PrintInfo row for the trade type
-  NoStagedInvoice,  // TempInvoice holds no row
-  UnknownField,     // a line item names no column of TempInvoice_Dtl
-  DataError,        // the layout or the staged rows could not be read
-  NoPrinterDriver,  // the printer takes no page settings
-  NoPrinter,        // no printer, or it refused the document
+  NoLayout,           // no PrintInfo row for the trade type
+  NoStagedInvoice,    // TempInvoice holds no row
+  UnknownField,       // a line item names no column of TempInvoice_Dtl
+  DataError,          // the layout or the staged rows could not be read
+  NoPrinterDriver,    // the printer takes no page settings
+  NoPrinter,          // no printer, or it refused the document
   RollPrinterFailed,  // the roll printer could not be opened, set up or written
-  BadPortConfig,    // the serial configuration does not start with a digit
+  BadPortConfig,      // the serial configuration does not start with a digit
 };
 
 // The message of a result in GBK; empty for Ok.
@@ -76,7 +76,7 @@ struct PageLayout {
 
 // What the layout reads beside the tables.
 struct PageJobOptions {
-  int curTradeType = 0;          // quantities print with three decimals under trade type 8
+  int curTradeType = 0;            // quantities print with three decimals under trade type 8
   bool isTestInvoiceMode = false;  // fixed-text items print only in test-invoice mode
 };
 
@@ -87,8 +87,8 @@ struct PageJobOptions {
 PrintResult LayoutInvoiceItems(TDm_Tax& dm, int tradeType, const PageJobOptions& options, PageLayout& layout);
 
 // The same over an invoice already read.
-PrintResult LayoutInvoiceItems(TDm_Tax& dm, int tradeType, const PageJobOptions& options,
-                               const StagedInvoice& invoice, PageLayout& layout);
+PrintResult LayoutInvoiceItems(TDm_Tax& dm, int tradeType, const PageJobOptions& options, const StagedInvoice& invoice,
+                               PageLayout& layout);
 
 // A paper measure in millimetres as the tenths a printer takes, halves to the
 // even neighbour (127.25 gives 1272).

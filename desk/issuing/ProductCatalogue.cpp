@@ -9,8 +9,9 @@ namespace desk {
 
 namespace {
 
-
-std::string FieldText(const db::Dataset& table, const char* name) { return k7text::TrimBlanks(db::AsText(table.Field(name))); }
+std::string FieldText(const db::Dataset& table, const char* name) {
+  return k7text::TrimBlanks(db::AsText(table.Field(name)));
+}
 
 }  // namespace
 

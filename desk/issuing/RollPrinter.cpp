@@ -41,8 +41,16 @@ constexpr std::string_view kCommands[] = {
     {"\x1B\x44\x00", 3},          // 23 clear tab stops
 };
 
-enum Cmd { kInit = 3, kHome = 4, kChineseOn = 9, kChineseMode01 = 11, kMode01 = 16, kNextForm = 20,
-           kTabStop = 22, kClearTabs = 23 };
+enum Cmd {
+  kInit = 3,
+  kHome = 4,
+  kChineseOn = 9,
+  kChineseMode01 = 11,
+  kMode01 = 16,
+  kNextForm = 20,
+  kTabStop = 22,
+  kClearTabs = 23
+};
 enum Feed { kForward = 0, kBackward = 1, kMarkDir1 = 2, kMarkDir0 = 3 };
 
 bool Begins(const std::string& model, const char* prefix) { return model.rfind(prefix, 0) == 0; }
@@ -88,9 +96,7 @@ struct Builder {
     lines.push_back(line);
     return true;
   }
-  std::string Date() const {
-    return FormatPrintDate(0, Head("Invoice_Date"), 0);
-  }
+  std::string Date() const { return FormatPrintDate(0, Head("Invoice_Date"), 0); }
   // The machine number without its first four characters.
   std::string Machine() const {
     const std::string mac = Head("MAC_NO");
@@ -120,9 +126,8 @@ struct Builder {
       const db::Value& num = rows.At(r, "Item_Num");
       const std::string stored = db::AsText(num);
       const size_t point = stored.find('.');
-      const std::string quantity = point != std::string::npos && TrimBlanks(stored).size() >= point + 3
-                                       ? stored
-                                       : Fixed2(db::AsDouble(num));
+      const std::string quantity =
+          point != std::string::npos && TrimBlanks(stored).size() >= point + 3 ? stored : Fixed2(db::AsDouble(num));
       const std::string price = Fixed2(db::AsDouble(rows.At(r, "Item_Price")));
       const std::string sep = isNarrow ? " " : " \t";
       lines.push_back(PadStr(column, " ", "R", nameWidth) + sep + PadStr(price, " ", "L", isNarrow ? 8 : 9) + sep +

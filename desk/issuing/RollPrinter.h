@@ -12,12 +12,12 @@ namespace desk {
 
 // The printer values the roll output reads; the session hands them over.
 struct RollPrinterValues {
-  int RollPaperKind = 0;   // 0..5, see the layouts
-  int PrintGMType = 0;     // 1: the payee is pre-printed on the form
+  int RollPaperKind = 0;  // 0..5, see the layouts
+  int PrintGMType = 0;    // 1: the payee is pre-printed on the form
   std::string UsbPrinterName = "MP-220D";
   std::string PrintPortSetting = "USB";
   std::string PrintPortConfig = "0baud=9600 parity=n data=8 stop=1";
-  int NumPrice = 0;        // not 0: the price column carries the quantity and the other way round
+  int NumPrice = 0;  // not 0: the price column carries the quantity and the other way round
 };
 
 // The bytes of command `number` (1..23) of printer family "B"; a single NUL
@@ -35,8 +35,7 @@ constexpr int kMaxFeedUnits = 255;
 
 // The lines of the staged invoice on the 76 mm (`isNarrow` false) or the
 // 57 mm roll. Lines with zero amount (the store's filler lines) are left out.
-std::vector<std::string> RollInvoiceLines(const StagedInvoice& invoice, const RollPrinterValues& values,
-                                          bool isNarrow);
+std::vector<std::string> RollInvoiceLines(const StagedInvoice& invoice, const RollPrinterValues& values, bool isNarrow);
 
 // The bytes that go to the printer for a list of lines: a line led by ESC or
 // FS goes as it is, every other line is followed by CR LF.

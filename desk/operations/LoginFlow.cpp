@@ -17,7 +17,6 @@ namespace desk {
 
 namespace {
 
-
 std::string StatusText(int status) {
   std::string text;
   GetErrMsg(status, text);
@@ -95,7 +94,8 @@ void LoginFlow::RepairSerialPort() {
   std::vector<std::string> ports;
   if (!m_services.ListSerialPorts(ports) || ports.empty() || m_state.taxpayer.ComPortNo != "1") return;
   if (SameIniName("COM" + m_state.taxpayer.ComPortNo, ports.front())) return;
-  m_state.taxpayer.ComPortNo = k7text::TrimSpaces(ports.front().size() > 3 ? ports.front().substr(3, 3) : std::string());
+  m_state.taxpayer.ComPortNo =
+      k7text::TrimSpaces(ports.front().size() > 3 ? ports.front().substr(3, 3) : std::string());
   m_settings.Write(settings::kCommPort, m_state.taxpayer.ComPortNo);
 }
 
@@ -237,9 +237,12 @@ LoginFlow::OkResult LoginFlow::BtnOKClick(const std::string& operatorName, const
   m_settings.Write(settings::kOperatorId, operatorName);
   BusyScope busy(m_view);
   switch (ConnectCollector()) {
-    case ConnectResult::Failed: return OkResult::ConnectFailed;
-    case ConnectResult::ProgramEnds: return OkResult::ProgramEnds;
-    case ConnectResult::Connected: break;
+    case ConnectResult::Failed:
+      return OkResult::ConnectFailed;
+    case ConnectResult::ProgramEnds:
+      return OkResult::ProgramEnds;
+    case ConnectResult::Connected:
+      break;
   }
   m_view.SetInfo(k7text::Gbk("开始读取通知信息...80%"));
   SetTimeOut(kShortTimeoutMs);

@@ -54,7 +54,8 @@ std::string FenToYuanText(const std::string& fen) {
 std::string TaxRateText(const std::string& rate4) {
   if (rate4.size() < 4) return {};
   long long whole = 0, decimals = 0;
-  if (!k7text::ParseSpacedNumber(rate4.substr(0, 2), whole) || !k7text::ParseSpacedNumber(rate4.substr(2, 2), decimals)) return {};
+  if (!k7text::ParseSpacedNumber(rate4.substr(0, 2), whole) || !k7text::ParseSpacedNumber(rate4.substr(2, 2), decimals))
+    return {};
   if (decimals < 1) return std::to_string(whole);
   return std::to_string(whole) + "." + rate4.substr(2, 2);
 }

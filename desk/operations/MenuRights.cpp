@@ -96,12 +96,15 @@ std::map<std::string, MenuItemState, std::less<>> MenuStates(const MenuContext& 
       state.isEnabled = state.isEnabled && rule->second;
     }
     switch (entry.visibility) {
-      case V::Shown: break;
+      case V::Shown:
+        break;
       case V::Hidden:
-      case V::HiddenAfterLogin: state.isVisible = false; break;
+      case V::HiddenAfterLogin:
+        state.isVisible = false;
+        break;
       case V::TradeType:
-        state.isVisible = std::find(entry.tradeTypes.begin(), entry.tradeTypes.end(), context.tradeType) !=
-                          entry.tradeTypes.end();
+        state.isVisible =
+            std::find(entry.tradeTypes.begin(), entry.tradeTypes.end(), context.tradeType) != entry.tradeTypes.end();
         break;
     }
     states[entry.name] = state;

@@ -41,13 +41,20 @@ std::string OperatorPwdToStore(const OperatorSaveInput& input, const std::string
 
 std::string OperatorRefusalText(OperatorRefusal refusal) {
   switch (refusal) {
-    case OperatorRefusal::None: return {};
-    case OperatorRefusal::NameEmpty: return k7text::Gbk("操作员名称不能为空");
-    case OperatorRefusal::UserNoEmpty: return k7text::Gbk("操作员编号不能为空");
-    case OperatorRefusal::UserNoRange: return k7text::Gbk("操作员编号必须在1-255之间");
-    case OperatorRefusal::UserNoDuplicate: return k7text::Gbk("操作员编号不能重复");
-    case OperatorRefusal::NameDuplicate: return k7text::Gbk("操作员名称不能重复");
-    case OperatorRefusal::PasswordMismatch: return k7text::Gbk("口令未被确认");
+    case OperatorRefusal::None:
+      return {};
+    case OperatorRefusal::NameEmpty:
+      return k7text::Gbk("操作员名称不能为空");
+    case OperatorRefusal::UserNoEmpty:
+      return k7text::Gbk("操作员编号不能为空");
+    case OperatorRefusal::UserNoRange:
+      return k7text::Gbk("操作员编号必须在1-255之间");
+    case OperatorRefusal::UserNoDuplicate:
+      return k7text::Gbk("操作员编号不能重复");
+    case OperatorRefusal::NameDuplicate:
+      return k7text::Gbk("操作员名称不能重复");
+    case OperatorRefusal::PasswordMismatch:
+      return k7text::Gbk("口令未被确认");
   }
   return {};
 }

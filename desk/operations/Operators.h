@@ -54,7 +54,15 @@ struct OperatorSaveInput {
 // (empty, that is Null, for an empty password).
 std::string OperatorPwdToStore(const OperatorSaveInput& input, const std::string& currentStored);
 
-enum class OperatorRefusal { None, NameEmpty, UserNoEmpty, UserNoRange, UserNoDuplicate, NameDuplicate, PasswordMismatch };
+enum class OperatorRefusal {
+  None,
+  NameEmpty,
+  UserNoEmpty,
+  UserNoRange,
+  UserNoDuplicate,
+  NameDuplicate,
+  PasswordMismatch
+};
 
 // The message of a refusal (GBK); empty for None.
 std::string OperatorRefusalText(OperatorRefusal refusal);

@@ -59,7 +59,7 @@ void ApplyLayout(TaxpayerLink& taxpayer, uint8_t t) {
 
 // Invoice paper kinds by the code's eighth digit.
 constexpr std::array<const char*, 10> kKindNames = {
-    " 通用机打平推式发票",     " 通用机打平推式发票",       " 通用机打平推式冠名发票", " 通用机打定长卷式发票",
+    " 通用机打平推式发票",     " 通用机打平推式发票",       " 通用机打平推式冠名发票",     " 通用机打定长卷式发票",
     " 通用机打不定长卷式发票", " 通用机打定长卷式冠名发票", " 通用机打定不长卷式冠名发票", " 通用手工发票",
     " 通用定额发票",           " 通用定额有奖发票",
 };
@@ -72,17 +72,40 @@ struct SizeRow {
 // Sizes by the ninth digit for the page kinds (eighth digit 0-2), the fixed
 // rolls (3, 5) and the variable rolls (4, 6).
 constexpr std::array<SizeRow, 10> kPageSizes = {{
-    {"", ""}, {"(210 mm×297 mm)", ""}, {"(241 mm×177.8 mm)", "04,06,07"}, {"(210 mm×139.7 mm)", "03,05"},
-    {"(190 mm×101.6 mm)", "13"}, {"", ""}, {"", ""}, {"", ""}, {"", ""}, {"", ""},
+    {"", ""},
+    {"(210 mm×297 mm)", ""},
+    {"(241 mm×177.8 mm)", "04,06,07"},
+    {"(210 mm×139.7 mm)", "03,05"},
+    {"(190 mm×101.6 mm)", "13"},
+    {"", ""},
+    {"", ""},
+    {"", ""},
+    {"", ""},
+    {"", ""},
 }};
 constexpr std::array<SizeRow, 10> kFixedRollSizes = {{
-    {"(特殊规格)", ""}, {"(57mm×127mm)", "01"}, {"(57mm×152.4mm)", "11"}, {"(57mm×177.8mm)", ""},
-    {"(76mm×127mm)", "02"}, {"(76mm×152.4mm)", "00"}, {"(76mm×177.8mm)", "12"}, {"(82mm×127mm)", ""},
-    {"(82mm×152.4mm)", ""}, {"(82mm×177.8mm)", ""},
+    {"(特殊规格)", ""},
+    {"(57mm×127mm)", "01"},
+    {"(57mm×152.4mm)", "11"},
+    {"(57mm×177.8mm)", ""},
+    {"(76mm×127mm)", "02"},
+    {"(76mm×152.4mm)", "00"},
+    {"(76mm×177.8mm)", "12"},
+    {"(82mm×127mm)", ""},
+    {"(82mm×152.4mm)", ""},
+    {"(82mm×177.8mm)", ""},
 }};
 constexpr std::array<SizeRow, 10> kVariableRollSizes = {{
-    {"(特殊规格)", ""}, {"(57mm)", "14"}, {"(57mm)", "14"}, {"(76mm)", "01"}, {"(76mm)", "01"},
-    {"(82mm)", ""}, {"(82mm)", ""}, {"", ""}, {"", ""}, {"", ""},
+    {"(特殊规格)", ""},
+    {"(57mm)", "14"},
+    {"(57mm)", "14"},
+    {"(76mm)", "01"},
+    {"(76mm)", "01"},
+    {"(82mm)", ""},
+    {"(82mm)", ""},
+    {"", ""},
+    {"", ""},
+    {"", ""},
 }};
 
 // The roll layout that characters 8-9 of a roll invoice's code name.
@@ -95,11 +118,11 @@ struct OfficeRow {
   const char* office;
 };
 constexpr std::array<OfficeRow, 23> kOffices = {{
-    {4400, "税务局"},         {4401, "澜川市税务局"},   {4402, "青岚市税务局"},   {4403, "临嵩市税务局"},
-    {4404, "汐源市税务局"},   {4405, "北澄市税务局"},   {4406, "云枫市税务局"},   {4407, "石泮市税务局"},
-    {4408, "岚坪市税务局"},   {4409, "溪陵市税务局"},   {4410, "棠湾市税务局"},   {4411, "泽阳市税务局"},
-    {4412, "白沙市税务局"},   {4413, "霁川市税务局"},   {4414, "松岭市税务局"},   {4415, "钧台市税务局"},
-    {4416, "沅浦市税务局"},   {4417, "梧丘市税务局"},   {4418, "洛渚市税务局"},   {4419, "岩汀市税务局"},
+    {4400, "税务局"},           {4401, "澜川市税务局"},     {4402, "青岚市税务局"}, {4403, "临嵩市税务局"},
+    {4404, "汐源市税务局"},     {4405, "北澄市税务局"},     {4406, "云枫市税务局"}, {4407, "石泮市税务局"},
+    {4408, "岚坪市税务局"},     {4409, "溪陵市税务局"},     {4410, "棠湾市税务局"}, {4411, "泽阳市税务局"},
+    {4412, "白沙市税务局"},     {4413, "霁川市税务局"},     {4414, "松岭市税务局"}, {4415, "钧台市税务局"},
+    {4416, "沅浦市税务局"},     {4417, "梧丘市税务局"},     {4418, "洛渚市税务局"}, {4419, "岩汀市税务局"},
     {4420, "翠屏自治州税务局"}, {4421, "雁泽自治州税务局"}, {4490, "直属税务分局"},
 }};
 constexpr int kCapitalRegion = 4401;
@@ -183,7 +206,8 @@ int CollectorSession::ReadTradeType(uint8_t& TradeType) {
   SetTimeOut(kShortTimeOutMs);
   ApplyLayout(m_state.taxpayer, t);
 
-  ApplyPrinter(t, IsPrinterKindFromSettings(t, m_state.taxpayer.CollectorVersion), m_settings.Read(settings::kGMType), 0);
+  ApplyPrinter(t, IsPrinterKindFromSettings(t, m_state.taxpayer.CollectorVersion), m_settings.Read(settings::kGMType),
+               0);
   return 0;
 }
 

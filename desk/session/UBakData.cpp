@@ -114,7 +114,9 @@ void UBakData::SetStatus(StatusText* status, const std::string& textGbk) {
 
 bool UBakData::ReadFlag(CardFlag flag) { return CardBackupStore(m_dm).ReadFlag(m_cardNo, flag); }
 
-bool UBakData::UpdateFlag(CardFlag flag, bool value) { return CardBackupStore(m_dm).SetFlag(m_cardNo, flag, value) >= 0; }
+bool UBakData::UpdateFlag(CardFlag flag, bool value) {
+  return CardBackupStore(m_dm).SetFlag(m_cardNo, flag, value) >= 0;
+}
 
 bool UBakData::BackupMacInfo(StatusText* status) {
   if (!CheckReaderReady(m_state, m_ui)) return false;
@@ -348,7 +350,8 @@ int UBakData::CountBackupInvoices(const std::string& machineNo) {
   CardRow row;
   if (!cards.Find(m_cardNo, row)) return 0;
   m_state.taxpayer.BkVerifyDate = row.YJFlag ? row.YjEndDate : row.YjBeginDate;
-  const int count = cards.InvoicesBetween(machineNo, m_state.taxpayer.BkVerifyDate, !row.YJFlag, NowIso(), m_bkInvoices, m_bkInvoiceLines);
+  const int count = cards.InvoicesBetween(machineNo, m_state.taxpayer.BkVerifyDate, !row.YJFlag, NowIso(), m_bkInvoices,
+                                          m_bkInvoiceLines);
   return count <= 0 ? 0 : count;
 }
 

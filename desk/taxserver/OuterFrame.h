@@ -13,15 +13,15 @@
 namespace desk {
 
 // Frame types the workstation sends.
-constexpr uint8_t kFrameCardNo = 0x01;          // card number: starts identity verification
-constexpr uint8_t kFrameChallengeAnswer = 0x03; // encrypted answer to the server's challenge
-constexpr uint8_t kFrameBusiness = 0x06;        // encrypted business message
+constexpr uint8_t kFrameCardNo = 0x01;           // card number: starts identity verification
+constexpr uint8_t kFrameChallengeAnswer = 0x03;  // encrypted answer to the server's challenge
+constexpr uint8_t kFrameBusiness = 0x06;         // encrypted business message
 
 // Answer types as their two hex characters.
 constexpr char kAnswerChallenge[] = "02";
 constexpr char kAnswerVerified[] = "04";
-constexpr char kAnswerRefused[] = "05";  // payload: the hex of a GBK error text
-constexpr char kAnswerBusiness[] = "06"; // payload: the hex ciphertext of the answer
+constexpr char kAnswerRefused[] = "05";   // payload: the hex of a GBK error text
+constexpr char kAnswerBusiness[] = "06";  // payload: the hex ciphertext of the answer
 
 // Bytes around the payload: length, segment, zero byte, type and CRC.
 constexpr size_t kFrameOverheadBytes = 9;

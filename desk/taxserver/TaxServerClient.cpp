@@ -293,9 +293,9 @@ int TaxServerClient::IdentityVerify(const std::string& CardNo) {
   int status = m_signer.Sign(challenge, signature.value);
   // The key and the answer are cut from the signature's end: one too short,
   // or not hex, cannot give them.
-  if (status == 0 && (signature.value.size() < kSignatureTailChars ||
-                      HexToBytes(signature.value.substr(signature.value.size() - kSignatureTailChars),
-                                 response.value) != 0)) {
+  if (status == 0 &&
+      (signature.value.size() < kSignatureTailChars ||
+       HexToBytes(signature.value.substr(signature.value.size() - kSignatureTailChars), response.value) != 0)) {
     status = kUnusableSignature;
   }
   if (status != 0) {

@@ -23,10 +23,10 @@ extern "C" {
 // Status codes beyond the ones each export documents. The buffer and argument
 // codes lie well below the small negative values the exports answer for
 // "not found", so a caller can tell the two apart.
-#define AES_ERR_CHUNK_SIZE (-3)          // GetContentLen: chunk size is not hexadecimal
-#define AES_ERR_BUFFER_TOO_SMALL (-20)   // the result does not fit into the output buffer
-#define AES_ERR_BAD_ARGUMENT (-21)       // a null pointer, or a head line of 1000 bytes or more
-#define AES_ERR_INTERNAL (-22)           // the library itself failed (out of memory)
+#define AES_ERR_CHUNK_SIZE (-3)         // GetContentLen: chunk size is not hexadecimal
+#define AES_ERR_BUFFER_TOO_SMALL (-20)  // the result does not fit into the output buffer
+#define AES_ERR_BAD_ARGUMENT (-21)      // a null pointer, or a head line of 1000 bytes or more
+#define AES_ERR_INTERNAL (-22)          // the library itself failed (out of memory)
 
 // Writes the POST head for the tax server into Out. Port and ContentLength
 // are written in decimal as given; Cookie follows "Cookie:" with no blank

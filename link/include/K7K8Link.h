@@ -117,7 +117,7 @@ struct TPeriodReport {
   std::string InvoiceNum;
   std::string RetreatNum;
   std::string InvalidNum;
-  int32_t ItemCount = 0;  // entries whose tax item index is not 0
+  int32_t ItemCount = 0;                    // entries whose tax item index is not 0
   std::array<std::string, 6> TaxItemIndex;  // two digits at least
   std::array<std::string, 6> InvoiceMoney;
   std::array<std::string, 6> RetreatMoney;
@@ -158,11 +158,11 @@ struct TDayDatas {
 struct TNetRepAll {
   std::string ReportData;  // the 440 hex digits SetReportNOCard answered
   int32_t DayCount = 0;
-  std::string DayData;     // the DayData of each day, joined in order
+  std::string DayData;  // the DayData of each day, joined in order
   int32_t UseCount = 0;
-  std::string UseData;     // the invoice-use entries, joined in order
-  int32_t ExtCount = 0;    // always 0
-  std::string ExtData;     // always empty
+  std::string UseData;   // the invoice-use entries, joined in order
+  int32_t ExtCount = 0;  // always 0
+  std::string ExtData;   // always empty
 };
 
 // Command 0x30: registers the taxpayer on the fiscal card.
@@ -267,21 +267,21 @@ K7LINK_API int SetReName(const std::string& Name);
 
 // Card, taxpayer and machine data, read at every login.
 struct TUserMacTime {
-  std::string CardNo;     // fiscal card number, 16 hex digits
-  std::string CardPwd;    // 16 hex digits
+  std::string CardNo;   // fiscal card number, 16 hex digits
+  std::string CardPwd;  // 16 hex digits
   TDateTime AppStartDate = 0;
   TDateTime AppEffectDate = 0;
-  std::string CompName;   // taxpayer name, blanks trimmed
-  std::string CompNo;     // taxpayer code, 16 hex digits
-  std::string TaxNo;      // tax number, blanks trimmed
-  std::string StationNo;  // tax office code, 8 hex digits
-  std::string ReportType; // declaration type, decimal
+  std::string CompName;       // taxpayer name, blanks trimmed
+  std::string CompNo;         // taxpayer code, 16 hex digits
+  std::string TaxNo;          // tax number, blanks trimmed
+  std::string StationNo;      // tax office code, 8 hex digits
+  std::string ReportType;     // declaration type, decimal
   TDateTime NextTaxDate = 0;  // invoicing deadline
-  std::string InvMoney;   // single-invoice limit
-  std::string TotalMoney; // limit of the total issued
-  std::string RetTolMoney;  // limit of the red-letter total
-  std::string MacNo;      // machine number, 16 hex digits
-  TDateTime MacTime = 0;  // the collector's clock, to the minute
+  std::string InvMoney;       // single-invoice limit
+  std::string TotalMoney;     // limit of the total issued
+  std::string RetTolMoney;    // limit of the red-letter total
+  std::string MacNo;          // machine number, 16 hex digits
+  TDateTime MacTime = 0;      // the collector's clock, to the minute
 };
 
 // The card and taxpayer data of TUserMacTime without machine number and
@@ -458,17 +458,17 @@ struct TrecordIn {
   std::string UserDTLNO;   // sub-account number
   std::string Customer;    // payer
   std::string Memo;
-  std::string UserName;    // drawer, 10 bytes
-  std::string LineCount;   // how many of Lines are sent
+  std::string UserName;   // drawer, 10 bytes
+  std::string LineCount;  // how many of Lines are sent
   std::string CustomerID;
   std::string String9;
   std::string String10;
   std::string FromAddr;
   std::string ToAddr;
-  std::string YBF;   // fen
+  std::string YBF;  // fen
   std::string BZ;
   std::string HTNo;
-  std::string RQ;    // yyyy/mm/dd
+  std::string RQ;  // yyyy/mm/dd
   std::string MYFS;
   std::vector<TInvoiceDTL> Lines;
   std::string IssueFlag;  // "01" or "02" adds a flag byte to WriteRecord; any other text nothing
@@ -476,13 +476,13 @@ struct TrecordIn {
 
 // The collector's answer to an issued invoice.
 struct TrecordOut {
-  std::string CardNo;       // 16 hex digits
+  std::string CardNo;  // 16 hex digits
   std::string CompName;
   std::string TaxNo;
-  std::string CheckCode;    // the tax-control code, 20 decimal digits
+  std::string CheckCode;  // the tax-control code, 20 decimal digits
   TDateTime InvDateTime = 0;
-  std::string InvCode;      // 20 digits
-  std::string InvNo;        // decimal
+  std::string InvCode;  // 20 digits
+  std::string InvNo;    // decimal
 };
 
 // One issued invoice as the collector keeps it.
@@ -504,16 +504,16 @@ struct TInvPrtData {
   std::string LineCount;
   std::string UserDTLNO;
   std::string UserName;
-  std::string UserNameHex;    // 20 hex digits
+  std::string UserNameHex;  // 20 hex digits
   std::string CustomerID;
   std::string String9;
   std::string String10;
-  std::string FromAddr;       // extended part
+  std::string FromAddr;  // extended part
   std::string ToAddr;
   std::string YBF;
   std::string BZ;
   std::string HTNo;
-  std::string RQ;             // yyyy/mm/dd; "1899/01/01" for a void invoice
+  std::string RQ;  // yyyy/mm/dd; "1899/01/01" for a void invoice
   std::string MYFS;
   std::vector<TInvoiceDTL> Lines;  // ItemNameFull stays empty
 };

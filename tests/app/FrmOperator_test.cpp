@@ -82,10 +82,8 @@ TEST_F(FrmOperatorTest, SavingRefusalsKeepTheRowInEditing) {
     const char* p2;
     const char* message;
   } kCases[] = {
-      {"", "5", "", "", "操作员名称不能为空"},
-      {"li", "", "", "", "操作员编号不能为空"},
-      {"li", "1", "", "", "操作员编号不能重复"},
-      {"admin", "5", "", "", "操作员名称不能重复"},
+      {"", "5", "", "", "操作员名称不能为空"},   {"li", "", "", "", "操作员编号不能为空"},
+      {"li", "1", "", "", "操作员编号不能重复"}, {"admin", "5", "", "", "操作员名称不能重复"},
       {"li", "5", "a", "b", "口令未被确认"},
   };
   for (const auto& c : kCases) {
@@ -108,7 +106,8 @@ TEST_F(FrmOperatorTest, NumberOutOfRangeIsClearedWhenTheBoxIsLeft) {
     const char* typed;
     const char* message;
     const char* kept;
-  } kCases[] = {{"0", "操作员编号必须在1——255之间", ""}, {"256", "操作员编号必须在1——255之间", ""}, {"7", nullptr, "007"}};
+  } kCases[] = {
+      {"0", "操作员编号必须在1——255之间", ""}, {"256", "操作员编号必须在1——255之间", ""}, {"7", nullptr, "007"}};
   m_form->BtnAdd->click();
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.typed);

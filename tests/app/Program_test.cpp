@@ -24,8 +24,7 @@ int RunProgram(const std::filesystem::path& root) {
                                   std::string(desk::kQuitAfterVariable) + "=300"};
   for (char** e = environ; *e; ++e) {
     std::string v(*e);
-    if (v.rfind("K7_DATA_ROOT=", 0) != 0 && v.rfind("QT_QPA_PLATFORM=", 0) != 0 &&
-        v.rfind("XDG_DATA_HOME=", 0) != 0) {
+    if (v.rfind("K7_DATA_ROOT=", 0) != 0 && v.rfind("QT_QPA_PLATFORM=", 0) != 0 && v.rfind("XDG_DATA_HOME=", 0) != 0) {
       env.push_back(v);
     }
   }

@@ -77,13 +77,15 @@ bool StoreInvoice(db::Database& conn, const Texts& t, int i) {
   const std::string date = IssueDate(i);
   const std::string code = "144000000001";
   if (conn.Exec(kInsertInvoice, {code, std::string(number), std::string("440100000000001"), t.company,
-                                 std::string("000000000001"), t.customers[static_cast<size_t>(i % kCustomers)], date, int64_t{12345}, t.words,
-                                 std::string("12345678901234567890"), t.drawer, t.drawer}) != 1) {
+                                 std::string("000000000001"), t.customers[static_cast<size_t>(i % kCustomers)], date,
+                                 int64_t{12345}, t.words, std::string("12345678901234567890"), t.drawer, t.drawer}) !=
+      1) {
     return false;
   }
   for (int line = 1; line <= kLinesPerInvoice; ++line) {
-    if (conn.Exec(kInsertLine, {code, std::string(number), int64_t{line}, std::string("000123"), t.items[static_cast<size_t>((i + line) % kItems)], t.unit,
-                                2.0, 10.2875, int64_t{2058}, date}) != 1) {
+    if (conn.Exec(kInsertLine, {code, std::string(number), int64_t{line}, std::string("000123"),
+                                t.items[static_cast<size_t>((i + line) % kItems)], t.unit, 2.0, 10.2875, int64_t{2058},
+                                date}) != 1) {
       return false;
     }
   }
@@ -94,9 +96,12 @@ enum Engine : int64_t { kWorkstation = 0, kNormalSync = 1, kPlainSqlite = 2 };
 
 const char* EngineLabel(int64_t engine) {
   switch (engine) {
-    case kNormalSync: return "cipher, synchronous=NORMAL";
-    case kPlainSqlite: return "plain SQLite, synchronous=FULL";
-    default: return "workstation: cipher, synchronous=FULL";
+    case kNormalSync:
+      return "cipher, synchronous=NORMAL";
+    case kPlainSqlite:
+      return "plain SQLite, synchronous=FULL";
+    default:
+      return "workstation: cipher, synchronous=FULL";
   }
 }
 

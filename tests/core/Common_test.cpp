@@ -93,7 +93,10 @@ TEST(IsWholeDBCS, TrueOnlyWhenTextEndsOnACharacterBoundary) {
       {"LeadByteAlone", zh.substr(0, 1), false},
       {"LowTrailCharacter", kLowTrail, true},
       {"LowTrailThenLead", kLowTrail + "\x81", false},
-      {"EuroSignIsOneByte", "\x80" "A", true},
+      {"EuroSignIsOneByte",
+       "\x80"
+       "A",
+       true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -117,26 +120,18 @@ TEST_P(MoneyToChineseTest, WritesCapitalNumerals) {
   EXPECT_EQ(k7text::GbkToUtf8(result), GetParam().words);
 }
 
-INSTANTIATE_TEST_SUITE_P(Amounts, MoneyToChineseTest,
-                         testing::Values(MoneyCase{1234.5, false, "壹仟贰佰叁拾肆元伍角"},
-                                         MoneyCase{10.5, false, "壹拾元伍角"},
-                                         MoneyCase{101, false, "壹佰零壹元整"},
-                                         MoneyCase{150000, false, "壹拾伍万元整"},
-                                         MoneyCase{1050000, false, "壹佰零伍万元整"},
-                                         MoneyCase{100000000, false, "壹亿元整"},
-                                         MoneyCase{100010000, false, "壹亿零壹万元整"},
-                                         MoneyCase{1000000.01, false, "壹佰万元零角壹分"},
-                                         MoneyCase{0.5, false, "伍角"},
-                                         MoneyCase{0.05, false, "零角伍分"},
-                                         MoneyCase{0, false, ""},
-                                         MoneyCase{200000000, false, "贰亿元整"},
-                                         MoneyCase{-12.3, false, "壹拾贰元叁角"},
-                                         MoneyCase{1000000000, false, "壹拾亿元整"},
-                                         MoneyCase{10005, false, "壹万零伍元整"},
-                                         MoneyCase{42949672.95, false, "肆仟贰佰玖拾肆万玖仟陆佰柒拾贰元玖角伍分"},
-                                         MoneyCase{101, true, "(退)壹佰零壹元整"},
-                                         MoneyCase{-12.3, true, "(退)壹拾贰元叁角"},
-                                         MoneyCase{0, true, "(退)"}));
+INSTANTIATE_TEST_SUITE_P(
+    Amounts, MoneyToChineseTest,
+    testing::Values(MoneyCase{1234.5, false, "壹仟贰佰叁拾肆元伍角"}, MoneyCase{10.5, false, "壹拾元伍角"},
+                    MoneyCase{101, false, "壹佰零壹元整"}, MoneyCase{150000, false, "壹拾伍万元整"},
+                    MoneyCase{1050000, false, "壹佰零伍万元整"}, MoneyCase{100000000, false, "壹亿元整"},
+                    MoneyCase{100010000, false, "壹亿零壹万元整"}, MoneyCase{1000000.01, false, "壹佰万元零角壹分"},
+                    MoneyCase{0.5, false, "伍角"}, MoneyCase{0.05, false, "零角伍分"}, MoneyCase{0, false, ""},
+                    MoneyCase{200000000, false, "贰亿元整"}, MoneyCase{-12.3, false, "壹拾贰元叁角"},
+                    MoneyCase{1000000000, false, "壹拾亿元整"}, MoneyCase{10005, false, "壹万零伍元整"},
+                    MoneyCase{42949672.95, false, "肆仟贰佰玖拾肆万玖仟陆佰柒拾贰元玖角伍分"},
+                    MoneyCase{101, true, "(退)壹佰零壹元整"}, MoneyCase{-12.3, true, "(退)壹拾贰元叁角"},
+                    MoneyCase{0, true, "(退)"}));
 
 TEST(MoneyToChinese, ReadsRedLetterModeOfTheSession) {
   std::string result;
@@ -163,10 +158,21 @@ TEST(RoundHalfUp, RoundsTheWrittenDecimalHalfAwayFromZero) {
     double x;
     double expected;
   } rows[] = {
-      {-2, 1.005, 1.01},   {-2, 1.004, 1.0},     {-2, 2.675, 2.68},    {-2, -2.675, -2.68},
-      {-2, 0, 0},          {-2, 0.125, 0.13},    {-2, 1.0049999, 1.0}, {-2, 0.995, 1.0},
-      {-2, 9.995, 10.0},   {-2, 1.5, 1.5},       {-2, 42949672.945, 42949672.95},
-      {-2, 0.004, 0.0},    {0, 2.5, 3.0},        {0, -2.5, -3.0},      {-3, 1.0005, 1.001},
+      {-2, 1.005, 1.01},
+      {-2, 1.004, 1.0},
+      {-2, 2.675, 2.68},
+      {-2, -2.675, -2.68},
+      {-2, 0, 0},
+      {-2, 0.125, 0.13},
+      {-2, 1.0049999, 1.0},
+      {-2, 0.995, 1.0},
+      {-2, 9.995, 10.0},
+      {-2, 1.5, 1.5},
+      {-2, 42949672.945, 42949672.95},
+      {-2, 0.004, 0.0},
+      {0, 2.5, 3.0},
+      {0, -2.5, -3.0},
+      {-3, 1.0005, 1.001},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << int(row.digits) << " " << row.x);
@@ -179,8 +185,8 @@ TEST(YuanToFen, RoundsNeverTruncates) {
     double yuan;
     int64_t fen;
   } rows[] = {
-      {9.99, 999}, {0.29, 29}, {19.99, 1999}, {1.005, 101}, {0.07, 7},
-      {-9.99, -999}, {42949672.95, 4294967295LL}, {0, 0},
+      {9.99, 999}, {0.29, 29}, {19.99, 1999}, {1.005, 101}, {0.07, 7}, {-9.99, -999}, {42949672.95, 4294967295LL},
+      {0, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.yuan);
@@ -217,7 +223,11 @@ TEST(XorCheckHex, XorsExactlyNBytes) {
       {"TwoBytes", "0102", 2, 0, 0x03},
       {"LengthNotTwiceN", "0102", 3, 1, 0},
       {"OneByte", "ff", 1, 0, 0xFF},
-      {"CountsUpToNul", std::string("0102\0" "33", 7), 2, 0, 0x03},
+      {"CountsUpToNul",
+       std::string("0102\0"
+                   "33",
+                   7),
+       2, 0, 0x03},
       {"NonHexDigit", "01G2", 2, 2, 0},
       {"ZeroCount", "", 0, 1, 0},
       {"SameBytesCancel", "A5A5A5", 3, 0, 0xA5},
@@ -254,8 +264,8 @@ TEST(HexToText, KeepsInnerNulsAndDropsLeadingOnes) {
 
 // Field names as the link library's invoice record carries them.
 struct FakeLine {
-  std::string ItemName, NumDec, ItemNum, TaxItemIndex, ItemMoney, ItemPrice, ItemCode, ProductNo, DtlString2,
-      ItemUnit, ItemNameFull, Discount;
+  std::string ItemName, NumDec, ItemNum, TaxItemIndex, ItemMoney, ItemPrice, ItemCode, ProductNo, DtlString2, ItemUnit,
+      ItemNameFull, Discount;
 };
 struct FakeRecordIn {
   std::string OldInvNo, OldInvCode, UserDTLNO, Customer, Memo, UserName, LineCount, CustomerID, String9, String10,
@@ -266,8 +276,9 @@ struct FakeRecordIn {
 
 TEST(ClearRecordIn, EmptiesHeaderAndFirstNLinesOnly) {
   FakeLine line{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"};
-  FakeRecordIn rec{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17",
-                   {line, line, line}, "2"};
+  FakeRecordIn rec{"1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",
+                   "10", "11", "12", "13", "14", "15", "16", "17", {line, line, line},
+                   "2"};
   desk::ClearRecordIn(rec, 2);
   const FakeLine empty{};
   EXPECT_EQ(rec.Customer, "");

@@ -20,15 +20,27 @@ TEST(SettingsCatalogue, MissingFilesGiveEachReadersDefault) {
     const desk::TextSetting& setting;
     const char* expected;  // UTF-8
   } texts[] = {
-      {k::kConnect, "ADO"},      {k::kOperatorId, ""},      {k::kInvNO, "1"},
-      {k::kUserName, ""},        {k::kUserNameBatch, "admin"}, {k::kPayee, ""},
-      {k::kPayeeBatch, "收款人"}, {k::kCommPort, "1"},        {k::kIP, ""},
-      {k::kCJIP, desk::kDefaultCollectionServerAddress},     {k::kPrintPort, "USB"},
-      {k::kConfig, "0baud=9600 parity=n data=8 stop=1"},     {k::kUSBPrtName, "MP-220D"},
-      {k::kBackLen, "120"},      {k::kRestoreDir, ""},
-      {k::kTaxServerHost, desk::kDefaultTaxServerAddress},   {k::kTaxServerPort, "7001"},
-      {k::kTrainingServerHost, desk::kDefaultTaxServerAddress}, {k::kTrainingServerPort, "80"},
-      {k::kDatabasePassword, "wexorafinlapdq"},             {k::kInitialOperatorPassword, "580317"},
+      {k::kConnect, "ADO"},
+      {k::kOperatorId, ""},
+      {k::kInvNO, "1"},
+      {k::kUserName, ""},
+      {k::kUserNameBatch, "admin"},
+      {k::kPayee, ""},
+      {k::kPayeeBatch, "收款人"},
+      {k::kCommPort, "1"},
+      {k::kIP, ""},
+      {k::kCJIP, desk::kDefaultCollectionServerAddress},
+      {k::kPrintPort, "USB"},
+      {k::kConfig, "0baud=9600 parity=n data=8 stop=1"},
+      {k::kUSBPrtName, "MP-220D"},
+      {k::kBackLen, "120"},
+      {k::kRestoreDir, ""},
+      {k::kTaxServerHost, desk::kDefaultTaxServerAddress},
+      {k::kTaxServerPort, "7001"},
+      {k::kTrainingServerHost, desk::kDefaultTaxServerAddress},
+      {k::kTrainingServerPort, "80"},
+      {k::kDatabasePassword, "wexorafinlapdq"},
+      {k::kInitialOperatorPassword, "580317"},
   };
   for (const TextRow& row : texts) {
     SCOPED_TRACE(row.setting.key);
@@ -38,9 +50,9 @@ TEST(SettingsCatalogue, MissingFilesGiveEachReadersDefault) {
     const desk::IntSetting& setting;
     int expected;
   } ints[] = {
-      {k::kIsPeixun, 0},   {k::kUpdateSuccess, 1}, {k::kCalculate, 0}, {k::kNumPrice, 0},
-      {k::kCommType, 99},  {k::kNumberNum, 4},     {k::kInitStep, 1},  {k::kGMType, 0},
-      {k::kLimitType, 2},  {k::kYJPrint, 0},       {k::kUpdateInfo, 1},
+      {k::kIsPeixun, 0},  {k::kUpdateSuccess, 1}, {k::kCalculate, 0},  {k::kNumPrice, 0},
+      {k::kCommType, 99}, {k::kNumberNum, 4},     {k::kInitStep, 1},   {k::kGMType, 0},
+      {k::kLimitType, 2}, {k::kYJPrint, 0},       {k::kUpdateInfo, 1},
   };
   for (const IntRow& row : ints) {
     SCOPED_TRACE(row.setting.key);

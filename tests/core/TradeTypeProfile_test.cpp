@@ -94,9 +94,14 @@ TEST(TradeTypeProfile, TradeTypeThreeFollowsTheSettingsUpToFirmware523) {
     const char* version;
     bool fromSettings;
   } const cases[] = {
-      {"0523", true}, {"0524", false}, {"0600abc", false}, {"0100", true},
+      {"0523", true},
+      {"0524", false},
+      {"0600abc", false},
+      {"0100", true},
       // A version that is no number counts as an old collector.
-      {"", true}, {"ab12", true}, {" 600", true},
+      {"", true},
+      {"ab12", true},
+      {" 600", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);

@@ -104,28 +104,46 @@ TEST_F(StoreTest, NormalInvoiceIsStagedAndSavedIntoBothDatabases) {
   db::Dataset* staged = m_dm->Table("TempInvoice");
   ASSERT_EQ(staged->RecordCount(), 1u);
   const Expected header = {
-      {"Inv_No", std::string("144001000123")}, {"Invoice_NO", std::string("00000123")},
-      {"Invoice_Type", int64_t{1}},            {"MAC_NO", m_issue.machineNo},
-      {"Tax_NO", m_issue.taxNo},                       {"StationNO", m_issue.stationNo},
-      {"Trade_Type", int64_t{0}},              {"Comp_Name", m_issue.taxpayerName},
-      {"UserName", std::string("Drawer")},     {"payee", std::string("Payee")},
-      {"BankInfo", std::string("Bank 1")},     {"Customer", std::string("Buyer Ltd")},
-      {"CustomerID", std::string("ID9")},      {"String10", std::string("S10")},
-      {"Memo1", std::string(" memo ")},        {"String11", std::string("r1")},
-      {"String13", std::string("r3")},         {"Invoice_Money", 100.0},
-      {"Trans_Money", Gbk("壹佰元整")},        {"Check_Code", std::string("1234 5678 9012 3456 7890")},
-      {"Invoice_Date", std::string("2026-12-15 12:00:00")}, {"UserDTLNO", std::string("0001")},
-      {"Old_NO", std::string()},               {"FromAddr", std::string()},
+      {"Inv_No", std::string("144001000123")},
+      {"Invoice_NO", std::string("00000123")},
+      {"Invoice_Type", int64_t{1}},
+      {"MAC_NO", m_issue.machineNo},
+      {"Tax_NO", m_issue.taxNo},
+      {"StationNO", m_issue.stationNo},
+      {"Trade_Type", int64_t{0}},
+      {"Comp_Name", m_issue.taxpayerName},
+      {"UserName", std::string("Drawer")},
+      {"payee", std::string("Payee")},
+      {"BankInfo", std::string("Bank 1")},
+      {"Customer", std::string("Buyer Ltd")},
+      {"CustomerID", std::string("ID9")},
+      {"String10", std::string("S10")},
+      {"Memo1", std::string(" memo ")},
+      {"String11", std::string("r1")},
+      {"String13", std::string("r3")},
+      {"Invoice_Money", 100.0},
+      {"Trans_Money", Gbk("壹佰元整")},
+      {"Check_Code", std::string("1234 5678 9012 3456 7890")},
+      {"Invoice_Date", std::string("2026-12-15 12:00:00")},
+      {"UserDTLNO", std::string("0001")},
+      {"Old_NO", std::string()},
+      {"FromAddr", std::string()},
   };
   ExpectRow(*staged, header);
 
   db::Dataset lines = Open(false, "TempInvoice_Dtl", "Item_NO");
   ASSERT_EQ(lines.RecordCount(), 2u);  // the line and the filler
   lines.First();
-  ExpectRow(lines, {{"Item_NO", int64_t{0}}, {"Item_Money", 100.0}, {"Item_Price", 100.0}, {"Item_Num", 1.5},
-                    {"ItemCName", std::string("Goods")}, {"Item_Unit", std::string("pc")},
-                    {"DtlString3", std::string(" pc ")}, {"DtlString1", std::string("P-7")},
-                    {"DtlString4", std::string("C1")}, {"Invoice_Date", std::string("2026-12-15")}});
+  ExpectRow(lines, {{"Item_NO", int64_t{0}},
+                    {"Item_Money", 100.0},
+                    {"Item_Price", 100.0},
+                    {"Item_Num", 1.5},
+                    {"ItemCName", std::string("Goods")},
+                    {"Item_Unit", std::string("pc")},
+                    {"DtlString3", std::string(" pc ")},
+                    {"DtlString1", std::string("P-7")},
+                    {"DtlString4", std::string("C1")},
+                    {"Invoice_Date", std::string("2026-12-15")}});
   lines.Next();
   ExpectRow(lines, {{"Item_NO", int64_t{2}}, {"Item_Money", 0.0}, {"ItemCName", Gbk("(以下空白)")}});
 
@@ -178,32 +196,105 @@ std::vector<TInvoiceDTL> Lines(int count, const char* fen = "1000") {
 const char* kFiller = "(以下空白)";
 
 const StagingCase kStagings[] = {
-    {"red-letter 100.00", true, 0, {Line("Goods", "10000")}, "Buyer",
-     {{0, -100.0, 100.0, "Goods", "P-7", 1.5}, {2, 0, 0, kFiller, "", 0}}, -100.0, "Buyer", 0},
-    {"discount 5.00 on 50.00", false, 0, {Line("Goods", "5000", "500")}, "Buyer",
-     {{0, 50.0, 50.0, "Goods", "P-7", 1.5}, {2, -5.0, -5.0, "折扣", "", 0.9}, {3, 0, 0, kFiller, "", 0}}, 100.0,
-     "Buyer", 1},
-    {"red discount 5.00 on 50.00", true, 0, {Line("Goods", "5000", "500")}, "Buyer",
-     {{0, -50.0, 50.0, "Goods", "P-7", 1.5}, {2, 5.0, 5.0, "折扣", "", 0.9}, {3, 0, 0, kFiller, "", 0}}, -100.0,
-     "Buyer", 0},
-    {"five of six lines", false, 0, Lines(5), "Buyer",
-     {{0, 10, 10, "Item", "P-7", 1.5}, {1, 10, 10, "Item", "P-7", 1.5}, {2, 10, 10, "Item", "P-7", 1.5},
-      {3, 10, 10, "Item", "P-7", 1.5}, {4, 10, 10, "Item", "P-7", 1.5}, {6, 0, 0, kFiller, "", 0}},
-     100.0, "Buyer", 1},
-    {"six lines", false, 0, Lines(6), "Buyer",
-     {{0, 10, 10, "Item", "P-7", 1.5}, {1, 10, 10, "Item", "P-7", 1.5}, {2, 10, 10, "Item", "P-7", 1.5},
-      {3, 10, 10, "Item", "P-7", 1.5}, {4, 10, 10, "Item", "P-7", 1.5}, {5, 10, 10, "Item", "P-7", 1.5}},
-     100.0, "Buyer", 1},
-    {"export goods put the filler in the product number", false, 4, {Line("Goods", "10000")}, "Buyer",
-     {{0, 100, 100, "Goods", "P-7", 1.5}, {2, 0, 0, "", kFiller, 0}}, 100.0, "Buyer", 1},
-    {"motor vehicle has no filler", false, 6, {Line("Car", "10000")}, "Buyer",
-     {{0, 100, 100, "Car", "P-7", 1.5}}, 100.0, "Buyer", 1},
-    {"used car adds no payer", false, 7, {Line("Car", "10000")}, "A##B", {{0, 100, 100, "Car", "P-7", 1.5}}, 100.0,
-     "A", 0},
-    {"payer A##B is staged as A", false, 0, {Line("Goods", "10000")}, "A##B",
-     {{0, 100, 100, "Goods", "P-7", 1.5}, {2, 0, 0, kFiller, "", 0}}, 100.0, "A", 1},
-    {"line of amount 0", false, 0, {Line("Goods", "10000"), Line("Free", "0")}, "Buyer",
-     {{0, 100, 100, "Goods", "P-7", 1.5}, {1, 0, 0, "Free", "P-7", 1.5}, {3, 0, 0, kFiller, "", 0}}, 100.0, "Buyer",
+    {"red-letter 100.00",
+     true,
+     0,
+     {Line("Goods", "10000")},
+     "Buyer",
+     {{0, -100.0, 100.0, "Goods", "P-7", 1.5}, {2, 0, 0, kFiller, "", 0}},
+     -100.0,
+     "Buyer",
+     0},
+    {"discount 5.00 on 50.00",
+     false,
+     0,
+     {Line("Goods", "5000", "500")},
+     "Buyer",
+     {{0, 50.0, 50.0, "Goods", "P-7", 1.5}, {2, -5.0, -5.0, "折扣", "", 0.9}, {3, 0, 0, kFiller, "", 0}},
+     100.0,
+     "Buyer",
+     1},
+    {"red discount 5.00 on 50.00",
+     true,
+     0,
+     {Line("Goods", "5000", "500")},
+     "Buyer",
+     {{0, -50.0, 50.0, "Goods", "P-7", 1.5}, {2, 5.0, 5.0, "折扣", "", 0.9}, {3, 0, 0, kFiller, "", 0}},
+     -100.0,
+     "Buyer",
+     0},
+    {"five of six lines",
+     false,
+     0,
+     Lines(5),
+     "Buyer",
+     {{0, 10, 10, "Item", "P-7", 1.5},
+      {1, 10, 10, "Item", "P-7", 1.5},
+      {2, 10, 10, "Item", "P-7", 1.5},
+      {3, 10, 10, "Item", "P-7", 1.5},
+      {4, 10, 10, "Item", "P-7", 1.5},
+      {6, 0, 0, kFiller, "", 0}},
+     100.0,
+     "Buyer",
+     1},
+    {"six lines",
+     false,
+     0,
+     Lines(6),
+     "Buyer",
+     {{0, 10, 10, "Item", "P-7", 1.5},
+      {1, 10, 10, "Item", "P-7", 1.5},
+      {2, 10, 10, "Item", "P-7", 1.5},
+      {3, 10, 10, "Item", "P-7", 1.5},
+      {4, 10, 10, "Item", "P-7", 1.5},
+      {5, 10, 10, "Item", "P-7", 1.5}},
+     100.0,
+     "Buyer",
+     1},
+    {"export goods put the filler in the product number",
+     false,
+     4,
+     {Line("Goods", "10000")},
+     "Buyer",
+     {{0, 100, 100, "Goods", "P-7", 1.5}, {2, 0, 0, "", kFiller, 0}},
+     100.0,
+     "Buyer",
+     1},
+    {"motor vehicle has no filler",
+     false,
+     6,
+     {Line("Car", "10000")},
+     "Buyer",
+     {{0, 100, 100, "Car", "P-7", 1.5}},
+     100.0,
+     "Buyer",
+     1},
+    {"used car adds no payer",
+     false,
+     7,
+     {Line("Car", "10000")},
+     "A##B",
+     {{0, 100, 100, "Car", "P-7", 1.5}},
+     100.0,
+     "A",
+     0},
+    {"payer A##B is staged as A",
+     false,
+     0,
+     {Line("Goods", "10000")},
+     "A##B",
+     {{0, 100, 100, "Goods", "P-7", 1.5}, {2, 0, 0, kFiller, "", 0}},
+     100.0,
+     "A",
+     1},
+    {"line of amount 0",
+     false,
+     0,
+     {Line("Goods", "10000"), Line("Free", "0")},
+     "Buyer",
+     {{0, 100, 100, "Goods", "P-7", 1.5}, {1, 0, 0, "Free", "P-7", 1.5}, {3, 0, 0, kFiller, "", 0}},
+     100.0,
+     "Buyer",
      1},
 };
 
@@ -228,20 +319,24 @@ TEST_F(StoreTest, StagedAndSavedRowsFollowTheInvoice) {
     m_issue.recordIn.RQ = "2026/12/01";
     ASSERT_EQ(m_store->WriteTempInvoice(m_issue), 0);
 
-    ExpectRow(*m_dm->Table("TempInvoice"),
-              {{"Invoice_Type", int64_t{c.isRed ? 2 : 1}}, {"Invoice_Money", c.invoiceMoney},
-               {"Customer", std::string(c.stagedCustomer)},
-               {"Old_NO", std::string(c.isRed ? "144001000100" : "")},
-               {"Old_Inv_No", std::string(c.isRed ? "00000077" : "")},
-               {"YBF", c.tradeType >= 4 ? 2.5 : 0.0}});
+    ExpectRow(*m_dm->Table("TempInvoice"), {{"Invoice_Type", int64_t{c.isRed ? 2 : 1}},
+                                            {"Invoice_Money", c.invoiceMoney},
+                                            {"Customer", std::string(c.stagedCustomer)},
+                                            {"Old_NO", std::string(c.isRed ? "144001000100" : "")},
+                                            {"Old_Inv_No", std::string(c.isRed ? "00000077" : "")},
+                                            {"YBF", c.tradeType >= 4 ? 2.5 : 0.0}});
     db::Dataset lines = Open(false, "TempInvoice_Dtl", "Item_NO");
     ASSERT_EQ(lines.RecordCount(), c.dtl.size());
     size_t storedExpected = 0;
     lines.First();
     for (const auto& d : c.dtl) {
       SCOPED_TRACE(d.itemNo);
-      ExpectRow(lines, {{"Item_NO", d.itemNo}, {"Item_Money", d.money}, {"Item_Price", d.price},
-                        {"ItemCName", Gbk(d.name)}, {"Product_NO", Gbk(d.product)}, {"Item_Num", d.num},
+      ExpectRow(lines, {{"Item_NO", d.itemNo},
+                        {"Item_Money", d.money},
+                        {"Item_Price", d.price},
+                        {"ItemCName", Gbk(d.name)},
+                        {"Product_NO", Gbk(d.product)},
+                        {"Item_Num", d.num},
                         {"Invoice_Type", int64_t{c.isRed ? 2 : 1}}});
       if (std::string(d.name) != kFiller && std::string(d.product) != kFiller) ++storedExpected;
       lines.Next();
@@ -279,8 +374,9 @@ TEST_F(StoreTest, BackupThatRefusesWritesShowsTheFailureAndHoldsNoPartialInvoice
   };
   const Case cases[] = {
       {"read-only backup", "PRAGMA query_only = ON", "PRAGMA query_only = OFF"},
-      {"lines refused after the header", "Create Trigger refuse Before Insert On Invoice_Dtl Begin "
-                                         "Select Raise(Abort, 'refused'); End",
+      {"lines refused after the header",
+       "Create Trigger refuse Before Insert On Invoice_Dtl Begin "
+       "Select Raise(Abort, 'refused'); End",
        "Drop Trigger refuse"},
   };
   m_issue.recordIn.Lines = Lines(2);
@@ -366,10 +462,14 @@ TEST_F(ReadBackTest, StoringTheSameListAgainAddsNoRows) {
     EXPECT_EQ(Open(isBackup, "Invoice_Dtl").RecordCount(), 3u);  // two lines and one discount
   }
   db::Dataset inv = Open(false, "Invoice", "Invoice_NO");
-  ExpectRow(inv, {{"Inv_No", std::string("144001000123")}, {"Invoice_NO", std::string("00000123")},
-                  {"Customer", std::string("O'Brien Trading")}, {"Invoice_Money", 100.0},
-                  {"Old_Inv_No", std::string("0")}, {"UserDTLNO", std::string("0001")},
-                  {"StationNO", std::string("285279488")}, {"MAC_NO", std::string("0000000020260001")},
+  ExpectRow(inv, {{"Inv_No", std::string("144001000123")},
+                  {"Invoice_NO", std::string("00000123")},
+                  {"Customer", std::string("O'Brien Trading")},
+                  {"Invoice_Money", 100.0},
+                  {"Old_Inv_No", std::string("0")},
+                  {"UserDTLNO", std::string("0001")},
+                  {"StationNO", std::string("285279488")},
+                  {"MAC_NO", std::string("0000000020260001")},
                   {"Check_Code", std::string("1234 5678 9012 3456 7890")}});
 }
 
@@ -440,8 +540,11 @@ TEST_F(ReadBackTest, RedLetterRecordIsStoredNegativeWithAPositiveDiscount) {
   std::string words;
   MoneyToChinese(words, 100.0, true);
   db::Dataset inv = Open(true, "Invoice");
-  ExpectRow(inv, {{"Invoice_Type", int64_t{2}}, {"Invoice_Money", -100.0}, {"Old_Inv_No", std::string("00000077")},
-                  {"Old_NO", std::string()}, {"Trans_Money", words}});
+  ExpectRow(inv, {{"Invoice_Type", int64_t{2}},
+                  {"Invoice_Money", -100.0},
+                  {"Old_Inv_No", std::string("00000077")},
+                  {"Old_NO", std::string()},
+                  {"Trans_Money", words}});
   db::Dataset dtl = Open(true, "Invoice_Dtl", "Item_NO");
   ASSERT_EQ(dtl.RecordCount(), 2u);
   ExpectRow(dtl, {{"Item_Money", -50.0}, {"Item_Price", 50.0}});
@@ -471,19 +574,25 @@ TEST_F(ReadBackTest, TradeTypeLayoutsFillTheirExtensionColumns) {
 
   EXPECT_EQ(list.Items[0].YBF, "0");  // the caller sees the filled values
   EXPECT_EQ(list.Items[0].RQ, "1899/01/01");
-  EXPECT_DOUBLE_EQ(m_issuer.levyRate, 3.0);   // no store operation changes the session's rate
+  EXPECT_DOUBLE_EQ(m_issuer.levyRate, 3.0);  // no store operation changes the session's rate
 
   db::Dataset inv = Open(false, "Invoice", "Invoice_NO");
   ExpectRow(inv, {{"YBF", 0.0}, {"RQ", std::string("1899-01-01")}});
   inv.Next();
-  ExpectRow(inv, {{"String2", Gbk("80.00元")}, {"String4", Gbk("20.00元")}, {"String14", std::string(" AB ")},
-                  {"String13", std::string("P-7")}, {"String15", std::string(" pc ")}});
+  ExpectRow(inv, {{"String2", Gbk("80.00元")},
+                  {"String4", Gbk("20.00元")},
+                  {"String14", std::string(" AB ")},
+                  {"String13", std::string("P-7")},
+                  {"String15", std::string(" pc ")}});
   inv.Next();
-  ExpectRow(inv, {{"Customer", std::string("A")}, {"String1", std::string("A")}, {"String2", std::string("Addr")},
-                  {"String3", std::string("555-1234")}, {"String14", std::string("Goods")}});
+  ExpectRow(inv, {{"Customer", std::string("A")},
+                  {"String1", std::string("A")},
+                  {"String2", std::string("Addr")},
+                  {"String3", std::string("555-1234")},
+                  {"String14", std::string("Goods")}});
   inv.Next();
-  ExpectRow(inv, {{"String1", std::string(40, 'N')}, {"String2", std::string("Street")},
-                  {"String3", std::string("Tel")}});
+  ExpectRow(inv,
+            {{"String1", std::string(40, 'N')}, {"String2", std::string("Street")}, {"String3", std::string("Tel")}});
 }
 
 TEST_F(ReadBackTest, MotorVehicleWithoutPriceUsesTheInvoicesOwnRate) {

@@ -139,10 +139,10 @@ TEST_F(StoresTest, DistinctValuesTakeOnlyNamesTheTablesDefine) {
     std::vector<std::string> columns;
     bool isTaken;
   };
-  for (const Case& c : {Case{"known table and columns", "Product_Item", {"Product_NO", "Product_Price"}, true},
-                        Case{"unknown column", "Product_Item", {"Product_NO", "1; Drop Table Invoice"}, false},
-                        Case{"unknown table", "Nowhere", {"Product_NO"}, false},
-                        Case{"no column", "Product_Item", {}, false}}) {
+  for (const Case& c :
+       {Case{"known table and columns", "Product_Item", {"Product_NO", "Product_Price"}, true},
+        Case{"unknown column", "Product_Item", {"Product_NO", "1; Drop Table Invoice"}, false},
+        Case{"unknown table", "Nowhere", {"Product_NO"}, false}, Case{"no column", "Product_Item", {}, false}}) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(products.DistinctValues(c.table, c.columns, rows, isMoney), c.isTaken);
   }

@@ -82,7 +82,7 @@ TEST_F(DataModuleTest, EveryConnectSettingOpensTheOneMainDatabase) {
     const char* value;  // nullptr: key missing
     int status;
   };
-  const Case cases[] = {{nullptr, kDbOk}, {"ADO", kDbOk}, {"ado", kDbOk}, {" Ado ", kDbOk},
+  const Case cases[] = {{nullptr, kDbOk}, {"ADO", kDbOk},     {"ado", kDbOk}, {" Ado ", kDbOk},
                         {"ODBC", kDbOk},  {"VRTAXDB", kDbOk}, {"", kDbOk}};
   m_dm.reset();
   for (const auto& c : cases) {

@@ -242,8 +242,8 @@ TEST_F(FrmServInvZMTYTest, ButtonsOpenTheirFormsOrSayWhyNot) {
     const char* form;
     bool isAvailable;
     bool closesForm;
-  } const cases[] = {{"btnYJ", "TFrm_InvInfo", false, false},   {"btnKp", "TFrm_RecordDTL", false, false},
-                     {"btnFp", "TFrm_FeiPiao", false, false},   {"BtnClose", "TFrm_PrintSetup", true, false},
+  } const cases[] = {{"btnYJ", "TFrm_InvInfo", false, false},    {"btnKp", "TFrm_RecordDTL", false, false},
+                     {"btnFp", "TFrm_FeiPiao", false, false},    {"BtnClose", "TFrm_PrintSetup", true, false},
                      {"btnProd", "TFrm_ProdItem", false, false}, {"btnInv", "TFrm_Invoice", true, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.button);

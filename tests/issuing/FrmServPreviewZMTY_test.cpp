@@ -80,7 +80,9 @@ class PreviewTest : public k7test::StagedInvoiceTest {
     m_state.invoice.VoidPreviewMode = false;
   }
 
-  void SetNumPrice(int value) { ASSERT_TRUE(desk::Settings(m_dir.Path().string() + "/").Write(desk::settings::kNumPrice, value)); }
+  void SetNumPrice(int value) {
+    ASSERT_TRUE(desk::Settings(m_dir.Path().string() + "/").Write(desk::settings::kNumPrice, value));
+  }
 
   std::string StagedText(const char* column) {
     EXPECT_EQ(m_dm.OpenSQL(std::string("SELECT ") + column + " FROM TempInvoice"), 1);
@@ -291,17 +293,28 @@ TEST_F(PreviewTest, PrintStageShowsAndPreparesTheStagedInvoice) {
     const char* label;
     QString text;
   } expected[] = {
-      {"lbItem1", U("餐费")},          {"labNum1", "2.50"},
-      {"labPrice1", "40.00"},          {"LBUNIT1", U("份")},
-      {"lbMoney1", "100.00"},          {"lbItem2", U("饮料")},
-      {"labNum2", "3.00"},             {"lbMoney2", "25.50"},
-      {"lbInvDate", "2024/05/06"},     {"lbCheckCode", "12345678901234567890"},
-      {"lbTransMoney", U("壹佰贰拾伍元伍角")}, {"lbTotalMoney", "125.50"},
-      {"lbPrtInvNo", "00001234"},      {"lbMacNo", "112233445566"},
-      {"lbUserName", U("张三")},       {"LbPayee", U("王五")},
-      {"lbTradeName", U("餐饮服务")},  {"lbPayUser1", U("北京某某商贸有限公司")},
-      {"lbCompname1", U("上海示例餐饮有限公司")}, {"lbTaxNo", "310101123456789"},
-      {"lbMark1", QString(80, 'm')},   {"lbmark2", U("午餐")},
+      {"lbItem1", U("餐费")},
+      {"labNum1", "2.50"},
+      {"labPrice1", "40.00"},
+      {"LBUNIT1", U("份")},
+      {"lbMoney1", "100.00"},
+      {"lbItem2", U("饮料")},
+      {"labNum2", "3.00"},
+      {"lbMoney2", "25.50"},
+      {"lbInvDate", "2024/05/06"},
+      {"lbCheckCode", "12345678901234567890"},
+      {"lbTransMoney", U("壹佰贰拾伍元伍角")},
+      {"lbTotalMoney", "125.50"},
+      {"lbPrtInvNo", "00001234"},
+      {"lbMacNo", "112233445566"},
+      {"lbUserName", U("张三")},
+      {"LbPayee", U("王五")},
+      {"lbTradeName", U("餐饮服务")},
+      {"lbPayUser1", U("北京某某商贸有限公司")},
+      {"lbCompname1", U("上海示例餐饮有限公司")},
+      {"lbTaxNo", "310101123456789"},
+      {"lbMark1", QString(80, 'm')},
+      {"lbmark2", U("午餐")},
       {"lbmark3", ""},
   };
   for (const auto& e : expected) {

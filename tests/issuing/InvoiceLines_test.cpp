@@ -371,7 +371,7 @@ TEST(QuantityField, FitsTheThreeByteField) {
     const char* text;
     bool fits;
   } const cases[] = {
-      {"167772.15", true}, {"16777215", true}, {"16777216", false}, {"1677.7216", false},
+      {"167772.15", true},  {"16777215", true},    {"16777216", false},    {"1677.7216", false},
       {"0.16777215", true}, {"0.16777216", false}, {"1.123456789", false}, {"x", false},
   };
   for (const auto& c : cases) {
@@ -391,16 +391,15 @@ namespace {
 TEST_F(InvoiceLinesTest, HalfFenCasesRoundUpOnTheTypedDigits) {
   struct Case {
     const char* num;
-    const char* price;    // typed; empty: the amount is typed instead
-    const char* money;    // typed amount when price is empty
+    const char* price;  // typed; empty: the amount is typed instead
+    const char* money;  // typed amount when price is empty
     const char* shownPrice;
     const char* shownMoney;
   } const cases[] = {
-      {"2.5", "1.39", "", "1.39", "3.48"},   {"1.5", "1.15", "", "1.15", "1.73"},
-      {"0.3", "1.55", "", "1.55", "0.47"},   {"1", "0.125", "", "0.13", "0.13"},
-      {"2", "3.456", "", "3.46", "6.92"},    {"1", "", "3.465", "", "3.47"},
-      {"1", "", "1.005", "", "1.01"},        {"1", "", "1.004", "", "1.00"},
-      {"1", "", "2.675", "", "2.68"},        {"3", "1.1", "", "1.10", "3.30"},
+      {"2.5", "1.39", "", "1.39", "3.48"}, {"1.5", "1.15", "", "1.15", "1.73"}, {"0.3", "1.55", "", "1.55", "0.47"},
+      {"1", "0.125", "", "0.13", "0.13"},  {"2", "3.456", "", "3.46", "6.92"},  {"1", "", "3.465", "", "3.47"},
+      {"1", "", "1.005", "", "1.01"},      {"1", "", "1.004", "", "1.00"},      {"1", "", "2.675", "", "2.68"},
+      {"3", "1.1", "", "1.10", "3.30"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.num) + " x " + c.price + c.money);
@@ -419,7 +418,8 @@ TEST_F(InvoiceLinesTest, HalfFenCasesRoundUpOnTheTypedDigits) {
       EXPECT_EQ(line.Money, c.shownMoney);
     }
     EXPECT_EQ(lines.TotalText(), c.shownMoney);
-    EXPECT_EQ(lines.LineAmountFen(1), std::stoll(std::string(c.shownMoney).erase(std::string(c.shownMoney).find('.'), 1)));
+    EXPECT_EQ(lines.LineAmountFen(1),
+              std::stoll(std::string(c.shownMoney).erase(std::string(c.shownMoney).find('.'), 1)));
   }
 }
 

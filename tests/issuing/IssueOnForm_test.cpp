@@ -297,7 +297,7 @@ TEST_P(IssueOnFormTest, UsedUpRollOpensRollManagementAfterPrinting) {
   auto form = Show();
   Fill(*form);
   QueueConfirmedPreview(script);
-  script.QueueAnswer(desk::ui::Answer::Ok);  // the collector's "no current number"
+  script.QueueAnswer(desk::ui::Answer::Ok);                           // the collector's "no current number"
   script.QueueForm([](QDialog&) { return int(QDialog::Rejected); });  // TFrm_Invoice
   form->BtnPrtClick();
   EXPECT_EQ(Rows("Select * From Invoice Where Invoice_NO = '00000600'"), 1);

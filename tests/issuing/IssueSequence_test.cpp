@@ -237,25 +237,24 @@ TEST(IssueSequence, RedLetterIsRetreatAgainstTheOriginal) {
 struct StopCase {
   const char* name;
   void (*setup)(FakeEnv&, IssueInput&);
-  const char* message;  // expected box text, or empty
+  const char* message;                                   // expected box text, or empty
   std::optional<desk::IssueFocus> focus = std::nullopt;  // where the operator is sent
 };
 
 const StopCase kStops[] = {
     {"no printer", [](FakeEnv& e, IssueInput&) { e.printer = false; }, "没有检测到打印机，不能预览发票！"},
-    {"zero total", [](FakeEnv&, IssueInput& in) { in.Lines[0].MoneyText = "0"; }, "开票金额不能等于0！", desk::IssueFocus::FirstAmount},
+    {"zero total", [](FakeEnv&, IssueInput& in) { in.Lines[0].MoneyText = "0"; }, "开票金额不能等于0！",
+     desk::IssueFocus::FirstAmount},
     {"no drawer", [](FakeEnv&, IssueInput& in) { in.Drawer = "  "; }, "开票人名称不能为空！", desk::IssueFocus::Drawer},
-    {"negative normal", [](FakeEnv&, IssueInput& in) { in.Lines[0].MoneyText = "-1"; }, "开票金额必须大于0！", desk::IssueFocus::FirstAmount},
-    {"red without original", [](FakeEnv&, IssueInput& in) { in.RedLetter = true; }, "请输入原票代码和号码！", desk::IssueFocus::ReturnNo},
+    {"negative normal", [](FakeEnv&, IssueInput& in) { in.Lines[0].MoneyText = "-1"; }, "开票金额必须大于0！",
+     desk::IssueFocus::FirstAmount},
+    {"red without original", [](FakeEnv&, IssueInput& in) { in.RedLetter = true; }, "请输入原票代码和号码！",
+     desk::IssueFocus::ReturnNo},
     {"red already reversed",
-     [](FakeEnv& e, IssueInput& in) {
-       in.RedLetter = true, in.ReturnNo = "1", in.ReturnInvNo = "2", e.redRows = 1;
-     },
+     [](FakeEnv& e, IssueInput& in) { in.RedLetter = true, in.ReturnNo = "1", in.ReturnInvNo = "2", e.redRows = 1; },
      "已有此发票的退票记录, 不能再次退票。"},
     {"red of a void",
-     [](FakeEnv& e, IssueInput& in) {
-       in.RedLetter = true, in.ReturnNo = "1", in.ReturnInvNo = "2", e.kinds = {3};
-     },
+     [](FakeEnv& e, IssueInput& in) { in.RedLetter = true, in.ReturnNo = "1", in.ReturnInvNo = "2", e.kinds = {3}; },
      "已有此发票的废票记录, 不能再次退票。"},
     {"red original not found",
      [](FakeEnv& e, IssueInput& in) {
@@ -264,7 +263,8 @@ const StopCase kStops[] = {
      ""},
     {"over the limit", [](FakeEnv&, IssueInput& in) { in.Lines[0].MoneyText = "42949672.96"; },
      "输入金额不能超过42949672.95元，请重新输入！"},
-    {"unknown tax item", [](FakeEnv&, IssueInput& in) { in.Lines[0].TaxItemIndex = "9"; }, "项目索引<9>错误，不能开票！"},
+    {"unknown tax item", [](FakeEnv&, IssueInput& in) { in.Lines[0].TaxItemIndex = "9"; },
+     "项目索引<9>错误，不能开票！"},
     {"preview cancelled", [](FakeEnv& e, IssueInput&) { e.confirm = false; }, ""},
     {"collector refuses", [](FakeEnv& e, IssueInput&) { e.writeStatus = 0x0102; }, "err 258"},
     {"number in no roll", [](FakeEnv& e, IssueInput&) { e.inRoll = false; }, ""},
@@ -629,8 +629,9 @@ TEST(IssueSequenceFields, QuantityAndAmountTexts) {
     const char* text;
     bool ok;
     int64_t fen;
-  } const ms[] = {{"12.34", true, 1234}, {"-12.34", true, -1234}, {"9.99", true, 999}, {"42949672.95", true, 4294967295LL},
-                  {"1.005", false, 0},   {"abc", false, 0},       {"7", true, 700},    {".5", true, 50}};
+  } const ms[] = {
+      {"12.34", true, 1234}, {"-12.34", true, -1234}, {"9.99", true, 999}, {"42949672.95", true, 4294967295LL},
+      {"1.005", false, 0},   {"abc", false, 0},       {"7", true, 700},    {".5", true, 50}};
   for (const auto& m : ms) {
     SCOPED_TRACE(m.text);
     int64_t fen = 0;

@@ -37,7 +37,8 @@ using PayerListTest = k7test::IssuingDataTest;
 
 TEST_F(PayerListTest, ImportReplacesRowsAndCountsLines) {
   Exec("INSERT INTO UserNameList (UserName, UserID) VALUES (?, '1')", {Gbk("甲公司")});
-  const auto result = desk::ImportPayers(*m_dm, Gbk("甲公司\t110101\r\n乙公司\t220202\textra\r\n\r\n丙'; DROP TABLE x\t3\r\n"));
+  const auto result =
+      desk::ImportPayers(*m_dm, Gbk("甲公司\t110101\r\n乙公司\t220202\textra\r\n\r\n丙'; DROP TABLE x\t3\r\n"));
   EXPECT_TRUE(result.isDone);
   EXPECT_EQ(result.storedLines, 3u);
   EXPECT_EQ(GbkToUtf8(result.MessageGbk), "数据保存成功！共导出3条数据。");

@@ -68,8 +68,7 @@ class PagePrinterTest : public k7test::StagedInvoiceTest {};
 TEST_F(PagePrinterTest, PdfOfTheStagedInvoiceCarriesItsChineseTexts) {
   StageDefault();
   const QString pdf = QString::fromStdString(m_dir.File("invoice.pdf"));
-  ASSERT_EQ(desk::ui::WriteInvoicePdf(m_dm, 13, {.curTradeType = 13, .isTestInvoiceMode = true}, pdf),
-            PrintResult::Ok);
+  ASSERT_EQ(desk::ui::WriteInvoicePdf(m_dm, 13, {.curTradeType = 13, .isTestInvoiceMode = true}, pdf), PrintResult::Ok);
 
   QProcess toText;
   toText.start(PDFTOTEXT_PATH, {"-enc", "UTF-8", pdf, "-"});

@@ -17,10 +17,10 @@ TEST(RecordQuantityText, ColumnTextOfTheQuantityAboutToBeIssued) {
     const char* numDec;
     const char* text;
   } const cases[] = {
-      {"1", "0", "1.00"},       {"100", "2", "1.00"},      {"25", "1", "2.50"},
-      {"2125", "3", "2.125"},   {"1", "6", "0.00000100"},  {"10", "6", "0.00001000"},
-      {"11", "6", "0.000011"},  {"0", "2", "0.00000000"},  {"16777215", "2", "167772.15"},
-      {"", "", "0.00000000"},   {"1333", "3", "1.333"},    {"120", "1", "12.00"},
+      {"1", "0", "1.00"},      {"100", "2", "1.00"},     {"25", "1", "2.50"},
+      {"2125", "3", "2.125"},  {"1", "6", "0.00000100"}, {"10", "6", "0.00001000"},
+      {"11", "6", "0.000011"}, {"0", "2", "0.00000000"}, {"16777215", "2", "167772.15"},
+      {"", "", "0.00000000"},  {"1333", "3", "1.333"},   {"120", "1", "12.00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.itemNum) + "/" + c.numDec);
@@ -34,8 +34,13 @@ TEST(StagedQuantityText, DecidedOnTheStoredText) {
     double value;
     const char* text;
   } const cases[] = {
-      {"1.0000", 1, "1"},   {"1", 1, "1.00"},     {"2.5", 2.5, "2.50"}, {"2.125", 2.125, "2.125"},
-      {"1e-06", 1e-6, "0.00000100"}, {"12.50", 12.5, "12.5"}, {"3", 3, "3.00"},
+      {"1.0000", 1, "1"},
+      {"1", 1, "1.00"},
+      {"2.5", 2.5, "2.50"},
+      {"2.125", 2.125, "2.125"},
+      {"1e-06", 1e-6, "0.00000100"},
+      {"12.50", 12.5, "12.5"},
+      {"3", 3, "3.00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -47,8 +52,14 @@ TEST(GeneralNumber, PlainNotationWithoutTrailingZeros) {
   struct Case {
     double value;
     const char* text;
-  } const cases[] = {{10, "10"}, {-10, "-10"}, {2.125, "2.125"}, {0.1 + 0.2, "0.3"}, {0, "0"},
-                     {0.0000001, "0.0000001"}, {123456789012.5, "123456789012.5"}, {-0.5, "-0.5"}};
+  } const cases[] = {{10, "10"},
+                     {-10, "-10"},
+                     {2.125, "2.125"},
+                     {0.1 + 0.2, "0.3"},
+                     {0, "0"},
+                     {0.0000001, "0.0000001"},
+                     {123456789012.5, "123456789012.5"},
+                     {-0.5, "-0.5"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(desk::GeneralNumber(c.value), c.text);
@@ -75,7 +86,8 @@ TEST(SplitNameLines, FortyThenFiftyFiveBytesNeverCuttingACharacter) {
        std::string(55, 'B')},
       {"CharacterAcrossByte40", std::string(39, 'A') + zh + std::string(59, 'B'), std::string(39, 'A') + zh,
        std::string(55, 'B')},
-      {"WholeCharactersFillForty", [&] {
+      {"WholeCharactersFillForty",
+       [&] {
          std::string s;
          for (int i = 0; i < 50; ++i) s += zh;
          return s;
@@ -145,12 +157,9 @@ TEST(MakeDiscountRow, RateAndSignedAmount) {
     const char* rate;
     const char* amount;
   } const cases[] = {
-      {"1000", "10000", false, true, "0.90", "-10"},
-      {"1000", "10000", true, true, "0.90", "10"},
-      {"250", "1000", false, true, "0.75", "-2.5"},
-      {"", "10000", false, false, "", ""},
-      {"0", "10000", false, false, "", ""},
-      {"500", "0", false, true, "", "-5"},
+      {"1000", "10000", false, true, "0.90", "-10"}, {"1000", "10000", true, true, "0.90", "10"},
+      {"250", "1000", false, true, "0.75", "-2.5"},  {"", "10000", false, false, "", ""},
+      {"0", "10000", false, false, "", ""},          {"500", "0", false, true, "", "-5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.discount) + " of " + c.money);

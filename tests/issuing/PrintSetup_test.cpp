@@ -20,10 +20,11 @@ TEST(PrinterTypeByCode, EighthAndNinthDigitsGiveThePrinter) {
     int gm;
     int kind;
   } const cases[] = {
-      {"144001935011", true, 1, 0, 0},  {"144001932011", true, 1, 0, 3},  {"144001936011", true, 1, 0, 4},
-      {"144001943011", true, 1, 0, 1},  {"144001955011", true, 1, 1, 99}, {"144001962011", true, 1, 1, 99},
-      {"144001912011", true, 0, 7, 99}, {"", true, 5, 7, 8},              {"1440019x2011", false, 5, 7, 8},
-      {"1440019", false, 5, 7, 8},
+      {"144001935011", true, 1, 0, 0},  {"144001932011", true, 1, 0, 3},
+      {"144001936011", true, 1, 0, 4},  {"144001943011", true, 1, 0, 1},
+      {"144001955011", true, 1, 1, 99}, {"144001962011", true, 1, 1, 99},
+      {"144001912011", true, 0, 7, 99}, {"", true, 5, 7, 8},
+      {"1440019x2011", false, 5, 7, 8}, {"1440019", false, 5, 7, 8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
@@ -45,12 +46,9 @@ TEST(BackFeedLines, DirectionByModelAndTheLimit) {
     SetupResult result;
     const char* hex;
   } const cases[] = {
-      {"120", "MP-220D", SetupResult::Ok, "1B401B6A78"},
-      {"120", "DM-210", SetupResult::Ok, "1B401B4A78"},
-      {"255", "dm-210", SetupResult::Ok, "1B401B6AFF"},
-      {"256", "MP-220D", SetupResult::BackLenTooLarge, ""},
-      {"300", "MP-220D", SetupResult::BackLenTooLarge, ""},
-      {"12a", "MP-220D", SetupResult::BackLenNotNumber, ""},
+      {"120", "MP-220D", SetupResult::Ok, "1B401B6A78"},    {"120", "DM-210", SetupResult::Ok, "1B401B4A78"},
+      {"255", "dm-210", SetupResult::Ok, "1B401B6AFF"},     {"256", "MP-220D", SetupResult::BackLenTooLarge, ""},
+      {"300", "MP-220D", SetupResult::BackLenTooLarge, ""}, {"12a", "MP-220D", SetupResult::BackLenNotNumber, ""},
       {"", "MP-220D", SetupResult::BackLenNotNumber, ""},
   };
   for (const auto& c : cases) {
@@ -94,8 +92,8 @@ TEST_F(PrintSetupTest, LoadPicksThePrinterControlsByTradeType) {
     int printLen;
     int gm;
     int yj;
-  } const cases[] = {{0, 1, 0, 1, 0}, {11, 1, 3, 1, 0}, {12, 1, 4, 1, 0}, {14, 1, 1, 1, 0}, {5, 0, 0, 0, 1},
-                     {8, 0, 0, 0, 1}};
+  } const cases[] = {{0, 1, 0, 1, 0},  {11, 1, 3, 1, 0}, {12, 1, 4, 1, 0},
+                     {14, 1, 1, 1, 0}, {5, 0, 0, 0, 1},  {8, 0, 0, 0, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tradeType);
     PrintSetup setup(m_dm, c.tradeType, "0600");

@@ -209,7 +209,10 @@ TEST_F(LayoutTest, RedLetterAmountsCarryTheirSign) {
 
 TEST_F(LayoutTest, QuantitiesAsStoredOrWithTheirDecimals) {
   StageHead(100);
-  StageLines({{"a", "", 2.5, 1, 1}, {"b", "", 2.125, 1, 1}, {"c", "", 3, 1, 1}, {"d", "", 0.000001, 1, 1},
+  StageLines({{"a", "", 2.5, 1, 1},
+              {"b", "", 2.125, 1, 1},
+              {"c", "", 3, 1, 1},
+              {"d", "", 0.000001, 1, 1},
               {"e", "", -2, 1, 1}});
   Exec("UPDATE PrintItemInfo SET IsLeft = 1, FieldWidth = 0 WHERE TradeType = 5 AND FieldName = 'Item_Num'");
   struct Case {
@@ -287,7 +290,9 @@ TEST_F(LayoutTest, FailuresPrintNothing) {
   Exec("DELETE FROM PrintInfo WHERE TradeTYpe = 4");
   EXPECT_EQ(desk::LayoutInvoiceItems(m_dm, 4, {}, layout), PrintResult::NoLayout);
   EXPECT_EQ(desk::PrintResultText(PrintResult::NoLayout), Gbk("未设置该行业的发票打印参数，请设置后再打印！"));
-  Exec("INSERT INTO PrintItemInfo (TradeType, FieldName, IsPrint, isDetail, IsLeft) VALUES (5, 'NoSuchColumn', 1, 1, 1)");
+  Exec(
+      "INSERT INTO PrintItemInfo (TradeType, FieldName, IsPrint, isDetail, IsLeft) VALUES (5, 'NoSuchColumn', 1, 1, "
+      "1)");
   EXPECT_EQ(desk::LayoutInvoiceItems(m_dm, 5, {}, layout), PrintResult::UnknownField);
   EXPECT_TRUE(layout.texts.empty());
 }

@@ -48,9 +48,8 @@ TEST(GetMicroPrinterCmd, TableAndNulForAnythingElse) {
     int number;
     const char* hex;
   } const cases[] = {
-      {"B", 1, "1B700064FA"}, {"B", 3, "1B40"},     {"B", 16, "1B2101"}, {"B", 20, "1D0C"},
-      {"B", 22, "1B440B00"},  {"B", 23, "1B4400"},  {"B", 0, "00"},      {"B", 24, "00"},
-      {"A", 3, "00"},         {"b", 3, "00"},
+      {"B", 1, "1B700064FA"}, {"B", 3, "1B40"}, {"B", 16, "1B2101"}, {"B", 20, "1D0C"}, {"B", 22, "1B440B00"},
+      {"B", 23, "1B4400"},    {"B", 0, "00"},   {"B", 24, "00"},     {"A", 3, "00"},    {"b", 3, "00"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.family) + std::to_string(c.number));
@@ -64,13 +63,9 @@ TEST(GetPaperFeedCmd, KindsAndTheOneByteLimit) {
     int units;
     const char* hex;
   } const cases[] = {
-      {0, 30, "1B4A1E"},
-      {1, 12, "1B6A0C"},
-      {2, 160, "1D284604000101A000"},
-      {3, 160, "1D284604000100A000"},
+      {0, 30, "1B4A1E"},  {1, 12, "1B6A0C"}, {2, 160, "1D284604000101A000"}, {3, 160, "1D284604000100A000"},
       {1, 300, "1B6AFF"},  // the most one byte carries, not 300 modulo 256
-      {0, -1, "1B4A00"},
-      {4, 5, "00"},
+      {0, -1, "1B4A00"},  {4, 5, "00"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.kind) + "/" + std::to_string(c.units));
@@ -110,8 +105,15 @@ TEST_F(RollTest, WideFixedFormOverASerialPort) {
   RollPrinterValues values;
   values.RollPaperKind = 0;
   values.UsbPrinterName = "MP-220D";
-  std::vector<Line> e = {H("1B40"), H("1B3C"), H("1C26"), H("1C2101"), H("1B2101"),
-                         H("1B6A0C"), H("1D0C"), H("1B4A08"), Blank(),
+  std::vector<Line> e = {H("1B40"),
+                         H("1B3C"),
+                         H("1C26"),
+                         H("1C2101"),
+                         H("1B2101"),
+                         H("1B6A0C"),
+                         H("1D0C"),
+                         H("1B4A08"),
+                         Blank(),
                          T("                  北京某某商贸有限公司"),
                          T("发票号码：00001234"),
                          T("机器编号：112233445566  开票人：张三"),
@@ -137,8 +139,14 @@ TEST_F(RollTest, NarrowBlackMarkFormOverASerialPort) {
   RollPrinterValues values;
   values.RollPaperKind = 3;
   values.UsbPrinterName = "DM-210";
-  std::vector<Line> e = {H("1B40"), H("1B3C"), H("1C26"), H("1C2101"), H("1B2101"),
-                         H("1D284604000100A000"), H("1D0C"), H("1B4A08"),
+  std::vector<Line> e = {H("1B40"),
+                         H("1B3C"),
+                         H("1C26"),
+                         H("1C2101"),
+                         H("1B2101"),
+                         H("1D284604000100A000"),
+                         H("1D0C"),
+                         H("1B4A08"),
                          T("              北京某某商贸有限公司"),
                          T("发票号码：00001234 开票人:张三"),
                          T("机器编号：112233445566"),
@@ -182,16 +190,18 @@ TEST_F(RollTest, LongNamesTakeLinesOfTheirOwn) {
       {"nine bytes move to their own line", "abcdefghi", {"abcdefghi", "        "}},
       // The 42nd byte would split the character: the first line takes it
       // whole, 43 bytes, as the roll's cut does.
-      {"hundred bytes: two lines and the column", hundred,
+      {"hundred bytes: two lines and the column",
+       hundred,
        {std::string(41, 'a') + Gbk("中"), std::string(42, 'b'), std::string(8, 'b')}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     StageHead(100);
     Exec("DELETE FROM TempInvoice_Dtl");
-    Exec("INSERT INTO TempInvoice_Dtl (Inv_No, Invoice_NO, Invoice_Type, Item_NO, ItemCName, Item_Num, Item_Price, "
-         "Item_Money) VALUES ('012345678901', '00001234', 1, 0, ?, 2.125, 1, 100)",
-         {c.itemName});
+    Exec(
+        "INSERT INTO TempInvoice_Dtl (Inv_No, Invoice_NO, Invoice_Type, Item_NO, ItemCName, Item_Num, Item_Price, "
+        "Item_Money) VALUES ('012345678901', '00001234', 1, 0, ?, 2.125, 1, 100)",
+        {c.itemName});
     const auto items = ItemLines(desk::RollInvoiceLines(Read(), {}, false));
     ASSERT_EQ(items.size(), c.expectedHeads.size());
     for (size_t i = 0; i + 1 < items.size(); ++i) EXPECT_EQ(items[i], c.expectedHeads[i]);

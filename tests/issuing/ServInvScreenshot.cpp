@@ -56,10 +56,12 @@ int main(int argc, char** argv) {
   if (dm.DataModuleCreate() != 0) return 1;
   dm.ExeSQL("INSERT INTO Tax_Item (TaxItemIndex, TaxItemNO, ItemCName) VALUES ('01', '0101', ?)",
             {k7text::Gbk("餐饮业")});
-  dm.ExeSQL("INSERT INTO Product_Item (Product_NO, Product_Name, Product_Price, Prod_Unit) VALUES ('000001', ?, 12550, ?)",
-            {k7text::Gbk("餐费"), k7text::Gbk("份")});
-  dm.ExeSQL("INSERT INTO Product_Item (Product_NO, Product_Name, Product_Price, Prod_Unit) VALUES ('000002', ?, 800, ?)",
-            {k7text::Gbk("饮料"), k7text::Gbk("瓶")});
+  dm.ExeSQL(
+      "INSERT INTO Product_Item (Product_NO, Product_Name, Product_Price, Prod_Unit) VALUES ('000001', ?, 12550, ?)",
+      {k7text::Gbk("餐费"), k7text::Gbk("份")});
+  dm.ExeSQL(
+      "INSERT INTO Product_Item (Product_NO, Product_Name, Product_Price, Prod_Unit) VALUES ('000002', ?, 800, ?)",
+      {k7text::Gbk("饮料"), k7text::Gbk("瓶")});
 
   using namespace desk;
   SessionState state;

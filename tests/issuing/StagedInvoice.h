@@ -52,20 +52,22 @@ class StagedInvoiceTest : public ::testing::Test {
     using k7text::Gbk;
     Exec("DELETE FROM TempInvoice");
     Exec("DELETE FROM TempInvoice_Dtl");
-    Exec("INSERT INTO TempInvoice (Inv_No, Invoice_NO, Invoice_Type, Invoice_Date, Customer, Comp_Name, Tax_NO, "
-         "MAC_NO, Invoice_Money, Trans_Money, Check_Code, UserName, Memo1) "
-         "VALUES ('012345678901', '00001234', 1, '2024-05-06 14:30:00', ?, ?, '310101123456789', "
-         "'0000112233445566', ?, ?, '12345678901234567890', ?, ?)",
-         {Gbk(customer), Gbk(compName), moneyFen, Gbk("壹佰贰拾伍元伍角"), Gbk("张三"), Gbk("午餐")});
+    Exec(
+        "INSERT INTO TempInvoice (Inv_No, Invoice_NO, Invoice_Type, Invoice_Date, Customer, Comp_Name, Tax_NO, "
+        "MAC_NO, Invoice_Money, Trans_Money, Check_Code, UserName, Memo1) "
+        "VALUES ('012345678901', '00001234', 1, '2024-05-06 14:30:00', ?, ?, '310101123456789', "
+        "'0000112233445566', ?, ?, '12345678901234567890', ?, ?)",
+        {Gbk(customer), Gbk(compName), moneyFen, Gbk("壹佰贰拾伍元伍角"), Gbk("张三"), Gbk("午餐")});
   }
 
   void StageLines(const std::vector<StagedLine>& lines) {
     Exec("DELETE FROM TempInvoice_Dtl");
     int64_t no = 0;
     for (const auto& l : lines) {
-      Exec("INSERT INTO TempInvoice_Dtl (Inv_No, Invoice_NO, Invoice_Type, Item_NO, ItemCName, Item_Unit, Item_Num, "
-           "Item_Price, Item_Money) VALUES ('012345678901', '00001234', 1, ?, ?, ?, ?, ?, ?)",
-           {no++, k7text::Gbk(l.name), k7text::Gbk(l.unit), l.quantity, l.price, l.moneyFen});
+      Exec(
+          "INSERT INTO TempInvoice_Dtl (Inv_No, Invoice_NO, Invoice_Type, Item_NO, ItemCName, Item_Unit, Item_Num, "
+          "Item_Price, Item_Money) VALUES ('012345678901', '00001234', 1, ?, ?, ?, ?, ?, ?)",
+          {no++, k7text::Gbk(l.name), k7text::Gbk(l.unit), l.quantity, l.price, l.moneyFen});
     }
   }
 

@@ -26,8 +26,11 @@ std::string Repeat(const std::string& part, int times) {
 // The 192 bytes of one day as hex: date, counts, six indexes, six normal and
 // six red-letter amounts, the signature.
 std::string DayHex(const char* date, const char* indexes = "010500000000", char signatureDigit = 'A') {
-  return std::string(date) + "0003" "0001" "0002" + indexes + Repeat("00000064", 6) + Repeat("0000000A", 6) +
-         std::string(256, signatureDigit);
+  return std::string(date) +
+         "0003"
+         "0001"
+         "0002" +
+         indexes + Repeat("00000064", 6) + Repeat("0000000A", 6) + std::string(256, signatureDigit);
 }
 
 std::string Block(const std::string& day) { return "01" + day; }
@@ -35,9 +38,16 @@ std::string Block(const std::string& day) { return "01" + day; }
 // A whole period report: head, period, counts, indexes, amounts, totals,
 // status and the tail the library does not decode.
 std::string ReportHex(const char* indexes) {
-  return std::string("0123456789ABCDEF") + "20080401" "20080430" + "00000010" "0002" "0001" + indexes +
-         "00002710" + Repeat("00000000", 5) + "000003E8" + Repeat("00000000", 5) + "00002710" "000003E8" + "05" +
-         std::string(266, 'E');
+  return std::string("0123456789ABCDEF") +
+         "20080401"
+         "20080430" +
+         "00000010"
+         "0002"
+         "0001" +
+         indexes + "00002710" + Repeat("00000000", 5) + "000003E8" + Repeat("00000000", 5) +
+         "00002710"
+         "000003E8" +
+         "05" + std::string(266, 'E');
 }
 
 TEST(DeclarationRequests, DayRangeCountsWholeDays) {
@@ -54,9 +64,11 @@ TEST(DeclarationRequests, DayRangeCountsWholeDays) {
       {"end before begin", Day(2008, 1, 2), Day(2008, 1, 1), 0},
       {"the last second of a day is that day", Day(2008, 1, 1), Day(2008, 1, 1) + 86399.0 / 86400, 1},
       {"as many days as one answer can carry", Day(2000, 1, 1),
-       Day(2000, 1, 1) + static_cast<double>(k7cmd::kMaxDayRecordDays) - 1, static_cast<long>(k7cmd::kMaxDayRecordDays)},
+       Day(2000, 1, 1) + static_cast<double>(k7cmd::kMaxDayRecordDays) - 1,
+       static_cast<long>(k7cmd::kMaxDayRecordDays)},
       {"one day more than an answer can carry", Day(2000, 1, 1),
-       Day(2000, 1, 1) + static_cast<double>(k7cmd::kMaxDayRecordDays), static_cast<long>(k7cmd::kMaxDayRecordDays) + 1},
+       Day(2000, 1, 1) + static_cast<double>(k7cmd::kMaxDayRecordDays),
+       static_cast<long>(k7cmd::kMaxDayRecordDays) + 1},
       {"the whole calendar", Day(1, 1, 1), Day(9999, 12, 31), 3652059},
   };
   for (const Case& c : cases) {
@@ -103,10 +115,17 @@ TEST(DeclarationRequests, KindsAndCommands) {
   EXPECT_FALSE(k7cmd::BuildSetPeriodReport(Day(2008, 4, 30), -1, r));
   ASSERT_TRUE(k7cmd::BuildReportInvoice(Day(2008, 4, 1), Day(2008, 4, 30), "12345678", 0, r));
   EXPECT_EQ(r.cmd, 0x6B);
-  EXPECT_EQ(r.payloadHex, "20080401" "20080430" "12345678" "00");
+  EXPECT_EQ(r.payloadHex,
+            "20080401"
+            "20080430"
+            "12345678"
+            "00");
   EXPECT_FALSE(k7cmd::BuildReportAllInvoice(Day(2008, 4, 30), "1234567", 0, r));
   ASSERT_TRUE(k7cmd::BuildReportDtl(Day(2008, 4, 1), Day(2008, 4, 30), 2, r));
-  EXPECT_EQ(r.payloadHex, "20080401" "20080430" "02");
+  EXPECT_EQ(r.payloadHex,
+            "20080401"
+            "20080430"
+            "02");
 }
 
 TEST(DeclarationRequests, ArgumentsThatFormNoRequest) {
@@ -211,14 +230,14 @@ TEST(DayRecordDecoding, BlocksAndTheirEnd) {
       {"a month", Repeat(Block(DayHex("20080101")), 31), 31, 0, 31},
       {"two of five days", Repeat(Block(DayHex("20080101")), 2), 5, 0, 2},
       {"no day at all", "", 3, 0, 0},
-      {"a last block short of a day's head", Block(DayHex("20080101")) + Block(DayHex("20080102")).substr(0, 100),
-       2, 0, 1},
+      {"a last block short of a day's head", Block(DayHex("20080101")) + Block(DayHex("20080102")).substr(0, 100), 2, 0,
+       1},
       {"a last block cut inside its signature is decoded as far as it goes",
        Block(DayHex("20080101")) + Block(DayHex("20080102")).substr(0, 300), 2, 0, 2},
-      {"a last block of exactly a day's head", Block(DayHex("20080101")) + Block(DayHex("20080102")).substr(0, 130),
-       2, 0, 2},
-      {"a block cut inside the day's head", Block(DayHex("20080101")) + Block(DayHex("20080102")).substr(0, 129),
-       2, 0, 1},
+      {"a last block of exactly a day's head", Block(DayHex("20080101")) + Block(DayHex("20080102")).substr(0, 130), 2,
+       0, 2},
+      {"a block cut inside the day's head", Block(DayHex("20080101")) + Block(DayHex("20080102")).substr(0, 129), 2, 0,
+       1},
       {"a date that is no date", Block(DayHex("20081301")), 1, -3, 1},
       {"more blocks than days", Repeat(Block(DayHex("20080101")), 3), 2, 0, 2},
   };
@@ -324,10 +343,22 @@ TEST(SmallAnswers, LastReportDates) {
     TDateTime date1;
     TDateTime date2;
   } cases[] = {
-      {"never declared", "00000000" "20080430", 0, 0, Day(2008, 4, 30)},
-      {"both dates", "20080401" "20080430", 0, Day(2008, 4, 1), Day(2008, 4, 30)},
-      {"both zero", "00000000" "00000000", -3, 0, 0},
-      {"first no date", "20081301" "20080430", -3, 7, 8},
+      {"never declared",
+       "00000000"
+       "20080430",
+       0, 0, Day(2008, 4, 30)},
+      {"both dates",
+       "20080401"
+       "20080430",
+       0, Day(2008, 4, 1), Day(2008, 4, 30)},
+      {"both zero",
+       "00000000"
+       "00000000",
+       -3, 0, 0},
+      {"first no date",
+       "20081301"
+       "20080430",
+       -3, 7, 8},
       {"second missing", "20080401", -3, Day(2008, 4, 1), 8},
   };
   for (const Case& c : cases) {
@@ -347,12 +378,20 @@ TEST(SmallAnswers, SignatureControlInfoAndBytes) {
   EXPECT_EQ(sign, std::string(256, 'A'));
 
   TContrlInfo info;
-  ASSERT_EQ(k7cmd::DecodeControlInfo("20090115" "000F4240" "02FAF080" "004C4B40", info), 0);
+  ASSERT_EQ(k7cmd::DecodeControlInfo("20090115"
+                                     "000F4240"
+                                     "02FAF080"
+                                     "004C4B40",
+                                     info),
+            0);
   EXPECT_DOUBLE_EQ(info.NextTaxDate, Day(2009, 1, 15));
   EXPECT_EQ(info.InvMoney, "1000000");
   EXPECT_EQ(info.TotalMoney, "50000000");
   EXPECT_EQ(info.RetTolMoney, "5000000");
-  EXPECT_EQ(k7cmd::DecodeControlInfo("20090115" "000F4240", info), -3);
+  EXPECT_EQ(k7cmd::DecodeControlInfo("20090115"
+                                     "000F4240",
+                                     info),
+            -3);
 
   int status = -9;
   EXPECT_EQ(k7cmd::DecodeStatusByte("", status), -3);

@@ -84,7 +84,11 @@ TEST_P(DeclarationExportsTest, NetworkDeclarationScript) {
   EXPECT_EQ(days.Items[30].InvoiceNum, "0");
 
   // The server's monitoring data: deadline, the three limits, its check bytes.
-  const std::string ctl = std::string("20080315") + "000186A0" "00989680" "000F4240" + std::string(42, 'C');
+  const std::string ctl = std::string("20080315") +
+                          "000186A0"
+                          "00989680"
+                          "000F4240" +
+                          std::string(42, 'C');
   ASSERT_EQ(ctl.size(), 74u);
   ASSERT_EQ(SetCtlInfo(ctl), 0);
   TContrlInfo info;

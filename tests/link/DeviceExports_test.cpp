@@ -205,8 +205,18 @@ TEST_P(DeviceExportsTest, CardCommandsAnsweredEr) {
       {"power on passes no code on", 0xA4, kNoCard, [] { return CardTurnOn(); }, -1},
       {"power on, a code with its top bit set", 0xA4, 0x80010000, [] { return CardTurnOn(); }, -1},
       {"power off passes no code on", 0xA5, kNoCard, [] { return CardTurnOff(); }, -1},
-      {"reset passes the code on", 0xA2, kNoCard, [] { std::string r; return SendResetCmd(r); }, 0x00B86F00},
-      {"APDU passes the code on", 0xA3, kNoCard, [] { std::string r; return SendAPDUCmd("DA00A4000000", r); }, 0x00B86F00},
+      {"reset passes the code on", 0xA2, kNoCard,
+       [] {
+         std::string r;
+         return SendResetCmd(r);
+       },
+       0x00B86F00},
+      {"APDU passes the code on", 0xA3, kNoCard,
+       [] {
+         std::string r;
+         return SendAPDUCmd("DA00A4000000", r);
+       },
+       0x00B86F00},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -252,8 +262,14 @@ TEST_P(DeviceExportsTest, RequestsCarryingCardPinsKeepOnlyTheirHeadersInTheLog) 
     std::string payload;
     std::string header;
   } cases[] = {
-      {"card APDU", 0xA3, "DA0020000004" "24681357", "1B10A300"},
-      {"audit write with the card PIN", 0x85, "2026010120260131" "13572468", "1B108500"},
+      {"card APDU", 0xA3,
+       "DA0020000004"
+       "24681357",
+       "1B10A300"},
+      {"audit write with the card PIN", 0x85,
+       "2026010120260131"
+       "13572468",
+       "1B108500"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -271,11 +287,20 @@ TEST_P(DeviceExportsTest, StatusOnlyCommandsSendTheirOwnCodes) {
     int (*call)();
     uint8_t cmd;
   } cases[] = {
-      {"CheckMySelf", CheckMySelf, 0x65}, {"CheckCPU", CheckCPU, 0x6E},     {"CheckROM", CheckROM, 0x6F},
-      {"CheckRAM", CheckRAM, 0x70},       {"CheckCycle", CheckCycle, 0x72}, {"TestUsb", TestUsb, 0x9C},
-      {"TestUcard", TestUcard, 0x9D},     {"TestScard", TestScard, 0x9E},   {"TestBatt", TestBatt, 0x9F},
-      {"TestPort", TestPort, 0xAD},       {"ImportData", ImportData, 0xB0}, {"ExportData", ExportData, 0xB1},
-      {"UpdateSoftWare", UpdateSoftWare, 0xAE}, {"LoadZK", LoadZK, 0xC2},
+      {"CheckMySelf", CheckMySelf, 0x65},
+      {"CheckCPU", CheckCPU, 0x6E},
+      {"CheckROM", CheckROM, 0x6F},
+      {"CheckRAM", CheckRAM, 0x70},
+      {"CheckCycle", CheckCycle, 0x72},
+      {"TestUsb", TestUsb, 0x9C},
+      {"TestUcard", TestUcard, 0x9D},
+      {"TestScard", TestScard, 0x9E},
+      {"TestBatt", TestBatt, 0x9F},
+      {"TestPort", TestPort, 0xAD},
+      {"ImportData", ImportData, 0xB0},
+      {"ExportData", ExportData, 0xB1},
+      {"UpdateSoftWare", UpdateSoftWare, 0xAE},
+      {"LoadZK", LoadZK, 0xC2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -99,7 +99,12 @@ TEST(IssuePayload, HeadExtendedPartAndLinesFollowTheirLayout) {
   EXPECT_EQ(At(b.hex, ext + 136, 20), TextHex("Sea", 20));
   size_t line = ext + kExtBytes;
   EXPECT_EQ(At(b.hex, line, 80), TextHex("Widget", 80));
-  EXPECT_EQ(At(b.hex, line + 80, 13), "00" "000001" "01" "000004D2" "000004D2");
+  EXPECT_EQ(At(b.hex, line + 80, 13),
+            "00"
+            "000001"
+            "01"
+            "000004D2"
+            "000004D2");
   EXPECT_EQ(At(b.hex, line + 93, 4), "41422020");
   EXPECT_EQ(At(b.hex, line + 167, 4), "00000005");
   EXPECT_EQ(b.hex.size(), (line + kLineBytes) * 2);
@@ -119,17 +124,31 @@ TEST(IssuePayload, ALiteralRequestPinsTheLineOffsets) {
   Built b = Build(in);
   ASSERT_EQ(b.rc, 0);
   const std::string blanks10 = "20202020202020202020";
-  const std::string head = "0000" "02" "4142" "0000" "55" "202020202020202020" + blanks10 + blanks10 + blanks10 +
-                           blanks10 + blanks10 + blanks10 + "01";
+  const std::string head =
+      "0000"
+      "02"
+      "4142"
+      "0000"
+      "55"
+      "202020202020202020" +
+      blanks10 + blanks10 + blanks10 + blanks10 + blanks10 + blanks10 + "01";
   std::string line = "4E" + std::string(79 * 2, '0');
   for (size_t i = 2; i < line.size(); i += 2) line.replace(i, 2, "20");
-  line += "00" "000001" "01" "00000064" "00000064" "00000000";
-  line += "50524F44554354" "20202020202020202020202020";          // 97: PRODUCT
-  line += "5345434F4E44" + std::string(24 * 2, '0');               // 117: SECOND
+  line +=
+      "00"
+      "000001"
+      "01"
+      "00000064"
+      "00000064"
+      "00000000";
+  line +=
+      "50524F44554354"
+      "20202020202020202020202020";                   // 97: PRODUCT
+  line += "5345434F4E44" + std::string(24 * 2, '0');  // 117: SECOND
   for (size_t i = line.size() - 48; i < line.size(); i += 2) line.replace(i, 2, "20");
-  line += "554E4954" + std::string(16 * 2, '0');                   // 147: UNIT
+  line += "554E4954" + std::string(16 * 2, '0');  // 147: UNIT
   for (size_t i = line.size() - 32; i < line.size(); i += 2) line.replace(i, 2, "20");
-  line += "00000000";                                               // 167: discount
+  line += "00000000";  // 167: discount
   ASSERT_EQ(head.size(), 78u * 2);
   ASSERT_EQ(line.size(), kLineBytes * 2);
   EXPECT_EQ(b.hex, head + line);
@@ -231,8 +250,17 @@ TEST(IssuePayload, TextsAreCutWithoutSplittingADoubleByteCharacter) {
     std::string text;
     std::string expectedBytes;
   } cases[] = {
-      {"41 characters into 80 bytes", [&] { std::string s; for (int i = 0; i < 41; ++i) s += han; return s; }(),
-       [&] { std::string s; for (int i = 0; i < 40; ++i) s += han; return s; }()},
+      {"41 characters into 80 bytes",
+       [&] {
+         std::string s;
+         for (int i = 0; i < 41; ++i) s += han;
+         return s;
+       }(),
+       [&] {
+         std::string s;
+         for (int i = 0; i < 40; ++i) s += han;
+         return s;
+       }()},
       {"a character across the last byte", std::string(79, 'a') + han, std::string(79, 'a') + " "},
       {"single bytes cut at the width", std::string(85, 'b'), std::string(80, 'b')},
   };
@@ -315,8 +343,14 @@ TEST(VoidAnswers, VoidListEntriesAreDecodedInOrder) {
   TInvDatas data;
   data.Items.resize(5);
   std::string hex = "0002";
-  hex += "00000000123456789012" "000001F5" "20240309121545";
-  hex += "00000000123456789012" "000001F6" "20240310080000";
+  hex +=
+      "00000000123456789012"
+      "000001F5"
+      "20240309121545";
+  hex +=
+      "00000000123456789012"
+      "000001F6"
+      "20240310080000";
   ASSERT_EQ(k7cmd::DecodeVoidList(hex, data), 0);
   EXPECT_EQ(data.Count, 2);
   ASSERT_EQ(data.Items.size(), 2u);
@@ -327,7 +361,10 @@ TEST(VoidAnswers, VoidListEntriesAreDecodedInOrder) {
 
   std::string checkCode;
   TDateTime at = 0;
-  ASSERT_EQ(k7cmd::DecodeVoidBlankAnswer("0000007B000011D7" "20240309121545", checkCode, at), 0);
+  ASSERT_EQ(k7cmd::DecodeVoidBlankAnswer("0000007B000011D7"
+                                         "20240309121545",
+                                         checkCode, at),
+            0);
   EXPECT_EQ(checkCode, "00000001230000004567");
 }
 

@@ -298,7 +298,9 @@ TEST_P(IssueTest, ReadBackFollowsTheCollectorsMarksAndDates) {
   EXPECT_EQ(info.InvoiceMoney, "2000");
   EXPECT_EQ(info.RollCount, "1");
   EXPECT_EQ(info.EndNo.substr(0, 20), kRollCode);
-  EXPECT_EQ(info.BeginNo, "0000050403" "00000000");
+  EXPECT_EQ(info.BeginNo,
+            "0000050403"
+            "00000000");
   EXPECT_DOUBLE_EQ(info.BeginDate, DateTime(2024, 3, 9));
 
   TInvUseData use;
@@ -320,7 +322,11 @@ TEST_P(IssueTest, AnalyseDataFHXDecodesARawAnswerAsTheReadBackDoes) {
   UseTradeType(kMotorVehicle);
   TrecordOut out;
   ASSERT_EQ(WriteRecord(VehicleInvoice(), out), 0);
-  std::string frame = "000001F5" "000001F5" "00000000123456789012", answer;
+  std::string frame =
+                  "000001F5"
+                  "000001F5"
+                  "00000000123456789012",
+              answer;
   ASSERT_EQ(PortCheck(0x42, frame, answer), 0);
   TInvDatas data;
   ASSERT_EQ(AnalyseDataFHX(answer, data), 0);
@@ -368,11 +374,21 @@ TEST_P(IssueTest, AnswersThatDoNotDecodeAreRefused) {
     std::string code;
     TDateTime at = 0;
     switch (c.cmd) {
-      case 0x80: rc = WriteRecord(Invoice(), out); break;
-      case 0x82: rc = InvalidRegistry("501", "admin", code, at); break;
-      case 0xBF: rc = GetInvalidRegistry(data); break;
-      case 0xAC: rc = GetNotRepInv(data); break;
-      case 0x43: rc = GetInvByDate(DateTime(2024, 3, 1), DateTime(2024, 3, 2), data); break;
+      case 0x80:
+        rc = WriteRecord(Invoice(), out);
+        break;
+      case 0x82:
+        rc = InvalidRegistry("501", "admin", code, at);
+        break;
+      case 0xBF:
+        rc = GetInvalidRegistry(data);
+        break;
+      case 0xAC:
+        rc = GetNotRepInv(data);
+        break;
+      case 0x43:
+        rc = GetInvByDate(DateTime(2024, 3, 1), DateTime(2024, 3, 2), data);
+        break;
     }
     EXPECT_EQ(rc, c.expected);
   }

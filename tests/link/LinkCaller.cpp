@@ -141,7 +141,7 @@ struct Step {
 };
 
 const Step kSteps[] = {
-    {"handshake", StepHandshake}, {"version", StepVersion}, {"user", StepUser},
+    {"handshake", StepHandshake}, {"version", StepVersion},      {"user", StepUser},
     {"machine", StepMachine},     {"issue", IssueInvoiceRecord},
 };
 

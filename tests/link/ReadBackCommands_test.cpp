@@ -192,8 +192,7 @@ TEST(InvoiceRecordEdgeCases, EachBehavesAsLaidDown) {
          ASSERT_EQ(BuildIssue(in, hex, IssueKind::RedLetter), 0);
          EXPECT_EQ(hex.substr(8, 20), "00000000144001900111");
        }},
-      {"tax-control halves 123 and 4567",
-       [] { EXPECT_EQ(k7cmd::CheckCodeText(123, 4567), "00000001230000004567"); }},
+      {"tax-control halves 123 and 4567", [] { EXPECT_EQ(k7cmd::CheckCodeText(123, 4567), "00000001230000004567"); }},
       {"an empty void list",
        [] {
          TInvDatas data;
@@ -311,7 +310,15 @@ TEST(InvoiceRecordEdgeCases, EachBehavesAsLaidDown) {
        }},
       {"usage totals with one roll, two red-letter and one void",
        [] {
-         std::string hex = "20240301" "20240331" "00000005" "0002" "0001" "00002710" "000003E8" "0001";
+         std::string hex =
+             "20240301"
+             "20240331"
+             "00000005"
+             "0002"
+             "0001"
+             "00002710"
+             "000003E8"
+             "0001";
          hex += std::string(36, 'A') + std::string(90, 'B');
          TInvTotData info;
          info.InvCode = "kept";
@@ -396,12 +403,48 @@ TEST(InvoiceRecords, DamagedRecordsFailWithTheirCode) {
     int expected;
     int count;
   } cases[] = {
-      {"a time that does not exist", [] { RecordBytes r; r.time = "7E8D4B0F"; return Records({r}); }(), -3, 0},
-      {"seconds not BCD", [] { RecordBytes r; r.sec = "4A"; return Records({r}); }(), -3, 0},
-      {"second record's payer not hex", Records({RecordBytes{}}, 2) + [] { std::string h = RecordBytes{}.Hex(); h[80] = 'G'; return h; }(), -1, 1},
-      {"payer length beyond the data", [] { std::string h = Records({RecordBytes{}}); h.replace(2 + 37 * 2, 2, "FF"); return h; }(), -3, 0},
-      {"line count beyond the data", [] { std::string h = Records({RecordBytes{}}); h.replace(2 + (110 + 5 + 4) * 2, 2, "09"); return h; }(), -3, 0},
-      {"the last closing byte missing is no field missing", [] { std::string h = Records({RecordBytes{}}); return h.substr(0, h.size() - 2); }(), 0, 1},
+      {"a time that does not exist",
+       [] {
+         RecordBytes r;
+         r.time = "7E8D4B0F";
+         return Records({r});
+       }(),
+       -3, 0},
+      {"seconds not BCD",
+       [] {
+         RecordBytes r;
+         r.sec = "4A";
+         return Records({r});
+       }(),
+       -3, 0},
+      {"second record's payer not hex",
+       Records({RecordBytes{}}, 2) +
+           [] {
+             std::string h = RecordBytes{}.Hex();
+             h[80] = 'G';
+             return h;
+           }(),
+       -1, 1},
+      {"payer length beyond the data",
+       [] {
+         std::string h = Records({RecordBytes{}});
+         h.replace(2 + 37 * 2, 2, "FF");
+         return h;
+       }(),
+       -3, 0},
+      {"line count beyond the data",
+       [] {
+         std::string h = Records({RecordBytes{}});
+         h.replace(2 + (110 + 5 + 4) * 2, 2, "09");
+         return h;
+       }(),
+       -3, 0},
+      {"the last closing byte missing is no field missing",
+       [] {
+         std::string h = Records({RecordBytes{}});
+         return h.substr(0, h.size() - 2);
+       }(),
+       0, 1},
       {"a stray byte behind the last record starts a record too short", Records({RecordBytes{}}) + "00", -3, 1},
       {"empty data", "", -3, 0},
   };
@@ -423,8 +466,16 @@ TEST(AnswerLengths, TruncatedAnswersGiveMinusThreeAndTrailingBytesAreNotRead) {
     std::function<int(const std::string&)> decode;
     std::vector<size_t> wholeCuts;  // lengths in digits that end on a whole answer
   } cases[] = {
-      {"invoice records", [] { RecordBytes r; r.ext = ExtHex(); return Records({r, r}); }(),
-       [](const std::string& h) { TInvDatas d; return Decode(h, d, kPlainExtended); },
+      {"invoice records",
+       [] {
+         RecordBytes r;
+         r.ext = ExtHex();
+         return Records({r, r});
+       }(),
+       [](const std::string& h) {
+         TInvDatas d;
+         return Decode(h, d, kPlainExtended);
+       },
        [] {
          // The count byte alone, then the first record with or without its
          // closing byte, then the second without its own.
@@ -434,18 +485,69 @@ TEST(AnswerLengths, TruncatedAnswersGiveMinusThreeAndTrailingBytesAreNotRead) {
          return std::vector<size_t>{2, 2 + record - 2, 2 + record, 2 + 2 * record - 2};
        }()},
       {"issue answer",
-       "123456789ABCDEF0" + std::string(440, '4') + "0000007B000011D7" "20240309121545" + std::string(20, '1') + "000001F5",
-       [](const std::string& h) { TrecordOut o; return k7cmd::DecodeRecordOut(h, o); }, {}},
-      {"void answer", "0000007B000011D7" "20240309121545",
-       [](const std::string& h) { std::string c; TDateTime t; return k7cmd::DecodeVoidBlankAnswer(h, c, t); },{}},
-      {"void list", "0001" + std::string(20, '1') + "000001F5" "20240309121545",
-       [](const std::string& h) { TInvDatas d; return k7cmd::DecodeVoidList(h, d); },{}},
-      {"usage totals", "20240301" "20240331" "00000005" "0001" "0000" "00002710" "000003E8" "0001" + std::string(36 + 36, '1'),
-       [](const std::string& h) { TInvTotData i; return k7cmd::DecodeInvInfo(h, i); },{}},
-      {"invoices not reported", "0005", [](const std::string& h) { int32_t n; return k7cmd::DecodeNotRepNum(h, n); },{}},
-      {"invoice dates", "2024030120240331",
-       [](const std::string& h) { TDateTime a, b; return k7cmd::DecodeInvoiceDates(h, a, b); },{}},
-      {"trade type", "45", [](const std::string& h) { uint8_t b; return k7cmd::DecodeTradeTypeByte(h, b); },{}},
+       "123456789ABCDEF0" + std::string(440, '4') +
+           "0000007B000011D7"
+           "20240309121545" +
+           std::string(20, '1') + "000001F5",
+       [](const std::string& h) {
+         TrecordOut o;
+         return k7cmd::DecodeRecordOut(h, o);
+       },
+       {}},
+      {"void answer",
+       "0000007B000011D7"
+       "20240309121545",
+       [](const std::string& h) {
+         std::string c;
+         TDateTime t;
+         return k7cmd::DecodeVoidBlankAnswer(h, c, t);
+       },
+       {}},
+      {"void list",
+       "0001" + std::string(20, '1') +
+           "000001F5"
+           "20240309121545",
+       [](const std::string& h) {
+         TInvDatas d;
+         return k7cmd::DecodeVoidList(h, d);
+       },
+       {}},
+      {"usage totals",
+       "20240301"
+       "20240331"
+       "00000005"
+       "0001"
+       "0000"
+       "00002710"
+       "000003E8"
+       "0001" +
+           std::string(36 + 36, '1'),
+       [](const std::string& h) {
+         TInvTotData i;
+         return k7cmd::DecodeInvInfo(h, i);
+       },
+       {}},
+      {"invoices not reported",
+       "0005",
+       [](const std::string& h) {
+         int32_t n;
+         return k7cmd::DecodeNotRepNum(h, n);
+       },
+       {}},
+      {"invoice dates",
+       "2024030120240331",
+       [](const std::string& h) {
+         TDateTime a, b;
+         return k7cmd::DecodeInvoiceDates(h, a, b);
+       },
+       {}},
+      {"trade type",
+       "45",
+       [](const std::string& h) {
+         uint8_t b;
+         return k7cmd::DecodeTradeTypeByte(h, b);
+       },
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -491,7 +593,10 @@ TEST(InvoiceRecords, ABytewiseSweepNeverLeavesTheListInconsistent) {
 TEST(ReadBackRequests, PayloadsAndTheirRefusals) {
   std::string hex;
   ASSERT_TRUE(k7cmd::BuildNumberRangePayload("501", "600", "144001900111", hex));
-  EXPECT_EQ(hex, "000001F5" "00000258" "00000000144001900111");
+  EXPECT_EQ(hex,
+            "000001F5"
+            "00000258"
+            "00000000144001900111");
   EXPECT_FALSE(k7cmd::BuildNumberRangePayload("5O1", "600", "1", hex));
   EXPECT_FALSE(k7cmd::BuildNumberRangePayload("1", "4294967296", "1", hex));
   EXPECT_FALSE(k7cmd::BuildNumberRangePayload("1", "2", std::string(21, '1'), hex));
@@ -502,7 +607,9 @@ TEST(ReadBackRequests, PayloadsAndTheirRefusals) {
   EXPECT_FALSE(k7cmd::BuildDateRangePayload(DateTime(2024, 3, 1), std::nan(""), hex));
 
   ASSERT_TRUE(k7cmd::BuildPrintRangePayload("501", "5F", hex));
-  EXPECT_EQ(hex, "00000000000000050001" "0000000000000000050F");
+  EXPECT_EQ(hex,
+            "00000000000000050001"
+            "0000000000000000050F");
   EXPECT_FALSE(k7cmd::BuildPrintRangePayload("50G", "1", hex));
   EXPECT_FALSE(k7cmd::BuildPrintRangePayload("12345678901", "1", hex));
 }

@@ -73,15 +73,31 @@ TEST(RollRequests, SetInvStartNoFlagZeroTakesTheRollWithItsByte) {
     uint8_t cmd;
     std::string payload;
   } cases[] = {
-      {"take into use", {"144001000000123", "1", "500", "3", "", ""}, "0", true, 0x6C,
+      {"take into use",
+       {"144001000000123", "1", "500", "3", "", ""},
+       "0",
+       true,
+       0x6C,
        std::string(kCode) + "00000001000001F4" + "03"},
-      {"largest byte", {kCode, "1", "500", "255", "", ""}, "0", true, 0x6C,
+      {"largest byte",
+       {kCode, "1", "500", "255", "", ""},
+       "0",
+       true,
+       0x6C,
        std::string(kCode) + "00000001000001F4" + "FF"},
       {"byte beyond 255", {kCode, "1", "500", "256", "", ""}, "0", false, 0, ""},
       {"raw roll bytes are no number", {kCode, "1", "500", "0A0B0C0D", "", ""}, "0", false, 0, ""},
-      {"delete leaves the byte out", {kCode, "1", "500", "0A0B0C0D", "", ""}, "1", true, 0xBA,
+      {"delete leaves the byte out",
+       {kCode, "1", "500", "0A0B0C0D", "", ""},
+       "1",
+       true,
+       0xBA,
        std::string(kCode) + "00000001000001F4"},
-      {"flag compared exactly", {kCode, "1", "500", "3", "", ""}, "00", true, 0xBA,
+      {"flag compared exactly",
+       {kCode, "1", "500", "3", "", ""},
+       "00",
+       true,
+       0xBA,
        std::string(kCode) + "00000001000001F4"},
       {"first number not decimal", {kCode, "1a", "500", "3", "", ""}, "1", false, 0, ""},
       {"signed number", {kCode, "+1", "500", "3", "", ""}, "1", false, 0, ""},
@@ -104,7 +120,9 @@ TEST(RollRequests, NumberAndCodeArguments) {
   CmdRequest r;
   ASSERT_TRUE(k7cmd::BuildGetInvTotalData("1", "123", r));
   EXPECT_EQ(r.cmd, 0x3C);
-  EXPECT_EQ(r.payloadHex, "00000001" "00000000000000000123");
+  EXPECT_EQ(r.payloadHex,
+            "00000001"
+            "00000000000000000123");
   EXPECT_FALSE(k7cmd::BuildGetInvTotalData("", kCode, r));
   EXPECT_FALSE(k7cmd::BuildGetInvTotalData("-1", kCode, r));
 
@@ -117,7 +135,7 @@ TEST(RollRequests, NumberAndCodeArguments) {
     const char* text;
     bool built;
     const char* payload;
-  } userNos[] = {{"0", true, "00"}, {"255", true, "FF"}, {" 7 ", true, "07"},
+  } userNos[] = {{"0", true, "00"},  {"255", true, "FF"}, {" 7 ", true, "07"},
                  {"256", false, ""}, {"", false, ""},     {"x", false, ""}};
   for (const UserNo& u : userNos) {
     SCOPED_TRACE(u.text);
@@ -211,7 +229,10 @@ TEST(RollDecoding, CurrentRollAndCurrentNumber) {
   rolls.Items.resize(1);
   rolls.Items[0].InvMac = "mine";
   rolls.Items[0].InvProperty = "p";
-  ASSERT_EQ(k7cmd::DecodeOneInvTotal(std::string(kCode) + "00000001" "000001F4", rolls), 0);
+  ASSERT_EQ(k7cmd::DecodeOneInvTotal(std::string(kCode) + "00000001"
+                                                          "000001F4",
+                                     rolls),
+            0);
   EXPECT_EQ(rolls.Count, 1);
   EXPECT_EQ(rolls.Items[0].InvCode, kCode);
   EXPECT_EQ(rolls.Items[0].EndNo, "500");
@@ -224,13 +245,20 @@ TEST(RollDecoding, CurrentRollAndCurrentNumber) {
   EXPECT_EQ(no, "501");
   EXPECT_EQ(code, kCode);
   std::string no2 = "unchanged", code2 = "unchanged";
-  EXPECT_EQ(k7cmd::DecodeCurrInvNo("000001F5" "0000", no2, code2), -3);
+  EXPECT_EQ(k7cmd::DecodeCurrInvNo("000001F5"
+                                   "0000",
+                                   no2, code2),
+            -3);
   EXPECT_EQ(no2, "unchanged");
 }
 
 TEST(RollDecoding, UsageTotalsKeepTheDatesOfAnUnusedRoll) {
-  const std::string head = std::string(kCode) + "00000001" "000001F4";
-  const std::string amounts = "00002710" "000003E8";
+  const std::string head = std::string(kCode) +
+                           "00000001"
+                           "000001F4";
+  const std::string amounts =
+      "00002710"
+      "000003E8";
   struct Case {
     const char* name;
     std::string data;
@@ -239,13 +267,27 @@ TEST(RollDecoding, UsageTotalsKeepTheDatesOfAnUnusedRoll) {
     TDateTime begin;
     TDateTime end;
   } cases[] = {
-      {"no invoice issued", head + "000000" + amounts + "00000000" "00000000", 0, "0/0/0", 1.5, 2.5},
-      {"invoices issued", head + "050102" + amounts + "20081201" "20081215", 0, "5/1/2", Day(2008, 12, 1),
-       Day(2008, 12, 15)},
-      {"one void invoice is a use", head + "000001" + amounts + "20081201" "20081201", 0, "0/0/1",
-       Day(2008, 12, 1), Day(2008, 12, 1)},
+      {"no invoice issued",
+       head + "000000" + amounts +
+           "00000000"
+           "00000000",
+       0, "0/0/0", 1.5, 2.5},
+      {"invoices issued",
+       head + "050102" + amounts +
+           "20081201"
+           "20081215",
+       0, "5/1/2", Day(2008, 12, 1), Day(2008, 12, 15)},
+      {"one void invoice is a use",
+       head + "000001" + amounts +
+           "20081201"
+           "20081201",
+       0, "0/0/1", Day(2008, 12, 1), Day(2008, 12, 1)},
       {"issued but dates missing", head + "010000" + amounts, -3, "1/0/0", 1.5, 2.5},
-      {"issued but dates no dates", head + "010000" + amounts + "00000000" "00000000", -3, "1/0/0", 1.5, 2.5},
+      {"issued but dates no dates",
+       head + "010000" + amounts +
+           "00000000"
+           "00000000",
+       -3, "1/0/0", 1.5, 2.5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

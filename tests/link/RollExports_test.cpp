@@ -13,8 +13,14 @@ constexpr const char* kCodeA = "00000144001000000123";
 constexpr const char* kCodeB = "00000144001000000124";
 // Rolls as the workstation hands them over: code, first and last number as
 // eight hex digits each, and four zero bytes for a roll bought over the network.
-const std::string kRollA = std::string(kCodeA) + "00000001" "000001F4" "00000000";
-const std::string kRollB = std::string(kCodeB) + "000003E9" "000005DC" "00000000";
+const std::string kRollA = std::string(kCodeA) +
+                           "00000001"
+                           "000001F4"
+                           "00000000";
+const std::string kRollB = std::string(kCodeB) +
+                           "000003E9"
+                           "000005DC"
+                           "00000000";
 
 THandoutInvoice Roll(const char* code, const char* first, const char* last, const char* mac = "") {
   return THandoutInvoice{code, first, last, mac, "", ""};
@@ -108,9 +114,21 @@ TEST_P(RollExportsTest, RollsHandedOverTheNetworkAndTheirErrors) {
       {"a new roll", kRollA, 0},
       {"a second roll", kRollB, 0},
       {"the same roll again", kRollA, 0x00870000},
-      {"overlapping numbers", std::string(kCodeA) + "000001F0" "00000200" "00000000", 0x00870000},
-      {"first number above the last", std::string(kCodeA) + "00000300" "00000200" "00000000", 0x006C0000},
-      {"a restored roll with its roll bytes", std::string(kCodeA) + "00000601" "00000700" "0000002F", 0},
+      {"overlapping numbers",
+       std::string(kCodeA) + "000001F0"
+                             "00000200"
+                             "00000000",
+       0x00870000},
+      {"first number above the last",
+       std::string(kCodeA) + "00000300"
+                             "00000200"
+                             "00000000",
+       0x006C0000},
+      {"a restored roll with its roll bytes",
+       std::string(kCodeA) + "00000601"
+                             "00000700"
+                             "0000002F",
+       0},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
@@ -137,7 +155,9 @@ TEST_P(RollExportsTest, PurchaseNoticeOffersRollsUntilTheyAreFetched) {
   EXPECT_EQ(GetNetInvoice(data), 0x00200000);  // nothing to fetch
   EXPECT_EQ(data, "unchanged");
 
-  const std::string notice = kRollA.substr(0, 36) + kRollB.substr(0, 36) + std::string(kCodeB) + "00000001" "00000064";
+  const std::string notice = kRollA.substr(0, 36) + kRollB.substr(0, 36) + std::string(kCodeB) +
+                             "00000001"
+                             "00000064";
   ASSERT_EQ(SendNetInvoice(notice), 0);
   ASSERT_EQ(GetNetInvoice(data), 0);
   EXPECT_EQ(data.size(), 108u);

@@ -110,9 +110,7 @@ inline k7sim::SimDay SimDate(int y, unsigned m, unsigned d) {
 }
 
 // The record form of a simulated day: days since 30 December 1899.
-inline TDateTime ToDateTime(k7sim::SimDay d) {
-  return static_cast<TDateTime>((d - SimDate(1899, 12, 30)).count());
-}
+inline TDateTime ToDateTime(k7sim::SimDay d) { return static_cast<TDateTime>((d - SimDate(1899, 12, 30)).count()); }
 
 // The ways a collector can take an invoice and lose its answer: a damaged
 // frame, or silence after it carried the command out; each with the link

@@ -109,8 +109,14 @@ TEST_P(SimCollectorConsistencyTest, AnIssuedInvoiceIsWhatTheRollDayAndReadBackCo
 TEST_P(SimCollectorConsistencyTest, AUsedUpRollRefusesIssuingUntilTheNextRollIsTaken) {
   StartBlankOn(SimDate(2026, 12, 15));
   ASSERT_EQ(SetTradeType(0x00), 0);
-  ASSERT_EQ(SetNetInv(std::string(kShortRollCode) + "00000001" "00000002" "00000000"), 0);
-  ASSERT_EQ(SetNetInv(std::string(kShortRollCode) + "00000003" "00000064" "00000000"), 0);
+  ASSERT_EQ(SetNetInv(std::string(kShortRollCode) + "00000001"
+                                                    "00000002"
+                                                    "00000000"),
+            0);
+  ASSERT_EQ(SetNetInv(std::string(kShortRollCode) + "00000003"
+                                                    "00000064"
+                                                    "00000000"),
+            0);
   THandoutInvoice shortRoll{kShortRollCode, "1", "2", "0", "", ""};
   ASSERT_EQ(SetInvStartNo(shortRoll, "0"), 0);
 
@@ -164,7 +170,11 @@ TEST_P(SimCollectorConsistencyTest, IssuedInvoicesAndTheRollSurviveTheStateFile)
 // The tax-control commands set what the device data reads and the issue
 // answer carry: one taxpayer, one set of limits, one machine.
 TEST_P(SimCollectorConsistencyTest, WhatTheTaxControlCommandsSetTheDeviceReadsAnswer) {
-  const std::string ctl = std::string("20080315") + "000186A0" "00989680" "000F4240" + std::string(42, 'C');
+  const std::string ctl = std::string("20080315") +
+                          "000186A0"
+                          "00989680"
+                          "000F4240" +
+                          std::string(42, 'C');
   ASSERT_EQ(SetCtlInfo(ctl), 0);
   ASSERT_EQ(SetReName(k7text::Gbk("新名称有限公司")), 0);
   ASSERT_EQ(SetMakeDate(ToDateTime(SimDate(2008, 4, 30))), 0);

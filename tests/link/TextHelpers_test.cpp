@@ -61,7 +61,11 @@ TEST(HexTextToStr, DropsNulBytesAndReportsBadInput) {
       {"odd length", "414", -3, "unchanged"},
       {"empty", "", -3, "unchanged"},
       {"letter beyond F", "41G2", 2, "unchanged"},
-      {"counted up to the first NUL character", std::string("4142\0" "43", 7), 0, "AB"},
+      {"counted up to the first NUL character",
+       std::string("4142\0"
+                   "43",
+                   7),
+       0, "AB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

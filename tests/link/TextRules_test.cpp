@@ -39,7 +39,10 @@ TEST(TextRules, DigitNumbersFitSixtyFourBits) {
   EXPECT_FALSE(IsDigitNumber("-1"));
   EXPECT_FALSE(IsDigitNumber("1 2"));
   EXPECT_TRUE(IsAllDigits(std::string(30, '7')));
-  EXPECT_FALSE(IsAllDigits(std::string("12\0" "3", 4)));
+  EXPECT_FALSE(
+      IsAllDigits(std::string("12\0"
+                              "3",
+                              4)));
 }
 
 TEST(TextRules, WholeNumbersTakeTheWholeText) {

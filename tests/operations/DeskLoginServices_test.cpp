@@ -38,14 +38,13 @@ TEST_F(DeskLoginServicesTest, OriginalFoundByTheRedLetterCheckIsStoredInBothData
   ASSERT_EQ(GetUserMacTime(m_state.taxpayer.CurrUserMacTime), 0);
   std::string code, number;
   EnsureRollInUse(code, number);
-  const TrecordIn in =
-      k7test::RecordInBuilder()
-          .Line(k7test::LineBuilder("Goods", "1000").Quantity("100", "2").ProductNo("P").Unit("pc"))
-          .Set(&TrecordIn::Customer, "Buyer")
-          .Set(&TrecordIn::UserName, "Drawer")
-          .Set(&TrecordIn::UserDTLNO, "1")
-          .Set(&TrecordIn::IssueFlag, "0")
-          .Build();
+  const TrecordIn in = k7test::RecordInBuilder()
+                           .Line(k7test::LineBuilder("Goods", "1000").Quantity("100", "2").ProductNo("P").Unit("pc"))
+                           .Set(&TrecordIn::Customer, "Buyer")
+                           .Set(&TrecordIn::UserName, "Drawer")
+                           .Set(&TrecordIn::UserDTLNO, "1")
+                           .Set(&TrecordIn::IssueFlag, "0")
+                           .Build();
   TrecordOut out;
   ASSERT_EQ(WriteRecord(in, out), 0);
 

@@ -13,8 +13,9 @@ TEST(MainWindowFlow, LimitPanelShowsYuanInItsShortestForm) {
   const struct {
     const char* fen;
     const char* yuan;
-  } kCases[] = {{"10000000", "100000"}, {"12345", "123.45"}, {"12340", "123.4"}, {"5", "0.05"},
-                {"0", "0"},             {"", ""},            {"12a", ""},        {"-150", "-1.5"}};
+  } kCases[] = {
+      {"10000000", "100000"}, {"12345", "123.45"}, {"12340", "123.4"}, {"5", "0.05"}, {"0", "0"}, {"", ""}, {"12a", ""},
+      {"-150", "-1.5"}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.fen);
     EXPECT_EQ(FenToYuanText(c.fen), c.yuan);

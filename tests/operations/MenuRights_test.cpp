@@ -92,7 +92,8 @@ TEST(MenuRights, TradeTypeShowsItsItems) {
 }
 
 TEST(MenuRights, ItemWhoseFormIsNotBuiltStaysDisabledWhateverTheRights) {
-  MenuContext context{{true, true, true, true}, false, 0, [](std::string_view form) { return form == "TFrm_Password"; }};
+  MenuContext context{
+      {true, true, true, true}, false, 0, [](std::string_view form) { return form == "TFrm_Password"; }};
   const auto states = MenuStates(context);
   EXPECT_TRUE(states.at("N_ChagePass").isEnabled);
   EXPECT_TRUE(states.at("N_Exit").isEnabled) << "an item without a form needs none";

@@ -70,8 +70,8 @@ TEST(OperatorNumber, BoxIsCheckedAndPaddedWhenLeft) {
     UserNoCheck check;
     const char* padded;
   } kCases[] = {
-      {"", UserNoCheck::Empty, ""},     {"7", UserNoCheck::Ok, "007"},       {"1", UserNoCheck::Ok, "001"},
-      {"255", UserNoCheck::Ok, "255"},  {"0", UserNoCheck::OutOfRange, ""},  {"256", UserNoCheck::OutOfRange, ""},
+      {"", UserNoCheck::Empty, ""},        {"7", UserNoCheck::Ok, "007"},      {"1", UserNoCheck::Ok, "001"},
+      {"255", UserNoCheck::Ok, "255"},     {"0", UserNoCheck::OutOfRange, ""}, {"256", UserNoCheck::OutOfRange, ""},
       {"12a", UserNoCheck::NotNumber, ""}, {"007", UserNoCheck::Ok, "007"},
   };
   for (const auto& c : kCases) {
@@ -96,7 +96,8 @@ TEST_F(OperatorsTest, SavingChecksRunInOrder) {
       {"number 256", {.isAppend = true, .name = "li", .userNo = "256"}, OperatorRefusal::UserNoRange},
       {"number in use", {.isAppend = true, .name = "li", .userNo = "002"}, OperatorRefusal::UserNoDuplicate},
       {"name in use", {.isAppend = true, .name = "clerk", .userNo = "003"}, OperatorRefusal::NameDuplicate},
-      {"passwords differ", {.isAppend = true, .name = "li", .userNo = "003", .pass1 = "a", .pass2 = "b"},
+      {"passwords differ",
+       {.isAppend = true, .name = "li", .userNo = "003", .pass1 = "a", .pass2 = "b"},
        OperatorRefusal::PasswordMismatch},
       {"edit unchanged",
        {.name = "clerk", .userNo = "002", .originalName = "clerk", .originalUserNo = "002", .pass1 = "p", .pass2 = "p"},
@@ -108,7 +109,11 @@ TEST_F(OperatorsTest, SavingChecksRunInOrder) {
        {.name = "clerk", .userNo = "001", .originalName = "clerk", .originalUserNo = "002"},
        OperatorRefusal::UserNoDuplicate},
       {"edit without the password twice",
-       {.name = "clerk", .userNo = "002", .originalName = "clerk", .originalUserNo = "002", .pass1 = kPasswordMask,
+       {.name = "clerk",
+        .userNo = "002",
+        .originalName = "clerk",
+        .originalUserNo = "002",
+        .pass1 = kPasswordMask,
         .isPass1Untouched = true},
        OperatorRefusal::PasswordMismatch},
   };
@@ -147,8 +152,8 @@ TEST(OperatorRight, FlagsAreReadAndWrittenInOrder) {
     const char* text;
     OperatorRights rights;
   } kCases[] = {
-      {"-1;-1;-1;-1;", {true, true, true, true}}, {"0;0;-1;0;", {false, false, true, false}},
-      {"-1;0;", {true, false, false, false}},     {"", {}},
+      {"-1;-1;-1;-1;", {true, true, true, true}},  {"0;0;-1;0;", {false, false, true, false}},
+      {"-1;0;", {true, false, false, false}},      {"", {}},
       {"True;1;0;x;", {true, true, false, false}},
   };
   for (const auto& c : kCases) {

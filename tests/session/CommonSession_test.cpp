@@ -23,7 +23,9 @@ class CommonSessionTest : public k7test::SessionTest {
     k7test::SessionTest::SetUp();
     m_session = std::make_unique<CollectorSession>(*m_dm, m_state, m_ui);
   }
-  void AnswerTradeType(uint8_t byte) { m_sim->Push(Script{.cmd = 0x9B, .reply = Reply::Ok(std::string(1, char(byte)))}); }
+  void AnswerTradeType(uint8_t byte) {
+    m_sim->Push(Script{.cmd = 0x9B, .reply = Reply::Ok(std::string(1, char(byte)))});
+  }
   std::string UserIni(const char* section, const char* key) {
     return IniFile(m_dataRoot + kUserFileName).ReadString(section, key, "missing");
   }
@@ -454,7 +456,11 @@ TEST_F(SyncInvoiceRollsTest, BackupRollTableIsRebuiltFromTheCollectorsRolls) {
   ASSERT_EQ(m_dm->ConnectBackupDb(m_dataRoot + "bk/TAXBk.db"), 0);
   ASSERT_EQ(GetUserMacTime(m_state.taxpayer.CurrUserMacTime), 0);
   ASSERT_EQ(m_dm->BkExeSQL("Insert Into Invoice_Area (Invoice_NO, Is_CurrUser) Values ('stale', 1)"), 1);
-  ASSERT_EQ(SetNetInv("00000144001000000555" "0000000A" "00000013" "0000002F"), 0);
+  ASSERT_EQ(SetNetInv("00000144001000000555"
+                      "0000000A"
+                      "00000013"
+                      "0000002F"),
+            0);
   TInvTotal rolls;
   ASSERT_EQ(GetInvTotal("2", 0, rolls), 0);
 

@@ -103,7 +103,10 @@ class SessionTest : public ::testing::Test {
   void EnsureRollInUse(std::string& code, std::string& number) {
     if (GetCurrInvNO(number, code) == 0) return;
     code = "00000144001000000123";
-    ASSERT_EQ(SetNetInv(code + "00000001" "000001F4" "00000000"), 0);
+    ASSERT_EQ(SetNetInv(code + "00000001"
+                               "000001F4"
+                               "00000000"),
+              0);
     ASSERT_EQ(SetInvStartNo(THandoutInvoice{code, "1", "500", "0", "", ""}, "0"), 0);
     ASSERT_EQ(GetCurrInvNO(number, code), 0);
   }

@@ -250,8 +250,16 @@ TEST_F(RestoreTest, BlockAndOpenRollsOfTheMachineAreRestoredThenTheOwedFormsShow
 
   const auto rolls = Received(0xAA);
   ASSERT_EQ(rolls.size(), 2u);
-  EXPECT_EQ(k7text::BytesToHex(rolls[0].payload), "00000000144001000777" "00000001" "00000064" "00000000");
-  EXPECT_EQ(k7text::BytesToHex(rolls[1].payload), "00000000144001000780" "00000065" "000000C8" "00000000");
+  EXPECT_EQ(k7text::BytesToHex(rolls[0].payload),
+            "00000000144001000777"
+            "00000001"
+            "00000064"
+            "00000000");
+  EXPECT_EQ(k7text::BytesToHex(rolls[1].payload),
+            "00000000144001000780"
+            "00000065"
+            "000000C8"
+            "00000000");
 
   const std::vector<std::string> forms = {"TFrm_Invoice", "TFrm_Invoice", "TFrm_BKInvInfo"};
   EXPECT_EQ(script.FormsShown(), forms);

@@ -22,8 +22,8 @@ namespace k7sim {
 
 struct Request {
   uint8_t cmd = 0;
-  std::string payload;  // bytes of every packet of the request, joined
-  size_t packets = 0;   // how many packets carried it
+  std::string payload;                     // bytes of every packet of the request, joined
+  size_t packets = 0;                      // how many packets carried it
   std::vector<size_t> packetPayloadBytes;  // payload bytes of each packet, in order
 };
 
@@ -41,25 +41,25 @@ using Handler = std::function<Reply(const Request&, SimDevice&)>;
 // How to answer one coming request (the next one, or the next one of `cmd`).
 struct Script {
   std::optional<uint8_t> cmd;
-  std::optional<Reply> reply;   // instead of what the handler answers
-  int waits = 0;                // WT answers before the answer
-  int waitGapMs = 30;           // pause after each WT answer
-  size_t partBytes = 0;         // data bytes per part; 0 answers in one part
-  int erPart = 0;               // this part (1-based) is an ER part instead
+  std::optional<Reply> reply;  // instead of what the handler answers
+  int waits = 0;               // WT answers before the answer
+  int waitGapMs = 30;          // pause after each WT answer
+  size_t partBytes = 0;        // data bytes per part; 0 answers in one part
+  int erPart = 0;              // this part (1-based) is an ER part instead
   uint32_t erPartCode = 0x00340000;
-  int damageCrcPart = 0;        // this part (1-based) carries a wrong CRC
-  bool silent = false;          // never answer this request
-  size_t chunks = 1;            // the first answer goes out in this many pieces
+  int damageCrcPart = 0;  // this part (1-based) carries a wrong CRC
+  bool silent = false;    // never answer this request
+  size_t chunks = 1;      // the first answer goes out in this many pieces
   int chunkGapMs = 20;
-  int delayMs = 0;              // pause before the answer
-  std::optional<std::string> raw;  // bytes sent instead of any built answer
+  int delayMs = 0;                   // pause before the answer
+  std::optional<std::string> raw;    // bytes sent instead of any built answer
   bool silentAfterHandling = false;  // carry the command out, then never answer
   // Faults in an OK answer's data, applied in this order to what the
   // handler answered:
-  int countDelta = 0;           // added to the count field at the data's start
-  size_t countBytes = 1;        // that field's width (big-endian)
-  size_t cutBytes = 0;          // bytes taken off the end
-  size_t trailingBytes = 0;     // bytes of 0xA5 added behind the last field
+  int countDelta = 0;        // added to the count field at the data's start
+  size_t countBytes = 1;     // that field's width (big-endian)
+  size_t cutBytes = 0;       // bytes taken off the end
+  size_t trailingBytes = 0;  // bytes of 0xA5 added behind the last field
   // With `partBytes`: every part says more parts follow, and every
   // next-packet request gets one more, without end.
   bool endlessParts = false;

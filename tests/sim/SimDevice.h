@@ -26,11 +26,11 @@ struct SimRoll {
   std::string code;  // 20 digits
   uint32_t beginNo = 0;
   uint32_t endNo = 0;
-  uint32_t mac = 0;       // the four bytes a roll entry carries behind the numbers
+  uint32_t mac = 0;  // the four bytes a roll entry carries behind the numbers
   uint8_t property = 0;
   uint8_t tradeType = 0;  // the byte the roll was taken into use with
   bool started = false;
-  uint32_t nextNo = 0;    // the next number to issue, once started
+  uint32_t nextNo = 0;      // the next number to issue, once started
   uint32_t uploadedTo = 0;  // the last number whose details were uploaded
 
   bool IsUsedUp() const { return started && nextNo > endNo; }
@@ -88,7 +88,7 @@ struct SimTaxControlState {
   std::vector<SimRoll> rolls;
   std::optional<size_t> currentRoll;  // index into rolls
   std::vector<SimInvoice> invoices;
-  std::string purchaseNotice;          // the last notice forwarded
+  std::string purchaseNotice;             // the last notice forwarded
   std::vector<std::string> offeredRolls;  // 18-byte roll entries waiting to be fetched
 
   std::vector<SimPeriodReport> reports;
@@ -150,12 +150,12 @@ struct SimDevice {
   std::string stationNo = std::string("\x11\x01\x05\x00", 4);
   uint8_t reportType = 1;
   std::string nextTaxDate = "20270115";  // YYYYMMDD
-  uint32_t invMoney = 10000000;     // fen: 100,000.00 yuan a single invoice
-  uint32_t totalMoney = 500000000;  // fen
-  uint32_t retTolMoney = 10000000;  // fen
+  uint32_t invMoney = 10000000;          // fen: 100,000.00 yuan a single invoice
+  uint32_t totalMoney = 500000000;       // fen
+  uint32_t retTolMoney = 10000000;       // fen
   uint32_t extMoney1 = 0;
   uint32_t extMoney2 = 0;
-  bool userInfoHasExtMoney2 = true;  // older collectors answer 277 bytes
+  bool userInfoHasExtMoney2 = true;                                        // older collectors answer 277 bytes
   std::string macNo = std::string("\x00\x00\x00\x00\x20\x26\x00\x01", 8);  // ClearAndSetMacNO sets it
   // The collector's one clock, a civil time without zone: it dates invoices
   // and voids and gives the tax-control day. It runs from what it was last
@@ -165,7 +165,7 @@ struct SimDevice {
   // to see known times.
   int64_t clockOffsetSec = 0;  // collector clock minus the host's local clock
   std::optional<std::chrono::sys_seconds> clockHeldAt;
-  std::string makeDate = "20250601";  // YYYYMMDD; SetMakeDate sets it
+  std::string makeDate = "20250601";          // YYYYMMDD; SetMakeDate sets it
   std::string macVer = "K7-COLLECTOR V1.60";  // 18 bytes
   std::string macText = "SIMULATED DEVICE";
   std::vector<TaxItem> taxItems = {
@@ -206,8 +206,8 @@ struct SimDevice {
   // keeps what only these commands use.
   // The simulator starts with trade type 0 taken: general invoices in the
   // plain layout.
-  uint8_t tradeTypeByte = 0;   // low six bits the trade type, top bits 01 the extended layout
-  bool tradeTypeSet = true;    // a collector takes its trade type once
+  uint8_t tradeTypeByte = 0;  // low six bits the trade type, top bits 01 the extended layout
+  bool tradeTypeSet = true;   // a collector takes its trade type once
   struct VoidEntry {
     std::string code;  // 20 digits
     uint32_t number = 0;

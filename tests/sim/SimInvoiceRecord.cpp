@@ -14,12 +14,12 @@ struct Slot {
 constexpr Slot kHeadTexts[] = {{"UserName", 10}, {"CustomerID", 20}, {"String9", 20}, {"String10", 20}};
 
 // The extended part, in request order.
-constexpr Slot kExtRequest[] = {{"FromAddr", 60}, {"ToAddr", 40}, {"YBF", 4}, {"BZ", 8},
+constexpr Slot kExtRequest[] = {{"FromAddr", 60}, {"ToAddr", 40}, {"YBF", 4},  {"BZ", 8},
                                 {"HTNo", 20},     {"RQ", 4},      {"MYFS", 20}};
 
 // One item line as the request sends it, in order.
-constexpr Slot kLineRequest[] = {{"ItemName", 80},  {"NumDec", 1},     {"ItemNum", 3},    {"TaxItemIndex", 1},
-                                 {"ItemMoney", 4},  {"ItemPrice", 4},  {"ItemCode", 4},   {"ProductNo", 20},
+constexpr Slot kLineRequest[] = {{"ItemName", 80},   {"NumDec", 1},    {"ItemNum", 3},  {"TaxItemIndex", 1},
+                                 {"ItemMoney", 4},   {"ItemPrice", 4}, {"ItemCode", 4}, {"ProductNo", 20},
                                  {"DtlString2", 30}, {"ItemUnit", 20}, {"Discount", 4}};
 
 struct Placed {
@@ -30,14 +30,14 @@ struct Placed {
 
 // The record's extended part, by offset within it. MYFS closes the part:
 // it takes its last 20 bytes.
-constexpr Placed kExtRecord[] = {{"FromAddr", 0, 60}, {"ToAddr", 60, 40}, {"YBF", 100, 4}, {"BZ", 104, 8},
+constexpr Placed kExtRecord[] = {{"FromAddr", 0, 60}, {"ToAddr", 60, 40}, {"YBF", 100, 4},  {"BZ", 104, 8},
                                  {"HTNo", 112, 20},   {"RQ", 132, 4},     {"MYFS", 136, 20}};
 
 // The record's item line, by offset within it.
-constexpr Placed kLineRecord[] = {{"ItemName", 0, 80},    {"NumDec", 80, 1},     {"ItemNum", 81, 3},
-                                  {"TaxItemIndex", 84, 1}, {"ItemMoney", 85, 4}, {"ItemPrice", 89, 4},
-                                  {"ItemCode", 93, 4},    {"ProductNo", 97, 20}, {"DtlString2", 117, 30},
-                                  {"ItemUnit", 147, 20},  {"Discount", 167, 4}};
+constexpr Placed kLineRecord[] = {{"ItemName", 0, 80},     {"NumDec", 80, 1},     {"ItemNum", 81, 3},
+                                  {"TaxItemIndex", 84, 1}, {"ItemMoney", 85, 4},  {"ItemPrice", 89, 4},
+                                  {"ItemCode", 93, 4},     {"ProductNo", 97, 20}, {"DtlString2", 117, 30},
+                                  {"ItemUnit", 147, 20},   {"Discount", 167, 4}};
 
 class Reader {
  public:
@@ -152,7 +152,8 @@ std::string RecordBody(const SimInvoiceFields& f, bool withExt) {
     for (const Placed& p : kExtRecord) Put(record, extAt + p.offset, Sized(f.head, p.name, p.width));
   }
   for (size_t k = 0; k < f.lines.size(); ++k) {
-    for (const Placed& p : kLineRecord) Put(record, linesAt + k * kSimLineBytes + p.offset, Sized(f.lines[k], p.name, p.width));
+    for (const Placed& p : kLineRecord)
+      Put(record, linesAt + k * kSimLineBytes + p.offset, Sized(f.lines[k], p.name, p.width));
   }
   return record.substr(kHeadBytes);
 }

@@ -8,8 +8,10 @@ namespace {
 // texts at their request offsets and places them in the read-back record at
 // the record's own: product number 97, further text 117, unit 147.
 TEST(SimInvoiceRecord, ALiteralRequestComesBackAtTheRecordsOffsets) {
-  std::string body = std::string("\x00\x07", 2) + "\x02" "AB" + std::string(2, '\0') + "Clerk     " +
-                     std::string(60, ' ') + "\x01";
+  std::string body = std::string("\x00\x07", 2) +
+                     "\x02"
+                     "AB" +
+                     std::string(2, '\0') + "Clerk     " + std::string(60, ' ') + "\x01";
   std::string line = std::string("Name") + std::string(76, ' ') + std::string("\x00\x00\x00\x01\x01", 5) +
                      std::string("\x00\x00\x00\x64", 4) + std::string("\x00\x00\x00\x64", 4) + std::string(4, '\0');
   ASSERT_EQ(line.size(), 97u);
@@ -31,7 +33,9 @@ TEST(SimInvoiceRecord, ALiteralRequestComesBackAtTheRecordsOffsets) {
   // Behind the record's 37-byte head: payer length and payer, remarks
   // length, the texts, line count, sub-account number, then the line.
   std::string record = std::string(37, '\0') + k7sim::RecordBody(fields, false);
-  EXPECT_EQ(record.substr(37, 3), "\x02" "AB");
+  EXPECT_EQ(record.substr(37, 3),
+            "\x02"
+            "AB");
   EXPECT_EQ(record.substr(42, 5), "Clerk");
   EXPECT_EQ(record.substr(112, 1), "\x01");
   EXPECT_EQ(record.substr(113, 2), std::string("\x00\x07", 2));

@@ -109,8 +109,7 @@ bool ParseDigits(std::string_view text, size_t digits, std::string& out) {
 // A list of records, each saved and loaded by its own pair of functions;
 // `list` reaches the list in a device, const or not.
 template <class T, class List>
-StateField ListField(const char* key, List list,
-                     std::function<std::vector<std::string>(const T&)> save,
+StateField ListField(const char* key, List list, std::function<std::vector<std::string>(const T&)> save,
                      std::function<bool(const std::vector<std::string>&, T&)> load) {
   return {key,
           [list, save](const SimDevice& d) {
@@ -152,19 +151,30 @@ void AppendLinkStateFields(std::vector<StateField>& fields) {
 
 void AppendDeviceStateFields(std::vector<StateField>& fields) {
   for (auto [key, member] : {
-           std::pair{"cardNo", &SimDevice::cardNo}, {"cardPwd", &SimDevice::cardPwd},
-           {"appStartDate", &SimDevice::appStartDate}, {"appEffectDate", &SimDevice::appEffectDate},
-           {"compName", &SimDevice::compNameGbk}, {"compNo", &SimDevice::compNo}, {"taxNo", &SimDevice::taxNo},
-           {"stationNo", &SimDevice::stationNo}, {"nextTaxDate", &SimDevice::nextTaxDate},
-           {"macNo", &SimDevice::macNo}, {"makeDate", &SimDevice::makeDate}, {"macVer", &SimDevice::macVer},
-           {"macText", &SimDevice::macText}, {"macInfo", &SimDevice::macInfo},
-           {"multiTradeCode", &SimDevice::multiTradeCode}, {"cardPin", &SimDevice::cardPin},
+           std::pair{"cardNo", &SimDevice::cardNo},
+           {"cardPwd", &SimDevice::cardPwd},
+           {"appStartDate", &SimDevice::appStartDate},
+           {"appEffectDate", &SimDevice::appEffectDate},
+           {"compName", &SimDevice::compNameGbk},
+           {"compNo", &SimDevice::compNo},
+           {"taxNo", &SimDevice::taxNo},
+           {"stationNo", &SimDevice::stationNo},
+           {"nextTaxDate", &SimDevice::nextTaxDate},
+           {"macNo", &SimDevice::macNo},
+           {"makeDate", &SimDevice::makeDate},
+           {"macVer", &SimDevice::macVer},
+           {"macText", &SimDevice::macText},
+           {"macInfo", &SimDevice::macInfo},
+           {"multiTradeCode", &SimDevice::multiTradeCode},
+           {"cardPin", &SimDevice::cardPin},
        }) {
     fields.push_back(BytesField(key, member));
   }
   for (auto [key, member] : {
-           std::pair{"invMoney", &SimDevice::invMoney}, {"totalMoney", &SimDevice::totalMoney},
-           {"retTolMoney", &SimDevice::retTolMoney}, {"extMoney1", &SimDevice::extMoney1},
+           std::pair{"invMoney", &SimDevice::invMoney},
+           {"totalMoney", &SimDevice::totalMoney},
+           {"retTolMoney", &SimDevice::retTolMoney},
+           {"extMoney1", &SimDevice::extMoney1},
            {"extMoney2", &SimDevice::extMoney2},
        }) {
     fields.push_back(NumberField(key, member));

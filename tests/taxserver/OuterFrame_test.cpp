@@ -21,8 +21,7 @@ struct FrameCase {
 const FrameCase kFrames[] = {
     {"empty payload is nine bytes with length 3", 0x01, "", "0000000300000105BC"},
     {"card number", 0x01, "1234567890ABCDEF", "0000000B0000011234567890ABCDEF6F33"},
-    {"lower-case payload is sent upper case", 0x03,
-     "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff",
+    {"lower-case payload is sent upper case", 0x03, "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff",
      "0000002300000300112233445566778899AABBCCDDEEFF00112233445566778899AABBCCDDEEFF44EA"},
     {"business message", 0x06, "FF", "00000004000006FFE197"},
     {"challenge answer type", 0x02, "", "000000030000020FBC"},

@@ -74,7 +74,9 @@ class TaxServerClientTest : public testing::Test {
     settings.Write(desk::settings::kTaxServerHost, "127.0.0.1");
     settings.Write(desk::settings::kTaxServerPort, std::to_string(sim.Port()));
     desk::SetServerAddr(server);
-    client.SetTaxpayerSource([] { return desk::TaxpayerLogFields{"  91110000TAXNO  ", k7text::Gbk("测试商户"), "M0001"}; });
+    client.SetTaxpayerSource([] {
+      return desk::TaxpayerLogFields{"  91110000TAXNO  ", k7text::Gbk("测试商户"), "M0001"};
+    });
   }
 
   std::string SendLogText() const { return k7test::ReadFile(dir.File(desk::kSendLogFileName)); }
@@ -238,7 +240,10 @@ TEST_F(TaxServerClientTest, VerificationSucceedsAgainstTheOtherCrcOrderAndLength
   EXPECT_NE(SendLogText().find(" mismatch: length "), std::string::npos);
 
   std::string message;
-  k7text::HexToBytes("00280101020000004300000008" "0000000000001234", message);
+  k7text::HexToBytes(
+      "00280101020000004300000008"
+      "0000000000001234",
+      message);
   std::string frame;
   ASSERT_EQ(desk::SessionCrypt(server, message, server.NetMsgBuffer, desk::kSessionEncrypt), 0);
   ASSERT_EQ(desk::BuildOuterFrame(desk::kFrameBusiness, server.NetMsgBuffer, frame), 0);
@@ -456,7 +461,10 @@ class BusinessExchangeTest : public TaxServerClientTest {
   int Send(std::string& plainHex) {
     // Head, command 0x43, payload length 8, the taxpayer code.
     std::string message;
-    k7text::HexToBytes("00280101020000004300000008" "0000000000001234", message);
+    k7text::HexToBytes(
+        "00280101020000004300000008"
+        "0000000000001234",
+        message);
     std::string frame;
     EXPECT_EQ(desk::SessionCrypt(server, message, server.NetMsgBuffer, desk::kSessionEncrypt), 0);
     EXPECT_EQ(desk::BuildOuterFrame(desk::kFrameBusiness, server.NetMsgBuffer, frame), 0);

@@ -86,7 +86,9 @@ TFrm_FindUser::TFrm_FindUser(TDm_Tax& dm, const SessionState& state, QWidget* pa
   struct Button {
     const char* name;
     const char* caption;
-  } const bottom[] = {{"btnOk", "确定[&O]"}, {"BitBtn1", "关闭[&C]"}, {"FlatButton2", "导出数据[&R]"},
+  } const bottom[] = {{"btnOk", "确定[&O]"},
+                      {"BitBtn1", "关闭[&C]"},
+                      {"FlatButton2", "导出数据[&R]"},
                       {"BtnLoadRecord", "导入数据[&R]"}};
   for (const auto& b : bottom) {
     auto* button = new QPushButton(U(b.caption), this);
@@ -98,8 +100,7 @@ TFrm_FindUser::TFrm_FindUser(TDm_Tax& dm, const SessionState& state, QWidget* pa
   connect(findChild<QPushButton*>("btnOk"), &QPushButton::clicked, this, &QDialog::accept);
   connect(findChild<QPushButton*>("BitBtn1"), &QPushButton::clicked, this, &QDialog::reject);
   connect(findChild<QPushButton*>("FlatButton2"), &QPushButton::clicked, this, &TFrm_FindUser::FlatButton2Click);
-  connect(findChild<QPushButton*>("BtnLoadRecord"), &QPushButton::clicked, this,
-          &TFrm_FindUser::BtnLoadRecordClick);
+  connect(findChild<QPushButton*>("BtnLoadRecord"), &QPushButton::clicked, this, &TFrm_FindUser::BtnLoadRecordClick);
   // A double click picks the row; the navigator's edit button opens a cell.
   m_grid->setEditTriggers(QAbstractItemView::EditKeyPressed);
   connect(m_grid, &QTableWidget::cellDoubleClicked, this, &QDialog::accept);

@@ -154,7 +154,7 @@ Qt::ItemFlags PrintItemModel::flags(const QModelIndex& index) const {
 
 QVariant PrintItemModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-  static const char* const kCaptions[] = {"FieldName", "打印项目描述", "上边距", "左边距",
+  static const char* const kCaptions[] = {"FieldName", "打印项目描述", "上边距",   "左边距",
                                           "字符宽度",  "字体大小",     "是否打印", "前缀"};
   return section >= 0 && section < ColumnCount ? U(kCaptions[section]) : QVariant();
 }
@@ -176,7 +176,10 @@ bool PrintItemModel::removeRows(int row, int count, const QModelIndex& parent) {
 }
 
 TFrm_PrintSetup::TFrm_PrintSetup(TDm_Tax& dm, PrintSetupDeps deps, PrinterSessionValues current, QWidget* parent)
-    : QDialog(parent), m_dm(dm), m_deps(std::move(deps)), m_session(std::move(current)),
+    : QDialog(parent),
+      m_dm(dm),
+      m_deps(std::move(deps)),
+      m_session(std::move(current)),
       m_tradeType(m_deps.PreviousTradeType) {
   setObjectName("Frm_PrintSetup");
   setWindowTitle(U("网络发票打印机设置"));
@@ -218,9 +221,9 @@ void TFrm_PrintSetup::BuildControls() {
   m_tuiZhi = new QPushButton(U("退纸(N/180)英寸"), m_groupBox2);
   m_tuiZhi->setObjectName("TuiZhi");
   group->addRow(m_tuiZhi);
-  m_rdPrintLen = RadioGroup(m_groupBox2, m_rdPrintLenBox, "rdPrintLen", "发票类型",
-                            {"定长发票(76*152.7)", "不定长发票", "定长发票(76*127)", "定长发票(57*152.7)",
-                             "定长发票(76*177.8)"});
+  m_rdPrintLen =
+      RadioGroup(m_groupBox2, m_rdPrintLenBox, "rdPrintLen", "发票类型",
+                 {"定长发票(76*152.7)", "不定长发票", "定长发票(76*127)", "定长发票(57*152.7)", "定长发票(76*177.8)"});
   m_rdGMType = RadioGroup(m_groupBox2, m_rdGMTypeBox, "rdGMType", "冠名发票选择", {"不冠名发票", "冠名发票"});
   group->addRow(m_rdPrintLenBox);
   group->addRow(m_rdGMTypeBox);

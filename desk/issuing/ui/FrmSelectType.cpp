@@ -129,8 +129,8 @@ void TFrm_SelectType::ShowTemplatePicture(int pictureNo) {
   m_image1->clear();
   m_pictureShown = -1;
   if (!m_cbType->currentText().isEmpty()) {
-    ui::ShowMessage(k7text::Gbk("该行业类型的发票模板不存在，请谨慎选择行业类型！"), ui::Buttons::Ok, ui::DefaultCaption(),
-                    ui::Icon::Warning);
+    ui::ShowMessage(k7text::Gbk("该行业类型的发票模板不存在，请谨慎选择行业类型！"), ui::Buttons::Ok,
+                    ui::DefaultCaption(), ui::Icon::Warning);
   }
 }
 
@@ -141,9 +141,11 @@ void TFrm_SelectType::btnOKClick() {
   const int tradeType = TradeTypeOfEntry(entry);
   // Without a chosen entry there is nothing to confirm.
   if (tradeType < 0) return;
-  const std::string question = k7text::Gbk("请仔细核对左边的发票模板是否与您的发票格式一样！\n\r您确认您的发票行业是< ") +
-                               k7text::Gbk(kTradeTypeChoices[entry].TextUtf8) + k7text::Gbk(" >么？");
-  if (ui::ShowMessage(question, ui::Buttons::OkCancel, k7text::Gbk("确认"), ui::Icon::Question) != ui::Answer::Ok) return;
+  const std::string question =
+      k7text::Gbk("请仔细核对左边的发票模板是否与您的发票格式一样！\n\r您确认您的发票行业是< ") +
+      k7text::Gbk(kTradeTypeChoices[entry].TextUtf8) + k7text::Gbk(" >么？");
+  if (ui::ShowMessage(question, ui::Buttons::OkCancel, k7text::Gbk("确认"), ui::Icon::Question) != ui::Answer::Ok)
+    return;
   m_state.taxpayer.CurTradeType = static_cast<uint8_t>(tradeType);
   accept();
 }

@@ -486,12 +486,18 @@ void TFrm_ServInvZMTY::WriteTotals() {
 QWidget* TFrm_ServInvZMTY::FieldWidget(size_t n, LineField field) {
   LineControls& c = m_line[n - 1];
   switch (field) {
-    case LineField::Item: return c.cbItem;
-    case LineField::Num: return c.ednum;
-    case LineField::Price: return c.edprice;
-    case LineField::Money: return c.edmoney;
-    case LineField::Unit: return c.EDUNIT;
-    case LineField::ProdNo: return c.edProdNo;
+    case LineField::Item:
+      return c.cbItem;
+    case LineField::Num:
+      return c.ednum;
+    case LineField::Price:
+      return c.edprice;
+    case LineField::Money:
+      return c.edmoney;
+    case LineField::Unit:
+      return c.EDUNIT;
+    case LineField::ProdNo:
+      return c.edProdNo;
   }
   return nullptr;
 }
@@ -586,8 +592,7 @@ void TFrm_ServInvZMTY::ApplyDiscount() {
     return form;
   });
   m_isHookBusy = false;
-  const DiscountAnswer answer =
-      InvoiceLines::AnswerFromDialog(isOk, G(values.rateText), G(values.allowanceText));
+  const DiscountAnswer answer = InvoiceLines::AnswerFromDialog(isOk, G(values.rateText), G(values.allowanceText));
   if (!answer.MessageGbk.empty()) {
     Warn(answer.MessageGbk);
     return;
@@ -705,8 +710,8 @@ void TFrm_ServInvZMTY::btntpClick() {
 
 void TFrm_ServInvZMTY::BtnClearClick() {
   if (m_state.invoice.TestInvoiceMode || (m_state.taxpayer.ReaderOpened && m_state.taxpayer.ReaderLinked)) {
-    if (ui::ShowMessage(k7text::Gbk("您确认清空旧的输入项，开新发票么？？？"), ui::Buttons::YesNo,
-                        k7text::Gbk("确认"), ui::Icon::Question) != ui::Answer::No) {
+    if (ui::ShowMessage(k7text::Gbk("您确认清空旧的输入项，开新发票么？？？"), ui::Buttons::YesNo, k7text::Gbk("确认"),
+                        ui::Icon::Question) != ui::Answer::No) {
       ResetForm();
     }
     return;
@@ -887,7 +892,7 @@ void TFrm_ServInvZMTY::MarkMissingForms() {
   const struct {
     QPushButton* button;
     const char* form;
-  } buttons[] = {{m_btnInv, "TFrm_Invoice"},  {m_btnFp, "TFrm_FeiPiao"},      {m_btnYJ, "TFrm_InvInfo"},
+  } buttons[] = {{m_btnInv, "TFrm_Invoice"},  {m_btnFp, "TFrm_FeiPiao"},    {m_btnYJ, "TFrm_InvInfo"},
                  {m_btnKp, "TFrm_RecordDTL"}, {m_btnProd, "TFrm_ProdItem"}, {m_BtnClose, "TFrm_PrintSetup"}};
   for (const auto& b : buttons) {
     const bool isAvailable = IsFormAvailable(b.form);
@@ -973,8 +978,10 @@ bool TFrm_ServInvZMTY::eventFilter(QObject* watched, QEvent* event) {
       if ((key == Qt::Key_F3 || key == Qt::Key_F2) &&
           (!m_state.invoice.RedInvoiceMode || !m_state.invoice.OrigInvFound)) {
         m_isHookBusy = true;
-        if (key == Qt::Key_F3) btnFindClick(i + 1);
-        else if (i == 0) ApplyDiscount();
+        if (key == Qt::Key_F3)
+          btnFindClick(i + 1);
+        else if (i == 0)
+          ApplyDiscount();
         m_isHookBusy = false;
       }
     }

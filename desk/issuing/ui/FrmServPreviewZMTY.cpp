@@ -72,8 +72,9 @@ void TFrm_ServPreviewZMTY::BuildForm() {
   auto* image1 = new QFrame(this);
   image1->setObjectName("Image1");
   image1->setFrameShape(QFrame::Box);
-  image1->setStyleSheet("#Image1 { background: #fbf7ec; border: 1px solid #8a6d3b; }"
-                        "#Image1 QLabel { color: #000; }");
+  image1->setStyleSheet(
+      "#Image1 { background: #fbf7ec; border: 1px solid #8a6d3b; }"
+      "#Image1 QLabel { color: #000; }");
   layout->addWidget(image1);
   auto* paper = new QGridLayout(image1);
   paper->setHorizontalSpacing(14);
@@ -107,7 +108,8 @@ void TFrm_ServPreviewZMTY::BuildForm() {
   m_lbPrice = AddLabel("lbPrice", U("单   价"), kFixedTag);
   QLabel* moneyCaption = AddLabel(QString(), U("金    额"), kFixedTag);
   // The column captions sit over the right-aligned figures.
-  for (QLabel* caption : {m_lbNumber, m_lbPrice, moneyCaption}) caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  for (QLabel* caption : {m_lbNumber, m_lbPrice, moneyCaption})
+    caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   paper->addWidget(m_lbNumber, row, 2);
   paper->addWidget(m_lbPrice, row, 3);
   paper->addWidget(moneyCaption, row++, 4);
@@ -304,7 +306,7 @@ void TFrm_ServPreviewZMTY::ShowFromRecord() {
   TakeHeadToLabel("lbPayUser1", kFirstNameLineBytes, payer);
   TakeHeadToLabel("lbPayUser2", kSecondNameLineBytes, payer);
   SetText("lbTradeName", k7text::TrimSpaces(m_state.invoice.CurRecordIn.CustomerID) +
-                            k7text::TrimSpaces(m_state.invoice.CurRecordIn.String9));
+                             k7text::TrimSpaces(m_state.invoice.CurRecordIn.String9));
   std::string taxpayer = m_state.taxpayer.TaxpayerName;
   TakeHeadToLabel("lbCompname1", kFirstNameLineBytes, taxpayer);
   TakeHeadToLabel("lbCompname2", kSecondNameLineBytes, taxpayer);
@@ -340,7 +342,8 @@ void TFrm_ServPreviewZMTY::ShowFromTempInvoice() {
   SetText("lbMacNo", macNo.size() > 4 ? macNo.substr(4, 12) : std::string());
   SetText("lbUserName", FieldText(*head, "UserName"));
   SetText("LbPayee", FieldText(*head, "payee"));
-  SetText("lbTradeName", k7text::TrimSpaces(FieldText(*head, "CustomerID")) + k7text::TrimSpaces(FieldText(*head, "String9")));
+  SetText("lbTradeName",
+          k7text::TrimSpaces(FieldText(*head, "CustomerID")) + k7text::TrimSpaces(FieldText(*head, "String9")));
 
   const PreviewPrintFields fields =
       MakePreviewPrintFields(FieldText(*head, "Customer"), FieldText(*head, "Comp_Name"), FieldText(*head, "Memo1"),

@@ -18,8 +18,8 @@ namespace {
 
 // The face the forms were designed with, then faces that carry the same
 // characters on this system.
-const QStringList kFaces = {QString::fromUtf8("宋体"), "SimSun", "Noto Serif CJK SC", "Noto Sans CJK SC",
-                            "WenQuanYi Micro Hei", "WenQuanYi Zen Hei"};
+const QStringList kFaces = {QString::fromUtf8("宋体"), "SimSun",           "Noto Serif CJK SC", "Noto Sans CJK SC",
+                            "WenQuanYi Micro Hei",     "WenQuanYi Zen Hei"};
 
 PrintResult PaintOn(QPrinter& printer, const PageLayout& layout) {
   QPainter painter;
@@ -52,8 +52,8 @@ PrintResult SetPrinterPaperSize(QPrinter& printer, double pageLengthMm, double p
   // A page size is kept upright; a form wider than long is printed across.
   const QPageSize size(QSizeF(std::min(width, length), std::max(width, length)), QPageSize::Millimeter, QString(),
                        QPageSize::ExactMatch);
-  const QPageLayout layout(size, width > length ? QPageLayout::Landscape : QPageLayout::Portrait,
-                           QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+  const QPageLayout layout(size, width > length ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                           QPageLayout::Millimeter);
   return printer.setPageLayout(layout) ? PrintResult::Ok : PrintResult::NoPrinterDriver;
 }
 
@@ -69,8 +69,7 @@ void PrintTextAtMM(QPainter& painter, const std::string& textGbk, int fontSize, 
   painter.drawText(QPoint(x, y + metrics.ascent()), GbkToQString(textGbk));
 }
 
-void PaintPageLayout(QPainter& painter, const PageLayout& layout, double dpiX, double dpiY, int offsetX,
-                     int offsetY) {
+void PaintPageLayout(QPainter& painter, const PageLayout& layout, double dpiX, double dpiY, int offsetX, int offsetY) {
   painter.setPen(Qt::black);
   for (const auto& t : layout.texts) {
     if (t.text.empty()) continue;

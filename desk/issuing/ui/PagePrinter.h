@@ -29,8 +29,7 @@ void PrintTextAtMM(QPainter& painter, const std::string& textGbk, int fontSize, 
                    double dpiX, double dpiY, int offsetX, int offsetY);
 
 // Draws a whole layout on an open painter.
-void PaintPageLayout(QPainter& painter, const PageLayout& layout, double dpiX, double dpiY, int offsetX,
-                     int offsetY);
+void PaintPageLayout(QPainter& painter, const PageLayout& layout, double dpiX, double dpiY, int offsetX, int offsetY);
 
 // Prints the staged invoice with the layout of `tradeType` as one document on
 // the printer as it is set up. Nothing is started when the layout fails.

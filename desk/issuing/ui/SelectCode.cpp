@@ -48,7 +48,8 @@ TfrmSelectCode::TfrmSelectCode(const SessionState& state, const std::vector<std:
   }
   for (size_t r = 0; r < m_rows.size(); ++r) {
     for (int c = 0; c < columns && static_cast<size_t>(c) < m_rows[r].size(); ++c) {
-      m_grid->setItem(static_cast<int>(r), c, new QTableWidgetItem(ui::GbkToQString(m_rows[r][static_cast<size_t>(c)])));
+      m_grid->setItem(static_cast<int>(r), c,
+                      new QTableWidgetItem(ui::GbkToQString(m_rows[r][static_cast<size_t>(c)])));
     }
   }
   m_grid->setFixedWidth(kGridWidthPerColumn * columns);

@@ -13,9 +13,12 @@ namespace {
 
 const char* CaptionOf(SessionForm form) {
   switch (form) {
-    case SessionForm::Invoice: return "发票管理";
-    case SessionForm::UserInfo: return "纳税人基本信息";
-    case SessionForm::BKInvInfo: return "发票验旧";
+    case SessionForm::Invoice:
+      return "发票管理";
+    case SessionForm::UserInfo:
+      return "纳税人基本信息";
+    case SessionForm::BKInvInfo:
+      return "发票验旧";
   }
   return "";
 }
@@ -24,9 +27,12 @@ const char* CaptionOf(SessionForm form) {
 
 const char* SessionFormName(SessionForm form) {
   switch (form) {
-    case SessionForm::Invoice: return "TFrm_Invoice";
-    case SessionForm::UserInfo: return "TFrm_userInfo";
-    case SessionForm::BKInvInfo: return "TFrm_BKInvInfo";
+    case SessionForm::Invoice:
+      return "TFrm_Invoice";
+    case SessionForm::UserInfo:
+      return "TFrm_userInfo";
+    case SessionForm::BKInvInfo:
+      return "TFrm_BKInvInfo";
   }
   return "";
 }

@@ -13,7 +13,6 @@
 
 namespace k7cmd {
 
-
 struct CmdRequest {
   uint8_t cmd = 0;
   std::string payloadHex;

@@ -44,7 +44,7 @@ constexpr uint8_t kCmdSetMacXe = 0xBD;
 constexpr uint8_t kCmdSetReName = 0xC1;
 
 constexpr size_t kPeriodReportBytes = 220;
-constexpr size_t kDayBlockBytes = 193;    // a lead byte, then the day
+constexpr size_t kDayBlockBytes = 193;  // a lead byte, then the day
 constexpr size_t kDayDataBytes = 192;
 constexpr size_t kDayMinimumDigits = 128;  // less: the collector has no more days
 // The most days one answer can carry: their blocks must fit the largest
@@ -54,7 +54,6 @@ constexpr size_t kMaxDayRecordDays = k7wire::kMaxAnswerBytes / kDayBlockBytes;
 constexpr size_t kControlInfoBytes = 16;
 constexpr size_t kCtlInfoDigits = 74;
 constexpr size_t kSignatureBytes = 128;
-
 
 // Dates that no calendar day stands for form no request.
 // Date (4 bytes) and a kind byte.

@@ -42,9 +42,7 @@ constexpr FieldLayout<R> DateAt(FieldKind kind, size_t widthBytes, TDateTime R::
   return {kind, widthBytes, nullptr, member};
 }
 
-int FailureOf(const AnswerReader& reader) {
-  return reader.TextFailed() ? k7link::kNoAnswer : k7link::kBadAnswer;
-}
+int FailureOf(const AnswerReader& reader) { return reader.TextFailed() ? k7link::kNoAnswer : k7link::kBadAnswer; }
 
 // Reads the fields in order into `out`; the first that does not decode ends
 // the run with its failure code, leaving the fields before it filled.
@@ -54,12 +52,24 @@ int DecodeFields(AnswerReader& reader, std::span<const FieldLayout<R>> layout, R
     std::string text;
     TDateTime date = 0;
     switch (f.kind) {
-      case FieldKind::Raw: text = reader.Hex(f.widthBytes); break;
-      case FieldKind::Text: text = reader.Text(f.widthBytes); break;
-      case FieldKind::TrimmedText: text = k7text::TrimBlanks(reader.Text(f.widthBytes)); break;
-      case FieldKind::Number: text = reader.NumberText(f.widthBytes); break;
-      case FieldKind::Date: date = reader.BcdDate(); break;
-      case FieldKind::Clock: date = reader.BcdClock(); break;
+      case FieldKind::Raw:
+        text = reader.Hex(f.widthBytes);
+        break;
+      case FieldKind::Text:
+        text = reader.Text(f.widthBytes);
+        break;
+      case FieldKind::TrimmedText:
+        text = k7text::TrimBlanks(reader.Text(f.widthBytes));
+        break;
+      case FieldKind::Number:
+        text = reader.NumberText(f.widthBytes);
+        break;
+      case FieldKind::Date:
+        date = reader.BcdDate();
+        break;
+      case FieldKind::Clock:
+        date = reader.BcdClock();
+        break;
       case FieldKind::DateOrZero: {
         std::string digits = reader.Hex(f.widthBytes);
         if (!reader.Ok()) break;

@@ -15,7 +15,6 @@
 
 namespace k7cmd {
 
-
 // Command codes of the family.
 constexpr uint8_t kCmdGetMacInfo = 0x20;
 constexpr uint8_t kCmdSetMacInfo = 0x21;

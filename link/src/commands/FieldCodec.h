@@ -28,7 +28,7 @@ bool DecimalField(std::string_view digitText, size_t widthBytes, std::string& he
 bool DigitField(std::string_view digitText, size_t digits, std::string& hex);
 // A date the wire can carry: a finite value within the years 1 to 9999.
 bool IsWireDate(TDateTime value);
-std::string DateField(TDateTime value);  // YYYYMMDD
+std::string DateField(TDateTime value);      // YYYYMMDD
 std::string DateTimeField(TDateTime value);  // YYYYMMDDhhmmss
 // An invoice (roll) code: filled on the left with "0" to 20 decimal digits,
 // ten BCD bytes. A longer code or one with other characters forms no field.

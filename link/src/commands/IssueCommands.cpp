@@ -113,7 +113,8 @@ bool CarriesExtendedPart(int tradeType) {
 std::string CheckCodeText(uint64_t first, uint64_t second) {
   std::string a = std::to_string(first);
   std::string b = std::to_string(second);
-  return std::string(a.size() < 10 ? 10 - a.size() : 0, '0') + a + std::string(b.size() < 10 ? 10 - b.size() : 0, '0') + b;
+  return std::string(a.size() < 10 ? 10 - a.size() : 0, '0') + a + std::string(b.size() < 10 ? 10 - b.size() : 0, '0') +
+         b;
 }
 
 bool CodeField(std::string_view codeText, std::string& hex) {

@@ -189,8 +189,8 @@ int DecodeInvoiceRecords(std::string_view dataHex, const LinkLayout& layout, TIn
 bool BuildNumberRangePayload(std::string_view fromNo, std::string_view toNo, std::string_view invCode,
                              std::string& payloadHex) {
   std::string from, to, code;
-  if (!k7text::IsAllDigits(fromNo) || !k7text::IsAllDigits(toNo) || !NumberField(fromNo, 4, from) || !NumberField(toNo, 4, to) ||
-      !CodeField(invCode, code)) {
+  if (!k7text::IsAllDigits(fromNo) || !k7text::IsAllDigits(toNo) || !NumberField(fromNo, 4, from) ||
+      !NumberField(toNo, 4, to) || !CodeField(invCode, code)) {
     return false;
   }
   payloadHex = from + to + code;

@@ -35,9 +35,12 @@ std::string ItemIndexText(uint64_t value);
 template <class Record>
 std::string ReadText(AnswerReader& reader, const Field<Record>& field) {
   switch (field.kind) {
-    case FieldKind::Raw: return reader.Hex(field.widthBytes);
-    case FieldKind::ItemIndex: return ItemIndexText(reader.Number(field.widthBytes));
-    default: return reader.NumberText(field.widthBytes);
+    case FieldKind::Raw:
+      return reader.Hex(field.widthBytes);
+    case FieldKind::ItemIndex:
+      return ItemIndexText(reader.Number(field.widthBytes));
+    default:
+      return reader.NumberText(field.widthBytes);
   }
 }
 

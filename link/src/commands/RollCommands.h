@@ -32,8 +32,8 @@ constexpr uint8_t kCmdSetUserNo = 0x61;
 constexpr uint8_t kCmdSetMakeDate = 0xA9;
 
 // Wire sizes of the roll records.
-constexpr size_t kRollEntryBytes = 23;      // GetInvTotal entry
-constexpr size_t kRollRangeBytes = 18;      // code, first and last number
+constexpr size_t kRollEntryBytes = 23;  // GetInvTotal entry
+constexpr size_t kRollRangeBytes = 18;  // code, first and last number
 constexpr size_t kCurrInvNoBytes = 14;
 constexpr size_t kInvTotalDataBytes = 37;
 // Characters before the data in an answer text: status, flag and length.

@@ -71,7 +71,8 @@ int DataSign(const std::string& Data, std::string& Sign) {
   return Guarded([&] {
     // The signing command tests its data itself and has a code of its own for it.
     if (!k7cmd::IsHexPayload(Data)) return k7link::kBadArguments;
-    return k7cmd::RunRequest(CmdRequest{k7cmd::kCmdDataSign, Data}, [&](std::string_view data) { return k7cmd::DecodeSignature(data, Sign); });
+    return k7cmd::RunRequest(CmdRequest{k7cmd::kCmdDataSign, Data},
+                             [&](std::string_view data) { return k7cmd::DecodeSignature(data, Sign); });
   });
 }
 
@@ -108,9 +109,12 @@ int SetCtlInfo(const std::string& Info) {
   return Guarded([&] {
     CmdRequest request;
     switch (k7cmd::BuildSetCtlInfo(Info, request)) {
-      case k7cmd::CtlInfoCheck::WrongLength: return -1;
-      case k7cmd::CtlInfoCheck::NotHex: return k7link::kBadRequest;
-      case k7cmd::CtlInfoCheck::Ok: break;
+      case k7cmd::CtlInfoCheck::WrongLength:
+        return -1;
+      case k7cmd::CtlInfoCheck::NotHex:
+        return k7link::kBadRequest;
+      case k7cmd::CtlInfoCheck::Ok:
+        break;
     }
     return k7cmd::RunRequest(request);
   });
@@ -135,9 +139,8 @@ int CancelRewrite(uint8_t Kind) {
 
 int GetLastReportDate(TDateTime& Date1, TDateTime& Date2) {
   return Guarded([&] {
-    return k7cmd::RunRequest(CmdRequest{k7cmd::kCmdGetLastReportDate, ""}, [&](std::string_view data) {
-      return k7cmd::DecodeLastReportDate(data, Date1, Date2);
-    });
+    return k7cmd::RunRequest(CmdRequest{k7cmd::kCmdGetLastReportDate, ""},
+                             [&](std::string_view data) { return k7cmd::DecodeLastReportDate(data, Date1, Date2); });
   });
 }
 

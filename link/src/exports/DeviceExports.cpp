@@ -144,9 +144,7 @@ int GetConnType(uint8_t& ConnType) {
 }
 
 int SetConnType(int ConnType) {
-  return Guarded([&]() -> int {
-    return RunStatusOnly(kCmdSetConnType, BuildConnTypePayload(ConnType));
-  });
+  return Guarded([&]() -> int { return RunStatusOnly(kCmdSetConnType, BuildConnTypePayload(ConnType)); });
 }
 
 int GetMacInfo(std::string& Info) {

@@ -40,15 +40,11 @@ int CodeNumberCommand(uint8_t cmd, const std::string& invCode, const std::string
 }  // namespace
 
 int WriteRecord(TrecordIn RecordIn, TrecordOut& RecordOut) {
-  return Guarded([&]() -> int {
-    return Issue(RecordIn, k7cmd::IssueKind::Ordinary, kCmdWriteRecord, RecordOut);
-  });
+  return Guarded([&]() -> int { return Issue(RecordIn, k7cmd::IssueKind::Ordinary, kCmdWriteRecord, RecordOut); });
 }
 
 int RetreatRegistry(TrecordIn RecordIn, TrecordOut& RecordOut) {
-  return Guarded([&]() -> int {
-    return Issue(RecordIn, k7cmd::IssueKind::RedLetter, kCmdRetreatRegistry, RecordOut);
-  });
+  return Guarded([&]() -> int { return Issue(RecordIn, k7cmd::IssueKind::RedLetter, kCmdRetreatRegistry, RecordOut); });
 }
 
 int InvalidRegistry(const std::string& InvNo, const std::string& Operator, std::string& CheckCode,
@@ -63,9 +59,7 @@ int InvalidRegistry(const std::string& InvNo, const std::string& Operator, std::
 }
 
 int InvalidRegistryByWrited(const std::string& InvCode, const std::string& InvNo) {
-  return Guarded([&]() -> int {
-    return CodeNumberCommand(kCmdInvalidRegistryByWrited, InvCode, InvNo);
-  });
+  return Guarded([&]() -> int { return CodeNumberCommand(kCmdInvalidRegistryByWrited, InvCode, InvNo); });
 }
 
 int GetInvalidRegistry(TInvDatas& Data) {
@@ -77,7 +71,5 @@ int GetInvalidRegistry(TInvDatas& Data) {
 }
 
 int SetInvalidRegistry(const std::string& InvCode, const std::string& InvNo) {
-  return Guarded([&]() -> int {
-    return CodeNumberCommand(kCmdSetInvalidRegistry, InvCode, InvNo);
-  });
+  return Guarded([&]() -> int { return CodeNumberCommand(kCmdSetInvalidRegistry, InvCode, InvNo); });
 }

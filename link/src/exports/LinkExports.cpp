@@ -25,15 +25,17 @@ int Handshake() {
 }
 
 uint16_t GetNextPack(std::string& Answer) {
-  return Guarded([&]() -> uint16_t {
-    std::string frame = "4E50000700";
-    frame += k7text::CrcHex(frame);
-    std::string answer;
-    int rc = k7wire::SendRequest(frame, answer);
-    if (rc != 0) return static_cast<uint16_t>(rc & 0xFFFF);
-    Answer = std::move(answer);
-    return 0;
-  }, uint16_t{0xFFFF});
+  return Guarded(
+      [&]() -> uint16_t {
+        std::string frame = "4E50000700";
+        frame += k7text::CrcHex(frame);
+        std::string answer;
+        int rc = k7wire::SendRequest(frame, answer);
+        if (rc != 0) return static_cast<uint16_t>(rc & 0xFFFF);
+        Answer = std::move(answer);
+        return 0;
+      },
+      uint16_t{0xFFFF});
 }
 
 int PortCheck(uint8_t Cmd, std::string& Frame, std::string& Answer) {

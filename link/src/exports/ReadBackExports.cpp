@@ -33,11 +33,13 @@ int ReadInvoices(uint8_t cmd, const std::string& payload, TInvDatas& data) {
 }  // namespace
 
 int AnalyseDataFHX(const std::string& Answer, TInvDatas& Data) {
-  return Guarded([&]() -> int {
-    if (Answer.size() < kAnswerHeaderDigits) return -3;
-    return k7cmd::DecodeInvoiceRecords(std::string_view(Answer).substr(kAnswerHeaderDigits), k7cmd::CurrentLayout(),
-                                       Data);
-  }, -3);
+  return Guarded(
+      [&]() -> int {
+        if (Answer.size() < kAnswerHeaderDigits) return -3;
+        return k7cmd::DecodeInvoiceRecords(std::string_view(Answer).substr(kAnswerHeaderDigits), k7cmd::CurrentLayout(),
+                                           Data);
+      },
+      -3);
 }
 
 int GetInvByNo(const std::string& FromNo, const std::string& ToNo, const std::string& InvCode, TInvDatas& Data) {
@@ -57,15 +59,11 @@ int GetInvByDate(TDateTime BeginDate, TDateTime EndDate, TInvDatas& Data) {
 }
 
 int GetNotRepInv(TInvDatas& Data) {
-  return Guarded([&]() -> int {
-    return ReadInvoices(kCmdGetNotRepInv, "", Data);
-  });
+  return Guarded([&]() -> int { return ReadInvoices(kCmdGetNotRepInv, "", Data); });
 }
 
 int GetNotYJData(TInvDatas& Data) {
-  return Guarded([&]() -> int {
-    return ReadInvoices(kCmdGetNotYJData, "", Data);
-  });
+  return Guarded([&]() -> int { return ReadInvoices(kCmdGetNotYJData, "", Data); });
 }
 
 int GetInvDataByDate(TDateTime BeginDate, TDateTime EndDate, TInvUseData& Data) {

@@ -5,14 +5,12 @@ namespace {
 
 constexpr char kDigits[] = "0123456789ABCDEF";
 
-
 std::string_view UpToNul(std::string_view text) {
   size_t nul = text.find('\0');
   return nul == std::string_view::npos ? text : text.substr(0, nul);
 }
 
 }  // namespace
-
 
 std::string BytesToHex(const uint8_t* bytes, size_t count) {
   std::string hex(count * 2, '0');

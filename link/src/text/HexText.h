@@ -35,7 +35,7 @@ inline constexpr NibbleTable kNibbles;
 // -1 for a non-hex digit. Inline: framing runs it over every payload digit.
 inline int HexDigitValue(char c) { return detail::kNibbles.value[static_cast<uint8_t>(c)]; }
 inline bool IsHexDigit(char c) { return HexDigitValue(c) >= 0; }
-std::string UInt16Hex(uint16_t value);  // four upper-case digits
+std::string UInt16Hex(uint16_t value);            // four upper-case digits
 std::string UIntHex(uint64_t value, int digits);  // `digits` upper-case digits, high ones cut
 std::string ToUpperAscii(std::string_view text);
 

@@ -19,19 +19,23 @@ std::string TrimBy(std::string_view text, IsTrimmed isTrimmed, bool isLeftToo) {
 }  // namespace
 
 std::string TrimBlanks(std::string_view text) {
-  return TrimBy(text, [](unsigned char c) { return c <= ' '; }, true);
+  return TrimBy(
+      text, [](unsigned char c) { return c <= ' '; }, true);
 }
 
 std::string TrimSpaces(std::string_view text) {
-  return TrimBy(text, [](unsigned char c) { return c == ' '; }, true);
+  return TrimBy(
+      text, [](unsigned char c) { return c == ' '; }, true);
 }
 
 std::string TrimRightSpaces(std::string_view text) {
-  return TrimBy(text, [](unsigned char c) { return c == ' '; }, false);
+  return TrimBy(
+      text, [](unsigned char c) { return c == ' '; }, false);
 }
 
 std::string TrimSpacesAndTabs(std::string_view text) {
-  return TrimBy(text, [](unsigned char c) { return c == ' ' || c == '\t'; }, true);
+  return TrimBy(
+      text, [](unsigned char c) { return c == ' ' || c == '\t'; }, true);
 }
 
 bool IsAllDigits(std::string_view text) {
@@ -46,8 +50,6 @@ bool ParseWholeNumber(std::string_view text, long long& value) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
-bool ParseSpacedNumber(std::string_view text, long long& value) {
-  return ParseWholeNumber(TrimSpaces(text), value);
-}
+bool ParseSpacedNumber(std::string_view text, long long& value) { return ParseWholeNumber(TrimSpaces(text), value); }
 
 }  // namespace k7text

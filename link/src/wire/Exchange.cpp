@@ -18,17 +18,22 @@ using Clock = std::chrono::steady_clock;
 // Commands whose requests carry a card PIN or data to be signed: only their
 // headers reach the log. A card APDU (0xA3) may be a PIN verification or
 // change, which the library cannot tell from the outside, so none is logged.
-bool IsSecretRequest(uint8_t cmd) {
-  return cmd == 0x46 || cmd == 0x6A || cmd == 0x6B || cmd == 0x85 || cmd == 0xA3;
-}
+bool IsSecretRequest(uint8_t cmd) { return cmd == 0x46 || cmd == 0x6A || cmd == 0x6B || cmd == 0x85 || cmd == 0xA3; }
 // The signing command's answer holds the signature the session key is taken from.
 bool IsSecretAnswer(uint8_t cmd) { return cmd == 0x46; }
 
 // Commands the collector answers only after slow work, sometimes in pieces.
 bool IsSlowCommand(uint8_t cmd) {
   switch (cmd) {
-    case 0x30: case 0x3D: case 0x80: case 0x81: case 0x82: case 0x97: return true;
-    default: return false;
+    case 0x30:
+    case 0x3D:
+    case 0x80:
+    case 0x81:
+    case 0x82:
+    case 0x97:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -37,8 +42,8 @@ void Pause10ms() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
 class LinkIo {
  public:
   virtual ~LinkIo() = default;
-  virtual int Write(std::string_view bytes) = 0;                    // 0 or -5
-  virtual int Read(bool slowFirst, std::string& answer) = 0;        // 0, -1 silence, -5
+  virtual int Write(std::string_view bytes) = 0;              // 0 or -5
+  virtual int Read(bool slowFirst, std::string& answer) = 0;  // 0, -1 silence, -5
   virtual bool IsHid() const = 0;
 };
 
@@ -155,7 +160,8 @@ int RunExchange(LinkIo& io, std::string_view frame, std::string& answerHex) {
 
   size_t len = AnswerLength(a);
   if (!io.IsHid()) {
-    WriteLinkLogUtf8("接收数据1：", LoggedHex(std::string_view(a).substr(0, len + 2), secretAnswer, kAnswerHeaderBytes));
+    WriteLinkLogUtf8("接收数据1：",
+                     LoggedHex(std::string_view(a).substr(0, len + 2), secretAnswer, kAnswerHeaderBytes));
   }
   if (CheckAnswerPart(a) != 0) return -11;
   std::string answer = k7text::BytesToHex(std::string_view(a).substr(0, len));

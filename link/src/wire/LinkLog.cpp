@@ -56,7 +56,7 @@ std::string LogDateTimeText() {
 
 void WriteLinkLog(std::string_view textGbk) {
   std::string path = LinkLogPath();
-  struct stat st{};
+  struct stat st {};
   long long blocks = ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) / kBlockBytes : 0;
   std::FILE* f = std::fopen(path.c_str(), blocks > kMaxBlocks ? "wb" : "ab");
   if (!f) return;

@@ -35,8 +35,8 @@ constexpr uint16_t kCollectorProductId = 0x5750;
 
 // Library-wide link state: one collector at a time, used from one thread.
 struct LinkState {
-  int commType = 0;      // 0 serial, anything else HID
-  int packetSize = 0;    // largest request payload in one packet; set by InitReader
+  int commType = 0;    // 0 serial, anything else HID
+  int packetSize = 0;  // largest request payload in one packet; set by InitReader
   std::unique_ptr<SerialPort> port;
   uint8_t lastComPort = 0;
   int timeOutMs = kDefaultTimeOutMs;  // bounds each read, not the exchange

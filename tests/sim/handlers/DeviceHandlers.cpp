@@ -122,10 +122,14 @@ Reply Apdu(const Request& r, SimDevice& d) {
   uint8_t ins = static_cast<uint8_t>(p[2]);
   std::string body = p.size() > 6 ? p.substr(6, static_cast<uint8_t>(p[5])) : std::string();
   switch (ins) {
-    case 0xA4: return Reply::Ok(kSwOk);  // select
-    case 0x20: return Reply::Ok(body == d.cardPin ? kSwOk : kSwWrongPin);  // verify
-    case 0x84: return Reply::Ok(std::string("\x5A\xC3\x0F\x96\x11\x22\x33\x44", 8) + kSwOk);  // challenge
-    default: return Reply::Ok(kSwUnknownIns);
+    case 0xA4:
+      return Reply::Ok(kSwOk);  // select
+    case 0x20:
+      return Reply::Ok(body == d.cardPin ? kSwOk : kSwWrongPin);  // verify
+    case 0x84:
+      return Reply::Ok(std::string("\x5A\xC3\x0F\x96\x11\x22\x33\x44", 8) + kSwOk);  // challenge
+    default:
+      return Reply::Ok(kSwUnknownIns);
   }
 }
 
@@ -140,19 +144,23 @@ std::vector<Entry> DeviceEntries() {
     return Ok();
   };
   return {
-      {0x60, [](const Request&, SimDevice& d) {
+      {0x60,
+       [](const Request&, SimDevice& d) {
          std::string out = UserHead(d) + d.macNo + Bcd(ClockDigits(CollectorClock(d), "%y%m%d%H%M"));
          return Reply::Ok(out);
        }},
-      {0x83, [](const Request&, SimDevice& d) {
+      {0x83,
+       [](const Request&, SimDevice& d) {
          std::string out = UserHead(d) + Number(d.extMoney1, 4);
          if (d.userInfoHasExtMoney2) out += Number(d.extMoney2, 4);
          return Reply::Ok(out);
        }},
-      {0x37, [](const Request&, SimDevice& d) {
+      {0x37,
+       [](const Request&, SimDevice& d) {
          return Reply::Ok(d.macNo + Bcd(d.makeDate) + TextField(d.macVer, 18) + TextField(d.macText, 18));
        }},
-      {0x39, [](const Request&, SimDevice& d) {
+      {0x39,
+       [](const Request&, SimDevice& d) {
          std::string out(1, static_cast<char>(d.taxItems.size()));
          for (const SimDevice::TaxItem& t : d.taxItems) {
            out += static_cast<char>(t.index);
@@ -161,48 +169,56 @@ std::vector<Entry> DeviceEntries() {
          }
          return Reply::Ok(out);
        }},
-      {0x87, [](const Request&, SimDevice& d) {
-         return Reply::Ok(Bcd(ClockDigits(CollectorClock(d), "%Y%m%d%H%M%S")));
-       }},
-      {0x6D, [](const Request& r, SimDevice& d) {
+      {0x87,
+       [](const Request&, SimDevice& d) { return Reply::Ok(Bcd(ClockDigits(CollectorClock(d), "%Y%m%d%H%M%S"))); }},
+      {0x6D,
+       [](const Request& r, SimDevice& d) {
          std::string t;
          if (r.payload.size() != 6 || !BcdDigits(r.payload, t)) return BadRequest();
-         bool ok = SetClock(d, 2000 + Num(t, 0, 2), Num(t, 2, 2), Num(t, 4, 2), Num(t, 6, 2), Num(t, 8, 2), Num(t, 10, 2));
+         bool ok =
+             SetClock(d, 2000 + Num(t, 0, 2), Num(t, 2, 2), Num(t, 4, 2), Num(t, 6, 2), Num(t, 8, 2), Num(t, 10, 2));
          return ok ? Ok() : BadRequest();
        }},
-      {0x3B, [](const Request& r, SimDevice& d) {
+      {0x3B,
+       [](const Request& r, SimDevice& d) {
          std::string t;
          if (r.payload.size() != 3 || !BcdDigits(r.payload, t)) return BadRequest();
          std::tm now = CollectorClock(d);
-         bool ok = SetClock(d, now.tm_year + 1900, now.tm_mon + 1, now.tm_mday, Num(t, 0, 2), Num(t, 2, 2), Num(t, 4, 2));
+         bool ok =
+             SetClock(d, now.tm_year + 1900, now.tm_mon + 1, now.tm_mday, Num(t, 0, 2), Num(t, 2, 2), Num(t, 4, 2));
          return ok ? Ok() : BadRequest();
        }},
-      {0x4A, [](const Request&, SimDevice& d) {
+      {0x4A,
+       [](const Request&, SimDevice& d) {
          std::string digits = d.softVersion + d.makeDate;
          digits.resize(20, '0');
          return Reply::Ok(Bcd(digits));
        }},
       {0x41, [](const Request&, SimDevice& d) { return Reply::Ok(std::string(1, static_cast<char>(d.macStatus))); }},
-      {0x90, [](const Request&, SimDevice& d) {
+      {0x90,
+       [](const Request&, SimDevice& d) {
          std::string out = Number(d.subAccounts.size(), 2);
          for (uint16_t a : d.subAccounts) out += Number(a, 2);
          return Reply::Ok(out);
        }},
       {0x99, [](const Request&, SimDevice& d) { return Reply::Ok(std::string(1, static_cast<char>(d.userCardFci))); }},
       {0xB8, [](const Request&, SimDevice& d) { return Reply::Ok(std::string(1, static_cast<char>(d.connType))); }},
-      {0xB7, [](const Request& r, SimDevice& d) {
+      {0xB7,
+       [](const Request& r, SimDevice& d) {
          if (r.payload.size() != 1) return BadRequest();
          d.connType = static_cast<uint8_t>(r.payload[0]);
          return Ok();
        }},
       {0x20, [](const Request&, SimDevice& d) { return Reply::Ok(MacInfoBlock(d)); }},
-      {0x21, [](const Request& r, SimDevice& d) {
+      {0x21,
+       [](const Request& r, SimDevice& d) {
          // Card number, flags and period at least; the machine data may vary.
          if (r.payload.size() < 24) return BadRequest();
          d.macInfo = r.payload;
          return Reply::Ok(d.macNo);
        }},
-      {0x22, [](const Request& r, SimDevice& d) {
+      {0x22,
+       [](const Request& r, SimDevice& d) {
          // Reads one 16-byte row of the machine information block.
          if (r.payload.empty()) return BadRequest();
          size_t row = static_cast<uint8_t>(r.payload[0]);
@@ -210,29 +226,42 @@ std::vector<Entry> DeviceEntries() {
          if (row * 16 >= block.size()) return BadRequest();
          return Reply::Ok(block.substr(row * 16, 16));
        }},
-      {0x65, countTest}, {0x6E, countTest}, {0x6F, countTest}, {0x70, countTest}, {0x72, countTest},
-      {0x9C, countTest}, {0x9D, countTest}, {0x9E, countTest}, {0x9F, countTest}, {0xAD, countTest},
-      {0x71, [](const Request&, SimDevice& d) {
+      {0x65, countTest},
+      {0x6E, countTest},
+      {0x6F, countTest},
+      {0x70, countTest},
+      {0x72, countTest},
+      {0x9C, countTest},
+      {0x9D, countTest},
+      {0x9E, countTest},
+      {0x9F, countTest},
+      {0xAD, countTest},
+      {0x71,
+       [](const Request&, SimDevice& d) {
          std::string out;
          for (int32_t v : d.flash) out += Number(static_cast<uint32_t>(v), 4);
          return Reply::Ok(out);
        }},
       {0xA0, [](const Request&, SimDevice& d) { return Reply::Ok(d.testReport); }},
       {0xA3, Apdu},
-      {0xA4, [](const Request&, SimDevice& d) {
+      {0xA4,
+       [](const Request&, SimDevice& d) {
          d.cardPowered = true;
          return Ok();
        }},
-      {0xA5, [](const Request&, SimDevice& d) {
+      {0xA5,
+       [](const Request&, SimDevice& d) {
          d.cardPowered = false;
          return Ok();
        }},
-      {0xAE, [](const Request&, SimDevice& d) {
+      {0xAE,
+       [](const Request&, SimDevice& d) {
          d.firmwarePrepared = true;
          d.firmwareImage.clear();
          return Ok();
        }},
-      {0xAF, [](const Request& r, SimDevice& d) {
+      {0xAF,
+       [](const Request& r, SimDevice& d) {
          if (!d.firmwarePrepared) return Reply::Er(kErrNotPrepared);
          if (r.payload.empty()) return BadRequest();
          d.firmwarePrepared = false;
@@ -240,20 +269,24 @@ std::vector<Entry> DeviceEntries() {
          ++d.firmwareLoads;
          return Ok();
        }},
-      {0xB0, [](const Request&, SimDevice& d) {
+      {0xB0,
+       [](const Request&, SimDevice& d) {
          ++d.dataImports;
          return Ok();
        }},
-      {0xB1, [](const Request&, SimDevice& d) {
+      {0xB1,
+       [](const Request&, SimDevice& d) {
          ++d.dataExports;
          return Ok();
        }},
-      {0xC2, [](const Request&, SimDevice& d) {
+      {0xC2,
+       [](const Request&, SimDevice& d) {
          d.charLibraryPrepared = true;
          d.charLibrary.clear();
          return Ok();
        }},
-      {0xC3, [](const Request& r, SimDevice& d) {
+      {0xC3,
+       [](const Request& r, SimDevice& d) {
          if (!d.charLibraryPrepared) return Reply::Er(kErrNotPrepared);
          if (r.payload.empty()) return BadRequest();
          d.charLibraryPrepared = false;

@@ -13,8 +13,8 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr uint32_t kErrNoData = 0x00340000;       // nothing in the range asked for
-constexpr uint32_t kErrRollUsedUp = 0x00250000;   // no roll in use, or no blank number left on it
+constexpr uint32_t kErrNoData = 0x00340000;      // nothing in the range asked for
+constexpr uint32_t kErrRollUsedUp = 0x00250000;  // no roll in use, or no blank number left on it
 constexpr uint32_t kErrNoSuchInvoice = 0x00870000;
 constexpr uint32_t kErrTradeTypeSet = 0x00AD0000;
 constexpr size_t kLineBytes = 171;
@@ -87,8 +87,8 @@ Civil CivilOf(sys_seconds t) {
   sys_days day = floor<days>(t);
   year_month_day ymd{day};
   hh_mm_ss<seconds> hms{t - day};
-  return {int(ymd.year()), int(unsigned(ymd.month())), int(unsigned(ymd.day())), int(hms.hours().count()),
-          int(hms.minutes().count()), int(hms.seconds().count())};
+  return {int(ymd.year()),          int(unsigned(ymd.month())), int(unsigned(ymd.day())),
+          int(hms.hours().count()), int(hms.minutes().count()), int(hms.seconds().count())};
 }
 
 int DayKey(sys_seconds t) {
@@ -196,8 +196,7 @@ Reply Issue(const Request& r, SimDevice& d, bool redLetter) {
     // The red-letter request closes with a CRC over all before it.
     size_t crcAt = c.Pos();
     uint64_t crc = c.Num(2);
-    if (!c.Ok() || c.Left() != 0 ||
-        crc != k7text::Crc16(reinterpret_cast<const uint8_t*>(r.payload.data()), crcAt)) {
+    if (!c.Ok() || c.Left() != 0 || crc != k7text::Crc16(reinterpret_cast<const uint8_t*>(r.payload.data()), crcAt)) {
       return Reply::Er(kErrBadRequest);
     }
   } else if (c.Left() > 1) {
@@ -380,9 +379,8 @@ void RegisterIssueHandlers(CollectorSim& sim) {
     uint64_t from = c.Num(4), to = c.Num(4);
     std::string code = BcdDigits(c.Take(10));
     if (!c.Ok() || c.Left() != 0) return Reply::Er(kErrBadRequest);
-    return Records(d, [&](const SimInvoice& inv) {
-      return inv.code == code && inv.number >= from && inv.number <= to;
-    });
+    return Records(d,
+                   [&](const SimInvoice& inv) { return inv.code == code && inv.number >= from && inv.number <= to; });
   });
   sim.On(0x43, [](const Request& r, SimDevice& d) {
     int from = 0, to = 0;
@@ -392,12 +390,10 @@ void RegisterIssueHandlers(CollectorSim& sim) {
       return day >= from && day <= to;
     });
   });
-  sim.On(0xAC, [](const Request&, SimDevice& d) {
-    return Records(d, [](const SimInvoice& inv) { return !inv.declared; });
-  });
-  sim.On(0xBB, [](const Request&, SimDevice& d) {
-    return Records(d, [](const SimInvoice& inv) { return !inv.verified; });
-  });
+  sim.On(0xAC,
+         [](const Request&, SimDevice& d) { return Records(d, [](const SimInvoice& inv) { return !inv.declared; }); });
+  sim.On(0xBB,
+         [](const Request&, SimDevice& d) { return Records(d, [](const SimInvoice& inv) { return !inv.verified; }); });
   sim.On(0xB4, [](const Request&, SimDevice& d) {
     size_t n = 0;
     for (const SimInvoice& inv : d.taxControl.invoices) n += inv.declared ? 0 : 1;
@@ -434,9 +430,8 @@ void RegisterIssueHandlers(CollectorSim& sim) {
     d.tradeTypeSet = true;
     return Reply::Ok();
   });
-  sim.On(0x9B, [](const Request&, SimDevice& d) {
-    return Reply::Ok(std::string(1, static_cast<char>(d.tradeTypeByte)));
-  });
+  sim.On(0x9B,
+         [](const Request&, SimDevice& d) { return Reply::Ok(std::string(1, static_cast<char>(d.tradeTypeByte))); });
 }
 
 }  // namespace k7sim

@@ -19,7 +19,7 @@ using std::chrono::year;
 using std::chrono::year_month_day;
 
 constexpr uint32_t Err(uint32_t number) { return number << 16; }
-constexpr uint32_t kErrNoInvoiceLeft = Err(0x23);    // no roll in use or it is used up
+constexpr uint32_t kErrNoInvoiceLeft = Err(0x23);  // no roll in use or it is used up
 constexpr uint32_t kErrRegistered = Err(0x27);
 constexpr uint32_t kErrRollNotHeld = Err(0x29);
 constexpr uint32_t kErrNoRollData = Err(0x2C);
@@ -151,7 +151,7 @@ Reply GetInvTotal(const SimTaxControlState& s, size_t from) {
 // ---- days and declarations ----
 
 struct Totals {
-  uint32_t counts[3] = {0, 0, 0};  // normal, red-letter, void
+  uint32_t counts[3] = {0, 0, 0};                          // normal, red-letter, void
   std::map<uint8_t, std::pair<uint64_t, uint64_t>> items;  // index: normal, red-letter amounts
   uint64_t normalFen = 0;
   uint64_t redFen = 0;
@@ -202,8 +202,8 @@ std::string DayBlock(const SimTaxControlState& s, SimDay d) {
 std::string BuildReport(const SimTaxControlState& s, SimDay begin, SimDay end) {
   Totals t = Summarise(s, begin, end);
   std::string head = Be(s.reports.size() + 1, 8) + BcdDay(begin) + BcdDay(end) + Be(t.counts[0], 4) +
-                     Be(t.counts[1], 2) + Be(t.counts[2], 2) + ItemBlock(t) + Be(t.normalFen, 4) +
-                     Be(t.redFen, 4) + std::string(1, '\0');
+                     Be(t.counts[1], 2) + Be(t.counts[2], 2) + ItemBlock(t) + Be(t.normalFen, 4) + Be(t.redFen, 4) +
+                     std::string(1, '\0');
   std::string tail = CardSign(s.cardKey, head);
   tail.resize(kReportBytes - kReportDecodedBytes, '\0');
   return head + tail;

@@ -142,8 +142,7 @@ bool TaxServerSim::Start() {
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = 0;
   socklen_t len = sizeof addr;
-  if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::listen(m_listenFd, 8) != 0 ||
+  if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_listenFd, 8) != 0 ||
       ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
     return false;
   }

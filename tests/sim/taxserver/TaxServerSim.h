@@ -36,8 +36,8 @@ struct TaxRequest {
   std::string requestLine;
   std::string path;
   std::string hostHeader;
-  std::string cookie;      // the Cookie header's value
-  std::string body;        // the frame's hex text
+  std::string cookie;  // the Cookie header's value
+  std::string body;    // the frame's hex text
   bool isFrameWhole = false;
   uint8_t frameType = 0;
   std::string payloadHex;  // the frame's payload
@@ -71,16 +71,16 @@ using BusinessHandler = std::function<BusinessReply(const BusinessRequest&, TaxS
 
 // How to answer the next request.
 struct TaxScript {
-  std::optional<std::string> refuseGbk;    // answer "05" with this text
-  std::optional<std::string> httpStatus;   // e.g. "500 Internal Server Error", no frame
-  std::optional<std::string> rawBody;      // this body instead of the built answer frame
-  std::optional<std::string> sessionId;    // send this session id instead of the usual
+  std::optional<std::string> refuseGbk;   // answer "05" with this text
+  std::optional<std::string> httpStatus;  // e.g. "500 Internal Server Error", no frame
+  std::optional<std::string> rawBody;     // this body instead of the built answer frame
+  std::optional<std::string> sessionId;   // send this session id instead of the usual
   std::optional<AnswerForm> form;
   bool closeWithoutAnswer = false;
-  bool silent = false;          // read the request, never answer, keep the connection
+  bool silent = false;  // read the request, never answer, keep the connection
   bool damageCrc = false;
-  bool cutCiphertext = false;   // business answers: drop the ciphertext's last byte
-  size_t pieces = 1;            // the answer goes out in this many writes
+  bool cutCiphertext = false;  // business answers: drop the ciphertext's last byte
+  size_t pieces = 1;           // the answer goes out in this many writes
   // Instead: two writes, the first ending this many bytes after the head.
   std::optional<size_t> splitIntoBody;
   int pieceGapMs = 20;
