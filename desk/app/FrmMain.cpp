@@ -13,6 +13,7 @@
 #include "app/FrmOperator.h"
 #include "app/FrmPassword.h"
 #include "core/SessionState.h"
+#include "core/TradeTypeProfile.h"
 #include "core/Version.h"
 #include "data/SystemValues.h"
 #include "core/ui/CommonUi.h"
@@ -350,33 +351,10 @@ void TFrm_Main::N_InvoiceClick() {
   m_state.taxpayer.CurTradeType = tradeType;
   if (!m_state.invoice.TestInvoiceMode && m_deskServices) m_deskServices->Session().SaveTradeType();
   m_state.invoice.RedInvoiceMode = false;
-  const char* form = nullptr;
-  switch (tradeType) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-      form = "TFrm_ServInvZMTY";
-      break;
-    case 4:
-      form = "TFrm_ServInvZMHW";
-      break;
-    case 5:
-      form = "TFrm_ServInvZMSG";
-      break;
-    case 6:
-      form = "TFrm_ServInvZMJDC";
-      break;
-    case 7:
-      form = "TFrm_ServInvZMESC";
-      break;
-    default:
-      box(k7text::Gbk("尚未正确设置开票行业，请先设置！"));
-      return;
+  const char* form = TradeTypeProfileOf(tradeType).entryForm;
+  if (form == nullptr) {
+    box(k7text::Gbk("尚未正确设置开票行业，请先设置！"));
+    return;
   }
   OpenForm(form);
 }
@@ -428,33 +406,10 @@ void TFrm_Main::N_RetInvClick() {
       return;
     m_deskServices->Session().SaveTradeType();
   }
-  const char* form = nullptr;
-  switch (m_state.taxpayer.CurTradeType) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-      form = "TFrm_ServInvZMTY";
-      break;
-    case 4:
-      form = "TFrm_ServInvZMHW";
-      break;
-    case 5:
-      form = "TFrm_ServInvZMSG";
-      break;
-    case 6:
-      form = "TFrm_ServInvZMJDC";
-      break;
-    case 7:
-      form = "TFrm_ServInvZMESC";
-      break;
-    default:
-      box(k7text::Gbk("尚未正确设置采集器开票行业，请先设置！"));
-      return;
+  const char* form = TradeTypeProfileOf(m_state.taxpayer.CurTradeType).entryForm;
+  if (form == nullptr) {
+    box(k7text::Gbk("尚未正确设置采集器开票行业，请先设置！"));
+    return;
   }
   m_state.invoice.RedInvoiceMode = true;
   OpenForm(form);

@@ -43,6 +43,9 @@ struct TradeTypeProfile {
   // The small page of trade type 13 has room for three items and one remark.
   int entryLines;
   int entryRemarks;
+  // The entry form the invoice commands open for this trade type; nullptr
+  // where the workstation has none (the operator is asked to set the type).
+  const char* entryForm;
 };
 
 // The last collector firmware (the first four characters of its version as

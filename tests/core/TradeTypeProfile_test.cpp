@@ -119,3 +119,33 @@ TEST(TradeTypeProfile, FirmwareNumberReadsTheFirstFourDigits) {
 }
 
 }  // namespace
+
+TEST(TradeTypeProfile, InvoiceCommandsOpenTheFamilyFormOfTheTradeType) {
+  const struct {
+    int tradeType;
+    const char* form;
+  } cases[] = {
+      {0, "TFrm_ServInvZMTY"},
+      {3, "TFrm_ServInvZMTY"},
+      {13, "TFrm_ServInvZMTY"},
+      {14, "TFrm_ServInvZMTY"},
+      {4, "TFrm_ServInvZMHW"},
+      {5, "TFrm_ServInvZMSG"},
+      {6, "TFrm_ServInvZMJDC"},
+      {7, "TFrm_ServInvZMESC"},
+      {8, nullptr},
+      {10, nullptr},
+      {15, nullptr},
+      {-1, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tradeType);
+    const char* form = desk::TradeTypeProfileOf(c.tradeType).entryForm;
+    if (c.form == nullptr) {
+      EXPECT_EQ(form, nullptr);
+    } else {
+      ASSERT_NE(form, nullptr);
+      EXPECT_STREQ(form, c.form);
+    }
+  }
+}
