@@ -14,6 +14,10 @@ card_key="k7sim test card key 0001"
 
 root="$(mktemp -d)"
 export K7_DATA_ROOT="$root/"
+# The card's backup database lives outside the data root, in the user's
+# data folder; each demo run keeps its own beside its fresh data root, so that
+# a fresh collector's first numbers never meet an earlier run's backups.
+export XDG_DATA_HOME="$root/share"
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
