@@ -65,14 +65,7 @@ constexpr const char* kForcedItems[] = {"Item_Price", "Item_Num", "Item_Money", 
 }  // namespace
 
 RollPrinterValues SessionRollValues(const SessionState& state) {
-  PrinterSessionValues session;
-  session.RollPaperKind = state.printer.RollPaperKind;
-  session.PrintGMType = state.printer.PrintGMType;
-  session.UsbPrinterName = state.printer.UsbPrinterName;
-  session.PrintPortSetting = state.printer.PrintPortSetting;
-  session.PrintPortConfig = state.printer.PrintPortConfig;
-  session.SwapNumPrice = state.printer.SwapNumPrice;
-  return RollValues(session);
+  return RollValues(CurrentPrinterSessionValues(state));
 }
 
 PrinterSessionValues ReadPrinterSessionValues(const std::string& dataRoot) {

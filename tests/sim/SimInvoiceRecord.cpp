@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "SimBytes.h"
+
 namespace k7sim {
 namespace {
 
@@ -39,39 +41,6 @@ constexpr Placed kLineRecord[] = {{"ItemName", 0, 80},     {"NumDec", 80, 1},   
                                   {"ItemCode", 93, 4},     {"ProductNo", 97, 20}, {"DtlString2", 117, 30},
                                   {"ItemUnit", 147, 20},   {"Discount", 167, 4}};
 
-class Reader {
- public:
-  explicit Reader(std::string_view bytes) : m_bytes(bytes) {}
-  std::string Take(size_t n) {
-    if (!m_ok || m_bytes.size() - m_pos < n) {
-      m_ok = false;
-      return {};
-    }
-    std::string out(m_bytes.substr(m_pos, n));
-    m_pos += n;
-    return out;
-  }
-  size_t Left() const { return m_bytes.size() - m_pos; }
-  bool Ok() const { return m_ok; }
-
- private:
-  std::string_view m_bytes;
-  size_t m_pos = 0;
-  bool m_ok = true;
-};
-
-uint64_t Number(std::string_view bytes) {
-  uint64_t v = 0;
-  for (char c : bytes) v = v << 8 | static_cast<uint8_t>(c);
-  return v;
-}
-
-std::string Be(uint64_t value, size_t bytes) {
-  std::string out(bytes, '\0');
-  for (size_t i = 0; i < bytes; ++i) out[bytes - 1 - i] = static_cast<char>(value >> (8 * i) & 0xFF);
-  return out;
-}
-
 // A field's bytes, exactly `width` of them (zeros for a field never sent).
 std::string Sized(const SimFieldBytes& fields, const std::string& name, size_t width) {
   auto it = fields.find(name);
@@ -91,7 +60,7 @@ uint64_t FieldNumber(const SimFieldBytes& fields, const std::string& name) {
 
 bool DecodeIssueBody(std::string_view body, SimInvoiceFields& out) {
   SimInvoiceFields f;
-  Reader r(body);
+  Cursor r(body);
   f.head["UserDTLNO"] = r.Take(2);
   f.head["Customer"] = r.Take(Number(r.Take(1)));
   f.head["Memo"] = r.Take(Number(r.Take(2)));
