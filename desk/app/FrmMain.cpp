@@ -30,6 +30,7 @@
 #include "operations/MainWindowFlow.h"
 #include "operations/Operators.h"
 #include "taxserver/Signer.h"
+#include "taxserver/BusinessMessages.h"
 #include "taxserver/TaxServerClient.h"
 #include "taxserver/TcpClient.h"
 #include "taxserver/ui/SeamServerUi.h"
@@ -92,6 +93,7 @@ TFrm_Main::TFrm_Main(TDm_Tax& dm, SessionState& state, QWidget* parent, LoginSer
                                                   }
                                                 });
     m_client = std::make_unique<TaxServerClient>(m_state.server, *m_tcp, *m_signer, *m_serverUi);
+    m_business = std::make_unique<TaxBusinessClient>(*m_client, m_state.server);
     m_client->SetTaxpayerSource([this] {
       return TaxpayerLogFields{m_state.taxpayer.CurrUserMacTime.TaxNo, m_state.taxpayer.CurrUserMacTime.CompName,
                                m_state.taxpayer.CurrUserMacTime.MacNo};

@@ -24,6 +24,7 @@ class LoginServices;
 class DeskLoginServices;
 class SessionUi;
 class TaxServerClient;
+class TaxBusiness;
 class TcpClient;
 class CollectorSigner;
 class ServerUi;
@@ -103,6 +104,8 @@ class TFrm_Main : public QMainWindow {
   std::unique_ptr<CollectorSigner> m_signer;
   std::unique_ptr<ServerUi> m_serverUi;
   std::unique_ptr<TaxServerClient> m_client;
+  // The business commands over m_client; null when a test gave its own services.
+  std::unique_ptr<TaxBusiness> m_business;
   std::unique_ptr<SessionUi> m_sessionUi;
   std::unique_ptr<DeskLoginServices> m_ownServices;
   // The program's own services; null when a test gave others.

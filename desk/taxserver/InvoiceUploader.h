@@ -2,25 +2,43 @@
 
 #include <string>
 
-// The tax-server client's invoice-detail upload as the issuing forms use it:
-// pending details before an invoice, the new one after it in online issuing,
-// and the notice the server answers after an upload. The upload flows come
-// with their own exchanges; until they are in place nothing is uploaded and
-// every answer is "not succeeded", which the forms treat as the server does.
+// The tax-server flows the forms call: the invoice-detail upload (pending
+// details before an invoice, the new one after it in online issuing), the
+// void data, the notice the server answers after an upload, and the storing
+// of downloaded invoice details. This base class is the workstation without
+// a tax server: nothing is uploaded and every answer is "not succeeded",
+// which the forms treat as the server does.
 namespace desk {
 
 class InvoiceUploader {
  public:
   virtual ~InvoiceUploader() = default;
-  // 0 when the pending details were uploaded (DetailsPending is then clear).
+  // Verifies identity when needed, declares the details, then the void data.
+  // 0 when the details were declared (DetailsPending is then clear), -1 when
+  // the verification failed, else DeclareDetails' status.
   virtual int UploadInvoices() { return 1; }
+  // Reads the collector's undeclared invoices, stores them in both databases
+  // and uploads them. 0 when there was nothing to declare or every batch was
+  // accepted and recorded on the collector.
+  virtual int DeclareDetails() { return 1; }
+  // The collector's void data to the server. 0, or a status with Text set to
+  // the message for the caller to show.
+  virtual int UploadVoidData(std::string& Text) {
+    Text.clear();
+    return 1;
+  }
   // The server's notice after an upload: 0 and its text on success.
   virtual int NetGetNotice(std::string& text) {
     text.clear();
     return 1;
   }
-  // True when the notice held a limit tag that was applied or in force.
-  virtual bool ApplyLimitTag(const std::string& /*text*/) { return false; }
+  // True when the notice held a limit tag (then removed from `text`) that was
+  // applied or already in force.
+  virtual bool ApplyLimitTag(std::string& /*text*/) { return false; }
+  // Parses the invoices of a 0x71 answer's data and stores them in both
+  // databases; sets OrigInvFound. 0, or 253 when the data did not parse (a
+  // box has been shown and nothing is stored).
+  virtual int AnalyseNetData(const std::string& /*Data*/) { return 253; }
 };
 
 }  // namespace desk

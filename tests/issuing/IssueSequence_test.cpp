@@ -147,7 +147,7 @@ class Uploader : public desk::InvoiceUploader {
     text = notice;
     return notice.empty() ? 1 : 0;
   }
-  bool ApplyLimitTag(const std::string&) override { return isLimitApplied; }
+  bool ApplyLimitTag(std::string&) override { return isLimitApplied; }
 };
 
 IssueInput OneLine(const std::string& money = "12.34") {
