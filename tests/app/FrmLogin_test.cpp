@@ -81,7 +81,7 @@ TEST_F(FrmLoginTest, TabAndReturnMoveThroughOperatorPasswordAndLogin) {
 
 TEST_F(FrmLoginTest, BuiltInOperatorReachesTheMainWindowWithItsRights) {
   ui::ScriptedUi script;
-  script.QueueForm(LoginAs("admin", "580317"));
+  QueueLogin(script, "admin", "580317");
   TFrm_Main frm(m_dm, m_state, nullptr, &m_services);
   int terminations = 0;
   frm.SetTerminate([&] { ++terminations; });
@@ -109,7 +109,7 @@ TEST_F(FrmLoginTest, BuiltInOperatorReachesTheMainWindowWithItsRights) {
 // "打印机设置[&P]" opens the print setup itself, never an empty dialog.
 TEST_F(FrmLoginTest, PrinterSetupMenuOpensThePrintSetup) {
   ui::ScriptedUi script;
-  script.QueueForm(LoginAs("admin", "580317"));
+  QueueLogin(script, "admin", "580317");
   TFrm_Main frm(m_dm, m_state, nullptr, &m_services);
   frm.SetTerminate([] {});
   frm.show();
@@ -123,8 +123,9 @@ TEST_F(FrmLoginTest, PrinterSetupMenuOpensThePrintSetup) {
     return int(QDialog::Rejected);
   });
   item->trigger();
-  ASSERT_EQ(script.FormsShown().size(), 2u);
-  EXPECT_EQ(script.FormsShown()[1], "Frm_PrintSetup");
+  ASSERT_EQ(script.FormsShown().size(), 3u);
+  EXPECT_EQ(script.FormsShown()[1], "Frm_PrtTest") << "the notice after the login";
+  EXPECT_EQ(script.FormsShown()[2], "Frm_PrintSetup");
   EXPECT_EQ(title, U("网络发票打印机设置"));
 }
 
@@ -133,7 +134,7 @@ TEST_F(FrmLoginTest, OperatorWithoutRightsGetsDisabledMenus) {
                         "VALUES ('clerk', '002', NULL, '0;0;0;0;', '1')"),
             1);
   ui::ScriptedUi script;
-  script.QueueForm(LoginAs("clerk", ""));
+  QueueLogin(script, "clerk", "");
   TFrm_Main frm(m_dm, m_state, nullptr, &m_services);
   frm.SetTerminate([] {});
   frm.show();
@@ -164,7 +165,7 @@ TEST_P(InvoiceRightTest, EveryOperatorIssuesAndOnlyTheInvoiceRightOpensManagemen
                         "VALUES ('drawer', '002', NULL, '-1;-1;0;-1;', '1')"),
             1);
   ui::ScriptedUi script;
-  script.QueueForm(LoginAs(GetParam().name, GetParam().password));
+  QueueLogin(script, GetParam().name, GetParam().password);
   TFrm_Main frm(m_dm, m_state, nullptr, &m_services);
   frm.SetTerminate([] {});
   frm.show();
@@ -192,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Operators, InvoiceRightTest,
 
 TEST_F(FrmLoginTest, InvoiceCommandOpensTheGeneralEntryFormForTradeTypeZero) {
   ui::ScriptedUi script;
-  script.QueueForm(LoginAs("admin", "580317"));
+  QueueLogin(script, "admin", "580317");
   TFrm_Main frm(m_dm, m_state, nullptr, &m_services);
   frm.SetTerminate([] {});
   frm.show();
@@ -205,7 +206,7 @@ TEST_F(FrmLoginTest, InvoiceCommandOpensTheGeneralEntryFormForTradeTypeZero) {
 
 TEST_F(FrmLoginTest, ClosingAsksAndOnlyYesEndsTheProgram) {
   ui::ScriptedUi script;
-  script.QueueForm(LoginAs("admin", "580317"));
+  QueueLogin(script, "admin", "580317");
   TFrm_Main frm(m_dm, m_state, nullptr, &m_services);
   int terminations = 0;
   frm.SetTerminate([&] { ++terminations; });
@@ -225,7 +226,7 @@ TEST_F(FrmLoginTest, ClosingAsksAndOnlyYesEndsTheProgram) {
 
 TEST_F(FrmLoginTest, IdentityTimerDropsTheVerification) {
   ui::ScriptedUi script;
-  script.QueueForm(LoginAs("admin", "580317"));
+  QueueLogin(script, "admin", "580317");
   TFrm_Main frm(m_dm, m_state, nullptr, &m_services);
   frm.SetTerminate([] {});
   frm.show();

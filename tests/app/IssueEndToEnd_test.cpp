@@ -25,6 +25,7 @@
 #include "app/DataUi.h"
 #include "app/FrmLogin.h"
 #include "app/FrmMain.h"
+#include "AppFixture.h"
 #include "core/SessionState.h"
 #include "core/Settings.h"
 #include "core/ui/UiSeam.h"
@@ -98,6 +99,7 @@ TEST_F(IssueEndToEndTest, NewcomerLogsInIssuesAGeneralInvoiceAndGetsItPrinted) {
     login.BtnOK->click();
     return login.result();
   });
+  script.QueueForm(k7test::NoticeClosed());
   desk::TFrm_Main frm(m_dm, m_state);
   int terminations = 0;
   frm.SetTerminate([&] { ++terminations; });
@@ -135,7 +137,7 @@ TEST_F(IssueEndToEndTest, NewcomerLogsInIssuesAGeneralInvoiceAndGetsItPrinted) {
     return int(QDialog::Rejected);
   });
   frm.MenuItem("N_Invoice")->trigger();
-  const std::vector<std::string> forms = {"Frm_UserLogin", "TFrm_Invoice", "Frm_ServInvZMTY", "Frm_ServPreviewZMTY",
+  const std::vector<std::string> forms = {"Frm_UserLogin", "Frm_PrtTest", "TFrm_Invoice", "Frm_ServInvZMTY", "Frm_ServPreviewZMTY",
                                           "Frm_Money1"};
   EXPECT_EQ(script.FormsShown(), forms);
   for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
@@ -184,6 +186,7 @@ TEST_F(IssueEndToEndTest, LoginSettlesTheInvoiceAPressLeftPending) {
     login.BtnOK->click();
     return login.result();
   });
+  script.QueueForm(k7test::NoticeClosed());
   desk::TFrm_Main frm(m_dm, m_state);
   frm.SetTerminate([] {});
   frm.show();
@@ -230,6 +233,7 @@ TEST_P(RollEndToEndTest, InvoiceIsIssuedStoredAndPrintedOnTheRoll) {
     login.BtnOK->click();
     return login.result();
   });
+  script.QueueForm(k7test::NoticeClosed());
   desk::TFrm_Main frm(m_dm, m_state);
   frm.SetTerminate([] {});
   frm.show();
