@@ -162,6 +162,7 @@ void TFrm_Main::RegisterForms() {
     // After the roll form the trade type may have changed: open the entry
     // form of the new one once this one has closed.
     deps.ReopenEntryForm = [this] { QTimer::singleShot(0, this, [this] { N_InvoiceClick(); }); };
+    deps.Business = &Business();
     if (m_ownServices) {
       deps.Session = &m_ownServices->Session();
       deps.Store = &m_ownServices->Store();

@@ -108,8 +108,11 @@ class PostLoginNoticeTest : public k7test::SessionTest {
   }
 
   double StoredLimit() {
-    EXPECT_GE(m_dm->OpenSQL("Select Inv_Money From sys_UserInfo"), 1);
-    return desk::db::AsDouble(m_dm->Run_Query.At(0, 0));
+    desk::db::Dataset* users = m_dm->Table("sys_UserInfo");
+    EXPECT_NE(users, nullptr);
+    if (users == nullptr || users->Open() < 0) return -1;
+    users->First();
+    return desk::db::AsDouble(users->Field("Inv_Money"));
   }
 
   FakeServer m_server;
@@ -237,7 +240,7 @@ TEST_F(PostLoginNoticeTest, UnverifiedSessionKeepsTheLimit) {
 // Two rolls, 28 characters each, and two characters that make no record.
 const char kTwoRolls[] =
     "请领取发票。购票通知开始:"
-    "1440010000010000100100000200"
+    "1440010000010000100100002000"
     "1440010000020000030100000400"
     "xy购票通知结束<taocan>月套餐</taocan>";
 
@@ -269,7 +272,7 @@ TEST_F(PostLoginNoticeTest, AnnouncedRollsGoToTheCollectorAndIntoNetInvoice) {
 TEST_F(PostLoginNoticeTest, RollWithFirstNumberZeroGoesToTheCollectorOnly) {
   m_server.notice = Gbk(
       "购票通知开始:"
-      "1440010000010000100100000200"
+      "1440010000010000100100002000"
       "1440010000020000000000000000"
       "购票通知结束");
   m_server.noticeStatus = 0;
