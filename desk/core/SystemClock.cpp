@@ -20,8 +20,8 @@ TDateTime HostClock::Now() {
   const time_t seconds = now.tv_sec;
   ::localtime_r(&seconds, &local);
   // The local wall clock, as the collector's clock is compared with it.
-  const double localSeconds = static_cast<double>(seconds) + static_cast<double>(local.tm_gmtoff) +
-                              static_cast<double>(now.tv_nsec) / 1e9;
+  const double localSeconds =
+      static_cast<double>(seconds) + static_cast<double>(local.tm_gmtoff) + static_cast<double>(now.tv_nsec) / 1e9;
   return kUnixEpochDays + localSeconds / kSecondsPerDay;
 }
 

@@ -182,7 +182,7 @@ void PostLoginNotice::FormShow() {
         if (planStart != std::string::npos) {
           const size_t from = planStart + sizeof kPlanStart - 1;
           second = planEnd != std::string::npos && planEnd >= from ? notice.substr(from, planEnd - from)
-                                                                    : notice.substr(from);
+                                                                   : notice.substr(from);
         }
         Add(Spaces(22) + Gbk("通           知"));
         Add({});
@@ -206,8 +206,8 @@ bool PostLoginNotice::CheckClock() {
   const std::string differs = Gbk("采集器时钟<") + ShortDateText(collector) + Gbk(">与计算机时间<") +
                               ShortDateText(computer) + Gbk(">不一致，");
   TDateTime serverTime = 0;
-  if (m_state.server.IdentityChecked &&
-      m_business.NetReadClock(m_state.taxpayer.CurrUserMacTime, serverTime) == 0 && serverTime > 1.0) {
+  if (m_state.server.IdentityChecked && m_business.NetReadClock(m_state.taxpayer.CurrUserMacTime, serverTime) == 0 &&
+      serverTime > 1.0) {
     if (!m_clock.SetLocalTime(serverTime)) {
       // The desktop keeps its clock: the operator learns by how much it is off.
       const long long seconds = std::llround((m_clock.Now() - serverTime) * 86400.0);

@@ -69,8 +69,8 @@ int KernelVersionOf(const std::string& macVer);
 
 class PostLoginNotice {
  public:
-  PostLoginNotice(TDm_Tax& dm, SessionState& state, TaxBusiness& business, SystemClock& clock,
-                  NoticeServices services, NoticeView& view);
+  PostLoginNotice(TDm_Tax& dm, SessionState& state, TaxBusiness& business, SystemClock& clock, NoticeServices services,
+                  NoticeView& view);
 
   // The checks and the state list, as the form shows them.
   void FormShow();

@@ -104,6 +104,8 @@ TEST_F(FrmLoginTest, BuiltInOperatorReachesTheMainWindowWithItsRights) {
   EXPECT_EQ(frm.Timer1->interval(), 1680000);
   EXPECT_TRUE(frm.Timer2->isActive());
   EXPECT_FALSE(m_state.server.IdentityChecked) << "the main window verifies again at the next server work";
+  EXPECT_EQ(frm.StatusPanel(3)->text(), U("状态:正式发票   网络状态：联网")) << "from the notice after the login";
+  EXPECT_EQ(script.FormsShown(), (std::vector<std::string>{"Frm_UserLogin", "Frm_PrtTest"}));
 }
 
 // "打印机设置[&P]" opens the print setup itself, never an empty dialog.

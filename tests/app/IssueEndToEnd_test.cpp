@@ -137,8 +137,8 @@ TEST_F(IssueEndToEndTest, NewcomerLogsInIssuesAGeneralInvoiceAndGetsItPrinted) {
     return int(QDialog::Rejected);
   });
   frm.MenuItem("N_Invoice")->trigger();
-  const std::vector<std::string> forms = {"Frm_UserLogin", "Frm_PrtTest", "TFrm_Invoice", "Frm_ServInvZMTY", "Frm_ServPreviewZMTY",
-                                          "Frm_Money1"};
+  const std::vector<std::string> forms = {"Frm_UserLogin",   "Frm_PrtTest",         "TFrm_Invoice",
+                                          "Frm_ServInvZMTY", "Frm_ServPreviewZMTY", "Frm_Money1"};
   EXPECT_EQ(script.FormsShown(), forms);
   for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
 

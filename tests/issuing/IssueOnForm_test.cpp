@@ -680,8 +680,7 @@ TEST_P(ReversalFromServerTest, ServerRefusalOrFailedVerificationLoadsNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLinks, ReversalFromServerTest, ::testing::Values(k7test::Link::Serial),
-                         k7test::LinkName);
+INSTANTIATE_TEST_SUITE_P(BothLinks, ReversalFromServerTest, ::testing::Values(k7test::Link::Serial), k7test::LinkName);
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, IssueOnFormTest, ::testing::Values(k7test::Link::Serial, k7test::Link::Hid),
                          k7test::LinkName);

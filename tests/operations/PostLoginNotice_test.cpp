@@ -270,11 +270,11 @@ TEST_F(PostLoginNoticeTest, AnnouncedRollsGoToTheCollectorAndIntoNetInvoice) {
 }
 
 TEST_F(PostLoginNoticeTest, RollWithFirstNumberZeroGoesToTheCollectorOnly) {
-  m_server.notice = Gbk(
-      "购票通知开始:"
-      "1440010000010000100100002000"
-      "1440010000020000000000000000"
-      "购票通知结束");
+  m_server.notice =
+      Gbk("购票通知开始:"
+          "1440010000010000100100002000"
+          "1440010000020000000000000000"
+          "购票通知结束");
   m_server.noticeStatus = 0;
   Notice().FormShow();
   EXPECT_EQ(m_sim->Device().taxControl.offeredRolls.size(), 2u);

@@ -757,8 +757,7 @@ void TFrm_ServInvZMTY::RunIssueSequence() {
   }
   if (m_deps.Session == nullptr || m_deps.Store == nullptr || m_deps.SessionBoxes == nullptr) return;
   if (m_state.invoice.RedInvoiceMode && !m_ckPrtTest->isChecked() &&
-      !k7text::TrimBlanks(G(m_edReturnNo->text())).empty() &&
-      !k7text::TrimBlanks(G(m_edReturnInvNo->text())).empty()) {
+      !k7text::TrimBlanks(G(m_edReturnNo->text())).empty() && !k7text::TrimBlanks(G(m_edReturnInvNo->text())).empty()) {
     // A red-letter invoice reverses the invoice loaded on the form, for its
     // total and no more.
     if (!HoldsOriginal(G(m_edReturnInvNo->text()), G(m_edReturnNo->text()))) {
@@ -1129,8 +1128,7 @@ void TFrm_ServInvZMTY::edReturnNoExit() {
   }
   m_edTradeName->setText(Q(k7text::TrimBlanks(original.CustomerID) + k7text::TrimBlanks(original.String9)));
 
-  const size_t lineCount =
-      std::min(kMaxInvoiceLines, static_cast<size_t>(std::max(m_state.taxpayer.InvLineCount, 1)));
+  const size_t lineCount = std::min(kMaxInvoiceLines, static_cast<size_t>(std::max(m_state.taxpayer.InvLineCount, 1)));
   size_t next = 0;
   bool isDiscountTaken = false;
   for (size_t n = 1; n <= kMaxInvoiceLines; ++n) {
@@ -1157,9 +1155,8 @@ void TFrm_ServInvZMTY::edReturnNoExit() {
       // nothing is read behind it.
       const StoredInvoiceLine& discount = original.Lines[next++];
       const int64_t discountFen = discount.Item_MoneyFen < 0 ? -discount.Item_MoneyFen : discount.Item_MoneyFen;
-      m_lines.TakeOverDiscount(
-          {k7text::Gbk("折扣"), FixedDecimal(discount.Item_Price, 2), FixedDecimal(std::fabs(discount.Item_Num), 2),
-           FenText(discountFen)});
+      m_lines.TakeOverDiscount({k7text::Gbk("折扣"), FixedDecimal(discount.Item_Price, 2),
+                                FixedDecimal(std::fabs(discount.Item_Num), 2), FenText(discountFen)});
       isDiscountTaken = true;
     }
   }

@@ -57,7 +57,7 @@ struct ServInvDeps {
   // The tax server's commands; without them a reversed invoice the
   // collector does not hold cannot be fetched.
   TaxBusiness* Business = nullptr;
-  int WriteTimeOutMs = 0;               // 0: the session's long default
+  int WriteTimeOutMs = 0;  // 0: the session's long default
   // Runs in place of the built-in sequence when set (tests).
   std::function<void(TFrm_ServInvZMTY&)> IssueSequence;
 };
