@@ -11,7 +11,7 @@ namespace {
 constexpr uint8_t kMarker = 0xAA;
 constexpr size_t kHeadBytes = 249;
 constexpr size_t kLineBytes = 93;
-constexpr size_t kStateBytes = 22;
+constexpr size_t kStateBytes = 23;
 
 std::string DropTrailingBlanks(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -187,7 +187,7 @@ bool DecodeStateRecords(std::string_view bytes, std::vector<SimStateRecord>& out
     record.invNo = static_cast<uint32_t>(c.Num(4));
     record.dateTime = Hex(c.Take(7));
     const std::string closing = c.Take(1);
-    if (static_cast<uint8_t>(marker[0]) != kMarker || closing[0] != '\0') {
+    if (!c.Ok() || static_cast<uint8_t>(marker[0]) != kMarker || closing[0] != '\0') {
       error = where + "marker bytes wrong";
       return false;
     }
