@@ -158,6 +158,7 @@ bool InvoiceUploadFlow::SendInvDetails(TInvDatas& List, std::string& Batch) {
     if (!products.FindTaxItem(index, row)) return std::nullopt;
     return row.ItemCName;
   };
+  const DetailLogLine logLine = [](const std::string& line) { WriteSendLog(line); };
   const size_t total = List.Items.size();
   for (size_t first = 0, batchNo = 0; first < total; first += kDetailBatchSize, ++batchNo) {
     const size_t end = std::min(total, first + kDetailBatchSize);
@@ -166,7 +167,7 @@ bool InvoiceUploadFlow::SendInvDetails(TInvDatas& List, std::string& Batch) {
     for (size_t i = first; i < end; ++i) {
       std::string frame;
       std::string error;
-      if (!BuildDetailFrame(List.Items[i], itemNames, frame, error)) {
+      if (!BuildDetailFrame(List.Items[i], itemNames, logLine, frame, error)) {
         // A record that cannot be built is not sent in part: the batch stops
         // here and the operator learns which invoice it is.
         m_state.server.ServerErrText = G("发票明细无法生成：") + error;

@@ -58,7 +58,8 @@ ReceivedBusiness Decode(const BusinessRequest& request) {
       Ids(c, r, "cmk");
       r.count = static_cast<uint32_t>(c.Num(4));
       r.records = c.Take(c.Left());
-      isExact = r.count == 0 || !r.records.empty();
+      // Every record must decode whole and the count must say how many.
+      isExact = DecodeDetailRecords(r.records, r.invoices, r.decodeError) && r.invoices.size() == r.count;
       break;
     case 0x01:
       Ids(c, r, "cmk");
@@ -145,7 +146,7 @@ BusinessReply TaxBusinessState::Normal(const ReceivedBusiness& r) {
       return {"65", m_rollForSale.value_or(r.invCode + k7text::UIntHex(r.beginNo, 8) + k7text::UIntHex(r.endNo, 8) +
                                            "00000000")};
     case 0x47:
-      m_declared.push_back({r.count, r.records});
+      m_declared.push_back({r.count, r.records, r.invoices});
       return {};
     case 0x01:
     case 0x03:
@@ -262,6 +263,9 @@ void TaxBusinessState::SetMonitorData(std::string hex74) {
 void TaxBusinessState::SetAuthAnswer(std::string textGbk) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_auth = std::move(textGbk);
+}
+void TaxBusinessState::SetDownloadInvoices(const std::vector<SimDetailInvoice>& invoices) {
+  SetDownloadData(EncodeDownload(invoices));
 }
 void TaxBusinessState::SetDownloadData(std::string data) {
   std::lock_guard<std::mutex> lock(m_mutex);
