@@ -32,6 +32,14 @@
 #include "session/ui/SeamSessionUi.h"
 #include "InvoiceBuilder.h"
 #include "taxserver/NoTaxServer.h"
+#include "SimDetailRecord.h"
+#include "TaxBusinessState.h"
+#include "TaxServerSim.h"
+#include "operations/InvoiceUploadFlow.h"
+#include "taxserver/BusinessMessages.h"
+#include "taxserver/Signer.h"
+#include "taxserver/TaxServerClient.h"
+#include "taxserver/TcpClient.h"
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QRadioButton>
@@ -520,6 +528,48 @@ TEST_P(IssueOnFormTest, KeyHookReactsOnlyWhileTheFormIsActiveAndSwallowsNothing)
   EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "有且只有第一条商品栏时才能打折！");
 }
 
+// A reversed invoice with a discount row fills line 1 and the discount row,
+// nothing behind them, and is issued for its discounted total, negated.
+TEST_P(IssueOnFormTest, ReversedInvoiceWithADiscountTakesItsDiscountRow) {
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form);
+  script.QueueForm([](QDialog& dialog) {
+    dialog.findChild<QSpinBox*>("Edit1")->setValue(90);
+    return int(QDialog::Accepted);
+  });
+  form->ApplyDiscount();
+  QueueConfirmedPreview(script);
+  form->BtnPrtClick();
+  ASSERT_EQ(Rows("Select Invoice_Money From Invoice Where Invoice_NO = '00000501'"), 1);
+  ASSERT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 4590);
+
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  form->btntpClick();
+  Find<QLineEdit>(*form, "edReturnInvNo")->setText(QString::fromStdString(m_state.invoice.CurInvCode));
+  Find<QLineEdit>(*form, "edReturnNo")->setText("501");
+  form->edReturnNoExit();
+  EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "-51.00");
+  EXPECT_EQ(Find<QLabel>(*form, "lbZhekou")->text(), U("折扣"));
+  EXPECT_EQ(Find<QLabel>(*form, "lbZhekouMoney")->text(), "5.10");
+  EXPECT_EQ(Find<QLabel>(*form, "LbZhekouNum")->text(), "0.90");
+  EXPECT_EQ(Find<QLabel>(*form, "lbTotalMoney")->text(), "-45.90");
+  EXPECT_TRUE(Find<QComboBox>(*form, "cbItem2")->currentText().isEmpty()) << "no line is read behind the discount";
+  EXPECT_EQ(Find<QLineEdit>(*form, "edmoney2")->text(), "0");
+
+  QueueConfirmedPreview(script);
+  form->BtnPrtClick();
+  for (const auto& m : script.Messages()) {
+    if (GbkToUtf8(m.text) != "请输入需要作红冲的原发票代码与原发票号码！") ADD_FAILURE() << GbkToUtf8(m.text);
+  }
+  ASSERT_EQ(Rows("Select Invoice_type, Invoice_Money From Invoice Where Invoice_NO = '00000502'"), 1);
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 2);
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 1)), -4590);
+  TInvPrtData back;
+  ASSERT_EQ(m_issuer.ReadBack(m_state.invoice.CurInvCode, "00000502", back), 0);
+  EXPECT_EQ(std::stoll(back.InvMoney), 4590);
+}
+
 // The tax server's side of a reversal: the download answers data the
 // uploader turns into a stored invoice.
 class ServerWithOriginal : public desk::NoTaxServer {
@@ -679,6 +729,105 @@ TEST_P(ReversalFromServerTest, ServerRefusalOrFailedVerificationLoadsNothing) {
     EXPECT_EQ(Rows("Select * From Invoice"), 0);
   }
 }
+
+// The original from the tax-server simulator: the workstation's own
+// download and the uploader that stores it, signed by the collector's card.
+class QuietServerUi : public desk::ServerUi {
+ public:
+  void ShowMessage(const std::string& textGbk, desk::ServerIcon) override { boxes.push_back(GbkToUtf8(textGbk)); }
+  void SetBusyCursor(bool) override {}
+  void CloseWaitScreen() override {}
+  void SetIdentityTimerEnabled(bool) override {}
+  std::vector<std::string> boxes;
+};
+
+constexpr desk::ExchangeTiming kQuickServer{
+    .connectTimeoutMs = 2000, .afterSendPauseMs = 0, .answerWaitMs = 2000, .retryPauseMs = 5, .maxRetries = 10};
+
+class ReversalFromTaxServerSimTest : public IssueOnFormTest {
+ protected:
+  void SetUp() override {
+    IssueOnFormTest::SetUp();
+    ASSERT_EQ(GetUserMacTime(m_state.taxpayer.CurrUserMacTime), 0);
+    m_tax.AddCard(m_state.taxpayer.CurrUserMacTime.CardNo, std::string(k7sim::kTestCardKey));
+    ASSERT_TRUE(m_tax.Start());
+    desk::Settings settings(m_dataRoot);
+    settings.Write(desk::settings::kTaxServerHost, "127.0.0.1");
+    settings.Write(desk::settings::kTaxServerPort, std::to_string(m_tax.Port()));
+    desk::SetServerAddr(m_state.server);
+    m_state.server.IdentityChecked = false;
+    m_commands = std::make_unique<desk::TaxBusinessClient>(m_client, m_state.server);
+    m_flow =
+        std::make_unique<desk::InvoiceUploadFlow>(m_state, *m_dm, *m_commands, *m_store, m_serverUi, [](uint8_t& t) {
+          t = 0;
+          return 0;
+        });
+    m_business = m_commands.get();
+    m_uploader = m_flow.get();
+  }
+
+  k7sim::TaxServerSim m_tax;
+  std::shared_ptr<k7sim::TaxBusinessState> m_taxState = k7sim::RegisterTaxHandlers(m_tax);
+  desk::TcpClient m_tcp;
+  desk::CollectorSigner m_signer;
+  QuietServerUi m_serverUi;
+  desk::TaxServerClient m_client{m_state.server, m_tcp, m_signer, m_serverUi, kQuickServer};
+  std::unique_ptr<desk::TaxBusinessClient> m_commands;
+  std::unique_ptr<desk::InvoiceUploadFlow> m_flow;
+};
+
+TEST_P(ReversalFromTaxServerSimTest, OriginalDownloadedFromTheServerIsReversedForItsTotal) {
+  k7sim::SimDetailInvoice original;
+  original.packedTime = (2026u << 20) | (3u << 16) | (14u << 11) | (10u << 6) | 30u;
+  original.invNo = 45;
+  original.moneyFen = 3000;
+  original.checkCode = std::string(8, '\x11');
+  original.invCode = "00000000144001000000";
+  original.payer = "South Bank Trading";
+  original.drawer = "Clerk";
+  original.extType = k7sim::SimExtType::Other;
+  for (const auto& [name, width] : k7sim::SimExtLayout(original.extType)) {
+    original.ext.push_back({name, name == "TradeType" ? "00" : ""});
+  }
+  original.lines = {{"Consulting", 0, 1, 3000, 3000, 1}};
+  m_taxState->SetDownloadInvoices({original});
+
+  ScriptedUi script;
+  auto form = Show();
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  form->btntpClick();
+  Find<QLineEdit>(*form, "edReturnInvNo")->setText("144001000000");
+  Find<QLineEdit>(*form, "edReturnNo")->setText("45");
+  form->edReturnNoExit();
+  for (const std::string& box : m_serverUi.boxes) ADD_FAILURE() << box;
+  const auto downloads = m_taxState->Received(0x71);
+  ASSERT_EQ(downloads.size(), 1u);
+  EXPECT_EQ(downloads[0].invCode, "00000000144001000000");
+  EXPECT_EQ(downloads[0].beginNo, 45u);
+  EXPECT_EQ(downloads[0].endNo, 45u);
+  EXPECT_EQ(Find<QComboBox>(*form, "cbItem1")->currentText(), "Consulting");
+  EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "-30.00");
+  EXPECT_EQ(Find<QLabel>(*form, "lbTotalMoney")->text(), "-30.00");
+  EXPECT_FALSE(Find<QLineEdit>(*form, "edmoney1")->isEnabled());
+  // The drawer the original names, typed where the download left it empty.
+  if (Find<QLineEdit>(*form, "edUserName")->text().trimmed().isEmpty()) {
+    Find<QLineEdit>(*form, "edUserName")->setText(U("张三"));
+  }
+
+  QueueConfirmedPreview(script);
+  form->BtnPrtClick();
+  for (const auto& m : script.Messages()) {
+    if (GbkToUtf8(m.text) != "请输入需要作红冲的原发票代码与原发票号码！") ADD_FAILURE() << GbkToUtf8(m.text);
+  }
+  ASSERT_EQ(Rows("Select Invoice_type, Old_NO, Old_Inv_No, Invoice_Money From Invoice Where Invoice_NO = '00000501'"),
+            1);
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 2);
+  EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 2)), "00000045");
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 3)), -3000);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLinks, ReversalFromTaxServerSimTest, ::testing::Values(k7test::Link::Serial),
+                         k7test::LinkName);
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, ReversalFromServerTest, ::testing::Values(k7test::Link::Serial), k7test::LinkName);
 

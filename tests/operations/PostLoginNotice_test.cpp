@@ -7,7 +7,16 @@
 
 #include <cmath>
 
+#include "FakePlatform.h"
 #include "SessionFixture.h"
+#include "SimSigning.h"
+#include "TaxBusinessState.h"
+#include "TaxServerSim.h"
+#include "core/Settings.h"
+#include "taxserver/BusinessMessages.h"
+#include "taxserver/ServerUi.h"
+#include "taxserver/TaxServerClient.h"
+#include "taxserver/TcpClient.h"
 #include "data/NetInvoiceStore.h"
 #include "data/SystemValues.h"
 #include "taxserver/NoTaxServer.h"
@@ -89,7 +98,7 @@ class PostLoginNoticeTest : public k7test::SessionTest {
     services.PingHost = [](const std::string&) { return false; };
     services.DefaultPrinterName = [] { return std::string("PDF"); };
     services.TerminateProgram = [this] { ++m_terminations; };
-    return desk::PostLoginNotice(*m_dm, m_state, m_server, m_clock, services, m_view);
+    return desk::PostLoginNotice(*m_dm, m_state, *m_business, m_clock, services, m_view);
   }
 
   // The collector's clock minus the host's, in seconds.
@@ -116,6 +125,7 @@ class PostLoginNoticeTest : public k7test::SessionTest {
   }
 
   FakeServer m_server;
+  desk::TaxBusiness* m_business = &m_server;
   FakeClock m_clock;
   RecordingView m_view;
   int m_terminations = 0;
@@ -296,6 +306,95 @@ TEST_F(PostLoginNoticeTest, RefusedRollsAreNamedAndTheRestOfTheNoticeGoesOn) {
   EXPECT_NE(lines.find("购票通知开始"), std::string::npos) << "the notice is shown as it came";
   EXPECT_NE(lines.find("当前发票号码："), std::string::npos) << lines;
   EXPECT_NE(lines.find("当前默认打印机是：  PDF"), std::string::npos);
+}
+
+// The same notice over the tax-server simulator: the workstation's own
+// business commands, verified with the simulated card's signature.
+class QuietServerUi : public desk::ServerUi {
+ public:
+  void ShowMessage(const std::string& textGbk, desk::ServerIcon) override { boxes.push_back(textGbk); }
+  void SetBusyCursor(bool) override {}
+  void CloseWaitScreen() override {}
+  void SetIdentityTimerEnabled(bool) override {}
+  std::vector<std::string> boxes;
+};
+
+class SimCardSigner : public desk::Signer {
+ public:
+  int Sign(const std::string& dataHex, std::string& sign) override {
+    sign = k7sim::CardSignatureHex(k7sim::kTestCardKey, dataHex);
+    return 0;
+  }
+};
+
+constexpr desk::ExchangeTiming kQuick{
+    .connectTimeoutMs = 2000, .afterSendPauseMs = 0, .answerWaitMs = 2000, .retryPauseMs = 5, .maxRetries = 10};
+
+class NoticeOverTaxServerTest : public PostLoginNoticeTest {
+ protected:
+  void SetUp() override {
+    PostLoginNoticeTest::SetUp();
+    m_platform.reply.isAnswered = false;
+    m_tax.AddCard(m_state.taxpayer.CurrUserMacTime.CardNo, std::string(k7sim::kTestCardKey));
+    ASSERT_TRUE(m_tax.Start());
+    desk::Settings settings;
+    settings.Write(desk::settings::kTaxServerHost, "127.0.0.1");
+    settings.Write(desk::settings::kTaxServerPort, std::to_string(m_tax.Port()));
+    desk::SetServerAddr(m_state.server);
+    m_state.server.IdentityChecked = false;
+    m_business = &m_commands;
+  }
+  void Verify() {
+    ASSERT_EQ(m_commands.IdentityVerify(m_state.taxpayer.CurrUserMacTime.CardNo), desk::kServerOk);
+    ASSERT_TRUE(m_state.server.IdentityChecked);
+  }
+  size_t Requests(uint8_t command) const { return m_taxState->Received(command).size(); }
+
+  FakePlatform m_platform;
+  desk::ScopedPlatform m_scopedPlatform{m_platform};
+  k7sim::TaxServerSim m_tax;
+  std::shared_ptr<k7sim::TaxBusinessState> m_taxState = k7sim::RegisterTaxHandlers(m_tax);
+  desk::TcpClient m_tcp;
+  SimCardSigner m_signer;
+  QuietServerUi m_serverUi;
+  desk::TaxServerClient m_client{m_state.server, m_tcp, m_signer, m_serverUi, kQuick};
+  desk::TaxBusinessClient m_commands{m_client, m_state.server};
+};
+
+TEST_F(NoticeOverTaxServerTest, CollectorClockTwoDaysOffIsRepairedFromTheServersClock) {
+  Verify();
+  m_sim->Device().clockOffsetSec = kTwoDaysSeconds;
+  desk::PostLoginNotice notice = Notice();
+  notice.FormShow();
+  EXPECT_EQ(Requests(0x51), 1u);
+  EXPECT_LE(std::llabs(CollectorOffset()), 5) << "the server answers the host's time";
+  EXPECT_EQ(m_terminations, 0);
+}
+
+TEST_F(NoticeOverTaxServerTest, UnverifiedSessionAsksTheServerNothing) {
+  m_sim->Device().clockOffsetSec = kTwoDaysSeconds;
+  Notice().FormShow();
+  EXPECT_EQ(Requests(0x51), 0u);
+  EXPECT_EQ(Requests(0x73), 0u);
+  EXPECT_EQ(Requests(0x43), 0u);
+  EXPECT_EQ(CollectorOffset(), kTwoDaysSeconds);
+  EXPECT_EQ(m_terminations, 1);
+}
+
+TEST_F(NoticeOverTaxServerTest, LimitAndAnnouncedRollsOfTheServersNoticeAreTaken) {
+  Verify();
+  m_taxState->SetLimitYuan(5000);
+  m_taxState->SetNotice(Gbk(kTwoRolls));
+  desk::PostLoginNotice notice = Notice();
+  notice.FormShow();
+  EXPECT_EQ(Requests(0x73), 1u);
+  EXPECT_EQ(Requests(0x43), 1u);
+  EXPECT_EQ(m_sim->Device().invMoney, 500000u);
+  EXPECT_DOUBLE_EQ(StoredLimit(), 5000.0);
+  EXPECT_EQ(m_sim->Device().taxControl.offeredRolls.size(), 2u);
+  EXPECT_EQ(NetRows().size(), 2u);
+  EXPECT_NE(AllLines(notice).find("    月套餐"), std::string::npos) << AllLines(notice);
+  EXPECT_EQ(GbkToUtf8(m_state.window.StatusBarText), "状态:正式发票   网络状态：联网");
 }
 
 TEST(PurchaseBlockTest, ThirtyCharactersHoldOneRecord) {
