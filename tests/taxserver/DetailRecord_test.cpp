@@ -403,6 +403,8 @@ TEST(DetailRecord, RecordThatDoesNotFitIsRefusedWithCodeAndNumber) {
       {"DrawerOfWrongWidth", [](TInvPrtData& i) { i.UserNameHex = "D5C5C8FD"; }},
       {"CodeNotDigits", [](TInvPrtData& i) { i.InvCode = "1440319001AB"; }},
       {"FreightBeyondFourBytes", [](TInvPrtData& i) { i.YBF = "4294967296"; }},
+      {"PayerNotHex", [](TInvPrtData& i) { i.CustomerHex = "C9EEZZ"; }},
+      {"TradeTypeBeyondItsTwoCharacters", [](TInvPrtData& i) { i.TradeType = "104"; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
