@@ -11,6 +11,10 @@
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "operations/Operators.h"
+#include "taxserver/NoTaxServer.h"
+#include <QDateEdit>
+#include <QTimeEdit>
+#include <ctime>
 #include "text/Gbk.h"
 
 namespace {
@@ -235,6 +239,41 @@ TEST_F(FrmLoginTest, IdentityTimerDropsTheVerification) {
   m_state.server.IdentityChecked = true;
   frm.Timer1Timer();
   EXPECT_FALSE(m_state.server.IdentityChecked);
+}
+
+// The notice form itself: its clock runs on past midnight into the next
+// date, and the upgrade notes stay away once their box was ticked.
+TEST_F(FrmLoginTest, NoticeClockRunsIntoTheNextDayAndTheUpgradeNotesCanBeDismissed) {
+  ASSERT_EQ(SetCommType(0), 0);
+  ASSERT_TRUE(InitReader(1));
+  CloseReader();
+  // Two seconds before the collector's midnight, on the computer's date.
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  const int secondsToMidnight = 86400 - (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+  if (secondsToMidnight < 10) GTEST_SKIP() << "too close to the computer's own midnight";
+  m_sim.Device().clockOffsetSec = secondsToMidnight - 2;
+  Settings(ProgramDir()).Write(settings::kUpdateInfo, 0);
+  ui::ScriptedUi script;
+  NoTaxServer noServer;
+  HostClock clock;
+  TFrm_PrtTest notice(m_dm, m_state, noServer, clock, NoticeServices{}, ProgramDir());
+  notice.show();
+  for (const auto& m : script.Messages()) ADD_FAILURE() << k7text::GbkToUtf8(m.text);
+  EXPECT_EQ(notice.windowTitle(), U("系统通知"));
+  EXPECT_TRUE(notice.InfoPanel->isVisible()) << "UpdateInfo 0 shows the upgrade notes";
+  const QDate day = notice.edDate->date();
+  for (int i = 0; i < 3; ++i) notice.Timer1Timer();
+  EXPECT_EQ(notice.edDate->date(), day.addDays(1));
+  EXPECT_EQ(notice.edTime->time().hour(), 0);
+  notice.CheckBox1->setChecked(true);
+  notice.btnOk->click();
+  EXPECT_EQ(notice.result(), QDialog::Accepted);
+  EXPECT_EQ(Settings(ProgramDir()).Read(settings::kUpdateInfo), 1);
+  TFrm_PrtTest again(m_dm, m_state, noServer, clock, NoticeServices{}, ProgramDir());
+  again.show();
+  EXPECT_FALSE(again.InfoPanel->isVisible());
 }
 
 }  // namespace
