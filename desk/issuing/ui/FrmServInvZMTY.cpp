@@ -1122,9 +1122,9 @@ void TFrm_ServInvZMTY::edReturnNoExit() {
   m_edUserName->setText(Q(original.UserName));
   std::string memo = original.Memo1;
   for (QLineEdit* remark : m_edRemark) {
-    std::string piece;
-    TakeHeadDBCS(80, memo, piece);
-    remark->setText(Q(piece));
+    std::string head;
+    TakeHeadDBCS(80, memo, head);
+    remark->setText(Q(head));
   }
   m_edTradeName->setText(Q(k7text::TrimBlanks(original.CustomerID) + k7text::TrimBlanks(original.String9)));
 
