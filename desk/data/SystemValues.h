@@ -21,6 +21,7 @@ struct UserInfoRow {
   std::string Account;
   std::string ZSL;  // the levy rate as typed
   std::string StationName;
+  std::string Curr_Inv_no;  // the current invoice number the roll management wrote
 };
 
 // Columns and their values for the taxpayer's row.
