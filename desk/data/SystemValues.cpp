@@ -18,7 +18,9 @@ int SystemValues::ReadUserInfo(UserInfoRow& row) {
   users->First();
   auto text = [&](const char* name) { return db::AsText(users->Field(name)); };
   row = {text("MAC_NO"), text("Tax_NO"),  text("Bank"), text("Addr"),
-         text("Tel"),    text("Account"), text("ZSL"),  text("StationName"), text("Curr_Inv_no")};
+         text("Tel"),    text("Account"), text("ZSL"),  text("StationName")};
+  row.Inv_Money = db::AsInt(users->Field("Inv_Money"));
+  row.Curr_Inv_no = text("Curr_Inv_no");
   return 1;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@ struct UserInfoRow {
   std::string ZSL;  // the levy rate as typed
   std::string StationName;
   std::string Curr_Inv_no;  // the current invoice number the roll management wrote
+  int64_t Inv_Money = 0;    // the single-invoice limit in fen
 };
 
 // Columns and their values for the taxpayer's row.
