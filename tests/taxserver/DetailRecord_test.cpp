@@ -71,7 +71,7 @@ TInvoiceDTL Line(const std::string& nameUtf8, const std::string& productNo, cons
       .PriceFen("48")
       .TaxItem("2")
       .ProductNo(productNo)
-      .Spec("SPEC-" + productNo)
+      .Spec("MODEL-" + productNo)
       .Unit(Gbk("千克"))
       .ItemCode("A1");
 }
@@ -160,7 +160,7 @@ const ExtCase kExtCases[] = {
       {"String10", "S10-TEXT"},
       {"String9", "S9-TEXT"},
       {"ProductNo", "P001"},
-      {"DtlString2", "SPEC-P001"},
+      {"DtlString2", "MODEL-P001"},
       {"BZ", "USD"},
       {"YBF", "0000012C"},
       {"ItemUnit", "千克"},
@@ -181,7 +181,7 @@ const ExtCase kExtCases[] = {
       {"ItemName", "苹果"},
       {"ProductNo", "P001"},
       {"ItemUnit", "千克"},
-      {"DtlString2", "SPEC-P001"},
+      {"DtlString2", "MODEL-P001"},
       {"HTNo", "HT-2024-0009"},
       {"String9", "S9-TEXT"}},
      "7"},
@@ -287,7 +287,7 @@ TEST_P(DetailRecordByExtension, DownloadOfTheDecodedRecordGivesTheInvoiceBack) {
     EXPECT_EQ(TrimBlanks(got.Lines[0].ProductNo), "P001");
   }
   if (c.extType == k7sim::SimExtType::TradeType7) {
-    EXPECT_EQ(TrimBlanks(got.Lines[0].DtlString2), "SPEC-P001");
+    EXPECT_EQ(TrimBlanks(got.Lines[0].DtlString2), "MODEL-P001");
     EXPECT_EQ(TrimBlanks(got.Lines[0].ProductNo), "P001");
     EXPECT_EQ(TrimBlanks(got.String9), original.String9);
   }
@@ -403,6 +403,8 @@ TEST(DetailRecord, RecordThatDoesNotFitIsRefusedWithCodeAndNumber) {
       {"DrawerOfWrongWidth", [](TInvPrtData& i) { i.UserNameHex = "D5C5C8FD"; }},
       {"CodeNotDigits", [](TInvPrtData& i) { i.InvCode = "1440319001AB"; }},
       {"FreightBeyondFourBytes", [](TInvPrtData& i) { i.YBF = "4294967296"; }},
+      {"PayerNotHex", [](TInvPrtData& i) { i.CustomerHex = "C9EEZZ"; }},
+      {"TradeTypeBeyondItsTwoCharacters", [](TInvPrtData& i) { i.TradeType = "104"; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
