@@ -301,7 +301,7 @@ TEST_F(InvoiceUploadFlowTest, UnreadableDownloadShowsTheBoxAndStoresNothing) {
 
 TEST_F(InvoiceUploadFlowTest, LimitTagEqualToTheStoredLimitIsRemovedWithoutTheCollector) {
   SystemValues values(m_dm);
-  ASSERT_EQ(values.WriteUserInfo({{"Inv_Money", db::Value(int64_t{1000000})}}), db::kDbOk);
+  ASSERT_EQ(values.WriteUserInfo({{"Inv_Money", db::Value(10000.0)}}), db::kDbOk);  // yuan
   const size_t before = m_sim.Received().size();
   const struct {
     const char* text;
@@ -319,6 +319,25 @@ TEST_F(InvoiceUploadFlowTest, LimitTagEqualToTheStoredLimitIsRemovedWithoutTheCo
     EXPECT_EQ(text, c.after);
   }
   EXPECT_EQ(m_sim.Received().size(), before) << "the collector was not asked";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InvoiceUploadFlowTest, NewLimitTagIsSetOnTheCollectorInFenAndStored) {
+  SystemValues values(m_dm);
+  ASSERT_EQ(values.WriteUserInfo({{"Inv_Money", db::Value(10000.0)}}), db::kDbOk);  // yuan
+  std::string text = "@@fpxe:2500.505fpxe##" + k7text::Gbk("请注意新的限额");
+  ASSERT_TRUE(m_flow.ApplyLimitTag(text));
+  EXPECT_EQ(k7text::GbkToUtf8(text), "请注意新的限额");
+  EXPECT_EQ(m_sim.Device().invMoney, 250051u) << "2500.505 yuan, rounded half up once";
+  UserInfoRow row;
+  ASSERT_EQ(values.ReadUserInfo(row), 1);
+  EXPECT_EQ(row.Inv_Money, 250051);
+  db::RowSet rows;
+  ASSERT_EQ(m_dm.ADOConnect().Query("Select Inv_Money From sys_UserInfo", {}, rows), 1);
+  EXPECT_EQ(db::AsInt(rows.At(0, size_t{0})), 250051) << "stored in whole fen";
 }
 
 }  // namespace
