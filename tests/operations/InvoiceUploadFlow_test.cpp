@@ -252,7 +252,7 @@ TEST_F(InvoiceUploadFlowTest, SendLogAfterAFullUploadHoldsNoDetailKeyOrPlaintext
   EXPECT_NE(k7text::GbkToUtf8(log).find("开始申报明细。。。张数3第一张票号"), std::string::npos);
 }
 
-TEST_F(InvoiceUploadFlowTest, DownloadOfThreeInvoicesIsStoredWithItsLinesInOrder) {
+std::vector<k7sim::SimDetailInvoice> ThreeDownloadedInvoices() {
   std::vector<k7sim::SimDetailInvoice> fixtures;
   for (uint32_t n = 0; n < 3; ++n) {
     k7sim::SimDetailInvoice inv;
@@ -271,7 +271,11 @@ TEST_F(InvoiceUploadFlowTest, DownloadOfThreeInvoicesIsStoredWithItsLinesInOrder
     inv.lines = {{"Line B", 0, 1, 200, 200, 1}, {"Line A", 0, 1, 100, 100, 1}};
     fixtures.push_back(inv);
   }
-  m_business->SetDownloadInvoices(fixtures);
+  return fixtures;
+}
+
+TEST_F(InvoiceUploadFlowTest, DownloadOfThreeInvoicesIsStoredWithItsLinesInOrder) {
+  m_business->SetDownloadInvoices(ThreeDownloadedInvoices());
   m_state.server.IdentityChecked = false;
   ASSERT_EQ(m_commands.IdentityVerify(m_state.taxpayer.CurrUserMacTime.CardNo), 0);
   ASSERT_EQ(m_commands.NetDownloadInvDetail(m_state.taxpayer.CurrUserMacTime,
@@ -338,6 +342,44 @@ TEST_F(InvoiceUploadFlowTest, NewLimitTagIsSetOnTheCollectorInFenAndStored) {
   db::RowSet rows;
   ASSERT_EQ(m_dm.ADOConnect().Query("Select Inv_Money From sys_UserInfo", {}, rows), 1);
   EXPECT_EQ(db::AsInt(rows.At(0, size_t{0})), 250051) << "stored in whole fen";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InvoiceUploadFlowTest, DownloadKeepsThePayerPayeeAndDrawerTypedAtTheCounter) {
+  ASSERT_EQ(m_dm.ExeSQL("INSERT INTO Invoice (Inv_No, Invoice_NO, Invoice_Type, Customer, UserName, payee) "
+                        "VALUES ('123456789012', '00000802', 1, 'Counter payer', 'Counter', 'Payee')"),
+            1);
+  m_business->SetDownloadInvoices(ThreeDownloadedInvoices());
+  ASSERT_EQ(m_commands.IdentityVerify(m_state.taxpayer.CurrUserMacTime.CardNo), 0);
+  ASSERT_EQ(m_commands.NetDownloadInvDetail(m_state.taxpayer.CurrUserMacTime,
+                                            THandoutInvoice{"00000000123456789012", "801", "803", "", "", ""}),
+            0);
+  ASSERT_EQ(m_flow.AnalyseNetData(m_state.server.NetAnswerData), 0);
+  db::RowSet rows;
+  ASSERT_EQ(
+      m_dm.ADOConnect().Query("Select Customer, UserName, payee From Invoice Where Invoice_NO = '00000802'", {}, rows),
+      1);
+  EXPECT_EQ(db::AsText(rows.At(0, "Customer")), "Counter payer");
+  EXPECT_EQ(db::AsText(rows.At(0, "UserName")), "Counter");
+  EXPECT_EQ(db::AsText(rows.At(0, "payee")), "Payee");
+}
+
+TEST_F(InvoiceUploadFlowTest, RecordThatDoesNotFitItsFieldsIsReportedAndItsBatchNotSent) {
+  Issue(2, 0);
+  TInvDatas list;
+  ASSERT_EQ(GetNotRepInv(list), 0);
+  ASSERT_EQ(list.Items.size(), 2u);
+  list.Items[1].InvMoney = "4294967296";  // one fen beyond its 4 bytes
+  ASSERT_EQ(m_commands.IdentityVerify(m_state.taxpayer.CurrUserMacTime.CardNo), 0);
+  std::string batch;
+  EXPECT_FALSE(m_flow.SendInvDetails(list, batch));
+  EXPECT_TRUE(m_business->Received(0x47).empty()) << "nothing of the batch is sent";
+  EXPECT_EQ(NotReported(), 2u);
+  ASSERT_EQ(m_ui.boxes.size(), 1u);
+  EXPECT_NE(m_ui.boxes[0].find(list.Items[1].InvNo), std::string::npos) << m_ui.boxes[0];
 }
 
 }  // namespace
