@@ -39,6 +39,16 @@ std::string Pad(const std::string& text, int width) { return k7text::PadStr(text
 // gave (ER) leaves open whether the command took effect.
 bool IsInDoubt(int status) { return status < 0 && status != kNotSent; }
 
+// A collector command under the session's short time-out, the long default
+// set again after it.
+template <typename Call>
+int Short(Call call) {
+  SetTimeOut(kShortTimeOutMs);
+  const int status = call();
+  SetTimeOut(kLongTimeOutMs);
+  return status;
+}
+
 class BusyScope {
  public:
   explicit BusyScope(RollUi& ui) : m_ui(ui) { m_ui.SetBusy(true); }
@@ -73,7 +83,7 @@ std::string Hex8(uint64_t value) {
 // holds `beginNo` (both as the workstation keeps them).
 bool CollectorHolds(const std::string& code, const std::string& beginNo, const std::string& endNo) {
   TInvTotal rolls;
-  if (::GetInvTotal("2", 0, rolls) != 0) return false;
+  if (Short([&] { return ::GetInvTotal("2", 0, rolls); }) != 0) return false;
   uint64_t first = 0, last = 0;
   ReadWhole(beginNo, first);
   ReadWhole(endNo, last);
@@ -266,7 +276,13 @@ bool RollManagement::TakeIntoUse(const RollRow& selected, int group1Item, int gr
     bool isTypeChanged = false;
     std::string prefix;
     if (tradeType != m_state.taxpayer.CurTradeType) {
-      const int status = ::SetTradeType(m_session.GetTradeTypeExt() + tradeType);
+      const int wanted = m_session.GetTradeTypeExt() + tradeType;
+      int status = Short([&] { return ::SetTradeType(wanted); });
+      if (IsInDoubt(status)) {
+        // Whether the collector took the trade type is read back.
+        uint8_t now = 0;
+        if (Short([&] { return ::GetTradeType(now); }) == 0 && now == wanted) status = 0;
+      }
       if (status != 0) {
         Warn(SplitErrStatus(status).code == kErrTradeTypeSet ? Gbk("行业类型设置失败，采集器已经设置过行业类型！")
                                                              : Gbk("行业类型设置失败，") + ErrorText(status),
@@ -295,7 +311,7 @@ bool RollManagement::TakeIntoUse(const RollRow& selected, int group1Item, int gr
     m_roll.BeginNo = beginNo;
     m_roll.EndNo = endNo;
     m_roll.InvMac = Pad(std::to_string(m_state.taxpayer.CurTradeType), 2);
-    int status = ::SetInvStartNo(m_roll, "0");
+    int status = Short([&] { return ::SetInvStartNo(m_roll, "0"); });
     if (IsInDoubt(status)) {
       // Whether the collector took the roll is read back, never sent again.
       std::string no, current;
@@ -403,7 +419,8 @@ void RollManagement::HandOut() {
     for (int k = 0; k < count; ++k) {
       const std::string record = Pad(k7text::TrimBlanks(code), 20) + Hex8(base + 20 * uint64_t(k) + 1) +
                                  Hex8(base + 20 * uint64_t(k) + 20) + "00000000";
-      const int status = ::SetNetInv(record);
+      int status = Short([&] { return ::SetNetInv(record); });
+      if (IsInDoubt(status) && CollectorHolds(code, std::to_string(base + 20 * uint64_t(k) + 1), "")) status = 0;
       if (status != 0) {
         Warn(ErrorText(status), Gbk("温馨提示"));
         break;
@@ -463,7 +480,7 @@ std::optional<RollRow> RollManagement::Download() {
     // A roll the server did not sell was never bought: no notice about
     // writing it goes back.
     if (m_business->NetBuyInvoice(user, m_roll) != 0) continue;
-    int status = ::SetNetInv(m_roll.Reserved);
+    int status = Short([&] { return ::SetNetInv(m_roll.Reserved); });
     if (IsInDoubt(status) && CollectorHolds(m_roll.InvCode, m_roll.BeginNo, m_roll.EndNo)) status = 0;
     const int32_t code = SplitErrStatus(status).code;
     const std::string where = "\r" + Gbk("发票代码：") + m_roll.InvCode + Gbk("发票开始号：") + m_roll.BeginNo;
@@ -545,7 +562,7 @@ void RollManagement::Surrender(const RollRow& selected) {
     Warn(Gbk("服务器发送缴销命令(0x53)失败\r") + m_state.server.ServerErrText, Gbk("警告框"));
     return;
   }
-  int status = ::SetInvStartNo(roll, "1");
+  int status = Short([&] { return ::SetInvStartNo(roll, "1"); });
   if (IsInDoubt(status) && !CollectorHolds(roll.InvCode, roll.BeginNo, roll.EndNo)) status = 0;
   RollStore rolls(m_dm.ADOConnect());
   if (status != 0) {

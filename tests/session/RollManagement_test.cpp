@@ -563,3 +563,46 @@ TEST_F(RollManagementTest, RebuildMarksRollsWithAPropertyUsedUpButKeepsTheRollIn
 }
 
 }  // namespace
+
+namespace {
+
+// A collector that carries a roll command out but never answers: the
+// workstation reads back what happened and never sends the command again.
+TEST_F(RollManagementTest, UnansweredRollCommandIsSettledByReadingBack) {
+  struct Case {
+    const char* name;
+    uint8_t cmd;
+  };
+  for (const Case& c : {Case{"take into use", 0x6C}, Case{"surrender", 0xBA}, Case{"download", 0xAA}}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Hand(kTypedCode, 1, 50);
+    Start(kTypedCode, 1, 50);
+    UseUp();
+    Hand(kOtherCode, 101, 150);
+    Rebuild();
+    SetCurrentNumber("00000051");
+    m_sim->Push(k7sim::Script{.cmd = c.cmd, .silentAfterHandling = true});
+    const size_t before = m_sim->Received().size();
+    if (c.cmd == 0x6C) {
+      EXPECT_TRUE(m_logic->TakeIntoUse(Find(kOtherCode, "00000101"), -1, -1));
+      EXPECT_TRUE(m_rollUi.HasBox("发票启用成功！"));
+    } else if (c.cmd == 0xBA) {
+      m_rollUi.answers = {true};
+      m_logic->Surrender(Find(kOtherCode, "00000101"));
+      EXPECT_TRUE(m_rollUi.HasBox("发票缴销成功！"));
+    } else {
+      m_rollUi.ranges = {{kOtherCode, "00000201", "00000250"}};
+      m_logic->Download();
+      EXPECT_TRUE(m_rollUi.HasBox("发票下载成功！"));
+      EXPECT_EQ(m_business.notices, (std::vector<std::pair<std::string, int>>{{"201", 0}}));
+    }
+    const std::vector<k7sim::Request> all = m_sim->Received();
+    EXPECT_EQ(std::count_if(all.begin() + static_cast<long>(before), all.end(),
+                            [&](const k7sim::Request& r) { return r.cmd == c.cmd; }),
+              1);
+  }
+}
+
+}  // namespace
