@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -602,6 +603,50 @@ TEST_F(RollManagementTest, UnansweredRollCommandIsSettledByReadingBack) {
     EXPECT_EQ(std::count_if(all.begin() + static_cast<long>(before), all.end(),
                             [&](const k7sim::Request& r) { return r.cmd == c.cmd; }),
               1);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RollManagementTest, RollUsageDeclarationChecksTheCollectorsDateAndSendsThePin) {
+  TDateTime now = 0;
+  ASSERT_EQ(GetDateTime(now), 0);
+  const TDateTime today = std::floor(now);
+  struct Case {
+    const char* name;
+    const char* pin;
+    TDateTime end;
+    bool isDone;
+    bool isSent;
+    const char* text;  // empty: the collector's text for a wrong PIN
+  };
+  const Case cases[] = {
+      {"end on the collector's date", "12345678", today, true, true, "所有发票卷数据申报成功！此次实际共申报0本发票！"},
+      {"end after the collector's date", "12345678", today + 1, false, false, "截止日期不能大于当前日期！"},
+      {"wrong PIN", "39170582", today, false, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_rollUi.boxes.clear();
+    m_rollUi.answers = {true};
+    const size_t before = m_sim->Received().size();
+    std::vector<bool> running;
+    EXPECT_EQ(m_logic->ReportUsage(today - 3, c.end, c.pin, [&](bool isRunning) { running.push_back(isRunning); }),
+              c.isDone);
+    const std::vector<k7sim::Request> all = m_sim->Received();
+    const bool isSent = std::any_of(all.begin() + static_cast<long>(before), all.end(),
+                                    [](const k7sim::Request& r) { return r.cmd == 0x6B; });
+    EXPECT_EQ(isSent, c.isSent);
+    const std::vector<bool> shown = c.isSent ? std::vector<bool>{true, false} : std::vector<bool>();
+    EXPECT_EQ(running, shown);
+    ASSERT_FALSE(m_rollUi.boxes.empty());
+    if (*c.text != '\0') {
+      EXPECT_EQ(m_rollUi.boxes.back().text, c.text);
+    } else {
+      EXPECT_EQ(m_rollUi.boxes.back().icon, RollIcon::Warning);
+    }
   }
 }
 
