@@ -11,6 +11,7 @@
 
 #include "SessionFixture.h"
 #include "core/ErrMsg.h"
+#include "core/Settings.h"
 #include "data/RollStore.h"
 #include "data/SystemValues.h"
 #include "session/CommonSession.h"
@@ -647,6 +648,49 @@ TEST_F(RollManagementTest, RollUsageDeclarationChecksTheCollectorsDateAndSendsTh
     } else {
       EXPECT_EQ(m_rollUi.boxes.back().icon, RollIcon::Warning);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RollManagementTest, HandOutWritesFixedNumberRollsIntoAnHidCollectorFromTheCounter) {
+  m_state.taxpayer.CollectorCommType = 1;
+  m_rollUi.rollCount = 2;
+  m_rollUi.handOutCode = " 144001135005 ";
+  m_rollUi.answers = {true};
+  m_logic->HandOut();
+  const auto& rolls = m_sim->Device().taxControl.rolls;
+  ASSERT_EQ(rolls.size(), 2u);
+  EXPECT_EQ(rolls[0].code, Code20("144001135005"));
+  EXPECT_EQ(rolls[0].beginNo, 2u);
+  EXPECT_EQ(rolls[0].endNo, 21u);
+  EXPECT_EQ(rolls[1].beginNo, 22u);
+  EXPECT_EQ(rolls[1].endNo, 41u);
+  EXPECT_EQ(Settings(m_dataRoot).Read(settings::kInvNO), "41");
+  RollRow row;
+  EXPECT_TRUE(RollStore(m_dm->ADOConnect()).Find("144001135005", "00000022", row));
+}
+
+TEST_F(RollManagementTest, HandOutFromTheUserCardStopsWithoutTheCard) {
+  Hand(kTypedCode, 1, 50);
+  Start(kTypedCode, 1, 50);
+  struct Case {
+    const char* name;
+    bool isCardMissing;
+    const char* text;
+  };
+  for (const Case& c : {Case{"card present", false, "发票卷已经分发成功！此次共分发1本发票！"},
+                        Case{"card missing", true, "请插入用户卡"}}) {
+    SCOPED_TRACE(c.name);
+    m_rollUi.boxes.clear();
+    if (c.isCardMissing) m_sim->Push(k7sim::Script{.cmd = 0x31, .reply = k7sim::Reply::Er(0x00B80000)});
+    m_logic->HandOut();
+    ASSERT_EQ(m_rollUi.boxes.size(), 1u);
+    EXPECT_EQ(m_rollUi.boxes[0].text, c.text);
+    RollRow row;
+    EXPECT_TRUE(RollStore(m_dm->ADOConnect()).Find(kTypedCode, "00000001", row));
   }
 }
 
