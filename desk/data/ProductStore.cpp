@@ -21,8 +21,8 @@ bool ProductStore::FindTaxItem(const std::string& index, TaxItemRow& row) {
           rows) <= 0) {
     return false;
   }
-  row = {db::AsText(rows.At(0, "TaxItemIndex")), db::AsText(rows.At(0, "TaxItemNO")),
-         db::AsText(rows.At(0, "TaxRate")), db::AsText(rows.At(0, "ItemCName")), db::AsText(rows.At(0, "ItemEName"))};
+  row = {db::AsText(rows.At(0, "TaxItemIndex")), db::AsText(rows.At(0, "TaxItemNO")), db::AsText(rows.At(0, "TaxRate")),
+         db::AsText(rows.At(0, "ItemCName")), db::AsText(rows.At(0, "ItemEName"))};
   return true;
 }
 

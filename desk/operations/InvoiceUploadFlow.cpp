@@ -262,7 +262,8 @@ bool InvoiceUploadFlow::ApplyLimitTag(std::string& text) {
       return false;
     }
     GetUserMacTime(m_state.taxpayer.CurrUserMacTime);
-    values.WriteUserInfo({{"Inv_Money", db::Value(fen)}});
+    // The table layer takes money columns in yuan and keeps them in fen.
+    values.WriteUserInfo({{"Inv_Money", db::Value(static_cast<double>(fen) / 100.0)}});
   }
   text = text.substr(0, open) + text.substr(close + kClose.size());
   return true;

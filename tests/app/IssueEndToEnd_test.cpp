@@ -80,6 +80,41 @@ class IssueEndToEndTest : public ::testing::Test {
     ::unsetenv("K7_COM1");
   }
 
+  // Opens the general entry form from the menu (the roll form first, as a
+  // workstation that knows no roll yet shows it), fills one invoice, previews
+  // and issues it; answers the form's info text.
+  QString IssueThroughTheForm(ScriptedUi& script, desk::TFrm_Main& frm) {
+    script.QueueForm([](QDialog& form) {
+      form.show();
+      return int(QDialog::Accepted);
+    });
+    QString info;
+    script.QueueForm([&](QDialog& dialog) {
+      auto& form = static_cast<desk::TFrm_ServInvZMTY&>(dialog);
+      form.show();
+      Find<QLineEdit>(form, "edPayUser")->setText(U("北河市某某餐饮有限公司"));
+      auto* item = Find<QComboBox>(form, "cbItem1");
+      item->setEditText(U("咨询服务"));  // a new product, filed under the first tax item
+      form.cbItemExit(1);
+      Find<QLineEdit>(form, "ednum1")->setText("2");
+      Find<QLineEdit>(form, "edprice1")->setText("150");
+      form.NumOrPriceExit(1, desk::LineField::Price);
+      Find<QLineEdit>(form, "edUserName")->setText(U("张三"));
+      script.QueueForm([](QDialog& dialog) {
+        auto& preview = static_cast<desk::TFrm_ServPreviewZMTY&>(dialog);
+        preview.show();
+        preview.btnOKClick();
+        return preview.result();
+      });
+      script.QueueForm([](QDialog&) { return int(QDialog::Accepted); });  // the paper confirmation
+      form.BtnPrtClick();
+      info = form.InfoText();
+      return int(QDialog::Rejected);
+    });
+    frm.MenuItem("N_Invoice")->trigger();
+    return info;
+  }
+
   k7test::TempDir m_dir;
   k7test::DataRoot m_root{m_dir.Path()};
   k7sim::CollectorSim m_collector;
@@ -111,34 +146,7 @@ TEST_F(IssueEndToEndTest, NewcomerLogsInIssuesAGeneralInvoiceAndGetsItPrinted) {
   for (const auto& m : script.Messages()) ADD_FAILURE() << "login: " << GbkToUtf8(m.text);
 
   // A fresh workstation knows no roll yet: the roll form comes first.
-  script.QueueForm([](QDialog& form) {
-    form.show();
-    return int(QDialog::Accepted);
-  });
-  QString info;
-  script.QueueForm([&](QDialog& dialog) {
-    auto& form = static_cast<desk::TFrm_ServInvZMTY&>(dialog);
-    form.show();
-    Find<QLineEdit>(form, "edPayUser")->setText(U("北河市某某餐饮有限公司"));
-    auto* item = Find<QComboBox>(form, "cbItem1");
-    item->setEditText(U("咨询服务"));  // a new product, filed under the first tax item
-    form.cbItemExit(1);
-    Find<QLineEdit>(form, "ednum1")->setText("2");
-    Find<QLineEdit>(form, "edprice1")->setText("150");
-    form.NumOrPriceExit(1, desk::LineField::Price);
-    Find<QLineEdit>(form, "edUserName")->setText(U("张三"));
-    script.QueueForm([](QDialog& dialog) {
-      auto& preview = static_cast<desk::TFrm_ServPreviewZMTY&>(dialog);
-      preview.show();
-      preview.btnOKClick();
-      return preview.result();
-    });
-    script.QueueForm([](QDialog&) { return int(QDialog::Accepted); });  // the paper confirmation
-    form.BtnPrtClick();
-    info = form.InfoText();
-    return int(QDialog::Rejected);
-  });
-  frm.MenuItem("N_Invoice")->trigger();
+  const QString info = IssueThroughTheForm(script, frm);
   const std::vector<std::string> forms = {"Frm_UserLogin",   "Frm_PrtTest",         "TFrm_Invoice",
                                           "Frm_ServInvZMTY", "Frm_ServPreviewZMTY", "Frm_Money1"};
   EXPECT_EQ(script.FormsShown(), forms);
@@ -219,6 +227,7 @@ class LoginUploadTest : public IssueEndToEndTest {
       login.BtnOK->click();
       return login.result();
     });
+    script.QueueForm(k7test::NoticeClosed());
     m_frm = std::make_unique<desk::TFrm_Main>(m_dm, m_state);
     m_frm->SetTerminate([] {});
     m_frm->show();
@@ -256,7 +265,7 @@ TEST_F(LoginUploadTest, LoginUploadsFortyFiveOldInvoicesInBatchesAndClearsThePen
   EXPECT_EQ(desk::db::AsInt(m_dm.Run_Query.At(0, 0)), 45);
 }
 
-TEST_F(LoginUploadTest, RefusedSecondBatchAtLoginLeavesTheFlagSetAndTheTextOnScreen) {
+TEST_F(LoginUploadTest, RefusedSecondBatchAtLoginStaysPendingUntilTheNextPressUploadsAndIssues) {
   IssueOld(45, 2.5);
   m_business->RefuseNext(0x47, std::nullopt);
   m_business->RefuseNext(0x47, Gbk("第二批明细数据有误"));
@@ -270,6 +279,14 @@ TEST_F(LoginUploadTest, RefusedSecondBatchAtLoginLeavesTheFlagSetAndTheTextOnScr
   bool isShown = false;
   for (const auto& m : script.Messages()) isShown |= GbkToUtf8(m.text).find("第二批明细数据有误") != std::string::npos;
   EXPECT_TRUE(isShown);
+
+  // The next press uploads what is pending before it issues, and online
+  // issuing uploads the new invoice after it.
+  const QString info = IssueThroughTheForm(script, *m_frm);
+  EXPECT_TRUE(info.startsWith(U("已开具发票 "))) << info.toStdString();
+  EXPECT_EQ(Batches(), (std::vector<uint32_t>{20, 20, 20, 5, 1}));
+  EXPECT_EQ(NotReported(), 0u);
+  EXPECT_FALSE(m_state.invoice.DetailsPending);
 }
 
 // An invoice left pending by an earlier run is settled at the next login,

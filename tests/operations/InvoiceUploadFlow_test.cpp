@@ -252,7 +252,7 @@ TEST_F(InvoiceUploadFlowTest, SendLogAfterAFullUploadHoldsNoDetailKeyOrPlaintext
   EXPECT_NE(k7text::GbkToUtf8(log).find("开始申报明细。。。张数3第一张票号"), std::string::npos);
 }
 
-TEST_F(InvoiceUploadFlowTest, DownloadOfThreeInvoicesIsStoredWithItsLinesInOrder) {
+std::vector<k7sim::SimDetailInvoice> ThreeDownloadedInvoices() {
   std::vector<k7sim::SimDetailInvoice> fixtures;
   for (uint32_t n = 0; n < 3; ++n) {
     k7sim::SimDetailInvoice inv;
@@ -271,7 +271,11 @@ TEST_F(InvoiceUploadFlowTest, DownloadOfThreeInvoicesIsStoredWithItsLinesInOrder
     inv.lines = {{"Line B", 0, 1, 200, 200, 1}, {"Line A", 0, 1, 100, 100, 1}};
     fixtures.push_back(inv);
   }
-  m_business->SetDownloadInvoices(fixtures);
+  return fixtures;
+}
+
+TEST_F(InvoiceUploadFlowTest, DownloadOfThreeInvoicesIsStoredWithItsLinesInOrder) {
+  m_business->SetDownloadInvoices(ThreeDownloadedInvoices());
   m_state.server.IdentityChecked = false;
   ASSERT_EQ(m_commands.IdentityVerify(m_state.taxpayer.CurrUserMacTime.CardNo), 0);
   ASSERT_EQ(m_commands.NetDownloadInvDetail(m_state.taxpayer.CurrUserMacTime,
@@ -301,7 +305,7 @@ TEST_F(InvoiceUploadFlowTest, UnreadableDownloadShowsTheBoxAndStoresNothing) {
 
 TEST_F(InvoiceUploadFlowTest, LimitTagEqualToTheStoredLimitIsRemovedWithoutTheCollector) {
   SystemValues values(m_dm);
-  ASSERT_EQ(values.WriteUserInfo({{"Inv_Money", db::Value(int64_t{1000000})}}), db::kDbOk);
+  ASSERT_EQ(values.WriteUserInfo({{"Inv_Money", db::Value(10000.0)}}), db::kDbOk);  // yuan
   const size_t before = m_sim.Received().size();
   const struct {
     const char* text;
@@ -319,6 +323,63 @@ TEST_F(InvoiceUploadFlowTest, LimitTagEqualToTheStoredLimitIsRemovedWithoutTheCo
     EXPECT_EQ(text, c.after);
   }
   EXPECT_EQ(m_sim.Received().size(), before) << "the collector was not asked";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InvoiceUploadFlowTest, NewLimitTagIsSetOnTheCollectorInFenAndStored) {
+  SystemValues values(m_dm);
+  ASSERT_EQ(values.WriteUserInfo({{"Inv_Money", db::Value(10000.0)}}), db::kDbOk);  // yuan
+  std::string text = "@@fpxe:2500.505fpxe##" + k7text::Gbk("请注意新的限额");
+  ASSERT_TRUE(m_flow.ApplyLimitTag(text));
+  EXPECT_EQ(k7text::GbkToUtf8(text), "请注意新的限额");
+  EXPECT_EQ(m_sim.Device().invMoney, 250051u) << "2500.505 yuan, rounded half up once";
+  UserInfoRow row;
+  ASSERT_EQ(values.ReadUserInfo(row), 1);
+  EXPECT_EQ(row.Inv_Money, 250051);
+  db::RowSet rows;
+  ASSERT_EQ(m_dm.ADOConnect().Query("Select Inv_Money From sys_UserInfo", {}, rows), 1);
+  EXPECT_EQ(db::AsInt(rows.At(0, size_t{0})), 250051) << "stored in whole fen";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InvoiceUploadFlowTest, DownloadKeepsThePayerPayeeAndDrawerTypedAtTheCounter) {
+  ASSERT_EQ(m_dm.ExeSQL("INSERT INTO Invoice (Inv_No, Invoice_NO, Invoice_Type, Customer, UserName, payee) "
+                        "VALUES ('123456789012', '00000802', 1, 'Counter payer', 'Counter', 'Payee')"),
+            1);
+  m_business->SetDownloadInvoices(ThreeDownloadedInvoices());
+  ASSERT_EQ(m_commands.IdentityVerify(m_state.taxpayer.CurrUserMacTime.CardNo), 0);
+  ASSERT_EQ(m_commands.NetDownloadInvDetail(m_state.taxpayer.CurrUserMacTime,
+                                            THandoutInvoice{"00000000123456789012", "801", "803", "", "", ""}),
+            0);
+  ASSERT_EQ(m_flow.AnalyseNetData(m_state.server.NetAnswerData), 0);
+  db::RowSet rows;
+  ASSERT_EQ(
+      m_dm.ADOConnect().Query("Select Customer, UserName, payee From Invoice Where Invoice_NO = '00000802'", {}, rows),
+      1);
+  EXPECT_EQ(db::AsText(rows.At(0, "Customer")), "Counter payer");
+  EXPECT_EQ(db::AsText(rows.At(0, "UserName")), "Counter");
+  EXPECT_EQ(db::AsText(rows.At(0, "payee")), "Payee");
+}
+
+TEST_F(InvoiceUploadFlowTest, RecordThatDoesNotFitItsFieldsIsReportedAndItsBatchNotSent) {
+  Issue(2, 0);
+  TInvDatas list;
+  ASSERT_EQ(GetNotRepInv(list), 0);
+  ASSERT_EQ(list.Items.size(), 2u);
+  list.Items[1].InvMoney = "4294967296";  // one fen beyond its 4 bytes
+  ASSERT_EQ(m_commands.IdentityVerify(m_state.taxpayer.CurrUserMacTime.CardNo), 0);
+  std::string batch;
+  EXPECT_FALSE(m_flow.SendInvDetails(list, batch));
+  EXPECT_TRUE(m_business->Received(0x47).empty()) << "nothing of the batch is sent";
+  EXPECT_EQ(NotReported(), 2u);
+  ASSERT_EQ(m_ui.boxes.size(), 1u);
+  EXPECT_NE(m_ui.boxes[0].find(list.Items[1].InvNo), std::string::npos) << m_ui.boxes[0];
 }
 
 }  // namespace

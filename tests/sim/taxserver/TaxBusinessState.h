@@ -48,7 +48,8 @@ struct ReceivedBusiness {
     std::string dateTime;
   };
   std::vector<State> states;
-  // 0x47: the detail records decoded; decodeError when they did not decode.
+  // 0x47: the detail records decoded; decodeError when they (or the state
+  // records of 0x69) did not decode.
   std::vector<SimDetailInvoice> invoices;
   std::string decodeError;
   // 0x31

@@ -98,20 +98,14 @@ ReceivedBusiness Decode(const BusinessRequest& request) {
       r.tail = c.Take(20);
       isExact = r.tail == std::string("\xFF\xFF", 2) + std::string(18, '\0');
       break;
-    case 0x69:
+    case 0x69: {
       Ids(c, r, "cmk");
       r.count = static_cast<uint32_t>(c.Num(4));
-      for (uint32_t i = 0; i < r.count && c.Ok(); ++i) {
-        ReceivedBusiness::State s;
-        const bool isMarked = c.Num(1) == 0xAA;
-        s.invCode = HexOf(c, 10);
-        s.invNo = static_cast<uint32_t>(c.Num(4));
-        s.dateTime = HexOf(c, 7);
-        const bool isClosed = c.Num(1) == 0x00;
-        isExact = isExact && isMarked && isClosed && IsDigits(s.invCode) && IsDigits(s.dateTime);
-        r.states.push_back(s);
-      }
+      std::vector<SimStateRecord> records;
+      isExact = DecodeStateRecords(c.Take(c.Left()), records, r.decodeError) && records.size() == r.count;
+      for (const SimStateRecord& rec : records) r.states.push_back({rec.invCode, rec.invNo, rec.dateTime});
       break;
+    }
     case 0x71:
       Ids(c, r, "cmk");
       Range(c, r);
