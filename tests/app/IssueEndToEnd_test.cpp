@@ -30,6 +30,7 @@
 #include "core/ui/UiSeam.h"
 #include "issuing/PendingIssueStore.h"
 #include "issuing/ui/FrmServInvZMTY.h"
+#include "issuing/ui/FrmFeiPiao.h"
 #include "issuing/ui/FrmServPreviewZMTY.h"
 #include "issuing/ui/PrinterChoice.h"
 #include "text/Gbk.h"
@@ -164,6 +165,32 @@ TEST_F(IssueEndToEndTest, NewcomerLogsInIssuesAGeneralInvoiceAndGetsItPrinted) {
   ASSERT_TRUE(toPng.waitForFinished(20000));
   EXPECT_EQ(toPng.exitCode(), 0);
   EXPECT_TRUE(QFile::exists(stem + ".png"));
+
+  // The same invoice voided from the menu: the void form, the invoice's
+  // preview in void mode, and its void row in both databases.
+  script.QueueForm([&](QDialog& dialog) {
+    auto& form = static_cast<desk::TFrm_FeiPiao&>(dialog);
+    form.show();
+    form.RadioGroup1Click(0);
+    form.EdDeposeNo()->setText("00000501");
+    script.QueueAnswer(desk::ui::Answer::Yes);
+    script.QueueForm([](QDialog& preview) {
+      preview.show();
+      static_cast<desk::TFrm_ServPreviewZMTY&>(preview).btnOKClick();
+      return preview.result();
+    });
+    script.QueueAnswer(desk::ui::Answer::Ok);  // what the upload answered
+    form.BtnFeiPiaoClick();
+    return form.result();
+  });
+  frm.MenuItem("N_ResInv")->trigger();
+  const std::vector<std::string> voidForms = {"Frm_FeiPiao", "Frm_ServPreviewZMTY"};
+  EXPECT_EQ(std::vector<std::string>(script.FormsShown().end() - 2, script.FormsShown().end()), voidForms);
+  const std::string kinds = "Select Invoice_Type From Invoice Where Inv_No = ? And Invoice_NO = '00000501' Order By 1";
+  ASSERT_EQ(m_dm.OpenSQL(kinds, {code}), 2);
+  EXPECT_EQ(desk::db::AsInt(m_dm.Run_Query.At(1, 0)), 3);
+  ASSERT_EQ(m_dm.BkOpenSQL(kinds, {code}), 2);
+  EXPECT_EQ(desk::db::AsInt(m_dm.BKRun_Query.At(1, 0)), 3);
 }
 
 // An invoice left pending by an earlier run is settled at the next login,
