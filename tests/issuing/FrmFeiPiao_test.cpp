@@ -194,8 +194,32 @@ TEST_P(FeiPiaoTest, IssuedInvoiceVoidedIsKindThreeInBothDatabasesAndItsVoidDataU
 
 // The collector voids the invoice but its answer is lost: the read-back
 // settles it, and the void is never sent again, not even by a second press.
+// A failed upload leaves the void standing: the form closes, the error and
+// its code are shown, and the next server call verifies the identity again.
+TEST_P(FeiPiaoTest, FailedVoidUploadStillClosesAndVerifiesAgain) {
+  const std::string number = Issue();
+  m_uploader.voidStatus = 5;
+  m_state.server.IdentityChecked = true;
+  ScriptedUi ui;
+  auto form = Form();
+  form->RadioGroup1Click(0);
+  form->EdDeposeNo()->setText(QString::fromStdString(number));
+  ui.QueueAnswer(Answer::Yes);
+  QueueConfirmedVoidPreview(ui);
+  ui.QueueAnswer(Answer::Ok);
+  form->setResult(-1);
+  form->BtnFeiPiaoClick();
+  EXPECT_EQ(form->result(), QDialog::Accepted);
+  EXPECT_TRUE(Shown(ui, "错误代码：5")) << AllMessages(ui);
+  EXPECT_FALSE(Shown(ui, "发票作废成功！")) << AllMessages(ui);
+  EXPECT_FALSE(m_state.server.IdentityChecked);
+  EXPECT_EQ(Kinds(true, number), (std::vector<int>{1, 3}));
+}
+
 TEST_P(FeiPiaoTest, UnclearVoidAnswerIsSettledByReadBackNeverVoidedTwice) {
   const std::string number = Issue();
+  // Offline: nothing is uploaded and the operator is told so.
+  m_state.invoice.OnlineIssue = false;
   k7sim::Script lost;
   lost.cmd = kVoidIssuedCmd;
   lost.silentAfterHandling = true;
@@ -208,6 +232,8 @@ TEST_P(FeiPiaoTest, UnclearVoidAnswerIsSettledByReadBackNeverVoidedTwice) {
   QueueConfirmedVoidPreview(ui);
   ui.QueueAnswer(Answer::Ok);
   form->BtnFeiPiaoClick();
+  EXPECT_TRUE(Shown(ui, "发票作废成功！作废发票数据没有上传。")) << AllMessages(ui);
+  EXPECT_EQ(m_uploader.voidUploads, 0);
   EXPECT_EQ(Kinds(false, number), (std::vector<int>{1, 3})) << AllMessages(ui);
   EXPECT_EQ(Kinds(true, number), (std::vector<int>{1, 3}));
 
