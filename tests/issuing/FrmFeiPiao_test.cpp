@@ -194,6 +194,26 @@ TEST_P(FeiPiaoTest, IssuedInvoiceVoidedIsKindThreeInBothDatabasesAndItsVoidDataU
 
 // The collector voids the invoice but its answer is lost: the read-back
 // settles it, and the void is never sent again, not even by a second press.
+// The void mark is written to each database on its own: a backup that
+// cannot take it is reported with the invoice's code and number, and the
+// main database keeps its mark.
+TEST_P(FeiPiaoTest, IssuedVoidWhoseBackupWriteFailsNamesTheInvoice) {
+  const std::string number = Issue();
+  m_dm->CloseBackupDb();
+  ScriptedUi ui;
+  auto form = Form();
+  form->RadioGroup1Click(0);
+  form->EdDeposeNo()->setText(QString::fromStdString(number));
+  ui.QueueAnswer(Answer::Yes);
+  for (int i = 0; i < 3; ++i) ui.QueueAnswer(Answer::Ok);
+  QueueConfirmedVoidPreview(ui);
+  for (int i = 0; i < 3; ++i) ui.QueueAnswer(Answer::Ok);
+  form->BtnFeiPiaoClick();
+  EXPECT_EQ(Sent(kVoidIssuedCmd), 1) << AllMessages(ui);
+  EXPECT_EQ(Kinds(false, number), (std::vector<int>{1, 3}));
+  EXPECT_TRUE(Shown(ui, "备份数据库未能保存作废标记：发票代码" + Code12() + "，发票号码" + number)) << AllMessages(ui);
+}
+
 // A failed upload leaves the void standing: the form closes, the error and
 // its code are shown, and the next server call verifies the identity again.
 TEST_P(FeiPiaoTest, FailedVoidUploadStillClosesAndVerifiesAgain) {
