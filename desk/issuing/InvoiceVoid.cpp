@@ -32,7 +32,7 @@ std::string VoidErrText(int status) {
   return text.empty() ? ErrText(SplitErrStatus(status).code) : text;
 }
 
-// The date part of a stored date-time, as the refusal shows it.
+// The date of a stored date-time, as the refusal shows it.
 std::string DatePart(const std::string& dateTime) { return dateTime.substr(0, std::min<size_t>(10, dateTime.size())); }
 
 std::string Identity(const std::string& invCode, const std::string& invNo) {

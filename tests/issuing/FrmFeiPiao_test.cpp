@@ -329,7 +329,7 @@ struct Refusal {
   const char* name;
   int way;  // -1 none chosen, 0 issued, 1 blank
   std::function<void(FeiPiaoTest&, desk::SessionState&, std::string& number)> prepare;
-  const char* message;  // UTF-8, a part of the message shown
+  const char* message;  // UTF-8, text the message shown contains
 };
 
 void AtMonthOfIssue(desk::SessionState& s, TDateTime issuedAt, int yearsLater, int monthsLater) {
