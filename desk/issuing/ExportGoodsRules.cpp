@@ -101,6 +101,24 @@ DerivedEdits DeriveFromAmount(CalcMode mode, bool isSwapped, const std::string& 
   return result;
 }
 
+CurrencyChoices BuildCurrencyChoices(const std::vector<CurrencyRow>& rows) {
+  CurrencyChoices choices;
+  for (const CurrencyRow& row : rows) {
+    choices.entries.push_back(row.BZNO + "|" + row.BZName);
+    choices.codes.push_back(row.BZNO);
+  }
+  choices.selected = CurrencyEntryOf(choices, kDefaultCurrencyCode);
+  return choices;
+}
+
+int CurrencyEntryOf(const CurrencyChoices& choices, const std::string& code) {
+  const std::string wanted = k7text::TrimBlanks(code);
+  for (size_t i = 0; i < choices.codes.size(); ++i) {
+    if (k7text::TrimBlanks(choices.codes[i]) == wanted) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 std::string FillExportFields(const ExportHeader& header, TrecordIn& record) {
   int64_t freightFen = 0;
   const FreightCheck freight = FreightFen(header.Freight, freightFen);

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "K7K8Link.h"
+#include "data/CurrencyStore.h"
 
 // The field rules of the export-goods invoice (trade type 4): freight and
 // insurance, marks and numbers, the amount-first calculation modes and the
@@ -51,6 +53,20 @@ struct DerivedEdits {
 // quantity field at its decimals is refused in every mode.
 DerivedEdits DeriveFromAmount(CalcMode mode, bool isSwapped, const std::string& amount, const std::string& num,
                               const std::string& price, int numberDecimals);
+
+// --- The currency box (cbBZ), filled from BZInfo.
+
+struct CurrencyChoices {
+  std::vector<std::string> entries;  // "code|name", GBK
+  std::vector<std::string> codes;    // CurrencyCodeList: the code of each entry
+  int selected = -1;                 // the default currency's entry, -1 none
+};
+// One entry per row in table order; the default currency selected when the
+// list has it.
+CurrencyChoices BuildCurrencyChoices(const std::vector<CurrencyRow>& rows);
+// The entry whose code equals the trimmed code, -1 when the list has none
+// (a red-letter copy whose currency was removed selects nothing).
+int CurrencyEntryOf(const CurrencyChoices& choices, const std::string& code);
 
 // --- The export fields of the record.
 
