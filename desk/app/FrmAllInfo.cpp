@@ -70,12 +70,10 @@ TFrm_AllInfo::TFrm_AllInfo(TDm_Tax& dm, SessionState& state, QWidget* parent)
   AddList("CPXH", "厂牌型号信息", "ID", {{"CPXH", "厂牌型号"}}, true);
   AddList("CLLX", "车辆类型信息", "ID", {{"CLLX", "车辆类型"}}, true);
   AddList("CDXX", "产地信息", "ID", {{"CDName", "产地信息"}}, true);
-  List& buyers = AddList(kBuyerTable, "购货单位(人)信息", "UserName",
-                         {{"UserName", "单位(个人)名称"},
-                          {"UserID", "身份证号码/组织机构代码"},
-                          {"String1", "地址"},
-                          {"String2", "电话"}},
-                         true);
+  List& buyers = AddList(
+      kBuyerTable, "购货单位(人)信息", "UserName",
+      {{"UserName", "单位(个人)名称"}, {"UserID", "身份证号码/组织机构代码"}, {"String1", "地址"}, {"String2", "电话"}},
+      true);
   List& seller = AddList(kSellerTable, "销货单位信息", "",
                          {{"Tax_NO", "纳税识别号"},
                           {"Comp_Name", "纳税人名称"},
@@ -242,8 +240,8 @@ const TFrm_AllInfo::List* TFrm_AllInfo::ListOf(const std::string& table) const {
 }
 
 bool TFrm_AllInfo::IsEditing(const List& list) {
-  return list.data && (list.data->GetState() == db::Dataset::State::Edit ||
-                       list.data->GetState() == db::Dataset::State::Insert);
+  return list.data &&
+         (list.data->GetState() == db::Dataset::State::Edit || list.data->GetState() == db::Dataset::State::Insert);
 }
 
 std::string TFrm_AllInfo::CurrentListName() const { return m_current ? m_current->table : std::string(); }
@@ -345,8 +343,7 @@ void TFrm_AllInfo::FormShow() {
   PageControl1->setTabVisible(PageControl1->indexOf(Page("JYDW")), isUsedCar);
   PageControl1->setTabText(PageControl1->indexOf(Page(kBuyerTable)),
                            U(isUsedCar ? "买卖方单位/个人信息" : "购货单位(人)信息"));
-  PageControl1->setTabText(PageControl1->indexOf(Page(kSellerTable)),
-                           U(isUsedCar ? "二手车市场信息" : "销货单位信息"));
+  PageControl1->setTabText(PageControl1->indexOf(Page(kSellerTable)), U(isUsedCar ? "二手车市场信息" : "销货单位信息"));
   PageControl1->blockSignals(true);
   PageControl1->setCurrentWidget(Page(kSellerTable));
   PageControl1->blockSignals(false);
@@ -412,8 +409,7 @@ void TFrm_AllInfo::BtnEditClick() {
 
 void TFrm_AllInfo::BtnDeleteClick() {
   SelectCurrentList();
-  if (!m_current || !m_current->data || m_current->table == kSellerTable || m_current->data->RecordCount() == 0)
-    return;
+  if (!m_current || !m_current->data || m_current->table == kSellerTable || m_current->data->RecordCount() == 0) return;
   if (ui::ShowMessage(k7text::Gbk("确认删除当前记录吗？"), ui::Buttons::OkCancel, k7text::Gbk("确认"),
                       ui::Icon::Question) == ui::Answer::Ok) {
     // The data module asks once more before a row of these lists goes.

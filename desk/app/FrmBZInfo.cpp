@@ -33,6 +33,7 @@ TFrm_BZInfo::TFrm_BZInfo(TDm_Tax& dm, QWidget* parent) : TEditForm(parent), m_dm
   Label5->setText(U("币种简称"));
   fields->addRow(Label5, dbFirst);
   fields->addRow(U("币种名称"), dbedName);
+  setTabOrder(dbFirst, dbedName);
   for (QLineEdit* edit : {dbFirst, dbedName}) edit->installEventFilter(this);
   Bind(m_dm.Table("BZInfo"), {{"BZNo", U("币种简写")}, {"BZName", U("币种")}}, "BZNo");
   resize(480, 400);

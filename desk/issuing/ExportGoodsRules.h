@@ -42,8 +42,8 @@ enum class CalcMode {
 CalcMode CalcModeOf(int setting);
 
 struct DerivedEdits {
-  std::string Num;    // the quantity edit (ednumN) afterwards
-  std::string Price;  // the price edit (edpriceN) afterwards
+  std::string Num;         // the quantity edit (ednumN) afterwards
+  std::string Price;       // the price edit (edpriceN) afterwards
   std::string MessageGbk;  // a refusal: the edits stay as they were
 };
 
@@ -71,12 +71,12 @@ int CurrencyEntryOf(const CurrencyChoices& choices, const std::string& code);
 // --- The export fields of the record.
 
 struct ExportHeader {
-  std::string FromAddr;  // port of loading, GBK
-  std::string ToAddr;    // destination
-  std::string HTNo;      // contract number
-  std::string MYFS;      // terms of trade
-  std::string Currency;  // the selected currency code
-  std::string Freight;   // edYBF as typed
+  std::string FromAddr;              // port of loading, GBK
+  std::string ToAddr;                // destination
+  std::string HTNo;                  // contract number
+  std::string MYFS;                  // terms of trade
+  std::string Currency;              // the selected currency code
+  std::string Freight;               // edYBF as typed
   int Year = 0, Month = 0, Day = 0;  // edRQ
 };
 

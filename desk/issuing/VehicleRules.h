@@ -20,7 +20,7 @@ constexpr size_t kLevyRateBytes = 8;
 std::optional<std::string> LevyRateText(const std::string& typed);
 
 struct LevyRateExit {
-  std::string text;      // the edit's text afterwards
+  std::string text;        // the edit's text afterwards
   bool isRefused = false;  // "征收率不能小于0！": the focus goes back
 };
 // Leaving the levy rate of the common lists: empty becomes "0" without a
@@ -47,7 +47,7 @@ VehicleYbfCheck VehicleYbf(int64_t priceExclFen, bool isRedLetter, std::string& 
 std::string VehicleYbfRefusalText();
 
 struct VehicleOriginal {
-  std::string rateText;  // edZSL
+  std::string rateText;      // edZSL
   int64_t priceExclFen = 0;  // negative: edBHSJ of the red-letter copy
   int64_t vatFen = 0;        // negative: edZZS
 };

@@ -181,8 +181,13 @@ TEST(VehicleRules, LeavingTheLevyRateRefusesZeroButTakesEmptyAsZero) {
     const char* typed;
     const char* text;
     bool isRefused;
-  } cases[] = {{"", "0", false}, {"0", "0", true}, {"0.00", "0.00", true}, {".", ".", true},
-               {"3", "3", false}, {"3.3333333333", "3.333333", false}, {"0.0000001", "0.0000001", true}};
+  } cases[] = {{"", "0", false},
+               {"0", "0", true},
+               {"0.00", "0.00", true},
+               {".", ".", true},
+               {"3", "3", false},
+               {"3.3333333333", "3.333333", false},
+               {"0.0000001", "0.0000001", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     const LevyRateExit exit = CheckLevyRateExit(c.typed);
@@ -225,12 +230,10 @@ TEST(VehicleRules, PriceWithoutTaxIsBoundedByTheSignedYbfField) {
     bool isRed;
     VehicleYbfCheck check;
     const char* ybf;
-  } cases[] = {{8547, false, VehicleYbfCheck::Ok, "8547"},
-               {8547, true, VehicleYbfCheck::Ok, "-8547"},
-               {-8547, true, VehicleYbfCheck::Ok, "-8547"},
-               {2147483647, false, VehicleYbfCheck::Ok, "2147483647"},
-               {2147483648, false, VehicleYbfCheck::TooLarge, ""},
-               {-2147483648, true, VehicleYbfCheck::TooLarge, ""}};
+  } cases[] = {
+      {8547, false, VehicleYbfCheck::Ok, "8547"},         {8547, true, VehicleYbfCheck::Ok, "-8547"},
+      {-8547, true, VehicleYbfCheck::Ok, "-8547"},        {2147483647, false, VehicleYbfCheck::Ok, "2147483647"},
+      {2147483648, false, VehicleYbfCheck::TooLarge, ""}, {-2147483648, true, VehicleYbfCheck::TooLarge, ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fen);
     std::string ybf;
@@ -281,8 +284,8 @@ TEST(UsedCarRules, MemoValuesAreCutToTheirColumnsSoLaterColumnsStayInPlace) {
   EXPECT_EQ(memo.substr(starts[3], 9), "91110000X");
   EXPECT_EQ(memo.substr(starts[5], 8), "010-1234");
   const UsedCarMemoColumns back = SplitUsedCarMemo(memo);
-  const std::string expected[] = {std::string(79, 'R') + " ", Gbk("北河拍卖行"), std::string(40, 'A'),
-                                  "91110000X", Gbk("工行") + " 6222", "010-1234"};
+  const std::string expected[] = {std::string(79, 'R') + " ", Gbk("北河拍卖行"), std::string(40, 'A'), "91110000X",
+                                  Gbk("工行") + " 6222",      "010-1234"};
   for (size_t i = 0; i < back.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(back[i].size(), kUsedCarMemoWidths[i]);
@@ -295,8 +298,7 @@ TEST(UsedCarRules, MemoValuesAreCutToTheirColumnsSoLaterColumnsStayInPlace) {
 }
 
 TEST(UsedCarRules, BuyerBlockKeepsItsWidthsAndTheStoredNameIsTheHead) {
-  const std::string customer =
-      UsedCarCustomer(Gbk(" 张三 "), std::string(59, 'a') + Gbk("路"), "13800000000");
+  const std::string customer = UsedCarCustomer(Gbk(" 张三 "), std::string(59, 'a') + Gbk("路"), "13800000000");
   EXPECT_EQ(customer.substr(0, 6), Gbk("张三##"));
   EXPECT_EQ(customer.size(), 4u + 2 + 60 + 20);
   EXPECT_EQ(customer.substr(6 + 59, 1), " ");  // the character at byte 60 is not split

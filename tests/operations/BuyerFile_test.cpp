@@ -145,7 +145,8 @@ TEST_F(BuyerFileTest, ExportedFileImportsBackUnchanged) {
   std::vector<BuyerRow> rows;
   ASSERT_EQ(BuyerStore(*m_dm).List(rows), 2);
   const std::string file = FormatBuyerFile(rows);
-  EXPECT_EQ(file, Gbk("乙公司") + "\tB\t" + Gbk("乙地址") + "\r\n" + Gbk("甲公司") + "\told\t" + Gbk("旧地址") + "\r\n");
+  EXPECT_EQ(file,
+            Gbk("乙公司") + "\tB\t" + Gbk("乙地址") + "\r\n" + Gbk("甲公司") + "\told\t" + Gbk("旧地址") + "\r\n");
   const std::vector<std::string> before = Rows();
   BuyerStore store(*m_dm);
   EXPECT_TRUE(ImportBuyerFile(store, file).isDone);
