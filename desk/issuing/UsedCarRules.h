@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "K7K8Link.h"
+
 // The field rules of the used-car invoice (trade type 7): the buyer block and
 // the six fixed columns of the memo, written so that every column starts at
 // its own byte whatever was typed, and read back at those bytes.
@@ -30,5 +32,23 @@ UsedCarMemoColumns SplitUsedCarMemo(std::string_view memo);
 std::string UsedCarCustomer(std::string_view name, std::string_view address, std::string_view telephone);
 // The buyer's name the database keeps: the part before "##".
 std::string UsedCarCustomerName(std::string_view customer);
+
+// What the used-car form holds when it builds the invoice (texts as typed).
+struct UsedCarFields {
+  std::string Buyer, BuyerId, BuyerAddress, BuyerTelephone;            // CBMFMC1, cbSFZH1, cbMFDZ1, cbMFDH1
+  std::string Seller, SellerId, SellerAddress, SellerTelephone;        // CBMFMC2, cbSFZH2, cbMFDZ2, cbMFDH2
+  std::string Plate, Registration, VehicleType, Frame, Model, Office;  // edCPZH, edDJZH, cbCLLX, edCJHM, cbCPXH, cbCGS
+  UsedCarMemoColumns Memo;  // edRemark, cbPMDW, edPMDZ, edPMSFZH, edPMZH, edPMDH
+  std::string Drawer;       // edUserName
+  std::string Price;        // edmoney1
+  std::string TaxItemIndex;
+  std::string OldInvCode, OldInvNo;
+  int Year = 0, Month = 0, Day = 0;
+};
+
+// Builds the record of one used car (one line): the buyer block and the memo
+// in their fixed columns, the price bounded by the invoice ceiling. Empty
+// when built, else the refusal to show (`record` then unchanged).
+std::string FillUsedCarRecord(const UsedCarFields& fields, bool isRedLetter, TrecordIn& record);
 
 }  // namespace desk

@@ -1,5 +1,7 @@
 #include "issuing/VehicleRules.h"
 
+#include <cstdio>
+
 #include "issuing/FieldText.h"
 #include "issuing/InvoiceLines.h"
 #include "text/Gbk.h"
@@ -127,6 +129,71 @@ std::optional<VehicleOriginal> OriginalVehicleSplit(int64_t storedYbfFen, const 
   original.priceExclFen = -price;
   original.vatFen = -(money - price);
   return original;
+}
+
+std::string StationNoText(const std::string& stationNo) {
+  const std::string trimmed = k7text::TrimBlanks(stationNo);
+  if (trimmed.empty()) return "0000";
+  if (trimmed.size() > 15 || trimmed.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return trimmed;
+  return std::to_string(std::stoll(trimmed, nullptr, 16));
+}
+
+bool IsStoredLevyRateUsable(const std::string& stored) {
+  if (k7text::TrimBlanks(stored).empty()) return true;
+  const auto value = ParseNumber(stored);
+  return !value || *value > 0;
+}
+
+std::string FillVehicleRecord(const VehicleFields& f, bool isRedLetter, TrecordIn& record, VehicleSplit* splitOut) {
+  // The invoice ceiling of the collector: 4294967295 fen.
+  constexpr int64_t kCeilingFen = 4294967295;
+  const auto priceFen = TextToFen(f.Price);
+  if (!priceFen) return k7text::Gbk("金额输入错误！");
+  const int64_t magnitude = *priceFen < 0 ? -*priceFen : *priceFen;
+  if (magnitude > kCeilingFen) return k7text::Gbk("输入金额不能超过42949672.95元，请重新输入！");
+  const auto rate = LevyRateText(f.Rate);
+  const auto split = SplitVehiclePrice(isRedLetter ? -magnitude : magnitude, f.Rate);
+  if (!rate || !split) return k7text::Gbk("金额输入错误！");
+  std::string ybf;
+  if (VehicleYbf(split->priceExclFen, isRedLetter, ybf) != VehicleYbfCheck::Ok) return VehicleYbfRefusalText();
+  char date[16];
+  std::snprintf(date, sizeof date, "%04d/%02d/%02d", f.Year, f.Month, f.Day);
+
+  TrecordIn r;
+  r.OldInvNo = isRedLetter ? k7text::TrimBlanks(f.OldInvNo) : "0";
+  r.OldInvCode = isRedLetter ? k7text::TrimBlanks(f.OldInvCode) : "000000000000";
+  r.UserDTLNO = "0000";
+  r.Customer = FixedField(f.Buyer, 200);
+  r.UserName = FixedField(f.Drawer, 10);
+  r.LineCount = "1";
+  r.CustomerID = FixedField(f.BuyerId, 20);
+  r.String9 = FixedField(f.Inspection, 20);
+  r.String10 = FixedField(f.ImportCert, 20);
+  r.FromAddr = FixedField(f.Model, 60);
+  r.ToAddr = FixedField(f.VehicleType, 40);
+  r.YBF = ybf;
+  r.BZ = FixedField(*rate, kLevyRateBytes);
+  r.HTNo = FixedField(f.Origin, 20);
+  r.RQ = date;
+  r.MYFS = FixedField(f.Conformity, 20);
+  r.IssueFlag = isRedLetter ? "2" : "0";
+  TInvoiceDTL line;
+  line.ItemName = FixedField(f.Model, 200);
+  line.NumDec = "2";
+  line.ItemNum = "100";
+  line.TaxItemIndex = f.TaxItemIndex;
+  line.ItemMoney = std::to_string(magnitude);
+  line.ItemPrice = line.ItemMoney;
+  line.ItemCode = k7text::TrimBlanks(f.Seats).empty() ? "0" : f.Seats;
+  line.ProductNo = f.Engine;
+  line.DtlString2 = f.Chassis;
+  line.ItemUnit = f.Tonnage;
+  line.ItemNameFull = line.ItemName;
+  line.Discount = "0";
+  r.Lines = {line};
+  record = std::move(r);
+  if (splitOut) *splitOut = *split;
+  return {};
 }
 
 }  // namespace desk

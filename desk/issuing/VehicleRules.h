@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "K7K8Link.h"
+
 // The field rules of the motor-vehicle invoice (trade type 6) that also bind
 // the common information lists: the levy rate and the split of the price
 // including VAT into the price without tax and the VAT, in exact fen.
@@ -56,5 +58,44 @@ struct VehicleOriginal {
 // Nothing when the rate read is no number.
 std::optional<VehicleOriginal> OriginalVehicleSplit(int64_t storedYbfFen, const std::string& storedBz,
                                                     int64_t invoiceMoneyFen, const std::string& currentRate);
+
+// The tax office number as the seller block shows it: "0000" when blank,
+// else the stored hexadecimal number in decimal ("0A01" gives "2561"); a
+// text that is no hexadecimal number is shown as stored.
+std::string StationNoText(const std::string& stationNo);
+
+// The stored levy rate when the vehicle form loads it: empty is "0" and
+// taken; a rate not greater than 0 sends the operator to the common lists.
+bool IsStoredLevyRateUsable(const std::string& stored);
+
+// What the vehicle form holds when it builds the invoice (texts as typed).
+struct VehicleFields {
+  std::string Buyer;         // cbGHDW
+  std::string BuyerId;       // cbSFZH
+  std::string VehicleType;   // cbCLLX
+  std::string Model;         // cbCPXH: also the line's name
+  std::string Origin;        // cbCDXX
+  std::string Conformity;    // edHGZH
+  std::string ImportCert;    // edJKZM
+  std::string Inspection;    // edSJDH
+  std::string Engine;        // edFDJHM
+  std::string Chassis;       // edCJHM
+  std::string Tonnage;       // edDW
+  std::string Seats;         // edXCRS
+  std::string Drawer;        // edUserName
+  std::string Price;         // edmoney1, the price including VAT
+  std::string Rate;          // edZSL
+  std::string TaxItemIndex;  // FirstTaxItemIndex
+  std::string OldInvCode;    // red-letter: the original's code and number
+  std::string OldInvNo;
+  int Year = 0, Month = 0, Day = 0;  // today
+};
+
+// Builds the record of one vehicle (one line) with every amount bounded by
+// its field: the price by the invoice ceiling, the price without tax by the
+// signed YBF field, the rate by BZ's 8 bytes. Empty when built, else the
+// refusal to show (`record` then unchanged).
+std::string FillVehicleRecord(const VehicleFields& fields, bool isRedLetter, TrecordIn& record,
+                              VehicleSplit* split = nullptr);
 
 }  // namespace desk

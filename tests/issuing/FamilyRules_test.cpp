@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "commands/IssueCommands.h"
 #include "issuing/ExportGoodsRules.h"
 #include "issuing/FieldText.h"
 #include "issuing/UsedCarRules.h"
@@ -305,6 +306,117 @@ TEST(UsedCarRules, BuyerBlockKeepsItsWidthsAndTheStoredNameIsTheHead) {
   EXPECT_EQ(customer.substr(66, 11), "13800000000");
   EXPECT_EQ(UsedCarCustomerName(customer), Gbk("张三"));
   EXPECT_LE(UsedCarCustomer(std::string(300, 'n'), "", "").size(), 200u);
+}
+
+VehicleFields Vehicle() {
+  VehicleFields f;
+  f.Buyer = Gbk("张三");
+  f.BuyerId = "110101199001011234";
+  f.VehicleType = Gbk("轿车");
+  f.Model = Gbk("东风牌EQ7200");
+  f.Origin = Gbk("湖北");
+  f.Conformity = "HG123";
+  f.Engine = "ENG-1";
+  f.Chassis = "LVX123";
+  f.Tonnage = "1.5";
+  f.Seats = "5";
+  f.Drawer = Gbk("李四");
+  f.Price = "100.00";
+  f.Rate = "17";
+  f.TaxItemIndex = "01";
+  f.Year = 2026;
+  f.Month = 12;
+  f.Day = 16;
+  return f;
+}
+
+// The link's own encoder takes the record: what the rules build can be sent.
+int Encode(const TrecordIn& record, int tradeType, bool isRedLetter) {
+  std::string hex;
+  return k7cmd::BuildIssuePayload(record, isRedLetter ? k7cmd::IssueKind::RedLetter : k7cmd::IssueKind::Ordinary,
+                                  k7cmd::LinkLayout{tradeType, false}, 46000.0, hex);
+}
+
+TEST(VehicleRules, RecordCarriesThePriceSplitAndRateWithEveryFieldBounded) {
+  const struct {
+    bool isRed;
+    const char* price;
+    const char* rate;
+    const char* ybf;
+    const char* bz;
+    const char* refusal;
+  } cases[] = {
+      {false, "100.00", "17", "8547", "17      ", ""},
+      {true, "-100.00", "17", "-8547", "17      ", ""},
+      {false, "100.00", "3.3333333333", "9677", "3.333333", ""},
+      {false, "42949672.95", "17", "3670912218", "", "不含税价不能超过21474836.47元，请重新输入！"},
+      {false, "42949672.96", "17", "", "", "输入金额不能超过42949672.95元，请重新输入！"},
+      {false, ".", "17", "", "", "金额输入错误！"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.price);
+    VehicleFields f = Vehicle();
+    f.Price = c.price;
+    f.Rate = c.rate;
+    f.OldInvCode = "001000000123";
+    f.OldInvNo = "00000007";
+    TrecordIn record;
+    EXPECT_EQ(FillVehicleRecord(f, c.isRed, record), Gbk(c.refusal));
+    if (*c.refusal) {
+      EXPECT_TRUE(record.Lines.empty());
+      continue;
+    }
+    EXPECT_EQ(record.YBF, c.ybf);
+    EXPECT_EQ(record.BZ, c.bz);
+    ASSERT_EQ(record.Lines.size(), 1u);
+    EXPECT_EQ(record.Lines[0].ItemMoney, "10000");  // never negative
+    EXPECT_EQ(record.Lines[0].ItemNum, "100");
+    EXPECT_EQ(record.IssueFlag, c.isRed ? "2" : "0");
+    EXPECT_EQ(record.OldInvNo, c.isRed ? "00000007" : "0");
+    EXPECT_EQ(Encode(record, 6, c.isRed), 0);
+  }
+  EXPECT_EQ(StationNoText("0A01"), "2561");
+  EXPECT_EQ(StationNoText("  "), "0000");
+  EXPECT_TRUE(IsStoredLevyRateUsable(""));
+  EXPECT_FALSE(IsStoredLevyRateUsable("0"));
+  EXPECT_FALSE(IsStoredLevyRateUsable("-3"));
+}
+
+TEST(UsedCarRules, RecordKeepsTheMemoColumnsAndSendsThePositiveLine) {
+  UsedCarFields f;
+  f.Buyer = Gbk("张三");
+  f.BuyerAddress = std::string(59, 'a') + Gbk("路");
+  f.BuyerTelephone = "13800000000";
+  f.Seller = Gbk("李四");
+  f.Plate = Gbk("京A12345");
+  f.Registration = "DJ1";
+  f.VehicleType = Gbk("轿车");
+  f.Frame = "LVX1";
+  f.Model = Gbk("东风牌EQ7200");
+  f.Memo = {Gbk("备注"), std::string(90, 'D'), "addr", "tax", "acct", "tel"};
+  f.Drawer = Gbk("王五");
+  f.Price = "9.99";
+  f.TaxItemIndex = "01";
+  f.Year = 2026;
+  f.Month = 12;
+  f.Day = 16;
+  for (const bool isRed : {false, true}) {
+    SCOPED_TRACE(isRed);
+    f.Price = isRed ? "-9.99" : "9.99";
+    f.OldInvCode = "001000000123";
+    f.OldInvNo = "7";
+    TrecordIn record;
+    ASSERT_EQ(FillUsedCarRecord(f, isRed, record), "");
+    EXPECT_EQ(record.Memo.size(), kUsedCarMemoBytes);
+    EXPECT_EQ(SplitUsedCarMemo(record.Memo)[2].substr(0, 4), "addr");  // after a dealer name too long
+    EXPECT_EQ(record.Customer.size(), 4u + 2 + 60 + 20);
+    EXPECT_EQ(record.Lines[0].ItemMoney, "999");
+    EXPECT_EQ(record.Lines[0].ItemPrice, "999");
+    EXPECT_EQ(record.YBF, "0");
+    EXPECT_EQ(record.BZ, "        ");
+    EXPECT_EQ(record.IssueFlag, isRed ? "2" : "0");
+    EXPECT_EQ(Encode(record, 7, isRed), 0);
+  }
 }
 
 }  // namespace
