@@ -54,12 +54,12 @@ int64_t RoundedQuotient(__int128 num, __int128 den) {
   return static_cast<int64_t>(isNegative ? -q : q);
 }
 
-std::string TrimZeros(std::string text) {
+std::string TrimZeros(const std::string& text) {
   if (text.find('.') == std::string::npos) return text;
-  while (text.back() == '0') text.pop_back();
-  if (text.back() == '.') text.pop_back();
-  if (text == "-0") text = "0";
-  return text;
+  size_t end = text.find_last_not_of('0');
+  if (text[end] == '.') --end;
+  const std::string kept = text.substr(0, end + 1);
+  return kept == "-0" ? std::string("0") : kept;
 }
 
 }  // namespace
