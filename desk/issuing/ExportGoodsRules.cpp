@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/GbkText.h"
 #include "issuing/FieldText.h"
 #include "issuing/InvoiceLines.h"
 #include "text/Gbk.h"
@@ -133,6 +134,21 @@ std::string FillExportFields(const ExportHeader& header, TrecordIn& record) {
   record.RQ = date;
   record.MYFS = FixedField(header.MYFS, kTermsBytes);
   return {};
+}
+
+ExportPrintFields ExportPrint(const std::string& customer, const std::string& compName, bool isSwapped) {
+  ExportPrintFields f;
+  std::string rest = customer;
+  TakeHeadDBCS(40, rest, f.String1);
+  TakeHeadDBCS(50, rest, f.String2);
+  rest = compName;
+  TakeHeadDBCS(35, rest, f.String4);
+  TakeHeadDBCS(60, rest, f.String5);
+  const std::string quantity = k7text::Gbk("数量Qty");
+  const std::string price = k7text::Gbk("单价Price");
+  f.String8 = isSwapped ? price : quantity;
+  f.String3 = isSwapped ? quantity : price;
+  return f;
 }
 
 }  // namespace desk

@@ -84,4 +84,15 @@ struct ExportHeader {
 // its field. Empty when filled, else the refusal to show (nothing changed).
 std::string FillExportFields(const ExportHeader& header, TrecordIn& record);
 
+// --- The staged row's print fields.
+
+struct ExportPrintFields {
+  std::string String1, String2;  // the importer: 40 bytes, then 50 more
+  std::string String4, String5;  // the taxpayer's name: 35 bytes, then 60 more
+  std::string String3, String8;  // the quantity and price captions
+};
+// Texts cut only between whole characters (a head takes one byte more
+// rather than split one); the captions follow the swapped columns.
+ExportPrintFields ExportPrint(const std::string& customer, const std::string& compName, bool isSwapped);
+
 }  // namespace desk

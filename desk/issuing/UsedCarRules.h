@@ -23,7 +23,9 @@ using UsedCarMemoColumns = std::array<std::string, 6>;
 // filled with blanks to it: always 290 bytes.
 std::string UsedCarMemo(const UsedCarMemoColumns& values);
 // The columns of a stored memo at their bytes, untrimmed; a short memo gives
-// empty or short tail columns.
+// empty or short tail columns. The print and the red-letter copy take the
+// dealer's values from here, so that they show what the row and the
+// collector keep.
 UsedCarMemoColumns SplitUsedCarMemo(std::string_view memo);
 
 // The record's Customer: the buyer's name trimmed, "##", the address in 60

@@ -131,6 +131,17 @@ std::optional<VehicleOriginal> OriginalVehicleSplit(int64_t storedYbfFen, const 
   return original;
 }
 
+VehiclePrintFields VehiclePrint(const std::string& rateText, const VehicleSplit& split, bool isRedLetter) {
+  const std::string yuan = k7text::Gbk("元");
+  const int64_t price = split.priceExclFen < 0 ? -split.priceExclFen : split.priceExclFen;
+  const int64_t vat = split.vatFen < 0 ? -split.vatFen : split.vatFen;
+  VehiclePrintFields f;
+  f.String1 = LevyRateText(rateText).value_or(k7text::TrimBlanks(rateText)) + "%";
+  f.String2 = (isRedLetter ? "-" + FenGeneralText(price) : FenText(price)) + yuan;
+  f.String4 = (isRedLetter ? "-" : "") + FenGeneralText(vat) + yuan;
+  return f;
+}
+
 std::string StationNoText(const std::string& stationNo) {
   const std::string trimmed = k7text::TrimBlanks(stationNo);
   if (trimmed.empty()) return "0000";

@@ -59,6 +59,16 @@ struct VehicleOriginal {
 std::optional<VehicleOriginal> OriginalVehicleSplit(int64_t storedYbfFen, const std::string& storedBz,
                                                     int64_t invoiceMoneyFen, const std::string& currentRate);
 
+struct VehiclePrintFields {
+  std::string String1;  // the rate and "%"
+  std::string String2;  // the price without tax and "元"
+  std::string String4;  // the VAT and "元"
+};
+// A red-letter invoice prints "-" and the size in general notation; an
+// ordinary one the price without tax as shown (two decimals) and the VAT in
+// general notation.
+VehiclePrintFields VehiclePrint(const std::string& rateText, const VehicleSplit& split, bool isRedLetter);
+
 // The tax office number as the seller block shows it: "0000" when blank,
 // else the stored hexadecimal number in decimal ("0A01" gives "2561"); a
 // text that is no hexadecimal number is shown as stored.

@@ -149,6 +149,36 @@ TEST(ExportGoodsRules, CurrencyBoxSelectsTheDefaultOnlyWhenTheListHasIt) {
   EXPECT_EQ(BuildCurrencyChoices({{"USD", Gbk("美元")}}).selected, -1);
 }
 
+TEST(ExportGoodsRules, PrintFieldsCutNamesBetweenWholeCharacters) {
+  std::string importer;
+  for (int i = 0; i < 60; ++i) importer += Gbk("进");
+  const ExportPrintFields f = ExportPrint(importer, importer, false);
+  EXPECT_EQ(f.String1, importer.substr(0, 40));
+  EXPECT_EQ(f.String2, importer.substr(40, 50));  // the last 30 bytes go to neither
+  EXPECT_EQ(f.String4, importer.substr(0, 36));   // byte 35 would split a character
+  EXPECT_EQ(f.String5, importer.substr(36, 60));
+  EXPECT_EQ(f.String8, Gbk("数量Qty"));
+  EXPECT_EQ(ExportPrint("", "", true).String8, Gbk("单价Price"));
+}
+
+TEST(VehicleRules, PrintFieldsShowTheRedLetterPartsWithTheirSign) {
+  const struct {
+    int64_t price, vat;
+    bool isRed;
+    const char* s2;
+    const char* s4;
+  } cases[] = {{8547, 1453, false, "85.47元", "14.53元"},
+               {8550, 1450, false, "85.50元", "14.5元"},
+               {-85470, -14530, true, "-854.7元", "-145.3元"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.s2);
+    const VehiclePrintFields f = VehiclePrint("17.0", {c.price, c.vat}, c.isRed);
+    EXPECT_EQ(f.String1, "17%");
+    EXPECT_EQ(f.String2, Gbk(c.s2));
+    EXPECT_EQ(f.String4, Gbk(c.s4));
+  }
+}
+
 TEST(VehicleRules, LevyRateIsRoundedToATextThatFitsEightBytes) {
   const struct {
     const char* typed;
