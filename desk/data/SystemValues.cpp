@@ -19,6 +19,7 @@ int SystemValues::ReadUserInfo(UserInfoRow& row) {
   auto text = [&](const char* name) { return db::AsText(users->Field(name)); };
   row = {text("MAC_NO"), text("Tax_NO"),  text("Bank"), text("Addr"),
          text("Tel"),    text("Account"), text("ZSL"),  text("StationName")};
+  row.Inv_Money = db::AsInt(users->Field("Inv_Money"));
   return 1;
 }
 
