@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 
 #include "app/DataUi.h"
+#include "app/FrmAllInfo.h"
+#include "app/FrmBZInfo.h"
 #include "app/FrmLogin.h"
 #include "app/FrmOperator.h"
 #include "app/FrmPassword.h"
@@ -143,6 +145,8 @@ void TFrm_Main::FormCreate() {
 
 void TFrm_Main::RegisterForms() {
   m_forms["Tfrm_Operator"] = [this] { return std::unique_ptr<QDialog>(new Tfrm_Operator(m_dm)); };
+  m_forms["TFrm_BZInfo"] = [this] { return std::unique_ptr<QDialog>(new TFrm_BZInfo(m_dm)); };
+  m_forms["TFrm_AllInfo"] = [this] { return std::unique_ptr<QDialog>(new TFrm_AllInfo(m_dm, m_state)); };
   m_forms["TFrm_Password"] = [this] { return std::unique_ptr<QDialog>(new TFrm_Password(m_dm, m_state)); };
   m_forms["TFrm_Invoice"] = [this]() -> std::unique_ptr<QDialog> {
     if (m_ownServices) {
