@@ -164,7 +164,9 @@ void TFrm_Main::RegisterForms() {
   // the form is not offered at all.
   if (m_ownServices) {
     m_forms["TFrm_FeiPiao"] = [this] {
-      return std::unique_ptr<QDialog>(new TFrm_FeiPiao(m_dm, m_state, m_ownServices->Session(), *m_uploader));
+      auto form = std::make_unique<TFrm_FeiPiao>(m_dm, m_state, m_ownServices->Session(), *m_uploader);
+      form->SetRollForm(m_forms["TFrm_Invoice"]);
+      return std::unique_ptr<QDialog>(std::move(form));
     };
   }
   m_forms["TFrm_ServInvZMTY"] = [this] {

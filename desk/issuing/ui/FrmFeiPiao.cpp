@@ -15,6 +15,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "core/Platform.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "data/dmMain.h"
@@ -43,7 +44,7 @@ void PadBox(QLineEdit* box, int width) {
 
 TFrm_FeiPiao::TFrm_FeiPiao(TDm_Tax& dm, SessionState& state, CollectorSession& session, InvoiceUploader& uploader,
                            QWidget* parent)
-    : QDialog(parent), m_dm(dm), m_state(state), m_session(session), m_voider(dm, state, session, uploader, *this) {
+    : QDialog(parent), m_dm(dm), m_state(state), m_session(session), m_uploader(uploader), m_voider(dm, state, session, uploader, *this) {
   setObjectName("Frm_FeiPiao");
   setWindowTitle(U("废票"));
   auto* layout = new QVBoxLayout(this);
@@ -220,7 +221,10 @@ bool TFrm_FeiPiao::ShowVoidPreview(int tradeType) {
 }
 
 void TFrm_FeiPiao::ShowRollForm() {
-  ui::ShowFormModal([this] { return std::unique_ptr<QDialog>(new TFrm_Invoice(m_dm, m_session)); });
+  ui::ShowFormModal([this] {
+    if (m_makeRollForm) return m_makeRollForm();
+    return std::unique_ptr<QDialog>(new TFrm_Invoice(m_dm, m_session, nullptr, &m_uploader, ProgramDir()));
+  });
 }
 
 }  // namespace desk

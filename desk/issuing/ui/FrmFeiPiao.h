@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 #include "core/SessionState.h"
@@ -32,6 +33,10 @@ class TFrm_FeiPiao : public QDialog, private VoidUi {
   TFrm_FeiPiao(TDm_Tax& dm, SessionState& state, CollectorSession& session, InvoiceUploader& uploader,
                QWidget* parent = nullptr);
   ~TFrm_FeiPiao() override;
+  // The roll form this form opens when no roll is in use: the main window's,
+  // which reaches the tax server. Without one the roll form works with the
+  // collector alone.
+  void SetRollForm(std::function<std::unique_ptr<QDialog>()> make) { m_makeRollForm = std::move(make); }
 
   void FormShow();
   void RadioGroup1Click(int index);
@@ -62,6 +67,8 @@ class TFrm_FeiPiao : public QDialog, private VoidUi {
   TDm_Tax& m_dm;
   SessionState& m_state;
   CollectorSession& m_session;
+  InvoiceUploader& m_uploader;
+  std::function<std::unique_ptr<QDialog>()> m_makeRollForm;
   InvoiceVoider m_voider;
   bool m_isShown = false;
   QGroupBox* m_radioGroup1 = nullptr;
