@@ -12,6 +12,7 @@
 #include "app/FrmLogin.h"
 #include "app/FrmOperator.h"
 #include "app/FrmPassword.h"
+#include "app/FrmProdItem.h"
 #include "core/SessionState.h"
 #include "core/TradeTypeProfile.h"
 #include "core/Version.h"
@@ -138,6 +139,7 @@ void TFrm_Main::RegisterForms() {
     standIn->setObjectName("TFrm_Invoice");
     return standIn;
   };
+  m_forms["TFrm_ProdItem"] = [this] { return std::unique_ptr<QDialog>(new TFrm_ProdItem(m_dm, m_state)); };
   m_forms["TFrm_PrintSetup"] = [this] {
     return MakePrintSetupForm(m_dm, m_state, m_ownServices ? &m_ownServices->Session() : nullptr);
   };
