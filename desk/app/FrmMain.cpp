@@ -35,6 +35,7 @@
 #include "taxserver/TaxServerClient.h"
 #include "taxserver/TcpClient.h"
 #include "taxserver/ui/SeamServerUi.h"
+#include "taxserver/ui/FrmCheckInv.h"
 #include "text/Gbk.h"
 
 namespace desk {
@@ -139,6 +140,10 @@ void TFrm_Main::RegisterForms() {
     standIn->setObjectName("TFrm_Invoice");
     return standIn;
   };
+  // The check asks the tax server, so it exists where the window has one.
+  if (m_business) {
+    m_forms["Tfrm_CheckInv"] = [this] { return std::unique_ptr<QDialog>(new Tfrm_CheckInv(*m_business, m_state)); };
+  }
   m_forms["TFrm_ProdItem"] = [this] { return std::unique_ptr<QDialog>(new TFrm_ProdItem(m_dm, m_state)); };
   m_forms["TFrm_PrintSetup"] = [this] {
     return MakePrintSetupForm(m_dm, m_state, m_ownServices ? &m_ownServices->Session() : nullptr);

@@ -1,5 +1,6 @@
 #include "issuing/CatalogueRules.h"
 
+#include "core/Money.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 #include "text/TextRules.h"
@@ -56,29 +57,9 @@ std::string FenTextOf(int64_t fen) {
 }  // namespace
 
 bool CataloguePriceFen(std::string_view text, int64_t& fen) {
-  std::string t = k7text::TrimBlanks(text);
   fen = 0;
-  if (t.empty()) return true;
-  bool isNegative = false;
-  if (t[0] == '-' || t[0] == '+') {
-    isNegative = t[0] == '-';
-    t.erase(0, 1);
-  }
-  const size_t point = t.find('.');
-  std::string whole = point == std::string::npos ? t : t.substr(0, point);
-  std::string frac = point == std::string::npos ? "" : t.substr(point + 1);
-  if (whole.empty() && frac.empty()) return false;
-  if (whole.empty()) whole = "0";
-  if (!k7text::IsDigitNumber(whole) || (!frac.empty() && !k7text::IsDigitNumber(frac))) return false;
-  const size_t firstDigit = whole.find_first_not_of('0');
-  whole = firstDigit == std::string::npos ? "0" : whole.substr(firstDigit);
-  // More than 15 digits of yuan is no price and would overflow the fen.
-  if (whole.size() > 15) return false;
-  const bool roundsUp = frac.size() > 2 && frac[2] >= '5';
-  frac = (frac + "00").substr(0, 2);
-  fen = std::stoll(whole) * 100 + std::stoll(frac) + (roundsUp ? 1 : 0);
-  if (isNegative) fen = -fen;
-  return true;
+  // An empty price column is a price of 0.
+  return k7text::TrimBlanks(text).empty() || DecimalTextToFenHalfUp(text, fen);
 }
 
 bool ParseCatalogueFile(std::string_view fileGbk, const std::map<std::string, std::string>& taxItemIndexByNo,
