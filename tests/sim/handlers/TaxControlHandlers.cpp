@@ -328,6 +328,11 @@ void RegisterRollHandlers(CollectorSim& sim) {
     for (SimRoll& roll : s.rolls) {
       if (roll.code == code && number >= roll.beginNo && number <= roll.endNo) {
         roll.uploadedTo = std::max(roll.uploadedTo, number);
+        // The invoices of the roll up to that number are reported from now
+        // on: the not-reported list and its count read this flag.
+        for (SimInvoice& inv : s.invoices) {
+          if (inv.code == code && inv.number <= number && inv.number >= roll.beginNo) inv.declared = true;
+        }
         return Reply::Ok();
       }
     }
