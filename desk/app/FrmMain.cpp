@@ -148,32 +148,41 @@ void TFrm_Main::RegisterForms() {
   m_forms["TFrm_PrintSetup"] = [this] {
     return MakePrintSetupForm(m_dm, m_state, m_ownServices ? &m_ownServices->Session() : nullptr);
   };
-  m_forms["TFrm_ServInvZMTY"] = [this] {
-    ServInvDeps deps;
-    // The entry form's buttons open the main window's forms; the entry form
-    // itself is not one of them.
-    deps.HasForm = [this](const std::string& name) { return name != "TFrm_ServInvZMTY" && HasForm(name); };
-    deps.MakeForm = [this](const std::string& name) -> std::unique_ptr<QDialog> {
-      const auto it = m_forms.find(name);
-      if (it == m_forms.end() || name == "TFrm_ServInvZMTY") return nullptr;
-      return it->second();
+  // The entry forms of the general invoice and of the families: one form
+  // class, its family row saying what differs.
+  const auto entryForm = [this](const std::string& self, const EntryFamily& family) {
+    return [this, self, &family] {
+      ServInvDeps deps;
+      deps.Family = &family;
+      // The entry form's buttons open the main window's forms; the entry form
+      // itself is not one of them.
+      deps.HasForm = [this, self](const std::string& name) { return name != self && HasForm(name); };
+      deps.MakeForm = [this, self](const std::string& name) -> std::unique_ptr<QDialog> {
+        const auto it = m_forms.find(name);
+        if (it == m_forms.end() || name == self) return nullptr;
+        return it->second();
+      };
+      deps.DataRoot = ProgramDir();
+      deps.ReadTradeType = [this](uint8_t& tradeType) { return m_services->ReadTradeType(tradeType); };
+      deps.LoadUserMacInfo = [this] {
+        return m_ownServices ? m_ownServices->Session().LoadUserMacInfo() : m_state.taxpayer.UserInfoLoaded;
+      };
+      // After the roll form the trade type may have changed: open the entry
+      // form of the new one once this one has closed.
+      deps.ReopenEntryForm = [this] { QTimer::singleShot(0, this, [this] { N_InvoiceClick(); }); };
+      if (m_ownServices) {
+        deps.Session = &m_ownServices->Session();
+        deps.Store = &m_ownServices->Store();
+        deps.SessionBoxes = &m_ownServices->Boxes();
+        deps.Uploader = &m_uploader;
+      }
+      if (&family == &PurchaseEntryFamily())
+        return std::unique_ptr<QDialog>(new TFrm_ServInvZMSG(m_dm, m_state, std::move(deps)));
+      return std::unique_ptr<QDialog>(new TFrm_ServInvZMTY(m_dm, m_state, std::move(deps)));
     };
-    deps.DataRoot = ProgramDir();
-    deps.ReadTradeType = [this](uint8_t& tradeType) { return m_services->ReadTradeType(tradeType); };
-    deps.LoadUserMacInfo = [this] {
-      return m_ownServices ? m_ownServices->Session().LoadUserMacInfo() : m_state.taxpayer.UserInfoLoaded;
-    };
-    // After the roll form the trade type may have changed: open the entry
-    // form of the new one once this one has closed.
-    deps.ReopenEntryForm = [this] { QTimer::singleShot(0, this, [this] { N_InvoiceClick(); }); };
-    if (m_ownServices) {
-      deps.Session = &m_ownServices->Session();
-      deps.Store = &m_ownServices->Store();
-      deps.SessionBoxes = &m_ownServices->Boxes();
-      deps.Uploader = &m_uploader;
-    }
-    return std::unique_ptr<QDialog>(new TFrm_ServInvZMTY(m_dm, m_state, std::move(deps)));
   };
+  m_forms["TFrm_ServInvZMTY"] = entryForm("TFrm_ServInvZMTY", GeneralEntryFamily());
+  m_forms["TFrm_ServInvZMSG"] = entryForm("TFrm_ServInvZMSG", PurchaseEntryFamily());
 }
 
 bool TFrm_Main::HasForm(std::string_view name) const { return m_forms.find(name) != m_forms.end(); }

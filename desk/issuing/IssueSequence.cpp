@@ -178,6 +178,11 @@ bool IssueSequence::Validate(IssueInput& in, int64_t& totalFen) {
     if (!in.RedLetter) m_env.FocusOn(IssueFocus::Drawer);
     return false;
   }
+  if (in.NeedsCategory && in.Category < 0) {
+    m_env.ShowMessage("收购类别不能为空！");
+    if (!in.RedLetter) m_env.FocusOn(IssueFocus::Category);
+    return false;
+  }
   if (!in.RedLetter && totalFen < 0) {
     m_env.ShowMessage("开票金额必须大于0！");
     m_env.FocusOn(IssueFocus::FirstAmount);
@@ -266,7 +271,8 @@ bool IssueSequence::BuildRecord(IssueInput& in) {
     rec.OldInvCode = "000000000000";
     rec.IssueFlag = "0";
   }
-  rec.UserDTLNO = "0000";
+  rec.UserDTLNO = k7text::TrimBlanks(in.UserDTLNO).empty() ? "0000" : k7text::TrimBlanks(in.UserDTLNO);
+  if (!k7text::TrimBlanks(in.PartyId).empty()) rec.String10 = PadRight(k7text::TrimBlanks(in.PartyId), 20);
   rec.Customer = PadRight(k7text::TrimBlanks(in.Payer), 200);
   std::string memo;
   for (const auto& r : in.Remarks) memo += PadRight(k7text::TrimBlanks(r), 80);
