@@ -22,9 +22,12 @@ TEST(FormScreenshots, FilledFormsUnderXvfb) {
     const char* program;
     const char* out;
     int minWidth;
+    const char* mode;
   } shots[] = {
-      {SCREENSHOT_PROGRAM, SCREENSHOT_PATH, 800},
-      {PREVIEW_SCREENSHOT_PROGRAM, PREVIEW_SCREENSHOT_PATH, 600},
+      {SCREENSHOT_PROGRAM, SCREENSHOT_PATH, 800, ""},
+      {PREVIEW_SCREENSHOT_PROGRAM, PREVIEW_SCREENSHOT_PATH, 600, ""},
+      {SCREENSHOT_PROGRAM, PURCHASE_SCREENSHOT_PATH, 800, "purchase"},
+      {CATALOGUE_SCREENSHOT_PROGRAM, CATALOGUE_SCREENSHOT_PATH, 600, ""},
   };
   k7test::VirtualDisplay display;
   ASSERT_FALSE(display.Display().empty());
@@ -33,7 +36,7 @@ TEST(FormScreenshots, FilledFormsUnderXvfb) {
     k7test::TempDir dir;
     std::filesystem::remove(shot.out);
     const std::string command = "DISPLAY=" + display.Display() + " QT_QPA_PLATFORM=xcb " + shot.program + " " +
-                                dir.Path().string() + " " + shot.out;
+                                dir.Path().string() + " " + shot.out + " " + shot.mode;
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_NE(WEXITSTATUS(status), 2) << "the display's fonts cannot draw the Chinese captions";
