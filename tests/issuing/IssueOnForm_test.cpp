@@ -441,10 +441,17 @@ TEST_P(IssueOnFormTest, PurchaseInvoiceCarriesItsCategoryAndSellerAndIsReversedO
     Find<QLineEdit>(*form, "edReturnInvNo")->setText(QString::fromStdString(code));
     Find<QLineEdit>(*form, "edReturnNo")->setText("00000501");
     Fill(*form);
+    // Whatever the form shows, the reversal takes the original's category
+    // and seller.
+    category->setCurrentIndex(0);
+    Find<QLineEdit>(*form, "edNO")->clear();
   };
   reverse();
   QueueConfirmedFamilyPreview(script);
   form->BtnPrtClick();
+  ASSERT_EQ(Rows("Select UserDTLNO, String10 From Invoice Where Invoice_NO = '00000502'"), 1);
+  EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 0)), "0001");
+  EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(m_dm->Run_Query.At(0, 1))), "370101199001011234");
   ASSERT_EQ(Rows("Select Invoice_type, Old_NO, Old_Inv_No, Invoice_Money From Invoice Where Invoice_NO = '00000502'"),
             1);
   EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 2);

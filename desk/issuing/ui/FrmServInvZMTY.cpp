@@ -37,6 +37,7 @@
 #include "commands/DateTime.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
+#include "text/TextRules.h"
 
 namespace desk {
 
@@ -799,6 +800,19 @@ IssueInput TFrm_ServInvZMTY::BuildIssueInput() {
   input.TradeName = G(m_edTradeName->text());
   input.ReturnNo = G(m_edReturnNo->text());
   input.ReturnInvNo = G(m_edReturnInvNo->text());
+  // A red-letter purchase invoice is that of its original's category and
+  // seller: both are taken from the stored original.
+  if (m_cbSGLB != nullptr && input.RedLetter) {
+    std::string userDtlNo, partyId;
+    const std::string code = k7text::PadStr(k7text::TrimBlanks(input.ReturnInvNo), "0", "L", 12);
+    const std::string no = k7text::PadStr(k7text::TrimBlanks(input.ReturnNo), "0", "L", 8);
+    long long category = -1;
+    if (InvoiceStore(m_dm).FindPurchaseFields(code, no, userDtlNo, partyId) &&
+        k7text::ParseWholeNumber(userDtlNo, category) && category >= 0 && category < kPurchaseCategoryCount) {
+      m_cbSGLB->setCurrentIndex(static_cast<int>(category));
+      if (m_edNO != nullptr) m_edNO->setText(Q(partyId));
+    }
+  }
   if (m_cbSGLB != nullptr) {
     input.NeedsCategory = true;
     input.Category = m_cbSGLB->currentIndex();
