@@ -25,6 +25,7 @@
 #include "issuing/ui/FrmPrintSetup.h"
 #include "issuing/ui/FrmServInvZMTY.h"
 #include "operations/DeskLoginServices.h"
+#include "operations/InvoiceUploadFlow.h"
 #include "session/ui/FrmInvoice.h"
 #include "session/ui/SeamSessionUi.h"
 #include "operations/LoginState.h"
@@ -109,6 +110,12 @@ TFrm_Main::TFrm_Main(TDm_Tax& dm, SessionState& state, QWidget* parent, LoginSer
         std::make_unique<DeskLoginServices>(m_dm, m_state, *m_sessionUi, *m_client, [this] { Terminate(); });
     m_deskServices = m_ownServices.get();
     m_services = m_ownServices.get();
+    m_uploader = std::make_unique<InvoiceUploadFlow>(
+        m_state, m_dm, *m_business, m_ownServices->Store(), *m_serverUi,
+        [this](uint8_t& tradeType) { return m_ownServices->ReadTradeType(tradeType); });
+    m_ownServices->SetUploader(m_uploader.get());
+  } else {
+    m_uploader = std::make_unique<InvoiceUploader>();
   }
   // Queued: the show handler that ends the program runs before the event
   // loop has started, and an exit asked for then would be lost.
@@ -174,7 +181,7 @@ void TFrm_Main::RegisterForms() {
         deps.Session = &m_ownServices->Session();
         deps.Store = &m_ownServices->Store();
         deps.SessionBoxes = &m_ownServices->Boxes();
-        deps.Uploader = &m_uploader;
+        deps.Uploader = m_uploader.get();
       }
       if (&family == &PurchaseEntryFamily())
         return std::unique_ptr<QDialog>(new TFrm_ServInvZMSG(m_dm, m_state, std::move(deps)));
@@ -291,7 +298,7 @@ void TFrm_Main::FormShow() {
   // on this collector.
   if (m_ownServices) {
     SettlePendingIssueAtLogin(m_dm, m_ownServices->Session(), m_ownServices->Store(), m_ownServices->Boxes(),
-                              ProgramDir(), m_uploader);
+                              ProgramDir(), *m_uploader);
   }
 
   if (const std::string limit = FenToYuanText(m_state.taxpayer.CurrUserMacTime.InvMoney); !limit.empty()) {

@@ -110,8 +110,10 @@ class TFrm_Main : public QMainWindow {
   std::unique_ptr<DeskLoginServices> m_ownServices;
   // The program's own services; null when a test gave others.
   DeskLoginServices* m_deskServices = nullptr;
-  // The entry forms' upload of invoice details through the tax-server client.
-  InvoiceUploader m_uploader;
+  // The upload flows through the tax-server client, for the login and the
+  // entry forms; the workstation without a tax server when a test gave its
+  // own services.
+  std::unique_ptr<InvoiceUploader> m_uploader;
   LoginServices* m_services;
   std::map<std::string, QAction*, std::less<>> m_items;
   std::set<std::string, std::less<>> m_handled;  // items with a handler of their own

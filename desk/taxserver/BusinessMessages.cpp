@@ -43,7 +43,8 @@ constexpr uint8_t kSessionDecryptMode = 0;
 
 // One row per command, in the order the interface lists them.
 constexpr std::array<Row, 14> kCommands{{
-    {0x61, "开始申购发票。。。", nullptr, "返回购票信息错误：", nullptr, "返回购票信息：", "返回购票信息错误：", nullptr},
+    {0x61, "开始申购发票。。。", nullptr, "返回购票信息错误：", nullptr, "返回购票信息：", "返回购票信息错误：",
+     nullptr},
     {0x62, "开始写卡成功或失败通知。。。", nullptr, "写卡通知失败", nullptr, "写卡通知成功", "写卡通知失败：", nullptr},
     {0x47, "开始明细申报。。。", "申报明细返回buffer", "申报明细返回错误：", nullptr, nullptr, "申报明细返回错误：",
      nullptr},
@@ -262,21 +263,22 @@ int TaxBusinessClient::Send(const CommandRow& row, bool isBuilt, const std::stri
 int TaxBusinessClient::NetBuyInvoice(const TUserMacTime& User, THandoutInvoice& Roll) {
   PayloadBuilder p;
   p.Id(User.CompNo).Id(User.CardNo).Code(Roll.InvCode).Number(Roll.BeginNo, 4).Number(Roll.EndNo, 4);
-  return Send(RowOf(0x61), p.IsBuilt(), p.Hex(), RollSummary(Roll), [&Roll](const std::string& data, std::string& tail) {
-    const std::string roll = Unpadded(data).substr(0, 44);
-    if (roll.size() != 44 || !IsDigitText(roll.substr(0, 20)) || !IsHexText(roll.substr(20, 8)) ||
-        !IsHexText(roll.substr(28, 8)) || !IsHexText(roll.substr(36, 8))) {
-      return kBusinessBadAnswer;
-    }
-    Roll.InvCode = roll.substr(0, 20);
-    Roll.BeginNo = std::to_string(std::stoul(roll.substr(20, 8), nullptr, 16));
-    Roll.EndNo = std::to_string(std::stoul(roll.substr(28, 8), nullptr, 16));
-    Roll.InvMac = roll.substr(36, 8);
-    Roll.InvProperty = "00";
-    Roll.Reserved = roll;
-    tail = RollSummary(Roll);
-    return 0;
-  });
+  return Send(RowOf(0x61), p.IsBuilt(), p.Hex(), RollSummary(Roll),
+              [&Roll](const std::string& data, std::string& tail) {
+                const std::string roll = Unpadded(data).substr(0, 44);
+                if (roll.size() != 44 || !IsDigitText(roll.substr(0, 20)) || !IsHexText(roll.substr(20, 8)) ||
+                    !IsHexText(roll.substr(28, 8)) || !IsHexText(roll.substr(36, 8))) {
+                  return kBusinessBadAnswer;
+                }
+                Roll.InvCode = roll.substr(0, 20);
+                Roll.BeginNo = std::to_string(std::stoul(roll.substr(20, 8), nullptr, 16));
+                Roll.EndNo = std::to_string(std::stoul(roll.substr(28, 8), nullptr, 16));
+                Roll.InvMac = roll.substr(36, 8);
+                Roll.InvProperty = "00";
+                Roll.Reserved = roll;
+                tail = RollSummary(Roll);
+                return 0;
+              });
 }
 
 int TaxBusinessClient::NetWriteCardNotice(const TUserMacTime& User, const THandoutInvoice& Roll, int Flag) {
@@ -328,8 +330,13 @@ int TaxBusinessClient::NetGetAuthInfo(const TUserMacTime& User, const std::strin
                                       std::string& Answer, const std::string& CheckCode, const std::string& Amount,
                                       const std::string& InvDate, const std::string& MacNo) {
   PayloadBuilder p;
-  p.Id(User.CompNo).Code(InvCode).Number(InvNo, 4).Id(MacNo).DigitField(InvDate, 4).Number(Amount, 4).DigitField(
-      CheckCode, 10);
+  p.Id(User.CompNo)
+      .Code(InvCode)
+      .Number(InvNo, 4)
+      .Id(MacNo)
+      .DigitField(InvDate, 4)
+      .Number(Amount, 4)
+      .DigitField(CheckCode, 10);
   const std::string summary = k7text::TrimBlanks(InvCode) + " " + k7text::TrimBlanks(InvNo);
   return Send(RowOf(0x31), p.IsBuilt(), p.Hex(), summary, [&Answer](const std::string& data, std::string& tail) {
     Answer = data;
@@ -358,8 +365,8 @@ int TaxBusinessClient::NetYanJiuNotice(const TUserMacTime& User, const TInvTotDa
       .Number(Tot.InvalidNum, 2)
       .Number(Tot.RollCount, 2)
       .Raw(Records);
-  const std::string summary = "rolls=" + k7text::TrimBlanks(Tot.RollCount) + " invoices=" +
-                              k7text::TrimBlanks(Tot.InvoiceNum);
+  const std::string summary =
+      "rolls=" + k7text::TrimBlanks(Tot.RollCount) + " invoices=" + k7text::TrimBlanks(Tot.InvoiceNum);
   return Send(RowOf(0x46), p.IsBuilt(), p.Hex(), summary, NothingRead);
 }
 
@@ -371,8 +378,7 @@ int TaxBusinessClient::NetReadClock(const TUserMacTime& User, TDateTime& ServerT
     if (digits.size() != 14 || !IsDigitText(digits)) return kBusinessBadAnswer;
     const auto field = [&digits](size_t at, size_t n) { return std::stoi(digits.substr(at, n)); };
     TDateTime value = 0;
-    if (!k7cmd::EncodeDateTime(field(0, 4), field(4, 2), field(6, 2), field(8, 2), field(10, 2), field(12, 2),
-                               value)) {
+    if (!k7cmd::EncodeDateTime(field(0, 4), field(4, 2), field(6, 2), field(8, 2), field(10, 2), field(12, 2), value)) {
       return kBusinessBadAnswer;
     }
     ServerTime = value;

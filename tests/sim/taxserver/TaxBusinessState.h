@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "SimDetailRecord.h"
 #include "TaxServerSim.h"
 
 namespace k7sim {
@@ -47,6 +48,10 @@ struct ReceivedBusiness {
     std::string dateTime;
   };
   std::vector<State> states;
+  // 0x47: the detail records decoded; decodeError when they (or the state
+  // records of 0x69) did not decode.
+  std::vector<SimDetailInvoice> invoices;
+  std::string decodeError;
   // 0x31
   uint32_t invNo = 0;
   std::string invDate;  // 8 digits
@@ -69,7 +74,8 @@ struct ReceivedBusiness {
 // A declaration the server accepted (0x47): its count and its records.
 struct DeclaredBatch {
   uint32_t count = 0;
-  std::string records;  // bytes, framed records one after another
+  std::string records;                     // bytes, framed records one after another
+  std::vector<SimDetailInvoice> invoices;  // the records decoded
 };
 
 class TaxBusinessState {
@@ -97,6 +103,8 @@ class TaxBusinessState {
   void SetMonitorData(std::string hex74);
   void SetAuthAnswer(std::string textGbk);
   void SetDownloadData(std::string data);  // the data of an accepted 0x71
+  // The invoices an accepted 0x71 answers, encoded from their records.
+  void SetDownloadInvoices(const std::vector<SimDetailInvoice>& invoices);
 
   // Called by the handlers on the server thread.
   BusinessReply Answer(const BusinessRequest& request);

@@ -58,7 +58,8 @@ ReceivedBusiness Decode(const BusinessRequest& request) {
       Ids(c, r, "cmk");
       r.count = static_cast<uint32_t>(c.Num(4));
       r.records = c.Take(c.Left());
-      isExact = r.count == 0 || !r.records.empty();
+      // Every record must decode whole and the count must say how many.
+      isExact = DecodeDetailRecords(r.records, r.invoices, r.decodeError) && r.invoices.size() == r.count;
       break;
     case 0x01:
       Ids(c, r, "cmk");
@@ -97,20 +98,14 @@ ReceivedBusiness Decode(const BusinessRequest& request) {
       r.tail = c.Take(20);
       isExact = r.tail == std::string("\xFF\xFF", 2) + std::string(18, '\0');
       break;
-    case 0x69:
+    case 0x69: {
       Ids(c, r, "cmk");
       r.count = static_cast<uint32_t>(c.Num(4));
-      for (uint32_t i = 0; i < r.count && c.Ok(); ++i) {
-        ReceivedBusiness::State s;
-        const bool isMarked = c.Num(1) == 0xAA;
-        s.invCode = HexOf(c, 10);
-        s.invNo = static_cast<uint32_t>(c.Num(4));
-        s.dateTime = HexOf(c, 7);
-        const bool isClosed = c.Num(1) == 0x00;
-        isExact = isExact && isMarked && isClosed && IsDigits(s.invCode) && IsDigits(s.dateTime);
-        r.states.push_back(s);
-      }
+      std::vector<SimStateRecord> records;
+      isExact = DecodeStateRecords(c.Take(c.Left()), records, r.decodeError) && records.size() == r.count;
+      for (const SimStateRecord& rec : records) r.states.push_back({rec.invCode, rec.invNo, rec.dateTime});
       break;
+    }
     case 0x71:
       Ids(c, r, "cmk");
       Range(c, r);
@@ -145,7 +140,7 @@ BusinessReply TaxBusinessState::Normal(const ReceivedBusiness& r) {
       return {"65", m_rollForSale.value_or(r.invCode + k7text::UIntHex(r.beginNo, 8) + k7text::UIntHex(r.endNo, 8) +
                                            "00000000")};
     case 0x47:
-      m_declared.push_back({r.count, r.records});
+      m_declared.push_back({r.count, r.records, r.invoices});
       return {};
     case 0x01:
     case 0x03:
@@ -262,6 +257,9 @@ void TaxBusinessState::SetMonitorData(std::string hex74) {
 void TaxBusinessState::SetAuthAnswer(std::string textGbk) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_auth = std::move(textGbk);
+}
+void TaxBusinessState::SetDownloadInvoices(const std::vector<SimDetailInvoice>& invoices) {
+  SetDownloadData(EncodeDownload(invoices));
 }
 void TaxBusinessState::SetDownloadData(std::string data) {
   std::lock_guard<std::mutex> lock(m_mutex);
