@@ -23,6 +23,7 @@
 #include "issuing/PrintSetup.h"
 #include "issuing/ui/FormIssueEnv.h"
 #include "issuing/ui/FrmPrintSetup.h"
+#include "issuing/ui/FrmFeiPiao.h"
 #include "issuing/ui/FrmServInvZMTY.h"
 #include "operations/DeskLoginServices.h"
 #include "operations/InvoiceUploadFlow.h"
@@ -155,6 +156,13 @@ void TFrm_Main::RegisterForms() {
   m_forms["TFrm_PrintSetup"] = [this] {
     return MakePrintSetupForm(m_dm, m_state, m_ownServices ? &m_ownServices->Session() : nullptr);
   };
+  // Voiding needs the collector session: without the program's own session
+  // the form is not offered at all.
+  if (m_ownServices) {
+    m_forms["TFrm_FeiPiao"] = [this] {
+      return std::unique_ptr<QDialog>(new TFrm_FeiPiao(m_dm, m_state, m_ownServices->Session(), *m_uploader));
+    };
+  }
   // The entry forms of the general invoice and of the families: one form
   // class, its family row saying what differs.
   const auto entryForm = [this](const std::string& self, const EntryFamily& family) {

@@ -74,4 +74,12 @@ int RollStore::CountOpen() {
   return rc > 0 ? static_cast<int>(db::AsInt(rows.At(0, 0))) : 0;
 }
 
+int RollStore::CurrentRoll(RollRow& row) {
+  std::vector<RollRow> rows;
+  const int rc = Select("Where Is_CurrUser = 1 Order By rowid", {}, rows);
+  if (rc <= 0) return rc;
+  row = rows.front();
+  return 1;
+}
+
 }  // namespace desk

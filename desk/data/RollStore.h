@@ -40,6 +40,9 @@ class RollStore {
   bool HoldsNumber(const std::string& code, const std::string& invNo);
   // The rolls not used up; a negative status.
   int CountOpen();
+  // The roll marked in use: 1 with `row` filled, 0 when none is, or a
+  // negative status.
+  int CurrentRoll(RollRow& row);
 
  private:
   // The rolls a fixed where-and-order text of this store selects.

@@ -109,7 +109,7 @@ const PreviewFamilyDesc& Purchase() {
 const PreviewFamilyDesc& ExportGoods() {
   static const PreviewFamilyDesc d = Describe(
       PreviewFamily::ExportGoods, 4, "ZMHW", "出口商品发票", 4,
-      {"LBPRODNO", "lbItem", "LBUNIT", "labNum", "labPrice", "lbMoney"}, 12,
+      {"LBPRODNO", "lbItem", "LBUNIT", "labNum", "labPrice", "lbMoney"}, 10,
       {
           {N("lbTitle", "国家税务局通用机打发票", 6)},
           {N("lbSTitle", "通用机打发票", 6)},
@@ -141,7 +141,6 @@ const PreviewFamilyDesc& MotorVehicle() {
   static const PreviewFamilyDesc d =
       Describe(PreviewFamily::MotorVehicle, 6, "ZMJDC", "机动车销售统一发票", 0, {}, 0,
                {
-                   {C("机动车销售统一发票", 6)},
                    {C("开票日期"), D("lbInvDate"), C("发票代码"), D("lbInvNo"), C("发票号码"), D("lbPrtInvNo")},
                    {C("机器编号"), D("lbMacNo"), C("税控码"), D("lbCheckCode", 2), D("lbPrtTest1", 2)},
                    {C("购货单位(人)"), D("lbPayUser", 3), C("身份证号码/组织机构代码"), D("lbPayUserID")},
@@ -164,7 +163,6 @@ const PreviewFamilyDesc& UsedCar() {
   static const PreviewFamilyDesc d = Describe(
       PreviewFamily::UsedCar, 7, "ZMESC", "二手车销售统一发票", 0, {}, 0,
       {
-          {C("二手车销售统一发票", 6)},
           {C("开票日期"), D("lbInvDate"), C("发票代码"), D("lbInvNo"), C("发票号码"), D("lbPrtInvNo")},
           {C("机器编号"), D("lbMacNo"), C("税控码"), D("lbCheckCode", 2), D("lbPrtTest1", 2)},
           {C("买方单位/个人"), D("lbMFMC1", 3), C("单位代码/身份证号码"), D("lbSFZH1")},
