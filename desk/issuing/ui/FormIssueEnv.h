@@ -33,6 +33,8 @@ class FormIssueEnv : public DeskIssueEnv {
   bool Preview(const TrecordIn& rec) override;
   bool UseRollPrinter() override;
   int Stage(const TrecordIn& rec, const TrecordOut& out, const std::string& invCode, const std::string& invNo) override;
+  // The original the form loaded counts as found, wherever it came from.
+  bool OriginalFound(const std::string& code, const std::string& number) override;
   int Print(bool roll) override;
   void ResetForm() override;
 

@@ -1,5 +1,7 @@
 #include "issuing/ui/FrmFeiPiao.h"
 
+#include "core/Platform.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -220,7 +222,11 @@ bool TFrm_FeiPiao::ShowVoidPreview(int tradeType) {
 }
 
 void TFrm_FeiPiao::ShowRollForm() {
-  ui::ShowFormModal([this] { return std::unique_ptr<QDialog>(new TFrm_Invoice(m_dm, m_session)); });
+  // The roll form from here manages the collector's rolls; buying and
+  // surrendering over the tax server stay with the main window's roll form.
+  ui::ShowFormModal([this] {
+    return std::unique_ptr<QDialog>(new TFrm_Invoice(m_dm, m_session, nullptr, nullptr, ProgramDir()));
+  });
 }
 
 }  // namespace desk
