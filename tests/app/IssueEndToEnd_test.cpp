@@ -269,8 +269,8 @@ TEST_F(IssueEndToEndTest, PurchaseInvoiceIsIssuedFromTheCommandOfItsTradeType) {
     return int(QDialog::Rejected);
   });
   frm.MenuItem("N_Invoice")->trigger();
-  const std::vector<std::string> forms = {"Frm_UserLogin", "TFrm_Invoice", "Frm_ServInvZMSG", "Frm_ServPreviewZMSG",
-                                          "Frm_Money1"};
+  const std::vector<std::string> forms = {"Frm_UserLogin",   "Frm_PrtTest",         "TFrm_Invoice",
+                                          "Frm_ServInvZMSG", "Frm_ServPreviewZMSG", "Frm_Money1"};
   EXPECT_EQ(script.FormsShown(), forms);
   ASSERT_EQ(m_dm.OpenSQL("Select Inv_No, Invoice_Money, UserDTLNO From Invoice Where Invoice_NO = '00000501'"), 1);
   const std::string code = desk::db::AsText(m_dm.Run_Query.At(0, 0));

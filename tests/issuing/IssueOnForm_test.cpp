@@ -886,8 +886,8 @@ TEST_P(IssueOnFormTest, PurchaseInvoiceCarriesItsCategoryAndSellerAndIsReversedO
     script.QueueAnswer(desk::ui::Answer::Ok);
     form->btntpClick();
     Find<QLineEdit>(*form, "edReturnInvNo")->setText(QString::fromStdString(code));
-    Find<QLineEdit>(*form, "edReturnNo")->setText("00000501");
-    Fill(*form);
+    Find<QLineEdit>(*form, "edReturnNo")->setText("501");
+    form->edReturnNoExit();
     // Whatever the form shows, the reversal takes the original's category
     // and seller.
     category->setCurrentIndex(0);
