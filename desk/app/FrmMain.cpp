@@ -15,6 +15,7 @@
 #include "app/FrmLogin.h"
 #include "app/FrmOperator.h"
 #include "app/FrmPassword.h"
+#include "app/FrmProdItem.h"
 #include "app/FrmPrtTest.h"
 #include "core/SessionState.h"
 #include "core/TradeTypeProfile.h"
@@ -41,6 +42,7 @@
 #include "taxserver/TaxServerClient.h"
 #include "taxserver/TcpClient.h"
 #include "taxserver/ui/SeamServerUi.h"
+#include "taxserver/ui/FrmCheckInv.h"
 #include "text/Gbk.h"
 
 namespace desk {
@@ -157,6 +159,11 @@ void TFrm_Main::RegisterForms() {
     standIn->setObjectName("TFrm_Invoice");
     return standIn;
   };
+  // The check asks the tax server, so it exists where the window has one.
+  if (m_business) {
+    m_forms["Tfrm_CheckInv"] = [this] { return std::unique_ptr<QDialog>(new Tfrm_CheckInv(*m_business, m_state)); };
+  }
+  m_forms["TFrm_ProdItem"] = [this] { return std::unique_ptr<QDialog>(new TFrm_ProdItem(m_dm, m_state)); };
   m_forms["TFrm_PrintSetup"] = [this] {
     return MakePrintSetupForm(m_dm, m_state, m_ownServices ? &m_ownServices->Session() : nullptr);
   };
@@ -169,33 +176,42 @@ void TFrm_Main::RegisterForms() {
       return std::unique_ptr<QDialog>(std::move(form));
     };
   }
-  m_forms["TFrm_ServInvZMTY"] = [this] {
-    ServInvDeps deps;
-    // The entry form's buttons open the main window's forms; the entry form
-    // itself is not one of them.
-    deps.HasForm = [this](const std::string& name) { return name != "TFrm_ServInvZMTY" && HasForm(name); };
-    deps.MakeForm = [this](const std::string& name) -> std::unique_ptr<QDialog> {
-      const auto it = m_forms.find(name);
-      if (it == m_forms.end() || name == "TFrm_ServInvZMTY") return nullptr;
-      return it->second();
+  // The entry forms of the general invoice and of the families: one form
+  // class, its family row saying what differs.
+  const auto entryForm = [this](const std::string& self, const EntryFamily& family) {
+    return [this, self, &family] {
+      ServInvDeps deps;
+      deps.Family = &family;
+      // The entry form's buttons open the main window's forms; the entry form
+      // itself is not one of them.
+      deps.HasForm = [this, self](const std::string& name) { return name != self && HasForm(name); };
+      deps.MakeForm = [this, self](const std::string& name) -> std::unique_ptr<QDialog> {
+        const auto it = m_forms.find(name);
+        if (it == m_forms.end() || name == self) return nullptr;
+        return it->second();
+      };
+      deps.DataRoot = ProgramDir();
+      deps.ReadTradeType = [this](uint8_t& tradeType) { return m_services->ReadTradeType(tradeType); };
+      deps.LoadUserMacInfo = [this] {
+        return m_ownServices ? m_ownServices->Session().LoadUserMacInfo() : m_state.taxpayer.UserInfoLoaded;
+      };
+      // After the roll form the trade type may have changed: open the entry
+      // form of the new one once this one has closed.
+      deps.ReopenEntryForm = [this] { QTimer::singleShot(0, this, [this] { N_InvoiceClick(); }); };
+      deps.Business = &Business();
+      if (m_ownServices) {
+        deps.Session = &m_ownServices->Session();
+        deps.Store = &m_ownServices->Store();
+        deps.SessionBoxes = &m_ownServices->Boxes();
+        deps.Uploader = m_uploader.get();
+      }
+      if (&family == &PurchaseEntryFamily())
+        return std::unique_ptr<QDialog>(new TFrm_ServInvZMSG(m_dm, m_state, std::move(deps)));
+      return std::unique_ptr<QDialog>(new TFrm_ServInvZMTY(m_dm, m_state, std::move(deps)));
     };
-    deps.DataRoot = ProgramDir();
-    deps.ReadTradeType = [this](uint8_t& tradeType) { return m_services->ReadTradeType(tradeType); };
-    deps.LoadUserMacInfo = [this] {
-      return m_ownServices ? m_ownServices->Session().LoadUserMacInfo() : m_state.taxpayer.UserInfoLoaded;
-    };
-    // After the roll form the trade type may have changed: open the entry
-    // form of the new one once this one has closed.
-    deps.ReopenEntryForm = [this] { QTimer::singleShot(0, this, [this] { N_InvoiceClick(); }); };
-    deps.Business = &Business();
-    if (m_ownServices) {
-      deps.Session = &m_ownServices->Session();
-      deps.Store = &m_ownServices->Store();
-      deps.SessionBoxes = &m_ownServices->Boxes();
-      deps.Uploader = m_uploader.get();
-    }
-    return std::unique_ptr<QDialog>(new TFrm_ServInvZMTY(m_dm, m_state, std::move(deps)));
   };
+  m_forms["TFrm_ServInvZMTY"] = entryForm("TFrm_ServInvZMTY", GeneralEntryFamily());
+  m_forms["TFrm_ServInvZMSG"] = entryForm("TFrm_ServInvZMSG", PurchaseEntryFamily());
 }
 
 TaxBusiness& TFrm_Main::Business() {

@@ -121,4 +121,28 @@ double RoundHalfUp(int8_t Digits, double X) {
 
 int64_t YuanToFen(double yuan) { return std::llround(RoundHalfUp(-2, yuan) * 100.0); }
 
+bool DecimalTextToFenHalfUp(std::string_view text, int64_t& fen) {
+  std::string t = k7text::TrimBlanks(text);
+  fen = 0;
+  bool isNegative = false;
+  if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
+    isNegative = t[0] == '-';
+    t.erase(0, 1);
+  }
+  const size_t point = t.find('.');
+  std::string whole = point == std::string::npos ? t : t.substr(0, point);
+  std::string frac = point == std::string::npos ? "" : t.substr(point + 1);
+  if (whole.empty() && frac.empty()) return false;
+  if (whole.empty()) whole = "0";
+  if (!k7text::IsAllDigits(whole) || (!frac.empty() && !k7text::IsAllDigits(frac))) return false;
+  const size_t firstDigit = whole.find_first_not_of('0');
+  whole = firstDigit == std::string::npos ? "0" : whole.substr(firstDigit);
+  if (whole.size() > 15) return false;
+  const bool roundsUp = frac.size() > 2 && frac[2] >= '5';
+  frac = (frac + "00").substr(0, 2);
+  fen = std::stoll(whole) * 100 + std::stoll(frac) + (roundsUp ? 1 : 0);
+  if (isNegative) fen = -fen;
+  return true;
+}
+
 }  // namespace desk

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/SessionState.h"
 
@@ -24,5 +25,10 @@ double RoundHalfUp(int8_t Digits, double X);
 // An amount in yuan as whole fen, rounded half away from zero: 9.99 yuan is
 // 999 fen, never 998.
 int64_t YuanToFen(double yuan);
+
+// Decimal yuan text ("12.5", "-0.005", ".5") in whole fen, rounded half up
+// once at the fen on its digits, without floating point. False for empty
+// text, text that is no plain decimal number, or more than 15 digits of yuan.
+bool DecimalTextToFenHalfUp(std::string_view text, int64_t& fen);
 
 }  // namespace desk

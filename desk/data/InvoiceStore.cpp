@@ -827,6 +827,18 @@ std::vector<int> InvoiceStore::InvoiceKinds(const std::string& invCode, const st
   return kinds;
 }
 
+bool InvoiceStore::FindPurchaseFields(const std::string& invCode, const std::string& invNo, std::string& userDtlNo,
+                                      std::string& partyId) {
+  db::RowSet rows;
+  if (m_dm.ADOConnect().Query(
+          "Select UserDTLNO, String10 From Invoice Where Inv_NO = ? And Invoice_NO = ? And Invoice_type = 1",
+          {invCode, invNo}, rows) <= 0)
+    return false;
+  userDtlNo = TrimBlanks(db::AsText(rows.At(0, size_t{0})));
+  partyId = TrimBlanks(db::AsText(rows.At(0, size_t{1})));
+  return true;
+}
+
 int InvoiceStore::CountAgainstOriginal(const std::string& oldInvCode, const std::string& oldInvNo) {
   db::RowSet rows;
   return m_dm.ADOConnect().Query("Select Invoice_NO From Invoice Where Old_NO = ? And Old_Inv_No = ?",

@@ -127,6 +127,11 @@ class InvoiceStore {
   // The number of invoices stored against the original code and number
   // (a red-letter invoice names its original); a negative status.
   int CountAgainstOriginal(const std::string& oldInvCode, const std::string& oldInvNo);
+  // The purchase fields of a normal invoice of the main database: its
+  // category code (UserDTLNO) and the other party's number (String10,
+  // trimmed). False when no normal invoice has that code and number.
+  bool FindPurchaseFields(const std::string& invCode, const std::string& invNo, std::string& userDtlNo,
+                          std::string& partyId);
 
   // Stages a stored invoice for its preview: empties the staging tables and
   // copies into them every main-database row of code and number with its

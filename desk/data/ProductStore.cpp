@@ -39,6 +39,75 @@ int ProductStore::ReplaceTaxItems(const std::vector<TaxItemRow>& items) {
   return tx.Commit();
 }
 
+bool ProductStore::ListTaxItems(std::vector<TaxItemRow>& items) {
+  items.clear();
+  db::RowSet rows;
+  if (m_dm.ADOConnect().Query(
+          "Select TaxItemIndex, TaxItemNO, TaxRate, ItemCName, ItemEName From Tax_Item Order By TaxItemIndex", {},
+          rows) < 0)
+    return false;
+  for (size_t r = 0; r < rows.RowCount(); ++r) {
+    items.push_back({db::AsText(rows.At(r, size_t{0})), db::AsText(rows.At(r, size_t{1})),
+                     db::AsText(rows.At(r, size_t{2})), db::AsText(rows.At(r, size_t{3})),
+                     db::AsText(rows.At(r, size_t{4}))});
+  }
+  return true;
+}
+
+bool ProductStore::ListProducts(std::vector<ProductRow>& products) {
+  products.clear();
+  db::RowSet rows;
+  if (m_dm.ADOConnect().Query("Select Product_NO, ShortName, Product_Name, TaxItemNO, Product_Price, Barcode, "
+                              "Prod_Unit, TaxItemIndex From Product_Item Order By Product_NO",
+                              {}, rows) < 0)
+    return false;
+  for (size_t r = 0; r < rows.RowCount(); ++r) {
+    ProductRow p;
+    p.ProductNo = db::AsText(rows.At(r, size_t{0}));
+    p.ShortName = db::AsText(rows.At(r, size_t{1}));
+    p.ProductName = db::AsText(rows.At(r, size_t{2}));
+    p.TaxItemNo = db::AsText(rows.At(r, size_t{3}));
+    p.PriceFen = db::AsInt(rows.At(r, size_t{4}));
+    p.BarCode = db::AsText(rows.At(r, size_t{5}));
+    p.Unit = db::AsText(rows.At(r, size_t{6}));
+    p.TaxItemIndex = db::AsText(rows.At(r, size_t{7}));
+    products.push_back(std::move(p));
+  }
+  return true;
+}
+
+int ProductStore::ReplaceProducts(const std::vector<ProductRow>& products, std::string& failedNo) {
+  failedNo.clear();
+  db::Database& conn = m_dm.ADOConnect();
+  db::Transaction tx(conn);
+  if (!tx.IsActive()) return tx.Status() != db::kDbOk ? tx.Status() : db::kDbError;
+  if (const int rc = conn.Exec("Delete From Product_Item"); rc < 0) return rc;
+  for (const ProductRow& p : products) {
+    const int rc = conn.Exec(
+        "Insert Into Product_Item (Product_NO, ShortName, Product_Name, TaxItemNO, Product_Price, Barcode, "
+        "TaxItemIndex, Prod_Unit) Values (?, ?, ?, ?, ?, ?, ?, ?)",
+        {p.ProductNo, p.ShortName, p.ProductName, p.TaxItemNo, p.PriceFen, p.BarCode, p.TaxItemIndex, p.Unit});
+    // The transaction's end rolls everything back, the old rows included.
+    if (rc < 0) {
+      failedNo = p.ProductNo;
+      return rc;
+    }
+  }
+  return tx.Commit();
+}
+
+bool ProductStore::NumberInUse(const std::string& productNo, int& status) {
+  db::RowSet rows;
+  status = m_dm.ADOConnect().Query("Select Product_NO From Product_Item Where Product_NO = ?", {productNo}, rows);
+  return status != 0;
+}
+
+bool ProductStore::NameInUse(const std::string& name, int& status) {
+  db::RowSet rows;
+  status = m_dm.ADOConnect().Query("Select Product_NO From Product_Item Where Product_Name = ?", {name}, rows);
+  return status != 0;
+}
+
 int ProductStore::RemoveAllProducts() { return m_dm.ExeSQL("Delete From Product_Item"); }
 
 bool ProductStore::DistinctValues(const std::string& table, const std::vector<std::string>& columns,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,18 @@ struct TaxItemRow {
   std::string ItemEName;
 };
 
+// One product of the catalogue; texts GBK, the price in fen.
+struct ProductRow {
+  std::string ProductNo;
+  std::string ShortName;
+  std::string ProductName;
+  std::string TaxItemNo;
+  int64_t PriceFen = 0;
+  std::string BarCode;
+  std::string Unit;
+  std::string TaxItemIndex;
+};
+
 class ProductStore {
  public:
   explicit ProductStore(TDm_Tax& dm) : m_dm(dm) {}
@@ -33,6 +46,19 @@ class ProductStore {
   // Replaces every tax item by `items`, as one transaction; a row the table
   // refuses is left out. kDbOk or a status.
   int ReplaceTaxItems(const std::vector<TaxItemRow>& items);
+  // Every tax item in index order; false when the table cannot be read.
+  bool ListTaxItems(std::vector<TaxItemRow>& items);
+  // Every product in number order; false when the table cannot be read.
+  bool ListProducts(std::vector<ProductRow>& products);
+  // Replaces the whole catalogue by `products` in one transaction: either
+  // every row is stored or the old catalogue stays. On a refused row its
+  // product number is in `failedNo`. kDbOk or a status.
+  int ReplaceProducts(const std::vector<ProductRow>& products, std::string& failedNo);
+  // Whether a product has that number or name. A failing query answers
+  // true with a negative `status`, so nothing is saved on an unanswered
+  // look-up.
+  bool NumberInUse(const std::string& productNo, int& status);
+  bool NameInUse(const std::string& name, int& status);
   // Empties the product catalogue. The rows removed, or a negative status.
   int RemoveAllProducts();
 

@@ -12,6 +12,7 @@
 namespace desk {
 
 constexpr size_t kPayerBytes = 200;
+constexpr size_t kPartyIdBytes = 20;
 constexpr size_t kItemBytes = 80;
 constexpr size_t kRemarkBytes = 80;
 constexpr size_t kDrawerBytes = 10;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/Common.h"
+#include "core/Money.h"
 #include "core/SessionState.h"
 #include "issuing/GbkLimit.h"
 #include "text/Gbk.h"
@@ -156,6 +157,32 @@ bool QuantityFields(const std::string& text, std::string& numDec, std::string& i
 
 bool IssueSequence::Validate(IssueInput& in, int64_t& totalFen) {
   totalFen = 0;
+  // A kept line whose figures do not convert would reach the collector
+  // without them while the paper still showed them: the invoice is refused
+  // and the line named instead.
+  for (size_t n = 0; n < in.Lines.size(); ++n) {
+    const IssueLineInput& line = in.Lines[n];
+    if (!line.ItemSelected) continue;
+    std::string numDec, itemNum;
+    int64_t fen = 0;
+    const char* field = nullptr;
+    // A line of no amount is dropped whole, so only its amount must convert.
+    if (!TextToFen(line.MoneyText, fen)) {
+      field = "金额";
+    } else if (fen == 0) {
+      continue;
+    } else if (!k7text::IsDigitNumber(k7text::TrimBlanks(line.TaxItemIndex))) {
+      field = "税目";
+    } else if (!k7text::TrimBlanks(line.NumText).empty() && !QuantityFields(line.NumText, numDec, itemNum)) {
+      field = "数量";
+    } else if (!k7text::TrimBlanks(line.PriceText).empty() && !DecimalTextToFenHalfUp(line.PriceText, fen)) {
+      field = "单价";
+    }
+    if (field != nullptr) {
+      m_env.ShowMessage("第" + std::to_string(n + 1) + "行的" + field + "不是正确的数字，不能开票！");
+      return false;
+    }
+  }
   for (const auto& line : in.Lines) {
     int64_t fen = 0;
     if (line.ItemSelected && TextToFen(line.MoneyText, fen)) totalFen += fen;
@@ -176,6 +203,11 @@ bool IssueSequence::Validate(IssueInput& in, int64_t& totalFen) {
   if (k7text::TrimBlanks(in.Drawer).empty()) {
     m_env.ShowMessage("开票人名称不能为空！");
     if (!in.RedLetter) m_env.FocusOn(IssueFocus::Drawer);
+    return false;
+  }
+  if (in.NeedsCategory && in.Category < 0) {
+    m_env.ShowMessage("收购类别不能为空！");
+    if (!in.RedLetter) m_env.FocusOn(IssueFocus::Category);
     return false;
   }
   if (!in.RedLetter && totalFen < 0) {
@@ -266,7 +298,8 @@ bool IssueSequence::BuildRecord(IssueInput& in) {
     rec.OldInvCode = "000000000000";
     rec.IssueFlag = "0";
   }
-  rec.UserDTLNO = "0000";
+  rec.UserDTLNO = k7text::TrimBlanks(in.UserDTLNO).empty() ? "0000" : k7text::TrimBlanks(in.UserDTLNO);
+  if (!k7text::TrimBlanks(in.PartyId).empty()) rec.String10 = PadRight(k7text::TrimBlanks(in.PartyId), 20);
   rec.Customer = PadRight(k7text::TrimBlanks(in.Payer), 200);
   std::string memo;
   for (const auto& r : in.Remarks) memo += PadRight(k7text::TrimBlanks(r), 80);
@@ -362,8 +395,12 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
     // A notice that brings a limit not yet in force stops this press; the
     // next one goes on, the details being uploaded by then.
     std::string notice;
-    if (m_uploader.NetGetNotice(notice) == 0 && notice.size() > 10 && !m_uploader.ApplyLimitTag(notice))
+    // The server's notice is meant for the operator: when it carries no limit
+    // to apply, it is shown rather than dropped.
+    if (m_uploader.NetGetNotice(notice) == 0 && notice.size() > 10 && !m_uploader.ApplyLimitTag(notice)) {
+      m_env.ShowInformation(k7text::GbkToUtf8(notice));
       return IssueOutcome::Stopped;
+    }
   }
   m_env.CollectInput(in);
   m_testMode = in.TestMode;

@@ -51,6 +51,13 @@ struct IssueInput {
   std::string ReturnInvNo;   // red-letter: the original's code
   std::string DiscountText;  // discount on the first line in yuan, empty when none
   std::vector<IssueLineInput> Lines;
+  // The purchase form's category (index into its list, -1 none chosen) and
+  // its code for UserDTLNO; without a category list UserDTLNO is "0000".
+  bool NeedsCategory = false;
+  int Category = -1;
+  std::string UserDTLNO;
+  // The other party's identification number (String10), when the form has one.
+  std::string PartyId;
 };
 
 // An invoice the collector may or may not have issued, kept in the main
@@ -70,7 +77,7 @@ bool DecodePendingIssue(const std::string& text, PendingIssue& pending);
 enum class IssueDoubt { Issued, NotIssued, Unknown };
 
 // Where a refused press sends the operator.
-enum class IssueFocus { FirstAmount, Drawer, ReturnNo };
+enum class IssueFocus { FirstAmount, Drawer, ReturnNo, Category };
 
 // What the sequence needs from the rest of the program.
 class IssueEnv {

@@ -33,7 +33,10 @@
 #include "issuing/PendingIssueStore.h"
 #include "issuing/ui/FrmServInvZMTY.h"
 #include "issuing/ui/FrmFeiPiao.h"
+#include "issuing/ui/FrmServPreviewFamily.h"
 #include "issuing/ui/FrmServPreviewZMTY.h"
+#include "taxserver/ui/FrmCheckInv.h"
+#include "TaxBusinessState.h"
 #include "issuing/ui/PrinterChoice.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
@@ -218,6 +221,99 @@ TEST_F(IssueEndToEndTest, NewcomerLogsInIssuesAGeneralInvoiceAndGetsItPrinted) {
   }
   EXPECT_TRUE(isUploaded);
   EXPECT_EQ(script.Messages().back().text, Gbk("发票作废成功！"));
+}
+
+void QueueLogin(ScriptedUi& script) {
+  script.QueueForm([](QDialog& form) {
+    auto& login = static_cast<desk::TFrm_UserLogin&>(form);
+    login.show();
+    login.edOperator_ID->setEditText("admin");
+    login.edPassword->setText("580317");
+    login.BtnOK->click();
+    return login.result();
+  });
+}
+
+TEST_F(IssueEndToEndTest, PurchaseInvoiceIsIssuedFromTheCommandOfItsTradeType) {
+  m_collector.Device().tradeTypeByte = 5;
+  ScriptedUi script;
+  QueueLogin(script);
+  desk::TFrm_Main frm(m_dm, m_state);
+  frm.SetTerminate([] {});
+  frm.show();
+  ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
+  script.QueueForm([](QDialog& form) {
+    form.show();
+    return int(QDialog::Accepted);
+  });
+  script.QueueForm([&](QDialog& dialog) {
+    auto& form = static_cast<desk::TFrm_ServInvZMTY&>(dialog);
+    form.show();
+    Find<QLineEdit>(form, "edPayUser")->setText(U("王五"));
+    Find<QLineEdit>(form, "edNO")->setText("370101199001011234");
+    Find<QComboBox>(form, "cbSGLB")->setCurrentIndex(2);
+    Find<QComboBox>(form, "cbItem1")->setEditText(U("废旧钢材"));
+    form.cbItemExit(1);
+    Find<QLineEdit>(form, "ednum1")->setText("100");
+    Find<QLineEdit>(form, "edprice1")->setText("1.25");
+    form.NumOrPriceExit(1, desk::LineField::Price);
+    Find<QLineEdit>(form, "edUserName")->setText(U("张三"));
+    script.QueueForm([](QDialog& dialog) {
+      auto& preview = static_cast<desk::TFrm_ServPreviewFamily&>(dialog);
+      preview.show();
+      preview.btnOKClick();
+      return preview.result();
+    });
+    script.QueueForm([](QDialog&) { return int(QDialog::Accepted); });
+    form.BtnPrtClick();
+    return int(QDialog::Rejected);
+  });
+  frm.MenuItem("N_Invoice")->trigger();
+  const std::vector<std::string> forms = {"Frm_UserLogin",   "Frm_PrtTest",         "TFrm_Invoice",
+                                          "Frm_ServInvZMSG", "Frm_ServPreviewZMSG", "Frm_Money1"};
+  EXPECT_EQ(script.FormsShown(), forms);
+  ASSERT_EQ(m_dm.OpenSQL("Select Inv_No, Invoice_Money, UserDTLNO From Invoice Where Invoice_NO = '00000501'"), 1);
+  const std::string code = desk::db::AsText(m_dm.Run_Query.At(0, 0));
+  EXPECT_EQ(desk::db::AsInt(m_dm.Run_Query.At(0, 1)), 12500);
+  EXPECT_EQ(desk::db::AsText(m_dm.Run_Query.At(0, 2)), "0002");
+  EXPECT_EQ(m_dm.BkOpenSQL("Select * From Invoice Where Inv_No = ? And Invoice_NO = '00000501'", {code}), 1);
+  const QString pdf = desk::ui::PdfFolder(desk::ProgramDir()) + "/" + QString::fromStdString(code) + "-00000501.pdf";
+  ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+  const std::string text = PdfText(pdf);
+  EXPECT_NE(text.find("00000501"), std::string::npos) << text;
+  EXPECT_NE(text.find("125.00"), std::string::npos) << text;
+  EXPECT_NE(text.find("王五"), std::string::npos) << text;
+}
+
+TEST_F(IssueEndToEndTest, AuthenticityCheckFromTheMainWindowAsksTheTaxServer) {
+  const auto business = k7sim::RegisterTaxHandlers(m_taxServer);
+  business->SetAuthAnswer(Gbk("该发票为真票"));
+  ScriptedUi script;
+  QueueLogin(script);
+  desk::TFrm_Main frm(m_dm, m_state);
+  frm.SetTerminate([] {});
+  frm.show();
+  ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
+  EXPECT_FALSE(frm.MenuItem("N_CheckInv")->isVisible()) << "no visible command after the login";
+  script.QueueForm([&](QDialog& dialog) {
+    auto& form = static_cast<desk::Tfrm_CheckInv&>(dialog);
+    form.show();
+    form.edInvNO->setText("1100001234");
+    form.edInvoiceNO->setText("501");
+    form.edInvMoney->setText("12.5");
+    form.edCheckCode->setText("98765");
+    script.QueueAnswer(desk::ui::Answer::Ok);
+    form.btnOk->click();
+    return int(QDialog::Rejected);
+  });
+  frm.MenuItem("N_CheckInv")->trigger();
+  ASSERT_FALSE(script.Messages().empty());
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text).rfind("该发票为真票", 0), 0u);
+  const auto received = business->Received(0x31);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].invCode, "00000000001100001234");
+  EXPECT_EQ(received[0].invNo, 501u);
+  EXPECT_EQ(received[0].amountFen, 1250u);
 }
 
 // Undeclared invoices two days old on the collector: the login verifies the

@@ -31,6 +31,8 @@ TEST(FormScreenshots, FilledFormsUnderXvfb) {
       {FAMILY_SCREENSHOT_PROGRAM, FAMILY_SCREENSHOT_DIR "/FrmServPreviewZMSG.png", 500, 300, "5"},
       {FAMILY_SCREENSHOT_PROGRAM, FAMILY_SCREENSHOT_DIR "/FrmServPreviewZMJDC.png", 500, 300, "6"},
       {FAMILY_SCREENSHOT_PROGRAM, FAMILY_SCREENSHOT_DIR "/FrmServPreviewZMESC.png", 500, 300, "7"},
+      {SCREENSHOT_PROGRAM, PURCHASE_SCREENSHOT_PATH, 800, 500, "purchase"},
+      {CATALOGUE_SCREENSHOT_PROGRAM, CATALOGUE_SCREENSHOT_PATH, 600, 400, ""},
   };
   k7test::VirtualDisplay display;
   ASSERT_FALSE(display.Display().empty());

@@ -24,6 +24,7 @@
 #include "core/ui/UiSeam.h"
 #include "issuing/DeskIssueEnv.h"
 #include "issuing/ui/FrmServInvZMTY.h"
+#include "issuing/ui/FrmServPreviewFamily.h"
 #include "issuing/ui/FrmServPreviewZMTY.h"
 #include "issuing/ui/PrinterChoice.h"
 #include "operations/MainWindowFlow.h"
@@ -102,11 +103,11 @@ class IssueOnFormTest : public k7test::SimCollectorTest {
         << m_dm->ADOConnect().LastError().text;
   }
 
-  std::unique_ptr<desk::TFrm_ServInvZMTY> Show() {
+  std::unique_ptr<desk::TFrm_ServInvZMTY> Show(uint8_t tradeType = 0) {
     desk::ServInvDeps deps;
     deps.DataRoot = m_dataRoot;
-    deps.ReadTradeType = [](uint8_t& t) {
-      t = 0;
+    deps.ReadTradeType = [tradeType](uint8_t& t) {
+      t = tradeType;
       return 0;
     };
     deps.LoadUserMacInfo = [this] { return m_session->LoadUserMacInfo(); };
@@ -116,9 +117,17 @@ class IssueOnFormTest : public k7test::SimCollectorTest {
     deps.WriteTimeOutMs = m_writeTimeOutMs;
     deps.Business = m_business;
     deps.Uploader = m_uploader;
-    auto form = std::make_unique<desk::TFrm_ServInvZMTY>(*m_dm, m_state, deps);
+    auto form = tradeType == 5 ? std::make_unique<desk::TFrm_ServInvZMSG>(*m_dm, m_state, deps)
+                               : std::make_unique<desk::TFrm_ServInvZMTY>(*m_dm, m_state, deps);
     form->show();
     return form;
+  }
+  // The collector registered for the purchase trade type, and its form.
+  std::unique_ptr<desk::TFrm_ServInvZMTY> ShowPurchase() {
+    m_sim->Device().tradeTypeSet = false;
+    EXPECT_EQ(SetTradeType(5), 0);
+    m_state.taxpayer.CurTradeType = 5;
+    return Show(5);
   }
   template <typename W>
   static W* Find(QWidget& form, const char* name) {
@@ -830,6 +839,103 @@ INSTANTIATE_TEST_SUITE_P(BothLinks, ReversalFromTaxServerSimTest, ::testing::Val
                          k7test::LinkName);
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, ReversalFromServerTest, ::testing::Values(k7test::Link::Serial), k7test::LinkName);
+
+// The purchase form's preview: OK, and OK to the paper confirmation.
+void QueueConfirmedFamilyPreview(ScriptedUi& script) {
+  script.QueueForm([](QDialog& form) {
+    auto& preview = static_cast<desk::TFrm_ServPreviewFamily&>(form);
+    EXPECT_EQ(preview.objectName(), "Frm_ServPreviewZMSG");
+    preview.show();
+    preview.btnOKClick();
+    return preview.result();
+  });
+  script.QueueForm([](QDialog&) { return int(QDialog::Accepted); });  // TFrm_Money1
+}
+
+TEST_P(IssueOnFormTest, PurchaseInvoiceCarriesItsCategoryAndSellerAndIsReversedOnce) {
+  ScriptedUi script;
+  auto form = ShowPurchase();
+  EXPECT_EQ(form->objectName(), "Frm_ServInvZMSG");
+  EXPECT_TRUE(form->windowTitle().endsWith(U(" (收购业210*139.7)"))) << form->windowTitle().toStdString();
+  auto* category = Find<QComboBox>(*form, "cbSGLB");
+  ASSERT_EQ(category->count(), 3);
+  EXPECT_EQ(category->currentIndex(), 0);
+  Fill(*form);
+  category->setCurrentIndex(1);
+  Find<QLineEdit>(*form, "edNO")->setText("370101199001011234");
+  QueueConfirmedFamilyPreview(script);
+  form->BtnPrtClick();
+  for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+  const std::string code = m_state.invoice.CurInvCode;
+  const desk::db::Params key = {code, "00000501"};
+  const char* query = "Select UserDTLNO, String10, Invoice_Money From Invoice Where Inv_No = ? And Invoice_NO = ?";
+  ASSERT_EQ(Rows(query, key), 1);
+  EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 0)), "0001");
+  EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(m_dm->Run_Query.At(0, 1))), "370101199001011234");
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 2)), 5100);
+  ASSERT_EQ(BkRows(query, key), 1);
+  EXPECT_EQ(desk::db::AsText(m_dm->BKRun_Query.At(0, 0)), "0001");
+  // The paper prints the category's text from the staged row.
+  ASSERT_EQ(Rows("Select String13 From TempInvoice"), 1);
+  EXPECT_EQ(GbkToUtf8(desk::db::AsText(m_dm->Run_Query.At(0, 0))), "农产品收购");
+  const QString pdf = desk::ui::PdfFolder(m_dataRoot) + "/" + QString::fromStdString(code) + "-00000501.pdf";
+  EXPECT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+
+  // Reversed: the negated total under the original's code and number.
+  auto reverse = [&] {
+    script.QueueAnswer(desk::ui::Answer::Ok);
+    form->btntpClick();
+    Find<QLineEdit>(*form, "edReturnInvNo")->setText(QString::fromStdString(code));
+    Find<QLineEdit>(*form, "edReturnNo")->setText("501");
+    form->edReturnNoExit();
+    // Whatever the form shows, the reversal takes the original's category
+    // and seller.
+    category->setCurrentIndex(0);
+    Find<QLineEdit>(*form, "edNO")->clear();
+  };
+  reverse();
+  QueueConfirmedFamilyPreview(script);
+  form->BtnPrtClick();
+  ASSERT_EQ(Rows("Select UserDTLNO, String10 From Invoice Where Invoice_NO = '00000502'"), 1);
+  EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 0)), "0001");
+  EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(m_dm->Run_Query.At(0, 1))), "370101199001011234");
+  ASSERT_EQ(Rows("Select Invoice_type, Old_NO, Old_Inv_No, Invoice_Money From Invoice Where Invoice_NO = '00000502'"),
+            1);
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 2);
+  EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 1)), code);
+  EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 2)), "00000501");
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 3)), -5100);
+  reverse();
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  form->BtnPrtClick();
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "已有此发票的退票记录, 不能再次退票。");
+  EXPECT_EQ(CurrentNo(), "00000503");
+}
+
+TEST_P(IssueOnFormTest, PurchaseInvoiceWithoutACategoryIsRefused) {
+  ScriptedUi script;
+  auto form = ShowPurchase();
+  Fill(*form);
+  Find<QComboBox>(*form, "cbSGLB")->setCurrentIndex(-1);
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  form->BtnPrtClick();
+  ASSERT_FALSE(script.Messages().empty());
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "收购类别不能为空！");
+  EXPECT_TRUE(script.FormsShown().empty()) << "no preview";
+  EXPECT_EQ(CurrentNo(), "00000501");
+}
+
+TEST_P(IssueOnFormTest, PurchaseCategoryIsSelectedAgainNextTime) {
+  {
+    ScriptedUi script;
+    auto form = ShowPurchase();
+    Find<QComboBox>(*form, "cbSGLB")->setCurrentIndex(2);
+  }
+  EXPECT_EQ(desk::Settings(m_dataRoot).Read(desk::settings::kSGLB), 2);
+  ScriptedUi script;
+  auto form = ShowPurchase();
+  EXPECT_EQ(Find<QComboBox>(*form, "cbSGLB")->currentIndex(), 2);
+}
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, IssueOnFormTest, ::testing::Values(k7test::Link::Serial, k7test::Link::Hid),
                          k7test::LinkName);

@@ -246,6 +246,14 @@ const StopCase kStops[] = {
     {"zero total", [](FakeEnv&, IssueInput& in) { in.Lines[0].MoneyText = "0"; }, "开票金额不能等于0！",
      desk::IssueFocus::FirstAmount},
     {"no drawer", [](FakeEnv&, IssueInput& in) { in.Drawer = "  "; }, "开票人名称不能为空！", desk::IssueFocus::Drawer},
+    {"no purchase category", [](FakeEnv&, IssueInput& in) { in.NeedsCategory = true, in.Category = -1; },
+     "收购类别不能为空！", desk::IssueFocus::Category},
+    {"drawer before category",
+     [](FakeEnv&, IssueInput& in) { in.NeedsCategory = true, in.Category = -1, in.Drawer = ""; },
+     "开票人名称不能为空！", desk::IssueFocus::Drawer},
+    {"category before the sign",
+     [](FakeEnv&, IssueInput& in) { in.NeedsCategory = true, in.Category = -1, in.Lines[0].MoneyText = "-1"; },
+     "收购类别不能为空！", desk::IssueFocus::Category},
     {"negative normal", [](FakeEnv&, IssueInput& in) { in.Lines[0].MoneyText = "-1"; }, "开票金额必须大于0！",
      desk::IssueFocus::FirstAmount},
     {"red without original", [](FakeEnv&, IssueInput& in) { in.RedLetter = true; }, "请输入原票代码和号码！",
@@ -291,6 +299,57 @@ TEST(IssueSequence, StopsStoreNothing) {
   }
 }
 
+// Mends a line whose figures did not convert being left out of the
+// collector's record (or sent with a zero quantity) while the paper kept it.
+TEST(IssueSequence, LineFiguresThatAreNoNumbersRejectTheInvoiceNamingTheLine) {
+  const struct {
+    const char* label;
+    void (*setup)(IssueLineInput&);
+    const char* message;
+  } cases[] = {
+      {"quantity", [](IssueLineInput& l) { l.NumText = "3x"; }, "第2行的数量不是正确的数字，不能开票！"},
+      {"price", [](IssueLineInput& l) { l.PriceText = "4,11"; }, "第2行的单价不是正确的数字，不能开票！"},
+      {"amount", [](IssueLineInput& l) { l.MoneyText = "1.2.3"; }, "第2行的金额不是正确的数字，不能开票！"},
+      {"tax item", [](IssueLineInput& l) { l.TaxItemIndex = "A1"; }, "第2行的税目不是正确的数字，不能开票！"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Fixture f;
+    IssueInput in = OneLine();
+    in.Lines[1] = in.Lines[0];
+    c.setup(in.Lines[1]);
+    EXPECT_EQ(f.seq.Run(in), IssueOutcome::Stopped);
+    EXPECT_EQ(f.env.writes, 0);
+    ASSERT_EQ(f.env.messages.size(), 1u);
+    EXPECT_EQ(f.env.messages[0], c.message);
+  }
+  // Empty quantity and price (the amount typed first) and a price of more
+  // decimals than fen are numbers.
+  Fixture f;
+  IssueInput in = OneLine();
+  in.Lines[0].NumText = "";
+  in.Lines[0].PriceText = "";
+  in.Lines[1] = OneLine().Lines[0];
+  in.Lines[1].PriceText = "4.1133";
+  EXPECT_EQ(f.seq.Run(in), IssueOutcome::Issued);
+}
+
+TEST(IssueSequence, PurchaseCategoryAndSellersNumberReachTheRecord) {
+  Fixture f;
+  IssueInput in = OneLine();
+  in.NeedsCategory = true;
+  in.Category = 2;
+  in.UserDTLNO = "0002";
+  in.PartyId = "370101199001011234";
+  EXPECT_EQ(f.seq.Run(in), IssueOutcome::Issued);
+  EXPECT_EQ(f.env.written.UserDTLNO, "0002");
+  EXPECT_EQ(f.env.written.String10, "370101199001011234  ");
+  Fixture general;
+  IssueInput plain = OneLine();
+  EXPECT_EQ(general.seq.Run(plain), IssueOutcome::Issued);
+  EXPECT_EQ(general.env.written.UserDTLNO, "0000");
+}
+
 TEST(IssueSequence, LimitItselfIsAccepted) {
   Fixture f;
   IssueInput in = OneLine("42949672.95");
@@ -322,7 +381,8 @@ TEST(IssueSequence, FailedOnlineUploadIsShownAfterTheReset) {
 
 // After pending details went up, a notice that brings a limit not yet in
 // force stops the press without a word; the next press issues.
-TEST(IssueSequence, NoticeWithoutAppliedLimitStopsOnlyTheFirstPress) {
+// Mends a notice without a limit tag being swallowed: the operator reads it.
+TEST(IssueSequence, NoticeWithoutAppliedLimitIsShownAndStopsOnlyTheFirstPress) {
   Fixture f;
   f.env.pending = true;
   f.up.answer = 0;
@@ -331,7 +391,7 @@ TEST(IssueSequence, NoticeWithoutAppliedLimitStopsOnlyTheFirstPress) {
   IssueInput in = OneLine();
   EXPECT_EQ(f.seq.Run(in), IssueOutcome::Stopped);
   EXPECT_EQ(f.env.writes, 0);
-  EXPECT_TRUE(f.env.messages.empty());
+  EXPECT_EQ(f.env.messages, std::vector<std::string>{"a notice of more than ten characters"});
   in = OneLine();
   EXPECT_EQ(f.seq.Run(in), IssueOutcome::Issued);
   EXPECT_EQ(f.env.writes, 1);

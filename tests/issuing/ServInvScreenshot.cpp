@@ -1,6 +1,7 @@
 // Shows the general entry form with a filled invoice on the X display named
 // by DISPLAY and photographs its window with ImageMagick's import.
-// Usage: servinv_screenshot <data dir> <out.png>. Exit 0 when the picture was
+// Usage: servinv_screenshot <data dir> <out.png> [purchase]; with "purchase"
+// the purchase invoice's form (trade type 5). Exit 0 when the picture was
 // written; 2 when the display's fonts cannot show the Chinese captions.
 #include <QApplication>
 #include <QComboBox>
@@ -78,16 +79,23 @@ int main(int argc, char** argv) {
   state.window.MainFormWidth = 1040;
   state.window.MainFormHeight = 860;
 
+  const bool isPurchase = argc > 3 && std::string(argv[3]) == "purchase";
   ServInvDeps deps;
   deps.DataRoot = dir;
-  deps.ReadTradeType = [](uint8_t& t) {
-    t = 3;
+  deps.ReadTradeType = [isPurchase](uint8_t& t) {
+    t = isPurchase ? 5 : 3;
     return 0;
   };
   deps.LoadUserMacInfo = [] { return true; };
-  TFrm_ServInvZMTY form(dm, state, deps);
-  form.show();
-  Fill(form);
+  std::unique_ptr<TFrm_ServInvZMTY> form = isPurchase ? std::make_unique<TFrm_ServInvZMSG>(dm, state, deps)
+                                                      : std::make_unique<TFrm_ServInvZMTY>(dm, state, deps);
+  form->show();
+  Fill(*form);
+  if (isPurchase) {
+    form->findChild<QLineEdit*>("edPayUser")->setText(QString::fromUtf8("王五"));
+    form->findChild<QLineEdit*>("edNO")->setText("370101199001011234");
+    form->findChild<QComboBox*>("cbSGLB")->setCurrentIndex(1);
+  }
 
-  return ShootWindow(form, QString::fromLocal8Bit(argv[2]));
+  return ShootWindow(*form, QString::fromLocal8Bit(argv[2]));
 }

@@ -1,5 +1,9 @@
 #include "taxserver/TaxServerClient.h"
 
+#include "TaxBusinessState.h"
+#include "taxserver/AuthCheck.h"
+#include "taxserver/BusinessMessages.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -504,6 +508,35 @@ TEST_F(BusinessExchangeTest, CiphertextNotInWholeBlocksGivesMinusOne) {
   std::string plainHex = "untouched";
   EXPECT_EQ(Send(plainHex), -1);
   EXPECT_EQ(plainHex, "untouched");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TaxServerClientTest, AuthenticityCheckReachesTheServerWithTheTypedFields) {
+  const std::shared_ptr<k7sim::TaxBusinessState> business = k7sim::RegisterTaxHandlers(sim);
+  business->SetAuthAnswer(k7text::Gbk("该发票为本系统开具的真实发票"));
+  desk::TaxBusinessClient commands(client, server);
+  TUserMacTime user;
+  user.CardNo = kCardNo;
+  user.CompNo = "0123456789ABCDEF";
+  const desk::AuthCheckInput input{"1100001234", "123", "12345678", "98765", "12.5", "20261215"};
+  const desk::AuthCheckOutcome outcome = desk::RunAuthCheck(commands, server, user, input);
+  EXPECT_TRUE(outcome.IsSent);
+  // The client hands the answer on with the cipher's block padding behind
+  // the server's text; the text itself comes first and whole.
+  EXPECT_EQ(outcome.TextGbk.rfind(k7text::Gbk("该发票为本系统开具的真实发票"), 0), 0u);
+  const auto received = business->Received(0x31);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_TRUE(received[0].isWhole);
+  EXPECT_EQ(received[0].compNo, "0123456789ABCDEF");
+  EXPECT_EQ(received[0].invCode, "00000000001100001234");
+  EXPECT_EQ(received[0].invNo, 123u);
+  EXPECT_EQ(received[0].macNo, "0000000012345678");
+  EXPECT_EQ(received[0].invDate, "20261215");
+  EXPECT_EQ(received[0].amountFen, 1250u);
+  EXPECT_EQ(received[0].checkCode, "00000000000000098765");
 }
 
 }  // namespace

@@ -11,7 +11,11 @@
 #include "issuing/PrintSetup.h"
 #include "issuing/IssueSequence.h"
 #include "issuing/ui/FrmServInvZMTY.h"
+#include "issuing/ui/FrmServPreviewFamily.h"
 #include "issuing/ui/FrmServPreviewZMTY.h"
+#include "issuing/EntryFamily.h"
+#include "issuing/FamilyPreview.h"
+#include "data/Dataset.h"
 #include "issuing/ui/PagePrinter.h"
 #include "issuing/ui/PrinterChoice.h"
 #include "issuing/ui/RollPrinterUi.h"
@@ -77,8 +81,12 @@ bool FormIssueEnv::Preview(const TrecordIn& rec) {
   // The operator reads the preview under the normal cursor, whatever the
   // sequence runs under.
   QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
-  const bool isConfirmed =
-      ui::ShowFormModal([this] { return std::unique_ptr<QDialog>(new TFrm_ServPreviewZMTY(m_dm, m_state, nullptr)); });
+  // Each family previews on its own paper picture; the general preview is
+  // the one of the general trade types.
+  const bool isConfirmed = ui::ShowFormModal([this]() -> std::unique_ptr<QDialog> {
+    if (m_form.Family().hasFamilyPreview) return MakeInvoicePreview(m_state.taxpayer.CurTradeType, m_dm, m_state);
+    return std::unique_ptr<QDialog>(new TFrm_ServPreviewZMTY(m_dm, m_state, nullptr));
+  });
   QGuiApplication::restoreOverrideCursor();
   return isConfirmed;
 }
@@ -137,5 +145,18 @@ bool SettlePendingIssueAtLogin(TDm_Tax& dm, CollectorSession& session, InvoiceSt
 }
 
 void FormIssueEnv::ResetForm() { m_form.ResetAfterIssue(); }
+
+bool FormIssueEnv::UseRollPrinter() { return m_form.Family().hasRollPrinterPath && DeskIssueEnv::UseRollPrinter(); }
+
+int FormIssueEnv::Stage(const TrecordIn& rec, const TrecordOut& out, const std::string& invCode,
+                        const std::string& invNo) {
+  const int rc = DeskIssueEnv::Stage(rec, out, invCode, invNo);
+  if (rc != 0 || !m_form.Family().hasPurchaseCategory) return rc;
+  // The purchase paper prints the category's text; the staged row carries it
+  // beside the columns every family stages.
+  db::Dataset* header = m_dm.Table("TempInvoice");
+  if (header == nullptr || !header->IsOpen() || header->IsEmpty()) return db::kDbError;
+  return WriteStagedColumns(*header, {{"String13", PurchaseCategoryText(rec.UserDTLNO)}});
+}
 
 }  // namespace desk

@@ -41,6 +41,7 @@
 #include "commands/DateTime.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
+#include "text/TextRules.h"
 
 namespace desk {
 
@@ -120,9 +121,10 @@ TFrm_ServInvZMTY::TFrm_ServInvZMTY(TDm_Tax& dm, SessionState& state, ServInvDeps
       m_dm(dm),
       m_state(state),
       m_deps(std::move(deps)),
+      m_family(m_deps.Family != nullptr ? *m_deps.Family : GeneralEntryFamily()),
       m_lines(state),
       m_catalogue(dm, kProductNoWidth) {
-  setObjectName("Frm_ServInvZMTY");
+  setObjectName(m_family.formName);
   BuildControls();
   // FormCreate: no discount yet, the catalogue in the item combos.
   m_state.invoice.LineDiscounts.fill(TLineDiscount{});
@@ -181,12 +183,26 @@ void TFrm_ServInvZMTY::BuildControls() {
   grid->addWidget(m_lbReturn, row, 6);
   grid->addWidget(m_edReturnNo, row++, 7);
 
-  grid->addWidget(MakeLabel(m_pInv, "", "付款单位(个人)"), row, 0);
+  if (m_family.hasPurchaseCategory) {
+    grid->addWidget(MakeLabel(m_pInv, "", "收购类别"), row, 0);
+    m_cbSGLB = new QComboBox(m_pInv);
+    m_cbSGLB->setObjectName("cbSGLB");
+    for (int i = 0; i < kPurchaseCategoryCount; ++i) m_cbSGLB->addItem(U(PurchaseCategoryName(i)));
+    m_cbSGLB->setCurrentIndex(0);
+    grid->addWidget(m_cbSGLB, row++, 1, 1, 2);
+  }
+  grid->addWidget(MakeLabel(m_pInv, "", m_family.partyCaption), row, 0);
   m_edPayUser = MakeEdit(m_pInv, "edPayUser", 200);
   m_edPayUser->setValidator(new GbkTextValidator(m_edPayUser, kPayerBytes));
   grid->addWidget(m_edPayUser, row, 1, 1, 5);
   m_suiSpeedButton1 = MakeButton(m_pInv, "SuiSpeedButton1", "…", "查找");
   grid->addWidget(m_suiSpeedButton1, row++, 6);
+  if (m_family.hasPartyId) {
+    grid->addWidget(MakeLabel(m_pInv, "", "收款方识别号"), row, 0);
+    m_edNO = MakeEdit(m_pInv, "edNO", 20);
+    m_edNO->setValidator(new GbkTextValidator(m_edNO, kPartyIdBytes));
+    grid->addWidget(m_edNO, row++, 1, 1, 3);
+  }
 
   grid->addWidget(MakeLabel(m_pInv, "", "项目"), row, 0, 1, 2);
   m_lbNumber = MakeLabel(m_pInv, "lbNumber", "数量");
@@ -277,7 +293,7 @@ void TFrm_ServInvZMTY::BuildControls() {
     m_edRemark[r]->setValidator(new GbkTextValidator(m_edRemark[r], kRemarkBytes));
     grid->addWidget(m_edRemark[r], row++, 1, 1, 6);
   }
-  grid->addWidget(MakeLabel(m_pInv, "", "收款单位"), row, 0);
+  grid->addWidget(MakeLabel(m_pInv, "", m_family.taxpayerCaption), row, 0);
   m_lbCompName = MakeEdit(m_pInv, "lbCompName", 200);
   m_lbCompName->setReadOnly(true);
   grid->addWidget(m_lbCompName, row, 1, 1, 3);
@@ -372,6 +388,7 @@ void TFrm_ServInvZMTY::FormShow() {
     return;
   }
   m_state.taxpayer.CurTradeType = tradeType;
+  if (m_family.lineCount > 0) m_state.taxpayer.InvLineCount = m_family.lineCount;
   if (m_state.printer.RollPaperKind == 2) m_state.taxpayer.InvLineCount = 3;
   const std::string paper =
       PaperTextOf(m_state.printer.UseRollPrinter != 0, m_state.printer.RollPaperKind, m_state.taxpayer.CurTradeType);
@@ -386,7 +403,7 @@ void TFrm_ServInvZMTY::FormShow() {
   InvoiceTitles(m_state.invoice.RegionTitle, title, shortTitle);
   m_lbTitle->setText(Q(title));
   m_lbSTitle->setText(Q(shortTitle));
-  setWindowTitle(Q(title + paper));
+  setWindowTitle(m_family.captionSuffix != nullptr ? Q(title) + U(m_family.captionSuffix) : Q(title + paper));
   m_edPayUser->setMaxLength(200);
 
   Settings settings(m_deps.DataRoot);
@@ -398,6 +415,10 @@ void TFrm_ServInvZMTY::FormShow() {
   m_edPayee->setText(Q(m_state.invoice.PayeeName));
   m_state.taxpayer.CompBank = settings.Read(settings::kBankInfo);
   m_tradeName = GbkHeadWithin(settings.Read(settings::kTradeName), kTradeNameBytes);
+  if (m_cbSGLB != nullptr) {
+    const int category = settings.Read(settings::kSGLB);
+    m_cbSGLB->setCurrentIndex(category >= 0 && category < kPurchaseCategoryCount ? category : 0);
+  }
   ShowColumnHeaders();
 
   ShowRedLetterFields();
@@ -438,6 +459,7 @@ void TFrm_ServInvZMTY::SaveHeaderFields() {
   settings.Write(settings::kPayee, G(m_edPayee->text()));
   settings.Write(settings::kBankInfo, m_state.taxpayer.CompBank);
   settings.Write(settings::kTradeName, G(m_edTradeName->text()));
+  if (m_cbSGLB != nullptr) settings.Write(settings::kSGLB, m_cbSGLB->currentIndex());
 }
 
 void TFrm_ServInvZMTY::LoadProductLists() {
@@ -656,6 +678,7 @@ void TFrm_ServInvZMTY::EnableLineControls(bool isEnabled) {
       w->setEnabled(isLineEnabled);
     }
   }
+  if (m_edNO != nullptr) m_edNO->setReadOnly(!isEnabled);
   for (size_t r = 1; r <= 3; ++r) {
     if (!InvoiceLines::IsRemarkUsable(r, m_state.taxpayer.CurTradeType)) m_edRemark[r - 1]->setEnabled(false);
   }
@@ -819,6 +842,25 @@ IssueInput TFrm_ServInvZMTY::BuildIssueInput() {
   input.TradeName = G(m_edTradeName->text());
   input.ReturnNo = G(m_edReturnNo->text());
   input.ReturnInvNo = G(m_edReturnInvNo->text());
+  // A red-letter purchase invoice is that of its original's category and
+  // seller: both are taken from the stored original.
+  if (m_cbSGLB != nullptr && input.RedLetter) {
+    std::string userDtlNo, partyId;
+    const std::string code = k7text::PadStr(k7text::TrimBlanks(input.ReturnInvNo), "0", "L", 12);
+    const std::string no = k7text::PadStr(k7text::TrimBlanks(input.ReturnNo), "0", "L", 8);
+    long long category = -1;
+    if (InvoiceStore(m_dm).FindPurchaseFields(code, no, userDtlNo, partyId) &&
+        k7text::ParseWholeNumber(userDtlNo, category) && category >= 0 && category < kPurchaseCategoryCount) {
+      m_cbSGLB->setCurrentIndex(static_cast<int>(category));
+      if (m_edNO != nullptr) m_edNO->setText(Q(partyId));
+    }
+  }
+  if (m_cbSGLB != nullptr) {
+    input.NeedsCategory = true;
+    input.Category = m_cbSGLB->currentIndex();
+    input.UserDTLNO = input.Category >= 0 ? PurchaseCategoryCode(input.Category) : std::string();
+  }
+  if (m_edNO != nullptr) input.PartyId = G(m_edNO->text());
   if (!m_lines.Discount().Caption.empty()) input.DiscountText = m_lines.Discount().Money;
   const size_t count = std::min(kMaxInvoiceLines, static_cast<size_t>(std::max(m_state.taxpayer.InvLineCount, 0)));
   for (size_t n = 1; n <= count; ++n) {
@@ -886,8 +928,9 @@ void TFrm_ServInvZMTY::SetInfoText(const QString& text) {
 void TFrm_ServInvZMTY::FocusIssueField(IssueFocus field) {
   QWidget* target = field == IssueFocus::Drawer     ? static_cast<QWidget*>(m_edUserName)
                     : field == IssueFocus::ReturnNo ? static_cast<QWidget*>(m_edReturnNo)
+                    : field == IssueFocus::Category ? static_cast<QWidget*>(m_cbSGLB)
                                                     : static_cast<QWidget*>(m_line[0].edmoney);
-  if (target->isEnabled()) target->setFocus();
+  if (target != nullptr && target->isEnabled()) target->setFocus();
 }
 
 void TFrm_ServInvZMTY::ShowCurInvNo(const QString& invNo) { m_lbPrtInvNo->setText(invNo); }

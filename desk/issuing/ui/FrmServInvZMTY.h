@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "issuing/EntryFamily.h"
 #include "issuing/InvoiceLines.h"
 #include "issuing/ProductCatalogue.h"
 
@@ -58,6 +59,9 @@ struct ServInvDeps {
   // collector does not hold cannot be fetched.
   TaxBusiness* Business = nullptr;
   int WriteTimeOutMs = 0;  // 0: the session's long default
+  // The invoice family the form is the entry form of; none: the general
+  // invoice.
+  const EntryFamily* Family = nullptr;
   // Runs in place of the built-in sequence when set (tests).
   std::function<void(TFrm_ServInvZMTY&)> IssueSequence;
 };
@@ -72,6 +76,7 @@ class TFrm_ServInvZMTY : public QDialog {
   ~TFrm_ServInvZMTY() override;
 
   InvoiceLines& Lines() { return m_lines; }
+  const EntryFamily& Family() const { return m_family; }
 
   // Handlers, public so that tests press the buttons and leave the edits.
   void FormShow();
@@ -176,6 +181,7 @@ class TFrm_ServInvZMTY : public QDialog {
   TDm_Tax& m_dm;
   SessionState& m_state;
   ServInvDeps m_deps;
+  const EntryFamily& m_family;
   InvoiceLines m_lines;
   ProductCatalogue m_catalogue;
   bool m_isShown = false;
@@ -192,6 +198,8 @@ class TFrm_ServInvZMTY : public QDialog {
   QWidget* m_pMain = nullptr;
   QWidget* m_pBtn = nullptr;
   QLineEdit* m_edPayUser = nullptr;
+  QComboBox* m_cbSGLB = nullptr;  // purchase category, with hasPurchaseCategory
+  QLineEdit* m_edNO = nullptr;    // the other party's number, with hasPartyId
   QPushButton* m_suiSpeedButton1 = nullptr;
   QLabel* m_lbReturnInvNO = nullptr;
   QLabel* m_lbReturn = nullptr;
@@ -234,5 +242,21 @@ class TFrm_ServInvZMTY : public QDialog {
 // Opens the entry form modally through the seam, as the main window's
 // issuing and red-letter commands do; answers what ShowFormModal answers.
 bool ShowServInvZMTY(TDm_Tax& dm, SessionState& state, ServInvDeps deps);
+
+// The entry form of the purchase invoice (trade type 5): the general form's
+// skeleton with the purchase family's switches (the category, the seller's
+// number, the parties' roles, its paper's preview and page printing).
+class TFrm_ServInvZMSG : public TFrm_ServInvZMTY {
+  Q_OBJECT
+ public:
+  TFrm_ServInvZMSG(TDm_Tax& dm, SessionState& state, ServInvDeps deps, QWidget* parent = nullptr)
+      : TFrm_ServInvZMTY(dm, state, WithFamily(std::move(deps)), parent) {}
+
+ private:
+  static ServInvDeps WithFamily(ServInvDeps deps) {
+    deps.Family = &PurchaseEntryFamily();
+    return deps;
+  }
+};
 
 }  // namespace desk

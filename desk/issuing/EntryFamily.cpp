@@ -1,0 +1,44 @@
+#include "issuing/EntryFamily.h"
+
+#include "text/Gbk.h"
+#include "text/TextRules.h"
+
+namespace desk {
+
+namespace {
+
+constexpr const char* kCategories[kPurchaseCategoryCount] = {"粮食收购", "农产品收购", "废旧物资收购"};
+
+}  // namespace
+
+const EntryFamily& GeneralEntryFamily() {
+  static const EntryFamily family{
+      "Frm_ServInvZMTY", nullptr, "收款单位", "付款单位(个人)", false, false, true, false, 0};
+  return family;
+}
+
+const EntryFamily& PurchaseEntryFamily() {
+  // The buyer is the taxpayer: it pays, and the seller receives.
+  static const EntryFamily family{
+      "Frm_ServInvZMSG", " (收购业210*139.7)", "付款方名称", "收款方名称", true, true, false, true, 6};
+  return family;
+}
+
+const char* PurchaseCategoryName(int index) {
+  return index >= 0 && index < kPurchaseCategoryCount ? kCategories[index] : nullptr;
+}
+
+std::string PurchaseCategoryCode(int index) {
+  std::string code = std::to_string(index < 0 ? 0 : index);
+  return std::string(4 - std::min<size_t>(4, code.size()), '0') + code;
+}
+
+std::string PurchaseCategoryText(const std::string& userDtlNo) {
+  long long index = -1;
+  const std::string trimmed = k7text::TrimBlanks(userDtlNo);
+  if (trimmed.empty() || !k7text::ParseWholeNumber(trimmed, index)) return {};
+  const char* name = PurchaseCategoryName(index >= 0 && index < kPurchaseCategoryCount ? static_cast<int>(index) : -1);
+  return name ? k7text::Gbk(name) : std::string();
+}
+
+}  // namespace desk

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+// The entry forms of the invoice families share the general form's skeleton,
+// lines and issue sequence. What one family does differently is a switch of
+// its row here, so the form tests a named switch and never its class.
+namespace desk {
+
+struct EntryFamily {
+  const char* formName;  // object name of the entry form
+  // Appended to the invoice title in the caption; null: the paper text of
+  // the printer and trade type, as the general form shows it.
+  const char* captionSuffix;
+  // Captions beside the taxpayer and the other party (UTF-8).
+  const char* taxpayerCaption;
+  const char* partyCaption;
+  // The purchase category list (cbSGLB), saved as [Login] SGLB, sent as
+  // UserDTLNO and printed as its text.
+  bool hasPurchaseCategory;
+  // The other party's identification number (edNO), sent as String10.
+  bool hasPartyId;
+  // False: the family prints on the page printer only, whatever the trade
+  // type's printer.
+  bool hasRollPrinterPath;
+  // The preview is the family's paper picture rather than the general one.
+  bool hasFamilyPreview;
+  // Item lines the family's paper has; 0: the
+  // trade type's.
+  int lineCount;
+};
+
+const EntryFamily& GeneralEntryFamily();
+const EntryFamily& PurchaseEntryFamily();
+
+// The purchase categories in list order; the index travels padded to 4.
+constexpr int kPurchaseCategoryCount = 3;
+const char* PurchaseCategoryName(int index);  // UTF-8; null outside the list
+std::string PurchaseCategoryCode(int index);  // "0000".."0002"
+// The category text (GBK) of a stored or staged UserDTLNO; empty for any
+// value outside the list.
+std::string PurchaseCategoryText(const std::string& userDtlNo);
+
+}  // namespace desk

@@ -1,0 +1,87 @@
+#include "taxserver/AuthCheck.h"
+
+#include "core/Money.h"
+#include "text/Gbk.h"
+#include "text/HexText.h"
+#include "text/TextRules.h"
+
+namespace desk {
+
+namespace {
+
+constexpr int kCodeWidth = 12;
+constexpr int kNumberWidth = 8;
+constexpr int kMachineWidth = 16;
+
+bool PadWholeNumber(std::string& text, int width) {
+  const std::string trimmed = k7text::TrimBlanks(text);
+  const bool isTaken = trimmed.empty() || k7text::IsAllDigits(trimmed);
+  text = k7text::PadStr(trimmed, "0", "L", width);
+  return isTaken;
+}
+
+}  // namespace
+
+bool InvoiceCodeExit(std::string& text) { return PadWholeNumber(text, kCodeWidth); }
+
+bool InvoiceNumberExit(std::string& text) { return PadWholeNumber(text, kNumberWidth); }
+
+void MachineNumberExit(std::string& text) { text = k7text::PadStr(k7text::TrimBlanks(text), "0", "L", kMachineWidth); }
+
+bool AuthNumberTextOk(const std::string& text) {
+  int64_t fen = 0;
+  return k7text::TrimBlanks(text).empty() || DecimalTextToFenHalfUp(text, fen);
+}
+
+bool AuthAmountFen(const std::string& text, int64_t& fen) {
+  fen = 0;
+  return k7text::TrimBlanks(text).empty() || DecimalTextToFenHalfUp(text, fen);
+}
+
+AuthCheckOutcome RunAuthCheck(TaxBusiness& business, TaxServerSession& server, const TUserMacTime& user,
+                              const AuthCheckInput& input) {
+  AuthCheckOutcome outcome;
+  // The fields are checked again here: a pasted or never-left field has not
+  // passed its exit rule, and a malformed request must not reach the server.
+  std::string code = input.InvoiceCode;
+  std::string number = input.InvoiceNo;
+  std::string machine = input.MachineNo;
+  int64_t fen = 0;
+  if (!InvoiceCodeExit(code)) {
+    outcome.TextGbk = k7text::Gbk("请输入正确的发票代码！");
+    outcome.IsFieldRefused = true;
+    return outcome;
+  }
+  if (!InvoiceNumberExit(number)) {
+    outcome.TextGbk = k7text::Gbk("请输入正确的票号！");
+    outcome.IsFieldRefused = true;
+    return outcome;
+  }
+  if (!AuthAmountFen(input.AmountText, fen) || !AuthNumberTextOk(input.CheckCode)) {
+    outcome.TextGbk = k7text::Gbk("请输入正确的金额！");
+    outcome.IsFieldRefused = true;
+    return outcome;
+  }
+  MachineNumberExit(machine);
+  server.ServerErrText.clear();
+  if (!server.IdentityChecked) {
+    if (business.IdentityVerify(user.CardNo) != 0) {
+      outcome.TextGbk = k7text::Gbk("身份验证失败！") + server.ServerErrText;
+      return outcome;
+    }
+    server.IdentityChecked = true;
+  }
+  outcome.IsSent = true;
+  std::string answer;
+  const int rc = business.NetGetAuthInfo(user, code, number, answer, k7text::TrimBlanks(input.CheckCode),
+                                         std::to_string(fen), input.InvDate, machine);
+  if (rc != 0) {
+    outcome.TextGbk = k7text::Gbk("发票真伪鉴别失败:") + server.ServerErrText;
+    return outcome;
+  }
+  outcome.ServerAnswer = answer;
+  outcome.TextGbk = answer;
+  return outcome;
+}
+
+}  // namespace desk
