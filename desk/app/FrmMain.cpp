@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QStatusBar>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include "app/FrmLogin.h"
 #include "app/FrmOperator.h"
 #include "app/FrmPassword.h"
+#include "app/FrmPrtTest.h"
 #include "core/SessionState.h"
 #include "core/TradeTypeProfile.h"
 #include "core/Version.h"
@@ -32,6 +34,7 @@
 #include "operations/Operators.h"
 #include "taxserver/Signer.h"
 #include "taxserver/BusinessMessages.h"
+#include "taxserver/NoTaxServer.h"
 #include "taxserver/TaxServerClient.h"
 #include "taxserver/TcpClient.h"
 #include "taxserver/ui/SeamServerUi.h"
@@ -166,6 +169,7 @@ void TFrm_Main::RegisterForms() {
     // After the roll form the trade type may have changed: open the entry
     // form of the new one once this one has closed.
     deps.ReopenEntryForm = [this] { QTimer::singleShot(0, this, [this] { N_InvoiceClick(); }); };
+    deps.Business = &Business();
     if (m_ownServices) {
       deps.Session = &m_ownServices->Session();
       deps.Store = &m_ownServices->Store();
@@ -174,6 +178,37 @@ void TFrm_Main::RegisterForms() {
     }
     return std::unique_ptr<QDialog>(new TFrm_ServInvZMTY(m_dm, m_state, std::move(deps)));
   };
+}
+
+TaxBusiness& TFrm_Main::Business() {
+  if (m_business) return *m_business;
+  if (!m_noServer) m_noServer = std::make_unique<NoTaxServer>();
+  return *m_noServer;
+}
+
+bool TFrm_Main::ShowPostLoginNotice() {
+  NoticeServices services;
+  services.ReadTradeType = [this](uint8_t& tradeType) { return m_services->ReadTradeType(tradeType); };
+  if (m_deskServices) {
+    services.SyncInvoiceRolls = [this] { return m_deskServices->Session().SyncInvoiceRolls(); };
+    services.GetCurInvNo12 = [this](std::string& no, std::string& code) {
+      return m_deskServices->Session().GetCurInvNo12(no, code);
+    };
+  } else {
+    services.GetCurInvNo12 = [](std::string& no, std::string& code) {
+      const int s = GetCurrInvNO(no, code);
+      if (s == 0 && code.size() > 12) code = code.substr(code.size() - 12);
+      return s;
+    };
+  }
+  services.PingHost = [](const std::string& host) { return PingHost(host); };
+  services.DefaultPrinterName = [] { return ui::QStringToGbk(QPrinterInfo::defaultPrinterName()); };
+  services.TerminateProgram = [this] { m_services->TerminateProgram(); };
+  ui::ShowFormModal([&]() -> std::unique_ptr<QDialog> {
+    return std::make_unique<TFrm_PrtTest>(m_dm, m_state, Business(), m_clock, services, ProgramDir());
+  });
+  // The notice asks for the end of the program through the session.
+  return m_state.window.ProgramEndRequested;
 }
 
 bool TFrm_Main::HasForm(std::string_view name) const { return m_forms.find(name) != m_forms.end(); }
@@ -272,6 +307,7 @@ void TFrm_Main::FormShow() {
   const bool isLoggedIn = ui::ShowFormModal([&]() -> std::unique_ptr<QDialog> {
     auto form = std::make_unique<TFrm_UserLogin>(m_dm, m_state, *m_services);
     form->OnProgramEnding = [&isProgramEnding] { isProgramEnding = true; };
+    form->ShowNotice = [this] { return ShowPostLoginNotice(); };
     return form;
   });
   if (!isLoggedIn || isProgramEnding || m_isEnding) {

@@ -26,6 +26,7 @@
 #include "app/DataUi.h"
 #include "app/FrmLogin.h"
 #include "app/FrmMain.h"
+#include "AppFixture.h"
 #include "core/SessionState.h"
 #include "core/Settings.h"
 #include "core/ui/UiSeam.h"
@@ -135,6 +136,7 @@ TEST_F(IssueEndToEndTest, NewcomerLogsInIssuesAGeneralInvoiceAndGetsItPrinted) {
     login.BtnOK->click();
     return login.result();
   });
+  script.QueueForm(k7test::NoticeClosed());
   desk::TFrm_Main frm(m_dm, m_state);
   int terminations = 0;
   frm.SetTerminate([&] { ++terminations; });
@@ -145,8 +147,8 @@ TEST_F(IssueEndToEndTest, NewcomerLogsInIssuesAGeneralInvoiceAndGetsItPrinted) {
 
   // A fresh workstation knows no roll yet: the roll form comes first.
   const QString info = IssueThroughTheForm(script, frm);
-  const std::vector<std::string> forms = {"Frm_UserLogin", "TFrm_Invoice", "Frm_ServInvZMTY", "Frm_ServPreviewZMTY",
-                                          "Frm_Money1"};
+  const std::vector<std::string> forms = {"Frm_UserLogin",   "Frm_PrtTest",         "TFrm_Invoice",
+                                          "Frm_ServInvZMTY", "Frm_ServPreviewZMTY", "Frm_Money1"};
   EXPECT_EQ(script.FormsShown(), forms);
   for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
 
@@ -225,6 +227,7 @@ class LoginUploadTest : public IssueEndToEndTest {
       login.BtnOK->click();
       return login.result();
     });
+    script.QueueForm(k7test::NoticeClosed());
     m_frm = std::make_unique<desk::TFrm_Main>(m_dm, m_state);
     m_frm->SetTerminate([] {});
     m_frm->show();
@@ -304,6 +307,7 @@ TEST_F(IssueEndToEndTest, LoginSettlesTheInvoiceAPressLeftPending) {
     login.BtnOK->click();
     return login.result();
   });
+  script.QueueForm(k7test::NoticeClosed());
   desk::TFrm_Main frm(m_dm, m_state);
   frm.SetTerminate([] {});
   frm.show();
@@ -350,6 +354,7 @@ TEST_P(RollEndToEndTest, InvoiceIsIssuedStoredAndPrintedOnTheRoll) {
     login.BtnOK->click();
     return login.result();
   });
+  script.QueueForm(k7test::NoticeClosed());
   desk::TFrm_Main frm(m_dm, m_state);
   frm.SetTerminate([] {});
   frm.show();
