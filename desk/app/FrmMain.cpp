@@ -104,7 +104,8 @@ TFrm_Main::TFrm_Main(TDm_Tax& dm, SessionState& state, QWidget* parent, LoginSer
     });
     m_sessionUi = std::make_unique<ui::SeamSessionUi>([this](SessionForm form) -> std::unique_ptr<QDialog> {
       if (form == SessionForm::Invoice && m_ownServices)
-        return std::make_unique<TFrm_Invoice>(m_dm, m_ownServices->Session());
+        return std::make_unique<TFrm_Invoice>(m_dm, m_ownServices->Session(), m_business.get(), m_uploader.get(),
+                                              ProgramDir());
       return nullptr;
     });
     m_ownServices =
@@ -143,7 +144,10 @@ void TFrm_Main::RegisterForms() {
   m_forms["Tfrm_Operator"] = [this] { return std::unique_ptr<QDialog>(new Tfrm_Operator(m_dm)); };
   m_forms["TFrm_Password"] = [this] { return std::unique_ptr<QDialog>(new TFrm_Password(m_dm, m_state)); };
   m_forms["TFrm_Invoice"] = [this]() -> std::unique_ptr<QDialog> {
-    if (m_ownServices) return std::make_unique<TFrm_Invoice>(m_dm, m_ownServices->Session());
+    if (m_ownServices) {
+      return std::make_unique<TFrm_Invoice>(m_dm, m_ownServices->Session(), m_business.get(), m_uploader.get(),
+                                            ProgramDir());
+    }
     auto standIn = std::make_unique<QDialog>();
     standIn->setObjectName("TFrm_Invoice");
     return standIn;

@@ -23,6 +23,7 @@ int SystemValues::ReadUserInfo(UserInfoRow& row) {
          text("Tel"),    text("Account"), text("ZSL"),  text("StationName")};
   // The table layer hands money columns over in yuan.
   row.Inv_Money = YuanToFen(db::AsDouble(users->Field("Inv_Money")));
+  row.Curr_Inv_no = text("Curr_Inv_no");
   return 1;
 }
 
