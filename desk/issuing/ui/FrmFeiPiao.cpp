@@ -19,6 +19,7 @@
 #include "core/ui/UiSeam.h"
 #include "data/dmMain.h"
 #include "issuing/ui/FrmServPreviewFamily.h"
+#include "core/Platform.h"
 #include "session/CommonSession.h"
 #include "session/ui/FrmInvoice.h"
 #include "text/Gbk.h"
@@ -220,7 +221,7 @@ bool TFrm_FeiPiao::ShowVoidPreview(int tradeType) {
 }
 
 void TFrm_FeiPiao::ShowRollForm() {
-  ui::ShowFormModal([this] { return std::unique_ptr<QDialog>(new TFrm_Invoice(m_dm, m_session)); });
+  ui::ShowFormModal([this] { return std::unique_ptr<QDialog>(new TFrm_Invoice(m_dm, m_session, nullptr, nullptr, ProgramDir())); });
 }
 
 }  // namespace desk
