@@ -22,6 +22,7 @@
 #include "issuing/PrintSetup.h"
 #include "issuing/ui/FormIssueEnv.h"
 #include "issuing/ui/FrmPrintSetup.h"
+#include "issuing/ui/FrmBatchInv.h"
 #include "issuing/ui/FrmServInvZMTY.h"
 #include "operations/DeskLoginServices.h"
 #include "session/ui/FrmInvoice.h"
@@ -166,6 +167,18 @@ void TFrm_Main::RegisterForms() {
       deps.Uploader = &m_uploader;
     }
     return std::unique_ptr<QDialog>(new TFrm_ServInvZMTY(m_dm, m_state, std::move(deps)));
+  };
+  m_forms["TFrm_BatchInv"] = [this] {
+    BatchInvDeps deps;
+    deps.DataRoot = ProgramDir();
+    deps.MakeRollForm = [this]() -> std::unique_ptr<QDialog> { return m_forms.at("TFrm_Invoice")(); };
+    if (m_ownServices) {
+      deps.Session = &m_ownServices->Session();
+      deps.Store = &m_ownServices->Store();
+      deps.SessionBoxes = &m_ownServices->Boxes();
+      deps.Uploader = &m_uploader;
+    }
+    return std::unique_ptr<QDialog>(new TFrm_BatchInv(m_dm, m_state, std::move(deps)));
   };
 }
 

@@ -93,6 +93,22 @@ int BatchInvStore::Replace(const std::vector<BatchRow>& rows) {
   return tx.Commit();
 }
 
+int BatchInvStore::Update(const BatchRow& row) {
+  // The marks are the run's: an edit saves the fields only.
+  std::string sql =
+      "Update TmpBatchInv Set TradeName = ?, Customer = ?, UserName = ?, payee = ?, Memo1 = ?, zhekou1 = ?";
+  for (size_t n = 1; n <= kBatchLines; ++n) {
+    const std::string i = std::to_string(n);
+    sql += ", ItemName" + i + " = ?, Price" + i + " = ?, Number" + i + " = ?, Unit" + i + " = ?";
+  }
+  sql += " Where ListNO = ? And (Isprint Is Null Or Isprint = 0)";
+  db::Params p = RowParams(row);
+  p.erase(p.begin());                     // ListNO
+  p.erase(p.begin() + 6, p.begin() + 8);  // Isprint, Canprint
+  p.push_back(row.ListNO);
+  return m_dm.ADOConnect().Exec(sql, p);
+}
+
 int BatchInvStore::CountUnissued() {
   db::RowSet found;
   const int rc =

@@ -46,6 +46,9 @@ class BatchInvStore {
   // Empties the table and stores `rows` in their place, all in one
   // transaction: either the new rows are in the table or the old ones stay.
   int Replace(const std::vector<BatchRow>& rows);
+  // Saves the fields of an unissued row as edited; 0 when the row is issued
+  // or gone, else 1 or a negative status.
+  int Update(const BatchRow& row);
   // Rows not yet issued; negative status when the table cannot be read.
   int CountUnissued();
   // The row was issued by the collector: it stays issued for good.

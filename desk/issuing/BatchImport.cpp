@@ -115,6 +115,23 @@ bool SetBatchField(BatchRow& row, size_t k, const std::string& text) {
   return ok;
 }
 
+std::string BatchFieldText(const BatchRow& row, size_t k) {
+  const FieldSlot& slot = FieldSlots().at(k);
+  auto number = [](const std::optional<double>& v) { return v ? ShortestDecimal(*v) : std::string(); };
+  if (slot.line < 0) return slot.number == nullptr ? row.*slot.text : number(row.*slot.number);
+  const BatchLineRow& line = row.Lines[static_cast<size_t>(slot.line)];
+  switch (slot.part) {
+    case 0:
+      return line.ItemName;
+    case 1:
+      return number(line.Price);
+    case 2:
+      return number(line.Number);
+    default:
+      return line.Unit;
+  }
+}
+
 std::string BatchRowWarning(const BatchRow& row) {
   if (k7text::TrimSpaces(row.Customer).empty()) return k7text::Gbk("顾客名称必须输入！");
   if (k7text::TrimSpaces(row.Lines[0].ItemName).empty()) return k7text::Gbk("项目名称必须输入！");

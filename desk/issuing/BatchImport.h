@@ -31,6 +31,10 @@ std::string BatchFieldCaption(size_t k);
 // column whose text is no plain decimal number ("." the decimal point).
 bool SetBatchField(BatchRow& row, size_t k, const std::string& text);
 
+// The text of field k as the grid shows it: a number in its shortest
+// decimal, an empty column empty.
+std::string BatchFieldText(const BatchRow& row, size_t k);
+
 // The table's rules for a row to be kept, plus a quantity that is never
 // negative; the warning to show (GBK), empty when the row is fine.
 std::string BatchRowWarning(const BatchRow& row);
