@@ -315,6 +315,32 @@ TEST_P(BatchOnFormTest, AfterAnImportNothingIsMarkedAndNothingIssued) {
   EXPECT_EQ(IssuedRows(), 0);
 }
 
+TEST_P(BatchOnFormTest, PrintCurrentIssuesOnlyThatRowAndNothingForAnIssuedOne) {
+  ScriptedUi script;
+  auto form = Show(BatchFile(3));
+  script.QueueAnswer(Answer::Yes);
+  script.QueueAnswer(Answer::Ok);
+  form->BtnLoadRecordClick();
+  const int first = std::stoi(CurrentNo());
+  ASSERT_TRUE(form->SelectRow(2));
+  script.QueueAnswer(Answer::Ok);
+  form->FlatButton3Click();
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "发票打印成功");
+  const auto rows = BatchRows();
+  EXPECT_FALSE(rows[0].Isprint);
+  EXPECT_TRUE(rows[1].Isprint) << "the current row, though not marked";
+  EXPECT_FALSE(rows[2].Isprint);
+  ASSERT_EQ(m_dm->OpenSQL("Select Customer From Invoice"), 1);
+  EXPECT_EQ(k7text::TrimBlanks(GbkToUtf8(desk::db::AsText(m_dm->Run_Query.At(0, 0)))), "付款单位2");
+
+  const size_t messages = script.Messages().size();
+  ASSERT_TRUE(form->SelectRow(2));
+  form->FlatButton3Click();
+  EXPECT_EQ(script.Messages().size(), messages) << "no message for an issued row";
+  EXPECT_EQ(std::stoi(CurrentNo()), first + 1);
+  EXPECT_EQ(script.UnexpectedCount(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLinks, BatchOnFormTest, ::testing::Values(k7test::Link::Serial, k7test::Link::Hid),
                          k7test::LinkName);
 
