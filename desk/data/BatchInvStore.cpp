@@ -19,22 +19,33 @@ std::optional<double> Number(const db::Value& value) {
   return db::AsDouble(value);
 }
 
-db::Params RowParams(const BatchRow& row) {
-  db::Params p = {row.ListNO,
-                  row.TradeName,
-                  row.Customer,
-                  row.UserName,
-                  row.Payee,
-                  row.Memo1,
-                  Number(row.Zhekou1),
-                  int64_t{row.Isprint ? 1 : 0},
-                  int64_t{row.Canprint ? 1 : 0}};
+// The field values in the column order above, after the number and the marks.
+void PutFields(const BatchRow& row, db::Params& p) {
+  p.emplace_back(row.TradeName);
+  p.emplace_back(row.Customer);
+  p.emplace_back(row.UserName);
+  p.emplace_back(row.Payee);
+  p.emplace_back(row.Memo1);
+  p.push_back(Number(row.Zhekou1));
+}
+
+void PutLines(const BatchRow& row, db::Params& p) {
   for (const BatchLineRow& line : row.Lines) {
-    p.push_back(line.ItemName);
+    p.emplace_back(line.ItemName);
     p.push_back(Number(line.Price));
     p.push_back(Number(line.Number));
-    p.push_back(line.Unit);
+    p.emplace_back(line.Unit);
   }
+}
+
+db::Params RowParams(const BatchRow& row) {
+  db::Params p;
+  p.reserve(kColumnCount);
+  p.emplace_back(row.ListNO);
+  PutFields(row, p);
+  p.emplace_back(int64_t{row.Isprint ? 1 : 0});
+  p.emplace_back(int64_t{row.Canprint ? 1 : 0});
+  PutLines(row, p);
   return p;
 }
 
@@ -102,10 +113,10 @@ int BatchInvStore::Update(const BatchRow& row) {
     sql += ", ItemName" + i + " = ?, Price" + i + " = ?, Number" + i + " = ?, Unit" + i + " = ?";
   }
   sql += " Where ListNO = ? And (Isprint Is Null Or Isprint = 0)";
-  db::Params p = RowParams(row);
-  p.erase(p.begin());                     // ListNO
-  p.erase(p.begin() + 6, p.begin() + 8);  // Isprint, Canprint
-  p.push_back(row.ListNO);
+  db::Params p;
+  PutFields(row, p);
+  PutLines(row, p);
+  p.emplace_back(row.ListNO);
   return m_dm.ADOConnect().Exec(sql, p);
 }
 
