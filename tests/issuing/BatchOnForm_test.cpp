@@ -40,6 +40,7 @@ using k7text::Gbk;
 using k7text::GbkToUtf8;
 
 constexpr uint8_t kWriteRecordCmd = 0x80;
+constexpr uint8_t kGetInvByNoCmd = 0x42;
 
 class NoUpload : public desk::InvoiceUploader {
  public:
@@ -237,6 +238,40 @@ TEST_P(BatchOnFormTest, LostAnswerOnTheSeventhIsReadBackAndTheBatchGoesOn) {
   EXPECT_EQ(std::stoi(CurrentNo()), first + 20) << "no invoice issued twice";
   ExpectStoredOnce(20, first);
   EXPECT_EQ(IssuedRows(), 20);
+}
+
+// The answer to the third write is lost and the collector cannot be asked
+// for it: the run stops with the invoice in doubt, nothing more is written,
+// and the next run settles it from the collector before it goes on.
+TEST_P(BatchOnFormTest, InvoiceInDoubtStopsTheRunAndTheNextRunSettlesItFirst) {
+  const auto lost = k7test::LostIssueAnswers(kWriteRecordCmd)[0];
+  Connect(lost.timeOutMs);
+  m_writeTimeOutMs = lost.timeOutMs;
+  ScriptedUi script;
+  auto form = ShowImported(script, 5);
+  const int first = std::stoi(CurrentNo());
+  for (int i = 0; i < 2; ++i) m_sim->Push(k7sim::Script{.cmd = kWriteRecordCmd});
+  m_sim->Push(lost.script);
+  m_sim->Push(k7sim::Script{.cmd = kGetInvByNoCmd, .reply = k7sim::Reply::Er(0x00340000)});  // its read-back
+  script.QueueAnswer(Answer::Yes);
+  script.QueueAnswer(Answer::Ok);  // "无法确认发票是否已开具…"
+  form->BtnPrintClick();
+  EXPECT_NE(GbkToUtf8(script.Messages().back().text).find("无法确认发票是否已开具"), std::string::npos)
+      << GbkToUtf8(script.Messages().back().text);
+  EXPECT_EQ(IssuedRows(), 2);
+  EXPECT_EQ(m_dm->OpenSQL("Select * From Invoice"), 2);
+  EXPECT_EQ(std::stoi(CurrentNo()), first + 3) << "the collector did issue the third";
+
+  Connect(lost.timeOutMs);
+  script.QueueAnswer(Answer::Yes);
+  script.QueueAnswer(Answer::Ok);  // the read-back note
+  script.QueueAnswer(Answer::Ok);  // "发票打印成功"
+  form->BtnPrintClick();
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "发票打印成功");
+  EXPECT_EQ(script.UnexpectedCount(), 0);
+  EXPECT_EQ(std::stoi(CurrentNo()), first + 5) << "the third was not issued again";
+  ExpectStoredOnce(5, first);
+  EXPECT_EQ(IssuedRows(), 5);
 }
 
 // Stopping after the tenth: ten rows issued, ten to go; the next run starts
