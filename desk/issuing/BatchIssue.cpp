@@ -4,6 +4,7 @@
 
 #include "core/GbkText.h"
 #include "data/dmMain.h"
+#include "issuing/GbkLimit.h"
 #include "issuing/InvoiceLines.h"
 #include "session/CommonSession.h"
 #include "text/Gbk.h"
@@ -234,6 +235,23 @@ bool BatchRun::SettleEarlier() {
   PendingIssue pending;
   if (!m_env.LoadPendingIssue(pending)) return true;
   m_env.SetCurrentRow(nullptr, 0);
+  // A form opened since no longer knows the row: it is the one unissued row
+  // of that payer and first item, when there is exactly one.
+  if (m_pendingListNo == 0 && !pending.Record.Lines.empty()) {
+    std::vector<BatchRow> rows;
+    m_store.List(rows);
+    const std::string payer = k7text::TrimBlanks(pending.Record.Customer);
+    const std::string item = k7text::TrimBlanks(pending.Record.Lines[0].ItemName);
+    int matches = 0;
+    for (const BatchRow& row : rows) {
+      const std::string rowItem = GbkHeadWithin(k7text::TrimBlanks(row.Lines[0].ItemName), kItemBytes);
+      if (!row.Isprint && GbkHeadWithin(k7text::TrimBlanks(row.Customer), kPayerBytes) == payer && rowItem == item) {
+        m_pendingListNo = row.ListNO;
+        ++matches;
+      }
+    }
+    if (matches != 1) m_pendingListNo = 0;
+  }
   IssueSequence sequence(m_state, m_env, m_uploader);
   const IssueOutcome outcome = sequence.SettlePending();
   if (outcome == IssueOutcome::Pending) return false;

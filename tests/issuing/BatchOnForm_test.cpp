@@ -262,6 +262,8 @@ TEST_P(BatchOnFormTest, InvoiceInDoubtStopsTheRunAndTheNextRunSettlesItFirst) {
   EXPECT_EQ(m_dm->OpenSQL("Select * From Invoice"), 2);
   EXPECT_EQ(std::stoi(CurrentNo()), first + 3) << "the collector did issue the third";
 
+  // The form is closed and opened again: the row is found by its content.
+  form = Show();
   Connect(lost.timeOutMs);
   script.QueueAnswer(Answer::Yes);
   script.QueueAnswer(Answer::Ok);  // the read-back note
