@@ -15,19 +15,26 @@ namespace desk {
 // when there is no such row.
 using TaxItemNameLookup = std::function<std::optional<std::string>(const std::string& index)>;
 
+// Receives one send-log line (GBK).
+using DetailLogLine = std::function<void(const std::string& line)>;
+
 // Builds the framed record of `invoice` as hex text: 0xAA, the record's
-// length, the record, its XOR byte. Blank item names are filled in first
-// (from the tax item, or from the line before with the same product number),
-// in `invoice` itself, with a send-log line for each line after the first.
-// False with `error` naming the invoice's code and number when a field does
-// not fit its width (nothing is framed then).
-bool BuildDetailFrame(TInvPrtData& invoice, const TaxItemNameLookup& itemNames, std::string& frameHex,
-                      std::string& error);
+// length, the record, its XOR byte. Every number and raw field is checked
+// against its width first; false with `error` naming the invoice's code and
+// number when one does not fit, and then nothing is framed, filled in or
+// logged. Otherwise blank item names are filled in (from the tax item, or
+// from the line before with the same product number), in `invoice` itself,
+// with a send-log line for each line after the first.
+bool BuildDetailFrame(TInvPrtData& invoice, const TaxItemNameLookup& itemNames, const DetailLogLine& log,
+                      std::string& frameHex, std::string& error);
 
 // Parses the data of an accepted 0x71 answer into invoices with their lines.
 // `curTradeType` is the trade type of a record whose extension type names
-// none. False with `error` when the data does not parse; `list` is then
-// untouched.
+// none. False with `error` when the data does not parse: a count, length or
+// number that is not hex, a record length that disagrees with its extension
+// and lines, an extension length that is not its type's, a count that
+// disagrees with the invoices present, a date that does not exist; `list` is
+// then untouched. On success `list` holds exactly the downloaded invoices.
 bool ParseNetData(const std::string& data, uint8_t curTradeType, TInvDatas& list, std::string& error);
 
 }  // namespace desk
