@@ -120,6 +120,10 @@ int BatchInvStore::Update(const BatchRow& row) {
   return m_dm.ADOConnect().Exec(sql, p);
 }
 
+int BatchInvStore::Remove(int64_t listNo) {
+  return m_dm.ADOConnect().Exec("Delete From TmpBatchInv Where ListNO = ?", {listNo});
+}
+
 int BatchInvStore::CountUnissued() {
   db::RowSet found;
   const int rc =

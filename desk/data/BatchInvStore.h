@@ -49,6 +49,8 @@ class BatchInvStore {
   // Saves the fields of an unissued row as edited; 0 when the row is issued
   // or gone, else 1 or a negative status.
   int Update(const BatchRow& row);
+  // Removes the row of that number; the rows removed or a negative status.
+  int Remove(int64_t listNo);
   // Rows not yet issued; negative status when the table cannot be read.
   int CountUnissued();
   // The row was issued by the collector: it stays issued for good.

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QSpinBox>
+#include <QTableWidget>
 
 #include <fstream>
 #include <set>
@@ -376,6 +377,61 @@ TEST_P(BatchOnFormTest, PrintCurrentIssuesOnlyThatRowAndNothingForAnIssuedOne) {
   EXPECT_EQ(script.Messages().size(), messages) << "no message for an issued row";
   EXPECT_EQ(std::stoi(CurrentNo()), first + 1);
   EXPECT_EQ(script.UnexpectedCount(), 0);
+}
+
+TEST_P(BatchOnFormTest, DeletingARowAsksFirst) {
+  ScriptedUi script;
+  auto form = ShowImported(script, 3);
+  ASSERT_TRUE(form->SelectRow(2));
+  script.QueueAnswer(Answer::Cancel);
+  form->DeleteCurrentRow();
+  EXPECT_EQ(BatchRows().size(), 3u);
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "确认删除当前记录吗？");
+  ASSERT_TRUE(form->SelectRow(2));
+  script.QueueAnswer(Answer::Ok);
+  form->DeleteCurrentRow();
+  const auto rows = BatchRows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].ListNO, 1);
+  EXPECT_EQ(rows[1].ListNO, 3);
+  EXPECT_EQ(script.UnexpectedCount(), 0);
+}
+
+// A grid edit is saved under the table's rules; a refused one is told and
+// leaves the row as stored.
+TEST_P(BatchOnFormTest, GridEditsKeepTheTablesRules) {
+  struct Case {
+    int column;  // Customer 4, Price1 6
+    const char* text;
+    const char* warning;  // nullptr: saved
+  };
+  const Case cases[] = {
+      {6, "2.5", nullptr},
+      {4, " ", "顾客名称必须输入！"},
+      {6, "abc", "单价1不是有效的数字！"},
+      {6, "0", "单价1必须输入！"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ScriptedUi script;
+    auto form = ShowImported(script, 1);
+    auto* grid = form->findChild<QTableWidget*>("dxDBGrid2");
+    ASSERT_NE(grid, nullptr);
+    const size_t before = script.Messages().size();
+    if (c.warning) script.QueueAnswer(Answer::Ok);
+    grid->item(0, c.column)->setText(QString::fromUtf8(c.text));
+    const desk::BatchRow row = BatchRows().at(0);
+    if (c.warning == nullptr) {
+      EXPECT_EQ(script.Messages().size(), before);
+      EXPECT_EQ(row.Lines[0].Price, 2.5);
+    } else {
+      ASSERT_EQ(script.Messages().size(), before + 1);
+      EXPECT_EQ(GbkToUtf8(script.Messages().back().text), c.warning);
+      EXPECT_EQ(row.Lines[0].Price, 11.0);
+      EXPECT_EQ(GbkToUtf8(row.Customer), "付款单位1");
+      EXPECT_EQ(grid->item(0, c.column)->text(), c.column == 6 ? "11" : QString::fromUtf8("付款单位1"));
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, BatchOnFormTest, ::testing::Values(k7test::Link::Serial, k7test::Link::Hid),

@@ -15,7 +15,9 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QStyle>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/Settings.h"
@@ -163,7 +165,17 @@ TFrm_BatchInv::TFrm_BatchInv(TDm_Tax& dm, SessionState& state, BatchInvDeps deps
   BtnStop->setObjectName("BtnStop");
   BtnStop->setToolTip(U("开完当前这张发票后停止批量打印"));
   BtnStop->setEnabled(false);
-  for (QWidget* w : std::initializer_list<QWidget*>{Label1, SpinEdit1, Label2, Pb1, CheckBox1, BtnStop})
+  DBNavigator1 = new QWidget(top);
+  DBNavigator1->setObjectName("DBNavigator1");
+  auto* navigator = new QHBoxLayout(DBNavigator1);
+  navigator->setContentsMargins(0, 0, 0, 0);
+  auto* remove = new QToolButton(DBNavigator1);
+  remove->setObjectName("NavDelete");
+  remove->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+  remove->setToolTip(U("删除"));
+  navigator->addWidget(remove);
+  connect(remove, &QToolButton::clicked, this, [this] { DeleteCurrentRow(); });
+  for (QWidget* w : std::initializer_list<QWidget*>{Label1, SpinEdit1, Label2, Pb1, DBNavigator1, CheckBox1, BtnStop})
     topRow->addWidget(w);
 
   dxDBGrid2 = new QTableWidget(0, kColumnCount, this);
@@ -343,6 +355,19 @@ void TFrm_BatchInv::CellChanged(QTableWidgetItem* item) {
 void TFrm_BatchInv::CheckBox1Click() {
   m_store.SetCanprintAll(CheckBox1->isChecked());
   ReloadGrid();
+}
+
+void TFrm_BatchInv::DeleteCurrentRow() {
+  if (m_isRunning) return;
+  const int current = dxDBGrid2->currentRow();
+  if (current < 0 || static_cast<size_t>(current) >= m_rows.size()) return;
+  if (ui::ShowMessage(k7text::Gbk("确认删除当前记录吗？"), ui::Buttons::OkCancel, k7text::Gbk("确认"),
+                      ui::Icon::Question) != ui::Answer::Ok)
+    return;
+  if (m_store.Remove(m_rows[static_cast<size_t>(current)].ListNO) < 0) Warn(kFormatFault);
+  ReloadGrid();
+  const int count = m_store.CountUnissued();
+  SpinEdit1->setMaximum(count > 0 ? count : 0);
 }
 
 void TFrm_BatchInv::BtnStopClick() {

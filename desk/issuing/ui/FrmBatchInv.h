@@ -66,6 +66,8 @@ class TFrm_BatchInv : public QDialog {
   void FlatButton1Click();
   void CheckBox1Click();
   void BtnStopClick();
+  // The navigator's delete: the current row, after the operator confirmed.
+  void DeleteCurrentRow();
 
   // The grid shows the table again.
   void ReloadGrid();
@@ -114,6 +116,7 @@ class TFrm_BatchInv : public QDialog {
   QProgressBar* Pb1;
   QCheckBox* CheckBox1;
   QPushButton* BtnStop;
+  QWidget* DBNavigator1;
   QTableWidget* dxDBGrid2;
   QPushButton* BtnLoadRecord;
   QPushButton* FlatButton2;
