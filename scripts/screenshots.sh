@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Takes screenshots of the login dialog and of the main window after login on
+# Takes screenshots of the login dialog, the notice after it and of the main
+# window after login on
 # a virtual X display, against both simulators, and checks that both images
 # were written. Usage: screenshots.sh PROGRAM OUTPUT_DIR
 set -euo pipefail
 program="$1"
 out="$2"
 mkdir -p "$out"
-rm -f "$out/login.png" "$out/main.png"
+rm -f "$out/login.png" "$out/notice.png" "$out/main.png"
 
 # The server picks a free display itself and writes its number, then a
 # newline, once it takes connections. The display is used only when the whole
@@ -37,6 +38,6 @@ fi
 display=":$number"
 
 DISPLAY="$display" QT_QPA_PLATFORM=xcb "$program" "$out"
-for shot in login main; do
+for shot in login notice main; do
   identify "$out/$shot.png"
 done

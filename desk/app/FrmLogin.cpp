@@ -22,7 +22,7 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 }  // namespace
 
 TFrm_UserLogin::TFrm_UserLogin(TDm_Tax& dm, SessionState& state, LoginServices& services, QWidget* parent)
-    : QDialog(parent), m_settings(ProgramDir()), m_flow(dm, state, m_settings, services, *this) {
+    : QDialog(parent), m_state(state), m_settings(ProgramDir()), m_flow(dm, state, m_settings, services, *this) {
   setObjectName("Frm_UserLogin");
   setWindowTitle(U("网络发票开票系统"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -138,8 +138,12 @@ void TFrm_UserLogin::BtnOKClick() {
     case LoginFlow::OkResult::LoggedIn:
       break;
   }
-  // The post-login notice form comes with its own workflow; until then the
-  // login closes straight after the trade type was read.
+  if (!m_state.invoice.TestInvoiceMode && ShowNotice && ShowNotice()) {
+    m_isProgramEnding = true;
+    if (OnProgramEnding) OnProgramEnding();
+    reject();
+    return;
+  }
   accept();
 }
 

@@ -40,6 +40,8 @@ class TFrm_UserLogin : public QDialog, private LoginView {
   // update installed): the caller ends the program without a main window.
   bool IsProgramEnding() const { return m_isProgramEnding; }
   std::function<void()> OnProgramEnding;
+  // Shows the notice after a formal login; true when the program ends there.
+  std::function<bool()> ShowNotice;
 
   void BtnOKClick();
 
@@ -53,6 +55,7 @@ class TFrm_UserLogin : public QDialog, private LoginView {
   void ShowBox(const std::string& textGbk, const std::string& captionGbk, BoxIcon icon) override;
   void SetBusy(bool isBusy) override;
 
+  SessionState& m_state;
   Settings m_settings;
   LoginFlow m_flow;
   QLabel* m_versionPanel0;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QStatusBar>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include "app/FrmLogin.h"
 #include "app/FrmOperator.h"
 #include "app/FrmPassword.h"
+#include "app/FrmPrtTest.h"
 #include "core/SessionState.h"
 #include "core/TradeTypeProfile.h"
 #include "core/Version.h"
@@ -25,6 +27,7 @@
 #include "issuing/ui/FrmBatchInv.h"
 #include "issuing/ui/FrmServInvZMTY.h"
 #include "operations/DeskLoginServices.h"
+#include "operations/InvoiceUploadFlow.h"
 #include "session/ui/FrmInvoice.h"
 #include "session/ui/SeamSessionUi.h"
 #include "operations/LoginState.h"
@@ -32,6 +35,7 @@
 #include "operations/Operators.h"
 #include "taxserver/Signer.h"
 #include "taxserver/BusinessMessages.h"
+#include "taxserver/NoTaxServer.h"
 #include "taxserver/TaxServerClient.h"
 #include "taxserver/TcpClient.h"
 #include "taxserver/ui/SeamServerUi.h"
@@ -101,13 +105,20 @@ TFrm_Main::TFrm_Main(TDm_Tax& dm, SessionState& state, QWidget* parent, LoginSer
     });
     m_sessionUi = std::make_unique<ui::SeamSessionUi>([this](SessionForm form) -> std::unique_ptr<QDialog> {
       if (form == SessionForm::Invoice && m_ownServices)
-        return std::make_unique<TFrm_Invoice>(m_dm, m_ownServices->Session());
+        return std::make_unique<TFrm_Invoice>(m_dm, m_ownServices->Session(), m_business.get(), m_uploader.get(),
+                                              ProgramDir());
       return nullptr;
     });
     m_ownServices =
         std::make_unique<DeskLoginServices>(m_dm, m_state, *m_sessionUi, *m_client, [this] { Terminate(); });
     m_deskServices = m_ownServices.get();
     m_services = m_ownServices.get();
+    m_uploader = std::make_unique<InvoiceUploadFlow>(
+        m_state, m_dm, *m_business, m_ownServices->Store(), *m_serverUi,
+        [this](uint8_t& tradeType) { return m_ownServices->ReadTradeType(tradeType); });
+    m_ownServices->SetUploader(m_uploader.get());
+  } else {
+    m_uploader = std::make_unique<InvoiceUploader>();
   }
   // Queued: the show handler that ends the program runs before the event
   // loop has started, and an exit asked for then would be lost.
@@ -134,7 +145,10 @@ void TFrm_Main::RegisterForms() {
   m_forms["Tfrm_Operator"] = [this] { return std::unique_ptr<QDialog>(new Tfrm_Operator(m_dm)); };
   m_forms["TFrm_Password"] = [this] { return std::unique_ptr<QDialog>(new TFrm_Password(m_dm, m_state)); };
   m_forms["TFrm_Invoice"] = [this]() -> std::unique_ptr<QDialog> {
-    if (m_ownServices) return std::make_unique<TFrm_Invoice>(m_dm, m_ownServices->Session());
+    if (m_ownServices) {
+      return std::make_unique<TFrm_Invoice>(m_dm, m_ownServices->Session(), m_business.get(), m_uploader.get(),
+                                            ProgramDir());
+    }
     auto standIn = std::make_unique<QDialog>();
     standIn->setObjectName("TFrm_Invoice");
     return standIn;
@@ -160,11 +174,12 @@ void TFrm_Main::RegisterForms() {
     // After the roll form the trade type may have changed: open the entry
     // form of the new one once this one has closed.
     deps.ReopenEntryForm = [this] { QTimer::singleShot(0, this, [this] { N_InvoiceClick(); }); };
+    deps.Business = &Business();
     if (m_ownServices) {
       deps.Session = &m_ownServices->Session();
       deps.Store = &m_ownServices->Store();
       deps.SessionBoxes = &m_ownServices->Boxes();
-      deps.Uploader = &m_uploader;
+      deps.Uploader = m_uploader.get();
     }
     return std::unique_ptr<QDialog>(new TFrm_ServInvZMTY(m_dm, m_state, std::move(deps)));
   };
@@ -180,6 +195,37 @@ void TFrm_Main::RegisterForms() {
     }
     return std::unique_ptr<QDialog>(new TFrm_BatchInv(m_dm, m_state, std::move(deps)));
   };
+}
+
+TaxBusiness& TFrm_Main::Business() {
+  if (m_business) return *m_business;
+  if (!m_noServer) m_noServer = std::make_unique<NoTaxServer>();
+  return *m_noServer;
+}
+
+bool TFrm_Main::ShowPostLoginNotice() {
+  NoticeServices services;
+  services.ReadTradeType = [this](uint8_t& tradeType) { return m_services->ReadTradeType(tradeType); };
+  if (m_deskServices) {
+    services.SyncInvoiceRolls = [this] { return m_deskServices->Session().SyncInvoiceRolls(); };
+    services.GetCurInvNo12 = [this](std::string& no, std::string& code) {
+      return m_deskServices->Session().GetCurInvNo12(no, code);
+    };
+  } else {
+    services.GetCurInvNo12 = [](std::string& no, std::string& code) {
+      const int s = GetCurrInvNO(no, code);
+      if (s == 0 && code.size() > 12) code = code.substr(code.size() - 12);
+      return s;
+    };
+  }
+  services.PingHost = [](const std::string& host) { return PingHost(host); };
+  services.DefaultPrinterName = [] { return ui::QStringToGbk(QPrinterInfo::defaultPrinterName()); };
+  services.TerminateProgram = [this] { m_services->TerminateProgram(); };
+  ui::ShowFormModal([&]() -> std::unique_ptr<QDialog> {
+    return std::make_unique<TFrm_PrtTest>(m_dm, m_state, Business(), m_clock, services, ProgramDir());
+  });
+  // The notice asks for the end of the program through the session.
+  return m_state.window.ProgramEndRequested;
 }
 
 bool TFrm_Main::HasForm(std::string_view name) const { return m_forms.find(name) != m_forms.end(); }
@@ -278,6 +324,7 @@ void TFrm_Main::FormShow() {
   const bool isLoggedIn = ui::ShowFormModal([&]() -> std::unique_ptr<QDialog> {
     auto form = std::make_unique<TFrm_UserLogin>(m_dm, m_state, *m_services);
     form->OnProgramEnding = [&isProgramEnding] { isProgramEnding = true; };
+    form->ShowNotice = [this] { return ShowPostLoginNotice(); };
     return form;
   });
   if (!isLoggedIn || isProgramEnding || m_isEnding) {
@@ -288,7 +335,7 @@ void TFrm_Main::FormShow() {
   // on this collector.
   if (m_ownServices) {
     SettlePendingIssueAtLogin(m_dm, m_ownServices->Session(), m_ownServices->Store(), m_ownServices->Boxes(),
-                              ProgramDir(), m_uploader);
+                              ProgramDir(), *m_uploader);
   }
 
   if (const std::string limit = FenToYuanText(m_state.taxpayer.CurrUserMacTime.InvMoney); !limit.empty()) {

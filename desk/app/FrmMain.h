@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/SessionState.h"
+#include "core/SystemClock.h"
 #include "data/dmMain.h"
 #include "operations/MenuRights.h"
 #include "taxserver/InvoiceUploader.h"
@@ -97,6 +98,10 @@ class TFrm_Main : public QMainWindow {
   void OpenForm(const char* name);
   // Issuing of every kind needs the invoice right of the operator logged in.
   bool HasInvoiceRight();
+  // The notice after a formal login; true when the program ends there.
+  bool ShowPostLoginNotice();
+  // The business commands the forms get: the client's, or none.
+  TaxBusiness& Business();
 
   TDm_Tax& m_dm;
   SessionState& m_state;
@@ -106,12 +111,17 @@ class TFrm_Main : public QMainWindow {
   std::unique_ptr<TaxServerClient> m_client;
   // The business commands over m_client; null when a test gave its own services.
   std::unique_ptr<TaxBusiness> m_business;
+  // Stands in for m_business when a test gave its own login services.
+  std::unique_ptr<TaxBusiness> m_noServer;
+  HostClock m_clock;
   std::unique_ptr<SessionUi> m_sessionUi;
   std::unique_ptr<DeskLoginServices> m_ownServices;
   // The program's own services; null when a test gave others.
   DeskLoginServices* m_deskServices = nullptr;
-  // The entry forms' upload of invoice details through the tax-server client.
-  InvoiceUploader m_uploader;
+  // The upload flows through the tax-server client, for the login and the
+  // entry forms; the workstation without a tax server when a test gave its
+  // own services.
+  std::unique_ptr<InvoiceUploader> m_uploader;
   LoginServices* m_services;
   std::map<std::string, QAction*, std::less<>> m_items;
   std::set<std::string, std::less<>> m_handled;  // items with a handler of their own

@@ -189,6 +189,8 @@ struct MainWindowModes {
   bool RestoredRollSetup = false;
   bool ChangeTradeTypeMode = false;
   bool RollActivated = false;
+  // Set by the surrender while its range confirmation is shown.
+  bool SurrenderMode = false;
   bool HidImportPending = false;
   bool ShowTaxpayerChange = false;
   bool InitInProgress = false;

@@ -125,6 +125,8 @@ constexpr TextSetting kDatabasePassword{kProgram, "Database", "Password", "wexor
 constexpr TextSetting kArchivePassword{kProgram, "Backup", "ArchivePassword", "K7bk0Tax6Arch1ve"};
 // Password of the built-in operator created in an empty operator table.
 constexpr TextSetting kInitialOperatorPassword{kProgram, "Login", "InitialPassword", "580317"};
+// The user-card PIN the roll usage declaration sends (8 digits); never shown.
+constexpr TextSetting kCardPin{kProgram, "Login", "CardPin", "39170582"};
 
 // UpdateInfo.ini [Printer]
 constexpr IntSetting kUpdateInfo{SettingsFileId::UpdateInfo, "Printer", "UpdateInfo", 1};

@@ -14,6 +14,18 @@ bool ProductStore::TaxItemExists(const std::string& index) {
   return m_dm.ADOConnect().Query("Select TaxItemIndex From Tax_Item Where TaxItemIndex = ?", {index}, rows) > 0;
 }
 
+bool ProductStore::FindTaxItem(const std::string& index, TaxItemRow& row) {
+  db::RowSet rows;
+  if (m_dm.ADOConnect().Query(
+          "Select TaxItemIndex, TaxItemNO, TaxRate, ItemCName, ItemEName From Tax_Item Where TaxItemIndex = ?", {index},
+          rows) <= 0) {
+    return false;
+  }
+  row = {db::AsText(rows.At(0, "TaxItemIndex")), db::AsText(rows.At(0, "TaxItemNO")), db::AsText(rows.At(0, "TaxRate")),
+         db::AsText(rows.At(0, "ItemCName")), db::AsText(rows.At(0, "ItemEName"))};
+  return true;
+}
+
 int ProductStore::ReplaceTaxItems(const std::vector<TaxItemRow>& items) {
   db::Database& conn = m_dm.ADOConnect();
   db::Transaction tx(conn);

@@ -28,6 +28,8 @@ class ProductStore {
   bool HasTaxItems();
   // True when a tax item of that index exists.
   bool TaxItemExists(const std::string& index);
+  // The tax item of that index; false when there is none.
+  bool FindTaxItem(const std::string& index, TaxItemRow& row);
   // Replaces every tax item by `items`, as one transaction; a row the table
   // refuses is left out. kDbOk or a status.
   int ReplaceTaxItems(const std::vector<TaxItemRow>& items);

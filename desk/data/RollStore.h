@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,10 +27,10 @@ class RollStore {
   explicit RollStore(db::Database& db) : m_db(db) {}
 
   // Replaces every roll by `rolls` (a roll listed twice under the same code
-  // and first number is taken once) and marks the roll that holds
-  // `currentNo` of `currentCode` as in use (none when `currentNo` is empty),
-  // as one transaction: a failure leaves the rolls the table had. kDbOk or
-  // the failing status.
+  // and first number is taken once; each keeps its Is_Over) and marks the
+  // roll that holds `currentNo` of `currentCode` as in use and not used up
+  // (none when `currentNo` is empty), as one transaction: a failure leaves
+  // the rolls the table had. kDbOk or the failing status.
   int Rebuild(const std::vector<RollRow>& rolls, const std::string& currentCode, const std::string& currentNo);
   // Every roll by code and first number. The count or a negative status.
   int List(std::vector<RollRow>& rows);
@@ -40,6 +41,51 @@ class RollStore {
   bool HoldsNumber(const std::string& code, const std::string& invNo);
   // The rolls not used up; a negative status.
   int CountOpen();
+
+  // The roll of `code` beginning at `beginNo`; false when there is none.
+  bool Find(const std::string& code, const std::string& beginNo, RollRow& row);
+  // The roll of the same code and first number edited, or added, with every
+  // field of `row` (Is_CurrUser and Is_Over included). kDbOk or a status.
+  int Put(const RollRow& row);
+  // Removes the roll of `code` beginning at `beginNo`. The rows removed or a
+  // negative status.
+  int Remove(const std::string& code, const std::string& beginNo);
+  // Sets the two marks of one roll. kDbOk or a status.
+  int SetMarks(const std::string& code, const std::string& beginNo, bool isCurrUser, bool isOver);
+  // The first roll whose code has `kindDigits` (two characters) at its 8th
+  // and 9th place and that begins at `beginNo`.
+  bool FindByKind(const std::string& kindDigits, const std::string& beginNo, RollRow& row);
+  // The roll whose range of code `code` holds `invNo`.
+  bool FindHolding(const std::string& code, const std::string& invNo, RollRow& row);
+
+  // The trade type of the newest invoice (by Invoice_Date) whose code has
+  // `kindDigits` at its 8th and 9th place; false when there is none.
+  bool NewestTradeTypeOfKind(const std::string& kindDigits, int& tradeType);
+  // The code and number of the newest invoice of the table; false when the
+  // table has none.
+  bool NewestInvoice(std::string& code, std::string& number);
+
+  // The purchased ranges not yet downloaded (NetInvoice rows not used up),
+  // in stored order. The count or a negative status.
+  int ListPending(std::vector<RollRow>& rows);
+  // Adds or edits one purchased range, not used up, property "00".
+  int PutPending(const std::string& code, const std::string& beginNo, const std::string& endNo);
+  int RemovePending(const std::string& code, const std::string& beginNo);
+
+  // The usage totals of one roll replace the ones it had. Amounts in fen.
+  struct Totals {
+    std::string Invoice_No, Inv_Begin_NO, Inv_End_NO, Begin_Date, End_Date;
+    std::string InvoiceNum, RetreatNum, InvalidNum;
+    int64_t InvoiceMoneyFen = 0, RetreatMoneyFen = 0;
+  };
+  int ReplaceTotals(const Totals& totals);
+  bool FindTotals(const std::string& code, const std::string& beginNo, Totals& totals);
+
+  // A roll the tax server took back while the collector still holds it:
+  // remembered so that every later rebuild marks it used up and it is never
+  // offered for taking into use.
+  int AddSurrendered(const std::string& code, const std::string& beginNo);
+  int MarkSurrenderedUsedUp();
 
  private:
   // The rolls a fixed where-and-order text of this store selects.

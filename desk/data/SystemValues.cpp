@@ -1,5 +1,7 @@
 #include "data/SystemValues.h"
 
+#include "core/Money.h"
+
 namespace desk {
 
 bool SystemValues::FindParam(const std::string& name, std::string& value) {
@@ -19,6 +21,9 @@ int SystemValues::ReadUserInfo(UserInfoRow& row) {
   auto text = [&](const char* name) { return db::AsText(users->Field(name)); };
   row = {text("MAC_NO"), text("Tax_NO"),  text("Bank"), text("Addr"),
          text("Tel"),    text("Account"), text("ZSL"),  text("StationName")};
+  // The table layer hands money columns over in yuan.
+  row.Inv_Money = YuanToFen(db::AsDouble(users->Field("Inv_Money")));
+  row.Curr_Inv_no = text("Curr_Inv_no");
   return 1;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,8 @@ struct UserInfoRow {
   std::string Account;
   std::string ZSL;  // the levy rate as typed
   std::string StationName;
+  std::string Curr_Inv_no;  // the current invoice number the roll management wrote
+  int64_t Inv_Money = 0;    // the single-invoice limit in fen
 };
 
 // Columns and their values for the taxpayer's row.

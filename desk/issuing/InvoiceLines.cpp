@@ -481,6 +481,11 @@ std::string InvoiceLines::ApplyDiscount(const DiscountAnswer& answer) {
   return k7text::Gbk("折让额必须小于折前金额（") + FixedDecimal(amount, 2) + k7text::Gbk("）！");
 }
 
+void InvoiceLines::TakeOverDiscount(const DiscountRow& row) {
+  m_state.invoice.LineDiscounts[0].Mode = 1;
+  m_discount = row;
+}
+
 bool InvoiceLines::IsLineUsable(size_t n, int tradeType, int rollPaperKind, int invLineCount) {
   if (rollPaperKind == 2 && static_cast<int>(n) > invLineCount) return false;
   const int entryLines = TradeTypeProfileOf(tradeType).entryLines;

@@ -159,6 +159,9 @@ class InvoiceLines {
   // Applies the answer to line 1; a refusal to show, empty when applied or
   // when nothing was to be done.
   std::string ApplyDiscount(const DiscountAnswer& answer);
+  // The discount row of an invoice taken over as it was stored (a reversed
+  // invoice): line 1 carries it by rate.
+  void TakeOverDiscount(const DiscountRow& row);
 
   // Enables or disables every line; lines beyond what the paper or the trade
   // type allows stay disabled.

@@ -77,9 +77,11 @@ void DeskLoginServices::EndWaitScreen() {
   KillProcessByName(m_launcher, name);
 }
 
-// The upload of undeclared details comes with the upload flows; until then
-// nothing is sent and the details stay on the collector.
-void DeskLoginServices::UploadInvoices() {}
+// Its outcome does not change the login: what was not uploaded stays on the
+// collector as not reported, and the flow keeps old details pending.
+void DeskLoginServices::UploadInvoices() {
+  if (m_uploader) m_uploader->UploadInvoices();
+}
 
 int DeskLoginServices::ReadTradeType(uint8_t& tradeType) { return m_session.ReadTradeType(tradeType); }
 

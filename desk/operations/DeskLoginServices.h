@@ -10,13 +10,14 @@
 #include "session/Launcher.h"
 #include "session/SessionUi.h"
 #include "session/UBakData.h"
+#include "taxserver/InvoiceUploader.h"
 #include "taxserver/TaxServerClient.h"
 
 // The program's own answers to what the login needs of its neighbours: the
 // session wrappers, the machine-information backup, the invoice store and
-// the wait screen. The program update and the detail upload are not part of
-// this build yet; their answers are the ones the login takes when there is
-// nothing for them to do.
+// the wait screen, the detail upload. The program update is not part of this
+// build yet; its answers are the ones the login takes when there is nothing
+// for it to do.
 namespace desk {
 
 class DeskLoginServices : public LoginServices {
@@ -39,6 +40,9 @@ class DeskLoginServices : public LoginServices {
   bool SaveInvoices(const TInvDatas& invoices) override;
   void TerminateProgram() override;
 
+  // The upload flows the login's connect sequence runs; none uploads nothing.
+  void SetUploader(InvoiceUploader* uploader) { m_uploader = uploader; }
+
   CollectorSession& Session() { return m_session; }
   InvoiceStore& Store() { return m_store; }
   SessionUi& Boxes() { return m_ui; }
@@ -58,6 +62,7 @@ class DeskLoginServices : public LoginServices {
   SessionReadBack m_readBack;
   CollectorSession m_session;
   UBakData m_backup;
+  InvoiceUploader* m_uploader = nullptr;
 };
 
 }  // namespace desk

@@ -368,13 +368,14 @@ bool CollectorSession::CheckOrigInvoice(const std::string& InvNo, const std::str
 
 int CollectorSession::SyncInvoiceRolls() { return RebuildRollTable(RollTable::Backup); }
 
-int CollectorSession::RebuildMainInvoiceArea() { return RebuildRollTable(RollTable::Main); }
+int CollectorSession::RebuildMainInvoiceArea(TInvTotal* rolls) { return RebuildRollTable(RollTable::Main, rolls); }
 
-int CollectorSession::RebuildRollTable(RollTable which) {
+int CollectorSession::RebuildRollTable(RollTable which, TInvTotal* listed) {
   if (!CheckReaderReady(m_state, m_ui)) return kNotReady;
   TInvTotal rolls;
   const int status = WithShortTimeOut([&] { return ::GetInvTotal("2", 0, rolls); });
   if (status != 0) return status;
+  if (listed != nullptr) *listed = rolls;
   const bool isMain = which == RollTable::Main;
   db::Database& conn = isMain ? m_dm.ADOConnect() : m_dm.BkConnection();
   auto failed = [&] {
@@ -392,12 +393,21 @@ int CollectorSession::RebuildRollTable(RollTable which) {
     row.Inv_MAC = k7text::PadStr(roll.InvMac, "0", "L", 8);
     row.Inv_Property = k7text::PadStr(roll.InvProperty, "0", "L", 2);
     row.MacNO = isMain ? std::string() : m_state.taxpayer.CurrUserMacTime.MacNo;
+    // The main table reads a property other than 0 as a used-up roll; a
+    // property that is no decimal number counts as not 0 when any of its
+    // digits is.
+    if (isMain && row.Inv_Property.find_first_not_of('0') != std::string::npos) {
+      row.Is_Over = true;
+      row.Inv_Property = "00";
+    }
     rows.push_back(std::move(row));
   }
   // The roll management marks the roll that holds the current number as the
   // one in use.
   const std::string currentNo = isMain ? m_state.invoice.CurInvNo : std::string();
-  if (RollStore(conn).Rebuild(rows, LastChars(m_state.invoice.CurInvCode, 12), currentNo) != db::kDbOk) return failed();
+  RollStore store(conn);
+  if (store.Rebuild(rows, LastChars(m_state.invoice.CurInvCode, 12), currentNo) != db::kDbOk) return failed();
+  if (isMain) store.MarkSurrenderedUsedUp();
   return status;
 }
 

@@ -91,7 +91,9 @@ class CollectorSession {
   int SyncInvoiceRolls();
   // The same for the main database's roll table, as the roll management
   // shows it; the roll that holds CurInvNo of CurInvCode is marked in use.
-  int RebuildMainInvoiceArea();
+  // A roll whose property is not 0 is marked used up. `rolls`, when given,
+  // receives the collector's list.
+  int RebuildMainInvoiceArea(TInvTotal* rolls = nullptr);
   // 64 when the collector's trade-type byte is 64 or more, else 0.
   int GetTradeTypeExt();
   static int TradeTypeExtConst(int TradeType);
@@ -105,7 +107,7 @@ class CollectorSession {
 
  private:
   enum class RollTable { Main, Backup };
-  int RebuildRollTable(RollTable which);
+  int RebuildRollTable(RollTable which, TInvTotal* listed = nullptr);
   bool CodeDigits(const std::string& code, int& d8, int& d9);
   // Sets UseRollPrinter, RollPaperKind and PrintGMType for trade type `t`:
   // a roll type takes its layout kind, a type whose settings choose

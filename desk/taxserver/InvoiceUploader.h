@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "K7K8Link.h"
+
 // The tax-server flows the forms call: the invoice-detail upload (pending
 // details before an invoice, the new one after it in online issuing), the
 // void data, the notice the server answers after an upload, and the storing
@@ -21,6 +23,13 @@ class InvoiceUploader {
   // and uploads them. 0 when there was nothing to declare or every batch was
   // accepted and recorded on the collector.
   virtual int DeclareDetails() { return 1; }
+  // Uploads List in batches of 20 detail records, each recorded on the
+  // collector once the server took it. True when every batch was; false at
+  // the first that was not (Batch then holds that batch's records as hex).
+  virtual bool SendInvDetails(TInvDatas& /*List*/, std::string& Batch) {
+    Batch.clear();
+    return false;
+  }
   // The collector's void data to the server. 0, or a status with Text set to
   // the message for the caller to show.
   virtual int UploadVoidData(std::string& Text) {

@@ -20,11 +20,24 @@
 #include "TempDir.h"
 #include "app/DataUi.h"
 #include "app/FrmLogin.h"
+#include "app/FrmPrtTest.h"
+#include "core/ui/UiSeam.h"
 #include "core/SessionState.h"
 #include "operations/LoginFlow.h"
 #include "operations/LoginState.h"
 
 namespace k7test {
+
+// A driver for the notice after a formal login: shown, so that its checks
+// run, then closed with its button.
+inline std::function<int(QDialog&)> NoticeClosed() {
+  return [](QDialog& form) {
+    auto& notice = static_cast<desk::TFrm_PrtTest&>(form);
+    notice.show();
+    notice.btnOk->click();
+    return notice.result();
+  };
+}
 
 class OfflineServices : public desk::LoginServices {
  public:
@@ -81,6 +94,12 @@ class AppTest : public ::testing::Test {
       login.BtnOK->click();
       return login.result();
     };
+  }
+
+  // A formal login through the main window: the login dialog, then its notice.
+  static void QueueLogin(desk::ui::ScriptedUi& script, QString name, QString password) {
+    script.QueueForm(LoginAs(std::move(name), std::move(password)));
+    script.QueueForm(NoticeClosed());
   }
 
   TempDir m_dir;

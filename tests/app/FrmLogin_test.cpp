@@ -11,6 +11,10 @@
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "operations/Operators.h"
+#include "taxserver/NoTaxServer.h"
+#include <QDateEdit>
+#include <QTimeEdit>
+#include <ctime>
 #include "text/Gbk.h"
 
 namespace {
@@ -81,7 +85,7 @@ TEST_F(FrmLoginTest, TabAndReturnMoveThroughOperatorPasswordAndLogin) {
 
 TEST_F(FrmLoginTest, BuiltInOperatorReachesTheMainWindowWithItsRights) {
   ui::ScriptedUi script;
-  script.QueueForm(LoginAs("admin", "580317"));
+  QueueLogin(script, "admin", "580317");
   TFrm_Main frm(m_dm, m_state, nullptr, &m_services);
   int terminations = 0;
   frm.SetTerminate([&] { ++terminations; });
@@ -104,12 +108,14 @@ TEST_F(FrmLoginTest, BuiltInOperatorReachesTheMainWindowWithItsRights) {
   EXPECT_EQ(frm.Timer1->interval(), 1680000);
   EXPECT_TRUE(frm.Timer2->isActive());
   EXPECT_FALSE(m_state.server.IdentityChecked) << "the main window verifies again at the next server work";
+  EXPECT_EQ(frm.StatusPanel(3)->text(), U("状态:正式发票   网络状态：联网")) << "from the notice after the login";
+  EXPECT_EQ(script.FormsShown(), (std::vector<std::string>{"Frm_UserLogin", "Frm_PrtTest"}));
 }
 
 // "打印机设置[&P]" opens the print setup itself, never an empty dialog.
 TEST_F(FrmLoginTest, PrinterSetupMenuOpensThePrintSetup) {
   ui::ScriptedUi script;
-  script.QueueForm(LoginAs("admin", "580317"));
+  QueueLogin(script, "admin", "580317");
   TFrm_Main frm(m_dm, m_state, nullptr, &m_services);
   frm.SetTerminate([] {});
   frm.show();
@@ -123,8 +129,9 @@ TEST_F(FrmLoginTest, PrinterSetupMenuOpensThePrintSetup) {
     return int(QDialog::Rejected);
   });
   item->trigger();
-  ASSERT_EQ(script.FormsShown().size(), 2u);
-  EXPECT_EQ(script.FormsShown()[1], "Frm_PrintSetup");
+  ASSERT_EQ(script.FormsShown().size(), 3u);
+  EXPECT_EQ(script.FormsShown()[1], "Frm_PrtTest") << "the notice after the login";
+  EXPECT_EQ(script.FormsShown()[2], "Frm_PrintSetup");
   EXPECT_EQ(title, U("网络发票打印机设置"));
 }
 
@@ -133,7 +140,7 @@ TEST_F(FrmLoginTest, OperatorWithoutRightsGetsDisabledMenus) {
                         "VALUES ('clerk', '002', NULL, '0;0;0;0;', '1')"),
             1);
   ui::ScriptedUi script;
-  script.QueueForm(LoginAs("clerk", ""));
+  QueueLogin(script, "clerk", "");
   TFrm_Main frm(m_dm, m_state, nullptr, &m_services);
   frm.SetTerminate([] {});
   frm.show();
@@ -164,7 +171,7 @@ TEST_P(InvoiceRightTest, EveryOperatorIssuesAndOnlyTheInvoiceRightOpensManagemen
                         "VALUES ('drawer', '002', NULL, '-1;-1;0;-1;', '1')"),
             1);
   ui::ScriptedUi script;
-  script.QueueForm(LoginAs(GetParam().name, GetParam().password));
+  QueueLogin(script, GetParam().name, GetParam().password);
   TFrm_Main frm(m_dm, m_state, nullptr, &m_services);
   frm.SetTerminate([] {});
   frm.show();
@@ -192,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Operators, InvoiceRightTest,
 
 TEST_F(FrmLoginTest, InvoiceCommandOpensTheGeneralEntryFormForTradeTypeZero) {
   ui::ScriptedUi script;
-  script.QueueForm(LoginAs("admin", "580317"));
+  QueueLogin(script, "admin", "580317");
   TFrm_Main frm(m_dm, m_state, nullptr, &m_services);
   frm.SetTerminate([] {});
   frm.show();
@@ -223,7 +230,7 @@ TEST_F(FrmLoginTest, BatchCommandOpensTheBatchForm) {
 
 TEST_F(FrmLoginTest, ClosingAsksAndOnlyYesEndsTheProgram) {
   ui::ScriptedUi script;
-  script.QueueForm(LoginAs("admin", "580317"));
+  QueueLogin(script, "admin", "580317");
   TFrm_Main frm(m_dm, m_state, nullptr, &m_services);
   int terminations = 0;
   frm.SetTerminate([&] { ++terminations; });
@@ -243,13 +250,48 @@ TEST_F(FrmLoginTest, ClosingAsksAndOnlyYesEndsTheProgram) {
 
 TEST_F(FrmLoginTest, IdentityTimerDropsTheVerification) {
   ui::ScriptedUi script;
-  script.QueueForm(LoginAs("admin", "580317"));
+  QueueLogin(script, "admin", "580317");
   TFrm_Main frm(m_dm, m_state, nullptr, &m_services);
   frm.SetTerminate([] {});
   frm.show();
   m_state.server.IdentityChecked = true;
   frm.Timer1Timer();
   EXPECT_FALSE(m_state.server.IdentityChecked);
+}
+
+// The notice form itself: its clock runs on past midnight into the next
+// date, and the upgrade notes stay away once their box was ticked.
+TEST_F(FrmLoginTest, NoticeClockRunsIntoTheNextDayAndTheUpgradeNotesCanBeDismissed) {
+  ASSERT_EQ(SetCommType(0), 0);
+  ASSERT_TRUE(InitReader(1));
+  CloseReader();
+  // Two seconds before the collector's midnight, on the computer's date.
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  const int secondsToMidnight = 86400 - (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+  if (secondsToMidnight < 10) GTEST_SKIP() << "too close to the computer's own midnight";
+  m_sim.Device().clockOffsetSec = secondsToMidnight - 2;
+  Settings(ProgramDir()).Write(settings::kUpdateInfo, 0);
+  ui::ScriptedUi script;
+  NoTaxServer noServer;
+  HostClock clock;
+  TFrm_PrtTest notice(m_dm, m_state, noServer, clock, NoticeServices{}, ProgramDir());
+  notice.show();
+  for (const auto& m : script.Messages()) ADD_FAILURE() << k7text::GbkToUtf8(m.text);
+  EXPECT_EQ(notice.windowTitle(), U("系统通知"));
+  EXPECT_TRUE(notice.InfoPanel->isVisible()) << "UpdateInfo 0 shows the upgrade notes";
+  const QDate day = notice.edDate->date();
+  for (int i = 0; i < 3; ++i) notice.Timer1Timer();
+  EXPECT_EQ(notice.edDate->date(), day.addDays(1));
+  EXPECT_EQ(notice.edTime->time().hour(), 0);
+  notice.CheckBox1->setChecked(true);
+  notice.btnOk->click();
+  EXPECT_EQ(notice.result(), QDialog::Accepted);
+  EXPECT_EQ(Settings(ProgramDir()).Read(settings::kUpdateInfo), 1);
+  TFrm_PrtTest again(m_dm, m_state, noServer, clock, NoticeServices{}, ProgramDir());
+  again.show();
+  EXPECT_FALSE(again.InfoPanel->isVisible());
 }
 
 }  // namespace

@@ -20,11 +20,13 @@
 #include "PdfText.h"
 #include "PtySink.h"
 #include "PtyCollector.h"
+#include "TaxBusinessState.h"
 #include "TaxServerSim.h"
 #include "TempDir.h"
 #include "app/DataUi.h"
 #include "app/FrmLogin.h"
 #include "app/FrmMain.h"
+#include "AppFixture.h"
 #include "core/SessionState.h"
 #include "core/Settings.h"
 #include "core/ui/UiSeam.h"
@@ -60,7 +62,7 @@ class IssueEndToEndTest : public ::testing::Test {
     // Trade type 3 prints on the page printer; none is installed here but
     // the PDF printer.
     m_collector.Device().tradeTypeByte = 3;
-    k7sim::RegisterTaxHandlers(m_taxServer);
+    m_business = k7sim::RegisterTaxHandlers(m_taxServer);
     m_taxServer.AddCard(kCardNo, std::string(k7sim::kTestCardKey));
     ASSERT_TRUE(m_pty.IsOpen());
     ASSERT_TRUE(m_taxServer.Start());
@@ -78,6 +80,41 @@ class IssueEndToEndTest : public ::testing::Test {
     ::unsetenv("K7_COM1");
   }
 
+  // Opens the general entry form from the menu (the roll form first, as a
+  // workstation that knows no roll yet shows it), fills one invoice, previews
+  // and issues it; answers the form's info text.
+  QString IssueThroughTheForm(ScriptedUi& script, desk::TFrm_Main& frm) {
+    script.QueueForm([](QDialog& form) {
+      form.show();
+      return int(QDialog::Accepted);
+    });
+    QString info;
+    script.QueueForm([&](QDialog& dialog) {
+      auto& form = static_cast<desk::TFrm_ServInvZMTY&>(dialog);
+      form.show();
+      Find<QLineEdit>(form, "edPayUser")->setText(U("北河市某某餐饮有限公司"));
+      auto* item = Find<QComboBox>(form, "cbItem1");
+      item->setEditText(U("咨询服务"));  // a new product, filed under the first tax item
+      form.cbItemExit(1);
+      Find<QLineEdit>(form, "ednum1")->setText("2");
+      Find<QLineEdit>(form, "edprice1")->setText("150");
+      form.NumOrPriceExit(1, desk::LineField::Price);
+      Find<QLineEdit>(form, "edUserName")->setText(U("张三"));
+      script.QueueForm([](QDialog& dialog) {
+        auto& preview = static_cast<desk::TFrm_ServPreviewZMTY&>(dialog);
+        preview.show();
+        preview.btnOKClick();
+        return preview.result();
+      });
+      script.QueueForm([](QDialog&) { return int(QDialog::Accepted); });  // the paper confirmation
+      form.BtnPrtClick();
+      info = form.InfoText();
+      return int(QDialog::Rejected);
+    });
+    frm.MenuItem("N_Invoice")->trigger();
+    return info;
+  }
+
   k7test::TempDir m_dir;
   k7test::DataRoot m_root{m_dir.Path()};
   k7sim::CollectorSim m_collector;
@@ -86,6 +123,7 @@ class IssueEndToEndTest : public ::testing::Test {
   desk::ui::UiDataPrompts m_prompts;
   desk::TDm_Tax m_dm{desk::ProgramDir(), m_prompts};
   desk::SessionState m_state;
+  std::shared_ptr<k7sim::TaxBusinessState> m_business;
 };
 
 TEST_F(IssueEndToEndTest, NewcomerLogsInIssuesAGeneralInvoiceAndGetsItPrinted) {
@@ -98,6 +136,7 @@ TEST_F(IssueEndToEndTest, NewcomerLogsInIssuesAGeneralInvoiceAndGetsItPrinted) {
     login.BtnOK->click();
     return login.result();
   });
+  script.QueueForm(k7test::NoticeClosed());
   desk::TFrm_Main frm(m_dm, m_state);
   int terminations = 0;
   frm.SetTerminate([&] { ++terminations; });
@@ -107,36 +146,9 @@ TEST_F(IssueEndToEndTest, NewcomerLogsInIssuesAGeneralInvoiceAndGetsItPrinted) {
   for (const auto& m : script.Messages()) ADD_FAILURE() << "login: " << GbkToUtf8(m.text);
 
   // A fresh workstation knows no roll yet: the roll form comes first.
-  script.QueueForm([](QDialog& form) {
-    form.show();
-    return int(QDialog::Accepted);
-  });
-  QString info;
-  script.QueueForm([&](QDialog& dialog) {
-    auto& form = static_cast<desk::TFrm_ServInvZMTY&>(dialog);
-    form.show();
-    Find<QLineEdit>(form, "edPayUser")->setText(U("北河市某某餐饮有限公司"));
-    auto* item = Find<QComboBox>(form, "cbItem1");
-    item->setEditText(U("咨询服务"));  // a new product, filed under the first tax item
-    form.cbItemExit(1);
-    Find<QLineEdit>(form, "ednum1")->setText("2");
-    Find<QLineEdit>(form, "edprice1")->setText("150");
-    form.NumOrPriceExit(1, desk::LineField::Price);
-    Find<QLineEdit>(form, "edUserName")->setText(U("张三"));
-    script.QueueForm([](QDialog& dialog) {
-      auto& preview = static_cast<desk::TFrm_ServPreviewZMTY&>(dialog);
-      preview.show();
-      preview.btnOKClick();
-      return preview.result();
-    });
-    script.QueueForm([](QDialog&) { return int(QDialog::Accepted); });  // the paper confirmation
-    form.BtnPrtClick();
-    info = form.InfoText();
-    return int(QDialog::Rejected);
-  });
-  frm.MenuItem("N_Invoice")->trigger();
-  const std::vector<std::string> forms = {"Frm_UserLogin", "TFrm_Invoice", "Frm_ServInvZMTY", "Frm_ServPreviewZMTY",
-                                          "Frm_Money1"};
+  const QString info = IssueThroughTheForm(script, frm);
+  const std::vector<std::string> forms = {"Frm_UserLogin",   "Frm_PrtTest",         "TFrm_Invoice",
+                                          "Frm_ServInvZMTY", "Frm_ServPreviewZMTY", "Frm_Money1"};
   EXPECT_EQ(script.FormsShown(), forms);
   for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
 
@@ -145,10 +157,16 @@ TEST_F(IssueEndToEndTest, NewcomerLogsInIssuesAGeneralInvoiceAndGetsItPrinted) {
   const std::string checkCode = desk::db::AsText(m_dm.Run_Query.At(0, 1));
   EXPECT_EQ(desk::db::AsInt(m_dm.Run_Query.At(0, 2)), 30000);
   EXPECT_EQ(m_dm.BkOpenSQL("Select * From Invoice Where Inv_No = ? And Invoice_NO = '00000501'", {code}), 1);
-  // No upload flow runs yet, so the online upload counts as failed; the
-  // invoice stays issued and named with its code.
-  EXPECT_EQ(info, U("开票成功，上传明细失败！  已开具发票 ") + QString::fromStdString(code) + U(" 00000501，税控码 ") +
+  // Online issuing uploads the invoice's details right after it: the
+  // server took its record and the collector counts it as reported.
+  EXPECT_EQ(info, U("已开具发票 ") + QString::fromStdString(code) + U(" 00000501，税控码 ") +
                       QString::fromStdString(checkCode));
+  const std::vector<k7sim::DeclaredBatch> declared = m_business->Declared();
+  ASSERT_EQ(declared.size(), 1u);
+  ASSERT_EQ(declared[0].invoices.size(), 1u);
+  EXPECT_EQ(declared[0].invoices[0].invNo, 501u);
+  EXPECT_EQ(declared[0].invoices[0].moneyFen, 30000u);
+  EXPECT_TRUE(m_collector.Device().taxControl.invoices.back().declared);
   const QString pdf = desk::ui::PdfFolder(desk::ProgramDir()) + "/" + QString::fromStdString(code) + "-00000501.pdf";
   ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
   const std::string text = PdfText(pdf);
@@ -164,6 +182,111 @@ TEST_F(IssueEndToEndTest, NewcomerLogsInIssuesAGeneralInvoiceAndGetsItPrinted) {
   ASSERT_TRUE(toPng.waitForFinished(20000));
   EXPECT_EQ(toPng.exitCode(), 0);
   EXPECT_TRUE(QFile::exists(stem + ".png"));
+}
+
+// Undeclared invoices two days old on the collector: the login verifies the
+// identity and uploads them in batches of twenty, each recorded on the
+// collector; a batch the server refuses leaves the rest pending and its text
+// on screen.
+class LoginUploadTest : public IssueEndToEndTest {
+ protected:
+  void IssueOld(int count, double daysAgo) {
+    ASSERT_EQ(SetCommType(0), 0);
+    ASSERT_TRUE(InitReader(1));
+    TUserMacTime card;
+    ASSERT_EQ(GetUserMacTime(card), 0);
+    ASSERT_EQ(SetDateTime(card.MacTime - daysAgo), 0);
+    for (int i = 0; i < count; ++i) {
+      TrecordIn in;
+      in.UserDTLNO = "1";
+      in.Customer = "Payer";
+      in.UserName = "Clerk";
+      TInvoiceDTL line;
+      line.ItemName = "Paper";
+      line.NumDec = "0";
+      line.ItemNum = "1";
+      line.TaxItemIndex = "1";
+      line.ItemMoney = "100";
+      line.ItemPrice = "100";
+      line.ItemCode = "0";
+      in.Lines = {line};
+      in.LineCount = "1";
+      in.IssueFlag = "0";
+      TrecordOut out;
+      ASSERT_EQ(WriteRecord(in, out), 0);
+    }
+    ASSERT_EQ(SetDateTime(card.MacTime), 0);
+    CloseReader();
+  }
+  void LogIn(ScriptedUi& script) {
+    script.QueueForm([](QDialog& form) {
+      auto& login = static_cast<desk::TFrm_UserLogin&>(form);
+      login.show();
+      login.edOperator_ID->setEditText("admin");
+      login.edPassword->setText("580317");
+      login.BtnOK->click();
+      return login.result();
+    });
+    script.QueueForm(k7test::NoticeClosed());
+    m_frm = std::make_unique<desk::TFrm_Main>(m_dm, m_state);
+    m_frm->SetTerminate([] {});
+    m_frm->show();
+  }
+  size_t NotReported() {
+    size_t n = 0;
+    for (const k7sim::SimInvoice& inv : m_collector.Device().taxControl.invoices) n += inv.declared ? 0 : 1;
+    return n;
+  }
+  std::vector<uint32_t> Batches() const {
+    std::vector<uint32_t> counts;
+    for (const k7sim::ReceivedBusiness& r : m_business->Received(0x47)) counts.push_back(r.count);
+    return counts;
+  }
+  size_t Recorded() {
+    size_t n = 0;
+    for (const k7sim::Request& r : m_collector.Received()) n += r.cmd == 0xAB ? 1 : 0;
+    return n;
+  }
+  std::unique_ptr<desk::TFrm_Main> m_frm;
+};
+
+TEST_F(LoginUploadTest, LoginUploadsFortyFiveOldInvoicesInBatchesAndClearsThePendingFlag) {
+  IssueOld(45, 2.5);
+  ScriptedUi script;
+  m_state.invoice.DetailsPending = true;
+  LogIn(script);
+  ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
+  for (const auto& m : script.Messages()) ADD_FAILURE() << "login: " << GbkToUtf8(m.text);
+  EXPECT_EQ(Batches(), (std::vector<uint32_t>{20, 20, 5}));
+  EXPECT_EQ(Recorded(), 3u);
+  EXPECT_EQ(NotReported(), 0u);
+  EXPECT_FALSE(m_state.invoice.DetailsPending);
+  ASSERT_EQ(m_dm.OpenSQL("Select Count(*) From Invoice"), 1);
+  EXPECT_EQ(desk::db::AsInt(m_dm.Run_Query.At(0, 0)), 45);
+}
+
+TEST_F(LoginUploadTest, RefusedSecondBatchAtLoginStaysPendingUntilTheNextPressUploadsAndIssues) {
+  IssueOld(45, 2.5);
+  m_business->RefuseNext(0x47, std::nullopt);
+  m_business->RefuseNext(0x47, Gbk("第二批明细数据有误"));
+  ScriptedUi script;
+  LogIn(script);
+  ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
+  EXPECT_EQ(Batches(), (std::vector<uint32_t>{20, 20}));
+  EXPECT_EQ(Recorded(), 1u);
+  EXPECT_EQ(NotReported(), 25u);
+  EXPECT_TRUE(m_state.invoice.DetailsPending);
+  bool isShown = false;
+  for (const auto& m : script.Messages()) isShown |= GbkToUtf8(m.text).find("第二批明细数据有误") != std::string::npos;
+  EXPECT_TRUE(isShown);
+
+  // The next press uploads what is pending before it issues, and online
+  // issuing uploads the new invoice after it.
+  const QString info = IssueThroughTheForm(script, *m_frm);
+  EXPECT_TRUE(info.startsWith(U("已开具发票 "))) << info.toStdString();
+  EXPECT_EQ(Batches(), (std::vector<uint32_t>{20, 20, 20, 5, 1}));
+  EXPECT_EQ(NotReported(), 0u);
+  EXPECT_FALSE(m_state.invoice.DetailsPending);
 }
 
 // An invoice left pending by an earlier run is settled at the next login,
@@ -184,6 +307,7 @@ TEST_F(IssueEndToEndTest, LoginSettlesTheInvoiceAPressLeftPending) {
     login.BtnOK->click();
     return login.result();
   });
+  script.QueueForm(k7test::NoticeClosed());
   desk::TFrm_Main frm(m_dm, m_state);
   frm.SetTerminate([] {});
   frm.show();
@@ -230,6 +354,7 @@ TEST_P(RollEndToEndTest, InvoiceIsIssuedStoredAndPrintedOnTheRoll) {
     login.BtnOK->click();
     return login.result();
   });
+  script.QueueForm(k7test::NoticeClosed());
   desk::TFrm_Main frm(m_dm, m_state);
   frm.SetTerminate([] {});
   frm.show();

@@ -21,6 +21,7 @@
 #include "app/DataUi.h"
 #include "app/FrmLogin.h"
 #include "app/FrmMain.h"
+#include "app/FrmPrtTest.h"
 #include "core/Settings.h"
 
 namespace {
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
   int ticks = 0;
   int settled = 0;
   bool isLoginShot = false;
+  bool isNoticeShot = false;
   QTimer poll;
   poll.setInterval(kPollMs);
   QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -100,6 +102,19 @@ int main(int argc, char** argv) {
       return;
     }
     if (login) return;  // still connecting
+    // The notice after the login: photographed, then closed with its button.
+    if (auto* notice = qobject_cast<desk::TFrm_PrtTest*>(QApplication::activeModalWidget())) {
+      if (!notice->isVisible() || ++settled < kSettleTicks) return;
+      isNoticeShot = Shoot(outDir + "/notice.png");
+      if (!isNoticeShot) {
+        app.exit(1);
+        return;
+      }
+      settled = 0;
+      QTimer::singleShot(0, notice->btnOk, &QPushButton::click);
+      return;
+    }
+    if (!isNoticeShot) return;
     // The main window opens the entry form a second after the login; the
     // picture is of the main window alone, however slowly this poll runs.
     frm.Timer2->stop();

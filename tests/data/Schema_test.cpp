@@ -89,6 +89,7 @@ const ExpectedTable kMain[] = {
      "RetreatMoney",
      ""},
     {"Tax_Date", "StartDate;endDate;DeclareTaxNo", ""},
+    {"Surrendered_Roll", "Invoice_NO;Inv_Begin_NO", ""},
 };
 
 const ExpectedTable kBackup[] = {

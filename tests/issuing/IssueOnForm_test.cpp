@@ -30,7 +30,22 @@
 #include "session/CommonSession.h"
 #include "data/InvoiceStore.h"
 #include "session/ui/SeamSessionUi.h"
+#include "InvoiceBuilder.h"
+#include "taxserver/NoTaxServer.h"
+#include "SimDetailRecord.h"
+#include "TaxBusinessState.h"
+#include "TaxServerSim.h"
+#include "operations/InvoiceUploadFlow.h"
+#include "taxserver/BusinessMessages.h"
+#include "taxserver/Signer.h"
+#include "taxserver/TaxServerClient.h"
+#include "taxserver/TcpClient.h"
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QRadioButton>
+#include <QSpinBox>
 #include "text/Gbk.h"
+#include "text/HexText.h"
 
 namespace {
 
@@ -99,6 +114,8 @@ class IssueOnFormTest : public k7test::SimCollectorTest {
     deps.Store = m_store.get();
     deps.SessionBoxes = &m_boxes;
     deps.WriteTimeOutMs = m_writeTimeOutMs;
+    deps.Business = m_business;
+    deps.Uploader = m_uploader;
     auto form = std::make_unique<desk::TFrm_ServInvZMTY>(*m_dm, m_state, deps);
     form->show();
     return form;
@@ -129,6 +146,8 @@ class IssueOnFormTest : public k7test::SimCollectorTest {
 
   int m_timeOutMs = 5000;
   int m_writeTimeOutMs = 0;
+  desk::TaxBusiness* m_business = nullptr;
+  desk::InvoiceUploader* m_uploader = nullptr;
   std::string m_dataRoot;
   k7test::NoPrompts m_prompts;
   std::unique_ptr<desk::TDm_Tax> m_dm;
@@ -339,16 +358,25 @@ TEST_P(IssueOnFormTest, RedLetterReversesAnIssuedInvoiceOnce) {
   ASSERT_EQ(Rows("Select * From Invoice Where Invoice_NO = '00000501'"), 1);
   const std::string code = m_state.invoice.CurInvCode;
 
+  // The original is loaded from the collector when its number is left: its
+  // lines, negated, cannot be edited.
   auto reverse = [&] {
     script.QueueAnswer(desk::ui::Answer::Ok);  // "请输入需要作红冲的原发票代码与原发票号码！"
     form->btntpClick();
     ASSERT_TRUE(m_state.invoice.RedInvoiceMode);
     Find<QLineEdit>(*form, "edReturnInvNo")->setText(QString::fromStdString(code));
-    Find<QLineEdit>(*form, "edReturnNo")->setText("00000501");
-    Fill(*form);
+    Find<QLineEdit>(*form, "edReturnNo")->setText("501");
+    form->edReturnNoExit();
   };
   reverse();
-  EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "-51");
+  EXPECT_EQ(Find<QLineEdit>(*form, "edReturnNo")->text(), "00000501");
+  EXPECT_EQ(Find<QComboBox>(*form, "cbItem1")->currentText(), U("餐费"));
+  EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "-51.00");
+  EXPECT_EQ(Find<QLabel>(*form, "lbTotalMoney")->text(), "-51.00");
+  EXPECT_FALSE(Find<QLineEdit>(*form, "edmoney1")->isEnabled());
+  EXPECT_FALSE(Find<QComboBox>(*form, "cbItem2")->isEnabled());
+  EXPECT_FALSE(Find<QLineEdit>(*form, "edPayUser")->isEnabled());
+  EXPECT_EQ(Find<QLineEdit>(*form, "edPayUser")->text(), QString::fromStdString(code) + " 00000501");
   QueueConfirmedPreview(script);
   form->BtnPrtClick();
   ASSERT_EQ(Rows("Select Invoice_type, Old_NO, Old_Inv_No, Invoice_Money From Invoice Where Invoice_NO = '00000502'"),
@@ -383,6 +411,425 @@ TEST_P(IssueOnFormTest, RedLetterWithoutAnOriginalIsRefused) {
   EXPECT_TRUE(script.FormsShown().empty());
   EXPECT_EQ(CurrentNo(), "00000501");
 }
+
+// A key as the keyboard delivers it: to the focused control, through the
+// application's filters.
+bool PressKey(int key) {
+  QWidget* focus = QApplication::focusWidget();
+  if (focus == nullptr) return false;
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(focus, &press);
+  return true;
+}
+
+// Makes the form the active window with the focus on `field`.
+void FocusOn(QWidget& form, QWidget* field) {
+  form.activateWindow();
+  QApplication::setActiveWindow(&form);
+  field->setFocus();
+  QApplication::processEvents();
+}
+
+// F2 on line 1 asks for the discount, by rate or by allowance; the issued
+// invoice carries it as its discount row and one total everywhere.
+TEST_P(IssueOnFormTest, KeysF2SetRateOrAllowanceDiscountThatTheIssuedRecordCarries) {
+  const struct {
+    const char* name;
+    int rate;               // percent, 0: allowance
+    const char* allowance;  // yuan
+    const char* discount;   // the discount row's amount
+    int64_t totalFen;
+  } cases[] = {
+      {"rate 90", 90, "0", "-5.10", 4590},
+      {"allowance 5", 0, "5", "-5.00", 4600},
+  };
+  int issued = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedUi script;
+    auto form = Show();
+    Fill(*form);
+    QLineEdit* money = Find<QLineEdit>(*form, "edmoney1");
+    FocusOn(*form, money);
+    ASSERT_EQ(QApplication::focusWidget(), money) << "the offscreen platform gives the focus";
+    script.QueueForm([&c](QDialog& dialog) {
+      EXPECT_EQ(dialog.findChild<QGroupBox*>("Gb1")->title(), U("单品折扣"));
+      if (c.rate != 0) {
+        dialog.findChild<QSpinBox*>("Edit1")->setValue(c.rate);
+      } else {
+        dialog.findChild<QRadioButton*>("RadioButton2")->click();
+        dialog.findChild<QLineEdit*>("Edit2")->setText(c.allowance);
+      }
+      return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(PressKey(Qt::Key_F2));
+    ASSERT_EQ(script.FormsShown(), std::vector<std::string>{"frm_Zhekou"});
+    EXPECT_EQ(Find<QLabel>(*form, "lbZhekou")->text(), U("折扣"));
+    EXPECT_EQ(Find<QLabel>(*form, "lbZhekouMoney")->text(), c.discount);
+    EXPECT_EQ(Find<QLabel>(*form, "lbTotalMoney")->text(), QString::fromStdString(desk::FenText(c.totalFen)));
+
+    QueueConfirmedPreview(script);
+    form->BtnPrtClick();
+    for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+    const std::string number = k7text::PadStr(std::to_string(501 + issued++), "0", "L", 8);
+    const desk::db::Params key = {m_state.invoice.CurInvCode, number};
+    ASSERT_EQ(Rows("Select Invoice_Money From Invoice Where Inv_No = ? And Invoice_NO = ?", key), 1);
+    EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), c.totalFen);
+    ASSERT_EQ(Rows("Select ItemCName, Item_Money, DtlNumber1 From Invoice_Dtl Where Inv_No = ? And Invoice_NO = ? "
+                   "Order By Item_NO",
+                   key),
+              2);
+    EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 1)), 5100);
+    EXPECT_NE(desk::db::AsDouble(m_dm->Run_Query.At(0, 2)), 0.0) << "the first line carries the discount";
+    EXPECT_EQ(GbkToUtf8(desk::db::AsText(m_dm->Run_Query.At(1, 0))), "折扣");
+    EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(1, 1)), c.totalFen - 5100);
+    TInvPrtData back;
+    ASSERT_EQ(m_issuer.ReadBack(m_state.invoice.CurInvCode, number, back), 0);
+    EXPECT_EQ(std::stoll(back.InvMoney), c.totalFen) << "the collector holds the same total";
+  }
+}
+
+// The hook acts only on F2 and F3 while the entry form is the active window,
+// and lets every key on to its control.
+TEST_P(IssueOnFormTest, KeyHookReactsOnlyWhileTheFormIsActiveAndSwallowsNothing) {
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form);
+  QLineEdit* money = Find<QLineEdit>(*form, "edmoney1");
+  FocusOn(*form, money);
+  ASSERT_EQ(QApplication::focusWidget(), money);
+  // F3 searches a product for the focused line.
+  ASSERT_TRUE(PressKey(Qt::Key_F3));
+  EXPECT_EQ(script.FormsShown(), std::vector<std::string>{"frmSelectCode"});
+  // Other keys reach the edit as typed.
+  money->selectAll();
+  QKeyEvent seven(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, "7");
+  QApplication::sendEvent(money, &seven);
+  EXPECT_EQ(money->text(), "7");
+  // Another window active: F2 and F3 are that window's.
+  QWidget other;
+  QLineEdit otherEdit(&other);
+  other.show();
+  FocusOn(other, &otherEdit);
+  ASSERT_TRUE(PressKey(Qt::Key_F2));
+  ASSERT_TRUE(PressKey(Qt::Key_F3));
+  EXPECT_EQ(script.FormsShown().size(), 1u);
+  // F2 on line 2 does nothing; with line 2 in use F2 on line 1 is refused.
+  FocusOn(*form, Find<QLineEdit>(*form, "edmoney2"));
+  ASSERT_TRUE(PressKey(Qt::Key_F2));
+  EXPECT_EQ(script.FormsShown().size(), 1u);
+  Find<QComboBox>(*form, "cbItem2")->setCurrentIndex(0);
+  form->cbItemExit(2);
+  FocusOn(*form, money);
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  ASSERT_TRUE(PressKey(Qt::Key_F2));
+  EXPECT_EQ(script.FormsShown().size(), 1u);
+  ASSERT_FALSE(script.Messages().empty());
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "有且只有第一条商品栏时才能打折！");
+}
+
+// A reversed invoice with a discount row fills line 1 and the discount row,
+// nothing behind them, and is issued for its discounted total, negated.
+TEST_P(IssueOnFormTest, ReversedInvoiceWithADiscountTakesItsDiscountRow) {
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form);
+  script.QueueForm([](QDialog& dialog) {
+    dialog.findChild<QSpinBox*>("Edit1")->setValue(90);
+    return int(QDialog::Accepted);
+  });
+  form->ApplyDiscount();
+  QueueConfirmedPreview(script);
+  form->BtnPrtClick();
+  ASSERT_EQ(Rows("Select Invoice_Money From Invoice Where Invoice_NO = '00000501'"), 1);
+  ASSERT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 4590);
+
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  form->btntpClick();
+  Find<QLineEdit>(*form, "edReturnInvNo")->setText(QString::fromStdString(m_state.invoice.CurInvCode));
+  Find<QLineEdit>(*form, "edReturnNo")->setText("501");
+  form->edReturnNoExit();
+  EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "-51.00");
+  EXPECT_EQ(Find<QLabel>(*form, "lbZhekou")->text(), U("折扣"));
+  EXPECT_EQ(Find<QLabel>(*form, "lbZhekouMoney")->text(), "5.10");
+  EXPECT_EQ(Find<QLabel>(*form, "LbZhekouNum")->text(), "0.90");
+  EXPECT_EQ(Find<QLabel>(*form, "lbTotalMoney")->text(), "-45.90");
+  EXPECT_TRUE(Find<QComboBox>(*form, "cbItem2")->currentText().isEmpty()) << "no line is read behind the discount";
+  EXPECT_EQ(Find<QLineEdit>(*form, "edmoney2")->text(), "0");
+
+  QueueConfirmedPreview(script);
+  form->BtnPrtClick();
+  for (const auto& m : script.Messages()) {
+    if (GbkToUtf8(m.text) != "请输入需要作红冲的原发票代码与原发票号码！") ADD_FAILURE() << GbkToUtf8(m.text);
+  }
+  ASSERT_EQ(Rows("Select Invoice_type, Invoice_Money From Invoice Where Invoice_NO = '00000502'"), 1);
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 2);
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 1)), -4590);
+  TInvPrtData back;
+  ASSERT_EQ(m_issuer.ReadBack(m_state.invoice.CurInvCode, "00000502", back), 0);
+  EXPECT_EQ(std::stoll(back.InvMoney), 4590);
+}
+
+// The tax server's side of a reversal: the download answers data the
+// uploader turns into a stored invoice.
+class ServerWithOriginal : public desk::NoTaxServer {
+ public:
+  explicit ServerWithOriginal(desk::TaxServerSession& server) : m_server(server) {}
+  int IdentityVerify(const std::string&) override { return identityStatus; }
+  int NetDownloadInvDetail(const TUserMacTime&, const THandoutInvoice& range) override {
+    ranges.push_back(range);
+    if (downloadStatus != 0) {
+      m_server.ServerErrText = k7text::Gbk("发票不存在");
+      return downloadStatus;
+    }
+    m_server.NetAnswerData = "ORIGINAL";
+    return 0;
+  }
+  int identityStatus = 0;
+  int downloadStatus = 0;
+  std::vector<THandoutInvoice> ranges;
+
+ private:
+  desk::TaxServerSession& m_server;
+};
+
+class StoringUploader : public desk::InvoiceUploader {
+ public:
+  explicit StoringUploader(std::function<int(const std::string&)> store) : m_store(std::move(store)) {}
+  int AnalyseNetData(const std::string& data) override { return m_store(data); }
+
+ private:
+  std::function<int(const std::string&)> m_store;
+};
+
+class ReversalFromServerTest : public IssueOnFormTest {
+ protected:
+  // The invoice the server holds: code 144001000000, number 45, 30.00 yuan
+  // of an item the catalogue does not know.
+  TInvPrtData Original() const {
+    TInvPrtData d;
+    d.InvDateTime = m_state.taxpayer.CurrUserMacTime.MacTime;
+    d.InvCode = "00000000144001000000";
+    d.InvNo = "00000045";
+    d.InvKind = "01";
+    d.InvMoney = "3000";
+    d.CheckCode = "12345678901234567890";
+    d.OldInvNo = "0";
+    d.TradeType = "0";
+    d.Customer = k7text::Gbk("南岸贸易公司");
+    d.UserName = k7text::Gbk("李四");
+    d.UserDTLNO = "0";
+    d.Lines = {k7test::LineBuilder(k7text::Gbk("咨询费"), "3000").TaxItem(m_taxItem).Unit(k7text::Gbk("次"))};
+    d.LineCount = "1";
+    return d;
+  }
+  void Arrange() {
+    m_server = std::make_unique<ServerWithOriginal>(m_state.server);
+    m_storing = std::make_unique<StoringUploader>([this](const std::string& data) {
+      if (data != "ORIGINAL") return 253;
+      TInvDatas list;
+      list.Items.push_back(Original());
+      list.Count = 1;
+      return m_store->SaveFromInvData(list, desk::SessionIssuer(m_state));
+    });
+    m_business = m_server.get();
+    m_uploader = m_storing.get();
+  }
+  std::unique_ptr<desk::TFrm_ServInvZMTY> ShowReversal(ScriptedUi& script, const char* code, const char* number) {
+    auto form = Show();
+    script.QueueAnswer(desk::ui::Answer::Ok);
+    form->btntpClick();
+    Find<QLineEdit>(*form, "edReturnInvNo")->setText(code);
+    Find<QLineEdit>(*form, "edReturnNo")->setText(number);
+    form->edReturnNoExit();
+    return form;
+  }
+  std::unique_ptr<ServerWithOriginal> m_server;
+  std::unique_ptr<StoringUploader> m_storing;
+};
+
+TEST_P(ReversalFromServerTest, OriginalTheCollectorLacksComesFromTheServerAndIsIssuedNegated) {
+  Arrange();
+  ScriptedUi script;
+  auto form = ShowReversal(script, "144001000000", "45");
+  for (const auto& m : script.Messages()) {
+    if (GbkToUtf8(m.text) != "请输入需要作红冲的原发票代码与原发票号码！") ADD_FAILURE() << GbkToUtf8(m.text);
+  }
+  ASSERT_EQ(m_server->ranges.size(), 1u);
+  EXPECT_EQ(m_server->ranges[0].InvCode, "144001000000");
+  EXPECT_EQ(m_server->ranges[0].BeginNo, "00000045");
+  EXPECT_EQ(m_server->ranges[0].EndNo, "00000045");
+  EXPECT_EQ(Find<QComboBox>(*form, "cbItem1")->currentText(), U("咨询费"));
+  EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "-30.00");
+  EXPECT_EQ(Find<QLineEdit>(*form, "EDUNIT1")->text(), U("次"));
+  EXPECT_EQ(Find<QLabel>(*form, "lbTotalMoney")->text(), "-30.00");
+  EXPECT_EQ(Find<QLineEdit>(*form, "edUserName")->text().trimmed(), U("李四"));
+  EXPECT_FALSE(Find<QLineEdit>(*form, "edmoney1")->isEnabled()) << "the lines are the original's";
+  EXPECT_FALSE(Find<QComboBox>(*form, "cbItem1")->isEnabled());
+
+  QueueConfirmedPreview(script);
+  form->BtnPrtClick();
+  ASSERT_EQ(Rows("Select Invoice_type, Old_NO, Old_Inv_No, Invoice_Money From Invoice Where Invoice_NO = '00000501'"),
+            1);
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 2);
+  EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 1)), "144001000000");
+  EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 2)), "00000045");
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 3)), -3000);
+  TInvPrtData back;
+  ASSERT_EQ(m_issuer.ReadBack(m_state.invoice.CurInvCode, "00000501", back), 0);
+  EXPECT_EQ(back.InvKind, "02");
+  EXPECT_EQ(std::stoll(back.InvMoney), 3000);
+}
+
+// Changed behind the disabled lines, the amount no longer matches the
+// original's: the red-letter invoice is refused, nothing is written.
+TEST_P(ReversalFromServerTest, RedLetterIsBoundedByTheOriginalsTotal) {
+  Arrange();
+  ScriptedUi script;
+  auto form = ShowReversal(script, "144001000000", "45");
+  Find<QLineEdit>(*form, "edmoney1")->setText("-60.00");
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  form->BtnPrtClick();
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "红字发票金额必须与原发票金额一致！");
+  EXPECT_TRUE(script.FormsShown().empty());
+  EXPECT_EQ(CurrentNo(), "00000501");
+  // Another original typed over the loaded one is not loaded: refused too.
+  Find<QLineEdit>(*form, "edmoney1")->setText("-30.00");
+  Find<QLineEdit>(*form, "edReturnNo")->setText("00000046");
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  form->BtnPrtClick();
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "未找到原票记录，不能作退票！");
+  EXPECT_EQ(CurrentNo(), "00000501");
+}
+
+TEST_P(ReversalFromServerTest, ServerRefusalOrFailedVerificationLoadsNothing) {
+  const struct {
+    const char* name;
+    bool isVerified;
+    int identityStatus;
+    int downloadStatus;
+    const char* message;
+  } cases[] = {
+      {"refused by the server", true, 0, desk::kServerRefused, "该发票不能红冲！发票不存在"},
+      {"verification failed", false, desk::kServerFailed, 0, "无法从服务器取原票信息，身份验证失败！"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Arrange();
+    m_server->identityStatus = c.identityStatus;
+    m_server->downloadStatus = c.downloadStatus;
+    m_state.server.IdentityChecked = c.isVerified;
+    m_state.server.ServerErrText.clear();
+    m_state.invoice.RedInvoiceMode = false;  // as the main window opens the form
+    ScriptedUi script;
+    auto form = ShowReversal(script, "144001000000", "45");
+    ASSERT_FALSE(script.Messages().empty());
+    EXPECT_EQ(GbkToUtf8(script.Messages().back().text), c.message);
+    EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "0");
+    EXPECT_EQ(Rows("Select * From Invoice"), 0);
+  }
+}
+
+// The original from the tax-server simulator: the workstation's own
+// download and the uploader that stores it, signed by the collector's card.
+class QuietServerUi : public desk::ServerUi {
+ public:
+  void ShowMessage(const std::string& textGbk, desk::ServerIcon) override { boxes.push_back(GbkToUtf8(textGbk)); }
+  void SetBusyCursor(bool) override {}
+  void CloseWaitScreen() override {}
+  void SetIdentityTimerEnabled(bool) override {}
+  std::vector<std::string> boxes;
+};
+
+constexpr desk::ExchangeTiming kQuickServer{
+    .connectTimeoutMs = 2000, .afterSendPauseMs = 0, .answerWaitMs = 2000, .retryPauseMs = 5, .maxRetries = 10};
+
+class ReversalFromTaxServerSimTest : public IssueOnFormTest {
+ protected:
+  void SetUp() override {
+    IssueOnFormTest::SetUp();
+    ASSERT_EQ(GetUserMacTime(m_state.taxpayer.CurrUserMacTime), 0);
+    m_tax.AddCard(m_state.taxpayer.CurrUserMacTime.CardNo, std::string(k7sim::kTestCardKey));
+    ASSERT_TRUE(m_tax.Start());
+    desk::Settings settings(m_dataRoot);
+    settings.Write(desk::settings::kTaxServerHost, "127.0.0.1");
+    settings.Write(desk::settings::kTaxServerPort, std::to_string(m_tax.Port()));
+    desk::SetServerAddr(m_state.server);
+    m_state.server.IdentityChecked = false;
+    m_commands = std::make_unique<desk::TaxBusinessClient>(m_client, m_state.server);
+    m_flow =
+        std::make_unique<desk::InvoiceUploadFlow>(m_state, *m_dm, *m_commands, *m_store, m_serverUi, [](uint8_t& t) {
+          t = 0;
+          return 0;
+        });
+    m_business = m_commands.get();
+    m_uploader = m_flow.get();
+  }
+
+  k7sim::TaxServerSim m_tax;
+  std::shared_ptr<k7sim::TaxBusinessState> m_taxState = k7sim::RegisterTaxHandlers(m_tax);
+  desk::TcpClient m_tcp;
+  desk::CollectorSigner m_signer;
+  QuietServerUi m_serverUi;
+  desk::TaxServerClient m_client{m_state.server, m_tcp, m_signer, m_serverUi, kQuickServer};
+  std::unique_ptr<desk::TaxBusinessClient> m_commands;
+  std::unique_ptr<desk::InvoiceUploadFlow> m_flow;
+};
+
+TEST_P(ReversalFromTaxServerSimTest, OriginalDownloadedFromTheServerIsReversedForItsTotal) {
+  k7sim::SimDetailInvoice original;
+  original.packedTime = (2026u << 20) | (3u << 16) | (14u << 11) | (10u << 6) | 30u;
+  original.invNo = 45;
+  original.moneyFen = 3000;
+  original.checkCode = std::string(8, '\x11');
+  original.invCode = "00000000144001000000";
+  original.payer = "South Bank Trading";
+  original.drawer = "Clerk";
+  original.extType = k7sim::SimExtType::Other;
+  for (const auto& [name, width] : k7sim::SimExtLayout(original.extType)) {
+    original.ext.push_back({name, name == "TradeType" ? "00" : ""});
+  }
+  original.lines = {{"Consulting", 0, 1, 3000, 3000, 1}};
+  m_taxState->SetDownloadInvoices({original});
+
+  ScriptedUi script;
+  auto form = Show();
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  form->btntpClick();
+  Find<QLineEdit>(*form, "edReturnInvNo")->setText("144001000000");
+  Find<QLineEdit>(*form, "edReturnNo")->setText("45");
+  form->edReturnNoExit();
+  for (const std::string& box : m_serverUi.boxes) ADD_FAILURE() << box;
+  const auto downloads = m_taxState->Received(0x71);
+  ASSERT_EQ(downloads.size(), 1u);
+  EXPECT_EQ(downloads[0].invCode, "00000000144001000000");
+  EXPECT_EQ(downloads[0].beginNo, 45u);
+  EXPECT_EQ(downloads[0].endNo, 45u);
+  EXPECT_EQ(Find<QComboBox>(*form, "cbItem1")->currentText(), "Consulting");
+  EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "-30.00");
+  EXPECT_EQ(Find<QLabel>(*form, "lbTotalMoney")->text(), "-30.00");
+  EXPECT_FALSE(Find<QLineEdit>(*form, "edmoney1")->isEnabled());
+  // The drawer the original names, typed where the download left it empty.
+  if (Find<QLineEdit>(*form, "edUserName")->text().trimmed().isEmpty()) {
+    Find<QLineEdit>(*form, "edUserName")->setText(U("张三"));
+  }
+
+  QueueConfirmedPreview(script);
+  form->BtnPrtClick();
+  for (const auto& m : script.Messages()) {
+    if (GbkToUtf8(m.text) != "请输入需要作红冲的原发票代码与原发票号码！") ADD_FAILURE() << GbkToUtf8(m.text);
+  }
+  ASSERT_EQ(Rows("Select Invoice_type, Old_NO, Old_Inv_No, Invoice_Money From Invoice Where Invoice_NO = '00000501'"),
+            1);
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 2);
+  EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 2)), "00000045");
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 3)), -3000);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLinks, ReversalFromTaxServerSimTest, ::testing::Values(k7test::Link::Serial),
+                         k7test::LinkName);
+
+INSTANTIATE_TEST_SUITE_P(BothLinks, ReversalFromServerTest, ::testing::Values(k7test::Link::Serial), k7test::LinkName);
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, IssueOnFormTest, ::testing::Values(k7test::Link::Serial, k7test::Link::Hid),
                          k7test::LinkName);

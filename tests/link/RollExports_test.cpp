@@ -137,8 +137,10 @@ TEST_P(RollExportsTest, RollsHandedOverTheNetworkAndTheirErrors) {
   ASSERT_EQ(Device().rolls.size(), 3u);
   EXPECT_EQ(Device().rolls[2].mac, 0x2Fu);
 
-  // Starting a roll the collector does not hold, and a second roll while one is open.
-  EXPECT_EQ(SetInvStartNo(Roll(kCodeA, "2", "500", "0"), "0"), 0x00290000);
+  // Starting a roll the collector does not hold (no roll of that code ends
+  // at 499; a later first number within a held roll is a partly used roll),
+  // and a second roll while one is open.
+  EXPECT_EQ(SetInvStartNo(Roll(kCodeA, "2", "499", "0"), "0"), 0x00290000);
   ASSERT_EQ(SetInvStartNo(Roll(kCodeA, "1", "500", "0"), "0"), 0);
   EXPECT_EQ(SetInvStartNo(Roll(kCodeB, "1001", "1500", "0"), "0"), 0x007C0000);
   EXPECT_EQ(SetInvStartNo(Roll(kCodeB, "1", "1500"), "1"), 0x00290000);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include "core/ui/UiSeam.h"
 #include "session/CommonSession.h"
 #include "session/UBakData.h"
+#include "session/ui/FrmInvoice.h"
+#include "session/ui/RollDialogs.h"
 #include "session/ui/SeamSessionUi.h"
 
 namespace {
@@ -292,6 +295,65 @@ TEST_F(RestoreTest, LeavingTheVerificationUnfinishedEndsTheProgram) {
   EXPECT_EQ(Flag("SetInvFlag"), 1);
   EXPECT_EQ(Flag("SetYJFlag"), 0);
   EXPECT_EQ(m_seamBak->BkInvoices().RowCount(), 1u);
+}
+
+// A replacement collector without rolls: the restore hands it the backup's
+// open roll and shows the roll management until a roll is in use.
+class ReplacedCollectorTest : public UBakDataTest {
+ protected:
+  void SetUp() override {
+    UBakDataTest::SetUp();
+    MakeTemplate();
+    ASSERT_TRUE(m_bak->BackupMacInfo(nullptr));
+    const std::string machine = m_state.taxpayer.CurrUserMacTime.MacNo;
+    AddBackupRoll("144001135777", "00000001", "00000100", false, machine);
+    // The last invoice issued before the collector was replaced.
+    ASSERT_EQ(m_dm->BkExeSQL("Insert Into Invoice (Inv_No, Invoice_NO, Invoice_Type, MAC_NO, Invoice_Date) "
+                             "Values ('144001135777', '00000003', 1, ?, '2026-06-01 10:00:00')",
+                             {machine}),
+              1);
+    m_sim->Device().taxControl.rolls.clear();
+    m_sim->Device().taxControl.currentRoll.reset();
+    m_seamUi = std::make_unique<ui::SeamSessionUi>([this](SessionForm form) -> std::unique_ptr<QDialog> {
+      if (form != SessionForm::Invoice) return nullptr;
+      return std::make_unique<TFrm_Invoice>(*m_dm, *m_session, nullptr, nullptr, m_dataRoot);
+    });
+    m_seamBak = std::make_unique<UBakData>(*m_dm, *m_seamUi, *m_session);
+    AnswerUninitialised();
+  }
+  std::unique_ptr<ui::SeamSessionUi> m_seamUi;
+  std::unique_ptr<UBakData> m_seamBak;
+};
+
+TEST_F(ReplacedCollectorTest, RestoreEndsWhenARollIsTakenIntoUseAfterTheLastInvoice) {
+  ui::ScriptedUi script;
+  std::string presetBegin;
+  script.QueueForm([](QDialog& dialog) {
+    auto& form = dynamic_cast<TFrm_Invoice&>(dialog);
+    form.FormShow();
+    EXPECT_TRUE(form.SelectRoll("144001135777", "00000001"));
+    form.BtnSelectInvClick();
+    return form.result();
+  });
+  script.QueueForm([&presetBegin](QDialog& dialog) {
+    auto& range = dynamic_cast<TFrm_InputInv&>(dialog);
+    presetBegin = range.BeginEdit()->text().toStdString();
+    range.btnOkClick();
+    return range.result();
+  });
+  script.QueueAnswer(ui::Answer::Ok);  // "发票启用成功！"
+  ASSERT_TRUE(m_seamBak->BackupMacInfo(nullptr));
+  // Once the roll is in use the roll management is not shown again.
+  const std::vector<std::string> forms = {"TFrm_Invoice", "TFrm_InputInv"};
+  EXPECT_EQ(script.FormsShown(), forms);
+  EXPECT_EQ(script.UnexpectedCount(), 0);
+  // The restored roll goes on after the last invoice issued before.
+  EXPECT_EQ(presetBegin, "00000004");
+  const k7sim::SimTaxControlState& s = m_sim->Device().taxControl;
+  ASSERT_TRUE(s.currentRoll.has_value());
+  EXPECT_EQ(s.rolls[*s.currentRoll].nextNo, 4u);
+  EXPECT_EQ(Flag("SetInvFlag"), 1);
+  EXPECT_FALSE(m_state.window.ProgramEndRequested);
 }
 
 }  // namespace

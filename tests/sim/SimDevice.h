@@ -165,8 +165,8 @@ struct SimDevice {
   // to see known times.
   int64_t clockOffsetSec = 0;  // collector clock minus the host's local clock
   std::optional<std::chrono::sys_seconds> clockHeldAt;
-  std::string makeDate = "20250601";          // YYYYMMDD; SetMakeDate sets it
-  std::string macVer = "K7-COLLECTOR V1.60";  // 18 bytes
+  std::string makeDate = "20250601";  // YYYYMMDD; SetMakeDate sets it
+  std::string macVer = "6.10";        // 18 bytes: the kernel version as a number
   std::string macText = "SIMULATED DEVICE";
   std::vector<TaxItem> taxItems = {
       {1, 0x01010001, 1300, k7text::Gbk("商业"), "COMMERCE"},

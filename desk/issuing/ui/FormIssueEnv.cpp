@@ -47,6 +47,11 @@ void FormIssueEnv::ShowIssuedCode(const std::string& grouped, TDateTime issuedAt
   m_form.ShowIssuedCode(QString::fromStdString(grouped), QString::fromStdString(k7cmd::DateText(issuedAt)));
 }
 
+bool FormIssueEnv::OriginalFound(const std::string& code, const std::string& number) {
+  if (m_form.HoldsOriginal(code, number)) return true;
+  return DeskIssueEnv::OriginalFound(code, number);
+}
+
 bool FormIssueEnv::Preview(const TrecordIn& rec) {
   m_state.invoice.CurRecordIn = rec;
   m_state.invoice.PreviewPrintStage = false;

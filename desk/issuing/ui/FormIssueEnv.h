@@ -31,6 +31,8 @@ class FormIssueEnv : public DeskIssueEnv {
   void ShowCurInvNo(const std::string& invNo) override;
   void ShowIssuedCode(const std::string& grouped, TDateTime issuedAt) override;
   bool Preview(const TrecordIn& rec) override;
+  // The original the form loaded counts as found, wherever it came from.
+  bool OriginalFound(const std::string& code, const std::string& number) override;
   int Print(bool roll) override;
   void ResetForm() override;
 

@@ -24,6 +24,8 @@
 #include "core/Settings.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
+#include "core/GbkText.h"
+#include "data/InvoiceLookup.h"
 #include "data/InvoiceStore.h"
 #include "data/dmMain.h"
 #include "issuing/GbkLimit.h"
@@ -34,6 +36,8 @@
 #include "issuing/ui/SelectCode.h"
 #include "issuing/ui/frmZhekou.h"
 #include "session/CommonSession.h"
+#include "taxserver/InvoiceUploader.h"
+#include "taxserver/TaxBusiness.h"
 #include "commands/DateTime.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
@@ -95,6 +99,20 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, 
   return button;
 }
 
+// Hands every event of the application to the form's key hook and lets it
+// go on to its receiver.
+class AppKeyHook : public QObject {
+ public:
+  explicit AppKeyHook(TFrm_ServInvZMTY& form) : m_form(form) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    m_form.HandleAppMessage(watched, event);
+    return false;
+  }
+
+ private:
+  TFrm_ServInvZMTY& m_form;
+};
+
 }  // namespace
 
 TFrm_ServInvZMTY::TFrm_ServInvZMTY(TDm_Tax& dm, SessionState& state, ServInvDeps deps, QWidget* parent)
@@ -109,9 +127,13 @@ TFrm_ServInvZMTY::TFrm_ServInvZMTY(TDm_Tax& dm, SessionState& state, ServInvDeps
   // FormCreate: no discount yet, the catalogue in the item combos.
   m_state.invoice.LineDiscounts.fill(TLineDiscount{});
   LoadProductLists();
+  m_keyHook = std::make_unique<AppKeyHook>(*this);
+  qApp->installEventFilter(m_keyHook.get());
 }
 
 TFrm_ServInvZMTY::~TFrm_ServInvZMTY() {
+  qApp->removeEventFilter(m_keyHook.get());
+  m_keyHook.reset();
   if (m_isShown) SaveHeaderFields();
 }
 
@@ -318,6 +340,11 @@ void TFrm_ServInvZMTY::BuildControls() {
   connect(m_ckPrtTest, &QCheckBox::toggled, this, &TFrm_ServInvZMTY::ckPrtTestClick);
   connect(m_edPayUser, &QLineEdit::textChanged, m_edPayUser, [this](const QString& t) { m_edPayUser->setToolTip(t); });
   connect(m_edPayUser, &QLineEdit::editingFinished, this, &TFrm_ServInvZMTY::edPayUserExit);
+  for (QLineEdit* edit : {m_edReturnInvNo, m_edReturnNo}) {
+    connect(edit, &QLineEdit::editingFinished, this, [this] {
+      if (!m_isClosing) edReturnNoExit();
+    });
+  }
   connect(m_edPayee, &QLineEdit::editingFinished, this,
           [this] { m_state.invoice.PayeeName = k7text::TrimBlanks(G(m_edPayee->text())); });
   // Return in the drawer presses the print button (see eventFilter).
@@ -636,6 +663,7 @@ void TFrm_ServInvZMTY::EnableLineControls(bool isEnabled) {
 
 void TFrm_ServInvZMTY::ResetForm() {
   ui::BusyCursor busy;
+  m_original = LoadedOriginal{};
   for (QLineEdit* edit : {m_edPayUser, m_edRemark[0], m_edRemark[1], m_edRemark[2]}) edit->clear();
   for (QLabel* label : {m_lbTotalMoney, m_lbTransMoney, m_lbCheckCode, m_lbInfo}) label->clear();
   m_lines.ResetLines();
@@ -728,6 +756,20 @@ void TFrm_ServInvZMTY::RunIssueSequence() {
     return;
   }
   if (m_deps.Session == nullptr || m_deps.Store == nullptr || m_deps.SessionBoxes == nullptr) return;
+  if (m_state.invoice.RedInvoiceMode && !m_ckPrtTest->isChecked() &&
+      !k7text::TrimBlanks(G(m_edReturnNo->text())).empty() && !k7text::TrimBlanks(G(m_edReturnInvNo->text())).empty()) {
+    // A red-letter invoice reverses the invoice loaded on the form, for its
+    // total and no more.
+    if (!HoldsOriginal(G(m_edReturnInvNo->text()), G(m_edReturnNo->text()))) {
+      Warn(k7text::Gbk("未找到原票记录，不能作退票！"));
+      return;
+    }
+    UpdateTotals();
+    if (static_cast<int64_t>(std::llround(m_state.invoice.InvTotalMoney * 100.0)) != m_original.totalFen) {
+      Warn(k7text::Gbk("红字发票金额必须与原发票金额一致！"));
+      return;
+    }
+  }
   FormIssueEnv env(*this, m_dm, *m_deps.Session, *m_deps.Store, *m_deps.SessionBoxes, m_deps.DataRoot);
   if (m_deps.WriteTimeOutMs > 0) env.SetWriteTimeOut(m_deps.WriteTimeOutMs);
   InvoiceUploader noUpload;
@@ -966,27 +1008,176 @@ bool TFrm_ServInvZMTY::eventFilter(QObject* watched, QEvent* event) {
       }
     }
   }
-  if (event->type() == QEvent::KeyPress && !m_isHookBusy) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    for (size_t i = 0; i < kMaxInvoiceLines; ++i) {
-      const LineControls& c = m_line[i];
-      const bool isLine = watched == c.cbItem || watched == c.cbItem->lineEdit() || watched == c.ednum ||
-                          watched == c.edprice || watched == c.edmoney;
-      if (!isLine) continue;
-      // F3 searches a product for the line, F2 on line 1 asks for the
-      // discount; neither acts once a reversed invoice is loaded.
-      if ((key == Qt::Key_F3 || key == Qt::Key_F2) &&
-          (!m_state.invoice.RedInvoiceMode || !m_state.invoice.OrigInvFound)) {
-        m_isHookBusy = true;
-        if (key == Qt::Key_F3)
-          btnFindClick(i + 1);
-        else if (i == 0)
-          ApplyDiscount();
-        m_isHookBusy = false;
-      }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TFrm_ServInvZMTY::HandleAppMessage(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return;
+  const int key = static_cast<QKeyEvent*>(event)->key();
+  if (key != Qt::Key_F2 && key != Qt::Key_F3) return;
+  if (m_isHookBusy || (m_state.invoice.RedInvoiceMode && m_state.invoice.OrigInvFound)) return;
+  // Only while this form is the active window: a dialog over it, or another
+  // window, keeps its keys to itself.
+  if (!isActiveWindow()) return;
+  // A key the focused control ignores travels on to its parents; the hook
+  // acts once, where the key was sent first.
+  QWidget* focus = QApplication::focusWidget();
+  if (focus == nullptr || watched != focus) return;
+  size_t n = 0;
+  bool isItemCombo = false;
+  for (size_t i = 0; i < kMaxInvoiceLines && n == 0; ++i) {
+    const LineControls& c = m_line[i];
+    if (focus == c.cbItem || focus == c.cbItem->lineEdit()) {
+      n = i + 1;
+      isItemCombo = true;
+    } else if (focus == c.ednum || focus == c.edprice || focus == c.edmoney || focus == c.EDUNIT ||
+               focus == c.edProdNo) {
+      n = i + 1;
     }
   }
-  return QDialog::eventFilter(watched, event);
+  if (n == 0) return;
+  if (isItemCombo && m_line[0].edprice->isEnabled()) m_line[0].edprice->setFocus();
+  m_isHookBusy = true;
+  if (key == Qt::Key_F3) {
+    btnFindClick(n);
+  } else if (n == 1) {
+    ApplyDiscount();
+  }
+  m_isHookBusy = false;
+}
+
+bool TFrm_ServInvZMTY::HoldsOriginal(const std::string& code, const std::string& number) const {
+  return m_original.isLoaded && m_original.code == k7text::PadStr(k7text::TrimBlanks(code), "0", "L", 12) &&
+         m_original.number == k7text::PadStr(k7text::TrimBlanks(number), "0", "L", 8);
+}
+
+void TFrm_ServInvZMTY::edReturnNoExit() {
+  if (!m_state.invoice.RedInvoiceMode) return;
+  const std::string numberText = k7text::TrimBlanks(G(m_edReturnNo->text()));
+  const std::string codeText = k7text::TrimBlanks(G(m_edReturnInvNo->text()));
+  if (numberText.empty() || codeText.empty()) return;
+  const std::string number = k7text::PadStr(numberText, "0", "L", 8);
+  const std::string code = k7text::PadStr(codeText, "0", "L", 12);
+  m_edReturnNo->setText(Q(number));
+  m_edReturnInvNo->setText(Q(code));
+  // Leaving the second field after the first loads nothing twice.
+  if (HoldsOriginal(code, number)) return;
+  m_original = LoadedOriginal{};
+  ui::BusyCursor busy;
+
+  const bool isOnCollector =
+      m_deps.Session != nullptr && m_deps.Session->CheckOrigInvoice(number, code, k7text::Gbk("退票"));
+  if (isOnCollector && !m_state.invoice.OrigInvNormal) {
+    // The session has said why it cannot be reversed.
+    ResetForm();
+    return;
+  }
+  if (!isOnCollector) {
+    EnableLineControls(true);
+    m_edPayUser->setText(Q(k7text::PadStr(code, "0", "L", 20) + " " + numberText));
+    m_edPayUser->setEnabled(false);
+    TaxServerSession& server = m_state.server;
+    if (m_deps.Business == nullptr) {
+      ResetForm();
+      Warn(k7text::Gbk("该发票不能红冲！") + server.ServerErrText);
+      return;
+    }
+    if (!server.IdentityChecked) {
+      if (m_deps.Business->IdentityVerify(m_state.taxpayer.CurrUserMacTime.CardNo) != 0) {
+        ui::ShowMessage(k7text::Gbk("无法从服务器取原票信息，身份验证失败！") + server.ServerErrText, ui::Buttons::Ok,
+                        ui::DefaultCaption(), ui::Icon::Information);
+        return;
+      }
+      server.IdentityChecked = true;
+    }
+    THandoutInvoice range;
+    range.InvCode = code;
+    range.BeginNo = range.EndNo = number;
+    if (m_deps.Business->NetDownloadInvDetail(m_state.taxpayer.CurrUserMacTime, range) != 0) {
+      ResetForm();
+      Warn(k7text::Gbk("该发票不能红冲！") + server.ServerErrText);
+      return;
+    }
+    InvoiceUploader noServer;
+    InvoiceUploader& uploader = m_deps.Uploader != nullptr ? *m_deps.Uploader : noServer;
+    if (uploader.AnalyseNetData(server.NetAnswerData) != 0) {
+      ResetForm();
+      return;
+    }
+  }
+  StoredInvoice original;
+  if (InvoiceLookup(m_dm.ADOConnect()).Find(code, number, original) <= 0) return;
+  m_state.invoice.OrigInvFound = true;
+  if (original.Trade_Type != m_state.taxpayer.CurTradeType) {
+    Warn(k7text::Gbk("需要红冲的发票与当前发票种类不一致！\r，请切换回与红冲发票一致的票种后，再操作"));
+    return;
+  }
+  if (original.Invoice_Type != 1) {
+    Warn(k7text::Gbk("该票是非正常票，不能退票！"));
+    return;
+  }
+
+  m_edPayUser->setText(Q(LastChars(original.Inv_No, 12) + " " + k7text::TrimBlanks(original.Invoice_NO)));
+  m_edPayee->setText(Q(original.payee));
+  m_edUserName->setText(Q(original.UserName));
+  std::string memo = original.Memo1;
+  for (QLineEdit* remark : m_edRemark) {
+    std::string head;
+    TakeHeadDBCS(80, memo, head);
+    remark->setText(Q(head));
+  }
+  m_edTradeName->setText(Q(k7text::TrimBlanks(original.CustomerID) + k7text::TrimBlanks(original.String9)));
+
+  const size_t lineCount = std::min(kMaxInvoiceLines, static_cast<size_t>(std::max(m_state.taxpayer.InvLineCount, 1)));
+  size_t next = 0;
+  bool isDiscountTaken = false;
+  for (size_t n = 1; n <= kMaxInvoiceLines; ++n) {
+    InvoiceLine& line = m_lines.Line(n);
+    line = InvoiceLine{};
+    if (n > lineCount || isDiscountTaken || next >= original.Lines.size()) {
+      WriteLine(n);
+      continue;
+    }
+    const StoredInvoiceLine& row = original.Lines[next++];
+    const std::string name = k7text::TrimBlanks(row.ItemCName);
+    if (m_lines.FindProduct(name) < 0) AddOrigItemToLists(row);
+    line.Item = name;
+    line.ItemIndex = m_lines.FindProduct(name);
+    const int64_t fen = row.Item_MoneyFen < 0 ? -row.Item_MoneyFen : row.Item_MoneyFen;
+    line.Money = FenText(-fen);
+    line.Price = FixedDecimal(row.Item_Price, 2);
+    line.Unit = row.Item_Unit;
+    line.ProdNo = row.Product_NO;
+    line.Num = std::fabs(row.Item_Num) <= 0.00001 ? FixedDecimal(row.Item_Num, 8) : ShortestDecimal(row.Item_Num);
+    WriteLine(n);
+    if (row.DtlNumber1 != 0 && next < original.Lines.size()) {
+      // The row after a discounted line is its discount: taken over, and
+      // nothing is read behind it.
+      const StoredInvoiceLine& discount = original.Lines[next++];
+      const int64_t discountFen = discount.Item_MoneyFen < 0 ? -discount.Item_MoneyFen : discount.Item_MoneyFen;
+      m_lines.TakeOverDiscount({k7text::Gbk("折扣"), FixedDecimal(discount.Item_Price, 2),
+                                FixedDecimal(std::fabs(discount.Item_Num), 2), FenText(discountFen)});
+      isDiscountTaken = true;
+    }
+  }
+  m_lines.UpdateTotals();
+  WriteTotals();
+  m_original = {true, code, number, static_cast<int64_t>(std::llround(m_state.invoice.InvTotalMoney * 100.0))};
+  m_edPayUser->setEnabled(false);
+  EnableLineControls(false);
+  m_BtnPrt->setEnabled(true);
+  m_BtnPrt->setFocus();
+}
+
+void TFrm_ServInvZMTY::AddOrigItemToLists(const StoredInvoiceLine& line) {
+  ProductEntry entry;
+  entry.Name = k7text::TrimBlanks(line.ItemCName);
+  entry.TaxItemIndex = k7text::PadStr(k7text::TrimBlanks(line.ItemTaxIndex), "0", "L", 2);
+  entry.ProductNo = k7text::TrimBlanks(line.Product_NO);
+  entry.ShortName = k7text::TrimBlanks(line.TaxItemName);
+  entry.Price = FixedDecimal(line.Item_Price, 2);
+  entry.Unit = k7text::TrimBlanks(line.Item_Unit);
+  m_lines.AddProductEntry(std::move(entry));
 }
 
 void TFrm_ServInvZMTY::keyPressEvent(QKeyEvent* event) {

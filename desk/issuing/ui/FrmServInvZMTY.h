@@ -24,7 +24,9 @@ class CollectorSession;
 class InvoiceStore;
 class InvoiceUploader;
 class SessionUi;
+class TaxBusiness;
 class TDm_Tax;
+struct StoredInvoiceLine;
 class TFrm_ServInvZMTY;
 struct IssueInput;
 enum class IssueFocus;
@@ -52,7 +54,10 @@ struct ServInvDeps {
   InvoiceStore* Store = nullptr;
   SessionUi* SessionBoxes = nullptr;
   InvoiceUploader* Uploader = nullptr;  // none: pending details count as not uploaded
-  int WriteTimeOutMs = 0;               // 0: the session's long default
+  // The tax server's commands; without them a reversed invoice the
+  // collector does not hold cannot be fetched.
+  TaxBusiness* Business = nullptr;
+  int WriteTimeOutMs = 0;  // 0: the session's long default
   // Runs in place of the built-in sequence when set (tests).
   std::function<void(TFrm_ServInvZMTY&)> IssueSequence;
 };
@@ -93,6 +98,15 @@ class TFrm_ServInvZMTY : public QDialog {
   void btnYJClick();
   void btnKpClick();
   void ckPrtTestClick();
+  // Leaving the original's code or number in red-letter mode: the reversed
+  // invoice from the collector, or else from the tax server.
+  void edReturnNoExit();
+  // The application-wide key hook: F2 and F3 while this form is active. It
+  // never consumes a key.
+  void HandleAppMessage(QObject* watched, QEvent* event);
+  // True when the reversed invoice of that code (12 digits) and number (8)
+  // is loaded on the form.
+  bool HoldsOriginal(const std::string& code, const std::string& number) const;
   // The issue sequence's entry point, called by BtnPrtClick.
   void RunIssueSequence();
 
@@ -147,6 +161,17 @@ class TFrm_ServInvZMTY : public QDialog {
   void MarkMissingForms();
   bool IsFormAvailable(const std::string& formName) const;
   void RunLineExitRules();
+  void AddOrigItemToLists(const StoredInvoiceLine& line);
+  // The reversed invoice the form holds: a red-letter invoice is issued
+  // only against it and only for its total, negated.
+  struct LoadedOriginal {
+    bool isLoaded = false;
+    std::string code;
+    std::string number;
+    int64_t totalFen = 0;
+  };
+  LoadedOriginal m_original;
+  std::unique_ptr<QObject> m_keyHook;
 
   TDm_Tax& m_dm;
   SessionState& m_state;

@@ -2,28 +2,38 @@
 
 #include <QAbstractTableModel>
 #include <QDialog>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "core/SessionState.h"
 #include "data/RollStore.h"
+#include "session/RollManagement.h"
 
+class QButtonGroup;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
 class QTableView;
+class QTableWidget;
 
 namespace desk {
 
 class CollectorSession;
+class InvoiceUploader;
+class TaxBusiness;
 class TDm_Tax;
 
-// "发票管理": the collector's invoice rolls. Showing it rebuilds the main
-// database's roll table from the collector and marks the roll that holds the
-// current number as the one in use; the rolls are listed.
-// The rolls as the grid shows them: code, first and last number, in use,
-// used up.
+// The rolls as the grid shows them: code, first and last number, used up
+// (a hidden column) and in use.
 class RollTableModel : public QAbstractTableModel {
   Q_OBJECT
  public:
   explicit RollTableModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
   void SetRows(std::vector<RollRow> rows);
+  const std::vector<RollRow>& Rows() const { return m_rows; }
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -33,24 +43,83 @@ class RollTableModel : public QAbstractTableModel {
   std::vector<RollRow> m_rows;
 };
 
-class TFrm_Invoice : public QDialog {
+// "发票管理": the collector's invoice rolls, re-read from the collector at
+// every show and after every roll command; taking a roll into use, the
+// restore, the download of bought rolls and the surrender. The commands
+// themselves are RollManagement's; the form answers their questions.
+class TFrm_Invoice : public QDialog, private RollUi {
   Q_OBJECT
  public:
-  TFrm_Invoice(TDm_Tax& dm, CollectorSession& session, QWidget* parent = nullptr);
+  // `business` and `uploader` reach the tax server (the download and the
+  // surrender); `programDir` holds the template pictures and the settings.
+  TFrm_Invoice(TDm_Tax& dm, CollectorSession& session, TaxBusiness* business, InvoiceUploader* uploader,
+               std::string programDir, QWidget* parent = nullptr);
+  ~TFrm_Invoice() override;
 
   void FormShow();
-  QTableView* Rolls() const { return m_rolls; }
+  void BtnSelectInvClick();
+  void BtnResumeClick();
+  void btnDownloadFPClick();
+  void btnDelClick();
+  void BtnHandInvoiceClick();
+  void BtnReportClick();
+  void BtnReadDataClick();
+  void ShowRollKindOfRow(int row);
+  void ShowTemplatePicture(int tradeType);
+  // Selects the grid row of a roll; false when the grid has none.
+  bool SelectRoll(const std::string& code, const std::string& beginNo);
+
+  QTableView* Rolls() const { return m_grid; }
+  const std::vector<RollRow>& RollRows() const { return m_model->Rows(); }
+  QGroupBox* TradeGroup(int group) const { return group == 1 ? m_radio1 : m_radio2; }
+  void ChooseTradeItem(int group, int item);
+  QLabel* Picture() const { return m_image; }
+  QLabel* KindLabel() const { return m_label2; }
+
+  void done(int result) override;
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // RollUi
+  void Box(const std::string& textGbk, const std::string& captionGbk, RollIcon icon) override;
+  bool Ask(const std::string& textGbk, const std::string& captionGbk, bool isOkCancel) override;
+  void SetBusy(bool isBusy) override;
+  bool ConfirmRange(const RangePreset& preset, std::string& beginNo, std::string& endNo) override;
+  bool EnterNetRanges(std::vector<NetRangeRow>& ranges) override;
+  bool AskRollCount(int& count, std::string& code) override;
+  void ShowReport() override;
+  void Progress(int value, int maximum) override;
+
+  void Reload();
+  RollRow CurrentRow() const;
+  int CheckedItem(int group) const;
+  void ApplyKind(const RollKindView& view);
+  void ShowTotals();
+
   TDm_Tax& m_dm;
   CollectorSession& m_session;
   SessionState& m_state;
+  RollManagement m_logic;
+  int m_busyDepth = 0;
   bool m_isShown = false;
+  bool m_isClosed = false;
   RollTableModel* m_model = nullptr;
-  QTableView* m_rolls = nullptr;
+  QTableView* m_grid = nullptr;
+  QLabel* m_footer = nullptr;
+  QTableWidget* m_totals = nullptr;
+  QLabel* m_label2 = nullptr;
+  QGroupBox* m_radio1 = nullptr;
+  QGroupBox* m_radio2 = nullptr;
+  QButtonGroup* m_items1 = nullptr;
+  QButtonGroup* m_items2 = nullptr;
+  QLabel* m_image = nullptr;
+  QLineEdit* m_edInvNo = nullptr;
+  QProgressBar* m_progress = nullptr;
+  QPushButton* m_btnHandInvoice = nullptr;
+  QPushButton* m_btnReport = nullptr;
 };
 
 }  // namespace desk

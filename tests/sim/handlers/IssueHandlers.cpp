@@ -173,8 +173,13 @@ Reply Issue(const Request& r, SimDevice& d, bool redLetter) {
   if (!DecodeIssueBody(body, fields)) return Reply::Er(kErrBadRequest);
   if (!CanIssue(d)) return Reply::Er(kErrRollUsedUp);
 
-  uint64_t amount = 0;
-  for (const SimFieldBytes& line : fields.lines) amount += FieldNumber(line, "ItemMoney");
+  // The invoice's amount is what its lines come to after their discounts.
+  uint64_t amount = 0, discount = 0;
+  for (const SimFieldBytes& line : fields.lines) {
+    amount += FieldNumber(line, "ItemMoney");
+    discount += FieldNumber(line, "Discount");
+  }
+  amount = discount < amount ? amount - discount : 0;
   uint8_t taxItem = static_cast<uint8_t>(FieldNumber(fields.lines.front(), "TaxItemIndex"));
 
   SimInvoice& inv = *IssueOnCurrentRoll(d, redLetter ? SimInvoiceKind::RedLetter : SimInvoiceKind::Normal, taxItem,

@@ -102,8 +102,18 @@ Reply BadRequest() { return Reply::Er(kErrBadRequest); }
 
 std::string RollRange(const SimRoll& roll) { return Bcd(roll.code) + Be(roll.beginNo, 4) + Be(roll.endNo, 4); }
 
+// A roll whose numbers have all been issued reports a property other than 0.
 std::string RollEntry(const SimRoll& roll) {
-  return RollRange(roll) + Be(roll.mac, 4) + std::string(1, static_cast<char>(roll.property));
+  const uint8_t property = roll.IsUsedUp() && roll.property == 0 ? 1 : roll.property;
+  return RollRange(roll) + Be(roll.mac, 4) + std::string(1, static_cast<char>(property));
+}
+
+// The roll of `code` and last number `endNo` whose range holds `number`.
+SimRoll* FindRollHolding(SimTaxControlState& s, std::string_view code, uint32_t number, uint32_t endNo) {
+  for (SimRoll& roll : s.rolls) {
+    if (roll.code == code && roll.endNo == endNo && roll.beginNo <= number && number <= roll.endNo) return &roll;
+  }
+  return nullptr;
 }
 
 // Code, first and last number from the head of a request.
@@ -255,12 +265,14 @@ void RegisterRollHandlers(CollectorSim& sim) {
     std::string code;
     uint32_t beginNo, endNo;
     if (r.payload.size() != 19 || !ParseRollRange(r.payload, code, beginNo, endNo)) return BadRequest();
-    SimRoll* roll = FindRoll(s, code, beginNo);
-    if (roll == nullptr || roll->endNo != endNo) return Reply::Er(kErrRollNotHeld);
+    // A roll may be taken into use from a later number than its first: the
+    // numbers before it were used on the collector this one replaced.
+    SimRoll* roll = FindRollHolding(s, code, beginNo, endNo);
+    if (roll == nullptr) return Reply::Er(kErrRollNotHeld);
     if (roll->started) return Reply::Er(roll->HasIssued() ? kErrRollDuplicateUsed : kErrRollDuplicateUnused);
     if (s.currentRoll && !s.rolls[*s.currentRoll].IsUsedUp()) return Reply::Er(kErrRollStillOpen);
     roll->started = true;
-    roll->nextNo = roll->beginNo;
+    roll->nextNo = beginNo;
     roll->tradeType = static_cast<uint8_t>(r.payload[18]);
     s.currentRoll = static_cast<size_t>(roll - s.rolls.data());
     return Reply::Ok();
@@ -270,6 +282,13 @@ void RegisterRollHandlers(CollectorSim& sim) {
     std::string code;
     uint32_t beginNo, endNo;
     if (r.payload.size() != 18 || !ParseRollRange(r.payload, code, beginNo, endNo)) return BadRequest();
+    // The roll in use is deleted from its next blank number on: the numbers
+    // issued stay on record and the roll is then used up.
+    if (SimRoll* inUse = FindRollHolding(s, code, beginNo, endNo);
+        inUse != nullptr && inUse->HasIssued() && !inUse->IsUsedUp() && beginNo == inUse->nextNo) {
+      inUse->endNo = beginNo - 1;
+      return Reply::Ok();
+    }
     SimRoll* roll = FindRoll(s, code, beginNo);
     if (roll == nullptr || roll->endNo != endNo) return Reply::Er(kErrRollNotHeld);
     if (roll->HasIssued()) return Reply::Er(kErrRollUsedNoDelete);
@@ -328,6 +347,11 @@ void RegisterRollHandlers(CollectorSim& sim) {
     for (SimRoll& roll : s.rolls) {
       if (roll.code == code && number >= roll.beginNo && number <= roll.endNo) {
         roll.uploadedTo = std::max(roll.uploadedTo, number);
+        // The invoices of the roll up to that number are reported from now
+        // on: the not-reported list and its count read this flag.
+        for (SimInvoice& inv : s.invoices) {
+          if (inv.code == code && inv.number <= number && inv.number >= roll.beginNo) inv.declared = true;
+        }
         return Reply::Ok();
       }
     }

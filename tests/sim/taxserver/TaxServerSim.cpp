@@ -185,6 +185,11 @@ void TaxServerSim::On(uint8_t command, BusinessHandler handler) {
   m_handlers[command] = std::move(handler);
 }
 
+void TaxServerSim::PushFor(uint8_t command, TaxScript script) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_commandScripts[command].push_back(std::move(script));
+}
+
 void TaxServerSim::Push(TaxScript script) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_scripts.push_back(std::move(script));
@@ -291,9 +296,11 @@ void TaxServerSim::HandleConnection(int fd) {
     script = std::move(m_scripts.front());
     m_scripts.pop_front();
   }
-  const AnswerForm form = script.form.value_or(m_form);
   Answer answer;
+  // A business message may bring a script of its own command (read once the
+  // message is decrypted), which then replaces the one taken here.
   if (!script.closeWithoutAnswer && !script.silent) answer = Respond(request, script);
+  const AnswerForm form = script.form.value_or(m_form);
   m_received.push_back(request);
   lock.unlock();
 
@@ -353,7 +360,7 @@ std::string TaxServerSim::SessionIdOf(const std::string& cookie) const {
   return cookie.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
 }
 
-TaxServerSim::Answer TaxServerSim::Respond(TaxRequest& request, const TaxScript& script) {
+TaxServerSim::Answer TaxServerSim::Respond(TaxRequest& request, TaxScript& script) {
   Answer answer;
   request.isFrameWhole = CheckFrame(request.body, request.frameType, request.payloadHex);
   if (!request.isFrameWhole) {
@@ -415,7 +422,7 @@ TaxServerSim::Answer TaxServerSim::OnChallengeAnswer(const TaxRequest& request) 
   return answer;
 }
 
-TaxServerSim::Answer TaxServerSim::OnBusiness(TaxRequest& request, const TaxScript& script) {
+TaxServerSim::Answer TaxServerSim::OnBusiness(TaxRequest& request, TaxScript& script) {
   const auto found = m_sessions.find(SessionIdOf(request.cookie));
   if (found == m_sessions.end() || !found->second.isVerified) return Refuse(k7text::Gbk("身份未认证"));
   TaxSession& session = found->second;
@@ -436,6 +443,13 @@ TaxServerSim::Answer TaxServerSim::OnBusiness(TaxRequest& request, const TaxScri
   business.command = static_cast<uint8_t>(at(8));
   business.payload = plain.substr(headBytes);
   request.command = business.command;
+  if (auto scripted = m_commandScripts.find(business.command);
+      scripted != m_commandScripts.end() && !scripted->second.empty()) {
+    script = std::move(scripted->second.front());
+    scripted->second.pop_front();
+    if (script.closeWithoutAnswer || script.silent) return {};
+    if (script.refuseGbk) return Refuse(*script.refuseGbk);
+  }
 
   BusinessReply reply;
   const auto handler = m_handlers.find(business.command);

@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -108,6 +109,10 @@ class TaxServerSim {
   void SetAnswerFraming(AnswerFraming framing);
   void On(uint8_t command, BusinessHandler handler);
   void Push(TaxScript script);
+  // How to answer the next business message of `command` (whatever requests
+  // come between): its refusal "05", silence, a close, pieces, a damaged or
+  // foreign body. The script replaces the one Push gave that request.
+  void PushFor(uint8_t command, TaxScript script);
 
   std::vector<TaxRequest> Received() const;
   // Sessions whose card's answer was checked and accepted.
@@ -129,11 +134,11 @@ class TaxServerSim {
   void Serve();
   void HandleConnection(int fd);
   bool ReadRequest(int fd, std::string& head, std::string& body);
-  Answer Respond(TaxRequest& request, const TaxScript& script);
+  Answer Respond(TaxRequest& request, TaxScript& script);
   Answer Refuse(const std::string& textGbk) const;
   Answer OnCardNo(const TaxRequest& request);
   Answer OnChallengeAnswer(const TaxRequest& request);
-  Answer OnBusiness(TaxRequest& request, const TaxScript& script);
+  Answer OnBusiness(TaxRequest& request, TaxScript& script);
   bool WaitFd(int fd, int timeoutMs);
   std::string SessionIdOf(const std::string& cookie) const;
 
@@ -142,6 +147,7 @@ class TaxServerSim {
   std::map<std::string, TaxSession> m_sessions;
   std::map<uint8_t, BusinessHandler> m_handlers;
   std::deque<TaxScript> m_scripts;
+  std::map<uint8_t, std::deque<TaxScript>> m_commandScripts;
   std::vector<TaxRequest> m_received;
   AnswerForm m_form = AnswerForm::Chunked;
   AnswerFraming m_framing = AnswerFraming::Described;
@@ -155,7 +161,11 @@ class TaxServerSim {
   std::thread m_thread;
 };
 
-// Registers the business handlers of every command family.
-void RegisterTaxHandlers(TaxServerSim& sim);
+class TaxBusinessState;
+
+// Registers the business handlers of every command family. The state they
+// answer from lives as long as the handlers; tests keep the pointer to read
+// what was received and to script the answers.
+std::shared_ptr<TaxBusinessState> RegisterTaxHandlers(TaxServerSim& sim);
 
 }  // namespace k7sim

@@ -1,3 +1,4 @@
+#include "TaxBusinessState.h"
 #include "TaxServerSim.h"
 
 namespace k7sim {
@@ -5,6 +6,6 @@ namespace k7sim {
 // Each business command family registers its handlers here, one source file
 // per family beside this one. A command without a handler is answered with
 // the refusal code "67".
-void RegisterTaxHandlers(TaxServerSim& /*sim*/) {}
+std::shared_ptr<TaxBusinessState> RegisterTaxHandlers(TaxServerSim& sim) { return RegisterBusinessHandlers(sim); }
 
 }  // namespace k7sim

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTimeEdit>
+#include <QTimer>
+
+#include <string>
+
+#include "core/ui/UiSeam.h"
+#include "operations/PostLoginNotice.h"
+
+namespace desk {
+
+// The notice after a formal login ("系统通知"): the checks and the server's
+// notice run while it opens, then it lists the workstation's state.
+class TFrm_PrtTest : public QDialog, private NoticeView {
+  Q_OBJECT
+
+ public:
+  // `dataRoot` holds UpdateInfo.ini.
+  TFrm_PrtTest(TDm_Tax& dm, SessionState& state, TaxBusiness& business, SystemClock& clock, NoticeServices services,
+               std::string dataRoot, QWidget* parent = nullptr);
+
+  QTabWidget* PageControl1;
+  QWidget* TabSheet1;
+  QTextEdit* Memo1;
+  QDateEdit* edDate;
+  QTimeEdit* edTime;
+  QWidget* InfoPanel;
+  QPlainTextEdit* Memo2;
+  QCheckBox* CheckBox1;
+  QPushButton* btnOk;
+  QTimer* Timer1;
+
+  bool IsProgramEnding() const { return m_notice.IsProgramEnding(); }
+
+  void FormShow();
+  void Timer1Timer();
+  void btnOkClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void ShowBox(const std::string& textGbk) override;
+  void ShowCollectorClock(TDateTime value) override;
+  void SetBusy(bool isBusy) override;
+  void ShowCounters();
+
+  SessionState& m_state;
+  std::string m_dataRoot;
+  PostLoginNotice m_notice;
+  bool m_isShown = false;
+  int m_hour = 0;
+  int m_minute = 0;
+  int m_second = 0;
+  int m_millisecond = 0;
+  int m_ticks = 0;
+  ui::BusySwitch m_busy;
+};
+
+}  // namespace desk

@@ -1,0 +1,293 @@
+#include "operations/InvoiceUploadFlow.h"
+
+#include <algorithm>
+#include <ctime>
+#include <limits>
+#include <optional>
+
+#include "core/ErrMsg.h"
+#include "core/SendLog.h"
+#include "data/ProductStore.h"
+#include "data/SystemValues.h"
+#include "operations/LoginFlow.h"
+#include "session/CommonSession.h"
+#include "taxserver/DetailRecord.h"
+#include "taxserver/ServerResult.h"
+#include "text/Gbk.h"
+#include "text/TextRules.h"
+
+namespace desk {
+namespace {
+
+// The collector's "无符合条件记录" (no matching record) in the high 16 bits
+// of a status: nothing to declare.
+constexpr int32_t kNoMatchingRecord = 0x34;
+constexpr int kVoidTimeOutMs = 130000;
+// AnalyseNetData's answer for data that did not parse.
+constexpr int kNetDataUnreadable = 253;
+
+std::string G(const char* utf8) { return k7text::Gbk(utf8); }
+
+// GetErrMsg's text of a link status (which also notes it in the send log).
+std::string CollectorErrText(int status) {
+  std::string text;
+  GetErrMsg(status, text);
+  return text;
+}
+
+std::string NowText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &local);
+  return text;
+}
+
+// "12.345" yuan as whole fen, rounded half up once on its third decimal;
+// false for anything but digits with at most one point.
+bool YuanTextToFen(const std::string& text, int64_t& fen) {
+  const std::string t = k7text::TrimBlanks(text);
+  const size_t dot = t.find('.');
+  const std::string whole = t.substr(0, dot);
+  const std::string decimals = dot == std::string::npos ? std::string() : t.substr(dot + 1);
+  if (whole.empty() || !k7text::IsDigitNumber(whole) || whole.size() > 12) return false;
+  if (!decimals.empty() && !k7text::IsAllDigits(decimals)) return false;
+  const std::string cents = (decimals + "00").substr(0, 2);
+  fen = std::stoll(whole) * 100 + std::stoll(cents);
+  if (decimals.size() > 2 && decimals[2] >= '5') ++fen;
+  return true;
+}
+
+}  // namespace
+
+InvoiceUploadFlow::InvoiceUploadFlow(SessionState& state, TDm_Tax& dm, TaxBusiness& business, InvoiceStore& store,
+                                     ServerUi& ui, std::function<int(uint8_t&)> readTradeType)
+    : m_state(state),
+      m_dm(dm),
+      m_business(business),
+      m_store(store),
+      m_ui(ui),
+      m_readTradeType(std::move(readTradeType)) {}
+
+void InvoiceUploadFlow::Warn(const std::string& textGbk) { m_ui.ShowMessage(textGbk, ServerIcon::Warning); }
+
+int InvoiceUploadFlow::EnsureIdentity() {
+  if (m_state.server.IdentityChecked) return kServerOk;
+  const int rc = m_business.IdentityVerify(m_state.taxpayer.CurrUserMacTime.CardNo);
+  if (rc == kServerOk) m_state.server.IdentityChecked = true;
+  return rc;
+}
+
+int InvoiceUploadFlow::UploadInvoices() {
+  m_state.server.ServerErrText.clear();
+  if (EnsureIdentity() != kServerOk) {
+    m_ui.CloseWaitScreen();
+    m_ui.ShowMessage(
+        G("发票上传失败！\r请您于48小时内上传发票，否则会影响您后续开票。\r") + m_state.server.ServerErrText,
+        ServerIcon::Information);
+    return kServerFailed;
+  }
+  m_isSendFailureShown = false;
+  const int s = DeclareDetails();
+  if (s == 0) {
+    m_state.invoice.DetailsPending = false;
+  } else if (!m_isSendFailureShown) {
+    // A refused or unreadable answer leaves the details undeclared: the
+    // operator is told with the server's text, as for a failed verification.
+    // A failed exchange or collector status has shown its own box already.
+    m_ui.CloseWaitScreen();
+    m_ui.ShowMessage(
+        G("发票上传失败！\r请您于48小时内上传发票，否则会影响您后续开票。\r") + m_state.server.ServerErrText,
+        ServerIcon::Information);
+  }
+  // The void data goes after the details whatever became of them; its
+  // failure is in the send log (UploadVoidData writes it there).
+  const std::string errText = m_state.server.ServerErrText;
+  std::string voidText;
+  UploadVoidData(voidText);
+  // The caller reads the details' failure, not the void data's.
+  if (s != 0) m_state.server.ServerErrText = errText;
+  return s;
+}
+
+int InvoiceUploadFlow::DeclareDetails() {
+  m_state.server.ServerErrText.clear();
+  m_isSendFailureShown = false;
+  const int64_t countNum = m_store.CountInvoices();
+  uint8_t tradeType = 0;
+  if (const int rt = m_readTradeType ? m_readTradeType(tradeType) : kServerFailed; rt != 0) {
+    m_isSendFailureShown = true;  // the session wrapper showed it
+    return rt;
+  }
+  m_state.taxpayer.CurTradeType = tradeType;
+  TInvDatas list;
+  const int status = countNum > 0 ? GetNotRepInv(list) : GetNotYJData(list);
+  if (status != 0) {
+    if (((static_cast<uint32_t>(status) >> 16) & 0xFFFF) == kNoMatchingRecord) return 0;
+    m_state.server.ServerErrText = CollectorErrText(status);
+    Warn(m_state.server.ServerErrText);
+    m_isSendFailureShown = true;
+    return status;
+  }
+  if (list.Items.empty()) return 0;
+  list.Count = static_cast<int32_t>(list.Items.size());
+  const InvoiceIssuer issuer = SessionIssuer(m_state);
+  m_store.SaveFromInvData(list, issuer);
+  m_store.SaveFromInvDataBk(list, issuer);
+  WriteSendLog(G("开始申报明细。。。张数") + std::to_string(list.Items.size()) + G("第一张票号") +
+               list.Items.front().InvNo);
+  std::string batch;
+  // A refused or failed upload is not a declaration: the collector keeps
+  // counting the rest as not reported, and details as old as the login's
+  // rule makes pending stay pending.
+  if (!SendInvDetails(list, batch)) {
+    if (IsDetailPending(m_state.taxpayer.CurrUserMacTime.MacTime, list.Items.front().InvDateTime))
+      m_state.invoice.DetailsPending = true;
+    return m_sendStatus != 0 ? m_sendStatus : kServerFailed;
+  }
+  return 0;
+}
+
+bool InvoiceUploadFlow::SendInvDetails(TInvDatas& List, std::string& Batch) {
+  m_sendStatus = 0;
+  m_isSendFailureShown = false;
+  ProductStore products(m_dm);
+  const TaxItemNameLookup itemNames = [&products](const std::string& index) -> std::optional<std::string> {
+    TaxItemRow row;
+    if (!products.FindTaxItem(index, row)) return std::nullopt;
+    return row.ItemCName;
+  };
+  const DetailLogLine logLine = [](const std::string& line) { WriteSendLog(line); };
+  const size_t total = List.Items.size();
+  for (size_t first = 0, batchNo = 0; first < total; first += kDetailBatchSize, ++batchNo) {
+    const size_t end = std::min(total, first + kDetailBatchSize);
+    Batch.clear();
+    std::string numbers;
+    for (size_t i = first; i < end; ++i) {
+      std::string frame;
+      std::string error;
+      if (!BuildDetailFrame(List.Items[i], itemNames, logLine, frame, error)) {
+        // A record that cannot be built is not sent in part: the batch stops
+        // here and the operator learns which invoice it is.
+        m_state.server.ServerErrText = G("发票明细无法生成：") + error;
+        WriteSendLog(m_state.server.ServerErrText);
+        Warn(m_state.server.ServerErrText);
+        m_isSendFailureShown = true;
+        m_sendStatus = kServerFailed;
+        Batch.clear();
+        return false;
+      }
+      Batch += frame;
+      numbers += List.Items[i].InvNo + ";";
+    }
+    WriteSendLog(G("开始发送明细") + std::to_string(batchNo) + "  " + numbers);
+    const int rc = m_business.NetDeclareDetail(m_state.taxpayer.CurrUserMacTime, static_cast<int>(end - first), Batch);
+    if (rc != kServerOk) {
+      m_sendStatus = rc;
+      // A failed exchange has shown its box; a refusal or an unreadable
+      // answer is for the caller to show.
+      m_isSendFailureShown = rc != kServerRefused && rc != kBusinessBadAnswer;
+      WriteSendLog(G("发送明细失败") + std::to_string(batchNo) + " " + std::to_string(rc) + " " +
+                   m_state.server.ServerErrText);
+      return false;
+    }
+    WriteSendLog(G("发送明细明细成功，开始发送明细状态") + NowText());
+    const TInvPrtData& last = List.Items[end - 1];
+    const int s = NetInvSuccess(last.InvCode, last.InvNo);
+    if (s != 0) {
+      m_state.server.ServerErrText = G("写发送成功状态错误！") + CollectorErrText(s);
+      Warn(m_state.server.ServerErrText);
+      m_isSendFailureShown = true;
+      m_sendStatus = s;
+      return false;
+    }
+    WriteSendLog(G("发送明细状态成功"));
+  }
+  return true;
+}
+
+int InvoiceUploadFlow::UploadVoidData(std::string& Text) {
+  m_state.server.ServerErrText.clear();
+  const auto fail = [&Text](const std::string& text, int status) {
+    Text = text;
+    WriteSendLog(Text);
+    return status;
+  };
+  if (EnsureIdentity() != kServerOk) {
+    return fail(G("身份验证失败,不能传送废票数据！") + m_state.server.ServerErrText, kServerFailed);
+  }
+  TInvDatas list;
+  int s = GetInvalidRegistry(list);
+  SetTimeOut(kVoidTimeOutMs);
+  if (s != 0) {
+    // The collector's own error text, where the server's would stand.
+    return fail(G("命令(0xBF)从采集器读取已作废发票数据！\r") + CollectorErrText(s), s);
+  }
+  // No void invoice: nothing to send and no time point to move.
+  if (list.Items.empty()) return 0;
+  s = m_business.NetSendInvState(m_state.taxpayer.CurrUserMacTime, list);
+  if (s != kServerOk) return fail(G("作废发票数据上传失败！\r") + m_state.server.ServerErrText, s);
+  const TInvPrtData& last = list.Items.back();
+  s = SetInvalidRegistry(k7text::TrimBlanks(last.InvCode), k7text::TrimBlanks(last.InvNo));
+  if (s != 0) {
+    return fail(G("命令(0xC0)作废发票数据上传完成，采集器作废时间点设置失败！\r") + CollectorErrText(s), s);
+  }
+  return 0;
+}
+
+int InvoiceUploadFlow::NetGetNotice(std::string& text) {
+  text.clear();
+  return m_business.NetGetNotice(m_state.taxpayer.CurrUserMacTime, text);
+}
+
+bool InvoiceUploadFlow::ApplyLimitTag(std::string& text) {
+  static const std::string kOpen = "@@fpxe:";
+  static const std::string kClose = "fpxe##";
+  const size_t open = text.find(kOpen);
+  const size_t close = text.find(kClose);
+  if (open == std::string::npos || close == std::string::npos || close < open + kOpen.size()) return false;
+  int64_t fen = 0;
+  if (!YuanTextToFen(text.substr(open + kOpen.size(), close - open - kOpen.size()), fen) ||
+      fen > std::numeric_limits<int>::max()) {
+    return false;
+  }
+  SystemValues values(m_dm);
+  UserInfoRow row;
+  if (values.ReadUserInfo(row) < 0) return false;
+  if (fen != row.Inv_Money) {
+    const int s = SetMacXE(static_cast<int>(fen));
+    if (s != 0) {
+      Warn(G("设置限额失败！") + CollectorErrText(s));
+      return false;
+    }
+    GetUserMacTime(m_state.taxpayer.CurrUserMacTime);
+    // The table layer takes money columns in yuan and keeps them in fen.
+    values.WriteUserInfo({{"Inv_Money", db::Value(static_cast<double>(fen) / 100.0)}});
+  }
+  text = text.substr(0, open) + text.substr(close + kClose.size());
+  return true;
+}
+
+int InvoiceUploadFlow::AnalyseNetData(const std::string& Data) {
+  // The downloaded details stay out of the log: only their size goes in.
+  WriteSendLog("AnalyseNetData: " + std::to_string(Data.size()) + " chars");
+  TInvDatas list;
+  std::string error;
+  if (!ParseNetData(Data, m_state.taxpayer.CurTradeType, list, error)) {
+    Warn(G("收到无效的数据(AnalyseNetData)!\r") + error);
+    return kNetDataUnreadable;
+  }
+  list.Count = static_cast<int32_t>(list.Items.size());
+  WriteSendLog(G("下传发票张数") + std::to_string(list.Items.size()) +
+               (list.Items.empty() ? std::string() : G(" 第一张票号") + list.Items.front().InvNo));
+  m_state.invoice.OrigInvFound = true;
+  // The store keeps the payer, payee and drawer typed at the counter of an
+  // invoice it already holds.
+  const InvoiceIssuer issuer = SessionIssuer(m_state);
+  m_store.SaveFromInvData(list, issuer);
+  m_store.SaveFromInvDataBk(list, issuer);
+  return 0;
+}
+
+}  // namespace desk
