@@ -191,7 +191,7 @@ void TFrm_Main::RegisterForms() {
       deps.Session = &m_ownServices->Session();
       deps.Store = &m_ownServices->Store();
       deps.SessionBoxes = &m_ownServices->Boxes();
-      deps.Uploader = &m_uploader;
+      deps.Uploader = m_uploader.get();
     }
     return std::unique_ptr<QDialog>(new TFrm_BatchInv(m_dm, m_state, std::move(deps)));
   };

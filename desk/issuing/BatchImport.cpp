@@ -18,7 +18,7 @@ struct FieldSlot {
   std::string BatchRow::*text;              // header texts
   std::optional<double> BatchRow::*number;  // header numbers
   int line;                                 // 0-5 for a line field, -1 for the header
-  int part;                                 // 0 item, 1 price, 2 quantity, 3 unit
+  int member;                               // 0 item, 1 price, 2 quantity, 3 unit
 };
 
 // The 30 fields in file order: header, line 1 with the discount after its
@@ -30,8 +30,8 @@ std::vector<FieldSlot> Slots() {
       {FieldKind::Text, &BatchRow::Memo1, nullptr, -1, 0},
   };
   for (int line = 0; line < static_cast<int>(kBatchLines); ++line) {
-    for (int part = 0; part < 4; ++part)
-      s.push_back({part == 1 || part == 2 ? FieldKind::Number : FieldKind::Text, nullptr, nullptr, line, part});
+    for (int member = 0; member < 4; ++member)
+      s.push_back({member == 1 || member == 2 ? FieldKind::Number : FieldKind::Text, nullptr, nullptr, line, member});
     if (line == 0) s.push_back({FieldKind::Number, nullptr, &BatchRow::Zhekou1, -1, 0});
   }
   return s;
@@ -67,7 +67,8 @@ size_t WarningField(const BatchRow& row) {
   if (!(row.Lines[0].Number.value_or(0) > 0)) return 7;
   for (size_t k = 0; k < kBatchFields; ++k) {
     const FieldSlot& slot = FieldSlots()[k];
-    if (slot.line >= 0 && slot.part == 2 && row.Lines[static_cast<size_t>(slot.line)].Number.value_or(0) < 0) return k;
+    if (slot.line >= 0 && slot.member == 2 && row.Lines[static_cast<size_t>(slot.line)].Number.value_or(0) < 0)
+      return k;
   }
   return 0;
 }
@@ -82,7 +83,7 @@ std::string BatchFieldCaption(size_t k) {
   const std::string n = std::to_string(slot.line + 1);
   static const char* const kFirstThree[] = {"经营项目", "单价", "数量", "单位"};
   static const char* const kLater[] = {"项目", "单价", "数量", "单位"};
-  return k7text::Gbk(std::string(slot.line < 3 ? kFirstThree[slot.part] : kLater[slot.part]) + n);
+  return k7text::Gbk(std::string(slot.line < 3 ? kFirstThree[slot.member] : kLater[slot.member]) + n);
 }
 
 bool SetBatchField(BatchRow& row, size_t k, const std::string& text) {
@@ -98,7 +99,7 @@ bool SetBatchField(BatchRow& row, size_t k, const std::string& text) {
   }
   BatchLineRow& line = row.Lines[static_cast<size_t>(slot.line)];
   bool ok = true;
-  switch (slot.part) {
+  switch (slot.member) {
     case 0:
       line.ItemName = text;
       break;
@@ -120,7 +121,7 @@ std::string BatchFieldText(const BatchRow& row, size_t k) {
   auto number = [](const std::optional<double>& v) { return v ? ShortestDecimal(*v) : std::string(); };
   if (slot.line < 0) return slot.number == nullptr ? row.*slot.text : number(row.*slot.number);
   const BatchLineRow& line = row.Lines[static_cast<size_t>(slot.line)];
-  switch (slot.part) {
+  switch (slot.member) {
     case 0:
       return line.ItemName;
     case 1:
@@ -161,7 +162,7 @@ bool ParseBatchText(std::string_view bytes, std::vector<BatchRow>& rows, BatchIm
     while (!k7text::TrimBlanks(rest).empty()) {
       if (k == kBatchFields) {
         // A field beyond the last column would shift nothing into place;
-        // the line is refused rather than read in part.
+        // the line is refused rather than read in member.
         fault = {{}, LinePlace(lineNo, k - 1)};
         return false;
       }

@@ -16,7 +16,7 @@
 namespace desk {
 namespace {
 
-// A small XML tree: enough for the parts of a workbook package, which are
+// A small XML tree: enough for the entries of a workbook package, which are
 // machine-written, carry no DTD and use only the predefined entities.
 struct XmlNode {
   std::string Name;  // without a namespace prefix
@@ -269,8 +269,8 @@ bool ReadWholeFile(const std::string& path, std::string& data, size_t limit) {
   return true;
 }
 
-// The parts of a zip package that a workbook needs.
-bool ReadPackage(const std::string& path, std::map<std::string, std::string>& parts) {
+// The entries of a zip package that a workbook needs.
+bool ReadPackage(const std::string& path, std::map<std::string, std::string>& entries) {
   std::unique_ptr<archive, int (*)(archive*)> zip(archive_read_new(), archive_read_free);
   if (!zip) return false;
   archive_read_support_format_zip(zip.get());
@@ -288,21 +288,21 @@ bool ReadPackage(const std::string& path, std::map<std::string, std::string>& pa
     la_ssize_t n;
     while ((n = archive_read_data(zip.get(), buffer, sizeof buffer)) > 0) data.append(buffer, static_cast<size_t>(n));
     if (n < 0) return false;
-    parts[name] = std::move(data);
+    entries[name] = std::move(data);
   }
   return true;
 }
 
 SheetReadResult ReadXlsx(const std::string& path, SheetRows& rows) {
-  std::map<std::string, std::string> parts;
-  if (!ReadPackage(path, parts) || parts.count("xl/workbook.xml") == 0) return SheetReadResult::NotWorkbook;
+  std::map<std::string, std::string> entries;
+  if (!ReadPackage(path, entries) || entries.count("xl/workbook.xml") == 0) return SheetReadResult::NotWorkbook;
   XmlNode workbook, rels;
-  if (!ParseXml(parts["xl/workbook.xml"], workbook)) return SheetReadResult::NotWorkbook;
+  if (!ParseXml(entries["xl/workbook.xml"], workbook)) return SheetReadResult::NotWorkbook;
   const XmlNode* sheets = workbook.Child("sheets");
   const XmlNode* first = sheets ? sheets->Child("sheet") : nullptr;
   const std::string* relId = first ? first->Attr("id") : nullptr;
   std::string target = "worksheets/sheet1.xml";
-  if (relId && ParseXml(parts["xl/_rels/workbook.xml.rels"], rels)) {
+  if (relId && ParseXml(entries["xl/_rels/workbook.xml.rels"], rels)) {
     for (const XmlNode& rel : rels.Children) {
       const std::string* id = rel.Attr("Id");
       const std::string* to = rel.Attr("Target");
@@ -310,9 +310,9 @@ SheetReadResult ReadXlsx(const std::string& path, SheetRows& rows) {
     }
   }
   const std::string sheetPath = target.rfind('/', 0) == 0 ? target.substr(1) : "xl/" + target;
-  const auto sheet = parts.find(sheetPath);
-  if (sheet == parts.end()) return SheetReadResult::NotWorkbook;
-  return SheetFromXlsxParts(sheet->second, parts["xl/sharedStrings.xml"], parts["xl/styles.xml"], rows);
+  const auto sheet = entries.find(sheetPath);
+  if (sheet == entries.end()) return SheetReadResult::NotWorkbook;
+  return SheetFromXlsxXml(sheet->second, entries["xl/sharedStrings.xml"], entries["xl/styles.xml"], rows);
 }
 
 SheetReadResult ReadXls(const std::string& path, SheetRows& rows) {
@@ -368,8 +368,8 @@ SheetReadResult ReadXls(const std::string& path, SheetRows& rows) {
 
 }  // namespace
 
-SheetReadResult SheetFromXlsxParts(std::string_view sheetXml, std::string_view sharedStrings, std::string_view styles,
-                                   SheetRows& rows) {
+SheetReadResult SheetFromXlsxXml(std::string_view sheetXml, std::string_view sharedStrings, std::string_view styles,
+                                 SheetRows& rows) {
   XmlNode sheet;
   if (!ParseXml(sheetXml, sheet)) return SheetReadResult::NotWorkbook;
   std::vector<std::string> strings;

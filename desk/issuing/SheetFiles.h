@@ -15,9 +15,9 @@ enum class SheetReadResult { Ok, NotWorkbook };
 // Which kind of file it is goes by its first bytes, not its name.
 SheetReadResult ReadFirstSheet(const std::string& path, SheetRows& rows);
 
-// The worksheet of an .xlsx package given as its XML parts (tests and the
+// The worksheet of an .xlsx package given as its XML entries (tests and the
 // package reader); `styles` and `sharedStrings` may be empty.
-SheetReadResult SheetFromXlsxParts(std::string_view sheetXml, std::string_view sharedStrings, std::string_view styles,
-                                   SheetRows& rows);
+SheetReadResult SheetFromXlsxXml(std::string_view sheetXml, std::string_view sharedStrings, std::string_view styles,
+                                 SheetRows& rows);
 
 }  // namespace desk

@@ -96,9 +96,9 @@ TEST(SheetFiles, XlsxDateCellIsRefusedWithItsCellNamed) {
   EXPECT_EQ(GbkToUtf8(fault.Place), "单元格 E2（备注）");
 }
 
-// A worksheet part as another program writes it: inline strings, rich-text
+// A worksheet as another program writes it: inline strings, rich-text
 // runs with phonetic hints, cells without references, entities.
-TEST(SheetFiles, XlsxPartsOfOtherWritersAreRead) {
+TEST(SheetFiles, XlsxXmlOfOtherWritersIsRead) {
   const std::string sheet =
       R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
       R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><x:sheetData>)"
@@ -112,7 +112,7 @@ TEST(SheetFiles, XlsxPartsOfOtherWritersAreRead) {
       R"(<styleSheet><numFmts count="1"><numFmt numFmtId="164" formatCode="&quot;元&quot;0.00"/></numFmts>)"
       R"(<cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="164"/></cellXfs></styleSheet>)";
   desk::SheetRows rows;
-  ASSERT_EQ(desk::SheetFromXlsxParts(sheet, shared, styles, rows), desk::SheetReadResult::Ok);
+  ASSERT_EQ(desk::SheetFromXlsxXml(sheet, shared, styles, rows), desk::SheetReadResult::Ok);
   ASSERT_EQ(rows.size(), 1u);
   ASSERT_EQ(rows[0].size(), 8u);
   EXPECT_EQ(GbkToUtf8(rows[0][0].Text), "餐饮&业");
