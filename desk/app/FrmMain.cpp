@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 
 #include "app/DataUi.h"
+#include "app/FrmAllInfo.h"
+#include "app/FrmBZInfo.h"
 #include "app/FrmLogin.h"
 #include "app/FrmOperator.h"
 #include "app/FrmPassword.h"
@@ -25,6 +27,7 @@
 #include "issuing/ui/FormIssueEnv.h"
 #include "issuing/ui/FrmPrintSetup.h"
 #include "issuing/ui/FrmBatchInv.h"
+#include "issuing/ui/FrmFeiPiao.h"
 #include "issuing/ui/FrmServInvZMTY.h"
 #include "operations/DeskLoginServices.h"
 #include "operations/InvoiceUploadFlow.h"
@@ -143,6 +146,8 @@ void TFrm_Main::FormCreate() {
 
 void TFrm_Main::RegisterForms() {
   m_forms["Tfrm_Operator"] = [this] { return std::unique_ptr<QDialog>(new Tfrm_Operator(m_dm)); };
+  m_forms["TFrm_BZInfo"] = [this] { return std::unique_ptr<QDialog>(new TFrm_BZInfo(m_dm)); };
+  m_forms["TFrm_AllInfo"] = [this] { return std::unique_ptr<QDialog>(new TFrm_AllInfo(m_dm, m_state)); };
   m_forms["TFrm_Password"] = [this] { return std::unique_ptr<QDialog>(new TFrm_Password(m_dm, m_state)); };
   m_forms["TFrm_Invoice"] = [this]() -> std::unique_ptr<QDialog> {
     if (m_ownServices) {
@@ -156,6 +161,13 @@ void TFrm_Main::RegisterForms() {
   m_forms["TFrm_PrintSetup"] = [this] {
     return MakePrintSetupForm(m_dm, m_state, m_ownServices ? &m_ownServices->Session() : nullptr);
   };
+  // Voiding needs the collector session: without the program's own session
+  // the form is not offered at all.
+  if (m_ownServices) {
+    m_forms["TFrm_FeiPiao"] = [this] {
+      return std::unique_ptr<QDialog>(new TFrm_FeiPiao(m_dm, m_state, m_ownServices->Session(), *m_uploader));
+    };
+  }
   m_forms["TFrm_ServInvZMTY"] = [this] {
     ServInvDeps deps;
     // The entry form's buttons open the main window's forms; the entry form

@@ -131,6 +131,21 @@ struct IssuingInvoice {
   std::array<std::string, kLineTextCount> LineItemNames;
   std::array<std::string, kLineTextCount> LineAmounts;
   std::array<TLineDiscount, kLineDiscountCount> LineDiscounts{};
+
+  // What the used-car entry form keeps beside its record: the buyer and the
+  // market (GBK), as its preview shows them.
+  std::string EscBuyerName;
+  std::string EscBuyerAddr;
+  std::string EscBuyerTel;
+  std::string EscMarketName;
+  std::string EscMarketTaxNo;
+  std::string EscMarketAccount;
+  std::string EscMarketAddr;
+  std::string EscMarketTel;
+  // The motor-vehicle entry form's price without VAT and its VAT, as it shows
+  // them (yuan texts).
+  std::string JdcPriceExclTax;
+  std::string JdcVatAmount;
 };
 
 // Empty, or "JSESSIONID=" and the session id: at most this many characters.

@@ -833,4 +833,60 @@ int InvoiceStore::CountAgainstOriginal(const std::string& oldInvCode, const std:
                                  {oldInvCode, oldInvNo}, rows);
 }
 
+int InvoiceStore::StageStoredInvoice(const std::string& invCode, const std::string& invNo) {
+  db::Database& conn = m_dm.ADOConnect();
+  // The staging tables share the stored tables' columns; naming them keeps
+  // the copy right whatever order a table was created in.
+  auto columnList = [](const db::TableDef& table) {
+    std::string list;
+    for (const db::ColumnDef& c : table.columns) list += (list.empty() ? "" : ", ") + c.name;
+    return list;
+  };
+  const std::string head = columnList(TableOf(false, "Invoice"));
+  const std::string lines = columnList(TableOf(false, "Invoice_Dtl"));
+  db::Transaction tx(conn);
+  if (!tx.IsActive()) return tx.Status() != db::kDbOk ? tx.Status() : db::kDbError;
+  int rc = conn.Exec("Delete From TempInvoice_Dtl");
+  if (rc >= 0) rc = conn.Exec("Delete From TempInvoice");
+  if (rc < 0) return rc;
+  const db::Params key = {invCode, invNo};
+  rc = conn.Exec("Insert Into TempInvoice (" + head + ") Select " + head +
+                     " From Invoice Where Inv_No = ? And Invoice_NO = ? Order By rowid",
+                 key);
+  if (rc < 0) return rc;
+  const int staged = rc;
+  rc = conn.Exec("Insert Into TempInvoice_Dtl (" + lines + ") Select " + lines +
+                     " From Invoice_Dtl Where Inv_No = ? And Invoice_NO = ? Order By Item_NO",
+                 key);
+  if (rc < 0) return rc;
+  rc = tx.Commit();
+  if (rc != db::kDbOk) return rc;
+  return staged > 0 ? 1 : 0;
+}
+
+bool InvoiceStore::InvoiceDate(const std::string& invCode, const std::string& invNo, int kind, std::string& dateText) {
+  db::RowSet rows;
+  if (m_dm.ADOConnect().Query(
+          "Select Invoice_Date From Invoice Where Inv_No = ? And Invoice_NO = ? And Invoice_Type = ?",
+          {invCode, invNo, int64_t{kind}}, rows) <= 0)
+    return false;
+  dateText = db::AsText(rows.At(0, size_t{0}));
+  return true;
+}
+
+int InvoiceStore::AddBlankVoid(const BlankVoidRow& row, bool isBackup) {
+  db::Database& conn = isBackup ? m_dm.BkConnection() : m_dm.ADOConnect();
+  if (isBackup && !conn.IsOpen()) return kStoreNoBackup;
+  db::Transaction tx(conn);
+  if (!tx.IsActive()) return tx.Status() != db::kDbOk ? tx.Status() : db::kDbError;
+  const std::string code12 = row.invCode.size() > 12 ? row.invCode.substr(row.invCode.size() - 12) : row.invCode;
+  const int rc = conn.Exec(
+      "Insert Into Invoice (Inv_NO, Invoice_NO, MAC_NO, Invoice_Type, Trade_Type, Invoice_Date, UserDTLNO, "
+      "Check_Code) Values (?, ?, ?, ?, ?, ?, '0000', ?)",
+      {code12, k7text::PadStr(row.invNo, "0", "L", 8), row.macNo, static_cast<int64_t>(InvoiceKind::Void),
+       int64_t{row.tradeType}, IsoDateTime(row.voidTime), row.checkCode});
+  if (rc < 0) return rc;
+  return tx.Commit();
+}
+
 }  // namespace desk

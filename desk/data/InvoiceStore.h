@@ -128,6 +128,28 @@ class InvoiceStore {
   // (a red-letter invoice names its original); a negative status.
   int CountAgainstOriginal(const std::string& oldInvCode, const std::string& oldInvNo);
 
+  // Stages a stored invoice for its preview: empties the staging tables and
+  // copies into them every main-database row of code and number with its
+  // lines, as one transaction. 1 when a row was staged, 0 when none is
+  // stored, or a negative status (nothing staged then).
+  int StageStoredInvoice(const std::string& invCode, const std::string& invNo);
+  // The issue date-time text of the invoice stored under code, number and
+  // kind; false when none is.
+  bool InvoiceDate(const std::string& invCode, const std::string& invNo, int kind, std::string& dateText);
+
+  // The row of a voided blank invoice; the same in both databases.
+  struct BlankVoidRow {
+    std::string invCode;  // the roll's code; its last 12 characters are stored
+    std::string invNo;    // the voided number, stored in eight digits
+    std::string macNo;
+    int tradeType = 0;
+    TDateTime voidTime = 0;  // as the collector answered it
+    std::string checkCode;   // the tax-control code, in groups of four
+  };
+  // Adds the row to the main (`isBackup` false) or the backup database, in
+  // one transaction. kDbOk or the failing status.
+  int AddBlankVoid(const BlankVoidRow& row, bool isBackup);
+
   // The text of the last failure (GBK).
   const std::string& LastErrorText() const { return m_errorText; }
 

@@ -73,6 +73,17 @@ struct ExtraItem {
 };
 constexpr ExtraItem kExtraItems[] = {
     {13, {"Memo1", "备注", 100, 120, 40, 9, false, true, "备注："}},
+    // The family fields the previews leave in the staged row.
+    {4, {"FromAddr", "装船口岸", 38, 30, 30, 9, false, true, "From: "}},
+    {4, {"ToAddr", "目的地", 38, 120, 30, 9, false, true, "To: "}},
+    {4, {"String11", "备注", 128, 30, 80, 9, false, true, "备注："}},
+    {5, {"String13", "收购类别", 8, 30, 20, 10, false, true, ""}},
+    {5, {"String11", "备注", 128, 30, 80, 9, false, true, "备注："}},
+    {6, {"String1", "增值税税率或征收率", 75, 30, 10, 9, false, true, ""}},
+    {6, {"String2", "不含税价", 80, 30, 20, 9, false, true, ""}},
+    {6, {"String4", "增值税税额", 80, 120, 20, 9, false, true, ""}},
+    {7, {"String18", "经营、拍卖单位", 75, 30, 40, 9, false, true, ""}},
+    {7, {"String21", "二手车市场", 128, 30, 30, 9, false, true, ""}},
 };
 
 // The page of each trade type. The page printers (3 to 7 and 13) take the

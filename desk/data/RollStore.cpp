@@ -232,4 +232,12 @@ int RollStore::MarkSurrenderedUsedUp() {
   return rc < 0 ? rc : db::kDbOk;
 }
 
+int RollStore::CurrentRoll(RollRow& row) {
+  std::vector<RollRow> rows;
+  const int rc = Select("Where Is_CurrUser = 1 Order By rowid", {}, rows);
+  if (rc <= 0) return rc;
+  row = rows.front();
+  return 1;
+}
+
 }  // namespace desk

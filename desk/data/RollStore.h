@@ -41,6 +41,9 @@ class RollStore {
   bool HoldsNumber(const std::string& code, const std::string& invNo);
   // The rolls not used up; a negative status.
   int CountOpen();
+  // The roll marked in use: 1 with `row` filled, 0 when none is, or a
+  // negative status.
+  int CurrentRoll(RollRow& row);
 
   // The roll of `code` beginning at `beginNo`; false when there is none.
   bool Find(const std::string& code, const std::string& beginNo, RollRow& row);

@@ -32,6 +32,7 @@
 #include "core/ui/UiSeam.h"
 #include "issuing/PendingIssueStore.h"
 #include "issuing/ui/FrmServInvZMTY.h"
+#include "issuing/ui/FrmFeiPiao.h"
 #include "issuing/ui/FrmServPreviewZMTY.h"
 #include "issuing/ui/PrinterChoice.h"
 #include "text/Gbk.h"
@@ -55,6 +56,8 @@ W* Find(QWidget& form, const char* name) {
 }
 
 std::string PdfText(const QString& path) { return k7test::PdfText(PDFTOTEXT_PATH, path); }
+
+std::string LastTwelve(const std::string& code) { return code.size() > 12 ? code.substr(code.size() - 12) : code; }
 
 class IssueEndToEndTest : public ::testing::Test {
  protected:
@@ -182,6 +185,39 @@ TEST_F(IssueEndToEndTest, NewcomerLogsInIssuesAGeneralInvoiceAndGetsItPrinted) {
   ASSERT_TRUE(toPng.waitForFinished(20000));
   EXPECT_EQ(toPng.exitCode(), 0);
   EXPECT_TRUE(QFile::exists(stem + ".png"));
+
+  // The same invoice voided from the menu: the void form, the invoice's
+  // preview in void mode, and its void row in both databases.
+  script.QueueForm([&](QDialog& dialog) {
+    auto& form = static_cast<desk::TFrm_FeiPiao&>(dialog);
+    form.show();
+    form.RadioGroup1Click(0);
+    form.EdDeposeNo()->setText("00000501");
+    script.QueueAnswer(desk::ui::Answer::Yes);
+    script.QueueForm([](QDialog& preview) {
+      preview.show();
+      static_cast<desk::TFrm_ServPreviewZMTY&>(preview).btnOKClick();
+      return preview.result();
+    });
+    script.QueueAnswer(desk::ui::Answer::Ok);  // what the upload answered
+    form.BtnFeiPiaoClick();
+    return form.result();
+  });
+  frm.MenuItem("N_ResInv")->trigger();
+  const std::vector<std::string> voidForms = {"Frm_FeiPiao", "Frm_ServPreviewZMTY"};
+  EXPECT_EQ(std::vector<std::string>(script.FormsShown().end() - 2, script.FormsShown().end()), voidForms);
+  const std::string kinds = "Select Invoice_Type From Invoice Where Inv_No = ? And Invoice_NO = '00000501' Order By 1";
+  ASSERT_EQ(m_dm.OpenSQL(kinds, {code}), 2);
+  EXPECT_EQ(desk::db::AsInt(m_dm.Run_Query.At(1, 0)), 3);
+  ASSERT_EQ(m_dm.BkOpenSQL(kinds, {code}), 2);
+  EXPECT_EQ(desk::db::AsInt(m_dm.BKRun_Query.At(1, 0)), 3);
+  // Its void data reached the tax server, and the operator was told so.
+  bool isUploaded = false;
+  for (const auto& request : m_business->StateRecordsTaken()) {
+    for (const auto& state : request.states) isUploaded |= state.invNo == 501 && LastTwelve(state.invCode) == code;
+  }
+  EXPECT_TRUE(isUploaded);
+  EXPECT_EQ(script.Messages().back().text, Gbk("发票作废成功！"));
 }
 
 // Undeclared invoices two days old on the collector: the login verifies the

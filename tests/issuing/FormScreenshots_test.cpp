@@ -20,11 +20,17 @@ TEST(FormScreenshots, FilledFormsUnderXvfb) {
   ASSERT_TRUE(k7test::IsInstalled("import")) << "ImageMagick's import is needed beside Xvfb";
   const struct {
     const char* program;
-    const char* out;
+    std::string out;
     int minWidth;
+    int minHeight;
+    const char* argument;  // a further argument of the program, or empty
   } shots[] = {
-      {SCREENSHOT_PROGRAM, SCREENSHOT_PATH, 800},
-      {PREVIEW_SCREENSHOT_PROGRAM, PREVIEW_SCREENSHOT_PATH, 600},
+      {SCREENSHOT_PROGRAM, SCREENSHOT_PATH, 800, 500, ""},
+      {PREVIEW_SCREENSHOT_PROGRAM, PREVIEW_SCREENSHOT_PATH, 600, 500, ""},
+      {FAMILY_SCREENSHOT_PROGRAM, FAMILY_SCREENSHOT_DIR "/FrmServPreviewZMHW.png", 500, 300, "4"},
+      {FAMILY_SCREENSHOT_PROGRAM, FAMILY_SCREENSHOT_DIR "/FrmServPreviewZMSG.png", 500, 300, "5"},
+      {FAMILY_SCREENSHOT_PROGRAM, FAMILY_SCREENSHOT_DIR "/FrmServPreviewZMJDC.png", 500, 300, "6"},
+      {FAMILY_SCREENSHOT_PROGRAM, FAMILY_SCREENSHOT_DIR "/FrmServPreviewZMESC.png", 500, 300, "7"},
   };
   k7test::VirtualDisplay display;
   ASSERT_FALSE(display.Display().empty());
@@ -33,21 +39,21 @@ TEST(FormScreenshots, FilledFormsUnderXvfb) {
     k7test::TempDir dir;
     std::filesystem::remove(shot.out);
     const std::string command = "DISPLAY=" + display.Display() + " QT_QPA_PLATFORM=xcb " + shot.program + " " +
-                                dir.Path().string() + " " + shot.out;
+                                dir.Path().string() + " " + shot.out + " " + shot.argument;
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_NE(WEXITSTATUS(status), 2) << "the display's fonts cannot draw the Chinese captions";
     ASSERT_EQ(WEXITSTATUS(status), 0);
     ASSERT_TRUE(std::filesystem::exists(shot.out));
     // A window of the form's size, not an empty grab.
-    const std::string identify = std::string("identify -format '%w %h %k' ") + shot.out;
+    const std::string identify = "identify -format '%w %h %k' " + shot.out;
     FILE* pipe = ::popen(identify.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     int width = 0, height = 0, colours = 0;
     ASSERT_EQ(std::fscanf(pipe, "%d %d %d", &width, &height, &colours), 3);
     ::pclose(pipe);
     EXPECT_GE(width, shot.minWidth);
-    EXPECT_GE(height, 500);
+    EXPECT_GE(height, shot.minHeight);
     EXPECT_GT(colours, 16);
   }
 }

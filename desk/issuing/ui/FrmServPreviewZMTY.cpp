@@ -25,6 +25,7 @@
 #include "issuing/ui/FrmMoney1.h"
 #include "issuing/ui/PagePrinter.h"
 #include "issuing/ui/PrinterChoice.h"
+#include "issuing/ui/PreviewStage.h"
 #include "text/Gbk.h"
 #include "text/TextRules.h"
 
@@ -370,56 +371,14 @@ void TFrm_ServPreviewZMTY::btnOKClick() {
     accept();
     return;
   }
-  // The paper in the printer must carry this invoice's number first.
-  if (!ui::ShowFormModal([this] { return std::unique_ptr<QDialog>(new TFrm_Money1(m_state, nullptr)); })) return;
-  if (m_state.printer.UseRollPrinter != 1 && !m_comboBox1->currentText().isEmpty()) {
-    ui::SetCurrentPagePrinter(m_comboBox1->currentText());
-  }
-  accept();
+  if (ui::ConfirmPreviewPaper(m_state, {m_comboBox1, m_lbInfo, m_btnPrt, m_btnClose})) accept();
 }
 
 void TFrm_ServPreviewZMTY::BtnPrtClick() {
   if (!m_dm) return;
-  PrintResult result = PrintResult::Ok;
-  {
-    ui::BusyCursor busy;
-    m_btnPrt->setEnabled(false);
-    if (!m_comboBox1->currentText().isEmpty()) ui::SetCurrentPagePrinter(m_comboBox1->currentText());
-    db::Dataset* printInfo = m_dm->Table("PrintInfo");
-    if (!printInfo || !printInfo->Locate("TradeTYpe", {static_cast<int64_t>(m_state.taxpayer.CurTradeType)})) {
-      m_btnClose->setEnabled(true);
-      ui::ShowMessage(k7text::Gbk("未设置该行业的发票打印参数，请设置后再打印！"), ui::Buttons::Ok,
-                      k7text::Gbk("温馨提示"), ui::Icon::Warning);
-      return;
-    }
-    m_lbInfo->setText(U("发票打印中，请稍侯。。。"));
-    // Without a staged invoice the print below says so; the job keeps a name.
-    db::Dataset* head = m_dm->Table("TempInvoice");
-    QString jobName = QStringLiteral("invoice");
-    if (head != nullptr && !head->IsEmpty()) {
-      head->First();
-      jobName = GbkToQString(FieldText(*head, "Inv_No") + "-" + FieldText(*head, "Invoice_NO"));
-    }
-    m_lastPdfPath.clear();
-    std::unique_ptr<QPrinter> printer = ui::OpenCurrentPagePrinter(ProgramDir(), jobName, &m_lastPdfPath);
-    result = printer ? ui::SetPrinterPaperSize(*printer, db::AsDouble(printInfo->Field("PageLength")),
-                                               db::AsDouble(printInfo->Field("PageWidth")))
-                     : PrintResult::NoPrinter;
-    if (result == PrintResult::Ok) {
-      result = ui::PrintInvoiceItems(
-          *m_dm, *printer, m_state.taxpayer.CurTradeType,
-          {.curTradeType = m_state.taxpayer.CurTradeType, .isTestInvoiceMode = m_state.invoice.TestInvoiceMode});
-    }
-    m_btnClose->setEnabled(true);
+  if (ui::PrintStagedPreview(*m_dm, m_state, {m_comboBox1, m_lbInfo, m_btnPrt, m_btnClose}, m_lastPdfPath)) {
+    done(QDialog::Rejected);
   }
-  if (result != PrintResult::Ok) {
-    // Only Cancel remains: a failed print is never reported as printed.
-    m_lbInfo->clear();
-    ui::ShowPrintResult(result);
-    return;
-  }
-  m_lbInfo->setText(U("发票打印成功！"));
-  done(QDialog::Rejected);
 }
 
 void TFrm_ServPreviewZMTY::keyPressEvent(QKeyEvent* event) {
@@ -428,13 +387,7 @@ void TFrm_ServPreviewZMTY::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
     return;
   }
-  // Enter accepts nothing in the confirm and void stages: there neither
-  // BtnPrt nor BtnClose is shown.
-  if (!m_btnPrt->isHidden() && m_btnPrt->isEnabled()) {
-    m_btnPrt->click();
-  } else if (!m_btnClose->isHidden()) {
-    m_btnClose->click();
-  }
+  ui::PreviewEnter({m_comboBox1, m_lbInfo, m_btnPrt, m_btnClose});
   event->accept();
 }
 

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include "core/SessionState.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace desk {
+
+class TDm_Tax;
+
+// What every invoice preview does alike in its stages, the general one and
+// those of the other families: the paper confirmation before issuing, the
+// print of the staged invoice and the Enter key.
+namespace ui {
+
+// The panel controls the shared steps use.
+struct PreviewPanel {
+  QComboBox* printers = nullptr;  // ComboBox1
+  QLabel* info = nullptr;         // lbInfo
+  QPushButton* print = nullptr;   // BtnPrt
+  QPushButton* close = nullptr;   // BtnClose
+};
+
+// The confirm stage's OK: the paper in the printer must carry this invoice's
+// number first (TFrm_Money1); then the printer chosen becomes the current
+// page printer. False when the operator did not confirm the paper.
+bool ConfirmPreviewPaper(SessionState& state, const PreviewPanel& panel);
+
+// The print stage's BtnPrt: the staged invoice on the printer chosen, with
+// the page of the current trade type. True when it was printed (the preview
+// then closes); a missing page row or a failed print is shown and leaves
+// only BtnClose. `lastPdfPath` takes the file the PDF printer wrote.
+bool PrintStagedPreview(TDm_Tax& dm, const SessionState& state, const PreviewPanel& panel, QString& lastPdfPath);
+
+// Enter on the window: BtnPrt when shown and enabled, else BtnClose when
+// shown; in the confirm and void stages nothing, so a stray key never issues
+// or voids anything.
+void PreviewEnter(const PreviewPanel& panel);
+
+}  // namespace ui
+}  // namespace desk
