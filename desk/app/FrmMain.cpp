@@ -27,6 +27,7 @@
 #include "issuing/PrintSetup.h"
 #include "issuing/ui/FormIssueEnv.h"
 #include "issuing/ui/FrmPrintSetup.h"
+#include "issuing/ui/FrmBatchInv.h"
 #include "issuing/ui/FrmFeiPiao.h"
 #include "issuing/ui/FrmServInvZMTY.h"
 #include "operations/DeskLoginServices.h"
@@ -212,6 +213,18 @@ void TFrm_Main::RegisterForms() {
   };
   m_forms["TFrm_ServInvZMTY"] = entryForm("TFrm_ServInvZMTY", GeneralEntryFamily());
   m_forms["TFrm_ServInvZMSG"] = entryForm("TFrm_ServInvZMSG", PurchaseEntryFamily());
+  m_forms["TFrm_BatchInv"] = [this] {
+    BatchInvDeps deps;
+    deps.DataRoot = ProgramDir();
+    deps.MakeRollForm = [this]() -> std::unique_ptr<QDialog> { return m_forms.at("TFrm_Invoice")(); };
+    if (m_ownServices) {
+      deps.Session = &m_ownServices->Session();
+      deps.Store = &m_ownServices->Store();
+      deps.SessionBoxes = &m_ownServices->Boxes();
+      deps.Uploader = m_uploader.get();
+    }
+    return std::unique_ptr<QDialog>(new TFrm_BatchInv(m_dm, m_state, std::move(deps)));
+  };
 }
 
 TaxBusiness& TFrm_Main::Business() {

@@ -136,3 +136,37 @@ bool ProductStore::DistinctValues(const std::string& table, const std::vector<st
 }
 
 }  // namespace desk
+
+namespace desk {
+
+bool ProductStore::FindProductByName(const std::string& name, std::string& productNo, std::string& taxItemIndex) {
+  db::RowSet rows;
+  if (m_dm.ADOConnect().Query("Select Product_NO, TaxItemIndex From Product_Item Where Product_Name = ?", {name},
+                              rows) <= 0)
+    return false;
+  productNo = db::AsText(rows.At(0, size_t{0}));
+  taxItemIndex = db::AsText(rows.At(0, size_t{1}));
+  return true;
+}
+
+bool ProductStore::FindTaxItemByName(const std::string& name, TaxItemRow& item) {
+  db::RowSet rows;
+  if (m_dm.ADOConnect().Query(
+          "Select TaxItemIndex, TaxItemNO, TaxRate, ItemCName, ItemEName From Tax_Item Where ItemCName = ?", {name},
+          rows) <= 0)
+    return false;
+  item = {db::AsText(rows.At(0, size_t{0})), db::AsText(rows.At(0, size_t{1})), db::AsText(rows.At(0, size_t{2})),
+          db::AsText(rows.At(0, size_t{3})), db::AsText(rows.At(0, size_t{4}))};
+  return true;
+}
+
+int ProductStore::AddProduct(const std::string& productNo, const std::string& name, const std::string& unit,
+                             const TaxItemRow& item) {
+  const int rc = m_dm.ADOConnect().Exec(
+      "Insert Into Product_Item (Product_NO, Product_Name, Prod_Unit, TaxItemIndex, TaxItemNO, ShortName) "
+      "Values (?, ?, ?, ?, ?, ?)",
+      {productNo, name, unit, item.TaxItemIndex, item.TaxItemNO, item.ItemCName});
+  return rc < 0 ? rc : db::kDbOk;
+}
+
+}  // namespace desk

@@ -59,6 +59,15 @@ class ProductStore {
   // look-up.
   bool NumberInUse(const std::string& productNo, int& status);
   bool NameInUse(const std::string& name, int& status);
+  // The first product of exactly that name: its number and tax item. False
+  // when there is none or the table cannot be read.
+  bool FindProductByName(const std::string& name, std::string& productNo, std::string& taxItemIndex);
+  // The tax item whose Chinese name is exactly `name`.
+  bool FindTaxItemByName(const std::string& name, TaxItemRow& item);
+  // A new catalogue row for an item under the tax item it belongs to. kDbOk
+  // or a status.
+  int AddProduct(const std::string& productNo, const std::string& name, const std::string& unit,
+                 const TaxItemRow& item);
   // Empties the product catalogue. The rows removed, or a negative status.
   int RemoveAllProducts();
 

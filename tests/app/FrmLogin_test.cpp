@@ -210,6 +210,24 @@ TEST_F(FrmLoginTest, InvoiceCommandOpensTheGeneralEntryFormForTradeTypeZero) {
   EXPECT_EQ(script.FormsShown().back(), "Frm_ServInvZMTY");
 }
 
+TEST_F(FrmLoginTest, BatchCommandOpensTheBatchForm) {
+  ui::ScriptedUi script;
+  script.QueueForm(LoginAs("admin", "580317"));
+  TFrm_Main frm(m_dm, m_state, nullptr, &m_services);
+  frm.SetTerminate([] {});
+  frm.show();
+  ASSERT_FALSE(frm.IsEnding());
+  ASSERT_TRUE(frm.MenuItem("N8")->isEnabled());
+  m_state.invoice.RedInvoiceMode = true;
+  m_state.taxpayer.UserInfoLoaded = true;  // as the login leaves it with a collector
+  const size_t before = script.FormsShown().size();
+  script.QueueForm([](QDialog&) { return int(QDialog::Rejected); });
+  frm.MenuItem("N8")->trigger();
+  ASSERT_EQ(script.FormsShown().size(), before + 1);
+  EXPECT_EQ(script.FormsShown().back(), "Frm_BatchInv");
+  EXPECT_FALSE(m_state.invoice.RedInvoiceMode);
+}
+
 TEST_F(FrmLoginTest, ClosingAsksAndOnlyYesEndsTheProgram) {
   ui::ScriptedUi script;
   QueueLogin(script, "admin", "580317");

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/SessionState.h"
+#include "data/BatchInvStore.h"
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+class QTableWidgetItem;
+
+namespace desk {
+
+class BatchRun;
+class CollectorSession;
+class FormBatchEnv;
+class InvoiceStore;
+class InvoiceUploader;
+class SessionUi;
+class StoreBatchCatalogue;
+class TDm_Tax;
+class BatchGridProgress;
+
+// What the batch form needs from outside.
+struct BatchInvDeps {
+  std::string DataRoot;  // where UserFile.ini lies
+  CollectorSession* Session = nullptr;
+  InvoiceStore* Store = nullptr;
+  SessionUi* SessionBoxes = nullptr;
+  InvoiceUploader* Uploader = nullptr;
+  // The roll management form "发票录入[&L]" opens; none: the button is off.
+  std::function<std::unique_ptr<QDialog>()> MakeRollForm;
+  // The import file the operator picks (empty: cancelled); the file dialog
+  // when not set.
+  std::function<QString(const QString& filter, const QString& startDir)> ChooseFile;
+  int WriteTimeOutMs = 0;  // 0: the session's long default
+  // The pauses between invoices, for the printer to finish the page.
+  int FirstPauseMs = 10000;
+  int LaterPauseMs = 7000;
+};
+
+// Batch issuing: the prepared invoices of TmpBatchInv in a grid, their
+// imports, and the run that issues the marked ones one after another.
+class TFrm_BatchInv : public QDialog {
+  Q_OBJECT
+ public:
+  TFrm_BatchInv(TDm_Tax& dm, SessionState& state, BatchInvDeps deps, QWidget* parent = nullptr);
+  ~TFrm_BatchInv() override;
+
+  // Handlers, public so that tests press the buttons.
+  void FormShow();
+  void BtnLoadRecordClick();
+  void FlatButton2Click();
+  void BtnPrintClick();
+  void FlatButton3Click();
+  void FlatButton1Click();
+  void CheckBox1Click();
+  void BtnStopClick();
+  // The navigator's delete: the current row, after the operator confirmed.
+  void DeleteCurrentRow();
+
+  // The grid shows the table again.
+  void ReloadGrid();
+  // Makes the grid row of that number current; false when there is none.
+  bool SelectRow(int64_t listNo);
+  // Where the PDF printer wrote each invoice of this form, in order.
+  const std::vector<QString>& PdfPaths() const { return m_pdfPaths; }
+  // Called after each invoice of a run (tests stop a run from here).
+  std::function<void(int64_t listNo)> AfterInvoice;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  friend class FormBatchEnv;
+  friend class BatchGridProgress;
+  bool ConfirmImport();
+  void FinishImport(const std::vector<BatchRow>& rows);
+  void ShowImportFault(const std::string& ruleWarning, const std::string& place);
+  QString PickFile();
+  // Steps shared by both issue buttons; false when issuing cannot start.
+  bool ReadyToIssue();
+  void EndOfRun();
+  void ShowCurInvNo();
+  void CellChanged(QTableWidgetItem* item);
+  bool PausePumping(int ms);
+
+  TDm_Tax& m_dm;
+  SessionState& m_state;
+  BatchInvDeps m_deps;
+  BatchInvStore m_store;
+  std::unique_ptr<FormBatchEnv> m_env;
+  std::unique_ptr<StoreBatchCatalogue> m_catalogue;
+  std::unique_ptr<BatchGridProgress> m_progress;
+  std::unique_ptr<BatchRun> m_run;
+  std::vector<BatchRow> m_rows;
+  std::vector<QString> m_pdfPaths;
+  bool m_isLoading = false;
+  bool m_isShown = false;
+  bool m_stopAsked = false;
+  bool m_isRunning = false;
+
+  QLabel* Label1;
+  QSpinBox* SpinEdit1;
+  QLabel* Label2;
+  QProgressBar* Pb1;
+  QCheckBox* CheckBox1;
+  QPushButton* BtnStop;
+  QWidget* DBNavigator1;
+  QTableWidget* dxDBGrid2;
+  QPushButton* BtnLoadRecord;
+  QPushButton* FlatButton2;
+  QPushButton* BtnPrint;
+  QPushButton* FlatButton3;
+  QPushButton* FlatButton1;
+  QPushButton* BtnClose;
+  QLabel* m_panels[3];
+};
+
+}  // namespace desk
