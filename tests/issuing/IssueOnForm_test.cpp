@@ -879,7 +879,9 @@ TEST_P(IssueOnFormTest, PurchaseInvoiceCarriesItsCategoryAndSellerAndIsReversedO
   ASSERT_EQ(Rows("Select String13 From TempInvoice"), 1);
   EXPECT_EQ(GbkToUtf8(desk::db::AsText(m_dm->Run_Query.At(0, 0))), "农产品收购");
   const QString pdf = desk::ui::PdfFolder(m_dataRoot) + "/" + QString::fromStdString(code) + "-00000501.pdf";
-  EXPECT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+  ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+  const std::string text = PdfText(pdf);
+  EXPECT_NE(text.find("农产品收购"), std::string::npos) << text;
 
   // Reversed: the negated total under the original's code and number.
   auto reverse = [&] {
