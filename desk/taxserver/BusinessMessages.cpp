@@ -160,7 +160,8 @@ std::string RollSummary(const THandoutInvoice& roll) {
 }
 
 // The data of an accepted answer with its block padding (control bytes at
-// the end) removed, for the commands that read fields of a fixed width.
+// the end) removed, for the commands that read fields of a fixed width and
+// the authenticity check's text.
 std::string Unpadded(const std::string& data) {
   size_t end = data.size();
   while (end > 0 && static_cast<unsigned char>(data[end - 1]) < 0x20) --end;
@@ -339,7 +340,9 @@ int TaxBusinessClient::NetGetAuthInfo(const TUserMacTime& User, const std::strin
       .DigitField(CheckCode, 10);
   const std::string summary = k7text::TrimBlanks(InvCode) + " " + k7text::TrimBlanks(InvNo);
   return Send(RowOf(0x31), p.IsBuilt(), p.Hex(), summary, [&Answer](const std::string& data, std::string& tail) {
-    Answer = data;
+    // The server's text without the cipher's padding: the check form shows
+    // it to the operator as it is.
+    Answer = Unpadded(data);
     tail = Gbk("长度") + std::to_string(data.size());
     return 0;
   });

@@ -42,7 +42,8 @@ class TaxBusiness {
   // 0x03: Answer the 74 characters of monitoring data.
   virtual int NetGetMonitorInfo(const TUserMacTime& User, std::string& Answer) = 0;
   // 0x31: the authenticity check of one invoice; Amount in fen, InvDate
-  // yyyymmdd. Answer everything the server answered.
+  // yyyymmdd. Answer everything the server answered, without the cipher's
+  // padding at its end.
   virtual int NetGetAuthInfo(const TUserMacTime& User, const std::string& InvCode, const std::string& InvNo,
                              std::string& Answer, const std::string& CheckCode, const std::string& Amount,
                              const std::string& InvDate, const std::string& MacNo) = 0;

@@ -308,7 +308,7 @@ TEST_F(IssueEndToEndTest, AuthenticityCheckFromTheMainWindowAsksTheTaxServer) {
   });
   frm.MenuItem("N_CheckInv")->trigger();
   ASSERT_FALSE(script.Messages().empty());
-  EXPECT_EQ(GbkToUtf8(script.Messages().back().text).rfind("该发票为真票", 0), 0u);
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "该发票为真票");
   const auto received = business->Received(0x31);
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].invCode, "00000000001100001234");

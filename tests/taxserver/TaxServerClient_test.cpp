@@ -524,9 +524,7 @@ TEST_F(TaxServerClientTest, AuthenticityCheckReachesTheServerWithTheTypedFields)
   const desk::AuthCheckInput input{"1100001234", "123", "12345678", "98765", "12.5", "20261215"};
   const desk::AuthCheckOutcome outcome = desk::RunAuthCheck(commands, server, user, input);
   EXPECT_TRUE(outcome.IsSent);
-  // The client hands the answer on with the cipher's block padding behind
-  // the server's text; the text itself comes first and whole.
-  EXPECT_EQ(outcome.TextGbk.rfind(k7text::Gbk("该发票为本系统开具的真实发票"), 0), 0u);
+  EXPECT_EQ(outcome.TextGbk, k7text::Gbk("该发票为本系统开具的真实发票"));
   const auto received = business->Received(0x31);
   ASSERT_EQ(received.size(), 1u);
   EXPECT_TRUE(received[0].isWhole);
@@ -537,6 +535,30 @@ TEST_F(TaxServerClientTest, AuthenticityCheckReachesTheServerWithTheTypedFields)
   EXPECT_EQ(received[0].invDate, "20261215");
   EXPECT_EQ(received[0].amountFen, 1250u);
   EXPECT_EQ(received[0].checkCode, "00000000000000098765");
+}
+
+// The cipher pads the answer to whole blocks with control bytes; whatever the
+// text's length, and so the padding's, the operator sees the server's text
+// alone, its own trailing blanks kept.
+TEST_F(TaxServerClientTest, AuthenticityAnswerIsShownWithoutTheCiphersPadding) {
+  const std::shared_ptr<k7sim::TaxBusinessState> business = k7sim::RegisterTaxHandlers(sim);
+  desk::TaxBusinessClient commands(client, server);
+  TUserMacTime user;
+  user.CardNo = kCardNo;
+  user.CompNo = "0123456789ABCDEF";
+  const desk::AuthCheckInput input{"1100001234", "123", "12345678", "98765", "12.5", "20261215"};
+  const std::vector<std::string> answers = {k7text::Gbk("该发票为真票"), k7text::Gbk("查无此票 ")};
+  for (const std::string& base : answers) {
+    // Every length of the text modulo the block, so every padding length.
+    for (size_t extra = 0; extra < 16; ++extra) {
+      const std::string text = base + std::string(extra, '#');
+      business->SetAuthAnswer(text);
+      const desk::AuthCheckOutcome outcome = desk::RunAuthCheck(commands, server, user, input);
+      EXPECT_TRUE(outcome.IsSent);
+      EXPECT_EQ(outcome.TextGbk, text) << k7text::GbkToUtf8(base) << " + " << extra;
+      EXPECT_EQ(outcome.ServerAnswer, text) << k7text::GbkToUtf8(base) << " + " << extra;
+    }
+  }
 }
 
 }  // namespace
