@@ -137,6 +137,9 @@ TFrm_ServInvZMTY::~TFrm_ServInvZMTY() {
   qApp->removeEventFilter(m_keyHook.get());
   m_keyHook.reset();
   if (m_isShown) SaveHeaderFields();
+  // The dialog hides itself on its way out, and an edit losing the focus then
+  // would call this form's handlers after this part of it is gone.
+  for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
 }
 
 void TFrm_ServInvZMTY::BuildControls() {
