@@ -10,6 +10,7 @@
 #include "core/InvoiceKind.h"
 #include "data/InvoiceStore.h"
 #include "data/RollStore.h"
+#include "issuing/IssueSequence.h"
 #include "data/SystemValues.h"
 #include "session/CommonSession.h"
 #include "text/Gbk.h"
@@ -51,7 +52,7 @@ bool SameNumber(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-bool IsClearVoidRefusal(int status) { return status > 0 || status == -7 || status == -13 || status == -15; }
+bool IsClearVoidRefusal(int status) { return IsClearCollectorRefusal(status); }
 
 bool IsSameMonth(const std::string& issuedAt, TDateTime macTime) {
   int y = 0, m = 0, d = 0;

@@ -178,6 +178,13 @@ bool QuantityFields(const std::string& text, std::string& numDec, std::string& i
 // False for text that is no number or has more than two decimals beyond zeros.
 bool TextToFen(const std::string& text, int64_t& fen);
 
+// A refusal by the collector, or before anything was sent; every other
+// non-zero status of a command that writes leaves its outcome in doubt, to be
+// settled by reading back.
+inline bool IsClearCollectorRefusal(int status) {
+  return status > 0 || status == -7 || status == -13 || status == -15;
+}
+
 class IssueSequence {
  public:
   // `state` takes the test invoice's number, the total in figures and words
@@ -207,9 +214,7 @@ class IssueSequence {
  private:
   bool Validate(IssueInput& input, int64_t& totalFen);
   bool BuildRecord(IssueInput& input);
-  // A refusal by the collector, or before anything was sent; every other
-  // non-zero status leaves the invoice in doubt.
-  static bool IsClearRefusal(int status) { return status > 0 || status == -7 || status == -13 || status == -15; }
+  static bool IsClearRefusal(int status) { return IsClearCollectorRefusal(status); }
   IssueDoubt Resolve(const std::string& invCode, const std::string& invNo, TInvPrtData& data);
   // Asks the collector about the pending issue; nullopt-like Stopped when the
   // press may go on (nothing pending).
