@@ -23,6 +23,7 @@
 #include "core/Settings.h"
 #include "core/ui/UiSeam.h"
 #include "issuing/DeskIssueEnv.h"
+#include "issuing/RedLetterOriginal.h"
 #include "issuing/ui/FrmServInvZMTY.h"
 #include "issuing/ui/FrmServPreviewFamily.h"
 #include "issuing/ui/FrmServPreviewZMTY.h"
@@ -619,12 +620,12 @@ class ReversalFromServerTest : public IssueOnFormTest {
     TInvPrtData d;
     d.InvDateTime = m_state.taxpayer.CurrUserMacTime.MacTime;
     d.InvCode = "00000000144001000000";
-    d.InvNo = "00000045";
-    d.InvKind = "01";
+    d.InvNo = m_origNo;
+    d.InvKind = m_origKind;
     d.InvMoney = "3000";
     d.CheckCode = "12345678901234567890";
     d.OldInvNo = "0";
-    d.TradeType = "0";
+    d.TradeType = m_origTradeType;
     d.Customer = k7text::Gbk("南岸贸易公司");
     d.UserName = k7text::Gbk("李四");
     d.UserDTLNO = "0";
@@ -655,6 +656,9 @@ class ReversalFromServerTest : public IssueOnFormTest {
   }
   std::unique_ptr<ServerWithOriginal> m_server;
   std::unique_ptr<StoringUploader> m_storing;
+  std::string m_origNo = "00000045";
+  std::string m_origKind = "01";
+  std::string m_origTradeType = "0";
 };
 
 TEST_P(ReversalFromServerTest, OriginalTheCollectorLacksComesFromTheServerAndIsIssuedNegated) {
@@ -736,6 +740,114 @@ TEST_P(ReversalFromServerTest, ServerRefusalOrFailedVerificationLoadsNothing) {
     EXPECT_EQ(GbkToUtf8(script.Messages().back().text), c.message);
     EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "0");
     EXPECT_EQ(Rows("Select * From Invoice"), 0);
+  }
+}
+
+// The look-up every entry form shares, without a form: each way it ends, with
+// what it told the operator and whether it asked the server.
+TEST_P(ReversalFromServerTest, OriginalLookUpOutcomes) {
+  using desk::RedLetterOutcome;
+  enum Source { kCollector, kServer };
+  using Self = std::remove_reference_t<decltype(*this)>;
+  const struct {
+    const char* name;
+    Source source;
+    void (*arrange)(Self&);
+    RedLetterOutcome outcome;
+    const char* message;  // the last box, empty for none
+    bool isInform = false;
+  } cases[] = {
+      {"held by the collector", kCollector, [](Self&) {}, RedLetterOutcome::Found, ""},
+      {"from the server", kServer, [](Self&) {}, RedLetterOutcome::Found, ""},
+      {"no server", kServer, [](Self& t) { t.m_business = nullptr; }, RedLetterOutcome::Cleared, "该发票不能红冲！"},
+      {"identity refused", kServer,
+       [](Self& t) {
+         t.m_state.server.IdentityChecked = false;
+         t.m_server->identityStatus = desk::kServerFailed;
+       },
+       RedLetterOutcome::ServerUnverified, "无法从服务器取原票信息，身份验证失败！", true},
+      {"download refused", kServer, [](Self& t) { t.m_server->downloadStatus = desk::kServerRefused; },
+       RedLetterOutcome::Cleared, "该发票不能红冲！发票不存在"},
+      {"data that does not analyse", kServer,
+       [](Self& t) {
+         t.m_storing = std::make_unique<StoringUploader>([](const std::string&) { return 253; });
+         t.m_uploader = t.m_storing.get();
+       },
+       RedLetterOutcome::Cleared, ""},
+      {"analysed but not stored", kServer,
+       [](Self& t) {
+         t.m_storing = std::make_unique<StoringUploader>([](const std::string&) { return 0; });
+         t.m_uploader = t.m_storing.get();
+       },
+       RedLetterOutcome::NotFoundLocally, ""},
+      {"of another trade type", kServer, [](Self& t) { t.m_origTradeType = "3"; }, RedLetterOutcome::WrongTradeType,
+       "需要红冲的发票与当前发票种类不一致！\r，请切换回与红冲发票一致的票种后，再操作"},
+      {"a voided original", kServer, [](Self& t) { t.m_origKind = "03"; }, RedLetterOutcome::NotNormal,
+       "该票是非正常票，不能退票！"},
+  };
+  int serverNo = 45;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each case asks for an invoice of its own: what one stored is not there
+    // for the next.
+    const std::string ownNo = std::to_string(++serverNo);
+    m_origNo = std::string(8 - ownNo.size(), '0') + ownNo;
+    Arrange();
+    m_origKind = "01";
+    m_origTradeType = "0";
+    m_state.server.IdentityChecked = true;
+    m_state.server.ServerErrText.clear();
+    m_state.invoice.OrigInvFound = false;
+    c.arrange(*this);
+    std::string code = "144001000000", number = ownNo;
+    if (c.source == kCollector) {
+      ScriptedUi issuing;
+      auto form = Show();
+      Fill(*form);
+      QueueConfirmedPreview(issuing);
+      form->BtnPrtClick();
+      code = m_state.invoice.CurInvCode;
+      number = "501";
+    }
+    ScriptedUi script;
+    std::vector<std::string> warnings, informations;
+    std::vector<std::string> asked;
+    desk::RedLetterUi boxes;
+    boxes.Warn = [&](const std::string& t) { warnings.push_back(GbkToUtf8(t)); };
+    boxes.Inform = [&](const std::string& t) { informations.push_back(GbkToUtf8(t)); };
+    boxes.AskingServer = [&](const std::string& padded, const std::string& typed) {
+      asked.push_back(padded + "|" + typed);
+    };
+    desk::InvoiceUploader none;
+    desk::RedLetterOriginal lookup(m_state, m_dm->ADOConnect(), m_session.get(), m_business,
+                                   m_uploader != nullptr ? *m_uploader : none, boxes);
+    const size_t downloadsBefore = m_server->ranges.size();
+    const desk::RedLetterLookup found = lookup.Find(" " + code.substr(code.find_first_not_of('0')) + " ", number);
+    EXPECT_EQ(found.outcome, c.outcome);
+    EXPECT_EQ(found.code, code) << "padded to 12";
+    EXPECT_EQ(found.number, std::string(8 - number.size(), '0') + number);
+    const std::vector<std::string>& shown = c.isInform ? informations : warnings;
+    if (*c.message) {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0], c.message);
+    } else {
+      EXPECT_TRUE(warnings.empty() && informations.empty());
+    }
+    if (c.source == kCollector) {
+      EXPECT_TRUE(asked.empty());
+      EXPECT_EQ(m_server->ranges.size(), downloadsBefore) << "the server is not asked";
+    } else {
+      ASSERT_EQ(asked.size(), 1u);
+      EXPECT_EQ(asked[0], code + "|" + number);
+    }
+    if (c.outcome == RedLetterOutcome::Found) {
+      EXPECT_TRUE(m_state.invoice.OrigInvFound);
+      EXPECT_EQ(found.original.Invoice_Type, 1);
+      ASSERT_FALSE(found.original.Lines.empty());
+      EXPECT_NE(found.original.Invoice_MoneyFen, 0);
+    }
+    m_business = nullptr;
+    m_uploader = nullptr;
   }
 }
 
