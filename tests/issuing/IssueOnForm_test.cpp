@@ -1039,6 +1039,126 @@ TEST_P(IssueOnFormTest, PurchaseInvoiceWithoutACategoryIsRefused) {
   EXPECT_EQ(CurrentNo(), "00000501");
 }
 
+// The checks of the print button on the purchase form, each refusing with
+// its message before anything reaches the collector, in their order: where
+// two fail, the earlier one speaks.
+TEST_P(IssueOnFormTest, PurchaseFormChecksRunInTheirOrder) {
+  ASSERT_GE(m_dm->ExeSQL("INSERT INTO Product_Item (Product_NO, Product_Name, Product_Price, Prod_Unit, "
+                         "TaxItemIndex) VALUES ('000009', ?, 100, ?, '99')",
+                         {Gbk("无税目品"), Gbk("件")}),
+            0);
+  using Form = desk::TFrm_ServInvZMTY;
+  using Self = std::remove_reference_t<decltype(*this)>;
+  const struct {
+    const char* name;
+    void (*arrange)(Self&, Form&);
+    const char* message;  // empty: no box, the preview opens
+    const char* focus;    // the control the operator is sent to, empty: none moved
+  } cases[] = {
+      {"total 0", [](Self& t, Form& f) { t.Fill(f, "0"); }, "开票金额不能等于0！", "edmoney1"},
+      {"no drawer",
+       [](Self& t, Form& f) {
+         t.Fill(f);
+         Find<QLineEdit>(f, "edUserName")->setText("  ");
+       },
+       "开票人名称不能为空！", "edUserName"},
+      {"no category",
+       [](Self& t, Form& f) {
+         t.Fill(f);
+         Find<QComboBox>(f, "cbSGLB")->setCurrentIndex(-1);
+       },
+       "收购类别不能为空！", "cbSGLB"},
+      {"drawer before category",
+       [](Self& t, Form& f) {
+         t.Fill(f);
+         Find<QComboBox>(f, "cbSGLB")->setCurrentIndex(-1);
+         Find<QLineEdit>(f, "edUserName")->clear();
+       },
+       "开票人名称不能为空！", "edUserName"},
+      {"total before category",
+       [](Self& t, Form& f) {
+         t.Fill(f, "0");
+         Find<QComboBox>(f, "cbSGLB")->setCurrentIndex(-1);
+       },
+       "开票金额不能等于0！", "edmoney1"},
+      {"red letter without the original's number",
+       [](Self& t, Form& f) {
+         ScriptedUi inner;
+         inner.QueueAnswer(desk::ui::Answer::Ok);
+         f.btntpClick();
+         t.Fill(f);
+         Find<QLineEdit>(f, "edReturnNo")->clear();
+       },
+       "请输入原票代码和号码！", "edReturnNo"},
+      {"red letter: the category refuses without moving the focus",
+       [](Self& t, Form& f) {
+         ScriptedUi inner;
+         inner.QueueAnswer(desk::ui::Answer::Ok);
+         f.btntpClick();
+         t.Fill(f);
+         Find<QLineEdit>(f, "edReturnNo")->clear();
+         Find<QComboBox>(f, "cbSGLB")->setCurrentIndex(-1);
+       },
+       "收购类别不能为空！", ""},
+      {"the limit itself",
+       [](Self& t, Form& f) {
+         t.Fill(f, "1");
+         Find<QLineEdit>(f, "edprice1")->setText("42949672.95");
+         f.NumOrPriceExit(1, desk::LineField::Price);
+       },
+       "", ""},
+      {"a fen above the limit",
+       [](Self& t, Form& f) {
+         t.Fill(f, "1");
+         Find<QLineEdit>(f, "edprice1")->setText("42949672.96");
+         f.NumOrPriceExit(1, desk::LineField::Price);
+       },
+       "输入金额不能超过42949672.95元，请重新输入！", ""},
+      {"a tax item the table lacks",
+       [](Self& t, Form& f) {
+         t.Fill(f);
+         auto* item = Find<QComboBox>(f, "cbItem1");
+         item->setCurrentIndex(item->findText(U("无税目品")));
+         f.cbItemExit(1);
+         Find<QLineEdit>(f, "ednum1")->setText("2");
+         f.NumOrPriceExit(1, desk::LineField::Num);
+       },
+       "项目索引<99>错误，不能开票！", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_state.invoice.RedInvoiceMode = false;
+    ScriptedUi script;
+    auto form = ShowPurchase();
+    c.arrange(*this, *form);
+    QWidget* focusBefore = form->focusWidget();
+    if (*c.message) {
+      script.QueueAnswer(desk::ui::Answer::Ok);
+    } else {
+      script.QueueForm([](QDialog&) { return int(QDialog::Rejected); });  // the preview, cancelled
+    }
+    form->BtnPrtClick();
+    if (*c.message) {
+      ASSERT_FALSE(script.Messages().empty());
+      EXPECT_EQ(GbkToUtf8(script.Messages().back().text), c.message);
+      EXPECT_TRUE(script.FormsShown().empty()) << "no preview";
+    } else {
+      for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+      EXPECT_EQ(script.FormsShown().size(), 1u) << "the preview opened";
+    }
+    QWidget* focus = form->focusWidget();
+    if (*c.focus) {
+      ASSERT_NE(focus, nullptr);
+      EXPECT_EQ(focus->objectName(), c.focus);
+    } else if (focus != nullptr && focus != focusBefore) {
+      EXPECT_NE(focus->objectName(), "cbSGLB");
+      EXPECT_NE(focus->objectName(), "edmoney1");
+    }
+    EXPECT_EQ(CurrentNo(), "00000501");
+    EXPECT_EQ(Rows("Select * From Invoice"), 0);
+  }
+}
+
 TEST_P(IssueOnFormTest, PurchaseCategoryIsSelectedAgainNextTime) {
   {
     ScriptedUi script;
