@@ -19,6 +19,8 @@
 #include "PdfText.h"
 #include "SimCollectorFixture.h"
 #include "StagedInvoice.h"
+#include "commands/DateTime.h"
+#include "core/Common.h"
 #include "core/SessionState.h"
 #include "core/Settings.h"
 #include "core/ui/UiSeam.h"
@@ -289,6 +291,42 @@ TEST_P(IssueOnFormTest, TestInvoiceReachesNeitherCollectorNorDatabases) {
   const std::string text = PdfText(pdf);
   EXPECT_NE(text.find("00000041"), std::string::npos) << text;
   EXPECT_NE(text.find(desk::kTestTaxNo), std::string::npos) << "the taxpayer is a placeholder: " << text;
+}
+
+// A test invoice printed after a real one shows the placeholders and today,
+// never the real invoice's tax-control code or issue date.
+TEST_P(IssueOnFormTest, TestInvoiceAfterARealOneTakesNoneOfItsCodeOrDate) {
+  std::string realCode;
+  {
+    ScriptedUi script;
+    auto form = Show();
+    Fill(*form);
+    QueueConfirmedPreview(script);
+    form->BtnPrtClick();
+    ASSERT_EQ(Rows("Select * From Invoice"), 1);
+    realCode = m_state.invoice.TaxCtrlCode;
+    ASSERT_NE(realCode, desk::kTestTaxCtrlCode);
+    // The collector's clock, a day away from today, marks a date taken over.
+    m_state.invoice.IssueDateTime = k7cmd::TodayLocal() - 3;
+  }
+  desk::Settings(m_dataRoot).Write(desk::settings::kInvNO, "41");
+  m_state.invoice.TestInvoiceMode = true;
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form);
+  QueueConfirmedPreview(script);
+  form->BtnPrtClick();
+  EXPECT_EQ(script.UnexpectedCount(), 0);
+  EXPECT_EQ(m_state.invoice.TaxCtrlCode, desk::kTestTaxCtrlCode);
+  EXPECT_EQ(static_cast<int>(m_state.invoice.IssueDateTime), static_cast<int>(k7cmd::TodayLocal()));
+  const QString pdf = desk::ui::PdfFolder(m_dataRoot) + "/999999999999-00000041.pdf";
+  ASSERT_TRUE(QFile::exists(pdf));
+  const std::string text = PdfText(pdf);
+  std::string grouped;
+  desk::Group4Digits(realCode, grouped);
+  EXPECT_EQ(text.find(realCode), std::string::npos) << text;
+  EXPECT_EQ(text.find(grouped), std::string::npos) << text;
+  EXPECT_EQ(Rows("Select * From Invoice"), 1) << "the test invoice is not stored";
 }
 
 TEST_P(IssueOnFormTest, TestCounterThatIsNoNumberStopsWithItsMessage) {
