@@ -6,6 +6,7 @@
 #include <set>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QCheckBox>
 #include <QComboBox>
@@ -459,6 +460,31 @@ TEST_F(FrmServInvZMTYTest, OnlineBoxIsForcedOnWhileDetailsArePending) {
   }
   auto general = Show();
   EXPECT_EQ(general->findChild<QCheckBox*>("cbOnLine"), nullptr);
+}
+
+// A number pasted into a figure edit passes the same filter as one typed:
+// what is no number never reaches the rules that convert it.
+TEST_F(FrmServInvZMTYTest, PastedFiguresPassTheFilterOfTypedOnes) {
+  auto form = Show();
+  const struct {
+    const char* edit;
+    const char* pasted;
+    bool isTaken;
+  } cases[] = {
+      {"ednum1", "2.5", true},     {"ednum1", "12a", false},     {"ednum1", "1,5", false},
+      {"edprice1", "-3", false},   {"edprice1", "1.2.3", false}, {"edprice1", "0.125", true},
+      {"edmoney1", "1e3", false},  {"edmoney1", "88.80", true},  {"edReturnNo", "00a1", false},
+      {"edReturnNo", "501", true}, {"edmoney2", " 5", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.edit) + " <- " + c.pasted);
+    auto* edit = Find<QLineEdit>(*form, c.edit);
+    edit->setVisible(true);
+    edit->clear();
+    QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+    edit->paste();
+    EXPECT_EQ(edit->text(), c.isTaken ? QString::fromUtf8(c.pasted) : QString());
+  }
 }
 
 }  // namespace
