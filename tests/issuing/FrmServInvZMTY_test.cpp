@@ -487,4 +487,83 @@ TEST_F(FrmServInvZMTYTest, PastedFiguresPassTheFilterOfTypedOnes) {
   }
 }
 
+// The modes the main window opens the form in: test mode hides the
+// right-hand column and shows its box ticked and locked; red-letter mode
+// shows the original's fields and ends test mode.
+TEST_F(FrmServInvZMTYTest, ModesAtShowSetTheButtonsAndBoxes) {
+  const struct {
+    const char* name;
+    bool isTest;
+    bool isRed;
+    bool isTestAfter;
+    bool isBoxShown;
+    bool isSideShown;
+    const char* btntp;
+  } cases[] = {
+      {"normal", false, false, false, false, true, "红字票"},
+      {"test", true, false, true, true, false, "红字票"},
+      {"red letter", false, true, false, false, true, "开  票"},
+      // The column was laid out while test mode still held.
+      {"red letter from test mode", true, true, false, false, false, "开  票"},
+  };
+  for (const bool isPurchase : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (isPurchase ? " purchase" : " general"));
+      m_state.invoice.TestInvoiceMode = c.isTest;
+      m_state.invoice.RedInvoiceMode = c.isRed;
+      auto form = isPurchase ? ShowPurchase() : Show();
+      auto* box = Find<QCheckBox>(*form, "ckPrtTest");
+      EXPECT_EQ(m_state.invoice.TestInvoiceMode, c.isTestAfter);
+      EXPECT_EQ(box->isVisible(), c.isBoxShown);
+      EXPECT_EQ(box->isChecked(), c.isTestAfter);
+      EXPECT_FALSE(box->isEnabled());
+      EXPECT_EQ(Find<QWidget>(*form, "pBtn")->isVisible(), c.isSideShown);
+      for (const char* name : {"btnKp", "btnInv", "btntp", "btnFp", "btnYJ"})
+        EXPECT_EQ(Find<QPushButton>(*form, name)->isVisible(), c.isSideShown) << name;
+      EXPECT_EQ(Find<QPushButton>(*form, "btntp")->text(), U(c.btntp));
+      for (const char* name : {"edReturnInvNo", "edReturnNo"})
+        EXPECT_EQ(Find<QLineEdit>(*form, name)->isVisible(), c.isRed) << name;
+      if (c.isRed) EXPECT_EQ(Find<QLineEdit>(*form, "edReturnInvNo")->text(), "001000000123");
+    }
+  }
+  m_state.invoice.RedInvoiceMode = false;
+}
+
+// What each field admits from the keyboard: the full-width punctuation row
+// is refused where the party's and the remarks' texts are typed and in the
+// item names, the original's number takes digits only.
+TEST_F(FrmServInvZMTYTest, KeyboardTableOfThePurchaseForm) {
+  auto form = ShowPurchase();
+  const struct {
+    const char* edit;
+    const char* text;
+    bool isAdmitted;
+  } cases[] = {
+      {"edPayUser", "甲公司。", false}, {"edPayUser", "甲公司", true},    {"edRemark1", "、备注", false},
+      {"edremark2", "备注", true},      {"edTradeName", "“商号”", false}, {"edNO", "　370101", false},
+      {"edNO", "370101", true},         {"EDUNIT1", "公斤。", true},      {"edPayee", "张三·", true},
+      {"edReturnNo", "12a", false},     {"edReturnNo", "00000501", true}, {"edReturnInvNo", "1-2", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.edit) + " " + c.text);
+    auto* edit = Find<QLineEdit>(*form, c.edit);
+    ASSERT_NE(edit->validator(), nullptr);
+    QString text = U(c.text);
+    int position = text.size();
+    EXPECT_EQ(edit->validator()->validate(text, position) != QValidator::Invalid, c.isAdmitted);
+  }
+  auto* item = Find<QComboBox>(*form, "cbItem1");
+  QString itemText = U("餐费。");
+  int position = itemText.size();
+  EXPECT_EQ(item->lineEdit()->validator()->validate(itemText, position), QValidator::Invalid);
+  // Enter moves on to the next control.
+  auto* payer = Find<QLineEdit>(*form, "edPayUser");
+  form->activateWindow();
+  QApplication::setActiveWindow(form.get());
+  payer->setFocus();
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(payer, &enter);
+  EXPECT_NE(QApplication::focusWidget(), payer);
+}
+
 }  // namespace
