@@ -566,4 +566,15 @@ TEST_F(FrmServInvZMTYTest, KeyboardTableOfThePurchaseForm) {
   EXPECT_NE(QApplication::focusWidget(), payer);
 }
 
+// The purchase paper has two remark lines: the third edit takes nothing, so
+// nothing reaches the collector that the paper cannot show.
+TEST_F(FrmServInvZMTYTest, PurchaseFormHasTwoRemarkLines) {
+  auto form = ShowPurchase();
+  EXPECT_TRUE(Find<QLineEdit>(*form, "edRemark1")->isEnabled());
+  EXPECT_TRUE(Find<QLineEdit>(*form, "edremark2")->isEnabled());
+  EXPECT_FALSE(Find<QLineEdit>(*form, "edremark3")->isEnabled());
+  auto general = Show();
+  EXPECT_TRUE(Find<QLineEdit>(*general, "edremark3")->isEnabled());
+}
+
 }  // namespace
