@@ -24,6 +24,21 @@ const EntryFamily& PurchaseEntryFamily() {
   return family;
 }
 
+const EntryFamily& ExportGoodsEntryFamily() {
+  static const EntryFamily family{"Frm_ServInvZMHW",
+                                  "(出口货物专用241mm*177.8mm)",
+                                  "销货方(Corporation name)",
+                                  "进口商(Importer)",
+                                  false,
+                                  false,
+                                  false,
+                                  true,
+                                  4,
+                                  20,
+                                  true};
+  return family;
+}
+
 const char* PurchaseCategoryName(int index) {
   return index >= 0 && index < kPurchaseCategoryCount ? kCategories[index] : nullptr;
 }

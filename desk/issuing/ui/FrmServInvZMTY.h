@@ -88,6 +88,8 @@ class TFrm_ServInvZMTY : public QDialog {
   void cbItemExit(size_t n);
   void NumOrPriceExit(size_t n, LineField field);
   void MoneyExit(size_t n);
+  // Leaving a line's marks edit (families with a marks column).
+  void edProdNoExit(size_t n);
   void spBtnClick(size_t n);
   void btnFindClick(size_t n);
   void ApplyDiscount();
@@ -133,6 +135,19 @@ class TFrm_ServInvZMTY : public QDialog {
   void ResetAfterIssue();
 
  protected:
+  // The steps where a family's form adds its own fields; the general form
+  // has none. Each runs inside the general step it is named after.
+  // ResetForm, once the general fields are emptied.
+  virtual void ResetFamilyFields() {}
+  // EnableLineControls: the family's header is locked with the lines.
+  virtual void EnableFamilyFields(bool /*isEnabled*/) {}
+  // LoadProductLists after the product lists (not while constructing).
+  virtual void LoadFamilyLists() {}
+  // The column captions, at show and after the print setup.
+  virtual void ShowFamilyColumns() {}
+  // BuildIssueInput, once the general fields and the lines are taken.
+  virtual void AddFamilyInput(IssueInput& /*input*/) {}
+
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
