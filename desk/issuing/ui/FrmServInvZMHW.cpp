@@ -14,8 +14,13 @@
 #include "core/Settings.h"
 #include "core/ui/QtGbk.h"
 #include "data/CurrencyStore.h"
+#include "data/Dataset.h"
+#include "data/InvoiceLookup.h"
+#include "data/InvoiceStore.h"
+#include "issuing/FamilyPreview.h"
 #include "issuing/GbkLimit.h"
 #include "issuing/IssueSequence.h"
+#include "text/Gbk.h"
 #include "text/TextRules.h"
 
 namespace desk {
@@ -269,10 +274,52 @@ ExportHeader TFrm_ServInvZMHW::Header() const {
   return h;
 }
 
-void TFrm_ServInvZMHW::AddFamilyInput(IssueInput& input) {
-  // One remark line.
+IssueInput TFrm_ServInvZMHW::BuildIssueInput() {
+  IssueInput input = TFrm_ServInvZMTY::BuildIssueInput();
+  // One remark line on this paper.
   input.Remarks[1].clear();
   input.Remarks[2].clear();
+  const ExportHeader header = Header();
+  input.FamilyChecks = ExportGoodsChecks(header, m_cbBZ->currentIndex());
+  const bool isRed = input.RedLetter;
+  input.FillFamilyFields = [header, isRed](TrecordIn& rec, IssueEnv& env) {
+    // Freight that is no number or does not fit the collector's field is
+    // refused here, before anything is shown or sent.
+    const std::string refusal = FillExportFields(header, rec);
+    if (refusal.empty()) return true;
+    env.ShowMessage(k7text::GbkToUtf8(refusal));
+    if (!isRed) env.FocusOnControl("edYBF");
+    return false;
+  };
+  return input;
+}
+
+int TFrm_ServInvZMHW::StagePrintColumns(const TrecordIn& /*rec*/, db::Dataset& stagedHeader) {
+  const ExportPrintFields f = ExportPrint(db::AsText(stagedHeader.Field("Customer")),
+                                          db::AsText(stagedHeader.Field("Comp_Name")), m_stateHw.printer.SwapNumPrice);
+  return WriteStagedColumns(stagedHeader, {{"String1", f.String1},
+                                           {"String2", f.String2},
+                                           {"String4", f.String4},
+                                           {"String5", f.String5},
+                                           {"String3", f.String3},
+                                           {"String8", f.String8}});
+}
+
+void TFrm_ServInvZMHW::ShowOriginalFamilyFields(const StoredInvoice& original) {
+  // The remark is one line here: the whole stored remark.
+  m_edRemark1->setText(Q(original.Memo1));
+  StoredExportFields fields;
+  if (!InvoiceStore(m_dmHw).FindExportFields(original.Inv_No, original.Invoice_NO, fields)) return;
+  m_edFrom->setText(Q(fields.FromAddr));
+  m_edTo->setText(Q(fields.ToAddr));
+  m_edYBF->setText(Q(FenText(fields.YBFFen)));
+  m_edHTNo->setText(Q(fields.HTNo));
+  m_edMYFS->setText(Q(fields.MYFS));
+  const QDate date = QDate::fromString(QString::fromStdString(fields.RQ.substr(0, 10)), "yyyy-MM-dd");
+  if (date.isValid()) m_edRQ->setDate(date);
+  // A currency no longer in the list selects nothing, and the checks then
+  // refuse the invoice until it is added again.
+  SelectCurrency(fields.BZ);
 }
 
 }  // namespace desk

@@ -30,12 +30,18 @@ class TFrm_ServInvZMHW : public TFrm_ServInvZMTY {
   // The export header as the form holds it.
   ExportHeader Header() const;
 
+  // The general input with one remark line, the export checks and the
+  // export fields of the record.
+  IssueInput BuildIssueInput() override;
+  // The importer and the taxpayer cut for the paper, the column captions.
+  int StagePrintColumns(const TrecordIn& rec, db::Dataset& stagedHeader) override;
+
  protected:
   void ResetFamilyFields() override;
   void EnableFamilyFields(bool isEnabled) override;
   void LoadFamilyLists() override;
   void ShowFamilyColumns() override;
-  void AddFamilyInput(IssueInput& input) override;
+  void ShowOriginalFamilyFields(const StoredInvoice& original) override;
 
  private:
   void BuildExportHeader();
