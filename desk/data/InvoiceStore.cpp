@@ -910,7 +910,7 @@ bool InvoiceStore::FindExportFields(const std::string& invCode, const std::strin
   auto text = [&rows](size_t column) { return TrimBlanks(db::AsText(rows.At(0, column))); };
   fields.FromAddr = text(0);
   fields.ToAddr = text(1);
-  fields.YBFFen = std::llround(db::AsDouble(rows.At(0, size_t{2})) * 100.0);
+  fields.YBFFen = db::AsInt(rows.At(0, size_t{2}));  // a money column holds fen
   fields.BZ = text(3);
   fields.HTNo = text(4);
   fields.RQ = text(5);

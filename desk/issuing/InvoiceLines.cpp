@@ -268,7 +268,7 @@ RuleResult InvoiceLines::ProductChosen(size_t n, const std::string& nameGbk, con
   // runs their exit rules; the unit and number follow from the entry.
   if (index >= 0) {
     line.Unit = m_products[static_cast<size_t>(index)].Unit;
-    line.ProdNo = m_products[static_cast<size_t>(index)].ProductNo;
+    if (!m_isMarksKept || !IsMarksText(line.ProdNo)) line.ProdNo = m_products[static_cast<size_t>(index)].ProductNo;
   }
   result.Focus = LineField::Money;
   return result;
