@@ -184,8 +184,8 @@ void TFrm_ServInvZMHW::PlaceCaptions() {
     } else if (label->text() == U("单位")) {
       label->setText(U("单 位"));
       StackCaption(*grid, *label, "", "Unit");
-    } else if (label->text() == U("合计金额(大写)")) {
-      label->setText(U("合计(Total)"));
+    } else if (label->text() == U("￥")) {
+      label->setText(U("合计(Total) ￥"));
     }
   }
   int row = 0, column = 0, rows = 0, columns = 0;
