@@ -228,6 +228,8 @@ void TFrm_ServInvVehicle::BuildControls() {
     grid->addWidget(MakeLabel(m_pInv, "", c.caption), row, 0);
     grid->addWidget(c.widget, row++, 1, 1, 3);
   }
+  // The rows keep their height; what the window has more goes below them.
+  grid->setRowStretch(row, 1);
   body->addWidget(m_pInv, 1);
 
   m_pBtn = new QWidget(this);
@@ -520,7 +522,9 @@ void TFrm_ServInvVehicle::RunIssueSequence() {
   ui::BusyCursor busy;
   IssueInput input;
   env.SetInput(&input);
+  m_isIssuing = true;
   const IssueOutcome outcome = sequence.Run(input);
+  m_isIssuing = false;
   env.SetInput(nullptr);
   if (outcome != IssueOutcome::Stopped && outcome != IssueOutcome::Pending) {
     if (!m_state.invoice.TestInvoiceMode) {
@@ -775,7 +779,7 @@ bool TFrm_ServInvVehicle::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  if (event->type() == QEvent::FocusOut && !m_isInExit && !m_isClosing) {
+  if (event->type() == QEvent::FocusOut && !m_isInExit && !m_isClosing && !m_isIssuing) {
     const auto it = m_exits.find(watched);
     if (it != m_exits.end()) {
       const bool isPopup = static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason;

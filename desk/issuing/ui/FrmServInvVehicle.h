@@ -208,6 +208,9 @@ class TFrm_ServInvVehicle : public QDialog, public EntryFormView {
   bool m_isSaved = false;
   bool m_isClosing = false;
   bool m_isInExit = false;
+  // While the sequence runs, leaving a field runs no exit rule: the sequence
+  // takes the form as it stands and says itself what is wrong.
+  bool m_isIssuing = false;
 };
 
 }  // namespace desk
