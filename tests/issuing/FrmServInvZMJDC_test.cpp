@@ -297,6 +297,51 @@ TEST_P(VehicleFormTest, PriceEntryRefusesWhatIsNoPrice) {
   EXPECT_EQ(price->text(), "0");
 }
 
+TEST_P(VehicleFormTest, EnterMovesOnExceptInTheSeatsAndPressesPrintInTheDrawer) {
+  ScriptedUi script;
+  auto form = Show();
+  form->activateWindow();
+  QApplication::setActiveWindow(form.get());
+  auto press = [](QWidget* target, int key, const QString& text = QString()) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &down);
+  };
+  auto* buyer = Find<QComboBox>(*form, "cbGHDW");
+  buyer->setFocus();
+  press(buyer->lineEdit(), Qt::Key_Return, "\r");
+  auto* id = Find<QComboBox>(*form, "cbSFZH");
+  EXPECT_TRUE(QApplication::focusWidget() == id || QApplication::focusWidget() == id->lineEdit())
+      << QApplication::focusWidget()->objectName().toStdString();
+  auto* seats = Find<QLineEdit>(*form, "edXCRS");
+  seats->setFocus();
+  press(seats, Qt::Key_Return, "\r");
+  EXPECT_EQ(QApplication::focusWidget(), seats) << "the seats have no key handler";
+  // The full-width punctuation row is refused in the boxes.
+  auto* model = Find<QComboBox>(*form, "cbCPXH");
+  model->setFocus();
+  model->setEditText("CA");
+  press(model->lineEdit(), 0, U("。"));
+  press(model->lineEdit(), Qt::Key_1, "1");
+  EXPECT_EQ(model->currentText(), "CA1");
+  // Enter in the drawer presses the print button: the empty invoice is refused.
+  auto* drawer = Find<QLineEdit>(*form, "edUserName");
+  drawer->setFocus();
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  press(drawer, Qt::Key_Return, "\r");
+  ASSERT_EQ(script.Messages().size(), 1u);
+  EXPECT_EQ(GbkToUtf8(script.Messages()[0].text), "开票金额不能等于0！");
+}
+
+TEST_P(VehicleFormTest, ListsHoldEachNameOnceAfterTheCatalogueClosesAgain) {
+  ScriptedUi script;
+  auto form = Show();
+  form->BtnProdClick();
+  form->BtnProdClick();
+  EXPECT_EQ(Find<QComboBox>(*form, "cbCPXH")->count(), 1);
+  EXPECT_EQ(Find<QComboBox>(*form, "cbGHDW")->count(), 1);
+  EXPECT_EQ(Find<QComboBox>(*form, "cbSFZH")->itemText(0), kBuyerId) << "item i of both boxes is one buyer";
+}
+
 TEST_P(VehicleFormTest, RedLetterPriceIsNegatedAndItsVatInGeneralNotation) {
   ScriptedUi script;
   auto form = Show();
@@ -333,6 +378,32 @@ TEST_P(VehicleFormTest, IssueChecksRefuseInTheirOrder) {
       Set(*form, later.field, std::string(later.field) == "edmoney1" ? "0" : "");
     }
     form->UpdateTotals();
+    script.QueueAnswer(desk::ui::Answer::Ok);
+    form->BtnPrtClick();
+    ASSERT_EQ(script.Messages().size(), 1u);
+    EXPECT_EQ(GbkToUtf8(script.Messages()[0].text), c.message);
+    EXPECT_TRUE(script.FormsShown().empty()) << "no preview";
+    EXPECT_EQ(CurrentNo(), "00000501");
+  }
+}
+
+// Every amount is bounded by its field before anything is sent: the price by
+// the invoice ceiling, the price without tax by the 4-byte signed YBF.
+TEST_P(VehicleFormTest, AmountsBeyondTheirFieldsAreRefusedBeforeThePreview) {
+  const struct {
+    const char* rate;
+    const char* price;
+    const char* message;
+  } cases[] = {
+      {"17", "42949672.96", "输入金额不能超过42949672.95元，请重新输入！"},
+      {"0", "21474836.48", "不含税价不能超过21474836.47元，请重新输入！"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.price);
+    ScriptedUi script;
+    auto form = Show();
+    Set(*form, "edZSL", c.rate);
+    Fill(*form, c.price);
     script.QueueAnswer(desk::ui::Answer::Ok);
     form->BtnPrtClick();
     ASSERT_EQ(script.Messages().size(), 1u);

@@ -293,10 +293,26 @@ void TFrm_ServInvVehicle::BuildControls() {
   OnExit(m_edReturnNo, [this] { edReturnNoExit(); });
 
   // Enter follows the family's order of the fields.
-  const std::vector<QWidget*> order = TabOrder();
-  for (size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
-  if (!order.empty()) {
-    setTabOrder(order.back(), m_BtnPrt);
+  m_order = TabOrder();
+  for (size_t i = 1; i < m_order.size(); ++i) setTabOrder(m_order[i - 1], m_order[i]);
+  if (!m_order.empty()) setTabOrder(m_order.back(), m_BtnPrt);
+}
+
+void TFrm_ServInvVehicle::MoveToNext(QObject* from) {
+  size_t at = m_order.size();
+  for (size_t i = 0; i < m_order.size(); ++i) {
+    if (m_order[i] == from || (from != nullptr && from->parent() == m_order[i])) at = i;
+  }
+  if (at == m_order.size()) {
+    focusNextChild();
+    return;
+  }
+  for (size_t step = 1; step < m_order.size(); ++step) {
+    QWidget* next = m_order[(at + step) % m_order.size()];
+    if (next->isVisible() && next->isEnabled()) {
+      next->setFocus(Qt::TabFocusReason);
+      return;
+    }
   }
 }
 
@@ -775,7 +791,7 @@ bool TFrm_ServInvVehicle::eventFilter(QObject* watched, QEvent* event) {
       for (QWidget* w : m_keepsEnter) {
         if (watched == w) return true;
       }
-      focusNextChild();
+      MoveToNext(watched);
       return true;
     }
   }
@@ -799,7 +815,7 @@ bool TFrm_ServInvVehicle::eventFilter(QObject* watched, QEvent* event) {
 void TFrm_ServInvVehicle::keyPressEvent(QKeyEvent* event) {
   // Enter moves to the next control; Escape does not close the invoice.
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    focusNextChild();
+    MoveToNext(QApplication::focusWidget());
     return;
   }
   if (event->key() == Qt::Key_Escape) return;

@@ -204,6 +204,10 @@ class TFrm_ServInvVehicle : public QDialog, public EntryFormView {
   std::map<QObject*, std::function<void()>> m_exits;
   std::vector<QWidget*> m_combos;
   std::vector<QWidget*> m_keepsEnter;
+  std::vector<QWidget*> m_order;  // the family's Enter order
+  // Enter: the next field of the order that is visible and enabled after the
+  // one holding `from` (a field or the edit inside a box).
+  void MoveToNext(QObject* from);
   bool m_isShown = false;
   bool m_isSaved = false;
   bool m_isClosing = false;
