@@ -665,6 +665,12 @@ void TFrm_ServInvVehicle::edReturnNoExit() {
   m_BtnPrt->setFocus();
 }
 
+void TFrm_ServInvVehicle::AskingServerFor(const std::string& paddedCode, const std::string& numberText) {
+  SetLinesEnabled(true);
+  BuyerBox()->setEditText(Q(k7text::PadStr(paddedCode, "0", "L", 20) + " " + numberText));
+  BuyerBox()->setEnabled(false);
+}
+
 bool TFrm_ServInvVehicle::LookUpOriginal(const std::string& code, const std::string& number, StoredInvoice& original) {
   RedLetterUi boxes;
   boxes.Warn = [this](const std::string& textGbk) { Warn(textGbk); };
@@ -673,9 +679,7 @@ bool TFrm_ServInvVehicle::LookUpOriginal(const std::string& code, const std::str
   };
   // While the server is asked, the buyer box names the invoice sought.
   boxes.AskingServer = [this](const std::string& paddedCode, const std::string& numberText) {
-    SetLinesEnabled(true);
-    BuyerBox()->setEditText(Q(k7text::PadStr(paddedCode, "0", "L", 20) + " " + numberText));
-    BuyerBox()->setEnabled(false);
+    AskingServerFor(paddedCode, numberText);
   };
   InvoiceUploader noServer;
   RedLetterOriginal lookup(m_state, m_dm.ADOConnect(), m_deps.Session, m_deps.Business,

@@ -42,7 +42,8 @@ class TFrm_ServInvVehicle : public QDialog, public EntryFormView {
   // Handlers, public so that tests press the buttons and leave the edits.
   void FormShow();
   void ResetForm();
-  void ShowRedFields();
+  // The red-letter fields shown exactly in red-letter mode, and the focus.
+  virtual void ShowRedFields();
   void edmoney1Exit();
   void edReturnNoExit();
   void btntpClick();
@@ -114,6 +115,10 @@ class TFrm_ServInvVehicle : public QDialog, public EntryFormView {
   virtual bool FillFromOriginal(const StoredInvoice& original) = 0;
   // The buyer box (cbGHDW, CBMFMC1): it names the original in red-letter mode.
   virtual QComboBox* BuyerBox() = 0;
+  // The collector lacks the original and the tax server is asked next: the
+  // inputs unlocked and the buyer box naming the invoice sought (the code
+  // padded to 20, the number as typed), disabled.
+  virtual void AskingServerFor(const std::string& paddedCode, const std::string& numberText);
 
   // --- Shared helpers for subclasses. ---
   QLineEdit* AddEdit(const char* name, int maxLengthBytes, bool refusesPunctuation = true);
