@@ -582,6 +582,32 @@ TEST_P(VehicleFormTest, RedLetterCopiesTheOriginalWithItsRateAndIssuesTheNegated
   EXPECT_EQ(CurrentNo(), "00000503");
 }
 
+// A rate with more decimals than BZ's 8 bytes is sent rounded, every split
+// is made from the text sent, and the red-letter copy reads that text back.
+TEST_P(VehicleFormTest, LongLevyRateIsSentRoundedAndTheCopyReadsItBack) {
+  WriteSeller("3.3333333333", "0A01");
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form, "1000");
+  EXPECT_EQ(Text(*form, "edBHSJ"), "967.74");
+  EXPECT_EQ(Text(*form, "edZZS"), "32.26");
+  QueueConfirmedPreview(script);
+  form->BtnPrtClick();
+  for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+  ASSERT_EQ(Rows("Select BZ, YBF From Invoice Where Invoice_NO = '00000501'"), 1);
+  EXPECT_EQ(k7text::TrimBlanks(At(0)), "3.333333");
+  EXPECT_EQ(IntAt(1), 96774);
+  Reverse(script, *form, m_state.invoice.CurInvCode, "501");
+  EXPECT_EQ(Text(*form, "edZSL"), "3.333333");
+  EXPECT_EQ(Text(*form, "edBHSJ"), "-967.74");
+  EXPECT_EQ(Text(*form, "edZZS"), "-32.26");
+  QueueConfirmedPreview(script);
+  form->BtnPrtClick();
+  ASSERT_EQ(Rows("Select BZ, YBF From Invoice Where Invoice_NO = '00000502'"), 1);
+  EXPECT_EQ(k7text::TrimBlanks(At(0)), "3.333333");
+  EXPECT_EQ(IntAt(1), -96774);
+}
+
 TEST_P(VehicleFormTest, OriginalWithoutAPriceExclTaxTakesTheCurrentRate) {
   ScriptedUi script;
   auto form = Show();
