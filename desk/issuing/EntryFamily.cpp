@@ -26,7 +26,7 @@ const EntryFamily& PurchaseEntryFamily() {
 
 const EntryFamily& VehicleEntryFamily() {
   static const EntryFamily family{
-      "Frm_ServInvZMJDC", nullptr, "销货单位名称", "购货单位（人）", false, false, false, true, 1};
+      "Frm_ServInvZMJDC", nullptr, "销货单位名称", "购货单位（人）", false, false, false, true, 1, 48, false, true};
   return family;
 }
 

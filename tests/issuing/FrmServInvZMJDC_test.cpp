@@ -250,6 +250,47 @@ TEST_P(VehicleFormTest, TaxOfficeNumberIsShownInDecimal) {
   }
 }
 
+TEST_P(VehicleFormTest, ShowingTakesItsHeightAndTheModesOfTheSession) {
+  const struct {
+    bool isTest;
+    bool isRedLetter;
+    bool sideButtons;
+    bool testBox;
+    bool returnFields;
+  } cases[] = {
+      {false, false, true, false, false},
+      {true, false, false, true, false},
+      // A red-letter invoice is never a test invoice.
+      {false, true, true, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.isTest) + std::to_string(c.isRedLetter));
+    m_state.invoice.TestInvoiceMode = c.isTest;
+    m_state.invoice.RedInvoiceMode = c.isRedLetter;
+    m_state.window.MainFormWidth = 1040;
+    m_state.window.MainFormHeight = 860;
+    desk::Settings(m_dataRoot).Write(desk::settings::kUserName, Gbk("李四"));
+    ScriptedUi script;
+    auto form = Show();
+    EXPECT_EQ(form->size(), QSize(1024, 812));
+    EXPECT_EQ(Find<QWidget>(*form, "pBtn")->isVisible(), c.sideButtons);
+    EXPECT_EQ(Find<QWidget>(*form, "ckPrtTest")->isVisible(), c.testBox);
+    EXPECT_EQ(Find<QWidget>(*form, "edReturnNo")->isVisible(), c.returnFields);
+    EXPECT_EQ(Find<QPushButton>(*form, "btntp")->text(), U(c.isRedLetter ? "开  票" : "红字票"));
+    EXPECT_FALSE(Find<QWidget>(*form, "cbOnLine")->isVisible());
+    EXPECT_EQ(Text(*form, "edUserName"), U("李四"));
+    if (c.isRedLetter) {
+      EXPECT_EQ(Text(*form, "edReturnInvNo"), QString::fromStdString(m_state.invoice.CurInvCode));
+      EXPECT_FALSE(m_state.invoice.TestInvoiceMode);
+    }
+    // Closing keeps the drawer, and only the drawer.
+    Set(*form, "edUserName", U("王五"));
+    form.reset();
+    EXPECT_EQ(GbkToUtf8(desk::Settings(m_dataRoot).Read(desk::settings::kUserName)), "王五");
+  }
+  m_state.invoice.RedInvoiceMode = false;
+}
+
 TEST_P(VehicleFormTest, BuyerAndIdentityNumberFindEachOther) {
   ScriptedUi script;
   auto form = Show();

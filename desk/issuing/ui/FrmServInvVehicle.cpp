@@ -342,8 +342,9 @@ void TFrm_ServInvVehicle::FormShow() {
   }
   m_state.taxpayer.CurTradeType = tradeType;
   m_state.taxpayer.InvLineCount = 1;
-  if (m_state.window.MainFormWidth > 16 && m_state.window.MainFormHeight > 48)
-    resize(m_state.window.MainFormWidth - 16, m_state.window.MainFormHeight - 48);
+  const int heightOffset = m_family.heightOffset;
+  if (m_state.window.MainFormWidth > 16 && m_state.window.MainFormHeight > heightOffset)
+    resize(m_state.window.MainFormWidth - 16, m_state.window.MainFormHeight - heightOffset);
   const bool isTest = m_state.invoice.TestInvoiceMode;
   m_pBtn->setVisible(!isTest);
   for (auto* b : {m_btnKp, m_btnInv, m_btntp, m_btnFp, m_btnYJ}) b->setVisible(!isTest);
@@ -362,7 +363,6 @@ void TFrm_ServInvVehicle::FormShow() {
   ShowRedFields();
   m_ckPrtTest->setChecked(m_state.invoice.TestInvoiceMode);
   m_cbOnLine->setChecked(true);
-  m_state.invoice.OnlineIssue = true;
 
   // The staging tables start empty for every invoice of this form.
   InvoiceStore(m_dm).ClearTempInvoice();
