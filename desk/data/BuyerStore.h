@@ -29,6 +29,9 @@ class BuyerStore {
   // (the file carries none). All rows or none: kDbOk, or the status of the
   // failure with `failedIndex` the row it failed on.
   int ReplaceByName(const std::vector<BuyerRow>& rows, size_t& failedIndex);
+  // The first buyer whose name equals `name` exactly: 1 found, 0 none, or a
+  // negative status.
+  int FindByName(const std::string& name, BuyerRow& row);
 
  private:
   TDm_Tax& m_dm;
