@@ -17,6 +17,9 @@ struct BuyerRow {
   std::string String2;  // telephone
 };
 
+// The single-column lists the vehicle forms pick from.
+enum class VehicleList { CPXH, CLLX, CDXX, CGS };
+
 class BuyerStore {
  public:
   explicit BuyerStore(TDm_Tax& dm) : m_dm(dm) {}
@@ -32,6 +35,9 @@ class BuyerStore {
   // The first buyer whose name equals `name` exactly: 1 found, 0 none, or a
   // negative status.
   int FindByName(const std::string& name, BuyerRow& row);
+  // The values of one list in table order, trimmed; the count or a negative
+  // status (`values` then empty).
+  int ListValues(VehicleList list, std::vector<std::string>& values);
 
  private:
   TDm_Tax& m_dm;

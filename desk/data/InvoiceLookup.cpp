@@ -45,26 +45,4 @@ int InvoiceLookup::Find(const std::string& invCode, const std::string& invNo, St
   return 1;
 }
 
-int InvoiceLookup::FindExtendedHeader(const std::string& invCode, const std::string& invNo, StoredExtendedHeader& out) {
-  std::string columns = "Tax_NO, Comp_Name, FromAddr, ToAddr, BZ, HTNo, MYFS, YBF";
-  for (size_t n = 1; n <= out.Strings.size(); ++n) columns += ", String" + std::to_string(n);
-  db::RowSet head;
-  const int rc =
-      m_db.Query("Select " + columns + " From Invoice Where substr(Inv_No, -12) = ? And Invoice_NO = ? Order By rowid",
-                 {invCode.size() > 12 ? invCode.substr(invCode.size() - 12) : invCode, invNo}, head);
-  if (rc <= 0) return rc;
-  out = StoredExtendedHeader{};
-  out.Tax_NO = db::AsText(head.At(0, "Tax_NO"));
-  out.Comp_Name = db::AsText(head.At(0, "Comp_Name"));
-  out.FromAddr = db::AsText(head.At(0, "FromAddr"));
-  out.ToAddr = db::AsText(head.At(0, "ToAddr"));
-  out.BZ = db::AsText(head.At(0, "BZ"));
-  out.HTNo = db::AsText(head.At(0, "HTNo"));
-  out.MYFS = db::AsText(head.At(0, "MYFS"));
-  out.YBFFen = db::AsInt(head.At(0, "YBF"));
-  for (size_t n = 1; n <= out.Strings.size(); ++n)
-    out.Strings[n - 1] = db::AsText(head.At(0, "String" + std::to_string(n)));
-  return 1;
-}
-
 }  // namespace desk

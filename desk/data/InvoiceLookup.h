@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <array>
 #include <string>
 #include <vector>
 
@@ -38,22 +37,6 @@ struct StoredInvoice {
   std::vector<StoredInvoiceLine> Lines;  // in Item_NO order
 };
 
-// The columns of a stored invoice row that the invoice families beyond the
-// general one keep: the extended header part and the print texts.
-struct StoredExtendedHeader {
-  std::string Tax_NO;
-  std::string Comp_Name;
-  std::string FromAddr;
-  std::string ToAddr;
-  std::string BZ;
-  std::string HTNo;
-  std::string MYFS;
-  int64_t YBFFen = 0;
-  // String1 to String22 at index 0 to 21.
-  std::array<std::string, 22> Strings;
-  const std::string& String(size_t n) const { return Strings.at(n - 1); }
-};
-
 class InvoiceLookup {
  public:
   explicit InvoiceLookup(db::Database& db) : m_db(db) {}
@@ -61,9 +44,6 @@ class InvoiceLookup {
   // The invoice of `invCode` (its last 12 digits) and `invNo` (8 digits)
   // with its lines. 1 found, 0 none, or a negative status.
   int Find(const std::string& invCode, const std::string& invNo, StoredInvoice& out);
-  // The extended columns of the same row Find answers. 1 found, 0 none, or
-  // a negative status.
-  int FindExtendedHeader(const std::string& invCode, const std::string& invNo, StoredExtendedHeader& out);
 
  private:
   db::Database& m_db;

@@ -24,6 +24,12 @@ const EntryFamily& PurchaseEntryFamily() {
   return family;
 }
 
+const EntryFamily& VehicleEntryFamily() {
+  static const EntryFamily family{
+      "Frm_ServInvZMJDC", nullptr, "销货单位名称", "购货单位（人）", false, false, false, true, 1};
+  return family;
+}
+
 const char* PurchaseCategoryName(int index) {
   return index >= 0 && index < kPurchaseCategoryCount ? kCategories[index] : nullptr;
 }

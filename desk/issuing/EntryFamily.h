@@ -32,6 +32,8 @@ struct EntryFamily {
 
 const EntryFamily& GeneralEntryFamily();
 const EntryFamily& PurchaseEntryFamily();
+// The motor-vehicle invoice (trade type 6): one vehicle, one line.
+const EntryFamily& VehicleEntryFamily();
 
 // The purchase categories in list order; the index travels padded to 4.
 constexpr int kPurchaseCategoryCount = 3;

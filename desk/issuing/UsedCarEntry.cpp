@@ -103,33 +103,32 @@ StagedColumns UsedCarPrintColumns(const TrecordIn& record, const std::string& st
   return c;
 }
 
-UsedCarOriginal UsedCarFromOriginal(const StoredInvoice& inv, const StoredExtendedHeader& x,
+UsedCarOriginal UsedCarFromOriginal(const StoredVehicleFields& x, const std::string& invCode,
                                     const std::string& returnNo) {
   UsedCarOriginal o;
   UsedCarFields& f = o.fields;
-  f.Buyer = LastTwelve(inv.Inv_No) + " " + TrimBlanks(returnNo);
-  f.Drawer = inv.UserName;
-  f.BuyerId = TrimBlanks(inv.CustomerID);
-  f.BuyerAddress = TrimBlanks(x.String(2));
-  f.BuyerTelephone = TrimBlanks(x.String(3));
+  f.Buyer = LastTwelve(invCode) + " " + TrimBlanks(returnNo);
+  f.Drawer = x.UserName;
+  f.BuyerId = TrimBlanks(x.CustomerID);
+  f.BuyerAddress = TrimBlanks(x.String2);
+  f.BuyerTelephone = TrimBlanks(x.String3);
   f.Seller = TrimBlanks(x.ToAddr);
   f.SellerAddress = TrimBlanks(x.FromAddr);
-  f.SellerTelephone = TrimBlanks(x.String(10));
+  f.SellerTelephone = TrimBlanks(x.String10);
   f.SellerId = TrimBlanks(x.MYFS);
-  o.TaxNo = TrimBlanks(x.Tax_NO);
+  o.TaxNo = TrimBlanks(x.Tax_No);
   o.CompName = TrimBlanks(x.Comp_Name);
-  f.Memo = SplitUsedCarMemo(inv.Memo1);
-  f.Plate = TrimBlanks(x.String(14));
-  f.Registration = TrimBlanks(x.String(13));
-  f.Frame = TrimBlanks(x.String(12));
-  f.VehicleType = TrimBlanks(x.String(15));
-  f.Model = TrimBlanks(x.HTNo);
-  f.Office = TrimBlanks(x.String(9));
-  const int64_t invoiceFen = inv.Invoice_MoneyFen < 0 ? inv.Invoice_MoneyFen : -inv.Invoice_MoneyFen;
+  f.Memo = SplitUsedCarMemo(x.Memo1);
+  f.Plate = TrimBlanks(x.String14);
+  f.Registration = TrimBlanks(x.String13);
+  f.Frame = TrimBlanks(x.String12);
+  f.VehicleType = TrimBlanks(x.String15);
+  f.Model = TrimBlanks(x.HTNO);
+  f.Office = TrimBlanks(x.String9);
+  const int64_t invoiceFen = x.Invoice_MoneyFen < 0 ? x.Invoice_MoneyFen : -x.Invoice_MoneyFen;
   o.priceText = FenText(invoiceFen);
   f.Price = o.priceText;
-  const int64_t lineFen = inv.Lines.empty() ? 0 : inv.Lines[0].Item_MoneyFen;
-  o.totalFen = lineFen < 0 ? lineFen : -lineFen;
+  o.totalFen = x.Item_MoneyFen < 0 ? x.Item_MoneyFen : -x.Item_MoneyFen;
   return o;
 }
 

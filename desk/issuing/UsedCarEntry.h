@@ -6,7 +6,7 @@
 
 #include "K7K8Link.h"
 #include "core/SessionState.h"
-#include "data/InvoiceLookup.h"
+#include "data/InvoiceStore.h"
 #include "issuing/FamilyPreview.h"
 #include "issuing/UsedCarRules.h"
 
@@ -66,7 +66,9 @@ struct UsedCarOriginal {
   int64_t totalFen = 0;   // negative: the original's line amount, negated
   std::string priceText;  // edmoney1: the invoice amount negated, two decimals
 };
-UsedCarOriginal UsedCarFromOriginal(const StoredInvoice& invoice, const StoredExtendedHeader& extended,
+// `invCode` and `returnNo` name the original; its code's last 12 digits and
+// the number trimmed are the buyer box's text.
+UsedCarOriginal UsedCarFromOriginal(const StoredVehicleFields& stored, const std::string& invCode,
                                     const std::string& returnNo);
 
 }  // namespace desk

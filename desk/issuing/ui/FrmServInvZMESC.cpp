@@ -20,7 +20,7 @@
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "data/BuyerStore.h"
-#include "data/CommonListStore.h"
+#include "data/DealerStore.h"
 #include "data/ProductStore.h"
 #include "data/SystemValues.h"
 #include "data/dmMain.h"
@@ -340,15 +340,15 @@ void TFrm_ServInvZMESC::LoadVehicleLists() {
   for (const BuyerRow& b : buyers) names.push_back(k7text::TrimBlanks(b.UserName));
   FillCombo(m_CBMFMC1, names);
   FillCombo(m_CBMFMC2, names);
-  CommonListStore lists(m_dm);
   std::vector<std::string> texts;
-  lists.Texts(CommonList::Dealer, texts);
+  DealerStore(m_dm).Names(texts);
   FillCombo(m_cbPMDW, texts);
-  lists.Texts(CommonList::BrandModel, texts);
+  BuyerStore lists(m_dm);
+  lists.ListValues(VehicleList::CPXH, texts);
   FillCombo(m_cbCPXH, texts);
-  lists.Texts(CommonList::VehicleType, texts);
+  lists.ListValues(VehicleList::CLLX, texts);
   FillCombo(m_cbCLLX, texts);
-  lists.Texts(CommonList::VehicleOffice, texts);
+  lists.ListValues(VehicleList::CGS, texts);
   FillCombo(m_cbCGS, texts);
   ReloadMarket();
 }
@@ -389,7 +389,7 @@ void TFrm_ServInvZMESC::CBMFMC2Exit() {
 
 void TFrm_ServInvZMESC::cbPMDWExit() {
   DealerRow row;
-  if (CommonListStore(m_dm).FindDealer(G(m_cbPMDW->currentText()), row) > 0) {
+  if (DealerStore(m_dm).FindByName(G(m_cbPMDW->currentText()), row) > 0) {
     m_edPMDZ->setText(Q(row.UserADDr));
     m_edPMSFZH->setText(Q(row.UserID));
     m_edPMZH->setText(Q(row.UserZH));

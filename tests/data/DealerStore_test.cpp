@@ -6,7 +6,7 @@
 
 #include "TempDir.h"
 #include "data/BuyerStore.h"
-#include "data/CommonListStore.h"
+#include "data/DealerStore.h"
 #include "data/dmMain.h"
 
 namespace {
@@ -19,7 +19,7 @@ class SilentPrompts : public DataPrompts {
   void Warn(const std::string&, const std::string&) override {}
 };
 
-class CommonListStoreTest : public ::testing::Test {
+class DealerStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_dm = std::make_unique<TDm_Tax>(m_dir.Path().string() + "/", m_prompts);
@@ -34,36 +34,23 @@ class CommonListStoreTest : public ::testing::Test {
   std::unique_ptr<TDm_Tax> m_dm;
 };
 
-TEST_F(CommonListStoreTest, ListsAreTrimmedInTheOrderTheyWereAdded) {
-  struct Case {
-    CommonList list;
-    const char* insert;
-  };
-  const Case cases[] = {
-      {CommonList::VehicleType, "Insert Into CLLX (CLLX) Values (?)"},
-      {CommonList::BrandModel, "Insert Into CPXH (CPXH) Values (?)"},
-      {CommonList::VehicleOffice, "Insert Into CGS (CGS) Values (?)"},
-      {CommonList::Origin, "Insert Into CDXX (CDName) Values (?)"},
-      {CommonList::Dealer, "Insert Into JYDW (UserName) Values (?)"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.insert);
-    // Added out of alphabetical order: the list keeps the order of the table.
-    for (const char* text : {"  Zeta ", "Alpha", "Mid  "}) Exec(c.insert, {std::string(text)});
-    std::vector<std::string> texts;
-    ASSERT_EQ(CommonListStore(*m_dm).Texts(c.list, texts), 3);
-    EXPECT_EQ(texts, (std::vector<std::string>{"Zeta", "Alpha", "Mid"}));
-  }
+TEST_F(DealerStoreTest, DealerNamesAreTrimmedInTheOrderTheyWereAdded) {
+  // Added out of alphabetical order: the list keeps the order of the table.
+  for (const char* text : {"  Zeta ", "Alpha", "Mid  "})
+    Exec("Insert Into JYDW (UserName) Values (?)", {std::string(text)});
+  std::vector<std::string> names;
+  ASSERT_EQ(DealerStore(*m_dm).Names(names), 3);
+  EXPECT_EQ(names, (std::vector<std::string>{"Zeta", "Alpha", "Mid"}));
 }
 
-TEST_F(CommonListStoreTest, DealerIsFoundOnlyByItsWholeName) {
+TEST_F(DealerStoreTest, DealerIsFoundOnlyByItsWholeName) {
   const char* insert = "Insert Into JYDW (UserName, UserADDr, UserID, UserZH, UserDH) Values (?, ?, ?, ?, ?)";
   Exec(insert, {std::string("Auction"), std::string("Road 1"), std::string("91001"), std::string("Bank 6222"),
                 std::string("555")});
   Exec(insert, {std::string("Auction"), std::string("Road 2"), std::string("91002"), std::string(""), std::string("")});
-  CommonListStore store(*m_dm);
+  DealerStore store(*m_dm);
   DealerRow row;
-  ASSERT_EQ(store.FindDealer("Auction", row), 1);
+  ASSERT_EQ(store.FindByName("Auction", row), 1);
   EXPECT_EQ(row.UserADDr, "Road 1");  // the first of two rows of one name
   EXPECT_EQ(row.UserID, "91001");
   EXPECT_EQ(row.UserZH, "Bank 6222");
@@ -71,11 +58,11 @@ TEST_F(CommonListStoreTest, DealerIsFoundOnlyByItsWholeName) {
   for (const char* other : {"Auction ", "auction", "Auct", ""}) {
     SCOPED_TRACE(other);
     DealerRow none;
-    EXPECT_EQ(store.FindDealer(other, none), 0);
+    EXPECT_EQ(store.FindByName(other, none), 0);
   }
 }
 
-TEST_F(CommonListStoreTest, BuyerIsFoundOnlyByItsWholeName) {
+TEST_F(DealerStoreTest, BuyerIsFoundOnlyByItsWholeName) {
   Exec("Insert Into UserNameList (UserName, UserID, String1, String2) Values (?, ?, ?, ?)",
        {std::string("Wang"), std::string("110101"), std::string("Street 3"), std::string("010-1")});
   BuyerStore store(*m_dm);
