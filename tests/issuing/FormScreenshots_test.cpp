@@ -33,6 +33,7 @@ TEST(FormScreenshots, FilledFormsUnderXvfb) {
       {FAMILY_SCREENSHOT_PROGRAM, FAMILY_SCREENSHOT_DIR "/FrmServPreviewZMESC.png", 500, 300, "7"},
       {SCREENSHOT_PROGRAM, PURCHASE_SCREENSHOT_PATH, 800, 500, "purchase"},
       {CATALOGUE_SCREENSHOT_PROGRAM, CATALOGUE_SCREENSHOT_PATH, 600, 400, ""},
+      {USEDCAR_SCREENSHOT_PROGRAM, FAMILY_SCREENSHOT_DIR "/FrmServInvZMESC.png", 800, 500, ""},
   };
   k7test::VirtualDisplay display;
   ASSERT_FALSE(display.Display().empty());
