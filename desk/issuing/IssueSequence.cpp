@@ -205,9 +205,10 @@ bool IssueSequence::Validate(IssueInput& in, int64_t& totalFen) {
     if (!in.RedLetter) m_env.FocusOn(IssueFocus::Drawer);
     return false;
   }
-  if (in.NeedsCategory && in.Category < 0) {
-    m_env.ShowMessage("收购类别不能为空！");
-    if (!in.RedLetter) m_env.FocusOn(IssueFocus::Category);
+  for (const IssueCheck& check : in.FamilyChecks) {
+    if (check.passes) continue;
+    m_env.ShowMessage(check.message);
+    if (!in.RedLetter && !check.focusControl.empty()) m_env.FocusOnControl(check.focusControl);
     return false;
   }
   if (!in.RedLetter && totalFen < 0) {
@@ -310,6 +311,7 @@ bool IssueSequence::BuildRecord(IssueInput& in) {
   TakeHeadWithin(20, rest, head);
   rec.CustomerID = head;
   rec.String9 = rest.substr(0, 40 - head.size());
+  if (in.FillFamilyFields && !in.FillFamilyFields(rec, m_env)) return false;
   m_recordIn = std::move(rec);
   return true;
 }

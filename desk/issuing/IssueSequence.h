@@ -18,6 +18,7 @@
 // invoice is stored.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,17 @@ struct IssueLineInput {
   std::string ProductNo;
 };
 
+// One check of a family form's own fields. The first one that does not pass
+// stops the press with its message; outside red-letter mode the operator is
+// sent to its control.
+struct IssueCheck {
+  bool passes = true;
+  std::string message;       // UTF-8
+  std::string focusControl;  // object name of the widget to correct
+};
+
+class IssueEnv;
+
 // The entry form's content for one invoice.
 struct IssueInput {
   bool TestMode = false;
@@ -51,13 +63,17 @@ struct IssueInput {
   std::string ReturnInvNo;   // red-letter: the original's code
   std::string DiscountText;  // discount on the first line in yuan, empty when none
   std::vector<IssueLineInput> Lines;
-  // The purchase form's category (index into its list, -1 none chosen) and
-  // its code for UserDTLNO; without a category list UserDTLNO is "0000".
-  bool NeedsCategory = false;
-  int Category = -1;
+  // The code sent as UserDTLNO; empty: "0000".
   std::string UserDTLNO;
   // The other party's identification number (String10), when the form has one.
   std::string PartyId;
+  // The family's own checks, in their order, run after the drawer's and
+  // before the sign of the total.
+  std::vector<IssueCheck> FamilyChecks;
+  // Fills the family's header and line fields once the general ones and the
+  // kept lines are in the record (the first LineCount of its lines). False (having said why through the
+  // environment) stops the press before the preview.
+  std::function<bool(TrecordIn&, IssueEnv&)> FillFamilyFields;
 };
 
 // An invoice the collector may or may not have issued, kept in the main
@@ -77,7 +93,7 @@ bool DecodePendingIssue(const std::string& text, PendingIssue& pending);
 enum class IssueDoubt { Issued, NotIssued, Unknown };
 
 // Where a refused press sends the operator.
-enum class IssueFocus { FirstAmount, Drawer, ReturnNo, Category };
+enum class IssueFocus { FirstAmount, Drawer, ReturnNo };
 
 // What the sequence needs from the rest of the program.
 class IssueEnv {
@@ -95,6 +111,8 @@ class IssueEnv {
   virtual void SetInfo(const std::string& utf8) = 0;
   // The field to correct after a refusal (when it is enabled).
   virtual void FocusOn(IssueFocus /*field*/) {}
+  // A family check's control, by its object name.
+  virtual void FocusOnControl(const std::string& /*objectName*/) {}
   // The number the invoice will take, once read from the collector.
   virtual void ShowCurInvNo(const std::string& /*invNo*/) {}
   // The focus pass over the line edits, after the printer check and the
@@ -181,9 +199,7 @@ bool TextToFen(const std::string& text, int64_t& fen);
 // A refusal by the collector, or before anything was sent; every other
 // non-zero status of a command that writes leaves its outcome in doubt, to be
 // settled by reading back.
-inline bool IsClearCollectorRefusal(int status) {
-  return status > 0 || status == -7 || status == -13 || status == -15;
-}
+inline bool IsClearCollectorRefusal(int status) { return status > 0 || status == -7 || status == -13 || status == -15; }
 
 class IssueSequence {
  public:

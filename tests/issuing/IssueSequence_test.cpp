@@ -13,6 +13,7 @@ using desk::IssueInput;
 using desk::IssueLineInput;
 using desk::IssueOutcome;
 using desk::IssueSequence;
+using desk::PendingIssue;
 
 // An environment that records what the sequence did; each test sets only the
 // answers that matter to it.
@@ -47,7 +48,9 @@ class FakeEnv : public desk::IssueEnv {
   void ShowMessage(const std::string& t) override { messages.push_back(t); }
   void SetInfo(const std::string& t) override { info = t; }
   void FocusOn(desk::IssueFocus field) override { focus = field; }
+  void FocusOnControl(const std::string& name) override { focusControl = name; }
   std::optional<desk::IssueFocus> focus;
+  std::string focusControl;
   bool LoadUserMacInfo() override { return userInfo; }
   bool LoadCurInvNo(std::string& code, std::string& no) override {
     code = curCode;
@@ -59,10 +62,12 @@ class FakeEnv : public desk::IssueEnv {
   int RedRowsFor(const std::string&, const std::string&) override { return redRows; }
   bool OriginalFound(const std::string&, const std::string&) override { return originalFound; }
   bool Preview(const TrecordIn&) override {
+    ++previews;
     previewedNo = state.invoice.CurInvNo;
     previewedTotal = state.invoice.InvTotalMoney;
     return confirm;
   }
+  int previews = 0;
   std::string previewedNo;
   double previewedTotal = 0;
   int WriteToCollector(const TrecordIn& rec, TrecordOut& out, bool) override {
@@ -239,21 +244,62 @@ struct StopCase {
   void (*setup)(FakeEnv&, IssueInput&);
   const char* message;                                   // expected box text, or empty
   std::optional<desk::IssueFocus> focus = std::nullopt;  // where the operator is sent
+  const char* focusControl = "";                         // a family check's control
 };
+
+// The purchase form's category check as the form hands it over.
+void NoCategory(IssueInput& in) { in.FamilyChecks.push_back({false, "收购类别不能为空！", "cbSGLB"}); }
 
 const StopCase kStops[] = {
     {"no printer", [](FakeEnv& e, IssueInput&) { e.printer = false; }, "没有检测到打印机，不能预览发票！"},
     {"zero total", [](FakeEnv&, IssueInput& in) { in.Lines[0].MoneyText = "0"; }, "开票金额不能等于0！",
      desk::IssueFocus::FirstAmount},
     {"no drawer", [](FakeEnv&, IssueInput& in) { in.Drawer = "  "; }, "开票人名称不能为空！", desk::IssueFocus::Drawer},
-    {"no purchase category", [](FakeEnv&, IssueInput& in) { in.NeedsCategory = true, in.Category = -1; },
-     "收购类别不能为空！", desk::IssueFocus::Category},
+    {"no purchase category", [](FakeEnv&, IssueInput& in) { NoCategory(in); }, "收购类别不能为空！", std::nullopt,
+     "cbSGLB"},
     {"drawer before category",
-     [](FakeEnv&, IssueInput& in) { in.NeedsCategory = true, in.Category = -1, in.Drawer = ""; },
+     [](FakeEnv&, IssueInput& in) {
+       NoCategory(in);
+       in.Drawer = "";
+     },
      "开票人名称不能为空！", desk::IssueFocus::Drawer},
     {"category before the sign",
-     [](FakeEnv&, IssueInput& in) { in.NeedsCategory = true, in.Category = -1, in.Lines[0].MoneyText = "-1"; },
-     "收购类别不能为空！", desk::IssueFocus::Category},
+     [](FakeEnv&, IssueInput& in) {
+       NoCategory(in);
+       in.Lines[0].MoneyText = "-1";
+     },
+     "收购类别不能为空！", std::nullopt, "cbSGLB"},
+    {"zero total before family checks",
+     [](FakeEnv&, IssueInput& in) {
+       NoCategory(in);
+       in.Lines[0].MoneyText = "0";
+     },
+     "开票金额不能等于0！", desk::IssueFocus::FirstAmount},
+    {"first failing family check of several",
+     [](FakeEnv&, IssueInput& in) {
+       in.FamilyChecks = {{true, "passes", "edA"}, {false, "第二项不能为空！", "edB"}, {false, "third", "edC"}};
+     },
+     "第二项不能为空！", std::nullopt, "edB"},
+    {"family check of a red-letter invoice sends nowhere",
+     [](FakeEnv&, IssueInput& in) {
+       NoCategory(in);
+       in.RedLetter = true, in.ReturnNo = "1", in.ReturnInvNo = "2", in.Lines[0].MoneyText = "-12.34";
+     },
+     "收购类别不能为空！"},
+    {"family check before the red-letter original",
+     [](FakeEnv&, IssueInput& in) {
+       NoCategory(in);
+       in.RedLetter = true, in.Lines[0].MoneyText = "-12.34";
+     },
+     "收购类别不能为空！"},
+    {"family fields refused",
+     [](FakeEnv&, IssueInput& in) {
+       in.FillFamilyFields = [](TrecordIn&, desk::IssueEnv& env) {
+         env.ShowMessage("车架号不能为空！");
+         return false;
+       };
+     },
+     "车架号不能为空！"},
     {"negative normal", [](FakeEnv&, IssueInput& in) { in.Lines[0].MoneyText = "-1"; }, "开票金额必须大于0！",
      desk::IssueFocus::FirstAmount},
     {"red without original", [](FakeEnv&, IssueInput& in) { in.RedLetter = true; }, "请输入原票代码和号码！",
@@ -290,6 +336,7 @@ TEST(IssueSequence, StopsStoreNothing) {
     EXPECT_EQ(f.env.prints, 0);
     EXPECT_EQ(f.env.resets, 0);
     EXPECT_EQ(f.env.focus, c.focus);
+    EXPECT_EQ(f.env.focusControl, c.focusControl);
     if (*c.message) {
       ASSERT_EQ(f.env.messages.size(), 1u);
       EXPECT_EQ(f.env.messages[0], c.message);
@@ -337,8 +384,7 @@ TEST(IssueSequence, LineFiguresThatAreNoNumbersRejectTheInvoiceNamingTheLine) {
 TEST(IssueSequence, PurchaseCategoryAndSellersNumberReachTheRecord) {
   Fixture f;
   IssueInput in = OneLine();
-  in.NeedsCategory = true;
-  in.Category = 2;
+  in.FamilyChecks.push_back({true, "收购类别不能为空！", "cbSGLB"});
   in.UserDTLNO = "0002";
   in.PartyId = "370101199001011234";
   EXPECT_EQ(f.seq.Run(in), IssueOutcome::Issued);
@@ -348,6 +394,46 @@ TEST(IssueSequence, PurchaseCategoryAndSellersNumberReachTheRecord) {
   IssueInput plain = OneLine();
   EXPECT_EQ(general.seq.Run(plain), IssueOutcome::Issued);
   EXPECT_EQ(general.env.written.UserDTLNO, "0000");
+}
+
+TEST(IssueSequence, FamilyFieldsAreFilledOnTheBuiltRecordBeforeThePreview) {
+  Fixture f;
+  IssueInput in = OneLine();
+  in.Lines[1] = in.Lines[0];
+  in.Lines[1].MoneyText = "0";  // dropped: the kept line is the first
+  int previewsWhenFilled = -1;
+  in.FillFamilyFields = [&](TrecordIn& rec, desk::IssueEnv&) {
+    previewsWhenFilled = f.env.previews;
+    // The general fields and the kept lines are there already.
+    EXPECT_EQ(rec.LineCount, "1");
+    EXPECT_EQ(rec.Lines[0].ItemMoney, "1234");
+    EXPECT_EQ(rec.UserName.size(), 10u);
+    rec.FromAddr = "Port A";
+    rec.HTNo = "HT-1";
+    rec.Lines[0].ItemCode = "8471";
+    rec.Lines[0].DtlString2 = "LSV123";
+    return true;
+  };
+  EXPECT_EQ(f.seq.Run(in), IssueOutcome::Issued);
+  EXPECT_EQ(previewsWhenFilled, 0);
+  EXPECT_EQ(f.env.previews, 1);
+  EXPECT_EQ(f.env.written.FromAddr, "Port A");
+  EXPECT_EQ(f.env.written.HTNo, "HT-1");
+  EXPECT_EQ(f.env.written.Lines[0].ItemCode, "8471");
+  EXPECT_EQ(f.env.written.Lines[0].DtlString2, "LSV123");
+  EXPECT_EQ(f.seq.RecordIn().FromAddr, "Port A");
+}
+
+TEST(IssueSequence, RefusedFamilyFieldsStopBeforeThePreviewAndWriteNothing) {
+  Fixture f;
+  IssueInput in = OneLine();
+  in.FillFamilyFields = [](TrecordIn&, desk::IssueEnv&) { return false; };
+  EXPECT_EQ(f.seq.Run(in), IssueOutcome::Stopped);
+  EXPECT_EQ(f.env.previews, 0);
+  EXPECT_EQ(f.env.writes, 0);
+  EXPECT_EQ(f.env.stages, 0);
+  PendingIssue pending;
+  EXPECT_FALSE(f.env.LoadPendingIssue(pending));
 }
 
 TEST(IssueSequence, LimitItselfIsAccepted) {

@@ -10,7 +10,7 @@
 #include "issuing/PrinterFunc.h"
 #include "issuing/PrintSetup.h"
 #include "issuing/IssueSequence.h"
-#include "issuing/ui/FrmServInvZMTY.h"
+#include "issuing/ui/EntryFormView.h"
 #include "issuing/ui/FrmServPreviewFamily.h"
 #include "issuing/ui/FrmServPreviewZMTY.h"
 #include "issuing/EntryFamily.h"
@@ -25,7 +25,7 @@
 
 namespace desk {
 
-FormIssueEnv::FormIssueEnv(TFrm_ServInvZMTY& form, TDm_Tax& dm, CollectorSession& session, InvoiceStore& store,
+FormIssueEnv::FormIssueEnv(EntryFormView& form, TDm_Tax& dm, CollectorSession& session, InvoiceStore& store,
                            SessionUi& ui, std::string dataRoot)
     : DeskIssueEnv(dm, session, store, ui, std::move(dataRoot)), m_form(form) {}
 
@@ -44,6 +44,8 @@ void FormIssueEnv::ShowInformation(const std::string& utf8) {
 void FormIssueEnv::SetInfo(const std::string& utf8) { m_form.SetInfoText(QString::fromStdString(utf8)); }
 
 void FormIssueEnv::FocusOn(IssueFocus field) { m_form.FocusIssueField(field); }
+
+void FormIssueEnv::FocusOnControl(const std::string& objectName) { m_form.FocusControl(objectName); }
 
 void FormIssueEnv::ShowCurInvNo(const std::string& invNo) { m_form.ShowCurInvNo(QString::fromStdString(invNo)); }
 
@@ -78,6 +80,7 @@ bool FormIssueEnv::Preview(const TrecordIn& rec) {
   m_form.UpdateTotals();
   m_state.invoice.AmountInWords = m_form.AmountInWordsText();
   m_state.invoice.PayeeName = m_form.PayeeText();
+  m_form.SetPreviewValues();
   // The operator reads the preview under the normal cursor, whatever the
   // sequence runs under.
   QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
@@ -151,12 +154,12 @@ bool FormIssueEnv::UseRollPrinter() { return m_form.Family().hasRollPrinterPath 
 int FormIssueEnv::Stage(const TrecordIn& rec, const TrecordOut& out, const std::string& invCode,
                         const std::string& invNo) {
   const int rc = DeskIssueEnv::Stage(rec, out, invCode, invNo);
-  if (rc != 0 || !m_form.Family().hasPurchaseCategory) return rc;
-  // The purchase paper prints the category's text; the staged row carries it
-  // beside the columns every family stages.
+  if (rc != 0) return rc;
+  // The family's print fields go into the staged row beside the columns
+  // every family stages.
   db::Dataset* header = m_dm.Table("TempInvoice");
   if (header == nullptr || !header->IsOpen() || header->IsEmpty()) return db::kDbError;
-  return WriteStagedColumns(*header, {{"String13", PurchaseCategoryText(rec.UserDTLNO)}});
+  return m_form.StagePrintColumns(rec, *header);
 }
 
 }  // namespace desk

@@ -1,6 +1,6 @@
 #pragma once
 
-// The issue sequence's environment as the general entry form gives it: the
+// The issue sequence's environment as an entry form gives it: the
 // workstation's parts (DeskIssueEnv) plus the boxes, the form's information
 // line, the preview, the printers and the form's reset.
 #include <QString>
@@ -11,11 +11,11 @@
 
 namespace desk {
 
-class TFrm_ServInvZMTY;
+class EntryFormView;
 
 class FormIssueEnv : public DeskIssueEnv {
  public:
-  FormIssueEnv(TFrm_ServInvZMTY& form, TDm_Tax& dm, CollectorSession& session, InvoiceStore& store, SessionUi& ui,
+  FormIssueEnv(EntryFormView& form, TDm_Tax& dm, CollectorSession& session, InvoiceStore& store, SessionUi& ui,
                std::string dataRoot);
 
   // The form's content the sequence runs on (for the process-wide texts the
@@ -28,6 +28,7 @@ class FormIssueEnv : public DeskIssueEnv {
   void ShowInformation(const std::string& utf8) override;
   void SetInfo(const std::string& utf8) override;
   void FocusOn(IssueFocus field) override;
+  void FocusOnControl(const std::string& objectName) override;
   void ShowCurInvNo(const std::string& invNo) override;
   void ShowIssuedCode(const std::string& grouped, TDateTime issuedAt) override;
   bool Preview(const TrecordIn& rec) override;
@@ -42,7 +43,7 @@ class FormIssueEnv : public DeskIssueEnv {
   const QString& LastPdfPath() const { return m_lastPdfPath; }
 
  private:
-  TFrm_ServInvZMTY& m_form;
+  EntryFormView& m_form;
   const IssueInput* m_input = nullptr;
   QString m_lastPdfPath;
 };

@@ -28,9 +28,11 @@
 #include "data/InvoiceLookup.h"
 #include "data/InvoiceStore.h"
 #include "data/dmMain.h"
+#include "issuing/FamilyPreview.h"
 #include "issuing/GbkLimit.h"
 #include "issuing/IssueSequence.h"
 #include "issuing/IssuingDialogs.h"
+#include "issuing/RedLetterOriginal.h"
 #include "issuing/ui/FormIssueEnv.h"
 #include "issuing/ui/FrmFindUser.h"
 #include "issuing/ui/SelectCode.h"
@@ -859,9 +861,9 @@ IssueInput TFrm_ServInvZMTY::BuildIssueInput() {
     }
   }
   if (m_cbSGLB != nullptr) {
-    input.NeedsCategory = true;
-    input.Category = m_cbSGLB->currentIndex();
-    input.UserDTLNO = input.Category >= 0 ? PurchaseCategoryCode(input.Category) : std::string();
+    const int category = m_cbSGLB->currentIndex();
+    input.FamilyChecks.push_back({category >= 0, "收购类别不能为空！", "cbSGLB"});
+    input.UserDTLNO = category >= 0 ? PurchaseCategoryCode(category) : std::string();
   }
   if (m_edNO != nullptr) input.PartyId = G(m_edNO->text());
   if (!m_lines.Discount().Caption.empty()) input.DiscountText = m_lines.Discount().Money;
@@ -931,8 +933,12 @@ void TFrm_ServInvZMTY::SetInfoText(const QString& text) {
 void TFrm_ServInvZMTY::FocusIssueField(IssueFocus field) {
   QWidget* target = field == IssueFocus::Drawer     ? static_cast<QWidget*>(m_edUserName)
                     : field == IssueFocus::ReturnNo ? static_cast<QWidget*>(m_edReturnNo)
-                    : field == IssueFocus::Category ? static_cast<QWidget*>(m_cbSGLB)
                                                     : static_cast<QWidget*>(m_line[0].edmoney);
+  if (target != nullptr && target->isEnabled()) target->setFocus();
+}
+
+void TFrm_ServInvZMTY::FocusControl(const std::string& objectName) {
+  QWidget* target = findChild<QWidget*>(QString::fromStdString(objectName));
   if (target != nullptr && target->isEnabled()) target->setFocus();
 }
 
@@ -1111,57 +1117,28 @@ void TFrm_ServInvZMTY::edReturnNoExit() {
   m_original = LoadedOriginal{};
   ui::BusyCursor busy;
 
-  const bool isOnCollector =
-      m_deps.Session != nullptr && m_deps.Session->CheckOrigInvoice(number, code, k7text::Gbk("退票"));
-  if (isOnCollector && !m_state.invoice.OrigInvNormal) {
-    // The session has said why it cannot be reversed.
+  RedLetterUi boxes;
+  boxes.Warn = [this](const std::string& textGbk) { Warn(textGbk); };
+  boxes.Inform = [](const std::string& textGbk) {
+    ui::ShowMessage(textGbk, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Information);
+  };
+  // Not on the collector: the typed invoice stands in the payer's field
+  // while the server is asked.
+  boxes.AskingServer = [this](const std::string& paddedCode, const std::string& typedNumber) {
+    EnableLineControls(true);
+    m_edPayUser->setText(Q(k7text::PadStr(paddedCode, "0", "L", 20) + " " + typedNumber));
+    m_edPayUser->setEnabled(false);
+  };
+  InvoiceUploader noServer;
+  RedLetterOriginal lookup(m_state, m_dm.ADOConnect(), m_deps.Session, m_deps.Business,
+                           m_deps.Uploader != nullptr ? *m_deps.Uploader : noServer, std::move(boxes));
+  const RedLetterLookup found = lookup.Find(codeText, numberText);
+  if (found.outcome == RedLetterOutcome::Cleared) {
     ResetForm();
     return;
   }
-  if (!isOnCollector) {
-    EnableLineControls(true);
-    m_edPayUser->setText(Q(k7text::PadStr(code, "0", "L", 20) + " " + numberText));
-    m_edPayUser->setEnabled(false);
-    TaxServerSession& server = m_state.server;
-    if (m_deps.Business == nullptr) {
-      ResetForm();
-      Warn(k7text::Gbk("该发票不能红冲！") + server.ServerErrText);
-      return;
-    }
-    if (!server.IdentityChecked) {
-      if (m_deps.Business->IdentityVerify(m_state.taxpayer.CurrUserMacTime.CardNo) != 0) {
-        ui::ShowMessage(k7text::Gbk("无法从服务器取原票信息，身份验证失败！") + server.ServerErrText, ui::Buttons::Ok,
-                        ui::DefaultCaption(), ui::Icon::Information);
-        return;
-      }
-      server.IdentityChecked = true;
-    }
-    THandoutInvoice range;
-    range.InvCode = code;
-    range.BeginNo = range.EndNo = number;
-    if (m_deps.Business->NetDownloadInvDetail(m_state.taxpayer.CurrUserMacTime, range) != 0) {
-      ResetForm();
-      Warn(k7text::Gbk("该发票不能红冲！") + server.ServerErrText);
-      return;
-    }
-    InvoiceUploader noServer;
-    InvoiceUploader& uploader = m_deps.Uploader != nullptr ? *m_deps.Uploader : noServer;
-    if (uploader.AnalyseNetData(server.NetAnswerData) != 0) {
-      ResetForm();
-      return;
-    }
-  }
-  StoredInvoice original;
-  if (InvoiceLookup(m_dm.ADOConnect()).Find(code, number, original) <= 0) return;
-  m_state.invoice.OrigInvFound = true;
-  if (original.Trade_Type != m_state.taxpayer.CurTradeType) {
-    Warn(k7text::Gbk("需要红冲的发票与当前发票种类不一致！\r，请切换回与红冲发票一致的票种后，再操作"));
-    return;
-  }
-  if (original.Invoice_Type != 1) {
-    Warn(k7text::Gbk("该票是非正常票，不能退票！"));
-    return;
-  }
+  if (found.outcome != RedLetterOutcome::Found) return;
+  const StoredInvoice& original = found.original;
 
   m_edPayUser->setText(Q(LastChars(original.Inv_No, 12) + " " + k7text::TrimBlanks(original.Invoice_NO)));
   m_edPayee->setText(Q(original.payee));
@@ -1234,6 +1211,10 @@ void TFrm_ServInvZMTY::keyPressEvent(QKeyEvent* event) {
   }
   if (event->key() == Qt::Key_Escape) return;
   QDialog::keyPressEvent(event);
+}
+
+int TFrm_ServInvZMSG::StagePrintColumns(const TrecordIn& rec, db::Dataset& stagedHeader) {
+  return WriteStagedColumns(stagedHeader, {{"String13", PurchaseCategoryText(rec.UserDTLNO)}});
 }
 
 bool ShowServInvZMTY(TDm_Tax& dm, SessionState& state, ServInvDeps deps) {

@@ -11,6 +11,7 @@
 #include "issuing/EntryFamily.h"
 #include "issuing/InvoiceLines.h"
 #include "issuing/ProductCatalogue.h"
+#include "issuing/ui/EntryFormView.h"
 
 class QCheckBox;
 class QComboBox;
@@ -69,14 +70,14 @@ struct ServInvDeps {
 // The entry form of the general invoice (trade types 0-3 and 11-14). The
 // rules live in InvoiceLines; the form copies the edits into it, runs the
 // rule and shows the result.
-class TFrm_ServInvZMTY : public QDialog {
+class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
   Q_OBJECT
  public:
   TFrm_ServInvZMTY(TDm_Tax& dm, SessionState& state, ServInvDeps deps, QWidget* parent = nullptr);
   ~TFrm_ServInvZMTY() override;
 
   InvoiceLines& Lines() { return m_lines; }
-  const EntryFamily& Family() const { return m_family; }
+  const EntryFamily& Family() const override { return m_family; }
 
   // Handlers, public so that tests press the buttons and leave the edits.
   void FormShow();
@@ -84,7 +85,7 @@ class TFrm_ServInvZMTY : public QDialog {
   void ShowRedLetterFields();
   void EnableLineControls(bool isEnabled);
   void LoadProductLists();
-  void UpdateTotals();
+  void UpdateTotals() override;
   void cbItemExit(size_t n);
   void NumOrPriceExit(size_t n, LineField field);
   void MoneyExit(size_t n);
@@ -111,26 +112,27 @@ class TFrm_ServInvZMTY : public QDialog {
   void HandleAppMessage(QObject* watched, QEvent* event);
   // True when the reversed invoice of that code (12 digits) and number (8)
   // is loaded on the form.
-  bool HoldsOriginal(const std::string& code, const std::string& number) const;
+  bool HoldsOriginal(const std::string& code, const std::string& number) const override;
   // The issue sequence's entry point, called by BtnPrtClick.
   void RunIssueSequence();
 
   // What the issue sequence reads from and writes to the form.
   // The form's content as the sequence takes it, after the exit rules of
   // every line have run once more.
-  IssueInput BuildIssueInput();
+  IssueInput BuildIssueInput() override;
   // Lines the sequence dropped are cleared on the form as well.
-  void TakeBackInput(const IssueInput& input);
-  void SetInfoText(const QString& text);
-  void FocusIssueField(IssueFocus field);
-  void ShowCurInvNo(const QString& invNo);
+  void TakeBackInput(const IssueInput& input) override;
+  void SetInfoText(const QString& text) override;
+  void FocusIssueField(IssueFocus field) override;
+  void FocusControl(const std::string& objectName) override;
+  void ShowCurInvNo(const QString& invNo) override;
   // The tax-control code and the issue date of the invoice just issued.
-  void ShowIssuedCode(const QString& grouped, const QString& dateText);
+  void ShowIssuedCode(const QString& grouped, const QString& dateText) override;
   QString InfoText() const;
-  std::string AmountInWordsText() const;  // GBK
-  std::string PayeeText() const;          // GBK
+  std::string AmountInWordsText() const override;  // GBK
+  std::string PayeeText() const override;          // GBK
   // After an invoice was issued: the form ready for the next one.
-  void ResetAfterIssue();
+  void ResetAfterIssue() override;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -251,6 +253,9 @@ class TFrm_ServInvZMSG : public TFrm_ServInvZMTY {
  public:
   TFrm_ServInvZMSG(TDm_Tax& dm, SessionState& state, ServInvDeps deps, QWidget* parent = nullptr)
       : TFrm_ServInvZMTY(dm, state, WithFamily(std::move(deps)), parent) {}
+
+  // The purchase paper prints the category's text.
+  int StagePrintColumns(const TrecordIn& rec, db::Dataset& stagedHeader) override;
 
  private:
   static ServInvDeps WithFamily(ServInvDeps deps) {
