@@ -30,6 +30,14 @@ const EntryFamily& VehicleEntryFamily() {
   return family;
 }
 
+const EntryFamily& UsedCarEntryFamily() {
+  // One vehicle, one line; buyer and seller are both other parties, the
+  // taxpayer is the market the sale went through.
+  static const EntryFamily family{
+      "Frm_ServInvZMESC", nullptr, "二手车市场", "买方单位（人）", false, false, false, true, 1};
+  return family;
+}
+
 const char* PurchaseCategoryName(int index) {
   return index >= 0 && index < kPurchaseCategoryCount ? kCategories[index] : nullptr;
 }

@@ -34,6 +34,7 @@ const EntryFamily& GeneralEntryFamily();
 const EntryFamily& PurchaseEntryFamily();
 // The motor-vehicle invoice (trade type 6): one vehicle, one line.
 const EntryFamily& VehicleEntryFamily();
+const EntryFamily& UsedCarEntryFamily();
 
 // The purchase categories in list order; the index travels padded to 4.
 constexpr int kPurchaseCategoryCount = 3;

@@ -14,6 +14,16 @@
 #include <QValidator>
 
 #include "commands/DateTime.h"
+#include "core/SendLog.h"
+#include "data/Dataset.h"
+#include "data/InvoiceStore.h"
+#include "issuing/EntryFamily.h"
+#include "issuing/FamilyPreview.h"
+#include "issuing/IssueSequence.h"
+#include "issuing/RedLetterOriginal.h"
+#include "issuing/ui/FormIssueEnv.h"
+#include "session/CommonSession.h"
+#include "taxserver/InvoiceUploader.h"
 #include "core/Common.h"
 #include "core/Money.h"
 #include "core/Settings.h"
@@ -27,6 +37,7 @@
 #include "issuing/GbkLimit.h"
 #include "issuing/InvoiceLines.h"
 #include "text/Gbk.h"
+#include "text/HexText.h"
 #include "text/TextRules.h"
 
 namespace desk {
@@ -281,6 +292,8 @@ void TFrm_ServInvZMESC::BuildControls() {
     connect(box, &QComboBox::editTextChanged, this, [this, box] { cbCPXHChange(box); });
   }
   connect(m_BtnClear, &QPushButton::clicked, this, [this] { BtnClearClick(); });
+  connect(m_BtnPrt, &QPushButton::clicked, this, [this] { BtnPrtClick(); });
+  connect(m_btntp, &QPushButton::clicked, this, [this] { btntpClick(); });
   connect(m_BtnProd, &QPushButton::clicked, this, [this] { BtnProdClick(); });
 }
 
@@ -450,6 +463,7 @@ void TFrm_ServInvZMESC::SetLinesEnabled(bool isOn) {
 
 void TFrm_ServInvZMESC::ResetForm() {
   ui::BusyCursor busy;
+  m_original = LoadedOriginal{};
   m_CBMFMC1->setEnabled(true);
   m_CBMFMC1->setEditText(QString());
   m_CBMFMC2->setEditText(QString());
@@ -630,10 +644,245 @@ bool TFrm_ServInvZMESC::eventFilter(QObject* watched, QEvent* event) {
       cbPMDWExit();
     } else if (watched == m_edmoney1) {
       edmoney1Exit();
+    } else if (watched == m_edReturnNo || watched == m_edReturnInvNo) {
+      edReturnNoExit();
     }
     m_isInRule = false;
   }
   return QDialog::eventFilter(watched, event);
+}
+
+void TFrm_ServInvZMESC::SetCommandsEnabled(bool isEnabled) {
+  for (QPushButton* b : {m_BtnClear, m_BtnPrt, m_BtnClose, m_BtnProd}) b->setEnabled(isEnabled);
+}
+
+const EntryFamily& TFrm_ServInvZMESC::Family() const { return UsedCarEntryFamily(); }
+
+void TFrm_ServInvZMESC::btntpClick() {
+  SetLinesEnabled(true);
+  m_state.invoice.RedInvoiceMode = m_btntp->text() != U("开  票");
+  ResetForm();
+  ShowRedFields();
+  if (m_state.invoice.RedInvoiceMode) {
+    Warn(k7text::Gbk("请输入需要作红冲的原发票代码与原发票号码！"));
+    m_btntp->setText(U("开  票"));
+    m_btntp->setToolTip(U("正常发票开具"));
+  } else {
+    m_btntp->setText(U("红字票"));
+    m_btntp->setToolTip(U("冲红票处理：开具发票的单位和个人出现退货和折让，需要出具红字票"));
+  }
+  m_lbPrtInvNo->setText(Q(m_state.invoice.CurInvNo));
+}
+
+void TFrm_ServInvZMESC::BtnPrtClick() {
+  if (m_deps.Session == nullptr || m_deps.Store == nullptr || m_deps.SessionBoxes == nullptr) return;
+  if (m_state.invoice.RedInvoiceMode && !k7text::TrimBlanks(G(m_edReturnNo->text())).empty() &&
+      !k7text::TrimBlanks(G(m_edReturnInvNo->text())).empty()) {
+    // A red-letter invoice reverses the invoice loaded on the form, for its
+    // total and no more.
+    if (!HoldsOriginal(G(m_edReturnInvNo->text()), G(m_edReturnNo->text()))) {
+      Warn(k7text::Gbk("未找到原票记录，不能作退票！"));
+      return;
+    }
+    if (m_totalFen != m_original.totalFen) {
+      Warn(k7text::Gbk("红字发票金额必须与原发票金额一致！"));
+      return;
+    }
+  }
+  FormIssueEnv env(*this, m_dm, *m_deps.Session, *m_deps.Store, *m_deps.SessionBoxes, m_deps.DataRoot);
+  if (m_deps.WriteTimeOutMs > 0) env.SetWriteTimeOut(m_deps.WriteTimeOutMs);
+  InvoiceUploader noUpload;
+  IssueSequence sequence(m_state, env, m_deps.Uploader != nullptr ? *m_deps.Uploader : noUpload);
+  SetCommandsEnabled(false);
+  ui::BusyCursor busy;
+  IssueInput input;
+  env.SetInput(&input);
+  const IssueOutcome outcome = sequence.Run(input);
+  env.SetInput(nullptr);
+  if (outcome != IssueOutcome::Stopped && outcome != IssueOutcome::Pending) {
+    if (!m_state.invoice.TestInvoiceMode) {
+      std::string grouped;
+      Group4Digits(sequence.TaxCtrlCode(), grouped);
+      const QString issued = U("已开具发票 ") + Q(sequence.IssuedInvCode()) + U(" ") + Q(sequence.IssuedInvNo()) +
+                             U("，税控码 ") + Q(grouped);
+      SetInfoText(InfoText().isEmpty() ? issued : InfoText() + U("  ") + issued);
+    }
+    m_lbInvNO->setText(Q(m_state.invoice.CurInvCode));
+    m_lbPrtInvNo->setText(Q(m_state.invoice.CurInvNo));
+    SetLinesEnabled(true);
+  }
+  SetCommandsEnabled(true);
+}
+
+IssueInput TFrm_ServInvZMESC::BuildIssueInput() {
+  // Leaving the field in hand runs its exit rule before the form is read.
+  m_BtnPrt->setFocus();
+  CalcTotals();
+  IssueInput input;
+  input.TestMode = m_state.invoice.TestInvoiceMode = m_ckPrtTest->isChecked() && m_ckPrtTest->isVisible();
+  input.RedLetter = m_state.invoice.RedInvoiceMode;
+  const UsedCarFields fields = CollectFields();
+  input.Payer = fields.Buyer;
+  input.Drawer = fields.Drawer;
+  input.ReturnNo = fields.OldInvNo;
+  input.ReturnInvNo = fields.OldInvCode;
+  // The plate names the one line; it always counts, so that a missing plate
+  // is refused by its own check rather than as a missing amount.
+  IssueLineInput line;
+  line.ItemText = fields.Plate;
+  line.ItemSelected = true;
+  line.NumText = "1";
+  line.MoneyText = line.PriceText = k7text::TrimBlanks(fields.Price);
+  line.TaxItemIndex = m_firstTaxItemIndex;
+  input.Lines = {line};
+  for (const UsedCarCheck& c : FamilyChecks()) input.FamilyChecks.push_back({c.passes, c.message, c.focusControl});
+  const bool isRed = input.RedLetter;
+  input.FillFamilyFields = [this, fields, isRed](TrecordIn& rec, IssueEnv& env) {
+    return FillFamilyFields(fields, isRed, rec, env);
+  };
+  return input;
+}
+
+bool TFrm_ServInvZMESC::FillFamilyFields(const UsedCarFields& fields, bool isRedLetter, TrecordIn& rec, IssueEnv& env) {
+  TrecordIn used;
+  const std::string refusal = FillUsedCarRecord(fields, isRedLetter, used);
+  if (!refusal.empty()) {
+    env.ShowMessage(k7text::GbkToUtf8(refusal));
+    return false;
+  }
+  rec.UserDTLNO = used.UserDTLNO;
+  rec.Customer = used.Customer;
+  rec.Memo = used.Memo;
+  rec.UserName = used.UserName;
+  rec.CustomerID = used.CustomerID;
+  rec.String9 = used.String9;
+  rec.String10 = used.String10;
+  rec.FromAddr = used.FromAddr;
+  rec.ToAddr = used.ToAddr;
+  rec.YBF = used.YBF;
+  rec.BZ = used.BZ;
+  rec.HTNo = used.HTNo;
+  rec.RQ = used.RQ;
+  rec.MYFS = used.MYFS;
+  if (!rec.Lines.empty() && !used.Lines.empty()) {
+    TInvoiceDTL& d = rec.Lines[0];
+    const TInvoiceDTL& u = used.Lines[0];
+    d.ItemName = u.ItemName;
+    d.ItemNameFull = u.ItemNameFull;
+    d.NumDec = u.NumDec;
+    d.ItemNum = u.ItemNum;
+    d.ItemCode = u.ItemCode;
+    d.ProductNo = u.ProductNo;
+    d.DtlString2 = u.DtlString2;
+    d.ItemUnit = u.ItemUnit;
+    d.Discount = u.Discount;
+  }
+  return true;
+}
+
+void TFrm_ServInvZMESC::TakeBackInput(const IssueInput& input) {
+  // The sequence drops a line of no amount; the price then reads 0.
+  if (!input.Lines.empty() && !input.Lines[0].ItemSelected) m_edmoney1->setText("0");
+}
+
+void TFrm_ServInvZMESC::SetInfoText(const QString& text) {
+  m_lbInfo->setText(text);
+  m_lbInfo->repaint();
+}
+
+QString TFrm_ServInvZMESC::InfoText() const { return m_lbInfo->text(); }
+
+void TFrm_ServInvZMESC::FocusIssueField(IssueFocus field) {
+  QWidget* target = field == IssueFocus::Drawer     ? static_cast<QWidget*>(m_edUserName)
+                    : field == IssueFocus::ReturnNo ? static_cast<QWidget*>(m_edReturnNo)
+                                                    : static_cast<QWidget*>(m_edmoney1);
+  if (target->isEnabled()) target->setFocus();
+}
+
+void TFrm_ServInvZMESC::FocusControl(const std::string& objectName) {
+  if (objectName == "edAddr") {
+    // The market's data are kept in the common information lists: they
+    // open, and the market block is read again for the next press.
+    if (m_deps.MakeForm) ui::ShowFormModal([this] { return m_deps.MakeForm("TFrm_AllInfo"); });
+    ReloadMarket();
+    return;
+  }
+  auto* w = findChild<QWidget*>(QString::fromStdString(objectName));
+  if (w != nullptr && w->isEnabled()) w->setFocus();
+}
+
+void TFrm_ServInvZMESC::ShowCurInvNo(const QString& invNo) { m_lbPrtInvNo->setText(invNo); }
+
+void TFrm_ServInvZMESC::ShowIssuedCode(const QString& grouped, const QString& dateText) {
+  m_lbCheckCode->setText(grouped);
+  m_lbInvDate->setText(dateText);
+  repaint();
+}
+
+std::string TFrm_ServInvZMESC::PayeeText() const { return m_state.invoice.PayeeName; }
+
+void TFrm_ServInvZMESC::ResetAfterIssue() {
+  repaint();
+  m_CBMFMC1->setEnabled(true);
+  m_lbCheckCode->clear();
+  m_state.invoice.RedInvoiceMode = false;
+  ResetForm();
+  ShowRedFields();
+  m_btntp->setText(U("红字票"));
+}
+
+bool TFrm_ServInvZMESC::HoldsOriginal(const std::string& code, const std::string& number) const {
+  return m_original.isLoaded && m_original.code == k7text::PadStr(k7text::TrimBlanks(code), "0", "L", 12) &&
+         m_original.number == k7text::PadStr(k7text::TrimBlanks(number), "0", "L", 8);
+}
+
+int TFrm_ServInvZMESC::StagePrintColumns(const TrecordIn& rec, db::Dataset& stagedHeader) {
+  if (!stagedHeader.IsOpen() || stagedHeader.IsEmpty()) return db::kDbError;
+  const std::string compName = db::AsText(stagedHeader.Field("Comp_Name"));
+  return WriteStagedColumns(stagedHeader, UsedCarPrintColumns(rec, compName, m_state));
+}
+
+void TFrm_ServInvZMESC::SetPreviewValues() {
+  SetUsedCarSessionValues(m_state.invoice.CurRecordIn, CollectFields(), Market(), m_state);
+}
+
+void TFrm_ServInvZMESC::edReturnNoExit() {
+  if (!m_state.invoice.RedInvoiceMode) return;
+  const std::string numberText = k7text::TrimBlanks(G(m_edReturnNo->text()));
+  const std::string codeText = k7text::TrimBlanks(G(m_edReturnInvNo->text()));
+  if (numberText.empty() || codeText.empty()) return;
+  const std::string number = k7text::PadStr(numberText, "0", "L", 8);
+  const std::string code = k7text::PadStr(codeText, "0", "L", 12);
+  m_edReturnNo->setText(Q(number));
+  m_edReturnInvNo->setText(Q(code));
+  if (HoldsOriginal(code, number)) return;
+  m_original = LoadedOriginal{};
+  ui::BusyCursor busy;
+  RedLetterUi boxes;
+  boxes.Warn = [this](const std::string& textGbk) { Warn(textGbk); };
+  boxes.Inform = [](const std::string& textGbk) {
+    ui::ShowMessage(textGbk, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Information);
+  };
+  // Not on the collector: the typed invoice stands in the buyer's box while
+  // the server is asked, and the send log says so.
+  boxes.AskingServer = [this](const std::string& paddedCode, const std::string& typedNumber) {
+    m_CBMFMC1->setEditText(Q(k7text::PadStr(paddedCode, "0", "L", 20) + " " + typedNumber));
+    m_CBMFMC1->setEnabled(false);
+    WriteSendLog(k7text::Gbk("未从采集器找到记录"));
+  };
+  InvoiceUploader noServer;
+  RedLetterOriginal lookup(m_state, m_dm.ADOConnect(), m_deps.Session, m_deps.Business,
+                           m_deps.Uploader != nullptr ? *m_deps.Uploader : noServer, std::move(boxes));
+  const RedLetterLookup found = lookup.Find(codeText, numberText);
+  if (found.outcome == RedLetterOutcome::Cleared) {
+    ResetForm();
+    return;
+  }
+  if (found.outcome != RedLetterOutcome::Found) return;
+  StoredVehicleFields stored;
+  if (!InvoiceStore(m_dm).FindVehicleFields(found.original.Inv_No, found.original.Invoice_NO, stored)) return;
+  ShowOriginal(UsedCarFromOriginal(stored, found.original.Inv_No, found.original.Invoice_NO));
+  m_original = {true, found.code, found.number, m_totalFen};
 }
 
 void TFrm_ServInvZMESC::SaveDrawer() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "issuing/UsedCarEntry.h"
+#include "issuing/ui/EntryFormView.h"
 #include "issuing/ui/FrmServInvZMTY.h"
 
 class QComboBox;
@@ -26,7 +27,7 @@ class TDm_Tax;
 // block, which is the taxpayer itself and comes from the common information
 // lists. The field rules live in UsedCarRules and UsedCarEntry; the form
 // copies its controls into them and shows what they answer.
-class TFrm_ServInvZMESC : public QDialog {
+class TFrm_ServInvZMESC : public QDialog, public EntryFormView {
   Q_OBJECT
  public:
   TFrm_ServInvZMESC(TDm_Tax& dm, SessionState& state, ServInvDeps deps, QWidget* parent = nullptr);
@@ -48,6 +49,28 @@ class TFrm_ServInvZMESC : public QDialog {
   void cbCPXHChange(QComboBox* box);
   void BtnClearClick();
   void BtnProdClick();
+  void BtnPrtClick();
+  void btntpClick();
+  // Leaving the original's code or number in red-letter mode: the reversed
+  // invoice from the collector, the tax server or the database.
+  void edReturnNoExit();
+
+  // What the issue sequence reads from and writes to the form.
+  IssueInput BuildIssueInput() override;
+  void TakeBackInput(const IssueInput& input) override;
+  void SetInfoText(const QString& text) override;
+  void FocusIssueField(IssueFocus field) override;
+  void FocusControl(const std::string& objectName) override;
+  void ShowCurInvNo(const QString& invNo) override;
+  void ShowIssuedCode(const QString& grouped, const QString& dateText) override;
+  void UpdateTotals() override { CalcTotals(); }
+  std::string PayeeText() const override;
+  void ResetAfterIssue() override;
+  bool HoldsOriginal(const std::string& code, const std::string& number) const override;
+  const EntryFamily& Family() const override;
+  int StagePrintColumns(const TrecordIn& rec, db::Dataset& stagedHeader) override;
+  void SetPreviewValues() override;
+  QString InfoText() const;
 
   // The form's fields as typed (GBK), for the record.
   UsedCarFields CollectFields() const;
@@ -61,7 +84,7 @@ class TFrm_ServInvZMESC : public QDialog {
   void ReloadMarket();
 
   int64_t TotalFen() const { return m_totalFen; }
-  std::string AmountInWordsText() const;  // GBK
+  std::string AmountInWordsText() const override;  // GBK
   const std::string& FirstTaxItemIndex() const { return m_firstTaxItemIndex; }
 
  protected:
@@ -79,6 +102,10 @@ class TFrm_ServInvZMESC : public QDialog {
   void Warn(const std::string& textGbk);
   // The drawer is the only setting the form writes, once, when it closes.
   void SaveDrawer();
+  void SetCommandsEnabled(bool isEnabled);
+  // The used-car part of the record: the parties, the vehicle and the memo
+  // in their fixed columns, over what the sequence built from the one line.
+  bool FillFamilyFields(const UsedCarFields& fields, bool isRedLetter, TrecordIn& rec, IssueEnv& env);
 
   TDm_Tax& m_dm;
   SessionState& m_state;
@@ -89,6 +116,15 @@ class TFrm_ServInvZMESC : public QDialog {
   bool m_isInRule = false;
   bool m_isClosing = false;
   bool m_isSaved = false;
+  // The reversed invoice the form holds: a red-letter invoice is issued
+  // only against it and only for its total, negated.
+  struct LoadedOriginal {
+    bool isLoaded = false;
+    std::string code;
+    std::string number;
+    int64_t totalFen = 0;
+  };
+  LoadedOriginal m_original;
 
   QWidget* m_pMain = nullptr;
   QWidget* m_pInv = nullptr;
