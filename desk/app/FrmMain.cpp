@@ -29,6 +29,7 @@
 #include "issuing/ui/FrmPrintSetup.h"
 #include "issuing/ui/FrmBatchInv.h"
 #include "issuing/ui/FrmFeiPiao.h"
+#include "issuing/ui/FrmServInvZMJDC.h"
 #include "issuing/ui/FrmServInvZMESC.h"
 #include "issuing/ui/FrmServInvZMTY.h"
 #include "operations/DeskLoginServices.h"
@@ -209,6 +210,8 @@ void TFrm_Main::RegisterForms() {
       }
       if (&family == &PurchaseEntryFamily())
         return std::unique_ptr<QDialog>(new TFrm_ServInvZMSG(m_dm, m_state, std::move(deps)));
+      if (&family == &VehicleEntryFamily())
+        return std::unique_ptr<QDialog>(new TFrm_ServInvZMJDC(m_dm, m_state, std::move(deps)));
       if (&family == &UsedCarEntryFamily())
         return std::unique_ptr<QDialog>(new TFrm_ServInvZMESC(m_dm, m_state, std::move(deps)));
       return std::unique_ptr<QDialog>(new TFrm_ServInvZMTY(m_dm, m_state, std::move(deps)));
@@ -216,6 +219,7 @@ void TFrm_Main::RegisterForms() {
   };
   m_forms["TFrm_ServInvZMTY"] = entryForm("TFrm_ServInvZMTY", GeneralEntryFamily());
   m_forms["TFrm_ServInvZMSG"] = entryForm("TFrm_ServInvZMSG", PurchaseEntryFamily());
+  m_forms["TFrm_ServInvZMJDC"] = entryForm("TFrm_ServInvZMJDC", VehicleEntryFamily());
   m_forms["TFrm_ServInvZMESC"] = entryForm("TFrm_ServInvZMESC", UsedCarEntryFamily());
   m_forms["TFrm_BatchInv"] = [this] {
     BatchInvDeps deps;
