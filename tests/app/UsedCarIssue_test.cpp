@@ -303,7 +303,19 @@ TEST_P(UsedCarIssueTest, IssuedFromTheCommandOfItsTradeTypeStoredPrintedUploaded
       for (const char* name : {"cbSFZH1", "cbMFDZ1", "cbMFDH1", "cbSFZH2", "cbMFDZ2", "cbMFDH2", "edCPZH", "edDJZH",
                                "edCJHM", "edmoney1", "edPMDZ", "edPMSFZH", "edPMZH", "edPMDH", "edRemark"})
         shown[name] = Find<QLineEdit>(form, name)->text();
-      shown["locked"] = Find<QComboBox>(form, "cbPMDW")->isEnabled() ? "no" : "yes";
+      // Every input of the invoice but the drawer is locked.
+      QStringList open;
+      for (const char* name : {"CBMFMC1", "CBMFMC2", "cbCLLX", "cbCPXH", "cbCGS", "cbPMDW", "edPMZH", "edRemark",
+                               "edPMDZ", "edPMSFZH", "edPMDH", "edmoney1"}) {
+        if (Find<QWidget>(form, name)->isEnabled()) open << name;
+      }
+      for (const char* name :
+           {"cbMFDZ1", "cbMFDH1", "cbMFDZ2", "cbMFDH2", "cbSFZH1", "cbSFZH2", "edCPZH", "edDJZH", "edCJHM"}) {
+        if (!Find<QLineEdit>(form, name)->isReadOnly()) open << name;
+      }
+      auto* drawer = Find<QLineEdit>(form, "edUserName");
+      if (!drawer->isEnabled() || drawer->isReadOnly()) open << "edUserName locked";
+      shown["locked"] = open.join(",");
       if (expectIssued) QueueConfirmedPreview(script);
       form.BtnPrtClick();
       return int(QDialog::Rejected);
@@ -330,7 +342,7 @@ TEST_P(UsedCarIssueTest, IssuedFromTheCommandOfItsTradeTypeStoredPrintedUploaded
   EXPECT_EQ(shown["edPMSFZH"].trimmed(), "91110000X");
   EXPECT_EQ(shown["edPMZH"].trimmed(), U("工行 6222"));
   EXPECT_EQ(shown["edPMDH"].trimmed(), "010-1234");
-  EXPECT_EQ(shown["locked"], "yes");
+  EXPECT_EQ(shown["locked"], "");
 
   const std::string red = "Select Invoice_NO, Invoice_Money, Memo1, Old_Inv_No From Invoice Where Invoice_Type = 2";
   ASSERT_EQ(m_dm.OpenSQL(red), 1);

@@ -153,7 +153,7 @@ TEST_F(FrmServInvZMESCTest, LookUpsFillTheirBlocksOnlyForAWholeName) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.box) + " <" + c.typed + ">");
-    form->BtnClearClick();
+    form->ResetForm();
     Find<QComboBox>(*form, c.box)->setEditText(U(c.typed));
     (form.get()->*c.exit)();
     EXPECT_EQ(Find<QComboBox>(*form, c.box)->currentText(), U(c.boxAfter));
@@ -215,39 +215,19 @@ TEST_F(FrmServInvZMESCTest, PriceExitRefusesNoNumberAndNegatesInRedLetterMode) {
   EXPECT_EQ(form->TotalFen(), -100000);
 }
 
-TEST_F(FrmServInvZMESCTest, ARedLetterCopyLocksEveryInputButTheDrawer) {
-  m_state.invoice.RedInvoiceMode = true;
+TEST_F(FrmServInvZMESCTest, ClosingKeepsTheDrawerAndAResetKeepsTheMarketBlock) {
   auto form = Show();
-  desk::UsedCarOriginal o;
-  o.fields.Buyer = "001000000123 00000005";
-  o.fields.Plate = Gbk("京A12345");
-  o.fields.Memo = {std::string(80, 'r'), std::string(80, 'd'), "", "", "", ""};
-  o.fields.Drawer = Gbk("王五");
-  o.priceText = "-9.99";
-  o.totalFen = -999;
-  o.CompName = Gbk("北河二手车交易市场");
-  form->ShowOriginal(o);
-  EXPECT_EQ(Find<QComboBox>(*form, "CBMFMC1")->currentText(), "001000000123 00000005");
-  EXPECT_EQ(Find<QLineEdit>(*form, "edRemark")->text(), QString(80, 'r'));
-  EXPECT_EQ(Find<QComboBox>(*form, "cbPMDW")->currentText(), QString(80, 'd'));
-  EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "-9.99");
-  EXPECT_EQ(form->TotalFen(), -999);
-  EXPECT_EQ(Find<QLabel>(*form, "lbTransMoney")->text(), U("(退)玖元玖角玖分"));
-  for (const char* name : {"CBMFMC1", "CBMFMC2", "cbCLLX", "cbCPXH", "cbCGS", "cbPMDW", "edPMZH", "edRemark", "edPMDZ",
-                           "edPMSFZH", "edPMDH", "edmoney1"}) {
-    EXPECT_FALSE(Find<QWidget>(*form, name)->isEnabled()) << name;
-  }
-  for (const char* name :
-       {"cbMFDZ1", "cbMFDH1", "cbMFDZ2", "cbMFDH2", "cbSFZH1", "cbSFZH2", "edCPZH", "edDJZH", "edCJHM"}) {
-    EXPECT_TRUE(Find<QLineEdit>(*form, name)->isReadOnly()) << name;
-  }
-  EXPECT_TRUE(Find<QLineEdit>(*form, "edUserName")->isEnabled());
-  EXPECT_FALSE(Find<QLineEdit>(*form, "edUserName")->isReadOnly());
-  EXPECT_TRUE(Find<QPushButton>(*form, "BtnPrt")->isEnabled());
-  // Closing unlocks and keeps the drawer.
+  Find<QComboBox>(*form, "cbPMDW")->setEditText(U("北河拍卖行"));
+  form->cbPMDWExit();
   Find<QLineEdit>(*form, "edUserName")->setText(U("赵六"));
-  form->reject();
-  EXPECT_TRUE(Find<QWidget>(*form, "cbPMDW")->isEnabled());
+  form->ResetForm();
+  for (const char* name : {"edPMDZ", "edPMSFZH", "edPMZH", "edPMDH", "cbSFZH1", "edCPZH"})
+    EXPECT_EQ(Find<QLineEdit>(*form, name)->text(), "") << name;
+  EXPECT_EQ(Find<QComboBox>(*form, "cbPMDW")->currentText(), "");
+  EXPECT_EQ(Find<QLineEdit>(*form, "edAddr")->text(), U("二手车市场路1号"));
+  EXPECT_EQ(Find<QLineEdit>(*form, "edBankInfo")->text(), U("工商银行 6222001"));
+  EXPECT_EQ(Find<QLineEdit>(*form, "edUserName")->text(), U("赵六"));
+  form.reset();
   EXPECT_EQ(GbkToUtf8(desk::Settings(m_dir.Path().string()).Read(desk::settings::kUserName)), "赵六");
 }
 

@@ -653,7 +653,7 @@ bool TFrm_ServInvVehicle::LookUpOriginal(const std::string& code, const std::str
   };
   // While the server is asked, the buyer box names the invoice sought.
   boxes.AskingServer = [this](const std::string& paddedCode, const std::string& numberText) {
-    SetLinesEnabled(true);
+    AskingServerForOriginal();
     BuyerBox()->setEditText(Q(k7text::PadStr(paddedCode, "0", "L", 20) + " " + numberText));
     BuyerBox()->setEnabled(false);
   };

@@ -114,6 +114,10 @@ class TFrm_ServInvVehicle : public QDialog, public EntryFormView {
   virtual bool FillFromOriginal(const StoredInvoice& original) = 0;
   // The buyer box (cbGHDW, CBMFMC1): it names the original in red-letter mode.
   virtual QComboBox* BuyerBox() = 0;
+  // The collector does not hold the original and the tax server is asked:
+  // the family's step before the buyer box names the invoice sought (the
+  // motor-vehicle form unlocks its inputs).
+  virtual void AskingServerForOriginal() { SetLinesEnabled(true); }
 
   // --- Shared helpers for subclasses. ---
   QLineEdit* AddEdit(const char* name, int maxLengthBytes, bool refusesPunctuation = true);
