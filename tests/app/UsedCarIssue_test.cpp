@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -177,27 +178,50 @@ TEST_P(UsedCarIssueTest, IssuedFromTheCommandOfItsTradeTypeStoredPrintedUploaded
   frm.SetTerminate([] {});
   frm.show();
   ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
-  KeepMarket();
+  // No market's address kept yet.
+  ASSERT_EQ(desk::SystemValues(m_dm).WriteUserInfo({{"Addr", desk::db::Value(std::string())}}), desk::db::kDbOk);
 
   script.QueueForm([](QDialog& form) {  // the roll form of a fresh workstation
     form.show();
     return int(QDialog::Accepted);
   });
   QString info;
+  QString focusAfterSeller;
+  QString marketAfterLists;
   script.QueueForm([&](QDialog& dialog) {
     auto& form = static_cast<desk::TFrm_ServInvZMESC&>(dialog);
     form.show();
     Fill(form);
+    // A seller left empty stops the press at its own check.
+    Find<QComboBox>(form, "CBMFMC2")->setEditText(QString());
+    form.BtnPrtClick();
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && qobject_cast<QComboBox*>(focus->parentWidget())) focus = focus->parentWidget();
+    focusAfterSeller = focus != nullptr ? focus->objectName() : QString();
+    Find<QComboBox>(form, "CBMFMC2")->setEditText(U("李四"));
+    // Without the market's address the common lists open, where the
+    // operator keeps it; the form reads the market block again.
+    script.QueueForm([&](QDialog&) {
+      KeepMarket();
+      return int(QDialog::Accepted);
+    });
+    form.BtnPrtClick();
+    marketAfterLists = Find<QLineEdit>(form, "edAddr")->text();
     QueueConfirmedPreview(script);
     form.BtnPrtClick();
     info = form.InfoText();
     return int(QDialog::Rejected);
   });
   frm.MenuItem("N_Invoice")->trigger();
-  const std::vector<std::string> forms = {"Frm_UserLogin",    "Frm_PrtTest",          "TFrm_Invoice",
-                                          "Frm_ServInvZMESC", "Frm_ServPreviewZMESC", "Frm_Money1"};
+  const std::vector<std::string> forms = {"Frm_UserLogin", "Frm_PrtTest",          "TFrm_Invoice", "Frm_ServInvZMESC",
+                                          "Frm_AllInfo",   "Frm_ServPreviewZMESC", "Frm_Money1"};
   EXPECT_EQ(script.FormsShown(), forms);
-  for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+  std::vector<std::string> messages;
+  for (const auto& m : script.Messages()) messages.push_back(GbkToUtf8(m.text));
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{"卖方单位（人）不能为空！", "二手车市场地址不能为空，请先维护二手车市场资料！"}));
+  EXPECT_EQ(focusAfterSeller, "CBMFMC2");
+  EXPECT_EQ(marketAfterLists, U("二手车市场路1号"));
   EXPECT_TRUE(info.startsWith(U("已开具发票 "))) << info.toStdString();
 
   // Both databases: the buyer's name alone, the memo's columns at their
