@@ -195,7 +195,7 @@ TEST_P(UsedCarIssueTest, IssuedFromTheCommandOfItsTradeTypeStoredPrintedUploaded
     // A seller left empty stops the press at its own check.
     Find<QComboBox>(form, "CBMFMC2")->setEditText(QString());
     form.BtnPrtClick();
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = form.focusWidget();
     if (focus != nullptr && qobject_cast<QComboBox*>(focus->parentWidget())) focus = focus->parentWidget();
     focusAfterSeller = focus != nullptr ? focus->objectName() : QString();
     Find<QComboBox>(form, "CBMFMC2")->setEditText(U("李四"));
