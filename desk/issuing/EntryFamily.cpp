@@ -20,13 +20,13 @@ const EntryFamily& GeneralEntryFamily() {
 const EntryFamily& PurchaseEntryFamily() {
   // The buyer is the taxpayer: it pays, and the seller receives.
   static const EntryFamily family{
-      "Frm_ServInvZMSG", " (收购业210*139.7)", "付款方名称", "收款方名称", true, true, false, true, 6};
+      "Frm_ServInvZMSG", " (收购业210*139.7)", "付款方名称", "收款方名称", true, true, false, true, 6, 88, true, true};
   return family;
 }
 
 const EntryFamily& VehicleEntryFamily() {
   static const EntryFamily family{
-      "Frm_ServInvZMJDC", nullptr, "销货单位名称", "购货单位（人）", false, false, false, true, 1};
+      "Frm_ServInvZMJDC", nullptr, "销货单位名称", "购货单位（人）", false, false, false, true, 1, 48, false, true};
   return family;
 }
 

@@ -136,13 +136,13 @@ class InvoiceLines {
   RuleResult NumOrPriceExit(size_t n, LineField field);
   // Leaving the amount edit of line n.
   RuleResult MoneyExit(size_t n);
-  // Empties line n and removes the discount; the total keeps the old discount
-  // until the next recomputation.
+  // Empties line n and removes the discount; the totals follow.
   void ClearLine(size_t n);
   // Every line and the discount back to an empty invoice; totals empty.
   void ResetLines();
 
-  // Total in figures and in capitals; sets InvTotalMoney.
+  // Total in figures and in capitals; sets InvTotalMoney. The discount of
+  // line 1 is first recomputed from line 1 as it stands.
   void UpdateTotals();
   const std::string& TotalText() const { return m_totalText; }
   const std::string& CapitalsText() const { return m_capitalsText; }
@@ -173,12 +173,14 @@ class InvoiceLines {
  private:
   bool HasDiscount() const;
   void ClearDiscount();
+  void RecomputeDiscount();
   void SelectEntry(size_t n, int index);
 
   SessionState& m_state;
   std::vector<InvoiceLine> m_lines;
   std::vector<ProductEntry> m_products;
   DiscountRow m_discount;
+  bool m_isDiscountTakenOver = false;
   std::string m_totalText;
   std::string m_capitalsText;
 };

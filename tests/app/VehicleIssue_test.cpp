@@ -12,6 +12,7 @@
 
 #include "CardSigner.h"
 #include "CollectorSim.h"
+#include "FakeHid.h"
 #include "PdfText.h"
 #include "PtyCollector.h"
 #include "TaxBusinessState.h"
@@ -40,10 +41,16 @@ constexpr char kCardNo[] = "5310000012345678";
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-class VehicleIssueTest : public ::testing::Test {
+enum class Link { Serial, Hid };
+
+// The login finds the collector on the HID link when one answers there,
+// else on the first serial port.
+class VehicleIssueTest : public ::testing::TestWithParam<Link> {
  protected:
   void SetUp() override {
     m_collector.Device().tradeTypeByte = 6;
+    m_bus->SetCollectorPresent(GetParam() == Link::Hid);
+    K7K8Link_SetHidBackend(m_bus);
     m_business = k7sim::RegisterTaxHandlers(m_taxServer);
     m_taxServer.AddCard(kCardNo, std::string(k7sim::kTestCardKey));
     ASSERT_TRUE(m_pty.IsOpen());
@@ -59,6 +66,7 @@ class VehicleIssueTest : public ::testing::Test {
   }
   void TearDown() override {
     SetCommType(0);
+    K7K8Link_SetHidBackend(nullptr);
     ::unsetenv("K7_COM1");
   }
 
@@ -66,6 +74,7 @@ class VehicleIssueTest : public ::testing::Test {
   k7test::DataRoot m_root{m_dir.Path()};
   k7sim::CollectorSim m_collector;
   k7sim::PtyCollector m_pty{m_collector};
+  std::shared_ptr<k7sim::FakeHidBus> m_bus = std::make_shared<k7sim::FakeHidBus>(m_collector);
   k7sim::TaxServerSim m_taxServer;
   desk::ui::UiDataPrompts m_prompts;
   desk::TDm_Tax m_dm{desk::ProgramDir(), m_prompts};
@@ -73,7 +82,7 @@ class VehicleIssueTest : public ::testing::Test {
   std::shared_ptr<k7sim::TaxBusinessState> m_business;
 };
 
-TEST_F(VehicleIssueTest, VehicleInvoiceIsIssuedFromTheCommandOfItsTradeType) {
+TEST_P(VehicleIssueTest, VehicleInvoiceIsIssuedFromTheCommandOfItsTradeType) {
   ScriptedUi script;
   script.QueueForm([](QDialog& form) {
     auto& login = static_cast<desk::TFrm_UserLogin&>(form);
@@ -87,6 +96,7 @@ TEST_F(VehicleIssueTest, VehicleInvoiceIsIssuedFromTheCommandOfItsTradeType) {
   frm.SetTerminate([] {});
   frm.show();
   ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
+  EXPECT_EQ(m_state.taxpayer.CollectorCommType, GetParam() == Link::Hid ? 1 : 0);
   // The seller's levy rate and tax office, as the common lists keep them.
   ASSERT_EQ(desk::SystemValues(m_dm).WriteUserInfo(
                 {{"ZSL", "17"}, {"Station_NO", "0A01"}, {"StationName", Gbk("北河市税务局")}, {"Tel", "0531-1234567"}}),
@@ -174,6 +184,44 @@ TEST_F(VehicleIssueTest, VehicleInvoiceIsIssuedFromTheCommandOfItsTradeType) {
   EXPECT_FALSE(record.Ext("YBF").empty());
   ASSERT_EQ(record.lines.size(), 1u);
   EXPECT_EQ(record.lines[0].itemMoney, 10000000u);
+
+  // The main window's red-letter command: the original loaded, its negated
+  // total issued, stored and uploaded.
+  script.QueueForm([&](QDialog& dialog) {
+    auto& form = static_cast<desk::TFrm_ServInvZMJDC&>(dialog);
+    form.show();
+    form.findChild<QLineEdit*>("edReturnInvNo")->setText(QString::fromStdString(code));
+    form.findChild<QLineEdit*>("edReturnNo")->setText("501");
+    form.edReturnNoExit();
+    EXPECT_EQ(form.findChild<QLineEdit*>("edmoney1")->text(), "-100000.00");
+    EXPECT_EQ(form.findChild<QLineEdit*>("edZZS")->text(), "-14529.91");
+    script.QueueForm([](QDialog& dialog) {
+      auto& preview = static_cast<desk::TFrm_ServPreviewFamily&>(dialog);
+      preview.show();
+      preview.btnOKClick();
+      return preview.result();
+    });
+    script.QueueForm([](QDialog&) { return int(QDialog::Accepted); });
+    form.BtnPrtClick();
+    return int(QDialog::Rejected);
+  });
+  frm.MenuItem("N_RetInv")->trigger();
+  for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+  ASSERT_EQ(m_dm.OpenSQL("Select Invoice_Type, Invoice_Money, YBF From Invoice Where Invoice_NO = '00000502'"), 1);
+  EXPECT_EQ(desk::db::AsInt(m_dm.Run_Query.At(0, 0)), 2);
+  EXPECT_EQ(desk::db::AsInt(m_dm.Run_Query.At(0, 1)), -10000000);
+  EXPECT_EQ(desk::db::AsInt(m_dm.Run_Query.At(0, 2)), -8547009);
+  const std::vector<k7sim::DeclaredBatch> after = m_business->Declared();
+  ASSERT_EQ(after.size(), 2u);
+  ASSERT_EQ(after[1].invoices.size(), 1u);
+  EXPECT_EQ(after[1].invoices[0].kind, 2);
+  EXPECT_EQ(after[1].invoices[0].oldInvNo, 501u);
+  EXPECT_EQ(after[1].invoices[0].extType, k7sim::SimExtType::TradeType6);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothLinks, VehicleIssueTest, ::testing::Values(Link::Serial, Link::Hid),
+                         [](const ::testing::TestParamInfo<Link>& info) {
+                           return std::string(info.param == Link::Serial ? "Serial" : "Hid");
+                         });
 
 }  // namespace

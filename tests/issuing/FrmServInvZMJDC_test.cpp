@@ -250,6 +250,47 @@ TEST_P(VehicleFormTest, TaxOfficeNumberIsShownInDecimal) {
   }
 }
 
+TEST_P(VehicleFormTest, ShowingTakesItsHeightAndTheModesOfTheSession) {
+  const struct {
+    bool isTest;
+    bool isRedLetter;
+    bool sideButtons;
+    bool testBox;
+    bool returnFields;
+  } cases[] = {
+      {false, false, true, false, false},
+      {true, false, false, true, false},
+      // A red-letter invoice is never a test invoice.
+      {false, true, true, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.isTest) + std::to_string(c.isRedLetter));
+    m_state.invoice.TestInvoiceMode = c.isTest;
+    m_state.invoice.RedInvoiceMode = c.isRedLetter;
+    m_state.window.MainFormWidth = 1040;
+    m_state.window.MainFormHeight = 860;
+    desk::Settings(m_dataRoot).Write(desk::settings::kUserName, Gbk("李四"));
+    ScriptedUi script;
+    auto form = Show();
+    EXPECT_EQ(form->size(), QSize(1024, 812));
+    EXPECT_EQ(Find<QWidget>(*form, "pBtn")->isVisible(), c.sideButtons);
+    EXPECT_EQ(Find<QWidget>(*form, "ckPrtTest")->isVisible(), c.testBox);
+    EXPECT_EQ(Find<QWidget>(*form, "edReturnNo")->isVisible(), c.returnFields);
+    EXPECT_EQ(Find<QPushButton>(*form, "btntp")->text(), U(c.isRedLetter ? "开  票" : "红字票"));
+    EXPECT_FALSE(Find<QWidget>(*form, "cbOnLine")->isVisible());
+    EXPECT_EQ(Text(*form, "edUserName"), U("李四"));
+    if (c.isRedLetter) {
+      EXPECT_EQ(Text(*form, "edReturnInvNo"), QString::fromStdString(m_state.invoice.CurInvCode));
+      EXPECT_FALSE(m_state.invoice.TestInvoiceMode);
+    }
+    // Closing keeps the drawer, and only the drawer.
+    Set(*form, "edUserName", U("王五"));
+    form.reset();
+    EXPECT_EQ(GbkToUtf8(desk::Settings(m_dataRoot).Read(desk::settings::kUserName)), "王五");
+  }
+  m_state.invoice.RedInvoiceMode = false;
+}
+
 TEST_P(VehicleFormTest, BuyerAndIdentityNumberFindEachOther) {
   ScriptedUi script;
   auto form = Show();
@@ -297,6 +338,51 @@ TEST_P(VehicleFormTest, PriceEntryRefusesWhatIsNoPrice) {
   EXPECT_EQ(price->text(), "0");
 }
 
+TEST_P(VehicleFormTest, EnterMovesOnExceptInTheSeatsAndPressesPrintInTheDrawer) {
+  ScriptedUi script;
+  auto form = Show();
+  form->activateWindow();
+  QApplication::setActiveWindow(form.get());
+  auto press = [](QWidget* target, int key, const QString& text = QString()) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &down);
+  };
+  auto* buyer = Find<QComboBox>(*form, "cbGHDW");
+  buyer->setFocus();
+  press(buyer->lineEdit(), Qt::Key_Return, "\r");
+  auto* id = Find<QComboBox>(*form, "cbSFZH");
+  EXPECT_TRUE(QApplication::focusWidget() == id || QApplication::focusWidget() == id->lineEdit())
+      << QApplication::focusWidget()->objectName().toStdString();
+  auto* seats = Find<QLineEdit>(*form, "edXCRS");
+  seats->setFocus();
+  press(seats, Qt::Key_Return, "\r");
+  EXPECT_EQ(QApplication::focusWidget(), seats) << "the seats have no key handler";
+  // The full-width punctuation row is refused in the boxes.
+  auto* model = Find<QComboBox>(*form, "cbCPXH");
+  model->setFocus();
+  model->setEditText("CA");
+  press(model->lineEdit(), 0, U("。"));
+  press(model->lineEdit(), Qt::Key_1, "1");
+  EXPECT_EQ(model->currentText(), "CA1");
+  // Enter in the drawer presses the print button: the empty invoice is refused.
+  auto* drawer = Find<QLineEdit>(*form, "edUserName");
+  drawer->setFocus();
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  press(drawer, Qt::Key_Return, "\r");
+  ASSERT_EQ(script.Messages().size(), 1u);
+  EXPECT_EQ(GbkToUtf8(script.Messages()[0].text), "开票金额不能等于0！");
+}
+
+TEST_P(VehicleFormTest, ListsHoldEachNameOnceAfterTheCatalogueClosesAgain) {
+  ScriptedUi script;
+  auto form = Show();
+  form->BtnProdClick();
+  form->BtnProdClick();
+  EXPECT_EQ(Find<QComboBox>(*form, "cbCPXH")->count(), 1);
+  EXPECT_EQ(Find<QComboBox>(*form, "cbGHDW")->count(), 1);
+  EXPECT_EQ(Find<QComboBox>(*form, "cbSFZH")->itemText(0), kBuyerId) << "item i of both boxes is one buyer";
+}
+
 TEST_P(VehicleFormTest, RedLetterPriceIsNegatedAndItsVatInGeneralNotation) {
   ScriptedUi script;
   auto form = Show();
@@ -333,6 +419,72 @@ TEST_P(VehicleFormTest, IssueChecksRefuseInTheirOrder) {
       Set(*form, later.field, std::string(later.field) == "edmoney1" ? "0" : "");
     }
     form->UpdateTotals();
+    script.QueueAnswer(desk::ui::Answer::Ok);
+    form->BtnPrtClick();
+    ASSERT_EQ(script.Messages().size(), 1u);
+    EXPECT_EQ(GbkToUtf8(script.Messages()[0].text), c.message);
+    EXPECT_TRUE(script.FormsShown().empty()) << "no preview";
+    EXPECT_EQ(CurrentNo(), "00000501");
+  }
+}
+
+// In the active window a refused press sends the operator to the field to
+// correct; a blank buyer the press leaves becomes an individual, so the next
+// blank field is the one refused.
+TEST_P(VehicleFormTest, RefusedPressFocusesTheFieldToCorrect) {
+  const struct {
+    const char* blank;
+    const char* message;
+    const char* focus;
+  } cases[] = {
+      {"edUserName", "开票人名称不能为空！", "edUserName"},
+      {"cbCDXX", "产地信息不能为空！", "cbCDXX"},
+      {"edFDJHM", "发动机号码不能为空！", "edFDJHM"},
+      {"cbGHDW", "车辆类型不能为空！", "cbCLLX"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.blank);
+    ScriptedUi script;
+    auto form = Show();
+    Fill(*form);
+    Set(*form, c.blank, "");
+    if (std::string(c.blank) == "cbGHDW") {
+      Set(*form, "cbCLLX", "");
+      Find<QComboBox>(*form, "cbGHDW")->setFocus();
+    }
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    script.QueueAnswer(desk::ui::Answer::Ok);
+    form->BtnPrtClick();
+    ASSERT_EQ(script.Messages().size(), 1u);
+    EXPECT_EQ(GbkToUtf8(script.Messages()[0].text), c.message);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    const QString name = focus->objectName().isEmpty() && focus->parentWidget() != nullptr
+                             ? focus->parentWidget()->objectName()
+                             : focus->objectName();
+    EXPECT_EQ(name, c.focus);
+    if (std::string(c.blank) == "cbGHDW") EXPECT_EQ(Text(*form, "cbGHDW"), U("个人"));
+  }
+}
+
+// Every amount is bounded by its field before anything is sent: the price by
+// the invoice ceiling, the price without tax by the 4-byte signed YBF.
+TEST_P(VehicleFormTest, AmountsBeyondTheirFieldsAreRefusedBeforeThePreview) {
+  const struct {
+    const char* rate;
+    const char* price;
+    const char* message;
+  } cases[] = {
+      {"17", "42949672.96", "输入金额不能超过42949672.95元，请重新输入！"},
+      {"0", "21474836.48", "不含税价不能超过21474836.47元，请重新输入！"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.price);
+    ScriptedUi script;
+    auto form = Show();
+    Set(*form, "edZSL", c.rate);
+    Fill(*form, c.price);
     script.QueueAnswer(desk::ui::Answer::Ok);
     form->BtnPrtClick();
     ASSERT_EQ(script.Messages().size(), 1u);
@@ -509,6 +661,32 @@ TEST_P(VehicleFormTest, RedLetterCopiesTheOriginalWithItsRateAndIssuesTheNegated
   EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "已有此发票的退票记录, 不能再次退票。");
   EXPECT_EQ(script.FormsShown().size(), formsBefore);
   EXPECT_EQ(CurrentNo(), "00000503");
+}
+
+// A rate with more decimals than BZ's 8 bytes is sent rounded, every split
+// is made from the text sent, and the red-letter copy reads that text back.
+TEST_P(VehicleFormTest, LongLevyRateIsSentRoundedAndTheCopyReadsItBack) {
+  WriteSeller("3.3333333333", "0A01");
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form, "1000");
+  EXPECT_EQ(Text(*form, "edBHSJ"), "967.74");
+  EXPECT_EQ(Text(*form, "edZZS"), "32.26");
+  QueueConfirmedPreview(script);
+  form->BtnPrtClick();
+  for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+  ASSERT_EQ(Rows("Select BZ, YBF From Invoice Where Invoice_NO = '00000501'"), 1);
+  EXPECT_EQ(k7text::TrimBlanks(At(0)), "3.333333");
+  EXPECT_EQ(IntAt(1), 96774);
+  Reverse(script, *form, m_state.invoice.CurInvCode, "501");
+  EXPECT_EQ(Text(*form, "edZSL"), "3.333333");
+  EXPECT_EQ(Text(*form, "edBHSJ"), "-967.74");
+  EXPECT_EQ(Text(*form, "edZZS"), "-32.26");
+  QueueConfirmedPreview(script);
+  form->BtnPrtClick();
+  ASSERT_EQ(Rows("Select BZ, YBF From Invoice Where Invoice_NO = '00000502'"), 1);
+  EXPECT_EQ(k7text::TrimBlanks(At(0)), "3.333333");
+  EXPECT_EQ(IntAt(1), -96774);
 }
 
 TEST_P(VehicleFormTest, OriginalWithoutAPriceExclTaxTakesTheCurrentRate) {

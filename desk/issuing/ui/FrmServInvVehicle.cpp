@@ -228,6 +228,8 @@ void TFrm_ServInvVehicle::BuildControls() {
     grid->addWidget(MakeLabel(m_pInv, "", c.caption), row, 0);
     grid->addWidget(c.widget, row++, 1, 1, 3);
   }
+  // The rows keep their height; what the window has more goes below them.
+  grid->setRowStretch(row, 1);
   body->addWidget(m_pInv, 1);
 
   m_pBtn = new QWidget(this);
@@ -291,10 +293,26 @@ void TFrm_ServInvVehicle::BuildControls() {
   OnExit(m_edReturnNo, [this] { edReturnNoExit(); });
 
   // Enter follows the family's order of the fields.
-  const std::vector<QWidget*> order = TabOrder();
-  for (size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
-  if (!order.empty()) {
-    setTabOrder(order.back(), m_BtnPrt);
+  m_order = TabOrder();
+  for (size_t i = 1; i < m_order.size(); ++i) setTabOrder(m_order[i - 1], m_order[i]);
+  if (!m_order.empty()) setTabOrder(m_order.back(), m_BtnPrt);
+}
+
+void TFrm_ServInvVehicle::MoveToNext(QObject* from) {
+  size_t at = m_order.size();
+  for (size_t i = 0; i < m_order.size(); ++i) {
+    if (m_order[i] == from || (from != nullptr && from->parent() == m_order[i])) at = i;
+  }
+  if (at == m_order.size()) {
+    focusNextChild();
+    return;
+  }
+  for (size_t step = 1; step < m_order.size(); ++step) {
+    QWidget* next = m_order[(at + step) % m_order.size()];
+    if (next->isVisible() && next->isEnabled()) {
+      next->setFocus(Qt::TabFocusReason);
+      return;
+    }
   }
 }
 
@@ -324,8 +342,9 @@ void TFrm_ServInvVehicle::FormShow() {
   }
   m_state.taxpayer.CurTradeType = tradeType;
   m_state.taxpayer.InvLineCount = 1;
-  if (m_state.window.MainFormWidth > 16 && m_state.window.MainFormHeight > 48)
-    resize(m_state.window.MainFormWidth - 16, m_state.window.MainFormHeight - 48);
+  const int heightOffset = m_family.heightOffset;
+  if (m_state.window.MainFormWidth > 16 && m_state.window.MainFormHeight > heightOffset)
+    resize(m_state.window.MainFormWidth - 16, m_state.window.MainFormHeight - heightOffset);
   const bool isTest = m_state.invoice.TestInvoiceMode;
   m_pBtn->setVisible(!isTest);
   for (auto* b : {m_btnKp, m_btnInv, m_btntp, m_btnFp, m_btnYJ}) b->setVisible(!isTest);
@@ -344,7 +363,6 @@ void TFrm_ServInvVehicle::FormShow() {
   ShowRedFields();
   m_ckPrtTest->setChecked(m_state.invoice.TestInvoiceMode);
   m_cbOnLine->setChecked(true);
-  m_state.invoice.OnlineIssue = true;
 
   // The staging tables start empty for every invoice of this form.
   InvoiceStore(m_dm).ClearTempInvoice();
@@ -520,7 +538,9 @@ void TFrm_ServInvVehicle::RunIssueSequence() {
   ui::BusyCursor busy;
   IssueInput input;
   env.SetInput(&input);
+  m_isIssuing = true;
   const IssueOutcome outcome = sequence.Run(input);
+  m_isIssuing = false;
   env.SetInput(nullptr);
   if (outcome != IssueOutcome::Stopped && outcome != IssueOutcome::Pending) {
     if (!m_state.invoice.TestInvoiceMode) {
@@ -645,6 +665,12 @@ void TFrm_ServInvVehicle::edReturnNoExit() {
   m_BtnPrt->setFocus();
 }
 
+void TFrm_ServInvVehicle::AskingServerFor(const std::string& paddedCode, const std::string& numberText) {
+  SetLinesEnabled(true);
+  BuyerBox()->setEditText(Q(k7text::PadStr(paddedCode, "0", "L", 20) + " " + numberText));
+  BuyerBox()->setEnabled(false);
+}
+
 bool TFrm_ServInvVehicle::LookUpOriginal(const std::string& code, const std::string& number, StoredInvoice& original) {
   RedLetterUi boxes;
   boxes.Warn = [this](const std::string& textGbk) { Warn(textGbk); };
@@ -653,9 +679,7 @@ bool TFrm_ServInvVehicle::LookUpOriginal(const std::string& code, const std::str
   };
   // While the server is asked, the buyer box names the invoice sought.
   boxes.AskingServer = [this](const std::string& paddedCode, const std::string& numberText) {
-    AskingServerForOriginal();
-    BuyerBox()->setEditText(Q(k7text::PadStr(paddedCode, "0", "L", 20) + " " + numberText));
-    BuyerBox()->setEnabled(false);
+    AskingServerFor(paddedCode, numberText);
   };
   InvoiceUploader noServer;
   RedLetterOriginal lookup(m_state, m_dm.ADOConnect(), m_deps.Session, m_deps.Business,
@@ -771,11 +795,11 @@ bool TFrm_ServInvVehicle::eventFilter(QObject* watched, QEvent* event) {
       for (QWidget* w : m_keepsEnter) {
         if (watched == w) return true;
       }
-      focusNextChild();
+      MoveToNext(watched);
       return true;
     }
   }
-  if (event->type() == QEvent::FocusOut && !m_isInExit && !m_isClosing) {
+  if (event->type() == QEvent::FocusOut && !m_isInExit && !m_isClosing && !m_isIssuing) {
     const auto it = m_exits.find(watched);
     if (it != m_exits.end()) {
       const bool isPopup = static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason;
@@ -795,7 +819,7 @@ bool TFrm_ServInvVehicle::eventFilter(QObject* watched, QEvent* event) {
 void TFrm_ServInvVehicle::keyPressEvent(QKeyEvent* event) {
   // Enter moves to the next control; Escape does not close the invoice.
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    focusNextChild();
+    MoveToNext(QApplication::focusWidget());
     return;
   }
   if (event->key() == Qt::Key_Escape) return;

@@ -42,7 +42,8 @@ class TFrm_ServInvVehicle : public QDialog, public EntryFormView {
   // Handlers, public so that tests press the buttons and leave the edits.
   void FormShow();
   void ResetForm();
-  void ShowRedFields();
+  // The red-letter fields shown exactly in red-letter mode, and the focus.
+  virtual void ShowRedFields();
   void edmoney1Exit();
   void edReturnNoExit();
   void btntpClick();
@@ -114,10 +115,10 @@ class TFrm_ServInvVehicle : public QDialog, public EntryFormView {
   virtual bool FillFromOriginal(const StoredInvoice& original) = 0;
   // The buyer box (cbGHDW, CBMFMC1): it names the original in red-letter mode.
   virtual QComboBox* BuyerBox() = 0;
-  // The collector does not hold the original and the tax server is asked:
-  // the family's step before the buyer box names the invoice sought (the
-  // motor-vehicle form unlocks its inputs).
-  virtual void AskingServerForOriginal() { SetLinesEnabled(true); }
+  // The collector lacks the original and the tax server is asked next: the
+  // inputs unlocked and the buyer box naming the invoice sought (the code
+  // padded to 20, the number as typed), disabled.
+  virtual void AskingServerFor(const std::string& paddedCode, const std::string& numberText);
 
   // --- Shared helpers for subclasses. ---
   QLineEdit* AddEdit(const char* name, int maxLengthBytes, bool refusesPunctuation = true);
@@ -208,10 +209,17 @@ class TFrm_ServInvVehicle : public QDialog, public EntryFormView {
   std::map<QObject*, std::function<void()>> m_exits;
   std::vector<QWidget*> m_combos;
   std::vector<QWidget*> m_keepsEnter;
+  std::vector<QWidget*> m_order;  // the family's Enter order
+  // Enter: the next field of the order that is visible and enabled after the
+  // one holding `from` (a field or the edit inside a box).
+  void MoveToNext(QObject* from);
   bool m_isShown = false;
   bool m_isSaved = false;
   bool m_isClosing = false;
   bool m_isInExit = false;
+  // While the sequence runs, leaving a field runs no exit rule: the sequence
+  // takes the form as it stands and says itself what is wrong.
+  bool m_isIssuing = false;
 };
 
 }  // namespace desk

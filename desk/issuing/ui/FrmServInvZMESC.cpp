@@ -19,6 +19,7 @@
 #include "issuing/EntryFamily.h"
 #include "issuing/FamilyPreview.h"
 #include "text/Gbk.h"
+#include "text/HexText.h"
 #include "text/TextRules.h"
 
 namespace desk {
@@ -333,9 +334,11 @@ bool TFrm_ServInvZMESC::FillFromOriginal(const StoredInvoice& original) {
   return true;
 }
 
-void TFrm_ServInvZMESC::AskingServerForOriginal() {
-  // The inputs stay as they are; the send log notes where the original was
-  // not found.
+void TFrm_ServInvZMESC::AskingServerFor(const std::string& paddedCode, const std::string& numberText) {
+  // The buyer box names the invoice sought; the other inputs stay as they
+  // are, and the send log notes that the collector did not hold it.
+  BuyerBox()->setEditText(Q(k7text::PadStr(paddedCode, "0", "L", 20) + " " + numberText));
+  BuyerBox()->setEnabled(false);
   WriteSendLog(k7text::Gbk("未从采集器找到记录"));
 }
 

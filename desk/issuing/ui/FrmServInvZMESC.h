@@ -53,7 +53,7 @@ class TFrm_ServInvZMESC : public TFrm_ServInvVehicle {
   bool FillFamilyFields(TrecordIn& rec, IssueEnv& env) override;
   bool FillFromOriginal(const StoredInvoice& original) override;
   QComboBox* BuyerBox() override { return m_CBMFMC1; }
-  void AskingServerForOriginal() override;
+  void AskingServerFor(const std::string& paddedCode, const std::string& numberText) override;
 
  private:
   // Limits count GBK bytes and bind typing only: a value put in from a list
