@@ -31,6 +31,7 @@
 #include "issuing/ui/FrmFeiPiao.h"
 #include "issuing/ui/FrmServInvZMJDC.h"
 #include "issuing/ui/FrmServInvZMESC.h"
+#include "issuing/ui/FrmServInvZMHW.h"
 #include "issuing/ui/FrmServInvZMTY.h"
 #include "operations/DeskLoginServices.h"
 #include "operations/InvoiceUploadFlow.h"
@@ -214,6 +215,8 @@ void TFrm_Main::RegisterForms() {
         return std::unique_ptr<QDialog>(new TFrm_ServInvZMJDC(m_dm, m_state, std::move(deps)));
       if (&family == &UsedCarEntryFamily())
         return std::unique_ptr<QDialog>(new TFrm_ServInvZMESC(m_dm, m_state, std::move(deps)));
+      if (&family == &ExportGoodsEntryFamily())
+        return std::unique_ptr<QDialog>(new TFrm_ServInvZMHW(m_dm, m_state, std::move(deps)));
       return std::unique_ptr<QDialog>(new TFrm_ServInvZMTY(m_dm, m_state, std::move(deps)));
     };
   };
@@ -221,6 +224,7 @@ void TFrm_Main::RegisterForms() {
   m_forms["TFrm_ServInvZMSG"] = entryForm("TFrm_ServInvZMSG", PurchaseEntryFamily());
   m_forms["TFrm_ServInvZMJDC"] = entryForm("TFrm_ServInvZMJDC", VehicleEntryFamily());
   m_forms["TFrm_ServInvZMESC"] = entryForm("TFrm_ServInvZMESC", UsedCarEntryFamily());
+  m_forms["TFrm_ServInvZMHW"] = entryForm("TFrm_ServInvZMHW", ExportGoodsEntryFamily());
   m_forms["TFrm_BatchInv"] = [this] {
     BatchInvDeps deps;
     deps.DataRoot = ProgramDir();
