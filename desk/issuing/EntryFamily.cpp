@@ -20,7 +20,7 @@ const EntryFamily& GeneralEntryFamily() {
 const EntryFamily& PurchaseEntryFamily() {
   // The buyer is the taxpayer: it pays, and the seller receives.
   static const EntryFamily family{
-      "Frm_ServInvZMSG", " (收购业210*139.7)", "付款方名称", "收款方名称", true, true, false, true, 6, 6, false, 88, true, true};
+      "Frm_ServInvZMSG", " (收购业210*139.7)", "付款方名称", "收款方名称", true, true, false, true, 6, 6, false, 88, true, true, 8};
   return family;
 }
 
@@ -38,7 +38,8 @@ const EntryFamily& ExportGoodsEntryFamily() {
                                   true,
                                   78,
                                   false,
-                                  true};
+                                  true,
+                                  8};
   return family;
 }
 
@@ -56,7 +57,8 @@ const EntryFamily& VehicleEntryFamily() {
                                   false,
                                   48,
                                   false,
-                                  true};
+                                  true,
+                                  8};
   return family;
 }
 
@@ -76,7 +78,8 @@ const EntryFamily& UsedCarEntryFamily() {
                                   false,
                                   48,
                                   false,
-                                  true};
+                                  true,
+                                  8};
   return family;
 }
 

@@ -41,6 +41,8 @@ struct EntryFamily {
   // The hidden online box (cbOnLine), forced on while details wait for
   // their upload.
   bool hasOnlineBox = false;
+  // Characters the quantity edits (ednum1..6) take.
+  int quantityChars = 9;
 };
 
 const EntryFamily& GeneralEntryFamily();

@@ -429,6 +429,7 @@ TEST_F(FrmServInvZMTYTest, FormTakesTheMainWindowsSizeLessItsFamilysOffsets) {
     SCOPED_TRACE(c.name);
     auto form = c.isPurchase ? ShowPurchase() : Show();
     EXPECT_EQ(form->size(), c.size);
+    EXPECT_EQ(Find<QLineEdit>(*form, "ednum1")->maxLength(), c.isPurchase ? 8 : 9);
   }
   // Each family row carries its own offset and switches, whatever order its
   // fields were written in.
@@ -437,13 +438,15 @@ TEST_F(FrmServInvZMTYTest, FormTakesTheMainWindowsSizeLessItsFamilysOffsets) {
     int heightOffset;
     int productNoWidth;
     bool hasOnlineBox;
-  } rows[] = {{desk::GeneralEntryFamily(), 88, 6, false},
-              {desk::PurchaseEntryFamily(), 88, 6, true},
-              {desk::ExportGoodsEntryFamily(), 78, 20, true},
-              {desk::VehicleEntryFamily(), 48, 6, true},
-              {desk::UsedCarEntryFamily(), 48, 6, true}};
+    int quantityChars;
+  } rows[] = {{desk::GeneralEntryFamily(), 88, 6, false, 9},
+              {desk::PurchaseEntryFamily(), 88, 6, true, 8},
+              {desk::ExportGoodsEntryFamily(), 78, 20, true, 8},
+              {desk::VehicleEntryFamily(), 48, 6, true, 8},
+              {desk::UsedCarEntryFamily(), 48, 6, true, 8}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.family.formName);
+    EXPECT_EQ(row.family.quantityChars, row.quantityChars);
     EXPECT_EQ(row.family.heightOffset, row.heightOffset);
     EXPECT_EQ(row.family.productNoWidth, row.productNoWidth);
     EXPECT_EQ(row.family.hasOnlineBox, row.hasOnlineBox);

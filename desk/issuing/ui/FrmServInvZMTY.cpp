@@ -238,7 +238,7 @@ void TFrm_ServInvZMTY::BuildControls() {
     c.cbItem->setMinimumWidth(220);
     c.btnFind = MakeButton(m_pInv, "", "…", "查找");
     c.btnFind->setObjectName("btnFind" + suffix);
-    c.ednum = MakeEdit(m_pInv, "", 9, "0");
+    c.ednum = MakeEdit(m_pInv, "", m_family.quantityChars, "0");
     c.ednum->setObjectName("ednum" + suffix);
     c.edprice = MakeEdit(m_pInv, "", 12, "0");
     c.edprice->setObjectName("edprice" + suffix);
