@@ -23,6 +23,7 @@
 #include "StagedInvoice.h"
 #include "core/SessionState.h"
 #include "core/Settings.h"
+#include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "issuing/DeskIssueEnv.h"
 #include "issuing/ui/FrmServInvZMHW.h"
@@ -1128,9 +1129,12 @@ TEST_P(ExportGoodsFormTest, ExportChecksRefuseInTheirOrderBeforeAnythingIsSent) 
     EXPECT_EQ(CurrentNo(), "00000501") << "nothing reached the collector";
     EXPECT_EQ(Find<QLineEdit>(*form, "edPayUser")->text(), U("HANSA TRADING GMBH")) << "the form keeps its entries";
   }
-  // Freight 0 passes and travels as 0 fen.
+  // Freight 0 passes and travels as 0 fen. An importer of 60 characters
+  // (120 bytes) is staged for the paper as 40 bytes and 50 more.
   FillExport(*form);
   Find<QLineEdit>(*form, "edYBF")->setText("0");
+  const QString importer(60, QChar(0x8FDB));  // 进
+  Find<QLineEdit>(*form, "edPayUser")->setText(importer);
   const size_t refusals = script.Messages().size();
   QueueExportPreview(script);
   form->BtnPrtClick();
@@ -1140,6 +1144,11 @@ TEST_P(ExportGoodsFormTest, ExportChecksRefuseInTheirOrderBeforeAnythingIsSent) 
   ASSERT_EQ(back.Count, 1);
   EXPECT_EQ(back.Items[0].YBF, "0");
   EXPECT_EQ(back.Items[0].InvMoney, "1600");
+  ASSERT_EQ(Rows("Select String1, String2 From TempInvoice"), 1);
+  const std::string importerGbk = desk::ui::QStringToGbk(importer);
+  EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 0)), importerGbk.substr(0, 40));
+  EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 1)), importerGbk.substr(40, 50))
+      << "the last 30 bytes go to neither";
 }
 
 TEST_P(ExportGoodsFormTest, WithoutTheDefaultCurrencyNoneIsChosenAndTheIssueIsRefused) {
