@@ -20,7 +20,7 @@ const EntryFamily& GeneralEntryFamily() {
 const EntryFamily& PurchaseEntryFamily() {
   // The buyer is the taxpayer: it pays, and the seller receives.
   static const EntryFamily family{
-      "Frm_ServInvZMSG", " (收购业210*139.7)", "付款方名称", "收款方名称", true, true, false, true, 6};
+      "Frm_ServInvZMSG", " (收购业210*139.7)", "付款方名称", "收款方名称", true, true, false, true, 6, 88, true, true};
   return family;
 }
 
@@ -34,6 +34,9 @@ const EntryFamily& ExportGoodsEntryFamily() {
                                   false,
                                   true,
                                   4,
+                                  78,
+                                  true,
+                                  true,
                                   20,
                                   true};
   return family;

@@ -28,6 +28,14 @@ struct EntryFamily {
   // Item lines the family's paper has; 0: the
   // trade type's.
   int lineCount;
+  // The form is this much lower than the main window (and 16 narrower).
+  int heightOffset = 88;
+  // [Login] Calculate and NumPrice are read at show and written at close;
+  // the general form keeps what the login and the print setup cached.
+  bool keepsEntrySettings = false;
+  // The hidden online box (cbOnLine), forced on while details wait for
+  // their upload.
+  bool hasOnlineBox = false;
   // Digits of the product numbers the form gives new goods.
   int productNoWidth = 6;
   // The product-number column is shown and holds the lines' free marks and

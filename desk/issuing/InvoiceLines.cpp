@@ -374,6 +374,11 @@ RuleResult InvoiceLines::MoneyExit(size_t n) {
   return result;
 }
 
+int InvoiceLines::CalculateSetting() const {
+  if (!m_state.printer.MoneyFirstEntry) return 0;
+  return m_calculate && *m_calculate == 2 ? 2 : 1;
+}
+
 CalcMode InvoiceLines::CurrentCalcMode() const {
   if (!m_state.printer.MoneyFirstEntry) return CalcMode::QuantityTimesPrice;
   return m_calculate ? CalcModeOf(*m_calculate) : CalcMode::QuantityFollows;
@@ -382,6 +387,35 @@ CalcMode InvoiceLines::CurrentCalcMode() const {
 void InvoiceLines::ClearDiscount() {
   m_state.invoice.LineDiscounts.fill(TLineDiscount{});
   m_discount = DiscountRow{};
+  m_isDiscountTakenOver = false;
+}
+
+namespace {
+
+// The discount of a rate on an amount, in fen, rounded half up once on whole
+// numbers: the rate is held to a millionth, as its dialog takes it.
+int64_t RateDiscountFen(int64_t amountFen, double rate) {
+  constexpr int64_t kScale = 1000000;
+  const int64_t paid = std::llround(rate * kScale);
+  const int64_t amount = amountFen < 0 ? -amountFen : amountFen;
+  if (paid <= 0 || paid >= kScale) return 0;
+  return (amount * (kScale - paid) + kScale / 2) / kScale;
+}
+
+}  // namespace
+
+void InvoiceLines::RecomputeDiscount() {
+  const TLineDiscount& discount = m_state.invoice.LineDiscounts[0];
+  if ((discount.Mode != 1 && discount.Mode != 2) || m_isDiscountTakenOver) return;
+  // The discount belongs to line 1 as it now stands: a rate is taken of its
+  // current amount, an allowance stays and its rate follows the amount.
+  const double amount = ValueOf(Line(1).Money);
+  if (discount.Mode == 1) {
+    const int64_t fen = RateDiscountFen(LineAmountFen(1), discount.Rate);
+    m_discount.Price = m_discount.Money = FenText(m_state.invoice.RedInvoiceMode ? fen : -fen);
+  } else {
+    m_discount.Num = FixedDecimal(amount != 0 ? 1 - discount.Allowance / amount : 0, 2);
+  }
 }
 
 void InvoiceLines::ClearLine(size_t n) {
@@ -391,8 +425,8 @@ void InvoiceLines::ClearLine(size_t n) {
   line.Money = line.Num = line.Price = "0";
   line.Unit.clear();
   line.ProdNo.clear();
-  UpdateTotals();
   ClearDiscount();
+  UpdateTotals();
 }
 
 void InvoiceLines::ResetLines() {
@@ -408,6 +442,7 @@ void InvoiceLines::ResetLines() {
 
 void InvoiceLines::UpdateTotals() {
   // Summed in fen, so the total is exactly the sum of the amounts shown.
+  RecomputeDiscount();
   int64_t totalFen = 0;
   for (size_t n = 1; n <= m_lines.size(); ++n) totalFen += LineAmountFen(n);
   const uint8_t mode = m_state.invoice.LineDiscounts[0].Mode;
@@ -469,9 +504,9 @@ std::string InvoiceLines::ApplyDiscount(const DiscountAnswer& answer) {
     m_state.invoice.LineDiscounts[0].Rate = answer.Rate;
     // From the line's amount, so that money-first lines, whose quantity is
     // rounded, get the discount of what they actually cost.
-    const double discount = RoundHalfUp(-2, std::fabs(amount) * (1 - answer.Rate));
+    const int64_t fen = RateDiscountFen(LineAmountFen(1), answer.Rate);
     m_discount.Caption = k7text::Gbk("折扣");
-    m_discount.Price = m_discount.Money = sign + FixedDecimal(discount, 2);
+    m_discount.Price = m_discount.Money = FenText(m_state.invoice.RedInvoiceMode ? fen : -fen);
     m_discount.Num = ShortestDecimal(answer.Rate);
     UpdateTotals();
     return {};
@@ -491,6 +526,8 @@ std::string InvoiceLines::ApplyDiscount(const DiscountAnswer& answer) {
 void InvoiceLines::TakeOverDiscount(const DiscountRow& row) {
   m_state.invoice.LineDiscounts[0].Mode = 1;
   m_discount = row;
+  // The reversed invoice's discount is the one it carried, never recomputed.
+  m_isDiscountTakenOver = true;
 }
 
 bool InvoiceLines::IsLineUsable(size_t n, int tradeType, int rollPaperKind, int invLineCount) {

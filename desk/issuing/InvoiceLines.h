@@ -148,13 +148,16 @@ class InvoiceLines {
   // from amount and quantity) hands its [Login] Calculate here; without it,
   // money-first entry derives the quantity (or, swapped, the price).
   void SetCalculateSetting(int calculate) { m_calculate = calculate; }
-  // Empties line n and removes the discount; the total keeps the old discount
-  // until the next recomputation.
+  // The [Login] Calculate value the entry modes stand for: 0 without
+  // money-first entry, else the third mode when it was handed, else 1.
+  int CalculateSetting() const;
+  // Empties line n and removes the discount; the totals follow.
   void ClearLine(size_t n);
   // Every line and the discount back to an empty invoice; totals empty.
   void ResetLines();
 
-  // Total in figures and in capitals; sets InvTotalMoney.
+  // Total in figures and in capitals; sets InvTotalMoney. The discount of
+  // line 1 is first recomputed from line 1 as it stands.
   void UpdateTotals();
   const std::string& TotalText() const { return m_totalText; }
   const std::string& CapitalsText() const { return m_capitalsText; }
@@ -186,12 +189,14 @@ class InvoiceLines {
   bool HasDiscount() const;
   CalcMode CurrentCalcMode() const;
   void ClearDiscount();
+  void RecomputeDiscount();
   void SelectEntry(size_t n, int index);
 
   SessionState& m_state;
   std::vector<InvoiceLine> m_lines;
   std::vector<ProductEntry> m_products;
   DiscountRow m_discount;
+  bool m_isDiscountTakenOver = false;
   std::string m_totalText;
   std::string m_capitalsText;
   std::optional<int> m_calculate;

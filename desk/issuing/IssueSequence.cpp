@@ -304,7 +304,10 @@ bool IssueSequence::BuildRecord(IssueInput& in) {
   rec.Customer = PadRight(k7text::TrimBlanks(in.Payer), 200);
   std::string memo;
   for (const auto& r : in.Remarks) memo += PadRight(k7text::TrimBlanks(r), 80);
-  rec.Memo = k7text::TrimBlanks(memo);
+  // Each remark keeps its 80 bytes: trimming the front too would move the
+  // second remark into the first line when the first is empty, on the
+  // collector, in the databases and on every later print.
+  rec.Memo = k7text::TrimRightSpaces(memo);
   rec.UserName = PadRight(k7text::TrimBlanks(in.Drawer), 10);
   rec.LineCount = std::to_string(kept);
   std::string rest = in.TradeName, head;

@@ -102,6 +102,9 @@ class FeiPiaoTest : public k7test::SimCollectorTest {
                               .Set(&TrecordIn::Customer, Gbk("北河市某某餐饮有限公司"))
                               .Set(&TrecordIn::UserName, Gbk("张三"))
                               .Set(&TrecordIn::UserDTLNO, "0")
+                              // The families' extended part: freight and date.
+                              .Set(&TrecordIn::YBF, "0")
+                              .Set(&TrecordIn::RQ, "2026/12/01")
                               .Build();
     TrecordOut out;
     EXPECT_EQ(m_issuer.Write(rec, out, false), 0);
@@ -190,6 +193,38 @@ TEST_P(FeiPiaoTest, IssuedInvoiceVoidedIsKindThreeInBothDatabasesAndItsVoidDataU
   ASSERT_EQ(ui.FormsShown().size(), 1u);
   EXPECT_EQ(ui.FormsShown()[0], "Frm_ServPreviewZMTY");
   EXPECT_FALSE(m_state.invoice.VoidPreviewMode);
+}
+
+// The void preview of an invoice of a family is that family's paper, for
+// each family that has one of its own.
+TEST_P(FeiPiaoTest, VoidPreviewIsTheFamilysPaper) {
+  const struct {
+    uint8_t tradeType;
+    const char* preview;
+  } cases[] = {
+      {4, "Frm_ServPreviewZMHW"}, {5, "Frm_ServPreviewZMSG"}, {7, "Frm_ServPreviewZMESC"}, {0, "Frm_ServPreviewZMTY"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.tradeType));
+    m_sim->Device().tradeTypeSet = false;
+    ASSERT_EQ(SetTradeType(c.tradeType), 0);
+    uint8_t read = 0xEE;
+    ASSERT_EQ(GetTradeType(read), 0);  // the link lays the record out for it
+    m_state.taxpayer.CurTradeType = c.tradeType;
+    const std::string number = Issue();
+    ScriptedUi ui;
+    auto form = Form();
+    form->RadioGroup1Click(0);
+    form->EdDeposeNo()->setText(QString::fromStdString(number));
+    ui.QueueAnswer(Answer::Yes);
+    QueueConfirmedVoidPreview(ui);
+    ui.QueueAnswer(Answer::Ok);
+    form->setResult(-1);
+    form->BtnFeiPiaoClick();
+    EXPECT_EQ(form->result(), QDialog::Accepted) << AllMessages(ui);
+    ASSERT_FALSE(ui.FormsShown().empty()) << AllMessages(ui);
+    EXPECT_EQ(ui.FormsShown()[0], c.preview);
+    EXPECT_EQ(Kinds(false, number), (std::vector<int>{1, 3}));
+  }
 }
 
 // The collector voids the invoice but its answer is lost: the read-back

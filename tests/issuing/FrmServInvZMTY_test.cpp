@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,7 +54,7 @@ class FrmServInvZMTYTest : public k7test::IssuingDataTest {
     m_state.taxpayer.CurrUserMacTime.CompName = Gbk("北河市测试商贸有限公司");
   }
 
-  std::unique_ptr<desk::TFrm_ServInvZMTY> Show(uint8_t tradeType = 3) {
+  std::unique_ptr<desk::TFrm_ServInvZMTY> Show(uint8_t tradeType = 3, bool isPurchase = false) {
     desk::ServInvDeps deps;
     deps.DataRoot = m_dir.Path().string();
     deps.ReadTradeType = [tradeType](uint8_t& t) {
@@ -69,10 +71,16 @@ class FrmServInvZMTYTest : public k7test::IssuingDataTest {
       dialog->setObjectName(QString::fromStdString(name));
       return dialog;
     };
-    auto form = std::make_unique<desk::TFrm_ServInvZMTY>(*m_dm, m_state, deps);
+    std::unique_ptr<desk::TFrm_ServInvZMTY> form;
+    if (isPurchase)
+      form = std::make_unique<desk::TFrm_ServInvZMSG>(*m_dm, m_state, deps);
+    else
+      form = std::make_unique<desk::TFrm_ServInvZMTY>(*m_dm, m_state, deps);
     form->show();
     return form;
   }
+  std::unique_ptr<desk::TFrm_ServInvZMTY> ShowPurchase() { return Show(5, true); }
+  std::string UserFile() const { return (m_dir.Path() / "UserFile.ini").string(); }
   template <typename W>
   static W* Find(QWidget& form, const QString& name) {
     W* w = form.findChild<W*>(name);
@@ -362,6 +370,211 @@ TEST_F(FrmServInvZMTYTest, EmptyPayerBecomesPrivatePerson) {
   QString text = U("甲公司。");
   int position = 0;
   EXPECT_EQ(payer->validator()->validate(text, position), QValidator::Invalid);
+}
+
+// The family forms read the entry settings when they are shown and write
+// them back when they close, under the key as the file spells it; the
+// general form leaves them to the login and the print setup.
+TEST_F(FrmServInvZMTYTest, FamilyFormKeepsItsEntrySettingsWhateverTheKeysCase) {
+  const struct {
+    const char* name;
+    bool isPurchase;
+    bool isReadAtShow;
+  } cases[] = {{"purchase form", true, true}, {"general form", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::ofstream ini(UserFile(), std::ios::trunc);
+      ini << "[login]\r\nusername=" << Gbk("王五") << "\r\nPAYEE=" << Gbk("赵六")
+          << "\r\ncalculate=1\r\nNUMPRICE=1\r\nsglb=2\r\n";
+    }
+    m_state.printer.MoneyFirstEntry = false;
+    m_state.printer.SwapNumPrice = false;
+    auto form = c.isPurchase ? ShowPurchase() : Show();
+    EXPECT_EQ(Find<QLineEdit>(*form, "edUserName")->text(), U("王五"));
+    EXPECT_EQ(Find<QLineEdit>(*form, "edPayee")->text(), U("赵六"));
+    EXPECT_EQ(m_state.printer.MoneyFirstEntry, c.isReadAtShow);
+    EXPECT_EQ(m_state.printer.SwapNumPrice, c.isReadAtShow);
+    EXPECT_EQ(Find<QLabel>(*form, "lbNumber")->text(), U(c.isReadAtShow ? "单价" : "数量"));
+    EXPECT_EQ(Find<QLabel>(*form, "lbPrice")->text(), U(c.isReadAtShow ? "数量" : "单价"));
+    if (c.isPurchase) EXPECT_EQ(Find<QComboBox>(*form, "cbSGLB")->currentIndex(), 2);
+    Find<QLineEdit>(*form, "edUserName")->setText(U("钱七"));
+    m_state.printer.MoneyFirstEntry = false;  // as the print setup may leave it
+    form.reset();
+    const desk::Settings settings(m_dir.Path().string());
+    EXPECT_EQ(GbkToUtf8(settings.Read(desk::settings::kUserName)), "钱七");
+    EXPECT_EQ(settings.Read(desk::settings::kCalculate), c.isReadAtShow ? 0 : 1);
+    // One line per key: the value written replaced the one read.
+    std::ifstream in(UserFile());
+    std::string line;
+    int drawerLines = 0;
+    while (std::getline(in, line)) {
+      std::string lower = line;
+      for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      if (lower.rfind("username=", 0) == 0) ++drawerLines;
+    }
+    EXPECT_EQ(drawerLines, 1);
+  }
+}
+
+TEST_F(FrmServInvZMTYTest, FormTakesTheMainWindowsSizeLessItsFamilysOffsets) {
+  m_state.window.MainFormWidth = 1024;
+  m_state.window.MainFormHeight = 768;
+  const struct {
+    const char* name;
+    bool isPurchase;
+    QSize size;
+  } cases[] = {{"general", false, {1008, 680}}, {"purchase", true, {1008, 680}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto form = c.isPurchase ? ShowPurchase() : Show();
+    EXPECT_EQ(form->size(), c.size);
+  }
+  EXPECT_EQ(desk::PurchaseEntryFamily().heightOffset, 88);
+}
+
+// The hidden online box cannot be turned off while issued details wait for
+// their upload.
+TEST_F(FrmServInvZMTYTest, OnlineBoxIsForcedOnWhileDetailsArePending) {
+  const struct {
+    bool isPending;
+    bool isCheckedAfter;
+    bool isOnline;
+    const char* info;
+  } cases[] = {
+      {true, true, true, "先上传明细，才能选择离线开票"},
+      {false, false, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.isPending);
+    m_state.invoice.DetailsPending = c.isPending;
+    m_state.invoice.OnlineIssue = true;
+    auto form = ShowPurchase();
+    auto* box = Find<QCheckBox>(*form, "cbOnLine");
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_TRUE(box->isChecked());
+    box->click();
+    EXPECT_EQ(box->isChecked(), c.isCheckedAfter);
+    EXPECT_EQ(m_state.invoice.OnlineIssue, c.isOnline);
+    EXPECT_EQ(Find<QLabel>(*form, "lbInfo")->text(), U(c.info));
+  }
+  auto general = Show();
+  EXPECT_EQ(general->findChild<QCheckBox*>("cbOnLine"), nullptr);
+}
+
+// A number pasted into a figure edit passes the same filter as one typed:
+// what is no number never reaches the rules that convert it.
+TEST_F(FrmServInvZMTYTest, PastedFiguresPassTheFilterOfTypedOnes) {
+  auto form = Show();
+  const struct {
+    const char* edit;
+    const char* pasted;
+    bool isTaken;
+  } cases[] = {
+      {"ednum1", "2.5", true},     {"ednum1", "12a", false},     {"ednum1", "1,5", false},
+      {"edprice1", "-3", false},   {"edprice1", "1.2.3", false}, {"edprice1", "0.125", true},
+      {"edmoney1", "1e3", false},  {"edmoney1", "88.80", true},  {"edReturnNo", "00a1", false},
+      {"edReturnNo", "501", true}, {"edmoney2", " 5", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.edit) + " <- " + c.pasted);
+    auto* edit = Find<QLineEdit>(*form, c.edit);
+    edit->setVisible(true);
+    edit->clear();
+    QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+    edit->paste();
+    EXPECT_EQ(edit->text(), c.isTaken ? QString::fromUtf8(c.pasted) : QString());
+  }
+}
+
+// The modes the main window opens the form in: test mode hides the
+// right-hand column and shows its box ticked and locked; red-letter mode
+// shows the original's fields and ends test mode.
+TEST_F(FrmServInvZMTYTest, ModesAtShowSetTheButtonsAndBoxes) {
+  const struct {
+    const char* name;
+    bool isTest;
+    bool isRed;
+    bool isTestAfter;
+    bool isBoxShown;
+    bool isSideShown;
+    const char* btntp;
+  } cases[] = {
+      {"normal", false, false, false, false, true, "红字票"},
+      {"test", true, false, true, true, false, "红字票"},
+      {"red letter", false, true, false, false, true, "开  票"},
+      // The column was laid out while test mode still held.
+      {"red letter from test mode", true, true, false, false, false, "开  票"},
+  };
+  for (const bool isPurchase : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (isPurchase ? " purchase" : " general"));
+      m_state.invoice.TestInvoiceMode = c.isTest;
+      m_state.invoice.RedInvoiceMode = c.isRed;
+      auto form = isPurchase ? ShowPurchase() : Show();
+      auto* box = Find<QCheckBox>(*form, "ckPrtTest");
+      EXPECT_EQ(m_state.invoice.TestInvoiceMode, c.isTestAfter);
+      EXPECT_EQ(box->isVisible(), c.isBoxShown);
+      EXPECT_EQ(box->isChecked(), c.isTestAfter);
+      EXPECT_FALSE(box->isEnabled());
+      EXPECT_EQ(Find<QWidget>(*form, "pBtn")->isVisible(), c.isSideShown);
+      for (const char* name : {"btnKp", "btnInv", "btntp", "btnFp", "btnYJ"})
+        EXPECT_EQ(Find<QPushButton>(*form, name)->isVisible(), c.isSideShown) << name;
+      EXPECT_EQ(Find<QPushButton>(*form, "btntp")->text(), U(c.btntp));
+      for (const char* name : {"edReturnInvNo", "edReturnNo"})
+        EXPECT_EQ(Find<QLineEdit>(*form, name)->isVisible(), c.isRed) << name;
+      if (c.isRed) EXPECT_EQ(Find<QLineEdit>(*form, "edReturnInvNo")->text(), "001000000123");
+    }
+  }
+  m_state.invoice.RedInvoiceMode = false;
+}
+
+// What each field admits from the keyboard: the full-width punctuation row
+// is refused where the party's and the remarks' texts are typed and in the
+// item names, the original's number takes digits only.
+TEST_F(FrmServInvZMTYTest, KeyboardTableOfThePurchaseForm) {
+  auto form = ShowPurchase();
+  const struct {
+    const char* edit;
+    const char* text;
+    bool isAdmitted;
+  } cases[] = {
+      {"edPayUser", "甲公司。", false}, {"edPayUser", "甲公司", true},    {"edRemark1", "、备注", false},
+      {"edremark2", "备注", true},      {"edTradeName", "“商号”", false}, {"edNO", "　370101", false},
+      {"edNO", "370101", true},         {"EDUNIT1", "公斤。", true},      {"edPayee", "张三·", true},
+      {"edReturnNo", "12a", false},     {"edReturnNo", "00000501", true}, {"edReturnInvNo", "1-2", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.edit) + " " + c.text);
+    auto* edit = Find<QLineEdit>(*form, c.edit);
+    ASSERT_NE(edit->validator(), nullptr);
+    QString text = U(c.text);
+    int position = text.size();
+    EXPECT_EQ(edit->validator()->validate(text, position) != QValidator::Invalid, c.isAdmitted);
+  }
+  auto* item = Find<QComboBox>(*form, "cbItem1");
+  QString itemText = U("餐费。");
+  int position = itemText.size();
+  EXPECT_EQ(item->lineEdit()->validator()->validate(itemText, position), QValidator::Invalid);
+  // Enter moves on to the next control.
+  auto* payer = Find<QLineEdit>(*form, "edPayUser");
+  form->activateWindow();
+  QApplication::setActiveWindow(form.get());
+  payer->setFocus();
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(payer, &enter);
+  EXPECT_NE(QApplication::focusWidget(), payer);
+}
+
+// The purchase paper has two remark lines: the third edit takes nothing, so
+// nothing reaches the collector that the paper cannot show.
+TEST_F(FrmServInvZMTYTest, PurchaseFormHasTwoRemarkLines) {
+  auto form = ShowPurchase();
+  EXPECT_TRUE(Find<QLineEdit>(*form, "edRemark1")->isEnabled());
+  EXPECT_TRUE(Find<QLineEdit>(*form, "edremark2")->isEnabled());
+  EXPECT_FALSE(Find<QLineEdit>(*form, "edremark3")->isEnabled());
+  auto general = Show();
+  EXPECT_TRUE(Find<QLineEdit>(*general, "edremark3")->isEnabled());
 }
 
 }  // namespace

@@ -315,6 +315,76 @@ TEST_F(InvoiceLinesTest, DiscountByRateAndAllowance) {
   EXPECT_EQ(m_state.invoice.LineDiscounts[0].Mode, 0);
 }
 
+// Mends a total computed with the discount of line 1 as it was before line 1
+// changed: the discount follows line 1 in both entry modes, with the columns
+// swapped or not, and the total is the lines plus the discount shown.
+TEST_F(InvoiceLinesTest, DiscountIsRecomputedWhenLineOneChanges) {
+  struct Case {
+    const char* name;
+    bool isMoneyFirst;
+    bool isSwapped;
+    bool isRed;
+    const char* rateText;       // percent paid, "0" for an allowance
+    const char* allowanceText;  // yuan
+    // The change of line 1 after the discount: the edit and its new text.
+    LineField changed;
+    const char* text;
+    const char* moneyAfter;
+    const char* discountMoney;
+    const char* discountNum;
+    const char* total;
+  } const cases[] = {
+      {"rate, quantity changed", false, false, false, "90", "0", LineField::Num, "3", "150", "-15.00", "0.9", "135.00"},
+      {"rate, price changed", false, false, false, "90", "0", LineField::Price, "40", "80", "-8.00", "0.9", "72.00"},
+      {"rate, swapped columns", false, true, false, "90", "0", LineField::Num, "1.6", "80", "-8.00", "0.9", "72.00"},
+      {"rate, amount typed", true, false, false, "90", "0", LineField::Money, "200", "200.00", "-20.00", "0.9",
+       "180.00"},
+      // 33.35 x 0.1 = 3.335: half a fen rounds up once, to 3.34.
+      {"rate, half a fen", true, false, false, "90", "0", LineField::Money, "33.35", "33.35", "-3.34", "0.9", "30.01"},
+      {"rate, red letter", false, false, true, "90", "0", LineField::Num, "3", "-150", "15.00", "0.9", "-135.00"},
+      {"allowance stays, its rate follows", false, false, false, "0", "30", LineField::Num, "3", "150", "-30.00",
+       "0.80", "120.00"},
+      {"allowance, amount typed", true, false, false, "0", "30", LineField::Money, "60", "60.00", "-30.00", "0.50",
+       "30.00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Modes(c.isRed, c.isMoneyFirst, c.isSwapped, 4);
+    InvoiceLines lines(m_state);
+    // 2 x 50 (the quantity under "单价" when swapped: the rules follow the
+    // controls, so the product is the same).
+    lines.Line(1).Num = "2";
+    lines.Line(1).Price = "50";
+    if (c.isMoneyFirst) {
+      lines.Line(1).Money = "100";
+      lines.MoneyExit(1);
+    } else {
+      lines.NumOrPriceExit(1, LineField::Num);
+    }
+    ASSERT_EQ(lines.LineAmountFen(1), c.isRed ? -10000 : 10000);
+    ASSERT_EQ(lines.ApplyDiscount(InvoiceLines::AnswerFromDialog(true, c.rateText, c.allowanceText)), "");
+    switch (c.changed) {
+      case LineField::Num:
+        lines.Line(1).Num = c.text;
+        lines.NumOrPriceExit(1, LineField::Num);
+        break;
+      case LineField::Price:
+        lines.Line(1).Price = c.text;
+        lines.NumOrPriceExit(1, LineField::Price);
+        break;
+      default:
+        lines.Line(1).Money = c.text;
+        lines.MoneyExit(1);
+        break;
+    }
+    EXPECT_EQ(lines.Line(1).Money, c.moneyAfter);
+    EXPECT_EQ(lines.Discount().Money, c.discountMoney);
+    EXPECT_EQ(lines.Discount().Num, c.discountNum);
+    EXPECT_EQ(lines.TotalText(), c.total);
+    EXPECT_DOUBLE_EQ(m_state.invoice.InvTotalMoney, std::stod(c.total));
+  }
+}
+
 TEST_F(InvoiceLinesTest, DiscountKeepsOtherLinesEmpty) {
   m_lines.SetProducts({{"A", "01", "000001", "", "50", ""}, {"B", "01", "000002", "", "8", ""}});
   FakeSource source;
@@ -339,12 +409,12 @@ TEST_F(InvoiceLinesTest, DiscountKeepsOtherLinesEmpty) {
   m_lines.Line(2).Num = "5";
   m_lines.NumOrPriceExit(2, LineField::Num);
   EXPECT_EQ(m_lines.Line(2).Num, "0");
-  // Clearing line 1 drops the discount, and the total shown keeps it until
-  // the next recomputation.
+  // Clearing line 1 drops the discount, and the total shown drops it with
+  // it (it used to keep the old discount until the next recomputation).
   m_lines.ClearLine(1);
   EXPECT_EQ(m_state.invoice.LineDiscounts[0].Mode, 0);
   EXPECT_EQ(m_lines.Discount().Money, "");
-  EXPECT_EQ(m_lines.TotalText(), "-10.00");
+  EXPECT_EQ(m_lines.TotalText(), "0.00");
   m_lines.MoneyExit(1);
   EXPECT_EQ(m_lines.TotalText(), "0.00");
 }

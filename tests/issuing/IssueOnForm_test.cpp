@@ -21,11 +21,14 @@
 #include "PdfText.h"
 #include "SimCollectorFixture.h"
 #include "StagedInvoice.h"
+#include "commands/DateTime.h"
+#include "core/Common.h"
 #include "core/SessionState.h"
 #include "core/Settings.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "issuing/DeskIssueEnv.h"
+#include "issuing/RedLetterOriginal.h"
 #include "issuing/ui/FrmServInvZMHW.h"
 #include "issuing/ui/FrmServInvZMTY.h"
 #include "issuing/ui/FrmServPreviewFamily.h"
@@ -292,6 +295,42 @@ TEST_P(IssueOnFormTest, TestInvoiceReachesNeitherCollectorNorDatabases) {
   const std::string text = PdfText(pdf);
   EXPECT_NE(text.find("00000041"), std::string::npos) << text;
   EXPECT_NE(text.find(desk::kTestTaxNo), std::string::npos) << "the taxpayer is a placeholder: " << text;
+}
+
+// A test invoice printed after a real one shows the placeholders and today,
+// never the real invoice's tax-control code or issue date.
+TEST_P(IssueOnFormTest, TestInvoiceAfterARealOneTakesNoneOfItsCodeOrDate) {
+  std::string realCode;
+  {
+    ScriptedUi script;
+    auto form = Show();
+    Fill(*form);
+    QueueConfirmedPreview(script);
+    form->BtnPrtClick();
+    ASSERT_EQ(Rows("Select * From Invoice"), 1);
+    realCode = m_state.invoice.TaxCtrlCode;
+    ASSERT_NE(realCode, desk::kTestTaxCtrlCode);
+    // The collector's clock, a day away from today, marks a date taken over.
+    m_state.invoice.IssueDateTime = k7cmd::TodayLocal() - 3;
+  }
+  desk::Settings(m_dataRoot).Write(desk::settings::kInvNO, "41");
+  m_state.invoice.TestInvoiceMode = true;
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form);
+  QueueConfirmedPreview(script);
+  form->BtnPrtClick();
+  EXPECT_EQ(script.UnexpectedCount(), 0);
+  EXPECT_EQ(m_state.invoice.TaxCtrlCode, desk::kTestTaxCtrlCode);
+  EXPECT_EQ(static_cast<int>(m_state.invoice.IssueDateTime), static_cast<int>(k7cmd::TodayLocal()));
+  const QString pdf = desk::ui::PdfFolder(m_dataRoot) + "/999999999999-00000041.pdf";
+  ASSERT_TRUE(QFile::exists(pdf));
+  const std::string text = PdfText(pdf);
+  std::string grouped;
+  desk::Group4Digits(realCode, grouped);
+  EXPECT_EQ(text.find(realCode), std::string::npos) << text;
+  EXPECT_EQ(text.find(grouped), std::string::npos) << text;
+  EXPECT_EQ(Rows("Select * From Invoice"), 1) << "the test invoice is not stored";
 }
 
 TEST_P(IssueOnFormTest, TestCounterThatIsNoNumberStopsWithItsMessage) {
@@ -623,12 +662,12 @@ class ReversalFromServerTest : public IssueOnFormTest {
     TInvPrtData d;
     d.InvDateTime = m_state.taxpayer.CurrUserMacTime.MacTime;
     d.InvCode = "00000000144001000000";
-    d.InvNo = "00000045";
-    d.InvKind = "01";
+    d.InvNo = m_origNo;
+    d.InvKind = m_origKind;
     d.InvMoney = "3000";
     d.CheckCode = "12345678901234567890";
     d.OldInvNo = "0";
-    d.TradeType = "0";
+    d.TradeType = m_origTradeType;
     d.Customer = k7text::Gbk("南岸贸易公司");
     d.UserName = k7text::Gbk("李四");
     d.UserDTLNO = "0";
@@ -659,6 +698,9 @@ class ReversalFromServerTest : public IssueOnFormTest {
   }
   std::unique_ptr<ServerWithOriginal> m_server;
   std::unique_ptr<StoringUploader> m_storing;
+  std::string m_origNo = "00000045";
+  std::string m_origKind = "01";
+  std::string m_origTradeType = "0";
 };
 
 TEST_P(ReversalFromServerTest, OriginalTheCollectorLacksComesFromTheServerAndIsIssuedNegated) {
@@ -740,6 +782,114 @@ TEST_P(ReversalFromServerTest, ServerRefusalOrFailedVerificationLoadsNothing) {
     EXPECT_EQ(GbkToUtf8(script.Messages().back().text), c.message);
     EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "0");
     EXPECT_EQ(Rows("Select * From Invoice"), 0);
+  }
+}
+
+// The look-up every entry form shares, without a form: each way it ends, with
+// what it told the operator and whether it asked the server.
+TEST_P(ReversalFromServerTest, OriginalLookUpOutcomes) {
+  using desk::RedLetterOutcome;
+  enum Source { kCollector, kServer };
+  using Self = std::remove_reference_t<decltype(*this)>;
+  const struct {
+    const char* name;
+    Source source;
+    void (*arrange)(Self&);
+    RedLetterOutcome outcome;
+    const char* message;  // the last box, empty for none
+    bool isInform = false;
+  } cases[] = {
+      {"held by the collector", kCollector, [](Self&) {}, RedLetterOutcome::Found, ""},
+      {"from the server", kServer, [](Self&) {}, RedLetterOutcome::Found, ""},
+      {"no server", kServer, [](Self& t) { t.m_business = nullptr; }, RedLetterOutcome::Cleared, "该发票不能红冲！"},
+      {"identity refused", kServer,
+       [](Self& t) {
+         t.m_state.server.IdentityChecked = false;
+         t.m_server->identityStatus = desk::kServerFailed;
+       },
+       RedLetterOutcome::ServerUnverified, "无法从服务器取原票信息，身份验证失败！", true},
+      {"download refused", kServer, [](Self& t) { t.m_server->downloadStatus = desk::kServerRefused; },
+       RedLetterOutcome::Cleared, "该发票不能红冲！发票不存在"},
+      {"data that does not analyse", kServer,
+       [](Self& t) {
+         t.m_storing = std::make_unique<StoringUploader>([](const std::string&) { return 253; });
+         t.m_uploader = t.m_storing.get();
+       },
+       RedLetterOutcome::Cleared, ""},
+      {"analysed but not stored", kServer,
+       [](Self& t) {
+         t.m_storing = std::make_unique<StoringUploader>([](const std::string&) { return 0; });
+         t.m_uploader = t.m_storing.get();
+       },
+       RedLetterOutcome::NotFoundLocally, ""},
+      {"of another trade type", kServer, [](Self& t) { t.m_origTradeType = "3"; }, RedLetterOutcome::WrongTradeType,
+       "需要红冲的发票与当前发票种类不一致！\r，请切换回与红冲发票一致的票种后，再操作"},
+      {"a voided original", kServer, [](Self& t) { t.m_origKind = "03"; }, RedLetterOutcome::NotNormal,
+       "该票是非正常票，不能退票！"},
+  };
+  int serverNo = 45;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each case asks for an invoice of its own: what one stored is not there
+    // for the next.
+    const std::string ownNo = std::to_string(++serverNo);
+    m_origNo = std::string(8 - ownNo.size(), '0') + ownNo;
+    Arrange();
+    m_origKind = "01";
+    m_origTradeType = "0";
+    m_state.server.IdentityChecked = true;
+    m_state.server.ServerErrText.clear();
+    m_state.invoice.OrigInvFound = false;
+    c.arrange(*this);
+    std::string code = "144001000000", number = ownNo;
+    if (c.source == kCollector) {
+      ScriptedUi issuing;
+      auto form = Show();
+      Fill(*form);
+      QueueConfirmedPreview(issuing);
+      form->BtnPrtClick();
+      code = m_state.invoice.CurInvCode;
+      number = "501";
+    }
+    ScriptedUi script;
+    std::vector<std::string> warnings, informations;
+    std::vector<std::string> asked;
+    desk::RedLetterUi boxes;
+    boxes.Warn = [&](const std::string& t) { warnings.push_back(GbkToUtf8(t)); };
+    boxes.Inform = [&](const std::string& t) { informations.push_back(GbkToUtf8(t)); };
+    boxes.AskingServer = [&](const std::string& padded, const std::string& typed) {
+      asked.push_back(padded + "|" + typed);
+    };
+    desk::InvoiceUploader none;
+    desk::RedLetterOriginal lookup(m_state, m_dm->ADOConnect(), m_session.get(), m_business,
+                                   m_uploader != nullptr ? *m_uploader : none, boxes);
+    const size_t downloadsBefore = m_server->ranges.size();
+    const desk::RedLetterLookup found = lookup.Find(" " + code.substr(code.find_first_not_of('0')) + " ", number);
+    EXPECT_EQ(found.outcome, c.outcome);
+    EXPECT_EQ(found.code, code) << "padded to 12";
+    EXPECT_EQ(found.number, std::string(8 - number.size(), '0') + number);
+    const std::vector<std::string>& shown = c.isInform ? informations : warnings;
+    if (*c.message) {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0], c.message);
+    } else {
+      EXPECT_TRUE(warnings.empty() && informations.empty());
+    }
+    if (c.source == kCollector) {
+      EXPECT_TRUE(asked.empty());
+      EXPECT_EQ(m_server->ranges.size(), downloadsBefore) << "the server is not asked";
+    } else {
+      ASSERT_EQ(asked.size(), 1u);
+      EXPECT_EQ(asked[0], code + "|" + number);
+    }
+    if (c.outcome == RedLetterOutcome::Found) {
+      EXPECT_TRUE(m_state.invoice.OrigInvFound);
+      EXPECT_EQ(found.original.Invoice_Type, 1);
+      ASSERT_FALSE(found.original.Lines.empty());
+      EXPECT_NE(found.original.Invoice_MoneyFen, 0);
+    }
+    m_business = nullptr;
+    m_uploader = nullptr;
   }
 }
 
@@ -929,6 +1079,126 @@ TEST_P(IssueOnFormTest, PurchaseInvoiceWithoutACategoryIsRefused) {
   EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "收购类别不能为空！");
   EXPECT_TRUE(script.FormsShown().empty()) << "no preview";
   EXPECT_EQ(CurrentNo(), "00000501");
+}
+
+// The checks of the print button on the purchase form, each refusing with
+// its message before anything reaches the collector, in their order: where
+// two fail, the earlier one speaks.
+TEST_P(IssueOnFormTest, PurchaseFormChecksRunInTheirOrder) {
+  ASSERT_GE(m_dm->ExeSQL("INSERT INTO Product_Item (Product_NO, Product_Name, Product_Price, Prod_Unit, "
+                         "TaxItemIndex) VALUES ('000009', ?, 100, ?, '99')",
+                         {Gbk("无税目品"), Gbk("件")}),
+            0);
+  using Form = desk::TFrm_ServInvZMTY;
+  using Self = std::remove_reference_t<decltype(*this)>;
+  const struct {
+    const char* name;
+    void (*arrange)(Self&, Form&);
+    const char* message;  // empty: no box, the preview opens
+    const char* focus;    // the control the operator is sent to, empty: none moved
+  } cases[] = {
+      {"total 0", [](Self& t, Form& f) { t.Fill(f, "0"); }, "开票金额不能等于0！", "edmoney1"},
+      {"no drawer",
+       [](Self& t, Form& f) {
+         t.Fill(f);
+         Find<QLineEdit>(f, "edUserName")->setText("  ");
+       },
+       "开票人名称不能为空！", "edUserName"},
+      {"no category",
+       [](Self& t, Form& f) {
+         t.Fill(f);
+         Find<QComboBox>(f, "cbSGLB")->setCurrentIndex(-1);
+       },
+       "收购类别不能为空！", "cbSGLB"},
+      {"drawer before category",
+       [](Self& t, Form& f) {
+         t.Fill(f);
+         Find<QComboBox>(f, "cbSGLB")->setCurrentIndex(-1);
+         Find<QLineEdit>(f, "edUserName")->clear();
+       },
+       "开票人名称不能为空！", "edUserName"},
+      {"total before category",
+       [](Self& t, Form& f) {
+         t.Fill(f, "0");
+         Find<QComboBox>(f, "cbSGLB")->setCurrentIndex(-1);
+       },
+       "开票金额不能等于0！", "edmoney1"},
+      {"red letter without the original's number",
+       [](Self& t, Form& f) {
+         ScriptedUi inner;
+         inner.QueueAnswer(desk::ui::Answer::Ok);
+         f.btntpClick();
+         t.Fill(f);
+         Find<QLineEdit>(f, "edReturnNo")->clear();
+       },
+       "请输入原票代码和号码！", "edReturnNo"},
+      {"red letter: the category refuses without moving the focus",
+       [](Self& t, Form& f) {
+         ScriptedUi inner;
+         inner.QueueAnswer(desk::ui::Answer::Ok);
+         f.btntpClick();
+         t.Fill(f);
+         Find<QLineEdit>(f, "edReturnNo")->clear();
+         Find<QComboBox>(f, "cbSGLB")->setCurrentIndex(-1);
+       },
+       "收购类别不能为空！", ""},
+      {"the limit itself",
+       [](Self& t, Form& f) {
+         t.Fill(f, "1");
+         Find<QLineEdit>(f, "edprice1")->setText("42949672.95");
+         f.NumOrPriceExit(1, desk::LineField::Price);
+       },
+       "", ""},
+      {"a fen above the limit",
+       [](Self& t, Form& f) {
+         t.Fill(f, "1");
+         Find<QLineEdit>(f, "edprice1")->setText("42949672.96");
+         f.NumOrPriceExit(1, desk::LineField::Price);
+       },
+       "输入金额不能超过42949672.95元，请重新输入！", ""},
+      {"a tax item the table lacks",
+       [](Self& t, Form& f) {
+         t.Fill(f);
+         auto* item = Find<QComboBox>(f, "cbItem1");
+         item->setCurrentIndex(item->findText(U("无税目品")));
+         f.cbItemExit(1);
+         Find<QLineEdit>(f, "ednum1")->setText("2");
+         f.NumOrPriceExit(1, desk::LineField::Num);
+       },
+       "项目索引<99>错误，不能开票！", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_state.invoice.RedInvoiceMode = false;
+    ScriptedUi script;
+    auto form = ShowPurchase();
+    c.arrange(*this, *form);
+    QWidget* focusBefore = form->focusWidget();
+    if (*c.message) {
+      script.QueueAnswer(desk::ui::Answer::Ok);
+    } else {
+      script.QueueForm([](QDialog&) { return int(QDialog::Rejected); });  // the preview, cancelled
+    }
+    form->BtnPrtClick();
+    if (*c.message) {
+      ASSERT_FALSE(script.Messages().empty());
+      EXPECT_EQ(GbkToUtf8(script.Messages().back().text), c.message);
+      EXPECT_TRUE(script.FormsShown().empty()) << "no preview";
+    } else {
+      for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+      EXPECT_EQ(script.FormsShown().size(), 1u) << "the preview opened";
+    }
+    QWidget* focus = form->focusWidget();
+    if (*c.focus) {
+      ASSERT_NE(focus, nullptr);
+      EXPECT_EQ(focus->objectName(), c.focus);
+    } else if (focus != nullptr && focus != focusBefore) {
+      EXPECT_NE(focus->objectName(), "cbSGLB");
+      EXPECT_NE(focus->objectName(), "edmoney1");
+    }
+    EXPECT_EQ(CurrentNo(), "00000501");
+    EXPECT_EQ(Rows("Select * From Invoice"), 0);
+  }
 }
 
 TEST_P(IssueOnFormTest, PurchaseCategoryIsSelectedAgainNextTime) {
@@ -1186,7 +1456,6 @@ TEST_P(ExportGoodsFormTest, WithoutTheDefaultCurrencyNoneIsChosenAndTheIssueIsRe
 TEST_P(ExportGoodsFormTest, PriceFollowsTheAmountAndMarksFindTheirGoods) {
   AddCurrencies({{"RMB", "人民币"}});
   desk::Settings(m_dataRoot).Write(desk::settings::kCalculate, 2);
-  m_state.printer.MoneyFirstEntry = true;
   ScriptedUi script;
   auto form = ShowExport();
   Find<QLineEdit>(*form, "ednum1")->setText("3");
@@ -1210,6 +1479,9 @@ TEST_P(ExportGoodsFormTest, PriceFollowsTheAmountAndMarksFindTheirGoods) {
   EXPECT_TRUE(Find<QComboBox>(*form, "cbItem5")->isHidden()) << "four lines";
   EXPECT_TRUE(Find<QLineEdit>(*form, "edremark2")->isHidden()) << "one remark line";
   EXPECT_EQ(script.Messages().size(), 0u);
+  // Closing writes the mode back as it was read, the third one included.
+  form.reset();
+  EXPECT_EQ(desk::Settings(m_dataRoot).Read(desk::settings::kCalculate), 2);
 }
 
 TEST_P(ExportGoodsFormTest, RedLetterRepeatsTheOriginalsExportHeaderLockedAndIsIssuedOnce) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <optional>
 
@@ -434,6 +435,29 @@ TEST(IssueSequence, RefusedFamilyFieldsStopBeforeThePreviewAndWriteNothing) {
   EXPECT_EQ(f.env.stages, 0);
   PendingIssue pending;
   EXPECT_FALSE(f.env.LoadPendingIssue(pending));
+}
+
+// Mends an empty first remark moving the second into its place.
+TEST(IssueSequence, RemarksKeepTheirLinesWhenAnEarlierOneIsEmpty) {
+  const struct {
+    const char* name;
+    std::array<const char*, 3> remarks;
+    std::string memo;
+  } cases[] = {
+      {"first empty", {"", "B", ""}, std::string(80, ' ') + "B"},
+      {"first two empty", {"", "", "C"}, std::string(160, ' ') + "C"},
+      {"only the first", {" A ", "", ""}, "A"},
+      {"all three", {"A", "B", "C"}, "A" + std::string(79, ' ') + "B" + std::string(79, ' ') + "C"},
+      {"none", {"", "", ""}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    IssueInput in = OneLine();
+    for (size_t i = 0; i < 3; ++i) in.Remarks[i] = c.remarks[i];
+    EXPECT_EQ(f.seq.Run(in), IssueOutcome::Issued);
+    EXPECT_EQ(f.env.written.Memo, c.memo);
+  }
 }
 
 TEST(IssueSequence, LimitItselfIsAccepted) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "StagedInvoice.h"
+#include "issuing/GbkLimit.h"
 #include "commands/DateTime.h"
 #include "data/Dataset.h"
 #include "text/Gbk.h"
@@ -10,6 +11,38 @@
 namespace {
 
 using k7text::Gbk;
+
+// A trail byte may lie in 0x40-0x7E, where ASCII letters and digits are:
+// the cuts find characters by their lead bytes from the start, never by
+// looking at the byte before the cut.
+TEST(GbkCuts, TrailBytesThatLookLikeAsciiAreKeptWithTheirLead) {
+  const std::string low = "\x81\x40", tilde = "\x81\x7E", at = "\xB0\x5C";  // trail '@', '~', '\\'
+  const struct {
+    const char* name;
+    std::string text;
+    size_t limit;
+    std::string head;
+  } cases[] = {
+      {"cut right after a low trail", low + low, 2, low},
+      {"cut inside the second character", low + low, 3, low},
+      {"odd start then low trails", "A" + low + tilde, 4, "A" + low},
+      {"trail that is a backslash", at + at + "B", 3, at},
+      {"limit beyond the text", "A" + tilde, 10, "A" + tilde},
+      {"a lone lead byte at the end", "AB\x81", 3, "AB\x81"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(desk::GbkHeadWithin(c.text, c.limit), c.head);
+  }
+  // Remarks of 80 bytes split on the same rule: 39 characters and an ASCII
+  // byte, then a character whose trail is '@' must not be cut in half.
+  std::string memo;
+  for (int i = 0; i < 39; ++i) memo += low;
+  memo += "Z" + tilde + "tail";
+  const auto lines = desk::SplitRemarkLines(memo);
+  EXPECT_EQ(lines[0].size(), 81u) << "the character across the cut goes with the first line";
+  EXPECT_EQ(lines[1], "tail");
+}
 
 TEST(RecordQuantityText, ColumnTextOfTheQuantityAboutToBeIssued) {
   struct Case {

@@ -357,6 +357,15 @@ void TFrm_ServInvZMTY::BuildControls() {
   m_ckPrtTest->setObjectName("ckPrtTest");
   m_ckPrtTest->setEnabled(false);
   commands->addWidget(m_ckPrtTest);
+  if (m_family.hasOnlineBox) {
+    m_cbOnLine = new QCheckBox(U("在线开票"), m_pMain);
+    m_cbOnLine->setObjectName("cbOnLine");
+    m_cbOnLine->setToolTip(U("在线开票是指开完一张发票后立即将数据传至税局"));
+    m_cbOnLine->setChecked(true);
+    m_cbOnLine->hide();
+    commands->addWidget(m_cbOnLine);
+    connect(m_cbOnLine, &QCheckBox::clicked, this, &TFrm_ServInvZMTY::cbOnLineClick);
+  }
   for (auto* b : {m_btnProd, m_BtnClose, m_BtnClear, m_BtnPrt}) commands->addWidget(b);
   outer->addWidget(m_pMain);
 
@@ -432,6 +441,10 @@ void TFrm_ServInvZMTY::FormShow() {
   m_edPayee->setText(Q(m_state.invoice.PayeeName));
   m_state.taxpayer.CompBank = settings.Read(settings::kBankInfo);
   m_tradeName = GbkHeadWithin(settings.Read(settings::kTradeName), kTradeNameBytes);
+  if (m_family.keepsEntrySettings) {
+    m_state.printer.MoneyFirstEntry = settings.Read(settings::kCalculate) != 0;
+    m_state.printer.SwapNumPrice = settings.Read(settings::kNumPrice) != 0;
+  }
   if (m_cbSGLB != nullptr) {
     const int category = settings.Read(settings::kSGLB);
     m_cbSGLB->setCurrentIndex(category >= 0 && category < kPurchaseCategoryCount ? category : 0);
@@ -456,8 +469,9 @@ void TFrm_ServInvZMTY::FormShow() {
 }
 
 void TFrm_ServInvZMTY::PlaceControls() {
-  if (m_state.window.MainFormWidth > 16 && m_state.window.MainFormHeight > 88)
-    resize(m_state.window.MainFormWidth - 16, m_state.window.MainFormHeight - 88);
+  const int heightOffset = m_family.heightOffset;
+  if (m_state.window.MainFormWidth > 16 && m_state.window.MainFormHeight > heightOffset)
+    resize(m_state.window.MainFormWidth - 16, m_state.window.MainFormHeight - heightOffset);
   const bool isTest = m_state.invoice.TestInvoiceMode;
   m_pBtn->setVisible(!isTest);
   for (auto* b : {m_btnKp, m_btnInv, m_btntp, m_btnFp, m_btnYJ}) b->setVisible(!isTest);
@@ -477,6 +491,10 @@ void TFrm_ServInvZMTY::SaveHeaderFields() {
   settings.Write(settings::kPayee, G(m_edPayee->text()));
   settings.Write(settings::kBankInfo, m_state.taxpayer.CompBank);
   settings.Write(settings::kTradeName, G(m_edTradeName->text()));
+  if (m_family.keepsEntrySettings) {
+    settings.Write(settings::kCalculate, m_lines.CalculateSetting());
+    settings.Write(settings::kNumPrice, m_state.printer.SwapNumPrice ? 1 : 0);
+  }
   if (m_cbSGLB != nullptr) settings.Write(settings::kSGLB, m_cbSGLB->currentIndex());
 }
 
@@ -1055,6 +1073,19 @@ void TFrm_ServInvZMTY::btnFpClick() {
 
 void TFrm_ServInvZMTY::btnYJClick() { OpenForm("TFrm_InvInfo"); }
 void TFrm_ServInvZMTY::btnKpClick() { OpenForm("TFrm_RecordDTL"); }
+
+void TFrm_ServInvZMTY::cbOnLineClick() {
+  if (m_cbOnLine == nullptr) return;
+  if (m_state.invoice.DetailsPending) {
+    // Invoices may be issued offline only once the details already issued
+    // have reached the server.
+    m_cbOnLine->setChecked(true);
+    m_state.invoice.OnlineIssue = true;
+    SetInfoText(U("先上传明细，才能选择离线开票"));
+    return;
+  }
+  m_state.invoice.OnlineIssue = m_cbOnLine->isChecked();
+}
 
 void TFrm_ServInvZMTY::ckPrtTestClick() {
   m_state.invoice.TestInvoiceMode = m_ckPrtTest->isChecked();

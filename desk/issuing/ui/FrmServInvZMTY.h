@@ -107,6 +107,8 @@ class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
   void btnYJClick();
   void btnKpClick();
   void ckPrtTestClick();
+  // The online box: forced on while details wait for their upload.
+  void cbOnLineClick();
   // Leaving the original's code or number in red-letter mode: the reversed
   // invoice from the collector, or else from the tax server.
   void edReturnNoExit();
@@ -256,6 +258,7 @@ class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
   QPushButton* m_btnYJ = nullptr;
   QPushButton* m_btnKp = nullptr;
   QCheckBox* m_ckPrtTest = nullptr;
+  QCheckBox* m_cbOnLine = nullptr;  // with hasOnlineBox
 };
 
 // Opens the entry form modally through the seam, as the main window's

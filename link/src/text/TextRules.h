@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-// The text rules every layer shares. Texts are GBK bytes: the trims look at
-// single bytes below 0x80 only, which never occur inside a double-byte
-// character, so no character is ever cut.
+// The text rules every layer shares. Texts are GBK bytes: the trims remove
+// bytes up to 0x20 only, and a trail byte is never below 0x40, so no
+// character is ever cut.
 namespace k7text {
 
 // Blanks and control characters (every byte up to 0x20) off both ends: the
