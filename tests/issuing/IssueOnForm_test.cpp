@@ -1297,6 +1297,7 @@ TEST_P(ExportGoodsFormTest, ExportInvoiceCarriesItsHeaderAndMarksAndKeepsTheFrei
   EXPECT_EQ(Find<QLineEdit>(*form, "edYBF")->text(), "12.30");
   EXPECT_EQ(Find<QLineEdit>(*form, "edProdNo1")->text(), "N/M") << "a marks text survives choosing goods";
   EXPECT_EQ(Find<QLabel>(*form, "lbTotalMoney")->text(), "16.00") << "the freight is no part of the total";
+  EXPECT_EQ(Find<QLabel>(*form, "lbTransMoney")->text(), U("壹拾陆元整")) << "yuan whatever the currency";
   QueueExportPreview(script);
   form->BtnPrtClick();
   for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
