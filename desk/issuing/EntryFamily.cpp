@@ -19,26 +19,38 @@ const EntryFamily& GeneralEntryFamily() {
 
 const EntryFamily& PurchaseEntryFamily() {
   // The buyer is the taxpayer: it pays, and the seller receives.
-  static const EntryFamily family{
-      "Frm_ServInvZMSG", " (收购业210*139.7)", "付款方名称", "收款方名称", true, true, false, true, 6, 88, true, true};
+  static const EntryFamily family{"Frm_ServInvZMSG",
+                                  " (收购业210*139.7)",
+                                  "付款方名称",
+                                  "收款方名称",
+                                  true,
+                                  true,
+                                  false,
+                                  true,
+                                  6,
+                                  6,
+                                  false,
+                                  88,
+                                  true,
+                                  true};
   return family;
 }
 
 const EntryFamily& ExportGoodsEntryFamily() {
-  static const EntryFamily family{"Frm_ServInvZMHW",
-                                  "(出口货物专用241mm*177.8mm)",
-                                  "销货方(Corporation name)",
-                                  "进口商(Importer)",
-                                  false,
-                                  false,
-                                  false,
-                                  true,
-                                  4,
-                                  78,
-                                  true,
-                                  true,
-                                  20,
-                                  true};
+  static const EntryFamily family{.formName = "Frm_ServInvZMHW",
+                                  .captionSuffix = "(出口货物专用241mm*177.8mm)",
+                                  .taxpayerCaption = "销货方(Corporation name)",
+                                  .partyCaption = "进口商(Importer)",
+                                  .hasPurchaseCategory = false,
+                                  .hasPartyId = false,
+                                  .hasRollPrinterPath = false,
+                                  .hasFamilyPreview = true,
+                                  .lineCount = 4,
+                                  .productNoWidth = 20,
+                                  .hasMarksColumn = true,
+                                  .heightOffset = 78,
+                                  .keepsEntrySettings = true,
+                                  .hasOnlineBox = true};
   return family;
 }
 

@@ -28,6 +28,11 @@ struct EntryFamily {
   // Item lines the family's paper has; 0: the
   // trade type's.
   int lineCount;
+  // Digits of the product numbers the form gives new goods.
+  int productNoWidth = 6;
+  // The product-number column is shown and holds the lines' free marks and
+  // numbers (IsMarksText), looked up unchanged in the catalogue.
+  bool hasMarksColumn = false;
   // The form is this much lower than the main window (and 16 narrower).
   int heightOffset = 88;
   // [Login] Calculate and NumPrice are read at show and written at close;
@@ -36,11 +41,6 @@ struct EntryFamily {
   // The hidden online box (cbOnLine), forced on while details wait for
   // their upload.
   bool hasOnlineBox = false;
-  // Digits of the product numbers the form gives new goods.
-  int productNoWidth = 6;
-  // The product-number column is shown and holds the lines' free marks and
-  // numbers (IsMarksText), looked up unchanged in the catalogue.
-  bool hasMarksColumn = false;
 };
 
 const EntryFamily& GeneralEntryFamily();

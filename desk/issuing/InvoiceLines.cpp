@@ -374,11 +374,6 @@ RuleResult InvoiceLines::MoneyExit(size_t n) {
   return result;
 }
 
-int InvoiceLines::CalculateSetting() const {
-  if (!m_state.printer.MoneyFirstEntry) return 0;
-  return m_calculate && *m_calculate == 2 ? 2 : 1;
-}
-
 CalcMode InvoiceLines::CurrentCalcMode() const {
   if (!m_state.printer.MoneyFirstEntry) return CalcMode::QuantityTimesPrice;
   return m_calculate ? CalcModeOf(*m_calculate) : CalcMode::QuantityFollows;

@@ -148,9 +148,6 @@ class InvoiceLines {
   // from amount and quantity) hands its [Login] Calculate here; without it,
   // money-first entry derives the quantity (or, swapped, the price).
   void SetCalculateSetting(int calculate) { m_calculate = calculate; }
-  // The [Login] Calculate value the entry modes stand for: 0 without
-  // money-first entry, else the third mode when it was handed, else 1.
-  int CalculateSetting() const;
   // Empties line n and removes the discount; the totals follow.
   void ClearLine(size_t n);
   // Every line and the discount back to an empty invoice; totals empty.

@@ -577,4 +577,21 @@ TEST_F(FrmServInvZMTYTest, PurchaseFormHasTwoRemarkLines) {
   EXPECT_TRUE(Find<QLineEdit>(*general, "edremark3")->isEnabled());
 }
 
+// A calculation mode the purchase form does not know survives a show and a
+// close that did not change the mode.
+TEST_F(FrmServInvZMTYTest, UnknownCalculationModeIsKeptByAFormThatDidNotChangeIt) {
+  const desk::Settings settings(m_dir.Path().string());
+  desk::Settings(m_dir.Path().string()).Write(desk::settings::kCalculate, 2);
+  {
+    auto form = ShowPurchase();
+    EXPECT_TRUE(m_state.printer.MoneyFirstEntry);
+  }
+  EXPECT_EQ(settings.Read(desk::settings::kCalculate), 2);
+  {
+    auto form = ShowPurchase();
+    m_state.printer.MoneyFirstEntry = false;
+  }
+  EXPECT_EQ(settings.Read(desk::settings::kCalculate), 0);
+}
+
 }  // namespace

@@ -1229,7 +1229,7 @@ class ExportGoodsFormTest : public IssueOnFormTest {
     for (const auto& [code, name] : rows)
       ASSERT_GE(m_dm->ExeSQL("INSERT INTO BZInfo (BZNo, BZName) VALUES (?, ?)", {code, Gbk(name)}), 0);
   }
-  std::unique_ptr<desk::TFrm_ServInvZMHW> ShowExport() {
+  std::unique_ptr<desk::TFrm_ServInvZMHW> ShowExport(bool hasPrintSetup = false) {
     m_sim->Device().tradeTypeSet = false;
     EXPECT_EQ(SetTradeType(4), 0);
     m_state.taxpayer.CurTradeType = 4;
@@ -1241,6 +1241,10 @@ class ExportGoodsFormTest : public IssueOnFormTest {
     deps.Session = m_session.get();
     deps.Store = m_store.get();
     deps.SessionBoxes = &m_boxes;
+    if (hasPrintSetup) {
+      deps.HasForm = [](const std::string& name) { return name == "TFrm_PrintSetup"; };
+      deps.MakeForm = [](const std::string&) { return std::make_unique<QDialog>(); };
+    }
     auto form = std::make_unique<desk::TFrm_ServInvZMHW>(*m_dm, m_state, deps);
     form->show();
     return form;
@@ -1481,6 +1485,30 @@ TEST_P(ExportGoodsFormTest, PriceFollowsTheAmountAndMarksFindTheirGoods) {
   EXPECT_TRUE(Find<QLineEdit>(*form, "edremark2")->isHidden()) << "one remark line";
   EXPECT_EQ(script.Messages().size(), 0u);
   // Closing writes the mode back as it was read, the third one included.
+  form.reset();
+  EXPECT_EQ(desk::Settings(m_dataRoot).Read(desk::settings::kCalculate), 2);
+}
+
+// The print setup opened from the form chooses the price that follows from
+// amount and quantity: the lines follow it at once, and closing the form
+// keeps it in the settings file.
+TEST_P(ExportGoodsFormTest, ThirdCalculationModeChosenInThePrintSetupTakesEffectAndIsKept) {
+  AddCurrencies({{"RMB", "人民币"}});
+  desk::Settings(m_dataRoot).Write(desk::settings::kCalculate, 0);
+  ScriptedUi script;
+  auto form = ShowExport(true);
+  script.QueueForm([this](QDialog&) {
+    // What the print setup's OK does: the file and the session's modes.
+    desk::Settings(m_dataRoot).Write(desk::settings::kCalculate, 2);
+    m_state.printer.MoneyFirstEntry = true;
+    return int(QDialog::Accepted);
+  });
+  form->BtnCloseClick();
+  Find<QLineEdit>(*form, "ednum1")->setText("4");
+  Find<QLineEdit>(*form, "edmoney1")->setText("10");
+  form->MoneyExit(1);
+  EXPECT_EQ(Find<QLineEdit>(*form, "edprice1")->text(), "2.50");
+  EXPECT_EQ(Find<QLineEdit>(*form, "ednum1")->text(), "4");
   form.reset();
   EXPECT_EQ(desk::Settings(m_dataRoot).Read(desk::settings::kCalculate), 2);
 }

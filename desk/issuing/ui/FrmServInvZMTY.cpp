@@ -442,8 +442,10 @@ void TFrm_ServInvZMTY::FormShow() {
   m_state.taxpayer.CompBank = settings.Read(settings::kBankInfo);
   m_tradeName = GbkHeadWithin(settings.Read(settings::kTradeName), kTradeNameBytes);
   if (m_family.keepsEntrySettings) {
-    m_state.printer.MoneyFirstEntry = settings.Read(settings::kCalculate) != 0;
-    m_state.printer.SwapNumPrice = settings.Read(settings::kNumPrice) != 0;
+    m_readCalculate = settings.Read(settings::kCalculate);
+    m_readNumPrice = settings.Read(settings::kNumPrice);
+    m_state.printer.MoneyFirstEntry = m_readCalculate != 0;
+    m_state.printer.SwapNumPrice = m_readNumPrice != 0;
   }
   if (m_cbSGLB != nullptr) {
     const int category = settings.Read(settings::kSGLB);
@@ -492,8 +494,12 @@ void TFrm_ServInvZMTY::SaveHeaderFields() {
   settings.Write(settings::kBankInfo, m_state.taxpayer.CompBank);
   settings.Write(settings::kTradeName, G(m_edTradeName->text()));
   if (m_family.keepsEntrySettings) {
-    settings.Write(settings::kCalculate, m_lines.CalculateSetting());
-    settings.Write(settings::kNumPrice, m_state.printer.SwapNumPrice ? 1 : 0);
+    // Written back only when the mode changed, so a value this form does not
+    // know (another calculation mode) is kept as it was.
+    if ((m_readCalculate != 0) != m_state.printer.MoneyFirstEntry)
+      settings.Write(settings::kCalculate, m_state.printer.MoneyFirstEntry ? 1 : 0);
+    if ((m_readNumPrice != 0) != m_state.printer.SwapNumPrice)
+      settings.Write(settings::kNumPrice, m_state.printer.SwapNumPrice ? 1 : 0);
   }
   if (m_cbSGLB != nullptr) settings.Write(settings::kSGLB, m_cbSGLB->currentIndex());
 }
@@ -1047,6 +1053,13 @@ void TFrm_ServInvZMTY::MarkMissingForms() {
 
 void TFrm_ServInvZMTY::BtnCloseClick() {
   OpenForm("TFrm_PrintSetup");
+  if (m_family.keepsEntrySettings) {
+    // The print setup has written its modes to the file: closing this form
+    // must not write them back over a mode it chose there.
+    Settings settings(m_deps.DataRoot);
+    m_readCalculate = settings.Read(settings::kCalculate);
+    m_readNumPrice = settings.Read(settings::kNumPrice);
+  }
   ShowColumnHeaders();
 }
 

@@ -213,6 +213,9 @@ class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
   bool m_isHookBusy = false;
   bool m_isClosing = false;
   std::string m_tradeName;
+  // The entry settings as read at show (keepsEntrySettings).
+  int m_readCalculate = 0;
+  int m_readNumPrice = 0;
 
   std::array<LineControls, kMaxInvoiceLines> m_line;
   QWidget* m_pInv = nullptr;
