@@ -1513,6 +1513,45 @@ TEST_P(ExportGoodsFormTest, ThirdCalculationModeChosenInThePrintSetupTakesEffect
   EXPECT_EQ(desk::Settings(m_dataRoot).Read(desk::settings::kCalculate), 2);
 }
 
+// The discount of line 1 (F2) needs lines 2 to 4 empty: goods or a marks
+// text on any of them refuse it.
+TEST_P(ExportGoodsFormTest, LineOneDiscountIsRefusedWhileALaterLineHoldsGoodsOrMarks) {
+  AddCurrencies({{"RMB", "人民币"}});
+  const struct {
+    const char* edit;  // null: lines 2 to 4 empty
+    size_t line;
+    bool isRefused;
+  } cases[] = {{nullptr, 0, false}, {"edProdNo", 2, true}, {"edProdNo", 4, true}, {"cbItem", 3, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edit != nullptr ? std::string(c.edit) + std::to_string(c.line) : std::string("none"));
+    ScriptedUi script;
+    auto form = ShowExport();
+    Find<QComboBox>(*form, "cbItem1")->setCurrentIndex(1);
+    form->cbItemExit(1);
+    if (c.edit != nullptr && std::string(c.edit) == "edProdNo") {
+      Find<QLineEdit>(*form, ("edProdNo" + std::to_string(c.line)).c_str())->setText("N/M");
+    } else if (c.edit != nullptr) {
+      auto* item = Find<QComboBox>(*form, ("cbItem" + std::to_string(c.line)).c_str());
+      item->setCurrentIndex(0);
+      form->cbItemExit(c.line);
+    }
+    if (c.isRefused) {
+      script.QueueAnswer(desk::ui::Answer::Ok);
+    } else {
+      script.QueueForm([](QDialog&) { return int(QDialog::Rejected); });  // the discount dialog, cancelled
+    }
+    form->ApplyDiscount();
+    if (c.isRefused) {
+      ASSERT_EQ(script.Messages().size(), 1u);
+      EXPECT_EQ(GbkToUtf8(script.Messages()[0].text), "有且只有第一条商品栏时才能打折！");
+      EXPECT_TRUE(script.FormsShown().empty());
+    } else {
+      EXPECT_TRUE(script.Messages().empty());
+      EXPECT_EQ(script.FormsShown().size(), 1u) << "the discount dialog";
+    }
+  }
+}
+
 TEST_P(ExportGoodsFormTest, RedLetterRepeatsTheOriginalsExportHeaderLockedAndIsIssuedOnce) {
   AddCurrencies({{"RMB", "人民币"}, {"USD", "美元"}});
   ScriptedUi script;
