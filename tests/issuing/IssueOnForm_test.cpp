@@ -1256,6 +1256,7 @@ class ExportGoodsFormTest : public IssueOnFormTest {
     Find<QLineEdit>(form, "edTo")->setText("HAMBURG");
     Find<QLineEdit>(form, "edHTNo")->setText("SC-2026-001");
     Find<QLineEdit>(form, "edMYFS")->setText("FOB");
+    Find<QLineEdit>(form, "edRemark1")->setText(U("MADE IN CHINA 唛头见箱"));
     Find<QComboBox>(form, "cbBZ")->setCurrentIndex(1);  // USD
     Find<QLineEdit>(form, "edYBF")->setText("12.3");
     form.edYBFExit();
@@ -1340,6 +1341,7 @@ TEST_P(ExportGoodsFormTest, ExportInvoiceCarriesItsHeaderAndMarksAndKeepsTheFrei
   EXPECT_EQ(inv.RQ, QDate::currentDate().toString("yyyy/MM/dd").toStdString());
   EXPECT_EQ(k7text::TrimBlanks(inv.MYFS), "FOB");
   EXPECT_EQ(inv.InvMoney, "1600");
+  EXPECT_EQ(GbkToUtf8(k7text::TrimBlanks(inv.Memo)), "MADE IN CHINA 唛头见箱") << "one remark line";
   ASSERT_EQ(inv.Lines.size(), 1u);
   EXPECT_EQ(k7text::TrimBlanks(inv.Lines[0].ProductNo), "N/M");
 
@@ -1576,6 +1578,8 @@ TEST_P(ExportGoodsFormTest, RedLetterRepeatsTheOriginalsExportHeaderLockedAndIsI
   }
   EXPECT_EQ(Find<QComboBox>(*form, "cbBZ")->currentText(), U("USD|美元"));
   EXPECT_FALSE(Find<QComboBox>(*form, "cbBZ")->isEnabled());
+  EXPECT_EQ(Find<QLineEdit>(*form, "edRemark1")->text(), U("MADE IN CHINA 唛头见箱"));
+  EXPECT_TRUE(Find<QLineEdit>(*form, "edRemark1")->isReadOnly());
   EXPECT_EQ(Find<QDateEdit>(*form, "edRQ")->date(), QDate(2026, 11, 30));
   EXPECT_FALSE(Find<QDateEdit>(*form, "edRQ")->isEnabled());
   QueueExportPreview(script);
