@@ -1,5 +1,7 @@
 #include "data/BuyerStore.h"
 
+#include "text/TextRules.h"
+
 namespace desk {
 
 int BuyerStore::List(std::vector<BuyerRow>& rows) {
@@ -35,6 +37,20 @@ int BuyerStore::ReplaceByName(const std::vector<BuyerRow>& rows, size_t& failedI
     if (rc < 0) return rc;
   }
   return tx.Commit();
+}
+
+int BuyerStore::ListValues(VehicleList list, std::vector<std::string>& values) {
+  values.clear();
+  const char* sql = list == VehicleList::CPXH   ? "Select CPXH From CPXH Order By rowid"
+                    : list == VehicleList::CLLX ? "Select CLLX From CLLX Order By rowid"
+                    : list == VehicleList::CDXX ? "Select CDName From CDXX Order By rowid"
+                                                : "Select CGS From CGS Order By rowid";
+  db::RowSet found;
+  const int rc = m_dm.ADOConnect().Query(sql, {}, found);
+  if (rc < 0) return rc;
+  for (size_t row = 0; row < found.RowCount(); ++row)
+    values.push_back(k7text::TrimBlanks(db::AsText(found.At(row, size_t{0}))));
+  return static_cast<int>(values.size());
 }
 
 }  // namespace desk

@@ -17,6 +17,9 @@ struct BuyerRow {
   std::string String2;  // telephone
 };
 
+// The single-column lists the vehicle forms pick from.
+enum class VehicleList { CPXH, CLLX, CDXX, CGS };
+
 class BuyerStore {
  public:
   explicit BuyerStore(TDm_Tax& dm) : m_dm(dm) {}
@@ -29,6 +32,9 @@ class BuyerStore {
   // (the file carries none). All rows or none: kDbOk, or the status of the
   // failure with `failedIndex` the row it failed on.
   int ReplaceByName(const std::vector<BuyerRow>& rows, size_t& failedIndex);
+  // The values of one list in table order, trimmed; the count or a negative
+  // status (`values` then empty).
+  int ListValues(VehicleList list, std::vector<std::string>& values);
 
  private:
   TDm_Tax& m_dm;

@@ -318,7 +318,13 @@ class RecordLayout {
         return kStoreBadNumber;
       }
       const double ybf = Round2(static_cast<double>(ybfFen) / 100.0);
-      AddExtendedPart(h, r.FromAddr, r.ToAddr, r.BZ, r.HTNo, r.MYFS, ybfFen, !m_isStatement);
+      // The collector keeps a red-letter vehicle invoice's price without tax
+      // as its size; the row keeps it negative like the invoice's amount, as
+      // the invoice was staged, whichever way the row is written. Other
+      // families' YBF (the export freight) is kept as the collector has it.
+      const bool isVehiclePrice = tradeType == 6;
+      const int64_t storedYbfFen = isVehiclePrice && !m_isStatement && hasOld && ybfFen > 0 ? -ybfFen : ybfFen;
+      AddExtendedPart(h, r.FromAddr, r.ToAddr, r.BZ, r.HTNo, r.MYFS, storedYbfFen, !m_isStatement);
       h.emplace_back("RQ", rq);
       const bool isVoid = invKind == InvoiceKind::Void;
       const bool hasLine0 = !r.Lines.empty();
@@ -836,6 +842,50 @@ bool InvoiceStore::FindPurchaseFields(const std::string& invCode, const std::str
     return false;
   userDtlNo = TrimBlanks(db::AsText(rows.At(0, size_t{0})));
   partyId = TrimBlanks(db::AsText(rows.At(0, size_t{1})));
+  return true;
+}
+
+bool InvoiceStore::FindVehicleFields(const std::string& invCode, const std::string& invNo, StoredVehicleFields& out) {
+  db::RowSet head;
+  const std::string code = invCode.size() > 12 ? invCode.substr(invCode.size() - 12) : invCode;
+  if (m_dm.ADOConnect().Query(
+          "Select Inv_No, CustomerID, String2, String3, String9, String10, String12, String13, String14, String15, "
+          "FromAddr, ToAddr, HTNO, MYFS, BZ, Memo1, Tax_No, Comp_Name, UserName, YBF, Invoice_Money From Invoice "
+          "Where substr(Inv_No, -12) = ? And Invoice_NO = ? And Invoice_type = 1 Order By rowid",
+          {code, invNo}, head) <= 0)
+    return false;
+  out = StoredVehicleFields{};
+  auto text = [&](const char* name) { return db::AsText(head.At(0, name)); };
+  out.CustomerID = text("CustomerID");
+  out.String2 = text("String2");
+  out.String3 = text("String3");
+  out.String9 = text("String9");
+  out.String10 = text("String10");
+  out.String12 = text("String12");
+  out.String13 = text("String13");
+  out.String14 = text("String14");
+  out.String15 = text("String15");
+  out.FromAddr = text("FromAddr");
+  out.ToAddr = text("ToAddr");
+  out.HTNO = text("HTNO");
+  out.MYFS = text("MYFS");
+  out.BZ = text("BZ");
+  out.Memo1 = text("Memo1");
+  out.Tax_No = text("Tax_No");
+  out.Comp_Name = text("Comp_Name");
+  out.UserName = text("UserName");
+  out.YBFFen = db::AsInt(head.At(0, "YBF"));
+  out.Invoice_MoneyFen = db::AsInt(head.At(0, "Invoice_Money"));
+  db::RowSet lines;
+  if (m_dm.ADOConnect().Query("Select DtlString1, DtlString2, DtlString3, DtlString4, Item_Money From Invoice_Dtl "
+                              "Where Inv_No = ? And Invoice_NO = ? And Invoice_Type = 1 Order By Item_NO",
+                              {text("Inv_No"), invNo}, lines) > 0) {
+    out.DtlString1 = db::AsText(lines.At(0, "DtlString1"));
+    out.DtlString2 = db::AsText(lines.At(0, "DtlString2"));
+    out.DtlString3 = db::AsText(lines.At(0, "DtlString3"));
+    out.DtlString4 = db::AsText(lines.At(0, "DtlString4"));
+    out.Item_MoneyFen = db::AsInt(lines.At(0, "Item_Money"));
+  }
   return true;
 }
 

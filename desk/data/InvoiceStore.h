@@ -88,6 +88,17 @@ struct StoredExportFields {
   std::string MYFS;
 };
 
+// What a vehicle invoice stores beyond the common invoice columns.
+struct StoredVehicleFields {
+  std::string CustomerID, String2, String3, String9, String10, String12, String13, String14, String15;
+  std::string FromAddr, ToAddr, HTNO, MYFS, BZ, Memo1, Tax_No, Comp_Name, UserName;
+  int64_t YBFFen = 0;  // the price without tax, negative on a red-letter invoice
+  int64_t Invoice_MoneyFen = 0;
+  // The first line.
+  std::string DtlString1, DtlString2, DtlString3, DtlString4;
+  int64_t Item_MoneyFen = 0;
+};
+
 class InvoiceStore {
  public:
   InvoiceStore(TDm_Tax& dm, StoreWarnings& ui) : m_dm(dm), m_ui(&ui) {}
@@ -143,6 +154,10 @@ class InvoiceStore {
   // trimmed). False when no normal invoice has that code and number.
   bool FindPurchaseFields(const std::string& invCode, const std::string& invNo, std::string& userDtlNo,
                           std::string& partyId);
+  // The columns of a normal invoice of the main database that the vehicle
+  // families add to the common ones, with those of its first line, as stored
+  // (untrimmed). False when no normal invoice has that code and number.
+  bool FindVehicleFields(const std::string& invCode, const std::string& invNo, StoredVehicleFields& out);
 
   // Stages a stored invoice for its preview: empties the staging tables and
   // copies into them every main-database row of code and number with its

@@ -24,6 +24,7 @@ int SystemValues::ReadUserInfo(UserInfoRow& row) {
   // The table layer hands money columns over in yuan.
   row.Inv_Money = YuanToFen(db::AsDouble(users->Field("Inv_Money")));
   row.Curr_Inv_no = text("Curr_Inv_no");
+  row.Station_NO = text("Station_NO");
   return 1;
 }
 

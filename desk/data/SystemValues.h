@@ -24,6 +24,7 @@ struct UserInfoRow {
   std::string StationName;
   std::string Curr_Inv_no;  // the current invoice number the roll management wrote
   int64_t Inv_Money = 0;    // the single-invoice limit in fen
+  std::string Station_NO;   // the competent tax office's number, hexadecimal
 };
 
 // Columns and their values for the taxpayer's row.

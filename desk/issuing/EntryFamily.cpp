@@ -54,6 +54,12 @@ const EntryFamily& ExportGoodsEntryFamily() {
   return family;
 }
 
+const EntryFamily& VehicleEntryFamily() {
+  static const EntryFamily family{
+      "Frm_ServInvZMJDC", nullptr, "销货单位名称", "购货单位（人）", false, false, false, true, 1, 6, false, 48, false, true};
+  return family;
+}
+
 const char* PurchaseCategoryName(int index) {
   return index >= 0 && index < kPurchaseCategoryCount ? kCategories[index] : nullptr;
 }

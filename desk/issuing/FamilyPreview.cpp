@@ -531,7 +531,15 @@ StagedTexts MotorStaged(const Row& h, const db::RowSet& lines, const SessionStat
   // VAT what is left, both in whole fen.
   const double total = h.Money("Invoice_Money");
   const int64_t totalFen = static_cast<int64_t>(std::llround(std::fabs(total) * 100));
-  const auto [priceFen, vatFen] = SplitLevy(totalFen, p.LevyRate);
+  auto [priceFen, vatFen] = SplitLevy(totalFen, p.LevyRate);
+  // An invoice that carries its own price without tax and rate shows those:
+  // the paper says what the collector was sent, whatever the rate is now.
+  const int64_t ownPriceFen = static_cast<int64_t>(std::llround(std::fabs(h.Money("YBF")) * 100));
+  if (ownPriceFen != 0 && ownPriceFen <= totalFen) {
+    priceFen = ownPriceFen;
+    vatFen = totalFen - ownPriceFen;
+    if (!h.Trim("BZ").empty()) t["lbZSL"] = h.Trim("BZ") + "%";
+  }
   if (db::AsInt(h.Value("Invoice_Type")) == 2) {
     t["lbBHSJ"] = Negated(static_cast<double>(priceFen) / 100);
     t["lbZZS"] = Negated(static_cast<double>(vatFen) / 100);

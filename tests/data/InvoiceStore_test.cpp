@@ -608,6 +608,21 @@ TEST_F(ReadBackTest, MotorVehicleWithoutPriceUsesTheInvoicesOwnRate) {
   EXPECT_DOUBLE_EQ(m_issuer.levyRate, 3.0);
 }
 
+// The collector reads a red-letter vehicle invoice's price without tax back
+// as its size: the stored row keeps it negative, as the invoice was staged.
+TEST_F(ReadBackTest, RedLetterVehicleReadBackKeepsItsPriceWithoutTaxNegative) {
+  TInvPrtData red = Record("141", "02", "6");
+  red.OldInvNo = "140";
+  red.YBF = "8547";
+  red.BZ = "17";
+  TInvDatas list = List({red});
+  StoreBoth(list);
+  for (bool isBackup : {false, true}) {
+    SCOPED_TRACE(isBackup ? "backup" : "main");
+    ExpectRow(*std::make_unique<db::Dataset>(Open(isBackup, "Invoice")), {{"YBF", -85.47}, {"Invoice_Money", -100.0}});
+  }
+}
+
 TEST_F(ReadBackTest, BlankLineNamesComeFromTheTaxItemOrThePreviousLine) {
   ASSERT_EQ(m_dm->ExeSQL("Insert Into Tax_Item (TaxItemIndex, ItemCName) Values ('03', ?)", {Gbk("服务")}), 1);
   TInvPrtData r = Record("150");

@@ -395,6 +395,24 @@ TEST(FamilyPreviewTexts, RedLetterVehicleAmountsAreNegativeAndAddUp) {
   EXPECT_EQ(t.labels.at("lbMoney"), "-11700.00");
 }
 
+// A stored vehicle invoice carries its price without tax and its rate: its
+// staged preview and print columns show those, not a split at today's rate.
+TEST(FamilyPreviewTexts, StagedVehicleInvoiceShowsItsOwnPriceAndRate) {
+  desk::SessionState state;
+  state.taxpayer.LevyRate = 3;
+  desk::db::RowSet head, lines;
+  head.SetColumns({"Invoice_Money", "Invoice_Type", "YBF", "BZ"});
+  head.AddCell(int64_t{10000000});
+  head.AddCell(int64_t{1});
+  head.AddCell(int64_t{8547009});
+  head.AddCell(std::string("17      "));
+  const desk::StagedTexts t =
+      desk::StagedInvoiceTexts(desk::PreviewFamily::MotorVehicle, head, lines, state, {}, false);
+  EXPECT_EQ(t.labels.at("lbZSL"), "17%");
+  EXPECT_EQ(t.labels.at("lbBHSJ"), "85470.09");
+  EXPECT_EQ(t.labels.at("lbZZS"), "14529.91");
+}
+
 // The payer's name over two labels: 40 bytes, then 55, one more where a
 // character would be cut; the rest is not shown.
 TEST(FamilyPreviewTexts, PayerHeadCutNeverSplitsACharacter) {

@@ -1,8 +1,9 @@
 // Shows the general entry form with a filled invoice on the X display named
 // by DISPLAY and photographs its window with ImageMagick's import.
-// Usage: servinv_screenshot <data dir> <out.png> [purchase|export]; with
-// "purchase" the purchase invoice's form (trade type 5), with "export" the
-// export-goods form (trade type 4). Exit 0 when the picture was
+// Usage: servinv_screenshot <data dir> <out.png> [purchase|export|vehicle];
+// with "purchase" the purchase invoice's form (trade type 5), with "export"
+// the export-goods form (trade type 4), with "vehicle" the motor-vehicle
+// invoice's form (trade type 6). Exit 0 when the picture was
 // written; 2 when the display's fonts cannot show the Chinese captions.
 #include <QApplication>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include "core/SessionState.h"
 #include "data/dmMain.h"
 #include "issuing/ui/FrmServInvZMHW.h"
+#include "issuing/ui/FrmServInvZMJDC.h"
 #include "issuing/ui/FrmServInvZMTY.h"
 #include "text/Gbk.h"
 
@@ -46,6 +48,43 @@ void Fill(desk::TFrm_ServInvZMTY& form) {
   form.findChild<QLineEdit*>("edRemark1")->setText(QString::fromUtf8("三月份会议餐费"));
   form.findChild<QLineEdit*>("edPayee")->setText(QString::fromUtf8("张三"));
   form.findChild<QLineEdit*>("edUserName")->setText(QString::fromUtf8("李四"));
+}
+
+// One vehicle, its price split by the seller's levy rate.
+int ShootVehicleForm(desk::TDm_Tax& dm, desk::SessionState& state, desk::ServInvDeps deps, const QString& out) {
+  dm.ExeSQL(
+      "INSERT INTO sys_UserInfo (ZSL, Station_NO, StationName, Bank, Addr, Tel, Account) "
+      "VALUES ('17', '0A01', ?, ?, ?, ?, ?)",
+      {k7text::Gbk("北河市税务局"), k7text::Gbk("北河银行"), k7text::Gbk("北河市一路1号"), "0531-1234567",
+       "6222000011112222"});
+  dm.ExeSQL("INSERT INTO CPXH (CPXH) VALUES (?)", {k7text::Gbk("解放CA1040")});
+  deps.ReadTradeType = [](uint8_t& t) {
+    t = 6;
+    return 0;
+  };
+  desk::TFrm_ServInvZMJDC form(dm, state, std::move(deps));
+  form.show();
+  auto set = [&form](const char* name, const char* text) {
+    if (auto* box = form.findChild<QComboBox*>(name)) {
+      box->setEditText(QString::fromUtf8(text));
+    } else {
+      form.findChild<QLineEdit*>(name)->setText(QString::fromUtf8(text));
+    }
+  };
+  set("cbGHDW", "北河市东岸贸易有限公司");
+  set("cbSFZH", "370101199001011234");
+  set("cbCLLX", "轻型货车");
+  set("cbCPXH", "解放CA1040");
+  set("cbCDXX", "长春");
+  set("edHGZH", "HG0001");
+  set("edFDJHM", "FDJ20261216");
+  set("edCJHM", "LFV2A21K0E3123456");
+  set("edDW", "1.5");
+  set("edXCRS", "3");
+  set("edmoney1", "100000");
+  form.edmoney1Exit();
+  set("edUserName", "李四");
+  return ShootWindow(form, out);
 }
 
 }  // namespace
@@ -90,6 +129,8 @@ int main(int argc, char** argv) {
     return 0;
   };
   deps.LoadUserMacInfo = [] { return true; };
+  if (argc > 3 && std::string(argv[3]) == "vehicle")
+    return ShootVehicleForm(dm, state, deps, QString::fromLocal8Bit(argv[2]));
   std::unique_ptr<TFrm_ServInvZMTY> form;
   if (isExport) {
     for (const auto& [code, name] : {std::pair{"RMB", "人民币"}, std::pair{"USD", "美元"}, std::pair{"EUR", "欧元"}})
