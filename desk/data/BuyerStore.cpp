@@ -39,6 +39,16 @@ int BuyerStore::ReplaceByName(const std::vector<BuyerRow>& rows, size_t& failedI
   return tx.Commit();
 }
 
+int BuyerStore::FindByName(const std::string& name, BuyerRow& row) {
+  db::RowSet found;
+  const int rc = m_dm.ADOConnect().Query(
+      "Select UserName, UserID, String1, String2 From UserNameList Where UserName = ? Order By rowid", {name}, found);
+  if (rc <= 0) return rc;
+  row = BuyerRow{db::AsText(found.At(0, size_t{0})), db::AsText(found.At(0, size_t{1})),
+                 db::AsText(found.At(0, size_t{2})), db::AsText(found.At(0, size_t{3}))};
+  return 1;
+}
+
 int BuyerStore::ListValues(VehicleList list, std::vector<std::string>& values) {
   values.clear();
   const char* sql = list == VehicleList::CPXH   ? "Select CPXH From CPXH Order By rowid"

@@ -32,6 +32,9 @@ class BuyerStore {
   // (the file carries none). All rows or none: kDbOk, or the status of the
   // failure with `failedIndex` the row it failed on.
   int ReplaceByName(const std::vector<BuyerRow>& rows, size_t& failedIndex);
+  // The first buyer whose name equals `name` exactly: 1 found, 0 none, or a
+  // negative status.
+  int FindByName(const std::string& name, BuyerRow& row);
   // The values of one list in table order, trimmed; the count or a negative
   // status (`values` then empty).
   int ListValues(VehicleList list, std::vector<std::string>& values);

@@ -55,8 +55,40 @@ const EntryFamily& ExportGoodsEntryFamily() {
 }
 
 const EntryFamily& VehicleEntryFamily() {
-  static const EntryFamily family{
-      "Frm_ServInvZMJDC", nullptr, "销货单位名称", "购货单位（人）", false, false, false, true, 1, 6, false, 48, false, true};
+  static const EntryFamily family{"Frm_ServInvZMJDC",
+                                  nullptr,
+                                  "销货单位名称",
+                                  "购货单位（人）",
+                                  false,
+                                  false,
+                                  false,
+                                  true,
+                                  1,
+                                  6,
+                                  false,
+                                  48,
+                                  false,
+                                  true};
+  return family;
+}
+
+const EntryFamily& UsedCarEntryFamily() {
+  // One vehicle, one line; buyer and seller are both other parties, the
+  // taxpayer is the market the sale went through.
+  static const EntryFamily family{"Frm_ServInvZMESC",
+                                  nullptr,
+                                  "二手车市场",
+                                  "买方单位（人）",
+                                  false,
+                                  false,
+                                  false,
+                                  true,
+                                  1,
+                                  6,
+                                  false,
+                                  48,
+                                  false,
+                                  true};
   return family;
 }
 

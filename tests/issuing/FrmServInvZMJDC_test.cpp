@@ -428,6 +428,46 @@ TEST_P(VehicleFormTest, IssueChecksRefuseInTheirOrder) {
   }
 }
 
+// In the active window a refused press sends the operator to the field to
+// correct; a blank buyer the press leaves becomes an individual, so the next
+// blank field is the one refused.
+TEST_P(VehicleFormTest, RefusedPressFocusesTheFieldToCorrect) {
+  const struct {
+    const char* blank;
+    const char* message;
+    const char* focus;
+  } cases[] = {
+      {"edUserName", "开票人名称不能为空！", "edUserName"},
+      {"cbCDXX", "产地信息不能为空！", "cbCDXX"},
+      {"edFDJHM", "发动机号码不能为空！", "edFDJHM"},
+      {"cbGHDW", "车辆类型不能为空！", "cbCLLX"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.blank);
+    ScriptedUi script;
+    auto form = Show();
+    Fill(*form);
+    Set(*form, c.blank, "");
+    if (std::string(c.blank) == "cbGHDW") {
+      Set(*form, "cbCLLX", "");
+      Find<QComboBox>(*form, "cbGHDW")->setFocus();
+    }
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    script.QueueAnswer(desk::ui::Answer::Ok);
+    form->BtnPrtClick();
+    ASSERT_EQ(script.Messages().size(), 1u);
+    EXPECT_EQ(GbkToUtf8(script.Messages()[0].text), c.message);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    const QString name = focus->objectName().isEmpty() && focus->parentWidget() != nullptr
+                             ? focus->parentWidget()->objectName()
+                             : focus->objectName();
+    EXPECT_EQ(name, c.focus);
+    if (std::string(c.blank) == "cbGHDW") EXPECT_EQ(Text(*form, "cbGHDW"), U("个人"));
+  }
+}
+
 // Every amount is bounded by its field before anything is sent: the price by
 // the invoice ceiling, the price without tax by the 4-byte signed YBF.
 TEST_P(VehicleFormTest, AmountsBeyondTheirFieldsAreRefusedBeforeThePreview) {

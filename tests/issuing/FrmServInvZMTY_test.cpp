@@ -440,7 +440,8 @@ TEST_F(FrmServInvZMTYTest, FormTakesTheMainWindowsSizeLessItsFamilysOffsets) {
   } rows[] = {{desk::GeneralEntryFamily(), 88, 6, false},
               {desk::PurchaseEntryFamily(), 88, 6, true},
               {desk::ExportGoodsEntryFamily(), 78, 20, true},
-              {desk::VehicleEntryFamily(), 48, 6, true}};
+              {desk::VehicleEntryFamily(), 48, 6, true},
+              {desk::UsedCarEntryFamily(), 48, 6, true}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.family.formName);
     EXPECT_EQ(row.family.heightOffset, row.heightOffset);

@@ -1,9 +1,9 @@
 // Shows the general entry form with a filled invoice on the X display named
 // by DISPLAY and photographs its window with ImageMagick's import.
-// Usage: servinv_screenshot <data dir> <out.png> [purchase|export|vehicle];
-// with "purchase" the purchase invoice's form (trade type 5), with "export"
-// the export-goods form (trade type 4), with "vehicle" the motor-vehicle
-// invoice's form (trade type 6). Exit 0 when the picture was
+// Usage: servinv_screenshot <data dir> <out.png> [purchase|vehicle|export];
+// with "purchase" the purchase invoice's form (trade type 5), with "vehicle"
+// the motor-vehicle invoice's form (trade type 6), with "export" the
+// export-goods form (trade type 4). Exit 0 when the picture was
 // written; 2 when the display's fonts cannot show the Chinese captions.
 #include <QApplication>
 #include <QComboBox>
@@ -16,8 +16,8 @@
 #include "commands/DateTime.h"
 #include "core/SessionState.h"
 #include "data/dmMain.h"
-#include "issuing/ui/FrmServInvZMHW.h"
 #include "issuing/ui/FrmServInvZMJDC.h"
+#include "issuing/ui/FrmServInvZMHW.h"
 #include "issuing/ui/FrmServInvZMTY.h"
 #include "text/Gbk.h"
 
