@@ -19,27 +19,40 @@ const EntryFamily& GeneralEntryFamily() {
 
 const EntryFamily& PurchaseEntryFamily() {
   // The buyer is the taxpayer: it pays, and the seller receives.
-  static const EntryFamily family{
-      "Frm_ServInvZMSG", " (收购业210*139.7)", "付款方名称", "收款方名称", true, true, false, true, 6, 6, false, 88, true, true, 8};
+  static const EntryFamily family{.formName = "Frm_ServInvZMSG",
+                                  .captionSuffix = " (收购业210*139.7)",
+                                  .taxpayerCaption = "付款方名称",
+                                  .partyCaption = "收款方名称",
+                                  .hasPurchaseCategory = true,
+                                  .hasPartyId = true,
+                                  .hasRollPrinterPath = false,
+                                  .hasFamilyPreview = true,
+                                  .lineCount = 6,
+                                  .productNoWidth = 6,
+                                  .hasMarksColumn = false,
+                                  .heightOffset = 88,
+                                  .keepsEntrySettings = true,
+                                  .hasOnlineBox = true,
+                                  .quantityChars = 8};
   return family;
 }
 
 const EntryFamily& ExportGoodsEntryFamily() {
-  static const EntryFamily family{"Frm_ServInvZMHW",
-                                  "(出口货物专用241mm*177.8mm)",
-                                  "销货方(Corporation name)",
-                                  "进口商(Importer)",
-                                  false,
-                                  false,
-                                  false,
-                                  true,
-                                  4,
-                                  20,
-                                  true,
-                                  78,
-                                  false,
-                                  true,
-                                  8};
+  static const EntryFamily family{.formName = "Frm_ServInvZMHW",
+                                  .captionSuffix = "(出口货物专用241mm*177.8mm)",
+                                  .taxpayerCaption = "销货方(Corporation name)",
+                                  .partyCaption = "进口商(Importer)",
+                                  .hasPurchaseCategory = false,
+                                  .hasPartyId = false,
+                                  .hasRollPrinterPath = false,
+                                  .hasFamilyPreview = true,
+                                  .lineCount = 4,
+                                  .productNoWidth = 20,
+                                  .hasMarksColumn = true,
+                                  .heightOffset = 78,
+                                  .keepsEntrySettings = true,
+                                  .hasOnlineBox = true,
+                                  .quantityChars = 8};
   return family;
 }
 

@@ -25,6 +25,7 @@
 #include "core/Common.h"
 #include "core/SessionState.h"
 #include "core/Settings.h"
+#include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "issuing/DeskIssueEnv.h"
 #include "issuing/RedLetterOriginal.h"
@@ -1228,7 +1229,7 @@ class ExportGoodsFormTest : public IssueOnFormTest {
     for (const auto& [code, name] : rows)
       ASSERT_GE(m_dm->ExeSQL("INSERT INTO BZInfo (BZNo, BZName) VALUES (?, ?)", {code, Gbk(name)}), 0);
   }
-  std::unique_ptr<desk::TFrm_ServInvZMHW> ShowExport() {
+  std::unique_ptr<desk::TFrm_ServInvZMHW> ShowExport(bool hasPrintSetup = false) {
     m_sim->Device().tradeTypeSet = false;
     EXPECT_EQ(SetTradeType(4), 0);
     m_state.taxpayer.CurTradeType = 4;
@@ -1240,6 +1241,10 @@ class ExportGoodsFormTest : public IssueOnFormTest {
     deps.Session = m_session.get();
     deps.Store = m_store.get();
     deps.SessionBoxes = &m_boxes;
+    if (hasPrintSetup) {
+      deps.HasForm = [](const std::string& name) { return name == "TFrm_PrintSetup"; };
+      deps.MakeForm = [](const std::string&) { return std::make_unique<QDialog>(); };
+    }
     auto form = std::make_unique<desk::TFrm_ServInvZMHW>(*m_dm, m_state, deps);
     form->show();
     return form;
@@ -1251,6 +1256,7 @@ class ExportGoodsFormTest : public IssueOnFormTest {
     Find<QLineEdit>(form, "edTo")->setText("HAMBURG");
     Find<QLineEdit>(form, "edHTNo")->setText("SC-2026-001");
     Find<QLineEdit>(form, "edMYFS")->setText("FOB");
+    Find<QLineEdit>(form, "edRemark1")->setText(U("MADE IN CHINA 唛头见箱"));
     Find<QComboBox>(form, "cbBZ")->setCurrentIndex(1);  // USD
     Find<QLineEdit>(form, "edYBF")->setText("12.3");
     form.edYBFExit();
@@ -1296,6 +1302,7 @@ TEST_P(ExportGoodsFormTest, ExportInvoiceCarriesItsHeaderAndMarksAndKeepsTheFrei
   EXPECT_EQ(Find<QLineEdit>(*form, "edYBF")->text(), "12.30");
   EXPECT_EQ(Find<QLineEdit>(*form, "edProdNo1")->text(), "N/M") << "a marks text survives choosing goods";
   EXPECT_EQ(Find<QLabel>(*form, "lbTotalMoney")->text(), "16.00") << "the freight is no part of the total";
+  EXPECT_EQ(Find<QLabel>(*form, "lbTransMoney")->text(), U("壹拾陆元整")) << "yuan whatever the currency";
   QueueExportPreview(script);
   form->BtnPrtClick();
   for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
@@ -1334,6 +1341,7 @@ TEST_P(ExportGoodsFormTest, ExportInvoiceCarriesItsHeaderAndMarksAndKeepsTheFrei
   EXPECT_EQ(inv.RQ, QDate::currentDate().toString("yyyy/MM/dd").toStdString());
   EXPECT_EQ(k7text::TrimBlanks(inv.MYFS), "FOB");
   EXPECT_EQ(inv.InvMoney, "1600");
+  EXPECT_EQ(GbkToUtf8(k7text::TrimBlanks(inv.Memo)), "MADE IN CHINA 唛头见箱") << "one remark line";
   ASSERT_EQ(inv.Lines.size(), 1u);
   EXPECT_EQ(k7text::TrimBlanks(inv.Lines[0].ProductNo), "N/M");
 
@@ -1398,9 +1406,12 @@ TEST_P(ExportGoodsFormTest, ExportChecksRefuseInTheirOrderBeforeAnythingIsSent) 
     EXPECT_EQ(CurrentNo(), "00000501") << "nothing reached the collector";
     EXPECT_EQ(Find<QLineEdit>(*form, "edPayUser")->text(), U("HANSA TRADING GMBH")) << "the form keeps its entries";
   }
-  // Freight 0 passes and travels as 0 fen.
+  // Freight 0 passes and travels as 0 fen. An importer of 60 characters
+  // (120 bytes) is staged for the paper as 40 bytes and 50 more.
   FillExport(*form);
   Find<QLineEdit>(*form, "edYBF")->setText("0");
+  const QString importer(60, QChar(0x8FDB));  // 进
+  Find<QLineEdit>(*form, "edPayUser")->setText(importer);
   const size_t refusals = script.Messages().size();
   QueueExportPreview(script);
   form->BtnPrtClick();
@@ -1410,6 +1421,11 @@ TEST_P(ExportGoodsFormTest, ExportChecksRefuseInTheirOrderBeforeAnythingIsSent) 
   ASSERT_EQ(back.Count, 1);
   EXPECT_EQ(back.Items[0].YBF, "0");
   EXPECT_EQ(back.Items[0].InvMoney, "1600");
+  ASSERT_EQ(Rows("Select String1, String2 From TempInvoice"), 1);
+  const std::string importerGbk = desk::ui::QStringToGbk(importer);
+  EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 0)), importerGbk.substr(0, 40));
+  EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 1)), importerGbk.substr(40, 50))
+      << "the last 30 bytes go to neither";
 }
 
 TEST_P(ExportGoodsFormTest, WithoutTheDefaultCurrencyNoneIsChosenAndTheIssueIsRefused) {
@@ -1447,7 +1463,6 @@ TEST_P(ExportGoodsFormTest, WithoutTheDefaultCurrencyNoneIsChosenAndTheIssueIsRe
 TEST_P(ExportGoodsFormTest, PriceFollowsTheAmountAndMarksFindTheirGoods) {
   AddCurrencies({{"RMB", "人民币"}});
   desk::Settings(m_dataRoot).Write(desk::settings::kCalculate, 2);
-  m_state.printer.MoneyFirstEntry = true;
   ScriptedUi script;
   auto form = ShowExport();
   Find<QLineEdit>(*form, "ednum1")->setText("3");
@@ -1471,6 +1486,72 @@ TEST_P(ExportGoodsFormTest, PriceFollowsTheAmountAndMarksFindTheirGoods) {
   EXPECT_TRUE(Find<QComboBox>(*form, "cbItem5")->isHidden()) << "four lines";
   EXPECT_TRUE(Find<QLineEdit>(*form, "edremark2")->isHidden()) << "one remark line";
   EXPECT_EQ(script.Messages().size(), 0u);
+  // Closing writes the mode back as it was read, the third one included.
+  form.reset();
+  EXPECT_EQ(desk::Settings(m_dataRoot).Read(desk::settings::kCalculate), 2);
+}
+
+// The print setup opened from the form chooses the price that follows from
+// amount and quantity: the lines follow it at once, and closing the form
+// keeps it in the settings file.
+TEST_P(ExportGoodsFormTest, ThirdCalculationModeChosenInThePrintSetupTakesEffectAndIsKept) {
+  AddCurrencies({{"RMB", "人民币"}});
+  desk::Settings(m_dataRoot).Write(desk::settings::kCalculate, 0);
+  ScriptedUi script;
+  auto form = ShowExport(true);
+  script.QueueForm([this](QDialog&) {
+    // What the print setup's OK does: the file and the session's modes.
+    desk::Settings(m_dataRoot).Write(desk::settings::kCalculate, 2);
+    m_state.printer.MoneyFirstEntry = true;
+    return int(QDialog::Accepted);
+  });
+  form->BtnCloseClick();
+  Find<QLineEdit>(*form, "ednum1")->setText("4");
+  Find<QLineEdit>(*form, "edmoney1")->setText("10");
+  form->MoneyExit(1);
+  EXPECT_EQ(Find<QLineEdit>(*form, "edprice1")->text(), "2.50");
+  EXPECT_EQ(Find<QLineEdit>(*form, "ednum1")->text(), "4");
+  form.reset();
+  EXPECT_EQ(desk::Settings(m_dataRoot).Read(desk::settings::kCalculate), 2);
+}
+
+// The discount of line 1 (F2) needs lines 2 to 4 empty: goods or a marks
+// text on any of them refuse it.
+TEST_P(ExportGoodsFormTest, LineOneDiscountIsRefusedWhileALaterLineHoldsGoodsOrMarks) {
+  AddCurrencies({{"RMB", "人民币"}});
+  const struct {
+    const char* edit;  // null: lines 2 to 4 empty
+    size_t line;
+    bool isRefused;
+  } cases[] = {{nullptr, 0, false}, {"edProdNo", 2, true}, {"edProdNo", 4, true}, {"cbItem", 3, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edit != nullptr ? std::string(c.edit) + std::to_string(c.line) : std::string("none"));
+    ScriptedUi script;
+    auto form = ShowExport();
+    Find<QComboBox>(*form, "cbItem1")->setCurrentIndex(1);
+    form->cbItemExit(1);
+    if (c.edit != nullptr && std::string(c.edit) == "edProdNo") {
+      Find<QLineEdit>(*form, ("edProdNo" + std::to_string(c.line)).c_str())->setText("N/M");
+    } else if (c.edit != nullptr) {
+      auto* item = Find<QComboBox>(*form, ("cbItem" + std::to_string(c.line)).c_str());
+      item->setCurrentIndex(0);
+      form->cbItemExit(c.line);
+    }
+    if (c.isRefused) {
+      script.QueueAnswer(desk::ui::Answer::Ok);
+    } else {
+      script.QueueForm([](QDialog&) { return int(QDialog::Rejected); });  // the discount dialog, cancelled
+    }
+    form->ApplyDiscount();
+    if (c.isRefused) {
+      ASSERT_EQ(script.Messages().size(), 1u);
+      EXPECT_EQ(GbkToUtf8(script.Messages()[0].text), "有且只有第一条商品栏时才能打折！");
+      EXPECT_TRUE(script.FormsShown().empty());
+    } else {
+      EXPECT_TRUE(script.Messages().empty());
+      EXPECT_EQ(script.FormsShown().size(), 1u) << "the discount dialog";
+    }
+  }
 }
 
 TEST_P(ExportGoodsFormTest, RedLetterRepeatsTheOriginalsExportHeaderLockedAndIsIssuedOnce) {
@@ -1497,6 +1578,8 @@ TEST_P(ExportGoodsFormTest, RedLetterRepeatsTheOriginalsExportHeaderLockedAndIsI
   }
   EXPECT_EQ(Find<QComboBox>(*form, "cbBZ")->currentText(), U("USD|美元"));
   EXPECT_FALSE(Find<QComboBox>(*form, "cbBZ")->isEnabled());
+  EXPECT_EQ(Find<QLineEdit>(*form, "edRemark1")->text(), U("MADE IN CHINA 唛头见箱"));
+  EXPECT_TRUE(Find<QLineEdit>(*form, "edRemark1")->isReadOnly());
   EXPECT_EQ(Find<QDateEdit>(*form, "edRQ")->date(), QDate(2026, 11, 30));
   EXPECT_FALSE(Find<QDateEdit>(*form, "edRQ")->isEnabled());
   QueueExportPreview(script);

@@ -1053,6 +1053,13 @@ void TFrm_ServInvZMTY::MarkMissingForms() {
 
 void TFrm_ServInvZMTY::BtnCloseClick() {
   OpenForm("TFrm_PrintSetup");
+  if (m_family.keepsEntrySettings) {
+    // The print setup has written its modes to the file: closing this form
+    // must not write them back over a mode it chose there.
+    Settings settings(m_deps.DataRoot);
+    m_readCalculate = settings.Read(settings::kCalculate);
+    m_readNumPrice = settings.Read(settings::kNumPrice);
+  }
   ShowColumnHeaders();
 }
 
