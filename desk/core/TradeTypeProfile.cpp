@@ -22,7 +22,7 @@ constexpr std::array<TradeTypeProfile, 15> kProfiles = {{
     {2, 4, 6, kRoll, 2, 2, false, false, false, false, 0, 0, kGeneral},
     {3, 6, 6, PrinterRule::FirmwareRule, 0, 0, false, false, true, true, 0, 0, kGeneral},
     {4, 4, 20, kPage, 0, 0, false, true, true, true, 0, 0, "TFrm_ServInvZMHW"},
-    {5, 6, 6, kPage, 0, 0, false, false, true, true, 0, 0, "TFrm_ServInvZMSG"},
+    {5, 6, 6, kPage, 0, 0, false, false, true, true, 0, 2, "TFrm_ServInvZMSG"},
     {6, 1, 6, kPage, 0, 0, false, true, true, false, 0, 0, "TFrm_ServInvZMJDC"},
     {7, 1, 6, kPage, 0, 0, false, true, true, false, 0, 0, "TFrm_ServInvZMESC"},
     {8, kKeep, kKeep, kPage, 0, 0, false, false, false, false, 0, 0, nullptr},

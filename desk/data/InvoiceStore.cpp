@@ -949,4 +949,21 @@ int InvoiceStore::AddBlankVoid(const BlankVoidRow& row, bool isBackup) {
   return tx.Commit();
 }
 
+bool InvoiceStore::FindExportFields(const std::string& invCode, const std::string& invNo, StoredExportFields& fields) {
+  db::RowSet rows;
+  if (m_dm.ADOConnect().Query("Select FromAddr, ToAddr, YBF, BZ, HTNo, RQ, MYFS From Invoice Where Inv_NO = ? And "
+                              "Invoice_NO = ? And Invoice_type = 1",
+                              {invCode, invNo}, rows) <= 0)
+    return false;
+  auto text = [&rows](size_t column) { return TrimBlanks(db::AsText(rows.At(0, column))); };
+  fields.FromAddr = text(0);
+  fields.ToAddr = text(1);
+  fields.YBFFen = db::AsInt(rows.At(0, size_t{2}));  // a money column holds fen
+  fields.BZ = text(3);
+  fields.HTNo = text(4);
+  fields.RQ = text(5);
+  fields.MYFS = text(6);
+  return true;
+}
+
 }  // namespace desk

@@ -88,6 +88,17 @@ struct StoredVehicleFields {
   int64_t Item_MoneyFen = 0;
 };
 
+// The export header of a stored export-goods invoice, trimmed.
+struct StoredExportFields {
+  std::string FromAddr;
+  std::string ToAddr;
+  int64_t YBFFen = 0;  // freight and insurance
+  std::string BZ;
+  std::string HTNo;
+  std::string RQ;  // yyyy-MM-dd as stored
+  std::string MYFS;
+};
+
 class InvoiceStore {
  public:
   InvoiceStore(TDm_Tax& dm, StoreWarnings& ui) : m_dm(dm), m_ui(&ui) {}
@@ -172,6 +183,9 @@ class InvoiceStore {
 
   // The text of the last failure (GBK).
   const std::string& LastErrorText() const { return m_errorText; }
+  // The export header of a normal invoice of the main database; false when
+  // no normal invoice has that code and number.
+  bool FindExportFields(const std::string& invCode, const std::string& invNo, StoredExportFields& fields);
 
  private:
   enum class Target { Main, Backup };

@@ -20,7 +20,25 @@ const EntryFamily& GeneralEntryFamily() {
 const EntryFamily& PurchaseEntryFamily() {
   // The buyer is the taxpayer: it pays, and the seller receives.
   static const EntryFamily family{
-      "Frm_ServInvZMSG", " (收购业210*139.7)", "付款方名称", "收款方名称", true, true, false, true, 6, 88, true, true};
+      "Frm_ServInvZMSG", " (收购业210*139.7)", "付款方名称", "收款方名称", true, true, false, true, 6, 6, false, 88, true, true};
+  return family;
+}
+
+const EntryFamily& ExportGoodsEntryFamily() {
+  static const EntryFamily family{"Frm_ServInvZMHW",
+                                  "(出口货物专用241mm*177.8mm)",
+                                  "销货方(Corporation name)",
+                                  "进口商(Importer)",
+                                  false,
+                                  false,
+                                  false,
+                                  true,
+                                  4,
+                                  20,
+                                  true,
+                                  78,
+                                  false,
+                                  true};
   return family;
 }
 

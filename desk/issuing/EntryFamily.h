@@ -28,6 +28,11 @@ struct EntryFamily {
   // Item lines the family's paper has; 0: the
   // trade type's.
   int lineCount;
+  // Digits of the product numbers the form gives new goods.
+  int productNoWidth = 6;
+  // The product-number column is shown and holds the lines' free marks and
+  // numbers (IsMarksText), looked up unchanged in the catalogue.
+  bool hasMarksColumn = false;
   // The form is this much lower than the main window (and 16 narrower).
   int heightOffset = 88;
   // [Login] Calculate and NumPrice are read at show and written at close;
@@ -42,6 +47,9 @@ const EntryFamily& GeneralEntryFamily();
 const EntryFamily& PurchaseEntryFamily();
 // The motor-vehicle invoice (trade type 6): one vehicle, one line.
 const EntryFamily& VehicleEntryFamily();
+// Export goods (trade type 4): four lines, the export header, marks and
+// numbers in the product-number column, 20-digit product numbers.
+const EntryFamily& ExportGoodsEntryFamily();
 
 // The purchase categories in list order; the index travels padded to 4.
 constexpr int kPurchaseCategoryCount = 3;

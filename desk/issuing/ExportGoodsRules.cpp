@@ -120,6 +120,14 @@ int CurrencyEntryOf(const CurrencyChoices& choices, const std::string& code) {
   return -1;
 }
 
+std::vector<IssueCheck> ExportGoodsChecks(const ExportHeader& header, int currencyIndex) {
+  auto filled = [](const std::string& text) { return !k7text::TrimBlanks(text).empty(); };
+  return {
+      {currencyIndex >= 0, "币种必须正确输入！", "cbBZ"},    {filled(header.FromAddr), "装船口岸不能为空！", "edFrom"},
+      {filled(header.ToAddr), "目的地不能为空！", "edTo"},   {filled(header.HTNo), "合同号不能为空！", "edHTNo"},
+      {filled(header.MYFS), "贸易方式不能为空！", "edMYFS"}, {filled(header.Freight), "运保费不能为空！", "edYBF"}};
+}
+
 std::string FillExportFields(const ExportHeader& header, TrecordIn& record) {
   int64_t freightFen = 0;
   const FreightCheck freight = FreightFen(header.Freight, freightFen);

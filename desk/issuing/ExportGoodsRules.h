@@ -6,6 +6,7 @@
 
 #include "K7K8Link.h"
 #include "data/CurrencyStore.h"
+#include "issuing/IssueSequence.h"
 
 // The field rules of the export-goods invoice (trade type 4): freight and
 // insurance, marks and numbers, the amount-first calculation modes and the
@@ -79,6 +80,12 @@ struct ExportHeader {
   std::string Freight;               // edYBF as typed
   int Year = 0, Month = 0, Day = 0;  // edRQ
 };
+
+// The export header's checks before an invoice is issued, in the order they
+// are told (currency, port of loading, destination, contract, terms of trade,
+// freight), each naming the control to correct. `currencyIndex` is the
+// selected entry of the currency box, -1 none.
+std::vector<IssueCheck> ExportGoodsChecks(const ExportHeader& header, int currencyIndex);
 
 // Fills FromAddr, ToAddr, YBF, BZ, HTNo, RQ and MYFS of `record`, each cut to
 // its field. Empty when filled, else the refusal to show (nothing changed).

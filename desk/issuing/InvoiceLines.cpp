@@ -8,6 +8,7 @@
 #include "core/Common.h"
 #include "core/SessionState.h"
 #include "core/TradeTypeProfile.h"
+#include "issuing/ExportGoodsRules.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 #include "text/TextRules.h"
@@ -220,7 +221,9 @@ RuleResult InvoiceLines::ItemExit(size_t n, ProductSource& source) {
     }
     line.Money = product.Price;
     line.Unit = product.Unit;
-    line.ProdNo = product.ProductNo;
+    // A family whose product-number column holds marks and numbers keeps
+    // the typed marks; an empty or all-digit entry takes the catalogue's.
+    if (!m_isMarksKept || !IsMarksText(line.ProdNo)) line.ProdNo = product.ProductNo;
     result.Focus = LineField::Money;
   }
   if (!m_state.invoice.RedInvoiceMode && k7text::TrimBlanks(line.Item).empty()) {
@@ -228,6 +231,19 @@ RuleResult InvoiceLines::ItemExit(size_t n, ProductSource& source) {
     result.Focus.reset();
   }
   return result;
+}
+
+RuleResult InvoiceLines::MarksExit(size_t n, ProductSource& source) {
+  InvoiceLine& line = Line(n);
+  const std::string typed = k7text::TrimBlanks(line.ProdNo);
+  if (typed.empty() || (n > 1 && HasDiscount())) return {};
+  // Looked up as typed: marks are no numbers to be filled with zeros.
+  for (size_t i = 0; i < m_products.size(); ++i) {
+    if (m_products[i].ProductNo != typed) continue;
+    SelectEntry(n, static_cast<int>(i));
+    return ItemExit(n, source);
+  }
+  return {};
 }
 
 RuleResult InvoiceLines::ProductChosen(size_t n, const std::string& nameGbk, const std::string& priceText) {
@@ -252,7 +268,7 @@ RuleResult InvoiceLines::ProductChosen(size_t n, const std::string& nameGbk, con
   // runs their exit rules; the unit and number follow from the entry.
   if (index >= 0) {
     line.Unit = m_products[static_cast<size_t>(index)].Unit;
-    line.ProdNo = m_products[static_cast<size_t>(index)].ProductNo;
+    if (!m_isMarksKept || !IsMarksText(line.ProdNo)) line.ProdNo = m_products[static_cast<size_t>(index)].ProductNo;
   }
   result.Focus = LineField::Money;
   return result;
@@ -340,36 +356,27 @@ RuleResult InvoiceLines::MoneyExit(size_t n) {
     result.MessageGbk = k7text::Gbk("金额不能小于0！");
     result.Focus = LineField::Money;
   }
-  amount = ValueOf(line.Money);
-  if (m_state.printer.MoneyFirstEntry) {
-    if (!m_state.printer.SwapNumPrice) {
-      const double price = ValueOf(line.Price);
-      if (price != 0) {
-        const std::string num = FixedDecimal(std::fabs(amount / price), m_state.printer.NumberDecimals);
-        // The derived quantity goes to the collector like a typed one and
-        // must fit its field as well.
-        if (ValueOf(num) > kMaxQuantity) {
-          result.MessageGbk = k7text::Gbk("数量不能大于167772.15！");
-          result.Focus = LineField::Money;
-          result.IsStopped = true;
-          return result;
-        }
-        if (!QuantityFitsField(ShortestDecimal(ValueOf(num)))) {
-          result.MessageGbk = k7text::Gbk("数量的有效位数超出范围，请减少数量的小数位数！");
-          result.Focus = LineField::Money;
-          result.IsStopped = true;
-          return result;
-        }
-        line.Num = num;
-      }
-    } else {
-      const double num = ValueOf(line.Num);
-      if (num != 0) line.Price = FixedDecimal(std::fabs(amount / num), 2);
-    }
+  // Money-first entry: the quantity or the price follows from the amount,
+  // as the calculation mode and the swapped captions say. A derived quantity
+  // goes to the collector like a typed one and must fit its field as well.
+  const DerivedEdits derived = DeriveFromAmount(CurrentCalcMode(), m_state.printer.SwapNumPrice, line.Money, line.Num,
+                                                line.Price, m_state.printer.NumberDecimals);
+  if (!derived.MessageGbk.empty()) {
+    result.MessageGbk = derived.MessageGbk;
+    result.Focus = LineField::Money;
+    result.IsStopped = true;
+    return result;
   }
+  line.Num = derived.Num;
+  line.Price = derived.Price;
   UpdateTotals();
   result.HasTotals = true;
   return result;
+}
+
+CalcMode InvoiceLines::CurrentCalcMode() const {
+  if (!m_state.printer.MoneyFirstEntry) return CalcMode::QuantityTimesPrice;
+  return m_calculate ? CalcModeOf(*m_calculate) : CalcMode::QuantityFollows;
 }
 
 void InvoiceLines::ClearDiscount() {

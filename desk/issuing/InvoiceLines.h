@@ -28,6 +28,7 @@ constexpr int64_t kMaxQuantityField = 0xFFFFFF;
 constexpr size_t kMaxQuantityDecimals = 8;
 
 enum class LineField { Item, Num, Price, Money, Unit, ProdNo };
+enum class CalcMode;  // ExportGoodsRules.h
 
 struct InvoiceLine {
   std::string Item;    // GBK, the item combo's text
@@ -130,12 +131,23 @@ class InvoiceLines {
   // Leaving the item combo of line n: the product's price, unit and number
   // follow from the selection; a name not in the catalogue becomes a product.
   RuleResult ItemExit(size_t n, ProductSource& source);
+  // Families whose product-number column holds free marks and numbers:
+  // leaving an item keeps a marks text there (IsMarksText), and leaving the
+  // column looks its text up unchanged among the catalogue's numbers.
+  void KeepMarksTexts(bool isKept) { m_isMarksKept = isKept; }
+  // Leaving the product-number edit of line n with marks kept: an exact
+  // catalogue number fills the line from that product; any other text stays.
+  RuleResult MarksExit(size_t n, ProductSource& source);
   // A product chosen in the search grid for line n.
   RuleResult ProductChosen(size_t n, const std::string& nameGbk, const std::string& priceText);
   // Leaving the quantity or the price edit of line n.
   RuleResult NumOrPriceExit(size_t n, LineField field);
   // Leaving the amount edit of line n.
   RuleResult MoneyExit(size_t n);
+  // A family whose paper knows the third calculation mode (the price follows
+  // from amount and quantity) hands its [Login] Calculate here; without it,
+  // money-first entry derives the quantity (or, swapped, the price).
+  void SetCalculateSetting(int calculate) { m_calculate = calculate; }
   // Empties line n and removes the discount; the totals follow.
   void ClearLine(size_t n);
   // Every line and the discount back to an empty invoice; totals empty.
@@ -172,6 +184,7 @@ class InvoiceLines {
 
  private:
   bool HasDiscount() const;
+  CalcMode CurrentCalcMode() const;
   void ClearDiscount();
   void RecomputeDiscount();
   void SelectEntry(size_t n, int index);
@@ -183,6 +196,8 @@ class InvoiceLines {
   bool m_isDiscountTakenOver = false;
   std::string m_totalText;
   std::string m_capitalsText;
+  std::optional<int> m_calculate;
+  bool m_isMarksKept = false;
 };
 
 }  // namespace desk

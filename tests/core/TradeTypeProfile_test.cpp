@@ -67,12 +67,14 @@ TEST(TradeTypeProfile, EveryKnownTypeHasTheRowItsRulesGive) {
   }
 }
 
-TEST(TradeTypeProfile, OnlyTradeTypeThirteenLimitsTheEntryLines) {
+// Trade type 13's small page limits the lines and remarks; the purchase
+// paper (5) has two remark lines.
+TEST(TradeTypeProfile, OnlyTradeTypeThirteenLimitsTheEntryLinesAndPurchaseHasTwoRemarks) {
   for (const Expected& row : kRows) {
     SCOPED_TRACE(row.tradeType);
     const desk::TradeTypeProfile& p = desk::TradeTypeProfileOf(row.tradeType);
     EXPECT_EQ(p.entryLines, row.tradeType == 13 ? 3 : 0);
-    EXPECT_EQ(p.entryRemarks, row.tradeType == 13 ? 1 : 0);
+    EXPECT_EQ(p.entryRemarks, row.tradeType == 13 ? 1 : row.tradeType == 5 ? 2 : 0);
   }
 }
 

@@ -139,6 +139,58 @@ TEST(ExportGoodsRules, ExportFieldsAreCutToTheirFieldsAndTheFreightTravelsInFen)
   EXPECT_TRUE(refused.YBF.empty());
 }
 
+// The export checks in their told order: the first that fails is the one
+// the sequence shows, and it names the control to correct.
+TEST(ExportGoodsRules, ExportChecksComeInTheirOrderWithTheirFields) {
+  ExportHeader full;
+  full.FromAddr = "SHANGHAI";
+  full.ToAddr = "HAMBURG";
+  full.HTNo = "SC-1";
+  full.MYFS = "FOB";
+  full.Freight = "0";
+  const struct {
+    int currency;
+    std::string ExportHeader::*blank;  // null: none blanked
+    const char* message;               // the first failing check; empty: all pass
+    const char* focus;
+  } cases[] = {
+      {0, nullptr, "", ""},
+      {-1, nullptr, "币种必须正确输入！", "cbBZ"},
+      {0, &ExportHeader::FromAddr, "装船口岸不能为空！", "edFrom"},
+      {0, &ExportHeader::ToAddr, "目的地不能为空！", "edTo"},
+      {0, &ExportHeader::HTNo, "合同号不能为空！", "edHTNo"},
+      {0, &ExportHeader::MYFS, "贸易方式不能为空！", "edMYFS"},
+      {0, &ExportHeader::Freight, "运保费不能为空！", "edYBF"},
+      {-1, &ExportHeader::Freight, "币种必须正确输入！", "cbBZ"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    ExportHeader h = full;
+    if (c.blank != nullptr) h.*c.blank = "  ";
+    const std::vector<IssueCheck> checks = ExportGoodsChecks(h, c.currency);
+    ASSERT_EQ(checks.size(), 6u);
+    const IssueCheck* first = nullptr;
+    for (const IssueCheck& check : checks) {
+      if (!check.passes) {
+        first = &check;
+        break;
+      }
+    }
+    if (*c.message == '\0') {
+      EXPECT_EQ(first, nullptr);
+      continue;
+    }
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->message, c.message);
+    EXPECT_EQ(first->focusControl, c.focus);
+  }
+  // A freight text that is no number passes the emptiness check; the record
+  // refuses it (above).
+  ExportHeader point = full;
+  point.Freight = ".";
+  for (const IssueCheck& check : ExportGoodsChecks(point, 0)) EXPECT_TRUE(check.passes) << check.message;
+}
+
 TEST(ExportGoodsRules, CurrencyBoxSelectsTheDefaultOnlyWhenTheListHasIt) {
   const CurrencyChoices withDefault =
       BuildCurrencyChoices({{"USD", Gbk("美元")}, {"RMB", Gbk("人民币")}, {"EUR", Gbk("欧元")}});

@@ -566,4 +566,32 @@ TEST_F(FrmServInvZMTYTest, KeyboardTableOfThePurchaseForm) {
   EXPECT_NE(QApplication::focusWidget(), payer);
 }
 
+// The purchase paper has two remark lines: the third edit takes nothing, so
+// nothing reaches the collector that the paper cannot show.
+TEST_F(FrmServInvZMTYTest, PurchaseFormHasTwoRemarkLines) {
+  auto form = ShowPurchase();
+  EXPECT_TRUE(Find<QLineEdit>(*form, "edRemark1")->isEnabled());
+  EXPECT_TRUE(Find<QLineEdit>(*form, "edremark2")->isEnabled());
+  EXPECT_FALSE(Find<QLineEdit>(*form, "edremark3")->isEnabled());
+  auto general = Show();
+  EXPECT_TRUE(Find<QLineEdit>(*general, "edremark3")->isEnabled());
+}
+
+// A calculation mode the purchase form does not know survives a show and a
+// close that did not change the mode.
+TEST_F(FrmServInvZMTYTest, UnknownCalculationModeIsKeptByAFormThatDidNotChangeIt) {
+  const desk::Settings settings(m_dir.Path().string());
+  desk::Settings(m_dir.Path().string()).Write(desk::settings::kCalculate, 2);
+  {
+    auto form = ShowPurchase();
+    EXPECT_TRUE(m_state.printer.MoneyFirstEntry);
+  }
+  EXPECT_EQ(settings.Read(desk::settings::kCalculate), 2);
+  {
+    auto form = ShowPurchase();
+    m_state.printer.MoneyFirstEntry = false;
+  }
+  EXPECT_EQ(settings.Read(desk::settings::kCalculate), 0);
+}
+
 }  // namespace

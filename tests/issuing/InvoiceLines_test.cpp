@@ -177,6 +177,55 @@ TEST_F(InvoiceLinesTest, MoneyFirstEntryDerivesTheOtherColumn) {
   EXPECT_EQ(m_lines.Line(1).Money, "7.00");
 }
 
+// Leaving an amount under each [Login] Calculate value a family hands the
+// lines: which edit follows depends on the mode and the swapped captions,
+// never on what the captions say; the total is the amount either way.
+TEST_F(InvoiceLinesTest, CalculateSettingChoosesWhichEditFollowsTheAmount) {
+  struct Case {
+    int calculate;
+    bool isSwapped;
+    bool isRed;
+    const char* num;
+    const char* price;
+    const char* money;
+    const char* numAfter;
+    const char* priceAfter;
+    const char* message;
+  } const cases[] = {
+      // Quantity times price: the amount as typed, nothing follows.
+      {0, false, false, "3", "5", "100", "3", "5", ""},
+      {1, false, false, "0", "8", "100", "12.5000", "8", ""},
+      {1, true, false, "4", "0", "100", "4", "25.00", ""},
+      // The price follows from amount and quantity: 100 / 3 is 33.33.
+      {2, false, false, "3", "0", "100", "3", "33.33", ""},
+      {2, false, true, "3", "0", "100", "3", "33.33", ""},
+      {2, false, false, "0", "7", "100", "0", "7", ""},  // no quantity: the price stays
+      // Swapped, the quantity follows from amount and price.
+      {2, true, false, "0", "8", "100", "12.5000", "8", ""},
+      {2, true, false, "0", "0.01", "2000", "0", "0.01", "数量不能大于167772.15！"},
+      {2, true, false, "0", "7", "12000", "0", "7", "数量的有效位数超出范围，请减少数量的小数位数！"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.calculate) + (c.isSwapped ? " swapped " : " ") + c.num + " " + c.price);
+    Modes(c.isRed, c.calculate != 0, c.isSwapped, 4);
+    InvoiceLines lines(m_state);
+    lines.SetCalculateSetting(c.calculate);
+    lines.Line(1).Num = c.num;
+    lines.Line(1).Price = c.price;
+    lines.Line(1).Money = c.money;
+    const auto result = lines.MoneyExit(1);
+    EXPECT_EQ(GbkToUtf8(result.MessageGbk), c.message);
+    EXPECT_EQ(lines.Line(1).Num, c.numAfter);
+    EXPECT_EQ(lines.Line(1).Price, c.priceAfter);
+    if (*c.message == '\0') {
+      EXPECT_EQ(lines.TotalText(), c.isRed ? "-100.00" : "100.00");
+      EXPECT_EQ(result.Focus, std::nullopt);
+    } else {
+      EXPECT_EQ(result.Focus, LineField::Money);
+    }
+  }
+}
+
 TEST_F(InvoiceLinesTest, AmountExitRefusesWhatIsNoAmount) {
   struct Case {
     const char* money;
@@ -368,6 +417,65 @@ TEST_F(InvoiceLinesTest, DiscountKeepsOtherLinesEmpty) {
   EXPECT_EQ(m_lines.TotalText(), "0.00");
   m_lines.MoneyExit(1);
   EXPECT_EQ(m_lines.TotalText(), "0.00");
+}
+
+// Marks and numbers in the product-number column: a marks text (not blank,
+// one character no digit) survives choosing goods; an empty or all-digit text
+// takes the goods' catalogue number. Without the family switch the column is
+// the catalogue's number whatever it held.
+TEST_F(InvoiceLinesTest, ChosenGoodsKeepAMarksTextOnly) {
+  struct Case {
+    bool isKept;
+    const char* typed;
+    const char* after;
+  } const cases[] = {
+      {true, "N/M", "N/M"},    {true, "", "000123"},
+      {true, "123", "000123"}, {true, "12 3", "12 3"},  // a blank is no digit
+      {true, "   ", "000123"}, {false, "N/M", "000123"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + (c.isKept ? " kept" : ""));
+    InvoiceLines lines(m_state);
+    lines.SetProducts({{k7text::Gbk("棉布"), "01", "000123", "", "8.00", k7text::Gbk("米")}});
+    lines.KeepMarksTexts(c.isKept);
+    lines.Line(1).ProdNo = c.typed;
+    lines.Line(1).Item = k7text::Gbk("棉布");
+    lines.Line(1).ItemIndex = 0;
+    FakeSource source;
+    lines.ItemExit(1, source);
+    EXPECT_EQ(lines.Line(1).ProdNo, c.after);
+    EXPECT_EQ(lines.Line(1).Price, "8.00");
+  }
+}
+
+TEST_F(InvoiceLinesTest, MarksMatchingACatalogueNumberExactlyFillTheLine) {
+  struct Case {
+    const char* typed;
+    size_t line;
+    bool isDiscounted;
+    const char* item;  // empty: the line stays as it was
+  } const cases[] = {
+      {"000123", 1, false, "棉布"}, {" 000123 ", 1, false, "棉布"},  // trimmed, not filled with zeros
+      {"123", 1, false, ""},                                         // not 000123: nothing happens
+      {"N/M", 1, false, ""},        {"000123", 2, false, "棉布"},
+      {"000123", 2, true, ""},  // a discount on line 1 keeps the other lines empty
+      {"000123", 1, true, "棉布"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " line " + std::to_string(c.line) + (c.isDiscounted ? " discounted" : ""));
+    Modes(false, false, false, 4);
+    InvoiceLines lines(m_state);
+    lines.SetProducts({{k7text::Gbk("棉布"), "01", "000123", "", "8.00", k7text::Gbk("米")}});
+    lines.KeepMarksTexts(true);
+    if (c.isDiscounted) m_state.invoice.LineDiscounts[0].Mode = 1;
+    lines.Line(c.line).ProdNo = c.typed;
+    FakeSource source;
+    lines.MarksExit(c.line, source);
+    EXPECT_EQ(GbkToUtf8(lines.Line(c.line).Item), c.item);
+    EXPECT_EQ(lines.Line(c.line).ItemIndex, *c.item ? 0 : -1);
+    EXPECT_EQ(lines.Line(c.line).Price, *c.item ? "8.00" : "0");
+    EXPECT_EQ(source.calls, 0) << "no product is made from marks";
+  }
 }
 
 TEST_F(InvoiceLinesTest, ItemExitNewProductOnce) {

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
 #include <QFile>
 #include <QPrinterInfo>
 #include <QLabel>
@@ -26,6 +28,7 @@
 #include "core/ui/UiSeam.h"
 #include "issuing/DeskIssueEnv.h"
 #include "issuing/RedLetterOriginal.h"
+#include "issuing/ui/FrmServInvZMHW.h"
 #include "issuing/ui/FrmServInvZMTY.h"
 #include "issuing/ui/FrmServPreviewFamily.h"
 #include "issuing/ui/FrmServPreviewZMTY.h"
@@ -1208,6 +1211,347 @@ TEST_P(IssueOnFormTest, PurchaseCategoryIsSelectedAgainNextTime) {
   auto form = ShowPurchase();
   EXPECT_EQ(Find<QComboBox>(*form, "cbSGLB")->currentIndex(), 2);
 }
+
+// The export-goods form on a collector registered for trade type 4, with the
+// currency list and a catalogue product whose number marks can match.
+class ExportGoodsFormTest : public IssueOnFormTest {
+ protected:
+  void SetUp() override {
+    IssueOnFormTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_GE(m_dm->ExeSQL("INSERT INTO Product_Item (Product_NO, Product_Name, Product_Price, Prod_Unit, "
+                           "TaxItemIndex) VALUES ('000123', ?, 800, ?, ?)",
+                           {Gbk("棉布"), Gbk("米"), m_taxItem}),
+              0);
+  }
+  void AddCurrencies(std::initializer_list<std::pair<const char*, const char*>> rows) {
+    for (const auto& [code, name] : rows)
+      ASSERT_GE(m_dm->ExeSQL("INSERT INTO BZInfo (BZNo, BZName) VALUES (?, ?)", {code, Gbk(name)}), 0);
+  }
+  std::unique_ptr<desk::TFrm_ServInvZMHW> ShowExport() {
+    m_sim->Device().tradeTypeSet = false;
+    EXPECT_EQ(SetTradeType(4), 0);
+    m_state.taxpayer.CurTradeType = 4;
+    desk::ServInvDeps deps;
+    deps.DataRoot = m_dataRoot;
+    // The collector's answer sets the link's record layout, as at login.
+    deps.ReadTradeType = [](uint8_t& t) { return GetTradeType(t); };
+    deps.LoadUserMacInfo = [this] { return m_session->LoadUserMacInfo(); };
+    deps.Session = m_session.get();
+    deps.Store = m_store.get();
+    deps.SessionBoxes = &m_boxes;
+    auto form = std::make_unique<desk::TFrm_ServInvZMHW>(*m_dm, m_state, deps);
+    form->show();
+    return form;
+  }
+  // The export header and one line of cloth with marks N/M.
+  void FillExport(desk::TFrm_ServInvZMHW& form) {
+    Find<QLineEdit>(form, "edPayUser")->setText(U("HANSA TRADING GMBH"));
+    Find<QLineEdit>(form, "edFrom")->setText("SHANGHAI");
+    Find<QLineEdit>(form, "edTo")->setText("HAMBURG");
+    Find<QLineEdit>(form, "edHTNo")->setText("SC-2026-001");
+    Find<QLineEdit>(form, "edMYFS")->setText("FOB");
+    Find<QComboBox>(form, "cbBZ")->setCurrentIndex(1);  // USD
+    Find<QLineEdit>(form, "edYBF")->setText("12.3");
+    form.edYBFExit();
+    Find<QLineEdit>(form, "edProdNo1")->setText("N/M");
+    Find<QComboBox>(form, "cbItem1")->setCurrentIndex(1);
+    form.cbItemExit(1);
+    Find<QLineEdit>(form, "ednum1")->setText("2");
+    form.NumOrPriceExit(1, desk::LineField::Num);
+    Find<QLineEdit>(form, "edUserName")->setText(U("张三"));
+  }
+  static void QueueExportPreview(ScriptedUi& script) {
+    script.QueueForm([](QDialog& form) {
+      auto& preview = static_cast<desk::TFrm_ServPreviewFamily&>(form);
+      EXPECT_EQ(preview.objectName(), "Frm_ServPreviewZMHW");
+      preview.show();
+      preview.btnOKClick();
+      return preview.result();
+    });
+    script.QueueForm([](QDialog&) { return int(QDialog::Accepted); });  // TFrm_Money1
+  }
+  void Reverse(ScriptedUi& script, desk::TFrm_ServInvZMHW& form, const std::string& code) {
+    script.QueueAnswer(desk::ui::Answer::Ok);
+    form.btntpClick();
+    Find<QLineEdit>(form, "edReturnInvNo")->setText(QString::fromStdString(code));
+    Find<QLineEdit>(form, "edReturnNo")->setText("501");
+    form.edReturnNoExit();
+  }
+};
+
+TEST_P(ExportGoodsFormTest, ExportInvoiceCarriesItsHeaderAndMarksAndKeepsTheFreightOutOfTheTotal) {
+  AddCurrencies({{"RMB", "人民币"}, {"USD", "美元"}});
+  ScriptedUi script;
+  auto form = ShowExport();
+  EXPECT_EQ(form->objectName(), "Frm_ServInvZMHW");
+  EXPECT_TRUE(form->windowTitle().endsWith(U("国家税务局通用机打发票(出口货物专用241mm*177.8mm)")))
+      << form->windowTitle().toStdString();
+  auto* currency = Find<QComboBox>(*form, "cbBZ");
+  ASSERT_EQ(currency->count(), 2);
+  EXPECT_EQ(currency->currentText(), U("RMB|人民币"));
+  EXPECT_EQ(Find<QDateEdit>(*form, "edRQ")->date(), QDate::currentDate());
+  EXPECT_EQ(Find<QLineEdit>(*form, "edYBF")->text(), "0");
+  FillExport(*form);
+  EXPECT_EQ(Find<QLineEdit>(*form, "edYBF")->text(), "12.30");
+  EXPECT_EQ(Find<QLineEdit>(*form, "edProdNo1")->text(), "N/M") << "a marks text survives choosing goods";
+  EXPECT_EQ(Find<QLabel>(*form, "lbTotalMoney")->text(), "16.00") << "the freight is no part of the total";
+  QueueExportPreview(script);
+  form->BtnPrtClick();
+  for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+
+  const std::string code = m_state.invoice.CurInvCode;
+  const desk::db::Params key = {code, "00000501"};
+  const char* query =
+      "Select FromAddr, ToAddr, YBF, BZ, HTNo, RQ, MYFS, Invoice_Money From Invoice Where Inv_No = ? And Invoice_NO = "
+      "?";
+  for (bool isBackup : {false, true}) {
+    SCOPED_TRACE(isBackup ? "backup" : "main");
+    ASSERT_EQ(isBackup ? BkRows(query, key) : Rows(query, key), 1);
+    const auto& row = isBackup ? m_dm->BKRun_Query : m_dm->Run_Query;
+    EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(row.At(0, 0))), "SHANGHAI");
+    EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(row.At(0, 1))), "HAMBURG");
+    EXPECT_EQ(desk::db::AsInt(row.At(0, 2)), 1230) << "fen";
+    EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(row.At(0, 3))), "USD");
+    EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(row.At(0, 4))), "SC-2026-001");
+    EXPECT_EQ(desk::db::AsText(row.At(0, 5)).substr(0, 10), QDate::currentDate().toString("yyyy-MM-dd").toStdString());
+    EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(row.At(0, 6))), "FOB");
+    EXPECT_EQ(desk::db::AsInt(row.At(0, 7)), 1600);
+  }
+  ASSERT_EQ(Rows("Select Product_NO From Invoice_Dtl Where Inv_No = ? And Invoice_NO = ?", key), 1);
+  EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(m_dm->Run_Query.At(0, 0))), "N/M");
+
+  // The collector holds what was sent, field for field.
+  TInvDatas back;
+  ASSERT_EQ(GetInvByNo("00000501", "00000501", code, back), 0);
+  ASSERT_EQ(back.Count, 1);
+  const TInvPrtData& inv = back.Items[0];
+  EXPECT_EQ(k7text::TrimBlanks(inv.FromAddr), "SHANGHAI");
+  EXPECT_EQ(k7text::TrimBlanks(inv.ToAddr), "HAMBURG");
+  EXPECT_EQ(inv.YBF, "1230");
+  EXPECT_EQ(k7text::TrimBlanks(inv.BZ), "USD");
+  EXPECT_EQ(k7text::TrimBlanks(inv.HTNo), "SC-2026-001");
+  EXPECT_EQ(inv.RQ, QDate::currentDate().toString("yyyy/MM/dd").toStdString());
+  EXPECT_EQ(k7text::TrimBlanks(inv.MYFS), "FOB");
+  EXPECT_EQ(inv.InvMoney, "1600");
+  ASSERT_EQ(inv.Lines.size(), 1u);
+  EXPECT_EQ(k7text::TrimBlanks(inv.Lines[0].ProductNo), "N/M");
+
+  // The paper's fields: the importer and the taxpayer cut, the captions.
+  ASSERT_EQ(Rows("Select String1, String3, String8 From TempInvoice"), 1);
+  EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 0)), "HANSA TRADING GMBH");
+  EXPECT_EQ(GbkToUtf8(desk::db::AsText(m_dm->Run_Query.At(0, 1))), "单价Price");
+  EXPECT_EQ(GbkToUtf8(desk::db::AsText(m_dm->Run_Query.At(0, 2))), "数量Qty");
+  const QString pdf = desk::ui::PdfFolder(m_dataRoot) + "/" + QString::fromStdString(code) + "-00000501.pdf";
+  ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+  const std::string text = PdfText(pdf);
+  for (const char* printed : {"SHANGHAI", "HAMBURG", "USD", "12.3", "SC-2026-001", "FOB", "N/M", "16.00"})
+    EXPECT_NE(text.find(printed), std::string::npos) << printed << "\n" << text;
+
+  // Ready for the next: today, freight 0, the default currency.
+  EXPECT_EQ(currency->currentText(), U("RMB|人民币"));
+  EXPECT_EQ(Find<QLineEdit>(*form, "edYBF")->text(), "0");
+  EXPECT_TRUE(Find<QLineEdit>(*form, "edFrom")->text().isEmpty());
+}
+
+// Each check stops the press before anything is shown or sent, with its
+// message and the focus in its field; the first failing check in the told
+// order is the one shown.
+TEST_P(ExportGoodsFormTest, ExportChecksRefuseInTheirOrderBeforeAnythingIsSent) {
+  AddCurrencies({{"RMB", "人民币"}, {"USD", "美元"}});
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> edits;  // edit, text; "cbBZ" clears the currency
+    const char* message;
+    const char* focus;
+  } const cases[] = {
+      {{{"cbBZ", ""}}, "币种必须正确输入！", "cbBZ"},
+      {{{"edFrom", " "}}, "装船口岸不能为空！", "edFrom"},
+      {{{"edTo", ""}}, "目的地不能为空！", "edTo"},
+      {{{"edHTNo", ""}}, "合同号不能为空！", "edHTNo"},
+      {{{"edMYFS", ""}}, "贸易方式不能为空！", "edMYFS"},
+      {{{"edYBF", ""}}, "运保费不能为空！", "edYBF"},
+      {{{"edHTNo", ""}, {"edYBF", ""}}, "合同号不能为空！", "edHTNo"},
+      {{{"edTo", ""}, {"cbBZ", ""}}, "币种必须正确输入！", "cbBZ"},
+      // Beyond what the checks above see: no number, or beyond the field.
+      {{{"edYBF", "."}}, "运保费输入错误！", "edYBF"},
+      {{{"edYBF", "21474836.48"}}, "运保费不能超过21474836.47元，请重新输入！", "edYBF"},
+  };
+  ScriptedUi script;
+  auto form = ShowExport();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    FillExport(*form);
+    for (const auto& [name, text] : c.edits) {
+      if (std::string(name) == "cbBZ")
+        Find<QComboBox>(*form, "cbBZ")->setCurrentIndex(-1);
+      else
+        Find<QLineEdit>(*form, name)->setText(U(text));
+    }
+    FocusOn(*form, Find<QLineEdit>(*form, "edUserName"));
+    const size_t shown = script.Messages().size();
+    script.QueueAnswer(desk::ui::Answer::Ok);
+    form->BtnPrtClick();
+    ASSERT_EQ(script.Messages().size(), shown + 1);
+    EXPECT_EQ(GbkToUtf8(script.Messages().back().text), c.message);
+    EXPECT_EQ(QApplication::focusWidget(), form->findChild<QWidget*>(c.focus));
+    EXPECT_TRUE(script.FormsShown().empty()) << "no preview";
+    EXPECT_EQ(CurrentNo(), "00000501") << "nothing reached the collector";
+    EXPECT_EQ(Find<QLineEdit>(*form, "edPayUser")->text(), U("HANSA TRADING GMBH")) << "the form keeps its entries";
+  }
+  // Freight 0 passes and travels as 0 fen.
+  FillExport(*form);
+  Find<QLineEdit>(*form, "edYBF")->setText("0");
+  const size_t refusals = script.Messages().size();
+  QueueExportPreview(script);
+  form->BtnPrtClick();
+  EXPECT_EQ(script.Messages().size(), refusals);
+  TInvDatas back;
+  ASSERT_EQ(GetInvByNo("00000501", "00000501", m_state.invoice.CurInvCode, back), 0);
+  ASSERT_EQ(back.Count, 1);
+  EXPECT_EQ(back.Items[0].YBF, "0");
+  EXPECT_EQ(back.Items[0].InvMoney, "1600");
+}
+
+TEST_P(ExportGoodsFormTest, WithoutTheDefaultCurrencyNoneIsChosenAndTheIssueIsRefused) {
+  AddCurrencies({{"USD", "美元"}, {"EUR", "欧元"}});
+  ScriptedUi script;
+  auto form = ShowExport();
+  auto* currency = Find<QComboBox>(*form, "cbBZ");
+  ASSERT_EQ(currency->count(), 2);
+  EXPECT_EQ(currency->currentIndex(), -1);
+  FillExport(*form);
+  currency->setCurrentIndex(-1);
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  form->BtnPrtClick();
+  ASSERT_FALSE(script.Messages().empty());
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "币种必须正确输入！");
+  // Back from the catalogue each currency is in the box once; the one
+  // chosen is sent with its code.
+  form->btnProdClick();
+  ASSERT_EQ(currency->count(), 2);
+  EXPECT_EQ(currency->itemText(0), U("USD|美元"));
+  EXPECT_EQ(currency->itemText(1), U("EUR|欧元"));
+  FillExport(*form);
+  currency->setCurrentIndex(1);
+  QueueExportPreview(script);
+  form->BtnPrtClick();
+  TInvDatas back;
+  ASSERT_EQ(GetInvByNo("00000501", "00000501", m_state.invoice.CurInvCode, back), 0);
+  ASSERT_EQ(back.Count, 1);
+  EXPECT_EQ(k7text::TrimBlanks(back.Items[0].BZ), "EUR");
+}
+
+// With [Login] Calculate 2 the price follows from amount and quantity; marks
+// matching a catalogue number exactly fill the line, other digits stay until
+// goods are chosen and then give way to the goods' number.
+TEST_P(ExportGoodsFormTest, PriceFollowsTheAmountAndMarksFindTheirGoods) {
+  AddCurrencies({{"RMB", "人民币"}});
+  desk::Settings(m_dataRoot).Write(desk::settings::kCalculate, 2);
+  m_state.printer.MoneyFirstEntry = true;
+  ScriptedUi script;
+  auto form = ShowExport();
+  Find<QLineEdit>(*form, "ednum1")->setText("3");
+  Find<QLineEdit>(*form, "edmoney1")->setText("100");
+  form->MoneyExit(1);
+  EXPECT_EQ(Find<QLineEdit>(*form, "edprice1")->text(), "33.33");
+  EXPECT_EQ(Find<QLineEdit>(*form, "ednum1")->text(), "3");
+  EXPECT_EQ(Find<QLabel>(*form, "lbTotalMoney")->text(), "100.00");
+
+  Find<QLineEdit>(*form, "edProdNo2")->setText("000123");
+  form->edProdNoExit(2);
+  EXPECT_EQ(Find<QComboBox>(*form, "cbItem2")->currentText(), U("棉布"));
+  Find<QLineEdit>(*form, "edProdNo3")->setText("123");
+  form->edProdNoExit(3);
+  EXPECT_TRUE(Find<QComboBox>(*form, "cbItem3")->currentText().isEmpty());
+  EXPECT_EQ(Find<QLineEdit>(*form, "edProdNo3")->text(), "123");
+  Find<QComboBox>(*form, "cbItem3")->setCurrentIndex(1);
+  form->cbItemExit(3);
+  EXPECT_EQ(Find<QLineEdit>(*form, "edProdNo3")->text(), "000123");
+  EXPECT_FALSE(Find<QLineEdit>(*form, "edProdNo1")->isHidden());
+  EXPECT_TRUE(Find<QComboBox>(*form, "cbItem5")->isHidden()) << "four lines";
+  EXPECT_TRUE(Find<QLineEdit>(*form, "edremark2")->isHidden()) << "one remark line";
+  EXPECT_EQ(script.Messages().size(), 0u);
+}
+
+TEST_P(ExportGoodsFormTest, RedLetterRepeatsTheOriginalsExportHeaderLockedAndIsIssuedOnce) {
+  AddCurrencies({{"RMB", "人民币"}, {"USD", "美元"}});
+  ScriptedUi script;
+  auto form = ShowExport();
+  FillExport(*form);
+  Find<QDateEdit>(*form, "edRQ")->setDate(QDate(2026, 11, 30));
+  QueueExportPreview(script);
+  form->BtnPrtClick();
+  const std::string code = m_state.invoice.CurInvCode;
+  ASSERT_EQ(CurrentNo(), "00000502");
+
+  Reverse(script, *form, code);
+  const struct {
+    const char* name;
+    const char* text;
+  } header[] = {
+      {"edFrom", "SHANGHAI"}, {"edTo", "HAMBURG"}, {"edHTNo", "SC-2026-001"}, {"edMYFS", "FOB"}, {"edYBF", "12.30"}};
+  for (const auto& h : header) {
+    SCOPED_TRACE(h.name);
+    EXPECT_EQ(Find<QLineEdit>(*form, h.name)->text(), h.text);
+    EXPECT_TRUE(Find<QLineEdit>(*form, h.name)->isReadOnly());
+  }
+  EXPECT_EQ(Find<QComboBox>(*form, "cbBZ")->currentText(), U("USD|美元"));
+  EXPECT_FALSE(Find<QComboBox>(*form, "cbBZ")->isEnabled());
+  EXPECT_EQ(Find<QDateEdit>(*form, "edRQ")->date(), QDate(2026, 11, 30));
+  EXPECT_FALSE(Find<QDateEdit>(*form, "edRQ")->isEnabled());
+  QueueExportPreview(script);
+  form->BtnPrtClick();
+  const char* query =
+      "Select Invoice_type, Old_NO, Invoice_Money, FromAddr, BZ, YBF, RQ From Invoice "
+      "Where Invoice_NO = '00000502'";
+  ASSERT_EQ(Rows(query), 1);
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 2);
+  EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 1)), code);
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 2)), -1600);
+  EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(m_dm->Run_Query.At(0, 3))), "SHANGHAI");
+  EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(m_dm->Run_Query.At(0, 4))), "USD");
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 5)), 1230);
+  EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 6)).substr(0, 10), "2026-11-30");
+  TInvDatas back;
+  ASSERT_EQ(GetInvByNo("00000502", "00000502", code, back), 0);
+  ASSERT_EQ(back.Count, 1);
+  EXPECT_EQ(back.Items[0].InvKind, "02");
+  EXPECT_EQ(back.Items[0].YBF, "1230");
+  EXPECT_EQ(back.Items[0].RQ, "2026/11/30");
+
+  Reverse(script, *form, code);
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  form->BtnPrtClick();
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "已有此发票的退票记录, 不能再次退票。");
+  EXPECT_EQ(CurrentNo(), "00000503");
+}
+
+// The original's currency was taken off the list: the box stays without a
+// choice and locked, and the reversal is refused until it is added again.
+TEST_P(ExportGoodsFormTest, RedLetterWhoseCurrencyLeftTheListIsRefused) {
+  AddCurrencies({{"RMB", "人民币"}, {"USD", "美元"}});
+  ScriptedUi script;
+  std::string code;
+  {
+    auto form = ShowExport();
+    FillExport(*form);
+    QueueExportPreview(script);
+    form->BtnPrtClick();
+    code = m_state.invoice.CurInvCode;
+  }
+  ASSERT_GE(m_dm->ExeSQL("DELETE FROM BZInfo WHERE BZNo = 'USD'"), 0);
+  auto form = ShowExport();
+  Reverse(script, *form, code);
+  EXPECT_EQ(Find<QComboBox>(*form, "cbBZ")->currentIndex(), -1);
+  EXPECT_FALSE(Find<QComboBox>(*form, "cbBZ")->isEnabled());
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  form->BtnPrtClick();
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "币种必须正确输入！");
+  EXPECT_EQ(CurrentNo(), "00000502");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLinks, ExportGoodsFormTest, ::testing::Values(k7test::Link::Serial, k7test::Link::Hid),
+                         k7test::LinkName);
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, IssueOnFormTest, ::testing::Values(k7test::Link::Serial, k7test::Link::Hid),
                          k7test::LinkName);

@@ -1,8 +1,9 @@
 // Shows the general entry form with a filled invoice on the X display named
 // by DISPLAY and photographs its window with ImageMagick's import.
-// Usage: servinv_screenshot <data dir> <out.png> [purchase|vehicle]; with
-// "purchase" the purchase invoice's form (trade type 5), with "vehicle" the
-// motor-vehicle invoice's form (trade type 6). Exit 0 when the picture was
+// Usage: servinv_screenshot <data dir> <out.png> [purchase|export|vehicle];
+// with "purchase" the purchase invoice's form (trade type 5), with "export"
+// the export-goods form (trade type 4), with "vehicle" the motor-vehicle
+// invoice's form (trade type 6). Exit 0 when the picture was
 // written; 2 when the display's fonts cannot show the Chinese captions.
 #include <QApplication>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include "core/SessionState.h"
 #include "data/dmMain.h"
 #include "issuing/ui/FrmServInvZMJDC.h"
+#include "issuing/ui/FrmServInvZMHW.h"
 #include "issuing/ui/FrmServInvZMTY.h"
 #include "text/Gbk.h"
 
@@ -119,19 +121,38 @@ int main(int argc, char** argv) {
   state.window.MainFormHeight = 860;
 
   const bool isPurchase = argc > 3 && std::string(argv[3]) == "purchase";
+  const bool isExport = argc > 3 && std::string(argv[3]) == "export";
   ServInvDeps deps;
   deps.DataRoot = dir;
-  deps.ReadTradeType = [isPurchase](uint8_t& t) {
-    t = isPurchase ? 5 : 3;
+  deps.ReadTradeType = [isPurchase, isExport](uint8_t& t) {
+    t = isPurchase ? 5 : isExport ? 4 : 3;
     return 0;
   };
   deps.LoadUserMacInfo = [] { return true; };
   if (argc > 3 && std::string(argv[3]) == "vehicle")
     return ShootVehicleForm(dm, state, deps, QString::fromLocal8Bit(argv[2]));
-  std::unique_ptr<TFrm_ServInvZMTY> form = isPurchase ? std::make_unique<TFrm_ServInvZMSG>(dm, state, deps)
-                                                      : std::make_unique<TFrm_ServInvZMTY>(dm, state, deps);
+  std::unique_ptr<TFrm_ServInvZMTY> form;
+  if (isExport) {
+    for (const auto& [code, name] : {std::pair{"RMB", "人民币"}, std::pair{"USD", "美元"}, std::pair{"EUR", "欧元"}})
+      dm.ExeSQL("INSERT INTO BZInfo (BZNo, BZName) VALUES (?, ?)", {code, k7text::Gbk(name)});
+    form = std::make_unique<TFrm_ServInvZMHW>(dm, state, deps);
+  } else if (isPurchase) {
+    form = std::make_unique<TFrm_ServInvZMSG>(dm, state, deps);
+  } else {
+    form = std::make_unique<TFrm_ServInvZMTY>(dm, state, deps);
+  }
   form->show();
   Fill(*form);
+  if (isExport) {
+    form->findChild<QLineEdit*>("edPayUser")->setText("HANSA TRADING GMBH");
+    form->findChild<QLineEdit*>("edFrom")->setText("SHANGHAI");
+    form->findChild<QLineEdit*>("edTo")->setText("HAMBURG");
+    form->findChild<QLineEdit*>("edHTNo")->setText("SC-2026-001");
+    form->findChild<QLineEdit*>("edMYFS")->setText("FOB");
+    form->findChild<QComboBox*>("cbBZ")->setCurrentIndex(1);
+    form->findChild<QLineEdit*>("edYBF")->setText("12.30");
+    form->findChild<QLineEdit*>("edProdNo1")->setText("N/M");
+  }
   if (isPurchase) {
     form->findChild<QLineEdit*>("edPayUser")->setText(QString::fromUtf8("王五"));
     form->findChild<QLineEdit*>("edNO")->setText("370101199001011234");

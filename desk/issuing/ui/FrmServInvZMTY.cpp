@@ -28,6 +28,7 @@
 #include "data/InvoiceLookup.h"
 #include "data/InvoiceStore.h"
 #include "data/dmMain.h"
+#include "issuing/ExportGoodsRules.h"
 #include "issuing/FamilyPreview.h"
 #include "issuing/GbkLimit.h"
 #include "issuing/IssueSequence.h"
@@ -53,7 +54,8 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 QString Q(const std::string& gbk) { return ui::GbkToQString(gbk); }
 std::string G(const QString& text) { return ui::QStringToGbk(text); }
 
-constexpr int kProductNoWidth = 6;
+// A line's marks and numbers, where the family's paper has them.
+constexpr size_t kMarksBytes = 20;
 
 // The characters the edits admit: numbers with one point, or digits only.
 // A text edit refuses the lead byte 0xA1 of GBK's full-width punctuation row:
@@ -125,8 +127,9 @@ TFrm_ServInvZMTY::TFrm_ServInvZMTY(TDm_Tax& dm, SessionState& state, ServInvDeps
       m_deps(std::move(deps)),
       m_family(m_deps.Family != nullptr ? *m_deps.Family : GeneralEntryFamily()),
       m_lines(state),
-      m_catalogue(dm, kProductNoWidth) {
+      m_catalogue(dm, m_family.productNoWidth) {
   setObjectName(m_family.formName);
+  m_lines.KeepMarksTexts(m_family.hasMarksColumn);
   BuildControls();
   // FormCreate: no discount yet, the catalogue in the item combos.
   m_state.invoice.LineDiscounts.fill(TLineDiscount{});
@@ -253,7 +256,14 @@ void TFrm_ServInvZMTY::BuildControls() {
     c.EDUNIT->setObjectName("EDUNIT" + suffix);
     c.edProdNo = MakeEdit(m_pInv, "", 6);
     c.edProdNo->setObjectName("edProdNo" + suffix);
-    c.edProdNo->hide();
+    if (m_family.hasMarksColumn) {
+      // Marks and numbers: letters and punctuation too, 20 bytes.
+      c.edProdNo->setMaxLength(static_cast<int>(kMarksBytes));
+      c.edProdNo->setValidator(new GbkTextValidator(c.edProdNo, kMarksBytes, false));
+      c.edProdNo->installEventFilter(this);
+    } else {
+      c.edProdNo->hide();
+    }
     c.spBtn = MakeButton(m_pInv, "", "×", "删除");
     c.spBtn->setObjectName("spBtn" + suffix);
     for (QWidget* w : std::initializer_list<QWidget*>{c.cbItem, c.btnFind, c.ednum, c.edprice, c.edmoney, c.EDUNIT,
@@ -266,7 +276,9 @@ void TFrm_ServInvZMTY::BuildControls() {
     grid->addWidget(c.edprice, row, 3);
     grid->addWidget(c.edmoney, row, 4);
     grid->addWidget(c.EDUNIT, row, 5);
-    grid->addWidget(c.spBtn, row++, 6);
+    grid->addWidget(c.spBtn, row, 6);
+    if (m_family.hasMarksColumn) grid->addWidget(c.edProdNo, row, 7);
+    ++row;
     c.cbItem->installEventFilter(this);
     c.cbItem->lineEdit()->installEventFilter(this);
     for (auto* edit : {c.ednum, c.edprice, c.edmoney}) edit->installEventFilter(this);
@@ -430,8 +442,10 @@ void TFrm_ServInvZMTY::FormShow() {
   m_state.taxpayer.CompBank = settings.Read(settings::kBankInfo);
   m_tradeName = GbkHeadWithin(settings.Read(settings::kTradeName), kTradeNameBytes);
   if (m_family.keepsEntrySettings) {
-    m_state.printer.MoneyFirstEntry = settings.Read(settings::kCalculate) != 0;
-    m_state.printer.SwapNumPrice = settings.Read(settings::kNumPrice) != 0;
+    m_readCalculate = settings.Read(settings::kCalculate);
+    m_readNumPrice = settings.Read(settings::kNumPrice);
+    m_state.printer.MoneyFirstEntry = m_readCalculate != 0;
+    m_state.printer.SwapNumPrice = m_readNumPrice != 0;
   }
   if (m_cbSGLB != nullptr) {
     const int category = settings.Read(settings::kSGLB);
@@ -450,7 +464,7 @@ void TFrm_ServInvZMTY::FormShow() {
     reject();
     return;
   }
-  m_state.taxpayer.ProductNoWidth = kProductNoWidth;
+  m_state.taxpayer.ProductNoWidth = m_family.productNoWidth;
   m_edTradeName->setText(Q(m_tradeName));
   EnableLineControls(true);
   MarkMissingForms();
@@ -468,6 +482,7 @@ void TFrm_ServInvZMTY::PlaceControls() {
 void TFrm_ServInvZMTY::ShowColumnHeaders() {
   m_lbNumber->setText(U(m_state.printer.SwapNumPrice ? "单价" : "数量"));
   m_lbPrice->setText(U(m_state.printer.SwapNumPrice ? "数量" : "单价"));
+  ShowFamilyColumns();
 }
 
 void TFrm_ServInvZMTY::SaveHeaderFields() {
@@ -479,8 +494,12 @@ void TFrm_ServInvZMTY::SaveHeaderFields() {
   settings.Write(settings::kBankInfo, m_state.taxpayer.CompBank);
   settings.Write(settings::kTradeName, G(m_edTradeName->text()));
   if (m_family.keepsEntrySettings) {
-    settings.Write(settings::kCalculate, m_state.printer.MoneyFirstEntry ? 1 : 0);
-    settings.Write(settings::kNumPrice, m_state.printer.SwapNumPrice ? 1 : 0);
+    // Written back only when the mode changed, so a value this form does not
+    // know (another calculation mode) is kept as it was.
+    if ((m_readCalculate != 0) != m_state.printer.MoneyFirstEntry)
+      settings.Write(settings::kCalculate, m_state.printer.MoneyFirstEntry ? 1 : 0);
+    if ((m_readNumPrice != 0) != m_state.printer.SwapNumPrice)
+      settings.Write(settings::kNumPrice, m_state.printer.SwapNumPrice ? 1 : 0);
   }
   if (m_cbSGLB != nullptr) settings.Write(settings::kSGLB, m_cbSGLB->currentIndex());
 }
@@ -497,6 +516,7 @@ void TFrm_ServInvZMTY::LoadProductLists() {
     c.cbItem->setCurrentIndex(-1);
     c.cbItem->setEditText(text);
   }
+  LoadFamilyLists();
 }
 
 void TFrm_ServInvZMTY::ReadLine(size_t n) {
@@ -620,6 +640,14 @@ void TFrm_ServInvZMTY::MoneyExit(size_t n) {
   m_isInRule = false;
 }
 
+void TFrm_ServInvZMTY::edProdNoExit(size_t n) {
+  if (m_isInRule || !m_family.hasMarksColumn) return;
+  m_isInRule = true;
+  for (size_t i = 1; i <= kMaxInvoiceLines; ++i) ReadLine(i);
+  ShowResult(n, m_lines.MarksExit(n, m_catalogue));
+  m_isInRule = false;
+}
+
 void TFrm_ServInvZMTY::spBtnClick(size_t n) {
   for (size_t i = 1; i <= kMaxInvoiceLines; ++i) ReadLine(i);
   m_lines.ClearLine(n);
@@ -705,6 +733,7 @@ void TFrm_ServInvZMTY::EnableLineControls(bool isEnabled) {
   for (size_t r = 1; r <= 3; ++r) {
     if (!InvoiceLines::IsRemarkUsable(r, m_state.taxpayer.CurTradeType)) m_edRemark[r - 1]->setEnabled(false);
   }
+  EnableFamilyFields(isEnabled);
 }
 
 void TFrm_ServInvZMTY::ResetForm() {
@@ -716,7 +745,10 @@ void TFrm_ServInvZMTY::ResetForm() {
   WriteAllLines();
   for (auto* label : {m_lbZhekou, m_LbZhekouNum, m_lbZhekouPrice, m_lbZhekouMoney}) label->clear();
   if (!m_state.taxpayer.UserInfoLoaded && !m_state.invoice.TestInvoiceMode) {
-    if (!m_deps.LoadUserMacInfo || !m_deps.LoadUserMacInfo()) return;
+    if (!m_deps.LoadUserMacInfo || !m_deps.LoadUserMacInfo()) {
+      ResetFamilyFields();
+      return;
+    }
   }
   if (m_state.invoice.TestInvoiceMode) {
     m_lbMacNo->setText(Q(m_state.taxpayer.MachineNo));
@@ -742,6 +774,7 @@ void TFrm_ServInvZMTY::ResetForm() {
   } else {
     m_edPayUser->setFocus();
   }
+  ResetFamilyFields();
 }
 
 void TFrm_ServInvZMTY::ShowRedLetterFields() {
@@ -900,6 +933,8 @@ IssueInput TFrm_ServInvZMTY::BuildIssueInput() {
       in.TaxItemIndex = products[static_cast<size_t>(line.ItemIndex)].TaxItemIndex;
       in.ProductNo = products[static_cast<size_t>(line.ItemIndex)].ProductNo;
     }
+    // Marks and numbers travel in the product-number field instead.
+    if (m_family.hasMarksColumn && IsMarksText(line.ProdNo)) in.ProductNo = line.ProdNo;
     input.Lines.push_back(std::move(in));
   }
   return input;
@@ -1088,6 +1123,8 @@ bool TFrm_ServInvZMTY::eventFilter(QObject* watched, QEvent* event) {
         NumOrPriceExit(i + 1, LineField::Price);
       } else if (watched == c.edmoney) {
         MoneyExit(i + 1);
+      } else if (watched == c.edProdNo && m_family.hasMarksColumn) {
+        edProdNoExit(i + 1);
       }
     }
   }
@@ -1217,6 +1254,7 @@ void TFrm_ServInvZMTY::edReturnNoExit() {
   m_lines.UpdateTotals();
   WriteTotals();
   m_original = {true, code, number, static_cast<int64_t>(std::llround(m_state.invoice.InvTotalMoney * 100.0))};
+  ShowOriginalFamilyFields(original);
   m_edPayUser->setEnabled(false);
   EnableLineControls(false);
   m_BtnPrt->setEnabled(true);

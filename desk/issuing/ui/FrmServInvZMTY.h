@@ -28,6 +28,7 @@ class InvoiceUploader;
 class SessionUi;
 class TaxBusiness;
 class TDm_Tax;
+struct StoredInvoice;
 struct StoredInvoiceLine;
 class TFrm_ServInvZMTY;
 struct IssueInput;
@@ -89,6 +90,8 @@ class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
   void cbItemExit(size_t n);
   void NumOrPriceExit(size_t n, LineField field);
   void MoneyExit(size_t n);
+  // Leaving a line's marks edit (families with a marks column).
+  void edProdNoExit(size_t n);
   void spBtnClick(size_t n);
   void btnFindClick(size_t n);
   void ApplyDiscount();
@@ -137,6 +140,20 @@ class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
   void ResetAfterIssue() override;
 
  protected:
+  // The steps where a family's form adds its own fields; the general form
+  // has none. Each runs inside the general step it is named after.
+  // ResetForm, once the general fields are emptied.
+  virtual void ResetFamilyFields() {}
+  // EnableLineControls: the family's header is locked with the lines.
+  virtual void EnableFamilyFields(bool /*isEnabled*/) {}
+  // LoadProductLists after the product lists (not while constructing).
+  virtual void LoadFamilyLists() {}
+  // The column captions, at show and after the print setup.
+  virtual void ShowFamilyColumns() {}
+  // edReturnNoExit, once the original's general fields and lines are on the
+  // form and before they are locked.
+  virtual void ShowOriginalFamilyFields(const StoredInvoice& /*original*/) {}
+
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -196,6 +213,9 @@ class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
   bool m_isHookBusy = false;
   bool m_isClosing = false;
   std::string m_tradeName;
+  // The entry settings as read at show (keepsEntrySettings).
+  int m_readCalculate = 0;
+  int m_readNumPrice = 0;
 
   std::array<LineControls, kMaxInvoiceLines> m_line;
   QWidget* m_pInv = nullptr;

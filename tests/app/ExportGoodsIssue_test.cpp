@@ -1,0 +1,266 @@
+// The export-goods invoice from the main window, over both links to the
+// collector simulator and the tax-server simulator: issued from the command
+// of trade type 4, previewed on its own paper, printed to PDF, stored in both
+// databases with its export header, read back from the collector, declared to
+// the server with its export extension block, and reversed once.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "AppFixture.h"
+#include "CardSigner.h"
+#include "CollectorSim.h"
+#include "FakeHid.h"
+#include "K7K8LinkHid.h"
+#include "PdfText.h"
+#include "PtyCollector.h"
+#include "TaxBusinessState.h"
+#include "TaxServerSim.h"
+#include "TempDir.h"
+#include "app/DataUi.h"
+#include "app/FrmLogin.h"
+#include "app/FrmMain.h"
+#include "core/SessionState.h"
+#include "core/Settings.h"
+#include "core/ui/UiSeam.h"
+#include "issuing/ui/FrmServInvZMHW.h"
+#include "issuing/ui/FrmServPreviewFamily.h"
+#include "issuing/ui/PrinterChoice.h"
+#include "text/Gbk.h"
+#include "text/TextRules.h"
+
+namespace {
+
+using desk::ui::ScriptedUi;
+using k7text::Gbk;
+using k7text::GbkToUtf8;
+using k7text::TrimBlanks;
+
+constexpr char kCardNo[] = "5310000012345678";
+
+enum class Link { Serial, Hid };
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+template <typename W>
+W* Find(QWidget& form, const char* name) {
+  W* w = form.findChild<W*>(name);
+  EXPECT_NE(w, nullptr) << name;
+  return w;
+}
+
+class ExportGoodsIssueTest : public ::testing::TestWithParam<Link> {
+ protected:
+  void SetUp() override {
+    m_collector.Device().tradeTypeByte = 4;
+    m_business = k7sim::RegisterTaxHandlers(m_taxServer);
+    m_taxServer.AddCard(kCardNo, std::string(k7sim::kTestCardKey));
+    ASSERT_TRUE(m_taxServer.Start());
+    desk::Settings settings;
+    if (GetParam() == Link::Serial) {
+      m_pty = std::make_unique<k7sim::PtyCollector>(m_collector);
+      ASSERT_TRUE(m_pty->IsOpen());
+      ::setenv("K7_COM1", m_pty->SlavePath().c_str(), 1);
+      settings.Write(desk::settings::kCommType, 0);
+    } else {
+      m_bus = std::make_shared<k7sim::FakeHidBus>(m_collector);
+      K7K8Link_SetHidBackend(m_bus);
+      settings.Write(desk::settings::kCommType, 1);
+    }
+    settings.Write(desk::settings::kTaxServerHost, "127.0.0.1");
+    settings.Write(desk::settings::kTaxServerPort, std::to_string(m_taxServer.Port()));
+    settings.Write(desk::settings::kPdfPrinter, 1);
+    desk::ui::SetCurrentPagePrinter(desk::ui::kPdfPrinterName);
+    ASSERT_EQ(m_dm.DataModuleCreate(), desk::db::kDbOk) << m_dm.ErrorText();
+    for (const auto& [code, name] : {std::pair{"RMB", "人民币"}, std::pair{"USD", "美元"}})
+      ASSERT_GE(m_dm.ExeSQL("INSERT INTO BZInfo (BZNo, BZName) VALUES (?, ?)", {code, Gbk(name)}), 0);
+  }
+  void TearDown() override {
+    SetCommType(0);
+    K7K8Link_SetHidBackend(nullptr);
+    ::unsetenv("K7_COM1");
+  }
+
+  static void QueueLogin(ScriptedUi& script) {
+    script.QueueForm([](QDialog& form) {
+      auto& login = static_cast<desk::TFrm_UserLogin&>(form);
+      login.show();
+      login.edOperator_ID->setEditText("admin");
+      login.edPassword->setText("580317");
+      login.BtnOK->click();
+      return login.result();
+    });
+  }
+  static void QueuePreview(ScriptedUi& script) {
+    script.QueueForm([](QDialog& dialog) {
+      auto& preview = static_cast<desk::TFrm_ServPreviewFamily&>(dialog);
+      preview.show();
+      preview.btnOKClick();
+      return preview.result();
+    });
+    script.QueueForm([](QDialog&) { return int(QDialog::Accepted); });  // the paper number
+  }
+
+  k7test::TempDir m_dir;
+  k7test::DataRoot m_root{m_dir.Path()};
+  k7sim::CollectorSim m_collector;
+  std::unique_ptr<k7sim::PtyCollector> m_pty;
+  std::shared_ptr<k7sim::FakeHidBus> m_bus;
+  k7sim::TaxServerSim m_taxServer;
+  desk::ui::UiDataPrompts m_prompts;
+  desk::TDm_Tax m_dm{desk::ProgramDir(), m_prompts};
+  desk::SessionState m_state;
+  std::shared_ptr<k7sim::TaxBusinessState> m_business;
+};
+
+TEST_P(ExportGoodsIssueTest, ExportInvoiceIsIssuedStoredReadBackDeclaredAndReversedOnce) {
+  ScriptedUi script;
+  QueueLogin(script);
+  desk::TFrm_Main frm(m_dm, m_state);
+  frm.SetTerminate([] {});
+  frm.show();
+  ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
+  script.QueueForm([](QDialog& form) {  // the rolls of a fresh workstation
+    form.show();
+    return int(QDialog::Accepted);
+  });
+  script.QueueForm([&](QDialog& dialog) {
+    auto& form = static_cast<desk::TFrm_ServInvZMHW&>(dialog);
+    form.show();
+    Find<QLineEdit>(form, "edPayUser")->setText(U("HANSA TRADING GMBH"));
+    Find<QLineEdit>(form, "edFrom")->setText("SHANGHAI");
+    Find<QLineEdit>(form, "edTo")->setText("HAMBURG");
+    Find<QLineEdit>(form, "edHTNo")->setText("SC-2026-001");
+    Find<QLineEdit>(form, "edMYFS")->setText("FOB");
+    auto* currency = Find<QComboBox>(form, "cbBZ");
+    EXPECT_EQ(currency->currentText(), U("RMB|人民币"));
+    currency->setCurrentIndex(1);
+    Find<QLineEdit>(form, "edYBF")->setText("12.3");
+    form.edYBFExit();
+    Find<QLineEdit>(form, "edProdNo1")->setText("N/M");
+    Find<QComboBox>(form, "cbItem1")->setEditText(U("棉布"));  // new goods: a 20-digit product number
+    form.cbItemExit(1);
+    Find<QLineEdit>(form, "ednum1")->setText("100");
+    Find<QLineEdit>(form, "edprice1")->setText("1.25");
+    form.NumOrPriceExit(1, desk::LineField::Price);
+    Find<QLineEdit>(form, "edUserName")->setText(U("张三"));
+    QueuePreview(script);
+    form.BtnPrtClick();
+    return int(QDialog::Rejected);
+  });
+  frm.MenuItem("N_Invoice")->trigger();
+  const std::vector<std::string> forms = {"Frm_UserLogin",   "Frm_PrtTest",         "TFrm_Invoice",
+                                          "Frm_ServInvZMHW", "Frm_ServPreviewZMHW", "Frm_Money1"};
+  EXPECT_EQ(script.FormsShown(), forms);
+  for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+
+  ASSERT_EQ(m_dm.OpenSQL("Select Inv_No From Invoice Where Invoice_NO = '00000501'"), 1);
+  const std::string code = desk::db::AsText(m_dm.Run_Query.At(0, 0));
+  const char* query =
+      "Select FromAddr, ToAddr, YBF, BZ, HTNo, RQ, MYFS, Invoice_Money From Invoice Where Inv_No = ? And "
+      "Invoice_NO = ?";
+  for (bool isBackup : {false, true}) {
+    SCOPED_TRACE(isBackup ? "backup" : "main");
+    ASSERT_EQ(isBackup ? m_dm.BkOpenSQL(query, {code, "00000501"}) : m_dm.OpenSQL(query, {code, "00000501"}), 1);
+    const auto& row = isBackup ? m_dm.BKRun_Query : m_dm.Run_Query;
+    EXPECT_EQ(TrimBlanks(desk::db::AsText(row.At(0, 0))), "SHANGHAI");
+    EXPECT_EQ(TrimBlanks(desk::db::AsText(row.At(0, 1))), "HAMBURG");
+    EXPECT_EQ(desk::db::AsInt(row.At(0, 2)), 1230);
+    EXPECT_EQ(TrimBlanks(desk::db::AsText(row.At(0, 3))), "USD");
+    EXPECT_EQ(TrimBlanks(desk::db::AsText(row.At(0, 4))), "SC-2026-001");
+    EXPECT_EQ(desk::db::AsText(row.At(0, 5)).substr(0, 10), QDate::currentDate().toString("yyyy-MM-dd").toStdString());
+    EXPECT_EQ(TrimBlanks(desk::db::AsText(row.At(0, 6))), "FOB");
+    EXPECT_EQ(desk::db::AsInt(row.At(0, 7)), 12500) << "the freight is no part of the total";
+  }
+  ASSERT_EQ(m_dm.OpenSQL("Select Product_NO From Product_Item Where Product_Name = ?", {Gbk("棉布")}), 1);
+  EXPECT_EQ(desk::db::AsText(m_dm.Run_Query.At(0, 0)).size(), 20u) << "new goods get a 20-digit number";
+
+  // The collector holds what was sent, field for field.
+  TInvDatas back;
+  ASSERT_EQ(GetInvByNo("00000501", "00000501", code, back), 0);
+  ASSERT_EQ(back.Count, 1);
+  const TInvPrtData& inv = back.Items[0];
+  EXPECT_EQ(TrimBlanks(inv.FromAddr), "SHANGHAI");
+  EXPECT_EQ(TrimBlanks(inv.ToAddr), "HAMBURG");
+  EXPECT_EQ(inv.YBF, "1230");
+  EXPECT_EQ(TrimBlanks(inv.BZ), "USD");
+  EXPECT_EQ(TrimBlanks(inv.HTNo), "SC-2026-001");
+  EXPECT_EQ(inv.RQ, QDate::currentDate().toString("yyyy/MM/dd").toStdString());
+  EXPECT_EQ(TrimBlanks(inv.MYFS), "FOB");
+  EXPECT_EQ(TrimBlanks(inv.Customer), "HANSA TRADING GMBH");
+  EXPECT_EQ(inv.InvMoney, "12500");
+  ASSERT_EQ(inv.Lines.size(), 1u);
+  EXPECT_EQ(TrimBlanks(inv.Lines[0].ProductNo), "N/M");
+
+  // Issued online: the details went to the server with the export block.
+  const std::vector<k7sim::DeclaredBatch> declared = m_business->Declared();
+  ASSERT_EQ(declared.size(), 1u);
+  ASSERT_EQ(declared[0].invoices.size(), 1u);
+  const k7sim::SimDetailInvoice& detail = declared[0].invoices[0];
+  EXPECT_EQ(detail.extType, k7sim::SimExtType::TradeType4);
+  EXPECT_EQ(detail.moneyFen, 12500u);
+  EXPECT_EQ(TrimBlanks(detail.Ext("FromAddr")), "SHANGHAI");
+  EXPECT_EQ(TrimBlanks(detail.Ext("ToAddr")), "HAMBURG");
+  EXPECT_EQ(TrimBlanks(detail.Ext("BZ")), "USD");
+  EXPECT_EQ(TrimBlanks(detail.Ext("HTNo")), "SC-2026-001");
+  EXPECT_EQ(TrimBlanks(detail.Ext("MYFS")), "FOB");
+  EXPECT_EQ(detail.Ext("YBF"), "000004CE") << "1230 fen, in hex digits";
+  EXPECT_EQ(TrimBlanks(detail.Ext("Marks")), "N/M");
+
+  const QString pdf = desk::ui::PdfFolder(desk::ProgramDir()) + "/" + QString::fromStdString(code) + "-00000501.pdf";
+  ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+  const std::string text = k7test::PdfText(PDFTOTEXT_PATH, pdf);
+  for (const char* printed : {"SHANGHAI", "HAMBURG", "USD", "12.3", "125.00"})
+    EXPECT_NE(text.find(printed), std::string::npos) << printed << "\n" << text;
+
+  // The red-letter command: the original's export header shown and locked,
+  // the negated total issued; a second reversal is refused.
+  auto reverse = [&](bool isIssued) {
+    script.QueueForm([&, isIssued](QDialog& dialog) {
+      auto& form = static_cast<desk::TFrm_ServInvZMHW&>(dialog);
+      form.show();
+      Find<QLineEdit>(form, "edReturnInvNo")->setText(QString::fromStdString(code));
+      Find<QLineEdit>(form, "edReturnNo")->setText("501");
+      form.edReturnNoExit();
+      EXPECT_EQ(Find<QLineEdit>(form, "edFrom")->text(), "SHANGHAI");
+      EXPECT_TRUE(Find<QLineEdit>(form, "edFrom")->isReadOnly());
+      EXPECT_EQ(Find<QLineEdit>(form, "edYBF")->text(), "12.30");
+      EXPECT_EQ(Find<QComboBox>(form, "cbBZ")->currentText(), U("USD|美元"));
+      EXPECT_FALSE(Find<QComboBox>(form, "cbBZ")->isEnabled());
+      if (isIssued) {
+        QueuePreview(script);
+      } else {
+        script.QueueAnswer(desk::ui::Answer::Ok);
+      }
+      form.BtnPrtClick();
+      return int(QDialog::Rejected);
+    });
+    frm.MenuItem("N_RetInv")->trigger();
+  };
+  reverse(true);
+  for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+  ASSERT_EQ(
+      m_dm.OpenSQL("Select Invoice_type, Old_NO, Invoice_Money, BZ, YBF From Invoice Where Invoice_NO = '00000502'"),
+      1);
+  EXPECT_EQ(desk::db::AsInt(m_dm.Run_Query.At(0, 0)), 2);
+  EXPECT_EQ(desk::db::AsText(m_dm.Run_Query.At(0, 1)), code);
+  EXPECT_EQ(desk::db::AsInt(m_dm.Run_Query.At(0, 2)), -12500);
+  EXPECT_EQ(TrimBlanks(desk::db::AsText(m_dm.Run_Query.At(0, 3))), "USD");
+  EXPECT_EQ(desk::db::AsInt(m_dm.Run_Query.At(0, 4)), 1230);
+  reverse(false);
+  ASSERT_FALSE(script.Messages().empty());
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "已有此发票的退票记录, 不能再次退票。");
+  EXPECT_EQ(m_dm.OpenSQL("Select * From Invoice Where Invoice_NO = '00000503'"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLinks, ExportGoodsIssueTest, ::testing::Values(Link::Serial, Link::Hid),
+                         [](const ::testing::TestParamInfo<Link>& info) {
+                           return info.param == Link::Serial ? std::string("Serial") : std::string("Hid");
+                         });
+
+}  // namespace
