@@ -29,8 +29,8 @@
 #include "issuing/ui/FrmPrintSetup.h"
 #include "issuing/ui/FrmBatchInv.h"
 #include "issuing/ui/FrmFeiPiao.h"
-#include "issuing/ui/FrmServInvZMJDC.h"
 #include "issuing/ui/FrmServInvZMHW.h"
+#include "issuing/ui/FrmServInvZMJDC.h"
 #include "issuing/ui/FrmServInvZMTY.h"
 #include "operations/DeskLoginServices.h"
 #include "operations/InvoiceUploadFlow.h"
@@ -210,17 +210,17 @@ void TFrm_Main::RegisterForms() {
       }
       if (&family == &PurchaseEntryFamily())
         return std::unique_ptr<QDialog>(new TFrm_ServInvZMSG(m_dm, m_state, std::move(deps)));
-      if (&family == &VehicleEntryFamily())
-        return std::unique_ptr<QDialog>(new TFrm_ServInvZMJDC(m_dm, m_state, std::move(deps)));
       if (&family == &ExportGoodsEntryFamily())
         return std::unique_ptr<QDialog>(new TFrm_ServInvZMHW(m_dm, m_state, std::move(deps)));
+      if (&family == &VehicleEntryFamily())
+        return std::unique_ptr<QDialog>(new TFrm_ServInvZMJDC(m_dm, m_state, std::move(deps)));
       return std::unique_ptr<QDialog>(new TFrm_ServInvZMTY(m_dm, m_state, std::move(deps)));
     };
   };
   m_forms["TFrm_ServInvZMTY"] = entryForm("TFrm_ServInvZMTY", GeneralEntryFamily());
   m_forms["TFrm_ServInvZMSG"] = entryForm("TFrm_ServInvZMSG", PurchaseEntryFamily());
-  m_forms["TFrm_ServInvZMJDC"] = entryForm("TFrm_ServInvZMJDC", VehicleEntryFamily());
   m_forms["TFrm_ServInvZMHW"] = entryForm("TFrm_ServInvZMHW", ExportGoodsEntryFamily());
+  m_forms["TFrm_ServInvZMJDC"] = entryForm("TFrm_ServInvZMJDC", VehicleEntryFamily());
   m_forms["TFrm_BatchInv"] = [this] {
     BatchInvDeps deps;
     deps.DataRoot = ProgramDir();

@@ -77,17 +77,6 @@ struct InvoiceIssuer {
   double levyRate = 0;
 };
 
-// What a vehicle invoice stores beyond the common invoice columns.
-struct StoredVehicleFields {
-  std::string CustomerID, String2, String3, String9, String10, String12, String13, String14, String15;
-  std::string FromAddr, ToAddr, HTNO, MYFS, BZ, Memo1, Tax_No, Comp_Name, UserName;
-  int64_t YBFFen = 0;  // the price without tax, negative on a red-letter invoice
-  int64_t Invoice_MoneyFen = 0;
-  // The first line.
-  std::string DtlString1, DtlString2, DtlString3, DtlString4;
-  int64_t Item_MoneyFen = 0;
-};
-
 // The export header of a stored export-goods invoice, trimmed.
 struct StoredExportFields {
   std::string FromAddr;
@@ -97,6 +86,17 @@ struct StoredExportFields {
   std::string HTNo;
   std::string RQ;  // yyyy-MM-dd as stored
   std::string MYFS;
+};
+
+// What a vehicle invoice stores beyond the common invoice columns.
+struct StoredVehicleFields {
+  std::string CustomerID, String2, String3, String9, String10, String12, String13, String14, String15;
+  std::string FromAddr, ToAddr, HTNO, MYFS, BZ, Memo1, Tax_No, Comp_Name, UserName;
+  int64_t YBFFen = 0;  // the price without tax, negative on a red-letter invoice
+  int64_t Invoice_MoneyFen = 0;
+  // The first line.
+  std::string DtlString1, DtlString2, DtlString3, DtlString4;
+  int64_t Item_MoneyFen = 0;
 };
 
 class InvoiceStore {

@@ -45,11 +45,11 @@ struct EntryFamily {
 
 const EntryFamily& GeneralEntryFamily();
 const EntryFamily& PurchaseEntryFamily();
-// The motor-vehicle invoice (trade type 6): one vehicle, one line.
-const EntryFamily& VehicleEntryFamily();
 // Export goods (trade type 4): four lines, the export header, marks and
 // numbers in the product-number column, 20-digit product numbers.
 const EntryFamily& ExportGoodsEntryFamily();
+// The motor-vehicle invoice (trade type 6): one vehicle, one line.
+const EntryFamily& VehicleEntryFamily();
 
 // The purchase categories in list order; the index travels padded to 4.
 constexpr int kPurchaseCategoryCount = 3;

@@ -16,8 +16,8 @@
 #include "commands/DateTime.h"
 #include "core/SessionState.h"
 #include "data/dmMain.h"
-#include "issuing/ui/FrmServInvZMJDC.h"
 #include "issuing/ui/FrmServInvZMHW.h"
+#include "issuing/ui/FrmServInvZMJDC.h"
 #include "issuing/ui/FrmServInvZMTY.h"
 #include "text/Gbk.h"
 
