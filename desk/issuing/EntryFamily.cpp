@@ -57,21 +57,20 @@ const EntryFamily& ExportGoodsEntryFamily() {
 }
 
 const EntryFamily& VehicleEntryFamily() {
-  static const EntryFamily family{"Frm_ServInvZMJDC",
-                                  nullptr,
-                                  "销货单位名称",
-                                  "购货单位（人）",
-                                  false,
-                                  false,
-                                  false,
-                                  true,
-                                  1,
-                                  6,
-                                  false,
-                                  48,
-                                  false,
-                                  true,
-                                  8};
+  // Named fields: a switch added to the row later keeps its default here.
+  static const EntryFamily family{.formName = "Frm_ServInvZMJDC",
+                                  .captionSuffix = nullptr,
+                                  .taxpayerCaption = "销货单位名称",
+                                  .partyCaption = "购货单位（人）",
+                                  .hasPurchaseCategory = false,
+                                  .hasPartyId = false,
+                                  .hasRollPrinterPath = false,
+                                  .hasFamilyPreview = true,
+                                  .lineCount = 1,
+                                  .heightOffset = 48,
+                                  .keepsEntrySettings = false,
+                                  .hasOnlineBox = true,
+                                  .quantityChars = 8};
   return family;
 }
 
