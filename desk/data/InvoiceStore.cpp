@@ -318,10 +318,12 @@ class RecordLayout {
         return kStoreBadNumber;
       }
       const double ybf = Round2(static_cast<double>(ybfFen) / 100.0);
-      // The collector keeps a red-letter invoice's price without tax as its
-      // size; the row keeps it negative like the invoice's amount, as the
-      // invoice was staged, whichever way the row is written.
-      const int64_t storedYbfFen = !m_isStatement && hasOld && ybfFen > 0 ? -ybfFen : ybfFen;
+      // The collector keeps a red-letter vehicle invoice's price without tax
+      // as its size; the row keeps it negative like the invoice's amount, as
+      // the invoice was staged, whichever way the row is written. Other
+      // families' YBF (the export freight) is kept as the collector has it.
+      const bool isVehiclePrice = tradeType == 6;
+      const int64_t storedYbfFen = isVehiclePrice && !m_isStatement && hasOld && ybfFen > 0 ? -ybfFen : ybfFen;
       AddExtendedPart(h, r.FromAddr, r.ToAddr, r.BZ, r.HTNo, r.MYFS, storedYbfFen, !m_isStatement);
       h.emplace_back("RQ", rq);
       const bool isVoid = invKind == InvoiceKind::Void;
