@@ -430,7 +430,24 @@ TEST_F(FrmServInvZMTYTest, FormTakesTheMainWindowsSizeLessItsFamilysOffsets) {
     auto form = c.isPurchase ? ShowPurchase() : Show();
     EXPECT_EQ(form->size(), c.size);
   }
-  EXPECT_EQ(desk::PurchaseEntryFamily().heightOffset, 88);
+  // Each family row carries its own offset and switches, whatever order its
+  // fields were written in.
+  const struct {
+    const desk::EntryFamily& family;
+    int heightOffset;
+    int productNoWidth;
+    bool hasOnlineBox;
+  } rows[] = {{desk::GeneralEntryFamily(), 88, 6, false},
+              {desk::PurchaseEntryFamily(), 88, 6, true},
+              {desk::ExportGoodsEntryFamily(), 78, 20, true},
+              {desk::VehicleEntryFamily(), 48, 6, true},
+              {desk::UsedCarEntryFamily(), 48, 6, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.family.formName);
+    EXPECT_EQ(row.family.heightOffset, row.heightOffset);
+    EXPECT_EQ(row.family.productNoWidth, row.productNoWidth);
+    EXPECT_EQ(row.family.hasOnlineBox, row.hasOnlineBox);
+  }
 }
 
 // The hidden online box cannot be turned off while issued details wait for
