@@ -19,8 +19,20 @@ const EntryFamily& GeneralEntryFamily() {
 
 const EntryFamily& PurchaseEntryFamily() {
   // The buyer is the taxpayer: it pays, and the seller receives.
-  static const EntryFamily family{
-      "Frm_ServInvZMSG", " (收购业210*139.7)", "付款方名称", "收款方名称", true, true, false, true, 6, 6, false, 88, true, true};
+  static const EntryFamily family{"Frm_ServInvZMSG",
+                                  " (收购业210*139.7)",
+                                  "付款方名称",
+                                  "收款方名称",
+                                  true,
+                                  true,
+                                  false,
+                                  true,
+                                  6,
+                                  6,
+                                  false,
+                                  88,
+                                  true,
+                                  true};
   return family;
 }
 
@@ -43,40 +55,37 @@ const EntryFamily& ExportGoodsEntryFamily() {
 }
 
 const EntryFamily& VehicleEntryFamily() {
-  static const EntryFamily family{"Frm_ServInvZMJDC",
-                                  nullptr,
-                                  "销货单位名称",
-                                  "购货单位（人）",
-                                  false,
-                                  false,
-                                  false,
-                                  true,
-                                  1,
-                                  6,
-                                  false,
-                                  48,
-                                  false,
-                                  true};
+  // Named fields: a switch added to the row later keeps its default here.
+  static const EntryFamily family{.formName = "Frm_ServInvZMJDC",
+                                  .captionSuffix = nullptr,
+                                  .taxpayerCaption = "销货单位名称",
+                                  .partyCaption = "购货单位（人）",
+                                  .hasPurchaseCategory = false,
+                                  .hasPartyId = false,
+                                  .hasRollPrinterPath = false,
+                                  .hasFamilyPreview = true,
+                                  .lineCount = 1,
+                                  .heightOffset = 48,
+                                  .keepsEntrySettings = false,
+                                  .hasOnlineBox = true};
   return family;
 }
 
 const EntryFamily& UsedCarEntryFamily() {
   // One vehicle, one line; buyer and seller are both other parties, the
   // taxpayer is the market the sale went through.
-  static const EntryFamily family{"Frm_ServInvZMESC",
-                                  nullptr,
-                                  "二手车市场",
-                                  "买方单位（人）",
-                                  false,
-                                  false,
-                                  false,
-                                  true,
-                                  1,
-                                  6,
-                                  false,
-                                  48,
-                                  false,
-                                  true};
+  static const EntryFamily family{.formName = "Frm_ServInvZMESC",
+                                  .captionSuffix = nullptr,
+                                  .taxpayerCaption = "二手车市场",
+                                  .partyCaption = "买方单位（人）",
+                                  .hasPurchaseCategory = false,
+                                  .hasPartyId = false,
+                                  .hasRollPrinterPath = false,
+                                  .hasFamilyPreview = true,
+                                  .lineCount = 1,
+                                  .heightOffset = 48,
+                                  .keepsEntrySettings = false,
+                                  .hasOnlineBox = true};
   return family;
 }
 
