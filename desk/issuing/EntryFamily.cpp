@@ -77,21 +77,19 @@ const EntryFamily& VehicleEntryFamily() {
 const EntryFamily& UsedCarEntryFamily() {
   // One vehicle, one line; buyer and seller are both other parties, the
   // taxpayer is the market the sale went through.
-  static const EntryFamily family{"Frm_ServInvZMESC",
-                                  nullptr,
-                                  "二手车市场",
-                                  "买方单位（人）",
-                                  false,
-                                  false,
-                                  false,
-                                  true,
-                                  1,
-                                  6,
-                                  false,
-                                  48,
-                                  false,
-                                  true,
-                                  8};
+  static const EntryFamily family{.formName = "Frm_ServInvZMESC",
+                                  .captionSuffix = nullptr,
+                                  .taxpayerCaption = "二手车市场",
+                                  .partyCaption = "买方单位（人）",
+                                  .hasPurchaseCategory = false,
+                                  .hasPartyId = false,
+                                  .hasRollPrinterPath = false,
+                                  .hasFamilyPreview = true,
+                                  .lineCount = 1,
+                                  .heightOffset = 48,
+                                  .keepsEntrySettings = false,
+                                  .hasOnlineBox = true,
+                                  .quantityChars = 8};
   return family;
 }
 
