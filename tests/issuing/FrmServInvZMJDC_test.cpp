@@ -464,7 +464,9 @@ TEST_P(VehicleFormTest, RefusedPressFocusesTheFieldToCorrect) {
                              ? focus->parentWidget()->objectName()
                              : focus->objectName();
     EXPECT_EQ(name, c.focus);
-    if (std::string(c.blank) == "cbGHDW") EXPECT_EQ(Text(*form, "cbGHDW"), U("个人"));
+    if (std::string(c.blank) == "cbGHDW") {
+      EXPECT_EQ(Text(*form, "cbGHDW"), U("个人"));
+    }
   }
 }
 
