@@ -397,7 +397,9 @@ TEST_F(FrmServInvZMTYTest, FamilyFormKeepsItsEntrySettingsWhateverTheKeysCase) {
     EXPECT_EQ(m_state.printer.SwapNumPrice, c.isReadAtShow);
     EXPECT_EQ(Find<QLabel>(*form, "lbNumber")->text(), U(c.isReadAtShow ? "单价" : "数量"));
     EXPECT_EQ(Find<QLabel>(*form, "lbPrice")->text(), U(c.isReadAtShow ? "数量" : "单价"));
-    if (c.isPurchase) EXPECT_EQ(Find<QComboBox>(*form, "cbSGLB")->currentIndex(), 2);
+    if (c.isPurchase) {
+      EXPECT_EQ(Find<QComboBox>(*form, "cbSGLB")->currentIndex(), 2);
+    }
     Find<QLineEdit>(*form, "edUserName")->setText(U("钱七"));
     m_state.printer.MoneyFirstEntry = false;  // as the print setup may leave it
     form.reset();
@@ -543,7 +545,9 @@ TEST_F(FrmServInvZMTYTest, ModesAtShowSetTheButtonsAndBoxes) {
       EXPECT_EQ(Find<QPushButton>(*form, "btntp")->text(), U(c.btntp));
       for (const char* name : {"edReturnInvNo", "edReturnNo"})
         EXPECT_EQ(Find<QLineEdit>(*form, name)->isVisible(), c.isRed) << name;
-      if (c.isRed) EXPECT_EQ(Find<QLineEdit>(*form, "edReturnInvNo")->text(), "001000000123");
+      if (c.isRed) {
+        EXPECT_EQ(Find<QLineEdit>(*form, "edReturnInvNo")->text(), "001000000123");
+      }
     }
   }
   m_state.invoice.RedInvoiceMode = false;
