@@ -193,6 +193,8 @@ void TFrm_ServInvVehicle::BuildControls() {
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
     edit->installEventFilter(this);
   }
+  // The whole twelve-digit code stays readable in its column.
+  m_edReturnInvNo->setMinimumWidth(m_edReturnInvNo->fontMetrics().horizontalAdvance(QString(13, '0')) + 12);
   grid->addWidget(m_LbReturnInvNO, row, 0);
   grid->addWidget(m_edReturnInvNo, row, 1);
   grid->addWidget(m_LbReturn, row, 2);

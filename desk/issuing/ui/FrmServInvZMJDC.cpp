@@ -120,6 +120,8 @@ void TFrm_ServInvZMJDC::BuildFamilyControls(QGridLayout& grid, int& row) {
   grid.addWidget(m_edZZS, row, 3);
   grid.addWidget(Caption(p, "主管税务机关及代码"), row, 4);
   grid.addWidget(m_edStationName, row, 5);
+  // The office number is shown in decimal: up to ten digits.
+  m_edStationNo->setMinimumWidth(m_edStationNo->fontMetrics().horizontalAdvance(QString(11, '0')) + 12);
   grid.addWidget(m_edStationNo, row++, 6);
   grid.addWidget(Caption(p, "不含税价"), row, 0);
   grid.addWidget(m_edBHSJ, row, 1);
