@@ -302,13 +302,16 @@ TEST_P(UsedCarIssueTest, IssuedFromTheCommandOfItsTradeTypeStoredPrintedUploaded
   EXPECT_EQ(Trimmed(detail.Ext("Memo1")), std::string(79, 'r'));
   EXPECT_EQ(Trimmed(detail.Ext("Memo2").substr(0, 80)), kDealerCut);
 
-  // The printed page carries the buyer, the plate and the dealer.
+  // The printed page carries the buyer, the plate and the dealer, and the
+  // seller, the registration and frame numbers and the model beside them.
   const QString pdf = desk::ui::PdfFolder(desk::ProgramDir()) + "/" + QString::fromStdString(code) + "-00000501.pdf";
   ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
   const std::string text = k7test::PdfText(PDFTOTEXT_PATH, pdf);
   EXPECT_NE(text.find("张三"), std::string::npos) << text;
   EXPECT_NE(text.find("北A12345"), std::string::npos) << text;
   EXPECT_NE(text.find("北河dddd"), std::string::npos) << text;
+  for (const char* printed : {"李四", "北河市西城区二号", "110000123456", "LFV2A21K0A3000001", "大众牌FV7160"})
+    EXPECT_NE(text.find(printed), std::string::npos) << printed << "\n" << text;
 
   // The red-letter invoice against it: the original comes back into its
   // fields, locked, and the negated total is issued.
