@@ -31,6 +31,7 @@
 #include "issuing/GbkLimit.h"
 #include "issuing/InvoiceLines.h"
 #include "issuing/RedLetterOriginal.h"
+#include "issuing/ui/EntryFormCommon.h"
 #include "issuing/ui/FormIssueEnv.h"
 #include "session/CommonSession.h"
 #include "taxserver/InvoiceUploader.h"
@@ -68,21 +69,8 @@ class GbkFieldValidator : public QValidator {
   bool m_refusesPunctuation;
 };
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, const char* hint = "") {
-  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
-  button->setObjectName(name);
-  if (*hint) button->setToolTip(QString::fromUtf8(hint));
-  // Enter moves between fields; no button presses itself on Enter.
-  button->setAutoDefault(false);
-  button->setDefault(false);
-  return button;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* text = "") {
-  auto* label = new QLabel(QString::fromUtf8(text), parent);
-  if (*name) label->setObjectName(name);
-  return label;
-}
+using entry_form::MakeButton;
+using entry_form::MakeLabel;
 
 constexpr const char* kRedLetterHint = "冲红票处理：开具发票的单位和个人出现退货和折让，需要出具红字票";
 
@@ -234,19 +222,20 @@ void TFrm_ServInvVehicle::BuildControls() {
   grid->setRowStretch(row, 1);
   body->addWidget(m_pInv, 1);
 
-  m_pBtn = new QWidget(this);
-  m_pBtn->setObjectName("pBtn");
-  auto* side = new QVBoxLayout(m_pBtn);
-  m_btnInv = MakeButton(m_pBtn, "btnInv", "发票管理", "点击此处进入发票管理模块,可进行发票下载或发票启用操作.");
-  m_btntp = MakeButton(m_pBtn, "btntp", "红字票", kRedLetterHint);
-  m_btnFp = MakeButton(m_pBtn, "btnFp", "废  票",
-                       "作废票处理：当期未验旧已开具的错票或未开具的实物发票丢失、污损、残缺等情况");
-  m_btnYJ = MakeButton(m_pBtn, "btnYJ", "验 旧", "点击此处进入发票验旧模块,可进行验旧和打印验旧报表.");
-  m_btnKp = MakeButton(m_pBtn, "btnKp", "发票明细", "点击此处进入发票明细模块,可读取发票明细数据和上传.");
-  side->addStretch();
-  for (auto* b : {m_btnInv, m_btntp, m_btnFp, m_btnYJ, m_btnKp}) side->addWidget(b);
-  side->addStretch();
-  body->addWidget(m_pBtn);
+  entry_form::SideHints hints;
+  hints.inv = "点击此处进入发票管理模块,可进行发票下载或发票启用操作.";
+  hints.tp = kRedLetterHint;
+  hints.fp = "作废票处理：当期未验旧已开具的错票或未开具的实物发票丢失、污损、残缺等情况";
+  hints.yj = "点击此处进入发票验旧模块,可进行验旧和打印验旧报表.";
+  hints.kp = "点击此处进入发票明细模块,可读取发票明细数据和上传.";
+  entry_form::EntryButtons side;
+  entry_form::BuildSidePanel(this, *body, side, hints);
+  m_pBtn = side.pBtn;
+  m_btnInv = side.btnInv;
+  m_btntp = side.btntp;
+  m_btnFp = side.btnFp;
+  m_btnYJ = side.btnYJ;
+  m_btnKp = side.btnKp;
   outer->addLayout(body);
 
   m_lbInfo = MakeLabel(this, "lbInfo");
@@ -323,9 +312,7 @@ void TFrm_ServInvVehicle::showEvent(QShowEvent* event) {
   if (!m_isShown) FormShow();
 }
 
-void TFrm_ServInvVehicle::Warn(const std::string& textGbk) {
-  ui::ShowMessage(textGbk, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
-}
+void TFrm_ServInvVehicle::Warn(const std::string& textGbk) { entry_form::Warn(textGbk); }
 
 void TFrm_ServInvVehicle::WarnUtf8(const char* utf8) { Warn(k7text::Gbk(utf8)); }
 
@@ -333,34 +320,15 @@ bool TFrm_ServInvVehicle::IsRedLetter() const { return m_state.invoice.RedInvoic
 
 void TFrm_ServInvVehicle::FormShow() {
   m_isShown = true;
-  uint8_t tradeType = m_state.taxpayer.CurTradeType;
-  const int status = m_deps.ReadTradeType ? m_deps.ReadTradeType(tradeType) : 0;
-  if (status != 0) {
-    std::string errorText;
-    GetErrMsg(status, errorText);
-    Warn(k7text::Gbk("没有读取到行业类型！") + errorText);
-    m_BtnPrt->setEnabled(false);
-    return;
-  }
-  m_state.taxpayer.CurTradeType = tradeType;
+  if (!entry_form::ReadTradeTypeAtShow(m_state, m_deps, m_BtnPrt)) return;
   m_state.taxpayer.InvLineCount = 1;
-  const int heightOffset = m_family.heightOffset;
-  if (m_state.window.MainFormWidth > 16 && m_state.window.MainFormHeight > heightOffset)
-    resize(m_state.window.MainFormWidth - 16, m_state.window.MainFormHeight - heightOffset);
-  const bool isTest = m_state.invoice.TestInvoiceMode;
-  m_pBtn->setVisible(!isTest);
-  for (auto* b : {m_btnKp, m_btnInv, m_btntp, m_btnFp, m_btnYJ}) b->setVisible(!isTest);
+  entry_form::PlaceToMainWindow(*this, m_state, m_family.heightOffset, Buttons());
   m_btntp->setText(U(m_state.invoice.RedInvoiceMode ? "开  票" : "红字票"));
   SetLinesEnabled(true);
   BuyerBox()->setEnabled(true);
   ResetForm();
 
-  Settings settings(m_deps.DataRoot);
-  // What the settings file holds is cut to the field, so what the form shows
-  // is what reaches the collector and the paper.
-  m_state.invoice.DrawerName = GbkHeadWithin(settings.Read(settings::kUserName), kDrawerBytes);
-  m_edUserName->setText(Q(m_state.invoice.DrawerName));
-  m_state.invoice.PayeeName = GbkHeadWithin(settings.Read(settings::kPayee), kPayeeBytes);
+  entry_form::ReadDrawerAndPayee(m_state, m_deps, m_edUserName);
 
   ShowRedFields();
   m_ckPrtTest->setChecked(m_state.invoice.TestInvoiceMode);
@@ -388,7 +356,7 @@ void TFrm_ServInvVehicle::SaveOnClose() {
 
 void TFrm_ServInvVehicle::ResetForm() {
   ui::BusyCursor busy;
-  m_original = LoadedOriginal{};
+  m_original = entry_form::LoadedOriginal{};
   BuyerBox()->setEditText(QString());
   for (QLabel* label : {m_lbTransMoney, m_lbCheckCode, m_lbInfo}) label->clear();
   BuyerBox()->setEnabled(true);
@@ -413,9 +381,7 @@ void TFrm_ServInvVehicle::ResetForm() {
   }
   m_lbInvNO->setText(Q(m_state.invoice.CurInvCode));
   m_lbPrtInvNo->setText(Q(m_state.invoice.CurInvNo));
-  for (QWidget* w : std::initializer_list<QWidget*>{m_LbReturn, m_edReturnNo, m_LbReturnInvNO, m_edReturnInvNo}) {
-    w->setVisible(m_state.invoice.RedInvoiceMode);
-  }
+  entry_form::ShowRedLetterFieldsVisible(m_state, RedFields());
   ClearFamilyFields();
   m_edmoney1->setText("0");
   if (m_state.invoice.RedInvoiceMode) {
@@ -429,21 +395,15 @@ void TFrm_ServInvVehicle::ResetForm() {
 }
 
 void TFrm_ServInvVehicle::ShowRedFields() {
-  for (QWidget* w : std::initializer_list<QWidget*>{m_LbReturn, m_edReturnNo, m_LbReturnInvNO, m_edReturnInvNo}) {
-    w->setVisible(m_state.invoice.RedInvoiceMode);
-  }
-  m_ckPrtTest->setVisible(m_state.invoice.TestInvoiceMode && !m_state.invoice.RedInvoiceMode);
-  if (m_state.invoice.RedInvoiceMode) {
-    m_edReturnInvNo->setText(Q(m_state.invoice.CurInvCode));
-    m_edReturnNo->clear();
-    if (m_edReturnInvNo->isEnabled()) m_edReturnInvNo->setFocus();
-    // A red-letter invoice is never a test invoice.
-    m_state.invoice.TestInvoiceMode = false;
-  } else if (FirstField()->isEnabled()) {
-    FirstField()->setFocus();
-  }
-  m_edReturnNo->setMaxLength(8);
-  m_edReturnInvNo->setMaxLength(12);
+  entry_form::ShowRedLetterFields(m_state, RedFields(), m_ckPrtTest, FirstField());
+}
+
+entry_form::EntryButtons TFrm_ServInvVehicle::Buttons() const {
+  return {m_pBtn, m_btnInv, m_btntp, m_btnFp, m_btnYJ, m_btnKp, m_BtnProd, m_BtnClose, m_BtnClear, m_BtnPrt};
+}
+
+entry_form::RedLetterFields TFrm_ServInvVehicle::RedFields() const {
+  return {m_LbReturnInvNO, m_edReturnInvNo, m_LbReturn, m_edReturnNo};
 }
 
 bool TFrm_ServInvVehicle::CalcTotals() {
@@ -501,14 +461,7 @@ void TFrm_ServInvVehicle::btntpClick() {
 }
 
 void TFrm_ServInvVehicle::BtnClearClick() {
-  if (m_state.invoice.TestInvoiceMode || (m_state.taxpayer.ReaderOpened && m_state.taxpayer.ReaderLinked)) {
-    if (ui::ShowMessage(k7text::Gbk("您确认清空旧的输入项，开新发票么？？？"), ui::Buttons::YesNo, k7text::Gbk("确认"),
-                        ui::Icon::Question) != ui::Answer::No) {
-      ResetForm();
-    }
-    return;
-  }
-  WarnUtf8("串口尚未初始化或未联机，请先打开串口！");
+  entry_form::ConfirmClear(m_state, [this] { ResetForm(); });
 }
 
 void TFrm_ServInvVehicle::BtnPrtClick() { RunIssueSequence(); }
@@ -545,13 +498,7 @@ void TFrm_ServInvVehicle::RunIssueSequence() {
   m_isIssuing = false;
   env.SetInput(nullptr);
   if (outcome != IssueOutcome::Stopped && outcome != IssueOutcome::Pending) {
-    if (!m_state.invoice.TestInvoiceMode) {
-      std::string grouped;
-      Group4Digits(sequence.TaxCtrlCode(), grouped);
-      const QString issued = U("已开具发票 ") + Q(sequence.IssuedInvCode()) + U(" ") + Q(sequence.IssuedInvNo()) +
-                             U("，税控码 ") + Q(grouped);
-      SetInfoText(InfoText().isEmpty() ? issued : InfoText() + U("  ") + issued);
-    }
+    entry_form::ShowIssuedInfo(m_state, sequence, InfoText(), [this](const QString& text) { SetInfoText(text); });
     m_lbInvNO->setText(Q(m_state.invoice.CurInvCode));
     m_lbPrtInvNo->setText(Q(m_state.invoice.CurInvNo));
     SetLinesEnabled(true);
@@ -627,8 +574,7 @@ void TFrm_ServInvVehicle::ResetAfterIssue() {
 }
 
 bool TFrm_ServInvVehicle::HoldsOriginal(const std::string& code, const std::string& number) const {
-  return m_original.isLoaded && m_original.code == k7text::PadStr(k7text::TrimBlanks(code), "0", "L", 12) &&
-         m_original.number == k7text::PadStr(k7text::TrimBlanks(number), "0", "L", 8);
+  return m_original.Holds(code, number);
 }
 
 void TFrm_ServInvVehicle::edReturnNoExit() {
@@ -642,7 +588,7 @@ void TFrm_ServInvVehicle::edReturnNoExit() {
   m_edReturnInvNo->setText(Q(code));
   // Leaving the second field after the first loads nothing twice.
   if (HoldsOriginal(code, number)) return;
-  m_original = LoadedOriginal{};
+  m_original = entry_form::LoadedOriginal{};
   ui::BusyCursor busy;
   StoredInvoice original;
   if (!LookUpOriginal(code, number, original)) return;
@@ -674,15 +620,11 @@ void TFrm_ServInvVehicle::AskingServerFor(const std::string& paddedCode, const s
 }
 
 bool TFrm_ServInvVehicle::LookUpOriginal(const std::string& code, const std::string& number, StoredInvoice& original) {
-  RedLetterUi boxes;
-  boxes.Warn = [this](const std::string& textGbk) { Warn(textGbk); };
-  boxes.Inform = [](const std::string& textGbk) {
-    ui::ShowMessage(textGbk, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Information);
-  };
   // While the server is asked, the buyer box names the invoice sought.
-  boxes.AskingServer = [this](const std::string& paddedCode, const std::string& numberText) {
-    AskingServerFor(paddedCode, numberText);
-  };
+  RedLetterUi boxes =
+      entry_form::MakeRedLetterBoxes([this](const std::string& paddedCode, const std::string& numberText) {
+        AskingServerFor(paddedCode, numberText);
+      });
   InvoiceUploader noServer;
   RedLetterOriginal lookup(m_state, m_dm.ADOConnect(), m_deps.Session, m_deps.Business,
                            m_deps.Uploader != nullptr ? *m_deps.Uploader : noServer, std::move(boxes));
@@ -699,41 +641,17 @@ bool TFrm_ServInvVehicle::LookUpOriginal(const std::string& code, const std::str
   }
 }
 
-void TFrm_ServInvVehicle::SetCommandsEnabled(bool isEnabled) {
-  for (QPushButton* b : {m_BtnClear, m_BtnPrt, m_BtnClose, m_BtnProd}) {
-    const QVariant available = b->property("formAvailable");
-    b->setEnabled(isEnabled && (!available.isValid() || available.toBool()));
-  }
-}
+void TFrm_ServInvVehicle::SetCommandsEnabled(bool isEnabled) { entry_form::SetCommandsEnabled(Buttons(), isEnabled); }
 
 bool TFrm_ServInvVehicle::IsFormAvailable(const std::string& formName) const {
-  return m_deps.MakeForm && m_deps.HasForm && m_deps.HasForm(formName);
+  return entry_form::IsFormAvailable(m_deps, formName);
 }
 
-bool TFrm_ServInvVehicle::OpenForm(const std::string& formName) {
-  // Never an empty stand-in: a form the program lacks has its button
-  // disabled, and a press that still arrives does nothing.
-  if (!IsFormAvailable(formName)) return false;
-  return ui::ShowFormModal([this, formName]() -> std::unique_ptr<QDialog> { return m_deps.MakeForm(formName); });
-}
+bool TFrm_ServInvVehicle::OpenForm(const std::string& formName) { return entry_form::OpenForm(m_deps, formName); }
 
 bool TFrm_ServInvVehicle::OpenNamedForm(const std::string& formName) { return OpenForm(formName); }
 
-void TFrm_ServInvVehicle::MarkMissingForms() {
-  const struct {
-    QPushButton* button;
-    const char* form;
-  } buttons[] = {{m_btnInv, "TFrm_Invoice"},  {m_btnFp, "TFrm_FeiPiao"},    {m_btnYJ, "TFrm_InvInfo"},
-                 {m_btnKp, "TFrm_RecordDTL"}, {m_BtnProd, "TFrm_ProdItem"}, {m_BtnClose, "TFrm_PrintSetup"}};
-  for (const auto& b : buttons) {
-    const bool isAvailable = IsFormAvailable(b.form);
-    b.button->setProperty("formAvailable", isAvailable);
-    if (!isAvailable) {
-      b.button->setEnabled(false);
-      b.button->setToolTip(U("此功能尚未提供，将在以后的版本中提供"));
-    }
-  }
-}
+void TFrm_ServInvVehicle::MarkMissingForms() { entry_form::MarkMissingForms(m_deps, Buttons()); }
 
 void TFrm_ServInvVehicle::BtnCloseClick() { OpenForm("TFrm_PrintSetup"); }
 
@@ -744,28 +662,18 @@ void TFrm_ServInvVehicle::BtnProdClick() {
 }
 
 void TFrm_ServInvVehicle::btnInvClick() {
-  OpenForm("TFrm_Invoice");
-  m_lbPrtInvNo->setText(Q(m_state.invoice.CurInvNo));
-  // The roll may have changed under this form: it closes, and the main window
-  // opens the form of the current trade type anew.
-  m_isClosing = true;
-  reject();
-  if (m_deps.ReopenEntryForm) m_deps.ReopenEntryForm();
+  entry_form::OpenInvoiceManagement(m_deps, m_state, m_lbPrtInvNo, [this] {
+    m_isClosing = true;
+    reject();
+  });
 }
 
-void TFrm_ServInvVehicle::btnFpClick() {
-  m_lbPrtInvNo->setText(Q(m_state.invoice.CurInvNo));
-  OpenForm("TFrm_FeiPiao");
-}
+void TFrm_ServInvVehicle::btnFpClick() { entry_form::OpenVoidForm(m_deps, m_state, m_lbPrtInvNo); }
 
 void TFrm_ServInvVehicle::btnYJClick() { OpenForm("TFrm_InvInfo"); }
 void TFrm_ServInvVehicle::btnKpClick() { OpenForm("TFrm_RecordDTL"); }
 
-void TFrm_ServInvVehicle::ckPrtTestClick() {
-  m_state.invoice.TestInvoiceMode = m_ckPrtTest->isChecked();
-  m_state.taxpayer.UserInfoLoaded = false;
-  m_state.invoice.InvNoLoaded = false;
-}
+void TFrm_ServInvVehicle::ckPrtTestClick() { entry_form::TakeTestMode(m_state, m_ckPrtTest); }
 
 bool TFrm_ServInvVehicle::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {

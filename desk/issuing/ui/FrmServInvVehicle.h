@@ -10,6 +10,7 @@
 
 #include "issuing/EntryFamily.h"
 #include "issuing/IssueSequence.h"
+#include "issuing/ui/EntryFormCommon.h"
 #include "issuing/ui/EntryFormView.h"
 #include "issuing/ui/FrmServInvZMTY.h"
 
@@ -195,16 +196,12 @@ class TFrm_ServInvVehicle : public QDialog, public EntryFormView {
   // (its messages shown, the form reset where the look-up says so) when
   // there is none to reverse.
   bool LookUpOriginal(const std::string& code, const std::string& number, StoredInvoice& original);
+  // The form's buttons and red-letter fields, as the shared steps take them.
+  entry_form::EntryButtons Buttons() const;
+  entry_form::RedLetterFields RedFields() const;
 
-  // The original the form holds: a red-letter invoice is issued only against
-  // it and only for its total, negated.
-  struct LoadedOriginal {
-    bool isLoaded = false;
-    std::string code;
-    std::string number;
-    int64_t totalFen = 0;
-  };
-  LoadedOriginal m_original;
+  // The original the form holds.
+  entry_form::LoadedOriginal m_original;
   const char* m_caption;
   std::map<QObject*, std::function<void()>> m_exits;
   std::vector<QWidget*> m_combos;

@@ -34,6 +34,7 @@
 #include "issuing/IssueSequence.h"
 #include "issuing/IssuingDialogs.h"
 #include "issuing/RedLetterOriginal.h"
+#include "issuing/ui/EntryFormCommon.h"
 #include "issuing/ui/FormIssueEnv.h"
 #include "issuing/ui/FrmFindUser.h"
 #include "issuing/ui/SelectCode.h"
@@ -88,21 +89,8 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, int maxLength, const char
   return edit;
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* text = "") {
-  auto* label = new QLabel(U(text), parent);
-  if (*name) label->setObjectName(name);
-  return label;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, const char* hint = "") {
-  auto* button = new QPushButton(U(caption), parent);
-  button->setObjectName(name);
-  if (*hint) button->setToolTip(U(hint));
-  // Enter moves between fields; no button presses itself on Enter.
-  button->setAutoDefault(false);
-  button->setDefault(false);
-  return button;
-}
+using entry_form::MakeButton;
+using entry_form::MakeLabel;
 
 // Hands every event of the application to the form's key hook and lets it
 // go on to its receiver.
@@ -330,18 +318,14 @@ void TFrm_ServInvZMTY::BuildControls() {
   grid->addWidget(m_edTradeName, row++, 4, 1, 3);
   body->addWidget(m_pInv, 1);
 
-  m_pBtn = new QWidget(this);
-  m_pBtn->setObjectName("pBtn");
-  auto* side = new QVBoxLayout(m_pBtn);
-  m_btnInv = MakeButton(m_pBtn, "btnInv", "发票管理");
-  m_btntp = MakeButton(m_pBtn, "btntp", "红字票");
-  m_btnFp = MakeButton(m_pBtn, "btnFp", "废  票");
-  m_btnYJ = MakeButton(m_pBtn, "btnYJ", "验 旧");
-  m_btnKp = MakeButton(m_pBtn, "btnKp", "发票明细");
-  side->addStretch();
-  for (auto* b : {m_btnInv, m_btntp, m_btnFp, m_btnYJ, m_btnKp}) side->addWidget(b);
-  side->addStretch();
-  body->addWidget(m_pBtn);
+  entry_form::EntryButtons side;
+  entry_form::BuildSidePanel(this, *body, side);
+  m_pBtn = side.pBtn;
+  m_btnInv = side.btnInv;
+  m_btntp = side.btntp;
+  m_btnFp = side.btnFp;
+  m_btnYJ = side.btnYJ;
+  m_btnKp = side.btnKp;
   outer->addLayout(body);
 
   m_lbInfo = MakeLabel(this, "lbInfo");
@@ -398,22 +382,11 @@ void TFrm_ServInvZMTY::showEvent(QShowEvent* event) {
   if (!m_isShown) FormShow();
 }
 
-void TFrm_ServInvZMTY::Warn(const std::string& textGbk) {
-  ui::ShowMessage(textGbk, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
-}
+void TFrm_ServInvZMTY::Warn(const std::string& textGbk) { entry_form::Warn(textGbk); }
 
 void TFrm_ServInvZMTY::FormShow() {
   m_isShown = true;
-  uint8_t tradeType = m_state.taxpayer.CurTradeType;
-  const int status = m_deps.ReadTradeType ? m_deps.ReadTradeType(tradeType) : 0;
-  if (status != 0) {
-    std::string errorText;
-    GetErrMsg(status, errorText);
-    Warn(k7text::Gbk("没有读取到行业类型！") + errorText);
-    m_BtnPrt->setEnabled(false);
-    return;
-  }
-  m_state.taxpayer.CurTradeType = tradeType;
+  if (!entry_form::ReadTradeTypeAtShow(m_state, m_deps, m_BtnPrt)) return;
   if (m_family.lineCount > 0) m_state.taxpayer.InvLineCount = m_family.lineCount;
   if (m_state.printer.RollPaperKind == 2) m_state.taxpayer.InvLineCount = 3;
   const std::string paper =
@@ -432,13 +405,9 @@ void TFrm_ServInvZMTY::FormShow() {
   setWindowTitle(m_family.captionSuffix != nullptr ? Q(title) + U(m_family.captionSuffix) : Q(title + paper));
   m_edPayUser->setMaxLength(200);
 
-  Settings settings(m_deps.DataRoot);
-  // Values from the settings file are cut to what the fields hold, so what
-  // the form shows is what reaches the collector and the paper.
-  m_state.invoice.DrawerName = GbkHeadWithin(settings.Read(settings::kUserName), kDrawerBytes);
-  m_edUserName->setText(Q(m_state.invoice.DrawerName));
-  m_state.invoice.PayeeName = GbkHeadWithin(settings.Read(settings::kPayee), kPayeeBytes);
+  entry_form::ReadDrawerAndPayee(m_state, m_deps, m_edUserName);
   m_edPayee->setText(Q(m_state.invoice.PayeeName));
+  Settings settings(m_deps.DataRoot);
   m_state.taxpayer.CompBank = settings.Read(settings::kBankInfo);
   m_tradeName = GbkHeadWithin(settings.Read(settings::kTradeName), kTradeNameBytes);
   if (m_family.keepsEntrySettings) {
@@ -471,12 +440,15 @@ void TFrm_ServInvZMTY::FormShow() {
 }
 
 void TFrm_ServInvZMTY::PlaceControls() {
-  const int heightOffset = m_family.heightOffset;
-  if (m_state.window.MainFormWidth > 16 && m_state.window.MainFormHeight > heightOffset)
-    resize(m_state.window.MainFormWidth - 16, m_state.window.MainFormHeight - heightOffset);
-  const bool isTest = m_state.invoice.TestInvoiceMode;
-  m_pBtn->setVisible(!isTest);
-  for (auto* b : {m_btnKp, m_btnInv, m_btntp, m_btnFp, m_btnYJ}) b->setVisible(!isTest);
+  entry_form::PlaceToMainWindow(*this, m_state, m_family.heightOffset, Buttons());
+}
+
+entry_form::EntryButtons TFrm_ServInvZMTY::Buttons() const {
+  return {m_pBtn, m_btnInv, m_btntp, m_btnFp, m_btnYJ, m_btnKp, m_btnProd, m_BtnClose, m_BtnClear, m_BtnPrt};
+}
+
+entry_form::RedLetterFields TFrm_ServInvZMTY::RedFields() const {
+  return {m_lbReturnInvNO, m_edReturnInvNo, m_lbReturn, m_edReturnNo};
 }
 
 void TFrm_ServInvZMTY::ShowColumnHeaders() {
@@ -738,7 +710,7 @@ void TFrm_ServInvZMTY::EnableLineControls(bool isEnabled) {
 
 void TFrm_ServInvZMTY::ResetForm() {
   ui::BusyCursor busy;
-  m_original = LoadedOriginal{};
+  m_original = entry_form::LoadedOriginal{};
   for (QLineEdit* edit : {m_edPayUser, m_edRemark[0], m_edRemark[1], m_edRemark[2]}) edit->clear();
   for (QLabel* label : {m_lbTotalMoney, m_lbTransMoney, m_lbCheckCode, m_lbInfo}) label->clear();
   m_lines.ResetLines();
@@ -763,9 +735,7 @@ void TFrm_ServInvZMTY::ResetForm() {
     m_lbCompName->setText(Q(m_state.taxpayer.CurrUserMacTime.CompName));
   }
   m_lbPrtInvNo->setText(Q(m_state.invoice.CurInvNo));
-  for (QWidget* w : std::initializer_list<QWidget*>{m_lbReturn, m_edReturnNo, m_lbReturnInvNO, m_edReturnInvNo}) {
-    w->setVisible(m_state.invoice.RedInvoiceMode);
-  }
+  entry_form::ShowRedLetterFieldsVisible(m_state, RedFields());
   m_edPayUser->setEnabled(true);
   if (m_state.invoice.RedInvoiceMode) {
     if (m_edReturnInvNo->text().isEmpty()) m_edReturnInvNo->setText(Q(m_state.invoice.CurInvCode));
@@ -778,21 +748,7 @@ void TFrm_ServInvZMTY::ResetForm() {
 }
 
 void TFrm_ServInvZMTY::ShowRedLetterFields() {
-  for (QWidget* w : std::initializer_list<QWidget*>{m_lbReturn, m_edReturnNo, m_lbReturnInvNO, m_edReturnInvNo}) {
-    w->setVisible(m_state.invoice.RedInvoiceMode);
-  }
-  m_ckPrtTest->setVisible(m_state.invoice.TestInvoiceMode && !m_state.invoice.RedInvoiceMode);
-  if (m_state.invoice.RedInvoiceMode) {
-    m_edReturnInvNo->setText(Q(m_state.invoice.CurInvCode));
-    m_edReturnNo->clear();
-    if (m_edReturnInvNo->isEnabled()) m_edReturnInvNo->setFocus();
-    // A red-letter invoice is never a test invoice.
-    m_state.invoice.TestInvoiceMode = false;
-  } else if (m_edPayUser->isEnabled()) {
-    m_edPayUser->setFocus();
-  }
-  m_edReturnNo->setMaxLength(8);
-  m_edReturnInvNo->setMaxLength(12);
+  entry_form::ShowRedLetterFields(m_state, RedFields(), m_ckPrtTest, m_edPayUser);
 }
 
 void TFrm_ServInvZMTY::btntpClick() {
@@ -816,14 +772,7 @@ void TFrm_ServInvZMTY::btntpClick() {
 }
 
 void TFrm_ServInvZMTY::BtnClearClick() {
-  if (m_state.invoice.TestInvoiceMode || (m_state.taxpayer.ReaderOpened && m_state.taxpayer.ReaderLinked)) {
-    if (ui::ShowMessage(k7text::Gbk("您确认清空旧的输入项，开新发票么？？？"), ui::Buttons::YesNo, k7text::Gbk("确认"),
-                        ui::Icon::Question) != ui::Answer::No) {
-      ResetForm();
-    }
-    return;
-  }
-  Warn(k7text::Gbk("串口尚未初始化或未联机，请先打开串口！"));
+  entry_form::ConfirmClear(m_state, [this] { ResetForm(); });
 }
 
 void TFrm_ServInvZMTY::BtnPrtClick() { RunIssueSequence(); }
@@ -870,13 +819,7 @@ void TFrm_ServInvZMTY::RunIssueSequence() {
   } else {
     // The invoice just issued stays named on the form with its tax-control
     // code, after what the sequence had to say there.
-    if (!m_state.invoice.TestInvoiceMode) {
-      std::string grouped;
-      Group4Digits(sequence.TaxCtrlCode(), grouped);
-      const QString issued = U("已开具发票 ") + Q(sequence.IssuedInvCode()) + U(" ") + Q(sequence.IssuedInvNo()) +
-                             U("，税控码 ") + Q(grouped);
-      SetInfoText(InfoText().isEmpty() ? issued : InfoText() + U("  ") + issued);
-    }
+    entry_form::ShowIssuedInfo(m_state, sequence, InfoText(), [this](const QString& text) { SetInfoText(text); });
     m_lbPrtInvNo->setText(Q(m_state.invoice.CurInvNo));
     EnableLineControls(true);
   }
@@ -1007,12 +950,7 @@ QString TFrm_ServInvZMTY::InfoText() const { return m_lbInfo->text(); }
 std::string TFrm_ServInvZMTY::AmountInWordsText() const { return G(m_lbTransMoney->text()); }
 std::string TFrm_ServInvZMTY::PayeeText() const { return G(m_edPayee->text()); }
 
-void TFrm_ServInvZMTY::SetCommandsEnabled(bool isEnabled) {
-  for (QPushButton* b : {m_BtnClear, m_BtnPrt, m_BtnClose, m_btnProd}) {
-    const QVariant available = b->property("formAvailable");
-    b->setEnabled(isEnabled && (!available.isValid() || available.toBool()));
-  }
-}
+void TFrm_ServInvZMTY::SetCommandsEnabled(bool isEnabled) { entry_form::SetCommandsEnabled(Buttons(), isEnabled); }
 
 void TFrm_ServInvZMTY::ResetAfterIssue() {
   repaint();
@@ -1025,31 +963,12 @@ void TFrm_ServInvZMTY::ResetAfterIssue() {
 }
 
 bool TFrm_ServInvZMTY::IsFormAvailable(const std::string& formName) const {
-  return m_deps.MakeForm && m_deps.HasForm && m_deps.HasForm(formName);
+  return entry_form::IsFormAvailable(m_deps, formName);
 }
 
-bool TFrm_ServInvZMTY::OpenForm(const std::string& formName) {
-  // Never an empty stand-in: a form the program lacks has its button
-  // disabled, and a press that still arrives does nothing.
-  if (!IsFormAvailable(formName)) return false;
-  return ui::ShowFormModal([this, formName]() -> std::unique_ptr<QDialog> { return m_deps.MakeForm(formName); });
-}
+bool TFrm_ServInvZMTY::OpenForm(const std::string& formName) { return entry_form::OpenForm(m_deps, formName); }
 
-void TFrm_ServInvZMTY::MarkMissingForms() {
-  const struct {
-    QPushButton* button;
-    const char* form;
-  } buttons[] = {{m_btnInv, "TFrm_Invoice"},  {m_btnFp, "TFrm_FeiPiao"},    {m_btnYJ, "TFrm_InvInfo"},
-                 {m_btnKp, "TFrm_RecordDTL"}, {m_btnProd, "TFrm_ProdItem"}, {m_BtnClose, "TFrm_PrintSetup"}};
-  for (const auto& b : buttons) {
-    const bool isAvailable = IsFormAvailable(b.form);
-    b.button->setProperty("formAvailable", isAvailable);
-    if (!isAvailable) {
-      b.button->setEnabled(false);
-      b.button->setToolTip(U("此功能尚未提供，将在以后的版本中提供"));
-    }
-  }
-}
+void TFrm_ServInvZMTY::MarkMissingForms() { entry_form::MarkMissingForms(m_deps, Buttons()); }
 
 void TFrm_ServInvZMTY::BtnCloseClick() {
   OpenForm("TFrm_PrintSetup");
@@ -1070,19 +989,13 @@ void TFrm_ServInvZMTY::btnProdClick() {
 }
 
 void TFrm_ServInvZMTY::btnInvClick() {
-  OpenForm("TFrm_Invoice");
-  m_lbPrtInvNo->setText(Q(m_state.invoice.CurInvNo));
-  // The roll may have changed under this form: it closes, and the main window
-  // opens the form of the current trade type anew.
-  m_isClosing = true;
-  reject();
-  if (m_deps.ReopenEntryForm) m_deps.ReopenEntryForm();
+  entry_form::OpenInvoiceManagement(m_deps, m_state, m_lbPrtInvNo, [this] {
+    m_isClosing = true;
+    reject();
+  });
 }
 
-void TFrm_ServInvZMTY::btnFpClick() {
-  m_lbPrtInvNo->setText(Q(m_state.invoice.CurInvNo));
-  OpenForm("TFrm_FeiPiao");
-}
+void TFrm_ServInvZMTY::btnFpClick() { entry_form::OpenVoidForm(m_deps, m_state, m_lbPrtInvNo); }
 
 void TFrm_ServInvZMTY::btnYJClick() { OpenForm("TFrm_InvInfo"); }
 void TFrm_ServInvZMTY::btnKpClick() { OpenForm("TFrm_RecordDTL"); }
@@ -1100,11 +1013,7 @@ void TFrm_ServInvZMTY::cbOnLineClick() {
   m_state.invoice.OnlineIssue = m_cbOnLine->isChecked();
 }
 
-void TFrm_ServInvZMTY::ckPrtTestClick() {
-  m_state.invoice.TestInvoiceMode = m_ckPrtTest->isChecked();
-  m_state.taxpayer.UserInfoLoaded = false;
-  m_state.invoice.InvNoLoaded = false;
-}
+void TFrm_ServInvZMTY::ckPrtTestClick() { entry_form::TakeTestMode(m_state, m_ckPrtTest); }
 
 bool TFrm_ServInvZMTY::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_edUserName && event->type() == QEvent::KeyPress) {
@@ -1174,8 +1083,7 @@ void TFrm_ServInvZMTY::HandleAppMessage(QObject* watched, QEvent* event) {
 }
 
 bool TFrm_ServInvZMTY::HoldsOriginal(const std::string& code, const std::string& number) const {
-  return m_original.isLoaded && m_original.code == k7text::PadStr(k7text::TrimBlanks(code), "0", "L", 12) &&
-         m_original.number == k7text::PadStr(k7text::TrimBlanks(number), "0", "L", 8);
+  return m_original.Holds(code, number);
 }
 
 void TFrm_ServInvZMTY::edReturnNoExit() {
@@ -1189,21 +1097,17 @@ void TFrm_ServInvZMTY::edReturnNoExit() {
   m_edReturnInvNo->setText(Q(code));
   // Leaving the second field after the first loads nothing twice.
   if (HoldsOriginal(code, number)) return;
-  m_original = LoadedOriginal{};
+  m_original = entry_form::LoadedOriginal{};
   ui::BusyCursor busy;
 
-  RedLetterUi boxes;
-  boxes.Warn = [this](const std::string& textGbk) { Warn(textGbk); };
-  boxes.Inform = [](const std::string& textGbk) {
-    ui::ShowMessage(textGbk, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Information);
-  };
   // Not on the collector: the typed invoice stands in the payer's field
   // while the server is asked.
-  boxes.AskingServer = [this](const std::string& paddedCode, const std::string& typedNumber) {
-    EnableLineControls(true);
-    m_edPayUser->setText(Q(k7text::PadStr(paddedCode, "0", "L", 20) + " " + typedNumber));
-    m_edPayUser->setEnabled(false);
-  };
+  RedLetterUi boxes =
+      entry_form::MakeRedLetterBoxes([this](const std::string& paddedCode, const std::string& typedNumber) {
+        EnableLineControls(true);
+        m_edPayUser->setText(Q(k7text::PadStr(paddedCode, "0", "L", 20) + " " + typedNumber));
+        m_edPayUser->setEnabled(false);
+      });
   InvoiceUploader noServer;
   RedLetterOriginal lookup(m_state, m_dm.ADOConnect(), m_deps.Session, m_deps.Business,
                            m_deps.Uploader != nullptr ? *m_deps.Uploader : noServer, std::move(boxes));

@@ -11,6 +11,7 @@
 #include "issuing/EntryFamily.h"
 #include "issuing/InvoiceLines.h"
 #include "issuing/ProductCatalogue.h"
+#include "issuing/ui/EntryFormCommon.h"
 #include "issuing/ui/EntryFormView.h"
 
 class QCheckBox;
@@ -188,15 +189,11 @@ class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
   bool IsFormAvailable(const std::string& formName) const;
   void RunLineExitRules();
   void AddOrigItemToLists(const StoredInvoiceLine& line);
-  // The reversed invoice the form holds: a red-letter invoice is issued
-  // only against it and only for its total, negated.
-  struct LoadedOriginal {
-    bool isLoaded = false;
-    std::string code;
-    std::string number;
-    int64_t totalFen = 0;
-  };
-  LoadedOriginal m_original;
+  // The form's buttons and red-letter fields, as the shared steps take them.
+  entry_form::EntryButtons Buttons() const;
+  entry_form::RedLetterFields RedFields() const;
+  // The reversed invoice the form holds.
+  entry_form::LoadedOriginal m_original;
   std::unique_ptr<QObject> m_keyHook;
 
   TDm_Tax& m_dm;
