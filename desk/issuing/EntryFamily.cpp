@@ -12,8 +12,10 @@ constexpr const char* kCategories[kPurchaseCategoryCount] = {"粮食收购", "�
 }  // namespace
 
 const EntryFamily& GeneralEntryFamily() {
-  static const EntryFamily family{
-      "Frm_ServInvZMTY", nullptr, "收款单位", "付款单位(个人)", false, false, true, false, 0};
+  static const EntryFamily family{.formName = "Frm_ServInvZMTY",
+                                  .taxpayerCaption = "收款单位",
+                                  .partyCaption = "付款单位(个人)",
+                                  .hasRollPrinterPath = true};
   return family;
 }
 
@@ -25,12 +27,8 @@ const EntryFamily& PurchaseEntryFamily() {
                                   .partyCaption = "收款方名称",
                                   .hasPurchaseCategory = true,
                                   .hasPartyId = true,
-                                  .hasRollPrinterPath = false,
                                   .hasFamilyPreview = true,
                                   .lineCount = 6,
-                                  .productNoWidth = 6,
-                                  .hasMarksColumn = false,
-                                  .heightOffset = 88,
                                   .keepsEntrySettings = true,
                                   .hasOnlineBox = true,
                                   .quantityChars = 8};
@@ -42,9 +40,6 @@ const EntryFamily& ExportGoodsEntryFamily() {
                                   .captionSuffix = "(出口货物专用241mm*177.8mm)",
                                   .taxpayerCaption = "销货方(Corporation name)",
                                   .partyCaption = "进口商(Importer)",
-                                  .hasPurchaseCategory = false,
-                                  .hasPartyId = false,
-                                  .hasRollPrinterPath = false,
                                   .hasFamilyPreview = true,
                                   .lineCount = 4,
                                   .productNoWidth = 20,
@@ -57,18 +52,12 @@ const EntryFamily& ExportGoodsEntryFamily() {
 }
 
 const EntryFamily& VehicleEntryFamily() {
-  // Named fields: a switch added to the row later keeps its default here.
   static const EntryFamily family{.formName = "Frm_ServInvZMJDC",
-                                  .captionSuffix = nullptr,
                                   .taxpayerCaption = "销货单位名称",
                                   .partyCaption = "购货单位（人）",
-                                  .hasPurchaseCategory = false,
-                                  .hasPartyId = false,
-                                  .hasRollPrinterPath = false,
                                   .hasFamilyPreview = true,
                                   .lineCount = 1,
                                   .heightOffset = 48,
-                                  .keepsEntrySettings = false,
                                   .hasOnlineBox = true,
                                   .quantityChars = 8};
   return family;
@@ -78,16 +67,11 @@ const EntryFamily& UsedCarEntryFamily() {
   // One vehicle, one line; buyer and seller are both other parties, the
   // taxpayer is the market the sale went through.
   static const EntryFamily family{.formName = "Frm_ServInvZMESC",
-                                  .captionSuffix = nullptr,
                                   .taxpayerCaption = "二手车市场",
                                   .partyCaption = "买方单位（人）",
-                                  .hasPurchaseCategory = false,
-                                  .hasPartyId = false,
-                                  .hasRollPrinterPath = false,
                                   .hasFamilyPreview = true,
                                   .lineCount = 1,
                                   .heightOffset = 48,
-                                  .keepsEntrySettings = false,
                                   .hasOnlineBox = true,
                                   .quantityChars = 8};
   return family;

@@ -7,27 +7,29 @@
 // its row here, so the form tests a named switch and never its class.
 namespace desk {
 
+// Each row names only what differs from these defaults, which are the
+// general form's except where a comment says otherwise.
 struct EntryFamily {
-  const char* formName;  // object name of the entry form
+  const char* formName = nullptr;  // object name of the entry form
   // Appended to the invoice title in the caption; null: the paper text of
   // the printer and trade type, as the general form shows it.
-  const char* captionSuffix;
+  const char* captionSuffix = nullptr;
   // Captions beside the taxpayer and the other party (UTF-8).
-  const char* taxpayerCaption;
-  const char* partyCaption;
+  const char* taxpayerCaption = nullptr;
+  const char* partyCaption = nullptr;
   // The purchase category list (cbSGLB), saved as [Login] SGLB, sent as
   // UserDTLNO and printed as its text.
-  bool hasPurchaseCategory;
+  bool hasPurchaseCategory = false;
   // The other party's identification number (edNO), sent as String10.
-  bool hasPartyId;
+  bool hasPartyId = false;
   // False: the family prints on the page printer only, whatever the trade
   // type's printer.
-  bool hasRollPrinterPath;
+  bool hasRollPrinterPath = false;
   // The preview is the family's paper picture rather than the general one.
-  bool hasFamilyPreview;
+  bool hasFamilyPreview = false;
   // Item lines the family's paper has; 0: the
   // trade type's.
-  int lineCount;
+  int lineCount = 0;
   // Digits of the product numbers the form gives new goods.
   int productNoWidth = 6;
   // The product-number column is shown and holds the lines' free marks and
