@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QThread>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -382,6 +383,9 @@ bool TFrm_BatchInv::PausePumping(int ms) {
   do {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     if (m_stopAsked) break;
+    // processEvents returns at once when nothing is queued: without a nap
+    // the pause would keep a processor busy for its whole length.
+    if (clock.elapsed() < ms) QThread::msleep(10);
   } while (clock.elapsed() < ms);
   return m_stopAsked;
 }
