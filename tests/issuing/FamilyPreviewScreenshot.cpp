@@ -69,6 +69,30 @@ void FillRecord(desk::SessionState& s, int tradeType) {
   s.taxpayer.TaxpayerName = Gbk("北河市测试商贸有限公司");
   s.taxpayer.LevyRate = 17;
   k7cmd::EncodeDate(2026, 12, 15, s.taxpayer.CurrUserMacTime.MacTime);
+  if (tradeType == 7) {
+    // The used-car paper names the seller, the car and the dealer in fields
+    // of their own.
+    TInvoiceDTL& car = r.Lines[0];
+    car.ItemUnit = Gbk("轿车");
+    car.ProductNo = "110000123456";
+    r.ToAddr = Gbk("李四");
+    r.FromAddr = Gbk("北河市西城区二号");
+    r.String10 = "010-87654321";
+    r.MYFS = "110101198001011234";
+    r.HTNo = Gbk("大众牌FV7160");
+    s.invoice.EscBuyerAddr = Gbk("北河市东城区一号");
+    s.invoice.EscBuyerTel = "010-12345678";
+    s.invoice.EscMarketName = Gbk("北河拍卖行");
+    s.invoice.EscMarketTaxNo = "91110000X";
+    s.invoice.EscMarketAccount = Gbk("工行 6222");
+    s.invoice.EscMarketAddr = Gbk("北河路8号");
+    s.invoice.EscMarketTel = "010-1234";
+    s.taxpayer.CompBank = Gbk("工商银行 6222001");
+    s.taxpayer.CompAddr = Gbk("二手车市场路1号");
+    s.taxpayer.CompTel = "010-9";
+    s.taxpayer.TaxpayerName = Gbk("北河二手车交易市场");
+    s.invoice.DrawerName = Gbk("王五");
+  }
 }
 
 }  // namespace
