@@ -7,7 +7,7 @@ set -euo pipefail
 program="$1"
 out="$2"
 mkdir -p "$out"
-rm -f "$out/login.png" "$out/notice.png" "$out/main.png"
+rm -f "$out/login.png" "$out/notice.png" "$out/main.png" "$out/stuck.png"
 
 # The server picks a free display itself and writes its number, then a
 # newline, once it takes connections. The display is used only when the whole
