@@ -99,11 +99,9 @@ void TFrm_ServInvZMESC::BuildFamilyControls(QGridLayout& grid, int& row) {
   for (QLineEdit* e : {m_edAddr, m_edBankInfo, m_edTel}) e->setReadOnly(true);
   m_edRemark = Edit("edRemark", 80);
 
-  // The narrow third column still shows a whole office name or vehicle type
-  // of its 20 bytes.
-  for (QComboBox* box : {m_cbCLLX, m_cbCGS}) {
-    box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QString(10, QChar(0x6C49))) + 30);
-  }
+  // The three value columns share the width the captions leave, so that the
+  // third (vehicle type, vehicle office) shows its values whole too.
+  for (int column : {1, 3, 5}) grid.setColumnStretch(column, 1);
   for (const PaperRow& r : kPaper) {
     int cells = 0;
     while (cells < 3 && r.cells[cells].caption != nullptr) ++cells;
