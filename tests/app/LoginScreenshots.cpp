@@ -30,7 +30,9 @@ constexpr char kCardNo[] = "5310000012345678";
 constexpr int kPollMs = 100;
 // The dialog and the window are left to paint this long before the shot.
 constexpr int kSettleTicks = 10;
-constexpr int kGiveUpTicks = 200;
+// A sanitizer build on two busy cores takes about ten seconds for the whole
+// road; the limit leaves room for a slower machine.
+constexpr int kGiveUpTicks = 900;
 
 bool Shoot(const std::string& path) {
   QScreen* screen = QGuiApplication::primaryScreen();
