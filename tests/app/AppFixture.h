@@ -39,6 +39,19 @@ inline std::function<int(QDialog&)> NoticeClosed() {
   };
 }
 
+// A driver for the login form: types the operator and password, presses OK
+// and answers how the dialog ended.
+inline std::function<int(QDialog&)> LoginAs(QString name, QString password) {
+  return [name, password](QDialog& form) {
+    auto& login = static_cast<desk::TFrm_UserLogin&>(form);
+    login.show();
+    login.edOperator_ID->setEditText(name);
+    login.edPassword->setText(password);
+    login.BtnOK->click();
+    return login.result();
+  };
+}
+
 class OfflineServices : public desk::LoginServices {
  public:
   bool ListSerialPorts(std::vector<std::string>& list) override {
@@ -83,17 +96,8 @@ class AppTest : public ::testing::Test {
     K7K8Link_SetHidBackend(nullptr);
     ::unsetenv("K7_COM1");
   }
-  // A driver for the login form: types the operator and password, presses
-  // OK and answers how the dialog ended.
   static std::function<int(QDialog&)> LoginAs(QString name, QString password) {
-    return [name, password](QDialog& form) {
-      auto& login = static_cast<desk::TFrm_UserLogin&>(form);
-      login.show();
-      login.edOperator_ID->setEditText(name);
-      login.edPassword->setText(password);
-      login.BtnOK->click();
-      return login.result();
-    };
+    return k7test::LoginAs(std::move(name), std::move(password));
   }
 
   // A formal login through the main window: the login dialog, then its notice.

@@ -12,7 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "AppFixture.h"
+#include "OnlineDesk.h"
 #include "CardSigner.h"
 #include "CollectorSim.h"
 #include "FakeHid.h"
@@ -41,61 +41,21 @@ using k7text::Gbk;
 using k7text::GbkToUtf8;
 using k7text::TrimBlanks;
 
-constexpr char kCardNo[] = "5310000012345678";
-
-enum class Link { Serial, Hid };
+using k7test::Link;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <typename W>
-W* Find(QWidget& form, const char* name) {
-  W* w = form.findChild<W*>(name);
-  EXPECT_NE(w, nullptr) << name;
-  return w;
-}
+using k7test::Find;
 
-class ExportGoodsIssueTest : public ::testing::TestWithParam<Link> {
+class ExportGoodsIssueTest : public k7test::OnlineDesk<::testing::TestWithParam<Link>> {
  protected:
   void SetUp() override {
-    m_collector.Device().tradeTypeByte = 4;
-    m_business = k7sim::RegisterTaxHandlers(m_taxServer);
-    m_taxServer.AddCard(kCardNo, std::string(k7sim::kTestCardKey));
-    ASSERT_TRUE(m_taxServer.Start());
-    desk::Settings settings;
-    if (GetParam() == Link::Serial) {
-      m_pty = std::make_unique<k7sim::PtyCollector>(m_collector);
-      ASSERT_TRUE(m_pty->IsOpen());
-      ::setenv("K7_COM1", m_pty->SlavePath().c_str(), 1);
-      settings.Write(desk::settings::kCommType, 0);
-    } else {
-      m_bus = std::make_shared<k7sim::FakeHidBus>(m_collector);
-      K7K8Link_SetHidBackend(m_bus);
-      settings.Write(desk::settings::kCommType, 1);
-    }
-    settings.Write(desk::settings::kTaxServerHost, "127.0.0.1");
-    settings.Write(desk::settings::kTaxServerPort, std::to_string(m_taxServer.Port()));
-    settings.Write(desk::settings::kPdfPrinter, 1);
-    desk::ui::SetCurrentPagePrinter(desk::ui::kPdfPrinterName);
-    ASSERT_EQ(m_dm.DataModuleCreate(), desk::db::kDbOk) << m_dm.ErrorText();
+    ASSERT_NO_FATAL_FAILURE(StartOnline(4, GetParam()));
     for (const auto& [code, name] : {std::pair{"RMB", "人民币"}, std::pair{"USD", "美元"}})
       ASSERT_GE(m_dm.ExeSQL("INSERT INTO BZInfo (BZNo, BZName) VALUES (?, ?)", {code, Gbk(name)}), 0);
   }
-  void TearDown() override {
-    SetCommType(0);
-    K7K8Link_SetHidBackend(nullptr);
-    ::unsetenv("K7_COM1");
-  }
 
-  static void QueueLogin(ScriptedUi& script) {
-    script.QueueForm([](QDialog& form) {
-      auto& login = static_cast<desk::TFrm_UserLogin&>(form);
-      login.show();
-      login.edOperator_ID->setEditText("admin");
-      login.edPassword->setText("580317");
-      login.BtnOK->click();
-      return login.result();
-    });
-  }
+  static void QueueLogin(ScriptedUi& script) { script.QueueForm(k7test::AdminLogin()); }
   static void QueuePreview(ScriptedUi& script) {
     script.QueueForm([](QDialog& dialog) {
       auto& preview = static_cast<desk::TFrm_ServPreviewFamily&>(dialog);
@@ -105,17 +65,6 @@ class ExportGoodsIssueTest : public ::testing::TestWithParam<Link> {
     });
     script.QueueForm([](QDialog&) { return int(QDialog::Accepted); });  // the paper number
   }
-
-  k7test::TempDir m_dir;
-  k7test::DataRoot m_root{m_dir.Path()};
-  k7sim::CollectorSim m_collector;
-  std::unique_ptr<k7sim::PtyCollector> m_pty;
-  std::shared_ptr<k7sim::FakeHidBus> m_bus;
-  k7sim::TaxServerSim m_taxServer;
-  desk::ui::UiDataPrompts m_prompts;
-  desk::TDm_Tax m_dm{desk::ProgramDir(), m_prompts};
-  desk::SessionState m_state;
-  std::shared_ptr<k7sim::TaxBusinessState> m_business;
 };
 
 TEST_P(ExportGoodsIssueTest, ExportInvoiceIsIssuedStoredReadBackDeclaredAndReversedOnce) {

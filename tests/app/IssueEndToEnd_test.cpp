@@ -27,6 +27,7 @@
 #include "app/FrmLogin.h"
 #include "app/FrmMain.h"
 #include "AppFixture.h"
+#include "OnlineDesk.h"
 #include "core/SessionState.h"
 #include "core/Settings.h"
 #include "core/ui/UiSeam.h"
@@ -47,44 +48,19 @@ using desk::ui::ScriptedUi;
 using k7text::Gbk;
 using k7text::GbkToUtf8;
 
-constexpr char kCardNo[] = "5310000012345678";
-
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <typename W>
-W* Find(QWidget& form, const char* name) {
-  W* w = form.findChild<W*>(name);
-  EXPECT_NE(w, nullptr) << name;
-  return w;
-}
+using k7test::Find;
 
 std::string PdfText(const QString& path) { return k7test::PdfText(PDFTOTEXT_PATH, path); }
 
 std::string LastTwelve(const std::string& code) { return code.size() > 12 ? code.substr(code.size() - 12) : code; }
 
-class IssueEndToEndTest : public ::testing::Test {
+class IssueEndToEndTest : public k7test::OnlineDesk<::testing::Test> {
  protected:
-  void SetUp() override {
-    // Trade type 3 prints on the page printer; none is installed here but
-    // the PDF printer.
-    m_collector.Device().tradeTypeByte = 3;
-    m_business = k7sim::RegisterTaxHandlers(m_taxServer);
-    m_taxServer.AddCard(kCardNo, std::string(k7sim::kTestCardKey));
-    ASSERT_TRUE(m_pty.IsOpen());
-    ASSERT_TRUE(m_taxServer.Start());
-    ::setenv("K7_COM1", m_pty.SlavePath().c_str(), 1);
-    desk::Settings settings;
-    settings.Write(desk::settings::kTaxServerHost, "127.0.0.1");
-    settings.Write(desk::settings::kTaxServerPort, std::to_string(m_taxServer.Port()));
-    settings.Write(desk::settings::kCommType, 0);
-    settings.Write(desk::settings::kPdfPrinter, 1);
-    desk::ui::SetCurrentPagePrinter(desk::ui::kPdfPrinterName);
-    ASSERT_EQ(m_dm.DataModuleCreate(), desk::db::kDbOk) << m_dm.ErrorText();
-  }
-  void TearDown() override {
-    SetCommType(0);
-    ::unsetenv("K7_COM1");
-  }
+  // Trade type 3 prints on the page printer; none is installed here but
+  // the PDF printer.
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartOnline(3, k7test::Link::Serial)); }
 
   // Opens the general entry form from the menu (the roll form first, as a
   // workstation that knows no roll yet shows it), fills one invoice, previews
@@ -120,28 +96,11 @@ class IssueEndToEndTest : public ::testing::Test {
     frm.MenuItem("N_Invoice")->trigger();
     return info;
   }
-
-  k7test::TempDir m_dir;
-  k7test::DataRoot m_root{m_dir.Path()};
-  k7sim::CollectorSim m_collector;
-  k7sim::PtyCollector m_pty{m_collector};
-  k7sim::TaxServerSim m_taxServer;
-  desk::ui::UiDataPrompts m_prompts;
-  desk::TDm_Tax m_dm{desk::ProgramDir(), m_prompts};
-  desk::SessionState m_state;
-  std::shared_ptr<k7sim::TaxBusinessState> m_business;
 };
 
 TEST_F(IssueEndToEndTest, NewcomerLogsInIssuesAGeneralInvoiceAndGetsItPrinted) {
   ScriptedUi script;
-  script.QueueForm([](QDialog& form) {
-    auto& login = static_cast<desk::TFrm_UserLogin&>(form);
-    login.show();
-    login.edOperator_ID->setEditText("admin");
-    login.edPassword->setText("580317");
-    login.BtnOK->click();
-    return login.result();
-  });
+  script.QueueForm(k7test::AdminLogin());
   script.QueueForm(k7test::NoticeClosed());
   desk::TFrm_Main frm(m_dm, m_state);
   int terminations = 0;
@@ -223,16 +182,7 @@ TEST_F(IssueEndToEndTest, NewcomerLogsInIssuesAGeneralInvoiceAndGetsItPrinted) {
   EXPECT_EQ(script.Messages().back().text, Gbk("发票作废成功！"));
 }
 
-void QueueLogin(ScriptedUi& script) {
-  script.QueueForm([](QDialog& form) {
-    auto& login = static_cast<desk::TFrm_UserLogin&>(form);
-    login.show();
-    login.edOperator_ID->setEditText("admin");
-    login.edPassword->setText("580317");
-    login.BtnOK->click();
-    return login.result();
-  });
-}
+void QueueLogin(ScriptedUi& script) { script.QueueForm(k7test::AdminLogin()); }
 
 TEST_F(IssueEndToEndTest, PurchaseInvoiceIsIssuedFromTheCommandOfItsTradeType) {
   m_collector.Device().tradeTypeByte = 5;
@@ -351,14 +301,7 @@ class LoginUploadTest : public IssueEndToEndTest {
     CloseReader();
   }
   void LogIn(ScriptedUi& script) {
-    script.QueueForm([](QDialog& form) {
-      auto& login = static_cast<desk::TFrm_UserLogin&>(form);
-      login.show();
-      login.edOperator_ID->setEditText("admin");
-      login.edPassword->setText("580317");
-      login.BtnOK->click();
-      return login.result();
-    });
+    script.QueueForm(k7test::AdminLogin());
     script.QueueForm(k7test::NoticeClosed());
     m_frm = std::make_unique<desk::TFrm_Main>(m_dm, m_state);
     m_frm->SetTerminate([] {});
@@ -431,14 +374,7 @@ TEST_F(IssueEndToEndTest, LoginSettlesTheInvoiceAPressLeftPending) {
   pending.Record.LineCount = "1";
   ASSERT_EQ(desk::SavePendingIssue(m_dm.ADOConnect(), pending), 0);
   ScriptedUi script;
-  script.QueueForm([](QDialog& form) {
-    auto& login = static_cast<desk::TFrm_UserLogin&>(form);
-    login.show();
-    login.edOperator_ID->setEditText("admin");
-    login.edPassword->setText("580317");
-    login.BtnOK->click();
-    return login.result();
-  });
+  script.QueueForm(k7test::AdminLogin());
   script.QueueForm(k7test::NoticeClosed());
   desk::TFrm_Main frm(m_dm, m_state);
   frm.SetTerminate([] {});
@@ -478,14 +414,7 @@ class RollEndToEndTest : public IssueEndToEndTest, public ::testing::WithParamIn
 TEST_P(RollEndToEndTest, InvoiceIsIssuedStoredAndPrintedOnTheRoll) {
   const bool isSwappedMoneyFirst = GetParam();
   ScriptedUi script;
-  script.QueueForm([](QDialog& form) {
-    auto& login = static_cast<desk::TFrm_UserLogin&>(form);
-    login.show();
-    login.edOperator_ID->setEditText("admin");
-    login.edPassword->setText("580317");
-    login.BtnOK->click();
-    return login.result();
-  });
+  script.QueueForm(k7test::AdminLogin());
   script.QueueForm(k7test::NoticeClosed());
   desk::TFrm_Main frm(m_dm, m_state);
   frm.SetTerminate([] {});

@@ -25,7 +25,7 @@
 #include "app/DataUi.h"
 #include "app/FrmLogin.h"
 #include "app/FrmMain.h"
-#include "AppFixture.h"
+#include "OnlineDesk.h"
 #include "core/SessionState.h"
 #include "core/Settings.h"
 #include "core/ui/QtGbk.h"
@@ -43,16 +43,9 @@ using desk::ui::ScriptedUi;
 using k7text::Gbk;
 using k7text::GbkToUtf8;
 
-constexpr char kCardNo[] = "5310000012345678";
-
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <typename W>
-W* Find(QWidget& form, const char* name) {
-  W* w = form.findChild<W*>(name);
-  EXPECT_NE(w, nullptr) << name;
-  return w;
-}
+using k7test::Find;
 
 std::string Trimmed(const std::string& s) {
   const size_t b = s.find_first_not_of(' ');
@@ -60,7 +53,7 @@ std::string Trimmed(const std::string& s) {
   return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
-enum class Link { Serial, Hid };
+using k7test::Link;
 
 // Values whose edges matter: a dealer name beyond its 80 bytes and a remark
 // whose 80th byte starts a double-byte character; both are cut so that every
@@ -69,24 +62,10 @@ const std::string kRemark = std::string(79, 'r') + Gbk("注");
 const std::string kDealer = Gbk("北河") + std::string(86, 'd');
 const std::string kDealerCut = Gbk("北河") + std::string(76, 'd');
 
-class UsedCarIssueTest : public ::testing::TestWithParam<Link> {
+class UsedCarIssueTest : public k7test::OnlineDesk<::testing::TestWithParam<Link>> {
  protected:
   void SetUp() override {
-    m_collector.Device().tradeTypeByte = 7;
-    m_business = k7sim::RegisterTaxHandlers(m_taxServer);
-    m_taxServer.AddCard(kCardNo, std::string(k7sim::kTestCardKey));
-    ASSERT_TRUE(m_pty.IsOpen());
-    ASSERT_TRUE(m_taxServer.Start());
-    ::setenv("K7_COM1", m_pty.SlavePath().c_str(), 1);
-    m_bus->SetCollectorPresent(GetParam() == Link::Hid);
-    K7K8Link_SetHidBackend(m_bus);
-    desk::Settings settings;
-    settings.Write(desk::settings::kTaxServerHost, "127.0.0.1");
-    settings.Write(desk::settings::kTaxServerPort, std::to_string(m_taxServer.Port()));
-    settings.Write(desk::settings::kCommType, GetParam() == Link::Serial ? 0 : 1);
-    settings.Write(desk::settings::kPdfPrinter, 1);
-    desk::ui::SetCurrentPagePrinter(desk::ui::kPdfPrinterName);
-    ASSERT_EQ(m_dm.DataModuleCreate(), desk::db::kDbOk) << m_dm.ErrorText();
+    ASSERT_NO_FATAL_FAILURE(StartOnline(7, GetParam()));
     ASSERT_GE(m_dm.ExeSQL("INSERT INTO UserNameList (UserName, UserID, String1, String2) VALUES (?, ?, ?, ?)",
                           {Gbk("张三"), std::string("110101199001011234"), Gbk("北河市东城区一号"),
                            std::string("010-12345678")}),
@@ -96,21 +75,7 @@ class UsedCarIssueTest : public ::testing::TestWithParam<Link> {
                            std::string("010-1234")}),
               0);
   }
-  void TearDown() override {
-    SetCommType(0);
-    K7K8Link_SetHidBackend(nullptr);
-    ::unsetenv("K7_COM1");
-  }
-  void QueueLogin(ScriptedUi& script) {
-    script.QueueForm([](QDialog& form) {
-      auto& login = static_cast<desk::TFrm_UserLogin&>(form);
-      login.show();
-      login.edOperator_ID->setEditText("admin");
-      login.edPassword->setText("580317");
-      login.BtnOK->click();
-      return login.result();
-    });
-  }
+  static void QueueLogin(ScriptedUi& script) { script.QueueForm(k7test::AdminLogin()); }
   // The market's address, which the common lists keep; the login has
   // written the card's data into the taxpayer's row by now.
   void KeepMarket() {
@@ -158,17 +123,6 @@ class UsedCarIssueTest : public ::testing::TestWithParam<Link> {
     edit("edRemark", kRemark);
     edit("edUserName", Gbk("王五"));
   }
-
-  k7test::TempDir m_dir;
-  k7test::DataRoot m_root{m_dir.Path()};
-  k7sim::CollectorSim m_collector;
-  k7sim::PtyCollector m_pty{m_collector};
-  std::shared_ptr<k7sim::FakeHidBus> m_bus = std::make_shared<k7sim::FakeHidBus>(m_collector);
-  k7sim::TaxServerSim m_taxServer;
-  desk::ui::UiDataPrompts m_prompts;
-  desk::TDm_Tax m_dm{desk::ProgramDir(), m_prompts};
-  desk::SessionState m_state;
-  std::shared_ptr<k7sim::TaxBusinessState> m_business;
 };
 
 TEST_P(UsedCarIssueTest, IssuedFromTheCommandOfItsTradeTypeStoredPrintedUploadedAndReversedOnce) {

@@ -18,7 +18,7 @@
 #include "TaxBusinessState.h"
 #include "TaxServerSim.h"
 #include "TempDir.h"
-#include "AppFixture.h"
+#include "OnlineDesk.h"
 #include "app/DataUi.h"
 #include "app/FrmLogin.h"
 #include "app/FrmMain.h"
@@ -37,61 +37,23 @@ using desk::ui::ScriptedUi;
 using k7text::Gbk;
 using k7text::GbkToUtf8;
 
-constexpr char kCardNo[] = "5310000012345678";
-
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-enum class Link { Serial, Hid };
+using k7test::Link;
 
-// The login finds the collector on the HID link when one answers there,
-// else on the first serial port.
-class VehicleIssueTest : public ::testing::TestWithParam<Link> {
+class VehicleIssueTest : public k7test::OnlineDesk<::testing::TestWithParam<Link>> {
  protected:
   void SetUp() override {
-    m_collector.Device().tradeTypeByte = 6;
-    m_bus->SetCollectorPresent(GetParam() == Link::Hid);
-    K7K8Link_SetHidBackend(m_bus);
-    m_business = k7sim::RegisterTaxHandlers(m_taxServer);
-    m_taxServer.AddCard(kCardNo, std::string(k7sim::kTestCardKey));
-    ASSERT_TRUE(m_pty.IsOpen());
-    ASSERT_TRUE(m_taxServer.Start());
-    ::setenv("K7_COM1", m_pty.SlavePath().c_str(), 1);
-    desk::Settings settings;
-    settings.Write(desk::settings::kTaxServerHost, "127.0.0.1");
-    settings.Write(desk::settings::kTaxServerPort, std::to_string(m_taxServer.Port()));
-    settings.Write(desk::settings::kCommType, 0);
-    settings.Write(desk::settings::kPdfPrinter, 1);
-    desk::ui::SetCurrentPagePrinter(desk::ui::kPdfPrinterName);
-    ASSERT_EQ(m_dm.DataModuleCreate(), desk::db::kDbOk) << m_dm.ErrorText();
+    ASSERT_NO_FATAL_FAILURE(StartOnline(6, GetParam()));
+    // Set to the serial link whichever link answers: the login still takes
+    // the HID link when the collector is there.
+    desk::Settings().Write(desk::settings::kCommType, 0);
   }
-  void TearDown() override {
-    SetCommType(0);
-    K7K8Link_SetHidBackend(nullptr);
-    ::unsetenv("K7_COM1");
-  }
-
-  k7test::TempDir m_dir;
-  k7test::DataRoot m_root{m_dir.Path()};
-  k7sim::CollectorSim m_collector;
-  k7sim::PtyCollector m_pty{m_collector};
-  std::shared_ptr<k7sim::FakeHidBus> m_bus = std::make_shared<k7sim::FakeHidBus>(m_collector);
-  k7sim::TaxServerSim m_taxServer;
-  desk::ui::UiDataPrompts m_prompts;
-  desk::TDm_Tax m_dm{desk::ProgramDir(), m_prompts};
-  desk::SessionState m_state;
-  std::shared_ptr<k7sim::TaxBusinessState> m_business;
 };
 
 TEST_P(VehicleIssueTest, VehicleInvoiceIsIssuedFromTheCommandOfItsTradeType) {
   ScriptedUi script;
-  script.QueueForm([](QDialog& form) {
-    auto& login = static_cast<desk::TFrm_UserLogin&>(form);
-    login.show();
-    login.edOperator_ID->setEditText("admin");
-    login.edPassword->setText("580317");
-    login.BtnOK->click();
-    return login.result();
-  });
+  script.QueueForm(k7test::AdminLogin());
   desk::TFrm_Main frm(m_dm, m_state);
   frm.SetTerminate([] {});
   frm.show();

@@ -1,3 +1,4 @@
+#include "FormChild.h"
 #include "issuing/ui/FrmPrintSetup.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@
 
 namespace {
 
+using k7test::Find;
+
 using desk::TFrm_PrintSetup;
 using k7text::Gbk;
 namespace settings = desk::settings;
@@ -36,12 +39,6 @@ class FrmPrintSetupTest : public k7test::StagedInvoiceTest {
     auto form = std::make_unique<TFrm_PrintSetup>(m_dm, deps, session);
     form->show();
     return form;
-  }
-  template <typename W>
-  static W* Find(QWidget& form, const char* name) {
-    W* w = form.findChild<W*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
   }
   static void Click(QWidget& form, const char* name) { Find<QPushButton>(form, name)->click(); }
   static bool TabShown(QWidget& form, const char* name) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "FormChild.h"
 #include "IssuingDataTest.h"
 #include "core/SessionState.h"
 #include "core/Settings.h"
@@ -21,6 +22,8 @@
 #include "text/Gbk.h"
 
 namespace {
+
+using k7test::Find;
 
 using desk::ui::ScriptedUi;
 using k7text::Gbk;
@@ -66,12 +69,6 @@ class FrmServInvZMESCTest : public k7test::IssuingDataTest {
     auto form = std::make_unique<desk::TFrm_ServInvZMESC>(*m_dm, m_state, deps);
     form->show();
     return form;
-  }
-  template <typename W>
-  static W* Find(QWidget& form, const char* name) {
-    W* w = form.findChild<W*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
   }
   static QStringList Items(QComboBox* box) {
     QStringList items;

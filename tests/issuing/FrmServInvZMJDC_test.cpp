@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "FormChild.h"
 #include "PdfText.h"
 #include "SimCollectorFixture.h"
 #include "StagedInvoice.h"
@@ -31,6 +32,8 @@
 #include "text/Gbk.h"
 
 namespace {
+
+using k7test::Find;
 
 using desk::ui::ScriptedUi;
 using k7text::Gbk;
@@ -117,12 +120,6 @@ class VehicleFormTest : public k7test::SimCollectorTest {
     return form;
   }
 
-  template <typename W>
-  static W* Find(QWidget& form, const char* name) {
-    W* w = form.findChild<W*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-  }
   static QString Text(QWidget& form, const char* name) {
     if (auto* box = form.findChild<QComboBox*>(name)) return box->currentText();
     return Find<QLineEdit>(form, name)->text();

@@ -18,6 +18,7 @@
 
 #include <filesystem>
 
+#include "FormChild.h"
 #include "PdfText.h"
 #include "SimCollectorFixture.h"
 #include "StagedInvoice.h"
@@ -56,6 +57,8 @@
 #include "text/HexText.h"
 
 namespace {
+
+using k7test::Find;
 
 using desk::ui::ScriptedUi;
 using k7text::Gbk;
@@ -135,12 +138,6 @@ class IssueOnFormTest : public k7test::SimCollectorTest {
     EXPECT_EQ(SetTradeType(5), 0);
     m_state.taxpayer.CurTradeType = 5;
     return Show(5);
-  }
-  template <typename W>
-  static W* Find(QWidget& form, const char* name) {
-    W* w = form.findChild<W*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
   }
   // One line of the product, `count` of them, and the header fields.
   void Fill(desk::TFrm_ServInvZMTY& form, const char* count = "2") {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "FormChild.h"
 #include "IssuingDataTest.h"
 #include "core/SessionState.h"
 #include "core/ui/UiSeam.h"
@@ -31,12 +32,7 @@ using desk::ui::ScriptedUi;
 using k7text::Gbk;
 using k7text::GbkToUtf8;
 
-template <typename W>
-W* Find(QWidget& form, const char* name) {
-  W* w = form.findChild<W*>(name);
-  EXPECT_NE(w, nullptr) << name;
-  return w;
-}
+using k7test::Find;
 
 TEST(FrmSelectType, ReturnsThePickedTradeTypeAndOperator) {
   struct Case {

@@ -1,0 +1,87 @@
+#pragma once
+
+// The workstation against both simulators, as the end-to-end tests drive it
+// from the main window: the collector on the first serial port and, when the
+// test asks for it, on the HID link too; the tax server on 127.0.0.1 knowing
+// the collector's card; invoices printed on the PDF printer.
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QWidget>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "CardSigner.h"
+#include "CollectorSim.h"
+#include "FakeHid.h"
+#include "FormChild.h"
+#include "K7K8LinkHid.h"
+#include "PtyCollector.h"
+#include "TaxBusinessState.h"
+#include "TaxServerSim.h"
+#include "AppFixture.h"
+#include "TempDir.h"
+#include "app/DataUi.h"
+#include "app/FrmLogin.h"
+#include "core/SessionState.h"
+#include "core/Settings.h"
+#include "data/dmMain.h"
+#include "issuing/ui/PrinterChoice.h"
+
+namespace k7test {
+
+enum class Link { Serial, Hid };
+
+constexpr char kOnlineCardNo[] = "5310000012345678";
+
+// The login as the built-in operator with the initial password.
+inline std::function<int(QDialog&)> AdminLogin() { return LoginAs("admin", "580317"); }
+
+// Base of a test class: Base is ::testing::Test or a parameterised test.
+template <typename Base>
+class OnlineDesk : public Base {
+ protected:
+  // Call from SetUp. The login finds the collector on the HID link when one
+  // answers there, else on the first serial port; the settings name the link.
+  void StartOnline(uint8_t tradeType, Link link) {
+    m_collector.Device().tradeTypeByte = tradeType;
+    m_bus->SetCollectorPresent(link == Link::Hid);
+    K7K8Link_SetHidBackend(m_bus);
+    m_business = k7sim::RegisterTaxHandlers(m_taxServer);
+    m_taxServer.AddCard(kOnlineCardNo, std::string(k7sim::kTestCardKey));
+    ASSERT_TRUE(m_pty.IsOpen());
+    ASSERT_TRUE(m_taxServer.Start());
+    ::setenv("K7_COM1", m_pty.SlavePath().c_str(), 1);
+    desk::Settings settings;
+    settings.Write(desk::settings::kTaxServerHost, "127.0.0.1");
+    settings.Write(desk::settings::kTaxServerPort, std::to_string(m_taxServer.Port()));
+    settings.Write(desk::settings::kCommType, link == Link::Hid ? 1 : 0);
+    settings.Write(desk::settings::kPdfPrinter, 1);
+    desk::ui::SetCurrentPagePrinter(desk::ui::kPdfPrinterName);
+    ASSERT_EQ(m_dm.DataModuleCreate(), desk::db::kDbOk) << m_dm.ErrorText();
+  }
+
+  void TearDown() override {
+    SetCommType(0);
+    K7K8Link_SetHidBackend(nullptr);
+    ::unsetenv("K7_COM1");
+  }
+
+  TempDir m_dir;
+  DataRoot m_root{m_dir.Path()};
+  k7sim::CollectorSim m_collector;
+  k7sim::PtyCollector m_pty{m_collector};
+  std::shared_ptr<k7sim::FakeHidBus> m_bus = std::make_shared<k7sim::FakeHidBus>(m_collector);
+  k7sim::TaxServerSim m_taxServer;
+  desk::ui::UiDataPrompts m_prompts;
+  desk::TDm_Tax m_dm{desk::ProgramDir(), m_prompts};
+  desk::SessionState m_state;
+  std::shared_ptr<k7sim::TaxBusinessState> m_business;
+};
+
+}  // namespace k7test
