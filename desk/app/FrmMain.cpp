@@ -48,6 +48,7 @@
 #include "taxserver/ui/SeamServerUi.h"
 #include "taxserver/ui/FrmCheckInv.h"
 #include "text/Gbk.h"
+#include "text/TextRules.h"
 
 namespace desk {
 
@@ -256,7 +257,7 @@ bool TFrm_Main::ShowPostLoginNotice() {
   } else {
     services.GetCurInvNo12 = [](std::string& no, std::string& code) {
       const int s = GetCurrInvNO(no, code);
-      if (s == 0 && code.size() > 12) code = code.substr(code.size() - 12);
+      if (s == 0) code = k7text::LastTwelve(code);
       return s;
     };
   }

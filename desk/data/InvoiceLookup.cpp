@@ -1,5 +1,7 @@
 #include "data/InvoiceLookup.h"
 
+#include "text/TextRules.h"
+
 namespace desk {
 
 int InvoiceLookup::Find(const std::string& invCode, const std::string& invNo, StoredInvoice& out) {
@@ -7,7 +9,7 @@ int InvoiceLookup::Find(const std::string& invCode, const std::string& invNo, St
   int rc = m_db.Query(
       "Select Inv_No, Invoice_NO, Invoice_Type, Trade_Type, Customer, CustomerID, String9, UserName, payee, Memo1, "
       "Invoice_Money From Invoice Where substr(Inv_No, -12) = ? And Invoice_NO = ? Order By rowid",
-      {invCode.size() > 12 ? invCode.substr(invCode.size() - 12) : invCode, invNo}, head);
+      {k7text::LastTwelve(invCode), invNo}, head);
   if (rc <= 0) return rc;
   out = StoredInvoice{};
   out.Inv_No = db::AsText(head.At(0, "Inv_No"));

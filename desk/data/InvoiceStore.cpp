@@ -16,6 +16,7 @@
 #include "data/Schema.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
+#include "text/TextRules.h"
 
 namespace desk {
 
@@ -92,7 +93,6 @@ bool ShortDateToIso(const std::string& raw, std::string& iso) {
 
 // The last 12 characters of an invoice code (the whole code when shorter):
 // the tables key a roll by them.
-std::string LastChars12(const std::string& code) { return code.size() > 12 ? code.substr(code.size() - 12) : code; }
 
 // The quantity of the discount row: what is left of line 0 after the
 // discount, as a share. A line of amount 0 leaves no share to divide.
@@ -271,7 +271,7 @@ class RecordLayout {
       return kStoreBadNumber;
     }
     const bool hasOld = ParseInteger(r.OldInvNo, oldNo) && oldNo != 0;
-    out.invNo12 = LastChars12(r.InvCode);
+    out.invNo12 = k7text::LastTwelve(r.InvCode);
     out.invoiceNo8 = k7text::PadStr(std::to_string(number), "0", "L", 8);
     out.kind = kind;
     const std::optional<InvoiceKind> invKind = InvoiceKindOf(kind);
@@ -611,7 +611,7 @@ int InvoiceStore::WriteTempInvoice(InvoiceToStage& invoice) {
   const bool isRed = invoice.isRed;
   const InvoiceKind kind = IssuedKind(isRed);
   const int64_t invoiceType = StoredKind(kind);
-  const std::string invNo12 = LastChars12(invoice.invCode);
+  const std::string invNo12 = k7text::LastTwelve(invoice.invCode);
   const TrecordIn& in = invoice.recordIn;
   std::string customer = TrimBlanks(in.Customer);
   customer = BeforeMarks(customer);
@@ -847,7 +847,7 @@ bool InvoiceStore::FindPurchaseFields(const std::string& invCode, const std::str
 
 bool InvoiceStore::FindVehicleFields(const std::string& invCode, const std::string& invNo, StoredVehicleFields& out) {
   db::RowSet head;
-  const std::string code = invCode.size() > 12 ? invCode.substr(invCode.size() - 12) : invCode;
+  const std::string code = k7text::LastTwelve(invCode);
   if (m_dm.ADOConnect().Query(
           "Select Inv_No, CustomerID, String2, String3, String9, String10, String12, String13, String14, String15, "
           "FromAddr, ToAddr, HTNO, MYFS, BZ, Memo1, Tax_No, Comp_Name, UserName, YBF, Invoice_Money From Invoice "
@@ -941,7 +941,7 @@ int InvoiceStore::AddBlankVoid(const BlankVoidRow& row, bool isBackup) {
   if (isBackup && !conn.IsOpen()) return kStoreNoBackup;
   db::Transaction tx(conn);
   if (!tx.IsActive()) return tx.Status() != db::kDbOk ? tx.Status() : db::kDbError;
-  const std::string code12 = row.invCode.size() > 12 ? row.invCode.substr(row.invCode.size() - 12) : row.invCode;
+  const std::string code12 = k7text::LastTwelve(row.invCode);
   const int rc = conn.Exec(
       "Insert Into Invoice (Inv_NO, Invoice_NO, MAC_NO, Invoice_Type, Trade_Type, Invoice_Date, UserDTLNO, "
       "Check_Code) Values (?, ?, ?, ?, ?, ?, '0000', ?)",

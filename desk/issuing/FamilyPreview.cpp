@@ -203,7 +203,6 @@ std::string FirstBytes(std::string text, size_t count) {
   return head;
 }
 
-std::string LastTwelve(const std::string& text) { return text.size() > 12 ? text.substr(text.size() - 12) : text; }
 
 std::string MacNoOfStaged(const std::string& macNo) { return macNo.size() > 4 ? macNo.substr(4, 12) : std::string(); }
 
@@ -329,7 +328,7 @@ void ConfirmCommon(const SessionState& state, LabelTexts& t) {
   t["lbTotalMoney"] = FixedTwo(inv.InvTotalMoney);
   t["lbPrtInvNo"] = inv.CurInvNo;
   t["lbTaxNo"] = state.taxpayer.TaxNo;
-  t["lbMacNo"] = LastTwelve(state.taxpayer.MachineNo);
+  t["lbMacNo"] = k7text::LastTwelve(state.taxpayer.MachineNo);
   t["lbUserName"] = inv.DrawerName;
   t["LbPayee"] = inv.PayeeName;
   t["lbTradeName"] = TrimSpaces(inv.CurRecordIn.CustomerID) + TrimSpaces(inv.CurRecordIn.String9);
@@ -364,7 +363,7 @@ void ConfirmVehicleCommon(const SessionState& state, LabelTexts& t) {
   t["lbInvDate"] = MacDateText(state.taxpayer.CurrUserMacTime.MacTime);
   t["lbInvNo"] = inv.CurInvCode;
   t["lbPrtInvNo"] = inv.CurInvNo;
-  t["lbMacNo"] = LastTwelve(state.taxpayer.MachineNo);
+  t["lbMacNo"] = k7text::LastTwelve(state.taxpayer.MachineNo);
   t["lbUserName"] = inv.DrawerName;
 }
 

@@ -19,7 +19,6 @@ std::string PadLeft(const std::string& s, size_t n, char c) {
   return s.size() >= n ? s : std::string(n - s.size(), c) + s;
 }
 
-std::string Last12(const std::string& s) { return s.size() > 12 ? s.substr(s.size() - 12) : s; }
 
 bool SameNumber(const std::string& a, const std::string& b) {
   return k7text::IsDigitNumber(a) && k7text::IsDigitNumber(b) && std::stoull(a) == std::stoull(b);
@@ -325,7 +324,7 @@ IssueDoubt IssueSequence::Resolve(const std::string& invCode, const std::string&
     return IssueDoubt::Unknown;
   // The same roll still waiting at the same number: nothing was issued. A
   // number that moved on, or another roll, is looked up by the number itself.
-  const bool isSameRoll = !nowCode.empty() && Last12(nowCode) == Last12(invCode);
+  const bool isSameRoll = !nowCode.empty() && k7text::LastTwelve(nowCode) == k7text::LastTwelve(invCode);
   if (isSameRoll && SameNumber(nowNo, invNo)) return IssueDoubt::NotIssued;
   const int rc = m_env.ReadBack(invCode, invNo, data);
   if (rc == 0) return SameNumber(data.InvNo, invNo) ? IssueDoubt::Issued : IssueDoubt::Unknown;
@@ -491,7 +490,7 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
                         " 不一致，发票按采集器的号码保存，请核对纸质发票。");
       m_curInvNo = PadLeft(m_recordOut.InvNo, 8, '0');
       if (k7text::IsDigitNumber(m_recordOut.InvCode) && m_recordOut.InvCode.size() >= 12)
-        m_curInvCode = Last12(m_recordOut.InvCode);
+        m_curInvCode = k7text::LastTwelve(m_recordOut.InvCode);
     }
     m_taxCtrlCode = PadLeft(m_recordOut.CheckCode, 20, '0');
     std::string grouped;

@@ -13,7 +13,6 @@ using k7text::TrimBlanks;
 
 bool IsBlank(const std::string& text) { return TrimBlanks(text).empty(); }
 
-std::string LastTwelve(const std::string& text) { return text.size() > 12 ? text.substr(text.size() - 12) : text; }
 
 }  // namespace
 
@@ -107,7 +106,7 @@ UsedCarOriginal UsedCarFromOriginal(const StoredVehicleFields& x, const std::str
                                     const std::string& returnNo) {
   UsedCarOriginal o;
   UsedCarFields& f = o.fields;
-  f.Buyer = LastTwelve(invCode) + " " + TrimBlanks(returnNo);
+  f.Buyer = k7text::LastTwelve(invCode) + " " + TrimBlanks(returnNo);
   f.Drawer = x.UserName;
   f.BuyerId = TrimBlanks(x.CustomerID);
   f.BuyerAddress = TrimBlanks(x.String2);

@@ -294,7 +294,7 @@ void PostLoginNotice::AddStateLines(bool isListFull) {
   if (s == 0) {
     m_state.invoice.CurInvNo = invNo;
     m_state.invoice.CurInvCode = invCode;
-    Add(Spaces(6) + Gbk("当前发票代码：  ") + (invCode.size() > 12 ? invCode.substr(invCode.size() - 12) : invCode));
+    Add(Spaces(6) + Gbk("当前发票代码：  ") + k7text::LastTwelve(invCode));
     Add(Spaces(6) + Gbk("当前发票号码：  ") + k7text::PadStr(invNo, "0", "L", 8));
   }
   if (const std::string fen = k7text::TrimBlanks(m_state.taxpayer.CurrUserMacTime.InvMoney); !fen.empty()) {

@@ -295,9 +295,7 @@ void TFrm_ServPreviewZMTY::ShowFromRecord() {
   SetText("lbTotalMoney", FixedTwo(m_state.invoice.InvTotalMoney));
   SetText("lbPrtInvNo", m_state.invoice.CurInvNo);
   SetText("lbTaxNo", m_state.taxpayer.TaxNo);
-  SetText("lbMacNo", m_state.taxpayer.MachineNo.size() > 12
-                         ? m_state.taxpayer.MachineNo.substr(m_state.taxpayer.MachineNo.size() - 12)
-                         : m_state.taxpayer.MachineNo);
+  SetText("lbMacNo", k7text::LastTwelve(m_state.taxpayer.MachineNo));
   SetText("lbUserName", m_state.invoice.DrawerName);
   SetText("LbPayee", m_state.invoice.PayeeName);
   SetText("lbMark1", m_state.invoice.RemarkLines[0]);

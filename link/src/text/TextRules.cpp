@@ -52,4 +52,8 @@ bool ParseWholeNumber(std::string_view text, long long& value) {
 
 bool ParseSpacedNumber(std::string_view text, long long& value) { return ParseWholeNumber(TrimSpaces(text), value); }
 
+std::string LastTwelve(std::string_view text) {
+  return std::string(text.size() > 12 ? text.substr(text.size() - 12) : text);
+}
+
 }  // namespace k7text

@@ -31,4 +31,9 @@ bool ParseWholeNumber(std::string_view text, long long& value);
 // cells hold them.
 bool ParseSpacedNumber(std::string_view text, long long& value);
 
+// The last twelve bytes of a text, or the whole of a shorter one: invoice
+// codes and machine numbers are stored longer and shown and compared by
+// their last twelve digits.
+std::string LastTwelve(std::string_view text);
+
 }  // namespace k7text
