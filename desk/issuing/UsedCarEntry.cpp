@@ -13,7 +13,6 @@ using k7text::TrimBlanks;
 
 bool IsBlank(const std::string& text) { return TrimBlanks(text).empty(); }
 
-
 }  // namespace
 
 std::string UsedCarBuyerOnExit(const std::string& typedGbk) {

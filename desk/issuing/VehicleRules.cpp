@@ -155,6 +155,32 @@ bool IsStoredLevyRateUsable(const std::string& stored) {
   return !value || *value > 0;
 }
 
+void TakeVehicleRecord(const TrecordIn& built, TrecordIn& record) {
+  record.UserDTLNO = built.UserDTLNO;
+  record.Customer = built.Customer;
+  record.CustomerID = built.CustomerID;
+  record.String9 = built.String9;
+  record.String10 = built.String10;
+  record.FromAddr = built.FromAddr;
+  record.ToAddr = built.ToAddr;
+  record.YBF = built.YBF;
+  record.BZ = built.BZ;
+  record.HTNo = built.HTNo;
+  record.RQ = built.RQ;
+  record.MYFS = built.MYFS;
+  if (record.Lines.empty() || built.Lines.empty()) return;
+  TInvoiceDTL& line = record.Lines[0];
+  const TInvoiceDTL& from = built.Lines[0];
+  line.ItemName = from.ItemName;
+  line.NumDec = from.NumDec;
+  line.ItemNum = from.ItemNum;
+  line.ItemCode = from.ItemCode;
+  line.ProductNo = from.ProductNo;
+  line.DtlString2 = from.DtlString2;
+  line.ItemUnit = from.ItemUnit;
+  line.Discount = from.Discount;
+}
+
 std::string FillVehicleRecord(const VehicleFields& f, bool isRedLetter, TrecordIn& record, VehicleSplit* splitOut) {
   // The invoice ceiling of the collector: 4294967295 fen.
   constexpr int64_t kCeilingFen = 4294967295;

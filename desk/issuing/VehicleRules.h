@@ -108,4 +108,10 @@ struct VehicleFields {
 std::string FillVehicleRecord(const VehicleFields& fields, bool isRedLetter, TrecordIn& record,
                               VehicleSplit* split = nullptr);
 
+// Lays the header and line fields of a vehicle family's record (motor
+// vehicle or used car) over the record the issue sequence built from the
+// same price; the line's amounts stay the sequence's. The memo, the drawer
+// and the line's full name differ per family and are left to the caller.
+void TakeVehicleRecord(const TrecordIn& built, TrecordIn& record);
+
 }  // namespace desk

@@ -18,6 +18,7 @@
 #include "data/dmMain.h"
 #include "issuing/EntryFamily.h"
 #include "issuing/FamilyPreview.h"
+#include "issuing/VehicleRules.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 #include "text/TextRules.h"
@@ -277,33 +278,10 @@ bool TFrm_ServInvZMESC::FillFamilyFields(TrecordIn& rec, IssueEnv& env) {
   }
   // The used-car header over the general one; the line's amounts stay those
   // the sequence computed from the same price.
-  rec.UserDTLNO = used.UserDTLNO;
-  rec.Customer = used.Customer;
+  TakeVehicleRecord(used, rec);
   rec.Memo = used.Memo;
   rec.UserName = used.UserName;
-  rec.CustomerID = used.CustomerID;
-  rec.String9 = used.String9;
-  rec.String10 = used.String10;
-  rec.FromAddr = used.FromAddr;
-  rec.ToAddr = used.ToAddr;
-  rec.YBF = used.YBF;
-  rec.BZ = used.BZ;
-  rec.HTNo = used.HTNo;
-  rec.RQ = used.RQ;
-  rec.MYFS = used.MYFS;
-  if (!rec.Lines.empty() && !used.Lines.empty()) {
-    TInvoiceDTL& d = rec.Lines[0];
-    const TInvoiceDTL& u = used.Lines[0];
-    d.ItemName = u.ItemName;
-    d.ItemNameFull = u.ItemNameFull;
-    d.NumDec = u.NumDec;
-    d.ItemNum = u.ItemNum;
-    d.ItemCode = u.ItemCode;
-    d.ProductNo = u.ProductNo;
-    d.DtlString2 = u.DtlString2;
-    d.ItemUnit = u.ItemUnit;
-    d.Discount = u.Discount;
-  }
+  if (!rec.Lines.empty() && !used.Lines.empty()) rec.Lines[0].ItemNameFull = used.Lines[0].ItemNameFull;
   return true;
 }
 

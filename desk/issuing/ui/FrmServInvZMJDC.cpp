@@ -304,31 +304,9 @@ bool TFrm_ServInvZMJDC::FillFamilyFields(TrecordIn& rec, IssueEnv& env) {
   }
   m_split = split;
   m_rateText = k7text::TrimBlanks(vehicle.BZ);
-  rec.UserDTLNO = vehicle.UserDTLNO;
-  rec.Customer = vehicle.Customer;
+  TakeVehicleRecord(vehicle, rec);
   rec.Memo.clear();
-  rec.CustomerID = vehicle.CustomerID;
-  rec.String9 = vehicle.String9;
-  rec.String10 = vehicle.String10;
-  rec.FromAddr = vehicle.FromAddr;
-  rec.ToAddr = vehicle.ToAddr;
-  rec.YBF = vehicle.YBF;
-  rec.BZ = vehicle.BZ;
-  rec.HTNo = vehicle.HTNo;
-  rec.RQ = vehicle.RQ;
-  rec.MYFS = vehicle.MYFS;
-  if (!rec.Lines.empty() && !vehicle.Lines.empty()) {
-    TInvoiceDTL& line = rec.Lines[0];
-    const TInvoiceDTL& built = vehicle.Lines[0];
-    line.ItemName = line.ItemNameFull = built.ItemName;
-    line.NumDec = built.NumDec;
-    line.ItemNum = built.ItemNum;
-    line.ItemCode = built.ItemCode;
-    line.ProductNo = built.ProductNo;
-    line.DtlString2 = built.DtlString2;
-    line.ItemUnit = built.ItemUnit;
-    line.Discount = built.Discount;
-  }
+  if (!rec.Lines.empty() && !vehicle.Lines.empty()) rec.Lines[0].ItemNameFull = vehicle.Lines[0].ItemName;
   return true;
 }
 
