@@ -9,6 +9,11 @@
 #include <unistd.h>
 
 namespace k7sim {
+namespace {
+
+constexpr useconds_t kTrickleGapUs = 150;
+
+}  // namespace
 
 PtyCollector::PtyCollector(CollectorSim& sim) : m_sim(sim) {
   m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
@@ -83,7 +88,15 @@ void PtyCollector::Run() {
         pollfd stop{m_stopPipe[0], POLLIN, 0};
         if (::poll(&stop, 1, e.delayMs) > 0) return;
       }
-      if (!WriteAll(e.bytes)) return;
+      if (m_sim.Trickles()) {
+        // One byte a write, a little apart, so that reads see every cut.
+        for (char c : e.bytes) {
+          if (!WriteAll(std::string(1, c))) return;
+          ::usleep(kTrickleGapUs);
+        }
+      } else if (!WriteAll(e.bytes)) {
+        return;
+      }
     }
   }
 }
