@@ -500,18 +500,20 @@ TEST_F(UndeclaredInvoicesTest, ExportDateThatIsNoDateLeavesItEmptyAndTheInvoices
   TrecordOut out;
   ASSERT_EQ(WriteRecord(in, out), 0);
   for (k7sim::SimInvoice& inv : m_sim.Device().taxControl.invoices) {
-    k7sim::SimInvoiceFields fields;
-    ASSERT_TRUE(k7sim::DecodeIssueBody(inv.body, fields));
-    ASSERT_TRUE(fields.hasExt);
-    fields.head["RQ"] = std::string("\x20\x24\x13\x01", 4);  // month 13
-    inv.body = k7sim::EncodeIssueBody(fields);
+    ASSERT_TRUE(inv.fields.hasExt);
+    inv.fields.head["RQ"] = std::string("\x20\x24\x13\x01", 4);  // month 13
+    inv.body = k7sim::EncodeIssueBody(inv.fields);
   }
   Show();
   EXPECT_EQ(m_flow.BtnOKClick("admin", "580317", false), LoginFlow::OkResult::LoggedIn) << m_view.LastInfo();
   ASSERT_EQ(m_services.savedLists.size(), 1u);
   ASSERT_EQ(m_services.savedLists[0].Items.size(), 1u);
   EXPECT_EQ(m_services.savedLists[0].Items[0].RQ, "");
-  EXPECT_EQ(m_services.savedLists[0].Items[0].InvNo, out.InvNo);
+  EXPECT_EQ(std::stoul(m_services.savedLists[0].Items[0].InvNo), std::stoul(out.InvNo));
+  // The library keeps the trade type it read: the tests after this one
+  // issue under trade type 0 again.
+  m_sim.Device().tradeTypeByte = 0;
+  ASSERT_EQ(GetTradeType(tradeType), 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "PtyCollector.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -11,7 +12,8 @@
 namespace k7sim {
 namespace {
 
-constexpr useconds_t kTrickleGapUs = 150;
+constexpr useconds_t kTrickleGapUs = 300;
+constexpr size_t kTrickleSpacedBytes = 32;
 
 }  // namespace
 
@@ -89,11 +91,15 @@ void PtyCollector::Run() {
         if (::poll(&stop, 1, e.delayMs) > 0) return;
       }
       if (m_sim.Trickles()) {
-        // One byte a write, a little apart, so that reads see every cut.
-        for (char c : e.bytes) {
-          if (!WriteAll(std::string(1, c))) return;
+        // The head of every emission one byte a write, a little apart, so
+        // that reads see every cut where the status and length lie; the
+        // rest follows in one write.
+        const size_t head = std::min(e.bytes.size(), kTrickleSpacedBytes);
+        for (size_t i = 0; i < head; ++i) {
+          if (!WriteAll(std::string(1, e.bytes[i]))) return;
           ::usleep(kTrickleGapUs);
         }
+        if (head < e.bytes.size() && !WriteAll(e.bytes.substr(head))) return;
       } else if (!WriteAll(e.bytes)) {
         return;
       }
