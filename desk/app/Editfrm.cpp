@@ -146,7 +146,9 @@ void TEditForm::done(int result) {
 }
 
 void TEditForm::FormShow() {
-  if (m_data && !m_data->IsOpen()) m_data->Open({}, {}, m_orderBy);
+  // Read fresh on every opening: rows another form changed since the last
+  // reading are shown and edited as they now stand.
+  if (m_data) m_data->Open({}, {}, m_orderBy);
   ReloadGrid();
   UpdateButtons();
 }

@@ -32,6 +32,18 @@ int CardBackupStore::ModifyVerification(const std::string& cardNo, const std::st
       {beginIso, endIso, int64_t{isYjFlag ? 1 : 0}, macInfo, cardNo});
 }
 
+int CardBackupStore::AddWithVerification(const std::string& cardNo, const std::string& beginIso,
+                                         const std::string& endIso, bool isYjFlag, const std::string& macInfo) {
+  db::Database& conn = m_dm.BkConnection();
+  db::Transaction tx(conn);
+  if (!tx.IsActive()) return tx.Status() != db::kDbOk ? tx.Status() : db::kDbError;
+  int rc = Add(cardNo);
+  if (rc >= 0) rc = ModifyVerification(cardNo, beginIso, endIso, isYjFlag, macInfo);
+  if (rc < 0) return rc;
+  if (rc == 0) return db::kDbNoRow;
+  return tx.Commit();
+}
+
 bool CardBackupStore::ReadFlag(const std::string& cardNo, CardFlag flag) {
   if (m_dm.BkOpenSQL(std::string("Select ") + FlagColumn(flag) + " From sys_UserInfo Where TaxCardNO = ?", {cardNo}) <=
       0) {

@@ -34,6 +34,11 @@ class CardBackupStore {
   // row. The rows changed, or a negative status.
   int ModifyVerification(const std::string& cardNo, const std::string& beginIso, const std::string& endIso,
                          bool isYjFlag, const std::string& macInfo);
+  // A new card's row and its verification in one transaction: either both
+  // are stored or neither (a row without its dates would give a restore zero
+  // verification dates). kDbOk or a negative status.
+  int AddWithVerification(const std::string& cardNo, const std::string& beginIso, const std::string& endIso,
+                          bool isYjFlag, const std::string& macInfo);
   // A restore flag of the card's row; false when the card has no row.
   bool ReadFlag(const std::string& cardNo, CardFlag flag);
   // The rows changed, or a negative status.

@@ -211,16 +211,32 @@ int Dataset::Post() {
     }
     sql = "INSERT INTO " + Quote(m_table.name) + " (" + names + ") VALUES (" + marks + ")";
   } else {
+    // Only the columns this edit changed are written: a column another form
+    // changed since these rows were read keeps its new value.
     std::string sets;
     for (size_t c = 0; c < m_table.columns.size(); ++c) {
       const auto& col = m_table.columns[c];
+      Value value = ToStored(col, m_buffer[c]);
+      if (SameValue(value, ToStored(col, m_rows[m_current][c]))) continue;
       sets += (sets.empty() ? "" : ", ") + Quote(col.name) + " = ?";
-      params.push_back(ToStored(col, m_buffer[c]));
+      params.push_back(std::move(value));
     }
-    sql = "UPDATE " + Quote(m_table.name) + " SET " + sets + " WHERE rowid = ?";
+    if (sets.empty()) {
+      // Nothing changed: the row must still be there for the save to count.
+      sql = "SELECT 1 FROM " + Quote(m_table.name) + " WHERE rowid = ?";
+    } else {
+      sql = "UPDATE " + Quote(m_table.name) + " SET " + sets + " WHERE rowid = ?";
+    }
     params.emplace_back(std::in_place_type<int64_t>, m_rowIds[m_current]);
   }
-  int rc = m_db.Exec(sql, params);
+  int rc = 0;
+  if (!isInsert && params.size() == 1) {
+    RowSet found;
+    rc = m_db.Query(sql, params, found);
+    if (rc >= 0) rc = static_cast<int>(found.RowCount());
+  } else {
+    rc = m_db.Exec(sql, params);
+  }
   if (rc < 0) return rc;  // the row stays in editing, as a refused post leaves it
   // A row another writer removed since the rows were read takes no update:
   // that is no saved edit.

@@ -1,5 +1,7 @@
 #include "data/InvoiceStore.h"
 
+#include <cstdint>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -567,9 +569,15 @@ int InvoiceStore::InsertInvoice(TInvDatas& list, const InvoiceIssuer& issuer, Pr
   return first;
 }
 
-void InvoiceStore::StoreReadBack(TInvDatas& list, const InvoiceIssuer& issuer) {
-  if (SaveFromInvData(list, issuer) != 0) return;
-  if (SaveFromInvDataBk(list, issuer) != 0) Warn(Gbk("数据保存失败！(SaveFromInvDataBk)") + "\r" + m_errorText);
+int InvoiceStore::SaveBackupShown(TInvDatas& list, const InvoiceIssuer& issuer) {
+  const int rc = SaveFromInvDataBk(list, issuer);
+  if (rc != 0) Warn(Gbk("数据保存失败！(SaveFromInvDataBk)") + "\r" + m_errorText);
+  return rc;
+}
+
+int InvoiceStore::StoreReadBack(TInvDatas& list, const InvoiceIssuer& issuer) {
+  if (const int rc = SaveFromInvData(list, issuer); rc != 0) return rc;
+  return SaveBackupShown(list, issuer);
 }
 
 int InvoiceStore::ClearTempInvoice() {
@@ -796,12 +804,13 @@ int InvoiceStore::SaveInvoiceData(const std::string& curInvNo) {
     return fail(rc, identity + " " + Gbk("备份数据库: ") + m_dm.BkConnection().LastError().text);
   }
 
-  // The next number; the last number of a roll leads to none, since a roll
-  // never goes beyond eight digits.
+  // The next number, eight digits at least; the one after 99999999 keeps
+  // all nine.
   int64_t current = 0;
-  if (!ParseInteger(curInvNo, current) || current < 0) return fail(kStoreBadNumber, "CurInvNo " + curInvNo);
-  const std::string next =
-      current >= 99999999 ? std::string() : k7text::PadStr(std::to_string(current + 1), "0", "L", 8);
+  if (!ParseInteger(curInvNo, current) || current < 0 || current >= INT64_MAX) {
+    return fail(kStoreBadNumber, "CurInvNo " + curInvNo);
+  }
+  const std::string next = k7text::PadStr(std::to_string(current + 1), "0", "L", 8);
   rc = m_dm.ExeSQL("Update sys_UserInfo Set Curr_Inv_no = ? Where rowid = (Select min(rowid) From sys_UserInfo)",
                    {next});
   if (rc < 0) return fail(rc, m_dm.ADOConnect().LastError().text);

@@ -130,13 +130,16 @@ class InvoiceStore {
   int SaveFromInvData(TInvDatas& list, const InvoiceIssuer& issuer, ProgressBar* bar = nullptr);
   // The same into the backup database, without a message.
   int SaveFromInvDataBk(TInvDatas& list, const InvoiceIssuer& issuer, ProgressBar* bar = nullptr);
+  // SaveFromInvDataBk, its failure shown once with the invoice's code and
+  // number; 0 or the first failing status.
+  int SaveBackupShown(TInvDatas& list, const InvoiceIssuer& issuer);
   // Adds every invoice of the list to both databases (the caller removed the
   // date range first). Shows a failure; 0 or the first failing status.
   int InsertInvoice(TInvDatas& list, const InvoiceIssuer& issuer, ProgressBar* bar = nullptr);
 
   // Main, then backup; a backup failure is shown with the invoice's code and
-  // number while the main rows stay.
-  void StoreReadBack(TInvDatas& list, const InvoiceIssuer& issuer);
+  // number while the main rows stay. 0 or the first failing status.
+  int StoreReadBack(TInvDatas& list, const InvoiceIssuer& issuer);
 
   // The code (Inv_No) of the invoice stored last in the main database; false
   // when it has none.

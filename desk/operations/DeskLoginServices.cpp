@@ -88,8 +88,9 @@ int DeskLoginServices::ReadTradeType(uint8_t& tradeType) { return m_session.Read
 bool DeskLoginServices::SaveInvoices(const TInvDatas& invoices) {
   TInvDatas list = invoices;
   const InvoiceIssuer issuer = SessionIssuer(m_state);
+  // Each store shows its own failure, the backup's with the invoice named.
   const int main = m_store.SaveFromInvData(list, issuer);
-  const int backup = m_store.SaveFromInvDataBk(list, issuer);
+  const int backup = m_store.SaveBackupShown(list, issuer);
   return main == 0 && backup == 0;
 }
 

@@ -134,7 +134,14 @@ int InvoiceUploadFlow::DeclareDetails() {
   list.Count = static_cast<int32_t>(list.Items.size());
   const InvoiceIssuer issuer = SessionIssuer(m_state);
   m_store.SaveFromInvData(list, issuer);
-  m_store.SaveFromInvDataBk(list, issuer);
+  // Details the backup database did not take are not declared: they stay
+  // pending on the collector until both databases hold them.
+  if (const int backup = m_store.SaveBackupShown(list, issuer); backup != 0) {
+    m_state.server.ServerErrText = G("数据保存失败！(SaveFromInvDataBk)") + m_store.LastErrorText();
+    WriteSendLog(m_state.server.ServerErrText);
+    m_isSendFailureShown = true;
+    return backup;
+  }
   WriteSendLog(G("开始申报明细。。。张数") + std::to_string(list.Items.size()) + G("第一张票号") +
                list.Items.front().InvNo);
   std::string batch;
@@ -285,9 +292,10 @@ int InvoiceUploadFlow::AnalyseNetData(const std::string& Data) {
   // The store keeps the payer, payee and drawer typed at the counter of an
   // invoice it already holds.
   const InvoiceIssuer issuer = SessionIssuer(m_state);
-  m_store.SaveFromInvData(list, issuer);
-  m_store.SaveFromInvDataBk(list, issuer);
-  return 0;
+  // Every invoice read must be stored in both databases for the download to
+  // count; each store shows its own failure.
+  if (const int rc = m_store.SaveFromInvData(list, issuer); rc != 0) return rc;
+  return m_store.SaveBackupShown(list, issuer);
 }
 
 }  // namespace desk

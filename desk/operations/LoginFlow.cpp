@@ -215,7 +215,9 @@ void LoginFlow::CollectUndeclaredInvoices(bool& isStopped) {
     return;
   }
   // An empty main database takes in the collector's unverified invoices.
-  if (GetNotYJData(list) == 0 && !list.Items.empty()) m_services.SaveInvoices(list);
+  // Invoices that could not be stored stop the login: the operator has been
+  // shown which one, and working on would leave them out of the records.
+  if (GetNotYJData(list) == 0 && !list.Items.empty() && !m_services.SaveInvoices(list)) isStopped = true;
 }
 
 LoginFlow::OkResult LoginFlow::BtnOKClick(const std::string& operatorName, const std::string& password,

@@ -62,6 +62,11 @@ std::string OperatorRefusalText(OperatorRefusal refusal) {
 int OperatorStore::EnsureBuiltInOperator(std::string_view initialPasswordGbk) {
   db::Dataset* table = m_dm.Table(kOperatorTable);
   if (!table) return db::kDbError;
+  // The table is not left open behind the login: a form reads it afresh.
+  struct Closer {
+    db::Dataset* table;
+    ~Closer() { table->Close(); }
+  } closer{table};
   const int count = table->Open();
   if (count < 0) return count;
   if (count > 0) return db::kDbOk;

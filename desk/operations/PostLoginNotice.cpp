@@ -240,9 +240,11 @@ void PostLoginNotice::ImportPurchaseNotice(std::string& notice) {
     m_view.ShowBox(Gbk("发送未下载发票信息失败！") + StatusText(s) + names);
     return;
   }
-  // Only rolls the collector took are offered to the roll management; a
-  // roll with first number 0 announces nothing to fetch.
-  if (s == 0) {
+  // The rolls are kept for the roll management when the collector took them
+  // and also when it does not know the command (0x20: a collector without
+  // network rolls, whose rolls the roll management fetches itself); a roll
+  // with first number 0 announces nothing to fetch.
+  {
     std::vector<NetInvoiceRow> rows;
     for (const AnnouncedRoll& roll : rolls) {
       if (std::strtoul(roll.BeginNo.c_str(), nullptr, 10) == 0) continue;

@@ -162,15 +162,15 @@ bool UBakData::BackupMacInfo(StatusText* status) {
       SetStatus(status, Gbk("获取机器信息失败...") + Gbk("机器信息格式有误"));
       return false;
     }
+    const bool isYjFlag = std::stoi(block.substr(kYjFlagPos, kFlagLen)) == 0;
     if (hasRow) {
       CheckRestoredMachine(m_state.taxpayer.CurrUserMacTime.MacNo);
       if (m_state.window.ProgramEndRequested) return false;
-    } else if (cards.Add(card) < 0) {
-      SetStatus(status, m_dm.BkConnection().LastError().text);
-      return false;
     }
-    const bool isYjFlag = std::stoi(block.substr(kYjFlagPos, kFlagLen)) == 0;
-    if (cards.ModifyVerification(card, beginIso, endIso, isYjFlag, block.substr(kMachineDataPos)) < 0) {
+    const int stored = hasRow
+                           ? cards.ModifyVerification(card, beginIso, endIso, isYjFlag, block.substr(kMachineDataPos))
+                           : cards.AddWithVerification(card, beginIso, endIso, isYjFlag, block.substr(kMachineDataPos));
+    if (stored < 0) {
       SetStatus(status, m_dm.BkConnection().LastError().text);
       return false;
     }
@@ -289,9 +289,16 @@ void UBakData::InitNewMachine(StatusText* status) {
 
 bool UBakData::CreateBackupDb(const std::string& cardNo) {
   if (!IsCardNo(cardNo)) return false;
+  const std::string configured = k7text::TrimBlanks(Settings().Read(settings::kBackupDir));
   const std::string root = BackupRootDir();
   if (!MakeDir(root)) {
     m_ui.Inform(Gbk("目录") + root + Gbk("创建失败，不能备份文件！"));
+    return false;
+  }
+  // The folder once made is the one for good: a later run under another
+  // home or data folder finds it through the settings.
+  if (configured.empty() && !Settings().Write(settings::kBackupDir, root)) {
+    m_ui.Inform(Gbk("备份目录") + root + Gbk("无法写入设置文件！"));
     return false;
   }
   m_state.taxpayer.BackupDir = (fs::path(root) / cardNo).string();
@@ -302,6 +309,13 @@ bool UBakData::CreateBackupDb(const std::string& cardNo) {
   const fs::path target = fs::path(m_state.taxpayer.BackupDir) / kBackupDbFile;
   std::error_code ec;
   if (fs::exists(target, ec)) return true;  // an existing backup is never replaced
+  if (!configured.empty()) {
+    // The settings name the folder, yet the card has no backup there (a
+    // drive not mounted, a folder removed or a new card): the operator is
+    // told before an empty one takes its place, since a replaced collector
+    // then cannot be restored from it.
+    m_ui.Inform(Gbk("备份数据库") + target.string() + Gbk("不存在，将新建备份数据库。"));
+  }
   return fs::copy_file(BackupTemplatePath(), target, fs::copy_options::none, ec) && !ec;
 }
 

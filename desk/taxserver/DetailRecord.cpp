@@ -251,12 +251,27 @@ bool CheckInvoice(const TInvPrtData& inv, CheckedInvoice& out, std::vector<Check
 
 // The shipping marks of trade type 4: each line's product number filled up
 // to its width, from the last line to the first.
+// Each mark keeps its place of 20 bytes: one longer is cut (never into a
+// character), so the marks behind it do not move.
 std::string ShippingMarks(const TInvPrtData& inv, size_t lineCount) {
   std::string marks;
   for (size_t i = lineCount; i-- > 0;) {
-    marks += k7text::PadStr(inv.Lines[i].ProductNo, " ", "R", static_cast<int>(kMarkBytes));
+    std::string rest = k7text::PadStr(inv.Lines[i].ProductNo, " ", "R", static_cast<int>(kMarkBytes));
+    std::string mark;
+    TakeHeadWithin(static_cast<int>(kMarkBytes), rest, mark);
+    mark.resize(kMarkBytes, ' ');
+    marks += mark;
   }
   return marks;
+}
+
+// The joined marks as their field: cut to the width, never trimmed, so a
+// blank mark of the last line keeps the places of the marks after it.
+std::string MarksFieldHex(std::string marks, size_t widthBytes) {
+  std::string head;
+  TakeHeadWithin(static_cast<int>(widthBytes), marks, head);
+  head.resize(widthBytes, ' ');
+  return k7text::StrToHexN(head, widthBytes);
 }
 
 // The text an extension slot carries in the upload.
@@ -615,7 +630,8 @@ bool BuildDetailFrame(TInvPrtData& invoice, const TaxItemNameLookup& itemNames, 
   for (const ExtField& field : ext.fields) {
     // Each memo half is a field of its own; the cut at 80 bytes is the
     // record's, rejoined by the reader.
-    record += TextFieldHex(UploadText(field.slot, invoice, checked), field.widthBytes);
+    const std::string text = UploadText(field.slot, invoice, checked);
+    record += field.slot == ExtSlot::Marks ? MarksFieldHex(text, field.widthBytes) : TextFieldHex(text, field.widthBytes);
   }
   if (ext.type == 4 && log) {
     log(k7text::Gbk("货物出口行业, 麦头及编号 票号") + invoice.InvNo + " " + std::to_string(m));

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "HttpCodec.h"
 #include "aes.h"
 #include "core/Common.h"
 #include "core/ErrMsg.h"
@@ -171,17 +172,19 @@ int TaxServerClient::HttpExchange(const std::string& Frame, std::string& Answer)
 
   Pause(m_timing.afterSendPauseMs);
   std::vector<char> answer(kExchangeBufferBytes, '\0');
-  std::vector<char> body(kExchangeBufferBytes, '\0');
+  std::string body;
   size_t received = 0;
   int retries = 0;
   int32_t contentLen = 0;
-  int32_t bodyLen = 0;
   result = kServerTimeout;
   auto countEmptyRead = [&]() {
     if (++retries > m_timing.maxRetries) return false;
     Pause(m_timing.retryPauseMs);
     return true;
   };
+  // The answer is taken only whole: a Content-Length body at its length, a
+  // chunked one at its last chunk. An answer cut short is a failed exchange,
+  // never a short frame read as a whole one.
   while (m_tcp.WaitReadable(m_timing.answerWaitMs) == 1) {
     // One byte stays free for the terminating NUL the parsers need.
     const size_t room = answer.size() - 1 - received;
@@ -195,24 +198,25 @@ int TaxServerClient::HttpExchange(const std::string& Frame, std::string& Answer)
       const int32_t announced = GetContentLen(answer.data());
       // A chunk size that is not hexadecimal leaves the previous length.
       if (announced != AES_ERR_CHUNK_SIZE) contentLen = announced;
-      if (contentLen <= 0) {
+      const httpmsg::BodyState state = httpmsg::ReadWholeBody(std::string_view(answer.data(), received), body);
+      if (state == httpmsg::BodyState::Malformed) {
+        result = kServerFailed;
+        break;
+      }
+      if (contentLen < 0 || state == httpmsg::BodyState::NoHead) {
+        // Not a "200 OK" answer, or its head not yet whole: waited for again.
         if (!countEmptyRead()) {
           result = kServerFailed;
           break;
         }
         continue;
       }
-      bodyLen = GetData(answer.data(), body.data(), body.size());
-      // GetData answers 1 both for a body of one byte and for a body it cannot
-      // read yet (a chunk-size line cut by the read); only the first holds a
-      // byte.
-      if (bodyLen == 1 && body[0] == '\0') bodyLen = 0;
-      if (bodyLen >= contentLen) {
+      if (state == httpmsg::BodyState::Complete) {
         result = kServerOk;
         break;
       }
     } else if (n < 0 && received > 0) {
-      result = kServerOk;  // what arrived is read; the frame check below decides
+      result = kServerFailed;  // the rest of the answer will not come
       break;
     } else if (!countEmptyRead()) {
       result = kServerFailed;
@@ -224,8 +228,7 @@ int TaxServerClient::HttpExchange(const std::string& Frame, std::string& Answer)
   std::string mismatch;
   if (result == kServerOk) {
     std::string text;
-    const size_t bodyBytes = bodyLen > 0 ? static_cast<size_t>(bodyLen) : 0;
-    BytesToStr(std::string_view(body.data(), bodyBytes), contentLen > 0 ? static_cast<size_t>(contentLen) : 0, text);
+    BytesToStr(body, body.size(), text);
     text = k7text::TrimBlanks(text);
     // The answer's length and CRC are not held against it: how the servers
     // count the one and order the other has never been seen on a real

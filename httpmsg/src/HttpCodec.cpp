@@ -14,6 +14,9 @@ constexpr std::string_view kCrLf = "\r\n";
 constexpr std::string_view kEndOfHead = "\r\n\r\n";
 constexpr std::string_view kSuccess = "200 OK";
 constexpr std::string_view kContentLength = "Content-Length:";
+// No body this codec reads is anywhere near this long; a larger announced
+// length is not a number it takes.
+constexpr size_t kWholeBodyMaxBytes = 1u << 30;
 
 // The head is everything before the empty line; an answer without one is all
 // head, which is how a truncated answer has to be read.
@@ -111,6 +114,33 @@ int DecodeChunked(std::string_view body, std::string& out) {
   return 0;
 }
 
+// Strict chunked decoding: every chunk joined, whole once the zero-size
+// chunk's line and the empty line after any trailer lines have arrived.
+BodyState DecodeChunkedWhole(std::string_view raw, std::string& out) {
+  size_t pos = 0;
+  for (;;) {
+    size_t eol = raw.find(kCrLf, pos);
+    if (eol == std::string_view::npos) return BodyState::Incomplete;
+    size_t size = 0;
+    if (!ChunkSize(raw.substr(pos, eol - pos), size)) return BodyState::Malformed;
+    pos = eol + kCrLf.size();
+    if (size == 0) break;
+    if (size > raw.size() - pos) return BodyState::Incomplete;
+    out.append(raw.substr(pos, size));
+    pos += size;
+    if (raw.size() - pos < kCrLf.size()) return BodyState::Incomplete;
+    if (raw.substr(pos, kCrLf.size()) != kCrLf) return BodyState::Malformed;
+    pos += kCrLf.size();
+  }
+  // Trailer lines, if any, end with an empty line.
+  for (;;) {
+    size_t eol = raw.find(kCrLf, pos);
+    if (eol == std::string_view::npos) return BodyState::Incomplete;
+    if (eol == pos) return BodyState::Complete;
+    pos = eol + kCrLf.size();
+  }
+}
+
 }  // namespace
 
 int FindBetween(std::string_view text, std::string_view start, std::string_view end, std::string& out, int n) {
@@ -199,6 +229,34 @@ int ReadData(std::string_view answer, std::string& body) {
     return 1;
   }
   return 0;
+}
+
+BodyState ReadWholeBody(std::string_view answer, std::string& body) {
+  body.clear();
+  size_t end = answer.find(kEndOfHead);
+  if (end == std::string_view::npos) return BodyState::NoHead;
+  std::string_view raw = answer.substr(end + kEndOfHead.size());
+  if (std::optional<std::string> value = HeaderValue(answer, kContentLength)) {
+    std::string_view digits = *value;
+    digits.remove_prefix(std::min(digits.find_first_not_of(' '), digits.size()));
+    digits = digits.substr(0, digits.find_last_not_of(" \t") + 1);
+    size_t length = 0;
+    bool isNumber = !digits.empty();
+    for (char c : digits) {
+      if (c < '0' || c > '9' || length > kWholeBodyMaxBytes) {
+        isNumber = false;
+        break;
+      }
+      length = length * 10 + static_cast<size_t>(c - '0');
+    }
+    if (!isNumber || length > kWholeBodyMaxBytes) return BodyState::Malformed;
+    if (raw.size() < length) return BodyState::Incomplete;
+    body = std::string(raw.substr(0, length));
+    return BodyState::Complete;
+  }
+  BodyState state = DecodeChunkedWhole(raw, body);
+  if (state != BodyState::Complete) body.clear();
+  return state;
 }
 
 }  // namespace httpmsg

@@ -46,4 +46,16 @@ int32_t ReadSessionId(std::string_view answer, std::string& id);
 // on failure.
 int ReadData(std::string_view answer, std::string& body);
 
+// How far an answer received so far carries its body, read as HTTP/1.1 does:
+// a Content-Length body is whole at its length, a chunked one (any answer
+// without Content-Length) at its last, zero-size chunk and the empty line
+// after it.
+enum class BodyState {
+  NoHead,      // the empty line that ends the head has not arrived
+  Incomplete,  // more is due
+  Complete,    // `body` holds the whole body, chunks joined
+  Malformed,   // a size line or a chunk's end that cannot be read
+};
+BodyState ReadWholeBody(std::string_view answer, std::string& body);
+
 }  // namespace httpmsg

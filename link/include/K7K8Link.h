@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "K7K8LinkHid.h"
+#define K7LINK_API __attribute__((visibility("default")))
 
 // Days since 30 December 1899, the time of day as the fraction.
 using TDateTime = double;
@@ -174,8 +174,10 @@ K7LINK_API int TmpCorpRegistry();
 // `InvProperty` of that element keep what the caller had.
 K7LINK_API int GetOneInvTotal(TInvTotal& Rolls);
 // Kind "0": command 0x63 for the rolls from `Index` (0-65535); Kind "2":
-// command 0x64 for all rolls. Any other Kind: -13. -3 also when the answer
-// holds fewer roll entries than its count says.
+// command 0x64 for all rolls. Any other Kind: -13. An answer with fewer roll
+// entries than its count says leaves the missing elements as the caller had
+// them (0); one entry more than the count is taken; -3 for a count no answer
+// can carry.
 K7LINK_API int GetInvTotal(const std::string& Kind, int Index, TInvTotal& Rolls);
 // Flag "0" takes the roll into use (command 0x6C, `InvMac` as one decimal
 // byte); any other flag deletes it (command 0xBA).
@@ -209,8 +211,11 @@ K7LINK_API int GetPeriodReport(TDateTime Date, int Kind, TPeriodReport& Report);
 // Command 0x84: the monitoring data.
 K7LINK_API int GetControlInfo(TContrlInfo& Info);
 // Command 0x44: one record per day of the range. `Days.Items` gets one
-// element per day; `Days.Count` tells how many the collector filled. An end
-// before the begin: -13; a day cut short in the answer: -3.
+// element per day; `Days.Count` tells how many the collector filled (the
+// days the answer holds: one cut short of its head ends the list, one cut
+// inside its signature is decoded as far as it goes). An end before the
+// begin, or a date that is no date: -13, nothing sent; -3 when a day's
+// figures do not decode.
 K7LINK_API int GetDayRecord(TDateTime BeginDate, TDateTime EndDate, TDayDatas& Days);
 // Command 0x85: writes the audit data of the range to the tax administration card.
 K7LINK_API int WriteCheckData(TDateTime BeginDate, TDateTime EndDate, const std::string& Data);
@@ -534,8 +539,9 @@ struct TInvUseData {
 // a line's tax item, quantity, price or amount empty or not digits; a blank
 // item name; amounts adding up to 0 or beyond 4294967295 fen; a number that
 // does not convert or does not fit its field; RQ not a date), nothing sent;
-// -1 also for an answer text that does not decode, -3 for an answer of the
-// wrong length or a date-time that does not exist.
+// -1 also for an answer text that does not decode, -3 for an answer too short
+// for its fields (those it never reached keep what RecordOut held; bytes
+// behind the last field are not read) or a date-time that does not exist.
 K7LINK_API int WriteRecord(TrecordIn RecordIn, TrecordOut& RecordOut);
 
 // Command 0x81: issues a red-letter invoice against OldInvCode/OldInvNo.
@@ -554,7 +560,8 @@ K7LINK_API int InvalidRegistry(const std::string& InvNo, const std::string& Oper
 K7LINK_API int InvalidRegistryByWrited(const std::string& InvCode, const std::string& InvNo);
 
 // Command 0xBF: the voided invoices not yet uploaded (InvCode, InvNo,
-// InvDateTime of each). -3 for an answer whose length disagrees with its count.
+// InvDateTime of each). -3 for an answer with fewer entries than its count;
+// bytes behind the last entry are not read.
 K7LINK_API int GetInvalidRegistry(TInvDatas& Data);
 
 // Command 0xC0: moves the collector's void time point past InvCode/InvNo,
@@ -562,10 +569,11 @@ K7LINK_API int GetInvalidRegistry(TInvDatas& Data);
 K7LINK_API int SetInvalidRegistry(const std::string& InvCode, const std::string& InvNo);
 
 // Decodes an OK answer text (header included) carrying invoice records into
-// Data; no exchange. 0; -1 for a text field that does not decode; -3 for a
-// record cut short, bytes left over, a count byte the records disagree with,
-// or a date-time or number that does not convert. On failure Data.Count holds
-// the records decoded whole and Data.Items may hold one more, part-filled.
+// Data; no exchange. The count byte is not read: the records are counted
+// from the data. 0; -1 for a text field that does not decode; -3 for an
+// answer without its header, a record cut short, or a date-time or number
+// that does not convert. On failure Data.Count holds the records decoded
+// whole and Data.Items may hold one more, part-filled.
 K7LINK_API int AnalyseDataFHX(const std::string& Answer, TInvDatas& Data);
 
 // Command 0x42: the invoices FromNo..ToNo of roll InvCode. -13 when a number
@@ -587,7 +595,8 @@ K7LINK_API int GetInvDataByDate(TDateTime BeginDate, TDateTime EndDate, TInvUseD
 
 // Command 0xB5: usage totals of the invoices not yet verified, with the roll
 // list in EndNo and the red-letter and void list in BeginNo (hex). -3 for an
-// answer whose length disagrees with its counts.
+// answer shorter than its counts ask for; bytes behind the lists are not
+// read.
 K7LINK_API int GetInvInfo(TInvTotData& Info);
 
 // Command 0xB4: how many invoices are not yet reported.
@@ -605,7 +614,7 @@ K7LINK_API int GetInvoiceDate(TDateTime& FirstDate, TDateTime& SecondDate);
 // Command 0x9B: the collector's trade-type byte (low six bits the trade
 // type, top bits 01 the extended layout). Only an OK answer changes what the
 // record coders use; after a failure they keep what they knew. 0; -3 for an
-// answer that is not one byte.
+// answer without data (bytes behind the first are not read).
 K7LINK_API int GetTradeType(uint8_t& TradeType);
 
 // Command 0x9A: writes the low byte of TradeType as the collector's

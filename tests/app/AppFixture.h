@@ -89,11 +89,11 @@ class AppTest : public ::testing::Test {
     ASSERT_TRUE(m_pty.IsOpen());
     ::setenv("K7_COM1", m_pty.SlavePath().c_str(), 1);
     m_bus->SetCollectorPresent(false);
-    K7K8Link_SetHidBackend(m_bus);
+    k7sim::PlugFakeHid(m_bus);
   }
   void TearDown() override {
     SetCommType(0);
-    K7K8Link_SetHidBackend(nullptr);
+    k7sim::PlugFakeHid(nullptr);
     ::unsetenv("K7_COM1");
   }
   static std::function<int(QDialog&)> LoginAs(QString name, QString password) {

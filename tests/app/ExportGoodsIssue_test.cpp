@@ -16,7 +16,6 @@
 #include "CardSigner.h"
 #include "CollectorSim.h"
 #include "FakeHid.h"
-#include "K7K8LinkHid.h"
 #include "PdfText.h"
 #include "PtyCollector.h"
 #include "TaxBusinessState.h"

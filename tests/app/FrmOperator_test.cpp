@@ -6,6 +6,8 @@
 
 #include "TempDir.h"
 #include "app/DataUi.h"
+#include "app/FrmPassword.h"
+#include "core/SessionState.h"
 #include "core/ui/UiSeam.h"
 #include "operations/Operators.h"
 #include "text/Gbk.h"
@@ -153,6 +155,44 @@ TEST_F(FrmOperatorTest, EditWithoutRetypingThePasswordIsRefusedAndKeepingTheMask
   m_form->Pass2->setText(m_form->Pass1->text());
   m_form->BtnSave->click();
   EXPECT_TRUE(OperatorPwdMatches("580317", Find("admin").OperatorPwd));
+}
+
+// The operator form used to edit the copy of the table read at login, so
+// saving a remark wrote the old password back over the one just changed.
+TEST_F(FrmOperatorTest, PasswordChangedSinceLoginSurvivesAnEditOfTheRemark) {
+  m_form.reset();
+  ASSERT_EQ(OperatorStore(m_dm).EnsureBuiltInOperator("580317"), db::kDbOk);  // the login's step
+  SessionState state;
+  state.window.CurOperatorName = "admin";
+  {
+    ui::ScriptedUi script;
+    script.QueueAnswer(ui::Answer::Ok);
+    TFrm_Password password(m_dm, state);
+    password.show();
+    password.edOld->setText("580317");
+    password.edNew1->setText("newpass");
+    password.edNew2->setText("newpass");
+    password.btnOk->click();
+    ASSERT_EQ(password.result(), QDialog::Accepted);
+  }
+  Tfrm_Operator form(m_dm);
+  form.show();
+  form.BtnEdit->click();
+  form.dxDBEdit1->setText(U("换班"));
+  form.Pass2->setText(form.Pass1->text());  // the mask kept in both boxes
+  {
+    ui::ScriptedUi script;
+    form.BtnSave->click();
+    EXPECT_TRUE(script.Messages().empty());
+  }
+  form.close();
+  // What the login checks: the operator found by name and the password typed.
+  const OperatorStore::Row row = Find("admin");
+  EXPECT_TRUE(OperatorPwdMatches("newpass", row.OperatorPwd));
+  EXPECT_FALSE(OperatorPwdMatches("580317", row.OperatorPwd));
+  Tfrm_Operator again(m_dm);
+  again.show();
+  EXPECT_EQ(again.dxDBEdit1->text(), U("换班"));
 }
 
 TEST_F(FrmOperatorTest, EmptyPasswordInBothBoxesStoresNull) {

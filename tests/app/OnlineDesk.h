@@ -20,7 +20,6 @@
 #include "CollectorSim.h"
 #include "FakeHid.h"
 #include "FormChild.h"
-#include "K7K8LinkHid.h"
 #include "PtyCollector.h"
 #include "TaxBusinessState.h"
 #include "TaxServerSim.h"
@@ -51,7 +50,7 @@ class OnlineDesk : public Base {
   void StartOnline(uint8_t tradeType, Link link) {
     m_collector.Device().tradeTypeByte = tradeType;
     m_bus->SetCollectorPresent(link == Link::Hid);
-    K7K8Link_SetHidBackend(m_bus);
+    k7sim::PlugFakeHid(m_bus);
     m_business = k7sim::RegisterTaxHandlers(m_taxServer);
     m_taxServer.AddCard(kOnlineCardNo, std::string(k7sim::kTestCardKey));
     ASSERT_TRUE(m_pty.IsOpen());
@@ -68,7 +67,7 @@ class OnlineDesk : public Base {
 
   void TearDown() override {
     SetCommType(0);
-    K7K8Link_SetHidBackend(nullptr);
+    k7sim::PlugFakeHid(nullptr);
     ::unsetenv("K7_COM1");
   }
 

@@ -9,7 +9,6 @@
 
 #include "CollectorSim.h"
 #include "FakeHid.h"
-#include "K7K8LinkHid.h"
 #include "TempDir.h"
 #include "core/SessionState.h"
 #include "data/dmMain.h"
@@ -85,7 +84,7 @@ void BM_IssueOneInvoice(benchmark::State& state) {
   // One roll long enough for every iteration.
   sim.Device().taxControl.rolls[0].endNo = 99999999;
   auto bus = std::make_shared<k7sim::FakeHidBus>(sim);
-  K7K8Link_SetHidBackend(bus);
+  k7sim::PlugFakeHid(bus);
   SetCommType(1);
   if (!InitReader(1)) {
     state.SkipWithError("the link did not open");
@@ -123,7 +122,7 @@ void BM_IssueOneInvoice(benchmark::State& state) {
     }
   }
   state.counters["boxes"] = boxes.boxes + env.messages;
-  K7K8Link_SetHidBackend(nullptr);
+  k7sim::PlugFakeHid(nullptr);
 }
 BENCHMARK(BM_IssueOneInvoice)->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,7 @@
 #include "core/Common.h"
 #include "data/Schema.h"
 #include "data/InvoiceStore.h"
+#include "data/CardBackupStore.h"
 #include "session/CommonSession.h"
 
 namespace {
@@ -354,8 +355,10 @@ TEST_F(StoreTest, StagedAndSavedRowsFollowTheInvoice) {
   EXPECT_TRUE(m_ui.warnings.empty());
 }
 
-TEST_F(StoreTest, CurrentNumberMovesOnAndTheLastOfARollLeadsToNone) {
-  const std::pair<const char*, const char*> cases[] = {{"00000123", "00000124"}, {"99999999", ""}};
+// The number after 99999999 used to be stored empty.
+TEST_F(StoreTest, CurrentNumberMovesOnAndPast99999999KeepsAllNineDigits) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"00000123", "00000124"}, {"99999999", "100000000"}, {"100000000", "100000001"}};
   for (auto [current, next] : cases) {
     SCOPED_TRACE(current);
     m_issue.invNo = current;
@@ -398,6 +401,28 @@ TEST_F(StoreTest, BackupThatRefusesWritesShowsTheFailureAndHoldsNoPartialInvoice
     EXPECT_EQ(Open(true, "Invoice").RecordCount(), 0u);
     EXPECT_EQ(Open(true, "Invoice_Dtl").RecordCount(), 0u);
   }
+}
+
+// The card row used to be added in one statement and given its dates in a
+// second; when the second failed, the row stayed with empty dates, which a
+// later restore wrote into the collector.
+TEST_F(StoreTest, NewCardRowWithoutItsVerificationDatesIsNeverLeftBehind) {
+  CardBackupStore cards(*m_dm);
+  ASSERT_GE(m_dm->BkExeSQL("Create Trigger refuse Before Update On sys_UserInfo Begin "
+                           "Select Raise(Abort, 'refused'); End"),
+            0);
+  EXPECT_LT(cards.AddWithVerification("1234567890ABCDEF", "2026-01-01 00:00:00", "2026-06-30 00:00:00", true,
+                                      "BLOCK"),
+            0);
+  CardRow row;
+  EXPECT_FALSE(cards.Find("1234567890ABCDEF", row));
+  ASSERT_GE(m_dm->BkExeSQL("Drop Trigger refuse"), 0);
+  ASSERT_EQ(cards.AddWithVerification("1234567890ABCDEF", "2026-01-01 00:00:00", "2026-06-30 00:00:00", true,
+                                      "BLOCK"),
+            db::kDbOk);
+  ASSERT_TRUE(cards.Find("1234567890ABCDEF", row));
+  EXPECT_EQ(row.YjBeginDate.substr(0, 10), "2026-01-01");
+  EXPECT_EQ(row.MacInfo, "BLOCK");
 }
 
 TEST_F(StoreTest, StagingRefusesANumberFieldThatIsNoNumber) {

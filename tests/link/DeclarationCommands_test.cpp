@@ -70,6 +70,10 @@ TEST(DeclarationRequests, DayRangeCountsWholeDays) {
        Day(2000, 1, 1) + static_cast<double>(k7cmd::kMaxDayRecordDays),
        static_cast<long>(k7cmd::kMaxDayRecordDays) + 1},
       {"the whole calendar", Day(1, 1, 1), Day(9999, 12, 31), 3652059},
+      // Counted before they were checked, these were undefined arithmetic.
+      {"a begin that is no number counts no day", std::nan(""), Day(2008, 1, 1), 0},
+      {"an end far beyond the calendar counts no day", Day(2008, 1, 1), 1e300, 0},
+      {"an end of minus infinity counts no day", Day(2008, 1, 1), -HUGE_VAL, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -129,22 +129,19 @@ const Export kExports[] = {
     {"LoadZKFromFile", "tests, card, firmware"},
 };
 
-// Exported on purpose beyond the collector's commands: the hook that plugs a
-// HID backend in.
-const char* const kLibraryHooks[] = {"K7K8Link_SetHidBackend"};
-
-// The names of the functions the library exports, from its dynamic symbol
-// table; a C++ name is cut before its parameter list.
+// The names the library's dynamic symbol table defines, of every kind
+// (functions, data, type information); a C++ name is cut before its
+// parameter list.
 bool ExportedFunctions(std::set<std::string>& names) {
   std::string command = std::string("nm -D --defined-only -C '") + K7_LINK_LIBRARY + "'";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
   if (!pipe) return false;
   char line[4096];
   while (std::fgets(line, sizeof line, pipe.get())) {
-    // "<address> <type> <name>"; functions in the text section are T.
+    // "<address> <type> <name>".
     std::string text(line);
     size_t typePos = text.find(' ');
-    if (typePos == std::string::npos || typePos + 3 > text.size() || text[typePos + 1] != 'T') continue;
+    if (typePos == std::string::npos || typePos + 3 > text.size()) continue;
     std::string name = text.substr(typePos + 3);
     size_t end = name.find_first_of("(\n");
     names.insert(name.substr(0, end));
@@ -183,10 +180,13 @@ TEST(ExportList, EveryCommandOfTheLibraryIsDeclaredAndExported) {
   EXPECT_TRUE(missing.empty()) << "exports missing:" << list;
 }
 
-TEST(ExportList, NothingButTheCommandsAndTheHidHookIsExported) {
+// The HID test hook and the HID backend's type information used to leave the
+// library with its exports.
+TEST(ExportList, NothingButTheCommandsIsExportedNoTestHook) {
   std::set<std::string> exported;
   ASSERT_TRUE(ExportedFunctions(exported));
-  std::set<std::string> expected(std::begin(kLibraryHooks), std::end(kLibraryHooks));
+  EXPECT_EQ(exported.size(), std::size(kExports));
+  std::set<std::string> expected;
   for (const Export& e : kExports) expected.insert(e.name);
   for (const std::string& name : exported) {
     EXPECT_TRUE(expected.count(name)) << "unexpected export " << name;

@@ -77,7 +77,7 @@ TEST(AnswerParts, StatusLengthAndCrc) {
   ok += Bytes(k7text::CrcHex("4F4B00000641"));
   EXPECT_EQ(StatusOf(ok), AnswerStatus::Ok);
   EXPECT_EQ(AnswerLength(ok), 6u);
-  EXPECT_TRUE(IsCompleteAnswer(ok));
+  EXPECT_TRUE(HasWholePart(ok));
   EXPECT_EQ(CheckAnswerPart(ok), 0);
 
   std::string damaged = ok;
@@ -90,11 +90,42 @@ TEST(AnswerParts, StatusLengthAndCrc) {
   EXPECT_EQ(StatusOf(""), AnswerStatus::None);
 }
 
+struct PartCase {
+  const char* name;
+  std::string bytes;
+  size_t start;
+  size_t whole;  // bytes of the part from `start`, 0 while more must come
+};
+
+// The read used to stop at a WT or NP part's length field (a WT whose field
+// says 0 left its CRC on the line for the next read) and to take a stray
+// byte for the head of the next part.
+TEST(AnswerParts, WaitAndNextPacketAreTakenByStatusAndStraysAreSkipped) {
+  const std::string ok = Bytes("4F4B00000641") + Bytes(k7text::CrcHex("4F4B00000641"));
+  const PartCase cases[] = {
+      {"WaitWithLengthZero", Bytes("57540000001234"), 0, 7},
+      {"WaitWithHugeLength", Bytes("575400FFFF0000"), 0, 7},
+      {"NextPacketWithAnyLength", Bytes("4E500012340000") + ok, 0, 7},
+      {"WaitNotYetWhole", Bytes("575400000012"), 0, 0},
+      {"StrayByteBeforeAPart", Bytes("A5") + ok, 1, 8},
+      {"StrayBytesThatLookLikeALeadLetter", Bytes("4F00") + ok, 2, 8},
+      {"LastByteMayBeginAStatus", Bytes("A54F"), 1, 0},
+      {"NothingButStrays", Bytes("A5A6A7"), 3, 0},
+      {"OkCutShortWaits", ok.substr(0, 6), 0, 0},
+  };
+  for (const PartCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PartStart(c.bytes), c.start);
+    EXPECT_EQ(WholePartBytes(std::string_view(c.bytes).substr(PartStart(c.bytes))), c.whole);
+    EXPECT_EQ(HasWholePart(c.bytes), c.whole > 0);
+  }
+}
+
 TEST(AnswerParts, LengthBeyondTheBytesReceivedIsACrcFailure) {
   // The length field claims 0x0100 bytes; only seven arrived. Nothing past
   // them may be read.
   std::string shortAnswer = Bytes("4F4B000100AAAA");
-  EXPECT_FALSE(IsCompleteAnswer(shortAnswer));
+  EXPECT_FALSE(HasWholePart(shortAnswer));
   EXPECT_EQ(CheckAnswerPart(shortAnswer), -11);
   // A length below the header itself is as wrong.
   EXPECT_EQ(CheckAnswerPart(Bytes("4F4B000003AAAA")), -11);

@@ -312,6 +312,32 @@ TEST(IssueAnswer, ADateTimeThatDoesNotExistKeepsTheFieldsBeforeIt) {
   EXPECT_EQ(out.InvNo, "");
 }
 
+// A short answer used to empty the name and tax number it never reached.
+TEST(IssueAnswer, ShortAnswerKeepsTheFieldsItNeverReached) {
+  const std::string whole = RecordOutHex();
+  struct Case {
+    const char* name;
+    size_t digits;  // of the answer that arrived
+    bool hasCard, hasName, hasTaxNo;
+  } cases[] = {
+      {"only part of the card number", 10, false, false, false},
+      {"card number, name cut", 16 + 100, true, false, false},
+      {"card and name, tax number cut", 16 + 400 + 8, true, true, false},
+      {"all three, check code cut", 16 + 400 + 40 + 4, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrecordOut out;
+    out.CardNo = "old card";
+    out.CompName = "old name";
+    out.TaxNo = "old tax";
+    EXPECT_EQ(k7cmd::DecodeRecordOut(whole.substr(0, c.digits), out), -3);
+    EXPECT_EQ(out.CardNo, c.hasCard ? "123456789ABCDEF0" : "old card");
+    EXPECT_EQ(out.CompName, c.hasName ? "Comp" : "old name");
+    EXPECT_EQ(out.TaxNo, c.hasTaxNo ? "TAX1" : "old tax");
+  }
+}
+
 TEST(VoidRequests, NumbersAndCodesMustFitTheirFields) {
   struct Case {
     const char* name;

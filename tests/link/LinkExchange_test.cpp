@@ -142,6 +142,24 @@ TEST_P(LinkTest, ErInASecondPartReplacesTheAnswer) {
   EXPECT_EQ(Handshake(), 0x00340000);
 }
 
+// The serial read used to stop at a WT part's length field: a WT saying 0
+// left its CRC on the line, which then spoiled the read of the OK after it.
+TEST_P(LinkTest, WaitWithLengthZeroThenALateOkSucceeds) {
+  m_sim->Push(Script{.cmd = 0x00, .waits = 1, .waitGapMs = 800, .waitLength = 0});
+  EXPECT_EQ(Handshake(), 0);
+  m_sim->Push(Script{.cmd = 0x00, .waits = 2, .waitGapMs = 50, .waitLength = 0xFFFF});
+  EXPECT_EQ(Handshake(), 0);
+}
+
+// A stray byte behind a part used to be read as the head of the next part.
+TEST_P(LinkTest, StrayByteBetweenPartsDoesNotFailTheCommandOrTheNextOne) {
+  m_sim->Push(Script{.reply = Reply::Ok("ABCDEFGH"), .partBytes = 3, .strayAfterParts = "\xA5"});
+  std::string frame, answer;
+  ASSERT_EQ(PortCheck(kEchoCmd, frame, answer), 0);
+  EXPECT_EQ(answer, "4F4B010008" + Hex("ABCDEFGH"));
+  EXPECT_EQ(Handshake(), 0);
+}
+
 TEST_P(LinkTest, DamagedSecondPartIsACrcFailure) {
   m_sim->Push(Script{.reply = Reply::Ok("ABCDEFGH"), .partBytes = 4, .damageCrcPart = 2});
   EXPECT_EQ(Handshake(), -11);
@@ -261,11 +279,11 @@ class HidLinkTest : public ::testing::Test {
   void SetUp() override {
     m_root = std::make_unique<k7test::DataRoot>(m_dir.Path());
     m_bus = std::make_shared<k7sim::FakeHidBus>(m_sim);
-    K7K8Link_SetHidBackend(m_bus);
+    k7sim::PlugFakeHid(m_bus);
   }
   void TearDown() override {
     SetCommType(0);
-    K7K8Link_SetHidBackend(nullptr);
+    k7sim::PlugFakeHid(nullptr);
   }
   k7test::TempDir m_dir;
   std::unique_ptr<k7test::DataRoot> m_root;

@@ -339,6 +339,27 @@ TEST(InvoiceRecordEdgeCases, EachBehavesAsLaidDown) {
 
 // ---- read-back records ----
 
+// An extended-part date that cannot be reformatted leaves only that date
+// empty; the invoice is read whole and the read-back does not fail.
+TEST(InvoiceRecords, ExtendedDateThatIsNoDateLeavesOnlyItsFieldEmpty) {
+  for (const char* digits : {"20241301", "FFFFFFFF", "20240230"}) {
+    SCOPED_TRACE(digits);
+    RecordBytes r;
+    r.type = "06";
+    r.ext = ExtHex(digits);
+    r.lines = {LineHex("Car", 4000000, "41422020")};
+    RecordBytes second = r;
+    second.number = "00000502";
+    second.ext = ExtHex();
+    TInvDatas data;
+    ASSERT_EQ(Decode(Records({r, second}), data, LinkLayout{6, true}), 0);
+    ASSERT_EQ(data.Count, 2);
+    EXPECT_EQ(data.Items[0].RQ, "");
+    EXPECT_EQ(k7text::TrimBlanks(data.Items[0].MYFS), "Sea");
+    EXPECT_EQ(data.Items[1].RQ, "2024/03/01");
+  }
+}
+
 TEST(InvoiceRecords, EveryFieldOfAnExtendedRecordIsDecoded) {
   RecordBytes r;
   r.type = "06";

@@ -35,13 +35,13 @@ class SimCollectorTest : public ::testing::TestWithParam<Link> {
       ::setenv(PortVariable().c_str(), m_pty->SlavePath().c_str(), 1);
     } else {
       m_bus = std::make_shared<k7sim::FakeHidBus>(*m_sim);
-      K7K8Link_SetHidBackend(m_bus);
+      k7sim::PlugFakeHid(m_bus);
     }
   }
 
   void TearDown() override {
     SetCommType(0);
-    K7K8Link_SetHidBackend(nullptr);
+    k7sim::PlugFakeHid(nullptr);
     ::unsetenv(PortVariable().c_str());
     m_pty.reset();
   }

@@ -41,6 +41,12 @@ class RecordingUi : public ServerUi {
   std::vector<std::string> boxes;  // UTF-8
 };
 
+class RecordingWarnings : public StoreWarnings {
+ public:
+  void Warn(const std::string& textGbk, const std::string&) override { texts.push_back(k7text::GbkToUtf8(textGbk)); }
+  std::vector<std::string> texts;  // UTF-8
+};
+
 class NoPrompts : public DataPrompts {
  public:
   bool AskOkCancel(const std::string&, const std::string&) override { return false; }
@@ -54,6 +60,9 @@ class InvoiceUploadFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(m_dm.DataModuleCreate(), db::kDbOk) << m_dm.ErrorText();
+    // Both databases, as the login leaves them: every stored invoice goes
+    // into the backup database too.
+    ASSERT_EQ(m_dm.ConnectBackupDb(m_dir.File("bk/1234567890ABCDEF/TAXBk.db")), db::kDbOk) << m_dm.ErrorText();
     ASSERT_TRUE(m_pty.IsOpen());
     ::setenv("K7_COM1", m_pty.SlavePath().c_str(), 1);
     ASSERT_TRUE(m_taxSim.Start());
@@ -125,7 +134,8 @@ class InvoiceUploadFlowTest : public ::testing::Test {
   k7test::DataRoot m_root{m_dir.Path()};
   NoPrompts m_prompts;
   TDm_Tax m_dm{m_dir.Path().string(), m_prompts};
-  InvoiceStore m_store{m_dm};
+  RecordingWarnings m_warnings;
+  InvoiceStore m_store{m_dm, m_warnings};
   k7sim::CollectorSim m_sim;
   k7sim::PtyCollector m_pty{m_sim};
   k7sim::TaxServerSim m_taxSim;
@@ -162,6 +172,106 @@ TEST_F(InvoiceUploadFlowTest, FortyFiveOldInvoicesGoInBatchesOfTwentyEachRecorde
   EXPECT_EQ(m_business->Declared()[2].invoices.back().moneyFen, 144u);
   // Every invoice read for declaration is stored in the main database.
   EXPECT_EQ(m_store.CountInvoices(), 45);
+}
+
+std::vector<k7sim::SimDetailInvoice> ThreeDownloadedInvoices();
+
+// A failed write of the backup database used to pass unseen: the details
+// went up as declared while the backup lacked them.
+TEST_F(InvoiceUploadFlowTest, ReadOnlyBackupDatabaseFailsTheUploadShownOnceAndKeepsItPending) {
+  Issue(3, 2.5);
+  m_state.invoice.DetailsPending = true;
+  ASSERT_GE(m_dm.BkExeSQL("PRAGMA query_only = ON"), 0);
+  EXPECT_NE(m_flow.UploadInvoices(), 0);
+  ASSERT_GE(m_dm.BkExeSQL("PRAGMA query_only = OFF"), 0);
+  ASSERT_EQ(m_warnings.texts.size(), 1u);
+  EXPECT_EQ(m_warnings.texts[0].rfind("数据保存失败！(SaveFromInvDataBk)", 0), 0u) << m_warnings.texts[0];
+  EXPECT_NE(m_warnings.texts[0].find("501"), std::string::npos) << m_warnings.texts[0];
+  EXPECT_TRUE(m_ui.boxes.empty()) << "one box for one failure: " << m_ui.boxes[0];
+  EXPECT_TRUE(m_state.invoice.DetailsPending);
+  EXPECT_TRUE(DeclaredCounts().empty());
+  EXPECT_TRUE(RecordedBatches().empty());
+  EXPECT_EQ(NotReported(), 3u);
+  // With the backup writable again the same upload goes through.
+  m_warnings.texts.clear();
+  ASSERT_EQ(m_flow.UploadInvoices(), 0);
+  EXPECT_TRUE(m_warnings.texts.empty());
+  EXPECT_FALSE(m_state.invoice.DetailsPending);
+  EXPECT_EQ(NotReported(), 0u);
+}
+
+struct AnswerFormCase {
+  const char* name;
+  k7sim::AnswerForm form;
+  size_t chunks;
+};
+
+class AnswerFormsTest : public InvoiceUploadFlowTest, public testing::WithParamInterface<AnswerFormCase> {};
+
+// A server answering in several chunks used to have its answers cut to the
+// first chunk and read as whole.
+TEST_P(AnswerFormsTest, VerificationNoticeAndDetailUploadSucceedInEveryAnswerForm) {
+  m_taxSim.SetAnswerForm(GetParam().form);
+  m_taxSim.SetAnswerChunks(GetParam().chunks);
+  m_business->SetNotice(k7text::Gbk("请于本月十五日前完成申报。") + std::string(300, 'N'));
+  Issue(3, 2.5);
+  m_state.invoice.DetailsPending = true;
+  ASSERT_EQ(m_commands.IdentityVerify(m_state.taxpayer.CurrUserMacTime.CardNo), 0);
+  std::string notice;
+  ASSERT_EQ(m_flow.NetGetNotice(notice), 0);
+  EXPECT_EQ(notice.rfind(k7text::Gbk("请于本月十五日前完成申报。"), 0), 0u);
+  EXPECT_NE(notice.find(std::string(300, 'N')), std::string::npos) << "the whole notice, not its first chunk";
+  ASSERT_EQ(m_flow.UploadInvoices(), 0) << (m_ui.boxes.empty() ? "" : m_ui.boxes[0]);
+  EXPECT_TRUE(m_ui.boxes.empty());
+  EXPECT_FALSE(m_state.invoice.DetailsPending);
+  EXPECT_EQ(DeclaredCounts(), (std::vector<uint32_t>{3}));
+  EXPECT_EQ(NotReported(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, AnswerFormsTest,
+                         testing::Values(AnswerFormCase{"OneChunk", k7sim::AnswerForm::Chunked, 1},
+                                         AnswerFormCase{"TwoChunks", k7sim::AnswerForm::Chunked, 2},
+                                         AnswerFormCase{"SevenChunks", k7sim::AnswerForm::Chunked, 7},
+                                         AnswerFormCase{"ContentLength", k7sim::AnswerForm::ContentLength, 1}),
+                         [](const testing::TestParamInfo<AnswerFormCase>& info) { return info.param.name; });
+
+// A cut answer is a failed exchange wherever it comes: nothing of it is
+// taken, the network box is shown and the details stay pending.
+TEST_F(InvoiceUploadFlowTest, CutAnswersFailVerificationNoticeAndDetailUpload) {
+  m_taxSim.SetAnswerChunks(7);
+  Issue(3, 2.5);
+  m_state.invoice.DetailsPending = true;
+  m_taxSim.Push(k7sim::TaxScript{.cutMidChunk = true});
+  EXPECT_NE(m_commands.IdentityVerify(m_state.taxpayer.CurrUserMacTime.CardNo), 0);
+  EXPECT_FALSE(m_state.server.IdentityChecked);
+  ASSERT_EQ(m_commands.IdentityVerify(m_state.taxpayer.CurrUserMacTime.CardNo), 0);
+
+  m_business->SetNotice(std::string(400, 'N'));
+  m_taxSim.PushFor(0x43, k7sim::TaxScript{.cutMidChunk = true});
+  std::string notice = "untouched";
+  EXPECT_NE(m_flow.NetGetNotice(notice), 0);
+  EXPECT_EQ(notice.find(std::string(400, 'N')), std::string::npos);
+
+  m_ui.boxes.clear();
+  m_taxSim.PushFor(0x47, k7sim::TaxScript{.cutMidChunk = true});
+  EXPECT_NE(m_flow.UploadInvoices(), 0);
+  EXPECT_FALSE(m_ui.boxes.empty());
+  EXPECT_TRUE(m_state.invoice.DetailsPending);
+  EXPECT_EQ(NotReported(), 3u);
+}
+
+// The download used to answer 0 after a failed backup store.
+TEST_F(InvoiceUploadFlowTest, DownloadIntoAReadOnlyBackupDatabaseIsAFailure) {
+  m_business->SetDownloadInvoices(ThreeDownloadedInvoices());
+  ASSERT_EQ(m_commands.IdentityVerify(m_state.taxpayer.CurrUserMacTime.CardNo), 0);
+  ASSERT_EQ(m_commands.NetDownloadInvDetail(m_state.taxpayer.CurrUserMacTime,
+                                            THandoutInvoice{"00000000123456789012", "801", "803", "", "", ""}),
+            0);
+  ASSERT_GE(m_dm.BkExeSQL("PRAGMA query_only = ON"), 0);
+  EXPECT_NE(m_flow.AnalyseNetData(m_state.server.NetAnswerData), 0);
+  ASSERT_GE(m_dm.BkExeSQL("PRAGMA query_only = OFF"), 0);
+  ASSERT_EQ(m_warnings.texts.size(), 1u);
+  EXPECT_NE(m_warnings.texts[0].find("801"), std::string::npos) << m_warnings.texts[0];
 }
 
 TEST_F(InvoiceUploadFlowTest, RefusedSecondBatchKeepsTheRestPendingAndShowsTheServersText) {

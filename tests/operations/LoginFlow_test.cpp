@@ -12,6 +12,7 @@
 #include "CollectorSim.h"
 #include "FakeHid.h"
 #include "PtyCollector.h"
+#include "SimInvoiceRecord.h"
 #include "TaxServerSim.h"
 #include "TempDir.h"
 #include "operations/LoginState.h"
@@ -144,14 +145,14 @@ class LoginFlowTest : public ::testing::Test {
     ASSERT_TRUE(m_pty.IsOpen());
     ::setenv("K7_COM1", m_pty.SlavePath().c_str(), 1);
     m_bus->SetCollectorPresent(false);
-    K7K8Link_SetHidBackend(m_bus);
+    k7sim::PlugFakeHid(m_bus);
     ASSERT_TRUE(m_taxSim.Start());
     m_settings.Write(settings::kTaxServerHost, "127.0.0.1");
     m_settings.Write(settings::kTaxServerPort, std::to_string(m_taxSim.Port()));
   }
   void TearDown() override {
     SetCommType(0);
-    K7K8Link_SetHidBackend(nullptr);
+    k7sim::PlugFakeHid(nullptr);
     ::unsetenv("K7_COM1");
   }
   // The tax server knows the simulated collector's card.
@@ -468,6 +469,51 @@ TEST_F(UndeclaredInvoicesTest, EmptyMainDatabaseStoresTheUnverifiedInvoices) {
     EXPECT_EQ(m_services.savedLists[0].Items[i].InvCode, unverified.Items[i].InvCode);
   }
   EXPECT_FALSE(m_state.invoice.DetailsPending) << "only the undeclared list decides on a pending upload";
+}
+
+// An export invoice whose extended-part date the collector holds as no date
+// is stored at login with that date empty; it used to fail the whole
+// read-back, so none of the collector's invoices was stored.
+TEST_F(UndeclaredInvoicesTest, ExportDateThatIsNoDateLeavesItEmptyAndTheInvoicesAreStored) {
+  m_sim.Device().tradeTypeByte = 0x44;  // export goods, extended layout
+  EXPECT_EQ(SetCommType(0), 0);
+  EXPECT_TRUE(InitReader(1));
+  uint8_t tradeType = 0;
+  ASSERT_EQ(GetTradeType(tradeType), 0);
+  TrecordIn in;
+  in.UserDTLNO = "1";
+  in.Customer = "C";
+  in.UserName = "admin";
+  in.RQ = "2024/03/09";
+  in.YBF = "0";
+  TInvoiceDTL line;
+  line.ItemName = "Paper";
+  line.NumDec = "0";
+  line.ItemNum = "1";
+  line.TaxItemIndex = "1";
+  line.ItemMoney = "100";
+  line.ItemPrice = "100";
+  line.ItemCode = "0";
+  in.Lines = {line};
+  in.LineCount = "1";
+  in.IssueFlag = "0";
+  TrecordOut out;
+  ASSERT_EQ(WriteRecord(in, out), 0);
+  for (k7sim::SimInvoice& inv : m_sim.Device().taxControl.invoices) {
+    ASSERT_TRUE(inv.fields.hasExt);
+    inv.fields.head["RQ"] = std::string("\x20\x24\x13\x01", 4);  // month 13
+    inv.body = k7sim::EncodeIssueBody(inv.fields);
+  }
+  Show();
+  EXPECT_EQ(m_flow.BtnOKClick("admin", "580317", false), LoginFlow::OkResult::LoggedIn) << m_view.LastInfo();
+  ASSERT_EQ(m_services.savedLists.size(), 1u);
+  ASSERT_EQ(m_services.savedLists[0].Items.size(), 1u);
+  EXPECT_EQ(m_services.savedLists[0].Items[0].RQ, "");
+  EXPECT_EQ(std::stoul(m_services.savedLists[0].Items[0].InvNo), std::stoul(out.InvNo));
+  // The library keeps the trade type it read: the tests after this one
+  // issue under trade type 0 again.
+  m_sim.Device().tradeTypeByte = 0;
+  ASSERT_EQ(GetTradeType(tradeType), 0);
 }
 
 }  // namespace

@@ -308,6 +308,24 @@ TEST_F(PostLoginNoticeTest, RefusedRollsAreNamedAndTheRestOfTheNoticeGoesOn) {
   EXPECT_NE(lines.find("当前默认打印机是：  PDF"), std::string::npos);
 }
 
+// A collector that does not know the command (0x20) used to lose the rolls:
+// no NetInvoice row, and the block cut out of the notice all the same.
+TEST_F(PostLoginNoticeTest, CollectorWithoutTheCommandKeepsTheRollsAndTheNoticeGoesOn) {
+  m_server.notice = Gbk(kTwoRolls);
+  m_server.noticeStatus = 0;
+  m_sim->Push(k7sim::Script{.cmd = 0xB2, .reply = k7sim::Reply::Er(0x00200000)});
+  desk::PostLoginNotice notice = Notice();
+  notice.FormShow();
+  EXPECT_TRUE(m_view.boxes.empty());
+  const auto rows = NetRows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].Invoice_NO, "144001000001");
+  EXPECT_EQ(rows[1].Inv_Begin_NO, "00000301");
+  const std::string lines = AllLines(notice);
+  EXPECT_EQ(lines.find("购票通知开始"), std::string::npos);
+  EXPECT_NE(lines.find("    月套餐"), std::string::npos) << lines;
+}
+
 // The same notice over the tax-server simulator: the workstation's own
 // business commands, verified with the simulated card's signature.
 class QuietServerUi : public desk::ServerUi {

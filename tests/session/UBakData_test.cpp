@@ -126,6 +126,10 @@ TEST_F(UBakDataTest, BackupFolderLiesOutsideTheDataRootUnlessOneIsThereAlready) 
   EXPECT_FALSE(isInside(m_state.taxpayer.BackupDir, dataRoot));
   EXPECT_TRUE(fs::exists(fs::path(m_state.taxpayer.BackupDir) / kBackupDbFile));
   EXPECT_FALSE(fs::exists(dataRoot / kDefaultBackupDirName));
+  // The folder made is kept in the settings; the cases below are those of a
+  // workstation that never wrote one down.
+  EXPECT_EQ(Settings().Read(settings::kBackupDir), (userData.Path() / kDefaultBackupDirName).string());
+  Settings().Write(settings::kBackupDir, "");
 
   // Without XDG_DATA_HOME the user's ~/.local/share takes its place.
   k7test::TempDir home;
@@ -149,6 +153,34 @@ TEST_F(UBakDataTest, BackupFolderLiesOutsideTheDataRootUnlessOneIsThereAlready) 
   Settings().Write(settings::kBackupDir, chosen.string());
   ASSERT_TRUE(m_bak->BackupMacInfo(nullptr));
   EXPECT_EQ(m_state.taxpayer.BackupDir, (chosen / m_card).string());
+}
+
+// The backup folder used to follow the environment: under another home or
+// XDG_DATA_HOME an empty backup was started, and a replaced collector was
+// then offered as a new machine. The folder made once is kept in the settings.
+TEST_F(UBakDataTest, BackupFolderMadeOnceIsFoundAgainUnderAnotherEnvironment) {
+  MakeTemplate();
+  k7test::TempDir first;
+  k7test::TempDir second;
+  ::setenv("XDG_DATA_HOME", first.Path().c_str(), 1);
+  ASSERT_TRUE(m_bak->BackupMacInfo(nullptr));
+  const std::string made = m_state.taxpayer.BackupDir;
+  EXPECT_EQ(made, (first.Path() / kDefaultBackupDirName / m_card).string());
+  EXPECT_EQ(Settings().Read(settings::kBackupDir), (first.Path() / kDefaultBackupDirName).string());
+  EXPECT_TRUE(m_ui.infos.empty());
+
+  ::setenv("XDG_DATA_HOME", second.Path().c_str(), 1);
+  ASSERT_TRUE(m_bak->BackupMacInfo(nullptr));
+  EXPECT_EQ(m_state.taxpayer.BackupDir, made);
+  EXPECT_FALSE(fs::exists(second.Path() / kDefaultBackupDirName));
+  EXPECT_TRUE(m_ui.infos.empty());
+
+  // The backup gone from the folder the settings name: said, then made anew.
+  m_dm->CloseBackupDb();
+  fs::remove(fs::path(made) / kBackupDbFile);
+  ASSERT_TRUE(m_bak->BackupMacInfo(nullptr));
+  ASSERT_EQ(m_ui.infos.size(), 1u);
+  EXPECT_NE(m_ui.infos[0].find("不存在"), std::string::npos) << m_ui.infos[0];
 }
 
 TEST_F(UBakDataTest, MissingTemplateGivesTheCreationFailure) {

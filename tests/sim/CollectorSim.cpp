@@ -1,5 +1,7 @@
 #include "CollectorSim.h"
 
+#include <cstdlib>
+
 #include "text/Crc16.h"
 
 namespace k7sim {
@@ -31,7 +33,33 @@ void MangleData(const Script& script, std::string& data) {
 
 }  // namespace
 
-CollectorSim::CollectorSim() { RegisterHandlers(*this); }
+// Length fields of WT and NP answers while trickling: none of them says 5.
+constexpr uint16_t kTrickleWaitLength = 0;
+constexpr uint16_t kTrickleNextPacketLength = 0xFFFF;
+
+CollectorSim::CollectorSim() {
+  RegisterHandlers(*this);
+  const char* trickle = std::getenv("K7_SIM_TRICKLE");
+  m_trickle = trickle && std::string_view(trickle) == "1";
+}
+
+void CollectorSim::SetTrickle(bool isOn) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_trickle = isOn;
+}
+
+bool CollectorSim::Trickles() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_trickle;
+}
+
+std::string CollectorSim::StatusPart(std::string_view status, uint16_t length) {
+  std::string part(status.substr(0, 2));
+  part += '\0';
+  part += static_cast<char>(length >> 8);
+  part += static_cast<char>(length & 0xFF);
+  return WithCrc(std::move(part));
+}
 
 std::string CollectorSim::AnswerPart(std::string_view status, uint8_t flag, std::string_view data) {
   size_t len = 5 + data.size();
@@ -153,7 +181,7 @@ std::vector<Emission> CollectorSim::ParseLocked(bool dropPadding) {
     ++m_pending.packets;
     m_pending.packetPayloadBytes.push_back(len - 6);
     if (Byte(packet, 3) == 0x10) {
-      out.push_back({AnswerPart("NP", 0, {}), 0});
+      out.push_back({m_trickle ? StatusPart("NP", kTrickleNextPacketLength) : AnswerPart("NP", 0, {}), 0});
       continue;
     }
     m_havePending = false;
@@ -185,8 +213,11 @@ std::vector<Emission> CollectorSim::DispatchLocked(const Request& request) {
   std::vector<Emission> out;
   if (script.silent) return out;
 
+  std::optional<uint16_t> waitLength = script.waitLength;
+  if (!waitLength && m_trickle) waitLength = kTrickleWaitLength;
   for (int i = 0; i < script.waits; ++i) {
-    out.push_back({AnswerPart("WT", 0, {}), i == 0 ? script.delayMs : script.waitGapMs});
+    out.push_back({waitLength ? StatusPart("WT", *waitLength) : AnswerPart("WT", 0, {}),
+                   i == 0 ? script.delayMs : script.waitGapMs});
   }
   int firstDelay = script.waits > 0 ? script.waitGapMs : script.delayMs;
 
@@ -237,6 +268,10 @@ std::vector<Emission> CollectorSim::DispatchLocked(const Request& request) {
   size_t step = (first.size() + chunks - 1) / chunks;
   for (size_t pos = 0, i = 0; pos < first.size(); pos += step, ++i) {
     out.push_back({first.substr(pos, step), i == 0 ? firstDelay : script.chunkGapMs, i > 0});
+  }
+  if (!script.strayAfterParts.empty()) {
+    out.push_back({script.strayAfterParts, 0, true});
+    for (size_t i = 1; i < parts.size(); ++i) parts[i] += script.strayAfterParts;
   }
   for (size_t i = 1; i < parts.size(); ++i) m_parts.push_back(parts[i]);
   return out;

@@ -63,6 +63,11 @@ struct Script {
   // With `partBytes`: every part says more parts follow, and every
   // next-packet request gets one more, without end.
   bool endlessParts = false;
+  // The length field this request's WT answers carry instead of 5; the host
+  // must not examine it.
+  std::optional<uint16_t> waitLength;
+  // Bytes sent behind every part of the answer, as a noisy line adds them.
+  std::string strayAfterParts;
 };
 
 // A block of bytes to send, after waiting `delayMs`.
@@ -94,6 +99,11 @@ class CollectorSim {
   // Called after every request the collector answered, with its state; the
   // simulator program keeps its state file with it.
   void SetAfterRequest(std::function<void(const SimDevice&)> hook);
+  // Trickling: the line carries every byte on its own (the serial side
+  // writes them one by one), and WT and NP answers carry length fields
+  // other than 5. On when the environment sets K7_SIM_TRICKLE to 1.
+  void SetTrickle(bool isOn);
+  bool Trickles() const;
   void ClearScripts();
 
   std::vector<Request> Received() const;
@@ -103,6 +113,9 @@ class CollectorSim {
   // Answer frames, built as the collector builds them.
   static std::string AnswerPart(std::string_view status, uint8_t flag, std::string_view data);
   static std::string ErPart(uint32_t code, uint8_t flag = 0);
+  // A WT or NP answer whose length field says `length`; its CRC covers the
+  // five bytes before it.
+  static std::string StatusPart(std::string_view status, uint16_t length);
 
  private:
   std::vector<Emission> ParseLocked(bool dropPadding);
@@ -120,6 +133,7 @@ class CollectorSim {
   std::function<void(const SimDevice&)> m_afterRequest;
   std::vector<Request> m_received;
   size_t m_npRequests = 0;
+  bool m_trickle = false;
   SimDevice m_device;
 };
 

@@ -1,5 +1,9 @@
 #include "FakeHid.h"
 
+#include <hidapi/hidapi.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 namespace k7sim {
@@ -8,19 +12,27 @@ namespace {
 constexpr size_t kReportBytes = 64;
 constexpr const char* kCollectorPath = "fake-hid:collector";
 
-class FakeDevice : public k7link::HidDevice {
- public:
-  explicit FakeDevice(std::shared_ptr<FakeHidBus> bus) : m_bus(std::move(bus)) {}
-  int WriteReport(const uint8_t* report, size_t lenBytes) override { return m_bus->Write(report, lenBytes); }
-  int ReadReport(uint8_t* data, size_t lenBytes, int timeoutMs) override {
-    return m_bus->Read(data, lenBytes, timeoutMs);
-  }
+std::mutex& PluggedMutex() {
+  static std::mutex* mutex = new std::mutex;  // outlives every handle, also at exit
+  return *mutex;
+}
 
- private:
-  std::shared_ptr<FakeHidBus> m_bus;
-};
+std::shared_ptr<FakeHidBus>& Plugged() {
+  static auto* bus = new std::shared_ptr<FakeHidBus>;
+  return *bus;
+}
+
+std::shared_ptr<FakeHidBus> CurrentBus() {
+  std::lock_guard<std::mutex> lock(PluggedMutex());
+  return Plugged();
+}
 
 }  // namespace
+
+void PlugFakeHid(std::shared_ptr<FakeHidBus> bus) {
+  std::lock_guard<std::mutex> lock(PluggedMutex());
+  Plugged() = std::move(bus);
+}
 
 FakeHidBus::FakeHidBus(CollectorSim& sim) : m_sim(sim) {}
 
@@ -28,17 +40,14 @@ void FakeHidBus::AddOtherDevice(uint16_t vendorId, uint16_t productId) {
   m_others.push_back({vendorId, productId, "fake-hid:other" + std::to_string(m_others.size())});
 }
 
-std::vector<k7link::HidDeviceInfo> FakeHidBus::Enumerate() {
+std::vector<FakeHidDeviceInfo> FakeHidBus::Enumerate() {
   if (m_failEnumeration) throw std::runtime_error("HID enumeration failed");
-  std::vector<k7link::HidDeviceInfo> list = m_others;
+  std::vector<FakeHidDeviceInfo> list = m_others;
   if (m_present) list.push_back({0x0483, 0x5750, kCollectorPath});
   return list;
 }
 
-std::unique_ptr<k7link::HidDevice> FakeHidBus::Open(const k7link::HidDeviceInfo& info) {
-  if (info.path != kCollectorPath || !m_present) return nullptr;
-  return std::make_unique<FakeDevice>(shared_from_this());
-}
+bool FakeHidBus::CanOpen(const std::string& path) const { return path == kCollectorPath && m_present; }
 
 int FakeHidBus::Write(const uint8_t* report, size_t lenBytes) {
   if (m_failWrites || lenBytes != kReportBytes + 1) return -1;
@@ -89,3 +98,70 @@ int FakeHidBus::Read(uint8_t* data, size_t lenBytes, int timeoutMs) {
 }
 
 }  // namespace k7sim
+
+// The hidapi calls the link library makes, answered from the plugged bus.
+// Defined in the program, they come before the hidapi library's own.
+struct hid_device_ {
+  std::shared_ptr<k7sim::FakeHidBus> bus;
+};
+
+extern "C" {
+
+int hid_init(void) {
+  std::shared_ptr<k7sim::FakeHidBus> bus = k7sim::CurrentBus();
+  if (!bus) return 0;
+  try {
+    bus->Enumerate();
+  } catch (const std::exception&) {
+    return -1;
+  }
+  return 0;
+}
+
+hid_device_info* hid_enumerate(unsigned short, unsigned short) {
+  std::shared_ptr<k7sim::FakeHidBus> bus = k7sim::CurrentBus();
+  if (!bus) return nullptr;
+  std::vector<k7sim::FakeHidDeviceInfo> devices;
+  try {
+    devices = bus->Enumerate();
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  hid_device_info* head = nullptr;
+  for (auto d = devices.rbegin(); d != devices.rend(); ++d) {
+    auto* info = new hid_device_info{};
+    info->path = ::strdup(d->path.c_str());
+    info->vendor_id = d->vendorId;
+    info->product_id = d->productId;
+    info->next = head;
+    head = info;
+  }
+  return head;
+}
+
+void hid_free_enumeration(hid_device_info* devs) {
+  while (devs) {
+    hid_device_info* next = devs->next;
+    std::free(devs->path);
+    delete devs;
+    devs = next;
+  }
+}
+
+hid_device* hid_open_path(const char* path) {
+  std::shared_ptr<k7sim::FakeHidBus> bus = k7sim::CurrentBus();
+  if (!bus || !path || !bus->CanOpen(path)) return nullptr;
+  return new hid_device{std::move(bus)};
+}
+
+int hid_write(hid_device* dev, const unsigned char* data, size_t length) {
+  return dev ? dev->bus->Write(data, length) : -1;
+}
+
+int hid_read_timeout(hid_device* dev, unsigned char* data, size_t length, int milliseconds) {
+  return dev ? dev->bus->Read(data, length, milliseconds) : -1;
+}
+
+void hid_close(hid_device* dev) { delete dev; }
+
+}  // extern "C"

@@ -8,20 +8,30 @@
 #include <mutex>
 #include <vector>
 
+#include <string>
+
 #include "CollectorSim.h"
-#include "K7K8LinkHid.h"
 
 namespace k7sim {
 
+struct FakeHidDeviceInfo {
+  uint16_t vendorId = 0;
+  uint16_t productId = 0;
+  std::string path;
+};
+
 // An in-process HID bus holding the simulated collector (VID 0483 PID 5750)
-// and any other devices a test adds. Plug it into the link library with
-// K7K8Link_SetHidBackend.
-class FakeHidBus : public k7link::HidBackend, public std::enable_shared_from_this<FakeHidBus> {
+// and any other devices a test adds. PlugFakeHid puts it behind the hidapi
+// calls of the program that links the simulator, so the link library reaches
+// it as it reaches a real device; the library itself has no hook for it.
+class FakeHidBus : public std::enable_shared_from_this<FakeHidBus> {
  public:
   explicit FakeHidBus(CollectorSim& sim);
 
-  std::vector<k7link::HidDeviceInfo> Enumerate() override;
-  std::unique_ptr<k7link::HidDevice> Open(const k7link::HidDeviceInfo& info) override;
+  // Throws a std::exception when the bus is told to fail its enumeration.
+  std::vector<FakeHidDeviceInfo> Enumerate();
+  // False when no device of that path can be opened.
+  bool CanOpen(const std::string& path) const;
 
   void SetCollectorPresent(bool present) { m_present = present; }
   void AddOtherDevice(uint16_t vendorId, uint16_t productId);
@@ -45,7 +55,7 @@ class FakeHidBus : public k7link::HidBackend, public std::enable_shared_from_thi
   };
 
   CollectorSim& m_sim;
-  std::vector<k7link::HidDeviceInfo> m_others;
+  std::vector<FakeHidDeviceInfo> m_others;
   std::atomic<bool> m_present{true};
   std::atomic<bool> m_failWrites{false};
   std::atomic<bool> m_failReads{false};
@@ -56,5 +66,9 @@ class FakeHidBus : public k7link::HidBackend, public std::enable_shared_from_thi
   std::condition_variable m_cv;
   std::deque<Report> m_out;
 };
+
+// The bus the hidapi calls of this program reach from now on; nullptr leaves
+// a bus without devices. Handles opened before keep their bus.
+void PlugFakeHid(std::shared_ptr<FakeHidBus> bus);
 
 }  // namespace k7sim

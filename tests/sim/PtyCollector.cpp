@@ -1,5 +1,6 @@
 #include "PtyCollector.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -9,6 +10,12 @@
 #include <unistd.h>
 
 namespace k7sim {
+namespace {
+
+constexpr useconds_t kTrickleGapUs = 300;
+constexpr size_t kTrickleSpacedBytes = 32;
+
+}  // namespace
 
 PtyCollector::PtyCollector(CollectorSim& sim) : m_sim(sim) {
   m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
@@ -83,7 +90,19 @@ void PtyCollector::Run() {
         pollfd stop{m_stopPipe[0], POLLIN, 0};
         if (::poll(&stop, 1, e.delayMs) > 0) return;
       }
-      if (!WriteAll(e.bytes)) return;
+      if (m_sim.Trickles()) {
+        // The head of every emission one byte a write, a little apart, so
+        // that reads see every cut where the status and length lie; the
+        // rest follows in one write.
+        const size_t head = std::min(e.bytes.size(), kTrickleSpacedBytes);
+        for (size_t i = 0; i < head; ++i) {
+          if (!WriteAll(std::string(1, e.bytes[i]))) return;
+          ::usleep(kTrickleGapUs);
+        }
+        if (head < e.bytes.size() && !WriteAll(e.bytes.substr(head))) return;
+      } else if (!WriteAll(e.bytes)) {
+        return;
+      }
     }
   }
 }

@@ -470,6 +470,25 @@ k7sim::SimDetailInvoice Fixture(uint32_t invNo, k7sim::SimExtType type, std::vec
   return inv;
 }
 
+// Trimming the joined marks dropped the blank mark of the last line and moved
+// every other mark one line on.
+TEST(DetailRecord, BlankLastProductNumberKeepsEveryShippingMarkOnItsOwnLine) {
+  std::vector<TInvoiceDTL> lines = {Line("苹果", "P001", "100"), Line("香蕉", "P002", "2000"),
+                                    Line("橙子", "", "30000")};
+  TInvPrtData inv = ReadBack("01", "4", lines);
+  const Built b = Build(inv);
+  ASSERT_TRUE(b.ok) << b.error;
+  TInvDatas list;
+  std::string error;
+  ASSERT_TRUE(desk::ParseNetData(k7sim::EncodeDownload(Decode(b.frameHex)), 9, list, error)) << error;
+  ASSERT_EQ(list.Items.size(), 1u);
+  const auto& got = list.Items[0].Lines;
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(TrimBlanks(got[0].ProductNo), "P001");
+  EXPECT_EQ(TrimBlanks(got[1].ProductNo), "P002");
+  EXPECT_EQ(TrimBlanks(got[2].ProductNo), "");
+}
+
 TEST(DetailRecord, DownloadOfThreeLinesGivesThemInReverse) {
   const std::string data =
       k7sim::EncodeDownload({Fixture(7, k7sim::SimExtType::Other, {"第三行", "第二行", "第一行"})});

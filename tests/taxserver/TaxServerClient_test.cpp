@@ -503,6 +503,57 @@ TEST_F(BusinessExchangeTest, ChunkSizeLineCutByTheReadIsWaitedFor) {
   EXPECT_EQ(plainHex.substr(24, 8), "4E4E4E4E");
 }
 
+struct ChunkCase {
+  const char* name;
+  k7sim::AnswerForm form;
+  size_t chunks;
+  bool isCut;
+};
+
+void PrintTo(const ChunkCase& row, std::ostream* out) { *out << row.name; }
+
+class AnswerChunksTest : public BusinessExchangeTest, public testing::WithParamInterface<ChunkCase> {};
+
+// The exchange used to take the first chunk's size for the whole body and
+// accept the first chunk as the answer; a cut answer must fail, never pass
+// as a short frame.
+TEST_P(AnswerChunksTest, ChunkedAnswerIsJoinedWholeAndACutOneFails) {
+  const std::string data(2101, 'N');
+  sim.On(0x43, [&data](const k7sim::BusinessRequest&, k7sim::TaxSession&) { return k7sim::BusinessReply{"65", data}; });
+  sim.Push(k7sim::TaxScript{.form = GetParam().form,
+                            .pieces = 3,
+                            .pieceGapMs = 5,
+                            .chunks = GetParam().chunks,
+                            .leadingNuls = 3,
+                            .cutMidChunk = GetParam().isCut});
+  std::string plainHex = "untouched";
+  const int rc = Send(plainHex);
+  if (GetParam().isCut) {
+    EXPECT_EQ(rc, desk::kServerFailed);
+    EXPECT_EQ(plainHex, "untouched");
+    ExpectFailureBox();
+    return;
+  }
+  ASSERT_EQ(rc, 0);
+  EXPECT_TRUE(ui.messages.empty());
+  std::string plain;
+  ASSERT_TRUE(k7text::HexToBytes(plainHex, plain));
+  ASSERT_EQ(plain.substr(0, 5), std::string(3, '\0') + "65");
+  // Everything up to the cipher's padding: the whole data, not a first chunk.
+  EXPECT_EQ(plain.substr(15, data.size()), data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chunks, AnswerChunksTest,
+    testing::Values(ChunkCase{"OneChunk", k7sim::AnswerForm::Chunked, 1, false},
+                    ChunkCase{"TwoChunks", k7sim::AnswerForm::Chunked, 2, false},
+                    ChunkCase{"SevenChunks", k7sim::AnswerForm::Chunked, 7, false},
+                    ChunkCase{"ContentLength", k7sim::AnswerForm::ContentLength, 1, false},
+                    ChunkCase{"OneChunkCut", k7sim::AnswerForm::Chunked, 1, true},
+                    ChunkCase{"SevenChunksCut", k7sim::AnswerForm::Chunked, 7, true},
+                    ChunkCase{"ContentLengthCut", k7sim::AnswerForm::ContentLength, 1, true}),
+    [](const testing::TestParamInfo<ChunkCase>& info) { return info.param.name; });
+
 TEST_F(BusinessExchangeTest, CiphertextNotInWholeBlocksGivesMinusOne) {
   sim.Push(k7sim::TaxScript{.cutCiphertext = true});
   std::string plainHex = "untouched";

@@ -73,6 +73,9 @@ bool BuildGetPeriodReport(TDateTime date, int kind, CmdRequest& out) {
 }
 
 long DayCountOf(TDateTime begin, TDateTime end) {
+  // Dates the wire cannot carry (NaN, far beyond its years) count no day:
+  // they are never turned into seconds.
+  if (!RangeOk(begin, end)) return 0;
   // Whole days only, by the same rule that writes the dates: the times of
   // day of the two values do not count.
   auto dayOf = [](TDateTime value) {

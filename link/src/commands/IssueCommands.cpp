@@ -181,13 +181,15 @@ int BuildIssuePayload(const TrecordIn& in, IssueKind kind, const LinkLayout& lay
 // the last field are no reason to doubt an invoice the collector has issued.
 int DecodeRecordOut(std::string_view dataHex, TrecordOut& out) {
   AnswerReader r(dataHex);
-  out.CardNo = r.Hex(8);
+  // A field the answer never reached keeps what the caller had in it.
+  std::string card = r.Hex(8);
+  if (r.Ok()) out.CardNo = card;
   std::string text = r.Text(200);
   if (r.TextFailed()) return -1;
-  out.CompName = text;
+  if (r.Ok()) out.CompName = text;
   text = r.Text(20);
   if (r.TextFailed()) return -1;
-  out.TaxNo = text;
+  if (r.Ok()) out.TaxNo = text;
   uint64_t first = r.Number(4);
   uint64_t second = r.Number(4);
   if (!r.Ok()) return -3;

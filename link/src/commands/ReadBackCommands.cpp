@@ -61,10 +61,12 @@ int DecodeExtendedPart(std::string_view extHex, const std::string& kind, TInvPrt
           *fields[i] = kVoidRecordDate;
           break;
         }
+        // A date here that cannot be reformatted is left empty, as a text of
+        // the part that does not decode: the invoice itself is read whole and
+        // must not make the whole read-back (and every upload after it) fail.
         AnswerReader date(hex);
         TDateTime value = date.BcdDate();
-        if (!date.Ok()) return -3;
-        *fields[i] = DateText(value);
+        *fields[i] = date.Ok() ? DateText(value) : std::string();
         break;
       }
     }

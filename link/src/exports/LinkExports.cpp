@@ -51,7 +51,3 @@ int PortCheck(uint8_t Cmd, std::string& Frame, std::string& Answer) {
   });
 }
 
-void K7K8Link_SetHidBackend(std::shared_ptr<k7link::HidBackend> backend) {
-  k7wire::State().hidBackend = std::move(backend);
-  k7wire::State().hidCollector.reset();
-}

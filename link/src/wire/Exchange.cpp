@@ -1,5 +1,6 @@
 #include "wire/Exchange.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -53,17 +54,29 @@ class SerialIo : public LinkIo {
   int Write(std::string_view bytes) override {
     return m_port.Write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), m_timeOutMs) ? 0 : -5;
   }
+  // Takes the next answer part from the line. WT and NP parts are taken by
+  // their status alone; bytes that arrive behind a part stay for the next
+  // read of this exchange, and stray bytes before a part's status are
+  // dropped, so one stray byte does not spoil the part after it.
   int Read(bool slowFirst, std::string& answer) override {
     answer.clear();
-    // A slow command may come in several pieces: up to three reads, and a
-    // fourth and fifth byte are waited for before the length is trusted.
+    std::string buffer = std::move(m_pending);
+    m_pending.clear();
+    // A slow command may come in several pieces: up to three reads, each
+    // appending to what has arrived.
     int reads = slowFirst ? 3 : 1;
-    for (int i = 0; i < reads; ++i) {
-      long n = m_port.Read(answer, kSerialBufferBytes - answer.size(), kReadIntervalMs, m_timeOutMs, IsCompleteAnswer);
+    for (int i = 0; i < reads && !HasWholePart(buffer); ++i) {
+      long n = m_port.Read(buffer, kSerialBufferBytes - std::min(buffer.size(), kSerialBufferBytes),
+                           kReadIntervalMs, m_timeOutMs, HasWholePart);
       if (n < 0) return -5;
-      if (IsCompleteAnswer(answer) || answer.size() >= kSerialBufferBytes) break;
+      if (HasWholePart(buffer) || buffer.size() >= kSerialBufferBytes) break;
       if (i + 1 < reads) Pause10ms();
     }
+    const size_t start = PartStart(buffer);
+    const size_t whole = WholePartBytes(std::string_view(buffer).substr(start));
+    // A part cut short is handed on as it stands: its CRC test fails.
+    answer = buffer.substr(start, whole > 0 ? whole : std::string::npos);
+    if (whole > 0) m_pending = buffer.substr(start + whole);
     return 0;
   }
   bool IsHid() const override { return false; }
@@ -71,6 +84,7 @@ class SerialIo : public LinkIo {
  private:
   SerialPort& m_port;
   int m_timeOutMs;
+  std::string m_pending;  // bytes that came behind the last part taken
 };
 
 class HidIo : public LinkIo {

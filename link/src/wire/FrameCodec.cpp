@@ -1,5 +1,7 @@
 #include "wire/FrameCodec.h"
 
+#include <algorithm>
+
 #include "text/Crc16.h"
 #include "text/HexText.h"
 
@@ -80,9 +82,35 @@ size_t AnswerLength(std::string_view answer) {
   return static_cast<size_t>(Byte(answer, 3)) << 8 | Byte(answer, 4);
 }
 
-bool IsCompleteAnswer(std::string_view answer) {
-  return answer.size() >= kAnswerHeaderBytes && answer.size() >= AnswerLength(answer) + 2;
+size_t PartStart(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i + 1 == bytes.size()) {
+      const char c = bytes[i];
+      return c == 'O' || c == 'E' || c == 'W' || c == 'N' ? i : bytes.size();
+    }
+    if (StatusOf(bytes.substr(i, 2)) != AnswerStatus::None) return i;
+  }
+  return bytes.size();
 }
+
+size_t WholePartBytes(std::string_view bytes) {
+  switch (StatusOf(bytes)) {
+    case AnswerStatus::Wait:
+    case AnswerStatus::NextPacket:
+      return bytes.size() >= kStatusOnlyPartBytes ? kStatusOnlyPartBytes : 0;
+    case AnswerStatus::Ok:
+    case AnswerStatus::Er: {
+      if (bytes.size() < kAnswerHeaderBytes) return 0;
+      const size_t whole = std::max(AnswerLength(bytes) + 2, kAnswerHeaderBytes);
+      return bytes.size() >= whole ? whole : 0;
+    }
+    case AnswerStatus::None:
+      break;
+  }
+  return 0;
+}
+
+bool HasWholePart(std::string_view bytes) { return WholePartBytes(bytes.substr(PartStart(bytes))) > 0; }
 
 int CheckAnswerPart(std::string_view answer) {
   size_t len = AnswerLength(answer);

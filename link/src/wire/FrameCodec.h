@@ -36,8 +36,23 @@ AnswerStatus StatusOf(std::string_view answer);
 // Length field L of an answer part, 0 when fewer than five bytes arrived.
 size_t AnswerLength(std::string_view answer);
 
-// True when `answer` holds a whole part: its length field and its CRC.
-bool IsCompleteAnswer(std::string_view answer);
+// A wait or next-packet answer is recognised by its status alone; on the
+// line it takes the seven bytes of a part without data, whatever its length
+// field says.
+constexpr size_t kStatusOnlyPartBytes = 7;
+
+// Where the next answer part starts in what the line brought: the first byte
+// that, with the one after it, spells one of the four statuses (or a last
+// byte that may begin one). Bytes before it are strays.
+size_t PartStart(std::string_view bytes);
+
+// The bytes the part at the start of `bytes` takes once whole: an OK or ER
+// part by its length field, a WT or NP part by its status alone. 0 while
+// more must arrive (or when no status starts it).
+size_t WholePartBytes(std::string_view bytes);
+
+// True when, past any stray bytes, a whole part has arrived.
+bool HasWholePart(std::string_view bytes);
 
 // 0 when the part's length field fits what arrived and its CRC is right,
 // -11 otherwise.

@@ -125,8 +125,11 @@ int HidReadAnswer(std::string& answer, bool secret) {
     return 0;
   };
   if (int rc = readOne(); rc != 0) return rc;
-  // The length field counts the bytes before the CRC; the CRC follows.
-  size_t total = (static_cast<size_t>(report[3]) << 8 | report[4]) + 2;
+  // The length field counts the bytes before the CRC; the CRC follows. A
+  // wait or next-packet answer is one report whatever its length field says.
+  const std::string_view status(reinterpret_cast<const char*>(report), 2);
+  const bool isStatusOnly = status == "WT" || status == "NP";
+  size_t total = isStatusOnly ? 0 : (static_cast<size_t>(report[3]) << 8 | report[4]) + 2;
   size_t reports = (total + kHidReportBytes - 1) / kHidReportBytes;
   Pause10ms();
   for (size_t i = 1; i < reports; ++i) {

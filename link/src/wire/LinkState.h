@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "K7K8LinkHid.h"
+#include "wire/HidBackend.h"
 #include "wire/SerialPort.h"
 
 namespace k7wire {
@@ -43,7 +43,7 @@ struct LinkState {
   int exchangeCapMs = kExchangeCapMs;
   std::vector<std::string> hidDeviceList;  // identity texts of the last enumeration
   std::unique_ptr<k7link::HidDevice> hidCollector;
-  std::shared_ptr<k7link::HidBackend> hidBackend;  // null: hidraw
+  std::shared_ptr<k7link::HidBackend> hidBackend;  // made on first use: hidraw
   bool dateFormSet = false;
   int tradeType = 0;
   bool extLayout = false;

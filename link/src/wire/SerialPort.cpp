@@ -119,7 +119,7 @@ long SerialPort::Read(std::string& into, size_t maxBytes, int intervalMs, int to
       continue;
     }
     into.append(reinterpret_cast<const char*>(chunk), static_cast<size_t>(n));
-    if (isComplete && isComplete(std::string_view(into).substr(start))) break;
+    if (isComplete && isComplete(into)) break;
   }
   return static_cast<long>(into.size() - start);
 }

@@ -26,7 +26,7 @@ class SerialPort {
   bool Write(const uint8_t* bytes, size_t count, int totalMs);
 
   // Appends to `into` what arrives, at most `maxBytes`, until `isComplete`
-  // says the bytes so far form a whole answer, the line stays silent for
+  // says `into` as it stands forms a whole answer, the line stays silent for
   // `intervalMs` after a byte, or `totalMs` passes. Answers the bytes read
   // (0 when the line stayed silent) or -1 when the read failed.
   long Read(std::string& into, size_t maxBytes, int intervalMs, int totalMs,

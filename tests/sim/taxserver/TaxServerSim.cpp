@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -113,6 +114,37 @@ std::string RandomBytes(size_t n) {
   return bytes;
 }
 
+// The body in HTTP/1.1 chunked coding, in `chunks` chunks whose sizes differ
+// (the first is the smallest) and whose size lines come in the forms a server
+// may write: upper- and lower-case hex, leading zeros, an extension.
+std::string ChunkedBody(const std::string& body, size_t chunks, bool cutMidChunk) {
+  chunks = std::max<size_t>(1, std::min(chunks, std::max<size_t>(1, body.size())));
+  // Sizes around an even share, 3 or 5 bytes over it, so that few of them
+  // fall on a multiple of 16; the last takes the rest.
+  std::vector<size_t> sizes;
+  size_t left = body.size();
+  for (size_t i = 0; i + 1 < chunks; ++i) {
+    const size_t most = left - (chunks - 1 - i);  // every later chunk keeps a byte
+    sizes.push_back(std::clamp<size_t>(body.size() / chunks + (i % 2 ? 5 : 3), 1, most));
+    left -= sizes.back();
+  }
+  sizes.push_back(left);
+  std::string out;
+  size_t at = 0;
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    char digits[24];
+    std::snprintf(digits, sizeof digits, i == 0 ? "%04zx" : "%zx", sizes[i]);
+    std::string sizeLine = digits;
+    if (i % 2 == 0) sizeLine = k7text::ToUpperAscii(sizeLine);
+    if (i == 1) sizeLine += ";piece=2";
+    const bool isLast = i + 1 == sizes.size();
+    if (isLast && cutMidChunk) return out + sizeLine + "\r\n" + body.substr(at, sizes[i] / 2);
+    out += sizeLine + "\r\n" + body.substr(at, sizes[i]) + "\r\n";
+    at += sizes[i];
+  }
+  return out + "0\r\n\r\n";
+}
+
 bool SendAll(int fd, const std::string& bytes) {
   size_t sent = 0;
   while (sent < bytes.size()) {
@@ -168,6 +200,11 @@ void TaxServerSim::Stop() {
 void TaxServerSim::AddCard(const std::string& cardNoHex, const std::string& secret) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_cards[k7text::ToUpperAscii(cardNoHex)] = secret;
+}
+
+void TaxServerSim::SetAnswerChunks(size_t chunks) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_chunks = std::max<size_t>(1, chunks);
 }
 
 void TaxServerSim::SetAnswerForm(AnswerForm form) {
@@ -301,6 +338,7 @@ void TaxServerSim::HandleConnection(int fd) {
   // message is decrypted), which then replaces the one taken here.
   if (!script.closeWithoutAnswer && !script.silent) answer = Respond(request, script);
   const AnswerForm form = script.form.value_or(m_form);
+  const size_t chunks = script.chunks > 0 ? script.chunks : m_chunks;
   m_received.push_back(request);
   lock.unlock();
 
@@ -319,10 +357,14 @@ void TaxServerSim::HandleConnection(int fd) {
   }
   bytes += "Connection: close\r\n";
   if (form == AnswerForm::ContentLength || answer.status != "200 OK") {
-    bytes += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n\r\n" + answer.body;
+    bytes += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n\r\n";
+    if (script.cutMidChunk) {
+      bytes += answer.body.substr(0, answer.body.size() / 2);
+    } else {
+      bytes += answer.body;
+    }
   } else {
-    bytes += "Transfer-Encoding: chunked\r\n\r\n" + k7text::ToUpperAscii(k7text::UIntHex(answer.body.size(), 4)) +
-             "\r\n" + answer.body + "\r\n0\r\n\r\n";
+    bytes += "Transfer-Encoding: chunked\r\n\r\n" + ChunkedBody(answer.body, chunks, script.cutMidChunk);
   }
   std::vector<size_t> cuts;  // where each write after the first starts
   if (script.splitIntoBody) {
@@ -459,7 +501,8 @@ TaxServerSim::Answer TaxServerSim::OnBusiness(TaxRequest& request, TaxScript& sc
     reply = handler->second(business, session);
   }
   std::string answerCipher;
-  Ecb(session.key, Pkcs7(reply.code + std::string(10, '0') + reply.data), true, answerCipher);
+  Ecb(session.key, Pkcs7(std::string(script.leadingNuls, '\0') + reply.code + std::string(10, '0') + reply.data), true,
+      answerCipher);
   if (script.cutCiphertext) answerCipher.pop_back();
   Answer answer;
   answer.body = Frame(0x06, k7text::BytesToHex(answerCipher), m_framing);

@@ -85,6 +85,14 @@ struct TaxScript {
   // Instead: two writes, the first ending this many bytes after the head.
   std::optional<size_t> splitIntoBody;
   int pieceGapMs = 20;
+  // Chunked answers: the body goes out in this many chunks of uneven sizes
+  // (0 keeps the server's setting).
+  size_t chunks = 0;
+  // Business answers: this many NUL bytes lead the plaintext.
+  size_t leadingNuls = 0;
+  // The answer stops halfway through its last data chunk (or its
+  // Content-Length body) and the connection closes.
+  bool cutMidChunk = false;
 };
 
 constexpr char kSimSessionCookie[] = "JSESSIONID";
@@ -107,6 +115,8 @@ class TaxServerSim {
   void AddCard(const std::string& cardNoHex, const std::string& secret);
   void SetAnswerForm(AnswerForm form);
   void SetAnswerFraming(AnswerFraming framing);
+  // Chunked answers go out in this many chunks unless a script says otherwise.
+  void SetAnswerChunks(size_t chunks);
   void On(uint8_t command, BusinessHandler handler);
   void Push(TaxScript script);
   // How to answer the next business message of `command` (whatever requests
@@ -151,6 +161,7 @@ class TaxServerSim {
   std::vector<TaxRequest> m_received;
   AnswerForm m_form = AnswerForm::Chunked;
   AnswerFraming m_framing = AnswerFraming::Described;
+  size_t m_chunks = 1;
   uint64_t m_nextSession = 1;
 
   int m_listenFd = -1;

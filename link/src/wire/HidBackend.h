@@ -1,17 +1,14 @@
 #pragma once
 
-// The HID face of the collector link. The library talks to the HID collector
-// through a backend (hidraw by default); a test or a simulator plugs its own
-// device in through K7K8Link_SetHidBackend, and the whole protocol code above
-// it runs unchanged.
+// The HID face of the collector link: the library talks to the HID collector
+// through this backend, which the hidraw calls of hidapi fill. Nothing of it
+// leaves the library.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#define K7LINK_API __attribute__((visibility("default")))
 
 namespace k7link {
 
@@ -21,7 +18,7 @@ struct HidDeviceInfo {
   std::string path;  // what Open needs to find the device again
 };
 
-class K7LINK_API HidDevice {
+class HidDevice {
  public:
   virtual ~HidDevice() = default;
   // Writes one output report: the report id (0) and 64 data bytes. Answers
@@ -32,7 +29,7 @@ class K7LINK_API HidDevice {
   virtual int ReadReport(uint8_t* data, size_t lenBytes, int timeoutMs) = 0;
 };
 
-class K7LINK_API HidBackend {
+class HidBackend {
  public:
   virtual ~HidBackend() = default;
   // The devices present (none is no failure). Throws a std::exception when
@@ -43,6 +40,3 @@ class K7LINK_API HidBackend {
 };
 
 }  // namespace k7link
-
-// Replaces the HID backend of the loaded library; nullptr restores hidraw.
-K7LINK_API void K7K8Link_SetHidBackend(std::shared_ptr<k7link::HidBackend> backend);
