@@ -1,5 +1,7 @@
 #include "issuing/CollectorIssuer.h"
 
+#include "issuing/IssueSequence.h"
+
 #include "text/TextRules.h"
 
 namespace desk {
@@ -28,7 +30,9 @@ int CollectorIssuer::ReadBack(const std::string& invCode, const std::string& inv
       return 0;
     }
   }
-  return 1;
+  // A clear answer without that number: distinct from every collector error,
+  // which leaves the invoice in doubt.
+  return kNoSuchInvoice;
 }
 
 }  // namespace desk

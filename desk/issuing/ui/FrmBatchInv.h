@@ -80,6 +80,8 @@ class TFrm_BatchInv : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // A run is never left half way by closing the form: "停止[&S]" ends it.
+  void reject() override;
 
  private:
   friend class FormBatchEnv;
@@ -91,6 +93,9 @@ class TFrm_BatchInv : public QDialog {
   // Steps shared by both issue buttons; false when issuing cannot start.
   bool ReadyToIssue();
   void EndOfRun();
+  // While a run goes on (its pauses included) every command that issues,
+  // imports, edits or closes is disabled but the stop button.
+  void LockForRun(bool isRunning);
   void ShowCurInvNo();
   void CellChanged(QTableWidgetItem* item);
   bool PausePumping(int ms);
@@ -109,6 +114,7 @@ class TFrm_BatchInv : public QDialog {
   bool m_isShown = false;
   bool m_stopAsked = false;
   bool m_isRunning = false;
+  int m_editTriggers = -1;  // the grid's own, while a run holds them off
 
   QLabel* Label1;
   QSpinBox* SpinEdit1;
