@@ -482,7 +482,9 @@ TEST_P(BatchOnFormTest, RowIssuedSinceTheRunBeganIsNotIssuedAgain) {
   auto form = ShowImported(script, 3);
   const int first = std::stoi(CurrentNo());
   form->AfterInvoice = [&](int64_t listNo) {
-    if (listNo == 1) ASSERT_EQ(desk::BatchInvStore(*m_dm).MarkIssued(3), 1);
+    if (listNo == 1) {
+      ASSERT_EQ(desk::BatchInvStore(*m_dm).MarkIssued(3), 1);
+    }
   };
   Run(*form, script);
   EXPECT_EQ(std::stoi(CurrentNo()), first + 2);

@@ -68,6 +68,8 @@ class TFrm_BatchInv : public QDialog {
   void BtnStopClick();
   // The navigator's delete: the current row, after the operator confirmed.
   void DeleteCurrentRow();
+  // A run is never left half way by closing the form: "停止[&S]" ends it.
+  void reject() override;
 
   // The grid shows the table again.
   void ReloadGrid();
@@ -80,8 +82,6 @@ class TFrm_BatchInv : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  // A run is never left half way by closing the form: "停止[&S]" ends it.
-  void reject() override;
 
  private:
   friend class FormBatchEnv;
