@@ -255,7 +255,7 @@ TEST_P(BatchOnFormTest, InvoiceInDoubtStopsTheRunAndTheNextRunSettlesItFirst) {
   const int first = std::stoi(CurrentNo());
   for (int i = 0; i < 2; ++i) m_sim->Push(k7sim::Script{.cmd = kWriteRecordCmd});
   m_sim->Push(lost.script);
-  m_sim->Push(k7sim::Script{.cmd = kGetInvByNoCmd, .reply = k7sim::Reply::Er(0x00340000)});  // its read-back
+  m_sim->Push(k7sim::Script{.cmd = kGetInvByNoCmd, .reply = k7sim::Reply::Er(0x00010000)});  // its read-back fails
   script.QueueAnswer(Answer::Yes);
   script.QueueAnswer(Answer::Ok);  // "无法确认发票是否已开具…"
   form->BtnPrintClick();
@@ -517,7 +517,7 @@ TEST_P(BatchOnFormTest, SettledEntryFormInvoiceMarksNoBatchRow) {
     } env(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot);
     env.SetWriteTimeOut(lost.timeOutMs);
     m_sim->Push(lost.script);
-    m_sim->Push(k7sim::Script{.cmd = kGetInvByNoCmd, .reply = k7sim::Reply::Er(0x00340000)});
+    m_sim->Push(k7sim::Script{.cmd = kGetInvByNoCmd, .reply = k7sim::Reply::Er(0x00010000)});
     desk::IssueSequence sequence(m_state, env, m_uploader);
     ASSERT_EQ(sequence.Run(invoice.Input), desk::IssueOutcome::Pending);
   }
