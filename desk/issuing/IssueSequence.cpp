@@ -414,6 +414,23 @@ PendingIssue IssueSequence::InDoubt() const {
   return p;
 }
 
+namespace {
+
+// Closes the pending record the collector settled without an invoice, and
+// says so; a record that cannot be closed stays, to be settled again.
+bool CloseUnissued(IssueEnv& env, const std::string& found, const std::string& next, IssueOutcome& outcome) {
+  if (env.ClearPendingIssue() != 0) {
+    env.ShowMessage("经查询采集器，" + found + "，但未能清除待确认记录，请检查数据库后重试。");
+    outcome = IssueOutcome::Pending;
+  } else {
+    env.ShowMessage("经查询采集器，" + found + "，" + next);
+    outcome = IssueOutcome::Stopped;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool IssueSequence::SettleOnPress(IssueOutcome& outcome) {
   PendingIssue pending;
   if (!m_env.LoadPendingIssue(pending)) return false;
@@ -426,25 +443,11 @@ bool IssueSequence::SettleOnPress(IssueOutcome& outcome) {
       outcome = IssueOutcome::Pending;
       return true;
     case IssueDoubt::NotIssued:
-      if (m_env.ClearPendingIssue() != 0) {
-        m_env.ShowMessage("经查询采集器，上次的发票（" + who + "）未开具，但未能清除待确认记录，请检查数据库后重试。");
-        outcome = IssueOutcome::Pending;
-        return true;
-      }
-      m_env.ShowMessage("经查询采集器，上次的发票（" + who + "）未开具，现在可以开票。");
-      outcome = IssueOutcome::Stopped;
-      return true;
+      return CloseUnissued(m_env, "上次的发票（" + who + "）未开具", "现在可以开票。", outcome);
     case IssueDoubt::Voided:
       // The number holds a void record: that blank was voided, so the sale
       // it was meant for has no invoice yet.
-      if (m_env.ClearPendingIssue() != 0) {
-        m_env.ShowMessage("经查询采集器，上次的发票号码（" + who + "）已作废，但未能清除待确认记录，请检查数据库后重试。");
-        outcome = IssueOutcome::Pending;
-        return true;
-      }
-      m_env.ShowMessage("经查询采集器，上次的发票号码（" + who + "）已作废，该发票未开具，请重新开票。");
-      outcome = IssueOutcome::Stopped;
-      return true;
+      return CloseUnissued(m_env, "上次的发票号码（" + who + "）已作废", "该发票未开具，请重新开票。", outcome);
     case IssueDoubt::Issued:
       outcome = SettleFound(pending, data);
       return true;
