@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app/DataUi.h"
+#include "core/GbkText.h"
 #include "core/Money.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/QtGbk.h"
@@ -301,13 +302,14 @@ void TFrm_ProdItem::BtnLoadRecordClick() {
     ReopenAt({});
     return;
   }
-  std::ifstream in(path.toStdString(), std::ios::binary);
-  if (!in) {
-    Warn(k7text::Gbk("文件读取失败！"));
+  // A file of another encoding, or too large, is refused before the
+  // catalogue is touched.
+  std::string file, fault;
+  if (!ReadGbkTextFile(path.toStdString(), file, fault)) {
+    Warn(fault);
     ReopenAt({});
     return;
   }
-  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ProductStore store(m_dm);
   std::vector<TaxItemRow> taxItems;
   store.ListTaxItems(taxItems);

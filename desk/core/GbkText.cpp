@@ -1,6 +1,9 @@
 #include "core/GbkText.h"
 
 #include <algorithm>
+#include <fstream>
+
+#include "text/Gbk.h"
 
 namespace desk {
 namespace {
@@ -58,5 +61,49 @@ void TakeHeadWithin(int Count, std::string& S, std::string& Head) {
 }
 
 void TakeHeadDBCS2(std::string& S, int Count, std::string& Head) { TakeHeadDBCS(Count, S, Head); }
+
+std::string GbkTextFault(std::string_view bytes) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+    return k7text::Gbk("文件是UTF-8编码（带字节顺序标记），不是GBK文本，请另存为ANSI/GBK编码后再导入！");
+  size_t line = 1;
+  for (size_t i = 0; i < bytes.size();) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c == '\n') ++line;
+    if (c != 0 && c < 0x80) {
+      ++i;
+      continue;
+    }
+    if (IsGbkLead(c) && i + 1 < bytes.size() && IsGbkTrail(static_cast<unsigned char>(bytes[i + 1]))) {
+      i += 2;
+      continue;
+    }
+    return k7text::Gbk("第" + std::to_string(line) + "行不是有效的GBK文本，请确认文件为ANSI/GBK编码后再导入！");
+  }
+  return {};
+}
+
+bool ReadGbkTextFile(const std::string& path, std::string& bytes, std::string& faultGbk) {
+  const std::string name = k7text::Gbk("文件“" + path + "”");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    faultGbk = name + k7text::Gbk("无法打开！");
+    return false;
+  }
+  bytes.assign(kMaxTextImportBytes + 1, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  if (bytes.size() > kMaxTextImportBytes) {
+    bytes.clear();
+    faultGbk = name + k7text::Gbk("超过" + std::to_string(kMaxTextImportBytes >> 20) + "MB，不能导入！");
+    return false;
+  }
+  const std::string fault = GbkTextFault(bytes);
+  if (!fault.empty()) {
+    bytes.clear();
+    faultGbk = name + fault;
+    return false;
+  }
+  return true;
+}
 
 }  // namespace desk

@@ -21,4 +21,18 @@ void TakeHeadDBCS2(std::string& S, int Count, std::string& Head);
 // For fixed-width fields and columns, which a longer head would overrun.
 void TakeHeadWithin(int Count, std::string& S, std::string& Head);
 
+// --- Text files from outside (batch, catalogue and buyer imports).
+
+// The largest text file an import reads.
+constexpr size_t kMaxTextImportBytes = 16u << 20;
+
+// Why `bytes` is no GBK text an import may store, as a message (GBK); empty
+// when it is one. A UTF-8 byte-order mark is refused outright, and the first
+// line that holds a byte sequence GBK does not have, or a NUL, is named.
+std::string GbkTextFault(std::string_view bytes);
+
+// Reads a text file for an import: at most kMaxTextImportBytes, GBK text
+// only. False with the message (GBK, naming the file) when it cannot be used.
+bool ReadGbkTextFile(const std::string& path, std::string& bytes, std::string& faultGbk);
+
 }  // namespace desk

@@ -831,6 +831,34 @@ int64_t InvoiceStore::CountInvoices() {
   return rc > 0 ? db::AsInt(rows.At(0, 0)) : 0;
 }
 
+int InvoiceStore::TallyNumbers(const std::string& fromIso, const std::string& toIso, InvoiceTally& tally) {
+  tally = InvoiceTally{};
+  db::RowSet rows;
+  // One row per number: void when any of its rows is, else its kind and the
+  // amount of its one row of that kind.
+  const int rc = m_dm.ADOConnect().Query(
+      "Select Kind, Count(*), Coalesce(Sum(Money), 0) From (Select Case When Max(Invoice_Type = 3) = 1 Then 3 "
+      "Else Max(Invoice_Type) End As Kind, Max(Case When Invoice_Type <> 3 Then Invoice_Money End) As Money "
+      "From Invoice Where Invoice_Date >= ? And Invoice_Date < ? Group By Inv_No, Invoice_NO) Group By Kind",
+      {fromIso, toIso}, rows);
+  if (rc < 0) return rc;
+  for (size_t i = 0; i < rows.RowCount(); ++i) {
+    const int64_t kind = db::AsInt(rows.At(i, 0));
+    const int count = static_cast<int>(db::AsInt(rows.At(i, 1)));
+    const int64_t fen = db::AsInt(rows.At(i, 2));
+    if (kind == 3) {
+      tally.Voided += count;
+    } else if (kind == 2) {
+      tally.RedLetter += count;
+      tally.RedFen += fen > 0 ? -fen : fen;
+    } else {
+      tally.Normal += count;
+      tally.NormalFen += fen;
+    }
+  }
+  return 0;
+}
+
 std::vector<int> InvoiceStore::InvoiceKinds(const std::string& invCode, const std::string& invNo) {
   db::RowSet rows;
   std::vector<int> kinds;

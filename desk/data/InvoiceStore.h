@@ -66,6 +66,13 @@ struct InvoiceToStage {
   TrecordOut recordOut;
 };
 
+// Invoice numbers by what they finally are.
+struct InvoiceTally {
+  int Normal = 0, RedLetter = 0, Voided = 0;
+  int64_t NormalFen = 0;  // the normal invoices' amounts
+  int64_t RedFen = 0;     // the red-letter invoices' amounts, negative
+};
+
 // The session values an invoice read back or downloaded is stored under.
 struct InvoiceIssuer {
   // The kind of a record whose kind is neither normal nor red-letter words
@@ -146,6 +153,11 @@ class InvoiceStore {
   bool LastInvoiceCode(std::string& invCode);
   // The number of invoices of the main database; a negative status.
   int64_t CountInvoices();
+  // The invoice numbers issued from `fromIso` (included) to `toIso`
+  // (excluded), each counted once: a number with a void row is void whatever
+  // other row it has, and then carries no amount. Every count, sum and list
+  // of issued invoices goes by this rule. 0 or a negative status.
+  int TallyNumbers(const std::string& fromIso, const std::string& toIso, InvoiceTally& tally);
   // The kinds (Invoice_Type) of the invoices stored under code and number,
   // empty when none is or the table cannot be read.
   std::vector<int> InvoiceKinds(const std::string& invCode, const std::string& invNo);

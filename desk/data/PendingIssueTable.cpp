@@ -21,6 +21,16 @@ int PendingIssueTable::Put(const std::string& invCode, const std::string& invNo,
   return tx.Commit();
 }
 
+int PendingIssueTable::Count() {
+  if (!m_conn.IsOpen()) return db::kDbNotOpen;
+  db::RowSet rows;
+  const int rc = m_conn.Query("Select Count(*) From PendingIssue", {}, rows);
+  if (rc < 0) return rc;
+  return rc > 0 ? static_cast<int>(db::AsInt(rows.At(0, 0))) : 0;
+}
+
+bool IssueInDoubt(db::Database& conn) { return PendingIssueTable(conn).Count() != 0; }
+
 int PendingIssueTable::Clear() {
   if (!m_conn.IsOpen()) return db::kDbNotOpen;
   const int rc = m_conn.Exec("Delete From PendingIssue");

@@ -20,9 +20,15 @@ class PendingIssueTable {
   int Put(const std::string& invCode, const std::string& invNo, const std::string& record);
   // kDbOk or a status.
   int Clear();
+  // The pending records (0 or 1), or a negative status.
+  int Count();
 
  private:
   db::Database& m_conn;
 };
+
+// True while an issue waits to be settled, or when that cannot be told: then
+// nothing else may write to the collector (void, take a roll into use, batch).
+bool IssueInDoubt(db::Database& conn);
 
 }  // namespace desk

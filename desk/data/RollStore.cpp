@@ -64,7 +64,9 @@ int RollStore::ListOpenOf(const std::string& machineNo, std::vector<RollRow>& ro
 bool RollStore::HoldsNumber(const std::string& code, const std::string& invNo) {
   db::RowSet rows;
   return m_db.Query(
-             "Select Invoice_NO From Invoice_Area Where Invoice_NO = ? And Inv_Begin_NO <= ? And Inv_End_NO >= ?",
+             "Select Invoice_NO From Invoice_Area Where Invoice_NO = ? And Inv_Begin_NO <= ? And Inv_End_NO >= ? "
+             "And Coalesce(Is_Over, 0) = 0 And Not Exists (Select 1 From Surrendered_Roll s Where s.Invoice_NO = "
+             "Invoice_Area.Invoice_NO And s.Inv_Begin_NO = Invoice_Area.Inv_Begin_NO)",
              {code, invNo, invNo}, rows) > 0;
 }
 

@@ -37,7 +37,9 @@ class RollStore {
   // The rolls of machine `machineNo` not used up, in stored order. The count
   // or a negative status.
   int ListOpenOf(const std::string& machineNo, std::vector<RollRow>& rows);
-  // True when a roll of code `code` holds the number `invNo` (eight digits).
+  // True when a roll of code `code` that may be issued on holds the number
+  // `invNo` (eight digits): neither used up nor one the server counts as
+  // surrendered.
   bool HoldsNumber(const std::string& code, const std::string& invNo);
   // The rolls not used up; a negative status.
   int CountOpen();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "core/GbkText.h"
 #include "issuing/InvoiceLines.h"
 #include "text/Gbk.h"
 #include "text/TextRules.h"
@@ -146,6 +147,11 @@ std::string BatchRowWarning(const BatchRow& row) {
 }
 
 bool ParseBatchText(std::string_view bytes, std::vector<BatchRow>& rows, BatchImportFault& fault) {
+  // Only GBK text reaches the rows, and so the collector.
+  if (const std::string encoding = GbkTextFault(bytes); !encoding.empty()) {
+    fault = {encoding, {}};
+    return false;
+  }
   std::vector<BatchRow> parsed;
   size_t pos = 0;
   size_t lineNo = 0;

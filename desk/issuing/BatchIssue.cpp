@@ -231,45 +231,43 @@ void BatchIssueEnv::SyncRollsAndManage() {
   m_session.SyncInvoiceRolls();
 }
 
+namespace {
+
+std::string RowMarkFailed(int64_t listNo) {
+  return "发票已开具，但未能标记批量开票第 " + std::to_string(listNo) + " 行为已打印，已停止开票，请勿重复开票。";
+}
+
+}  // namespace
+
 bool BatchRun::SettleEarlier() {
   PendingIssue pending;
   if (!m_env.LoadPendingIssue(pending)) return true;
   m_env.SetCurrentRow(nullptr, 0);
-  // A form opened since no longer knows the row: it is the one unissued row
-  // of that payer and first item, when there is exactly one.
-  if (m_pendingListNo == 0 && !pending.Record.Lines.empty()) {
-    std::vector<BatchRow> rows;
-    m_store.List(rows);
-    const std::string payer = k7text::TrimBlanks(pending.Record.Customer);
-    const std::string item = k7text::TrimBlanks(pending.Record.Lines[0].ItemName);
-    int matches = 0;
-    for (const BatchRow& row : rows) {
-      const std::string rowItem = GbkHeadWithin(k7text::TrimBlanks(row.Lines[0].ItemName), kItemBytes);
-      if (!row.Isprint && GbkHeadWithin(k7text::TrimBlanks(row.Customer), kPayerBytes) == payer && rowItem == item) {
-        m_pendingListNo = row.ListNO;
-        ++matches;
-      }
-    }
-    if (matches != 1) m_pendingListNo = 0;
-  }
+  // The pending record names its own batch row, if it has one; the sequence
+  // marks that row and no other when the collector issued it.
   IssueSequence sequence(m_state, m_env, m_uploader);
   const IssueOutcome outcome = sequence.SettlePending();
   if (outcome == IssueOutcome::Pending) return false;
-  if (outcome == IssueOutcome::Stopped) {
-    m_pendingListNo = 0;
-    return true;
+  if (outcome == IssueOutcome::Stopped) return true;
+  if (pending.BatchRowId != 0) {
+    BatchRow row;
+    if (!m_store.Find(pending.BatchRowId, row) || !row.Isprint) return false;
+    m_progress.RowIssued(pending.BatchRowId, 0);
   }
-  if (m_pendingListNo == 0 || m_store.MarkIssued(m_pendingListNo) <= 0) {
-    m_env.ShowMessage("上次待确认的发票已从采集器读回保存，请核对各行的打印状态后再开票。");
-    return false;
-  }
-  m_progress.RowIssued(m_pendingListNo, 0);
-  m_pendingListNo = 0;
-  return true;
+  // A fault while settling was shown; the operator looks before the run.
+  return outcome != IssueOutcome::IssuedWithFault;
 }
 
-bool BatchRun::IssueRow(const BatchRow& row, bool& issued) {
+bool BatchRun::IssueRow(const BatchRow& listed, bool& issued) {
   issued = false;
+  // The row's issued mark as the store holds it now, not as the run listed
+  // it: whatever issued it since is never issued again.
+  BatchRow row;
+  if (!m_store.Find(listed.ListNO, row)) {
+    m_env.ShowMessage("批量开票第 " + std::to_string(listed.ListNO) + " 行无法读取，已停止开票。");
+    return false;
+  }
+  if (row.Isprint) return true;
   BatchInvoice invoice;
   std::string message;
   if (!BuildBatchInvoice(row, m_catalogue, m_state.taxpayer.ProductNoWidth, invoice, message)) {
@@ -287,6 +285,7 @@ bool BatchRun::IssueRow(const BatchRow& row, bool& issued) {
   m_state.invoice.DrawerName = k7text::PadStr(k7text::TrimBlanks(invoice.Input.Drawer), " ", "R", 10);
   m_state.invoice.RedInvoiceMode = false;
 
+  invoice.Input.BatchRowId = row.ListNO;
   m_env.SetCurrentRow(&m_store, row.ListNO);
   IssueSequence sequence(m_state, m_env, m_uploader);
   const IssueOutcome outcome = sequence.Run(invoice.Input);
@@ -295,7 +294,9 @@ bool BatchRun::IssueRow(const BatchRow& row, bool& issued) {
       return false;
     case IssueOutcome::Pending:
       // In doubt: the next run asks the collector before anything else.
-      m_pendingListNo = row.ListNO;
+      return false;
+    case IssueOutcome::Settled:
+      // An earlier invoice was settled instead; this row waits for the next run.
       return false;
     case IssueOutcome::Issued:
     case IssueOutcome::Recovered:
@@ -305,12 +306,12 @@ bool BatchRun::IssueRow(const BatchRow& row, bool& issued) {
   issued = true;
   if (!m_env.RowMarked() && !m_env.MarkFailed()) {
     if (m_store.MarkIssued(row.ListNO) <= 0) {
-      m_env.ShowMessage("发票已开具，但未能标记该行为已打印，请勿重复开票。");
+      m_env.ShowMessage(RowMarkFailed(row.ListNO));
       return false;
     }
   }
   if (m_env.MarkFailed()) {
-    m_env.ShowMessage("发票已开具，但未能标记该行为已打印，请勿重复开票。");
+    m_env.ShowMessage(RowMarkFailed(row.ListNO));
     return false;
   }
   m_progress.RowIssued(row.ListNO, 0);

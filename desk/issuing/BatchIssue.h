@@ -153,8 +153,6 @@ class BatchRun {
   BatchProgress& m_progress;
   int m_firstPauseMs = 10000;
   int m_laterPauseMs = 7000;
-  // The row whose invoice is in doubt, 0 when none.
-  int64_t m_pendingListNo = 0;
 };
 
 }  // namespace desk

@@ -1,5 +1,8 @@
 #include "issuing/CollectorIssuer.h"
 
+#include "issuing/IssueSequence.h"
+#include "session/CommonSession.h"
+
 #include "text/TextRules.h"
 
 namespace desk {
@@ -20,6 +23,10 @@ int CollectorIssuer::CurrentNo(std::string& invNo, std::string& invCode) {
 int CollectorIssuer::ReadBack(const std::string& invCode, const std::string& invNo, TInvPrtData& data) {
   TInvDatas list;
   const int status = GetInvByNo(invNo, invNo, invCode, list);
+  // The collector's "no matching record" is the one clear answer that it
+  // holds no such invoice; every other error leaves the question open.
+  if (status > 0 && (static_cast<uint32_t>(status) >> 16) == static_cast<uint32_t>(kErrNoRecord))
+    return kNoSuchInvoice;
   if (status != 0) return status;
   for (const auto& item : list.Items) {
     if (k7text::IsDigitNumber(item.InvNo) && k7text::IsDigitNumber(invNo) &&
@@ -28,7 +35,9 @@ int CollectorIssuer::ReadBack(const std::string& invCode, const std::string& inv
       return 0;
     }
   }
-  return 1;
+  // A clear answer without that number: distinct from every collector error,
+  // which leaves the invoice in doubt.
+  return kNoSuchInvoice;
 }
 
 }  // namespace desk

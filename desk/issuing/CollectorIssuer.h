@@ -15,8 +15,8 @@ class CollectorIssuer {
   int Write(const TrecordIn& rec, TrecordOut& out, bool redLetter);
   // The collector's next number as 8 digits, and its roll code.
   int CurrentNo(std::string& invNo, std::string& invCode);
-  // The invoice `invNo` of roll `invCode` as the collector keeps it; 1 when
-  // the collector holds no such invoice.
+  // The invoice `invNo` of roll `invCode` as the collector keeps it;
+  // kNoSuchInvoice when the collector holds no such invoice.
   int ReadBack(const std::string& invCode, const std::string& invNo, TInvPrtData& data);
 };
 

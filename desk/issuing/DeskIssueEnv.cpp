@@ -7,6 +7,7 @@
 #include "core/ErrMsg.h"
 #include "core/SessionState.h"
 #include "core/Settings.h"
+#include "data/BatchInvStore.h"
 #include "data/InvoiceStore.h"
 #include "data/ProductStore.h"
 #include "data/dmMain.h"
@@ -101,6 +102,8 @@ int DeskIssueEnv::StoreReadBack(const TInvPrtData& data) {
   }
   return 0;
 }
+
+int DeskIssueEnv::MarkBatchRow(int64_t rowId) { return BatchInvStore(m_dm).MarkIssued(rowId); }
 
 bool DeskIssueEnv::LoadPendingIssue(PendingIssue& pending) {
   return desk::LoadPendingIssue(m_dm.ADOConnect(), pending);

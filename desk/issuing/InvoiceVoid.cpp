@@ -9,6 +9,7 @@
 #include "core/GbkText.h"
 #include "core/InvoiceKind.h"
 #include "data/InvoiceStore.h"
+#include "data/PendingIssueTable.h"
 #include "data/RollStore.h"
 #include "issuing/IssueSequence.h"
 #include "data/SystemValues.h"
@@ -26,6 +27,8 @@ using k7text::TrimSpaces;
 
 constexpr int kVoidTradeTypeMotorVehicle = 6;
 constexpr int kVoidTradeTypeUsedCar = 7;
+
+constexpr char kInDoubtText[] = "上次开具的发票尚未确认是否已开具，请先在开票界面按预览确认后再作废票。";
 
 std::string VoidErrText(int status) {
   std::string text;
@@ -63,6 +66,12 @@ bool IsSameMonth(const std::string& issuedAt, TDateTime macTime) {
 }
 
 bool InvoiceVoider::VoidIssued(const std::string& invCodeText, const std::string& invNoText) {
+  // While an invoice is in doubt nothing else writes to the collector: its
+  // number could be the one in doubt.
+  if (IssueInDoubt(m_dm.ADOConnect())) {
+    m_ui.Warn(Gbk(kInDoubtText));
+    return false;
+  }
   if (!m_ui.Confirm(Gbk("确认要对发票代码是 <") + invCodeText + Gbk("> 发票号码是 <") + invNoText +
                     Gbk("> 的发票作废票处理吗？？？")))
     return false;
@@ -239,6 +248,12 @@ bool InvoiceVoider::VoidBlank(const std::string& invCodeText, const std::string&
   }
   if (m_state.invoice.TestInvoiceMode) {
     m_ui.Warn(Gbk("测试票不能作废票操作！"));
+    return false;
+  }
+  // While an invoice is in doubt nothing else writes to the collector: its
+  // number could be the one in doubt.
+  if (IssueInDoubt(m_dm.ADOConnect())) {
+    m_ui.Warn(Gbk(kInDoubtText));
     return false;
   }
   const std::string invCode = TrimSpaces(invCodeText);

@@ -1,5 +1,6 @@
 #include "issuing/IssueSequence.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -42,6 +43,29 @@ bool Take(const std::string& in, size_t& pos, std::string& field) {
   field = in.substr(colon + 1, len);
   pos = colon + 1 + len;
   return true;
+}
+
+bool TakeInteger(const std::string& text, int64_t& value) {
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::string digits = negative ? text.substr(1) : text;
+  if (!k7text::IsDigitNumber(digits) || digits.size() > 18) return false;
+  value = std::stoll(digits);
+  if (negative) value = -value;
+  return true;
+}
+
+int64_t FieldFen(const std::string& text) {
+  const std::string t = k7text::TrimBlanks(text);
+  return k7text::IsDigitNumber(t) && t.size() <= 12 ? std::stoll(t) : 0;
+}
+
+// The total a record carries: its lines less the first line's discount,
+// negative on a red-letter invoice.
+int64_t RecordTotalFen(const TrecordIn& rec, bool redLetter) {
+  int64_t total = 0;
+  for (const auto& line : rec.Lines) total += FieldFen(line.ItemMoney);
+  if (!rec.Lines.empty()) total -= FieldFen(rec.Lines[0].Discount);
+  return redLetter ? -total : total;
 }
 
 template <typename Rec>
@@ -87,6 +111,16 @@ std::string EncodePendingIssue(const PendingIssue& p) {
   Put(raw, std::to_string(rec.Lines.size()));
   for (auto& line : rec.Lines)
     for (std::string* f : LineFields(line)) Put(raw, *f);
+  // The invoice's own values, so that settling needs nothing of the session.
+  Put(raw, std::to_string(p.TotalFen));
+  Put(raw, p.AmountInWords);
+  Put(raw, p.DrawerName);
+  Put(raw, p.PayeeName);
+  for (const auto& r : p.RemarkLines) Put(raw, r);
+  Put(raw, std::to_string(p.TradeType));
+  Put(raw, std::to_string(p.BatchRowId));
+  for (const auto& t : p.LineItemNames) Put(raw, t);
+  for (const auto& t : p.LineAmounts) Put(raw, t);
   return k7text::BytesToHex(raw);
 }
 
@@ -105,6 +139,28 @@ bool DecodePendingIssue(const std::string& text, PendingIssue& p) {
   for (auto& line : out.Record.Lines)
     for (std::string* f : LineFields(line))
       if (!Take(raw, pos, *f)) return false;
+  if (pos == raw.size()) {
+    // Written before the record kept the invoice's own values: the total is
+    // the record's lines less the first line's discount.
+    out.TotalFen = RecordTotalFen(out.Record, out.RedLetter);
+    p = std::move(out);
+    return true;
+  }
+  std::string total, tradeType, rowId;
+  if (!Take(raw, pos, total) || !TakeInteger(total, out.TotalFen) || !Take(raw, pos, out.AmountInWords) ||
+      !Take(raw, pos, out.DrawerName) || !Take(raw, pos, out.PayeeName))
+    return false;
+  for (auto& r : out.RemarkLines)
+    if (!Take(raw, pos, r)) return false;
+  int64_t type = 0;
+  if (!Take(raw, pos, tradeType) || !TakeInteger(tradeType, type) || !Take(raw, pos, rowId) ||
+      !TakeInteger(rowId, out.BatchRowId))
+    return false;
+  out.TradeType = static_cast<int>(type);
+  for (auto& t : out.LineItemNames)
+    if (!Take(raw, pos, t)) return false;
+  for (auto& t : out.LineAmounts)
+    if (!Take(raw, pos, t)) return false;
   if (pos != raw.size()) return false;
   p = std::move(out);
   return true;
@@ -223,16 +279,16 @@ bool IssueSequence::Validate(IssueInput& in, int64_t& totalFen) {
       return false;
     }
     const std::string code = PadLeft(code0, 12, '0');
+    // A number with a void row is void, whichever of its rows comes first.
     const std::vector<int> kinds = m_env.InvoiceKinds(code, no);
-    if (!kinds.empty() && !(kinds.size() == 1 && kinds[0] == 1)) {
-      if (kinds[0] == 2) {
-        m_env.ShowMessage("已有此发票的退票记录, 不能再次退票。");
-        return false;
-      }
-      if (kinds[0] == 3) {
-        m_env.ShowMessage("已有此发票的废票记录, 不能再次退票。");
-        return false;
-      }
+    const auto has = [&kinds](int kind) { return std::find(kinds.begin(), kinds.end(), kind) != kinds.end(); };
+    if (has(3)) {
+      m_env.ShowMessage("已有此发票的废票记录, 不能再次退票。");
+      return false;
+    }
+    if (has(2)) {
+      m_env.ShowMessage("已有此发票的退票记录, 不能再次退票。");
+      return false;
     }
     if (m_env.RedRowsFor(code, no) > 0) {
       m_env.ShowMessage("已有此发票的退票记录, 不能再次退票。");
@@ -319,18 +375,61 @@ bool IssueSequence::BuildRecord(IssueInput& in) {
 }
 
 IssueDoubt IssueSequence::Resolve(const std::string& invCode, const std::string& invNo, TInvPrtData& data) {
-  std::string nowCode, nowNo;
-  if (m_env.CurrentCollectorNo(nowCode, nowNo) != 0 || !k7text::IsDigitNumber(nowNo) || !k7text::IsDigitNumber(invNo))
-    return IssueDoubt::Unknown;
+  if (!k7text::IsDigitNumber(invNo)) return IssueDoubt::Unknown;
   // The same roll still waiting at the same number: nothing was issued. A
-  // number that moved on, or another roll, is looked up by the number itself.
-  const bool isSameRoll = !nowCode.empty() && k7text::LastTwelve(nowCode) == k7text::LastTwelve(invCode);
-  if (isSameRoll && SameNumber(nowNo, invNo)) return IssueDoubt::NotIssued;
-  const int rc = m_env.ReadBack(invCode, invNo, data);
-  if (rc == 0) return SameNumber(data.InvNo, invNo) ? IssueDoubt::Issued : IssueDoubt::Unknown;
-  if (rc == 1) return IssueDoubt::NotIssued;
-  return IssueDoubt::Unknown;
+  // number that moved on, another roll, or a current number that cannot be
+  // read (a used-up roll has none) is settled by the number itself.
+  std::string nowCode, nowNo;
+  if (m_env.CurrentCollectorNo(nowCode, nowNo) == 0 && k7text::IsDigitNumber(nowNo)) {
+    const bool isSameRoll = !nowCode.empty() && k7text::LastTwelve(nowCode) == k7text::LastTwelve(invCode);
+    if (isSameRoll && SameNumber(nowNo, invNo)) return IssueDoubt::NotIssued;
+  }
+  TInvPrtData found;
+  const int rc = m_env.ReadBack(invCode, invNo, found);
+  if (rc == kNoSuchInvoice) return IssueDoubt::NotIssued;
+  if (rc != 0 || !SameNumber(found.InvNo, invNo)) return IssueDoubt::Unknown;
+  const std::string kind = k7text::TrimBlanks(found.InvKind);
+  if (kind == "03" || kind == "3") return IssueDoubt::Voided;
+  if (kind != "01" && kind != "1" && kind != "02" && kind != "2") return IssueDoubt::Unknown;
+  data = found;
+  return IssueDoubt::Issued;
 }
+
+PendingIssue IssueSequence::InDoubt() const {
+  PendingIssue p;
+  p.InvCode = m_curInvCode;
+  p.InvNo = m_curInvNo;
+  p.RedLetter = m_redLetter;
+  p.Record = m_recordIn;
+  p.TotalFen = m_totalFen;
+  const IssuingInvoice& inv = m_state.invoice;
+  p.AmountInWords = inv.AmountInWords;
+  p.DrawerName = inv.DrawerName;
+  p.PayeeName = inv.PayeeName;
+  p.RemarkLines = inv.RemarkLines;
+  p.TradeType = m_state.taxpayer.CurTradeType;
+  p.BatchRowId = m_batchRowId;
+  p.LineItemNames = inv.LineItemNames;
+  p.LineAmounts = inv.LineAmounts;
+  return p;
+}
+
+namespace {
+
+// Closes the pending record the collector settled without an invoice, and
+// says so; a record that cannot be closed stays, to be settled again.
+bool CloseUnissued(IssueEnv& env, const std::string& found, const std::string& next, IssueOutcome& outcome) {
+  if (env.ClearPendingIssue() != 0) {
+    env.ShowMessage("经查询采集器，" + found + "，但未能清除待确认记录，请检查数据库后重试。");
+    outcome = IssueOutcome::Pending;
+  } else {
+    env.ShowMessage("经查询采集器，" + found + "，" + next);
+    outcome = IssueOutcome::Stopped;
+  }
+  return true;
+}
+
+}  // namespace
 
 bool IssueSequence::SettleOnPress(IssueOutcome& outcome) {
   PendingIssue pending;
@@ -344,10 +443,11 @@ bool IssueSequence::SettleOnPress(IssueOutcome& outcome) {
       outcome = IssueOutcome::Pending;
       return true;
     case IssueDoubt::NotIssued:
-      m_env.ClearPendingIssue();
-      m_env.ShowMessage("经查询采集器，上次的发票（" + who + "）未开具，现在可以开票。");
-      outcome = IssueOutcome::Stopped;
-      return true;
+      return CloseUnissued(m_env, "上次的发票（" + who + "）未开具", "现在可以开票。", outcome);
+    case IssueDoubt::Voided:
+      // The number holds a void record: that blank was voided, so the sale
+      // it was meant for has no invoice yet.
+      return CloseUnissued(m_env, "上次的发票号码（" + who + "）已作废", "该发票未开具，请重新开票。", outcome);
     case IssueDoubt::Issued:
       outcome = SettleFound(pending, data);
       return true;
@@ -355,11 +455,54 @@ bool IssueSequence::SettleOnPress(IssueOutcome& outcome) {
   return false;
 }
 
+namespace {
+
+// While an earlier invoice is settled, the session carries that invoice's
+// own values for staging and printing; the sale the form holds gets its
+// values back afterwards.
+class InvoiceInDoubtScope {
+ public:
+  InvoiceInDoubtScope(SessionState& state, const PendingIssue& p) : m_state(state), m_saved(state.invoice) {
+    IssuingInvoice& inv = state.invoice;
+    inv.RedInvoiceMode = p.RedLetter;
+    inv.TestInvoiceMode = false;
+    inv.InvTotalMoney = static_cast<double>(p.TotalFen) / 100.0;
+    inv.AmountInWords = p.AmountInWords;
+    if (inv.AmountInWords.empty()) MoneyToChinese(inv.AmountInWords, inv.InvTotalMoney, p.RedLetter);
+    inv.DrawerName = p.DrawerName.empty() ? p.Record.UserName : p.DrawerName;
+    inv.PayeeName = p.PayeeName;
+    inv.RemarkLines = p.RemarkLines;
+    inv.LineItemNames = p.LineItemNames;
+    inv.LineAmounts = p.LineAmounts;
+  }
+  ~InvoiceInDoubtScope() {
+    IssuingInvoice& inv = m_state.invoice;
+    // The collector's current number, as the settling left it, stays.
+    const std::string code = inv.CurInvCode, no = inv.CurInvNo;
+    const bool loaded = inv.InvNoLoaded;
+    inv = m_saved;
+    inv.CurInvCode = code;
+    inv.CurInvNo = no;
+    inv.InvNoLoaded = loaded;
+  }
+  InvoiceInDoubtScope(const InvoiceInDoubtScope&) = delete;
+  InvoiceInDoubtScope& operator=(const InvoiceInDoubtScope&) = delete;
+
+ private:
+  SessionState& m_state;
+  IssuingInvoice m_saved;
+};
+
+}  // namespace
+
 IssueOutcome IssueSequence::SettleFound(const PendingIssue& pending, const TInvPrtData& data) {
   m_testMode = false;
+  m_settling = true;
   m_redLetter = pending.RedLetter;
   m_curInvCode = pending.InvCode;
   m_curInvNo = pending.InvNo;
+  m_batchRowId = pending.BatchRowId;
+  m_totalFen = pending.TotalFen;
   m_recordIn = pending.Record;
   RecordFromReadBack(data, m_recordIn);
   m_recordOut = TrecordOut{};
@@ -368,7 +511,23 @@ IssueOutcome IssueSequence::SettleFound(const PendingIssue& pending, const TInvP
   m_recordOut.InvCode = data.InvCode;
   m_recordOut.InvNo = data.InvNo;
   m_taxCtrlCode = PadLeft(m_recordOut.CheckCode, 20, '0');
-  return AfterIssue(true, &data);
+  // A batch invoice marks its own row, before anything else can fail.
+  if (pending.BatchRowId != 0 && m_env.MarkBatchRow(pending.BatchRowId) <= 0)
+    m_env.ShowMessage("发票已开具，但未能标记批量开票第 " + std::to_string(pending.BatchRowId) +
+                      " 行为已打印，请勿重复开票。");
+  // Stored already (the program ended between storing it and closing the
+  // record): it is closed, never stored twice.
+  if (!m_env.InvoiceKinds(k7text::LastTwelve(pending.InvCode), pending.InvNo).empty()) {
+    m_issuedInvNo = m_curInvNo;
+    m_issuedInvCode = m_curInvCode;
+    m_env.ClearPendingIssue();
+    m_settling = false;
+    return IssueOutcome::Recovered;
+  }
+  InvoiceInDoubtScope scope(m_state, pending);
+  const IssueOutcome outcome = AfterIssue(true, &data);
+  m_settling = false;
+  return outcome;
 }
 
 IssueOutcome IssueSequence::SettlePending() {
@@ -390,7 +549,7 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
   // An invoice still in doubt is settled before another can be issued: two
   // invoices for one sale must never come from an unanswered question.
   IssueOutcome settled = IssueOutcome::Stopped;
-  if (SettleOnPress(settled)) return settled;
+  if (SettleOnPress(settled)) return settled == IssueOutcome::Recovered ? IssueOutcome::Settled : settled;
   if (m_env.DetailsPending()) {
     if (m_uploader.UploadInvoices() != 0) {
       m_env.SetInfo("上传明细不成功，不能开票！");
@@ -409,6 +568,7 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
   m_env.CollectInput(in);
   m_testMode = in.TestMode;
   m_redLetter = in.RedLetter;
+  m_batchRowId = in.BatchRowId;
   if (m_testMode) {
     m_curInvCode = kTestInvoiceCode;
     m_curInvNo = m_env.ReadTestInvNo();
@@ -455,9 +615,18 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
   bool recovered = false;
   TInvPrtData readBack;
   if (!m_testMode) {
+    // The record of the invoice in doubt is in the database before anything
+    // is sent: a lost answer, or the program ending, can then never leave an
+    // invoice the workstation does not know of.
+    const int saved = m_env.SavePendingIssue(InDoubt());
+    if (saved != 0) {
+      m_env.ShowMessage("未能保存开票记录，发票未开具，请检查数据库后重新开票。(" + std::to_string(saved) + ")");
+      return IssueOutcome::Stopped;
+    }
     const int status = m_env.WriteToCollector(m_recordIn, m_recordOut, m_redLetter);
     if (status != 0) {
       if (IsClearRefusal(status)) {
+        m_env.ClearPendingIssue();
         m_env.ShowMessage(m_env.ErrText(status));
         return IssueOutcome::Stopped;
       }
@@ -465,11 +634,12 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
       const std::string who = "发票代码 " + m_curInvCode + " 号码 " + m_curInvNo;
       switch (Resolve(m_curInvCode, m_curInvNo, readBack)) {
         case IssueDoubt::NotIssued:
+        case IssueDoubt::Voided:
+          // A record that cannot be cleared is settled by the next press.
+          if (m_env.ClearPendingIssue() != 0) return IssueOutcome::Pending;
           m_env.ShowMessage(m_env.ErrText(status) + "\n发票未开具，请检查采集器后重新开票。");
           return IssueOutcome::Stopped;
         case IssueDoubt::Unknown: {
-          PendingIssue pending{m_curInvCode, m_curInvNo, m_redLetter, m_recordIn};
-          m_env.SavePendingIssue(pending);
           m_env.ShowMessage(m_env.ErrText(status) + "\n无法确认发票是否已开具（" + who +
                             "），请检查采集器的连接后再按预览确认；确认之前不能再开票。");
           return IssueOutcome::Pending;
@@ -521,6 +691,11 @@ IssueOutcome IssueSequence::AfterIssue(bool recovered, const TInvPrtData* readBa
   if (m_env.OnlineIssue()) m_env.SetInfo("正在连接服务器，传输数据，请稍侯...");
   const int staged = m_env.Stage(m_recordIn, m_recordOut, m_curInvCode, m_curInvNo);
   if (m_env.OnlineIssue()) m_env.SetInfo("");
+  if (m_testMode && staged != 0) {
+    // A test invoice issued nothing: its failed staging is the press's end.
+    m_env.ShowMessage("测试发票暂存失败，未能打印：" + who + "(" + std::to_string(staged) + ")");
+    return IssueOutcome::Stopped;
+  }
   bool isStored = m_testMode;
   if (!m_testMode && staged == 0) isStored = m_env.Save() == 0;
   if (!m_testMode && !isStored) {
@@ -529,8 +704,7 @@ IssueOutcome IssueSequence::AfterIssue(bool recovered, const TInvPrtData* readBa
     isStored = StoreFromReadBack(readBack);
     fault = true;
     if (!isStored) {
-      PendingIssue pending{m_curInvCode, m_curInvNo, m_redLetter, m_recordIn};
-      m_env.SavePendingIssue(pending);
+      m_env.SavePendingIssue(InDoubt());
       m_env.ShowMessage("发票已开具，但未能保存：" + who + "\n请勿重复开票；再按预览或重新登录时将从采集器读回保存。");
       return IssueOutcome::Pending;
     }
@@ -552,7 +726,8 @@ IssueOutcome IssueSequence::AfterIssue(bool recovered, const TInvPrtData* readBa
     m_state.server.IdentityChecked = false;
   }
   if (m_testMode) m_env.BumpTestInvNo();
-  m_env.ResetForm();
+  // A form holding the next sale keeps it while an earlier invoice is settled.
+  if (!m_settling) m_env.ResetForm();
   if (!uploadInfo.empty()) m_env.SetInfo(uploadInfo);
   if (!m_testMode) {
     std::string code, no;

@@ -17,6 +17,7 @@
 // back to the collector's read-back, and the form keeps its content until the
 // invoice is stored.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -70,6 +71,8 @@ struct IssueInput {
   // The family's own checks, in their order, run after the drawer's and
   // before the sign of the total.
   std::vector<IssueCheck> FamilyChecks;
+  // The batch row this invoice is issued for; 0 for an entry form's.
+  int64_t BatchRowId = 0;
   // Fills the family's header and line fields once the general ones and the
   // kept lines are in the record (the first LineCount of its lines). False (having said why through the
   // environment) stops the press before the preview.
@@ -77,12 +80,24 @@ struct IssueInput {
 };
 
 // An invoice the collector may or may not have issued, kept in the main
-// database until it is settled.
+// database until it is settled. It carries everything its storing, printing
+// and upload need, so that settling it never takes a value from whatever
+// invoice the session holds by then.
 struct PendingIssue {
   std::string InvCode;  // the roll code the invoice was staged under
   std::string InvNo;    // the number in doubt, 8 digits
   bool RedLetter = false;
   TrecordIn Record;  // what was written
+  int64_t TotalFen = 0;  // the one total, negative on a red-letter invoice
+  std::string AmountInWords;
+  std::string DrawerName;
+  std::string PayeeName;
+  std::array<std::string, 3> RemarkLines;
+  int TradeType = 0;
+  int64_t BatchRowId = 0;  // the batch row it was issued for, 0 for none
+  // The texts the page and roll layouts read beside the staged record.
+  std::array<std::string, kLineTextCount> LineItemNames;
+  std::array<std::string, kLineTextCount> LineAmounts;
 };
 
 // The pending issue as one text for a database column, and back.
@@ -90,7 +105,16 @@ std::string EncodePendingIssue(const PendingIssue& pending);
 bool DecodePendingIssue(const std::string& text, PendingIssue& pending);
 
 // What asking the collector told about an invoice in doubt.
-enum class IssueDoubt { Issued, NotIssued, Unknown };
+enum class IssueDoubt {
+  Issued,     // a normal or red-letter record of that number was read back
+  Voided,     // the number holds a void record: that blank was voided, no invoice
+  NotIssued,  // the collector clearly holds no record of that number
+  Unknown,    // anything else, every collector error included
+};
+
+// The read-back's own answer when the collector holds no record of the
+// number asked for; no collector error and no link status has this value.
+constexpr int kNoSuchInvoice = -1000;
 
 // Where a refused press sends the operator.
 enum class IssueFocus { FirstAmount, Drawer, ReturnNo };
@@ -141,12 +165,15 @@ class IssueEnv {
   virtual int WriteToCollector(const TrecordIn& rec, TrecordOut& out, bool redLetter) = 0;
   // The collector's current roll code and number after an unclear answer.
   virtual int CurrentCollectorNo(std::string& invCode, std::string& invNo) = 0;
-  // One issued invoice read back by its number (GetInvByNo).
+  // One issued invoice read back by its number (GetInvByNo): 0, kNoSuchInvoice
+  // when the collector holds no record of it, or the failing status.
   virtual int ReadBack(const std::string& invCode, const std::string& invNo, TInvPrtData& data) = 0;
   virtual std::string ErrText(int status) = 0;
   // Stores an issued invoice from the collector's read-back in both
   // databases; 0 when it is in the main database.
   virtual int StoreReadBack(const TInvPrtData& /*data*/) { return 1; }
+  // A settled batch invoice marks the row it was issued for; 1 when marked.
+  virtual int MarkBatchRow(int64_t /*rowId*/) { return 0; }
   // The pending issue of the main database. Environments without a database
   // keep it for their own lifetime.
   virtual bool LoadPendingIssue(PendingIssue& pending) {
@@ -187,6 +214,7 @@ enum class IssueOutcome {
   Issued,           // issued, stored and printed
   IssuedWithFault,  // issued; a later step failed and was shown
   Recovered,        // the answer was lost; the invoice was read back and kept
+  Settled,          // an earlier invoice in doubt was found issued and kept; this press issued nothing
   Pending,          // whether the collector issued it cannot be told yet
 };
 
@@ -236,6 +264,8 @@ class IssueSequence {
   // press may go on (nothing pending).
   bool SettleOnPress(IssueOutcome& outcome);
   IssueOutcome SettleFound(const PendingIssue& pending, const TInvPrtData& data);
+  // The invoice of this press as the pending record keeps it.
+  PendingIssue InDoubt() const;
   IssueOutcome AfterIssue(bool recovered, const TInvPrtData* readBack);
   // The collector's read-back into the databases after staging or saving
   // failed; true when stored.
@@ -253,6 +283,9 @@ class IssueSequence {
   std::string m_issuedInvCode;
   bool m_redLetter = false;
   bool m_testMode = false;
+  // Settling an earlier invoice: the form holds another sale, which stays.
+  bool m_settling = false;
+  int64_t m_batchRowId = 0;
   int64_t m_totalFen = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <freexl.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -99,10 +100,18 @@ std::string LocalName(std::string_view name) {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// Where a reading went beyond a limit: the message (UTF-8), or nothing.
+struct Refusal {
+  std::string Text;
+  bool Refused() const { return !Text.empty(); }
+};
+
 // Parses a whole document into `root` (its one top element); false for
-// anything that is not well formed enough to read.
-bool ParseXml(std::string_view doc, XmlNode& root) {
+// anything that is not well formed enough to read, or (with `refusal` said)
+// nested deeper or holding more elements than a workbook entry may.
+bool ParseXml(std::string_view doc, XmlNode& root, Refusal& refusal) {
   std::vector<XmlNode> stack(1);
+  size_t elements = 0;
   size_t i = 0;
   std::string text;
   while (i < doc.size()) {
@@ -138,6 +147,10 @@ bool ParseXml(std::string_view doc, XmlNode& root) {
     } else {
       size_t j = i + 1;
       while (j < doc.size() && !IsSpace(doc[j]) && doc[j] != '>' && doc[j] != '/') ++j;
+      if (++elements > kMaxXmlElements) {
+        refusal.Text = "元素超过" + std::to_string(kMaxXmlElements) + "个";
+        return false;
+      }
       XmlNode node;
       node.Name = LocalName(doc.substr(i + 1, j - i - 1));
       bool selfClosing = false;
@@ -168,10 +181,16 @@ bool ParseXml(std::string_view doc, XmlNode& root) {
         node.Attrs.emplace_back(std::move(name), std::move(value));
         j = close + 1;
       }
-      if (selfClosing)
+      if (selfClosing) {
         stack.back().Children.push_back(std::move(node));
-      else
+      } else {
+        // The tree is walked and freed recursively: its depth stays small.
+        if (stack.size() > kMaxXmlDepth) {
+          refusal.Text = "嵌套超过" + std::to_string(kMaxXmlDepth) + "层";
+          return false;
+        }
         stack.push_back(std::move(node));
+      }
       i = j;
     }
   }
@@ -218,7 +237,8 @@ bool IsBuiltInDateFormat(int id) {
 std::set<size_t> DateStyles(std::string_view styles) {
   std::set<size_t> dates;
   XmlNode root;
-  if (styles.empty() || !ParseXml(styles, root)) return dates;
+  Refusal ignored;
+  if (styles.empty() || !ParseXml(styles, root, ignored)) return dates;
   std::set<int> customDates;
   if (const XmlNode* formats = root.Child("numFmts")) {
     for (const XmlNode& f : formats->Children) {
@@ -270,12 +290,13 @@ bool ReadWholeFile(const std::string& path, std::string& data, size_t limit) {
 }
 
 // The entries of a zip package that a workbook needs.
-bool ReadPackage(const std::string& path, std::map<std::string, std::string>& entries) {
+bool ReadPackage(const std::string& path, std::map<std::string, std::string>& entries, Refusal& refusal) {
   std::unique_ptr<archive, int (*)(archive*)> zip(archive_read_new(), archive_read_free);
   if (!zip) return false;
   archive_read_support_format_zip(zip.get());
   if (archive_read_open_filename(zip.get(), path.c_str(), 16384) != ARCHIVE_OK) return false;
   archive_entry* entry = nullptr;
+  size_t total = 0;
   while (archive_read_next_header(zip.get(), &entry) == ARCHIVE_OK) {
     std::string name = archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
     if (!name.empty() && name[0] == '/') name.erase(0, 1);
@@ -283,26 +304,52 @@ bool ReadPackage(const std::string& path, std::map<std::string, std::string>& en
         name.rfind("xl/", 0) == 0 && (name.size() > 4) &&
         (name.compare(name.size() - 4, 4, ".xml") == 0 || name.compare(name.size() - 5, 5, ".rels") == 0);
     if (!wanted) continue;
+    if (entries.size() >= kMaxWorkbookEntries) {
+      refusal.Text = "包含超过" + std::to_string(kMaxWorkbookEntries) + "个工作簿部件";
+      return false;
+    }
+    // Inflated bytes are counted as they come: a small file may inflate to
+    // gigabytes, so no entry is trusted for its declared size.
     std::string data;
     char buffer[65536];
     la_ssize_t n;
-    while ((n = archive_read_data(zip.get(), buffer, sizeof buffer)) > 0) data.append(buffer, static_cast<size_t>(n));
+    while ((n = archive_read_data(zip.get(), buffer, sizeof buffer)) > 0) {
+      data.append(buffer, static_cast<size_t>(n));
+      if (data.size() > kMaxWorkbookEntryBytes) {
+        refusal.Text = "的部件 " + name + " 解压后超过" + std::to_string(kMaxWorkbookEntryBytes >> 20) + "MB";
+        return false;
+      }
+      if (total + data.size() > kMaxWorkbookBytes) {
+        refusal.Text = "解压后超过" + std::to_string(kMaxWorkbookBytes >> 20) + "MB";
+        return false;
+      }
+    }
     if (n < 0) return false;
+    total += data.size();
     entries[name] = std::move(data);
   }
   return true;
 }
 
-SheetReadResult ReadXlsx(const std::string& path, SheetRows& rows) {
+SheetReadResult Refused(const Refusal& refusal, std::string* text) {
+  if (text != nullptr) *text = refusal.Text;
+  return SheetReadResult::TooLarge;
+}
+
+SheetReadResult ReadXlsx(const std::string& path, SheetRows& rows, std::string* refusalText) {
   std::map<std::string, std::string> entries;
-  if (!ReadPackage(path, entries) || entries.count("xl/workbook.xml") == 0) return SheetReadResult::NotWorkbook;
+  Refusal refusal;
+  const bool isRead = ReadPackage(path, entries, refusal);
+  if (refusal.Refused()) return Refused(refusal, refusalText);
+  if (!isRead || entries.count("xl/workbook.xml") == 0) return SheetReadResult::NotWorkbook;
   XmlNode workbook, rels;
-  if (!ParseXml(entries["xl/workbook.xml"], workbook)) return SheetReadResult::NotWorkbook;
+  if (!ParseXml(entries["xl/workbook.xml"], workbook, refusal))
+    return refusal.Refused() ? Refused(refusal, refusalText) : SheetReadResult::NotWorkbook;
   const XmlNode* sheets = workbook.Child("sheets");
   const XmlNode* first = sheets ? sheets->Child("sheet") : nullptr;
   const std::string* relId = first ? first->Attr("id") : nullptr;
   std::string target = "worksheets/sheet1.xml";
-  if (relId && ParseXml(entries["xl/_rels/workbook.xml.rels"], rels)) {
+  if (relId && ParseXml(entries["xl/_rels/workbook.xml.rels"], rels, refusal)) {
     for (const XmlNode& rel : rels.Children) {
       const std::string* id = rel.Attr("Id");
       const std::string* to = rel.Attr("Target");
@@ -312,7 +359,8 @@ SheetReadResult ReadXlsx(const std::string& path, SheetRows& rows) {
   const std::string sheetPath = target.rfind('/', 0) == 0 ? target.substr(1) : "xl/" + target;
   const auto sheet = entries.find(sheetPath);
   if (sheet == entries.end()) return SheetReadResult::NotWorkbook;
-  return SheetFromXlsxXml(sheet->second, entries["xl/sharedStrings.xml"], entries["xl/styles.xml"], rows);
+  if (refusal.Refused()) return Refused(refusal, refusalText);
+  return SheetFromXlsxXml(sheet->second, entries["xl/sharedStrings.xml"], entries["xl/styles.xml"], rows, refusalText);
 }
 
 SheetReadResult ReadXls(const std::string& path, SheetRows& rows) {
@@ -369,14 +417,22 @@ SheetReadResult ReadXls(const std::string& path, SheetRows& rows) {
 }  // namespace
 
 SheetReadResult SheetFromXlsxXml(std::string_view sheetXml, std::string_view sharedStrings, std::string_view styles,
-                                 SheetRows& rows) {
+                                 SheetRows& rows, std::string* refusalText) {
+  Refusal refusal;
   XmlNode sheet;
-  if (!ParseXml(sheetXml, sheet)) return SheetReadResult::NotWorkbook;
+  if (!ParseXml(sheetXml, sheet, refusal))
+    return refusal.Refused() ? Refused(refusal, refusalText) : SheetReadResult::NotWorkbook;
   std::vector<std::string> strings;
   XmlNode sst;
-  if (!sharedStrings.empty() && ParseXml(sharedStrings, sst)) {
+  const bool hasStrings = !sharedStrings.empty() && ParseXml(sharedStrings, sst, refusal);
+  if (refusal.Refused()) return Refused(refusal, refusalText);
+  if (hasStrings) {
     for (const XmlNode& si : sst.Children) {
       if (si.Name != "si") continue;
+      if (strings.size() >= kMaxSharedStrings) {
+        refusal.Text = "共享字符串超过" + std::to_string(kMaxSharedStrings) + "个";
+        return Refused(refusal, refusalText);
+      }
       std::string text;
       StringItemText(si, text);
       strings.push_back(k7text::Utf8ToGbk(text));
@@ -387,6 +443,7 @@ SheetReadResult SheetFromXlsxXml(std::string_view sheetXml, std::string_view sha
   const XmlNode* data = sheet.Child("sheetData");
   if (data == nullptr) return SheetReadResult::Ok;
   long nextRow = 0;
+  size_t cellCount = 0;
   for (const XmlNode& rowNode : data->Children) {
     if (rowNode.Name != "row") continue;
     const std::string* r = rowNode.Attr("r");
@@ -398,6 +455,10 @@ SheetReadResult SheetFromXlsxXml(std::string_view sheetXml, std::string_view sha
     long nextColumn = 0;
     for (const XmlNode& c : rowNode.Children) {
       if (c.Name != "c") continue;
+      if (++cellCount > kMaxSheetCells) {
+        refusal.Text = "单元格超过" + std::to_string(kMaxSheetCells) + "个";
+        return Refused(refusal, refusalText);
+      }
       const std::string* ref = c.Attr("r");
       const long column = ref ? ColumnOf(*ref) : nextColumn;
       if (ref && RowOf(*ref) != rowIndex) continue;
@@ -443,10 +504,16 @@ SheetReadResult SheetFromXlsxXml(std::string_view sheetXml, std::string_view sha
   return SheetReadResult::Ok;
 }
 
-SheetReadResult ReadFirstSheet(const std::string& path, SheetRows& rows) {
+SheetReadResult ReadFirstSheet(const std::string& path, SheetRows& rows, std::string* refusal) {
   std::string head;
   if (!ReadWholeFile(path, head, 8)) return SheetReadResult::NotWorkbook;
-  if (head.rfind("PK\x03\x04", 0) == 0) return ReadXlsx(path, rows);
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (!error && size > kMaxWorkbookFileBytes) {
+    if (refusal != nullptr) *refusal = "超过" + std::to_string(kMaxWorkbookFileBytes >> 20) + "MB";
+    return SheetReadResult::TooLarge;
+  }
+  if (head.rfind("PK\x03\x04", 0) == 0) return ReadXlsx(path, rows, refusal);
   if (head.rfind("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 0) == 0) return ReadXls(path, rows);
   return SheetReadResult::NotWorkbook;
 }

@@ -1,6 +1,7 @@
 #include "session/RollManagement.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include "commands/DateTime.h"
 #include "core/ErrMsg.h"
 #include "core/Settings.h"
+#include "data/PendingIssueTable.h"
 #include "data/SystemValues.h"
 #include "data/dmMain.h"
 #include "session/CommonSession.h"
@@ -81,9 +83,10 @@ std::string Hex8(uint64_t value) {
 
 // Whether the collector's roll list holds a roll of `code` whose range
 // holds `beginNo` (both as the workstation keeps them).
-bool CollectorHolds(const std::string& code, const std::string& beginNo, const std::string& endNo) {
+// nullopt when the roll list cannot be read.
+std::optional<bool> CollectorHoldsRoll(const std::string& code, const std::string& beginNo, const std::string& endNo) {
   TInvTotal rolls;
-  if (Short([&] { return ::GetInvTotal("2", 0, rolls); }) != 0) return false;
+  if (Short([&] { return ::GetInvTotal("2", 0, rolls); }) != 0) return std::nullopt;
   uint64_t first = 0, last = 0;
   ReadWhole(beginNo, first);
   ReadWhole(endNo, last);
@@ -95,6 +98,10 @@ bool CollectorHolds(const std::string& code, const std::string& beginNo, const s
     if (b <= first && first <= e && (last == 0 || e == last)) return true;
   }
   return false;
+}
+
+bool CollectorHolds(const std::string& code, const std::string& beginNo, const std::string& endNo) {
+  return CollectorHoldsRoll(code, beginNo, endNo).value_or(false);
 }
 
 }  // namespace
@@ -230,6 +237,10 @@ bool RollManagement::TakeIntoUse(const RollRow& selected, int group1Item, int gr
   m_roll = THandoutInvoice{selected.Invoice_NO, selected.Inv_Begin_NO, selected.Inv_End_NO, "", "", ""};
   if (selected.Is_Over) {
     Warn(Gbk("该发票卷已经用完，不能启用！"), Gbk("温馨提示"));
+    return false;
+  }
+  if (IssueInDoubt(m_dm.ADOConnect())) {
+    Warn(Gbk("上次开具的发票尚未确认是否已开具，请先在开票界面按预览确认后再启用发票卷。"), Gbk("温馨提示"));
     return false;
   }
   if (!m_state.window.ChangeTradeTypeMode && selected.Is_CurrUser) {
@@ -563,8 +574,24 @@ void RollManagement::Surrender(const RollRow& selected) {
     return;
   }
   int status = Short([&] { return ::SetInvStartNo(roll, "1"); });
-  if (IsInDoubt(status) && !CollectorHolds(roll.InvCode, roll.BeginNo, roll.EndNo)) status = 0;
+  // An unclear answer is settled by the collector's roll list: a roll gone
+  // from it was surrendered. A list that cannot be read settles nothing.
+  bool isUnknown = false;
+  if (IsInDoubt(status)) {
+    const std::optional<bool> holds = CollectorHoldsRoll(roll.InvCode, roll.BeginNo, roll.EndNo);
+    if (holds.has_value() && !*holds) status = 0;
+    isUnknown = !holds.has_value();
+  }
   RollStore rolls(m_dm.ADOConnect());
+  if (status != 0 && isUnknown) {
+    rolls.AddSurrendered(selected.Invoice_NO, selected.Inv_Begin_NO);
+    rolls.SetMarks(selected.Invoice_NO, selected.Inv_Begin_NO, false, true);
+    Warn(ErrorText(status) + "\r" +
+             Gbk("采集器的应答不明，且无法读取采集器的发票卷，缴销结果未能确认；税局服务器已将该段发票记为缴销，"
+                 "该发票段不能再启用，请检查采集器后联系税局处理。"),
+         Gbk("警告框"));
+    return;
+  }
   if (status != 0) {
     // The server already counts the roll as surrendered: it must not be
     // issued on, although the collector still holds it.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <variant>
 
@@ -526,6 +528,30 @@ TEST_F(ReadBackTest, InvoiceReadAgainAsVoidGetsASecondRowOfKindThree) {
     ExpectRow(dtl, {{"Invoice_Type", int64_t{3}}, {"Item_NO", int64_t{0}}});
   }
 }
+
+// A voided issued invoice has its normal row and its void row: it is void,
+// counted once and with no amount, whichever row a query meets first; the
+// red-letter check refuses it as an original.
+TEST_F(ReadBackTest, VoidedIssuedInvoiceCountsOnceAsVoid) {
+  TInvDatas list = List({Record("123"), Record("124"), Record("125", "02")});
+  list.Items[2].OldInvNo = "00000124";
+  StoreBoth(list);
+  TInvDatas voided = List({Record("123", "03")});
+  StoreBoth(voided);
+  desk::InvoiceTally tally;
+  ASSERT_EQ(m_store->TallyNumbers("1900-01-01", "9999-12-31", tally), 0);
+  EXPECT_EQ(tally.Normal, 1);
+  EXPECT_EQ(tally.Voided, 1);
+  EXPECT_EQ(tally.RedLetter, 1);
+  EXPECT_EQ(tally.NormalFen, 10000);
+  EXPECT_EQ(tally.RedFen, -10000);
+  const std::vector<int> kinds = m_store->InvoiceKinds("144001000123", "00000123");
+  EXPECT_NE(std::find(kinds.begin(), kinds.end(), 3), kinds.end());
+  // Outside the range nothing is counted.
+  ASSERT_EQ(m_store->TallyNumbers("1900-01-01", "1900-01-02", tally), 0);
+  EXPECT_EQ(tally.Normal + tally.Voided + tally.RedLetter, 0);
+}
+
 
 // What the counter typed (payer, drawer, payee) stays when the collector's
 // copy of the invoice is read again; the columns the collector holds follow it.

@@ -115,6 +115,33 @@ TEST(BatchTextImport, LineOfMoreThanThirtyFieldsIsRefused) {
 desk::SheetCell Text(const char* utf8) { return {desk::SheetCell::Kind::Text, Gbk(utf8), 0}; }
 desk::SheetCell Num(double v) { return {desk::SheetCell::Kind::Number, {}, v}; }
 
+// Only GBK text reaches the rows and the collector: a UTF-8 file, with or
+// without its byte-order mark, is refused before any row is read, naming the
+// first line GBK does not have.
+TEST(BatchTextImport, TextThatIsNotGbkIsRefusedNamingTheLine) {
+  const std::string gbkLine = Gbk("餐饮业\t付款单位\t张三\t李四\t\t餐费\t10\t2\t份\r\n");
+  const std::string utf8Line = "餐饮业\t付款单位\t张三\t李四\t\t餐费\t10\t2\t份\r\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* told;
+  } cases[] = {
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8Line, "UTF-8"},
+      {"a byte GBK lacks on the second line", gbkLine + utf8Line.substr(0, 12) + "\xFF\r\n", "第2行不是有效的GBK文本"},
+      {"a lone lead byte at the end", gbkLine + "\x81", "第2行不是有效的GBK文本"},
+      {"a NUL", gbkLine + gbkLine + std::string("a\0b", 3), "第3行不是有效的GBK文本"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<desk::BatchRow> rows(1);
+    desk::BatchImportFault fault;
+    EXPECT_FALSE(desk::ParseBatchText(c.bytes, rows, fault));
+    EXPECT_NE(GbkToUtf8(fault.RuleWarning).find(c.told), std::string::npos) << GbkToUtf8(fault.RuleWarning);
+    EXPECT_EQ(rows.size(), 1u) << "nothing read";
+  }
+}
+
+
 TEST(BatchSheetImport, NumberCellsBecomeTheirShortestPlainDecimal) {
   struct Case {
     double value;

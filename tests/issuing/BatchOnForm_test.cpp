@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QFile>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -22,6 +23,7 @@
 #include "core/ui/UiSeam.h"
 #include "data/BatchInvStore.h"
 #include "data/InvoiceStore.h"
+#include "issuing/BatchIssue.h"
 #include "issuing/CollectorIssuer.h"
 #include "issuing/ui/FrmBatchInv.h"
 #include "issuing/ui/PrinterChoice.h"
@@ -253,7 +255,7 @@ TEST_P(BatchOnFormTest, InvoiceInDoubtStopsTheRunAndTheNextRunSettlesItFirst) {
   const int first = std::stoi(CurrentNo());
   for (int i = 0; i < 2; ++i) m_sim->Push(k7sim::Script{.cmd = kWriteRecordCmd});
   m_sim->Push(lost.script);
-  m_sim->Push(k7sim::Script{.cmd = kGetInvByNoCmd, .reply = k7sim::Reply::Er(0x00340000)});  // its read-back
+  m_sim->Push(k7sim::Script{.cmd = kGetInvByNoCmd, .reply = k7sim::Reply::Er(0x00010000)});  // its read-back fails
   script.QueueAnswer(Answer::Yes);
   script.QueueAnswer(Answer::Ok);  // "无法确认发票是否已开具…"
   form->BtnPrintClick();
@@ -263,7 +265,7 @@ TEST_P(BatchOnFormTest, InvoiceInDoubtStopsTheRunAndTheNextRunSettlesItFirst) {
   EXPECT_EQ(m_dm->OpenSQL("Select * From Invoice"), 2);
   EXPECT_EQ(std::stoi(CurrentNo()), first + 3) << "the collector did issue the third";
 
-  // The form is closed and opened again: the row is found by its content.
+  // The form is closed and opened again: the pending record names its row.
   form = Show();
   Connect(lost.timeOutMs);
   script.QueueAnswer(Answer::Yes);
@@ -433,6 +435,105 @@ TEST_P(BatchOnFormTest, GridEditsKeepTheTablesRules) {
     }
   }
 }
+
+// During a run's pause every command but the stop button is disabled, and a
+// press that reaches a handler anyway starts nothing: no row is issued twice
+// and the imported rows are not swapped under the run.
+TEST_P(BatchOnFormTest, CommandsDuringAPauseIssueNothingMoreAndEachRowOnce) {
+  ScriptedUi script;
+  auto form = ShowImported(script, 5);
+  const int first = std::stoi(CurrentNo());
+  std::ofstream(m_dataRoot + "other.txt", std::ios::binary) << Gbk("业\t别人\t\t\t\t餐费\t1\t1\r\n");
+  int pauses = 0;
+  form->AfterInvoice = [&](int64_t listNo) {
+    ++pauses;
+    for (const char* name : {"BtnPrint", "FlatButton3", "BtnLoadRecord", "FlatButton2", "FlatButton1", "BtnClose"}) {
+      auto* button = form->findChild<QPushButton*>(name);
+      ASSERT_NE(button, nullptr) << name;
+      EXPECT_FALSE(button->isEnabled()) << name << " during the pause after row " << listNo;
+      button->click();
+    }
+    EXPECT_TRUE(form->findChild<QPushButton*>("BtnStop")->isEnabled());
+    // The handlers themselves, as a queued key press would reach them.
+    ASSERT_TRUE(form->SelectRow(listNo));
+    form->FlatButton3Click();
+    form->BtnPrintClick();
+    form->BtnLoadRecordClick();
+    form->FlatButton2Click();
+    form->DeleteCurrentRow();
+    form->reject();
+    EXPECT_TRUE(form->isVisible());
+  };
+  Run(*form, script);
+  EXPECT_EQ(script.UnexpectedCount(), 0);
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "发票打印成功");
+  EXPECT_EQ(pauses, 5);
+  EXPECT_EQ(std::stoi(CurrentNo()), first + 5);
+  ExpectStoredOnce(5, first);
+  EXPECT_EQ(IssuedRows(), 5);
+  EXPECT_TRUE(form->findChild<QPushButton*>("BtnPrint")->isEnabled()) << "free again after the run";
+  EXPECT_FALSE(form->findChild<QPushButton*>("BtnStop")->isEnabled());
+}
+
+// A row marked issued in the store since the run listed the rows is read
+// again just before its turn and not issued a second time.
+TEST_P(BatchOnFormTest, RowIssuedSinceTheRunBeganIsNotIssuedAgain) {
+  ScriptedUi script;
+  auto form = ShowImported(script, 3);
+  const int first = std::stoi(CurrentNo());
+  form->AfterInvoice = [&](int64_t listNo) {
+    if (listNo == 1) {
+      ASSERT_EQ(desk::BatchInvStore(*m_dm).MarkIssued(3), 1);
+    }
+  };
+  Run(*form, script);
+  EXPECT_EQ(std::stoi(CurrentNo()), first + 2);
+  ASSERT_EQ(m_dm->OpenSQL("Select Customer From Invoice Order By Invoice_NO"), 2);
+  EXPECT_EQ(k7text::TrimBlanks(GbkToUtf8(desk::db::AsText(m_dm->Run_Query.At(1, 0)))), "付款单位2");
+}
+
+// An entry-form invoice left in doubt, for the same payer and first item as
+// a batch row, is settled by the next batch run: it marks no batch row, and
+// the row is issued for itself.
+TEST_P(BatchOnFormTest, SettledEntryFormInvoiceMarksNoBatchRow) {
+  const auto lost = k7test::LostIssueAnswers(kWriteRecordCmd)[0];
+  Connect(lost.timeOutMs);
+  m_writeTimeOutMs = lost.timeOutMs;
+  ScriptedUi script;
+  auto form = ShowImported(script, 3);
+  const int first = std::stoi(CurrentNo());
+  {
+    // The entry form's invoice: the second row's payer and item, no row id.
+    desk::StoreBatchCatalogue catalogue(*m_dm, 6);
+    desk::BatchInvoice invoice;
+    std::string message;
+    ASSERT_TRUE(desk::BuildBatchInvoice(BatchRows()[1], catalogue, 6, invoice, message)) << message;
+    struct EntryEnv : desk::BatchIssueEnv {
+      using BatchIssueEnv::BatchIssueEnv;
+      bool PrinterPresent() override { return true; }
+      void ShowMessage(const std::string&) override {}
+      void SetInfo(const std::string&) override {}
+      int Print(bool) override { return 0; }
+    } env(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot);
+    env.SetWriteTimeOut(lost.timeOutMs);
+    m_sim->Push(lost.script);
+    m_sim->Push(k7sim::Script{.cmd = kGetInvByNoCmd, .reply = k7sim::Reply::Er(0x00010000)});
+    desk::IssueSequence sequence(m_state, env, m_uploader);
+    ASSERT_EQ(sequence.Run(invoice.Input), desk::IssueOutcome::Pending);
+  }
+  Connect(lost.timeOutMs);
+  script.QueueAnswer(Answer::Yes);
+  script.QueueAnswer(Answer::Ok);  // the read-back note
+  script.QueueAnswer(Answer::Ok);  // "发票打印成功"
+  form->BtnPrintClick();
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "发票打印成功");
+  EXPECT_EQ(std::stoi(CurrentNo()), first + 4) << "every row issued for itself";
+  EXPECT_EQ(IssuedRows(), 3);
+  ASSERT_EQ(m_dm->OpenSQL("Select Customer From Invoice Order By Invoice_NO"), 4);
+  EXPECT_EQ(k7text::TrimBlanks(GbkToUtf8(desk::db::AsText(m_dm->Run_Query.At(0, 0)))), "付款单位2");
+  EXPECT_EQ(k7text::TrimBlanks(GbkToUtf8(desk::db::AsText(m_dm->Run_Query.At(2, 0)))), "付款单位2");
+}
+
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, BatchOnFormTest, ::testing::Values(k7test::Link::Serial, k7test::Link::Hid),
                          k7test::LinkName);

@@ -134,6 +134,97 @@ TEST_P(IssueOverSimTest, SilenceWithoutIssueKeepsNothing) {
   EXPECT_EQ(env.messages.size(), 1u);
 }
 
+constexpr uint8_t kCurrentNoCmd = 0x33;
+constexpr uint8_t kGetInvByNoCmd = 0x42;
+
+// What the collector's answers settle after the write's answer was lost,
+// over the real link: a read-back error is no "not issued", a used-up roll's
+// missing current number does not stop the read-back, and a blank voided in
+// between is no invoice.
+TEST_P(IssueOverSimTest, RecoveryOutcomesOverTheLink) {
+  const k7sim::Reply collectorError1 = k7sim::Reply::Er(0x00010000);
+  const k7sim::Reply noInvoiceLeft = k7sim::Reply::Er(0x00230000);
+  const struct {
+    const char* name;
+    bool isIssued;       // the collector carries the write out
+    bool isVoidedAfter;  // the blank is voided before the invoice is settled
+    std::vector<Script> scripts;
+    desk::IssueOutcome atPress, atSettle;
+    int stored;  // invoices staged in all
+    int used;    // numbers the collector used up
+  } cases[] = {
+      {"collector error 1 on the read-back",
+       true,
+       false,
+       {Script{.cmd = kGetInvByNoCmd, .reply = collectorError1}},
+       desk::IssueOutcome::Pending,
+       desk::IssueOutcome::Recovered,
+       1,
+       1},
+      {"0x23 on the current number, issued",
+       true,
+       false,
+       {Script{.cmd = kCurrentNoCmd, .reply = noInvoiceLeft}},
+       desk::IssueOutcome::Recovered,
+       desk::IssueOutcome::Stopped,
+       1,
+       1},
+      {"0x23 on the current number, not issued",
+       false,
+       false,
+       {Script{.cmd = kCurrentNoCmd, .reply = noInvoiceLeft}},
+       desk::IssueOutcome::Stopped,
+       desk::IssueOutcome::Stopped,
+       0,
+       0},
+      {"a blank voided in between",
+       false,
+       true,
+       {Script{.cmd = kCurrentNoCmd, .reply = noInvoiceLeft}, Script{.cmd = kGetInvByNoCmd, .reply = collectorError1}},
+       desk::IssueOutcome::Pending,
+       desk::IssueOutcome::Stopped,
+       0,
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Connect(300);
+    SimEnv env;
+    std::string before, code;
+    ASSERT_EQ(env.collector.CurrentNo(before, code), 0);
+    m_sim->Push(c.isIssued ? Script{.cmd = kWriteRecordCmd, .silentAfterHandling = true}
+                           : Script{.cmd = kWriteRecordCmd, .silent = true});
+    // The number read before the write is answered as usual.
+    m_sim->Push(Script{.cmd = kCurrentNoCmd});
+    for (const Script& script : c.scripts) m_sim->Push(script);
+    desk::InvoiceUploader none;
+    desk::SessionState state;
+    desk::IssueSequence seq(state, env, none);
+    desk::IssueInput in = Invoice();
+    EXPECT_EQ(seq.Run(in), c.atPress);
+    EXPECT_EQ(env.writes, 1);
+    Connect();
+    if (c.isVoidedAfter) {
+      std::string checkCode;
+      TDateTime at = 0;
+      ASSERT_EQ(InvalidRegistry(before, "Clerk", checkCode, at), 0);
+    }
+    desk::IssueSequence later(state, env, none);
+    EXPECT_EQ(later.SettlePending(), c.atSettle);
+    EXPECT_EQ(env.writes, 1) << "never written again";
+    EXPECT_EQ(env.stages, c.stored);
+    if (c.stored == 1) {
+      EXPECT_EQ(env.stagedNo, before);
+    }
+    desk::PendingIssue pending;
+    EXPECT_FALSE(env.LoadPendingIssue(pending));
+    std::string after;
+    ASSERT_EQ(env.collector.CurrentNo(after, code), 0);
+    EXPECT_EQ(std::stoi(after), std::stoi(before) + c.used);
+  }
+}
+
+
 INSTANTIATE_TEST_SUITE_P(Links, IssueOverSimTest, ::testing::Values(Link::Serial, Link::Hid));
 
 }  // namespace

@@ -29,6 +29,8 @@
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "issuing/DeskIssueEnv.h"
+#include "issuing/PendingIssueStore.h"
+#include "issuing/ui/FormIssueEnv.h"
 #include "issuing/RedLetterOriginal.h"
 #include "issuing/ui/FrmServInvZMHW.h"
 #include "issuing/ui/FrmServInvZMTY.h"
@@ -1632,6 +1634,96 @@ TEST_P(ExportGoodsFormTest, RedLetterWhoseCurrencyLeftTheListIsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, ExportGoodsFormTest, ::testing::Values(k7test::Link::Serial, k7test::Link::Hid),
                          k7test::LinkName);
+
+constexpr uint8_t kRetreatCmd = 0x81;
+constexpr uint8_t kReadBackCmd = 0x42;
+
+// A red-letter invoice whose answer was lost and whose read-back failed is
+// left pending; the next login settles it while the session holds a normal
+// invoice of no total: it is stored negative against its original and
+// printed with its own total and words.
+TEST_P(IssueOnFormTest, RedLetterLeftInDoubtIsSettledAtTheNextLoginAsItself) {
+  m_writeTimeOutMs = 300;
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form);
+  QueueConfirmedPreview(script);
+  form->BtnPrtClick();
+  ASSERT_EQ(Rows("Select * From Invoice Where Invoice_NO = '00000501'"), 1);
+  const std::string code = m_state.invoice.CurInvCode;
+  script.QueueAnswer(desk::ui::Answer::Ok);  // "请输入需要作红冲的原发票代码与原发票号码！"
+  form->btntpClick();
+  Find<QLineEdit>(*form, "edReturnInvNo")->setText(QString::fromStdString(code));
+  Find<QLineEdit>(*form, "edReturnNo")->setText("501");
+  form->edReturnNoExit();
+  QueueConfirmedPreview(script);
+  m_sim->Push(k7sim::Script{.cmd = kRetreatCmd, .silentAfterHandling = true});
+  m_sim->Push(k7sim::Script{.cmd = kReadBackCmd, .reply = k7sim::Reply::Er(0x00010000)});
+  form->BtnPrtClick();
+  EXPECT_EQ(Rows("Select * From Invoice Where Invoice_NO = '00000502'"), 0) << "in doubt, nothing stored";
+  const std::string words = m_state.invoice.AmountInWords;
+  form.reset();
+  // The session moves on to a normal invoice before the next login.
+  m_state.invoice.RedInvoiceMode = false;
+  m_state.invoice.InvTotalMoney = 0;
+  m_state.invoice.AmountInWords.clear();
+  Connect();
+  desk::InvoiceUploader none;
+  EXPECT_TRUE(desk::SettlePendingIssueAtLogin(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot, none));
+  EXPECT_EQ(CurrentNo(), "00000503") << "issued once";
+  const desk::db::Params key = {code, "00000502"};
+  for (bool isBackup : {false, true}) {
+    SCOPED_TRACE(isBackup ? "backup" : "main");
+    const std::string sql =
+        "Select Invoice_type, Old_NO, Old_Inv_No, Invoice_Money From Invoice Where Inv_No = ? And Invoice_NO = ?";
+    ASSERT_EQ(isBackup ? BkRows(sql, key) : Rows(sql, key), 1);
+    const desk::db::RowSet& row = isBackup ? m_dm->BKRun_Query : m_dm->Run_Query;
+    EXPECT_EQ(desk::db::AsInt(row.At(0, 0)), 2);
+    EXPECT_EQ(desk::db::AsText(row.At(0, 1)), code);
+    EXPECT_EQ(desk::db::AsText(row.At(0, 2)), "00000501");
+    EXPECT_EQ(desk::db::AsInt(row.At(0, 3)), -5100);
+  }
+  const QString pdf = desk::ui::PdfFolder(m_dataRoot) + "/" + QString::fromStdString(code) + "-00000502.pdf";
+  ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+  const std::string text = PdfText(pdf);
+  EXPECT_NE(text.find("51.00"), std::string::npos) << text;
+  ASSERT_FALSE(words.empty());
+  EXPECT_NE(text.find(GbkToUtf8(words).substr(0, 6)), std::string::npos) << GbkToUtf8(words) << "\n" << text;
+  EXPECT_FALSE(m_state.invoice.RedInvoiceMode) << "the session's own mode is given back";
+  desk::PendingIssue left;
+  EXPECT_FALSE(desk::LoadPendingIssue(m_dm->ADOConnect(), left));
+}
+
+// The counter typed the next sale while the last invoice was in doubt: the
+// press settles the old one with its own total and sends nothing; the new
+// sale stays on the form and the press after that issues it.
+TEST_P(IssueOnFormTest, InvoiceInDoubtIsSettledByTheNextPressAndTheNewSaleWaits) {
+  m_writeTimeOutMs = 300;
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form, "2");
+  QueueConfirmedPreview(script);
+  m_sim->Push(k7sim::Script{.cmd = kWriteRecordCmd, .silentAfterHandling = true});
+  m_sim->Push(k7sim::Script{.cmd = kReadBackCmd, .reply = k7sim::Reply::Er(0x00010000)});
+  form->BtnPrtClick();
+  ASSERT_EQ(Rows("Select * From Invoice"), 0);
+  Connect();
+  Fill(*form, "4");
+  EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "102");
+  const size_t formsBefore = script.FormsShown().size();
+  form->BtnPrtClick();
+  EXPECT_EQ(script.FormsShown().size(), formsBefore) << "no preview: nothing new is sent";
+  EXPECT_EQ(CurrentNo(), "00000502");
+  ASSERT_EQ(Rows("Select Invoice_Money From Invoice Where Invoice_NO = '00000501'"), 1);
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 5100) << "its own total";
+  EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "102") << "the new sale stays on the form";
+  QueueConfirmedPreview(script);
+  form->BtnPrtClick();
+  EXPECT_EQ(CurrentNo(), "00000503");
+  ASSERT_EQ(Rows("Select Invoice_Money From Invoice Where Invoice_NO = '00000502'"), 1);
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 10200);
+}
+
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, IssueOnFormTest, ::testing::Values(k7test::Link::Serial, k7test::Link::Hid),
                          k7test::LinkName);

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/SessionState.h"
+#include "text/HexText.h"
 
 namespace {
 
@@ -89,8 +90,10 @@ class FakeEnv : public desk::IssueEnv {
   int ReadBack(const std::string&, const std::string& no, TInvPrtData& d) override {
     ++readBacks;
     if (isReadBackLost) return -1;
-    if (!issued.count(no)) return 1;
+    if (readBackStatus != 0) return readBackStatus;
+    if (!issued.count(no)) return desk::kNoSuchInvoice;
     d.InvNo = no;
+    d.InvKind = issuedKind;
     d.CheckCode = issued[no];
     d.InvDateTime = 46000.5;
     return 0;
@@ -103,12 +106,36 @@ class FakeEnv : public desk::IssueEnv {
     return storeReadBackStatus;
   }
   std::string storedFromReadBack;
-  int Stage(const TrecordIn&, const TrecordOut& out, const std::string&, const std::string& no) override {
+  int Stage(const TrecordIn& rec, const TrecordOut& out, const std::string&, const std::string& no) override {
     ++stages;
     stagedNo = no;
     stagedCheck = out.CheckCode;
+    stagedRecord = rec;
+    // What the staging takes from the session besides the record.
+    stagedTotal = state.invoice.InvTotalMoney;
+    stagedWords = state.invoice.AmountInWords;
+    stagedRed = state.invoice.RedInvoiceMode;
+    stagedDrawer = state.invoice.DrawerName;
     return stageStatus;
   }
+  TrecordIn stagedRecord;
+  double stagedTotal = 0;
+  std::string stagedWords, stagedDrawer;
+  bool stagedRed = false;
+  int readBackStatus = 0;         // instead of the read-back's record
+  std::string issuedKind = "01";  // the kind the read-back carries
+  std::vector<int64_t> markedRows;
+  int MarkBatchRow(int64_t id) override {
+    markedRows.push_back(id);
+    return 1;
+  }
+  int savePendingStatus = 0;
+  int SavePendingIssue(const desk::PendingIssue& p) override {
+    if (savePendingStatus != 0) return savePendingStatus;
+    savedPendingBeforeWrite = writes == 0;
+    return IssueEnv::SavePendingIssue(p);
+  }
+  bool savedPendingBeforeWrite = false;
   int Save() override {
     ++saves;
     return saveStatus;
@@ -310,6 +337,9 @@ const StopCase kStops[] = {
      "已有此发票的退票记录, 不能再次退票。"},
     {"red of a void",
      [](FakeEnv& e, IssueInput& in) { in.RedLetter = true, in.ReturnNo = "1", in.ReturnInvNo = "2", e.kinds = {3}; },
+     "已有此发票的废票记录, 不能再次退票。"},
+    {"red of a voided issued invoice whose normal row comes first",
+     [](FakeEnv& e, IssueInput& in) { in.RedLetter = true, in.ReturnNo = "1", in.ReturnInvNo = "2", e.kinds = {1, 3}; },
      "已有此发票的废票记录, 不能再次退票。"},
     {"red original not found",
      [](FakeEnv& e, IssueInput& in) {
@@ -577,7 +607,7 @@ TEST(IssueSequence, UnrecoveredLostAnswerSaysWhatIsKnown) {
     const char* told;
   } cases[] = {
       {"not issued", false, 0, false, IssueOutcome::Stopped, "发票未开具"},
-      {"no answer to the question", true, -1, false, IssueOutcome::Pending,
+      {"no answer to either question", true, -1, true, IssueOutcome::Pending,
        "无法确认发票是否已开具（发票代码 123456789012 号码 00000501）"},
       {"issued, read-back lost", true, 0, true, IssueOutcome::Pending,
        "无法确认发票是否已开具（发票代码 123456789012 号码 00000501）"},
@@ -619,7 +649,7 @@ TEST(IssueSequence, PendingIssueBlocksUntilAPressSettlesIt) {
     bool isStillPending;
   } cases[] = {
       {"still unknown", true, true, IssueOutcome::Pending, 0, true},
-      {"found", true, false, IssueOutcome::Recovered, 1, false},
+      {"found", true, false, IssueOutcome::Settled, 1, false},
       {"not found", false, false, IssueOutcome::Stopped, 0, false},
   };
   for (const auto& c : cases) {
@@ -628,10 +658,12 @@ TEST(IssueSequence, PendingIssueBlocksUntilAPressSettlesIt) {
     f.env.writeStatus = -3;
     f.env.collectorIssuedAnyway = c.isIssued;
     f.env.currentNoStatus = -1;
+    f.env.isReadBackLost = true;
     IssueInput in = OneLine();
     ASSERT_EQ(f.seq.Run(in), IssueOutcome::Pending);
     f.env.messages.clear();
     f.env.currentNoStatus = c.isStillUnknown ? -1 : 0;
+    f.env.isReadBackLost = c.isStillUnknown;
     f.env.writeStatus = 0;
     IssueInput again = OneLine();
     EXPECT_EQ(f.seq.Run(again), c.outcome);
@@ -654,9 +686,11 @@ TEST(IssueSequence, LoginSettlesThePendingIssue) {
   f.env.writeStatus = -5;
   f.env.collectorIssuedAnyway = true;
   f.env.currentNoStatus = -1;
+  f.env.isReadBackLost = true;
   IssueInput in = OneLine();
   ASSERT_EQ(f.seq.Run(in), IssueOutcome::Pending);
   f.env.currentNoStatus = 0;
+  f.env.isReadBackLost = false;
   IssueSequence atLogin(f.env.state, f.env, f.up);
   EXPECT_EQ(atLogin.SettlePending(), IssueOutcome::Recovered);
   EXPECT_EQ(f.env.writes, 1);
@@ -734,7 +768,7 @@ TEST(IssueSequence, UnstorableIssuedInvoiceStaysPendingAndTheFormIsNotReset) {
   EXPECT_EQ(pending.InvNo, "00000501");
   f.env.saveStatus = 0;
   IssueInput again = OneLine();
-  EXPECT_EQ(f.seq.Run(again), IssueOutcome::Recovered);
+  EXPECT_EQ(f.seq.Run(again), IssueOutcome::Settled);
   EXPECT_EQ(f.env.writes, 1);
   EXPECT_EQ(f.env.prints, 1);
   EXPECT_FALSE(f.env.LoadPendingIssue(pending));
@@ -811,5 +845,263 @@ TEST(IssueSequenceFields, QuantityAndAmountTexts) {
     }
   }
 }
+
+// What asking the collector settles, at the press whose answer was lost and
+// when an earlier press left the invoice pending. Only a record of that
+// number issues it; a void record or a clear "no such invoice" does not; any
+// collector error leaves it in doubt. A used-up roll has no current number,
+// and the number in doubt is still read back.
+TEST(IssueSequence, RecoveryOutcomesFollowTheReadBack) {
+  enum class Path { Press, Settle };
+  const struct {
+    const char* name;
+    bool isIssued;
+    std::string kind;
+    int readBackStatus;
+    bool isLost;
+    int currentNoStatus;
+    IssueOutcome atPress, atSettle;
+    int stored;
+    bool isLeftPending;
+  } cases[] = {
+      {"normal", true, "01", 0, false, -1, IssueOutcome::Recovered, IssueOutcome::Recovered, 1, false},
+      {"red-letter", true, "02", 0, false, -1, IssueOutcome::Recovered, IssueOutcome::Recovered, 1, false},
+      {"void", true, "03", 0, false, -1, IssueOutcome::Stopped, IssueOutcome::Stopped, 0, false},
+      {"none", false, "01", 0, false, -1, IssueOutcome::Stopped, IssueOutcome::Stopped, 0, false},
+      {"collector error 1", true, "01", 1, false, -1, IssueOutcome::Pending, IssueOutcome::Pending, 0, true},
+      {"time-out", true, "01", 0, true, -1, IssueOutcome::Pending, IssueOutcome::Pending, 0, true},
+      {"0x23 on the current number", true, "01", 0, false, 0x23, IssueOutcome::Recovered, IssueOutcome::Recovered, 1,
+       false},
+  };
+  for (Path path : {Path::Press, Path::Settle}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (path == Path::Press ? " at the press" : " when settled"));
+      Fixture f;
+      f.env.writeStatus = -1;
+      f.env.collectorIssuedAnyway = c.isIssued;
+      f.env.issuedKind = c.kind;
+      IssueOutcome outcome;
+      if (path == Path::Press) {
+        f.env.readBackStatus = c.readBackStatus;
+        f.env.isReadBackLost = c.isLost;
+        f.env.currentNoStatus = c.currentNoStatus;
+        IssueInput in = OneLine();
+        outcome = f.seq.Run(in);
+        EXPECT_EQ(outcome, c.atPress);
+      } else {
+        f.env.isReadBackLost = true;
+        f.env.currentNoStatus = -1;
+        IssueInput in = OneLine();
+        ASSERT_EQ(f.seq.Run(in), IssueOutcome::Pending);
+        f.env.readBackStatus = c.readBackStatus;
+        f.env.isReadBackLost = c.isLost;
+        f.env.currentNoStatus = c.currentNoStatus;
+        IssueSequence atLogin(f.env.state, f.env, f.up);
+        outcome = atLogin.SettlePending();
+        EXPECT_EQ(outcome, c.atSettle);
+      }
+      EXPECT_EQ(f.env.writes, 1);
+      EXPECT_EQ(f.env.stages, c.stored);
+      EXPECT_EQ(f.env.saves, c.stored);
+      EXPECT_EQ(f.env.prints, c.stored);
+      if (c.stored == 1) {
+        EXPECT_EQ(f.env.stagedNo, "00000501");
+      }
+      desk::PendingIssue pending;
+      EXPECT_EQ(f.env.LoadPendingIssue(pending), c.isLeftPending);
+      ASSERT_FALSE(f.env.messages.empty());
+      if (c.kind == "03") {
+        EXPECT_NE(f.env.messages.back().find("未开具"), std::string::npos) << f.env.messages.back();
+      }
+    }
+  }
+}
+
+// A red-letter invoice whose answer was lost, settled at the next login
+// after the session moved on to a normal invoice of another total: it is
+// stored and printed as itself, negative, with its original and its words.
+TEST(IssueSequence, SettledRedLetterInvoiceKeepsItsOwnTotalWordsAndOriginal) {
+  Fixture f;
+  f.env.writeStatus = -1;
+  f.env.collectorIssuedAnyway = true;
+  f.env.currentNoStatus = -1;
+  f.env.isReadBackLost = true;
+  IssueInput in = OneLine("-12.34");
+  in.RedLetter = true;
+  in.ReturnNo = "00000042";
+  in.ReturnInvNo = "3456789012";
+  f.env.state.invoice.DrawerName = "Clerk";
+  ASSERT_EQ(f.seq.Run(in), IssueOutcome::Pending);
+  const std::string words = f.env.state.invoice.AmountInWords;
+  ASSERT_FALSE(words.empty());
+  // The session now holds another invoice.
+  f.env.state.invoice.RedInvoiceMode = false;
+  f.env.state.invoice.InvTotalMoney = 0;
+  f.env.state.invoice.AmountInWords = "other";
+  f.env.state.invoice.DrawerName = "Next";
+  f.env.isReadBackLost = false;
+  f.env.currentNoStatus = 0;
+  IssueSequence atLogin(f.env.state, f.env, f.up);
+  ASSERT_EQ(atLogin.SettlePending(), IssueOutcome::Recovered);
+  EXPECT_EQ(f.env.stages, 1);
+  EXPECT_EQ(f.env.prints, 1);
+  EXPECT_DOUBLE_EQ(f.env.stagedTotal, -12.34);
+  EXPECT_TRUE(f.env.stagedRed);
+  EXPECT_EQ(f.env.stagedWords, words);
+  EXPECT_EQ(f.env.stagedDrawer, "Clerk");
+  EXPECT_EQ(f.env.stagedRecord.IssueFlag, "2");
+  EXPECT_EQ(f.env.stagedRecord.OldInvNo, "00000042");
+  EXPECT_EQ(f.env.stagedRecord.OldInvCode, "003456789012");
+  // The session's own invoice is given back.
+  EXPECT_FALSE(f.env.state.invoice.RedInvoiceMode);
+  EXPECT_EQ(f.env.state.invoice.AmountInWords, "other");
+  EXPECT_EQ(f.env.state.invoice.DrawerName, "Next");
+}
+
+// The next customer's sale was typed while the last invoice was in doubt: the
+// press settles the old one with its own total, sends nothing new and leaves
+// the new sale on the form; the press after that issues the new sale.
+TEST(IssueSequence, LaterPressSettlesTheOldInvoiceAndTheNewSaleWaits) {
+  Fixture f;
+  f.env.writeStatus = -1;
+  f.env.collectorIssuedAnyway = true;
+  f.env.isReadBackLost = true;
+  IssueInput in = OneLine("12.34");
+  ASSERT_EQ(f.seq.Run(in), IssueOutcome::Pending);
+  f.env.isReadBackLost = false;
+  f.env.writeStatus = 0;
+  IssueInput next = OneLine("99.00");
+  EXPECT_EQ(f.seq.Run(next), IssueOutcome::Settled);
+  EXPECT_EQ(f.env.writes, 1);
+  EXPECT_EQ(f.env.stages, 1);
+  EXPECT_DOUBLE_EQ(f.env.stagedTotal, 12.34);
+  EXPECT_EQ(f.env.stagedRecord.Lines[0].ItemMoney, "1234");
+  EXPECT_EQ(f.env.resets, 0);
+  EXPECT_EQ(f.seq.IssuedInvNo(), "00000501");
+  IssueInput again = OneLine("99.00");
+  EXPECT_EQ(f.seq.Run(again), IssueOutcome::Issued);
+  EXPECT_EQ(f.env.writes, 2);
+  EXPECT_EQ(f.env.written.Lines[0].ItemMoney, "9900");
+  EXPECT_EQ(f.env.stagedNo, "00000502");
+  EXPECT_DOUBLE_EQ(f.env.stagedTotal, 99.00);
+}
+
+// The record of the invoice in doubt is stored before the collector is
+// asked to issue; when it cannot be stored, nothing is sent.
+TEST(IssueSequence, FailedWriteOfThePendingRecordSendsNothing) {
+  Fixture f;
+  f.env.savePendingStatus = -2;
+  IssueInput in = OneLine();
+  EXPECT_EQ(f.seq.Run(in), IssueOutcome::Stopped);
+  EXPECT_EQ(f.env.writes, 0);
+  EXPECT_EQ(f.env.stages, 0);
+  ASSERT_EQ(f.env.messages.size(), 1u);
+  EXPECT_NE(f.env.messages[0].find("发票未开具"), std::string::npos);
+
+  Fixture g;
+  g.env.writeStatus = -1;
+  g.env.isReadBackLost = true;
+  g.env.collectorIssuedAnyway = true;
+  IssueInput lost = OneLine();
+  ASSERT_EQ(g.seq.Run(lost), IssueOutcome::Pending);
+  EXPECT_TRUE(g.env.savedPendingBeforeWrite);
+}
+
+// A batch invoice settled anywhere marks its own row; an entry form's marks
+// none.
+TEST(IssueSequence, SettledBatchInvoiceMarksItsOwnRowOnly) {
+  for (int64_t rowId : {int64_t{7}, int64_t{0}}) {
+    SCOPED_TRACE(rowId);
+    Fixture f;
+    f.env.writeStatus = -1;
+    f.env.collectorIssuedAnyway = true;
+    f.env.isReadBackLost = true;
+    IssueInput in = OneLine();
+    in.BatchRowId = rowId;
+    ASSERT_EQ(f.seq.Run(in), IssueOutcome::Pending);
+    f.env.isReadBackLost = false;
+    IssueSequence atLogin(f.env.state, f.env, f.up);
+    ASSERT_EQ(atLogin.SettlePending(), IssueOutcome::Recovered);
+    EXPECT_EQ(f.env.markedRows, rowId != 0 ? std::vector<int64_t>{rowId} : std::vector<int64_t>{});
+  }
+}
+
+// The program ended after the invoice was stored but before its record was
+// closed: settling closes it and stores nothing twice.
+TEST(IssueSequence, PendingInvoiceStoredAlreadyIsNotStoredTwice) {
+  Fixture f;
+  f.env.writeStatus = -1;
+  f.env.collectorIssuedAnyway = true;
+  f.env.isReadBackLost = true;
+  IssueInput in = OneLine();
+  ASSERT_EQ(f.seq.Run(in), IssueOutcome::Pending);
+  f.env.isReadBackLost = false;
+  f.env.kinds = {1};
+  IssueSequence atLogin(f.env.state, f.env, f.up);
+  EXPECT_EQ(atLogin.SettlePending(), IssueOutcome::Recovered);
+  EXPECT_EQ(f.env.stages, 0);
+  EXPECT_EQ(f.env.prints, 0);
+  desk::PendingIssue pending;
+  EXPECT_FALSE(f.env.LoadPendingIssue(pending));
+}
+
+TEST(IssueSequence, TestModeStagingFailureIsShownAsOne) {
+  Fixture f;
+  f.env.stageStatus = 1;
+  IssueInput in = OneLine();
+  in.TestMode = true;
+  EXPECT_EQ(f.seq.Run(in), IssueOutcome::Stopped);
+  EXPECT_EQ(f.env.prints, 0);
+  EXPECT_EQ(f.env.bumps, 0);
+  EXPECT_EQ(f.env.resets, 0);
+  ASSERT_EQ(f.env.messages.size(), 1u);
+  EXPECT_NE(f.env.messages[0].find("测试发票暂存失败"), std::string::npos);
+  EXPECT_EQ(f.env.messages[0].find("已开具"), std::string::npos);
+}
+
+// The invoice's own values survive the record's text form; a record written
+// before they were kept still gives its total from its lines.
+TEST(IssueSequence, PendingRecordKeepsTheInvoicesOwnValues) {
+  desk::PendingIssue p;
+  p.InvCode = "123456789012";
+  p.InvNo = "00000501";
+  p.RedLetter = true;
+  p.Record.Lines.resize(1);
+  p.Record.Lines[0].ItemMoney = "1234";
+  p.Record.Lines[0].Discount = "34";
+  p.TotalFen = -1200;
+  p.AmountInWords = "\xB8\xBA";
+  p.DrawerName = "Clerk";
+  p.PayeeName = "Payee";
+  p.RemarkLines = {"a", "", "c:3:"};
+  p.TradeType = 4;
+  p.BatchRowId = 17;
+  p.LineItemNames[2] = "item";
+  p.LineAmounts[2] = "12.00";
+  desk::PendingIssue back;
+  ASSERT_TRUE(desk::DecodePendingIssue(desk::EncodePendingIssue(p), back));
+  EXPECT_EQ(back.TotalFen, -1200);
+  EXPECT_EQ(back.AmountInWords, p.AmountInWords);
+  EXPECT_EQ(back.DrawerName, "Clerk");
+  EXPECT_EQ(back.PayeeName, "Payee");
+  EXPECT_EQ(back.RemarkLines, p.RemarkLines);
+  EXPECT_EQ(back.TradeType, 4);
+  EXPECT_EQ(back.BatchRowId, 17);
+  EXPECT_EQ(back.LineItemNames, p.LineItemNames);
+  EXPECT_EQ(back.LineAmounts, p.LineAmounts);
+
+  // The older form: code, number, sign, the 18 header fields, then one line
+  // of 12 fields (its money fifth, its discount last).
+  std::string raw = "12:1234567890128:000005011:1";
+  for (int i = 0; i < 18; ++i) raw += "0:";
+  raw += "1:1";
+  const char* line[12] = {"", "", "", "", "1234", "", "", "", "", "", "", "34"};
+  for (const char* field : line) raw += std::to_string(std::string(field).size()) + ":" + field;
+  ASSERT_TRUE(desk::DecodePendingIssue(k7text::BytesToHex(raw), back));
+  EXPECT_EQ(back.InvNo, "00000501");
+  EXPECT_EQ(back.TotalFen, -1200);
+  EXPECT_EQ(back.BatchRowId, 0);
+}
+
 
 }  // namespace

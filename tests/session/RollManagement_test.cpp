@@ -496,6 +496,44 @@ TEST_F(RollManagementTest, SurrenderThatTheCollectorRefusesAfterTheServerKeepsTh
   EXPECT_EQ(m_rollUi.boxes[0].text, "该发票卷已经用完，不能启用！");
 }
 
+// The collector refuses to surrender the roll in use after the server
+// counted it surrendered: it is never the roll a press issues on again.
+TEST_F(RollManagementTest, RollInUseWhoseSurrenderTheCollectorRefusedIsNotIssuedOn) {
+  Hand(kTypedCode, 101, 150);
+  Start(kTypedCode, 101, 150);
+  Rebuild();
+  ASSERT_TRUE(m_session->LoadCurInvNo()) << "issued on before";
+  m_sim->On(0xBA, [](const k7sim::Request&, k7sim::SimDevice&) { return k7sim::Reply::Er(0x009C0000); });
+  m_rollUi.answers = {true};
+  m_logic->Surrender(Find(kTypedCode, "00000101"));
+  ASSERT_FALSE(m_rollUi.boxes.empty());
+  EXPECT_NE(m_rollUi.boxes.back().text.find("税局服务器已将该段发票记为缴销"), std::string::npos);
+  // The collector still offers its number, and the roll table, rebuilt from
+  // the collector, holds the roll again: the press still refuses it.
+  Rebuild();
+  EXPECT_FALSE(m_session->LoadCurInvNo());
+}
+
+// An unclear answer to the surrender with the collector's roll list
+// unreadable settles nothing: it is shown as unknown, never as success.
+TEST_F(RollManagementTest, UnclearSurrenderWithTheRollListUnreadableIsNoSuccess) {
+  Hand(kTypedCode, 1, 50);
+  Hand(kOtherCode, 101, 150);
+  Rebuild();
+  m_sim->Push(k7sim::Script{.cmd = 0x64});  // the roll list read before the surrender, as usual
+  m_sim->Push(k7sim::Script{.cmd = 0xBA, .silentAfterHandling = true});
+  m_sim->Push(k7sim::Script{.cmd = 0x64, .reply = k7sim::Reply::Er(0x00010000)});
+  m_rollUi.answers = {true};
+  m_logic->Surrender(Find(kOtherCode, "00000101"));
+  EXPECT_FALSE(m_rollUi.HasBox("发票缴销成功！请尽快到税局窗口缴销实物发票。"));
+  ASSERT_FALSE(m_rollUi.boxes.empty());
+  EXPECT_NE(m_rollUi.boxes.back().text.find("缴销结果未能确认"), std::string::npos) << m_rollUi.boxes.back().text;
+  RollRow row;
+  ASSERT_TRUE(RollStore(m_dm->ADOConnect()).Find(kOtherCode, "00000101", row)) << "the roll stays on record";
+  EXPECT_TRUE(row.Is_Over);
+}
+
+
 TEST_F(RollManagementTest, RestoreCountsRollsByCollectorVersion) {
   Hand(kTypedCode, 1, 50);
   Hand(kOtherCode, 101, 150);

@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/GbkText.h"
 #include "core/Settings.h"
 #include "core/ui/UiSeam.h"
 #include "data/PrintLayoutStore.h"
@@ -327,6 +328,11 @@ bool TFrm_BatchInv::SelectRow(int64_t listNo) {
 
 void TFrm_BatchInv::CellChanged(QTableWidgetItem* item) {
   if (m_isLoading || item == nullptr) return;
+  if (m_isRunning) {
+    // An edit that slipped in during the run is undone on the grid.
+    ReloadGrid();
+    return;
+  }
   const int r = item->row(), c = item->column();
   if (r < 0 || static_cast<size_t>(r) >= m_rows.size()) return;
   BatchRow row = m_rows[static_cast<size_t>(r)];
@@ -354,6 +360,7 @@ void TFrm_BatchInv::CellChanged(QTableWidgetItem* item) {
 }
 
 void TFrm_BatchInv::CheckBox1Click() {
+  if (m_isRunning) return;
   m_store.SetCanprintAll(CheckBox1->isChecked());
   ReloadGrid();
 }
@@ -424,19 +431,21 @@ void TFrm_BatchInv::FinishImport(const std::vector<BatchRow>& rows) {
 }
 
 void TFrm_BatchInv::BtnLoadRecordClick() {
+  if (m_isRunning) return;
   if (!ConfirmImport()) return;
   const QString path = PickFile();
   if (path.isEmpty()) return;
   ui::BusyCursor busy;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    Warn(kFormatFault);
+  // A file of another encoding, or too large, is refused with its name
+  // before the rows are touched.
+  std::string bytes, refusal;
+  if (!ReadGbkTextFile(path.toStdString(), bytes, refusal)) {
+    ui::ShowMessage(refusal, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
     return;
   }
-  const QByteArray bytes = file.readAll();
   std::vector<BatchRow> rows;
   BatchImportFault fault;
-  if (!ParseBatchText(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), rows, fault)) {
+  if (!ParseBatchText(bytes, rows, fault)) {
     ShowImportFault(fault.RuleWarning, fault.Place);
     return;
   }
@@ -444,12 +453,19 @@ void TFrm_BatchInv::BtnLoadRecordClick() {
 }
 
 void TFrm_BatchInv::FlatButton2Click() {
+  if (m_isRunning) return;
   if (!ConfirmImport()) return;
   const QString path = PickFile();
   if (path.isEmpty()) return;
   ui::BusyCursor busy;
   SheetRows sheet;
-  if (ReadFirstSheet(path.toStdString(), sheet) != SheetReadResult::Ok) {
+  std::string refusal;
+  const SheetReadResult read = ReadFirstSheet(path.toStdString(), sheet, &refusal);
+  if (read == SheetReadResult::TooLarge) {
+    Warn("文件“" + path.toStdString() + "”" + refusal + "，不能导入！");
+    return;
+  }
+  if (read != SheetReadResult::Ok) {
     ui::ShowMessage(k7text::Gbk("请选择EXCEL电子表格!"), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::None);
     return;
   }
@@ -482,9 +498,30 @@ void TFrm_BatchInv::EndOfRun() {
   if (SpinEdit1->value() > SpinEdit1->maximum()) SpinEdit1->setValue(SpinEdit1->maximum());
   ShowCurInvNo();
   ReloadGrid();
-  m_isRunning = false;
   m_stopAsked = false;
-  BtnStop->setEnabled(false);
+  LockForRun(false);
+}
+
+void TFrm_BatchInv::LockForRun(bool isRunning) {
+  m_isRunning = isRunning;
+  for (QWidget* w : std::initializer_list<QWidget*>{BtnLoadRecord, FlatButton2, BtnClose, DBNavigator1, CheckBox1,
+                                                     SpinEdit1})
+    w->setEnabled(!isRunning);
+  BtnPrint->setEnabled(!isRunning && m_run != nullptr);
+  FlatButton3->setEnabled(!isRunning && m_run != nullptr);
+  FlatButton1->setEnabled(!isRunning && static_cast<bool>(m_deps.MakeRollForm));
+  if (isRunning) {
+    m_editTriggers = static_cast<int>(dxDBGrid2->editTriggers());
+    dxDBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  } else if (m_editTriggers >= 0) {
+    dxDBGrid2->setEditTriggers(QAbstractItemView::EditTriggers(m_editTriggers));
+  }
+  BtnStop->setEnabled(isRunning);
+}
+
+void TFrm_BatchInv::reject() {
+  if (m_isRunning) return;
+  QDialog::reject();
 }
 
 void TFrm_BatchInv::BtnPrintClick() {
@@ -492,8 +529,11 @@ void TFrm_BatchInv::BtnPrintClick() {
     TFrm_BatchInv& form;
     ~RunEnd() { form.EndOfRun(); }
   };
+  // One run at a time: a press during a run's pause starts nothing.
+  if (m_isRunning) return;
   ui::BusyCursor busy;
   if (!ReadyToIssue()) return;
+  LockForRun(true);
   RunEnd end{*this};
   const int recCount = m_store.CountUnissued();
   SpinEdit1->setMaximum(recCount > 0 ? recCount : 0);
@@ -518,7 +558,6 @@ void TFrm_BatchInv::BtnPrintClick() {
       return;
     }
   }
-  m_isRunning = true;
   m_stopAsked = false;
   BtnStop->setEnabled(true);
   const BatchResult result = m_run->IssueMarked(n);
@@ -534,8 +573,11 @@ void TFrm_BatchInv::FlatButton3Click() {
     TFrm_BatchInv& form;
     ~RunEnd() { form.EndOfRun(); }
   };
+  // One run at a time: a press during a run's pause starts nothing.
+  if (m_isRunning) return;
   ui::BusyCursor busy;
   if (!ReadyToIssue()) return;
+  LockForRun(true);
   RunEnd end{*this};
   const int recCount = m_store.CountUnissued();
   SpinEdit1->setMaximum(recCount > 0 ? recCount : 0);
@@ -556,12 +598,12 @@ void TFrm_BatchInv::FlatButton3Click() {
   if (current < 0 || static_cast<size_t>(current) >= m_rows.size()) return;
   const BatchRow& row = m_rows[static_cast<size_t>(current)];
   if (row.Isprint) return;
-  m_isRunning = true;
   const BatchResult result = m_run->IssueOne(row.ListNO);
   if (result.Issued == 1 && result.End == BatchEnd::Done) Warn("发票打印成功");
 }
 
 void TFrm_BatchInv::FlatButton1Click() {
+  if (m_isRunning) return;
   if (m_deps.MakeRollForm) ui::ShowFormModal(m_deps.MakeRollForm);
   if (m_deps.Session != nullptr) m_deps.Session->LoadCurInvNo();
   ShowCurInvNo();

@@ -68,6 +68,8 @@ class TFrm_BatchInv : public QDialog {
   void BtnStopClick();
   // The navigator's delete: the current row, after the operator confirmed.
   void DeleteCurrentRow();
+  // A run is never left half way by closing the form: "停止[&S]" ends it.
+  void reject() override;
 
   // The grid shows the table again.
   void ReloadGrid();
@@ -91,6 +93,9 @@ class TFrm_BatchInv : public QDialog {
   // Steps shared by both issue buttons; false when issuing cannot start.
   bool ReadyToIssue();
   void EndOfRun();
+  // While a run goes on (its pauses included) every command that issues,
+  // imports, edits or closes is disabled but the stop button.
+  void LockForRun(bool isRunning);
   void ShowCurInvNo();
   void CellChanged(QTableWidgetItem* item);
   bool PausePumping(int ms);
@@ -109,6 +114,7 @@ class TFrm_BatchInv : public QDialog {
   bool m_isShown = false;
   bool m_stopAsked = false;
   bool m_isRunning = false;
+  int m_editTriggers = -1;  // the grid's own, while a run holds them off
 
   QLabel* Label1;
   QSpinBox* SpinEdit1;

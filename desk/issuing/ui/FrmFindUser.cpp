@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/GbkText.h"
 #include "core/SessionState.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
@@ -184,13 +185,14 @@ void TFrm_FindUser::BtnLoadRecordClick() {
     Reopen();
     return;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    Warn(k7text::Gbk("无法打开文件：") + ui::QStringToGbk(QString::fromStdString(path)));
+  // A file of another encoding, or too large, is refused before anything
+  // is stored.
+  std::string contents, fault;
+  if (!ReadGbkTextFile(path, contents, fault)) {
+    Warn(fault);
     Reopen();
     return;
   }
-  const std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const PayerImportResult result = ImportPayers(m_dm, contents);
   Warn(result.MessageGbk);
   Reopen();
