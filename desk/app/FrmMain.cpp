@@ -36,6 +36,7 @@
 #include "operations/DeskLoginServices.h"
 #include "operations/InvoiceUploadFlow.h"
 #include "records/ui/RegisterRecordsForms.h"
+#include "verify/ui/RegisterVerifyForms.h"
 #include "session/ui/FrmInvoice.h"
 #include "session/ui/SeamSessionUi.h"
 #include "operations/LoginState.h"
@@ -117,6 +118,8 @@ TFrm_Main::TFrm_Main(TDm_Tax& dm, SessionState& state, QWidget* parent, LoginSer
       if (form == SessionForm::Invoice && m_ownServices)
         return std::make_unique<TFrm_Invoice>(m_dm, m_ownServices->Session(), m_business.get(), m_uploader.get(),
                                               ProgramDir());
+      // The session's other forms come from the rooms that registered them.
+      if (const auto it = m_forms.find(ui::SessionFormName(form)); it != m_forms.end()) return it->second();
       return nullptr;
     });
     m_ownServices =
@@ -240,6 +243,8 @@ void TFrm_Main::RegisterForms() {
     return std::unique_ptr<QDialog>(new TFrm_BatchInv(m_dm, m_state, std::move(deps)));
   };
   RegisterRecordsForms(m_forms, m_dm, m_state, m_ownServices ? &m_ownServices->Session() : nullptr, ProgramDir());
+  RegisterVerifyForms(m_forms, m_dm, m_ownServices ? &m_ownServices->Session() : nullptr, Business(), m_uploader.get(),
+                      ProgramDir());
 }
 
 TaxBusiness& TFrm_Main::Business() {

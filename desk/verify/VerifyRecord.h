@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "K7K8Link.h"
+#include "data/CardBackupStore.h"
 #include "data/InvInfoStore.h"
 
 // The verification record without the databases or the collector: the
@@ -45,30 +46,6 @@ bool PackDateTimeHex(const std::string& isoDateTime, std::string& hex8);
 // hex digits: its first ten digits as a 4-byte number, then its last ten.
 // False with `error` when it has not 20 digits or a half does not fit.
 bool CheckCodeToHex(const std::string& checkCode, std::string& hex16, std::string& error);
-
-// One invoice of the backup database as the verification reads it.
-struct BackupLine {
-  std::string ItemCName;  // GBK
-  std::string Item_Num;   // the quantity as its text ("3", "1.250")
-  int64_t Item_PriceFen = 0;
-  int64_t Item_MoneyFen = 0;
-  std::string ItemTaxIndex;
-  std::string Product_No;
-};
-
-struct BackupInvoice {
-  std::string Inv_No;      // invoice code
-  int64_t Invoice_NO = 0;  // number
-  int Invoice_Type = 1;    // 1 normal, 2 red-letter, 3 void
-  std::string Invoice_Date;  // ISO date-time
-  int64_t Invoice_MoneyFen = 0;  // negative for red-letter
-  std::string Check_Code;
-  std::string Old_Inv_No;
-  std::string Customer;  // GBK
-  std::string UserName;  // GBK
-  std::string String10;
-  std::vector<BackupLine> lines;
-};
 
 // The upload frame of one backup invoice: the detail record with an empty
 // extension, its lines in their stored order. False with `error` naming the

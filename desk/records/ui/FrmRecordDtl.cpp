@@ -131,7 +131,6 @@ TFrm_RecordDTL::TFrm_RecordDTL(TDm_Tax& dm, SessionState& state, CollectorSessio
   FlatButton2 = new QPushButton(U("导出Excel文件[&E]"), this);
   FlatButton2->setObjectName("FlatButton2");
   FlatButton2->setToolTip(U("将上面看到的发票数据导入Excel文件中"));
-  FlatButton2->setEnabled(false);
   FlatButton1 = new QPushButton(U("打印电子存根[&P]"), this);
   FlatButton1->setObjectName("FlatButton1");
   FlatButton1->hide();
@@ -244,6 +243,7 @@ TFrm_RecordDTL::TFrm_RecordDTL(TDm_Tax& dm, SessionState& state, CollectorSessio
   connect(BtnDayRecord, &QPushButton::clicked, this, [this] { ui::RunRecordsGuarded([this] { BtnDayRecordClick(); }); });
   connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
   connect(FlatButton1, &QPushButton::clicked, this, [this] { ui::RunRecordsGuarded([this] { FlatButton1Click(); }); });
+  connect(FlatButton2, &QPushButton::clicked, this, [this] { ui::RunRecordsGuarded([this] { FlatButton2Click(); }); });
   // A hidden button's accelerator still prints the stub report.
   auto* stub = new QShortcut(QKeySequence("Alt+P"), this);
   connect(stub, &QShortcut::activated, this, [this] { ui::RunRecordsGuarded([this] { FlatButton1Click(); }); });

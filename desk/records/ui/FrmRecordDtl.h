@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,11 @@ class TFrm_RecordDTL : public QDialog {
   void rdGetTypeClick();
   void BtnDayRecordClick();
   void FlatButton1Click();
+  // "导出Excel文件[&E]": the active tab's invoices to a workbook.
+  void FlatButton2Click();
+  // The workbook's path; empty when the operator cancelled. Tests put their
+  // own here.
+  std::function<QString()> ChooseExportFile;
   void N_RePrintClick();
   void ShowTradeTypeTabs();
   void ShowTabForTradeType(int tradeType);

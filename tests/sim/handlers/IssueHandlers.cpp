@@ -268,7 +268,8 @@ Reply UsageTotals(const Request&, SimDevice& d) {
     int day = DayKey(inv.issuedAt);
     if (firstDay == 0) firstDay = day;
     lastDay = day;
-    std::string entry = Bcd(Digits(inv.number, 8)) + static_cast<char>(KindByte(inv)) + Be(inv.amountFen, 4);
+    // Numbers and amounts binary, as the verification reads them in hex.
+    std::string entry = Be(inv.number, 4) + static_cast<char>(KindByte(inv)) + Be(inv.amountFen, 4);
     if (inv.kind == SimInvoiceKind::Normal) {
       ++normal;
       normalFen += inv.amountFen;
@@ -276,7 +277,7 @@ Reply UsageTotals(const Request&, SimDevice& d) {
       ++red;
       redFen += inv.amountFen;
       const SimInvoice* original = FindInvoice(d, inv.code, inv.oldNumber);
-      kinds += entry + Bcd(Digits(inv.oldNumber, 8)) + '\x01' + Be(original ? original->amountFen : 0, 4);
+      kinds += entry + Be(inv.oldNumber, 4) + '\x01' + Be(original ? original->amountFen : 0, 4);
     } else {
       ++voids;
       kinds += entry;
