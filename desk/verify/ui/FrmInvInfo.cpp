@@ -31,7 +31,7 @@ void Guarded(Work&& work) noexcept {
 }
 
 QTableWidgetItem* Cell(const std::string& textGbk) {
-  auto* item = new QTableWidgetItem(GbkToQString(textGbk));
+  auto* item = new QTableWidgetItem(ui::GbkToQString(textGbk));
   item->setFlags(item->flags() & ~Qt::ItemIsEditable);
   return item;
 }
@@ -152,9 +152,9 @@ void TFrm_InvInfo::ShowMemos() {
   const int row = CurrentRow();
   const auto& rows = m_flow.Rows();
   const bool has = row >= 0 && static_cast<size_t>(row) < rows.size();
-  m_dbMemo1->setPlainText(has ? GbkToQString(rows[static_cast<size_t>(row)].InvInfo) : QString());
-  m_dbMemo3->setPlainText(has ? GbkToQString(rows[static_cast<size_t>(row)].FeiInfo) : QString());
-  m_dbMemo2->setPlainText(has ? GbkToQString(rows[static_cast<size_t>(row)].TuiInfo) : QString());
+  m_dbMemo1->setPlainText(has ? ui::GbkToQString(rows[static_cast<size_t>(row)].InvInfo) : QString());
+  m_dbMemo3->setPlainText(has ? ui::GbkToQString(rows[static_cast<size_t>(row)].FeiInfo) : QString());
+  m_dbMemo2->setPlainText(has ? ui::GbkToQString(rows[static_cast<size_t>(row)].TuiInfo) : QString());
 }
 
 int TFrm_InvInfo::CurrentRow() const {
@@ -277,7 +277,7 @@ void TFrm_BKInvInfo::ShowLines() {
     m_dtlGrid->setItem(r, 4, Cell(print::FenText(lines[i].Item_MoneyFen)));
     sum += lines[i].Item_MoneyFen;
   }
-  m_footer->setText(GbkToQString(print::FenText(sum)));
+  m_footer->setText(ui::GbkToQString(print::FenText(sum)));
 }
 
 void TFrm_BKInvInfo::ShowStage() {
