@@ -60,9 +60,17 @@ void AddMemo(print::ReportDefinition& r, const std::string& caption, const std::
 // The heads and values row of the sheet.
 void AddSummaryRows(print::ReportDefinition& r, const std::vector<std::string>& heads,
                     const std::vector<std::string>& values, double widthMm) {
+  // The range and the kind are the long texts; the counts are short.
+  static const double kShares[] = {50, 72, 25, 20, 38, 30, 42};
+  double sum = 0;
+  for (size_t i = 0; i < heads.size(); ++i) sum += i < 7 ? kShares[i] : 30;
   std::vector<print::Column> cols;
-  const double w = widthMm / static_cast<double>(heads.size());
-  for (size_t i = 0; i < heads.size(); ++i) cols.push_back({w * static_cast<double>(i), w, Align::Center});
+  double x = 0;
+  for (size_t i = 0; i < heads.size(); ++i) {
+    const double w = (i < 7 ? kShares[i] : 30) * widthMm / sum;
+    cols.push_back({x, w, Align::Center});
+    x += w;
+  }
   Band h = print::RowBand(cols, heads, kFont);
   print::AddRule(h, 0, widthMm);
   print::AddRule(h, h.heightMm, widthMm);
