@@ -35,6 +35,8 @@
 #include "issuing/ui/FrmServInvZMTY.h"
 #include "operations/DeskLoginServices.h"
 #include "operations/InvoiceUploadFlow.h"
+#include "records/ui/RegisterRecordsForms.h"
+#include "verify/ui/RegisterVerifyForms.h"
 #include "session/ui/FrmInvoice.h"
 #include "session/ui/SeamSessionUi.h"
 #include "operations/LoginState.h"
@@ -116,6 +118,8 @@ TFrm_Main::TFrm_Main(TDm_Tax& dm, SessionState& state, QWidget* parent, LoginSer
       if (form == SessionForm::Invoice && m_ownServices)
         return std::make_unique<TFrm_Invoice>(m_dm, m_ownServices->Session(), m_business.get(), m_uploader.get(),
                                               ProgramDir());
+      // The session's other forms come from the rooms that registered them.
+      if (const auto it = m_forms.find(ui::SessionFormName(form)); it != m_forms.end()) return it->second();
       return nullptr;
     });
     m_ownServices =
@@ -238,6 +242,9 @@ void TFrm_Main::RegisterForms() {
     }
     return std::unique_ptr<QDialog>(new TFrm_BatchInv(m_dm, m_state, std::move(deps)));
   };
+  RegisterRecordsForms(m_forms, m_dm, m_state, m_ownServices ? &m_ownServices->Session() : nullptr, ProgramDir());
+  RegisterVerifyForms(m_forms, m_dm, m_ownServices ? &m_ownServices->Session() : nullptr, Business(), m_uploader.get(),
+                      ProgramDir());
 }
 
 TaxBusiness& TFrm_Main::Business() {
@@ -305,6 +312,7 @@ void TFrm_Main::BuildMenus() {
   on("N8", &TFrm_Main::N8Click);
   on("N_HandOutInv", &TFrm_Main::N_HandOutInvClick);
   on("N13", &TFrm_Main::N13Click);
+  on("N_InvDTL", &TFrm_Main::N_InvDTLClick);
   // The other items only open their form; a few set a mode for it first.
   const std::map<std::string_view, std::function<void()>> before = {
       {"N_Rename", [this] { m_state.window.ShowTaxpayerChange = true; }},
@@ -552,6 +560,14 @@ void TFrm_Main::N_HandOutInvClick() {
 void TFrm_Main::N13Click() {
   m_state.window.ChangeTradeTypeMode = true;
   N_HandOutInvClick();
+}
+
+void TFrm_Main::N_InvDTLClick() {
+  // The records list by the trade type the collector holds now.
+  uint8_t tradeType = 0;
+  if (m_services->ReadTradeType(tradeType) != 0) return;
+  m_state.taxpayer.CurTradeType = tradeType;
+  OpenForm("TFrm_RecordDTL");
 }
 
 void TFrm_Main::N_RightClick() { OpenForm("Tfrm_Operator"); }

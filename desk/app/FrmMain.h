@@ -73,6 +73,7 @@ class TFrm_Main : public QMainWindow {
   void N8Click();
   void N_HandOutInvClick();
   void N13Click();
+  void N_InvDTLClick();
   void N_RightClick();
   void N_ChagePassClick();
   void N_ExitClick() { close(); }

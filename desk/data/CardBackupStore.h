@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "data/Database.h"
 #include "data/dmMain.h"
@@ -19,6 +21,30 @@ struct CardRow {
   std::string YjBeginDate;  // ISO date-time texts
   std::string YjEndDate;
   std::string MacInfo;  // the machine block
+};
+
+// One invoice of the backup database as the verification reads it.
+struct BackupLine {
+  std::string ItemCName;  // GBK
+  std::string Item_Num;   // the quantity as its text ("3", "1.250")
+  int64_t Item_PriceFen = 0;
+  int64_t Item_MoneyFen = 0;
+  std::string ItemTaxIndex;
+  std::string Product_No;
+};
+
+struct BackupInvoice {
+  std::string Inv_No;      // invoice code
+  int64_t Invoice_NO = 0;  // number
+  int Invoice_Type = 1;    // 1 normal, 2 red-letter, 3 void
+  std::string Invoice_Date;  // ISO date-time
+  int64_t Invoice_MoneyFen = 0;  // negative for red-letter
+  std::string Check_Code;
+  std::string Old_Inv_No;
+  std::string Customer;  // GBK
+  std::string UserName;  // GBK
+  std::string String10;
+  std::vector<BackupLine> lines;
 };
 
 class CardBackupStore {
@@ -49,6 +75,14 @@ class CardBackupStore {
   // the lines of the first of them. The invoice count or a negative status.
   int InvoicesBetween(const std::string& machineNo, const std::string& fromIso, bool isFromIncluded,
                       const std::string& toIso, db::RowSet& invoices, db::RowSet& firstLines);
+
+  // The same invoices with their lines, ordered by code and number, lines
+  // by their line number. The count, or a negative status (`out` then empty).
+  int ReadInvoices(const std::string& machineNo, const std::string& fromIso, bool isFromIncluded,
+                   const std::string& toIso, std::vector<BackupInvoice>& out);
+  // The card's row marked verified up to `endIso` (SetYJFlag, YjEndDate and
+  // YJFlag). The rows changed, or a negative status.
+  int MarkVerified(const std::string& cardNo, const std::string& endIso);
 
  private:
   TDm_Tax& m_dm;

@@ -600,7 +600,7 @@ bool ParseRecord(std::string_view record, uint8_t curTradeType, TInvPrtData& inv
 }  // namespace
 
 bool BuildDetailFrame(TInvPrtData& invoice, const TaxItemNameLookup& itemNames, const DetailLogLine& log,
-                      std::string& frameHex, std::string& error) {
+                      std::string& frameHex, std::string& error, DetailExtension extension) {
   CheckedInvoice checked;
   std::vector<CheckedLine> lines;
   std::string what;
@@ -608,7 +608,7 @@ bool BuildDetailFrame(TInvPrtData& invoice, const TaxItemNameLookup& itemNames, 
     error = "invoice " + invoice.InvCode + " " + invoice.InvNo + ": " + what;
     return false;
   }
-  const ExtKind ext = UploadExtKind(checked);
+  const ExtKind ext = extension == DetailExtension::None ? ExtKindOfType(0) : UploadExtKind(checked);
   const size_t extBytes = ExtBytes(ext.fields);
   const size_t m = checked.lineCount;
   const size_t length = kHeadBytes + extBytes + kLineBytes * m;

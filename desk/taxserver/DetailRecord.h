@@ -25,8 +25,13 @@ using DetailLogLine = std::function<void(const std::string& line)>;
 // logged. Otherwise blank item names are filled in (from the tax item, or
 // from the line before with the same product number), in `invoice` itself,
 // with a send-log line for each line after the first.
+// The extension block a record carries: the one of its trade type (or none
+// for a void invoice), or none at all (the backup verification's upload).
+enum class DetailExtension { ByTradeType, None };
+
 bool BuildDetailFrame(TInvPrtData& invoice, const TaxItemNameLookup& itemNames, const DetailLogLine& log,
-                      std::string& frameHex, std::string& error);
+                      std::string& frameHex, std::string& error,
+                      DetailExtension extension = DetailExtension::ByTradeType);
 
 // Parses the data of an accepted 0x71 answer into invoices with their lines.
 // `curTradeType` is the trade type of a record whose extension type names

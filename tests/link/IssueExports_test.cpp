@@ -299,7 +299,7 @@ TEST_P(IssueTest, ReadBackFollowsTheCollectorsMarksAndDates) {
   EXPECT_EQ(info.RollCount, "1");
   EXPECT_EQ(info.EndNo.substr(0, 20), kRollCode);
   EXPECT_EQ(info.BeginNo,
-            "0000050403"
+            "000001F803"
             "00000000");
   EXPECT_DOUBLE_EQ(info.BeginDate, DateTime(2024, 3, 9));
 

@@ -268,7 +268,8 @@ Reply UsageTotals(const Request&, SimDevice& d) {
     int day = DayKey(inv.issuedAt);
     if (firstDay == 0) firstDay = day;
     lastDay = day;
-    std::string entry = Bcd(Digits(inv.number, 8)) + static_cast<char>(KindByte(inv)) + Be(inv.amountFen, 4);
+    // Numbers and amounts binary, as the verification reads them in hex.
+    std::string entry = Be(inv.number, 4) + static_cast<char>(KindByte(inv)) + Be(inv.amountFen, 4);
     if (inv.kind == SimInvoiceKind::Normal) {
       ++normal;
       normalFen += inv.amountFen;
@@ -276,7 +277,7 @@ Reply UsageTotals(const Request&, SimDevice& d) {
       ++red;
       redFen += inv.amountFen;
       const SimInvoice* original = FindInvoice(d, inv.code, inv.oldNumber);
-      kinds += entry + Bcd(Digits(inv.oldNumber, 8)) + '\x01' + Be(original ? original->amountFen : 0, 4);
+      kinds += entry + Be(inv.oldNumber, 4) + '\x01' + Be(original ? original->amountFen : 0, 4);
     } else {
       ++voids;
       kinds += entry;
@@ -285,9 +286,16 @@ Reply UsageTotals(const Request&, SimDevice& d) {
   if (firstDay == 0) return Reply::Er(kErrNoData);
   std::string out = Bcd(Digits(firstDay, 8)) + Bcd(Digits(lastDay, 8)) + Be(normal, 4) + Be(red, 2) + Be(voids, 2) +
                     Be(normalFen, 4) + Be(redFen, 4) + Be(1, 2);
-  // The roll in use: its code, next blank number and last number.
+  // The roll in use with the range of its numbers used since the last
+  // verification: the first and the last of them.
   const SimRoll* roll = CurrentRoll(d);
-  out += roll ? Bcd(roll->code) + Be(roll->nextNo, 4) + Be(roll->endNo, 4) : std::string(18, '\0');
+  uint32_t firstUsed = 0, lastUsed = 0;
+  for (const SimInvoice& inv : d.taxControl.invoices) {
+    if (inv.verified || roll == nullptr || inv.code != roll->code) continue;
+    if (firstUsed == 0 || inv.number < firstUsed) firstUsed = inv.number;
+    if (inv.number > lastUsed) lastUsed = inv.number;
+  }
+  out += roll ? Bcd(roll->code) + Be(firstUsed, 4) + Be(lastUsed, 4) : std::string(18, '\0');
   return Reply::Ok(out + kinds);
 }
 

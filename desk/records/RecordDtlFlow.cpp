@@ -1,0 +1,387 @@
+#include "records/RecordDtlFlow.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "commands/DateTime.h"
+#include "core/ErrMsg.h"
+#include "core/GbkText.h"
+#include "core/PrinterKind.h"
+#include "core/SendLog.h"
+#include "core/TradeTypeProfile.h"
+#include "data/dmMain.h"
+#include "print/ReportFrame.h"
+#include "records/RecordReports.h"
+#include "session/CommonSession.h"
+#include "text/Gbk.h"
+#include "text/HexText.h"
+#include "text/TextRules.h"
+
+namespace desk {
+
+namespace {
+
+using k7text::Gbk;
+
+const std::set<std::string> kMoneyColumns = {"Invoice_Money", "YBF", "Item_Money"};
+
+std::string ErrorText(int status) {
+  std::string text;
+  GetErrMsg(status, text);
+  return text;
+}
+
+// A database row set as the grids show it: amounts in fen written with two
+// decimals, everything else as text.
+RecordTable ToTable(const db::RowSet& rows) {
+  RecordTable table;
+  table.columns = rows.Columns();
+  std::vector<bool> isMoney;
+  for (const auto& c : table.columns) isMoney.push_back(kMoneyColumns.count(c) > 0);
+  table.rows.reserve(rows.RowCount());
+  for (size_t r = 0; r < rows.RowCount(); ++r) {
+    std::vector<std::string> row;
+    row.reserve(table.columns.size());
+    for (size_t c = 0; c < table.columns.size(); ++c) {
+      const db::Value& v = rows.At(r, c);
+      if (isMoney[c] && !db::IsNull(v)) {
+        row.push_back(print::FenText(db::AsInt(v)));
+      } else if (std::holds_alternative<double>(v)) {
+        char text[48];
+        std::snprintf(text, sizeof text, "%g", std::get<double>(v));
+        row.push_back(text);
+      } else {
+        row.push_back(db::AsText(v));
+      }
+    }
+    table.rows.push_back(std::move(row));
+  }
+  return table;
+}
+
+std::string IsoDay(TDateTime t) {
+  int y = 0, m = 0, d = 0;
+  k7cmd::DecodeDate(std::floor(t), y, m, d);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+  return text;
+}
+
+// The edits' rule: a text that is no whole number is warned about and padded
+// all the same.
+std::string Normalise(const std::string& text, int width, const char* warningUtf8, RecordsUi& ui) {
+  if (text.empty()) return text;
+  long long value = 0;
+  if (!k7text::ParseWholeNumber(text, value)) ui.Warn(Gbk(warningUtf8), Gbk("温馨提示"));
+  return k7text::PadStr(text, "0", "L", width);
+}
+
+}  // namespace
+
+int TabOfTradeType(int tradeType) { return tradeType >= 4 && tradeType <= 7 ? tradeType : 0; }
+
+std::string InvoiceKindText(int kind) {
+  switch (kind) {
+    case 1:
+      return Gbk("正常票");
+    case 2:
+      return Gbk("退票");
+    case 3:
+      return Gbk("废票");
+    default:
+      return std::to_string(kind);
+  }
+}
+
+std::string NormaliseStartNo(const std::string& text, RecordsUi& ui) {
+  return Normalise(text, 8, "请输入正确的开始票号！", ui);
+}
+std::string NormaliseEndNo(const std::string& text, RecordsUi& ui) {
+  return Normalise(text, 8, "请输入正确的截止票号！", ui);
+}
+std::string NormaliseInvCode(const std::string& text, RecordsUi& ui) {
+  return Normalise(text, 12, "请输入正确的发票代码！", ui);
+}
+
+RecordDtlFlow::RecordDtlFlow(TDm_Tax& dm, SessionState& state, CollectorSession& session, RecordsUi& ui)
+    : m_dm(dm), m_state(state), m_session(session), m_ui(ui), m_store(dm) {}
+
+std::vector<int> RecordDtlFlow::TabsToShow() {
+  std::vector<int> types;
+  std::set<int> tabs;
+  if (m_store.StoredTradeTypes(types) < 0) types.clear();
+  if (types.empty()) types.push_back(m_state.taxpayer.CurTradeType);
+  for (int t : types) tabs.insert(TabOfTradeType(t));
+  std::vector<int> shown;
+  for (int tab : kRecordTabs) {
+    if (tabs.count(tab)) shown.push_back(tab);
+  }
+  return shown;
+}
+
+int RecordDtlFlow::ListTab(int tabTradeType, RecordTable& list) {
+  db::RowSet rows;
+  const int rc = m_store.ListInvoices(tabTradeType, rows);
+  if (rc < 0) {
+    m_ui.Warn(m_dm.ADOConnect().LastError().text);
+    list = {};
+    return rc;
+  }
+  list = ToTable(rows);
+  const int kind = list.ColumnIndex("Invoice_Type");
+  list.columns.push_back("Inv_Type");
+  for (auto& row : list.rows) {
+    long long k = 0;
+    k7text::ParseWholeNumber(kind >= 0 ? row[static_cast<size_t>(kind)] : std::string(), k);
+    row.push_back(InvoiceKindText(static_cast<int>(k)));
+  }
+  return rc;
+}
+
+int RecordDtlFlow::ListLines(const InvoiceKey& key, RecordTable& lines) {
+  db::RowSet rows;
+  const int rc = m_store.ListLines(key, rows);
+  lines = rc < 0 ? RecordTable{} : ToTable(rows);
+  return rc;
+}
+
+RecordReadOutcome RecordDtlFlow::Read(const RecordRange& range) {
+  RecordReadOutcome out;
+  auto& taxpayer = m_state.taxpayer;
+  if (!taxpayer.ReaderOpened || !taxpayer.ReaderLinked) {
+    m_ui.Warn(Gbk("串口尚未初始化或未联机，请先打开串口！"), Gbk("温馨提示"));
+    return out;
+  }
+  if (!m_ui.Ask(Gbk("请确认是否读取发票明细?"), Gbk("确认"))) return out;
+  RecordsBusy busy(m_ui);
+  SetTimeOut(kShortTimeOutMs);
+  int status = Handshake();
+  SetTimeOut(kLongTimeOutMs);
+  if (status != 0) {
+    taxpayer.ReaderLinked = false;
+    m_ui.Warn(ErrorText(status), Gbk("温馨提示"));
+    return out;
+  }
+  taxpayer.ReaderLinked = true;
+  if (!m_session.LoadUserMacInfo()) return out;
+  const InvoiceIssuer issuer = SessionIssuer(m_state);
+
+  int storeStatus = 0;
+  m_invDatas = TInvDatas{};
+  if (range.isByNumbers) {
+    if (range.startNo.empty() || range.endNo.empty()) {
+      m_ui.Warn(Gbk("请输入开始票号和截止票号！"), Gbk("温馨提示"));
+      return out;
+    }
+    long long start = 0, end = 0;
+    if (!k7text::ParseWholeNumber(range.startNo, start)) {
+      m_ui.Warn(Gbk("请输入正确的开始票号！"), Gbk("温馨提示"));
+      return out;
+    }
+    if (!k7text::ParseWholeNumber(range.endNo, end)) {
+      m_ui.Warn(Gbk("请输入正确的截止票号！"), Gbk("温馨提示"));
+      return out;
+    }
+    if (end < start) {
+      m_ui.Warn(Gbk("截止票号不能小于开始票号！"), Gbk("温馨提示"));
+      return out;
+    }
+    SetTimeOut(kLongTimeOutMs);
+    status = GetInvByNo(range.startNo, range.endNo, range.invCode, m_invDatas);
+    SetTimeOut(kLongTimeOutMs);
+    out.hasRun = true;
+    if (status == 0) {
+      InvoiceStore store(m_dm, m_ui);
+      storeStatus = store.SaveFromInvData(m_invDatas, issuer, m_ui.Progress());
+      if (storeStatus == 0) {
+        storeStatus = store.SaveFromInvDataBk(m_invDatas, issuer);
+        if (storeStatus != 0) m_ui.Warn(Gbk("数据保存失败！(SaveFromInvDataBk)") + "\r" + store.LastErrorText());
+      }
+    }
+  } else {
+    const TDateTime start = std::floor(range.startDate);
+    const TDateTime end = std::floor(range.endDate);
+    if (end < start) {
+      m_ui.Warn(Gbk("截止日期不能小于开始日期！"), Gbk("温馨提示"));
+      return out;
+    }
+    SetTimeOut(kLongTimeOutMs);
+    status = GetInvByDate(start, end, m_invDatas);
+    out.hasRun = true;
+    if (status == 0 && !m_invDatas.Items.empty()) {
+      SetTimeOut(kLongTimeOutMs);
+      std::string errorText;
+      storeStatus = m_store.ReplaceDateWindow(m_invDatas, issuer, m_ui.Progress(), errorText);
+      if (storeStatus != 0) m_ui.Warn(Gbk("数据保存失败！") + "\r" + errorText);
+    }
+  }
+  out.count = static_cast<int>(m_invDatas.Items.size());
+  if (status != 0) {
+    out.infoText = ErrorText(status);
+  } else if (storeStatus != 0) {
+    out.infoText = Gbk("数据保存失败！");
+  } else {
+    out.isOk = true;
+    out.infoText = Gbk("本次成功读取") + std::to_string(out.count) + Gbk("笔发票");
+  }
+  return out;
+}
+
+void RecordDtlFlow::Reprint(const InvoiceKey* invoice) {
+  if (invoice == nullptr || (invoice->kind != 1 && invoice->kind != 2)) {
+    m_ui.Warn(Gbk("不能补打废票！"), Gbk("温馨提示"));
+    return;
+  }
+  const PrinterEntrySettings savedPrinter = m_state.printer;
+  bool hasSavedTestMode = false;
+  bool savedTestMode = false;
+  // Every way out from here on reads the trade type again and puts back what
+  // the print changed.
+  struct Closing {
+    RecordDtlFlow& flow;
+    const bool& hasSaved;
+    const bool& saved;
+    const PrinterEntrySettings& printer;
+    ~Closing() { flow.CloseReprint(hasSaved, saved, printer); }
+  } closing{*this, hasSavedTestMode, savedTestMode, savedPrinter};
+
+  if (!m_ui.Ask(Gbk("请确认是否要补打发票？？？") + "\r" + Gbk("请确认需要打印的实物发票已经安放到打印机内！"),
+                Gbk("确认")))
+    return;
+  savedTestMode = m_state.invoice.TestInvoiceMode;
+  hasSavedTestMode = true;
+  m_state.invoice.TestInvoiceMode = false;
+
+  const int staged = m_store.StageInvoice(*invoice);
+  if (staged < 0) {
+    m_ui.Warn(m_dm.ADOConnect().LastError().text);
+    return;
+  }
+  db::RowSet head, lines;
+  if (staged == 0 || InvoiceStore(m_dm).ReadTempInvoice(head, lines) != 1) {
+    m_ui.Warn(Gbk("不能补打废票！"), Gbk("温馨提示"));
+    return;
+  }
+  const int tradeType = static_cast<int>(db::AsInt(head.At(0, "Trade_Type")));
+  if (tradeType == 7) {
+    // A used-car invoice prints the taxpayer as the auction house beside its
+    // own stored buyer.
+    std::string rest = m_state.taxpayer.CurrUserMacTime.CompName;
+    std::string first, second;
+    TakeHeadDBCS(30, rest, first);
+    TakeHeadDBCS(30, rest, second);
+    const int rc = m_store.SetStagedTexts({{"String21", first},
+                                           {"String22", second},
+                                           {"String5", m_state.taxpayer.CompTel},
+                                           {"String6", m_state.taxpayer.CompAccount},
+                                           {"String7", m_state.taxpayer.CompBank},
+                                           {"String8", m_state.taxpayer.CompAddr}});
+    if (rc < 0) {
+      m_ui.Warn(m_dm.ADOConnect().LastError().text);
+      return;
+    }
+  }
+  const int lineCount = static_cast<int>(lines.RowCount());
+  if (lineCount < m_state.taxpayer.InvLineCount && tradeType != 6) {
+    const int rc = m_store.AddStagedTextLine(*invoice, lineCount + 1, Gbk("(以下空白)"), tradeType == 4);
+    if (rc < 0) {
+      m_ui.Warn(m_dm.ADOConnect().LastError().text);
+      return;
+    }
+  }
+  m_state.taxpayer.CurTradeType = static_cast<uint8_t>(tradeType);
+  m_state.invoice.PreviewPrintStage = true;
+  WriteSendLog(Gbk("双击时取得值tradetype：") + std::to_string(tradeType));
+
+  // The code's printer is taken for this print only; the settings file and
+  // the session keep theirs.
+  const std::string code = lines.RowCount() > 0 ? db::AsText(lines.At(0, "Inv_No")) : std::string();
+  if (!code.empty()) {
+    PrinterKindByCode(code, m_state.printer.UseRollPrinter, m_state.printer.PrintGMType,
+                      m_state.printer.RollPaperKind);
+  }
+  if (m_state.printer.UseRollPrinter != 0) {
+    m_ui.PrintRoll(TradeTypeProfileOf(tradeType).isNarrowRoll);
+    return;
+  }
+  const TradeTypeProfile* profile = FindTradeTypeProfile(tradeType);
+  if (profile == nullptr || profile->entryForm == nullptr) {
+    m_ui.Warn(Gbk("可能尚未正确设置采集器开票行业，请先设置！"), Gbk("温馨提示"));
+    return;
+  }
+  m_ui.ShowInvoicePreview(tradeType);
+}
+
+void RecordDtlFlow::CloseReprint(bool hasSavedTestMode, bool savedTestMode, const PrinterEntrySettings& savedPrinter) {
+  uint8_t tradeType = m_state.taxpayer.CurTradeType;
+  if (m_session.ReadTradeType(tradeType) == 0) m_state.taxpayer.CurTradeType = tradeType;
+  m_state.printer = savedPrinter;
+  m_state.invoice.PreviewPrintStage = false;
+  if (hasSavedTestMode) m_state.invoice.TestInvoiceMode = savedTestMode;
+}
+
+int RecordDtlFlow::StubReport(const RecordRange& range, const std::string& printDateGbk,
+                              print::ReportLayout& layout) {
+  db::RowSet heads, lines;
+  int rc = 0;
+  std::string rangeText;
+  if (range.isByNumbers) {
+    rc = m_store.StubByNumbers(range.startNo, range.endNo, heads, lines);
+    rangeText = print::NumberRangeText(range.startNo, range.endNo);
+  } else {
+    const TDateTime start = std::floor(range.startDate);
+    rc = m_store.StubByDates(IsoDay(start), IsoDay(std::floor(range.endDate) + 1), heads, lines);
+    rangeText = print::DateRangeText(k7cmd::DateText(start), k7cmd::DateText(std::floor(range.endDate)));
+  }
+  if (rc < 0) return rc;
+  std::vector<StubInvoice> invoices;
+  invoices.reserve(heads.RowCount());
+  // The lines come in key order; each invoice takes its own.
+  std::map<std::tuple<std::string, std::string, int64_t>, std::vector<StubLine>> byKey;
+  for (size_t at = 0; at < lines.RowCount(); ++at) {
+    byKey[{db::AsText(lines.At(at, "Inv_No")), db::AsText(lines.At(at, "Invoice_NO")),
+           db::AsInt(lines.At(at, "Invoice_Type"))}]
+        .push_back(StubLine{db::AsText(lines.At(at, "ItemTaxIndex")), db::AsText(lines.At(at, "ItemCName")),
+                            db::AsDouble(lines.At(at, "Item_Num")), db::AsInt(lines.At(at, "Item_Money"))});
+  }
+  for (size_t i = 0; i < heads.RowCount(); ++i) {
+    StubInvoice inv;
+    inv.invCode = db::AsText(heads.At(i, "Inv_No"));
+    inv.invNo = db::AsText(heads.At(i, "Invoice_NO"));
+    inv.kind = static_cast<int>(db::AsInt(heads.At(i, "Invoice_Type")));
+    inv.moneyFen = db::AsInt(heads.At(i, "Invoice_Money"));
+    inv.date = db::AsText(heads.At(i, "Invoice_Date"));
+    inv.checkCode = db::AsText(heads.At(i, "Check_Code"));
+    inv.customer = db::AsText(heads.At(i, "Customer"));
+    inv.oldInvNo = db::AsText(heads.At(i, "Old_Inv_No"));
+    if (auto it = byKey.find({inv.invCode, inv.invNo, inv.kind}); it != byKey.end()) inv.lines = std::move(it->second);
+    invoices.push_back(std::move(inv));
+  }
+  const auto& mac = m_state.taxpayer.CurrUserMacTime;
+  layout = BuildStubReport({mac.TaxNo, mac.CompName, mac.MacNo}, rangeText, invoices, printDateGbk);
+  return static_cast<int>(invoices.size());
+}
+
+void RecordDtlFlow::PrintStubReport(const RecordRange& range) {
+  // The range is read from the collector again first; a report follows only
+  // a read that stored what it read.
+  const RecordReadOutcome read = Read(range);
+  if (!read.isOk) return;
+  if (!m_ui.Ask(Gbk("将要打印电子存根，确认已经换上空白纸么？？？"), Gbk("确认"))) return;
+  if (!m_session.LoadUserMacInfo()) return;
+  print::ReportLayout layout;
+  if (StubReport(range, k7cmd::DateText(k7cmd::TodayLocal()), layout) < 0) {
+    m_ui.Warn(m_dm.ADOConnect().LastError().text);
+    return;
+  }
+  m_ui.ShowReport(layout, "TFrm_PrtDtl", Gbk("电子存根报表"));
+}
+
+bool RecordDtlFlow::LoadUserMacInfo() { return m_session.LoadUserMacInfo(); }
+
+void RecordDtlFlow::Close() { m_session.LoadCurInvNo(); }
+
+}  // namespace desk

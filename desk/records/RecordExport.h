@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "print/SheetWriter.h"
+#include "records/RecordTable.h"
+
+// The invoice list written to a workbook: the general and purchase tabs as
+// one block of rows per invoice with its item lines, the other tabs as their
+// grids show them. Codes and numbers stay texts with their leading zeros;
+// line values are numbers.
+namespace desk {
+
+// The lines of the list's row `row`, as ListLines gives them; false when
+// they cannot be read (the invoice then stops the export, named).
+using ExportLines = std::function<bool(size_t row, RecordTable& lines)>;
+
+// The 14-column sheet of the general (or purchase) tab. An empty list gives
+// an empty sheet, without even the heading row. False with `error` naming
+// the invoice whose lines could not be read.
+bool BuildInvoiceSheet(bool isPurchase, const RecordTable& list, const ExportLines& linesOf, print::SheetOut& sheet,
+                       std::string& error);
+
+// A grid as shown: its captions over the texts of its visible columns, every
+// row (GBK).
+print::SheetOut BuildGridSheet(const std::vector<std::string>& captions,
+                               const std::vector<std::vector<std::string>>& rows);
+
+}  // namespace desk

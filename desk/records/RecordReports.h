@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/RecordStore.h"
+#include "print/BandReport.h"
+
+// The A4 reports of the records room on the band-report engine: the
+// electronic stub report, the day transaction report and the sales report.
+// Pure builders: values in, a laid-out report out. Texts are GBK.
+namespace desk {
+
+// What every report's page header names.
+struct ReportTaxpayer {
+  std::string taxNo;
+  std::string name;
+  std::string macNo;
+};
+
+// A quantity as stored, without trailing zeros ("2", "1.5", "0.125").
+std::string QuantityText(double quantity);
+
+// --- Electronic stub report (landscape).
+
+struct StubLine {
+  std::string taxItemIndex;
+  std::string itemName;
+  double quantity = 0;
+  int64_t moneyFen = 0;
+};
+
+struct StubInvoice {
+  std::string invCode;
+  std::string invNo;
+  int kind = 1;
+  int64_t moneyFen = 0;
+  std::string date;  // as stored
+  std::string checkCode;
+  std::string customer;
+  std::string oldInvNo;
+  std::vector<StubLine> lines;
+};
+
+print::ReportLayout BuildStubReport(const ReportTaxpayer& taxpayer, const std::string& rangeTextGbk,
+                                    const std::vector<StubInvoice>& invoices, const std::string& printDateGbk);
+
+// --- Day transaction report (portrait).
+
+print::ReportLayout BuildDayReport(const ReportTaxpayer& taxpayer, const std::string& rangeTextGbk,
+                                   const std::vector<DayRecordRow>& days, const std::string& printDateGbk);
+
+// --- Sales report (portrait).
+
+// One printed line: a number's normal totals with the red-letter totals of
+// the row after it when that row has the same number and name.
+struct SalesLine {
+  std::string number;
+  std::string name;
+  double invoiceQuantity = 0;
+  int64_t invoiceFen = 0;  // 0 when the number sold nothing normal
+  double retreatQuantity = 0;
+  int64_t retreatFen = 0;   // the red-letter amount without its sign
+  int64_t turnoverFen = 0;  // invoiceFen - retreatFen
+};
+
+std::vector<SalesLine> MergeSalesRows(const std::vector<SalesRow>& rows);
+
+struct SalesTotals {
+  double invoiceQuantity = 0;
+  int64_t invoiceFen = 0;
+  double retreatQuantity = 0;
+  int64_t retreatFen = 0;
+  int64_t turnoverFen = 0;
+};
+SalesTotals SumSalesLines(const std::vector<SalesLine>& lines);
+
+// `isByDepartment` gives the department captions and title, else the
+// product ones.
+print::ReportLayout BuildSalesReport(const ReportTaxpayer& taxpayer, const std::string& rangeTextGbk,
+                                     bool isByDepartment, const std::vector<SalesLine>& lines,
+                                     const std::string& printDateGbk);
+
+}  // namespace desk

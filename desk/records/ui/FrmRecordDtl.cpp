@@ -1,0 +1,479 @@
+#include "records/ui/FrmRecordDtl.h"
+
+#include <QDate>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "commands/DateTime.h"
+#include "print/ReportFrame.h"
+#include "text/TextRules.h"
+#include "core/Money.h"
+#include "records/ui/Guarded.h"
+#include "core/ui/QtGbk.h"
+#include "core/ui/UiSeam.h"
+
+namespace desk {
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+TDateTime DateOf(const QDate& date) {
+  TDateTime t = 0;
+  k7cmd::EncodeDate(date.year(), date.month(), date.day(), t);
+  return t;
+}
+
+// The columns every invoice grid begins with.
+std::vector<ui::GridColumn> Common(std::vector<ui::GridColumn> more) {
+  std::vector<ui::GridColumn> c = {{"发票代码", "Inv_No"},
+                                   {"发票号", "Invoice_NO"},
+                                   {"开票时间", "Invoice_Date"},
+                                   {"发票类型", "Inv_Type"},
+                                   {"开票金额", "Invoice_Money", true}};
+  c.insert(c.end(), more.begin(), more.end());
+  return c;
+}
+
+const std::vector<ui::GridColumn> kLineColumns = {{"编号", "Product_No"},
+                                                  {"品名及规格", "ItemCName"},
+                                                  {"数量", "Item_Num", true},
+                                                  {"单价", "Item_Price", true},
+                                                  {"金额", "Item_Money", true}};
+
+}  // namespace
+
+TFrm_RecordDTL::TFrm_RecordDTL(TDm_Tax& dm, SessionState& state, CollectorSession& session, std::string dataRoot,
+                               QWidget* parent)
+    : QDialog(parent), m_dm(dm), m_state(state), m_ui(dm, state, std::move(dataRoot)), m_flow(dm, state, session, m_ui) {
+  setObjectName("TFrm_RecordDTL");
+  setWindowTitle(U("发票明细---双击或右键可以补打发票"));
+  resize(1000, 640);
+
+  auto* top = new QHBoxLayout;
+  auto* rdGetType = new QGroupBox(this);
+  rdGetType->setObjectName("rdGetType");
+  auto* typeBox = new QHBoxLayout(rdGetType);
+  m_byDates = new QRadioButton(U("按起止日期"), rdGetType);
+  m_byDates->setObjectName("rdByDates");
+  m_byNumbers = new QRadioButton(U("按起止票号"), rdGetType);
+  m_byNumbers->setObjectName("rdByNumbers");
+  m_byDates->setChecked(true);
+  typeBox->addWidget(m_byDates);
+  typeBox->addWidget(m_byNumbers);
+  top->addWidget(rdGetType);
+
+  m_datePanel = new QWidget(this);
+  auto* dates = new QHBoxLayout(m_datePanel);
+  dates->setContentsMargins(0, 0, 0, 0);
+  edStartDate = new QDateEdit(m_datePanel);
+  edStartDate->setObjectName("edStartDate");
+  edEndDate = new QDateEdit(m_datePanel);
+  edEndDate->setObjectName("edEndDate");
+  for (QDateEdit* e : {edStartDate, edEndDate}) {
+    e->setCalendarPopup(true);
+    e->setDisplayFormat(U("yyyy'年'M'月'd'日'"));
+  }
+  dates->addWidget(new QLabel(U("开始日期"), m_datePanel));
+  dates->addWidget(edStartDate);
+  dates->addWidget(new QLabel(U("截止日期"), m_datePanel));
+  dates->addWidget(edEndDate);
+  top->addWidget(m_datePanel);
+
+  m_numberPanel = new QWidget(this);
+  auto* numbers = new QHBoxLayout(m_numberPanel);
+  numbers->setContentsMargins(0, 0, 0, 0);
+  edStartNo = new QLineEdit(m_numberPanel);
+  edStartNo->setObjectName("edStartNo");
+  edEndNo = new QLineEdit(m_numberPanel);
+  edEndNo->setObjectName("edEndNo");
+  edInv_no = new QLineEdit(m_numberPanel);
+  edInv_no->setObjectName("edInv_no");
+  // Digits only; the edits take no other key.
+  for (QLineEdit* e : {edStartNo, edEndNo, edInv_no}) {
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
+  }
+  edStartNo->setMaxLength(8);
+  edEndNo->setMaxLength(8);
+  edInv_no->setMaxLength(12);
+  numbers->addWidget(new QLabel(U("开始票号"), m_numberPanel));
+  numbers->addWidget(edStartNo);
+  numbers->addWidget(new QLabel(U("结束票号"), m_numberPanel));
+  numbers->addWidget(edEndNo);
+  numbers->addWidget(new QLabel(U("发票代码"), m_numberPanel));
+  numbers->addWidget(edInv_no);
+  m_numberPanel->hide();
+  top->addWidget(m_numberPanel);
+  top->addStretch();
+
+  auto* buttons = new QHBoxLayout;
+  BtnDayRecord = new QPushButton(U("读取数据[&C]"), this);
+  BtnDayRecord->setObjectName("BtnDayRecord");
+  BtnDayRecord->setToolTip(U("按选择的日期或票号范围将发票数据从开票器中读出来."));
+  BtnReprotDtl = new QPushButton(U("发票明细上传[&D]"), this);
+  BtnReprotDtl->setObjectName("BtnReprotDtl");
+  BtnReprotDtl->setToolTip(U("此操作将把期间内的明细数据申报到税局"));
+  BtnReprotDtl->setEnabled(false);
+  FlatButton2 = new QPushButton(U("导出Excel文件[&E]"), this);
+  FlatButton2->setObjectName("FlatButton2");
+  FlatButton2->setToolTip(U("将上面看到的发票数据导入Excel文件中"));
+  FlatButton1 = new QPushButton(U("打印电子存根[&P]"), this);
+  FlatButton1->setObjectName("FlatButton1");
+  FlatButton1->hide();
+  BtnClose = new QPushButton(U("关闭[&C]"), this);
+  BtnClose->setObjectName("BtnClose");
+  // Both buttons carry Alt+C; it runs the read, the first of them. Closing
+  // keeps its click and Esc.
+  BtnClose->setShortcut(QKeySequence());
+  buttons->addWidget(BtnDayRecord);
+  buttons->addWidget(BtnReprotDtl);
+  buttons->addWidget(FlatButton2);
+  buttons->addWidget(FlatButton1);
+  buttons->addStretch();
+  buttons->addWidget(BtnClose);
+
+  LbInfo = new QLabel(this);
+  LbInfo->setObjectName("LbInfo");
+  QFont big = LbInfo->font();
+  big.setPointSize(14);
+  big.setBold(true);
+  LbInfo->setFont(big);
+  LbInfo->setStyleSheet("color: red;");
+  Pb1 = new QProgressBar(this);
+  Pb1->setObjectName("Pb1");
+  Pb1->hide();
+  m_progress = std::make_unique<ui::BarProgress>(Pb1);
+  m_ui.SetProgress(m_progress.get());
+
+  m_pages = new QTabWidget(this);
+  m_pages->setObjectName("PageControl1");
+  m_pages->setTabPosition(QTabWidget::South);
+  m_tabs[0].tradeType = 0;
+  BuildTab(m_tabs[0], "TabSheet1", "通用发票",
+           Common({{"付款单位（个人）", "Customer"},
+                   {"防伪码", "Check_Code"},
+                   {"对应的正数发票号码", "Old_Inv_No"},
+                   {"备注", "Memo1"}}),
+           "dxDBMainGrid1", "dxDBDTLGrid1");
+  m_tabs[1].tradeType = 4;
+  BuildTab(m_tabs[1], "TabSheet4", "货物出口",
+           Common({{"进口商", "Customer"},
+                   {"装船口岸", "FromAddr"},
+                   {"目的地", "ToAddr"},
+                   {"运保费", "YBF", true},
+                   {"币种", "BZ"},
+                   {"合同号", "HTNo"},
+                   {"日期", "RQ"},
+                   {"贸易方式", "MYFS"},
+                   {"防伪码", "Check_Code"},
+                   {"对应的正数发票号码", "Old_Inv_No"},
+                   {"备注", "Memo1"}}),
+           "dxDBMainGrid4", nullptr);
+  m_tabs[2].tradeType = 6;
+  BuildTab(m_tabs[2], "TabSheet6", "机动车",
+           Common({{"购货单位(人)", "Customer"},
+                   {"身份证号/组织机构代码", "CustomerID"},
+                   {"防伪码", "Check_Code"},
+                   {"对应的正数发票号码", "Old_Inv_No"},
+                   {"车辆类型", "ToAddr"},
+                   {"厂牌型号", "FromAddr"},
+                   {"产地", "HTNo"},
+                   {"合格证号", "MYFS"},
+                   {"进口证明书号", "String10"},
+                   {"商检单号", "String9"},
+                   {"发动机号", "String13"},
+                   {"车辆识别号码", "String12"},
+                   {"增值税税额", "String4"},
+                   {"不含税价", "String2"},
+                   {"吨位", "String15"},
+                   {"限乘人数", "String14"}}),
+           "dxDBGridmain6", nullptr);
+  m_tabs[3].tradeType = 7;
+  BuildTab(m_tabs[3], "TabSheet7", "二手车",
+           Common({{"防伪码", "Check_Code"},
+                   {"原退票号码", "Old_Inv_No"},
+                   {"买方单位/个人", "String1"},
+                   {"单位代码/身份证号", "CustomerID"},
+                   {"买方单位/个人住址", "String2"},
+                   {"电话", "String3"},
+                   {"卖方单位/个人", "ToAddr"},
+                   {"单位代码/身份证号码", "MYFS"},
+                   {"卖方单位/个人住址", "FromAddr"},
+                   {"电话", "String10"},
+                   {"车牌照号", "String14"},
+                   {"登记证号", "String13"},
+                   {"车辆类型", "String15"},
+                   {"车架号/车辆识别代码", "String12"},
+                   {"厂牌型号", "HTNo"},
+                   {"车管所名称", "String9"},
+                   {"备注", "Memo1"},
+                   {"开票人", "UserName"}}),
+           "dxDBGridmain7", nullptr);
+  m_tabs[4].tradeType = 5;
+  BuildTab(m_tabs[4], "TabSheet5", "收购业",
+           Common({{"收款方名称", "Customer"},
+                   {"收款方识别号", "String10"},
+                   {"防伪码", "Check_Code"},
+                   {"对应的正数发票号码", "Old_Inv_No"},
+                   {"备注", "Memo1"}}),
+           "dxDBMainGrid5", "dxDBDTLGrid5");
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addLayout(buttons);
+  layout->addWidget(LbInfo);
+  layout->addWidget(Pb1);
+  layout->addWidget(m_pages, 1);
+
+  connect(m_byDates, &QRadioButton::toggled, this, [this] { rdGetTypeClick(); });
+  connect(BtnDayRecord, &QPushButton::clicked, this, [this] { ui::RunRecordsGuarded([this] { BtnDayRecordClick(); }); });
+  connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
+  connect(FlatButton1, &QPushButton::clicked, this, [this] { ui::RunRecordsGuarded([this] { FlatButton1Click(); }); });
+  connect(FlatButton2, &QPushButton::clicked, this, [this] { ui::RunRecordsGuarded([this] { FlatButton2Click(); }); });
+  // A hidden button's accelerator still prints the stub report.
+  auto* stub = new QShortcut(QKeySequence("Alt+P"), this);
+  connect(stub, &QShortcut::activated, this, [this] { ui::RunRecordsGuarded([this] { FlatButton1Click(); }); });
+  connect(m_pages, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
+  connect(edStartNo, &QLineEdit::editingFinished, this, [this] {
+    edStartNo->setText(ui::GbkToQString(NormaliseStartNo(ui::QStringToGbk(edStartNo->text()), m_ui)));
+    edEndNo->setText(edStartNo->text());
+  });
+  connect(edEndNo, &QLineEdit::editingFinished, this, [this] {
+    edEndNo->setText(ui::GbkToQString(NormaliseEndNo(ui::QStringToGbk(edEndNo->text()), m_ui)));
+  });
+  connect(edInv_no, &QLineEdit::editingFinished, this, [this] {
+    edInv_no->setText(ui::GbkToQString(NormaliseInvCode(ui::QStringToGbk(edInv_no->text()), m_ui)));
+  });
+}
+
+TFrm_RecordDTL::~TFrm_RecordDTL() = default;
+
+void TFrm_RecordDTL::BuildTab(Tab& tab, const char* objectName, const char* caption,
+                              std::vector<ui::GridColumn> columns, const char* gridName, const char* lineGridName) {
+  tab.page = new QWidget(m_pages);
+  tab.page->setObjectName(objectName);
+  auto* box = new QVBoxLayout(tab.page);
+  tab.model = new ui::RecordGridModel(std::move(columns), tab.page);
+  tab.grid = ui::MakeRecordGrid(tab.page, tab.model, gridName);
+  auto* menu = new QMenu(tab.grid);
+  menu->setObjectName("PopupMenu1");
+  QAction* reprint = menu->addAction(U("发票补打"));
+  reprint->setObjectName("N_RePrint");
+  connect(reprint, &QAction::triggered, this, [this] { ui::RunRecordsGuarded([this] { N_RePrintClick(); }); });
+  connect(tab.grid, &QWidget::customContextMenuRequested, this,
+          [grid = tab.grid, menu](const QPoint& at) { menu->popup(grid->viewport()->mapToGlobal(at)); });
+  // The export-goods grid reprints only through the menu.
+  if (tab.tradeType != 4) {
+    connect(tab.grid, &QTableView::doubleClicked, this, [this] { ui::RunRecordsGuarded([this] { N_RePrintClick(); }); });
+  }
+  if (lineGridName == nullptr) {
+    box->addWidget(tab.grid);
+  } else {
+    auto* split = new QSplitter(Qt::Vertical, tab.page);
+    split->addWidget(tab.grid);
+    auto* lines = new QWidget(split);
+    auto* linesBox = new QVBoxLayout(lines);
+    linesBox->setContentsMargins(0, 0, 0, 0);
+    tab.lineModel = new ui::RecordGridModel(kLineColumns, lines);
+    tab.lineGrid = ui::MakeRecordGrid(lines, tab.lineModel, lineGridName);
+    tab.lineSum = new QLabel(lines);
+    tab.lineSum->setObjectName(QString(lineGridName) + "Sum");
+    tab.lineSum->setAlignment(Qt::AlignRight);
+    linesBox->addWidget(tab.lineGrid);
+    linesBox->addWidget(tab.lineSum);
+    split->addWidget(lines);
+    box->addWidget(split);
+    connect(tab.grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { ShowLinesOfCurrent(); });
+  }
+  m_pages->addTab(tab.page, U(caption));
+}
+
+void TFrm_RecordDTL::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (m_isShown) return;
+  m_isShown = true;
+  ui::RunRecordsGuarded([this] { FormShow(); });
+}
+
+void TFrm_RecordDTL::FormShow() {
+  const QDate today = QDate::currentDate();
+  edStartDate->setDate(today);
+  edEndDate->setDate(today);
+  edInv_no->setText(ui::GbkToQString(m_state.invoice.CurInvCode));
+  for (int i = 0; i < m_pages->count(); ++i) m_pages->setTabVisible(i, false);
+  ShowTradeTypeTabs();
+  if (!m_state.invoice.TestInvoiceMode && !m_state.taxpayer.UserInfoLoaded) m_flow.LoadUserMacInfo();
+}
+
+void TFrm_RecordDTL::rdGetTypeClick() {
+  const bool isByDates = m_byDates->isChecked();
+  m_datePanel->setVisible(isByDates);
+  m_numberPanel->setVisible(!isByDates);
+}
+
+RecordRange TFrm_RecordDTL::RangeOfEdits() const {
+  RecordRange range;
+  range.isByNumbers = m_byNumbers->isChecked();
+  range.startDate = DateOf(edStartDate->date());
+  range.endDate = DateOf(edEndDate->date());
+  range.startNo = ui::QStringToGbk(edStartNo->text());
+  range.endNo = ui::QStringToGbk(edEndNo->text());
+  range.invCode = ui::QStringToGbk(edInv_no->text());
+  return range;
+}
+
+void TFrm_RecordDTL::BtnDayRecordClick() {
+  BtnDayRecord->setEnabled(false);
+  struct Restore {
+    TFrm_RecordDTL* form;
+    ~Restore() {
+      form->BtnDayRecord->setEnabled(true);
+      form->Pb1->hide();
+    }
+  } restore{this};
+  Pb1->setValue(0);
+  Pb1->show();
+  const RecordReadOutcome outcome = m_flow.Read(RangeOfEdits());
+  if (!outcome.hasRun) return;
+  LbInfo->setText(ui::GbkToQString(outcome.infoText));
+  repaint();
+  ShowTradeTypeTabs();
+}
+
+void TFrm_RecordDTL::FlatButton1Click() {
+  const RecordRange range = RangeOfEdits();
+  BtnDayRecord->setEnabled(false);
+  struct Restore {
+    TFrm_RecordDTL* form;
+    ~Restore() {
+      form->BtnDayRecord->setEnabled(true);
+      form->Pb1->hide();
+    }
+  } restore{this};
+  m_flow.PrintStubReport(range);
+  ShowTradeTypeTabs();
+}
+
+QTableView* TFrm_RecordDTL::InvoiceGrid(int tabTradeType) const {
+  for (const Tab& t : m_tabs) {
+    if (t.tradeType == tabTradeType) return t.grid;
+  }
+  return nullptr;
+}
+
+TFrm_RecordDTL::Tab* TFrm_RecordDTL::TabOf(int tradeType) {
+  for (Tab& t : m_tabs) {
+    if (t.tradeType == TabOfTradeType(tradeType)) return &t;
+  }
+  return nullptr;
+}
+
+TFrm_RecordDTL::Tab* TFrm_RecordDTL::ActiveTab() const {
+  const int index = m_pages->currentIndex();
+  if (index < 0 || !m_pages->isTabVisible(index)) return nullptr;
+  return const_cast<Tab*>(&m_tabs[static_cast<size_t>(index)]);
+}
+
+QTableView* TFrm_RecordDTL::ActiveGrid() const {
+  const Tab* tab = ActiveTab();
+  return tab ? tab->grid : nullptr;
+}
+
+const RecordTable& TFrm_RecordDTL::ListShown() const {
+  static const RecordTable kEmpty;
+  const Tab* tab = ActiveTab();
+  return tab ? tab->model->Table() : kEmpty;
+}
+
+void TFrm_RecordDTL::ShowTradeTypeTabs() {
+  for (int tab : m_flow.TabsToShow()) ShowTabForTradeType(tab);
+  PageControl1Change();
+}
+
+void TFrm_RecordDTL::ShowTabForTradeType(int tradeType) {
+  Tab* tab = TabOf(tradeType);
+  if (tab == nullptr) return;
+  const int index = m_pages->indexOf(tab->page);
+  // Without a visible tab the page control shows none; the first one made
+  // visible becomes the active one, as the page control's rule has it.
+  bool hasVisible = false;
+  for (int i = 0; i < m_pages->count(); ++i) hasVisible = hasVisible || m_pages->isTabVisible(i);
+  m_pages->setTabVisible(index, true);
+  if (!hasVisible) m_pages->setCurrentIndex(index);
+}
+
+void TFrm_RecordDTL::PageControl1Change() {
+  const Tab* tab = ActiveTab();
+  if (tab == nullptr) return;
+  OpenInvoiceList(tab->tradeType);
+}
+
+void TFrm_RecordDTL::OpenInvoiceList(int tradeType) {
+  Tab* tab = TabOf(tradeType);
+  if (tab == nullptr) return;
+  RecordTable list;
+  m_flow.ListTab(tab->tradeType, list);
+  tab->model->SetTable(std::move(list));
+  tab->grid->resizeColumnsToContents();
+  if (tab->model->rowCount() > 0) tab->grid->selectRow(0);
+  ShowLinesOfCurrent();
+}
+
+void TFrm_RecordDTL::ShowLinesOfCurrent() {
+  Tab* tab = ActiveTab();
+  if (tab == nullptr || tab->lineModel == nullptr) return;
+  RecordTable lines;
+  const QModelIndex current = tab->grid->currentIndex();
+  if (current.isValid()) {
+    const RecordTable& list = tab->model->Table();
+    const size_t row = static_cast<size_t>(current.row());
+    long long kind = 0;
+    k7text::ParseWholeNumber(list.Text(row, "Invoice_Type"), kind);
+    m_flow.ListLines({list.Text(row, "Inv_No"), list.Text(row, "Invoice_NO"), static_cast<int>(kind)}, lines);
+  }
+  int64_t sumFen = 0;
+  const int money = lines.ColumnIndex("Item_Money");
+  for (const auto& r : lines.rows) {
+    int64_t fen = 0;
+    if (money >= 0 && DecimalTextToFenHalfUp(r[static_cast<size_t>(money)], fen)) sumFen += fen;
+  }
+  tab->lineModel->SetTable(std::move(lines));
+  tab->lineSum->setText(U("金额合计：") + QString::fromStdString(print::FenText(sumFen)));
+}
+
+void TFrm_RecordDTL::N_RePrintClick() {
+  const Tab* tab = ActiveTab();
+  const QModelIndex current = tab ? tab->grid->currentIndex() : QModelIndex();
+  if (!current.isValid()) {
+    m_flow.Reprint(nullptr);
+    return;
+  }
+  const RecordTable& list = tab->model->Table();
+  const size_t row = static_cast<size_t>(current.row());
+  long long kind = 0;
+  k7text::ParseWholeNumber(list.Text(row, "Invoice_Type"), kind);
+  const InvoiceKey key{list.Text(row, "Inv_No"), list.Text(row, "Invoice_NO"), static_cast<int>(kind)};
+  m_flow.Reprint(&key);
+}
+
+void TFrm_RecordDTL::done(int result) {
+  ui::RunRecordsGuarded([this] { m_flow.Close(); });
+  QDialog::done(result);
+}
+
+}  // namespace desk

@@ -1,0 +1,44 @@
+#include "records/ui/SeamRecordsUi.h"
+
+#include <QCoreApplication>
+
+#include "core/ui/QtGbk.h"
+#include "issuing/PrintSetup.h"
+#include "issuing/ui/FrmServPreviewFamily.h"
+#include "issuing/ui/RollPrinterUi.h"
+#include "print/ui/FrmReportPreview.h"
+#include "text/Gbk.h"
+
+namespace desk::ui {
+
+void SeamRecordsUi::Warn(const std::string& textGbk, const std::string& captionGbk) {
+  ShowMessage(textGbk, Buttons::Ok, captionGbk.empty() ? DefaultCaption() : captionGbk, Icon::Warning);
+}
+
+void SeamRecordsUi::Inform(const std::string& textGbk, const std::string& captionGbk) {
+  ShowMessage(textGbk, Buttons::Ok, captionGbk.empty() ? DefaultCaption() : captionGbk, Icon::Information);
+}
+
+bool SeamRecordsUi::Ask(const std::string& textGbk, const std::string& captionGbk) {
+  // The question stands above the busy cursor of a command under way.
+  return ShowMessage(textGbk, Buttons::YesNo, captionGbk, Icon::Question) == Answer::Yes;
+}
+
+void SeamRecordsUi::ShowReport(const print::ReportLayout& layout, const std::string& formName,
+                               const std::string& captionGbk) {
+  print::ui::PreviewReport(m_dataRoot, layout, QString::fromStdString(formName), GbkToQString(captionGbk),
+                           QString::fromStdString(formName), &m_lastReportPdf);
+}
+
+void SeamRecordsUi::ShowInvoicePreview(int tradeType) {
+  ShowFormModal([this, tradeType] { return MakeInvoicePreview(tradeType, m_dm, m_state); });
+}
+
+void SeamRecordsUi::PrintRoll(bool isNarrow) { PrintRollInvoiceShown(m_dm, SessionRollValues(m_state), isNarrow); }
+
+void BarProgress::Step() {
+  m_bar->setValue(m_bar->value() + 1);
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace desk::ui

@@ -1,0 +1,309 @@
+#include "verify/VerifyRecord.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+
+#include "commands/DateTime.h"
+#include "taxserver/DetailRecord.h"
+#include "text/Gbk.h"
+#include "text/HexText.h"
+#include "text/TextRules.h"
+
+namespace desk {
+
+namespace {
+
+constexpr size_t kRollChars = 36;
+constexpr size_t kEntryChars = 18;
+constexpr uint64_t kMax4Bytes = 0xFFFFFFFF;
+constexpr uint64_t kMax3Bytes = 0xFFFFFF;
+
+bool ParseHexNumber(std::string_view text, uint64_t& value) {
+  if (text.empty()) return false;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool ParseCount(const std::string& text, int64_t& value) {
+  const std::string t = k7text::TrimBlanks(text);
+  if (t.empty()) {
+    value = 0;
+    return true;
+  }
+  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+  return ec == std::errc() && end == t.data() + t.size() && value >= 0;
+}
+
+std::string Decimal8(uint64_t value) { return k7text::PadStr(std::to_string(value), "0", "L", 8); }
+
+std::string IsoDate(TDateTime value) {
+  int y = 0, m = 0, d = 0;
+  k7cmd::DecodeDate(value, y, m, d);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+  return text;
+}
+
+// The quantity of a stored line as the frame carries it: its decimals and
+// the scaled whole number.
+bool ScaledQuantity(const std::string& text, uint64_t& decimals, uint64_t& scaled) {
+  std::string t = k7text::TrimBlanks(text);
+  if (!t.empty() && t[0] == '-') t.erase(0, 1);
+  const size_t dot = t.find('.');
+  std::string digits;
+  if (dot == std::string::npos) {
+    decimals = 2;
+    digits = t + "00";
+  } else {
+    decimals = t.size() - dot - 1;
+    digits = t.substr(0, dot) + t.substr(dot + 1);
+  }
+  if (digits.empty() || !k7text::IsAllDigits(digits) || decimals > 0xFF) return false;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), scaled);
+  return ec == std::errc() && end == digits.data() + digits.size();
+}
+
+}  // namespace
+
+bool BuildVerifyRecord(const TInvTotData& data, VerifyRecord& record, std::string& error) {
+  VerifyRecord out;
+  int64_t rolls = 0;
+  if (!ParseCount(data.InvoiceNum, out.row.InvoiceNum) || !ParseCount(data.RetreatNum, out.row.RetreatNum) ||
+      !ParseCount(data.InvalidNum, out.row.InvalidNum) || !ParseCount(data.RollCount, rolls) ||
+      !ParseCount(data.InvoiceMoney, out.row.InvoiceMoneyFen) ||
+      !ParseCount(data.RetreatMoney, out.row.RetreatMoneyFen)) {
+    error = k7text::Gbk("验旧数据的张数或金额不是数字");
+    return false;
+  }
+  const int64_t kinds = out.row.RetreatNum + out.row.InvalidNum;
+  if (data.EndNo.size() < static_cast<size_t>(rolls) * kRollChars || rolls > 100000) {
+    error = k7text::Gbk("验旧数据的发票卷列表短于其卷数");
+    return false;
+  }
+  if (data.BeginNo.size() < static_cast<size_t>(kinds) * kEntryChars || kinds > 100000) {
+    error = k7text::Gbk("验旧数据的红字及废票列表短于其张数");
+    return false;
+  }
+  const std::string endDate = IsoDate(data.EndDate);
+  out.row.Begin_Date = IsoDate(data.BeginDate);
+  out.row.End_Date = endDate;
+  out.row.AllInvInfo = data.EndNo.substr(0, kRollChars);
+
+  int64_t reds = 0, voids = 0;
+  for (size_t at = 0; at + kEntryChars <= data.BeginNo.size(); at += kEntryChars) {
+    const std::string_view entry = std::string_view(data.BeginNo).substr(at, kEntryChars);
+    uint64_t number = 0, kind = 0, fen = 0;
+    if (!ParseHexNumber(entry.substr(0, 8), number) || !ParseHexNumber(entry.substr(8, 2), kind) ||
+        !ParseHexNumber(entry.substr(10, 8), fen)) {
+      error = k7text::Gbk("验旧数据的红字及废票列表不是十六进制数");
+      return false;
+    }
+    if (kind == 2) ++reds;
+    if (kind == 3) ++voids;
+    if (kind != 2 && kind != 3) continue;
+    out.entries.push_back({static_cast<int64_t>(out.entries.size()), endDate, Decimal8(number), static_cast<int>(kind),
+                           static_cast<int64_t>(fen)});
+  }
+  if (reds < out.row.RetreatNum || voids < out.row.InvalidNum) {
+    error = k7text::Gbk("验旧数据的红字及废票列表短于其张数");
+    return false;
+  }
+
+  for (int64_t i = 0; i < rolls; ++i) {
+    const std::string_view roll = std::string_view(data.EndNo).substr(static_cast<size_t>(i) * kRollChars, kRollChars);
+    uint64_t first = 0, last = 0;
+    if (!ParseHexNumber(roll.substr(20, 8), first) || !ParseHexNumber(roll.substr(28, 8), last)) {
+      error = k7text::Gbk("验旧数据的发票卷列表不是十六进制数");
+      return false;
+    }
+    out.noticeRolls += std::string(roll.substr(0, 20)) + Decimal8(first) + Decimal8(last);
+    out.row.InvInfo += Decimal8(first) + "-" + Decimal8(last) + k7text::Gbk("、 ");
+  }
+  record = std::move(out);
+  return true;
+}
+
+void NumberTexts(const std::vector<TmpInvInfoRow>& byNumber, std::string& redText, std::string& voidText) {
+  redText.clear();
+  voidText.clear();
+  const std::string sep = k7text::Gbk("、 ");
+  for (const TmpInvInfoRow& r : byNumber) {
+    if (r.Inv_Type == 2) redText += r.Inv_Info + sep;
+    if (r.Inv_Type == 3) voidText += r.Inv_Info + sep;
+  }
+}
+
+std::string VerifyKindText(int tradeType, bool isBackupSheet) {
+  switch (tradeType) {
+    case 0:
+      return k7text::Gbk("通用机打发票(卷式76mm*152.4mm)");
+    case 1:
+      return k7text::Gbk("通用机打发票(不定长卷式76mm)");
+    case 2:
+      return k7text::Gbk("通用机打发票(卷式76mm*127mm)");
+    case 3:
+      return k7text::Gbk("通用机打发票(平推210mm*139.7mm)");
+    case 4:
+      return k7text::Gbk("通用机打发票(出口货物专用)");
+    case 5:
+      return k7text::Gbk("通用机打发票(收购业专用)");
+    case 6:
+      return k7text::Gbk("机动车销售统一发票");
+    case 7:
+      return k7text::Gbk("二手车销售统一发票");
+    case 11:
+      return k7text::Gbk("通用机打发票(卷式57mm*152.4mm)");
+    case 12:
+      return k7text::Gbk("通用机打发票(卷式76mm*177.8mm)");
+    case 13:
+      return k7text::Gbk(isBackupSheet ? "通用机打发票(平推190mm*101.6mm)" : "通用机打发票(平推191mm*112mm)");
+    case 14:
+      return k7text::Gbk("通用机打发票(不定长卷式57mm)");
+    default:
+      return {};
+  }
+}
+
+bool PackDateTimeHex(const std::string& isoDateTime, std::string& hex8) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+  if (std::sscanf(isoDateTime.c_str(), "%4d-%2d-%2d %2d:%2d", &y, &mo, &d, &h, &mi) < 3) return false;
+  TDateTime check = 0;
+  if (!k7cmd::EncodeDateTime(y, mo, d, h, mi, 0, check) || h < 0 || h > 23 || mi < 0 || mi > 59) return false;
+  const uint32_t packed = static_cast<uint32_t>(y % 100) << 20 | static_cast<uint32_t>(mo) << 16 |
+                          static_cast<uint32_t>(d) << 11 | static_cast<uint32_t>(h) << 6 | static_cast<uint32_t>(mi);
+  hex8 = k7text::UIntHex(packed, 8);
+  return true;
+}
+
+bool CheckCodeToHex(const std::string& checkCode, std::string& hex16, std::string& error) {
+  std::string digits;
+  for (char c : checkCode) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  if (digits.size() != 20) {
+    error = "Check_Code \"" + checkCode + "\" has not 20 digits";
+    return false;
+  }
+  const uint64_t first = std::strtoull(digits.substr(0, 10).c_str(), nullptr, 10);
+  const uint64_t last = std::strtoull(digits.substr(10).c_str(), nullptr, 10);
+  if (first > kMax4Bytes || last > kMax4Bytes) {
+    error = "Check_Code \"" + checkCode + "\" does not fit its two 4-byte halves";
+    return false;
+  }
+  hex16 = k7text::UIntHex(first, 8) + k7text::UIntHex(last, 8);
+  return true;
+}
+
+bool BuildBackupFrame(const BackupInvoice& invoice, std::string& frameHex, std::string& error) {
+  const std::string name = invoice.Inv_No + " " + std::to_string(invoice.Invoice_NO);
+  auto fail = [&](const std::string& what) {
+    error = "invoice " + name + ": " + what;
+    return false;
+  };
+  TInvPrtData d;
+  if (!PackDateTimeHex(invoice.Invoice_Date, d.InvTimeHex)) return fail("Invoice_Date is no time");
+  d.InvKind = std::to_string(invoice.Invoice_Type);
+  d.InvNo = std::to_string(invoice.Invoice_NO);
+  d.InvMoney = std::to_string(std::llabs(invoice.Invoice_MoneyFen));
+  std::string what;
+  if (!CheckCodeToHex(invoice.Check_Code, d.CheckCodeHex, what)) return fail(what);
+  const std::string old = k7text::TrimBlanks(invoice.Old_Inv_No);
+  d.OldInvNo = old.empty() ? "0" : old;
+  d.InvCode = k7text::TrimBlanks(invoice.Inv_No);
+  d.Customer = k7text::TrimBlanks(invoice.Customer);
+  d.CustomerHex = k7text::BytesToHex(d.Customer.substr(0, 200));
+  std::string user = k7text::TrimBlanks(invoice.UserName).substr(0, 10);
+  user.resize(10, ' ');
+  d.UserNameHex = k7text::BytesToHex(user);
+  d.LineCount = std::to_string(invoice.lines.size());
+  d.TradeType = "0";
+  // The record writes its lines from the last to the first; handing them
+  // over reversed sends them in their stored order.
+  for (auto it = invoice.lines.rbegin(); it != invoice.lines.rend(); ++it) {
+    TInvoiceDTL line;
+    const std::string itemName = k7text::TrimBlanks(it->ItemCName);
+    line.ItemName = itemName.empty() ? k7text::Gbk("名称") : itemName;
+    uint64_t decimals = 0, scaled = 0;
+    if (!ScaledQuantity(it->Item_Num, decimals, scaled) || scaled > kMax3Bytes) {
+      return fail("the quantity \"" + it->Item_Num + "\" does not fit its 3-byte field");
+    }
+    line.NumDec = std::to_string(decimals);
+    line.ItemNum = std::to_string(scaled);
+    line.ItemPrice = std::to_string(std::llabs(it->Item_PriceFen));
+    line.ItemMoney = std::to_string(std::llabs(it->Item_MoneyFen));
+    line.TaxItemIndex = k7text::TrimBlanks(it->ItemTaxIndex).empty() ? "0" : k7text::TrimBlanks(it->ItemTaxIndex);
+    line.ProductNo = it->Product_No;
+    d.Lines.push_back(line);
+  }
+  return BuildDetailFrame(d, {}, {}, frameHex, error, DetailExtension::None);
+}
+
+std::vector<BackupInvoice> OnePerNumber(const std::vector<BackupInvoice>& invoices) {
+  std::vector<BackupInvoice> out;
+  for (const BackupInvoice& inv : invoices) {
+    const std::string code = k7text::TrimBlanks(inv.Inv_No);
+    auto same = std::find_if(out.begin(), out.end(), [&](const BackupInvoice& o) {
+      return o.Invoice_NO == inv.Invoice_NO && k7text::TrimBlanks(o.Inv_No) == code;
+    });
+    if (same == out.end()) {
+      out.push_back(inv);
+    } else if (inv.Invoice_Type == 3) {
+      *same = inv;
+    }
+  }
+  return out;
+}
+
+TInvTotData BuildBackupInvTotal(const std::vector<BackupInvoice>& invoices, TDateTime begin, TDateTime end) {
+  int64_t normal = 0, red = 0, voids = 0, normalFen = 0, redFen = 0, rollCount = 0;
+  std::string redList, voidList, rolls;
+  std::string rollCode;
+  int64_t rollFirst = 0, rollLast = 0;
+  bool hasRoll = false;
+  auto closeRoll = [&] {
+    if (!hasRoll) return;
+    rolls += rollCode + k7text::UIntHex(static_cast<uint64_t>(rollFirst), 8) +
+             k7text::UIntHex(static_cast<uint64_t>(rollLast), 8);
+    ++rollCount;
+  };
+  for (const BackupInvoice& inv : invoices) {
+    const int64_t fen = std::llabs(inv.Invoice_MoneyFen);
+    const std::string number = k7text::UIntHex(static_cast<uint64_t>(inv.Invoice_NO), 8);
+    if (inv.Invoice_Type == 1) {
+      ++normal;
+      normalFen += fen;
+    } else if (inv.Invoice_Type == 2) {
+      ++red;
+      redFen += fen;
+      redList += number + "02" + k7text::UIntHex(static_cast<uint64_t>(fen), 8);
+    } else if (inv.Invoice_Type == 3) {
+      ++voids;
+      voidList += number + "03" + "00000000";
+    }
+    const std::string code = k7text::PadStr(k7text::TrimBlanks(inv.Inv_No), "0", "L", 20);
+    if (hasRoll && code == rollCode && inv.Invoice_NO == rollLast + 1) {
+      rollLast = inv.Invoice_NO;
+      continue;
+    }
+    closeRoll();
+    hasRoll = true;
+    rollCode = code;
+    rollFirst = rollLast = inv.Invoice_NO;
+  }
+  closeRoll();
+  TInvTotData t;
+  t.BeginDate = begin;
+  t.EndDate = end;
+  t.InvoiceNum = std::to_string(normal);
+  t.RetreatNum = std::to_string(red);
+  t.InvalidNum = std::to_string(voids);
+  t.InvoiceMoney = std::to_string(normalFen);
+  t.RetreatMoney = std::to_string(redFen);
+  t.RollCount = std::to_string(rollCount);
+  t.EndNo = rolls;
+  t.BeginNo = redList + voidList;
+  return t;
+}
+
+}  // namespace desk

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace desk {
+
+class CollectorSession;
+class InvoiceUploader;
+class TaxBusiness;
+class TDm_Tax;
+
+using VerifyFormFactory = std::function<std::unique_ptr<QDialog>()>;
+using VerifyFormRegistry = std::map<std::string, VerifyFormFactory, std::less<>>;
+
+// Registers the verification room's forms with the main window: the online
+// verification TFrm_InvInfo (the menu, the entry forms' "验 旧" and the
+// declaration hub open it) and the restored collector's TFrm_BKInvInfo. They
+// need the collector session; without one nothing is registered. The data
+// root gets its verification sheet layout when it has none.
+void RegisterVerifyForms(VerifyFormRegistry& forms, TDm_Tax& dm, CollectorSession* session, TaxBusiness& business,
+                         InvoiceUploader* uploader, const std::string& dataRoot);
+
+}  // namespace desk

@@ -1,0 +1,44 @@
+#include "verify/ui/SeamVerifyUi.h"
+
+#include <QCoreApplication>
+
+#include "core/ui/QtGbk.h"
+#include "issuing/ui/PrinterChoice.h"
+#include "print/ui/FrmReportPreview.h"
+#include "verify/ui/FrmYJXE.h"
+
+namespace desk::ui {
+
+void SeamVerifyUi::Box(const std::string& textGbk, const std::string& captionGbk, VerifyIcon icon) {
+  ShowMessage(textGbk, Buttons::Ok, captionGbk.empty() ? DefaultCaption() : captionGbk,
+              icon == VerifyIcon::Warning ? Icon::Warning : Icon::Information);
+}
+
+bool SeamVerifyUi::Ask(const std::string& textGbk, const std::string& captionGbk) {
+  return ShowMessage(textGbk, Buttons::YesNo, captionGbk, Icon::Question) == Answer::Yes;
+}
+
+void SeamVerifyUi::SetInfo(const std::string& textGbk) {
+  if (m_info == nullptr) return;
+  m_info->setText(GbkToQString(textGbk));
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+int SeamVerifyUi::ChooseDenomination() {
+  int item = 3;
+  ShowFormModal([&item]() -> std::unique_ptr<QDialog> {
+    auto form = std::make_unique<TYJXEForm>();
+    QObject::connect(form.get(), &QDialog::finished, form.get(), [&item, f = form.get()] { item = f->Selected(); });
+    return form;
+  });
+  return item;
+}
+
+bool SeamVerifyUi::HasPrinter() { return PagePrinterPresent(m_dataRoot); }
+
+void SeamVerifyUi::ShowSheet(const print::ReportDefinition& sheet, const std::string& formName) {
+  print::ui::PreviewReport(m_dataRoot, print::LayoutReport(sheet), QString::fromStdString(formName),
+                           QString::fromUtf8("预览"), QString::fromStdString(formName), &m_lastSheetPdf);
+}
+
+}  // namespace desk::ui

@@ -1,0 +1,141 @@
+// The records window from its buttons and grids, through the real seam: the
+// read, the family tabs, the reprint through the invoice previews to the PDF
+// printer, and a picture of the window for review.
+
+#include "records/ui/FrmRecordDtl.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+#include <QLabel>
+
+#include "FormChild.h"
+#include "core/ui/QtGbk.h"
+#include "RecordsFixture.h"
+#include "core/ui/UiSeam.h"
+#include "issuing/ui/FrmServPreviewFamily.h"
+#include "issuing/ui/FrmServPreviewZMTY.h"
+#include "issuing/ui/PrinterChoice.h"
+
+namespace {
+
+using desk::ui::Answer;
+using desk::ui::ScriptedUi;
+using k7test::RecordDtlTest;
+using k7text::Gbk;
+using k7text::GbkToUtf8;
+
+class FrmRecordDtlTest : public RecordDtlTest {
+ protected:
+  void SetUp() override {
+    RecordDtlTest::SetUp();
+    desk::Settings(m_dataRoot).Write(desk::settings::kPdfPrinter, 1);
+    desk::ui::SetCurrentPagePrinter(QString::fromLatin1(desk::ui::kPdfPrinterName));
+  }
+  void TearDown() override {
+    desk::ui::SetCurrentPagePrinter({});
+    RecordDtlTest::TearDown();
+  }
+
+  std::unique_ptr<desk::TFrm_RecordDTL> Form() {
+    auto form = std::make_unique<desk::TFrm_RecordDTL>(*m_dm, m_state, *m_session, m_dataRoot);
+    form->FormShow();
+    return form;
+  }
+
+  // Presses the preview's print button and keeps the file it wrote.
+  void QueuePrintingPreview(ScriptedUi& script, QString& pdf) {
+    script.QueueForm([&pdf](QDialog& form) {
+      form.show();
+      if (auto* general = dynamic_cast<desk::TFrm_ServPreviewZMTY*>(&form)) {
+        general->BtnPrtClick();
+        pdf = general->LastPdfPath();
+      } else if (auto* family = dynamic_cast<desk::TFrm_ServPreviewFamily*>(&form)) {
+        family->BtnPrtClick();
+        pdf = family->LastPdfPath();
+      }
+      return static_cast<int>(QDialog::Rejected);
+    });
+  }
+
+  static int VisibleTabs(const desk::TFrm_RecordDTL& form) {
+    int n = 0;
+    for (int i = 0; i < form.Pages()->count(); ++i) n += form.Pages()->isTabVisible(i) ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_P(FrmRecordDtlTest, ReadButtonStoresTheDayAndTheGeneralAndPurchaseInvoicesReprintToPdf) {
+  const std::string number = Issue();
+  StoreInvoice("144001100005", "00000077", 1, 5, 2);
+  auto form = Form();
+  EXPECT_EQ(VisibleTabs(*form), 1);  // the purchase tab of the stored invoice
+
+  ScriptedUi script;
+  script.QueueAnswer(Answer::Yes);
+  k7test::Find<QPushButton>(*form, "BtnDayRecord")->click();
+  EXPECT_EQ(GbkToUtf8(desk::ui::QStringToGbk(k7test::Find<QLabel>(*form, "LbInfo")->text())), "本次成功读取1笔发票");
+  EXPECT_EQ(VisibleTabs(*form), 2);
+  EXPECT_EQ(Count(true, "Select Count(*) From Invoice"), 1);
+
+  // The general invoice: its tab, its row, the preview's print button.
+  form->Pages()->setCurrentIndex(0);
+  QTableView* grid = form->InvoiceGrid(0);
+  ASSERT_EQ(grid->model()->rowCount(), 1);
+  grid->selectRow(0);
+  QString pdf;
+  script.QueueAnswer(Answer::Yes);
+  QueuePrintingPreview(script, pdf);
+  form->N_RePrintClick();
+  ASSERT_FALSE(pdf.isEmpty()) << script.Messages().size();
+  std::string text = k7test::PdfText(PDFTOTEXT_PATH, pdf);
+  EXPECT_NE(text.find(number), std::string::npos) << text;
+  EXPECT_NE(text.find("25.50"), std::string::npos) << text;
+
+  // The purchase invoice through its family preview.
+  form->Pages()->setCurrentIndex(form->Pages()->indexOf(form->findChild<QWidget*>("TabSheet5")));
+  grid = form->InvoiceGrid(5);
+  ASSERT_EQ(grid->model()->rowCount(), 1);
+  grid->selectRow(0);
+  pdf.clear();
+  script.QueueAnswer(Answer::Yes);
+  QueuePrintingPreview(script, pdf);
+  form->N_RePrintClick();
+  ASSERT_FALSE(pdf.isEmpty());
+  text = k7test::PdfText(PDFTOTEXT_PATH, pdf);
+  EXPECT_NE(text.find("00000077"), std::string::npos) << text;
+  EXPECT_NE(text.find("25.50"), std::string::npos) << text;
+
+#ifdef RECORDDTL_SCREENSHOT_PATH
+  form->resize(1000, 600);
+  form->show();
+  QApplication::processEvents();
+  EXPECT_TRUE(form->grab().save(RECORDDTL_SCREENSHOT_PATH));
+#endif
+}
+
+TEST_P(FrmRecordDtlTest, AltCRunsTheReadAndEscapeCloses) {
+  auto form = Form();
+  ScriptedUi script;
+  form->show();
+  QApplication::processEvents();
+  QApplication::setActiveWindow(form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  QTest::keyClick(form.get(), Qt::Key_C, Qt::AltModifier);
+  // An accelerator presses its button as a short animated click.
+  QTest::qWait(400);
+  ASSERT_FALSE(script.Messages().empty());
+  EXPECT_EQ(GbkToUtf8(script.Messages()[0].text), "请确认是否读取发票明细?");
+  EXPECT_TRUE(form->isVisible());
+  QTest::keyClick(form.get(), Qt::Key_Escape);
+  EXPECT_FALSE(form->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Serial, FrmRecordDtlTest, ::testing::Values(k7test::Link::Serial));
+
+}  // namespace

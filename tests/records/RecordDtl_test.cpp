@@ -1,0 +1,261 @@
+// The invoice detail records' reads, lists, reprint and stub report.
+
+#include <gtest/gtest.h>
+
+#include "RecordsFixture.h"
+
+namespace {
+
+using k7test::RecordDtlTest;
+using k7text::Gbk;
+using k7text::GbkToUtf8;
+
+constexpr char kCountMain[] = "Select Count(*) From Invoice";
+
+TEST_P(RecordDtlTest, DatesReadLeavesEachInvoiceOnceInBothDatabasesAndKeepsTheTypedPayer) {
+  std::vector<std::string> numbers;
+  for (int i = 0; i < 6; ++i) numbers.push_back(Issue());
+  m_ui.answers = {true};
+  const auto first = m_flow->Read(Dates());
+  ASSERT_TRUE(first.isOk) << GbkToUtf8(first.infoText);
+  EXPECT_EQ(GbkToUtf8(first.infoText), "本次成功读取6笔发票");
+  EXPECT_EQ(Count(false, kCountMain), 6);
+  EXPECT_EQ(Count(true, kCountMain), 6);
+  EXPECT_EQ(Count(false, "Select Count(*) From Invoice_Dtl"), 6);
+
+  // The counter corrects the payer of one invoice; a second read keeps it.
+  Exec("Update Invoice Set Customer = ? Where Invoice_NO = ?", {Gbk("柜台录入的付款单位"), numbers[2]});
+  m_ui.answers = {true};
+  ASSERT_TRUE(m_flow->Read(Dates()).isOk);
+  EXPECT_EQ(Count(false, kCountMain), 6);
+  EXPECT_EQ(Count(true, kCountMain), 6);
+  EXPECT_EQ(Count(false, "Select Count(*) From Invoice_Dtl"), 6);
+  EXPECT_EQ(GbkToUtf8(Text("Select Customer From Invoice Where Invoice_NO = ?", {numbers[2]})), "柜台录入的付款单位");
+}
+
+TEST_P(RecordDtlTest, DatesReadKeepsAnInvoiceStoredBeforeTheFirstOneRead) {
+  Issue();
+  Issue();
+  StoreInvoice("999999999999", "00000001", 1, 0, 1);
+  // Earlier on the same day than anything the collector holds.
+  int y = 0, m = 0, d = 0;
+  k7cmd::DecodeDate(m_issuedAt, y, m, d);
+  char early[32];
+  std::snprintf(early, sizeof early, "%04d-%02d-%02d 00:00:00", y, m, d);
+  Exec("Update Invoice Set Invoice_Date = ? Where Inv_No = '999999999999'", {std::string(early)});
+  m_ui.answers = {true};
+  ASSERT_TRUE(m_flow->Read(Dates()).isOk);
+  EXPECT_EQ(Count(false, "Select Count(*) From Invoice Where Inv_No = '999999999999'"), 1);
+  EXPECT_EQ(Count(false, kCountMain), 3);
+}
+
+TEST_P(RecordDtlTest, StoreFailingMidReadRollsBackAndKeepsTheEarlierRows) {
+  std::vector<std::string> numbers;
+  for (int i = 0; i < 3; ++i) numbers.push_back(Issue());
+  m_ui.answers = {true};
+  ASSERT_TRUE(m_flow->Read(Dates()).isOk);
+  Exec("Update Invoice Set Customer = 'kept'");
+  // The database refuses the second invoice's lines from now on.
+  Exec("Create Trigger refuse Before Update On Invoice_Dtl When New.Invoice_NO = '" + numbers[1] +
+       "' Begin Select Raise(Abort, 'refused'); End");
+  m_ui.answers = {true};
+  const auto outcome = m_flow->Read(Dates());
+  EXPECT_FALSE(outcome.isOk);
+  EXPECT_TRUE(m_ui.Warned(numbers[1])) << (m_ui.warnings.empty() ? "" : m_ui.warnings.back());
+  EXPECT_EQ(Count(false, "Select Count(*) From Invoice Where Customer = 'kept'"), 3);
+}
+
+TEST_P(RecordDtlTest, NumbersReadUpdatesInPlace) {
+  const std::string a = Issue();
+  const std::string b = Issue();
+  m_ui.answers = {true};
+  ASSERT_TRUE(m_flow->Read(Numbers(a, b)).isOk);
+  const std::string rowid = Text("Select rowid From Invoice Where Invoice_NO = ?", {b});
+  m_ui.answers = {true};
+  ASSERT_TRUE(m_flow->Read(Numbers(a, b)).isOk);
+  EXPECT_EQ(Count(false, kCountMain), 2);
+  EXPECT_EQ(Count(true, kCountMain), 2);
+  EXPECT_EQ(Text("Select rowid From Invoice Where Invoice_NO = ?", {b}), rowid);
+}
+
+TEST_P(RecordDtlTest, RefusedReadsAskNothingOfTheCollectorAndStoreNothing) {
+  struct Case {
+    const char* name;
+    desk::RecordRange range;
+    bool isLinked;
+    const char* message;
+  };
+  desk::RecordRange backwards;
+  backwards.startDate = 46000;
+  backwards.endDate = 45999;
+  const Case cases[] = {
+      {"end number before start", Numbers("00000005", "00000004"), true, "截止票号不能小于开始票号！"},
+      {"no numbers", Numbers("", "00000004"), true, "请输入开始票号和截止票号！"},
+      {"end date before start", backwards, true, "截止日期不能小于开始日期！"},
+      {"not linked", Numbers("00000001", "00000001"), false, "串口尚未初始化或未联机，请先打开串口！"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_state.taxpayer.ReaderLinked = c.isLinked;
+    m_ui.warnings.clear();
+    m_ui.answers = {true};
+    const auto outcome = m_flow->Read(c.range);
+    EXPECT_FALSE(outcome.hasRun);
+    EXPECT_TRUE(m_ui.Warned(c.message));
+    EXPECT_EQ(Count(false, kCountMain), 0);
+  }
+}
+
+TEST_P(RecordDtlTest, EqualNumbersReadOneInvoice) {
+  const std::string a = Issue();
+  Issue();
+  m_ui.answers = {true};
+  const auto outcome = m_flow->Read(Numbers(a, a));
+  ASSERT_TRUE(outcome.isOk);
+  EXPECT_EQ(outcome.count, 1);
+}
+
+TEST_P(RecordDtlTest, EditsPadTheirNumbersAndWarnOfOtherText) {
+  EXPECT_EQ(desk::NormaliseStartNo("12", m_ui), "00000012");
+  EXPECT_EQ(desk::NormaliseInvCode("12", m_ui), "000000000012");
+  EXPECT_TRUE(m_ui.warnings.empty());
+  desk::NormaliseEndNo("1x", m_ui);
+  EXPECT_TRUE(m_ui.Warned("请输入正确的截止票号！"));
+}
+
+TEST_P(RecordDtlTest, TabsFollowTheStoredTradeTypes) {
+  const struct {
+    const char* name;
+    std::vector<int> stored;
+    int current;
+    std::vector<int> tabs;
+  } cases[] = {
+      {"empty table: the current type's tab", {}, 6, {6}},
+      {"types 0, 11 and 14 share the general tab", {0, 11, 14}, 0, {0}},
+      {"families in page order", {5, 6, 0}, 0, {0, 6, 5}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec("Delete From Invoice");
+    for (int t : c.stored) StoreInvoice("144001100001", k7text::PadStr(std::to_string(++n), "0", "L", 8), 1, t, 1);
+    m_state.taxpayer.CurTradeType = static_cast<uint8_t>(c.current);
+    EXPECT_EQ(m_flow->TabsToShow(), c.tabs);
+  }
+  desk::RecordTable list;
+  EXPECT_EQ(m_flow->ListTab(0, list), 1);
+  EXPECT_EQ(GbkToUtf8(list.Text(0, "Inv_Type")), "正常票");
+  EXPECT_EQ(list.Text(0, "Invoice_Money"), "25.50");
+}
+
+TEST_P(RecordDtlTest, ReprintAddsTheBlankLineAndOpensThePreviewOfTheTradeType) {
+  const struct {
+    const char* name;
+    int tradeType;
+    int lines;
+    const char* blankColumn;  // null: no line added
+    int preview;
+  } cases[] = {
+      {"general, 2 of 6 lines", 0, 2, "ItemCName", 0},
+      {"export goods", 4, 2, "Product_NO", 4},
+      {"motor vehicle never", 6, 1, nullptr, 6},
+      {"purchase", 5, 6, nullptr, 5},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string no = k7text::PadStr(std::to_string(++n), "0", "L", 8);
+    StoreInvoice("144001100001", no, 1, c.tradeType, c.lines);
+    m_ui.previews.clear();
+    m_ui.answers = {true};
+    const desk::InvoiceKey key{"144001100001", no, 1};
+    m_flow->Reprint(&key);
+    ASSERT_EQ(m_ui.previews, std::vector<int>{c.preview});
+    const int staged = Count(false, "Select Count(*) From TempInvoice_Dtl");
+    if (c.blankColumn == nullptr) {
+      EXPECT_EQ(staged, c.lines);
+    } else {
+      EXPECT_EQ(staged, c.lines + 1);
+      EXPECT_EQ(GbkToUtf8(Text(std::string("Select ") + c.blankColumn + " From TempInvoice_Dtl Where Item_NO = ?",
+                               {int64_t{c.lines + 1}})),
+                "(以下空白)");
+    }
+    EXPECT_FALSE(m_state.invoice.PreviewPrintStage);
+  }
+}
+
+TEST_P(RecordDtlTest, ReprintRefusesVoidAndStagesOnlyTheRowOfItsKind) {
+  StoreInvoice("144001100001", "00000009", 1, 0, 2);
+  StoreInvoice("144001100001", "00000009", 3, 0, 0);
+  const desk::InvoiceKey voidKey{"144001100001", "00000009", 3};
+  m_flow->Reprint(&voidKey);
+  EXPECT_TRUE(m_ui.Warned("不能补打废票！"));
+  EXPECT_TRUE(m_ui.questions.empty());
+  m_flow->Reprint(nullptr);
+  EXPECT_EQ(m_ui.questions.size(), 0u);
+
+  m_ui.answers = {true};
+  const desk::InvoiceKey key{"144001100001", "00000009", 1};
+  m_flow->Reprint(&key);
+  EXPECT_EQ(Count(false, "Select Count(*) From TempInvoice"), 1);
+  EXPECT_EQ(Count(false, "Select Invoice_Type From TempInvoice"), 1);
+}
+
+TEST_P(RecordDtlTest, ReprintRestoresTestModeAndLeavesThePrinterSettingsAsTheyWere) {
+  StoreInvoice("144001143001", "00000003", 2, 14, 1);  // a roll code, red-letter
+  m_state.invoice.TestInvoiceMode = true;
+  m_state.printer.UseRollPrinter = 0;
+  const std::string iniPath = desk::Settings(m_dataRoot).PathOf(desk::SettingsFileId::UserFile);
+  auto read = [&] {
+    std::ifstream in(iniPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string before = read();
+  bool wasTestModeOff = false;
+  m_ui.answers = {true};
+  const desk::InvoiceKey key{"144001143001", "00000003", 2};
+  m_flow->Reprint(&key);
+  (void)wasTestModeOff;
+  EXPECT_EQ(m_ui.rolls, std::vector<bool>{true});  // type 14 on the narrow roll
+  EXPECT_TRUE(m_state.invoice.TestInvoiceMode);
+  EXPECT_EQ(m_state.printer.UseRollPrinter, 0);
+  EXPECT_EQ(read(), before);
+
+  // No leaves the mode as it was and prints nothing.
+  m_ui.rolls.clear();
+  m_ui.answers = {false};
+  m_flow->Reprint(&key);
+  EXPECT_TRUE(m_ui.rolls.empty());
+  EXPECT_TRUE(m_state.invoice.TestInvoiceMode);
+}
+
+TEST_P(RecordDtlTest, StubReportFollowsOnlyASucceededRead) {
+  const std::string a = Issue();
+  Issue();
+  // Declined read: no report.
+  m_ui.answers = {false};
+  m_flow->PrintStubReport(Dates());
+  EXPECT_TRUE(m_ui.reports.empty());
+  // A read, the paper question, the report.
+  m_ui.answers = {true, true};
+  m_flow->PrintStubReport(Dates());
+  ASSERT_EQ(m_ui.reports, std::vector<std::string>{"TFrm_PrtDtl"});
+  const std::string& text = m_ui.pdfTexts.back();
+  EXPECT_NE(text.find("电子存根报表"), std::string::npos);
+  EXPECT_NE(text.find("纳税人识别号：" + GbkToUtf8(m_state.taxpayer.CurrUserMacTime.TaxNo)), std::string::npos);
+  EXPECT_NE(text.find(a), std::string::npos);
+  EXPECT_NE(text.find("25.50"), std::string::npos);
+  EXPECT_NE(text.find("合计："), std::string::npos);
+  EXPECT_NE(text.find("51.00"), std::string::npos);
+  // A refused read (end before start) shows no report either.
+  desk::RecordRange backwards = Dates();
+  backwards.endDate = backwards.startDate - 1;
+  m_ui.answers = {true, true};
+  m_flow->PrintStubReport(backwards);
+  EXPECT_EQ(m_ui.reports.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Serial, RecordDtlTest, ::testing::Values(k7test::Link::Serial));
+INSTANTIATE_TEST_SUITE_P(Hid, RecordDtlTest, ::testing::Values(k7test::Link::Hid));
+
+}  // namespace

@@ -1,0 +1,119 @@
+// The invoice list's workbook read back by the program's own sheet reader:
+// the general tab's blocks of invoice and line rows, codes as texts, line
+// values as numbers; a write that fails leaves the earlier file as it was.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "TempDir.h"
+#include "issuing/SheetFiles.h"
+#include "print/SheetWriter.h"
+#include "records/RecordExport.h"
+#include "text/Gbk.h"
+
+namespace {
+
+using desk::RecordTable;
+using desk::SheetCell;
+using k7text::Gbk;
+
+RecordTable List() {
+  RecordTable t;
+  t.columns = {"Inv_No", "Invoice_NO", "Invoice_Type", "Inv_Type", "Invoice_Date", "Invoice_Money", "Customer",
+               "Check_Code", "String10", "Memo1"};
+  t.rows = {{"000000000012", "00000101", "1", Gbk("正常票"), "2026-12-01 10:00:00", "12.00", Gbk("某公司"),
+             "1234-5678-9012-3456-7890", "91110000", Gbk("备注一")},
+            {"000000000012", "00000102", "3", Gbk("废票"), "2026-12-01 10:05:00", "0.00", "", "", "", ""}};
+  return t;
+}
+
+bool Lines(size_t row, RecordTable& lines) {
+  lines.columns = {"Item_NO", "ItemCName", "Item_Num", "Item_Price", "Item_Money"};
+  lines.rows.clear();
+  if (row == 0) {
+    lines.rows = {{"1", Gbk("餐费"), "2", "2.50", "5.00"},
+                  {"2", Gbk("茶水"), "1", "3.00", "3.00"},
+                  {"3", Gbk("停车"), "1.5", "2.67", "4.00"}};
+  }
+  return true;
+}
+
+std::string Text(const desk::SheetRows& rows, size_t r, size_t c) {
+  if (r >= rows.size() || c >= rows[r].size()) return "";
+  return rows[r][c].CellKind == SheetCell::Kind::Text ? rows[r][c].Text : "";
+}
+
+bool IsEmpty(const desk::SheetRows& rows, size_t r, size_t c) {
+  return r >= rows.size() || c >= rows[r].size() || rows[r][c].CellKind == SheetCell::Kind::Empty;
+}
+
+TEST(RecordExport, GeneralTabWritesOneBlockPerInvoiceWithCodesAsTextAndLineValuesAsNumbers) {
+  k7test::TempDir dir;
+  const std::string path = (dir.Path() / "list.xlsx").string();
+  desk::print::SheetOut sheet;
+  std::string error;
+  ASSERT_TRUE(desk::BuildInvoiceSheet(false, List(), Lines, sheet, error)) << error;
+  ASSERT_TRUE(desk::print::WriteSheetFile(path, sheet, error)) << error;
+  desk::SheetRows rows;
+  ASSERT_EQ(desk::ReadFirstSheet(path, rows), desk::SheetReadResult::Ok);
+  EXPECT_EQ(Text(rows, 0, 0), Gbk("发票代码"));
+  EXPECT_EQ(Text(rows, 0, 7), Gbk("对应的正数发票号码"));
+  EXPECT_EQ(Text(rows, 0, 13), Gbk("金额"));
+  EXPECT_EQ(Text(rows, 1, 0), "000000000012");
+  EXPECT_EQ(Text(rows, 1, 1), "00000101");
+  EXPECT_EQ(Text(rows, 1, 2), "2026/12/01 10:00:00");
+  EXPECT_TRUE(IsEmpty(rows, 1, 7));  // the general tab leaves column 8 empty
+  EXPECT_EQ(Text(rows, 1, 10), Gbk("餐费"));
+  ASSERT_EQ(rows[1][13].CellKind, SheetCell::Kind::Number);
+  EXPECT_DOUBLE_EQ(rows[1][13].Number, 5.0);
+  // The two further lines fill columns 10-14 of the rows below; 1-9 stay empty.
+  EXPECT_EQ(Text(rows, 3, 10), Gbk("停车"));
+  EXPECT_DOUBLE_EQ(rows[3][11].Number, 1.5);
+  for (size_t c = 0; c < 9; ++c) EXPECT_TRUE(IsEmpty(rows, 2, c)) << c;
+  // The void invoice without lines takes one row, right after the block.
+  EXPECT_EQ(Text(rows, 4, 1), "00000102");
+  EXPECT_EQ(rows.size(), 5u);
+}
+
+TEST(RecordExport, PurchaseTabNamesTheSellerAndWritesItsNumberAsText) {
+  desk::print::SheetOut sheet;
+  std::string error;
+  ASSERT_TRUE(desk::BuildInvoiceSheet(true, List(), Lines, sheet, error));
+  bool hasSellerHead = false, hasNumber = false;
+  for (const auto& cell : sheet.cells) {
+    if (cell.row == 0 && cell.column == 5 && cell.text == Gbk("收款方名称")) hasSellerHead = true;
+    if (cell.row == 1 && cell.column == 7 && cell.text == "91110000" && !cell.isNumber) hasNumber = true;
+  }
+  EXPECT_TRUE(hasSellerHead);
+  EXPECT_TRUE(hasNumber);
+}
+
+TEST(RecordExport, AnEmptyListGivesASheetWithoutHeadings) {
+  desk::print::SheetOut sheet;
+  std::string error;
+  ASSERT_TRUE(desk::BuildInvoiceSheet(false, RecordTable{}, Lines, sheet, error));
+  EXPECT_TRUE(sheet.cells.empty());
+}
+
+TEST(RecordExport, AFailedWriteLeavesTheEarlierFileByteForByte) {
+  k7test::TempDir dir;
+  const std::filesystem::path path = dir.Path() / "list.xlsx";
+  {
+    std::ofstream earlier(path, std::ios::binary);
+    earlier << "earlier workbook";
+  }
+  // The temporary name beside it is taken by a folder that cannot be replaced.
+  std::filesystem::create_directories(dir.Path() / "~list.xlsx.tmp" / "x");
+  desk::print::SheetOut sheet;
+  std::string error;
+  ASSERT_TRUE(desk::BuildInvoiceSheet(false, List(), Lines, sheet, error));
+  EXPECT_FALSE(desk::print::WriteSheetFile(path.string(), sheet, error));
+  EXPECT_FALSE(error.empty());
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier workbook");
+}
+
+}  // namespace
