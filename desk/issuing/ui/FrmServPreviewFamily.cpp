@@ -184,21 +184,11 @@ void TFrm_ServPreviewFamily::FormShow() {
 }
 
 void TFrm_ServPreviewFamily::ShowFromTempInvoice(bool isNumPriceSwapped) {
-  db::RowSet head, lines;
-  if (InvoiceStore(m_dm).ReadTempInvoice(head, lines) != 1) return;
-  UserInfoRow user;
-  SystemValues(m_dm).ReadUserInfo(user);
-  const StagedTexts staged = StagedInvoiceTexts(m_family, head, lines, m_state,
-                                                {user.Bank, user.Account, user.Addr, user.Tel}, isNumPriceSwapped);
-  ShowTexts(staged.labels);
-  // The page layout prints these columns; a page printed without them would
-  // lack the family's fields, so a failed write stops the print.
-  db::Dataset* temp = m_dm.Table("TempInvoice");
-  int status = temp != nullptr ? db::kDbOk : db::kDbNotOpen;
-  if (temp != nullptr) {
-    temp->First();
-    status = WriteStagedColumns(*temp, staged.columns);
-  }
+  LabelTexts labels;
+  const int status = StageFamilyTexts(m_dm, m_family, m_state, isNumPriceSwapped, labels);
+  ShowTexts(labels);
+  // The page layout prints the staged columns; a page printed without them
+  // would lack the family's fields, so a failed write stops the print.
   if (status != db::kDbOk) {
     m_btnPrt->setEnabled(false);
     ui::ShowMessage(m_dm.ADOConnect().LastError().text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Error);
