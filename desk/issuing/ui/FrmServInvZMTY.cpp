@@ -582,11 +582,14 @@ void TFrm_ServInvZMTY::UpdateTotals() {
   WriteTotals();
 }
 
-void TFrm_ServInvZMTY::cbItemExit(size_t n) {
+void TFrm_ServInvZMTY::cbItemExit(size_t n, bool isFocusKept) {
   if (m_isInRule) return;
   m_isInRule = true;
   ReadLine(n);
-  const RuleResult result = m_lines.ItemExit(n, m_catalogue);
+  RuleResult result = m_lines.ItemExit(n, m_catalogue);
+  // A click into another box puts the focus there: what the clerk types next
+  // goes where they clicked, not into the amount.
+  if (isFocusKept) result.Focus.reset();
   ShowResult(n, result);
   m_isInRule = false;
   if (result.IsStopped && !result.MessageGbk.empty()) {
@@ -1025,14 +1028,26 @@ bool TFrm_ServInvZMTY::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
+  if (event->type() == QEvent::FocusIn && !m_isInRule && !m_isClosing) {
+    // Entering an item box starts a visit: leaving it unchanged keeps the line.
+    const auto reason = static_cast<QFocusEvent*>(event)->reason();
+    for (size_t i = 0; i < kMaxInvoiceLines; ++i) {
+      const LineControls& c = m_line[i];
+      if ((watched == c.cbItem || watched == c.cbItem->lineEdit()) && reason != Qt::PopupFocusReason) {
+        ReadLine(i + 1);
+        m_lines.ItemEntered(i + 1);
+      }
+    }
+  }
   if (event->type() == QEvent::FocusOut && !m_isInRule && !m_isClosing) {
     // Leaving a line's control runs its exit rule, as the system's exit
     // events do.
     for (size_t i = 0; i < kMaxInvoiceLines; ++i) {
       const LineControls& c = m_line[i];
-      const bool isPopup = static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason;
+      const auto reason = static_cast<QFocusEvent*>(event)->reason();
+      const bool isPopup = reason == Qt::PopupFocusReason;
       if ((watched == c.cbItem || watched == c.cbItem->lineEdit()) && !isPopup) {
-        if (!c.cbItem->hasFocus()) cbItemExit(i + 1);
+        if (!c.cbItem->hasFocus()) cbItemExit(i + 1, reason == Qt::MouseFocusReason);
       } else if (watched == c.ednum) {
         NumOrPriceExit(i + 1, LineField::Num);
       } else if (watched == c.edprice) {

@@ -88,7 +88,8 @@ class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
   void EnableLineControls(bool isEnabled);
   void LoadProductLists();
   void UpdateTotals() override;
-  void cbItemExit(size_t n);
+  // `isFocusKept`: the clerk clicked elsewhere, and the focus stays there.
+  void cbItemExit(size_t n, bool isFocusKept = false);
   void NumOrPriceExit(size_t n, LineField field);
   void MoneyExit(size_t n);
   // Leaving a line's marks edit (families with a marks column).
