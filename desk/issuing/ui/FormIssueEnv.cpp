@@ -5,7 +5,6 @@
 
 #include "commands/DateTime.h"
 #include "core/SessionState.h"
-#include "core/Settings.h"
 #include "core/TradeTypeProfile.h"
 #include "core/ui/UiSeam.h"
 #include "issuing/PrinterFunc.h"
@@ -17,7 +16,6 @@
 #include "issuing/EntryFamily.h"
 #include "issuing/FamilyPreview.h"
 #include "data/Dataset.h"
-#include "data/dmMain.h"
 #include "issuing/ui/PagePrinter.h"
 #include "issuing/ui/PrinterChoice.h"
 #include "issuing/ui/RollPrinterUi.h"
@@ -109,16 +107,6 @@ int PrintStagedInvoice(TDm_Tax& dm, SessionState& state, const std::string& data
   if (!printer) {
     ui::ShowPrintResult(PrintResult::NoPrinter);
     return 1;
-  }
-  // The family's fields go into the staged row as its preview puts them
-  // there, so that the page printed now carries what the preview shows.
-  if (const auto family = FamilyOfTradeType(state.taxpayer.CurTradeType)) {
-    LabelTexts labels;
-    const bool isSwapped = Settings(dataRoot).Read(settings::kNumPrice) != 0;
-    if (StageFamilyTexts(dm, *family, state, isSwapped, labels) != db::kDbOk) {
-      ui::ShowMessage(dm.ADOConnect().LastError().text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Error);
-      return 1;
-    }
   }
   PageJobOptions options;
   options.curTradeType = state.taxpayer.CurTradeType;
