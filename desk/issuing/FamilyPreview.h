@@ -81,9 +81,9 @@ int WriteStagedColumns(db::Dataset& tempInvoice, const StagedColumns& columns);
 
 class TDm_Tax;
 // The staged invoice's texts for its family, with the columns the page
-// layout prints written into the staged row: the print-stage preview shows
-// `labels`, and a page printed straight after issuing carries the same
-// fields. kDbOk, or the failed read's or write's status.
+// layout prints written into the staged row: what the print-stage preview
+// shows as `labels` is what its page prints. kDbOk, or the failed read's or
+// write's status.
 int StageFamilyTexts(TDm_Tax& dm, PreviewFamily family, const SessionState& state, bool isNumPriceSwapped,
                      LabelTexts& labels);
 
