@@ -223,6 +223,15 @@ void TFrm_ServInvZMHW::LoadFamilyLists() {
   m_cbBZ->setCurrentIndex(m_currencies.selected);
 }
 
+void TFrm_ServInvZMHW::FocusControl(const std::string& objectName) {
+  if (objectName == "cbBZ" && m_currencies.codes.empty() && OpenNamedForm("TFrm_BZInfo")) {
+    LoadFamilyLists();
+    // A single currency added is the one meant.
+    if (m_cbBZ->currentIndex() < 0 && m_cbBZ->count() == 1) m_cbBZ->setCurrentIndex(0);
+  }
+  TFrm_ServInvZMTY::FocusControl(objectName);
+}
+
 void TFrm_ServInvZMHW::SelectCurrency(const std::string& code) {
   m_cbBZ->setCurrentIndex(CurrencyEntryOf(m_currencies, code));
 }
