@@ -11,6 +11,7 @@
 #include "app/FrmMain.h"
 #include "core/Platform.h"
 #include "core/SessionState.h"
+#include "core/ui/KeyboardRules.h"
 #include "core/ui/QtChinese.h"
 #include "core/ui/UiSeam.h"
 
@@ -40,6 +41,7 @@ int RunK7Desk(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationDisplayName(QString::fromUtf8("网络发票开票系统"));
   ui::LoadQtChineseTranslations(app);
+  ui::InstallKeyboardRules(app);
   ArmQuitTimer(app);
   int exitCode = 0;
   const bool isDone = ui::RunGuarded([&] {
