@@ -46,6 +46,11 @@ TEST(KeyboardRules, EnterPressesTheFocusedButtonOnly) {
   edit->setFocus();
   press(edit, Qt::Key_Return);
   EXPECT_EQ(okClicks + offClicks, 2) << "Enter in an edit presses no button by this rule";
+  // A preview that issues on its OK opts out: Enter there presses nothing.
+  dialog.setProperty(desk::ui::kEnterPressesNoButton, true);
+  off->setFocus();
+  press(off, Qt::Key_Return);
+  EXPECT_EQ(offClicks, 0);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ class EnterOnButtons : public QObject {
     if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || key->isAutoRepeat()) return false;
     auto* button = qobject_cast<QPushButton*>(watched);
     if (button == nullptr || !button->hasFocus() || !button->isEnabled() || !button->isVisible()) return false;
+    if (button->window()->property(kEnterPressesNoButton).toBool()) return false;
     button->click();
     return true;
   }

@@ -9,4 +9,8 @@ namespace desk::ui {
 // bar does. Dialogs keep their own default buttons and Enter handling.
 void InstallKeyboardRules(QApplication& app);
 
+// A window where Enter must press nothing (a preview that issues or voids on
+// its OK) says so with this property set to true.
+inline constexpr char kEnterPressesNoButton[] = "enterPressesNoButton";
+
 }  // namespace desk::ui

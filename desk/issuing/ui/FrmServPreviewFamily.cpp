@@ -12,6 +12,7 @@
 #include "core/Platform.h"
 #include "core/Settings.h"
 #include "core/ui/QtGbk.h"
+#include "core/ui/KeyboardRules.h"
 #include "core/ui/UiSeam.h"
 #include "data/InvoiceStore.h"
 #include "data/SystemValues.h"
@@ -50,6 +51,8 @@ QLabel* TFrm_ServPreviewFamily::AddLabel(const QString& name, const QString& fix
 void TFrm_ServPreviewFamily::BuildForm() {
   const PreviewFamilyDesc& desc = FamilyDesc(m_family);
   setObjectName(U(desc.objectName));
+  // Enter never issues or voids: not even on a focused OK button.
+  setProperty(ui::kEnterPressesNoButton, true);
   setWindowTitle(U("预览"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);

@@ -18,6 +18,7 @@
 #include "core/SessionState.h"
 #include "core/Settings.h"
 #include "core/ui/QtGbk.h"
+#include "core/ui/KeyboardRules.h"
 #include "core/ui/UiSeam.h"
 #include "data/dmMain.h"
 #include "issuing/PreviewTexts.h"
@@ -62,6 +63,8 @@ TFrm_ServPreviewZMTY::TFrm_ServPreviewZMTY(TDm_Tax& dm, SessionState& state, QWi
 
 void TFrm_ServPreviewZMTY::BuildForm() {
   setObjectName("Frm_ServPreviewZMTY");
+  // Enter never issues or voids: not even on a focused OK button.
+  setProperty(ui::kEnterPressesNoButton, true);
   setWindowTitle(U("预览"));
   // A dialog of fixed size with the system menu only.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
