@@ -13,6 +13,7 @@
 #include "core/SessionState.h"
 #include "core/ui/KeyboardRules.h"
 #include "core/ui/QtChinese.h"
+#include "core/ui/ScreenFit.h"
 #include "core/ui/UiSeam.h"
 
 namespace desk {
@@ -42,6 +43,7 @@ int RunK7Desk(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QString::fromUtf8("网络发票开票系统"));
   ui::LoadQtChineseTranslations(app);
   ui::InstallKeyboardRules(app);
+  ui::InstallScreenFit(app);
   ArmQuitTimer(app);
   int exitCode = 0;
   const bool isDone = ui::RunGuarded([&] {

@@ -23,6 +23,7 @@
 #include "core/TradeTypeProfile.h"
 #include "core/Settings.h"
 #include "core/ui/QtGbk.h"
+#include "core/ui/ScreenFit.h"
 #include "core/ui/UiSeam.h"
 #include "core/GbkText.h"
 #include "data/InvoiceLookup.h"
@@ -326,7 +327,15 @@ void TFrm_ServInvZMTY::BuildControls() {
   m_btnFp = side.btnFp;
   m_btnYJ = side.btnYJ;
   m_btnKp = side.btnKp;
-  outer->addLayout(body);
+  // The invoice and the side buttons scroll on a screen too small for the
+  // form; the info line and the command buttons below stay in view.
+  auto* bodyScroll = new ui::FullScrollArea(this);
+  bodyScroll->setObjectName("BodyScroll");
+  auto* bodyHost = new QWidget(bodyScroll);
+  bodyHost->setObjectName("BodyHost");
+  bodyHost->setLayout(body);
+  bodyScroll->setWidget(bodyHost);
+  outer->addWidget(bodyScroll, 1);
 
   m_lbInfo = MakeLabel(this, "lbInfo");
   outer->addWidget(m_lbInfo);
@@ -334,8 +343,8 @@ void TFrm_ServInvZMTY::BuildControls() {
   m_pMain->setObjectName("PMain");
   auto* commands = new QHBoxLayout(m_pMain);
   m_btnProd = MakeButton(m_pMain, "btnProd", "产品目录[&I]");
-  m_BtnClose = MakeButton(m_pMain, "BtnClose", "打印设置[&C]");
-  m_BtnClear = MakeButton(m_pMain, "BtnClear", "重新开票[&C]");
+  m_BtnClose = MakeButton(m_pMain, "BtnClose", "打印设置[&S]");
+  m_BtnClear = MakeButton(m_pMain, "BtnClear", "重新开票[&R]");
   m_BtnPrt = MakeButton(m_pMain, "BtnPrt", "预览[&P]");
   m_ckPrtTest = new QCheckBox(U("测试票"), m_pMain);
   m_ckPrtTest->setObjectName("ckPrtTest");

@@ -13,6 +13,7 @@
 #include "core/Settings.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/KeyboardRules.h"
+#include "core/ui/ScreenFit.h"
 #include "core/ui/UiSeam.h"
 #include "data/InvoiceStore.h"
 #include "data/SystemValues.h"
@@ -57,7 +58,11 @@ void TFrm_ServPreviewFamily::BuildForm() {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   auto* layout = new QVBoxLayout(this);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
+  // The dialog takes its paper's size where the screen has room for it; on
+  // a smaller screen the paper scrolls and the buttons below stay in view.
+  auto* paperScroll = new ui::FullScrollArea(this);
+  paperScroll->setObjectName("PaperScroll");
+  layout->addWidget(paperScroll, 1);
 
   // The picture of the blank paper form with the data labels on it.
   auto* image1 = new QFrame(this);
@@ -66,7 +71,7 @@ void TFrm_ServPreviewFamily::BuildForm() {
   image1->setStyleSheet(
       "#Image1 { background: #f4f8ee; border: 1px solid #5b7a3a; }"
       "#Image1 QLabel { color: #000; }");
-  layout->addWidget(image1);
+  paperScroll->setWidget(image1);
   auto* paper = new QGridLayout(image1);
   paper->setHorizontalSpacing(12);
   paper->setVerticalSpacing(4);
@@ -184,6 +189,10 @@ void TFrm_ServPreviewFamily::FormShow() {
   if (m_state.invoice.TestInvoiceMode) {
     if (QLabel* test = Label("lbPrtTest1")) test->setText(U("测试票，不可报销！"));
   }
+  // The filled paper may be larger than the empty one: the dialog grows with
+  // it (the screen fit keeps it inside the screen).
+  if (layout() != nullptr) layout()->activate();
+  resize(size().expandedTo(sizeHint()));
 }
 
 void TFrm_ServPreviewFamily::ShowFromTempInvoice(bool isNumPriceSwapped) {

@@ -19,6 +19,7 @@
 #include "core/Settings.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/KeyboardRules.h"
+#include "core/ui/ScreenFit.h"
 #include "core/ui/UiSeam.h"
 #include "data/dmMain.h"
 #include "issuing/PreviewTexts.h"
@@ -70,7 +71,11 @@ void TFrm_ServPreviewZMTY::BuildForm() {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   auto* layout = new QVBoxLayout(this);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
+  // The dialog takes its paper's size where the screen has room for it; on
+  // a smaller screen the paper scrolls and the buttons below stay in view.
+  auto* paperScroll = new ui::FullScrollArea(this);
+  paperScroll->setObjectName("PaperScroll");
+  layout->addWidget(paperScroll, 1);
 
   // The picture of the paper form: a light sheet with its printed captions.
   auto* image1 = new QFrame(this);
@@ -79,7 +84,7 @@ void TFrm_ServPreviewZMTY::BuildForm() {
   image1->setStyleSheet(
       "#Image1 { background: #fbf7ec; border: 1px solid #8a6d3b; }"
       "#Image1 QLabel { color: #000; }");
-  layout->addWidget(image1);
+  paperScroll->setWidget(image1);
   auto* paper = new QGridLayout(image1);
   paper->setHorizontalSpacing(14);
   paper->setVerticalSpacing(4);
@@ -269,6 +274,10 @@ void TFrm_ServPreviewZMTY::FormShow() {
   } else {
     ShowFromRecord();
   }
+  // The filled paper may be larger than the empty one: the dialog grows with
+  // it (the screen fit keeps it inside the screen).
+  if (layout() != nullptr) layout()->activate();
+  resize(size().expandedTo(sizeHint()));
 }
 
 void TFrm_ServPreviewZMTY::ShowFromRecord() {
