@@ -98,7 +98,7 @@ std::optional<int64_t> DiscountFen(const BatchRow& row) {
 
 // The file's field index of a line's member: line 1 holds fields 5 to 8 and
 // the discount 9, the later lines four fields each from 10 on.
-size_t LineField(size_t line, size_t member) { return line == 0 ? 5 + member : 10 + (line - 1) * 4 + member; }
+size_t BatchFileField(size_t line, size_t member) { return line == 0 ? 5 + member : 10 + (line - 1) * 4 + member; }
 
 }  // namespace
 
@@ -108,22 +108,22 @@ std::optional<BatchAmountFault> BatchAmountFaultOf(const BatchRow& row) {
   int64_t sumFen = 0;
   for (size_t n = 0; n < kBatchLines; ++n) {
     const std::optional<LineFigures> f = LineFiguresOf(row.Lines[n]);
-    if (!f) return BatchAmountFault{Msg(kBadData), LineField(n, 1)};
+    if (!f) return BatchAmountFault{Msg(kBadData), BatchFileField(n, 1)};
     if (f->amountFen == 0) continue;
     if (*discountFen > f->amountFen) return BatchAmountFault{Msg("折扣金额不能大于发票金额！"), 9};
     if (f->priceFen > IssueSequence::kMaxFen)
-      return BatchAmountFault{Msg("输入金额不能超过42949672.95元，请重新输入！"), LineField(n, 1)};
+      return BatchAmountFault{Msg("输入金额不能超过42949672.95元，请重新输入！"), BatchFileField(n, 1)};
     if (f->amountFen > IssueSequence::kMaxFen)
-      return BatchAmountFault{Msg("输入金额不能超过42949672.95元，请重新输入！"), LineField(n, 2)};
+      return BatchAmountFault{Msg("输入金额不能超过42949672.95元，请重新输入！"), BatchFileField(n, 2)};
     if (!QuantityFitsField(f->quantityText))
       return BatchAmountFault{Msg("数量" + std::to_string(n + 1) + "超出采集器能记录的范围，不能开票！"),
-                              LineField(n, 2)};
+                              BatchFileField(n, 2)};
     sumFen += f->amountFen;
     if (sumFen > IssueSequence::kMaxFen)
-      return BatchAmountFault{Msg("输入金额不能超过42949672.95元，请重新输入！"), LineField(n, 2)};
+      return BatchAmountFault{Msg("输入金额不能超过42949672.95元，请重新输入！"), BatchFileField(n, 2)};
     if (*discountFen > 0) break;
   }
-  if (sumFen == 0) return BatchAmountFault{Msg("金额不能等于0！"), LineField(0, 1)};
+  if (sumFen == 0) return BatchAmountFault{Msg("金额不能等于0！"), BatchFileField(0, 1)};
   return std::nullopt;
 }
 

@@ -192,7 +192,9 @@ TEST(BatchInvoice, LimitsOfTheCollectorsFieldsAreChecked) {
     if (c.number >= 0) {
       const auto fault = desk::BatchAmountFaultOf(row);
       EXPECT_EQ(fault.has_value(), !ok);
-      if (fault) EXPECT_EQ(fault->WarningGbk, message);
+      if (fault) {
+        EXPECT_EQ(fault->WarningGbk, message);
+      }
     }
   }
 }

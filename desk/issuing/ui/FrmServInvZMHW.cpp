@@ -202,7 +202,8 @@ void TFrm_ServInvZMHW::SetTabOrder() {
   for (QWidget* w : std::initializer_list<QWidget*>{m_edFrom, m_edHTNo, m_edTo, m_edMYFS, m_edYBF, m_cbBZ, m_edRQ})
     order.push_back(w);
   for (int n = 1; n <= kLines; ++n) {
-    for (const char* prefix : {"edProdNo", "cbItem", "ednum", "EDUNIT", "edprice", "edmoney"})
+    // As the columns stand on the form, left to right.
+    for (const char* prefix : {"cbItem", "ednum", "edprice", "edmoney", "EDUNIT", "edProdNo"})
       order.push_back(findChild<QWidget*>(QString::fromLatin1(prefix) + QString::number(n)));
   }
   for (const char* name : {"lbCompName", "edPayee", "edUserName"}) order.push_back(findChild<QWidget*>(name));
