@@ -314,9 +314,11 @@ void TFrm_ServInvZMTY::BuildControls() {
   m_edUserName = MakeEdit(m_pInv, "edUserName", 10);
   m_edUserName->setValidator(new GbkTextValidator(m_edUserName, kDrawerBytes, false));
   grid->addWidget(m_edUserName, row, 3);
+  // The trade name carries its caption, as the other boxes of the row do.
+  grid->addWidget(MakeLabel(m_pInv, "", "行业名称"), row, 4);
   m_edTradeName = MakeEdit(m_pInv, "edTradeName", 40);
   m_edTradeName->setValidator(new GbkTextValidator(m_edTradeName, kTradeNameBytes));
-  grid->addWidget(m_edTradeName, row++, 4, 1, 3);
+  grid->addWidget(m_edTradeName, row++, 5, 1, 2);
   body->addWidget(m_pInv, 1);
 
   entry_form::EntryButtons side;
