@@ -56,6 +56,14 @@ class ExportGoodsIssueTest : public k7test::OnlineDesk<::testing::TestWithParam<
   }
 
   static void QueueLogin(ScriptedUi& script) { script.QueueForm(k7test::AdminLogin()); }
+  // The importer, the ports, the contract and the terms of trade.
+  static void FillHeader(QWidget& form, const char* contract) {
+    Find<QLineEdit>(form, "edPayUser")->setText(U("HANSA TRADING GMBH"));
+    Find<QLineEdit>(form, "edFrom")->setText("SHANGHAI");
+    Find<QLineEdit>(form, "edTo")->setText("HAMBURG");
+    Find<QLineEdit>(form, "edHTNo")->setText(contract);
+    Find<QLineEdit>(form, "edMYFS")->setText("FOB");
+  }
   static void QueuePreview(ScriptedUi& script) {
     script.QueueForm([](QDialog& dialog) {
       auto& preview = static_cast<desk::TFrm_ServPreviewFamily&>(dialog);
@@ -81,11 +89,7 @@ TEST_P(ExportGoodsIssueTest, ExportInvoiceIsIssuedStoredReadBackDeclaredAndRever
   script.QueueForm([&](QDialog& dialog) {
     auto& form = static_cast<desk::TFrm_ServInvZMHW&>(dialog);
     form.show();
-    Find<QLineEdit>(form, "edPayUser")->setText(U("HANSA TRADING GMBH"));
-    Find<QLineEdit>(form, "edFrom")->setText("SHANGHAI");
-    Find<QLineEdit>(form, "edTo")->setText("HAMBURG");
-    Find<QLineEdit>(form, "edHTNo")->setText("SC-2026-001");
-    Find<QLineEdit>(form, "edMYFS")->setText("FOB");
+    FillHeader(form, "SC-2026-001");
     auto* currency = Find<QComboBox>(form, "cbBZ");
     EXPECT_EQ(currency->currentText(), U("RMB|人民币"));
     currency->setCurrentIndex(1);
@@ -227,11 +231,7 @@ TEST_P(ExportGoodsIssueTest, FreshWorkstationAddsItsFirstCurrencyFromTheFormAndI
     form.show();
     auto* currency = Find<QComboBox>(form, "cbBZ");
     EXPECT_EQ(currency->count(), 0);
-    Find<QLineEdit>(form, "edPayUser")->setText(U("HANSA TRADING GMBH"));
-    Find<QLineEdit>(form, "edFrom")->setText("SHANGHAI");
-    Find<QLineEdit>(form, "edTo")->setText("HAMBURG");
-    Find<QLineEdit>(form, "edHTNo")->setText("SC-2026-002");
-    Find<QLineEdit>(form, "edMYFS")->setText("FOB");
+    FillHeader(form, "SC-2026-002");
     Find<QComboBox>(form, "cbItem1")->setEditText(U("棉布"));
     form.cbItemExit(1);
     Find<QLineEdit>(form, "ednum1")->setText("10");

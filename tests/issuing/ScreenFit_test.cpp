@@ -58,6 +58,10 @@ class ScreenFitTest : public k7test::IssuingDataTest {
   void SetUp() override {
     IssuingDataTest::SetUp();
     desk::Settings(m_dir.Path().string()).Write(desk::settings::kPdfPrinter, 1);
+    // An entry form without tax items closes at once.
+    Exec("INSERT INTO Tax_Item (TaxItemIndex, TaxItemNO, ItemCName) VALUES ('01', '0101', ?)", {Gbk("餐饮业")});
+    Exec("INSERT INTO Product_Item (Product_NO, Product_Name, Product_Price) VALUES ('000001', ?, 2550)",
+         {Gbk("餐费")});
     m_state.taxpayer.UserInfoLoaded = m_state.taxpayer.ReaderOpened = m_state.taxpayer.ReaderLinked = true;
     m_state.printer.RollPaperKind = 99;
     m_state.taxpayer.InvLineCount = 6;
@@ -128,6 +132,7 @@ TEST_F(ScreenFitTest, EveryWindowFitsEachScreenWithItsButtonsInView) {
       ASSERT_NE(window, nullptr);
       window->show();
       QApplication::processEvents();
+      ASSERT_TRUE(window->isVisible());
       desk::ui::FitWindowInto(*window, screen.available);
       QApplication::processEvents();
       EXPECT_TRUE(screen.available.contains(window->frameGeometry()))

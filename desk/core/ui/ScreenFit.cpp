@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QLayout>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
@@ -28,6 +29,15 @@ QSize FullScrollArea::minimumSizeHint() const {
   // scroll bars take over from there.
   const int bar = verticalScrollBar()->sizeHint().width();
   return {4 * bar, 4 * bar};
+}
+
+FullScrollArea* ScrollingHost(QWidget* parent, QLayout* content, const char* name) {
+  auto* scroll = new FullScrollArea(parent);
+  scroll->setObjectName(QString::fromLatin1(name));
+  auto* host = new QWidget(scroll);
+  host->setLayout(content);
+  scroll->setWidget(host);
+  return scroll;
 }
 
 void FitWindowInto(QWidget& window, const QRect& available) {

@@ -4,6 +4,7 @@
 #include <QScrollArea>
 
 class QApplication;
+class QLayout;
 class QWidget;
 
 namespace desk::ui {
@@ -28,5 +29,8 @@ class FullScrollArea : public QScrollArea {
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 };
+
+// A FullScrollArea named `name` holding a widget laid out by `content`.
+FullScrollArea* ScrollingHost(QWidget* parent, QLayout* content, const char* name);
 
 }  // namespace desk::ui

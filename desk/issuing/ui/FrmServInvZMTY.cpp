@@ -331,13 +331,7 @@ void TFrm_ServInvZMTY::BuildControls() {
   m_btnKp = side.btnKp;
   // The invoice and the side buttons scroll on a screen too small for the
   // form; the info line and the command buttons below stay in view.
-  auto* bodyScroll = new ui::FullScrollArea(this);
-  bodyScroll->setObjectName("BodyScroll");
-  auto* bodyHost = new QWidget(bodyScroll);
-  bodyHost->setObjectName("BodyHost");
-  bodyHost->setLayout(body);
-  bodyScroll->setWidget(bodyHost);
-  outer->addWidget(bodyScroll, 1);
+  outer->addWidget(ui::ScrollingHost(this, body, "BodyScroll"), 1);
 
   m_lbInfo = MakeLabel(this, "lbInfo");
   outer->addWidget(m_lbInfo);
