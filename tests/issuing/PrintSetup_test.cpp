@@ -221,7 +221,7 @@ TEST_F(PrintSetupTest, LayoutEditsAreKeptAndADateMoveIsNoted) {
   setup.Page().TopMargin = -3;
   setup.Page().LeftMargin = 4;
   Item(setup, "Invoice_Date")->LeftMargin = 33;
-  Item(setup, "Customer")->FontSize.reset();
+  Item(setup, "Trans_Money")->FontSize.reset();
   const size_t count = setup.Items().size();
   setup.Items().erase(setup.Items().begin());
   desk::PrintItemRow added;
@@ -239,7 +239,7 @@ TEST_F(PrintSetupTest, LayoutEditsAreKeptAndADateMoveIsNoted) {
   EXPECT_EQ(again.Items().size(), count);
   EXPECT_EQ(again.Items().back().FieldName, "YBF");
   EXPECT_DOUBLE_EQ(Item(again, "Invoice_Date")->LeftMargin, 33);
-  EXPECT_FALSE(Item(again, "Customer")->FontSize.has_value());
+  EXPECT_FALSE(Item(again, "Trans_Money")->FontSize.has_value());
 }
 
 }  // namespace
