@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "core/Platform.h"
@@ -189,8 +191,14 @@ void TFrm_ServPreviewFamily::FormShow() {
   if (m_state.invoice.TestInvoiceMode) {
     if (QLabel* test = Label("lbPrtTest1")) test->setText(U("测试票，不可报销！"));
   }
-  // The filled paper may be larger than the empty one: the dialog grows with
-  // it (the screen fit keeps it inside the screen).
+  // The filled paper shows whole where the screen has room for it (a
+  // window's first size would be cut to two thirds of the screen); on a
+  // smaller screen it scrolls, the buttons below staying in view.
+  if (auto* paperScroll = findChild<QScrollArea*>("PaperScroll")) {
+    const QScreen* shown = screen();
+    const QSize room = shown != nullptr ? shown->availableGeometry().size() - QSize(40, 140) : QSize(800, 500);
+    paperScroll->setMinimumSize(paperScroll->sizeHint().boundedTo(room));
+  }
   if (layout() != nullptr) layout()->activate();
   resize(size().expandedTo(sizeHint()));
 }
