@@ -4,6 +4,8 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include "app/DataUi.h"
@@ -89,10 +91,23 @@ TFrm_UserLogin::TFrm_UserLogin(TDm_Tax& dm, SessionState& state, LoginServices& 
   edOperator_ID->setInsertPolicy(QComboBox::NoInsert);
   connect(edOperator_ID->lineEdit(), &QLineEdit::returnPressed, edPassword,
           [this] { edPassword->setFocus(Qt::TabFocusReason); });
+  // Down in the operator box offers the operators.
+  edOperator_ID->lineEdit()->installEventFilter(this);
   // Tab: operator, password, then the login button.
   setTabOrder(edOperator_ID, edPassword);
   setTabOrder(edPassword, BtnOK);
   setTabOrder(BtnOK, mrCancel);
+}
+
+bool TFrm_UserLogin::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edOperator_ID->lineEdit() && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier && edOperator_ID->count() > 0) {
+      edOperator_ID->showPopup();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void TFrm_UserLogin::showEvent(QShowEvent* event) {
@@ -109,7 +124,16 @@ void TFrm_UserLogin::FormShow() {
   m_flow.FormShow(names, last);
   edOperator_ID->clear();
   for (const std::string& name : names) edOperator_ID->addItem(ui::GbkToQString(name));
-  edOperator_ID->setEditText(ui::GbkToQString(last));
+  // The operator who logged in last, chosen in the list; on a fresh
+  // workstation the first operator, so the box never starts empty.
+  const int lastAt = last.empty() ? -1 : edOperator_ID->findText(ui::GbkToQString(last));
+  if (lastAt >= 0) {
+    edOperator_ID->setCurrentIndex(lastAt);
+  } else if (!last.empty()) {
+    edOperator_ID->setEditText(ui::GbkToQString(last));
+  } else if (edOperator_ID->count() > 0) {
+    edOperator_ID->setCurrentIndex(0);
+  }
   edPassword->setFocus();
   m_versionPanel0->setText(U("开票软件版本：") + U(kProgramVersion));
 }

@@ -47,6 +47,8 @@ class TFrm_UserLogin : public QDialog, private LoginView {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // Down in the operator box opens the list of operators.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FormShow();

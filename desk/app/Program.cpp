@@ -11,6 +11,9 @@
 #include "app/FrmMain.h"
 #include "core/Platform.h"
 #include "core/SessionState.h"
+#include "core/ui/KeyboardRules.h"
+#include "core/ui/QtChinese.h"
+#include "core/ui/ScreenFit.h"
 #include "core/ui/UiSeam.h"
 
 namespace desk {
@@ -38,6 +41,9 @@ void ArmQuitTimer(QApplication& app) {
 int RunK7Desk(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationDisplayName(QString::fromUtf8("网络发票开票系统"));
+  ui::LoadQtChineseTranslations(app);
+  ui::InstallKeyboardRules(app);
+  ui::InstallScreenFit(app);
   ArmQuitTimer(app);
   int exitCode = 0;
   const bool isDone = ui::RunGuarded([&] {

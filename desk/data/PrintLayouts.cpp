@@ -66,63 +66,205 @@ constexpr DefaultItem kNarrowItems[] = {
 // Pages narrower than this take the narrow items.
 constexpr double kNarrowPageMm = 100;
 
-// Items only some trade types print, beside the common ones.
-struct ExtraItem {
-  int tradeType;
-  DefaultItem item;
-};
-constexpr ExtraItem kExtraItems[] = {
-    {13, {"Memo1", "备注", 100, 120, 40, 9, false, true, "备注："}},
-    // The family fields the previews leave in the staged row.
-    {4, {"FromAddr", "装船口岸", 38, 30, 30, 9, false, true, "From: "}},
-    {4, {"ToAddr", "目的地", 38, 120, 30, 9, false, true, "To: "}},
-    {4, {"String11", "备注", 128, 30, 80, 9, false, true, "备注："}},
-    {4, {"RQ", "日期", 15, 30, 12, 9, false, true, "Date: "}},
-    {4, {"HTNo", "合同号", 34, 30, 20, 9, false, true, "S/C No: "}},
-    {4, {"MYFS", "贸易方式", 34, 120, 20, 9, false, true, "Terms: "}},
-    {4, {"BZ", "币种", 41, 30, 8, 9, false, true, "Currency: "}},
-    {4, {"YBF", "运保费", 41, 120, 14, 9, false, true, "Freight: "}},
-    {4, {"Product_NO", "唛头及编号", 45, 200, 20, 9, true, true, ""}},
-    {5, {"String13", "收购类别", 8, 30, 20, 10, false, true, ""}},
-    {5, {"String11", "备注", 128, 30, 80, 9, false, true, "备注："}},
-    {6, {"String1", "增值税税率或征收率", 75, 30, 10, 9, false, true, ""}},
-    {6, {"String2", "不含税价", 80, 30, 20, 9, false, true, ""}},
-    {6, {"String4", "增值税税额", 80, 120, 20, 9, false, true, ""}},
-    {6, {"CustomerID", "身份证号码/组织机构代码", 35, 30, 20, 9, false, true, ""}},
-    {6, {"String13", "发动机号码", 55, 30, 20, 9, false, true, "发动机号码："}},
-    {6, {"String12", "车辆识别代号/车架号码", 55, 120, 20, 9, false, true, "车架号码："}},
-    {6, {"ToAddr", "车辆类型", 60, 30, 20, 9, false, true, "车辆类型："}},
-    {6, {"HTNo", "产地", 60, 120, 20, 9, false, true, "产地："}},
-    {6, {"MYFS", "合格证号", 65, 30, 20, 9, false, true, "合格证号："}},
-    {6, {"String14", "限乘人数", 70, 30, 4, 9, false, true, "限乘人数："}},
-    {6, {"String15", "吨位", 70, 120, 10, 9, false, true, "吨位："}},
-    {6, {"String11", "主管税务机关", 108, 120, 40, 9, false, true, ""}},
-    {7, {"String18", "经营、拍卖单位", 75, 30, 40, 9, false, true, ""}},
-    {7, {"String21", "二手车市场", 128, 30, 30, 9, false, true, ""}},
-    {7, {"CustomerID", "买方单位代码/身份证号码", 30, 150, 20, 9, false, true, ""}},
-    {7, {"String2", "买方单位/个人住址", 35, 30, 60, 9, false, true, "住址："}},
-    {7, {"String3", "买方电话", 35, 150, 20, 9, false, true, "电话："}},
-    {7, {"ToAddr", "卖方单位/个人", 40, 30, 40, 9, false, true, "卖方："}},
-    {7, {"MYFS", "卖方单位代码/身份证号码", 40, 150, 20, 9, false, true, ""}},
-    {7, {"FromAddr", "卖方单位/个人住址", 55, 30, 60, 9, false, true, "住址："}},
-    {7, {"String10", "卖方电话", 55, 150, 20, 9, false, true, "电话："}},
-    {7, {"String13", "登记证号", 60, 30, 20, 9, false, true, "登记证号："}},
-    {7, {"String12", "车架号/车辆识别代码", 60, 120, 20, 9, false, true, "车架号："}},
-    {7, {"HTNo", "厂牌型号", 65, 30, 20, 9, false, true, "厂牌型号："}},
-    {7, {"String9", "转入地车辆管理所名称", 65, 120, 20, 9, false, true, "车管所："}},
-    {7, {"String19", "经营、拍卖单位纳税人识别号", 75, 150, 20, 9, false, true, ""}},
-    {7, {"String20", "经营、拍卖单位地址", 80, 30, 40, 9, false, true, "地址："}},
-    {7, {"String17", "经营、拍卖单位电话", 80, 150, 20, 9, false, true, "电话："}},
-    {7, {"String4", "经营、拍卖单位开户银行、账号", 85, 30, 50, 9, false, true, "开户银行、账号："}},
-    {7, {"String8", "二手车市场地址", 112, 30, 40, 9, false, true, "地址："}},
-    {7, {"String5", "二手车市场电话", 112, 150, 20, 9, false, true, "电话："}},
-    {7, {"String7", "二手车市场开户银行、账号", 117, 30, 50, 9, false, true, "开户银行、账号："}},
-    {7, {"String11", "备注", 122, 30, 80, 9, false, true, "备注："}},
+// The trade type 13 form takes the common items and its remark.
+constexpr DefaultItem kThirteenItems[] = {
+    {"Memo1", "备注", 100, 120, 40, 9, false, true, "备注："},
 };
 
-// The page of each trade type. The page printers (3 to 7 and 13) take the
-// 241 x 139.7 mm continuous form; the roll trade types keep a page row of
-// their roll's size for the previews.
+// The page families print what their previews show, each item in the box its
+// paper has for it. Items are 9 point, so a GBK byte takes about 1.6 mm: the
+// widths below keep every item's box clear of its neighbours'.
+
+// General invoice on the 210 x 139.7 mm form.
+constexpr DefaultItem kGeneralItems[] = {
+    {"测试票，不可报销！", "测试票标记", 6, 80, 0, 12, false, true, ""},
+    {"Inv_No", "发票代码", 12, 150, 12, 9, false, true, ""},
+    {"Invoice_NO", "发票号码", 17, 150, 8, 9, false, true, ""},
+    {"Invoice_Date", "开票日期", 22, 25, 20, 9, false, true, ""},
+    {"CustomerID", "行业分类", 22, 62, 20, 9, false, true, ""},
+    {"String9", "行业名称", 22, 97, 30, 9, false, true, ""},
+    {"MAC_NO", "机器编号", 22, 150, 12, 9, false, true, ""},
+    {"Customer", "付款单位", 29, 25, 100, 9, false, true, ""},
+    {"Trans_Money", "合计金额(大写)", 82, 40, 60, 9, false, true, ""},
+    {"Invoice_Money", "合计金额(小写)", 82, 145, 20, 9, false, false, ""},
+    {"Comp_Name", "收款单位", 89, 25, 100, 9, false, true, ""},
+    {"Tax_NO", "纳税人识别号", 95, 25, 30, 9, false, true, ""},
+    {"Check_Code", "防伪码", 101, 25, 30, 9, false, true, ""},
+    {"String11", "备注1", 95, 85, 70, 9, false, true, ""},
+    {"String12", "备注2", 100, 85, 70, 9, false, true, ""},
+    {"String13", "备注3", 105, 85, 70, 9, false, true, ""},
+    {"UserName", "开票人", 113, 25, 20, 9, false, true, "开票人："},
+    {"payee", "收款人", 113, 110, 20, 9, false, true, "收款人："},
+    {"ItemCName", "项目名称", 38, 15, 40, 9, true, true, ""},
+    {"Item_Unit", "单位", 38, 81, 8, 9, true, true, ""},
+    {"Item_Num", "数量", 38, 96, 12, 9, true, false, ""},
+    {"Item_Price", "单价", 38, 118, 12, 9, true, false, ""},
+    {"Item_Money", "金额", 38, 140, 20, 9, true, false, ""},
+};
+
+// Purchase invoice on the 210 x 139.7 mm form: the buyer is the taxpayer,
+// the seller the person the goods are bought from, with their numbers.
+constexpr DefaultItem kPurchaseItems[] = {
+    {"测试票，不可报销！", "测试票标记", 6, 80, 0, 12, false, true, ""},
+    {"String13", "收购类别", 12, 25, 20, 9, false, true, ""},
+    {"Invoice_Date", "开票日期", 12, 70, 20, 9, false, true, ""},
+    {"Inv_No", "发票代码", 12, 150, 12, 9, false, true, ""},
+    {"Invoice_NO", "发票号码", 17, 150, 8, 9, false, true, ""},
+    {"MAC_NO", "机器编号", 22, 150, 12, 9, false, true, ""},
+    {"Comp_Name", "付款方名称", 27, 25, 100, 9, false, true, ""},
+    {"Tax_NO", "付款方识别号", 32, 25, 30, 9, false, true, ""},
+    {"Trans_Money", "合计金额(大写)", 84, 40, 60, 9, false, true, ""},
+    {"Invoice_Money", "合计金额(小写)", 84, 145, 20, 9, false, false, ""},
+    {"Customer", "收款方名称", 90, 25, 100, 9, false, true, ""},
+    {"CustomerID", "收款方识别号", 96, 25, 20, 9, false, true, ""},
+    {"String9", "收款方识别号2", 96, 60, 20, 9, false, true, ""},
+    {"String10", "收款方证件号码", 96, 95, 30, 9, false, true, ""},
+    {"Check_Code", "防伪码", 102, 25, 30, 9, false, true, ""},
+    {"String11", "备注1", 108, 25, 80, 9, false, true, ""},
+    {"String12", "备注2", 113, 25, 80, 9, false, true, ""},
+    {"UserName", "开票人", 121, 25, 20, 9, false, true, "开票人："},
+    {"payee", "收款人", 121, 110, 20, 9, false, true, "收款人："},
+    {"ItemCName", "项目", 40, 15, 40, 9, true, true, ""},
+    {"Item_Unit", "单位", 40, 81, 8, 9, true, true, ""},
+    {"Item_Num", "数量", 40, 96, 12, 9, true, false, ""},
+    {"Item_Price", "单价", 40, 118, 12, 9, true, false, ""},
+    {"Item_Money", "金额", 40, 140, 20, 9, true, false, ""},
+};
+
+// Export-goods invoice on the 241 x 177.8 mm form.
+constexpr DefaultItem kExportItems[] = {
+    {"测试票，不可报销！", "测试票标记", 6, 95, 0, 12, false, true, ""},
+    {"Inv_No", "发票代码", 12, 180, 12, 9, false, true, ""},
+    {"Invoice_NO", "发票号码", 17, 180, 8, 9, false, true, ""},
+    {"RQ", "日期", 22, 25, 20, 9, false, true, ""},
+    {"Invoice_Date", "开票日期", 22, 62, 20, 9, false, true, ""},
+    {"MAC_NO", "机器编号", 22, 180, 12, 9, false, true, ""},
+    {"String1", "进口商1", 29, 25, 40, 9, false, true, ""},
+    {"String2", "进口商2", 34, 25, 50, 9, false, true, ""},
+    {"CustomerID", "行业分类", 34, 110, 20, 9, false, true, ""},
+    {"String9", "行业名称", 34, 145, 30, 9, false, true, ""},
+    {"MYFS", "贸易方式", 41, 25, 20, 9, false, true, ""},
+    {"HTNo", "合同号", 41, 80, 20, 9, false, true, ""},
+    {"BZ", "币种", 41, 130, 10, 9, false, true, ""},
+    {"FromAddr", "装船口岸", 48, 25, 30, 9, false, true, ""},
+    {"ToAddr", "目的地", 48, 80, 30, 9, false, true, ""},
+    {"YBF", "运保费", 48, 150, 16, 9, false, false, ""},
+    {"Trans_Money", "合计金额(大写)", 95, 40, 60, 9, false, true, ""},
+    {"Invoice_Money", "合计金额(小写)", 95, 160, 20, 9, false, false, ""},
+    {"String4", "销货方1", 103, 25, 35, 9, false, true, ""},
+    {"String5", "销货方2", 108, 25, 60, 9, false, true, ""},
+    {"Tax_NO", "纳税人识别号", 113, 25, 30, 9, false, true, ""},
+    {"Check_Code", "防伪码", 118, 25, 30, 9, false, true, ""},
+    {"String11", "备注", 125, 25, 120, 9, false, true, ""},
+    {"UserName", "开票人", 135, 25, 20, 9, false, true, "开票人："},
+    {"payee", "收款人", 135, 120, 20, 9, false, true, "收款人："},
+    {"Product_NO", "唛头及编号", 57, 10, 20, 9, true, true, ""},
+    {"ItemCName", "品名及规格", 57, 44, 40, 9, true, true, ""},
+    {"Item_Unit", "单位", 57, 110, 8, 9, true, true, ""},
+    {"Item_Num", "数量", 57, 125, 12, 9, true, false, ""},
+    {"Item_Price", "单价", 57, 147, 12, 9, true, false, ""},
+    {"Item_Money", "金额", 57, 169, 20, 9, true, false, ""},
+};
+
+// Motor-vehicle sales invoice on the 241 x 177.8 mm form: one vehicle, its
+// numbers on the first line's row.
+constexpr DefaultItem kVehicleItems[] = {
+    {"测试票，不可报销！", "测试票标记", 6, 95, 0, 12, false, true, ""},
+    {"Invoice_Date", "开票日期", 12, 25, 20, 9, false, true, ""},
+    {"Inv_No", "发票代码", 12, 180, 12, 9, false, true, ""},
+    {"Invoice_NO", "发票号码", 17, 180, 8, 9, false, true, ""},
+    {"Check_Code", "防伪码", 22, 25, 30, 9, false, true, ""},
+    {"MAC_NO", "机器编号", 22, 180, 12, 9, false, true, ""},
+    {"Customer", "购货单位(人)", 30, 25, 60, 9, false, true, ""},
+    {"CustomerID", "身份证号码/组织机构代码", 30, 140, 22, 9, false, true, ""},
+    {"ToAddr", "车辆类型", 37, 25, 40, 9, false, true, ""},
+    {"FromAddr", "厂牌型号", 37, 100, 40, 9, false, true, ""},
+    {"HTNo", "产地", 37, 170, 20, 9, false, true, ""},
+    {"MYFS", "合格证号", 44, 25, 30, 9, false, true, ""},
+    {"String10", "进口证明书号", 44, 85, 30, 9, false, true, ""},
+    {"String9", "商检单号", 44, 140, 30, 9, false, true, ""},
+    {"Trans_Money", "价税合计(大写)", 60, 40, 60, 9, false, true, ""},
+    {"Invoice_Money", "价税合计(小写)", 60, 160, 20, 9, false, false, ""},
+    {"String1", "增值税税率或征收率", 67, 25, 10, 9, false, true, ""},
+    {"String4", "增值税税额", 67, 60, 20, 9, false, true, ""},
+    {"String2", "不含税价", 67, 130, 20, 9, false, true, ""},
+    {"Comp_Name", "销货单位名称", 74, 25, 60, 9, false, true, ""},
+    {"Tax_NO", "纳税人识别号", 74, 140, 30, 9, false, true, ""},
+    {"String5", "电话", 81, 25, 20, 9, false, true, ""},
+    {"String6", "账号", 81, 70, 30, 9, false, true, ""},
+    {"String8", "地址", 88, 25, 60, 9, false, true, ""},
+    {"String7", "开户银行", 88, 130, 40, 9, false, true, ""},
+    {"String11", "主管税务机关", 95, 25, 40, 9, false, true, ""},
+    {"StationNO", "主管税务机关代码", 95, 130, 20, 9, false, true, ""},
+    {"UserName", "开票人", 105, 25, 20, 9, false, true, "开票人："},
+    {"DtlString1", "发动机号码", 51, 25, 30, 9, true, true, ""},
+    {"DtlString2", "车辆识别代号/车架号码", 51, 85, 30, 9, true, true, ""},
+    {"DtlString3", "吨位", 51, 140, 12, 9, true, true, ""},
+    {"DtlString4", "限乘人数", 51, 165, 8, 9, true, true, ""},
+};
+
+// Used-car sales invoice on the 241 x 177.8 mm form: buyer, seller, the car,
+// the dealer or auction house and the market that issues.
+constexpr DefaultItem kUsedCarItems[] = {
+    {"测试票，不可报销！", "测试票标记", 6, 95, 0, 12, false, true, ""},
+    {"Invoice_Date", "开票日期", 12, 25, 20, 9, false, true, ""},
+    {"Inv_No", "发票代码", 12, 180, 12, 9, false, true, ""},
+    {"Invoice_NO", "发票号码", 17, 180, 8, 9, false, true, ""},
+    {"Check_Code", "防伪码", 18, 25, 30, 9, false, true, ""},
+    {"MAC_NO", "机器编号", 22, 180, 12, 9, false, true, ""},
+    {"String1", "买方单位/个人", 28, 25, 40, 9, false, true, ""},
+    {"CustomerID", "买方单位代码/身份证号码", 28, 100, 22, 9, false, true, ""},
+    {"String2", "买方单位/个人住址", 33, 25, 60, 9, false, true, ""},
+    {"String3", "买方电话", 33, 130, 20, 9, false, true, ""},
+    {"ToAddr", "卖方单位/个人", 39, 25, 40, 9, false, true, ""},
+    {"MYFS", "卖方单位代码/身份证号码", 39, 100, 22, 9, false, true, ""},
+    {"FromAddr", "卖方单位/个人住址", 44, 25, 60, 9, false, true, ""},
+    {"String10", "卖方电话", 44, 130, 20, 9, false, true, ""},
+    {"String14", "车牌照号", 50, 25, 20, 9, false, true, ""},
+    {"String13", "登记证号", 50, 65, 20, 9, false, true, ""},
+    {"String15", "车辆类型", 50, 105, 20, 9, false, true, ""},
+    {"String12", "车架号/车辆识别代码", 55, 25, 20, 9, false, true, ""},
+    {"HTNo", "厂牌型号", 55, 65, 30, 9, false, true, ""},
+    {"String9", "转入地车辆管理所名称", 55, 120, 30, 9, false, true, ""},
+    {"Trans_Money", "车价合计(大写)", 62, 40, 60, 9, false, true, ""},
+    {"Invoice_Money", "车价合计(小写)", 62, 160, 20, 9, false, false, ""},
+    {"String18", "经营、拍卖单位", 69, 25, 40, 9, false, true, ""},
+    {"String19", "经营、拍卖单位纳税人识别号", 69, 100, 20, 9, false, true, ""},
+    {"String20", "经营、拍卖单位地址", 74, 25, 40, 9, false, true, ""},
+    {"String17", "经营、拍卖单位电话", 74, 100, 20, 9, false, true, ""},
+    {"String4", "经营、拍卖单位开户银行、账号", 79, 25, 50, 9, false, true, ""},
+    {"String21", "二手车市场1", 86, 25, 30, 9, false, true, ""},
+    {"String22", "二手车市场2", 86, 80, 30, 9, false, true, ""},
+    {"Tax_NO", "二手车市场纳税人识别号", 86, 140, 30, 9, false, true, ""},
+    {"String8", "二手车市场地址", 91, 25, 40, 9, false, true, ""},
+    {"String5", "二手车市场电话", 91, 100, 20, 9, false, true, ""},
+    {"String7", "二手车市场开户银行、账号", 96, 25, 50, 9, false, true, ""},
+    {"String11", "备注", 103, 25, 80, 9, false, true, ""},
+    {"UserName", "开票人", 110, 25, 20, 9, false, true, "开票人："},
+};
+
+// The items of a trade type's default layout.
+std::span<const DefaultItem> ItemsOf(int tradeType, bool isNarrow) {
+  switch (tradeType) {
+    case 3:
+      return kGeneralItems;
+    case 4:
+      return kExportItems;
+    case 5:
+      return kPurchaseItems;
+    case 6:
+      return kVehicleItems;
+    case 7:
+      return kUsedCarItems;
+    default:
+      return isNarrow ? std::span<const DefaultItem>(kNarrowItems) : std::span<const DefaultItem>(kCommonItems);
+  }
+}
+
+// The page of each trade type: the general and purchase forms are
+// 210 x 139.7 mm, the export-goods, motor-vehicle and used-car forms
+// 241 x 177.8 mm, trade type 13 the 241 x 139.7 mm continuous form; the roll
+// trade types keep a page row of their roll's size for the previews.
 struct DefaultPage {
   int tradeType;
   double pageLengthMm;
@@ -135,8 +277,8 @@ struct DefaultPage {
 };
 constexpr DefaultPage kPages[] = {
     {0, 152.7, 76, 5, 0, 0, 2, 10},  {1, 152.7, 76, 5, 0, 0, 2, 10},   {2, 127, 76, 5, 0, 0, 2, 10},
-    {3, 139.7, 241, 7, 0, 2, 2, 10}, {4, 139.7, 241, 7, 0, 2, 2, 10},  {5, 139.7, 241, 7, 0, 2, 2, 10},
-    {6, 139.7, 241, 7, 0, 2, 2, 10}, {7, 139.7, 241, 7, 0, 2, 2, 10},  {8, 152.7, 76, 5, 0, 0, 2, 10},
+    {3, 139.7, 210, 6, 0, 2, 2, 10}, {4, 177.8, 241, 7, 0, 2, 2, 10},  {5, 139.7, 210, 6, 0, 2, 2, 10},
+    {6, 177.8, 241, 7, 0, 2, 2, 10}, {7, 177.8, 241, 7, 0, 2, 2, 10},  {8, 152.7, 76, 5, 0, 0, 2, 10},
     {9, 152.7, 76, 5, 0, 0, 2, 10},  {10, 152.7, 76, 5, 0, 0, 2, 10},  {11, 152.7, 57, 5, 0, 0, 2, 10},
     {12, 177.8, 76, 5, 0, 0, 2, 10}, {13, 139.7, 241, 6, 2, 2, 2, 10}, {14, 152.7, 57, 5, 0, 0, 2, 10},
 };
@@ -160,12 +302,13 @@ int AddTradeType(Database& db, const DefaultPage& page) {
        page.pageWidthMm});
   if (rc < 0) return rc;
   const bool isNarrow = page.pageWidthMm < kNarrowPageMm;
-  for (const auto& item :
-       isNarrow ? std::span<const DefaultItem>(kNarrowItems) : std::span<const DefaultItem>(kCommonItems)) {
+  for (const auto& item : ItemsOf(page.tradeType, isNarrow)) {
     if ((rc = AddItem(db, page.tradeType, item)) < 0) return rc;
   }
-  for (const auto& extra : kExtraItems) {
-    if (extra.tradeType == page.tradeType && (rc = AddItem(db, page.tradeType, extra.item)) < 0) return rc;
+  if (page.tradeType == 13) {
+    for (const auto& item : kThirteenItems) {
+      if ((rc = AddItem(db, page.tradeType, item)) < 0) return rc;
+    }
   }
   return kDbOk;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/GbkText.h"
+#include "issuing/BatchIssue.h"
 #include "issuing/InvoiceLines.h"
 #include "text/Gbk.h"
 #include "text/TextRules.h"
@@ -71,6 +72,7 @@ size_t WarningField(const BatchRow& row) {
     if (slot.line >= 0 && slot.member == 2 && row.Lines[static_cast<size_t>(slot.line)].Number.value_or(0) < 0)
       return k;
   }
+  if (const auto fault = BatchAmountFaultOf(row)) return fault->Field;
   return 0;
 }
 
@@ -143,6 +145,8 @@ std::string BatchRowWarning(const BatchRow& row) {
   // line into a credit the invoice cannot carry.
   for (const BatchLineRow& line : row.Lines)
     if (line.Number.value_or(0) < 0) return k7text::Gbk("数量不能为负数！");
+  // Figures the run could not issue are refused now, not halfway through it.
+  if (const auto fault = BatchAmountFaultOf(row)) return fault->WarningGbk;
   return {};
 }
 

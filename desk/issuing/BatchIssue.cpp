@@ -46,14 +46,6 @@ __int128 Pow10(int n) {
   return p;
 }
 
-// The value in fen when it is a whole number of fen.
-std::optional<int64_t> ExactFen(const Decimal& d) {
-  if (d.scale <= 2) return static_cast<int64_t>(d.mantissa * Pow10(2 - d.scale));
-  const __int128 divisor = Pow10(d.scale - 2);
-  if (d.mantissa % divisor != 0) return std::nullopt;
-  return static_cast<int64_t>(d.mantissa / divisor);
-}
-
 // The value in fen, rounded half up once.
 int64_t RoundedFen(const Decimal& d) {
   if (d.scale <= 2) return static_cast<int64_t>(d.mantissa * Pow10(2 - d.scale));
@@ -69,7 +61,71 @@ std::string Msg(const std::string& utf8) { return k7text::Gbk(utf8); }
 
 const char kBadData[] = "准备发票打印数据出错，请确认文件格式无误";
 
+// One line's figures as the entry form works them out: the price rounded
+// half up to fen, the amount the quantity times that price in fen, rounded
+// half up once (2.5 x 1.39 gives 3.48).
+struct LineFigures {
+  std::string quantityText;
+  int64_t priceFen = 0;
+  int64_t amountFen = 0;
+};
+
+std::optional<LineFigures> LineFiguresOf(const BatchLineRow& line) {
+  LineFigures f;
+  const double priceValue = line.Price.value_or(0);
+  const std::optional<Decimal> price = ParseDecimal(ShortestDecimal(priceValue < 0 ? -priceValue : priceValue));
+  f.quantityText = NumberText(line.Number);
+  if (!price || !ParseDecimal(f.quantityText)) return std::nullopt;
+  f.priceFen = RoundedFen(*price);
+  if (f.priceFen > IssueSequence::kMaxFen) {
+    f.amountFen = f.priceFen;  // refused as too large by the caller
+    return f;
+  }
+  const std::optional<int64_t> amount = ProductFen(f.quantityText, FenText(f.priceFen));
+  if (!amount) return std::nullopt;
+  f.amountFen = *amount < 0 ? -*amount : *amount;
+  return f;
+}
+
+// The discount in fen, rounded half up once as the entry form rounds an
+// allowance; 0 when there is none.
+std::optional<int64_t> DiscountFen(const BatchRow& row) {
+  if (!row.Zhekou1 || *row.Zhekou1 == 0) return 0;
+  const std::optional<Decimal> d = ParseDecimal(ShortestDecimal(*row.Zhekou1 < 0 ? -*row.Zhekou1 : *row.Zhekou1));
+  if (!d) return std::nullopt;
+  return RoundedFen(*d);
+}
+
+// The file's field index of a line's member: line 1 holds fields 5 to 8 and
+// the discount 9, the later lines four fields each from 10 on.
+size_t BatchFileField(size_t line, size_t member) { return line == 0 ? 5 + member : 10 + (line - 1) * 4 + member; }
+
 }  // namespace
+
+std::optional<BatchAmountFault> BatchAmountFaultOf(const BatchRow& row) {
+  const std::optional<int64_t> discountFen = DiscountFen(row);
+  if (!discountFen) return BatchAmountFault{Msg(kBadData), 9};
+  int64_t sumFen = 0;
+  for (size_t n = 0; n < kBatchLines; ++n) {
+    const std::optional<LineFigures> f = LineFiguresOf(row.Lines[n]);
+    if (!f) return BatchAmountFault{Msg(kBadData), BatchFileField(n, 1)};
+    if (f->amountFen == 0) continue;
+    if (*discountFen > f->amountFen) return BatchAmountFault{Msg("折扣金额不能大于发票金额！"), 9};
+    if (f->priceFen > IssueSequence::kMaxFen)
+      return BatchAmountFault{Msg("输入金额不能超过42949672.95元，请重新输入！"), BatchFileField(n, 1)};
+    if (f->amountFen > IssueSequence::kMaxFen)
+      return BatchAmountFault{Msg("输入金额不能超过42949672.95元，请重新输入！"), BatchFileField(n, 2)};
+    if (!QuantityFitsField(f->quantityText))
+      return BatchAmountFault{Msg("数量" + std::to_string(n + 1) + "超出采集器能记录的范围，不能开票！"),
+                              BatchFileField(n, 2)};
+    sumFen += f->amountFen;
+    if (sumFen > IssueSequence::kMaxFen)
+      return BatchAmountFault{Msg("输入金额不能超过42949672.95元，请重新输入！"), BatchFileField(n, 2)};
+    if (*discountFen > 0) break;
+  }
+  if (sumFen == 0) return BatchAmountFault{Msg("金额不能等于0！"), BatchFileField(0, 1)};
+  return std::nullopt;
+}
 
 bool StoreBatchCatalogue::FindProduct(const std::string& nameGbk, std::string& productNo, std::string& taxItemIndex) {
   return ProductStore(m_dm).FindProductByName(nameGbk, productNo, taxItemIndex);
@@ -101,14 +157,10 @@ bool BuildBatchInvoice(const BatchRow& row, BatchCatalogue& catalogue, int produ
   std::string memo = row.Memo1;
   for (std::string& remark : in.Remarks) TakeHeadWithin(80, memo, remark);
 
-  std::optional<int64_t> discountFen = 0;
-  if (row.Zhekou1 && *row.Zhekou1 != 0) {
-    const std::optional<Decimal> d = ParseDecimal(ShortestDecimal(*row.Zhekou1 < 0 ? -*row.Zhekou1 : *row.Zhekou1));
-    discountFen = d ? ExactFen(*d) : std::nullopt;
-    if (!discountFen) {
-      messageGbk = Msg(kBadData);
-      return false;
-    }
+  const std::optional<int64_t> discountFen = DiscountFen(row);
+  if (!discountFen) {
+    messageGbk = Msg(kBadData);
+    return false;
   }
   int64_t sumFen = 0;
   for (size_t n = 0; n < kBatchLines; ++n) {
@@ -121,15 +173,13 @@ bool BuildBatchInvoice(const BatchRow& row, BatchCatalogue& catalogue, int produ
       messageGbk = Msg("数量" + lineNo + "不能为负数，不能开票！");
       return false;
     }
-    const std::string priceText = ShortestDecimal(line.Price.value_or(0) < 0 ? -*line.Price : line.Price.value_or(0));
-    const std::string quantityText = NumberText(line.Number);
-    const std::optional<Decimal> price = ParseDecimal(priceText), qty = ParseDecimal(quantityText);
-    if (!price || !qty) {
+    const std::optional<LineFigures> figures = LineFiguresOf(line);
+    if (!figures) {
       messageGbk = Msg(kBadData);
       return false;
     }
-    const Decimal amount{price->mantissa * qty->mantissa, price->scale + qty->scale};
-    const bool isTaken = amount.mantissa != 0;
+    const std::string& quantityText = figures->quantityText;
+    const bool isTaken = figures->amountFen != 0;
 
     std::string productNo, taxItemIndex;
     if (!name.empty()) {
@@ -150,16 +200,12 @@ bool BuildBatchInvoice(const BatchRow& row, BatchCatalogue& catalogue, int produ
       }
     }
     if (!isTaken) continue;
-    const std::optional<int64_t> amountFen = ExactFen(amount);
-    if (!amountFen) {
-      messageGbk = Msg(kBadData);
-      return false;
-    }
+    const std::optional<int64_t> amountFen = figures->amountFen;
     if (*discountFen > *amountFen) {
       messageGbk = Msg("折扣金额不能大于发票金额！");
       return false;
     }
-    const int64_t priceFen = RoundedFen(*price);
+    const int64_t priceFen = figures->priceFen;
     if (*amountFen > IssueSequence::kMaxFen || priceFen > IssueSequence::kMaxFen) {
       messageGbk = Msg("输入金额不能超过42949672.95元，请重新输入！");
       return false;
@@ -271,7 +317,8 @@ bool BatchRun::IssueRow(const BatchRow& listed, bool& issued) {
   BatchInvoice invoice;
   std::string message;
   if (!BuildBatchInvoice(row, m_catalogue, m_state.taxpayer.ProductNoWidth, invoice, message)) {
-    m_env.ShowMessage(k7text::GbkToUtf8(message));
+    // The run stops here: the clerk is told which row and why.
+    m_env.ShowMessage("第" + std::to_string(row.ListNO) + "行：" + k7text::GbkToUtf8(message));
     return false;
   }
   // The texts the page and roll layouts read besides the staged record.

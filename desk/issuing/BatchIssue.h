@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 // Batch issuing without Qt: a prepared invoice turned into the issue
 // sequence's input, the sequence's environment for a run without a form,
 // and the run over the marked rows. Each invoice goes through the same
@@ -53,6 +55,16 @@ struct BatchInvoice {
   std::string Payee;
   int64_t TotalFen = 0;  // the lines less the discount: what the collector receives
 };
+
+// The first reason a run would refuse the row's figures (GBK), and the file
+// field it lies in (0-based, the import's numbering); nothing when the
+// figures can be issued. Checked when the file is imported, so that a run
+// never stops at a row whose numbers it cannot issue.
+struct BatchAmountFault {
+  std::string WarningGbk;
+  size_t Field = 0;
+};
+std::optional<BatchAmountFault> BatchAmountFaultOf(const BatchRow& row);
 
 // The row as the issue sequence's input; false with the message to show
 // (GBK) when the row cannot be issued.

@@ -70,6 +70,8 @@ bool IsMarksText(const std::string& text) {
   return false;
 }
 
+std::string MarksCellText(const std::string& productNo) { return IsMarksText(productNo) ? productNo : std::string(); }
+
 CalcMode CalcModeOf(int setting) {
   switch (setting) {
     case 1:

@@ -31,6 +31,9 @@ std::string FreightExitText(const std::string& text);
 // A free marks text rather than a product number: not empty after trimming
 // and at least one character that is no decimal digit (a blank counts).
 bool IsMarksText(const std::string& text);
+// What the marks cell of a line shows and prints: the marks, or nothing when
+// the line's product number column holds a catalogue number (digits only).
+std::string MarksCellText(const std::string& productNo);
 
 // --- Calculation modes ([Login] Calculate).
 

@@ -8,6 +8,10 @@
 #include "core/GbkText.h"
 #include "core/Money.h"
 #include "data/Dataset.h"
+#include "data/InvoiceStore.h"
+#include "data/SystemValues.h"
+#include "data/dmMain.h"
+#include "issuing/ExportGoodsRules.h"
 #include "issuing/PreviewTexts.h"
 #include "issuing/PrinterFunc.h"
 #include "text/Gbk.h"
@@ -289,7 +293,7 @@ void ConfirmLines(PreviewFamily family, const SessionState& state, LabelTexts& t
     t["labPrice" + n] = FixedTwo(Number(line.ItemPrice) / 100);
     t["LBUNIT" + n] = TrimSpaces(line.ItemUnit);
     t["lbMoney" + n] = (state.invoice.RedInvoiceMode ? "-" : "") + FixedTwo(Number(line.ItemMoney) / 100);
-    if (isExport) t["LBPRODNO" + n] = FirstBytes(TrimSpaces(line.ProductNo), 20);
+    if (isExport) t["LBPRODNO" + n] = FirstBytes(TrimSpaces(MarksCellText(line.ProductNo)), 20);
   }
   DiscountRow discount;
   if (!r.Lines.empty() && MakeDiscountRow(r.Lines[0], state.invoice.RedInvoiceMode, discount)) {
@@ -306,7 +310,7 @@ void StagedLines(PreviewFamily family, const db::RowSet& lines, LabelTexts& t) {
     const Row line(lines, i);
     const std::string n = std::to_string(i + 1);
     t["lbItem" + n] = FirstBytes(line.Text("ItemCName"), 40);
-    if (family == PreviewFamily::ExportGoods) t["LBPRODNO" + n] = FirstBytes(line.Text("Product_NO"), 20);
+    if (family == PreviewFamily::ExportGoods) t["LBPRODNO" + n] = FirstBytes(MarksCellText(line.Text("Product_NO")), 20);
     const double money = line.Money("Item_Money");
     if (money == 0) continue;
     const db::Value& num = line.Value("Item_Num");
@@ -720,6 +724,22 @@ int WriteStagedColumns(db::Dataset& tempInvoice, const StagedColumns& columns) {
   status = tempInvoice.Post();
   if (status != db::kDbOk) tempInvoice.Cancel();
   return status;
+}
+
+int StageFamilyTexts(TDm_Tax& dm, PreviewFamily family, const SessionState& state, bool isNumPriceSwapped,
+                     LabelTexts& labels) {
+  labels.clear();
+  db::RowSet head, lines;
+  if (InvoiceStore(dm).ReadTempInvoice(head, lines) != 1) return db::kDbNotOpen;
+  UserInfoRow user;
+  SystemValues(dm).ReadUserInfo(user);
+  StagedTexts staged =
+      StagedInvoiceTexts(family, head, lines, state, {user.Bank, user.Account, user.Addr, user.Tel}, isNumPriceSwapped);
+  labels = std::move(staged.labels);
+  db::Dataset* temp = dm.Table("TempInvoice");
+  if (temp == nullptr) return db::kDbNotOpen;
+  temp->First();
+  return WriteStagedColumns(*temp, staged.columns);
 }
 
 std::pair<int64_t, int64_t> SplitLevy(int64_t totalFen, double levyRatePercent) {

@@ -79,6 +79,14 @@ StagedTexts StagedInvoiceTexts(PreviewFamily family, const db::RowSet& head, con
 // or the status (the row is then unchanged).
 int WriteStagedColumns(db::Dataset& tempInvoice, const StagedColumns& columns);
 
+class TDm_Tax;
+// The staged invoice's texts for its family, with the columns the page
+// layout prints written into the staged row: what the print-stage preview
+// shows as `labels` is what its page prints. kDbOk, or the failed read's or
+// write's status.
+int StageFamilyTexts(TDm_Tax& dm, PreviewFamily family, const SessionState& state, bool isNumPriceSwapped,
+                     LabelTexts& labels);
+
 // The motor-vehicle price without VAT and the VAT of a total including tax,
 // in fen, the price rounded half up once and the VAT the rest, so the two
 // always add up to the total.

@@ -182,9 +182,22 @@ void InvoiceLines::SelectEntry(size_t n, int index) {
   if (index >= 0) line.Item = m_products[static_cast<size_t>(index)].Name;
 }
 
+void InvoiceLines::ItemEntered(size_t n) {
+  if (m_visits.size() < m_lines.size()) m_visits.resize(m_lines.size());
+  const InvoiceLine& line = Line(n);
+  m_visits[n - 1] = ItemVisit{k7text::TrimBlanks(line.Item), line.ItemIndex};
+}
+
 RuleResult InvoiceLines::ItemExit(size_t n, ProductSource& source) {
   RuleResult result;
   InvoiceLine& line = Line(n);
+  if (n <= m_visits.size() && m_visits[n - 1]) {
+    const ItemVisit visit = *m_visits[n - 1];
+    m_visits[n - 1].reset();
+    const std::string item = k7text::TrimBlanks(line.Item);
+    // The same item, and one the line already carries: nothing to refill.
+    if (!item.empty() && item == visit.item && (line.ItemIndex == visit.index || line.ItemIndex < 0)) return result;
+  }
   // While a discount stands, only the first line may hold an item.
   if (n > 1 && HasDiscount()) {
     line.Item.clear();

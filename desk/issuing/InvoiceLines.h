@@ -130,7 +130,12 @@ class InvoiceLines {
 
   // Leaving the item combo of line n: the product's price, unit and number
   // follow from the selection; a name not in the catalogue becomes a product.
+  // After ItemEntered, a visit that left the item as it found it keeps the
+  // line as the clerk typed it: passing through a filled line never rewrites
+  // its quantity, price or amount from the catalogue.
   RuleResult ItemExit(size_t n, ProductSource& source);
+  // The focus entered the item combo of line n, whose item is as it stands.
+  void ItemEntered(size_t n);
   // Families whose product-number column holds free marks and numbers:
   // leaving an item keeps a marks text there (IsMarksText), and leaving the
   // column looks its text up unchanged among the catalogue's numbers.
@@ -198,6 +203,12 @@ class InvoiceLines {
   std::string m_capitalsText;
   std::optional<int> m_calculate;
   bool m_isMarksKept = false;
+  // The item of each line as its current visit found it.
+  struct ItemVisit {
+    std::string item;
+    int index = -1;
+  };
+  std::vector<std::optional<ItemVisit>> m_visits;
 };
 
 }  // namespace desk

@@ -9,6 +9,7 @@
 #include "data/InvoiceStore.h"
 #include "data/PrintLayoutStore.h"
 #include "data/dmMain.h"
+#include "issuing/ExportGoodsRules.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 
@@ -76,7 +77,12 @@ struct ItemContext {
   size_t itemRow;
   const PageRow& page;
   const PageJobOptions& options;
+  int tradeType;
 };
+
+// The export-goods layout's marks cell: the line's product number column holds
+// the catalogue number when the clerk typed no marks, and that is no mark.
+constexpr int kExportGoodsTradeType = 4;
 
 int RoundInt(const db::Value& v) { return static_cast<int>(std::lround(db::AsDouble(v))); }
 
@@ -105,6 +111,8 @@ bool GetPrintFieldText(const ItemContext& item, const StagedInvoice& invoice, si
       } else {
         text = QuantityText(v);
       }
+    } else if (item.tradeType == kExportGoodsTradeType && SameNoCase(name, "Product_NO")) {
+      text = MarksCellText(db::AsText(v));
     } else {
       text = db::AsText(v);
     }
@@ -289,14 +297,14 @@ PrintResult LayoutInvoiceItems(TDm_Tax& dm, int tradeType, const PageJobOptions&
   if (store.ListPrintedItems(tradeType, false, items) < 0) return PrintResult::DataError;
   std::string value;
   for (size_t r = 0; r < items.RowCount(); ++r) {
-    ItemContext item{items, r, page, options};
+    ItemContext item{items, r, page, options, tradeType};
     GetPrintFieldText(item, invoice, 0, value);
     layout.texts.push_back(PlaceItem(item, value, 0));
   }
   if (store.ListPrintedItems(tradeType, true, items) < 0) return PrintResult::DataError;
   for (size_t k = 0; k < invoice.lines.RowCount(); ++k) {
     for (size_t r = 0; r < items.RowCount(); ++r) {
-      ItemContext item{items, r, page, options};
+      ItemContext item{items, r, page, options, tradeType};
       if (!GetPrintFieldText(item, invoice, k, value)) {
         layout.texts.clear();
         return PrintResult::UnknownField;

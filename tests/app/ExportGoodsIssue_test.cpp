@@ -55,6 +55,14 @@ class ExportGoodsIssueTest : public k7test::OnlineDesk<::testing::TestWithParam<
   }
 
   static void QueueLogin(ScriptedUi& script) { script.QueueForm(k7test::AdminLogin()); }
+  // The importer, the ports, the contract and the terms of trade.
+  static void FillHeader(QWidget& form, const char* contract) {
+    Find<QLineEdit>(form, "edPayUser")->setText(U("HANSA TRADING GMBH"));
+    Find<QLineEdit>(form, "edFrom")->setText("SHANGHAI");
+    Find<QLineEdit>(form, "edTo")->setText("HAMBURG");
+    Find<QLineEdit>(form, "edHTNo")->setText(contract);
+    Find<QLineEdit>(form, "edMYFS")->setText("FOB");
+  }
   static void QueuePreview(ScriptedUi& script) {
     script.QueueForm([](QDialog& dialog) {
       auto& preview = static_cast<desk::TFrm_ServPreviewFamily&>(dialog);
@@ -80,11 +88,7 @@ TEST_P(ExportGoodsIssueTest, ExportInvoiceIsIssuedStoredReadBackDeclaredAndRever
   script.QueueForm([&](QDialog& dialog) {
     auto& form = static_cast<desk::TFrm_ServInvZMHW&>(dialog);
     form.show();
-    Find<QLineEdit>(form, "edPayUser")->setText(U("HANSA TRADING GMBH"));
-    Find<QLineEdit>(form, "edFrom")->setText("SHANGHAI");
-    Find<QLineEdit>(form, "edTo")->setText("HAMBURG");
-    Find<QLineEdit>(form, "edHTNo")->setText("SC-2026-001");
-    Find<QLineEdit>(form, "edMYFS")->setText("FOB");
+    FillHeader(form, "SC-2026-001");
     auto* currency = Find<QComboBox>(form, "cbBZ");
     EXPECT_EQ(currency->currentText(), U("RMB|人民币"));
     currency->setCurrentIndex(1);
@@ -204,6 +208,54 @@ TEST_P(ExportGoodsIssueTest, ExportInvoiceIsIssuedStoredReadBackDeclaredAndRever
   ASSERT_FALSE(script.Messages().empty());
   EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "已有此发票的退票记录, 不能再次退票。");
   EXPECT_EQ(m_dm.OpenSQL("Select * From Invoice Where Invoice_NO = '00000503'"), 0);
+}
+
+// A fresh workstation has no currency: the export form could not issue
+// until the clerk found the currency list in the main menu. The check now
+// opens the list from the form and the box comes back with what was added.
+TEST_P(ExportGoodsIssueTest, FreshWorkstationAddsItsFirstCurrencyFromTheFormAndIssues) {
+  ASSERT_GE(m_dm.ExeSQL("DELETE FROM BZInfo"), 0);
+  ScriptedUi script;
+  QueueLogin(script);
+  desk::TFrm_Main frm(m_dm, m_state);
+  frm.SetTerminate([] {});
+  frm.show();
+  ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
+  script.QueueForm([](QDialog& form) {  // the rolls of a fresh workstation
+    form.show();
+    return int(QDialog::Accepted);
+  });
+  script.QueueForm([&](QDialog& dialog) {
+    auto& form = static_cast<desk::TFrm_ServInvZMHW&>(dialog);
+    form.show();
+    auto* currency = Find<QComboBox>(form, "cbBZ");
+    EXPECT_EQ(currency->count(), 0);
+    FillHeader(form, "SC-2026-002");
+    Find<QComboBox>(form, "cbItem1")->setEditText(U("棉布"));
+    form.cbItemExit(1);
+    Find<QLineEdit>(form, "ednum1")->setText("10");
+    Find<QLineEdit>(form, "edprice1")->setText("1.25");
+    form.NumOrPriceExit(1, desk::LineField::Price);
+    Find<QLineEdit>(form, "edUserName")->setText(U("张三"));
+    script.QueueForm([&](QDialog& list) {  // the currency list, opened by the check
+      EXPECT_EQ(list.objectName().toStdString(), "Frm_BZInfo");
+      EXPECT_GE(m_dm.ExeSQL("INSERT INTO BZInfo (BZNo, BZName) VALUES ('EUR', ?)", {Gbk("欧元")}), 0);
+      return int(QDialog::Accepted);
+    });
+    form.BtnPrtClick();
+    EXPECT_EQ(currency->currentText(), U("EUR|欧元"));
+    QueuePreview(script);
+    form.BtnPrtClick();
+    return int(QDialog::Rejected);
+  });
+  frm.MenuItem("N_Invoice")->trigger();
+  const std::vector<std::string> forms = {"Frm_UserLogin",   "Frm_PrtTest", "TFrm_Invoice",       "Frm_ServInvZMHW",
+                                          "Frm_BZInfo",      "Frm_ServPreviewZMHW", "Frm_Money1"};
+  EXPECT_EQ(script.FormsShown(), forms);
+  ASSERT_EQ(script.Messages().size(), 1u);
+  EXPECT_EQ(GbkToUtf8(script.Messages()[0].text), "币种必须正确输入！");
+  ASSERT_EQ(m_dm.OpenSQL("Select BZ From Invoice Where Invoice_NO = '00000501'"), 1);
+  EXPECT_EQ(TrimBlanks(desk::db::AsText(m_dm.Run_Query.At(0, 0))), "EUR");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, ExportGoodsIssueTest, ::testing::Values(Link::Serial, Link::Hid),

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QStatusBar>
 
 #include "AppFixture.h"
 #include "app/FrmMain.h"
+#include "core/Settings.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "operations/Operators.h"
@@ -36,6 +38,33 @@ TEST_F(FrmLoginTest, EmptyOperatorTableOffersTheBuiltInOperator) {
   EXPECT_FALSE(login.BtnSetup->isVisible());
   EXPECT_EQ(login.edPassword->echoMode(), QLineEdit::Password);
   EXPECT_FALSE(login.rdPrtTest->isChecked()) << "formal invoices unless chosen";
+}
+
+// The operator box started empty on a fresh workstation and Down offered
+// nothing; the last operator is chosen again at the next login.
+TEST_F(FrmLoginTest, OperatorBoxStartsWithTheLastOperatorAndDownOffersTheList) {
+  ASSERT_EQ(OperatorStore(m_dm).EnsureBuiltInOperator("580317"), db::kDbOk);
+  ASSERT_EQ(m_dm.ExeSQL("INSERT INTO Operator (OperatorName, UserNo, OperatorPwd, OperatorRight, OperatorType) "
+                        "VALUES ('clerk', '002', NULL, '0;0;0;0;', '1')"),
+            1);
+  for (const char* last : {"", "clerk", "nobody"}) {
+    SCOPED_TRACE(last);
+    Settings(ProgramDir()).Write(settings::kOperatorId, std::string(last));
+    TFrm_UserLogin login(m_dm, m_state, m_services);
+    login.show();
+    ASSERT_EQ(login.edOperator_ID->count(), 2);
+    const QString expected = *last == '\0' ? login.edOperator_ID->itemText(0) : U(last);
+    EXPECT_EQ(login.edOperator_ID->currentText(), expected);
+    EXPECT_FALSE(login.edOperator_ID->currentText().isEmpty());
+  }
+  TFrm_UserLogin login(m_dm, m_state, m_services);
+  login.show();
+  login.edOperator_ID->setFocus();
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  QApplication::sendEvent(login.edOperator_ID->lineEdit(), &down);
+  ASSERT_NE(login.edOperator_ID->view(), nullptr);
+  EXPECT_TRUE(login.edOperator_ID->view()->isVisible()) << "the list of operators is open";
+  login.edOperator_ID->hidePopup();
 }
 
 TEST_F(FrmLoginTest, WrongPasswordKeepsTheDialogOpenWithItsText) {

@@ -91,6 +91,15 @@ TEST(BatchTextImport, BadThirdLineIsRefusedWithItsLineAndField) {
        "第3行第13个字段（数量2）"},
       {"exponent notation", Gbk("业\t丙\t\t\t\t餐费\t1e2\t1"), "", "第3行第7个字段（单价1）"},
       {"comma as decimal point", Gbk("业\t丙\t\t\t\t餐费\t1,5\t1"), "", "第3行第7个字段（单价1）"},
+      // Figures the run could not issue are named now, not when the run reaches them.
+      {"discount above the line", Gbk("业\t丙\t\t\t\t餐费\t1\t1\t\t2"), "折扣金额不能大于发票金额！",
+       "第3行第10个字段（折扣金额）"},
+      {"later quantity beyond the collector's field", Gbk("业\t丙\t\t\t\t餐费\t1\t1\t\t\t茶\t1\t167772.16"),
+       "数量2超出采集器能记录的范围，不能开票！", "第3行第13个字段（数量2）"},
+      {"amount above the ceiling", Gbk("业\t丙\t\t\t\t餐费\t42949672.95\t2"),
+       "输入金额不能超过42949672.95元，请重新输入！", "第3行第8个字段（数量1）"},
+      {"amount that rounds to nothing", Gbk("业\t丙\t\t\t\t餐费\t0.001\t1"), "金额不能等于0！",
+       "第3行第7个字段（单价1）"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,6 +110,13 @@ TEST(BatchTextImport, BadThirdLineIsRefusedWithItsLineAndField) {
     EXPECT_EQ(GbkToUtf8(fault.Place), c.place);
     EXPECT_EQ(rows.size(), 1u) << "the caller's rows are left as they were";
   }
+}
+
+TEST(BatchTextImport, LineOfAmountsInFractionsOfAFenImportsRoundedLaterNotRefused) {
+  const std::string file = k7test::FixtureTextFile(k7test::FixtureInvoices()) + Gbk("业\t丙\t\t\t\t餐费\t1.39\t2.5") + "\r\n";
+  std::vector<desk::BatchRow> rows;
+  desk::BatchImportFault fault;
+  EXPECT_TRUE(desk::ParseBatchText(file, rows, fault)) << GbkToUtf8(fault.RuleWarning) << GbkToUtf8(fault.Place);
 }
 
 TEST(BatchTextImport, LineOfMoreThanThirtyFieldsIsRefused) {

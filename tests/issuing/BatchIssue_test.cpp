@@ -70,9 +70,14 @@ TEST(BatchInvoice, QuantityPriceAndAmountAreExactDecimalFields) {
       {1.5, 3, "4.50", "1.50", "2", "300"},
       {10, 2.5, "25.00", "10.00", "1", "25"},
       {0.01, 1, "0.01", "0.01", "2", "100"},
-      {2, 0.00000005, nullptr, nullptr, nullptr, nullptr},  // 0.0000001 yuan: not a whole fen
+      {2, 0.00000005, nullptr, nullptr, nullptr, nullptr},  // 0.0000001 yuan rounds to no amount
       {100000, 0.00001, "1.00", "100000.00", "5", "1"},
-      {0.125, 8, "1.00", "0.13", "2", "800"},  // the price alone rounds half up
+      // As on the entry form: the price rounds half up to fen, the amount is
+      // the quantity times that price, rounded half up once.
+      {0.125, 8, "1.04", "0.13", "2", "800"},
+      {1.39, 2.5, "3.48", "1.39", "1", "25"},
+      {1.234, 1, "1.23", "1.23", "2", "100"},
+      {0.33, 0.5, "0.17", "0.33", "1", "5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.price << " x " << c.number);
@@ -81,7 +86,7 @@ TEST(BatchInvoice, QuantityPriceAndAmountAreExactDecimalFields) {
     const bool ok = Build(Row(c.price, c.number), invoice, message);
     if (c.money == nullptr) {
       EXPECT_FALSE(ok);
-      EXPECT_EQ(GbkToUtf8(message), "准备发票打印数据出错，请确认文件格式无误");
+      EXPECT_EQ(GbkToUtf8(message), "金额不能等于0！");
       continue;
     }
     ASSERT_TRUE(ok) << GbkToUtf8(message);
@@ -97,11 +102,13 @@ TEST(BatchInvoice, QuantityPriceAndAmountAreExactDecimalFields) {
   }
 }
 
-TEST(BatchInvoice, PriceThatMakesNoWholeFenFailsTheRow) {
+TEST(BatchInvoice, AmountOfNoWholeFenIssuesRoundedInsteadOfStoppingTheRun) {
   desk::BatchInvoice invoice;
   std::string message;
-  EXPECT_FALSE(Build(Row(1.234, 1), invoice, message));
-  EXPECT_EQ(GbkToUtf8(message), "准备发票打印数据出错，请确认文件格式无误");
+  ASSERT_TRUE(Build(Row(1.39, 2.5), invoice, message)) << GbkToUtf8(message);
+  EXPECT_EQ(invoice.TotalFen, 348);
+  EXPECT_EQ(invoice.LineAmounts[0], "3.48");
+  EXPECT_FALSE(desk::BatchAmountFaultOf(Row(1.39, 2.5)).has_value());
 }
 
 TEST(BatchInvoice, TaxItemComesFromEachLinesOwnItemNotTheFirstTaxItem) {
@@ -166,7 +173,7 @@ TEST(BatchInvoice, LimitsOfTheCollectorsFieldsAreChecked) {
       {"largest amount", 42949672.95, 1, 0, nullptr},
       {"amount above the ceiling", 42949672.96, 1, 0, "输入金额不能超过42949672.95元，请重新输入！"},
       {"discount above the amount", 1, 1, 1.01, "折扣金额不能大于发票金额！"},
-      {"discount of no whole fen", 10, 1, 0.005, "准备发票打印数据出错，请确认文件格式无误"},
+      {"discount of half a fen rounds half up", 10, 1, 0.005, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -180,6 +187,14 @@ TEST(BatchInvoice, LimitsOfTheCollectorsFieldsAreChecked) {
     } else {
       EXPECT_FALSE(ok);
       EXPECT_EQ(GbkToUtf8(message), c.message);
+    }
+    // The import refuses what the run would: never a row the run stops at.
+    if (c.number >= 0) {
+      const auto fault = desk::BatchAmountFaultOf(row);
+      EXPECT_EQ(fault.has_value(), !ok);
+      if (fault) {
+        EXPECT_EQ(fault->WarningGbk, message);
+      }
     }
   }
 }

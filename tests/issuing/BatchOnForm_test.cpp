@@ -316,7 +316,8 @@ TEST_P(BatchOnFormTest, RowThatCannotBeIssuedStopsTheRunBeforeIt) {
   script.QueueAnswer(Answer::Yes);
   script.QueueAnswer(Answer::Ok);
   form->BtnPrintClick();
-  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "经营项目1“无此项目”既不是商品也不是税目，不能开票！");
+  // The run names the row it stopped at, and why.
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "第5行：经营项目1“无此项目”既不是商品也不是税目，不能开票！");
   EXPECT_EQ(IssuedRows(), 4);
   EXPECT_FALSE(BatchRows()[4].Isprint);
   EXPECT_EQ(m_dm->OpenSQL("Select * From Invoice"), 4);

@@ -211,6 +211,28 @@ TEST_P(VehicleFormTest, PriceIsSplitByTheStoredLevyRateInExactFen) {
   }
 }
 
+// The rate box changed nothing on screen until the price box was left again.
+TEST_P(VehicleFormTest, FiguresFollowTheRateAsItIsTyped) {
+  WriteSeller("17", "0A01");
+  ScriptedUi script;
+  auto form = Show();
+  SetPrice(*form, "100");
+  auto* rate = form->findChild<QLineEdit*>("edZSL");
+  ASSERT_NE(rate, nullptr);
+  // What the clerk's keys do to the box: its text changes as edited.
+  auto type = [rate](const QString& keys) {
+    rate->setText(rate->text() + keys);
+    emit rate->textEdited(rate->text());
+  };
+  rate->clear();
+  type("3");
+  EXPECT_EQ(Text(*form, "edBHSJ"), "97.09");
+  EXPECT_EQ(Text(*form, "edZZS"), "2.91");
+  type(".");  // "3.": half typed, the figures of 3 stay
+  EXPECT_EQ(Text(*form, "edBHSJ"), "97.09");
+  for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+}
+
 TEST_P(VehicleFormTest, StoredLevyRateNotAboveZeroSendsTheOperatorToTheCommonLists) {
   for (const char* stored : {"0", "-3", "0.00"}) {
     SCOPED_TRACE(stored);

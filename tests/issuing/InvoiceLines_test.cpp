@@ -478,6 +478,48 @@ TEST_F(InvoiceLinesTest, MarksMatchingACatalogueNumberExactlyFillTheLine) {
   }
 }
 
+// Passing through a filled item box used to refill the line from the
+// catalogue (quantity 1, the catalogue's price) and drop the total silently.
+TEST_F(InvoiceLinesTest, PassingThroughAnUnchangedItemKeepsTheTypedLine) {
+  m_lines.SetProducts({{k7text::Gbk("餐费"), "01", "000001", "", "0", k7text::Gbk("份")},
+                       {k7text::Gbk("茶水"), "01", "000002", "", "5", k7text::Gbk("壶")}});
+  FakeSource source;
+  auto typed = [&] {
+    desk::InvoiceLine& line = m_lines.Line(1);
+    line.Item = k7text::Gbk("餐费");
+    line.ItemIndex = 0;
+    line.Num = "2.5";
+    line.Price = "1.39";
+    line.Money = "3.48";
+  };
+  struct Case {
+    const char* name;
+    const char* itemAfter;  // what the box holds when it is left
+    int indexAfter;
+    const char* num, *price, *money;
+  } const cases[] = {
+      {"left as it was", "餐费", 0, "2.5", "1.39", "3.48"},
+      {"retyped the same name", "餐费 ", -1, "2.5", "1.39", "3.48"},
+      {"another item chosen", "茶水", 1, "1.00", "5", "5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    typed();
+    m_lines.ItemEntered(1);
+    m_lines.Line(1).Item = k7text::Gbk(c.itemAfter);
+    m_lines.Line(1).ItemIndex = c.indexAfter;
+    m_lines.ItemExit(1, source);
+    EXPECT_EQ(m_lines.Line(1).Num, c.num);
+    EXPECT_EQ(m_lines.Line(1).Price, c.price);
+    EXPECT_EQ(m_lines.Line(1).Money, c.money);
+  }
+  // A visit ends with its exit: the next exit without a visit refills.
+  typed();
+  m_lines.ItemExit(1, source);
+  EXPECT_EQ(m_lines.Line(1).Num, "1.00");
+  EXPECT_EQ(source.calls, 0);
+}
+
 TEST_F(InvoiceLinesTest, ItemExitNewProductOnce) {
   FakeSource source;
   m_lines.Line(1).Item = k7text::Gbk(" 新产品 ");

@@ -191,11 +191,23 @@ TEST_F(PrintSetupTest, PageTradeTypesForceThePriceColumns) {
     SCOPED_TRACE(c.tradeType);
     PrintSetup setup(m_dm, c.tradeType, "0600");
     ASSERT_EQ(setup.Load(), desk::db::kDbOk);
-    for (const char* name : {"Item_Price", "Item_Num", "Item_Money", "Item_Unit"}) Item(setup, name)->IsPrint = false;
+    // The motor-vehicle layout prints its one vehicle from header columns:
+    // it has no price columns to force.
+    std::vector<const char*> present;
+    for (const char* name : {"Item_Price", "Item_Num", "Item_Money", "Item_Unit"}) {
+      if (desk::PrintItemRow* item = Item(setup, name)) {
+        item->IsPrint = false;
+        present.push_back(name);
+      }
+    }
+    if (c.expected == 1) {
+      EXPECT_EQ(present.size(), 4u);
+    }
+    ASSERT_NE(Item(setup, "Customer"), nullptr);
     Item(setup, "Customer")->IsPrint = false;
     desk::PrinterSessionValues session;
     ASSERT_EQ(setup.Save(std::nullopt, session), SetupResult::Ok);
-    for (const char* name : {"Item_Price", "Item_Num", "Item_Money", "Item_Unit"}) {
+    for (const char* name : present) {
       SCOPED_TRACE(name);
       EXPECT_EQ(IsPrinted(c.tradeType, name), c.expected);
     }
@@ -209,7 +221,7 @@ TEST_F(PrintSetupTest, LayoutEditsAreKeptAndADateMoveIsNoted) {
   setup.Page().TopMargin = -3;
   setup.Page().LeftMargin = 4;
   Item(setup, "Invoice_Date")->LeftMargin = 33;
-  Item(setup, "Customer")->FontSize.reset();
+  Item(setup, "Trans_Money")->FontSize.reset();
   const size_t count = setup.Items().size();
   setup.Items().erase(setup.Items().begin());
   desk::PrintItemRow added;
@@ -227,7 +239,7 @@ TEST_F(PrintSetupTest, LayoutEditsAreKeptAndADateMoveIsNoted) {
   EXPECT_EQ(again.Items().size(), count);
   EXPECT_EQ(again.Items().back().FieldName, "YBF");
   EXPECT_DOUBLE_EQ(Item(again, "Invoice_Date")->LeftMargin, 33);
-  EXPECT_FALSE(Item(again, "Customer")->FontSize.has_value());
+  EXPECT_FALSE(Item(again, "Trans_Money")->FontSize.has_value());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "SessionFixture.h"
+#include "SimDevice.h"
 #include "core/IniFile.h"
 #include "core/SendLog.h"
 #include "core/Settings.h"
@@ -189,6 +190,22 @@ TEST_F(CommonSessionTest, InvKindByCodeNamesKindSizeAndRecordsThePrinter) {
     EXPECT_EQ(m_state.printer.PrintGMType, c.gm);
     EXPECT_EQ(UserIni("Printer", "PrinterType"), std::to_string(c.roll));
     EXPECT_EQ(UserIni("Printer", "PrintLen"), std::to_string(c.paper));
+  }
+  EXPECT_TRUE(m_ui.warnings.empty());
+}
+
+// The demo collector's rolls must be rolls the workstation can take into use:
+// the code names the trade type the simulator was started with.
+TEST_F(CommonSessionTest, DemoCollectorRollCodesNameTheirTradeType) {
+  for (const int tradeType : {0, 1, 2, 3, 4, 5, 6, 7, 11, 12, 13, 14}) {
+    SCOPED_TRACE(tradeType);
+    const std::string code = k7sim::DemoRollCode(tradeType);
+    ASSERT_EQ(code.size(), 20u);
+    std::string kind, types;
+    m_session->InvKindByCode(code.substr(8), kind, types);
+    char two[3];
+    std::snprintf(two, sizeof two, "%02d", tradeType);
+    EXPECT_NE(types.find(two), std::string::npos) << types;
   }
   EXPECT_TRUE(m_ui.warnings.empty());
 }

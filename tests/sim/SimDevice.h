@@ -111,6 +111,32 @@ struct SimTaxControlState {
 // The code of the two rolls the simulator starts with.
 inline constexpr char kStartRollCode[] = "00000000123456789012";
 
+// The code of a demo roll for a trade type: a 12-digit code behind eight
+// zeros whose eighth and ninth digits name the paper the code is issued for
+// (eighth 0 a page form, 3 a fixed roll, 4 a variable roll; the ninth its
+// size), so that a workstation can tell the trade type from the code:
+//   page 241 x 177.8 mm (trade types 4, 6, 7)  "02"
+//   page 210 x 139.7 mm (3, 5)                 "03"
+//   page 190 x 101.6 mm (13)                   "04"
+//   fixed roll 57 x 152.4 (11), 76 x 127 (2), 76 x 152.4 (0), 76 x 177.8 (12)
+//                                              "32", "34", "35", "36"
+//   variable roll 57 mm (14), 76 mm (1)        "41", "43"
+inline std::string DemoRollCode(int tradeType) {
+  const char* paper = "03";
+  switch (tradeType & 0x3F) {
+    case 4: case 6: case 7: paper = "02"; break;
+    case 13: paper = "04"; break;
+    case 11: paper = "32"; break;
+    case 2: paper = "34"; break;
+    case 0: paper = "35"; break;
+    case 12: paper = "36"; break;
+    case 14: paper = "41"; break;
+    case 1: paper = "43"; break;
+    default: break;
+  }
+  return std::string("00000000") + "1440010" + paper + "123";
+}
+
 // A collector ready to issue: registered at the start of its card's
 // validity, roll 501-600 in use from its first number, roll 601-700 held.
 inline SimTaxControlState StartingTaxControl() {

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "CollectorSim.h"
+#include "SimDevice.h"
 #include "PtyCollector.h"
 #include "SimState.h"
 
@@ -58,7 +59,20 @@ int main(int argc, char** argv) {
       }
     });
   }
-  if (tradeType >= 0 && !hasState) sim.Device().tradeTypeByte = static_cast<uint8_t>(tradeType);
+  if (tradeType >= 0 && !hasState) {
+    sim.Device().tradeTypeByte = static_cast<uint8_t>(tradeType);
+    // The demo rolls carry codes the workstation can take into use: the two
+    // start rolls of the trade type's paper, and one roll each of the page
+    // papers, so that every page family can be reached.
+    auto& rolls = sim.Device().taxControl.rolls;
+    for (auto& roll : rolls) roll.code = k7sim::DemoRollCode(tradeType);
+    uint32_t begin = 701;
+    for (const int other : {3, 4, 13}) {
+      if (k7sim::DemoRollCode(other) == k7sim::DemoRollCode(tradeType)) continue;
+      rolls.push_back({k7sim::DemoRollCode(other), begin, begin + 99});
+      begin += 100;
+    }
+  }
   k7sim::PtyCollector pty(sim);
   if (!pty.IsOpen()) {
     std::fprintf(stderr, "k7sim: cannot open a pseudo-terminal\n");

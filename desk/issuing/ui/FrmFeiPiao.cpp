@@ -76,6 +76,8 @@ TFrm_FeiPiao::TFrm_FeiPiao(TDm_Tax& dm, SessionState& state, CollectorSession& s
   for (QLineEdit* e : {m_edCurrNO, m_edDeposeNo}) {
     e->setValidator(digits);
     e->installEventFilter(this);
+    // The whole twelve-digit code shows.
+    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QString(kCodeDigits + 2, '0')) + 12);
   }
   grid->addWidget(new QLabel(U("作废发票代码"), box), 0, 0);
   grid->addWidget(m_edCurrNO, 0, 1);

@@ -62,6 +62,10 @@ TFrm_Money1::TFrm_Money1(SessionState& state, QWidget* parent)
   connect(ok, &QPushButton::clicked, this, &TFrm_Money1::btnOkClick);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(m_edInvoiceNO, &QLineEdit::editingFinished, this, &TFrm_Money1::edInvoiceNOExit);
+  // Enter in the number box prints, as the print button does.
+  connect(m_edInvoiceNO, &QLineEdit::returnPressed, this, &TFrm_Money1::btnOkClick);
+  // The whole eight-digit number shows.
+  m_edInvoiceNO->setMinimumWidth(m_edInvoiceNO->fontMetrics().horizontalAdvance(QString(10, '0')) + 12);
 }
 
 void TFrm_Money1::showEvent(QShowEvent* event) {

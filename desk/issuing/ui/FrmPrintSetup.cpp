@@ -12,7 +12,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSortFilterProxyModel>
@@ -21,10 +20,12 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "core/Platform.h"
 #include "core/Settings.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "data/dmMain.h"
+#include "issuing/ui/PrinterChoice.h"
 #include "text/Gbk.h"
 
 namespace desk {
@@ -362,9 +363,11 @@ void TFrm_PrintSetup::FormShow() {
     m_tabs->setCurrentWidget(m_tab1);
     m_panel2->hide();
   }
+  // The printers the previews offer, the PDF printer included where the
+  // settings ask for it, with the one they would print on chosen.
   m_cbPrinter->clear();
-  m_cbPrinter->addItems(QPrinterInfo::availablePrinterNames());
-  m_cbPrinter->setCurrentText(QPrinterInfo::defaultPrinterName());
+  m_cbPrinter->addItems(ui::PagePrinterNames(ProgramDir()));
+  m_cbPrinter->setCurrentText(ui::CurrentPagePrinter(ProgramDir()));
 
   m_setup = std::make_unique<PrintSetup>(m_dm, m_tradeType, m_deps.CollectorVersion);
   if (m_setup->Load() != db::kDbOk) Warn(SetupResultText(SetupResult::SaveFailed));

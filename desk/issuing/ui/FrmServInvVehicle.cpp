@@ -23,6 +23,7 @@
 #include "core/SessionState.h"
 #include "core/Settings.h"
 #include "core/ui/QtGbk.h"
+#include "core/ui/ScreenFit.h"
 #include "core/ui/UiSeam.h"
 #include "data/InvoiceLookup.h"
 #include "data/InvoiceStore.h"
@@ -236,7 +237,9 @@ void TFrm_ServInvVehicle::BuildControls() {
   m_btnFp = side.btnFp;
   m_btnYJ = side.btnYJ;
   m_btnKp = side.btnKp;
-  outer->addLayout(body);
+  // The invoice and the side buttons scroll on a screen too small for the
+  // form; the info line and the command buttons below stay in view.
+  outer->addWidget(ui::ScrollingHost(this, body, "BodyScroll"), 1);
 
   m_lbInfo = MakeLabel(this, "lbInfo");
   outer->addWidget(m_lbInfo);
@@ -252,8 +255,8 @@ void TFrm_ServInvVehicle::BuildControls() {
   m_cbOnLine->setChecked(true);
   m_cbOnLine->hide();
   m_BtnProd = MakeButton(m_pMain, "BtnProd", "产品目录[&I]", "销售新产品目录管理");
-  m_BtnClose = MakeButton(m_pMain, "BtnClose", "打印设置[&C]", "打印参数及小数位数设定");
-  m_BtnClear = MakeButton(m_pMain, "BtnClear", "重新开票[&C]", "清空所有输入项，重新填开");
+  m_BtnClose = MakeButton(m_pMain, "BtnClose", "打印设置[&S]", "打印参数及小数位数设定");
+  m_BtnClear = MakeButton(m_pMain, "BtnClear", "重新开票[&R]", "清空所有输入项，重新填开");
   m_BtnPrt = MakeButton(m_pMain, "BtnPrt", "预览[&P]", "点此按钮确认输入项目没有错误，将要打印发票");
   commands->addWidget(m_ckPrtTest);
   commands->addWidget(m_cbOnLine);

@@ -202,7 +202,8 @@ void TFrm_ServInvZMHW::SetTabOrder() {
   for (QWidget* w : std::initializer_list<QWidget*>{m_edFrom, m_edHTNo, m_edTo, m_edMYFS, m_edYBF, m_cbBZ, m_edRQ})
     order.push_back(w);
   for (int n = 1; n <= kLines; ++n) {
-    for (const char* prefix : {"edProdNo", "cbItem", "ednum", "EDUNIT", "edprice", "edmoney"})
+    // As the columns stand on the form, left to right.
+    for (const char* prefix : {"cbItem", "ednum", "edprice", "edmoney", "EDUNIT", "edProdNo"})
       order.push_back(findChild<QWidget*>(QString::fromLatin1(prefix) + QString::number(n)));
   }
   for (const char* name : {"lbCompName", "edPayee", "edUserName"}) order.push_back(findChild<QWidget*>(name));
@@ -221,6 +222,15 @@ void TFrm_ServInvZMHW::LoadFamilyLists() {
   m_cbBZ->clear();
   for (const std::string& entry : m_currencies.entries) m_cbBZ->addItem(Q(entry));
   m_cbBZ->setCurrentIndex(m_currencies.selected);
+}
+
+void TFrm_ServInvZMHW::FocusControl(const std::string& objectName) {
+  if (objectName == "cbBZ" && m_currencies.codes.empty() && OpenNamedForm("TFrm_BZInfo")) {
+    LoadFamilyLists();
+    // A single currency added is the one meant.
+    if (m_cbBZ->currentIndex() < 0 && m_cbBZ->count() == 1) m_cbBZ->setCurrentIndex(0);
+  }
+  TFrm_ServInvZMTY::FocusControl(objectName);
 }
 
 void TFrm_ServInvZMHW::SelectCurrency(const std::string& code) {

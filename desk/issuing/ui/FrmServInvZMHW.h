@@ -35,6 +35,10 @@ class TFrm_ServInvZMHW : public TFrm_ServInvZMTY {
   IssueInput BuildIssueInput() override;
   // The importer and the taxpayer cut for the paper, the column captions.
   int StagePrintColumns(const TrecordIn& rec, db::Dataset& stagedHeader) override;
+  // The issue checks send the focus to the currency box when no currency is
+  // chosen: with an empty list the currency list opens, and the box comes
+  // back with what was added there.
+  void FocusControl(const std::string& objectName) override;
 
  protected:
   void ResetFamilyFields() override;

@@ -67,6 +67,9 @@ void TFrm_ServInvZMJDC::BuildFamilyControls(QGridLayout& grid, int& row) {
   for (QComboBox* box : {m_cbGHDW, m_cbCPXH}) {
     connect(box, &QComboBox::editTextChanged, box, [box](const QString& text) { box->setToolTip(text); });
   }
+  // The price without tax and the VAT follow the rate as it is typed; a
+  // rate still half typed leaves the figures as they were.
+  connect(m_edZSL, &QLineEdit::textEdited, this, [this] { CalcFamilyTotals(); });
   OnExit(m_cbGHDW, [this] { cbGHDWExit(); });
   OnExit(m_cbSFZH, [this] { cbSFZHExit(); });
 

@@ -23,6 +23,7 @@
 #include "core/TradeTypeProfile.h"
 #include "core/Settings.h"
 #include "core/ui/QtGbk.h"
+#include "core/ui/ScreenFit.h"
 #include "core/ui/UiSeam.h"
 #include "core/GbkText.h"
 #include "data/InvoiceLookup.h"
@@ -313,9 +314,11 @@ void TFrm_ServInvZMTY::BuildControls() {
   m_edUserName = MakeEdit(m_pInv, "edUserName", 10);
   m_edUserName->setValidator(new GbkTextValidator(m_edUserName, kDrawerBytes, false));
   grid->addWidget(m_edUserName, row, 3);
+  // The trade name carries its caption, as the other boxes of the row do.
+  grid->addWidget(MakeLabel(m_pInv, "", "行业名称"), row, 4);
   m_edTradeName = MakeEdit(m_pInv, "edTradeName", 40);
   m_edTradeName->setValidator(new GbkTextValidator(m_edTradeName, kTradeNameBytes));
-  grid->addWidget(m_edTradeName, row++, 4, 1, 3);
+  grid->addWidget(m_edTradeName, row++, 5, 1, 2);
   body->addWidget(m_pInv, 1);
 
   entry_form::EntryButtons side;
@@ -326,7 +329,9 @@ void TFrm_ServInvZMTY::BuildControls() {
   m_btnFp = side.btnFp;
   m_btnYJ = side.btnYJ;
   m_btnKp = side.btnKp;
-  outer->addLayout(body);
+  // The invoice and the side buttons scroll on a screen too small for the
+  // form; the info line and the command buttons below stay in view.
+  outer->addWidget(ui::ScrollingHost(this, body, "BodyScroll"), 1);
 
   m_lbInfo = MakeLabel(this, "lbInfo");
   outer->addWidget(m_lbInfo);
@@ -334,8 +339,8 @@ void TFrm_ServInvZMTY::BuildControls() {
   m_pMain->setObjectName("PMain");
   auto* commands = new QHBoxLayout(m_pMain);
   m_btnProd = MakeButton(m_pMain, "btnProd", "产品目录[&I]");
-  m_BtnClose = MakeButton(m_pMain, "BtnClose", "打印设置[&C]");
-  m_BtnClear = MakeButton(m_pMain, "BtnClear", "重新开票[&C]");
+  m_BtnClose = MakeButton(m_pMain, "BtnClose", "打印设置[&S]");
+  m_BtnClear = MakeButton(m_pMain, "BtnClear", "重新开票[&R]");
   m_BtnPrt = MakeButton(m_pMain, "BtnPrt", "预览[&P]");
   m_ckPrtTest = new QCheckBox(U("测试票"), m_pMain);
   m_ckPrtTest->setObjectName("ckPrtTest");
@@ -582,11 +587,14 @@ void TFrm_ServInvZMTY::UpdateTotals() {
   WriteTotals();
 }
 
-void TFrm_ServInvZMTY::cbItemExit(size_t n) {
+void TFrm_ServInvZMTY::cbItemExit(size_t n, bool isFocusKept) {
   if (m_isInRule) return;
   m_isInRule = true;
   ReadLine(n);
-  const RuleResult result = m_lines.ItemExit(n, m_catalogue);
+  RuleResult result = m_lines.ItemExit(n, m_catalogue);
+  // A click into another box puts the focus there: what the clerk types next
+  // goes where they clicked, not into the amount.
+  if (isFocusKept) result.Focus.reset();
   ShowResult(n, result);
   m_isInRule = false;
   if (result.IsStopped && !result.MessageGbk.empty()) {
@@ -1025,14 +1033,26 @@ bool TFrm_ServInvZMTY::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
+  if (event->type() == QEvent::FocusIn && !m_isInRule && !m_isClosing) {
+    // Entering an item box starts a visit: leaving it unchanged keeps the line.
+    const auto reason = static_cast<QFocusEvent*>(event)->reason();
+    for (size_t i = 0; i < kMaxInvoiceLines; ++i) {
+      const LineControls& c = m_line[i];
+      if ((watched == c.cbItem || watched == c.cbItem->lineEdit()) && reason != Qt::PopupFocusReason) {
+        ReadLine(i + 1);
+        m_lines.ItemEntered(i + 1);
+      }
+    }
+  }
   if (event->type() == QEvent::FocusOut && !m_isInRule && !m_isClosing) {
     // Leaving a line's control runs its exit rule, as the system's exit
     // events do.
     for (size_t i = 0; i < kMaxInvoiceLines; ++i) {
       const LineControls& c = m_line[i];
-      const bool isPopup = static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason;
+      const auto reason = static_cast<QFocusEvent*>(event)->reason();
+      const bool isPopup = reason == Qt::PopupFocusReason;
       if ((watched == c.cbItem || watched == c.cbItem->lineEdit()) && !isPopup) {
-        if (!c.cbItem->hasFocus()) cbItemExit(i + 1);
+        if (!c.cbItem->hasFocus()) cbItemExit(i + 1, reason == Qt::MouseFocusReason);
       } else if (watched == c.ednum) {
         NumOrPriceExit(i + 1, LineField::Num);
       } else if (watched == c.edprice) {

@@ -88,7 +88,8 @@ class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
   void EnableLineControls(bool isEnabled);
   void LoadProductLists();
   void UpdateTotals() override;
-  void cbItemExit(size_t n);
+  // `isFocusKept`: the clerk clicked elsewhere, and the focus stays there.
+  void cbItemExit(size_t n, bool isFocusKept = false);
   void NumOrPriceExit(size_t n, LineField field);
   void MoneyExit(size_t n);
   // Leaving a line's marks edit (families with a marks column).
@@ -154,6 +155,9 @@ class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
   // edReturnNoExit, once the original's general fields and lines are on the
   // form and before they are locked.
   virtual void ShowOriginalFamilyFields(const StoredInvoice& /*original*/) {}
+  // Opens a registered form (a list the family's fields are chosen from);
+  // false when the program has no such form.
+  bool OpenNamedForm(const std::string& formName) { return OpenForm(formName); }
 
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -7,11 +7,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "core/Platform.h"
 #include "core/Settings.h"
 #include "core/ui/QtGbk.h"
+#include "core/ui/KeyboardRules.h"
+#include "core/ui/ScreenFit.h"
 #include "core/ui/UiSeam.h"
 #include "data/InvoiceStore.h"
 #include "data/SystemValues.h"
@@ -50,11 +54,17 @@ QLabel* TFrm_ServPreviewFamily::AddLabel(const QString& name, const QString& fix
 void TFrm_ServPreviewFamily::BuildForm() {
   const PreviewFamilyDesc& desc = FamilyDesc(m_family);
   setObjectName(U(desc.objectName));
+  // Enter never issues or voids: not even on a focused OK button.
+  setProperty(ui::kEnterPressesNoButton, true);
   setWindowTitle(U("预览"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   auto* layout = new QVBoxLayout(this);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
+  // The dialog takes its paper's size where the screen has room for it; on
+  // a smaller screen the paper scrolls and the buttons below stay in view.
+  auto* paperScroll = new ui::FullScrollArea(this);
+  paperScroll->setObjectName("PaperScroll");
+  layout->addWidget(paperScroll, 1);
 
   // The picture of the blank paper form with the data labels on it.
   auto* image1 = new QFrame(this);
@@ -63,7 +73,7 @@ void TFrm_ServPreviewFamily::BuildForm() {
   image1->setStyleSheet(
       "#Image1 { background: #f4f8ee; border: 1px solid #5b7a3a; }"
       "#Image1 QLabel { color: #000; }");
-  layout->addWidget(image1);
+  paperScroll->setWidget(image1);
   auto* paper = new QGridLayout(image1);
   paper->setHorizontalSpacing(12);
   paper->setVerticalSpacing(4);
@@ -181,24 +191,24 @@ void TFrm_ServPreviewFamily::FormShow() {
   if (m_state.invoice.TestInvoiceMode) {
     if (QLabel* test = Label("lbPrtTest1")) test->setText(U("测试票，不可报销！"));
   }
+  // The filled paper shows whole where the screen has room for it (a
+  // window's first size would be cut to two thirds of the screen); on a
+  // smaller screen it scrolls, the buttons below staying in view.
+  if (auto* paperScroll = findChild<QScrollArea*>("PaperScroll")) {
+    const QScreen* shown = screen();
+    const QSize room = shown != nullptr ? shown->availableGeometry().size() - QSize(40, 140) : QSize(800, 500);
+    paperScroll->setMinimumSize(paperScroll->sizeHint().boundedTo(room));
+  }
+  if (layout() != nullptr) layout()->activate();
+  resize(size().expandedTo(sizeHint()));
 }
 
 void TFrm_ServPreviewFamily::ShowFromTempInvoice(bool isNumPriceSwapped) {
-  db::RowSet head, lines;
-  if (InvoiceStore(m_dm).ReadTempInvoice(head, lines) != 1) return;
-  UserInfoRow user;
-  SystemValues(m_dm).ReadUserInfo(user);
-  const StagedTexts staged = StagedInvoiceTexts(m_family, head, lines, m_state,
-                                                {user.Bank, user.Account, user.Addr, user.Tel}, isNumPriceSwapped);
-  ShowTexts(staged.labels);
-  // The page layout prints these columns; a page printed without them would
-  // lack the family's fields, so a failed write stops the print.
-  db::Dataset* temp = m_dm.Table("TempInvoice");
-  int status = temp != nullptr ? db::kDbOk : db::kDbNotOpen;
-  if (temp != nullptr) {
-    temp->First();
-    status = WriteStagedColumns(*temp, staged.columns);
-  }
+  LabelTexts labels;
+  const int status = StageFamilyTexts(m_dm, m_family, m_state, isNumPriceSwapped, labels);
+  ShowTexts(labels);
+  // The page layout prints the staged columns; a page printed without them
+  // would lack the family's fields, so a failed write stops the print.
   if (status != db::kDbOk) {
     m_btnPrt->setEnabled(false);
     ui::ShowMessage(m_dm.ADOConnect().LastError().text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Error);

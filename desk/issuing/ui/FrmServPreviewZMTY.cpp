@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -18,6 +20,8 @@
 #include "core/SessionState.h"
 #include "core/Settings.h"
 #include "core/ui/QtGbk.h"
+#include "core/ui/KeyboardRules.h"
+#include "core/ui/ScreenFit.h"
 #include "core/ui/UiSeam.h"
 #include "data/dmMain.h"
 #include "issuing/PreviewTexts.h"
@@ -62,12 +66,18 @@ TFrm_ServPreviewZMTY::TFrm_ServPreviewZMTY(TDm_Tax& dm, SessionState& state, QWi
 
 void TFrm_ServPreviewZMTY::BuildForm() {
   setObjectName("Frm_ServPreviewZMTY");
+  // Enter never issues or voids: not even on a focused OK button.
+  setProperty(ui::kEnterPressesNoButton, true);
   setWindowTitle(U("预览"));
   // A dialog of fixed size with the system menu only.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   auto* layout = new QVBoxLayout(this);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
+  // The dialog takes its paper's size where the screen has room for it; on
+  // a smaller screen the paper scrolls and the buttons below stay in view.
+  auto* paperScroll = new ui::FullScrollArea(this);
+  paperScroll->setObjectName("PaperScroll");
+  layout->addWidget(paperScroll, 1);
 
   // The picture of the paper form: a light sheet with its printed captions.
   auto* image1 = new QFrame(this);
@@ -76,7 +86,7 @@ void TFrm_ServPreviewZMTY::BuildForm() {
   image1->setStyleSheet(
       "#Image1 { background: #fbf7ec; border: 1px solid #8a6d3b; }"
       "#Image1 QLabel { color: #000; }");
-  layout->addWidget(image1);
+  paperScroll->setWidget(image1);
   auto* paper = new QGridLayout(image1);
   paper->setHorizontalSpacing(14);
   paper->setVerticalSpacing(4);
@@ -266,6 +276,16 @@ void TFrm_ServPreviewZMTY::FormShow() {
   } else {
     ShowFromRecord();
   }
+  // The filled paper shows whole where the screen has room for it (a
+  // window's first size would be cut to two thirds of the screen); on a
+  // smaller screen it scrolls, the buttons below staying in view.
+  if (auto* paperScroll = findChild<QScrollArea*>("PaperScroll")) {
+    const QScreen* shown = screen();
+    const QSize room = shown != nullptr ? shown->availableGeometry().size() - QSize(40, 140) : QSize(800, 500);
+    paperScroll->setMinimumSize(paperScroll->sizeHint().boundedTo(room));
+  }
+  if (layout() != nullptr) layout()->activate();
+  resize(size().expandedTo(sizeHint()));
 }
 
 void TFrm_ServPreviewZMTY::ShowFromRecord() {

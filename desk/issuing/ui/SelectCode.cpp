@@ -2,9 +2,11 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -60,7 +62,8 @@ TfrmSelectCode::TfrmSelectCode(const SessionState& state, const std::vector<std:
   lbSearch->setObjectName("lbSearch");
   m_edSearch = new QLineEdit(this);
   m_edSearch->setObjectName("edSearch");
-  auto* find = new QPushButton(U("查找[&O]"), this);
+  // The find button's own key: Alt+O belongs to the OK button.
+  auto* find = new QPushButton(U("查找[&F]"), this);
   find->setObjectName("btnFind1");
   auto* lbName = new QLabel(captions.size() > 1 ? ui::GbkToQString(captions[1]) : QString(), this);
   lbName->setObjectName("lbName");
@@ -80,7 +83,10 @@ TfrmSelectCode::TfrmSelectCode(const SessionState& state, const std::vector<std:
   resize(m_grid->width() + kPanelWidth, 400);
 
   connect(find, &QPushButton::clicked, this, &TfrmSelectCode::btnFind1Click);
-  connect(m_edSearch, &QLineEdit::returnPressed, this, &TfrmSelectCode::btnFind1Click);
+  connect(m_edSearch, &QLineEdit::returnPressed, this, [this] {
+    btnFind1Click();
+    if (m_isFound) accept();
+  });
   connect(m_edSearch, &QLineEdit::editingFinished, this, &TfrmSelectCode::edSearchExit);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -105,13 +111,29 @@ void TfrmSelectCode::edSearchExit() {
 
 void TfrmSelectCode::btnFind1Click() {
   edSearchExit();
+  m_isFound = false;
   const QString wanted = m_edSearch->text();
   for (size_t r = 0; r < m_rows.size(); ++r) {
     if (!m_rows[r].empty() && ui::GbkToQString(m_rows[r][0]).startsWith(wanted, Qt::CaseInsensitive)) {
       m_grid->setCurrentCell(static_cast<int>(r), 0);
+      m_isFound = !wanted.isEmpty();
       return;
     }
   }
+}
+
+void TfrmSelectCode::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  m_edSearch->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmSelectCode::keyPressEvent(QKeyEvent* event) {
+  const bool isEnter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (isEnter && m_grid->hasFocus() && m_grid->currentRow() >= 0) {
+    accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 std::vector<std::string> TfrmSelectCode::CurrentRow() const {

@@ -37,6 +37,12 @@ class TfrmSelectCode : public QDialog {
   void SetChosenOut(std::vector<std::string>* out) { m_chosenOut = out; }
   ~TfrmSelectCode() override;
 
+ protected:
+  // The search box has the focus; Enter there picks the row found, Enter on
+  // the grid the row chosen.
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   const SessionState& m_state;
   std::vector<std::vector<std::string>> m_rows;
@@ -44,6 +50,7 @@ class TfrmSelectCode : public QDialog {
   QTableWidget* m_grid = nullptr;
   QLineEdit* m_edSearch = nullptr;
   QLineEdit* m_edName = nullptr;
+  bool m_isFound = false;  // the last search found a row
 };
 
 // Shows the grid over the distinct values of `columns` of `table` (names from

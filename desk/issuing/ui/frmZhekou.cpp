@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QShowEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -76,6 +77,17 @@ void Tfrm_Zhekou::RadioClick(int tag) {
 
 QString Tfrm_Zhekou::RateText() const { return QString::number(m_edit1->value()); }
 QString Tfrm_Zhekou::AllowanceText() const { return m_edit2->text(); }
+
+void Tfrm_Zhekou::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (m_edit1->isEnabled()) {
+    m_edit1->setFocus(Qt::OtherFocusReason);
+    m_edit1->selectAll();
+  } else {
+    m_edit2->setFocus(Qt::OtherFocusReason);
+    m_edit2->selectAll();
+  }
+}
 
 void Tfrm_Zhekou::keyPressEvent(QKeyEvent* event) {
   // Enter on the dialog confirms it, as its OK button would.

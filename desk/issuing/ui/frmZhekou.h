@@ -35,6 +35,9 @@ class Tfrm_Zhekou : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // The rate box has the focus with its text selected: typing 90 and Enter
+  // gives a 90% discount.
+  void showEvent(QShowEvent* event) override;
 
  private:
   int m_discountKind = 0;
