@@ -273,6 +273,11 @@ int RecordStore::SalesByDepartment(const std::string& macNo, const std::string& 
                   {macNo, fromDay, toDayExclusive}, rows);
 }
 
+int RecordStore::ListRollTotals(db::RowSet& rows) {
+  return m_dm.ADOConnect().Query("Select * From Invoice_Total Order By Begin_Date Desc, Invoice_No, Inv_Begin_NO", {},
+                                 rows);
+}
+
 int RecordStore::ReplaceDays(const std::vector<DayRecordRow>& days) {
   db::Database& conn = m_dm.ADOConnect();
   db::Transaction tx(conn);

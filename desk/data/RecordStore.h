@@ -96,6 +96,9 @@ class RecordStore {
   int SalesByDepartment(const std::string& macNo, const std::string& fromDay, const std::string& toDayExclusive,
                         std::vector<SalesRow>& rows);
 
+  // Every stored roll total (Invoice_Total), newest first.
+  int ListRollTotals(db::RowSet& rows);
+
   // Stores the days read, each replacing what was stored for its day, all in
   // one transaction: a failure keeps every earlier row. 0 or the status.
   int ReplaceDays(const std::vector<DayRecordRow>& days);
