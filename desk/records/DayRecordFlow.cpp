@@ -7,6 +7,7 @@
 #include "core/ErrMsg.h"
 #include "data/dmMain.h"
 #include "print/ReportFrame.h"
+#include "records/RecordDates.h"
 #include "records/RecordReports.h"
 #include "session/CommonSession.h"
 #include "text/Gbk.h"
@@ -17,14 +18,6 @@ namespace desk {
 namespace {
 
 using k7text::Gbk;
-
-std::string IsoDay(TDateTime t) {
-  int y = 0, m = 0, d = 0;
-  k7cmd::DecodeDate(std::floor(t), y, m, d);
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
-  return text;
-}
 
 int64_t WholeOrZero(const std::string& text) {
   long long v = 0;

@@ -8,6 +8,7 @@
 #include "data/RollStore.h"
 #include "data/dmMain.h"
 #include "print/ReportFrame.h"
+#include "records/RecordDates.h"
 #include "records/RecordReports.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
@@ -18,14 +19,6 @@ namespace desk {
 namespace {
 
 using k7text::Gbk;
-
-std::string IsoDay(TDateTime t) {
-  int y = 0, m = 0, d = 0;
-  k7cmd::DecodeDate(std::floor(t), y, m, d);
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
-  return text;
-}
 
 long long WholeOrZero(const std::string& text) {
   long long v = 0;
