@@ -39,6 +39,14 @@ bool KeyOfRecord(const TInvPrtData& r, KeyTuple& key) {
 
 // Where the invoice grids' columns and a list row meet the stored rows:
 // lines of an invoice are found by its whole key.
+// The columns the stub report prints, of the invoices and of their lines.
+constexpr char kStubHeadColumns[] =
+    "Select Inv_No, Invoice_NO, Invoice_Type, Invoice_Money, Invoice_Date, Check_Code, Customer, Old_Inv_No "
+    "From Invoice";
+constexpr char kStubLineColumns[] =
+    "Select d.Inv_No, d.Invoice_NO, d.Invoice_Type, d.Item_NO, d.ItemTaxIndex, d.ItemCName, d.Item_Num, "
+    "d.Item_Money From Invoice_Dtl d";
+
 constexpr char kLineJoin[] =
     " Join Invoice i On d.Inv_No = i.Inv_No And d.Invoice_NO = i.Invoice_NO And d.Invoice_Type = i.Invoice_Type";
 
@@ -223,11 +231,11 @@ int RecordStore::AddStagedTextLine(const InvoiceKey& key, int itemNo, const std:
 int RecordStore::StubByNumbers(const std::string& fromNo, const std::string& toNo, db::RowSet& heads,
                                db::RowSet& lines) {
   db::Database& conn = m_dm.ADOConnect();
-  const int rc = conn.Query("Select * From Invoice Where Invoice_NO >= ? And Invoice_NO <= ? Order By Invoice_NO, "
-                            "Inv_No, Invoice_Type",
+  const int rc = conn.Query(std::string(kStubHeadColumns) +
+                                " Where Invoice_NO >= ? And Invoice_NO <= ? Order By Invoice_NO, Inv_No, Invoice_Type",
                             {fromNo, toNo}, heads);
   if (rc < 0) return rc;
-  const int lrc = conn.Query(std::string("Select d.* From Invoice_Dtl d") + kLineJoin +
+  const int lrc = conn.Query(std::string(kStubLineColumns) + kLineJoin +
                                  " Where i.Invoice_NO >= ? And i.Invoice_NO <= ?"
                                  " Order By d.Inv_No, d.Invoice_NO, d.Invoice_Type, d.Item_NO",
                              {fromNo, toNo}, lines);
@@ -237,11 +245,11 @@ int RecordStore::StubByNumbers(const std::string& fromNo, const std::string& toN
 int RecordStore::StubByDates(const std::string& fromDay, const std::string& toDayExclusive, db::RowSet& heads,
                              db::RowSet& lines) {
   db::Database& conn = m_dm.ADOConnect();
-  const int rc = conn.Query("Select * From Invoice Where Invoice_Date >= ? And Invoice_Date < ? Order By "
-                            "Invoice_Date, Invoice_NO",
+  const int rc = conn.Query(std::string(kStubHeadColumns) +
+                                " Where Invoice_Date >= ? And Invoice_Date < ? Order By Invoice_Date, Invoice_NO",
                             {fromDay, toDayExclusive}, heads);
   if (rc < 0) return rc;
-  const int lrc = conn.Query(std::string("Select d.* From Invoice_Dtl d") + kLineJoin +
+  const int lrc = conn.Query(std::string(kStubLineColumns) + kLineJoin +
                                  " Where i.Invoice_Date >= ? And i.Invoice_Date < ?"
                                  " Order By d.Inv_No, d.Invoice_NO, d.Invoice_Type, d.Item_NO",
                              {fromDay, toDayExclusive}, lines);
@@ -271,6 +279,11 @@ int RecordStore::SalesByDepartment(const std::string& macNo, const std::string& 
                       " Group By dep.Dept_NO, dep.Dept_Name, d.Invoice_Type"
                       " Order By dep.Dept_NO, dep.Dept_Name, d.Invoice_Type",
                   {macNo, fromDay, toDayExclusive}, rows);
+}
+
+int RecordStore::ListRollTotals(db::RowSet& rows) {
+  return m_dm.ADOConnect().Query("Select * From Invoice_Total Order By Begin_Date Desc, Invoice_No, Inv_Begin_NO", {},
+                                 rows);
 }
 
 int RecordStore::ReplaceDays(const std::vector<DayRecordRow>& days) {

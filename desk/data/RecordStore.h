@@ -78,7 +78,8 @@ class RecordStore {
   // Product_NO (`isInProductNo`) or in ItemCName. 0 or a negative status.
   int AddStagedTextLine(const InvoiceKey& key, int itemNo, const std::string& textGbk, bool isInProductNo);
 
-  // The invoices of every trade type with numbers from `fromNo` to `toNo`
+  // The stub report's columns of the invoices of every trade type with
+  // numbers from `fromNo` to `toNo`
   // (both included) by number, or issued from `fromDay` to before
   // `toDayExclusive` by date and number; with every line of those invoices in
   // `lines` (by code, number, kind and item). The invoice count or a
@@ -95,6 +96,9 @@ class RecordStore {
                      std::vector<SalesRow>& rows);
   int SalesByDepartment(const std::string& macNo, const std::string& fromDay, const std::string& toDayExclusive,
                         std::vector<SalesRow>& rows);
+
+  // Every stored roll total (Invoice_Total), newest first.
+  int ListRollTotals(db::RowSet& rows);
 
   // Stores the days read, each replacing what was stored for its day, all in
   // one transaction: a failure keeps every earlier row. 0 or the status.

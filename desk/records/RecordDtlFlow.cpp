@@ -14,6 +14,7 @@
 #include "core/TradeTypeProfile.h"
 #include "data/dmMain.h"
 #include "print/ReportFrame.h"
+#include "records/RecordDates.h"
 #include "records/RecordReports.h"
 #include "session/CommonSession.h"
 #include "text/Gbk.h"
@@ -60,14 +61,6 @@ RecordTable ToTable(const db::RowSet& rows) {
     table.rows.push_back(std::move(row));
   }
   return table;
-}
-
-std::string IsoDay(TDateTime t) {
-  int y = 0, m = 0, d = 0;
-  k7cmd::DecodeDate(std::floor(t), y, m, d);
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
-  return text;
 }
 
 // The edits' rule: a text that is no whole number is warned about and padded

@@ -1,5 +1,6 @@
 #include "records/ui/RegisterRecordsForms.h"
 
+#include "records/ui/FrmQueryForms.h"
 #include "records/ui/FrmRecordDtl.h"
 
 namespace desk {
@@ -9,6 +10,18 @@ void RegisterRecordsForms(RecordsFormRegistry& forms, TDm_Tax& dm, SessionState&
   if (session == nullptr) return;
   forms["TFrm_RecordDTL"] = [&dm, &state, session, dataRoot] {
     return std::unique_ptr<QDialog>(new TFrm_RecordDTL(dm, state, *session, dataRoot));
+  };
+  forms["TFrm_DayRecord"] = [&dm, &state, session, dataRoot] {
+    return std::unique_ptr<QDialog>(new TFrm_DayRecord(dm, state, *session, dataRoot));
+  };
+  forms["TFrm_QueryInvoice"] = [&dm, &state, dataRoot] {
+    return std::unique_ptr<QDialog>(new TFrm_QueryInvoice(dm, state, dataRoot));
+  };
+  forms["TFrm_QueryDEPT"] = [&dm, &state, dataRoot] {
+    return std::unique_ptr<QDialog>(new TFrm_QueryDEPT(dm, state, dataRoot));
+  };
+  forms["TFrm_QueryPLU"] = [&dm, &state, dataRoot] {
+    return std::unique_ptr<QDialog>(new TFrm_QueryPLU(dm, state, dataRoot));
   };
 }
 

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "K7K8Link.h"
+#include "core/SessionState.h"
+#include "data/RecordStore.h"
+#include "records/RecordsUi.h"
+
+// The day records without their widgets: reading the collector's records of
+// completed days into day_record and day_record_dtl, listing them, and the
+// day transaction report of a range. The form is records/ui/FrmDayRecord.
+namespace desk {
+
+class CollectorSession;
+class TDm_Tax;
+
+// The longest span a read may cover, in days after its start.
+constexpr int kDayRecordMaxSpan = 100;
+
+// The tax-item index of a day record (a decimal text, "00" for an empty
+// entry) as the card registers it in Tax_Item (two hexadecimal digits):
+// "10" is "0A". Empty for an empty entry or a text that is no number.
+std::string CardTaxItemIndex(const std::string& dayIndex);
+
+class DayRecordFlow {
+ public:
+  DayRecordFlow(TDm_Tax& dm, SessionState& state, CollectorSession& session, RecordsUi& ui);
+
+  // Reads the days from `start` to `end` (whole days) and stores them, each
+  // day replacing what was stored for it, in one transaction. Shows its
+  // refusals and failures; true when days were stored.
+  bool Read(TDateTime start, TDateTime end);
+  // Every stored day, newest first, with its items.
+  int ListDays(std::vector<DayRecordRow>& days);
+  // The day transaction report of the stored days of the range, in its
+  // preview.
+  void Print(TDateTime start, TDateTime end);
+  // The same report as a layout, for the preview and its tests.
+  int DayReport(TDateTime start, TDateTime end, const std::string& printDateGbk, print::ReportLayout& layout);
+
+ private:
+  TDm_Tax& m_dm;
+  SessionState& m_state;
+  CollectorSession& m_session;
+  RecordsUi& m_ui;
+  RecordStore m_store;
+  TDayDatas m_days;
+};
+
+}  // namespace desk

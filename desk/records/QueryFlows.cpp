@@ -1,0 +1,148 @@
+#include "records/QueryFlows.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "commands/DateTime.h"
+#include "core/ErrMsg.h"
+#include "data/RollStore.h"
+#include "data/dmMain.h"
+#include "print/ReportFrame.h"
+#include "records/RecordDates.h"
+#include "records/RecordReports.h"
+#include "text/Gbk.h"
+#include "text/HexText.h"
+#include "text/TextRules.h"
+
+namespace desk {
+
+namespace {
+
+using k7text::Gbk;
+
+long long WholeOrZero(const std::string& text) {
+  long long v = 0;
+  return k7text::ParseWholeNumber(k7text::TrimBlanks(text), v) ? v : 0;
+}
+
+}  // namespace
+
+std::string QueryInvoiceFlow::NormaliseBeginNo(const std::string& text) {
+  return text.empty() ? text : k7text::PadStr(text, "0", "L", 8);
+}
+
+std::string QueryInvoiceFlow::NormaliseInvCode(const std::string& text) {
+  if (text.empty()) return text;
+  long long v = 0;
+  if (!k7text::ParseWholeNumber(text, v)) m_ui.Warn(Gbk("请输入正确的发票代码！"), Gbk("温馨提示"));
+  return k7text::PadStr(text, "0", "L", 12);
+}
+
+QueryInvoiceFlow::Outcome QueryInvoiceFlow::ReadRoll(const std::string& beginNoText, const std::string& invCodeText) {
+  RecordsBusy busy(m_ui);
+  if (!m_state.taxpayer.ReaderOpened || !m_state.taxpayer.ReaderLinked) {
+    m_ui.Warn(Gbk("串口尚未初始化或未联机，请先打开串口！"), Gbk("温馨提示"));
+    return Outcome::Refused;
+  }
+  const std::string beginNo = k7text::TrimBlanks(beginNoText);
+  if (beginNo.empty()) {
+    m_ui.Warn(Gbk("请输入发票卷开始号码！"), Gbk("温馨提示"));
+    return Outcome::RefusedAtBeginNo;
+  }
+  long long first = 0;
+  if (!k7text::ParseWholeNumber(beginNo, first) || first <= 0) {
+    m_ui.Warn(Gbk("发票号码必须大于0"), Gbk("警告框"));
+    return Outcome::RefusedAtBeginNo;
+  }
+  // The workstation keeps the last 12 digits of a roll code; a code typed
+  // whole (20 digits) is sent as those.
+  std::string code = k7text::PadStr(k7text::TrimBlanks(invCodeText), "0", "L", 12);
+  code = k7text::LastTwelve(code);
+  TInvTotData totals;
+  const int status = GetInvTotalData(beginNo, code, totals);
+  if (status != 0) {
+    std::string text;
+    GetErrMsg(status, text);
+    m_ui.Warn(text, Gbk("警告框"));
+    return Outcome::Failed;
+  }
+  const long long used = WholeOrZero(totals.InvoiceNum) + WholeOrZero(totals.RetreatNum) + WholeOrZero(totals.InvalidNum);
+  if (totals.BeginDate == 0 || totals.EndDate == 0 || used < 1) {
+    m_ui.Inform(Gbk("本卷发票尚未使用！"), Gbk("温馨提示"));
+    return Outcome::NotUsed;
+  }
+  if (used < WholeOrZero(totals.EndNo) - WholeOrZero(totals.BeginNo) + 1) {
+    m_ui.Inform(Gbk("本卷发票尚未使用完毕！"), Gbk("温馨提示"));
+    return Outcome::NotUsedUp;
+  }
+  RollStore::Totals row;
+  row.Invoice_No = k7text::LastTwelve(totals.InvCode);
+  row.Inv_Begin_NO = k7text::PadStr(totals.BeginNo, "0", "L", 8);
+  row.Inv_End_NO = k7text::PadStr(totals.EndNo, "0", "L", 8);
+  row.Begin_Date = IsoDay(totals.BeginDate);
+  row.End_Date = IsoDay(totals.EndDate);
+  row.InvoiceNum = totals.InvoiceNum;
+  row.RetreatNum = totals.RetreatNum;
+  row.InvalidNum = totals.InvalidNum;
+  row.InvoiceMoneyFen = WholeOrZero(totals.InvoiceMoney);
+  row.RetreatMoneyFen = WholeOrZero(totals.RetreatMoney);
+  if (RollStore(m_dm.ADOConnect()).ReplaceTotals(row) != db::kDbOk) {
+    m_ui.Warn(Gbk("发票卷汇总数据保存失败！") + "\r" + m_dm.ADOConnect().LastError().text, Gbk("警告框"));
+    return Outcome::Failed;
+  }
+  m_ui.Inform(Gbk("本卷发票汇总数据读取成功！"), Gbk("温馨提示"));
+  return Outcome::Stored;
+}
+
+int QueryInvoiceFlow::ListTotals(RecordTable& table) {
+  table = {};
+  db::RowSet rows;
+  const int rc = RecordStore(m_dm).ListRollTotals(rows);
+  if (rc < 0) return rc;
+  table.columns = rows.Columns();
+  for (size_t r = 0; r < rows.RowCount(); ++r) {
+    std::vector<std::string> row;
+    for (size_t c = 0; c < rows.ColumnCount(); ++c) {
+      const std::string& name = table.columns[c];
+      const bool isMoney = name == "InvoiceMoney" || name == "RetreatMoney";
+      row.push_back(isMoney ? print::FenText(db::AsInt(rows.At(r, c))) : db::AsText(rows.At(r, c)));
+    }
+    table.rows.push_back(std::move(row));
+  }
+  return rc;
+}
+
+bool SalesFlow::RunSalesQuery(TDateTime start, TDateTime end, std::vector<SalesRow>& rows) {
+  RecordsBusy busy(m_ui);
+  const std::string from = IsoDay(start);
+  const std::string to = IsoDay(std::floor(end) + 1);
+  const std::string& macNo = m_state.taxpayer.MachineNo;
+  const int rc = m_isByDepartment ? m_store.SalesByDepartment(macNo, from, to, rows)
+                                  : m_store.SalesByProduct(macNo, from, to, rows);
+  if (rc < 0) {
+    m_ui.Warn(m_dm.ADOConnect().LastError().text);
+    return false;
+  }
+  if (rows.empty()) {
+    m_ui.Warn(Gbk("无符合条件的纪录"), Gbk("温馨提示"));
+    return false;
+  }
+  return true;
+}
+
+print::ReportLayout SalesFlow::SalesReport(const std::vector<SalesRow>& rows, TDateTime start, TDateTime end,
+                                           const std::string& printDateGbk) {
+  const auto& mac = m_state.taxpayer.CurrUserMacTime;
+  return BuildSalesReport({mac.TaxNo, mac.CompName, m_state.taxpayer.MachineNo},
+                          print::DateRangeText(k7cmd::DateText(std::floor(start)), k7cmd::DateText(std::floor(end))),
+                          m_isByDepartment, MergeSalesRows(rows), printDateGbk);
+}
+
+void SalesFlow::Print(TDateTime start, TDateTime end) {
+  std::vector<SalesRow> rows;
+  if (!RunSalesQuery(start, end, rows)) return;
+  m_ui.ShowReport(SalesReport(rows, start, end, k7cmd::DateText(k7cmd::TodayLocal())), "TFrm_PrtPLUSale",
+                  Gbk(m_isByDepartment ? "部门销售报表" : "商品销售报表"));
+}
+
+}  // namespace desk

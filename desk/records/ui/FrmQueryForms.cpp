@@ -1,0 +1,322 @@
+#include "records/ui/FrmQueryForms.h"
+
+#include <QDate>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "commands/DateTime.h"
+#include "core/ui/QtGbk.h"
+#include "print/ReportFrame.h"
+#include "records/RecordDtlFlow.h"
+#include "records/RecordReports.h"
+#include "records/ui/Guarded.h"
+#include "text/Gbk.h"
+
+namespace desk {
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+TDateTime DateOf(const QDate& date) {
+  TDateTime t = 0;
+  k7cmd::EncodeDate(date.year(), date.month(), date.day(), t);
+  return t;
+}
+
+QDateEdit* MakePicker(QWidget* parent, const char* name) {
+  auto* e = new QDateEdit(parent);
+  e->setObjectName(name);
+  e->setCalendarPopup(true);
+  e->setDisplayFormat(U("yyyy'年'M'月'd'日'"));
+  return e;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* caption, const char* name) {
+  auto* b = new QPushButton(U(caption), parent);
+  b->setObjectName(name);
+  return b;
+}
+
+// Enter in a picker runs the read.
+class EnterFilter : public QObject {
+ public:
+  EnterFilter(QObject* parent, std::function<void()> action) : QObject(parent), m_action(std::move(action)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        m_action();
+        return true;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> m_action;
+};
+
+std::string Whole(double v) { return QuantityText(v); }
+
+}  // namespace
+
+// --- Day records.
+
+TFrm_DayRecord::TFrm_DayRecord(TDm_Tax& dm, SessionState& state, CollectorSession& session, std::string dataRoot,
+                               QWidget* parent)
+    : QDialog(parent), m_ui(dm, state, std::move(dataRoot)), m_flow(dm, state, session, m_ui) {
+  setObjectName("TFrm_DayRecord");
+  setWindowTitle(U("日交易记录"));
+  resize(820, 560);
+  auto* top = new QHBoxLayout;
+  edStartDate = MakePicker(this, "edStartDate");
+  edEndDate = MakePicker(this, "edEndDate");
+  top->addWidget(new QLabel(U("开始日期"), this));
+  top->addWidget(edStartDate);
+  top->addWidget(new QLabel(U("截止日期"), this));
+  top->addWidget(edEndDate);
+  BtnDayRecord = MakeButton(this, "日记录读取[&C]", "BtnDayRecord");
+  auto* print = MakeButton(this, "打印[&P]", "FlatButton1");
+  auto* close = MakeButton(this, "关闭[&C]", "BtnClose");
+  // Alt+C runs the read, the first of the two buttons that carry it.
+  close->setShortcut(QKeySequence());
+  top->addWidget(BtnDayRecord);
+  top->addWidget(print);
+  top->addStretch();
+  top->addWidget(close);
+
+  m_daysModel = new ui::RecordGridModel({{"日交易日期", "Inv_Date"},
+                                         {"正常发票数", "InvoiceNum", true},
+                                         {"退票数", "RetreatNum", true},
+                                         {"废票数", "InvalidNum", true},
+                                         {"电子签名", "EleWrite"}},
+                                        this);
+  m_daysGrid = ui::MakeRecordGrid(this, m_daysModel, "dxDBGridMain");
+  m_daySums = new QLabel(this);
+  m_daySums->setAlignment(Qt::AlignRight);
+  m_itemsModel = new ui::RecordGridModel({{"日交易日期", "Inv_Date"},
+                                          {"税目索引号", "TaxItemIndex"},
+                                          {"税种税目名称", "ItemCName"},
+                                          {"发票金额", "InvoiceMoney", true},
+                                          {"退票金额", "RetreatMoney", true}},
+                                         this);
+  m_itemsGrid = ui::MakeRecordGrid(this, m_itemsModel, "dxDBGridDtl");
+  m_itemSums = new QLabel(this);
+  m_itemSums->setAlignment(Qt::AlignRight);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(m_daysGrid, 2);
+  layout->addWidget(m_daySums);
+  layout->addWidget(m_itemsGrid, 1);
+  layout->addWidget(m_itemSums);
+
+  connect(BtnDayRecord, &QPushButton::clicked, this, [this] { ui::RunRecordsGuarded([this] { BtnDayRecordClick(); }); });
+  connect(print, &QPushButton::clicked, this, [this] { ui::RunRecordsGuarded([this] { FlatButton1Click(); }); });
+  connect(close, &QPushButton::clicked, this, &QDialog::reject);
+  connect(edStartDate, &QDateEdit::editingFinished, this, [this] { edEndDate->setDate(edStartDate->date()); });
+  for (QDateEdit* e : {edStartDate, edEndDate}) {
+    e->installEventFilter(new EnterFilter(e, [this] { ui::RunRecordsGuarded([this] { BtnDayRecordClick(); }); }));
+  }
+  connect(m_daysGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this] { ShowItemsOfCurrentDay(); });
+  const QDate yesterday = QDate::currentDate().addDays(-1);
+  edStartDate->setDate(yesterday);
+  edEndDate->setDate(yesterday);
+  FormShow();
+}
+
+void TFrm_DayRecord::FormShow() { ShowDays(); }
+
+void TFrm_DayRecord::BtnDayRecordClick() {
+  BtnDayRecord->setEnabled(false);
+  m_flow.Read(DateOf(edStartDate->date()), DateOf(edEndDate->date()));
+  BtnDayRecord->setEnabled(true);
+  ShowDays();
+}
+
+void TFrm_DayRecord::FlatButton1Click() { m_flow.Print(DateOf(edStartDate->date()), DateOf(edEndDate->date())); }
+
+void TFrm_DayRecord::ShowDays() {
+  m_flow.ListDays(m_days);
+  RecordTable table;
+  table.columns = {"Inv_Date", "InvoiceNum", "RetreatNum", "InvalidNum", "EleWrite"};
+  long long invoices = 0, retreats = 0, invalids = 0;
+  for (const auto& d : m_days) {
+    table.rows.push_back({d.day, std::to_string(d.invoiceNum), d.retreatNum, d.invalidNum, d.eleWrite});
+    invoices += d.invoiceNum;
+    retreats += std::atoll(d.retreatNum.c_str());
+    invalids += std::atoll(d.invalidNum.c_str());
+  }
+  m_daysModel->SetTable(std::move(table));
+  m_daySums->setText(U("正常发票数：%1    退票数：%2    废票数：%3").arg(invoices).arg(retreats).arg(invalids));
+  if (!m_days.empty()) m_daysGrid->selectRow(0);
+  ShowItemsOfCurrentDay();
+}
+
+void TFrm_DayRecord::ShowItemsOfCurrentDay() {
+  RecordTable table;
+  table.columns = {"Inv_Date", "TaxItemIndex", "ItemCName", "InvoiceMoney", "RetreatMoney"};
+  int64_t invoiceFen = 0, retreatFen = 0;
+  const QModelIndex current = m_daysGrid->currentIndex();
+  if (current.isValid() && static_cast<size_t>(current.row()) < m_days.size()) {
+    const DayRecordRow& day = m_days[static_cast<size_t>(current.row())];
+    for (const auto& item : day.items) {
+      table.rows.push_back({day.day, item.taxItemIndex, item.itemName, print::FenText(item.invoiceMoneyFen),
+                            print::FenText(item.retreatMoneyFen)});
+      invoiceFen += item.invoiceMoneyFen;
+      retreatFen += item.retreatMoneyFen;
+    }
+  }
+  m_itemsModel->SetTable(std::move(table));
+  m_itemSums->setText(U("发票金额：") + QString::fromStdString(print::FenText(invoiceFen)) + U("    退票金额：") +
+                      QString::fromStdString(print::FenText(retreatFen)));
+}
+
+// --- Roll usage.
+
+TFrm_QueryInvoice::TFrm_QueryInvoice(TDm_Tax& dm, SessionState& state, std::string dataRoot, QWidget* parent)
+    : QDialog(parent), m_ui(dm, state, std::move(dataRoot)), m_flow(dm, state, m_ui) {
+  setObjectName("TFrm_QueryInvoice");
+  setWindowTitle(U("发票卷使用数据查询"));
+  resize(900, 480);
+  auto* top = new QHBoxLayout;
+  edBeginNo = new QLineEdit(this);
+  edBeginNo->setObjectName("edBeginNo");
+  edBeginNo->setMaxLength(8);
+  edInv_No = new QLineEdit(this);
+  edInv_No->setObjectName("edInv_No");
+  edInv_No->setMaxLength(20);
+  for (QLineEdit* e : {edBeginNo, edInv_No}) {
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
+  }
+  top->addWidget(new QLabel(U("请输入发票卷开始号"), this));
+  top->addWidget(edBeginNo);
+  top->addWidget(new QLabel(U("发票卷代码"), this));
+  top->addWidget(edInv_No);
+  auto* read = MakeButton(this, "读取发票卷[&F]", "BtnHandInvoice");
+  auto* close = MakeButton(this, "关闭[&C]", "BtnClose");
+  top->addWidget(read);
+  top->addStretch();
+  top->addWidget(close);
+  m_model = new ui::RecordGridModel({{"发票代码", "Invoice_NO"},
+                                     {"发票开始号", "Inv_Begin_NO"},
+                                     {"发票结束号", "Inv_End_NO"},
+                                     {"开始日期", "Begin_Date"},
+                                     {"截止日期", "End_Date"},
+                                     {"正常发票数", "InvoiceNum", true},
+                                     {"正常发票总金额", "InvoiceMoney", true},
+                                     {"退票数", "RetreatNum", true},
+                                     {"退票总金额", "RetreatMoney", true},
+                                     {"废票数", "InvalidNum", true}},
+                                    this);
+  m_grid = ui::MakeRecordGrid(this, m_model, "dxDBGrid2");
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(m_grid, 1);
+  connect(read, &QPushButton::clicked, this, [this] { ui::RunRecordsGuarded([this] { BtnHandInvoiceClick(); }); });
+  connect(close, &QPushButton::clicked, this, &QDialog::reject);
+  connect(edBeginNo, &QLineEdit::editingFinished, this, [this] {
+    edBeginNo->setText(ui::GbkToQString(QueryInvoiceFlow::NormaliseBeginNo(ui::QStringToGbk(edBeginNo->text()))));
+  });
+  connect(edInv_No, &QLineEdit::editingFinished, this, [this] {
+    edInv_No->setText(ui::GbkToQString(m_flow.NormaliseInvCode(ui::QStringToGbk(edInv_No->text()))));
+  });
+  FormShow();
+}
+
+void TFrm_QueryInvoice::FormShow() { ShowTotals(); }
+
+void TFrm_QueryInvoice::BtnHandInvoiceClick() {
+  const auto outcome = m_flow.ReadRoll(ui::QStringToGbk(edBeginNo->text()), ui::QStringToGbk(edInv_No->text()));
+  if (outcome == QueryInvoiceFlow::Outcome::RefusedAtBeginNo) edBeginNo->setFocus();
+  ShowTotals();
+}
+
+void TFrm_QueryInvoice::ShowTotals() {
+  RecordTable table;
+  m_flow.ListTotals(table);
+  m_model->SetTable(std::move(table));
+}
+
+// --- Sales.
+
+TFrm_QuerySales::TFrm_QuerySales(TDm_Tax& dm, SessionState& state, std::string dataRoot, bool isByDepartment,
+                                 QWidget* parent)
+    : QDialog(parent), m_ui(dm, state, std::move(dataRoot)), m_flow(dm, state, m_ui, isByDepartment) {
+  setObjectName(isByDepartment ? "TFrm_QueryDEPT" : "TFrm_QueryPLU");
+  setWindowTitle(U(isByDepartment ? "部门销售查询" : "商品销售查询"));
+  resize(860, 520);
+  auto* top = new QHBoxLayout;
+  edStartDate = MakePicker(this, "edStartDate");
+  edEndDate = MakePicker(this, "edEndDate");
+  top->addWidget(new QLabel(U("开始日期"), this));
+  top->addWidget(edStartDate);
+  top->addWidget(new QLabel(U("截止日期"), this));
+  top->addWidget(edEndDate);
+  auto* query = MakeButton(this, "查询[&F]", "BtnQuery");
+  auto* print = MakeButton(this, "打印[&P]", "BtnPrint");
+  auto* close = MakeButton(this, "关闭[&C]", "BtnClose");
+  top->addWidget(query);
+  top->addWidget(print);
+  top->addStretch();
+  top->addWidget(close);
+  std::vector<ui::GridColumn> columns;
+  if (isByDepartment) {
+    columns = {{"部门编码", "number"}, {"部门名称", "name"}};
+  } else {
+    columns = {{"商品编码", "number"}, {"商品名称", "name"}};
+  }
+  for (const ui::GridColumn& c : std::vector<ui::GridColumn>{{"发票类型", "Invoice_Type"},
+                                                             {"销售量", "Inv_Num", true},
+                                                             {"销售金额", "Inv_Money", true},
+                                                             {"退票量", "Ret_Num", true},
+                                                             {"退票金额", "Ret_Money", true}})
+    columns.push_back(c);
+  m_model = new ui::RecordGridModel(std::move(columns), this);
+  m_grid = ui::MakeRecordGrid(this, m_model, "dxDBGridMain");
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(m_grid, 1);
+  connect(query, &QPushButton::clicked, this, [this] { ui::RunRecordsGuarded([this] { BtnQueryClick(); }); });
+  connect(print, &QPushButton::clicked, this, [this] { ui::RunRecordsGuarded([this] { BtnPrintClick(); }); });
+  connect(close, &QPushButton::clicked, this, &QDialog::reject);
+  connect(edStartDate, &QDateEdit::editingFinished, this, [this] { edEndDate->setDate(edStartDate->date()); });
+  FormShow();
+}
+
+void TFrm_QuerySales::FormShow() {
+  edStartDate->setDate(QDate::currentDate());
+  edEndDate->setDate(QDate::currentDate());
+  m_model->SetTable({});
+}
+
+void TFrm_QuerySales::BtnQueryClick() {
+  std::vector<SalesRow> rows;
+  RecordTable table;
+  table.columns = {"number", "name", "Invoice_Type", "Inv_Num", "Inv_Money", "Ret_Num", "Ret_Money"};
+  if (m_flow.RunSalesQuery(DateOf(edStartDate->date()), DateOf(edEndDate->date()), rows)) {
+    for (const SalesRow& r : rows) {
+      const std::string qty = Whole(r.quantity);
+      const std::string money = print::FenText(r.moneyFen);
+      table.rows.push_back({r.number, r.name, InvoiceKindText(r.isRed ? 2 : 1), r.isRed ? "0" : qty,
+                            r.isRed ? "0.00" : money, r.isRed ? qty : "0", r.isRed ? money : "0.00"});
+    }
+  }
+  m_model->SetTable(std::move(table));
+}
+
+void TFrm_QuerySales::BtnPrintClick() {
+  BtnQueryClick();
+  m_flow.Print(DateOf(edStartDate->date()), DateOf(edEndDate->date()));
+}
+
+}  // namespace desk

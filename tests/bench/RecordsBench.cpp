@@ -1,0 +1,130 @@
+// The records room over ten years of a busy counter: 1,000,000 invoices with
+// two lines each, about 275 a day. Measured: the month the records window
+// and the stub report read (every invoice of the month with its lines) and
+// the product and department sales of a month.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "data/RecordStore.h"
+#include "data/dmMain.h"
+#include "text/Gbk.h"
+
+namespace {
+
+using namespace desk;
+
+constexpr int kInvoices = 1000000;
+constexpr int kDays = 3650;
+constexpr int kProducts = 200;
+constexpr char kMac[] = "SIMMAC000001";
+
+class NoPrompts : public DataPrompts {
+ public:
+  bool AskOkCancel(const std::string&, const std::string&) override { return false; }
+  void Warn(const std::string&, const std::string&) override {}
+};
+
+// Days since 2016-01-01 as a date text, months of 30 days and years of 365
+// keep the counting simple; every text stays a valid, ordered date.
+std::string DayText(int day) {
+  const int year = 2016 + day / 365;
+  const int inYear = day % 365;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", year, 1 + std::min(inYear / 30, 11), 1 + inYear % 30 % 28);
+  return buf;
+}
+
+struct Fixture {
+  k7test::TempDir dir;
+  NoPrompts prompts;
+  std::unique_ptr<TDm_Tax> dm;
+
+  Fixture() {
+    const std::string root = dir.Path().string() + "/";
+    dm = std::make_unique<TDm_Tax>(root, prompts);
+    if (dm->DataModuleCreate() != db::kDbOk) std::abort();
+    db::Database& conn = dm->ADOConnect();
+    const std::string customer = k7text::Gbk("北河市某某商贸有限公司");
+    std::vector<std::string> names;
+    for (int p = 0; p < kProducts; ++p) names.push_back(k7text::Gbk("商品") + std::to_string(p));
+    for (int p = 0; p < kProducts; ++p) {
+      conn.Exec("Insert Into Product_Item (Product_NO, Product_Name, Dept_NO) Values (?, ?, ?)",
+                {"P" + std::to_string(p), names[p], "D" + std::to_string(p % 10)});
+    }
+    for (int d = 0; d < 10; ++d)
+      conn.Exec("Insert Into DepartMent (Dept_NO, Dept_Name) Values (?, ?)", {"D" + std::to_string(d), customer});
+    db::Transaction tx(conn);
+    for (int i = 0; i < kInvoices; ++i) {
+      const int day = static_cast<int>(static_cast<int64_t>(i) * kDays / kInvoices);
+      char time[16];
+      std::snprintf(time, sizeof time, " %02d:%02d:%02d", 8 + (i % 600) / 60, i % 60, (i * 7) % 60);
+      const std::string date = DayText(day) + time;
+      char no[16];
+      std::snprintf(no, sizeof no, "%08d", i % 100000000);
+      const std::string code = "1440011" + std::to_string(10000 + i / 50000);
+      const int kind = i % 97 == 0 ? 2 : 1;
+      conn.Exec("Insert Into Invoice (Inv_No, Invoice_NO, Invoice_Type, MAC_NO, Trade_Type, Customer, Invoice_Date, "
+                "Invoice_Money, Check_Code) Values (?, ?, ?, ?, 0, ?, ?, ?, '1234 5678 9012 3456 7890')",
+                {code, std::string(no), int64_t{kind}, std::string(kMac), customer, date, int64_t{5100}});
+      for (int l = 0; l < 2; ++l) {
+        const int p = (i * 3 + l) % kProducts;
+        conn.Exec("Insert Into Invoice_Dtl (Inv_No, Invoice_NO, Invoice_Type, Item_NO, ItemTaxIndex, Product_NO, "
+                  "ItemCName, Item_Num, Item_Price, Item_Money, Invoice_Date) Values (?, ?, ?, ?, '01', ?, ?, 1, "
+                  "25.5, 2550, ?)",
+                  {code, std::string(no), int64_t{kind}, int64_t{l}, "P" + std::to_string(p), names[p], date});
+      }
+    }
+    if (tx.Commit() != db::kDbOk) std::abort();
+  }
+};
+
+Fixture& Shared() {
+  static Fixture fixture;
+  return fixture;
+}
+
+// A month in the middle of the ten years.
+const std::string kFrom = "2021-03-01";
+const std::string kTo = "2021-04-01";
+
+void BM_RecordsMonth(benchmark::State& state) {
+  RecordStore store(*Shared().dm);
+  for (auto _ : state) {
+    db::RowSet heads, lines;
+    const int n = store.StubByDates(kFrom, kTo, heads, lines);
+    if (n <= 0) state.SkipWithError("no invoices in the month");
+    benchmark::DoNotOptimize(lines.RowCount());
+    state.counters["invoices"] = n;
+  }
+}
+BENCHMARK(BM_RecordsMonth)->Unit(benchmark::kMillisecond);
+
+void BM_SalesByProductMonth(benchmark::State& state) {
+  RecordStore store(*Shared().dm);
+  for (auto _ : state) {
+    std::vector<SalesRow> rows;
+    if (store.SalesByProduct(kMac, kFrom, kTo, rows) <= 0) state.SkipWithError("no sales in the month");
+    benchmark::DoNotOptimize(rows.size());
+  }
+}
+BENCHMARK(BM_SalesByProductMonth)->Unit(benchmark::kMillisecond);
+
+void BM_SalesByDepartmentMonth(benchmark::State& state) {
+  RecordStore store(*Shared().dm);
+  for (auto _ : state) {
+    std::vector<SalesRow> rows;
+    if (store.SalesByDepartment(kMac, kFrom, kTo, rows) <= 0) state.SkipWithError("no sales in the month");
+    benchmark::DoNotOptimize(rows.size());
+  }
+}
+BENCHMARK(BM_SalesByDepartmentMonth)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
