@@ -1,0 +1,377 @@
+#include "declare/DeclareFlow.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "data/ProductStore.h"
+#include "taxserver/NoTaxServer.h"
+#include "text/Gbk.h"
+
+namespace {
+
+using namespace desk;
+using k7text::Gbk;
+
+class SilentPrompts : public DataPrompts {
+ public:
+  bool AskOkCancel(const std::string&, const std::string&) override { return false; }
+  void Warn(const std::string&, const std::string&) override {}
+};
+
+class RecordingUi : public DeclareUi {
+ public:
+  std::vector<std::string> boxes;
+  std::deque<YesNoCancel> answers;
+  bool confirm = true;
+  std::vector<std::string> forms;
+  void Warn(const std::string& t) override { boxes.push_back(t); }
+  void Inform(const std::string& t) override { boxes.push_back(t); }
+  void WarnBox(const std::string& t) override { boxes.push_back(t); }
+  bool Confirm(const std::string& t) override {
+    boxes.push_back(t);
+    return confirm;
+  }
+  YesNoCancel AskYesNoCancel(const std::string& t) override {
+    boxes.push_back(t);
+    YesNoCancel a = answers.empty() ? YesNoCancel::No : answers.front();
+    if (!answers.empty()) answers.pop_front();
+    return a;
+  }
+  bool OpenForm(const std::string& name) override {
+    forms.push_back(name);
+    return true;
+  }
+  void SetBusy(bool) override {}
+  void SetWorking(bool) override {}
+  bool Saw(const std::string& utf8) const {
+    for (const auto& b : boxes)
+      if (b.find(Gbk(utf8)) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TDateTime At(int y, int m, int d) { return ToDateTime({y, m, d}); }
+
+// A collector that answers from what the test set and records the calls.
+class ScriptedCollector : public DeclareCollector {
+ public:
+  TDateTime clock = At(2024, 3, 15) + 0.5;
+  std::string reportText;
+  int reportStatus = 0;
+  TPeriodReport period;
+  int periodStatus = 0;
+  std::vector<std::string> calls;
+  std::vector<TDateTime> reportDates;
+  std::string ctlInfo;
+  int ctlStatus = 0;
+  std::deque<int> writes;
+  uint8_t rewriteFlag = 0;
+  TTaxItem taxItems;
+
+  int GetDateTime(TDateTime& v) override {
+    calls.push_back("GetDateTime");
+    v = clock;
+    return 0;
+  }
+  int GetInvInfo(TInvTotData&) override { return 0x00340000; }
+  int GetPeriodReport(TDateTime, TPeriodReport& r) override {
+    calls.push_back("GetPeriodReport");
+    r = period;
+    return periodStatus;
+  }
+  int GetLastReportDate(TDateTime& b, TDateTime& e) override {
+    b = At(2024, 1, 1);
+    e = At(2024, 1, 31);
+    return 0;
+  }
+  int SetReportNOCard(TDateTime date, std::string& data) override {
+    calls.push_back("SetReportNOCard");
+    reportDates.push_back(date);
+    data = reportText;
+    return reportStatus;
+  }
+  int GetDayRecord(TDateTime, TDateTime, TDayDatas&) override { return 0x00340000; }
+  int GetInvDataByDate(TDateTime, TDateTime, TInvUseData&) override { return 0x00340000; }
+  int SetCtlInfo(const std::string& info) override {
+    calls.push_back("SetCtlInfo");
+    ctlInfo = info;
+    return ctlStatus;
+  }
+  int GetControlInfo(TContrlInfo& info) override {
+    info.NextTaxDate = At(2024, 4, 15);
+    info.InvMoney = "1000000";
+    info.TotalMoney = "50000000";
+    info.RetTolMoney = "100000";
+    return 0;
+  }
+  int GetTaxItem(TTaxItem& items) override {
+    items = taxItems;
+    return 0;
+  }
+  int GetRewriteFlag(uint8_t, uint8_t& f) override {
+    f = rewriteFlag;
+    return 0;
+  }
+  int CancelRewrite(uint8_t) override {
+    calls.push_back("CancelRewrite");
+    return 0;
+  }
+  int WriteCheckData(TDateTime, TDateTime, const std::string&) override {
+    calls.push_back("WriteCheckData");
+    const int s = writes.empty() ? 0 : writes.front();
+    if (!writes.empty()) writes.pop_front();
+    return s;
+  }
+  int GetInvByDate(TDateTime, TDateTime, TInvDatas& d) override {
+    d = {};
+    return 0;
+  }
+};
+
+class ScriptedServer : public NoTaxServer {
+ public:
+  explicit ScriptedServer(TaxServerSession& s) : m_s(s) {}
+  int summary = 0;
+  int summaries = 0;
+  int monitors = 0;
+  int IdentityVerify(const std::string&) override {
+    m_s.IdentityChecked = true;
+    return 0;
+  }
+  int NetDeclareSummary(const TUserMacTime&, const TNetRepAll&, std::string& answer) override {
+    ++summaries;
+    if (summary != 0) {
+      m_s.ServerErrText = Gbk("拒绝");
+      return summary;
+    }
+    answer = std::string(74, 'A');
+    return 0;
+  }
+  int NetGetMonitorInfo(const TUserMacTime&, std::string& answer) override {
+    ++monitors;
+    answer = std::string(74, 'B');
+    return 0;
+  }
+
+ private:
+  TaxServerSession& m_s;
+};
+
+class ScriptedUploader : public InvoiceUploader {
+ public:
+  int declare = 0;
+  int declares = 0;
+  int sends = 0;
+  int DeclareDetails() override {
+    ++declares;
+    return declare;
+  }
+  bool SendInvDetails(TInvDatas&, std::string&) override {
+    ++sends;
+    return true;
+  }
+};
+
+class DeclareFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_dm = std::make_unique<TDm_Tax>(dir.Path().string() + "/", prompts);
+    ASSERT_EQ(m_dm->DataModuleCreate(), db::kDbOk);
+    state.taxpayer.ReaderOpened = state.taxpayer.ReaderLinked = true;
+    state.taxpayer.CurrUserMacTime.CardNo = "1234567890ABCDEF";
+    state.taxpayer.CurrUserMacTime.MacTime = collector.clock;
+    std::string text(440, '0');
+    text.replace(18, 16, "2024020120240229");
+    collector.reportText = text;
+    collector.period.BeginDate = At(2024, 2, 1);
+    collector.period.EndDate = At(2024, 2, 29);
+    collector.period.InvoiceNum = "3";
+    collector.period.InvoiceMoneyTotal = "12345";
+    collector.period.ItemCount = 1;
+    collector.period.TaxItemIndex[0] = "01";
+    collector.period.InvoiceMoney[0] = "12345";
+    services.collector = &collector;
+    services.business = &server;
+    services.uploader = &uploader;
+    services.loadUserMacInfo = [this] { return loadOk; };
+    services.pcNow = [] { return At(2024, 3, 15); };
+    services.dataRoot = dir.Path().string();
+  }
+  int ReportRows() {
+    DeclareStore store(*m_dm);
+    std::vector<PeriodReportRow> rows;
+    return store.ListPeriodReports(rows);
+  }
+
+  k7test::TempDir dir;
+  k7test::DataRoot root{dir.Path()};
+  SilentPrompts prompts;
+  std::unique_ptr<TDm_Tax> m_dm;
+  SessionState state;
+  RecordingUi ui;
+  ScriptedCollector collector;
+  ScriptedServer server{state.server};
+  ScriptedUploader uploader;
+  DeclareServices services;
+  bool loadOk = true;
+};
+
+TEST_F(DeclareFlowTest, AcceptedSummaryStoresOneRowAndWritesTheMonitoringData) {
+  PeriodDeclareFlow flow(state, *m_dm, ui, services);
+  flow.Declare({2024, 3, 14});
+  EXPECT_EQ(ReportRows(), 1);
+  EXPECT_EQ(collector.ctlInfo, std::string(74, 'A'));
+  EXPECT_TRUE(ui.Saw("网络报税操作成功！"));
+  EXPECT_EQ(flow.Package().DayCount, 0);
+  EXPECT_EQ(flow.Package().UseCount, 0);
+}
+
+TEST_F(DeclareFlowTest, RefusedSummaryChangesNoRowAndPointsToTheRepeat) {
+  server.summary = 1;
+  PeriodDeclareFlow flow(state, *m_dm, ui, services);
+  flow.Declare({2024, 3, 14});
+  EXPECT_EQ(ReportRows(), 0);
+  EXPECT_TRUE(ui.Saw("重复申报[&T]"));
+  EXPECT_TRUE(collector.ctlInfo.empty());
+}
+
+TEST_F(DeclareFlowTest, FailedMonitorWriteAfterAcceptancePointsToTaxCompletion) {
+  collector.ctlStatus = -1;
+  PeriodDeclareFlow flow(state, *m_dm, ui, services);
+  flow.Declare({2024, 3, 14});
+  EXPECT_EQ(ReportRows(), 1);
+  EXPECT_TRUE(ui.Saw("完税处理"));
+}
+
+TEST_F(DeclareFlowTest, ReportDatesThatAreNoDatesStopBeforeAnyServerCall) {
+  collector.reportText.replace(26, 8, "20241340");
+  PeriodDeclareFlow flow(state, *m_dm, ui, services);
+  flow.Declare({2024, 3, 14});
+  EXPECT_EQ(uploader.declares, 0);
+  EXPECT_EQ(server.summaries, 0);
+  EXPECT_TRUE(ui.Saw("本期已在采集器上完成申报"));
+}
+
+TEST_F(DeclareFlowTest, FailedCardReadEndsTheDeclaration) {
+  loadOk = false;
+  PeriodDeclareFlow flow(state, *m_dm, ui, services);
+  flow.Declare({2024, 3, 14});
+  EXPECT_TRUE(collector.calls.empty());
+  EXPECT_EQ(server.summaries, 0);
+}
+
+TEST_F(DeclareFlowTest, EndOnTheCollectorsDayIsRefused) {
+  PeriodDeclareFlow flow(state, *m_dm, ui, services);
+  flow.Declare({2024, 3, 15});
+  EXPECT_TRUE(ui.Saw("申报截止日期不能大于等于采集器当前日期"));
+  EXPECT_TRUE(collector.calls.empty());
+}
+
+TEST_F(DeclareFlowTest, ModesOnShow) {
+  PeriodDeclareFlow month(state, *m_dm, ui, services);
+  const auto m = month.Show(true, false);
+  EXPECT_EQ(m.endDate, (Day{2024, 2, 29}));
+  EXPECT_FALSE(m.isEditable);
+  PeriodDeclareFlow repeat(state, *m_dm, ui, services);
+  const auto r = repeat.Show(false, true);
+  EXPECT_EQ(r.endDate, (Day{2024, 1, 31}));
+  repeat.Declare(r.endDate);
+  ASSERT_FALSE(collector.reportDates.empty());
+  EXPECT_EQ(DayOf(collector.reportDates.back()), (Day{2024, 1, 31})) << "the repeat sends the last end date";
+}
+
+TEST_F(DeclareFlowTest, HubReadsAPeriodTwiceIntoOneRow) {
+  DeclareHubFlow hub(state, *m_dm, ui, services);
+  hub.Show();
+  EXPECT_EQ(hub.EndDate(), (Day{2024, 3, 14}));
+  hub.ReadPeriodReport();
+  hub.ReadPeriodReport();
+  EXPECT_EQ(ReportRows(), 1);
+  collector.periodStatus = -1;
+  ui.boxes.clear();
+  hub.ReadPeriodReport();
+  EXPECT_EQ(ReportRows(), 1);
+}
+
+TEST_F(DeclareFlowTest, PrintWithoutPeriodAsksForOne) {
+  DeclareHubFlow hub(state, *m_dm, ui, services);
+  hub.Show();
+  hub.PrintTotals();
+  EXPECT_TRUE(ui.Saw("该年度尚无报税申报流水号，请先设定！"));
+  hub.SubAccountDeclare();
+  EXPECT_TRUE(ui.Saw("无分户数据可申报！"));
+}
+
+TEST_F(DeclareFlowTest, AuditWriteOverThreeCards) {
+  collector.writes = {0x00900000, 0x00900000, 0};
+  ui.answers = {YesNoCancel::Yes, YesNoCancel::Yes};
+  AuditCardFlow flow(state, *m_dm, ui, services);
+  EXPECT_TRUE(flow.Write({2024, 3, 1}, {2024, 3, 14}, "39170582"));
+  EXPECT_TRUE(ui.Saw("写税务管理卡操作成功"));
+  EXPECT_EQ(ui.answers.size(), 0u);
+}
+
+TEST_F(DeclareFlowTest, AuditErrorInsideTheLoopRetriesWithoutTheCardFullQuestion) {
+  collector.writes = {0x00900000, 0x00120000, 0x00900000, 0};
+  ui.answers = {YesNoCancel::Yes, YesNoCancel::Yes, YesNoCancel::Yes};
+  AuditCardFlow flow(state, *m_dm, ui, services);
+  EXPECT_TRUE(flow.Write({2024, 3, 1}, {2024, 3, 14}, "39170582"));
+  int cardFull = 0;
+  for (const auto& b : ui.boxes) cardFull += b.find(Gbk("本卡数据已写满")) != std::string::npos;
+  EXPECT_EQ(cardFull, 2);
+  EXPECT_EQ(std::count(collector.calls.begin(), collector.calls.end(), "WriteCheckData"), 4);
+}
+
+TEST_F(DeclareFlowTest, AuditChecksAndCancel) {
+  AuditCardFlow flow(state, *m_dm, ui, services);
+  EXPECT_FALSE(flow.Write({2024, 3, 1}, {2024, 3, 15}, "39170582"));
+  EXPECT_TRUE(ui.Saw("截止日期不能大于或等于当前日期！"));
+  EXPECT_FALSE(flow.Write({2024, 3, 1}, {2024, 3, 14}, "1234"));
+  EXPECT_TRUE(ui.Saw("用户PIN长度必须是8位！"));
+  EXPECT_FALSE(flow.Write({2024, 3, 10}, {2024, 3, 9}, "39170582"));
+  EXPECT_TRUE(ui.Saw("截止日期不能小于开始日期！"));
+  EXPECT_TRUE(flow.Write({2024, 3, 14}, {2024, 3, 14}, "39170582")) << "one day before the collector's";
+  collector.writes = {0x00900000};
+  ui.answers = {YesNoCancel::Cancel};
+  EXPECT_FALSE(flow.Write({2024, 3, 1}, {2024, 3, 14}, "39170582"));
+  EXPECT_EQ(collector.calls.back(), "CancelRewrite");
+}
+
+TEST_F(DeclareFlowTest, CardCompletionSkipsIndexZeroAndBlankRates) {
+  collector.taxItems.Count = "3";
+  collector.taxItems.Items = {{"01", "1", "0300", "A", "a"}, {"00", "2", "0300", "B", "b"}, {"03", "3", "  00", "C", "c"}};
+  TaxCompletionFlow flow(state, *m_dm, ui, services);
+  flow.Complete(false);
+  ProductStore products(*m_dm);
+  std::vector<TaxItemRow> items;
+  ASSERT_TRUE(products.ListTaxItems(items));
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].TaxRate, "3");
+  EXPECT_EQ(Settings(dir.Path().string()).Read(settings::kDeclared), "0");
+}
+
+TEST_F(DeclareFlowTest, NetCompletionStopsAfterAFailedDetailDeclaration) {
+  uploader.declare = -1;
+  TaxCompletionFlow flow(state, *m_dm, ui, services);
+  flow.Complete(true);
+  EXPECT_EQ(server.monitors, 0);
+  uploader.declare = 0;
+  flow.Complete(true);
+  EXPECT_EQ(collector.ctlInfo, std::string(74, 'B'));
+}
+
+TEST_F(DeclareFlowTest, DetailDeclarationWithoutCollectionServerGoesToTheTaxServer) {
+  DetailDeclareFlow flow(state, *m_dm, ui, services);
+  EXPECT_FALSE(flow.OffersCollectionServer());
+  flow.Declare({2024, 3, 1}, {2024, 3, 15}, DetailTarget::Both);
+  EXPECT_TRUE(ui.Saw("明细数据申报成功！"));
+  flow.Declare({2024, 3, 1}, {2024, 3, 16}, DetailTarget::TaxServer);
+  EXPECT_TRUE(ui.Saw("申报截止日期不能大于采集器当前日期"));
+}
+
+}  // namespace
