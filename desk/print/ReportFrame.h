@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "print/BandReport.h"
+
+// The frame the workstation's A4 reports share, and the small builders that
+// turn rows of values into bands: a page header with the title, the
+// taxpayer's tax number and name, the range and the column captions; a page
+// footer with the page number and the date of printing; a summary that
+// begins "合计：". Texts are GBK.
+namespace desk::print {
+
+// A column of a table band, from the left margin.
+struct Column {
+  double xMm = 0;
+  double widthMm = 0;
+  Align align = Align::Left;
+};
+
+// The height of one line of text at `fontSize` points, with its leading.
+double LineHeightMm(int fontSize);
+
+// One line of texts under `columns` (texts beyond the columns are ignored;
+// a missing text leaves its column empty).
+Band RowBand(const std::vector<Column>& columns, const std::vector<std::string>& textsGbk, int fontSize);
+
+// Adds a rule across the band at yMm (0 top; the band's height for its foot).
+void AddRule(Band& band, double yMm, double widthMm);
+
+struct FrameHeader {
+  std::string titleGbk;
+  int titleFontSize = 14;
+  // The taxpayer and range lines, two to a line: left half, right half.
+  std::vector<std::string> infoGbk;
+  int infoFontSize = 10;
+  // One or more caption rows, each under the columns of its row, each row
+  // with a rule beneath it.
+  std::vector<std::vector<Column>> captionColumns;
+  std::vector<std::vector<std::string>> captionsGbk;
+  int captionFontSize = 9;
+};
+
+Band MakeFrameHeader(const FrameHeader& header, double bodyWidthMm);
+
+// "第" page "页" on the left, "填表日期：" and the date on the right.
+Band MakeFrameFooter(const std::string& printDateGbk, int fontSize, double bodyWidthMm);
+
+// The signature captions "审批：", "复核：", "制表：" spread over one line.
+Band SignatureBand(int fontSize, double bodyWidthMm);
+
+// "纳税人识别号：" + number, "纳税人名称：" + name.
+std::string TaxNoText(std::string_view taxNoGbk);
+std::string TaxNameText(std::string_view taxNameGbk);
+// "日期从 :" start " 到：" end, or "票号从 :" for a number range.
+std::string DateRangeText(std::string_view startGbk, std::string_view endGbk);
+std::string NumberRangeText(std::string_view startGbk, std::string_view endGbk);
+
+// An amount in fen with two decimals ("-0.05", "1234.50"), exact for every
+// 64-bit amount.
+std::string FenText(int64_t fen);
+
+}  // namespace desk::print
