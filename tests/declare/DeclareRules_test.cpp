@@ -138,3 +138,29 @@ TEST(SubAccountData, RefusesBeforeSigning) {
 }
 
 }  // namespace
+
+#include "declare/DeclarationReport.h"
+
+namespace {
+
+TEST(DeclarationReport, EmptyAndFilledReportsCarryTheirFrame) {
+  desk::DeclarationReportHead head{"91440300TEST", k7text::Gbk("测试商户"), "2024-02-01", "2024-02-29",
+                                   "2024-03-15"};
+  std::vector<desk::PeriodReportRow> rows = {
+      {"2024-02-01", "2024-02-29", 3, 1, 1, 12345, 500, 0, {{"01", k7text::Gbk("商业"), 12000, 500}}}};
+  const desk::print::ReportLayout layout = desk::print::LayoutReport(desk::BuildDeclarationReport(head, rows));
+  ASSERT_EQ(layout.pages.size(), 1u);
+  EXPECT_GT(layout.paperWidthMm, layout.paperLengthMm) << "across the page";
+  std::string all;
+  for (const std::string& t : desk::print::PageTexts(layout.pages[0])) all += t + "|";
+  for (const char* want : {"申报数据报表", "合计：1", "第1页", "123.45", "120.00", "商业", "申报日期 :2024-02-01---2024-02-29"}) {
+    EXPECT_NE(all.find(k7text::Gbk(want)), std::string::npos) << want;
+  }
+  const desk::print::ReportLayout empty = desk::print::LayoutReport(desk::BuildDeclarationReport(head, {}));
+  ASSERT_EQ(empty.pages.size(), 1u);
+  std::string e;
+  for (const std::string& t : desk::print::PageTexts(empty.pages[0])) e += t + "|";
+  EXPECT_NE(e.find(k7text::Gbk("合计：0")), std::string::npos);
+}
+
+}  // namespace
