@@ -73,6 +73,10 @@ class TFrm_Main : public QMainWindow {
   void N8Click();
   void N_HandOutInvClick();
   void N13Click();
+  // The declaration hub; no menu item is bound to it.
+  void N_ReportTaxClick();
+  // "稽查写卡[&C]": the link check, then the audit card.
+  void N_CheckCardClick();
   void N_RightClick();
   void N_ChagePassClick();
   void N_ExitClick() { close(); }
@@ -89,6 +93,7 @@ class TFrm_Main : public QMainWindow {
   void BuildMenus();
   void BuildStatusBar();
   void RegisterForms();
+  void RegisterDeclareRoom();
   bool FormCloseQuery();
   void FormClose();
   void Terminate();

@@ -274,8 +274,8 @@ void DeclareHubFlow::SubAccountDeclare() {
     row.InvoiceMoneyFen = data.normalTotalFen;
     row.RetreatMoneyFen = data.redTotalFen;
     row.EleWrite = sign;
-    for (size_t k = 0; k < items.size() && k < data.slots.size(); ++k) {
-      row.lines.push_back({data.slots[k].index, items[k].ItemCName, data.slots[k].normalFen, data.slots[k].redFen});
+    for (size_t k = 0; k < items.size() && k < data.itemSlots.size(); ++k) {
+      row.lines.push_back({data.itemSlots[k].index, items[k].ItemCName, data.itemSlots[k].normalFen, data.itemSlots[k].redFen});
     }
     if (const int rc = store.ReplaceSubAccountReport(row); rc != db::kDbOk) {
       m_ui.Warn(G("分户申报数据保存失败！") + m_dm.ADOConnect().LastError().text);

@@ -7,6 +7,7 @@
 
 #include "commands/DateTime.h"
 #include "data/ProductStore.h"
+#include "operations/MainWindowFlow.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 #include "text/TextRules.h"
@@ -130,16 +131,6 @@ VerifyState ClassifyInvInfo(int status) {
   return VerifyState::Failed;
 }
 
-std::string TaxRateText(const std::string& rate4) {
-  std::string r = k7text::TrimBlanks(rate4);
-  if (r.size() < 4) r = k7text::PadStr(r, "0", "L", 4);
-  const std::string intPart = r.substr(0, r.size() - 2), dec = r.substr(r.size() - 2);
-  size_t first = intPart.find_first_not_of('0');
-  const std::string whole = first == std::string::npos ? "0" : intPart.substr(first);
-  if (dec == "00") return whole;
-  return whole + "." + dec;
-}
-
 std::vector<TaxItemRow> CardTaxItems(const TTaxItem& items) {
   std::vector<TaxItemRow> rows;
   size_t count = items.Items.size();
@@ -212,17 +203,17 @@ bool BuildSubAccountData(const std::string& cardNo, const Day& begin, const Day&
     }
     out.normalTotalFen += slot.normalFen;
     out.redTotalFen += slot.redFen;
-    out.slots.push_back(slot);
+    out.itemSlots.push_back(slot);
   }
   std::string t = "00" + card + CompactText(begin) + CompactText(end) +
                   k7text::UIntHex(static_cast<uint64_t>(sums.normalCount), 4) +
                   k7text::UIntHex(static_cast<uint64_t>(sums.redCount), 4) +
                   k7text::UIntHex(static_cast<uint64_t>(sums.voidCount), 4);
-  for (size_t k = 0; k < 6; ++k) t += k < out.slots.size() ? out.slots[k].index : "00";
+  for (size_t k = 0; k < 6; ++k) t += k < out.itemSlots.size() ? out.itemSlots[k].index : "00";
   for (size_t k = 0; k < 6; ++k)
-    t += k7text::UIntHex(k < out.slots.size() ? static_cast<uint64_t>(out.slots[k].normalFen) : 0, 8);
+    t += k7text::UIntHex(k < out.itemSlots.size() ? static_cast<uint64_t>(out.itemSlots[k].normalFen) : 0, 8);
   for (size_t k = 0; k < 6; ++k)
-    t += k7text::UIntHex(k < out.slots.size() ? static_cast<uint64_t>(out.slots[k].redFen) : 0, 8);
+    t += k7text::UIntHex(k < out.itemSlots.size() ? static_cast<uint64_t>(out.itemSlots[k].redFen) : 0, 8);
   t = k7text::PadStr(t, "0", "R", 256);
   out.text = t;
   return true;

@@ -66,8 +66,7 @@ PeriodList BuildPeriodList(const std::vector<DeclarePeriodRow>& periods, int yea
 enum class VerifyState { AllVerified, Unverified, Failed };
 VerifyState ClassifyInvInfo(int status);
 
-// The rate text of a card's tax item ("0300" -> "3", "0350" -> "3.50").
-std::string TaxRateText(const std::string& rate4);
+// The rate text of a card's tax item is TaxRateText (operations/MainWindowFlow.h).
 // The card's tax items as Tax_Item keeps them: an index "00" or a blank rate
 // is left out.
 struct TaxItemRow;
@@ -87,7 +86,7 @@ struct SubAccountSlot {
 };
 struct SubAccountData {
   std::string text;  // the 256 hex digits to sign
-  std::vector<SubAccountSlot> slots;
+  std::vector<SubAccountSlot> itemSlots;
   int64_t normalTotalFen = 0;
   int64_t redTotalFen = 0;
 };

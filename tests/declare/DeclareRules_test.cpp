@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data/ProductStore.h"
+#include "operations/MainWindowFlow.h"
 #include "text/Gbk.h"
 
 namespace {
