@@ -72,14 +72,14 @@ TEST(MonthEnd, NaturalMonthEndsAtTheLastDayOfThePreviousMonth) {
   EXPECT_EQ(LastDayOfPreviousMonth({2023, 3, 1}), (Day{2023, 2, 28}));
 }
 
-TEST(ReportText, DatesAtTheirCharacters) {
+TEST(ReportText, DatesAreReadWhereTheReportRecordHoldsThem) {
   std::string text(440, '0');
-  text.replace(18, 16, "2024020120240229");
+  text.replace(16, 16, "2024020120240229");
   Day b, e;
   ASSERT_TRUE(ReportTextDates(text, b, e));
   EXPECT_EQ(b, (Day{2024, 2, 1}));
   EXPECT_EQ(e, (Day{2024, 2, 29}));
-  text.replace(26, 8, "20240230");
+  text.replace(24, 8, "20240230");
   EXPECT_FALSE(ReportTextDates(text, b, e));
   EXPECT_FALSE(ReportTextDates(std::string(440, '0'), b, e));
 }
