@@ -218,3 +218,101 @@ TEST_F(DeclareFlowTest, DetailDeclarationWithoutCollectionServerGoesToTheTaxServ
 }
 
 }  // namespace
+
+#include "CollectionServerSim.h"
+#include "core/SendLog.h"
+
+namespace {
+
+TInvPrtData ReadBack(int number) {
+  TInvPrtData inv;
+  inv.InvTimeHex = "7E834B0F";
+  inv.InvCode = "00000000144031900111";
+  inv.InvNo = std::to_string(number);
+  inv.InvKind = "1";
+  inv.InvMoney = "1000";
+  inv.CheckCode = "00000001230000004567";
+  inv.CheckCodeHex = "0000007B000011D7";
+  inv.OldInvNo = "0";
+  inv.TradeType = "0";
+  inv.UserNameHex = std::string(20, '0');
+  inv.LineCount = "1";
+  TInvoiceDTL line;
+  line.ItemName = k7text::Gbk("苹果");
+  line.NumDec = "0";
+  line.ItemNum = "1";
+  line.ItemPrice = "1000";
+  line.ItemMoney = "1000";
+  line.TaxItemIndex = "1";
+  inv.Lines.push_back(line);
+  return inv;
+}
+
+TEST_F(DeclareFlowTest, BothTargetsSendTwentyAndOneToTheCollectionServerThenTheTaxServer) {
+  k7sim::CollectionServerSim cj;
+  ASSERT_TRUE(cj.Start());
+  Settings settings(dir.Path().string());
+  settings.Write(settings::kWXSys, 1);
+  settings.Write(settings::kCJIP, "127.0.0.1");
+  settings.Write(settings::kCJPort, std::to_string(cj.Port()));
+  state.server.ServerHost = "10.1.1.1";
+  state.server.ServerPort = "8080";
+  TcpClient tcp;
+  struct QuietUi : ServerUi {
+    void ShowMessage(const std::string&, ServerIcon) override {}
+    void SetBusyCursor(bool) override {}
+    void CloseWaitScreen() override {}
+    void SetIdentityTimerEnabled(bool) override {}
+  } serverUi;
+  CollectionServerClient client(state.server, tcp, serverUi, settings,
+                                {.connectTimeoutMs = 2000, .afterSendPauseMs = 0, .answerWaitMs = 400,
+                                 .retryPauseMs = 5, .maxRetries = 10});
+  services.collectionServer = &client;
+  for (int i = 1; i <= 21; ++i) collector.invoices.Items.push_back(ReadBack(i));
+  collector.invoices.Count = 21;
+  DetailDeclareFlow flow(state, *m_dm, ui, services);
+  flow.Declare({2024, 3, 1}, {2024, 3, 15}, DetailTarget::Both);
+  const std::vector<k7sim::CJRequest> got = cj.Received();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].records.size(), 20u);
+  EXPECT_EQ(got[1].records.size(), 1u);
+  EXPECT_EQ(uploader.sentInvoices, 21u) << "then the tax server";
+  EXPECT_EQ(state.server.ServerHost, "10.1.1.1") << "the tax server's endpoint is left alone";
+  EXPECT_EQ(state.server.ServerPort, "8080");
+}
+
+TEST_F(DeclareFlowTest, SubAccountDeclarationStoresOneSignedRowPerSubAccount) {
+  DeclareStore store(*m_dm);
+  ASSERT_EQ(store.AddDeclarePeriod({"2024-01-01", "2024-01-31", "1"}), db::kDbOk);
+  ASSERT_EQ(store.AddDeclarePeriod({"2024-02-01", "2024-02-29", "2"}), db::kDbOk);
+  ASSERT_EQ(store.AddSubAccount("01"), db::kDbOk);
+  ASSERT_EQ(store.AddSubAccount("02"), db::kDbOk);
+  ProductStore products(*m_dm);
+  ASSERT_EQ(products.ReplaceTaxItems({{"01", "1", "3", Gbk("商业"), ""}, {"02", "2", "6", Gbk("服务"), ""}}), db::kDbOk);
+  db::Database& c = m_dm->ADOConnect();
+  ASSERT_GE(c.Exec("Insert Into Invoice (Inv_No, Invoice_NO, Invoice_Type, Invoice_Date, UserDTLNO) Values "
+                   "('144031900111', '00000001', 1, '2024-02-29 10:00:00', '01')"),
+            0);
+  ASSERT_GE(c.Exec("Insert Into Invoice_Dtl (Inv_No, Invoice_NO, Invoice_Type, Item_NO, ItemTaxIndex, Item_Money) "
+                   "Values ('144031900111', '00000001', 1, 1, '02', 4200)"),
+            0);
+  DeclareHubFlow hub(state, *m_dm, ui, services);
+  hub.Show();  // March: February's period is selected
+  ASSERT_TRUE(hub.HasPeriod());
+  hub.SetEndDate({2024, 2, 29});
+  hub.SubAccountDeclare();
+  std::vector<SubAccountReportRow> rows;
+  ASSERT_EQ(store.ListSubAccountReports(rows), 2);
+  EXPECT_EQ(rows[0].UserDtlNo, "01");
+  EXPECT_EQ(rows[0].InvoiceNum, "1");
+  EXPECT_EQ(rows[0].InvoiceMoneyFen, 4200);
+  EXPECT_EQ(rows[0].EleWrite, std::string(256, 'C'));
+  ASSERT_EQ(rows[0].lines.size(), 2u);
+  EXPECT_EQ(rows[0].lines[1].InvoiceMoneyFen, 4200);
+  EXPECT_EQ(rows[1].InvoiceNum, "0") << "a sub-account without invoices is still declared";
+  ASSERT_EQ(collector.signedTexts.size(), 2u);
+  EXPECT_EQ(collector.signedTexts[0].substr(18, 16), "2024020120240229");
+  EXPECT_EQ(collector.signedTexts[0].substr(46, 4), "0102");
+}
+
+}  // namespace

@@ -127,8 +127,15 @@ class ScriptedCollector : public DeclareCollector {
     if (!writes.empty()) writes.pop_front();
     return s;
   }
+  TInvDatas invoices;
   int GetInvByDate(TDateTime, TDateTime, TInvDatas& d) override {
-    d = {};
+    d = invoices;
+    return 0;
+  }
+  std::vector<std::string> signedTexts;
+  int DataSign(const std::string& data, std::string& sign) override {
+    signedTexts.push_back(data);
+    sign = std::string(256, 'C');
     return 0;
   }
 };
@@ -171,8 +178,10 @@ class ScriptedUploader : public InvoiceUploader {
     ++declares;
     return declare;
   }
-  bool SendInvDetails(TInvDatas&, std::string&) override {
+  size_t sentInvoices = 0;
+  bool SendInvDetails(TInvDatas& list, std::string&) override {
     ++sends;
+    sentInvoices += list.Items.size();
     return true;
   }
 };
