@@ -7,6 +7,20 @@
 #include <tuple>
 
 namespace desk {
+namespace {
+
+// The tax-item lines a query of index, name and two amounts gives.
+int ReadLines(db::Database& conn, const char* sql, const db::Params& params, std::vector<DeclareTaxLine>& out) {
+  db::RowSet lines;
+  if (const int rc = conn.Query(sql, params, lines); rc < 0) return rc;
+  for (size_t k = 0; k < lines.RowCount(); ++k) {
+    out.push_back({db::AsText(lines.At(k, size_t{0})), db::AsText(lines.At(k, size_t{1})),
+                   db::AsInt(lines.At(k, size_t{2})), db::AsInt(lines.At(k, size_t{3}))});
+  }
+  return static_cast<int>(out.size());
+}
+
+}  // namespace
 
 std::string NextIsoDay(const std::string& isoDate) {
   int y = 0, m = 0, d = 0;
@@ -69,16 +83,12 @@ int DeclareStore::ReadPeriodReports(const char* where, const db::Params& params,
     row.InvoiceMoneyFen = db::AsInt(set.At(r, size_t{5}));
     row.RetreatMoneyFen = db::AsInt(set.At(r, size_t{6}));
     row.Status = db::AsInt(set.At(r, size_t{7}));
-    db::RowSet lines;
-    if (const int rc = conn.Query("Select TaxItemIndex, ItemCName, InvoiceMoney, RetreatMoney From ReportTax_Dtl "
-                                  "Where Begin_Date = ? And End_Date = ? Order By rowid",
-                                  {row.BeginDate, row.EndDate}, lines);
+    if (const int rc = ReadLines(conn,
+                                 "Select TaxItemIndex, ItemCName, InvoiceMoney, RetreatMoney From ReportTax_Dtl "
+                                 "Where Begin_Date = ? And End_Date = ? Order By rowid",
+                                 {row.BeginDate, row.EndDate}, row.lines);
         rc < 0)
       return rc;
-    for (size_t k = 0; k < lines.RowCount(); ++k) {
-      row.lines.push_back({db::AsText(lines.At(k, size_t{0})), db::AsText(lines.At(k, size_t{1})),
-                           db::AsInt(lines.At(k, size_t{2})), db::AsInt(lines.At(k, size_t{3}))});
-    }
     rows.push_back(std::move(row));
   }
   return static_cast<int>(rows.size());
@@ -223,16 +233,12 @@ int DeclareStore::ListSubAccountReports(std::vector<SubAccountReportRow>& rows) 
     row.InvoiceMoneyFen = db::AsInt(set.At(r, size_t{6}));
     row.RetreatMoneyFen = db::AsInt(set.At(r, size_t{7}));
     row.EleWrite = db::AsText(set.At(r, size_t{8}));
-    db::RowSet lines;
-    if (const int rc = conn.Query("Select TaxItemIndex, ItemCName, InvoiceMoney, RetreatMoney From UserDtlRptDtl "
-                                  "Where UserDTLNO = ? And Begin_Date = ? And End_Date = ? Order By rowid",
-                                  {row.UserDtlNo, row.BeginDate, row.EndDate}, lines);
+    if (const int rc = ReadLines(conn,
+                                 "Select TaxItemIndex, ItemCName, InvoiceMoney, RetreatMoney From UserDtlRptDtl "
+                                 "Where UserDTLNO = ? And Begin_Date = ? And End_Date = ? Order By rowid",
+                                 {row.UserDtlNo, row.BeginDate, row.EndDate}, row.lines);
         rc < 0)
       return rc;
-    for (size_t k = 0; k < lines.RowCount(); ++k) {
-      row.lines.push_back({db::AsText(lines.At(k, size_t{0})), db::AsText(lines.At(k, size_t{1})),
-                           db::AsInt(lines.At(k, size_t{2})), db::AsInt(lines.At(k, size_t{3}))});
-    }
     rows.push_back(std::move(row));
   }
   return static_cast<int>(rows.size());

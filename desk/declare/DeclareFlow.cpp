@@ -86,6 +86,18 @@ PeriodReportRow DeclareFlowBase::ReportRow(const TPeriodReport& report) {
   return row;
 }
 
+Day DeclareFlowBase::DayBeforeCollectorDay() {
+  Day day = AddDays(PcToday(), -1);
+  if (!m_state.taxpayer.ReaderOpened || !m_state.taxpayer.ReaderLinked) return day;
+  TDateTime now = 0;
+  const int s = m_s.collector->GetDateTime(now);
+  if (s != 0) {
+    WarnStatus(s);
+    return day;
+  }
+  return AddDays(DayOf(now), -1);
+}
+
 Day DeclareFlowBase::PcToday() const { return DayOf(m_s.pcNow ? m_s.pcNow() : 0); }
 
 // --- The hub.
@@ -96,18 +108,8 @@ DeclareHubFlow::Modes& DeclareHubFlow::CurrentModes() {
 }
 
 void DeclareHubFlow::Show() {
-  const Day today = PcToday();
-  LoadPeriodList(today.year);
-  m_endDate = AddDays(today, -1);
-  if (m_state.taxpayer.ReaderOpened && m_state.taxpayer.ReaderLinked) {
-    TDateTime now = 0;
-    const int s = m_s.collector->GetDateTime(now);
-    if (s != 0) {
-      WarnStatus(s);
-    } else {
-      m_endDate = AddDays(DayOf(now), -1);
-    }
-  }
+  LoadPeriodList(PcToday().year);
+  m_endDate = DayBeforeCollectorDay();
 }
 
 void DeclareHubFlow::LoadPeriodList(int year) {
@@ -454,19 +456,7 @@ bool DetailDeclareFlow::OffersCollectionServer() {
   return Settings(m_s.dataRoot).Read(settings::kWXSys) == 1;
 }
 
-Day DetailDeclareFlow::ShowDay() {
-  Day day = AddDays(PcToday(), -1);
-  if (m_state.taxpayer.ReaderOpened && m_state.taxpayer.ReaderLinked) {
-    TDateTime now = 0;
-    const int s = m_s.collector->GetDateTime(now);
-    if (s != 0) {
-      WarnStatus(s);
-    } else {
-      day = AddDays(DayOf(now), -1);
-    }
-  }
-  return day;
-}
+Day DetailDeclareFlow::ShowDay() { return DayBeforeCollectorDay(); }
 
 void DetailDeclareFlow::Declare(const Day& begin, const Day& end, DetailTarget target) {
   if (!LinkReady()) return;

@@ -60,6 +60,9 @@ class DeclareFlowBase {
   std::string TaxItemName(const std::string& index);
   PeriodReportRow ReportRow(const TPeriodReport& report);
   Day PcToday() const;
+  // The day before the collector's day with the link up (its failure shown),
+  // else the day before the computer's.
+  Day DayBeforeCollectorDay();
 
   SessionState& m_state;
   TDm_Tax& m_dm;

@@ -38,6 +38,35 @@ namespace {
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 std::string G(std::string_view utf8) { return k7text::Gbk(utf8); }
 
+QPushButton* Button(QWidget* parent, const char* name, const char* caption);
+
+// The copy animation under the form's fields, hidden until a long step runs.
+QProgressBar* Animation(QWidget* form, QVBoxLayout* layout) {
+  auto* animation = new QProgressBar(form);
+  animation->setObjectName("Animate1");
+  animation->setTextVisible(false);
+  animation->hide();
+  layout->addWidget(animation);
+  return animation;
+}
+
+struct CommandButton {
+  QPushButton** button;
+  const char* name;
+  const char* caption;
+};
+
+// The form's command buttons on the right of their row.
+void CommandRow(QWidget* form, QVBoxLayout* layout, std::initializer_list<CommandButton> buttons) {
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  for (const CommandButton& b : buttons) {
+    *b.button = Button(form, b.name, b.caption);
+    row->addWidget(*b.button);
+  }
+  layout->addLayout(row);
+}
+
 QString Gq(const std::string& gbk) { return ui::GbkToQString(gbk); }
 
 // Nothing a command throws reaches the event loop: it is shown and the
@@ -403,18 +432,10 @@ TFrm_ReportAll::TFrm_ReportAll(DeclareFormDeps deps, QWidget* parent)
   lbState = new QLabel(this);
   lbState->setObjectName("lbState");
   layout->addWidget(lbState);
-  auto* animation = new QProgressBar(this);
-  animation->setObjectName("Animate1");
-  animation->setTextVisible(false);
-  animation->hide();
-  layout->addWidget(animation);
-  auto* buttons = new QHBoxLayout;
-  QPushButton* BtnReportAll = Button(this, "BtnReportAll", "数据申报[&D]");
-  QPushButton* BtnClose = Button(this, "BtnClose", "关闭[&C]");
-  buttons->addStretch();
-  buttons->addWidget(BtnReportAll);
-  buttons->addWidget(BtnClose);
-  layout->addLayout(buttons);
+  QProgressBar* animation = Animation(this, layout);
+  QPushButton* BtnReportAll = nullptr;
+  QPushButton* BtnClose = nullptr;
+  CommandRow(this, layout, {{&BtnReportAll, "BtnReportAll", "数据申报[&D]"}, {&BtnClose, "BtnClose", "关闭[&C]"}});
   m_ui = std::make_unique<FormDeclareUi>(this, m_deps.openForm, 300, 380, animation);
   m_flow = std::make_unique<PeriodDeclareFlow>(*m_deps.state, *m_deps.dm, *m_ui, m_services.Services());
   Connect(BtnReportAll, [this] {
@@ -475,18 +496,10 @@ TFrm_ReportDtl::TFrm_ReportDtl(DeclareFormDeps deps, QWidget* parent)
   edEndDate = DatePicker(group, "edEndDate");
   groupRow->addWidget(edEndDate);
   layout->addWidget(group);
-  auto* animation = new QProgressBar(this);
-  animation->setObjectName("Animate1");
-  animation->setTextVisible(false);
-  animation->hide();
-  layout->addWidget(animation);
-  auto* buttons = new QHBoxLayout;
-  QPushButton* BtnReportDtl = Button(this, "BtnReportDtl", "明细上传[&D]");
-  QPushButton* BtnClose = Button(this, "BtnClose", "关闭[&C]");
-  buttons->addStretch();
-  buttons->addWidget(BtnReportDtl);
-  buttons->addWidget(BtnClose);
-  layout->addLayout(buttons);
+  QProgressBar* animation = Animation(this, layout);
+  QPushButton* BtnReportDtl = nullptr;
+  QPushButton* BtnClose = nullptr;
+  CommandRow(this, layout, {{&BtnReportDtl, "BtnReportDtl", "明细上传[&D]"}, {&BtnClose, "BtnClose", "关闭[&C]"}});
   m_ui = std::make_unique<FormDeclareUi>(this, m_deps.openForm, 315, 380, animation);
   m_flow = std::make_unique<DetailDeclareFlow>(*m_deps.state, *m_deps.dm, *m_ui, m_services.Services());
   Connect(BtnIP, [this] { m_ui->OpenForm(kFormCJFWQIP); });
@@ -598,18 +611,10 @@ TFrm_ControlOver::TFrm_ControlOver(DeclareFormDeps deps, QWidget* parent)
   wayRow->addWidget(card);
   wayRow->addWidget(m_network);
   layout->addWidget(way);
-  auto* animation = new QProgressBar(this);
-  animation->setObjectName("Animate1");
-  animation->setTextVisible(false);
-  animation->hide();
-  layout->addWidget(animation);
-  auto* buttons = new QHBoxLayout;
-  QPushButton* BtnReportAll = Button(this, "BtnReportAll", "完税[&D]");
-  QPushButton* BtnClose = Button(this, "BtnClose", "关闭[&C]");
-  buttons->addStretch();
-  buttons->addWidget(BtnReportAll);
-  buttons->addWidget(BtnClose);
-  layout->addLayout(buttons);
+  QProgressBar* animation = Animation(this, layout);
+  QPushButton* BtnReportAll = nullptr;
+  QPushButton* BtnClose = nullptr;
+  CommandRow(this, layout, {{&BtnReportAll, "BtnReportAll", "完税[&D]"}, {&BtnClose, "BtnClose", "关闭[&C]"}});
   m_ui = std::make_unique<FormDeclareUi>(this, m_deps.openForm, 300, 380, animation);
   m_flow = std::make_unique<TaxCompletionFlow>(*m_deps.state, *m_deps.dm, *m_ui, m_services.Services());
   Connect(BtnReportAll, [this] { m_flow->Complete(m_network->isChecked()); });
@@ -646,18 +651,10 @@ TFrm_CheckCard::TFrm_CheckCard(DeclareFormDeps deps, QWidget* parent)
   edUserPin->hide();
   layout->addWidget(lbPIN);
   layout->addWidget(edUserPin);
-  auto* animation = new QProgressBar(this);
-  animation->setObjectName("Animate1");
-  animation->setTextVisible(false);
-  animation->hide();
-  layout->addWidget(animation);
-  auto* buttons = new QHBoxLayout;
-  QPushButton* btnOk = Button(this, "btnOk", "确定[&O]");
-  QPushButton* btnCancel = Button(this, "btnCancel", "关闭[&C]");
-  buttons->addStretch();
-  buttons->addWidget(btnOk);
-  buttons->addWidget(btnCancel);
-  layout->addLayout(buttons);
+  QProgressBar* animation = Animation(this, layout);
+  QPushButton* btnOk = nullptr;
+  QPushButton* btnCancel = nullptr;
+  CommandRow(this, layout, {{&btnOk, "btnOk", "确定[&O]"}, {&btnCancel, "btnCancel", "关闭[&C]"}});
   m_ui = std::make_unique<FormDeclareUi>(this, m_deps.openForm, 239, 315, animation);
   m_flow = std::make_unique<AuditCardFlow>(*m_deps.state, *m_deps.dm, *m_ui, m_services.Services());
   Connect(btnOk, [this] { BtnOkClick(); });
