@@ -46,11 +46,14 @@ pty=$(wait_for_line "$root/collector.log" "listening on" | sed 's/.*listening on
 build/bin/k7sim-taxserver "$card_no" "$card_key" > "$root/taxserver.log" 2>&1 &
 pids+=($!)
 tax_port=$(wait_for_line "$root/taxserver.log" "^  Port=" | sed 's/.*Port=//')
+cj_port=$(wait_for_line "$root/taxserver.log" "^  CJPort=" | sed 's/.*CJPort=//')
 
 cat > "$root/UserFile.ini" <<INI
 [COMMER]
 CommPort=1
 CommType=0
+CJIP=127.0.0.1
+CJPort=$cj_port
 [TaxServer]
 Host=127.0.0.1
 Port=$tax_port

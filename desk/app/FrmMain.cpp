@@ -21,6 +21,7 @@
 #include "core/TradeTypeProfile.h"
 #include "core/Version.h"
 #include "data/SystemValues.h"
+#include "declare/ui/DeclareForms.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
@@ -245,6 +246,36 @@ void TFrm_Main::RegisterForms() {
   RegisterRecordsForms(m_forms, m_dm, m_state, m_ownServices ? &m_ownServices->Session() : nullptr, ProgramDir());
   RegisterVerifyForms(m_forms, m_dm, m_ownServices ? &m_ownServices->Session() : nullptr, Business(), m_uploader.get(),
                       ProgramDir());
+  RegisterDeclareRoom();
+}
+
+void TFrm_Main::RegisterDeclareRoom() {
+  DeclareFormDeps deps;
+  deps.dm = &m_dm;
+  deps.state = &m_state;
+  deps.business = &Business();
+  deps.uploader = m_uploader.get();
+  deps.loadUserMacInfo = [this] {
+    return m_ownServices ? m_ownServices->Session().LoadUserMacInfo() : m_state.taxpayer.UserInfoLoaded;
+  };
+  deps.openForm = [this](const std::string& name) {
+    if (!HasForm(name)) return false;
+    OpenForm(name.c_str());
+    return true;
+  };
+  deps.dataRoot = ProgramDir();
+  RegisterDeclareForms(m_forms, std::move(deps));
+}
+
+void TFrm_Main::N_ReportTaxClick() { OpenForm("TFrm_ReportTax"); }
+
+void TFrm_Main::N_CheckCardClick() {
+  if (!m_state.taxpayer.ReaderOpened || !m_state.taxpayer.ReaderLinked) {
+    ui::ShowMessage(k7text::Gbk("串口尚未初始化或未联机，请先打开串口！"), ui::Buttons::Ok, ui::DefaultCaption(),
+                    ui::Icon::Warning);
+    return;
+  }
+  OpenForm("TFrm_CheckCard");
 }
 
 TaxBusiness& TFrm_Main::Business() {
@@ -313,6 +344,7 @@ void TFrm_Main::BuildMenus() {
   on("N_HandOutInv", &TFrm_Main::N_HandOutInvClick);
   on("N13", &TFrm_Main::N13Click);
   on("N_InvDTL", &TFrm_Main::N_InvDTLClick);
+  on("N_CheckCard", &TFrm_Main::N_CheckCardClick);
   // The other items only open their form; a few set a mode for it first.
   const std::map<std::string_view, std::function<void()>> before = {
       {"N_Rename", [this] { m_state.window.ShowTaxpayerChange = true; }},

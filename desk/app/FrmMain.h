@@ -74,6 +74,10 @@ class TFrm_Main : public QMainWindow {
   void N_HandOutInvClick();
   void N13Click();
   void N_InvDTLClick();
+  // The declaration hub; no menu item is bound to it.
+  void N_ReportTaxClick();
+  // "稽查写卡[&C]": the link check, then the audit card.
+  void N_CheckCardClick();
   void N_RightClick();
   void N_ChagePassClick();
   void N_ExitClick() { close(); }
@@ -90,6 +94,7 @@ class TFrm_Main : public QMainWindow {
   void BuildMenus();
   void BuildStatusBar();
   void RegisterForms();
+  void RegisterDeclareRoom();
   bool FormCloseQuery();
   void FormClose();
   void Terminate();

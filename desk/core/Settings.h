@@ -81,6 +81,8 @@ constexpr TextSetting kDeclared{kUser, "COMMER", "Declared", ""};
 constexpr TextSetting kDecEndDate{kUser, "COMMER", "DecEndDate", ""};
 constexpr TextSetting kCJIP{kUser, "COMMER", "CJIP", kDefaultCollectionServerAddress};
 constexpr TextSetting kCJPort{kUser, "COMMER", "CJPort", ""};
+// The address as the collection server's dialog shows it: empty when absent.
+constexpr TextSetting kCJIPShown{kUser, "COMMER", "CJIP", ""};
 constexpr TextSetting kFileAddr{kUser, "COMMER", "FileAddr", ""};
 
 // [Printer]

@@ -652,6 +652,76 @@ bool BuildDetailFrame(TInvPrtData& invoice, const TaxItemNameLookup& itemNames, 
   return true;
 }
 
+namespace {
+
+constexpr size_t kCJHeadBytes = 278;
+constexpr size_t kCJLineBytes = 113;
+
+// A decimal code of up to 20 digits as its 20 digits (10 bytes of hex text).
+bool DigitsField(const std::string& text, std::string& hex) {
+  const std::string digits = TrimBlanks(text);
+  if (!k7text::IsAllDigits(digits) || digits.size() > 20) return false;
+  hex = k7text::PadStr(digits, "0", "L", 20);
+  return true;
+}
+
+}  // namespace
+
+bool BuildCJDetailFrame(TInvPrtData& invoice, const TaxItemNameLookup& itemNames, const DetailLogLine& log,
+                        const std::string& sendDay, std::string& frameHex, std::string& error) {
+  CheckedInvoice checked;
+  std::vector<CheckedLine> lines;
+  std::string what;
+  std::string checkCodeHex;
+  if (!CheckInvoice(invoice, checked, lines, what)) {
+    error = "invoice " + invoice.InvCode + " " + invoice.InvNo + ": " + what;
+    return false;
+  }
+  if (!DigitsField(invoice.CheckCode, checkCodeHex)) {
+    error = "invoice " + invoice.InvCode + " " + invoice.InvNo + ": CheckCode \"" + invoice.CheckCode +
+            "\" is not a code of up to 20 digits";
+    return false;
+  }
+  if (sendDay.size() != 8 || !k7text::IsAllDigits(sendDay)) {
+    error = "the sending day \"" + sendDay + "\" is not yyyymmdd";
+    return false;
+  }
+  const size_t m = checked.lineCount;
+  const size_t length = kCJHeadBytes + kCJLineBytes * m;
+
+  std::string record;
+  record.reserve(2 * length);
+  record += k7text::ToUpperAscii(invoice.InvTimeHex);
+  record += Hex2(checked.kind);
+  record += checked.invCodeHex;
+  record += k7text::UIntHex(checked.invNo, 8);
+  record += k7text::UIntHex(checked.moneyFen, 8);
+  record += checkCodeHex;
+  record += std::string(20, '0');
+  record += std::string(8, '0');
+  record += k7text::UIntHex(checked.oldInvNo, 8);
+  record += TextFieldHex(checked.customerBytes, 200);
+  record += k7text::ToUpperAscii(invoice.UserNameHex);
+  record += std::string(18, '0');
+  record += sendDay + "000000";
+  record += Hex2(m);
+  for (size_t i = m; i-- > 0;) {
+    FillItemName(invoice, i, itemNames, log);
+    const CheckedLine& c = lines[i];
+    record += k7text::StrToHexN(std::string(20, '0'), 20);
+    record += TextFieldHex(invoice.Lines[i].ItemName, 80);
+    record += Hex2(c.numDec);
+    record += k7text::UIntHex(c.itemNum, 6);
+    record += k7text::UIntHex(c.itemPrice, 8);
+    record += k7text::UIntHex(c.itemMoney, 8);
+    record += Hex2(c.taxItemIndex);
+  }
+  uint8_t x = 0;
+  XorCheckHex(record, static_cast<uint16_t>(length), x);
+  frameHex = "AA" + k7text::UInt16Hex(static_cast<uint16_t>(length)) + record + Hex2(x);
+  return true;
+}
+
 bool ParseNetData(const std::string& data, uint8_t curTradeType, TInvDatas& list, std::string& error) {
   const std::string_view all(data);
   if (all.size() < kSkippedChars + 8) {

@@ -40,6 +40,14 @@ bool BuildDetailFrame(TInvPrtData& invoice, const TaxItemNameLookup& itemNames, 
 // and lines, an extension length that is not its type's, a count that
 // disagrees with the invoices present, a date that does not exist; `list` is
 // then untouched. On success `list` holds exactly the downloaded invoices.
+// Builds the framed record of `invoice` for the collection server: 0xAA, the
+// record's length, the record (a 278-byte head and 113 bytes a line, the
+// last line first), its XOR byte. The length and the XOR cover exactly the
+// bytes sent. `sendDay` is the sending day as "yyyymmdd". Fields are checked
+// as for BuildDetailFrame; blank item names are filled in the same way.
+bool BuildCJDetailFrame(TInvPrtData& invoice, const TaxItemNameLookup& itemNames, const DetailLogLine& log,
+                        const std::string& sendDay, std::string& frameHex, std::string& error);
+
 bool ParseNetData(const std::string& data, uint8_t curTradeType, TInvDatas& list, std::string& error);
 
 }  // namespace desk

@@ -99,6 +99,10 @@ struct SimTaxControlState {
   std::optional<SimDay> ctlInfoDay;
   std::array<uint8_t, 2> rewritePending = {0, 0};  // user card, audit card
   std::string checkData;
+  // Each audit write takes the next of these answers: a card-full error code
+  // (the high 16 bits 0x90) leaves the write pending on the collector for the
+  // next card; none left: the write completes.
+  std::vector<uint32_t> checkWriteAnswers;
   uint32_t detailWrites = 0;
   uint32_t zeroReports = 0;
   std::vector<SimDay> printedTotals;

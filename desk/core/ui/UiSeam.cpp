@@ -34,6 +34,8 @@ QMessageBox::StandardButtons ToQtButtons(Buttons buttons) {
       return QMessageBox::Ok | QMessageBox::Cancel;
     case Buttons::YesNo:
       return QMessageBox::Yes | QMessageBox::No;
+    case Buttons::YesNoCancel:
+      return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     case Buttons::Ok:
       break;
   }

@@ -16,7 +16,8 @@
 // can be exercised offscreen.
 namespace desk::ui {
 
-enum class Buttons { Ok, OkCancel, YesNo };
+// YesNoCancel: for a question where the operator may also pause.
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class Icon { None, Information, Warning, Error, Question };
 enum class Answer { Ok, Cancel, Yes, No };
 

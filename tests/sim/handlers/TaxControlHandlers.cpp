@@ -411,6 +411,9 @@ void RegisterDeclarationHandlers(CollectorSim& sim) {
   sim.On(0x97, [](const Request& r, SimDevice& d) {
     SimDay end;
     if (!ParseBcdDay(r.payload, end)) return BadRequest();
+    // A repeat of the last declaration: its report again, no period closed.
+    if (!d.taxControl.reports.empty() && d.taxControl.reports.back().end == end)
+      return Reply::Ok(d.taxControl.reports.back().bytes);
     std::string report;
     if (uint32_t rc = Declare(d.taxControl, CollectorToday(d), end, report); rc != 0) return Reply::Er(rc);
     return Reply::Ok(report);
@@ -545,7 +548,17 @@ void RegisterDeclarationHandlers(CollectorSim& sim) {
       return BadRequest();
     }
     if (end < begin) return Reply::Er(kErrDateRange);
-    d.taxControl.checkData = r.payload.substr(8);
+    SimTaxControlState& s = d.taxControl;
+    s.checkData = r.payload.substr(8);
+    if (!s.checkWriteAnswers.empty()) {
+      const uint32_t answer = s.checkWriteAnswers.front();
+      s.checkWriteAnswers.erase(s.checkWriteAnswers.begin());
+      if (answer != 0) {
+        s.rewritePending[1] = 1;
+        return Reply::Er(answer);
+      }
+    }
+    s.rewritePending[1] = 0;
     return Reply::Ok();
   });
   for (uint8_t kind = 0; kind < 2; ++kind) {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "CollectionServerSim.h"
 #include "TaxServerSim.h"
 
 namespace {
@@ -42,6 +43,13 @@ int main(int argc, char** argv) {
   std::printf("Point the workstation at it in UserFile.ini:\n");
   std::printf("  [TaxServer]\n  Host=127.0.0.1\n  Port=%d\n  TrainingHost=127.0.0.1\n  TrainingPort=%d\n", sim.Port(),
               sim.Port());
+  // The collection server beside it, for the detail declaration's second
+  // target.
+  k7sim::CollectionServerSim collection;
+  if (collection.Start()) {
+    std::printf("Collection-server simulator listening on 127.0.0.1:%d\n", collection.Port());
+    std::printf("  [COMMER]\n  CJIP=127.0.0.1\n  CJPort=%d\n  ([Login] WXSys=1 offers it)\n", collection.Port());
+  }
   std::printf("Press Ctrl+C to stop.\n");
   std::fflush(stdout);
   while (!g_stop) ::pause();

@@ -1,0 +1,226 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/SessionState.h"
+#include "declare/DeclareFlow.h"
+
+class QButtonGroup;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTableWidget;
+
+// The declaration room's forms: the hub "申报", the period declaration, the
+// detail declaration with the collection server's address, tax completion
+// and the audit card. They lay out and copy values; the flows do the work.
+namespace desk {
+
+class TDm_Tax;
+class TaxBusiness;
+class InvoiceUploader;
+class TcpClient;
+class ServerUi;
+
+// What the room's forms need from the main window.
+struct DeclareFormDeps {
+  TDm_Tax* dm = nullptr;
+  SessionState* state = nullptr;
+  TaxBusiness* business = nullptr;
+  InvoiceUploader* uploader = nullptr;
+  std::function<bool()> loadUserMacInfo;
+  // Opens a form of the main window's registry by class name; false when
+  // this build has none.
+  std::function<bool(const std::string&)> openForm;
+  std::string dataRoot;
+  // The collector; null: the link library's exports.
+  DeclareCollector* collector = nullptr;
+};
+
+using DeclareFormRegistry = std::map<std::string, std::function<std::unique_ptr<QDialog>()>, std::less<>>;
+
+// Adds TFrm_ReportTax, TFrm_ReportAll, TFrm_ReportDtl, TFrm_CJFWQIP,
+// TFrm_ControlOver and TFrm_CheckCard to the registry.
+void RegisterDeclareForms(DeclareFormRegistry& forms, DeclareFormDeps deps);
+
+// The DeclareUi of the forms: boxes through the seam, forms by name.
+class FormDeclareUi : public DeclareUi {
+ public:
+  FormDeclareUi(QDialog* form, std::function<bool(const std::string&)> openForm, int normalHeight,
+                int workingHeight, QProgressBar* animation);
+  void Warn(const std::string& textGbk) override;
+  void Inform(const std::string& textGbk) override;
+  void WarnBox(const std::string& textGbk) override;
+  bool Confirm(const std::string& textGbk) override;
+  YesNoCancel AskYesNoCancel(const std::string& textGbk) override;
+  bool OpenForm(const std::string& className) override;
+  void SetBusy(bool isBusy) override;
+  void SetWorking(bool isWorking) override;
+
+ private:
+  QDialog* m_form;
+  std::function<bool(const std::string&)> m_openForm;
+  int m_normalHeight;
+  int m_workingHeight;
+  QProgressBar* m_animation;
+  int m_busyDepth = 0;
+};
+
+// The flows' services from the deps: the link's collector, the client's
+// commands and the collection server.
+class DeclareServiceSet {
+ public:
+  explicit DeclareServiceSet(const DeclareFormDeps& deps);
+  ~DeclareServiceSet();
+  DeclareServices Services() const;
+
+ private:
+  const DeclareFormDeps m_deps;
+  DeclareCollector m_linkCollector;
+  std::unique_ptr<TcpClient> m_tcp;
+  std::unique_ptr<ServerUi> m_serverUi;
+  std::unique_ptr<Settings> m_settings;
+  std::unique_ptr<CollectionServerClient> m_cj;
+};
+
+class TFrm_ReportTax : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TFrm_ReportTax(DeclareFormDeps deps, QWidget* parent = nullptr);
+  ~TFrm_ReportTax() override;
+  void FormShow();
+  void Reload();
+  DeclareHubFlow& Flow() { return *m_flow; }
+  // The report's layout of the last preview.
+  void FlatButton3Click();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void LoadPeriodCombo();
+  void SyncEndDate();
+
+  DeclareFormDeps m_deps;
+  DeclareServiceSet m_services;
+  std::unique_ptr<FormDeclareUi> m_ui;
+  std::unique_ptr<DeclareHubFlow> m_flow;
+  QTableWidget* dxDBGrid1 = nullptr;
+  QTableWidget* dxDBGrid2 = nullptr;
+  QLabel* m_footer1 = nullptr;
+  QLabel* m_footer2 = nullptr;
+  QDateEdit* edEndDate = nullptr;
+  QComboBox* cbDeclareTaxNo = nullptr;
+  QSpinBox* eYear = nullptr;
+  QPushButton* BtnPrt = nullptr;
+  std::vector<PeriodReportRow> m_rows;
+  bool m_isShown = false;
+};
+
+class TFrm_ReportAll : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TFrm_ReportAll(DeclareFormDeps deps, QWidget* parent = nullptr);
+  ~TFrm_ReportAll() override;
+  void FormShow();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  DeclareFormDeps m_deps;
+  DeclareServiceSet m_services;
+  std::unique_ptr<FormDeclareUi> m_ui;
+  std::unique_ptr<PeriodDeclareFlow> m_flow;
+  QDateEdit* edEndDate = nullptr;
+  QLabel* lbState = nullptr;
+  bool m_isShown = false;
+};
+
+class TFrm_ReportDtl : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TFrm_ReportDtl(DeclareFormDeps deps, QWidget* parent = nullptr);
+  ~TFrm_ReportDtl() override;
+  void FormShow();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  DeclareFormDeps m_deps;
+  DeclareServiceSet m_services;
+  std::unique_ptr<FormDeclareUi> m_ui;
+  std::unique_ptr<DetailDeclareFlow> m_flow;
+  QWidget* rdPC = nullptr;
+  QButtonGroup* m_targets = nullptr;
+  QPushButton* BtnIP = nullptr;
+  QDateEdit* edbeginDate = nullptr;
+  QDateEdit* edEndDate = nullptr;
+  bool m_isShown = false;
+};
+
+class TFrm_CJFWQIP : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TFrm_CJFWQIP(std::string dataRoot, QWidget* parent = nullptr);
+  void FormShow();
+  void BtnSaveClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  std::string m_dataRoot;
+  QLineEdit* edIP = nullptr;
+  QLineEdit* edPort = nullptr;
+};
+
+class TFrm_ControlOver : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TFrm_ControlOver(DeclareFormDeps deps, QWidget* parent = nullptr);
+  ~TFrm_ControlOver() override;
+
+ private:
+  DeclareFormDeps m_deps;
+  DeclareServiceSet m_services;
+  std::unique_ptr<FormDeclareUi> m_ui;
+  std::unique_ptr<TaxCompletionFlow> m_flow;
+  QRadioButton* m_network = nullptr;
+};
+
+class TFrm_CheckCard : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TFrm_CheckCard(DeclareFormDeps deps, QWidget* parent = nullptr);
+  ~TFrm_CheckCard() override;
+  void FormShow();
+  void BtnOkClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  DeclareFormDeps m_deps;
+  DeclareServiceSet m_services;
+  std::unique_ptr<FormDeclareUi> m_ui;
+  std::unique_ptr<AuditCardFlow> m_flow;
+  QDateEdit* StartDate = nullptr;
+  QDateEdit* EndDate = nullptr;
+  QLineEdit* edUserPin = nullptr;
+  bool m_isShown = false;
+};
+
+}  // namespace desk

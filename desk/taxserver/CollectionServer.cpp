@@ -1,0 +1,203 @@
+#include "taxserver/CollectionServer.h"
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include "core/Common.h"
+#include "core/SendLog.h"
+#include "taxserver/ServerHex.h"
+#include "text/Gbk.h"
+#include "text/HexText.h"
+#include "text/TextRules.h"
+
+namespace desk {
+namespace {
+
+std::string G(std::string_view utf8) { return k7text::Gbk(utf8); }
+
+void Pause(int ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::string Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[48];
+  std::snprintf(text, sizeof text, "%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  return text;
+}
+
+// Restores the cursor and closes the connection on every way out.
+class ExchangeGuard {
+ public:
+  ExchangeGuard(TcpClient& tcp, ServerUi& ui) : m_tcp(tcp), m_ui(ui) { m_ui.SetBusyCursor(true); }
+  ~ExchangeGuard() {
+    m_tcp.Close();
+    m_ui.SetBusyCursor(false);
+  }
+  ExchangeGuard(const ExchangeGuard&) = delete;
+  ExchangeGuard& operator=(const ExchangeGuard&) = delete;
+
+ private:
+  TcpClient& m_tcp;
+  ServerUi& m_ui;
+};
+
+}  // namespace
+
+int BuildCJFrame(uint8_t Command, const std::string& Payload, std::string& Frame) {
+  if (Payload.size() % 2 != 0) return 4;
+  for (char c : Payload) {
+    if (!k7text::IsHexDigit(c)) return 2;
+  }
+  const size_t bytes = Payload.size() / 2 + 5;
+  if (bytes > 0xFFFF) return 4;
+  std::string head = "2B20" + k7text::UIntHex(Command, 2) + k7text::UInt16Hex(static_cast<uint16_t>(bytes)) +
+                     k7text::ToUpperAscii(Payload);
+  uint8_t x = 0;
+  XorCheckHex(head, static_cast<uint16_t>(bytes), x);
+  Frame = head + k7text::UIntHex(x, 2) + "1310";
+  return 0;
+}
+
+CJAddress ReadCJAddress(const Settings& settings) {
+  CJAddress address;
+  address.host = k7text::TrimBlanks(settings.Read(settings::kCJIP));
+  const std::string port = k7text::TrimBlanks(settings.Read(settings::kCJPort));
+  if (!port.empty() && port.size() <= 5 && k7text::IsAllDigits(port)) {
+    const int value = std::stoi(port);
+    if (value > 0 && value <= 65535) address.port = value;
+  }
+  return address;
+}
+
+CollectionServerClient::CollectionServerClient(TaxServerSession& server, TcpClient& tcpClient1, ServerUi& ui,
+                                               const Settings& settings, CJTiming timing)
+    : m_server(server), m_tcp(tcpClient1), m_ui(ui), m_settings(settings), m_timing(timing) {}
+
+int CollectionServerClient::CJTcpExchange(const std::string& Frame, std::string& Answer) {
+  m_server.ServerErrText.clear();
+  Answer.clear();
+  const CJAddress address = ReadCJAddress(m_settings);
+  if (address.host.empty()) {
+    m_ui.ShowMessage(G("请检查应用服务器ip及端口配置是否正确！") + m_server.ServerErrText, ServerIcon::Information);
+    return 1;
+  }
+  std::string bytes;
+  if (HexToBytes(Frame, bytes) != 0 || bytes.size() > kExchangeBufferBytes) return -1;
+
+  m_tcp.SetRemote(address.host, address.port);
+  ExchangeGuard guard(m_tcp, m_ui);
+  m_tcp.Open(m_timing.connectTimeoutMs);
+  const std::string where = address.host + ":" + std::to_string(address.port);
+  // The frame goes to the log by its head only: the records it carries are
+  // the invoices' details.
+  WriteSendLog(G("发出数据(") + where + G(")：") + std::to_string(bytes.size()) + G("字节，命令") +
+               (Frame.size() >= 6 ? Frame.substr(4, 2) : std::string()));
+  if (m_tcp.Send(bytes.data(), bytes.size()) != static_cast<long>(bytes.size())) return -1;
+
+  Pause(m_timing.afterSendPauseMs);
+  std::string received;
+  size_t k = 0;
+  int retries = 0;
+  int result = 1;
+  std::string buffer(kExchangeBufferBytes, '\0');
+  while (m_tcp.WaitReadable(m_timing.answerWaitMs) == 1) {
+    const size_t room = kExchangeBufferBytes - received.size();
+    const long n = room == 0 ? 0 : m_tcp.Read(buffer.data(), room);
+    if (n > 0) {
+      received.append(buffer.data(), static_cast<size_t>(n));
+      if (received.size() < 5) continue;
+      k = ((static_cast<uint8_t>(received[3]) << 8) | static_cast<uint8_t>(received[4])) + 1u;
+      if (received.size() >= k) {
+        result = 0;
+        break;
+      }
+    } else if (n < 0 && !received.empty()) {
+      result = 0;
+      break;
+    }
+    if (++retries > m_timing.maxRetries) {
+      result = -1;
+      break;
+    }
+    Pause(m_timing.retryPauseMs);
+  }
+  if (result == 0 && received.size() < k) result = -1;  // closed before the whole answer
+  if (k == 0 || received.size() < k) {
+    if (!received.empty()) BytesToHex(received, received.size(), Answer);
+    return result == 0 ? -1 : result;
+  }
+  BytesToHex(received, k, Answer);
+  uint8_t computed = 0;
+  for (size_t i = 0; i + 1 < k; ++i) computed ^= static_cast<uint8_t>(received[i]);
+  const auto got = static_cast<uint8_t>(received[k - 1]);
+  if (computed != got) {
+    WriteSendLog(G(" 输入数据： ") + Answer + G(" 校验出错： 计算值： ") + k7text::UIntHex(computed, 2) +
+                 G(" 收到值：") + k7text::UIntHex(got, 2));
+    return result;
+  }
+  Answer.resize(Answer.size() - 2);
+  WriteSendLog(G("收到数据：") + Answer);
+  return result;
+}
+
+int CollectionServerClient::CJDeclareDetail(const TUserMacTime& Data, int Count, const std::string& Records) {
+  const std::string macNo = k7text::PadStr(k7text::TrimBlanks(Data.MacNo), "0", "L", 16);
+  std::string frame;
+  if (Count < 0 || Count > 0xFFFF ||
+      BuildCJFrame(kCJDeclareDetailCommand, macNo + k7text::UIntHex(static_cast<uint64_t>(Count), 4) + Records,
+                   frame) != 0) {
+    return -1;
+  }
+  WriteSendLog(G("明细申报") + std::to_string(Count) + G("张"));
+  std::string answer;
+  const int rc = CJTcpExchange(frame, answer);
+  if (rc != 0) return rc;
+  if (answer.rfind("4F4B", 0) == 0) return 0;
+  if (answer.rfind("4552", 0) == 0) {
+    if (answer.size() < 14) return -1;
+    return static_cast<int>(std::stoul(answer.substr(12, 2), nullptr, 16));
+  }
+  return -1;
+}
+
+bool CollectionServerClient::SendDetailsToCJServer(const TUserMacTime& User, TInvDatas& List, std::string& Batch) {
+  m_lastStatus = 0;
+  const std::string day = m_sendDay ? m_sendDay() : Today();
+  const DetailLogLine log = [](const std::string& line) { WriteSendLog(line); };
+  const size_t total = List.Items.size();
+  for (size_t first = 0, batchNo = 0; first < total; first += kCJBatchSize, ++batchNo) {
+    const size_t end = std::min(total, first + kCJBatchSize);
+    Batch.clear();
+    std::string numbers;
+    for (size_t i = first; i < end; ++i) {
+      std::string frame;
+      std::string error;
+      if (!BuildCJDetailFrame(List.Items[i], m_itemNames, log, day, frame, error)) {
+        m_server.ServerErrText = G("发票明细无法生成：") + error;
+        WriteSendLog(m_server.ServerErrText);
+        m_lastStatus = -1;
+        return false;
+      }
+      Batch += frame;
+      numbers += List.Items[i].InvNo + ";";
+    }
+    WriteSendLog(G("开始发送明细到采集服务器") + std::to_string(batchNo) + "  " + numbers);
+    const int rc = CJDeclareDetail(User, static_cast<int>(end - first), Batch);
+    m_lastStatus = rc;
+    if (rc != 0) {
+      if (m_server.ServerErrText.empty()) {
+        m_server.ServerErrText = G("采集服务器返回：") + std::to_string(rc);
+      }
+      WriteSendLog(G("发送明细到采集服务器失败"));
+      return false;
+    }
+    WriteSendLog(G("发送明细到采集服务器成功"));
+  }
+  return true;
+}
+
+}  // namespace desk
