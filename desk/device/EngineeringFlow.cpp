@@ -9,6 +9,7 @@
 #include "core/ErrMsg.h"
 #include "data/RollStore.h"
 #include "device/UserInfoFlow.h"
+#include "operations/MainWindowFlow.h"
 #include "session/CommonSession.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
@@ -45,12 +46,6 @@ std::string IndexDecimal(const std::string& hex) {
   unsigned v = 0;
   const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v, 16);
   return ec == std::errc() && end == t.data() + t.size() ? std::to_string(v) : std::string();
-}
-
-bool IsListedItem(const TTaxItemDTL& item) {
-  if (item.TaxRate.size() < 2 || k7text::TrimSpaces(item.TaxRate.substr(0, 2)).empty()) return false;
-  const std::string index = IndexDecimal(item.TaxItemIndex);
-  return !index.empty() && index != "0";
 }
 
 }  // namespace
@@ -143,7 +138,7 @@ bool EngineeringFlow::ReadTaxItems(std::vector<std::string>& lines) {
   lines.push_back(Right(Gbk("索引号"), 8) + "|" + Right(Gbk("税目编码"), 12) + "|" + Right(Gbk("税率"), 8) + "|" +
                   Gbk("税种名称"));
   for (const TTaxItemDTL& item : m_taxItems.Items) {
-    if (!IsListedItem(item)) continue;
+    if (!IsKeptCardTaxItem(item)) continue;
     lines.push_back(Right(item.TaxItemIndex, 7) + "|" + Right(item.TaxItemNO, 12) + "|" + Right(item.TaxRate, 8) +
                     "|" + k7text::TrimSpaces(item.ItemCName));
   }
@@ -451,14 +446,7 @@ void EngineeringFlow::RunByDays(const RunInput& input) {
       OnStatus(Gbk("共需开") + std::to_string(days) + Gbk("天发票，现已开") + std::to_string(day) + Gbk("天。当前日期") +
                DeviceDateText(m_collectorDate));
   }
-  TDateTime now = 0;
-  const int rc = GetDateTime(now);
-  if (rc != 0) {
-    Box(ErrorText(rc));
-    return;
-  }
-  m_ui.Box(Gbk("已过") + std::to_string(days) + Gbk("天，请报税,现在日期") + DeviceDateText(now), Gbk("温馨提示"),
-           DeviceIcon::Warning);
+  ReportClosing(days);
 }
 
 void EngineeringFlow::RunByCount(const RunInput& input) {
@@ -473,7 +461,7 @@ void EngineeringFlow::RunByCount(const RunInput& input) {
   if (!ReadTaxItems(lines)) return;
   std::vector<size_t> usable;
   for (size_t i = 0; i < m_taxItems.Items.size() && usable.size() < 3; ++i) {
-    if (IsListedItem(m_taxItems.Items[i])) usable.push_back(i);
+    if (IsKeptCardTaxItem(m_taxItems.Items[i])) usable.push_back(i);
   }
   if (usable.empty()) {
     Box(Gbk("未读取税种税目或数量小于3"));
@@ -510,14 +498,17 @@ void EngineeringFlow::RunByCount(const RunInput& input) {
       OnStatus(Gbk("本次共需开") + input.total + Gbk("张票，现已开") + std::to_string(count) + Gbk("张发票。当前日期") +
                DeviceDateText(m_collectorDate));
   }
+  ReportClosing(advances);
+}
+
+void EngineeringFlow::ReportClosing(int days) {
   TDateTime now = 0;
   const int rc = GetDateTime(now);
   if (rc != 0) {
     Box(ErrorText(rc));
     return;
   }
-  m_ui.Box(Gbk("已过") + std::to_string(advances) + Gbk("天，请报税,现在日期") + DeviceDateText(now), Gbk("温馨提示"),
-           DeviceIcon::Warning);
+  Box(Gbk("已过") + std::to_string(days) + Gbk("天，请报税,现在日期") + DeviceDateText(now));
 }
 
 }  // namespace desk

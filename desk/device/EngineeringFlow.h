@@ -74,6 +74,8 @@ class EngineeringFlow {
   void LocateRoll();
   // The clock a day on; false (shown) when it could not be set.
   bool AdvanceDay();
+  // The closing box of a run: the days it moved the clock and today's date.
+  void ReportClosing(int days);
   bool LinkReady();
   void Box(const std::string& text);
   void Log(EngPage page, const std::string& text);

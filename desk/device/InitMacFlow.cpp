@@ -37,6 +37,18 @@ class InitMacFlow::Label : public StatusText {
   std::string m_last;
 };
 
+// Sets the login's link type back on every way out of a step.
+class InitMacFlow::LinkRestore {
+ public:
+  explicit LinkRestore(InitMacFlow& flow) : m_flow(flow) {}
+  ~LinkRestore() { m_flow.RestoreLink(); }
+  LinkRestore(const LinkRestore&) = delete;
+  LinkRestore& operator=(const LinkRestore&) = delete;
+
+ private:
+  InitMacFlow& m_flow;
+};
+
 std::string CollectorVersionText(const std::string& version) {
   if (version.size() < 4) return version;
   long long major = 0;
@@ -110,10 +122,7 @@ bool InitMacFlow::OpenLink(int type, bool& isLinked) {
 void InitMacFlow::InitComDevice() {
   m_state.window.HidImportPending = false;
   DeviceBusy busy(m_ui);
-  struct Restore {
-    InitMacFlow* self;
-    ~Restore() { self->RestoreLink(); }
-  } restore{this};
+  const LinkRestore restore(*this);
   SetInfo("");
   bool isLinked = false;
   if (!OpenLink(0, isLinked)) return;
@@ -166,13 +175,12 @@ void InitMacFlow::InitComDevice() {
 
 void InitMacFlow::ImportHid() {
   DeviceBusy busy(m_ui);
-  struct Restore {
-    InitMacFlow* self;
-    ~Restore() {
-      self->m_state.window.HidImportPending = false;
-      self->RestoreLink();
-    }
-  } restore{this};
+  const LinkRestore restore(*this);
+  // Cleared before the link is set back (destroyed in reverse order).
+  struct PendingReset {
+    bool& flag;
+    ~PendingReset() { flag = false; }
+  } pending{m_state.window.HidImportPending};
   SetInfo("");
   bool isLinked = false;
   if (!OpenLink(1, isLinked)) return;
@@ -205,10 +213,7 @@ void InitMacFlow::ImportHid() {
 }
 
 void InitMacFlow::ClearCom() {
-  struct Restore {
-    InitMacFlow* self;
-    ~Restore() { self->RestoreLink(); }
-  } restore{this};
+  const LinkRestore restore(*this);
   SetInfo("");
   bool isLinked = false;
   if (!OpenLink(0, isLinked)) return;

@@ -44,6 +44,7 @@ class InitMacFlow {
 
  private:
   class Label;
+  class LinkRestore;
   // Opens the link of `type` (0 serial, 1 HID); false when the step ends
   // there. `isLinked` is whether this open and its handshake succeeded.
   bool OpenLink(int type, bool& isLinked);

@@ -160,19 +160,7 @@ void UserInfoFlow::GetTaxItems() {
     Warn(ErrorText(rc));
     return;
   }
-  long long count = 0;
-  if (!k7text::ParseSpacedNumber(card.Count, count) || count < 0) count = 0;
-  std::vector<TaxItemRow> rows;
-  for (size_t i = 0; i < card.Items.size() && i < static_cast<size_t>(count); ++i) {
-    const TTaxItemDTL& item = card.Items[i];
-    const std::string index = k7text::TrimSpaces(item.TaxItemIndex);
-    unsigned long value = 0;
-    const auto [end, ec] = std::from_chars(index.data(), index.data() + index.size(), value, 16);
-    const bool isIndexZero = index.empty() || ec != std::errc() || end != index.data() + index.size() || value == 0;
-    if (item.TaxRate.size() < 2 || k7text::TrimSpaces(item.TaxRate.substr(0, 2)).empty() || isIndexZero) continue;
-    rows.push_back({item.TaxItemIndex, item.TaxItemNO, TaxRateText(item.TaxRate), item.ItemCName, item.ItemEName});
-  }
-  if (ProductStore(m_dm).ReplaceTaxItems(rows) != db::kDbOk) {
+  if (ProductStore(m_dm).ReplaceTaxItems(CardTaxItemRows(card)) != db::kDbOk) {
     Warn(Gbk("保存税目信息失败！") + m_dm.ADOConnect().LastError().text);
     return;
   }

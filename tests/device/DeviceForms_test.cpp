@@ -11,8 +11,10 @@
 #include "OnlineDesk.h"
 #include "app/FrmMain.h"
 #include "core/ui/QtGbk.h"
+#include "text/HexText.h"
 #include "core/ui/UiSeam.h"
 #include "data/DepartmentStore.h"
+#include "data/UnitStore.h"
 #include "device/ui/FrmDeviceForms.h"
 #include "device/ui/FrmTempTest.h"
 #include "device/ui/FrmUserInfo.h"
@@ -146,6 +148,80 @@ TEST_F(DeviceFormsTest, EveryItemAndHandlerOpensItsForm) {
   EXPECT_EQ(opened, "TFrm_TempTest");
 }
 
+// The login finds a collector that was never initialised and no backup of
+// its card: the new machine is initialised and its taxpayer form is the real
+// one, without the two changes.
+TEST_F(DeviceFormsTest, NewMachineAtLoginOpensTheTaxpayerFormWithoutChanges) {
+  m_collector.Device().taxControl.registered = false;
+  ASSERT_EQ(SetCommType(0), 0);
+  ASSERT_TRUE(InitReader(1));
+  std::string block, bytes;
+  ASSERT_EQ(GetMacInfo(block), 0);
+  ASSERT_TRUE(k7text::HexToBytes(block, bytes));
+  bytes[8] = '\0';  // the initialisation flag of an uninitialised collector
+  m_collector.Push(k7sim::Script{.cmd = 0x20, .reply = k7sim::Reply::Ok(bytes)});
+  m_state.window.ShowTaxpayerChange = true;
+  ScriptedUi script;
+  script.QueueForm(k7test::AdminLogin());
+  script.QueueAnswer(Answer::Yes);  // a new machine: initialise it
+  script.QueueAnswer(Answer::Ok);   // "初始化操作成功！"
+  bool isShown = false;
+  script.QueueForm([&](QDialog& dialog) {
+    auto* info = qobject_cast<desk::TFrm_userInfo*>(&dialog);
+    EXPECT_NE(info, nullptr) << dialog.objectName().toStdString();
+    if (!info) return int(QDialog::Rejected);
+    info->show();
+    QApplication::processEvents();
+    isShown = true;
+    EXPECT_FALSE(info->BtnRename->isVisible());
+    EXPECT_FALSE(info->BtnUpdateCtl->isVisible());
+    return int(QDialog::Rejected);
+  });
+  script.QueueForm(k7test::NoticeClosed());
+  desk::TFrm_Main frm(m_dm, m_state);
+  frm.SetTerminate([] {});
+  frm.show();
+  EXPECT_TRUE(isShown);
+  EXPECT_TRUE(m_collector.Device().taxControl.registered);
+  bool isReported = false;
+  for (const auto& m : script.Messages()) isReported = isReported || GbkToUtf8(m.text) == "初始化操作成功！";
+  EXPECT_TRUE(isReported);
+}
+
+TEST_F(DeviceFormsTest, LimitAndNameChangesTakeWhatTheTaxServerAuthorises) {
+  ScriptedUi script;
+  desk::TFrm_Main frm(m_dm, m_state);
+  ASSERT_NO_FATAL_FAILURE(Login(script, frm));
+  auto limitWrites = [&] {
+    size_t n = 0;
+    for (const k7sim::Request& r : m_collector.Received()) n += r.cmd == 0xBD;
+    return n;
+  };
+  script.QueueForm([&](QDialog& dialog) {
+    auto& info = static_cast<desk::TFrm_userInfo&>(dialog);
+    info.show();
+    QApplication::processEvents();
+    m_business->SetLimitYuan(100000);  // what the card holds already
+    script.QueueAnswer(Answer::Yes);
+    info.BtnUpdateCtl->click();
+    EXPECT_EQ(limitWrites(), 0u) << "an unchanged limit is not written";
+    m_business->SetLimitYuan(250000);
+    script.QueueAnswer(Answer::Yes);
+    info.BtnUpdateCtl->click();
+    EXPECT_EQ(limitWrites(), 1u);
+    EXPECT_EQ(info.edLimit->text().toStdString(), "250000");
+    m_business->SetName(k7text::Gbk("新示范商贸有限公司"));
+    script.QueueAnswer(Answer::Yes);
+    info.BtnRename->click();
+    EXPECT_EQ(GbkToUtf8(desk::ui::QStringToGbk(info.edCompName->text())), "新示范商贸有限公司");
+    return int(QDialog::Rejected);
+  });
+  frm.MenuItem("N_Rename")->trigger();
+  EXPECT_EQ(m_collector.Device().invMoney, 25000000u);
+  EXPECT_EQ(m_collector.Device().compNameGbk, k7text::Gbk("新示范商贸有限公司"));
+  EXPECT_FALSE(m_state.taxpayer.UserInfoLoaded) << "the next read takes the card's new values";
+}
+
 TEST_F(DeviceFormsTest, DepartmentDialogRepeatsEntryAndTakesDigitsOnly) {
   desk::DepartmentFlow flow(m_dm);
   ScriptedUi script;
@@ -172,6 +248,38 @@ TEST_F(DeviceFormsTest, DepartmentDialogRepeatsEntryAndTakesDigitsOnly) {
   std::vector<desk::DepartmentRow> rows;
   EXPECT_EQ(desk::DepartmentStore(m_dm).List(rows), 1);
   EXPECT_EQ(rows.at(0).Dept_NO, "0012") << "stored exactly as typed";
+}
+
+TEST_F(DeviceFormsTest, UnitListChecksNumberNameAndRepeatsInOrder) {
+  desk::UnitStore units(m_dm);
+  ASSERT_EQ(m_dm.ExeSQL("Insert Into Units (Unit_No, Unit_Name) Values ('01', 'kg')"), 1);
+  desk::Tfrm_TaxDate form(units.Data(), [&units](const std::string& no) { return units.CountNumber(no); });
+  ScriptedUi script;
+  form.show();
+  const struct {
+    const char* number;
+    const char* name;
+    const char* message;  // empty: saved
+  } cases[] = {{"", "x", "编号不能为空！"}, {"02", "", "名称不能为空！"}, {"01", "box", "编号不能重复！"},
+               {"02", "box", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    if (!form.PSave->isVisible()) form.BtnAdd->click();
+    form.dbFirst->setText(c.number);
+    form.edUnitName->setText(c.name);
+    const size_t before = script.Messages().size();
+    if (*c.message) script.QueueAnswer(Answer::Ok);
+    form.BtnSave->click();
+    if (*c.message) {
+      ASSERT_EQ(script.Messages().size(), before + 1);
+      EXPECT_EQ(GbkToUtf8(script.Messages().back().text), c.message);
+      EXPECT_TRUE(form.PSave->isVisible()) << "the row stays in insert state";
+    } else {
+      EXPECT_EQ(script.Messages().size(), before);
+    }
+  }
+  EXPECT_EQ(units.CountNumber("02"), 1);
+  EXPECT_EQ(units.CountNumber("01"), 1);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "app/GbkValidator.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/QtGbk.h"
+#include "device/ui/FormParts.h"
 #include "core/ui/UiSeam.h"
 #include "text/Gbk.h"
 #include "text/TextRules.h"
@@ -22,13 +23,8 @@ namespace desk {
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
-
-QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
-  auto* b = new QPushButton(U(caption), parent);
-  b->setObjectName(name);
-  return b;
-}
+using device_ui::Button;
+using device_ui::U;
 
 }  // namespace
 
@@ -131,6 +127,7 @@ TFrm_Test::TFrm_Test(SelfTestFlow& flow, QWidget* parent) : QDialog(parent), m_f
     boxes[static_cast<size_t>(r)] = new QLineEdit(PanelSize);
     boxes[static_cast<size_t>(r)]->setObjectName(kRows[r][1]);
     boxes[static_cast<size_t>(r)]->setReadOnly(true);
+    boxes[static_cast<size_t>(r)]->setMinimumWidth(110);
     grid->addWidget(new QLabel(U(kRows[r][0]), PanelSize), r, 0);
     grid->addWidget(boxes[static_cast<size_t>(r)], r, 1);
     grid->addWidget(new QLabel(U(kRows[r][2]), PanelSize), r, 2);

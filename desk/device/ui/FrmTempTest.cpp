@@ -7,18 +7,14 @@
 #include <QVBoxLayout>
 
 #include "core/ui/QtGbk.h"
+#include "device/ui/FormParts.h"
 
 namespace desk {
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
-
-QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
-  auto* b = new QPushButton(U(caption), parent);
-  b->setObjectName(name);
-  return b;
-}
+using device_ui::Button;
+using device_ui::U;
 
 QLineEdit* Edit(QWidget* parent, const char* name, const char* text = "") {
   auto* e = new QLineEdit(U(text), parent);
