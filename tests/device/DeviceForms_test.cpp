@@ -282,4 +282,43 @@ TEST_F(DeviceFormsTest, UnitListChecksNumberNameAndRepeatsInOrder) {
   EXPECT_EQ(units.CountNumber("01"), 1);
 }
 
+// The first step from the main window: the trade-type choice and the
+// taxpayer form are the registry's own forms, found by their class names.
+TEST_F(DeviceFormsTest, FirstInitialisationStepOpensTheChoiceAndTheTaxpayerFormByName) {
+  ScriptedUi script;
+  desk::TFrm_Main frm(m_dm, m_state);
+  ASSERT_NO_FATAL_FAILURE(Login(script, frm));
+  m_collector.Device().taxControl.registered = false;
+  std::vector<std::string> opened;
+  script.QueueForm([&](QDialog& dialog) {
+    auto& form = static_cast<desk::TFrm_InitMac&>(dialog);
+    form.show();
+    script.QueueForm([&](QDialog& choice) {
+      opened.push_back(choice.objectName().toStdString());
+      return int(QDialog::Accepted);
+    });
+    script.QueueAnswer(Answer::Yes);
+    script.QueueForm([&](QDialog& info) {
+      opened.push_back(info.objectName().toStdString());
+      info.show();
+      QApplication::processEvents();
+      return int(QDialog::Rejected);
+    });
+    script.QueueAnswer(Answer::Ok);
+    form.BtnInitMac->click();
+    EXPECT_FALSE(form.BtnInitMac->isEnabled());
+    EXPECT_TRUE(form.BtnImportHID->isEnabled()) << GbkToUtf8(desk::ui::QStringToGbk(form.lbinfo->text()));
+    return int(QDialog::Rejected);
+  });
+  frm.MenuItem("N_InitMac")->trigger();
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0], "TFrm_SelectType");
+  EXPECT_EQ(opened[1], "TFrm_userInfo");
+  EXPECT_TRUE(m_collector.Device().taxControl.registered);
+  EXPECT_EQ(desk::Settings().Read(desk::settings::kInitStep), 2);
+  bool isReported = false;
+  for (const auto& m : script.Messages()) isReported = isReported || GbkToUtf8(m.text) == "初始化操作成功！";
+  EXPECT_TRUE(isReported);
+}
+
 }  // namespace
