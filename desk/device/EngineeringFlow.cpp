@@ -404,12 +404,7 @@ void EngineeringFlow::RunByDays(const RunInput& input) {
     return;
   }
   DeviceBusy busy(m_ui);
-  m_rollPos = 1;
-  m_rollSize = 0;
-  if (const int rc = GetDateTime(m_collectorDate); rc != 0) {
-    Box(ErrorText(rc));
-    return;
-  }
+  if (!StartRun()) return;
   const int days = k7text::TrimSpaces(input.lastDay) == "1" ? 100 : static_cast<int>(NumberOf(input.lastDay, 100));
   const int refill = static_cast<int>(NumberOf(input.rollsPerRefill, 50));
   if (OnProgress) OnProgress(0, days);
@@ -468,12 +463,7 @@ void EngineeringFlow::RunByCount(const RunInput& input) {
     return;
   }
   DeviceBusy busy(m_ui);
-  m_rollPos = 1;
-  m_rollSize = 0;
-  if (const int rc = GetDateTime(m_collectorDate); rc != 0) {
-    Box(ErrorText(rc));
-    return;
-  }
+  if (!StartRun()) return;
   const int total = static_cast<int>(NumberOf(input.total, 0));
   const int refill = static_cast<int>(NumberOf(input.rollsPerRefill, 50));
   if (OnProgress) OnProgress(0, total);
@@ -499,6 +489,16 @@ void EngineeringFlow::RunByCount(const RunInput& input) {
                DeviceDateText(m_collectorDate));
   }
   ReportClosing(advances);
+}
+
+bool EngineeringFlow::StartRun() {
+  m_rollPos = 1;
+  m_rollSize = 0;
+  if (const int rc = GetDateTime(m_collectorDate); rc != 0) {
+    Box(ErrorText(rc));
+    return false;
+  }
+  return true;
 }
 
 void EngineeringFlow::ReportClosing(int days) {

@@ -74,6 +74,9 @@ class EngineeringFlow {
   void LocateRoll();
   // The clock a day on; false (shown) when it could not be set.
   bool AdvanceDay();
+  // A run starts at the first position of no roll yet, on the clock read
+  // afresh; false (shown) when the clock cannot be read.
+  bool StartRun();
   // The closing box of a run: the days it moved the clock and today's date.
   void ReportClosing(int days);
   bool LinkReady();
