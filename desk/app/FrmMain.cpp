@@ -25,6 +25,8 @@
 #include "core/ui/CommonUi.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
+#include "device/ui/RegisterDeviceForms.h"
+#include "issuing/ui/FrmSelectType.h"
 #include "issuing/PrintSetup.h"
 #include "issuing/ui/FormIssueEnv.h"
 #include "issuing/ui/FrmPrintSetup.h"
@@ -119,6 +121,11 @@ TFrm_Main::TFrm_Main(TDm_Tax& dm, SessionState& state, QWidget* parent, LoginSer
       if (form == SessionForm::Invoice && m_ownServices)
         return std::make_unique<TFrm_Invoice>(m_dm, m_ownServices->Session(), m_business.get(), m_uploader.get(),
                                               ProgramDir());
+      // The new machine's taxpayer form, without the two changes.
+      if (form == SessionForm::UserInfo && HasForm("TFrm_userInfo")) {
+        m_state.window.ShowTaxpayerChange = false;
+        return m_forms.at("TFrm_userInfo")();
+      }
       // The session's other forms come from the rooms that registered them.
       if (const auto it = m_forms.find(ui::SessionFormName(form)); it != m_forms.end()) return it->second();
       return nullptr;
@@ -247,6 +254,16 @@ void TFrm_Main::RegisterForms() {
   RegisterVerifyForms(m_forms, m_dm, m_ownServices ? &m_ownServices->Session() : nullptr, Business(), m_uploader.get(),
                       ProgramDir());
   RegisterDeclareRoom();
+  if (!HasForm("TFrm_SelectType")) {
+    m_forms["TFrm_SelectType"] = [this] {
+      SelectTypeDeps deps;
+      deps.GetConnType = [](uint8_t& type) { return GetConnType(type); };
+      deps.ReadTradeType = [this](uint8_t& tradeType) { return m_services->ReadTradeType(tradeType); };
+      deps.ProgramDir = ProgramDir();
+      return std::unique_ptr<QDialog>(new TFrm_SelectType(std::move(deps), m_state));
+    };
+  }
+  RegisterDeviceFormsOfWindow();
 }
 
 void TFrm_Main::RegisterDeclareRoom() {
@@ -276,6 +293,22 @@ void TFrm_Main::N_CheckCardClick() {
     return;
   }
   OpenForm("TFrm_CheckCard");
+}
+
+void TFrm_Main::RegisterDeviceFormsOfWindow() {
+  DeviceFormDeps deps;
+  deps.dm = &m_dm;
+  deps.state = &m_state;
+  deps.business = [this]() -> TaxBusiness& { return Business(); };
+  deps.backup = m_ownServices ? &m_ownServices->Backup() : nullptr;
+  deps.session = m_ownServices ? &m_ownServices->Session() : nullptr;
+  deps.hasForm = [this](const std::string& name) { return HasForm(name); };
+  deps.programDir = ProgramDir();
+  deps.makeForm = [this](const std::string& name) -> std::unique_ptr<QDialog> {
+    const auto it = m_forms.find(name);
+    return it == m_forms.end() ? nullptr : it->second();
+  };
+  RegisterDeviceForms(m_forms, std::move(deps));
 }
 
 TaxBusiness& TFrm_Main::Business() {
@@ -351,15 +384,22 @@ void TFrm_Main::BuildMenus() {
       {"N_Read", [this] { m_state.window.ShowTaxpayerChange = true; }},
       {"N_InitMac", [this] { m_state.window.HidImportPending = false; }},
   };
+  // ... and a few set it back once the form has closed.
+  const std::map<std::string_view, std::function<void()>> after = {
+      {"N_InitMac", [this] { m_state.window.HidImportPending = false; }},
+  };
   for (const MenuEntry& entry : MainMenuEntries()) {
     const std::string_view form = entry.form;
     if (form.empty() || m_handled.count(entry.name)) continue;
     std::function<void()> prepare;
     if (const auto it = before.find(entry.name); it != before.end()) prepare = it->second;
-    connect(m_items.at(entry.name), &QAction::triggered, this, [this, form, prepare] {
+    std::function<void()> finish;
+    if (const auto it = after.find(entry.name); it != after.end()) finish = it->second;
+    connect(m_items.at(entry.name), &QAction::triggered, this, [this, form, prepare, finish] {
       ui::RunGuarded([&] {
         if (prepare) prepare();
         OpenForm(std::string(form).c_str());
+        if (finish) finish();
       });
     });
   }
@@ -603,6 +643,10 @@ void TFrm_Main::N_InvDTLClick() {
 }
 
 void TFrm_Main::N_RightClick() { OpenForm("Tfrm_Operator"); }
+
+// Bound to no menu item, button or shortcut.
+void TFrm_Main::N_TaxDateClick() { OpenForm("Tfrm_TaxDate"); }
+void TFrm_Main::BtnTestClick() { OpenForm("TFrm_TempTest"); }
 void TFrm_Main::N_ChagePassClick() { OpenForm("TFrm_Password"); }
 
 void TFrm_Main::N_HelpClick() {

@@ -82,6 +82,9 @@ class TFrm_Main : public QMainWindow {
   void N_ChagePassClick();
   void N_ExitClick() { close(); }
   void N_HelpClick();
+  // The unit list and the engineering test: handlers no control is bound to.
+  void N_TaxDateClick();
+  void BtnTestClick();
   void Timer1Timer();
   void Timer2Timer();
 
@@ -95,6 +98,7 @@ class TFrm_Main : public QMainWindow {
   void BuildStatusBar();
   void RegisterForms();
   void RegisterDeclareRoom();
+  void RegisterDeviceFormsOfWindow();
   bool FormCloseQuery();
   void FormClose();
   void Terminate();

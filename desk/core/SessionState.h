@@ -209,6 +209,10 @@ struct MainWindowModes {
   bool HidImportPending = false;
   bool ShowTaxpayerChange = false;
   bool InitInProgress = false;
+  // The date ("yyyy/mm/dd", empty: the time only) and time ("hh:mm:ss") the
+  // time dialog asks the operator to confirm before the collector clock is set.
+  std::string SetClockDate;
+  std::string SetClockTime;
 
   // Set when an operator's refusal ends the program; every path that sees it
   // returns at once and runs nothing more.

@@ -217,7 +217,7 @@ std::vector<TableDef> BuildMainTables() {
   t.push_back({"DepartMent",
                {Txt("Dept_NO", 8), Txt("Dept_Name", 60), Txt("UpDept_NO", 8), Txt("Remark", 60)},
                "",
-               {{"Dept_NO", "Dept_NO"}}});
+               {{"Dept_NO", "Dept_NO"}, {"Dept_NO_Unique", "Dept_NO", true}}});
   t.push_back({"Units", {Txt("Unit_No"), Txt("Unit_Name")}, "", {}});
   t.push_back(ListTable("CDXX", {Txt("CDName", 100)}));
   t.push_back(ListTable("CLLX", {Txt("CLLX", 100)}));

@@ -107,17 +107,25 @@ bool LoadUserInfoAndTaxItems(TDm_Tax& dm, bool isLinked, const std::function<voi
   }
   TTaxItem card;
   if (const int s = GetTaxItem(card); s != 0) return failStatus(s);
+  ProductStore(dm).ReplaceTaxItems(CardTaxItemRows(card));
+  return true;
+}
+
+bool IsKeptCardTaxItem(const TTaxItemDTL& item) {
+  unsigned long index = 0;
+  const std::string indexText = k7text::TrimSpaces(item.TaxItemIndex);
+  const auto [end, ec] = std::from_chars(indexText.data(), indexText.data() + indexText.size(), index, 16);
+  const bool isIndexZero = ec != std::errc() || end != indexText.data() + indexText.size() || index == 0;
+  return item.TaxRate.size() >= 2 && !k7text::TrimSpaces(item.TaxRate.substr(0, 2)).empty() && !isIndexZero;
+}
+
+std::vector<TaxItemRow> CardTaxItemRows(const TTaxItem& card) {
   std::vector<TaxItemRow> rows;
   for (const TTaxItemDTL& item : card.Items) {
-    unsigned long index = 0;
-    const std::string indexText = k7text::TrimSpaces(item.TaxItemIndex);
-    const auto [end, ec] = std::from_chars(indexText.data(), indexText.data() + indexText.size(), index, 16);
-    const bool isIndexZero = ec != std::errc() || end != indexText.data() + indexText.size() || index == 0;
-    if (item.TaxRate.size() < 2 || k7text::TrimSpaces(item.TaxRate.substr(0, 2)).empty() || isIndexZero) continue;
+    if (!IsKeptCardTaxItem(item)) continue;
     rows.push_back({item.TaxItemIndex, item.TaxItemNO, TaxRateText(item.TaxRate), item.ItemCName, item.ItemEName});
   }
-  ProductStore(dm).ReplaceTaxItems(rows);
-  return true;
+  return rows;
 }
 
 }  // namespace desk

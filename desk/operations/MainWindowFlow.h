@@ -2,10 +2,12 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "K7K8Link.h"
 #include "core/Common.h"
 #include "core/Settings.h"
+#include "data/ProductStore.h"
 #include "data/dmMain.h"
 
 // The main window's routines that need no widgets: the texts of its status
@@ -26,6 +28,13 @@ std::string FenToYuanText(const std::string& fen);
 // A card's tax rate of four digits (two whole, two decimals) as the tax item
 // table keeps it: "1300" is "13", "0650" is "6.50".
 std::string TaxRateText(const std::string& rate4);
+
+// True for a tax item of the card that the tax item table keeps: its rate's
+// first two characters are not blank and its index, read as hexadecimal, is
+// not 0.
+bool IsKeptCardTaxItem(const TTaxItemDTL& item);
+// The card's tax items as the tax item table keeps them.
+std::vector<TaxItemRow> CardTaxItemRows(const TTaxItem& card);
 
 // The invoice number of the print test from [Login] InvNO, padded to 8
 // digits. False (and `number` untouched) when the setting is no integer.

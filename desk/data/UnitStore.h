@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "data/Dataset.h"
+#include "data/dmMain.h"
+
+// The measurement units of the main database (Units): number and name, the
+// units the item lines offer.
+namespace desk {
+
+class UnitStore {
+ public:
+  explicit UnitStore(TDm_Tax& dm) : m_dm(dm) {}
+
+  // The units as the browse/edit list works on them.
+  db::Dataset* Data();
+  // How many rows carry this number; a negative status when unreadable.
+  int CountNumber(const std::string& unitNo);
+
+ private:
+  TDm_Tax& m_dm;
+};
+
+}  // namespace desk

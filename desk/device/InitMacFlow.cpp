@@ -1,0 +1,235 @@
+#include "device/InitMacFlow.h"
+
+#include <cstdlib>
+
+#include "K7K8Link.h"
+#include "core/ErrMsg.h"
+#include "data/ProductStore.h"
+#include "device/UserInfoFlow.h"
+#include "session/SessionUi.h"
+#include "session/UBakData.h"
+#include "text/Gbk.h"
+#include "text/TextRules.h"
+
+namespace desk {
+
+namespace {
+
+using k7text::Gbk;
+
+constexpr int kShortMs = 5000;
+constexpr int kLongMs = 130000;
+
+}  // namespace
+
+// The status text as the backup writes into it.
+class InitMacFlow::Label : public StatusText {
+ public:
+  explicit Label(InitMacFlow& flow) : m_flow(flow) {}
+  void SetText(const std::string& textGbk) override {
+    m_last = textGbk;
+    m_flow.SetInfo(textGbk);
+  }
+  const std::string& Last() const { return m_last; }
+
+ private:
+  InitMacFlow& m_flow;
+  std::string m_last;
+};
+
+// Sets the login's link type back on every way out of a step.
+class InitMacFlow::LinkRestore {
+ public:
+  explicit LinkRestore(InitMacFlow& flow) : m_flow(flow) {}
+  ~LinkRestore() { m_flow.RestoreLink(); }
+  LinkRestore(const LinkRestore&) = delete;
+  LinkRestore& operator=(const LinkRestore&) = delete;
+
+ private:
+  InitMacFlow& m_flow;
+};
+
+std::string CollectorVersionText(const std::string& version) {
+  if (version.size() < 4) return version;
+  long long major = 0;
+  const std::string head = version.substr(0, 2);
+  const std::string majorText = k7text::ParseSpacedNumber(head, major) ? std::to_string(major) : head;
+  return majorText + "." + version.substr(2, 1) + "." + version.substr(3, 1);
+}
+
+InitMacFlow::InitMacFlow(TDm_Tax& dm, SessionState& state, DeviceUi& ui, UBakData& backup, std::string programDir)
+    : m_dm(dm), m_state(state), m_ui(ui), m_backup(backup), m_settings(std::move(programDir)) {}
+
+int InitMacFlow::Show() {
+  m_step = m_settings.Read(settings::kInitStep);
+  if (m_step < 1 || m_step > 3) m_step = 1;
+  SetInfo("");
+  return m_step;
+}
+
+void InitMacFlow::SetInfo(const std::string& text) {
+  m_info = text;
+  if (OnInfo) OnInfo(m_info);
+}
+
+void InitMacFlow::SetStep(int step) {
+  m_step = step;
+  m_settings.Write(settings::kInitStep, step);
+}
+
+void InitMacFlow::RestoreLink() {
+  if (m_state.taxpayer.CollectorCommType == 0 || m_state.taxpayer.CollectorCommType == 1)
+    SetCommType(m_state.taxpayer.CollectorCommType);
+}
+
+std::string InitMacFlow::ErrorText(int status) const {
+  std::string text;
+  GetErrMsg(status, text);
+  return text;
+}
+
+std::string InitMacFlow::ClockText(TDateTime value) const {
+  return DeviceDateText(value);
+}
+
+bool InitMacFlow::OpenLink(int type, bool& isLinked) {
+  isLinked = false;
+  const int rc = SetCommType(type);
+  if (rc != 0) {
+    SetInfo(type == 0 ? Gbk("设置串口通信类型失败...") + ErrorText(rc) : Gbk("设置HID通信类型失败..."));
+    return false;
+  }
+  const std::string& port = m_state.taxpayer.ComPortNo;
+  if (InitReader(std::atoi(port.c_str()))) {
+    m_state.taxpayer.ReaderOpened = true;
+    CloseReader();
+    SetTimeOut(kShortMs);
+    const int hs = Handshake();
+    SetTimeOut(kLongMs);
+    if (hs != 0) {
+      m_state.taxpayer.ReaderLinked = false;
+      SetInfo(Gbk("握手失败...") + ErrorText(hs));
+      return false;
+    }
+    m_state.taxpayer.ReaderLinked = true;
+    isLinked = true;
+  } else {
+    SetInfo(type == 0 ? Gbk("串口") + port + Gbk("初始化失败") : Gbk("未找到匹配的HID设备..."));
+  }
+  return true;
+}
+
+void InitMacFlow::InitComDevice() {
+  m_state.window.HidImportPending = false;
+  DeviceBusy busy(m_ui);
+  const LinkRestore restore(*this);
+  SetInfo("");
+  bool isLinked = false;
+  if (!OpenLink(0, isLinked)) return;
+  if (!m_state.taxpayer.ReaderOpened || !m_state.taxpayer.ReaderLinked) {
+    SetInfo(Gbk("串口尚未初始化或未联机，请先打开串口！"));
+    return;
+  }
+  TDateTime clock = 0;
+  int rc = GetDateTime(clock);
+  if (rc != 0) {
+    SetInfo(ErrorText(rc));
+    return;
+  }
+  rc = GetSoftVer(m_state.taxpayer.CollectorVersion);
+  if (rc != 0) {
+    SetInfo(Gbk("获取软件版本失败...") + ErrorText(rc));
+    return;
+  }
+  if (!m_ui.OpenForm("TFrm_SelectType")) return;
+  if (!m_ui.Ask(Gbk("确定进行初始化操作吗？？？\rCOM采集器当前日期是 《 ") + ClockText(clock) + Gbk(" 》") + "\r" +
+                    Gbk("COM采集器软件当前版本是 《 ") + CollectorVersionText(m_state.taxpayer.CollectorVersion) +
+                    Gbk(" 》"),
+                Gbk("确认框")))
+    return;
+  rc = CorpRegistry();
+  if (rc != 0) {
+    SetInfo(SplitErrStatus(rc).code == 0xB8 ? Gbk("请插入用户卡") : ErrorText(rc));
+    return;
+  }
+  m_state.window.InitInProgress = true;
+  Label label(*this);
+  if (!m_backup.BackupMacInfo(&label)) {
+    // The catalogue stays: nothing was backed up, and the taxpayer form that
+    // would report the initialisation is not opened.
+    m_state.window.InitInProgress = false;
+    SetInfo(Gbk("备份机器信息失败，") +
+            (label.Last().empty() ? Gbk("请检查采集器与备份目录！") : label.Last()));
+    return;
+  }
+  // A new taxpayer starts with an empty product catalogue.
+  if (ProductStore(m_dm).RemoveAllProducts() < 0) {
+    m_state.window.InitInProgress = false;
+    SetInfo(Gbk("清除产品目录失败，") + m_dm.ADOConnect().LastError().text);
+    return;
+  }
+  m_ui.OpenForm("TFrm_userInfo");
+  m_state.window.InitInProgress = false;
+  SetStep(2);
+}
+
+void InitMacFlow::ImportHid() {
+  DeviceBusy busy(m_ui);
+  const LinkRestore restore(*this);
+  // Cleared before the link is set back (destroyed in reverse order).
+  struct PendingReset {
+    bool& flag;
+    ~PendingReset() { flag = false; }
+  } pending{m_state.window.HidImportPending};
+  SetInfo("");
+  bool isLinked = false;
+  if (!OpenLink(1, isLinked)) return;
+  TDateTime clock = 0;
+  int rc = GetDateTime(clock);
+  if (rc != 0) {
+    SetInfo(ErrorText(rc) + "...");
+    return;
+  }
+  rc = GetSoftVer(m_state.taxpayer.CollectorVersion);
+  if (rc != 0) {
+    SetInfo(Gbk("获取软件版本失败...") + ErrorText(rc));
+    return;
+  }
+  if (!m_ui.Ask(Gbk("确定将初始化信息导入HID设备吗？请确认已经将刚初始化的税控卡插入新的HID设备？？\rHID采集器当前日期是 《 ") +
+                    ClockText(clock) + Gbk(" 》") + "\r" + Gbk("HID采集器软件当前版本是 《 ") +
+                    CollectorVersionText(m_state.taxpayer.CollectorVersion) + Gbk(" 》"),
+                Gbk("确认框")))
+    return;
+  m_state.window.HidImportPending = true;
+  Label label(*this);
+  if (!m_backup.BackupMacInfo(&label)) {
+    SetInfo(Gbk("导入机器信息失败..."));
+    return;
+  }
+  m_state.window.InitInProgress = true;
+  m_ui.OpenForm("TFrm_userInfo");
+  m_state.window.InitInProgress = false;
+  SetStep(3);
+}
+
+void InitMacFlow::ClearCom() {
+  const LinkRestore restore(*this);
+  SetInfo("");
+  bool isLinked = false;
+  if (!OpenLink(0, isLinked)) return;
+  // Only a serial collector this step reached itself is cleared: the flags
+  // another link left behind say nothing about the serial port.
+  if (!isLinked) return;
+  if (!m_ui.Ask(Gbk("确定将已经初始化的COM采集器清机么？\r请确认已经将初始化信息导入HID设备,否则将需要重新发卡！"),
+                Gbk("确认框")))
+    return;
+  const int rc = ClearAndSetMacNO(kClearedMachineNo);
+  if (rc != 0) {
+    SetInfo(Gbk("设置机器号失败:") + ErrorText(rc));
+    return;
+  }
+  SetInfo(Gbk("设置机器号成功,机器号") + std::string(kClearedMachineNo).substr(4));
+  SetStep(1);
+}
+
+}  // namespace desk

@@ -1,0 +1,282 @@
+#include "device/UserInfoFlow.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "core/ErrMsg.h"
+#include "data/ProductStore.h"
+#include "data/SystemValues.h"
+#include "operations/MainWindowFlow.h"
+#include "taxserver/TaxBusiness.h"
+#include "text/Gbk.h"
+#include "text/TextRules.h"
+
+namespace desk {
+
+namespace {
+
+using k7text::Gbk;
+
+constexpr int kShortMs = 5000;
+constexpr int kLongMs = 130000;
+
+std::string IsoDateText(TDateTime value) {
+  std::string text = ShortDateText(value);
+  for (char& c : text) {
+    if (c == '/') c = '-';
+  }
+  return text;
+}
+
+bool ParseFen(const std::string& text, long long& fen) { return k7text::ParseSpacedNumber(text, fen); }
+
+}  // namespace
+
+std::string DeviceDateText(TDateTime value) { return ShortDateText(value); }
+
+std::string DeviceTimeText(TDateTime value) {
+  double whole = 0;
+  const double fraction = std::modf(value, &whole);
+  long seconds = std::lround(std::fabs(fraction) * 86400.0);
+  if (seconds >= 86400) seconds = 86399;
+  char text[16];
+  std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  return text;
+}
+
+std::string StationHexToDecimal(const std::string& hex) {
+  const std::string t = k7text::TrimSpaces(hex);
+  unsigned long long value = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value, 16);
+  if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return hex;
+  return std::to_string(value);
+}
+
+std::string StationDecimalToHex(const std::string& decimal) {
+  const std::string t = k7text::TrimSpaces(decimal);
+  unsigned long long value = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value, 10);
+  if (t.empty() || ec != std::errc() || end != t.data() + t.size() || value > 0xFFFFFFFFULL) return decimal;
+  char text[16];
+  std::snprintf(text, sizeof text, "%08llX", value);
+  return text;
+}
+
+UserInfoFlow::UserInfoFlow(TDm_Tax& dm, SessionState& state, DeviceUi& ui, TaxBusiness& business)
+    : m_dm(dm), m_state(state), m_ui(ui), m_business(business) {}
+
+void UserInfoFlow::Warn(const std::string& text) { m_ui.Box(text, Gbk("温馨提示"), DeviceIcon::Warning); }
+void UserInfoFlow::Inform(const std::string& text) { m_ui.Box(text, Gbk("温馨提示"), DeviceIcon::Information); }
+
+std::string UserInfoFlow::ErrorText(int status) const {
+  std::string text;
+  GetErrMsg(status, text);
+  return text;
+}
+
+bool UserInfoFlow::LinkReady() {
+  if (m_state.taxpayer.ReaderOpened && m_state.taxpayer.ReaderLinked) return true;
+  Warn(Gbk("串口尚未初始化或未联机，请先打开串口！"));
+  return false;
+}
+
+bool UserInfoFlow::Show(UserInfoView& view) {
+  m_isChangeMade = false;
+  const bool isRead = ReadAndStore(view, true);
+  if (!isRead) return false;
+  SetTimeOut(kShortMs);
+  view.clock = 0;
+  TDateTime clock = 0;
+  if (GetDateTime(clock) == 0) view.clock = clock;
+  SetTimeOut(kLongMs);
+  m_isStationDecimal = true;
+  return true;
+}
+
+bool UserInfoFlow::ReadAgain(UserInfoView& view) { return ReadAndStore(view, false); }
+
+bool UserInfoFlow::ReadAndStore(UserInfoView& view, bool isShow) {
+  if (!LinkReady()) return false;
+  DeviceBusy busy(m_ui);
+  TMacData mac;
+  int rc = GetMacData(mac);
+  if (rc != 0) {
+    Warn(ErrorText(rc));
+    return false;
+  }
+  view.macNo = mac.MacNo;
+  view.prodDate = mac.MakeDate != 0 ? DeviceDateText(mac.MakeDate) : std::string();
+  TUserMacTime user;
+  rc = GetUserMacTime(user);
+  if (rc != 0) {
+    Warn(ErrorText(rc));
+    return false;
+  }
+  m_state.taxpayer.CurrUserMacTime = user;
+  view.cardNo = user.CardNo;
+  view.appStartDate = DeviceDateText(user.AppStartDate);
+  view.appEffectDate = DeviceDateText(user.AppEffectDate);
+  view.compNo = k7text::TrimSpaces(user.CompNo);
+  view.taxNo = k7text::TrimSpaces(user.TaxNo);
+  view.compName = k7text::TrimSpaces(user.CompName);
+  view.stationNo = StationHexToDecimal(user.StationNo);
+  view.nextTaxDate = DeviceDateText(user.NextTaxDate);
+  view.limit = FenToYuanText(user.InvMoney);
+
+  long long fen = 0;
+  UserInfoFields fields = {{"TaxCardNO", user.CardNo},
+                                 {"Comp_NO", user.CompNo},
+                                 {"Comp_Name", user.CompName},
+                                 {"Tax_NO", k7text::TrimSpaces(user.TaxNo)},
+                                 {"Station_NO", user.StationNo},
+                                 {"ReportType", user.ReportType},
+                                 {"Open_Date", IsoDateText(user.AppStartDate)},
+                                 {"Next_Tax_Date", IsoDateText(user.NextTaxDate)}};
+  if (ParseFen(user.InvMoney, fen)) fields.emplace_back("Inv_Money", static_cast<double>(fen) / 100.0);
+  if (SystemValues(m_dm).WriteUserInfo(fields) != db::kDbOk) {
+    // Nothing of the row changed; the operator learns why and nothing is
+    // reported as a success.
+    Warn(Gbk("保存纳税人信息失败！") + m_dm.ADOConnect().LastError().text);
+    m_state.window.InitInProgress = false;
+    return false;
+  }
+  if (m_state.window.InitInProgress) {
+    Inform(Gbk("初始化操作成功！"));
+  } else if (!isShow && m_isChangeMade) {
+    Inform(Gbk("更新信息操作成功！"));
+  }
+  m_isChangeMade = false;
+  m_state.window.InitInProgress = false;
+  return true;
+}
+
+void UserInfoFlow::GetTaxItems() {
+  if (!LinkReady()) return;
+  DeviceBusy busy(m_ui);
+  TTaxItem card;
+  const int rc = GetTaxItem(card);
+  if (rc != 0) {
+    Warn(ErrorText(rc));
+    return;
+  }
+  if (ProductStore(m_dm).ReplaceTaxItems(CardTaxItemRows(card)) != db::kDbOk) {
+    Warn(Gbk("保存税目信息失败！") + m_dm.ADOConnect().LastError().text);
+    return;
+  }
+  if (!m_state.window.InitInProgress) Inform(Gbk("读取税目信息操作成功"));
+}
+
+bool UserInfoFlow::ReadClock(TDateTime& clock) {
+  if (!LinkReady()) return false;
+  DeviceBusy busy(m_ui);
+  const int rc = GetDateTime(clock);
+  if (rc != 0) {
+    Warn(ErrorText(rc));
+    return false;
+  }
+  return true;
+}
+
+void UserInfoFlow::SetClock(bool isDateEnabled, TDateTime picked) {
+  if (!LinkReady()) return;
+  m_state.window.SetClockDate = isDateEnabled ? DeviceDateText(picked) : std::string();
+  m_state.window.SetClockTime = DeviceTimeText(picked);
+  if (!m_ui.OpenForm("TFrm_Time")) return;
+  DeviceBusy busy(m_ui);
+  int rc = 0;
+  if (isDateEnabled) {
+    rc = SetDateTime(picked);
+  } else {
+    std::string hhmmss = m_state.window.SetClockTime;
+    std::erase(hhmmss, ':');
+    rc = SetTime(hhmmss);
+  }
+  if (rc != 0) {
+    Warn(SplitErrStatus(rc).code == 0xB8 ? Gbk("请插入税务管理卡") : ErrorText(rc));
+    return;
+  }
+  const std::string date = isDateEnabled ? m_state.window.SetClockDate + " " : std::string();
+  Inform(Gbk("设置时间操作成功,您已将时间设成 < ") + date + m_state.window.SetClockTime + " > ");
+}
+
+std::string UserInfoFlow::ToggleStation(const std::string& shown) {
+  if (shown.empty()) return shown;
+  const std::string next = m_isStationDecimal ? StationDecimalToHex(shown) : StationHexToDecimal(shown);
+  m_isStationDecimal = !m_isStationDecimal;
+  return next;
+}
+
+bool UserInfoFlow::VerifyIdentity() {
+  if (m_state.server.IdentityChecked) return true;
+  if (m_business.IdentityVerify(m_state.taxpayer.CurrUserMacTime.CardNo) != 0) {
+    Inform(Gbk("身份验证失败,不能变更！") + m_state.server.ServerErrText);
+    return false;
+  }
+  m_state.server.IdentityChecked = true;
+  return true;
+}
+
+void UserInfoFlow::ChangeLimit(UserInfoView& view) {
+  if (!LinkReady()) return;
+  if (!m_ui.Ask(Gbk("您确认现在进行变更纳税人限额操作么？？？"), Gbk("确认"))) return;
+  DeviceBusy busy(m_ui);
+  if (!VerifyIdentity()) return;
+  int limit = 0;
+  const int rc = m_business.NetChangeLimit(m_state.taxpayer.CurrUserMacTime, limit);
+  if (rc != 0 || limit <= 0) {
+    Warn(Gbk("从服务器取得纳税人限额失败，不能变更"));
+    return;
+  }
+  // Fen in 64 bits: a limit the collector cannot take is refused before
+  // anything is written.
+  const long long fen = static_cast<long long>(limit) * 100;
+  if (fen > kMaxLimitFen) {
+    Warn(Gbk("设置限额失败！") + Gbk("限额超出采集器可设置的范围"));
+    return;
+  }
+  long long cardFen = -1;
+  if (!ParseFen(m_state.taxpayer.CurrUserMacTime.InvMoney, cardFen) || cardFen != fen) {
+    const int s = SetMacXE(static_cast<int>(fen));
+    if (s != 0) {
+      Warn(Gbk("设置限额失败！") + ErrorText(s));
+      return;
+    }
+    if (SystemValues(m_dm).WriteUserInfo({{"Inv_Money", static_cast<double>(limit)}}) != db::kDbOk) {
+      Warn(Gbk("保存纳税人信息失败！") + m_dm.ADOConnect().LastError().text);
+      return;
+    }
+    view.limit = std::to_string(limit);
+  }
+  m_isChangeMade = true;
+  m_state.taxpayer.UserInfoLoaded = false;
+}
+
+void UserInfoFlow::Rename(UserInfoView& view) {
+  if (!LinkReady()) return;
+  if (!m_ui.Ask(Gbk("您确认现在进行变更纳税人名称操作么？？？"), Gbk("确认"))) return;
+  DeviceBusy busy(m_ui);
+  if (!VerifyIdentity()) return;
+  std::string name;
+  const int rc = m_business.NetChangeName(m_state.taxpayer.CurrUserMacTime, name);
+  if (rc != 0 || k7text::TrimSpaces(name).empty()) {
+    Warn(Gbk("从服务器取得纳税人名称失败，不能变更"));
+    return;
+  }
+  if (name != m_state.taxpayer.CurrUserMacTime.CompName) {
+    const int s = SetReName(name);
+    if (s != 0) {
+      Warn(Gbk("变更纳税人名称失败") + ErrorText(s));
+      return;
+    }
+    if (SystemValues(m_dm).WriteUserInfo({{"Comp_Name", name}}) != db::kDbOk) {
+      Warn(Gbk("保存纳税人信息失败！") + m_dm.ADOConnect().LastError().text);
+      return;
+    }
+    view.compName = k7text::TrimSpaces(name);
+  }
+  m_isChangeMade = true;
+  m_state.taxpayer.UserInfoLoaded = false;
+}
+
+}  // namespace desk

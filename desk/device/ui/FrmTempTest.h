@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <functional>
+
+#include "device/EngineeringFlow.h"
+
+namespace desk {
+
+// "APDU测试及税控器连续开票": the engineering tests, three pages.
+class TFrm_TempTest : public QDialog {
+  Q_OBJECT
+
+ public:
+  // `openReportTax` opens the declaration hub; null when this build has none.
+  TFrm_TempTest(EngineeringFlow& flow, std::function<void()> openReportTax, QWidget* parent = nullptr);
+
+  QTabWidget* PageControl1;
+  QLineEdit *Edit1, *edInvRoll, *edNo, *edendno, *Edit5, *Edit4;
+  QCheckBox* ckb1;
+  QPushButton *Button1, *Button3, *Button9, *Button11, *Button2, *BtnReadTaxItem, *Button4, *Button12, *Button7,
+      *Button6;
+  QListWidget* ListBox1;
+  QComboBox* cb_Item;
+  QProgressBar* Pb1;
+  QLabel* StatusBar1;
+  QLineEdit *edCmd, *Edit2, *Edit3, *edCmdStr;
+  QPushButton *Button10, *Button5, *Button8;
+  QPlainTextEdit* Memo1;
+  QPushButton *Button13, *Button14, *Button15, *Button16, *Button17, *Button18;
+  QPlainTextEdit* Memo2;
+
+  void BtnReadTaxItemClick();
+
+ private:
+  RunInput Input() const;
+  EngineeringFlow& m_flow;
+};
+
+}  // namespace desk

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDateEdit>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+
+#include "device/UserInfoFlow.h"
+
+namespace desk {
+
+// "纳税人基本信息": the machine, card and taxpayer data read from the
+// collector and stored, the collector clock, and the limit and name changes.
+class TFrm_userInfo : public QDialog {
+  Q_OBJECT
+
+ public:
+  TFrm_userInfo(UserInfoFlow& flow, QWidget* parent = nullptr);
+
+  QLineEdit *edCardMacNO, *edMacNO, *edProdDate, *edAppStartDate, *edAppEffectDate, *edCompNo, *edCardTaxNO,
+      *edCompName, *edStationNO, *edNextTaxDate, *edLimit;
+  QDateEdit* edDate;
+  QTimeEdit* edTime;
+  QPushButton *BtnClose, *BtnUpdateCtl, *BtnRename, *BtnGetUserInfo;
+
+  void FormShow();
+  void BtnUpdateCtlClick();
+  void BtnRenameClick();
+  void BtnGetUserInfoClick();
+  // The operations no control invokes.
+  void BtnGetItemClick() { m_flow.GetTaxItems(); }
+  void btnReadTimeClick();
+  void btnSetTimeClick();
+  void btnMacInfoClick();
+  void SpeedButton1Click();
+  void ClearCardFields();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void done(int result) override;
+
+ private:
+  void ShowView();
+  void ShowClock(TDateTime clock);
+
+  UserInfoFlow& m_flow;
+  UserInfoView m_view;
+  bool m_isShown = false;
+};
+
+}  // namespace desk

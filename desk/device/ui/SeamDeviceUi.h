@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/ui/UiSeam.h"
+#include "device/DeviceUi.h"
+
+namespace desk::ui {
+
+// Another form of the workstation by class name; null when this build has none.
+using NamedFormMaker = std::function<std::unique_ptr<QDialog>(const std::string&)>;
+
+// The device flows' questions through the user-interface seam.
+class SeamDeviceUi : public DeviceUi {
+ public:
+  explicit SeamDeviceUi(NamedFormMaker makeForm) : m_makeForm(std::move(makeForm)) {}
+
+  void Box(const std::string& textGbk, const std::string& captionGbk, DeviceIcon icon) override;
+  bool Ask(const std::string& textGbk, const std::string& captionGbk) override;
+  void SetBusy(bool isBusy) override { m_busy.SetBusy(isBusy); }
+  bool OpenForm(const std::string& className) override;
+
+ private:
+  NamedFormMaker m_makeForm;
+  BusySwitch m_busy;
+};
+
+}  // namespace desk::ui

@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QDir>
+#include <QKeyEvent>
+
+#include <string>
+
+#include "OnlineDesk.h"
+#include "app/FrmMain.h"
+#include "core/ui/QtGbk.h"
+#include "text/HexText.h"
+#include "core/ui/UiSeam.h"
+#include "data/DepartmentStore.h"
+#include "data/UnitStore.h"
+#include "device/ui/FrmDeviceForms.h"
+#include "device/ui/FrmTempTest.h"
+#include "device/ui/FrmUserInfo.h"
+
+namespace {
+
+using desk::ui::Answer;
+using desk::ui::ScriptedUi;
+using k7text::GbkToUtf8;
+
+// Every device form from the main window's item or handler that opens it,
+// against both simulators; each form is photographed for review.
+class DeviceFormsTest : public k7test::OnlineDesk<::testing::Test> {
+ protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartOnline(2, k7test::Link::Serial)); }
+
+  static void Photograph(QWidget& form, const char* name) {
+    form.show();
+    QApplication::processEvents();
+    QDir().mkpath(SCREENSHOT_DIR);
+    EXPECT_TRUE(form.grab().save(QString(SCREENSHOT_DIR) + "/" + name + ".png")) << name;
+  }
+
+  // Logs in and leaves the main window open.
+  void Login(ScriptedUi& script, desk::TFrm_Main& frm) {
+    script.QueueForm(k7test::AdminLogin());
+    script.QueueForm(k7test::NoticeClosed());
+    frm.SetTerminate([] {});
+    frm.show();
+    ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
+  }
+};
+
+TEST_F(DeviceFormsTest, EveryItemAndHandlerOpensItsForm) {
+  ScriptedUi script;
+  desk::TFrm_Main frm(m_dm, m_state);
+  ASSERT_NO_FATAL_FAILURE(Login(script, frm));
+  for (const char* name : {"TFrm_userInfo", "TFrm_InitMac", "TFrm_Test", "TFrm_TempTest", "TfrmDepartment",
+                           "Tfrm_TaxDate"})
+    EXPECT_TRUE(frm.HasForm(name)) << name;
+  for (const char* hidden : {"N_InitMac", "N_Read", "N_Test"})
+    EXPECT_FALSE(frm.MenuItem(hidden)->isVisible()) << hidden << " stays hidden";
+  EXPECT_TRUE(frm.MenuItem("N_Department")->isVisible()) << "trade type 2 has the department list";
+
+  std::string opened;
+  auto record = [&](bool expectChanges) {
+    return [&, expectChanges](QDialog& dialog) {
+      opened = dialog.objectName().toStdString();
+      if (auto* info = qobject_cast<desk::TFrm_userInfo*>(&dialog)) {
+        Photograph(*info, "TFrm_userInfo");
+        EXPECT_EQ(info->BtnRename->isVisible(), expectChanges);
+        EXPECT_EQ(info->BtnUpdateCtl->isVisible(), expectChanges);
+        EXPECT_EQ(GbkToUtf8(desk::ui::QStringToGbk(info->edCardTaxNO->text())), "110105600000001");
+      }
+      return int(QDialog::Rejected);
+    };
+  };
+  for (const char* item : {"N_Read", "N_Rename"}) {
+    m_state.window.ShowTaxpayerChange = false;
+    script.QueueForm(record(true));
+    frm.MenuItem(item)->trigger();
+    EXPECT_EQ(opened, "TFrm_userInfo") << item;
+    EXPECT_TRUE(m_state.window.ShowTaxpayerChange);
+  }
+
+  m_state.window.HidImportPending = true;
+  script.QueueForm([&](QDialog& dialog) {
+    opened = dialog.objectName().toStdString();
+    auto& form = static_cast<desk::TFrm_InitMac&>(dialog);
+    EXPECT_FALSE(m_state.window.HidImportPending);
+    Photograph(form, "TFrm_InitMac");
+    EXPECT_TRUE(form.BtnInitMac->isEnabled());
+    EXPECT_FALSE(form.BtnImportHID->isEnabled());
+    EXPECT_FALSE(form.BtnClearMAC->isEnabled());
+    m_state.window.HidImportPending = true;
+    return int(QDialog::Rejected);
+  });
+  frm.MenuItem("N_InitMac")->trigger();
+  EXPECT_EQ(opened, "TFrm_InitMac");
+  EXPECT_FALSE(m_state.window.HidImportPending) << "cleared after the form too";
+
+  // The self-test needs no link check to open; the storage test shows its boxes.
+  m_state.taxpayer.ReaderLinked = false;
+  script.QueueForm([&](QDialog& dialog) {
+    opened = dialog.objectName().toStdString();
+    m_state.taxpayer.ReaderLinked = true;
+    auto& form = static_cast<desk::TFrm_Test&>(dialog);
+    form.show();
+    form.rdCheck->button(3)->click();
+    EXPECT_TRUE(form.PanelSize->isVisible());
+    script.QueueAnswer(Answer::Yes);
+    script.QueueAnswer(Answer::Ok);
+    form.BitBtn1->click();
+    EXPECT_EQ(form.boxes[0]->text().toStdString(), "4096");
+    Photograph(form, "TFrm_Test");
+    form.rdCheck->button(0)->click();
+    EXPECT_FALSE(form.PanelSize->isVisible());
+    EXPECT_EQ(form.boxes[0]->text().toStdString(), "4096") << "the figures stay until the next storage test";
+    return int(QDialog::Rejected);
+  });
+  frm.MenuItem("N_Test")->trigger();
+  EXPECT_EQ(opened, "TFrm_Test");
+
+  ASSERT_EQ(desk::DepartmentStore(m_dm).Add({"0001", k7text::Gbk("销售部"), "", k7text::Gbk("一楼")}), 0);
+  script.QueueForm([&](QDialog& dialog) {
+    opened = dialog.objectName().toStdString();
+    auto& form = static_cast<desk::TfrmDepartment&>(dialog);
+    EXPECT_EQ(form.grdData->rowCount(), 1);
+    Photograph(form, "TfrmDepartment");
+    return int(QDialog::Rejected);
+  });
+  frm.MenuItem("N_Department")->trigger();
+  EXPECT_EQ(opened, "TfrmDepartment");
+
+  script.QueueForm(record(false));
+  frm.N_TaxDateClick();
+  EXPECT_EQ(opened, "Tfrm_TaxDate");
+
+  script.QueueForm([&](QDialog& dialog) {
+    opened = dialog.objectName().toStdString();
+    auto& form = static_cast<desk::TFrm_TempTest&>(dialog);
+    EXPECT_EQ(form.Button7->isEnabled(), frm.HasForm("TFrm_ReportTax")) << "the hub only once it exists";
+    form.show();
+    form.BtnReadTaxItem->click();
+    EXPECT_EQ(form.cb_Item->count(), 4);
+    form.PageControl1->setCurrentIndex(0);
+    Photograph(form, "TFrm_TempTest");
+    return int(QDialog::Rejected);
+  });
+  frm.BtnTestClick();
+  EXPECT_EQ(opened, "TFrm_TempTest");
+}
+
+// The login finds a collector that was never initialised and no backup of
+// its card: the new machine is initialised and its taxpayer form is the real
+// one, without the two changes.
+TEST_F(DeviceFormsTest, NewMachineAtLoginOpensTheTaxpayerFormWithoutChanges) {
+  m_collector.Device().taxControl.registered = false;
+  ASSERT_EQ(SetCommType(0), 0);
+  ASSERT_TRUE(InitReader(1));
+  std::string block, bytes;
+  ASSERT_EQ(GetMacInfo(block), 0);
+  ASSERT_TRUE(k7text::HexToBytes(block, bytes));
+  bytes[8] = '\0';  // the initialisation flag of an uninitialised collector
+  m_collector.Push(k7sim::Script{.cmd = 0x20, .reply = k7sim::Reply::Ok(bytes)});
+  m_state.window.ShowTaxpayerChange = true;
+  ScriptedUi script;
+  script.QueueForm(k7test::AdminLogin());
+  script.QueueAnswer(Answer::Yes);  // a new machine: initialise it
+  script.QueueAnswer(Answer::Ok);   // "初始化操作成功！"
+  bool isShown = false;
+  script.QueueForm([&](QDialog& dialog) {
+    auto* info = qobject_cast<desk::TFrm_userInfo*>(&dialog);
+    EXPECT_NE(info, nullptr) << dialog.objectName().toStdString();
+    if (!info) return int(QDialog::Rejected);
+    info->show();
+    QApplication::processEvents();
+    isShown = true;
+    EXPECT_FALSE(info->BtnRename->isVisible());
+    EXPECT_FALSE(info->BtnUpdateCtl->isVisible());
+    return int(QDialog::Rejected);
+  });
+  script.QueueForm(k7test::NoticeClosed());
+  desk::TFrm_Main frm(m_dm, m_state);
+  frm.SetTerminate([] {});
+  frm.show();
+  EXPECT_TRUE(isShown);
+  EXPECT_TRUE(m_collector.Device().taxControl.registered);
+  bool isReported = false;
+  for (const auto& m : script.Messages()) isReported = isReported || GbkToUtf8(m.text) == "初始化操作成功！";
+  EXPECT_TRUE(isReported);
+}
+
+TEST_F(DeviceFormsTest, LimitAndNameChangesTakeWhatTheTaxServerAuthorises) {
+  ScriptedUi script;
+  desk::TFrm_Main frm(m_dm, m_state);
+  ASSERT_NO_FATAL_FAILURE(Login(script, frm));
+  auto limitWrites = [&] {
+    size_t n = 0;
+    for (const k7sim::Request& r : m_collector.Received()) n += r.cmd == 0xBD;
+    return n;
+  };
+  script.QueueForm([&](QDialog& dialog) {
+    auto& info = static_cast<desk::TFrm_userInfo&>(dialog);
+    info.show();
+    QApplication::processEvents();
+    m_business->SetLimitYuan(100000);  // what the card holds already
+    script.QueueAnswer(Answer::Yes);
+    info.BtnUpdateCtl->click();
+    EXPECT_EQ(limitWrites(), 0u) << "an unchanged limit is not written";
+    m_business->SetLimitYuan(250000);
+    script.QueueAnswer(Answer::Yes);
+    info.BtnUpdateCtl->click();
+    EXPECT_EQ(limitWrites(), 1u);
+    EXPECT_EQ(info.edLimit->text().toStdString(), "250000");
+    m_business->SetName(k7text::Gbk("新示范商贸有限公司"));
+    script.QueueAnswer(Answer::Yes);
+    info.BtnRename->click();
+    EXPECT_EQ(GbkToUtf8(desk::ui::QStringToGbk(info.edCompName->text())), "新示范商贸有限公司");
+    return int(QDialog::Rejected);
+  });
+  frm.MenuItem("N_Rename")->trigger();
+  EXPECT_EQ(m_collector.Device().invMoney, 25000000u);
+  EXPECT_EQ(m_collector.Device().compNameGbk, k7text::Gbk("新示范商贸有限公司"));
+  EXPECT_FALSE(m_state.taxpayer.UserInfoLoaded) << "the next read takes the card's new values";
+}
+
+TEST_F(DeviceFormsTest, DepartmentDialogRepeatsEntryAndTakesDigitsOnly) {
+  desk::DepartmentFlow flow(m_dm);
+  ScriptedUi script;
+  desk::TfrmEdDept dialog(flow, nullptr);
+  dialog.show();
+  for (const char c : std::string("0a1b2")) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(c)));
+    QApplication::sendEvent(dialog.DBEdit1, &press);
+  }
+  EXPECT_EQ(dialog.DBEdit1->text().toStdString(), "012") << "letters have no effect";
+  dialog.DBEdit1->setText("0012");
+  dialog.DBEdit2->setText(QString::fromUtf8("销售部"));
+  dialog.BitBtn1->click();
+  EXPECT_TRUE(dialog.isVisible()) << "adding stays open for the next department";
+  EXPECT_TRUE(dialog.DBEdit1->text().isEmpty());
+  dialog.DBEdit1->setText("0012");
+  dialog.DBEdit2->setText("x");
+  script.QueueAnswer(Answer::Ok);
+  dialog.BitBtn1->click();
+  ASSERT_EQ(script.Messages().size(), 1u);
+  EXPECT_EQ(GbkToUtf8(script.Messages()[0].text), "部门编号不能重复");
+  EXPECT_TRUE(dialog.DBEdit1->text().isEmpty()) << "the repeated number is emptied";
+  dialog.btnCancel->click();
+  std::vector<desk::DepartmentRow> rows;
+  EXPECT_EQ(desk::DepartmentStore(m_dm).List(rows), 1);
+  EXPECT_EQ(rows.at(0).Dept_NO, "0012") << "stored exactly as typed";
+}
+
+TEST_F(DeviceFormsTest, UnitListChecksNumberNameAndRepeatsInOrder) {
+  desk::UnitStore units(m_dm);
+  ASSERT_EQ(m_dm.ExeSQL("Insert Into Units (Unit_No, Unit_Name) Values ('01', 'kg')"), 1);
+  desk::Tfrm_TaxDate form(units.Data(), [&units](const std::string& no) { return units.CountNumber(no); });
+  ScriptedUi script;
+  form.show();
+  const struct {
+    const char* number;
+    const char* name;
+    const char* message;  // empty: saved
+  } cases[] = {{"", "x", "编号不能为空！"}, {"02", "", "名称不能为空！"}, {"01", "box", "编号不能重复！"},
+               {"02", "box", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    if (!form.PSave->isVisible()) form.BtnAdd->click();
+    form.dbFirst->setText(c.number);
+    form.edUnitName->setText(c.name);
+    const size_t before = script.Messages().size();
+    if (*c.message) script.QueueAnswer(Answer::Ok);
+    form.BtnSave->click();
+    if (*c.message) {
+      ASSERT_EQ(script.Messages().size(), before + 1);
+      EXPECT_EQ(GbkToUtf8(script.Messages().back().text), c.message);
+      EXPECT_TRUE(form.PSave->isVisible()) << "the row stays in insert state";
+    } else {
+      EXPECT_EQ(script.Messages().size(), before);
+    }
+  }
+  EXPECT_EQ(units.CountNumber("02"), 1);
+  EXPECT_EQ(units.CountNumber("01"), 1);
+}
+
+// The first step from the main window: the trade-type choice and the
+// taxpayer form are the registry's own forms, found by their class names.
+TEST_F(DeviceFormsTest, FirstInitialisationStepOpensTheChoiceAndTheTaxpayerFormByName) {
+  ScriptedUi script;
+  desk::TFrm_Main frm(m_dm, m_state);
+  ASSERT_NO_FATAL_FAILURE(Login(script, frm));
+  m_collector.Device().taxControl.registered = false;
+  std::vector<std::string> opened;
+  script.QueueForm([&](QDialog& dialog) {
+    auto& form = static_cast<desk::TFrm_InitMac&>(dialog);
+    form.show();
+    script.QueueForm([&](QDialog& choice) {
+      opened.push_back(choice.objectName().toStdString());
+      return int(QDialog::Accepted);
+    });
+    script.QueueAnswer(Answer::Yes);
+    script.QueueForm([&](QDialog& info) {
+      opened.push_back(info.objectName().toStdString());
+      info.show();
+      QApplication::processEvents();
+      return int(QDialog::Rejected);
+    });
+    script.QueueAnswer(Answer::Ok);
+    form.BtnInitMac->click();
+    EXPECT_FALSE(form.BtnInitMac->isEnabled());
+    EXPECT_TRUE(form.BtnImportHID->isEnabled()) << GbkToUtf8(desk::ui::QStringToGbk(form.lbinfo->text()));
+    return int(QDialog::Rejected);
+  });
+  frm.MenuItem("N_InitMac")->trigger();
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0], "TFrm_SelectType");
+  EXPECT_EQ(opened[1], "TFrm_userInfo");
+  EXPECT_TRUE(m_collector.Device().taxControl.registered);
+  EXPECT_EQ(desk::Settings().Read(desk::settings::kInitStep), 2);
+  bool isReported = false;
+  for (const auto& m : script.Messages()) isReported = isReported || GbkToUtf8(m.text) == "初始化操作成功！";
+  EXPECT_TRUE(isReported);
+}
+
+}  // namespace
