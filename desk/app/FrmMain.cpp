@@ -47,6 +47,7 @@
 #include "taxserver/TcpClient.h"
 #include "taxserver/ui/SeamServerUi.h"
 #include "taxserver/ui/FrmCheckInv.h"
+#include "update/ui/FrmUpdateSoft.h"
 #include "text/Gbk.h"
 #include "text/TextRules.h"
 
@@ -238,6 +239,25 @@ void TFrm_Main::RegisterForms() {
     }
     return std::unique_ptr<QDialog>(new TFrm_BatchInv(m_dm, m_state, std::move(deps)));
   };
+  RegisterUpdateRoom();
+}
+
+void TFrm_Main::RegisterUpdateRoom() {
+  UpdateFormDeps deps;
+  deps.State = &m_state;
+  deps.DataRoot = ProgramDir();
+  deps.BackupRoot = BackupRootDir();
+  if (m_ownServices) {
+    deps.Update = &m_ownServices->Update();
+    deps.Services = m_ownServices->MakeUpdateServices();
+  } else {
+    deps.Update = &m_standInUpdate;
+  }
+  RegisterUpdateForms(m_forms, std::move(deps));
+}
+
+void TFrm_Main::N11Click() {
+  UpgradeMenuClick(m_state, [this] { OpenForm("TFrm_UpdateSoft"); });
 }
 
 TaxBusiness& TFrm_Main::Business() {
@@ -305,6 +325,7 @@ void TFrm_Main::BuildMenus() {
   on("N8", &TFrm_Main::N8Click);
   on("N_HandOutInv", &TFrm_Main::N_HandOutInvClick);
   on("N13", &TFrm_Main::N13Click);
+  on("N11", &TFrm_Main::N11Click);
   // The other items only open their form; a few set a mode for it first.
   const std::map<std::string_view, std::function<void()>> before = {
       {"N_Rename", [this] { m_state.window.ShowTaxpayerChange = true; }},

@@ -18,6 +18,7 @@
 #include "data/dmMain.h"
 #include "operations/MenuRights.h"
 #include "taxserver/InvoiceUploader.h"
+#include "update/UpdateFlow.h"
 
 namespace desk {
 
@@ -73,6 +74,7 @@ class TFrm_Main : public QMainWindow {
   void N8Click();
   void N_HandOutInvClick();
   void N13Click();
+  void N11Click();
   void N_RightClick();
   void N_ChagePassClick();
   void N_ExitClick() { close(); }
@@ -89,6 +91,7 @@ class TFrm_Main : public QMainWindow {
   void BuildMenus();
   void BuildStatusBar();
   void RegisterForms();
+  void RegisterUpdateRoom();
   bool FormCloseQuery();
   void FormClose();
   void Terminate();
@@ -116,6 +119,8 @@ class TFrm_Main : public QMainWindow {
   HostClock m_clock;
   std::unique_ptr<SessionUi> m_sessionUi;
   std::unique_ptr<DeskLoginServices> m_ownServices;
+  // The update's session values where the window has no services of its own.
+  UpdateState m_standInUpdate;
   // The program's own services; null when a test gave others.
   DeskLoginServices* m_deskServices = nullptr;
   // The upload flows through the tax-server client, for the login and the

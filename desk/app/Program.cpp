@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -12,6 +13,7 @@
 #include "core/Platform.h"
 #include "core/SessionState.h"
 #include "core/ui/UiSeam.h"
+#include "UpdateKit.h"
 
 namespace desk {
 
@@ -39,6 +41,11 @@ int RunK7Desk(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationDisplayName(QString::fromUtf8("网络发票开票系统"));
   ArmQuitTimer(app);
+  // Held while the program runs: the updater waits for its release and the
+  // wait screen ends once it is free. A second workstation on the same data
+  // root runs without it.
+  k7kit::DeskLock lock;
+  if (!lock.Acquire(ProgramDir())) std::fprintf(stderr, "K7Desk: the data root's lock is held by another process\n");
   int exitCode = 0;
   const bool isDone = ui::RunGuarded([&] {
     ui::UiDataPrompts prompts;
