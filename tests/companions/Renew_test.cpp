@@ -156,7 +156,8 @@ TEST_F(RenewTest, DamagedAndHostilePackagesLeaveEverythingAsItWas) {
     k7renew::RenewOutcome outcome;
   } rows[] = {
       {"wrong package digest", good, false, k7renew::RenewOutcome::PackageMismatch},
-      {"cut archive", good.substr(0, good.size() / 2), true, k7renew::RenewOutcome::PackageRefused},
+      // The writer pads the archive with zeros: the cut falls inside the second entry.
+      {"cut archive", good.substr(0, good.find("libK7K8Link.so") + 20), true, k7renew::RenewOutcome::PackageRefused},
       {"entry named ../x", MakeZip({{"K7Desk", "new desk", ""}, {"../x", "escape", ""}}), true,
        k7renew::RenewOutcome::PackageRefused},
       {"absolute entry", MakeZip({{"K7Desk", "new desk", ""}, {(m_dir.Path() / "abs").string(), "escape", ""}}),
