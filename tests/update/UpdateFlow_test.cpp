@@ -285,4 +285,51 @@ TEST_F(UpdateFlowTest, MissingImageSaysSoAndSendsNothing) {
   EXPECT_TRUE(m_update.UpgradeRecordFlag);
 }
 
+class FakeSoftUi : public desk::UpdateSoftUi {
+ public:
+  void SetStatus(const std::string& text) override { status = k7text::GbkToUtf8(text); }
+  void SetHeading(const std::string& text) override { heading = k7text::GbkToUtf8(text); }
+  void SetPath(const std::string&) override {}
+  bool ChooseFile(std::string&) override { return false; }
+  void SetProgress(int, int position) override { lastBlock = position; }
+  void Inform(const std::string& text, const std::string&) override { boxes.push_back(k7text::GbkToUtf8(text)); }
+  void Warn(const std::string& text, const std::string&) override { warnings.push_back(k7text::GbkToUtf8(text)); }
+  void SetBusy(bool) override {}
+  std::string status, heading;
+  std::vector<std::string> boxes, warnings;
+  int lastBlock = 0;
+};
+
+TEST_F(UpdateFlowTest, DialogSaysTheUpgradeIsDoneOnlyAfterTheCollectorTookTheImage) {
+  Write(m_backup / "usb_tax_app.bin", m_firmware);
+  m_update.UpgradeRecordFlag = true;
+  desk::UpdateSoftFlow flow(m_state, m_update, desk::Settings(m_dir.Path().string()), m_services, m_backup.string());
+  EXPECT_TRUE(flow.FormShow().isAutomatic);
+  FakeSoftUi ui;
+  m_bus->FailWrites(true);
+  EXPECT_FALSE(flow.BtnReportAllClick(ui));
+  EXPECT_EQ(ui.heading, "");
+  EXPECT_EQ(UpdateSuccess(), 0);
+  m_bus->FailWrites(false);
+  EXPECT_TRUE(flow.BtnReportAllClick(ui));
+  EXPECT_EQ(ui.heading.find("采集器软件升级完成！"), 0u);
+  EXPECT_EQ(ui.lastBlock, static_cast<int>(m_firmware.size() / 1024));
+  EXPECT_EQ(m_sim.Device().firmwareImage, m_firmware);
+  EXPECT_EQ(UpdateSuccess(), 1);
+  flow.FormClose();
+  EXPECT_FALSE(m_update.UpgradeRecordFlag);
+}
+
+TEST_F(UpdateFlowTest, DialogRefusesAnotherFileKind) {
+  Write(m_dir.Path() / "image.hex", m_firmware);
+  desk::UpdateSoftFlow flow(m_state, m_update, desk::Settings(m_dir.Path().string()), m_services, m_backup.string());
+  flow.FormShow();
+  flow.ChooseFile((m_dir.Path() / "image.hex").string());
+  FakeSoftUi ui;
+  EXPECT_FALSE(flow.BtnReportAllClick(ui));
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0], "文件不存在或文件类型错误！");
+  EXPECT_EQ(m_sim.Device().firmwareLoads, 0u);
+}
+
 }  // namespace
