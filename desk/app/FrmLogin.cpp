@@ -47,6 +47,10 @@ TFrm_UserLogin::TFrm_UserLogin(TDm_Tax& dm, SessionState& state, LoginServices& 
   lbinfo = new QLabel(this);
   lbinfo->setObjectName("lbinfo");
   lbinfo->setWordWrap(true);
+  Gauge1 = new QProgressBar(this);
+  Gauge1->setObjectName("Gauge1");
+  Gauge1->setTextVisible(false);
+  Gauge1->setVisible(false);
   rdPrtTest = new QRadioButton(U("测试票"), this);
   rdPrtTest->setObjectName("rdPrtTest");
   rdPrtFormal = new QRadioButton(U("正式发票"), this);
@@ -78,6 +82,7 @@ TFrm_UserLogin::TFrm_UserLogin(TDm_Tax& dm, SessionState& state, LoginServices& 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(fields);
   layout->addWidget(lbinfo);
+  layout->addWidget(Gauge1);
   layout->addWidget(testGroup);
   layout->addLayout(buttons);
   layout->addWidget(StatusBar1);
@@ -188,5 +193,21 @@ void TFrm_UserLogin::ShowBox(const std::string& textGbk, const std::string& capt
 }
 
 void TFrm_UserLogin::SetBusy(bool isBusy) { m_busy.SetBusy(isBusy); }
+
+void TFrm_UserLogin::ShowGauge(bool isShown) {
+  Gauge1->setVisible(isShown);
+  Gauge1->repaint();
+}
+
+void TFrm_UserLogin::SetGauge(int maximum, int position) {
+  if (Gauge1->maximum() != maximum) Gauge1->setRange(0, maximum);
+  Gauge1->setValue(position);
+  // The download runs on this thread: let the gauge draw itself.
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool TFrm_UserLogin::Ask(const std::string& textGbk, const std::string& captionGbk) {
+  return ui::ShowMessage(textGbk, ui::Buttons::YesNo, captionGbk, ui::Icon::Question) == ui::Answer::Yes;
+}
 
 }  // namespace desk

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -31,6 +32,7 @@ class TFrm_UserLogin : public QDialog, private LoginView {
   QPushButton* mrCancel;
   QPushButton* BtnSetup;
   QLabel* lbinfo;
+  QProgressBar* Gauge1;  // the update's download, hidden otherwise
   QStatusBar* StatusBar1;
   QRadioButton* rdPrtTest;  // "测试票"
   QRadioButton* rdPrtFormal;
@@ -56,6 +58,9 @@ class TFrm_UserLogin : public QDialog, private LoginView {
   void SetVersionPanel(const std::string& textGbk) override;
   void ShowBox(const std::string& textGbk, const std::string& captionGbk, BoxIcon icon) override;
   void SetBusy(bool isBusy) override;
+  void ShowGauge(bool isShown) override;
+  void SetGauge(int maximum, int position) override;
+  bool Ask(const std::string& textGbk, const std::string& captionGbk) override;
 
   SessionState& m_state;
   Settings m_settings;

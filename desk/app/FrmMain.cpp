@@ -52,6 +52,7 @@
 #include "taxserver/TcpClient.h"
 #include "taxserver/ui/SeamServerUi.h"
 #include "taxserver/ui/FrmCheckInv.h"
+#include "update/ui/FrmUpdateSoft.h"
 #include "text/Gbk.h"
 #include "text/TextRules.h"
 
@@ -264,6 +265,7 @@ void TFrm_Main::RegisterForms() {
     };
   }
   RegisterDeviceFormsOfWindow();
+  RegisterUpdateRoom();
 }
 
 void TFrm_Main::RegisterDeclareRoom() {
@@ -309,6 +311,24 @@ void TFrm_Main::RegisterDeviceFormsOfWindow() {
     return it == m_forms.end() ? nullptr : it->second();
   };
   RegisterDeviceForms(m_forms, std::move(deps));
+}
+
+void TFrm_Main::RegisterUpdateRoom() {
+  UpdateFormDeps deps;
+  deps.State = &m_state;
+  deps.DataRoot = ProgramDir();
+  deps.BackupRoot = BackupRootDir();
+  if (m_ownServices) {
+    deps.Update = &m_ownServices->Update();
+    deps.Services = m_ownServices->MakeUpdateServices();
+  } else {
+    deps.Update = &m_standInUpdate;
+  }
+  RegisterUpdateForms(m_forms, std::move(deps));
+}
+
+void TFrm_Main::N11Click() {
+  UpgradeMenuClick(m_state, [this] { OpenForm("TFrm_UpdateSoft"); });
 }
 
 TaxBusiness& TFrm_Main::Business() {
@@ -378,6 +398,7 @@ void TFrm_Main::BuildMenus() {
   on("N13", &TFrm_Main::N13Click);
   on("N_InvDTL", &TFrm_Main::N_InvDTLClick);
   on("N_CheckCard", &TFrm_Main::N_CheckCardClick);
+  on("N11", &TFrm_Main::N11Click);
   // The other items only open their form; a few set a mode for it first.
   const std::map<std::string_view, std::function<void()>> before = {
       {"N_Rename", [this] { m_state.window.ShowTaxpayerChange = true; }},

@@ -18,6 +18,7 @@
 #include "data/dmMain.h"
 #include "operations/MenuRights.h"
 #include "taxserver/InvoiceUploader.h"
+#include "update/UpdateFlow.h"
 
 namespace desk {
 
@@ -78,6 +79,7 @@ class TFrm_Main : public QMainWindow {
   void N_ReportTaxClick();
   // "稽查写卡[&C]": the link check, then the audit card.
   void N_CheckCardClick();
+  void N11Click();
   void N_RightClick();
   void N_ChagePassClick();
   void N_ExitClick() { close(); }
@@ -99,6 +101,7 @@ class TFrm_Main : public QMainWindow {
   void RegisterForms();
   void RegisterDeclareRoom();
   void RegisterDeviceFormsOfWindow();
+  void RegisterUpdateRoom();
   bool FormCloseQuery();
   void FormClose();
   void Terminate();
@@ -126,6 +129,8 @@ class TFrm_Main : public QMainWindow {
   HostClock m_clock;
   std::unique_ptr<SessionUi> m_sessionUi;
   std::unique_ptr<DeskLoginServices> m_ownServices;
+  // The update's session values where the window has no services of its own.
+  UpdateState m_standInUpdate;
   // The program's own services; null when a test gave others.
   DeskLoginServices* m_deskServices = nullptr;
   // The upload flows through the tax-server client, for the login and the

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -15,6 +16,7 @@
 #include "core/ui/QtChinese.h"
 #include "core/ui/ScreenFit.h"
 #include "core/ui/UiSeam.h"
+#include "UpdateKit.h"
 
 namespace desk {
 
@@ -45,6 +47,11 @@ int RunK7Desk(int argc, char** argv) {
   ui::InstallKeyboardRules(app);
   ui::InstallScreenFit(app);
   ArmQuitTimer(app);
+  // Held while the program runs: the updater waits for its release and the
+  // wait screen ends once it is free. A second workstation on the same data
+  // root runs without it.
+  k7kit::DeskLock lock;
+  if (!lock.Acquire(ProgramDir())) std::fprintf(stderr, "K7Desk: the data root's lock is held by another process\n");
   int exitCode = 0;
   const bool isDone = ui::RunGuarded([&] {
     ui::UiDataPrompts prompts;

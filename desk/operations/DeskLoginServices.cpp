@@ -1,10 +1,22 @@
 #include "operations/DeskLoginServices.h"
 
+#include <spawn.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <thread>
+
+#include "UpdateKit.h"
 
 #include "core/Common.h"
 #include "core/Platform.h"
+#include "core/SendLog.h"
 #include "core/SessionState.h"
+#include "core/Settings.h"
+#include "session/UBakData.h"
+
+extern char** environ;
 
 namespace desk {
 
@@ -19,6 +31,31 @@ class ViewStatus : public StatusText {
  private:
   LoginView& m_view;
 };
+
+// The update's texts, gauge and boxes on the login dialog.
+class UpdateView : public UpdateUi {
+ public:
+  explicit UpdateView(LoginView& view) : m_view(view) {}
+  void SetInfo(const std::string& textGbk) override { m_view.SetInfo(textGbk); }
+  void SetVersionPanel(const std::string& textGbk) override { m_view.SetVersionPanel(textGbk); }
+  void ShowGauge(bool isShown) override { m_view.ShowGauge(isShown); }
+  void SetGauge(int maximum, int position) override { m_view.SetGauge(maximum, position); }
+  void Inform(const std::string& textGbk, const std::string& captionGbk) override {
+    m_view.ShowBox(textGbk, captionGbk, BoxIcon::Information);
+  }
+  void Warn(const std::string& textGbk, const std::string& captionGbk) override {
+    m_view.ShowBox(textGbk, captionGbk, BoxIcon::Warning);
+  }
+  bool Ask(const std::string& textGbk, const std::string& captionGbk) override { return m_view.Ask(textGbk, captionGbk); }
+  void SetBusy(bool isBusy) override { m_view.SetBusy(isBusy); }
+
+ private:
+  LoginView& m_view;
+};
+
+bool IsLoopbackHost(const std::string& host) {
+  return host == "localhost" || host.rfind("127.", 0) == 0;
+}
 
 }  // namespace
 
@@ -46,14 +83,53 @@ void DeskLoginServices::BuildUpdateUrls() {
   m_state.server.UrlInstallRar = urls.UrlInstallRar;
 }
 
-// The firmware upgrade comes with the update forms; until then a failed
-// upgrade is not repeated and the login goes on with the firmware in place.
-bool DeskLoginServices::HasFirmwareUpgrade() { return false; }
-void DeskLoginServices::StartFirmwareUpgrade() {}
+bool DeskLoginServices::HasFirmwareUpgrade() { return true; }
 
-// The program update check comes with the update forms; until then there is
-// never anything to install.
-bool DeskLoginServices::CheckForUpdates() { return false; }
+UpdateServices DeskLoginServices::MakeUpdateServices() {
+  UpdateServices services;
+  services.PingHost = [this](const std::string& host) {
+    // A server on this very machine answers from one of its own addresses,
+    // which the reachability check takes for no answer.
+    if (IsLoopbackHost(host)) return true;
+    return PingHost(host, std::atoi(m_state.server.ServerPort.c_str()));
+  };
+  services.DownloadFile = [](const std::string& url, const std::string& path, const DownloadProgress& progress) {
+    return DownloadFile(url, path, progress);
+  };
+  services.ReadTradeType = [this](uint8_t& tradeType) { return m_session.ReadTradeType(tradeType); };
+  services.StartRenew = [] { return StartRenewProgram(CurrentPlatform().ExecutableDir()); };
+  services.StartWaitScreen = [this] { StartWaitScreen(); };
+  services.EndWaitScreen = [this] { EndWaitScreen(); };
+  services.Sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  services.WriteSendLog = [](const std::string& textGbk) { WriteSendLog(textGbk); };
+  return services;
+}
+
+void DeskLoginServices::StartFirmwareUpgrade(LoginView& view) {
+  UpdateView ui(view);
+  UpdateFlow(m_state, m_update, Settings(ProgramDir()), ui, MakeUpdateServices(), BackupRootDir())
+      .StartFirmwareUpgrade();
+}
+
+bool DeskLoginServices::CheckForUpdates(LoginView& view) {
+  UpdateView ui(view);
+  return UpdateFlow(m_state, m_update, Settings(ProgramDir()), ui, MakeUpdateServices(), BackupRootDir())
+      .CheckForUpdates();
+}
+
+bool StartRenewProgram(const std::string& programDir) {
+  std::string path = (std::filesystem::path(programDir) / k7kit::kRenewProgramName).string();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  posix_spawnattr_t attr;
+  if (posix_spawnattr_init(&attr) != 0) return false;
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  char* argv[] = {path.data(), nullptr};
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, path.c_str(), nullptr, &attr, argv, environ);
+  posix_spawnattr_destroy(&attr);
+  return rc == 0;
+}
 
 bool DeskLoginServices::BackupMacInfo(LoginView& view) {
   // The empty backup database ships beside the main database; a workstation

@@ -12,12 +12,11 @@
 #include "session/UBakData.h"
 #include "taxserver/InvoiceUploader.h"
 #include "taxserver/TaxServerClient.h"
+#include "update/UpdateFlow.h"
 
 // The program's own answers to what the login needs of its neighbours: the
 // session wrappers, the machine-information backup, the invoice store and
-// the wait screen, the detail upload. The program update is not part of this
-// build yet; its answers are the ones the login takes when there is nothing
-// for it to do.
+// the wait screen, the detail upload, the program and firmware update.
 namespace desk {
 
 class DeskLoginServices : public LoginServices {
@@ -29,8 +28,8 @@ class DeskLoginServices : public LoginServices {
   bool ListSerialPorts(std::vector<std::string>& ports) override;
   void BuildUpdateUrls() override;
   bool HasFirmwareUpgrade() override;
-  void StartFirmwareUpgrade() override;
-  bool CheckForUpdates() override;
+  void StartFirmwareUpgrade(LoginView& view) override;
+  bool CheckForUpdates(LoginView& view) override;
   bool BackupMacInfo(LoginView& view) override;
   int IdentityVerify(const std::string& cardNo) override;
   void StartWaitScreen() override;
@@ -48,6 +47,10 @@ class DeskLoginServices : public LoginServices {
   SessionUi& Boxes() { return m_ui; }
   UBakData& Backup() { return m_backup; }
   CompanionLauncher& Launcher() { return m_launcher; }
+  UpdateState& Update() { return m_update; }
+  // What the update and the upgrade dialog need of the program: downloads,
+  // the trade type, the wait screen and the updater.
+  UpdateServices MakeUpdateServices();
 
  private:
   TDm_Tax& m_dm;
@@ -63,6 +66,12 @@ class DeskLoginServices : public LoginServices {
   CollectorSession m_session;
   UBakData m_backup;
   InvoiceUploader* m_uploader = nullptr;
+  UpdateState m_update;
 };
+
+// Starts the updater K7Renew from `programDir` in a session of its own, so
+// that it outlives the workstation it replaces. False when it is not there
+// or cannot be started.
+bool StartRenewProgram(const std::string& programDir);
 
 }  // namespace desk

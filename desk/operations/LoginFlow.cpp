@@ -116,7 +116,7 @@ ConnectResult LoginFlow::ConnectCollector() {
   if (m_settings.Read(settings::kUpdateSuccess) == 0 && m_services.HasFirmwareUpgrade()) {
     m_view.ShowBox(k7text::Gbk("采集器软件上次升级未成功。 \r系统将自动进入升级界面，请勿切断采集器的电源！"),
                    k7text::Gbk("温馨提示"), BoxIcon::Information);
-    m_services.StartFirmwareUpgrade();
+    m_services.StartFirmwareUpgrade(m_view);
   }
   if (!InitReader(std::atoi(m_state.taxpayer.ComPortNo.c_str()))) {
     m_view.SetInfo(m_state.taxpayer.CollectorCommType != 0
@@ -145,7 +145,7 @@ ConnectResult LoginFlow::ConnectCollector() {
     return ConnectResult::Failed;
   }
   m_view.SetVersionPanel(k7text::Gbk("采集器软件版本：") + FirmwareDotted(m_state.taxpayer.CollectorVersion));
-  if (m_services.CheckForUpdates()) {
+  if (m_services.CheckForUpdates(m_view)) {
     m_state.window.ProgramEndRequested = true;
     m_services.TerminateProgram();
     return ConnectResult::ProgramEnds;

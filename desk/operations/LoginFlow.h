@@ -28,6 +28,11 @@ class LoginView {
   virtual void SetVersionPanel(const std::string& textGbk) = 0;
   virtual void ShowBox(const std::string& textGbk, const std::string& captionGbk, BoxIcon icon) = 0;
   virtual void SetBusy(bool isBusy) = 0;
+  // The download gauge of the update check.
+  virtual void ShowGauge(bool) {}
+  virtual void SetGauge(int /*maximum*/, int /*position*/) {}
+  // A Yes/No question of the update check; true for Yes.
+  virtual bool Ask(const std::string& /*textGbk*/, const std::string& /*captionGbk*/) { return false; }
 };
 
 // What the sequence needs of the program's other parts. The program gives
@@ -41,10 +46,10 @@ class LoginServices {
   // Whether this build can upgrade the collector's firmware at all.
   virtual bool HasFirmwareUpgrade() = 0;
   // Repeats a firmware upgrade that did not finish.
-  virtual void StartFirmwareUpgrade() = 0;
-  // The program update check. True when an update was installed and the
-  // program therefore ends.
-  virtual bool CheckForUpdates() = 0;
+  virtual void StartFirmwareUpgrade(LoginView& view) = 0;
+  // The program and firmware update check. True when a program update was
+  // handed to the updater and the program therefore ends.
+  virtual bool CheckForUpdates(LoginView& view) = 0;
   // Backs up the machine information and connects the card's backup
   // database; false stops the login (the reason is on the label).
   virtual bool BackupMacInfo(LoginView& view) = 0;

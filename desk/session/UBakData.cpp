@@ -15,6 +15,7 @@
 #include "text/Gbk.h"
 #include "text/HexText.h"
 #include "text/TextRules.h"
+#include "UpdateKit.h"
 
 namespace desk {
 
@@ -85,22 +86,10 @@ bool MakeDir(const std::string& dir) {
 }  // namespace
 
 std::string BackupRootDir() {
-  const std::string configured = k7text::TrimBlanks(Settings().Read(settings::kBackupDir));
-  if (!configured.empty()) return configured;
-  // Workstations set up before the backups moved out keep theirs where they
-  // are: a backup folder found in the data root is used as it is.
-  const std::string inDataRoot = ProgramDir() + kDefaultBackupDirName;
-  std::error_code ec;
-  if (fs::is_directory(inDataRoot, ec)) return inDataRoot;
-  // Otherwise the user's data folder, which a reinstall or a wiped program
-  // folder leaves alone. A relative XDG_DATA_HOME is to be ignored.
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg != nullptr && xdg[0] == '/') return (fs::path(xdg) / kDefaultBackupDirName).string();
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') {
-    return (fs::path(home) / ".local" / "share" / kDefaultBackupDirName).string();
-  }
-  return inDataRoot;  // no home to go to: the old place is better than none
+  // Workstations set up before the backups moved out keep theirs in the data
+  // root; otherwise the user's data folder, which a reinstall or a wiped
+  // program folder leaves alone. The companion programs find it the same way.
+  return k7kit::BackupRootFor(k7text::TrimBlanks(Settings().Read(settings::kBackupDir)), ProgramDir());
 }
 
 std::string BackupTemplatePath() { return ProgramDir() + kMainDbDir + "/" + kBackupDbFile; }

@@ -60,8 +60,8 @@ class OfflineServices : public desk::LoginServices {
   }
   void BuildUpdateUrls() override {}
   bool HasFirmwareUpgrade() override { return false; }
-  void StartFirmwareUpgrade() override {}
-  bool CheckForUpdates() override { return false; }
+  void StartFirmwareUpgrade(desk::LoginView&) override {}
+  bool CheckForUpdates(desk::LoginView&) override { return false; }
   bool BackupMacInfo(desk::LoginView&) override { return true; }
   int IdentityVerify(const std::string&) override { return identityStatus; }
   void StartWaitScreen() override {}

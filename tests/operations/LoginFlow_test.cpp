@@ -90,8 +90,8 @@ class TestServices : public LoginServices {
   }
   void BuildUpdateUrls() override {}
   bool HasFirmwareUpgrade() override { return hasFirmwareUpgrade; }
-  void StartFirmwareUpgrade() override { ++upgrades; }
-  bool CheckForUpdates() override { return false; }
+  void StartFirmwareUpgrade(desk::LoginView&) override { ++upgrades; }
+  bool CheckForUpdates(desk::LoginView&) override { return false; }
   bool BackupMacInfo(LoginView& view) override {
     ++backups;
     return backup ? backup(view) : true;

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 
@@ -327,6 +329,11 @@ void TaxServerSim::HandleConnection(int fd) {
   request.cookie = HeaderValue(head, "Cookie");
   request.body = body;
 
+  if (request.requestLine.rfind("GET ", 0) == 0) {
+    HandleDownload(fd, request);
+    return;
+  }
+
   std::unique_lock<std::mutex> lock(m_mutex);
   TaxScript script;
   if (!m_scripts.empty()) {
@@ -385,6 +392,93 @@ void TaxServerSim::HandleConnection(int fd) {
   ::shutdown(fd, SHUT_WR);
   char sink[256];
   while (WaitFd(fd, kLingerMs) && ::recv(fd, sink, sizeof sink, 0) > 0) {
+  }
+}
+
+void TaxServerSim::SetUpdateDir(const std::string& dir) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_updateDir = dir;
+}
+
+void TaxServerSim::PushDownload(const std::string& name, DownloadFault fault) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_downloadFaults[name].push_back(fault);
+}
+
+void TaxServerSim::ChangeAfterFetch(const std::string& name, std::string bytes) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_changeAfterFetch[name] = std::move(bytes);
+}
+
+size_t TaxServerSim::DownloadsOf(const std::string& name) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const auto it = m_downloads.find(name);
+  return it == m_downloads.end() ? 0 : it->second;
+}
+
+// The files go out in uneven pieces with pauses, chunked or with a length,
+// as a real server behind a slow line would send them.
+void TaxServerSim::HandleDownload(int fd, const TaxRequest& request) {
+  static const char* const kServed[] = {"ver.txt", "usb_tax_app.bin", "code.rar", "install.rar"};
+  const std::string prefix = "/inv/downfile?file=rql";
+  std::string name = request.path.rfind(prefix, 0) == 0 ? request.path.substr(prefix.size()) : std::string();
+  const bool isServed = std::find(std::begin(kServed), std::end(kServed), name) != std::end(kServed);
+
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_received.push_back(request);
+  std::optional<DownloadFault> fault;
+  if (auto it = m_downloadFaults.find(name); it != m_downloadFaults.end() && !it->second.empty()) {
+    fault = it->second.front();
+    it->second.pop_front();
+  }
+  std::string body;
+  bool isFound = isServed && !m_updateDir.empty() && fault != DownloadFault::NotFound;
+  const std::string path = m_updateDir + "/" + name;
+  if (isFound) {
+    std::ifstream in(path, std::ios::binary);
+    isFound = static_cast<bool>(in);
+    body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  if (isServed) ++m_downloads[name];
+  const AnswerForm form = m_form;
+  std::optional<std::string> changeTo;
+  if (auto it = m_changeAfterFetch.find(name); isFound && !fault && it != m_changeAfterFetch.end()) {
+    changeTo = std::move(it->second);
+    m_changeAfterFetch.erase(it);
+  }
+  lock.unlock();
+
+  if (!isFound) {
+    SendAll(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found");
+    ::shutdown(fd, SHUT_WR);
+    return;
+  }
+  if (fault == DownloadFault::WrongBytes && !body.empty()) body[body.size() / 2] ^= 0x5A;
+  std::string head = "HTTP/1.1 200 OK\r\nServer: k7sim-taxserver\r\nContent-Type: application/octet-stream\r\n"
+                     "Connection: close\r\n";
+  const bool isChunked = form == AnswerForm::Chunked && fault != DownloadFault::CutBody;
+  head += isChunked ? std::string("Transfer-Encoding: chunked\r\n\r\n")
+                    : "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  if (!SendAll(fd, head)) return;
+  const size_t sendBytes = fault == DownloadFault::CutBody ? body.size() / 2 : body.size();
+  // Three uneven pieces, whatever the size.
+  const size_t cuts[] = {sendBytes / 7, sendBytes / 2, sendBytes};
+  size_t from = 0;
+  for (size_t cut : cuts) {
+    if (cut <= from) continue;
+    const std::string piece = body.substr(from, cut - from);
+    char size[24];
+    std::snprintf(size, sizeof size, "%zx", piece.size());
+    const std::string out = isChunked ? size + std::string("\r\n") + piece + "\r\n" : piece;
+    if (!SendAll(fd, out)) return;
+    from = cut;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (isChunked) SendAll(fd, "0\r\n\r\n");
+  ::shutdown(fd, SHUT_WR);
+  if (changeTo) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << *changeTo;
   }
 }
 

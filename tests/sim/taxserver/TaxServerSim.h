@@ -97,6 +97,13 @@ struct TaxScript {
 
 constexpr char kSimSessionCookie[] = "JSESSIONID";
 
+// How the download service spoils the next fetch of one file.
+enum class DownloadFault {
+  NotFound,    // "404 Not Found"
+  CutBody,     // the announced length, then half the bytes and a close
+  WrongBytes,  // the whole length, one byte changed in the middle
+};
+
 class TaxServerSim {
  public:
   TaxServerSim();
@@ -124,6 +131,17 @@ class TaxServerSim {
   // foreign body. The script replaces the one Push gave that request.
   void PushFor(uint8_t command, TaxScript script);
 
+  // The download service: GET "/inv/downfile?file=rql" + name serves the
+  // file `name` of this folder (ver.txt, usb_tax_app.bin, code.rar,
+  // install.rar). Without a folder, or for another name, it answers 404.
+  void SetUpdateDir(const std::string& dir);
+  void PushDownload(const std::string& name, DownloadFault fault);
+  // After the next whole fetch of `name`, the file in the folder becomes
+  // `bytes`, as when the server publishes a new file meanwhile.
+  void ChangeAfterFetch(const std::string& name, std::string bytes);
+  // Fetches of `name` answered so far (spoiled ones included).
+  size_t DownloadsOf(const std::string& name) const;
+
   std::vector<TaxRequest> Received() const;
   // Sessions whose card's answer was checked and accepted.
   size_t VerifiedSessions() const;
@@ -143,6 +161,7 @@ class TaxServerSim {
 
   void Serve();
   void HandleConnection(int fd);
+  void HandleDownload(int fd, const TaxRequest& request);
   bool ReadRequest(int fd, std::string& head, std::string& body);
   Answer Respond(TaxRequest& request, TaxScript& script);
   Answer Refuse(const std::string& textGbk) const;
@@ -159,6 +178,10 @@ class TaxServerSim {
   std::deque<TaxScript> m_scripts;
   std::map<uint8_t, std::deque<TaxScript>> m_commandScripts;
   std::vector<TaxRequest> m_received;
+  std::string m_updateDir;
+  std::map<std::string, std::deque<DownloadFault>> m_downloadFaults;
+  std::map<std::string, std::string> m_changeAfterFetch;
+  std::map<std::string, size_t> m_downloads;
   AnswerForm m_form = AnswerForm::Chunked;
   AnswerFraming m_framing = AnswerFraming::Described;
   size_t m_chunks = 1;

@@ -1,12 +1,14 @@
 // k7sim-taxserver: the simulated tax server on 127.0.0.1, for running the
 // workstation against it without a network.
 //
-//   k7sim-taxserver [--other-framing] CARDNO SECRET [CARDNO SECRET ...]
+//   k7sim-taxserver [--other-framing] [--update-dir DIR] CARDNO SECRET [CARDNO SECRET ...]
 //
 // Each pair registers a card (16 hex digits) with the secret its simulated
 // signature is keyed with; the collector simulator must sign with the same.
 // --other-framing answers with the CRC high byte first and a length field
-// that counts the whole frame.
+// that counts the whole frame. --update-dir serves the update files of DIR
+// (ver.txt, usb_tax_app.bin, code.rar, install.rar) at
+// /inv/downfile?file=rql<name>.
 
 #include <csignal>
 #include <cstdio>
@@ -23,14 +25,27 @@ void OnSignal(int) { g_stop = 1; }
 
 int main(int argc, char** argv) {
   int first = 1;
-  const bool isOtherFraming = argc > 1 && std::strcmp(argv[1], "--other-framing") == 0;
-  if (isOtherFraming) first = 2;
+  bool isOtherFraming = false;
+  const char* updateDir = nullptr;
+  for (;;) {
+    if (argc > first && std::strcmp(argv[first], "--other-framing") == 0) {
+      isOtherFraming = true;
+      ++first;
+    } else if (argc > first + 1 && std::strcmp(argv[first], "--update-dir") == 0) {
+      updateDir = argv[first + 1];
+      first += 2;
+    } else {
+      break;
+    }
+  }
   if (argc - first < 2 || (argc - first) % 2 != 0) {
-    std::fprintf(stderr, "usage: %s [--other-framing] CARDNO SECRET [CARDNO SECRET ...]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--other-framing] [--update-dir DIR] CARDNO SECRET [CARDNO SECRET ...]\n",
+                 argv[0]);
     return 2;
   }
   k7sim::TaxServerSim sim;
   k7sim::RegisterTaxHandlers(sim);
+  if (updateDir) sim.SetUpdateDir(updateDir);
   if (isOtherFraming) sim.SetAnswerFraming(k7sim::AnswerFraming::OtherCrcOrderAndLength);
   for (int i = first; i + 1 < argc; i += 2) sim.AddCard(argv[i], argv[i + 1]);
   if (!sim.Start()) {

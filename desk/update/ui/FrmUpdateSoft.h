@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/ui/UiSeam.h"
+#include "update/UpdateFlow.h"
+
+namespace desk {
+
+// The firmware upgrade dialog "升级": the image to send, the progress of
+// reading it, and the transfer. While an upgrade the login started is open,
+// it runs on the downloaded image at once.
+class TFrm_UpdateSoft : public QDialog, private UpdateSoftUi {
+  Q_OBJECT
+
+ public:
+  TFrm_UpdateSoft(UpdateSoftFlow flow, QWidget* parent = nullptr);
+
+  QLabel* Label1;
+  QLineEdit* edAddr;
+  QToolButton* SpeedButton1;
+  QProgressBar* PB1;
+  QLabel* Label2;
+  QLabel* Label3;
+  QPushButton* BtnReportAll;
+  QPushButton* BtnClose;
+
+  // The file dialog; tests put their own in its place.
+  std::function<QString()> OpenDialog1;
+
+  void BtnReportAllClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void done(int result) override;
+
+ private:
+  void FormShow();
+  void SpeedButton1Click();
+  void SetStatus(const std::string& textGbk) override;
+  void SetHeading(const std::string& textGbk) override;
+  void SetPath(const std::string& pathGbk) override;
+  bool ChooseFile(std::string& pathGbk) override;
+  void SetProgress(int maximum, int position) override;
+  void Inform(const std::string& textGbk, const std::string& captionGbk) override;
+  void Warn(const std::string& textGbk, const std::string& captionGbk) override;
+  void SetBusy(bool isBusy) override;
+
+  UpdateSoftFlow m_flow;
+  bool m_isShown = false;
+  ui::BusySwitch m_busy;
+};
+
+// What the update room needs of the main window to make its forms.
+struct UpdateFormDeps {
+  SessionState* State = nullptr;
+  UpdateState* Update = nullptr;
+  std::string DataRoot;
+  std::string BackupRoot;
+  UpdateServices Services;
+};
+
+// The main window's "软件升级[&S]": needs the collector's link, then asks
+// and opens the dialog (HID) or upgrades from the collector's USB stick
+// (serial).
+void UpgradeMenuClick(SessionState& state, const std::function<void()>& openUpdateSoft);
+
+// Registers TFrm_UpdateSoft with the main window's forms.
+void RegisterUpdateForms(std::map<std::string, std::function<std::unique_ptr<QDialog>()>, std::less<>>& forms,
+                         UpdateFormDeps deps);
+
+}  // namespace desk
