@@ -77,6 +77,8 @@ class TFrm_Main : public QMainWindow {
   void N_ChagePassClick();
   void N_ExitClick() { close(); }
   void N_HelpClick();
+  void N_SetNetClick();
+  void N14Click();
   void Timer1Timer();
   void Timer2Timer();
 
