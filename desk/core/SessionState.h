@@ -32,10 +32,6 @@ struct TaxpayerLink {
   TDateTime CollectorDateTime = 0;
   // Collector network connection type (0..3).
   uint8_t NetConnType = 0;
-  // The date and the time a form is about to write into the collector clock,
-  // for the confirmation TFrm_Time shows; the date may be empty.
-  std::string SetClockDate;
-  std::string SetClockTime;
 
   TUserMacTime CurrUserMacTime{};
   bool UserInfoLoaded = false;

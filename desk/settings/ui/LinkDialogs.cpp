@@ -315,7 +315,7 @@ void TFrm_SetNet::btnOkClick() {
 
 // ---------------------------------------------------------------- TFrm_Time
 
-TFrm_Time::TFrm_Time(const SessionState& state, QWidget* parent) : QDialog(parent), m_state(state) {
+TFrm_Time::TFrm_Time(QWidget* parent) : QDialog(parent) {
   setObjectName("TFrm_Time");
   setWindowTitle(U("设置时间"));
   GroupBox1 = Named(new QGroupBox(U("你将要将时间设置成"), this), "GroupBox1");
@@ -349,15 +349,27 @@ void TFrm_Time::showEvent(QShowEvent* event) {
   FormShow();
 }
 
+namespace {
+
+// A text property: GBK bytes or a string.
+QString TextProperty(const QObject& object, const char* name) {
+  const QVariant value = object.property(name);
+  if (value.typeId() == QMetaType::QByteArray) return ui::GbkToQString(value.toByteArray().toStdString());
+  return value.toString();
+}
+
+}  // namespace
+
 void TFrm_Time::FormShow() {
-  const std::string date = k7text::TrimSpaces(m_state.taxpayer.SetClockDate);
-  lbDate->setVisible(!date.empty());
-  if (date.empty()) {
-    lbTime->move(lbTime->x(), 55);
+  const QString date = TextProperty(*this, "SetClockDate");
+  const bool hasDate = !date.trimmed().isEmpty();
+  lbDate->setVisible(hasDate);
+  if (hasDate) {
+    lbDate->setText(date);
   } else {
-    lbDate->setText(ui::GbkToQString(m_state.taxpayer.SetClockDate));
+    lbTime->move(lbTime->x(), 55);
   }
-  lbTime->setText(ui::GbkToQString(m_state.taxpayer.SetClockTime));
+  lbTime->setText(TextProperty(*this, "SetClockTime"));
 }
 
 }  // namespace desk

@@ -136,12 +136,15 @@ class TFrm_SetNet : public QDialog {
 };
 
 // "设置时间": confirms the date and time another form is about to write
-// into the collector clock (SetClockDate and SetClockTime of the session).
+// into the collector clock. The caller hands them over as the dialog's
+// properties "SetClockDate" and "SetClockTime" (GBK bytes as QByteArray,
+// or QString), so that a form of another room that gets the dialog from the
+// main window's registry needs no header of this one; the date may be empty.
 class TFrm_Time : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TFrm_Time(const SessionState& state, QWidget* parent = nullptr);
+  explicit TFrm_Time(QWidget* parent = nullptr);
 
   QGroupBox* GroupBox1;
   QLabel* lbDate;
@@ -155,7 +158,6 @@ class TFrm_Time : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  const SessionState& m_state;
   bool m_isShown = false;
 };
 

@@ -32,7 +32,7 @@ void RegisterSettingsForms(SettingsFormRegistry& forms, TDm_Tax& dm, SessionStat
         new TFrm_IniPort(state, IniPortDeps{deps.ReadTradeType, deps.Business, deps.Clock}, deps.EndProgram));
   };
   forms["TFrm_SetNet"] = [&state] { return std::unique_ptr<QDialog>(new TFrm_SetNet(state)); };
-  forms["TFrm_Time"] = [&state] { return std::unique_ptr<QDialog>(new TFrm_Time(state)); };
+  forms["TFrm_Time"] = [] { return std::unique_ptr<QDialog>(new TFrm_Time); };
   forms["TFrm_About"] = [&dm, &state] { return std::unique_ptr<QDialog>(new TFrm_About(dm, state)); };
 }
 
