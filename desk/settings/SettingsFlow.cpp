@@ -8,6 +8,8 @@
 #include "K7K8Link.h"
 #include "commands/DateTime.h"
 #include "core/ErrMsg.h"
+#include "data/TaxpayerName.h"
+#include "data/dmMain.h"
 #include "taxserver/TaxBusiness.h"
 #include "text/Gbk.h"
 #include "text/TextRules.h"
@@ -31,6 +33,26 @@ int Handshake5s() {
 }
 
 }  // namespace
+
+void FillUpdateAddresses(TDm_Tax& dm, TaxServerSession& server) {
+  std::string host = server.ServerHost;
+  std::string port = server.ServerPort;
+  if (host.empty()) {
+    const Settings settings(dm.StartDir());
+    host = settings.Read(settings::kTaxServerHost);
+    port = settings.Read(settings::kTaxServerPort);
+  }
+  const UpdateUrls urls = dm.BuildUpdateUrls(host, port);
+  server.UrlVerTxt = urls.UrlVerTxt;
+  server.UrlUsbApp = urls.UrlUsbApp;
+  server.UrlCodeRar = urls.UrlCodeRar;
+  server.UrlInstallRar = urls.UrlInstallRar;
+}
+
+std::string TaxpayerNameText(TDm_Tax& dm) {
+  std::string name;
+  return ReadTaxpayerName(dm, name) ? name : std::string();
+}
 
 std::string PortNumberText(const std::string& portName, size_t maxChars, bool isTrimmed) {
   std::string number = portName.size() > 3 ? portName.substr(3, maxChars) : std::string();
@@ -69,9 +91,9 @@ DialogEnd CommSetApply(int linkIndex, const std::string& portName, TaxpayerLink&
     ui.Info(Gbk("设置通信类型失败...") + ErrText(status));
     return DialogEnd::StayOpen;
   }
-  // The number stored is the number opened: all its digits.
+  // The port opens by its first two digits; up to three are stored.
   const std::string number = PortNumberText(portName, 3, true);
-  if (!InitReader(PortNumberValue(number))) {
+  if (!InitReader(PortNumberValue(PortNumberText(portName, 2, false)))) {
     link.ReaderOpened = false;
     ui.Status(linkIndex != 0 ? Gbk("未找到匹配的HID设备...") : Gbk("串口") + portName + Gbk("初始化失败..."));
     return DialogEnd::StayOpen;

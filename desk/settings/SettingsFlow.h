@@ -15,6 +15,13 @@
 namespace desk {
 
 class TaxBusiness;
+class TDm_Tax;
+
+// The update addresses of the session's tax server into `server` (before the
+// first connect, of the server the settings name).
+void FillUpdateAddresses(TDm_Tax& dm, TaxServerSession& server);
+// The taxpayer the workstation is registered to; empty when unknown.
+std::string TaxpayerNameText(TDm_Tax& dm);
 
 // The port number in a port name such as "COM12": the characters from the
 // fourth on, at most `maxChars` of them, trimmed when `isTrimmed`.

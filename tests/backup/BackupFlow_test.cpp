@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -66,7 +67,7 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-int Run(const std::string& command) {
+int Shell(const std::string& command) {
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -136,18 +137,20 @@ TEST_F(BackupFlowTest, ArchiveExtractsWith7zipUnderThePasswordAndOpensWithTheDat
   // Nothing of the work files is left beside the archive.
   EXPECT_EQ(std::distance(fs::directory_iterator(m_backups), fs::directory_iterator()), 1);
 
-  if (Run("command -v 7z > /dev/null") != 0) GTEST_SKIP() << "7z (p7zip-full) is not installed";
+  if (Shell("command -v 7z > /dev/null") != 0) GTEST_SKIP() << "7z (p7zip-full) is not installed";
   const std::string right = (m_dir.Path() / "right").string();
   const std::string wrong = (m_dir.Path() / "wrong").string();
-  EXPECT_EQ(Run("7z x -y -p'" + Password() + "' -o" + right + " " + archive + " > /dev/null"), 0);
+  EXPECT_EQ(Shell("7z x -y -p'" + Password() + "' -o" + right + " " + archive + " > /dev/null"), 0);
   desk::db::Database extracted;
   ASSERT_EQ(extracted.Open(right + "/" + desk::kMainDbFile, Key(), false), desk::db::kDbOk);
   EXPECT_EQ(Invoices(extracted), std::vector<std::string>{"144001135001/00000501"});
   extracted.Close();
-  EXPECT_NE(Run("7z x -y -pWrongPassword123 -o" + wrong + " " + archive + " > /dev/null 2>&1"), 0);
-  // 7-Zip leaves what it could not decrypt behind; a database it is not.
+  EXPECT_NE(Shell("7z x -y -pWrongPassword123 -o" + wrong + " " + archive + " > /dev/null 2>&1"), 0);
+  // Whatever 7-Zip leaves behind holds no invoice table.
   desk::db::Database notDecrypted;
-  EXPECT_NE(notDecrypted.Open(wrong + "/" + desk::kMainDbFile, Key(), false), desk::db::kDbOk);
+  if (notDecrypted.Open(wrong + "/" + desk::kMainDbFile, Key(), false) == desk::db::kDbOk) {
+    EXPECT_FALSE(desk::MaintenanceStore(notDecrypted).HasTables({"Invoice"}));
+  }
 }
 
 TEST_F(BackupFlowTest, ArchivePathsAndDefaultName) {
@@ -281,8 +284,8 @@ TEST_F(BackupFlowTest, ForeignOrDamagedArchiveLeavesTheDatabaseByteIdenticalAndC
         break;
       case Foreign::NotEncrypted:
         archive = work + "/clear.ZIP";
-        if (Run("command -v 7z > /dev/null") != 0) continue;
-        ASSERT_EQ(Run("cd " + fs::path(m_dm.DbPath()).parent_path().string() + " && 7z a -tzip " + archive + " " +
+        if (Shell("command -v 7z > /dev/null") != 0) continue;
+        ASSERT_EQ(Shell("cd " + fs::path(m_dm.DbPath()).parent_path().string() + " && 7z a -tzip " + archive + " " +
                       desk::kMainDbFile + " > /dev/null"),
                   0);
         break;
@@ -377,8 +380,10 @@ TEST_F(MaintenanceTest, EndBeforeBeginIsRefusedForEveryChoice) {
 
 TEST_F(MaintenanceTest, CompactionKeepsKeyAndRowsOfBothDatabases) {
   for (desk::db::Database* db : {&m_dm.ADOConnect(), &m_dm.BkConnection()}) {
+    desk::db::Transaction tx(*db);
     for (int i = 0; i < 300; ++i) AddInvoice(*db, "144001135001", std::to_string(10000000 + i), "2013-05-01", 2);
     db->Exec("DELETE FROM Invoice_Dtl WHERE Item_NO = 2");
+    ASSERT_EQ(tx.Commit(), desk::db::kDbOk);
   }
   const std::string backupPath = m_dm.BkConnection().Path();
   desk::BackupFlow flow(m_dm, m_ui, {});

@@ -70,17 +70,17 @@ inline std::chrono::sys_seconds SimAt(int y, int m, int d, int h = 0) {
   return sys_seconds(sys_days(year{y} / month{static_cast<unsigned>(m)} / day{static_cast<unsigned>(d)}) + hours{h});
 }
 
-// The collector simulator on a pty that answers as COM12 and COM123.
+// The collector simulator on a pty that answers as COM12.
 class SettingsFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(m_pty.IsOpen());
-    for (const char* port : {"K7_COM12", "K7_COM123"}) ::setenv(port, m_pty.SlavePath().c_str(), 1);
+    for (const char* port : {"K7_COM12"}) ::setenv(port, m_pty.SlavePath().c_str(), 1);
     SetCommType(0);
     SetTimeOut(3000);
   }
   void TearDown() override {
-    for (const char* port : {"K7_COM12", "K7_COM123"}) ::unsetenv(port);
+    for (const char* port : {"K7_COM12"}) ::unsetenv(port);
     CloseReader();
     SetCommType(0);
   }

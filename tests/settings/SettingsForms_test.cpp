@@ -123,9 +123,11 @@ TEST_F(SettingsFormsTest, AboutBoxShowsFirmwareVersionMachineNumberAndTaxpayer) 
   }
 }
 
-TEST_F(SettingsFormsTest, AboutBoxKeepsDesignTextsWhenTheCollectorDoesNotAnswer) {
-  CloseReader();
-  ::unsetenv("K7_COM12");
+TEST_F(SettingsFormsTest, AboutBoxKeepsDesignTextsWhenTheCollectorRefusesTheVersion) {
+  k7sim::Script refuse;
+  refuse.cmd = 0x4A;
+  refuse.reply = k7sim::Reply::Er(0x00FF0000);
+  m_collector.Push(refuse);
   desk::TFrm_About about(m_dm, m_state);
   about.show();
   EXPECT_EQ(about.lbMacVer->text(), "1.00");

@@ -7,8 +7,6 @@
 #include "core/Settings.h"
 #include "core/Version.h"
 #include "core/ui/QtGbk.h"
-#include "data/TaxpayerName.h"
-#include "data/dmMain.h"
 #include "settings/SettingsFlow.h"
 
 namespace desk {
@@ -81,8 +79,7 @@ TFrm_About::TFrm_About(TDm_Tax& dm, SessionState& state, QWidget* parent)
 void TFrm_About::FormCreate() {
   OS->setText(QString::fromStdString(SystemOsText()));
   PhysMem->setText(QString::fromStdString(PhysMemText(SystemMemoryKb())));
-  std::string name;
-  if (ReadTaxpayerName(m_dm, name)) lbCompName->setText(ui::GbkToQString(name));
+  lbCompName->setText(ui::GbkToQString(TaxpayerNameText(m_dm)));
 }
 
 void TFrm_About::showEvent(QShowEvent* event) {
@@ -94,16 +91,9 @@ void TFrm_About::showEvent(QShowEvent* event) {
 
 void TFrm_About::FormShow() {
   TaxServerSession& server = m_state.server;
-  if (server.UrlCodeRar.empty()) {
-    // The update check has not run in this session: the addresses of the
-    // server the settings name.
-    Settings settings;
-    const std::string host = server.ServerHost.empty() ? settings.Read(settings::kTaxServerHost) : server.ServerHost;
-    const std::string port = server.ServerHost.empty() ? settings.Read(settings::kTaxServerPort) : server.ServerPort;
-    const UpdateUrls urls = m_dm.BuildUpdateUrls(host, port);
-    server.UrlCodeRar = urls.UrlCodeRar;
-    server.UrlInstallRar = urls.UrlInstallRar;
-  }
+  // Before the update check of this session has run: the addresses of the
+  // session's (or the settings') server.
+  if (server.UrlCodeRar.empty()) FillUpdateAddresses(m_dm, server);
   FlatEdit1->setText(QString::fromStdString(server.UrlCodeRar));
   FlatEdit2->setText(QString::fromStdString(server.UrlInstallRar));
   lbVersion->setText(U(kProgramVersion));

@@ -11,7 +11,6 @@
 #include "core/Common.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
-#include "data/dmMain.h"
 #include "text/Gbk.h"
 #include "text/TextRules.h"
 
@@ -160,19 +159,8 @@ void TFrm_CommSet::FormShow() {
   rdComTypeClick();
   CbPort->setEnabled(view.isPortEnabled);
   CbPort->setCurrentIndex(view.portIndex);
-  // Before the first connect the session has no server yet: the settings'.
-  std::string host = m_state.server.ServerHost;
-  std::string port = m_state.server.ServerPort;
-  if (host.empty()) {
-    host = settings.Read(settings::kTaxServerHost);
-    port = settings.Read(settings::kTaxServerPort);
-  }
-  const UpdateUrls urls = m_dm.BuildUpdateUrls(host, port);
-  m_state.server.UrlVerTxt = urls.UrlVerTxt;
-  m_state.server.UrlUsbApp = urls.UrlUsbApp;
-  m_state.server.UrlCodeRar = urls.UrlCodeRar;
-  m_state.server.UrlInstallRar = urls.UrlInstallRar;
-  FlatEdit1->setText(QString::fromStdString(urls.UrlCodeRar));
+  FillUpdateAddresses(m_dm, m_state.server);
+  FlatEdit1->setText(QString::fromStdString(m_state.server.UrlCodeRar));
 }
 
 void TFrm_CommSet::rdComTypeClick() {
