@@ -7,14 +7,18 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include "OnlineDesk.h"
+#include "app/FrmLogin.h"
 #include "app/FrmMain.h"
 #include "backup/ui/FrmBackUp.h"
+#include "core/Settings.h"
 #include "core/ui/UiSeam.h"
 #include "data/MaintenanceStore.h"
 #include "issuing/ui/FrmServInvZMTY.h"
@@ -53,8 +57,8 @@ class BackupEndToEndTest : public k7test::OnlineDesk<::testing::TestWithParam<Li
       Find<QLineEdit>(form, "edPayUser")->setText(U("北河市某某餐饮有限公司"));
       Find<QComboBox>(form, "cbItem1")->setEditText(U("咨询服务"));
       form.cbItemExit(1);
-      Find<QLineEdit>(form, "ednum1")->setText("1");
-      Find<QLineEdit>(form, "edprice1")->setText("100");
+      Find<QLineEdit>(form, "ednum1")->setText("2");
+      Find<QLineEdit>(form, "edprice1")->setText("150");
       form.NumOrPriceExit(1, desk::LineField::Price);
       Find<QLineEdit>(form, "edUserName")->setText(U("张三"));
       script.QueueForm([](QDialog& preview) {
@@ -160,6 +164,59 @@ TEST_P(BackupEndToEndTest, RestoreAfterMoreIssuingBringsBackExactlyTheBackedUpIn
     const std::string no = key.substr(key.find('/') + 1);
     EXPECT_EQ(restarted.OpenSQL("Select * From Invoice Where Inv_No = ? And Invoice_NO = ?", {code, no}), 1) << key;
   }
+  EXPECT_EQ(script.UnexpectedCount(), 0);
+}
+
+// The settings dialogs from where the counter opens them: the login's
+// (hidden) setup button, "关于[&A]", "网络设定[&N]" and "打开串口[&O]".
+TEST_P(BackupEndToEndTest, SettingsDialogsOpenFromTheLoginAndTheMenus) {
+  ScriptedUi script;
+  script.QueueForm([&](QDialog& form) {
+    auto& login = static_cast<desk::TFrm_UserLogin&>(form);
+    login.show();
+    script.QueueForm([](QDialog& dialog) {
+      dialog.show();
+      EXPECT_EQ(dialog.windowTitle(), U("端口设置/网络测试"));
+      return int(QDialog::Rejected);
+    });
+    login.BtnSetupClick();
+    script.QueueForm(k7test::NoticeClosed());
+    return k7test::AdminLogin()(form);
+  });
+  desk::TFrm_Main frm(m_dm, m_state);
+  frm.SetTerminate([] {});
+  frm.show();
+  ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
+
+  script.QueueForm([](QDialog& dialog) {
+    dialog.show();
+    return int(QDialog::Accepted);
+  });
+  ASSERT_TRUE(frm.MenuItem("N_About")->isEnabled());
+  frm.MenuItem("N_About")->trigger();
+
+  // The spare network, sent to the collector and stored.
+  script.QueueForm([&](QDialog& dialog) {
+    dialog.show();
+    Find<QRadioButton>(dialog, "rbSpare")->setChecked(true);
+    Find<QPushButton>(dialog, "btnOK")->click();
+    return dialog.result();
+  });
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  frm.MenuItem("N_SetNet")->trigger();
+  EXPECT_EQ(k7text::GbkToUtf8(script.Messages().back().text), "备用网络设置成功！");
+  EXPECT_EQ(m_collector.Device().connType, 3);
+  EXPECT_EQ(desk::Settings().Read(desk::settings::kConnType), 3);
+
+  script.QueueForm([](QDialog& dialog) {
+    dialog.show();
+    return int(QDialog::Rejected);
+  });
+  frm.MenuItem("N14")->trigger();
+  EXPECT_TRUE(frm.StatusPanel(0)->text().startsWith(U("当前日期：")));
+  const std::vector<std::string> forms = {"Frm_UserLogin", "TFrm_CommSet", "Frm_PrtTest", "TFrm_About",
+                                          "TFrm_SetNet", "TFrm_IniPort"};
+  EXPECT_EQ(script.FormsShown(), forms);
   EXPECT_EQ(script.UnexpectedCount(), 0);
 }
 
