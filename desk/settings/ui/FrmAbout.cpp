@@ -40,6 +40,7 @@ TFrm_About::TFrm_About(TDm_Tax& dm, SessionState& state, QWidget* parent)
   lbCompName = NamedLabel(QString(), "lbCompName", this);
   OS = NamedLabel(QString(), "OS", this);
   PhysMem = NamedLabel(QString(), "PhysMem", this);
+  OS->setWordWrap(true);
   lbTel = NamedLabel(U("服务电话：请联系主管税务机关公布的服务热线"), "lbTel", this);
   FlatEdit1 = new AddressEdit(this);
   FlatEdit1->setObjectName("FlatEdit1");
