@@ -90,6 +90,7 @@ TFrm_UserLogin::TFrm_UserLogin(TDm_Tax& dm, SessionState& state, LoginServices& 
 
   connect(BtnOK, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { BtnOKClick(); }); });
   connect(mrCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(BtnSetup, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { BtnSetupClick(); }); });
   connect(edPassword, &QLineEdit::returnPressed, BtnOK, &QPushButton::click);
   // Return in the operator box moves on to the password; the typed name is
   // not added to the list.
@@ -141,6 +142,13 @@ void TFrm_UserLogin::FormShow() {
   }
   edPassword->setFocus();
   m_versionPanel0->setText(U("开票软件版本：") + U(kProgramVersion));
+}
+
+void TFrm_UserLogin::BtnSetupClick() {
+  m_state.taxpayer.ComPortNo = m_settings.Read(settings::kCommPort);
+  if (MakeCommSetForm) ui::ShowFormModal(MakeCommSetForm);
+  // The dialog may have stored another port.
+  m_state.taxpayer.ComPortNo = m_settings.Read(settings::kCommPort);
 }
 
 void TFrm_UserLogin::BtnOKClick() {

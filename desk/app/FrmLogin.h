@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 #include "core/Settings.h"
 #include "core/ui/UiSeam.h"
@@ -44,8 +45,12 @@ class TFrm_UserLogin : public QDialog, private LoginView {
   std::function<void()> OnProgramEnding;
   // Shows the notice after a formal login; true when the program ends there.
   std::function<bool()> ShowNotice;
+  // Builds the link settings dialog (TFrm_CommSet) that BtnSetup opens;
+  // empty where the build has none.
+  std::function<std::unique_ptr<QDialog>()> MakeCommSetForm;
 
   void BtnOKClick();
+  void BtnSetupClick();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -40,6 +40,8 @@
 #include "operations/InvoiceUploadFlow.h"
 #include "records/ui/RegisterRecordsForms.h"
 #include "verify/ui/RegisterVerifyForms.h"
+#include "backup/ui/BackupForms.h"
+#include "settings/ui/SettingsForms.h"
 #include "session/ui/FrmInvoice.h"
 #include "session/ui/SeamSessionUi.h"
 #include "operations/LoginState.h"
@@ -266,6 +268,10 @@ void TFrm_Main::RegisterForms() {
   }
   RegisterDeviceFormsOfWindow();
   RegisterUpdateRoom();
+  RegisterBackupForms(m_forms, m_dm, m_state, [this] { Terminate(); });
+  RegisterSettingsForms(m_forms, m_dm, m_state,
+                        {[this](uint8_t& tradeType) { return m_services->ReadTradeType(tradeType); }, &Business(),
+                         &m_clock, [this] { Terminate(); }});
 }
 
 void TFrm_Main::RegisterDeclareRoom() {
@@ -399,6 +405,8 @@ void TFrm_Main::BuildMenus() {
   on("N_InvDTL", &TFrm_Main::N_InvDTLClick);
   on("N_CheckCard", &TFrm_Main::N_CheckCardClick);
   on("N11", &TFrm_Main::N11Click);
+  on("N_SetNet", &TFrm_Main::N_SetNetClick);
+  on("N14", &TFrm_Main::N14Click);
   // The other items only open their form; a few set a mode for it first.
   const std::map<std::string_view, std::function<void()>> before = {
       {"N_Rename", [this] { m_state.window.ShowTaxpayerChange = true; }},
@@ -469,6 +477,7 @@ void TFrm_Main::FormShow() {
     auto form = std::make_unique<TFrm_UserLogin>(m_dm, m_state, *m_services);
     form->OnProgramEnding = [&isProgramEnding] { isProgramEnding = true; };
     form->ShowNotice = [this] { return ShowPostLoginNotice(); };
+    if (HasForm("TFrm_CommSet")) form->MakeCommSetForm = m_forms.at("TFrm_CommSet");
     return form;
   });
   if (!isLoggedIn || isProgramEnding || m_isEnding) {
@@ -672,6 +681,16 @@ void TFrm_Main::N_ChagePassClick() { OpenForm("TFrm_Password"); }
 
 void TFrm_Main::N_HelpClick() {
   QProcess::startDetached(QString::fromStdString(CurrentPlatform().ExecutableDir() + "help_Help.exe"), {});
+}
+
+void TFrm_Main::N_SetNetClick() {
+  if (HasForm("TFrm_SetNet") && ui::ShowFormModal(m_forms.at("TFrm_SetNet"))) RunSetNetCommand(m_state);
+  ApplyOperatorRights();
+}
+
+void TFrm_Main::N14Click() {
+  OpenForm("TFrm_IniPort");
+  StatusPanel(0)->setText(U("当前日期：") + QString::fromStdString(ShortDateText(m_state.taxpayer.CollectorDateTime)));
 }
 
 bool TFrm_Main::FormCloseQuery() { return ui::ConfirmBox(k7text::Gbk("确认要退出本系统吗？？？")); }

@@ -87,6 +87,8 @@ class TFrm_Main : public QMainWindow {
   // The unit list and the engineering test: handlers no control is bound to.
   void N_TaxDateClick();
   void BtnTestClick();
+  void N_SetNetClick();
+  void N14Click();
   void Timer1Timer();
   void Timer2Timer();
 

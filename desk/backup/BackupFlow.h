@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "K7K8Link.h"
+#include "backup/BackupUi.h"
+// The data module.
+namespace desk {
+class TDm_Tax;
+}
+
+// Backup of the main database into an encrypted ZIP archive, its restore,
+// the removal of old invoices and day records and the compaction of the
+// main and the card's backup database: the logic behind the backup form.
+namespace desk {
+
+// The choices of the maintenance page, in their order.
+enum class MaintenanceKind { InvoiceDetail = 0, DayRecords = 1, Compact = 2 };
+
+// The largest database a restore takes out of an archive.
+constexpr uint64_t kMaxRestoredDbBytes = uint64_t{4} << 30;
+
+class BackupFlow {
+ public:
+  // `cardBackupDir` is the folder of the current card's backup database
+  // (empty when none is known); it is used when the data module has no
+  // backup connection open.
+  BackupFlow(TDm_Tax& dm, BackupUi& ui, std::string cardBackupDir);
+
+  // "Backup" and the date as yymmdd.
+  static std::string DefaultBaseName(TDateTime today);
+  // The archive of `baseName` in `dir`: one separator between them, the
+  // trimmed base name, ".ZIP". Without a folder the archive goes to the
+  // data root. Empty when the base name is empty or names a folder.
+  std::string ArchivePath(const std::string& dir, const std::string& baseName) const;
+
+  // [Backup] RestoreDir: the folder last chosen for backups. Paths here are
+  // file-system paths (UTF-8); the settings file keeps them in GBK.
+  std::string RestoreDir() const;
+  bool SetRestoreDir(const std::string& dir);
+
+  // Archives the main database. True once the archive is complete under its
+  // name; every failure is shown.
+  bool Backup(const std::string& dir, const std::string& baseName);
+  // Asks, then puts the archive's database in place of the main one. True
+  // when the database was replaced: the program then ends. Anything else
+  // leaves the main database as it was and connected.
+  bool Restore(const std::string& archivePath);
+  // The maintenance page's action for the chosen kind and dates. True when
+  // the action ran to its end.
+  bool DoDataMaintenance(MaintenanceKind kind, TDateTime beginDate, TDateTime endDate);
+  // Rebuilds `file` (a database under `key`) through a copy beside it that
+  // must pass the engine's integrity check before it replaces the file.
+  // False with the reason in `error`; the file is then unchanged.
+  bool CompactDatabaseFile(const std::string& file, const std::string& key, std::string& error);
+  // A name in `dir` that no file has, starting "~SM".
+  static std::string GetTempDbName(const std::string& dir);
+
+  // The main database file the backup takes and the restore replaces.
+  const std::string& DbPath() const;
+
+  // Connects the main database again when something left it closed.
+  void Reconnect();
+
+ private:
+  std::string BackupDbPath() const;
+  bool DeleteInvoices(TDateTime beginDate, TDateTime endDate, const std::string& itemText);
+  bool DeleteDayRecords(TDateTime beginDate, TDateTime endDate, const std::string& itemText);
+  bool Compact();
+  // Brings the main database's log into its file and closes the
+  // connection; false with the reason when that failed (it is then open).
+  bool CloseMainForFileWork(std::string& error);
+
+  TDm_Tax& m_dm;
+  BackupUi& m_ui;
+  std::string m_cardBackupDir;
+};
+
+}  // namespace desk

@@ -1,0 +1,70 @@
+#include "data/MaintenanceStore.h"
+
+namespace desk {
+
+int MaintenanceStore::Checkpoint() {
+  db::RowSet rows;
+  const int rc = m_db.Query("PRAGMA wal_checkpoint(TRUNCATE)", {}, rows);
+  if (rc < 0) return rc;
+  // The first column is 1 when the checkpoint could not run to the end.
+  if (rows.RowCount() > 0 && db::AsInt(rows.At(0, size_t{0})) != 0) return db::kDbError;
+  return db::kDbOk;
+}
+
+int MaintenanceStore::DeleteInvoices(const std::string& fromIso, const std::string& beforeIso) {
+  db::Transaction tx(m_db);
+  if (!tx.IsActive()) return tx.Status() < 0 ? tx.Status() : db::kDbError;
+  int rc = m_db.Exec(
+      "DELETE FROM Invoice_Dtl WHERE EXISTS (SELECT 1 FROM Invoice i WHERE i.Inv_No = Invoice_Dtl.Inv_No "
+      "AND i.Invoice_NO = Invoice_Dtl.Invoice_NO AND i.Invoice_Type = Invoice_Dtl.Invoice_Type "
+      "AND i.Invoice_Date >= ? AND i.Invoice_Date < ?)",
+      {fromIso, beforeIso});
+  if (rc < 0) return rc;
+  const int invoices = m_db.Exec("DELETE FROM Invoice WHERE Invoice_Date >= ? AND Invoice_Date < ?", {fromIso, beforeIso});
+  if (invoices < 0) return invoices;
+  rc = tx.Commit();
+  return rc == db::kDbOk ? invoices : rc;
+}
+
+int MaintenanceStore::DeleteDayRecords(const std::string& fromIso, const std::string& beforeIso) {
+  db::Transaction tx(m_db);
+  if (!tx.IsActive()) return tx.Status() < 0 ? tx.Status() : db::kDbError;
+  const int days = m_db.Exec("DELETE FROM day_record WHERE Inv_Date >= ? AND Inv_Date < ?", {fromIso, beforeIso});
+  if (days < 0) return days;
+  const int rc = m_db.Exec("DELETE FROM day_record_dtl WHERE Inv_Date >= ? AND Inv_Date < ?", {fromIso, beforeIso});
+  if (rc < 0) return rc;
+  const int commit = tx.Commit();
+  return commit == db::kDbOk ? days : commit;
+}
+
+bool MaintenanceStore::HasTables(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    db::RowSet rows;
+    if (m_db.Query("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE", {name},
+                   rows) < 0 ||
+        db::AsInt(rows.At(0, size_t{0})) == 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+int MaintenanceStore::Vacuum() {
+  const int rc = m_db.Exec("VACUUM");
+  return rc < 0 ? rc : db::kDbOk;
+}
+
+int MaintenanceStore::IntegrityCheck(std::string& problem) {
+  db::RowSet rows;
+  const int rc = m_db.Query("PRAGMA integrity_check", {}, rows);
+  if (rc < 0) {
+    problem = m_db.LastError().text;
+    return rc;
+  }
+  const std::string first = rows.RowCount() > 0 ? db::AsText(rows.At(0, size_t{0})) : std::string();
+  if (first == "ok") return db::kDbOk;
+  problem = first;
+  return db::kDbError;
+}
+
+}  // namespace desk

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+
+#include "core/SessionState.h"
+#include "settings/ui/LinkDialogs.h"
+
+namespace desk {
+
+class TDm_Tax;
+
+// "关于...": program and collector versions, the machine number, the
+// taxpayer, the system and its memory, and the two download addresses.
+class TFrm_About : public QDialog {
+  Q_OBJECT
+
+ public:
+  TFrm_About(TDm_Tax& dm, SessionState& state, QWidget* parent = nullptr);
+
+  QLabel* lbVersion;
+  QLabel* lbMacVer;
+  QLabel* lbMacNo;
+  QLabel* lbCompName;
+  QLabel* OS;
+  QLabel* PhysMem;
+  QLabel* lbTel;
+  AddressEdit* FlatEdit1;
+  AddressEdit* FlatEdit2;
+  QPushButton* Button1;
+
+  void FormCreate();
+  void FormShow();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  TDm_Tax& m_dm;
+  SessionState& m_state;
+  bool m_isShown = false;
+};
+
+}  // namespace desk

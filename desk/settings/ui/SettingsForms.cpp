@@ -1,0 +1,46 @@
+#include "settings/ui/SettingsForms.h"
+
+#include "core/SessionState.h"
+#include "core/ui/UiSeam.h"
+#include "settings/SettingsFlow.h"
+#include "settings/ui/FrmAbout.h"
+#include "settings/ui/LinkDialogs.h"
+
+namespace desk {
+
+namespace {
+
+class BoxUi : public SettingsUi {
+ public:
+  void Warn(const std::string& textGbk) override {
+    ui::ShowMessage(textGbk, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
+  }
+  void Inform(const std::string& textGbk) override {
+    ui::ShowMessage(textGbk, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Information);
+  }
+  void Status(const std::string&) override {}
+  void Info(const std::string&) override {}
+  void EndProgram() override {}
+};
+
+}  // namespace
+
+void RegisterSettingsForms(SettingsFormRegistry& forms, TDm_Tax& dm, SessionState& state, SettingsFormDeps deps) {
+  forms["TFrm_CommSet"] = [&dm, &state] { return std::unique_ptr<QDialog>(new TFrm_CommSet(dm, state)); };
+  forms["TFrm_IniPort"] = [&state, deps] {
+    return std::unique_ptr<QDialog>(
+        new TFrm_IniPort(state, IniPortDeps{deps.ReadTradeType, deps.Business, deps.Clock}, deps.EndProgram));
+  };
+  forms["TFrm_SetNet"] = [&state] { return std::unique_ptr<QDialog>(new TFrm_SetNet(state)); };
+  forms["TFrm_Time"] = [] { return std::unique_ptr<QDialog>(new TFrm_Time); };
+  forms["TFrm_About"] = [&dm, &state] { return std::unique_ptr<QDialog>(new TFrm_About(dm, state)); };
+}
+
+void RunSetNetCommand(SessionState& state) {
+  ui::BusyCursor busy;
+  Settings settings;
+  BoxUi boxes;
+  SetNetCommand(state.taxpayer, state.invoice.TestInvoiceMode, settings, boxes);
+}
+
+}  // namespace desk

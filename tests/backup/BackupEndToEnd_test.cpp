@@ -1,0 +1,226 @@
+// Backup and restore as the counter takes them, against the collector and the
+// tax-server simulators on either link: invoices issued, the database backed
+// up from the menu, more invoices issued, the backup restored, and after the
+// restart exactly the backed-up invoices are there.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "OnlineDesk.h"
+#include "app/FrmLogin.h"
+#include "app/FrmMain.h"
+#include "backup/ui/FrmBackUp.h"
+#include "core/Settings.h"
+#include "core/ui/UiSeam.h"
+#include "data/MaintenanceStore.h"
+#include "issuing/ui/FrmServInvZMTY.h"
+#include "issuing/ui/FrmServPreviewZMTY.h"
+#include "text/Gbk.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using desk::ui::ScriptedUi;
+using k7test::Find;
+using k7test::Link;
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class BackupEndToEndTest : public k7test::OnlineDesk<::testing::TestWithParam<Link>> {
+ protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartOnline(3, GetParam())); }
+
+  // One general invoice through the entry form (the roll form first where
+  // the workstation shows it).
+  void Issue(ScriptedUi& script, desk::TFrm_Main& frm) {
+    std::function<int(QDialog&)> drive = [&](QDialog& dialog) -> int {
+      if (dialog.objectName() == "TFrm_Invoice") {
+        dialog.show();
+        script.QueueForm(drive);
+        return QDialog::Accepted;
+      }
+      auto& form = static_cast<desk::TFrm_ServInvZMTY&>(dialog);
+      form.show();
+      Find<QLineEdit>(form, "edPayUser")->setText(U("北河市某某餐饮有限公司"));
+      Find<QComboBox>(form, "cbItem1")->setEditText(U("咨询服务"));
+      form.cbItemExit(1);
+      Find<QLineEdit>(form, "ednum1")->setText("2");
+      Find<QLineEdit>(form, "edprice1")->setText("150");
+      form.NumOrPriceExit(1, desk::LineField::Price);
+      Find<QLineEdit>(form, "edUserName")->setText(U("张三"));
+      script.QueueForm([](QDialog& preview) {
+        preview.show();
+        static_cast<desk::TFrm_ServPreviewZMTY&>(preview).btnOKClick();
+        return preview.result();
+      });
+      script.QueueForm([](QDialog&) { return int(QDialog::Accepted); });
+      form.BtnPrtClick();
+      return QDialog::Rejected;
+    };
+    script.QueueForm(drive);
+    frm.MenuItem("N_Invoice")->trigger();
+  }
+
+  std::vector<std::string> InvoiceKeys(desk::TDm_Tax& dm) {
+    std::vector<std::string> keys;
+    const int n = dm.OpenSQL("Select Inv_No, Invoice_NO From Invoice Order By Invoice_NO");
+    for (int r = 0; r < n; ++r) {
+      keys.push_back(desk::db::AsText(dm.Run_Query.At(r, 0)) + "/" + desk::db::AsText(dm.Run_Query.At(r, 1)));
+    }
+    return keys;
+  }
+
+  // Runs the backup form from its menu item with `drive` pressing its buttons.
+  void OnBackupForm(ScriptedUi& script, desk::TFrm_Main& frm, std::function<void(desk::TFrm_BackUp&)> drive) {
+    script.QueueForm([drive](QDialog& dialog) {
+      auto& form = static_cast<desk::TFrm_BackUp&>(dialog);
+      form.show();
+      drive(form);
+      return int(QDialog::Rejected);
+    });
+    ASSERT_TRUE(frm.MenuItem("N_DataBackup")->isEnabled());
+    frm.MenuItem("N_DataBackup")->trigger();
+  }
+};
+
+TEST_P(BackupEndToEndTest, RestoreAfterMoreIssuingBringsBackExactlyTheBackedUpInvoices) {
+  ScriptedUi script;
+  script.QueueForm(k7test::AdminLogin());
+  script.QueueForm(k7test::NoticeClosed());
+  desk::TFrm_Main frm(m_dm, m_state);
+  int terminations = 0;
+  frm.SetTerminate([&] { ++terminations; });
+  frm.show();
+  ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
+  Issue(script, frm);
+  Issue(script, frm);
+  const std::vector<std::string> backedUp = InvoiceKeys(m_dm);
+  ASSERT_EQ(backedUp.size(), 2u);
+
+  const std::string folder = (m_dir.Path() / "usb-stick").string();
+  fs::create_directories(folder);
+  std::string archive;
+  OnBackupForm(script, frm, [&](desk::TFrm_BackUp& form) {
+    form.BackupLocationEdit->setText(QString::fromStdString(folder));
+    archive = folder + "/" + form.BackupBaseNameEdit->text().toStdString() + ".ZIP";
+    script.QueueAnswer(desk::ui::Answer::Ok);
+    form.PreviousNextClick();
+  });
+  ASSERT_TRUE(fs::exists(archive));
+  EXPECT_EQ(k7text::GbkToUtf8(script.Messages().back().text), "数据备份已经完成。");
+
+  Issue(script, frm);
+  ASSERT_EQ(InvoiceKeys(m_dm).size(), 3u);
+  // A damaged archive first: nothing changes and the workstation goes on.
+  const std::string damaged = folder + "/damaged.ZIP";
+  {
+    std::string bytes = ReadAll(archive);
+    bytes.resize(bytes.size() / 2);
+    std::ofstream(damaged, std::ios::binary) << bytes;
+  }
+  desk::MaintenanceStore(m_dm.ADOConnect()).Checkpoint();
+  const std::string before = ReadAll(m_dm.DbPath());
+  OnBackupForm(script, frm, [&](desk::TFrm_BackUp& form) {
+    form.MainPage->setCurrentIndex(1);
+    form.RestoreSetEdit->setText(QString::fromStdString(damaged));
+    script.QueueAnswer(desk::ui::Answer::Yes);
+    script.QueueAnswer(desk::ui::Answer::Ok);
+    form.PreviousNextClick();
+  });
+  EXPECT_EQ(terminations, 0);
+  EXPECT_NE(k7text::GbkToUtf8(script.Messages().back().text).find("数据库未作任何改动"), std::string::npos);
+  EXPECT_TRUE(ReadAll(m_dm.DbPath()) == before);
+  EXPECT_EQ(InvoiceKeys(m_dm).size(), 3u);
+
+  OnBackupForm(script, frm, [&](desk::TFrm_BackUp& form) {
+    form.MainPage->setCurrentIndex(1);
+    form.RestoreSetEdit->setText(QString::fromStdString(archive));
+    script.QueueAnswer(desk::ui::Answer::Yes);
+    script.QueueAnswer(desk::ui::Answer::Ok);
+    form.PreviousNextClick();
+  });
+  EXPECT_EQ(terminations, 1);
+  EXPECT_EQ(k7text::GbkToUtf8(script.Messages().back().text), "数据恢复已经完成。\r系统将自动关闭，请重新登录！");
+
+  // The restart.
+  desk::TDm_Tax restarted(desk::ProgramDir(), m_prompts);
+  ASSERT_EQ(restarted.DataModuleCreate(), desk::db::kDbOk) << restarted.ErrorText();
+  EXPECT_EQ(InvoiceKeys(restarted), backedUp);
+  for (const std::string& key : backedUp) {
+    const std::string code = key.substr(0, key.find('/'));
+    const std::string no = key.substr(key.find('/') + 1);
+    EXPECT_EQ(restarted.OpenSQL("Select * From Invoice Where Inv_No = ? And Invoice_NO = ?", {code, no}), 1) << key;
+  }
+  EXPECT_EQ(script.UnexpectedCount(), 0);
+}
+
+// The settings dialogs from where the counter opens them: the login's
+// (hidden) setup button, "关于[&A]", "网络设定[&N]" and "打开串口[&O]".
+TEST_P(BackupEndToEndTest, SettingsDialogsOpenFromTheLoginAndTheMenus) {
+  ScriptedUi script;
+  script.QueueForm([&](QDialog& form) {
+    auto& login = static_cast<desk::TFrm_UserLogin&>(form);
+    login.show();
+    script.QueueForm([](QDialog& dialog) {
+      dialog.show();
+      EXPECT_EQ(dialog.windowTitle(), U("端口设置/网络测试"));
+      return int(QDialog::Rejected);
+    });
+    login.BtnSetupClick();
+    script.QueueForm(k7test::NoticeClosed());
+    return k7test::AdminLogin()(form);
+  });
+  desk::TFrm_Main frm(m_dm, m_state);
+  frm.SetTerminate([] {});
+  frm.show();
+  ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
+
+  script.QueueForm([](QDialog& dialog) {
+    dialog.show();
+    return int(QDialog::Accepted);
+  });
+  ASSERT_TRUE(frm.MenuItem("N_About")->isEnabled());
+  frm.MenuItem("N_About")->trigger();
+
+  // The spare network, sent to the collector and stored.
+  script.QueueForm([&](QDialog& dialog) {
+    dialog.show();
+    Find<QRadioButton>(dialog, "rbSpare")->setChecked(true);
+    Find<QPushButton>(dialog, "btnOK")->click();
+    return dialog.result();
+  });
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  frm.MenuItem("N_SetNet")->trigger();
+  EXPECT_EQ(k7text::GbkToUtf8(script.Messages().back().text), "备用网络设置成功！");
+  EXPECT_EQ(m_collector.Device().connType, 3);
+  EXPECT_EQ(desk::Settings().Read(desk::settings::kConnType), 3);
+
+  script.QueueForm([](QDialog& dialog) {
+    dialog.show();
+    return int(QDialog::Rejected);
+  });
+  frm.MenuItem("N14")->trigger();
+  EXPECT_TRUE(frm.StatusPanel(0)->text().startsWith(U("当前日期：")));
+  const std::vector<std::string> forms = {"Frm_UserLogin", "TFrm_CommSet", "Frm_PrtTest", "TFrm_About",
+                                          "TFrm_SetNet", "TFrm_IniPort"};
+  EXPECT_EQ(script.FormsShown(), forms);
+  EXPECT_EQ(script.UnexpectedCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLinks, BackupEndToEndTest, ::testing::Values(Link::Serial, Link::Hid),
+                         [](const auto& info) { return info.param == Link::Hid ? "Hid" : "Serial"; });
+
+}  // namespace

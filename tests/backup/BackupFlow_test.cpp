@@ -1,0 +1,420 @@
+// Backup into an encrypted archive, restore from it, deletion of old data and
+// compaction, each on a data root of its own with real encrypted databases.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "backup/BackupFlow.h"
+#include "backup/ZipArchive.h"
+#include "commands/DateTime.h"
+#include "core/Settings.h"
+#include "data/MaintenanceStore.h"
+#include "data/dmMain.h"
+#include "text/Gbk.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using desk::db::AsInt;
+using desk::db::AsText;
+using k7text::GbkToUtf8;
+
+class NoPrompts : public desk::DataPrompts {
+ public:
+  bool AskOkCancel(const std::string&, const std::string&) override { return false; }
+  void Warn(const std::string&, const std::string&) override {}
+};
+
+// Records every box; questions are answered from a queue (No when empty).
+class FakeBackupUi : public desk::BackupUi {
+ public:
+  void Inform(const std::string& text, const std::string&) override { infos.push_back(GbkToUtf8(text)); }
+  void Warn(const std::string& text, const std::string&) override { warnings.push_back(GbkToUtf8(text)); }
+  bool Confirm(const std::string& text, const std::string&) override {
+    questions.push_back(GbkToUtf8(text));
+    if (answers.empty()) return false;
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  void Progress(int) override {}
+  void SetBusy(bool) override {}
+  void EndProgram() override { ++endings; }
+
+  std::vector<std::string> infos, warnings, questions;
+  std::deque<bool> answers;
+  int endings = 0;
+};
+
+TDateTime Date(int y, int m, int d) {
+  TDateTime t = 0;
+  k7cmd::EncodeDate(y, m, d, t);
+  return t;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int Shell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class BackupFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(m_dm.DataModuleCreate(), desk::db::kDbOk) << m_dm.ErrorText();
+    fs::create_directories(m_backups);
+  }
+
+  void AddInvoice(desk::db::Database& db, const std::string& code, const std::string& no, const std::string& date,
+                  int lines = 1) {
+    ASSERT_GE(db.Exec("INSERT INTO Invoice (Inv_No, Invoice_NO, Invoice_Type, Invoice_Date, Invoice_Money) "
+                      "VALUES (?, ?, 0, ?, 100)",
+                      {code, no, date}),
+              0)
+        << db.LastError().text;
+    for (int i = 1; i <= lines; ++i) {
+      ASSERT_GE(db.Exec("INSERT INTO Invoice_Dtl (Inv_No, Invoice_NO, Invoice_Type, Item_NO, Invoice_Date) "
+                        "VALUES (?, ?, 0, ?, ?)",
+                        {code, no, int64_t{i}, date}),
+                0)
+          << db.LastError().text;
+    }
+  }
+
+  std::vector<std::string> Invoices(desk::db::Database& db) {
+    desk::db::RowSet rows;
+    db.Query("SELECT Inv_No || '/' || Invoice_NO FROM Invoice ORDER BY 1", {}, rows);
+    std::vector<std::string> out;
+    for (size_t r = 0; r < rows.RowCount(); ++r) out.push_back(AsText(rows.At(r, size_t{0})));
+    return out;
+  }
+
+  int64_t LineCount(desk::db::Database& db, const std::string& code, const std::string& no) {
+    desk::db::RowSet rows;
+    db.Query("SELECT count(*) FROM Invoice_Dtl WHERE Inv_No = ? AND Invoice_NO = ?", {code, no}, rows);
+    return AsInt(rows.At(0, size_t{0}));
+  }
+
+  std::string Key() { return desk::Settings().Read(desk::settings::kDatabasePassword); }
+  std::string Password() { return desk::Settings().Read(desk::settings::kArchivePassword); }
+
+  // A backup of the current main database; the archive's path.
+  std::string BackUp(desk::BackupFlow& flow) {
+    EXPECT_TRUE(flow.Backup(m_backups, "Backup1")) << (m_ui.warnings.empty() ? "" : m_ui.warnings.back());
+    return m_backups + "/Backup1.ZIP";
+  }
+
+  k7test::TempDir m_dir;
+  k7test::DataRoot m_root{m_dir.Path()};
+  NoPrompts m_prompts;
+  desk::TDm_Tax m_dm{desk::ProgramDir(), m_prompts};
+  FakeBackupUi m_ui;
+  std::string m_backups = (m_dir.Path() / "backups").string();
+};
+
+TEST_F(BackupFlowTest, ArchiveExtractsWith7zipUnderThePasswordAndOpensWithTheDatabaseKey) {
+  AddInvoice(m_dm.ADOConnect(), "144001135001", "00000501", "2013-05-01 10:00:00");
+  desk::BackupFlow flow(m_dm, m_ui, {});
+  const std::string archive = BackUp(flow);
+  EXPECT_EQ(m_ui.infos, std::vector<std::string>{"数据备份已经完成。"});
+  // The workstation goes on with its database after the backup.
+  EXPECT_TRUE(m_dm.ADOConnect().IsOpen());
+  EXPECT_EQ(Invoices(m_dm.ADOConnect()).size(), 1u);
+  // Nothing of the work files is left beside the archive.
+  EXPECT_EQ(std::distance(fs::directory_iterator(m_backups), fs::directory_iterator()), 1);
+
+  if (Shell("command -v 7z > /dev/null") != 0) GTEST_SKIP() << "7z (p7zip-full) is not installed";
+  const std::string right = (m_dir.Path() / "right").string();
+  const std::string wrong = (m_dir.Path() / "wrong").string();
+  EXPECT_EQ(Shell("7z x -y -p'" + Password() + "' -o" + right + " " + archive + " > /dev/null"), 0);
+  desk::db::Database extracted;
+  ASSERT_EQ(extracted.Open(right + "/" + desk::kMainDbFile, Key(), false), desk::db::kDbOk);
+  EXPECT_EQ(Invoices(extracted), std::vector<std::string>{"144001135001/00000501"});
+  extracted.Close();
+  EXPECT_NE(Shell("7z x -y -pWrongPassword123 -o" + wrong + " " + archive + " > /dev/null 2>&1"), 0);
+  // Whatever 7-Zip leaves behind holds no invoice table.
+  desk::db::Database notDecrypted;
+  if (notDecrypted.Open(wrong + "/" + desk::kMainDbFile, Key(), false) == desk::db::kDbOk) {
+    EXPECT_FALSE(desk::MaintenanceStore(notDecrypted).HasTables({"Invoice"}));
+  }
+}
+
+TEST_F(BackupFlowTest, ArchivePathsAndDefaultName) {
+  desk::BackupFlow flow(m_dm, m_ui, {});
+  EXPECT_EQ(desk::BackupFlow::DefaultBaseName(Date(2026, 12, 6)), "Backup261206");
+  EXPECT_EQ(desk::BackupFlow::DefaultBaseName(Date(2009, 1, 31)), "Backup090131");
+  const struct {
+    std::string dir, base, path;
+  } cases[] = {
+      {"/media/bk", "Backup261206", "/media/bk/Backup261206.ZIP"},
+      {"/media/bk/", "Backup261206", "/media/bk/Backup261206.ZIP"},  // one separator, not two
+      {"/media/bk//", "  Backup1  ", "/media/bk/Backup1.ZIP"},
+      {"/", "Backup1", "/Backup1.ZIP"},
+      {"", "Backup1", desk::ProgramDir() + "Backup1.ZIP"},  // no folder chosen: the data root
+      {"/media/bk", "   ", ""},
+      {"/media/bk", "../Backup1", ""},
+      {"/media/bk", "..", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dir + "|" + c.base);
+    EXPECT_EQ(flow.ArchivePath(c.dir, c.base), c.path);
+  }
+}
+
+TEST_F(BackupFlowTest, BackupFailuresAreShownAndLeaveNoArchive) {
+  desk::BackupFlow flow(m_dm, m_ui, {});
+  EXPECT_FALSE(flow.Backup(m_backups + "/missing", "Backup1"));
+  EXPECT_FALSE(flow.Backup(m_backups, " "));
+  {
+    // A write in progress: the file would not be the whole database.
+    desk::db::Transaction tx(m_dm.ADOConnect());
+    EXPECT_FALSE(flow.Backup(m_backups, "Backup1"));
+  }
+  EXPECT_EQ(m_ui.warnings.size(), 3u);
+  EXPECT_TRUE(m_ui.infos.empty());
+  EXPECT_FALSE(fs::exists(m_backups + "/Backup1.ZIP"));
+  EXPECT_TRUE(m_dm.ADOConnect().IsOpen());
+}
+
+TEST_F(BackupFlowTest, RestoreBringsBackExactlyTheBackedUpInvoicesAndEndsTheProgram) {
+  AddInvoice(m_dm.ADOConnect(), "144001135001", "00000501", "2013-05-01 10:00:00");
+  desk::BackupFlow flow(m_dm, m_ui, {});
+  const std::string archive = BackUp(flow);
+  AddInvoice(m_dm.ADOConnect(), "144001135001", "00000502", "2013-05-02 10:00:00");
+
+  m_ui.answers = {true};
+  EXPECT_TRUE(flow.Restore(archive));
+  EXPECT_EQ(m_ui.questions, std::vector<std::string>{"是否真的执行数据库恢复操作？"});
+  EXPECT_EQ(m_ui.infos.back(), "数据恢复已经完成。\r系统将自动关闭，请重新登录！");
+  EXPECT_EQ(m_ui.endings, 1);
+  EXPECT_FALSE(fs::exists(m_dm.DbPath() + "-wal"));
+  // The next start finds the restored database.
+  desk::TDm_Tax restarted(desk::ProgramDir(), m_prompts);
+  ASSERT_EQ(restarted.DataModuleCreate(), desk::db::kDbOk) << restarted.ErrorText();
+  EXPECT_EQ(Invoices(restarted.ADOConnect()), std::vector<std::string>{"144001135001/00000501"});
+}
+
+TEST_F(BackupFlowTest, RestoreWithoutArchiveOrConfirmationDoesNothing) {
+  desk::BackupFlow flow(m_dm, m_ui, {});
+  EXPECT_FALSE(flow.Restore(""));
+  EXPECT_TRUE(m_ui.questions.empty());
+  const std::string archive = BackUp(flow);
+  m_ui.infos.clear();
+  EXPECT_FALSE(flow.Restore(archive));  // answered No
+  EXPECT_EQ(m_ui.questions.size(), 1u);
+  EXPECT_TRUE(m_ui.infos.empty());
+  EXPECT_EQ(m_ui.endings, 0);
+}
+
+// Archives that are not a backup of this workstation's database.
+enum class Foreign { Damaged, NotZip, OtherEntry, NoDatabase, OtherKey, WrongPassword, NotEncrypted };
+
+TEST_F(BackupFlowTest, ForeignOrDamagedArchiveLeavesTheDatabaseByteIdenticalAndConnected) {
+  AddInvoice(m_dm.ADOConnect(), "144001135001", "00000501", "2013-05-01 10:00:00");
+  desk::BackupFlow flow(m_dm, m_ui, {});
+  const std::string good = BackUp(flow);
+  const std::string work = (m_dir.Path() / "work").string();
+  fs::create_directories(work);
+  std::string error;
+  auto zipOf = [&](const std::string& name, const std::string& entry, const std::string& file,
+                   const std::string& password) {
+    const std::string path = work + "/" + name + ".ZIP";
+    EXPECT_EQ(desk::WriteEncryptedZip(path, entry, file, password, {}, error), desk::ZipResult::Ok) << error;
+    return path;
+  };
+  const std::string text = work + "/notes.txt";
+  std::ofstream(text) << "not a database";
+  const std::string otherKeyDb = work + "/" + desk::kMainDbFile;
+  {
+    desk::db::Database other;
+    ASSERT_EQ(other.Open(otherKeyDb, "another key", true), desk::db::kDbOk);
+    other.Exec("CREATE TABLE Invoice (Inv_No TEXT)");
+    desk::MaintenanceStore(other).Checkpoint();
+  }
+  const struct {
+    Foreign kind;
+    const char* reason;
+  } cases[] = {
+      {Foreign::Damaged, "备份文件"}, {Foreign::NotZip, "备份文件无法打开"},
+      {Foreign::OtherEntry, "没有数据库文件"}, {Foreign::NoDatabase, "无法用本系统的密钥打开"},
+      {Foreign::OtherKey, "无法用本系统的密钥打开"}, {Foreign::WrongPassword, "密码不正确"},
+      {Foreign::NotEncrypted, "未加密"},
+  };
+  desk::MaintenanceStore(m_dm.ADOConnect()).Checkpoint();
+  const std::string before = ReadAll(m_dm.DbPath());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    std::string archive;
+    switch (c.kind) {
+      case Foreign::Damaged: {
+        std::string bytes = ReadAll(good);
+        for (size_t i = bytes.size() / 3; i < bytes.size() / 2; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+        archive = work + "/damaged.ZIP";
+        std::ofstream(archive, std::ios::binary) << bytes;
+        break;
+      }
+      case Foreign::NotZip:
+        archive = text;
+        break;
+      case Foreign::OtherEntry:
+        archive = zipOf("other", "Other.db", m_dm.DbPath(), Password());
+        break;
+      case Foreign::NoDatabase:
+        archive = zipOf("text", desk::kMainDbFile, text, Password());
+        break;
+      case Foreign::OtherKey:
+        archive = zipOf("otherkey", desk::kMainDbFile, otherKeyDb, Password());
+        break;
+      case Foreign::WrongPassword:
+        archive = zipOf("wrongpw", desk::kMainDbFile, m_dm.DbPath(), "0123456789abcdef");
+        break;
+      case Foreign::NotEncrypted:
+        archive = work + "/clear.ZIP";
+        if (Shell("command -v 7z > /dev/null") != 0) continue;
+        ASSERT_EQ(Shell("cd " + fs::path(m_dm.DbPath()).parent_path().string() + " && 7z a -tzip " + archive + " " +
+                      desk::kMainDbFile + " > /dev/null"),
+                  0);
+        break;
+    }
+    m_ui.warnings.clear();
+    m_ui.answers = {true};
+    EXPECT_FALSE(flow.Restore(archive));
+    ASSERT_EQ(m_ui.warnings.size(), 1u);
+    EXPECT_NE(m_ui.warnings[0].find(c.reason), std::string::npos) << m_ui.warnings[0];
+    EXPECT_NE(m_ui.warnings[0].find("数据库未作任何改动"), std::string::npos);
+    EXPECT_EQ(m_ui.endings, 0);
+    EXPECT_TRUE(m_dm.ADOConnect().IsOpen());
+    EXPECT_EQ(ReadAll(m_dm.DbPath()) == before, true);
+    EXPECT_EQ(Invoices(m_dm.ADOConnect()).size(), 1u);
+    // No extracted file is left beside the database.
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(m_dm.DbPath()).parent_path()), fs::directory_iterator()),
+              std::count_if(fs::directory_iterator(fs::path(m_dm.DbPath()).parent_path()), fs::directory_iterator(),
+                            [](const fs::directory_entry& e) {
+                              return e.path().filename().string().rfind(desk::kMainDbFile, 0) == 0;
+                            }));
+  }
+}
+
+class MaintenanceTest : public BackupFlowTest {
+ protected:
+  void SetUp() override {
+    BackupFlowTest::SetUp();
+    ASSERT_EQ(m_dm.ConnectBackupDb((m_dir.Path() / "card" / desk::kBackupDbFile).string()), desk::db::kDbOk);
+  }
+};
+
+TEST_F(MaintenanceTest, InvoiceDeletionKeepsAYearMoreInTheBackupDatabaseAndOtherCodesLines) {
+  const char* dates[] = {"2012-12-31 23:59:59", "2013-01-01 00:00:00", "2013-01-04 12:00:00", "2013-01-05 08:00:00",
+                         "2013-12-31 23:59:59", "2014-01-01 00:00:00"};
+  for (desk::db::Database* db : {&m_dm.ADOConnect(), &m_dm.BkConnection()}) {
+    int no = 1;
+    for (const char* date : dates) AddInvoice(*db, "144001135001", "0000000" + std::to_string(no++), date, 2);
+    // Another roll's invoice with the number of a deleted one, issued later.
+    AddInvoice(*db, "144001135009", "00000002", "2014-02-01 09:00:00", 3);
+  }
+  desk::BackupFlow flow(m_dm, m_ui, {});
+  m_ui.answers = {true};
+  ASSERT_TRUE(flow.DoDataMaintenance(desk::MaintenanceKind::InvoiceDetail, Date(2013, 1, 1), Date(2013, 12, 31)));
+  EXPECT_EQ(m_ui.questions, std::vector<std::string>{"您确认进行将从<2013/01/01>到<2013/12/31>的<明细交易数据>数据删除么？？？\r"
+                                                     "数据删除后将无法恢复！！！"});
+  EXPECT_EQ(m_ui.infos, std::vector<std::string>{"从<2013/01/01>到<2013/12/31>的<明细交易数据>数据删除成功！"});
+  // Main: 2013/12/31 included.
+  EXPECT_EQ(Invoices(m_dm.ADOConnect()),
+            (std::vector<std::string>{"144001135001/00000001", "144001135001/00000006", "144001135009/00000002"}));
+  // Backup: only before 2013/12/31 - 360 days = 2013/01/05.
+  EXPECT_EQ(Invoices(m_dm.BkConnection()),
+            (std::vector<std::string>{"144001135001/00000001", "144001135001/00000004", "144001135001/00000005",
+                                      "144001135001/00000006", "144001135009/00000002"}));
+  for (desk::db::Database* db : {&m_dm.ADOConnect(), &m_dm.BkConnection()}) {
+    EXPECT_EQ(LineCount(*db, "144001135009", "00000002"), 3);
+    EXPECT_EQ(LineCount(*db, "144001135001", "00000002"), 0);
+    EXPECT_EQ(LineCount(*db, "144001135001", "00000006"), 2);
+  }
+}
+
+TEST_F(MaintenanceTest, DayRecordDeletionTakesTheRangeWithItsLastDay) {
+  for (const char* date : {"2012-12-31", "2013-01-01", "2013-12-31", "2014-01-01"}) {
+    m_dm.ADOConnect().Exec("INSERT INTO day_record (Inv_Date, InvoiceNum) VALUES (?, 1)", {std::string(date)});
+    m_dm.ADOConnect().Exec("INSERT INTO day_record_dtl (Inv_Date, TaxItemIndex) VALUES (?, '1')", {std::string(date)});
+  }
+  desk::BackupFlow flow(m_dm, m_ui, {});
+  m_ui.answers = {true};
+  ASSERT_TRUE(flow.DoDataMaintenance(desk::MaintenanceKind::DayRecords, Date(2013, 1, 1), Date(2013, 12, 31)));
+  for (const char* table : {"day_record", "day_record_dtl"}) {
+    desk::db::RowSet rows;
+    m_dm.ADOConnect().Query(std::string("SELECT substr(Inv_Date, 1, 10) FROM ") + table + " ORDER BY 1", {}, rows);
+    ASSERT_EQ(rows.RowCount(), 2u) << table;
+    EXPECT_EQ(AsText(rows.At(0, size_t{0})), "2012-12-31");
+    EXPECT_EQ(AsText(rows.At(1, size_t{0})), "2014-01-01");
+  }
+}
+
+TEST_F(MaintenanceTest, EndBeforeBeginIsRefusedForEveryChoice) {
+  AddInvoice(m_dm.ADOConnect(), "144001135001", "00000001", "2013-06-01 00:00:00");
+  desk::BackupFlow flow(m_dm, m_ui, {});
+  for (auto kind : {desk::MaintenanceKind::InvoiceDetail, desk::MaintenanceKind::DayRecords,
+                    desk::MaintenanceKind::Compact}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    m_ui.warnings.clear();
+    m_ui.answers = {true};
+    EXPECT_FALSE(flow.DoDataMaintenance(kind, Date(2013, 12, 31), Date(2013, 12, 30)));
+    EXPECT_EQ(m_ui.warnings, std::vector<std::string>{"结束日期不能小于开始日期！"});
+    EXPECT_TRUE(m_ui.questions.empty());
+  }
+  EXPECT_EQ(Invoices(m_dm.ADOConnect()).size(), 1u);
+}
+
+TEST_F(MaintenanceTest, CompactionKeepsKeyAndRowsOfBothDatabases) {
+  for (desk::db::Database* db : {&m_dm.ADOConnect(), &m_dm.BkConnection()}) {
+    desk::db::Transaction tx(*db);
+    for (int i = 0; i < 300; ++i) AddInvoice(*db, "144001135001", std::to_string(10000000 + i), "2013-05-01", 2);
+    db->Exec("DELETE FROM Invoice_Dtl WHERE Item_NO = 2");
+    ASSERT_EQ(tx.Commit(), desk::db::kDbOk);
+  }
+  const std::string backupPath = m_dm.BkConnection().Path();
+  desk::BackupFlow flow(m_dm, m_ui, {});
+  m_ui.answers = {true};
+  ASSERT_TRUE(flow.DoDataMaintenance(desk::MaintenanceKind::Compact, Date(2013, 1, 1), Date(2013, 1, 1)));
+  EXPECT_EQ(m_ui.warnings, std::vector<std::string>{"数据压缩并修复成功！"});
+  EXPECT_TRUE(m_dm.ADOConnect().IsOpen());
+  EXPECT_TRUE(m_dm.BkConnection().IsOpen());
+  for (const std::string& path : {m_dm.DbPath(), backupPath}) {
+    SCOPED_TRACE(path);
+    desk::db::Database reopened;
+    ASSERT_EQ(reopened.Open(path, Key(), false), desk::db::kDbOk);
+    EXPECT_EQ(Invoices(reopened).size(), 300u);
+    desk::db::Database withoutKey;
+    EXPECT_NE(withoutKey.Open(path, "", false), desk::db::kDbOk);
+  }
+  // No work copy is left beside either file.
+  for (const fs::path& dir : {fs::path(m_dm.DbPath()).parent_path(), fs::path(backupPath).parent_path()}) {
+    for (const auto& entry : fs::directory_iterator(dir)) EXPECT_NE(entry.path().filename().string().rfind("~SM", 0), 0u);
+  }
+}
+
+TEST_F(MaintenanceTest, CompactionOfAFileUnderAnotherKeyFailsAndLeavesIt) {
+  desk::BackupFlow flow(m_dm, m_ui, {});
+  m_dm.CloseBackupDb();
+  const std::string path = (m_dir.Path() / "card" / desk::kBackupDbFile).string();
+  const std::string before = ReadAll(path);
+  std::string error;
+  EXPECT_FALSE(flow.CompactDatabaseFile(path, "another key", error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(ReadAll(path) == before, true);
+}
+
+}  // namespace
