@@ -15,4 +15,6 @@ int SavePendingIssue(db::Database& conn, const PendingIssue& pending) {
 
 int ClearPendingIssue(db::Database& conn) { return PendingIssueTable(conn).Clear(); }
 
+bool IssuePending(db::Database& conn) { return IssueInDoubt(conn); }
+
 }  // namespace desk

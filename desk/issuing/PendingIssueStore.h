@@ -13,5 +13,7 @@ bool LoadPendingIssue(db::Database& conn, PendingIssue& pending);
 // Replaces whatever was pending; 0 or the failing status.
 int SavePendingIssue(db::Database& conn, const PendingIssue& pending);
 int ClearPendingIssue(db::Database& conn);
+// True while an issue waits to be settled, or when that cannot be told.
+bool IssuePending(db::Database& conn);
 
 }  // namespace desk

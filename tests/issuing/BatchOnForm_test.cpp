@@ -265,8 +265,13 @@ TEST_P(BatchOnFormTest, InvoiceInDoubtStopsTheRunAndTheNextRunSettlesItFirst) {
   EXPECT_EQ(m_dm->OpenSQL("Select * From Invoice"), 2);
   EXPECT_EQ(std::stoi(CurrentNo()), first + 3) << "the collector did issue the third";
 
-  // The form is closed and opened again: the pending record names its row.
-  form = Show();
+  // The form is closed and opened again: the pending record names its row,
+  // so no import replaces the rows until it is settled.
+  form = Show(BatchFile(2));
+  script.QueueAnswer(Answer::Ok);
+  form->BtnLoadRecordClick();
+  EXPECT_NE(GbkToUtf8(script.Messages().back().text).find("上次开具的发票尚未确认"), std::string::npos);
+  EXPECT_EQ(BatchRows().size(), 5u);
   Connect(lost.timeOutMs);
   script.QueueAnswer(Answer::Yes);
   script.QueueAnswer(Answer::Ok);  // the read-back note

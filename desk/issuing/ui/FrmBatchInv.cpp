@@ -29,6 +29,7 @@
 #include "data/dmMain.h"
 #include "issuing/BatchImport.h"
 #include "issuing/BatchIssue.h"
+#include "issuing/PendingIssueStore.h"
 #include "issuing/SheetFiles.h"
 #include "issuing/ui/FormIssueEnv.h"
 #include "issuing/ui/PrinterChoice.h"
@@ -398,6 +399,12 @@ bool TFrm_BatchInv::PausePumping(int ms) {
 }
 
 bool TFrm_BatchInv::ConfirmImport() {
+  // The invoice in doubt names its batch row by number: the rows stay as
+  // they are until it is settled.
+  if (IssuePending(m_dm.ADOConnect())) {
+    Warn("上次开具的发票尚未确认是否已开具，请先批量打印或在开票界面按预览确认后再导入。");
+    return false;
+  }
   const std::string question = m_store.CountUnissued() > 0 ? "还有未打印成功的数据,确认删除旧数据并导入新的数据么！"
                                                            : "确认要导入新的发票数据文件吗？？？";
   return ui::ShowMessage(k7text::Gbk(question), ui::Buttons::YesNo, k7text::Gbk("确认"), ui::Icon::Question) ==
