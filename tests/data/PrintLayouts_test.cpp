@@ -33,8 +33,8 @@ TEST(DefaultPrintLayouts, NewDatabaseHasEveryTradeTypeOnce) {
     items = Count(dm, "SELECT count(*) FROM PrintItemInfo");
     // The operator's own changes, and a trade type that lost its page row.
     ASSERT_GE(dm.ExeSQL("UPDATE PrintItemInfo SET LeftMargin = 99 WHERE TradeType = 4"), 1);
-    ASSERT_EQ(dm.ExeSQL("DELETE FROM PrintInfo WHERE TradeTYpe = 7"), 1);
-    ASSERT_GE(dm.ExeSQL("DELETE FROM PrintItemInfo WHERE TradeType = 7 AND isDetail = 1"), 1);
+    ASSERT_EQ(dm.ExeSQL("DELETE FROM PrintInfo WHERE TradeTYpe = 6"), 1);
+    ASSERT_GE(dm.ExeSQL("DELETE FROM PrintItemInfo WHERE TradeType = 6 AND isDetail = 1"), 1);
   }
   TDm_Tax again(dir.Path().string(), prompts);
   ASSERT_EQ(again.DataModuleCreate(), db::kDbOk);
