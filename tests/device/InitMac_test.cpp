@@ -7,7 +7,6 @@
 
 #include "DeviceFixture.h"
 #include "FakeHid.h"
-#include "K7K8LinkHid.h"
 #include "core/Settings.h"
 #include "data/SystemValues.h"
 #include "device/InitMacFlow.h"
@@ -37,7 +36,7 @@ class InitMacTest : public k7test::SessionTest {
     m_serial().taxControl.registered = false;  // a taxpayer not yet registered
     k7sim::SimDevice& blank = m_hidSim.Device();
     blank.taxControl = k7sim::SimTaxControlState{};
-    K7K8Link_SetHidBackend(m_bus);
+    k7sim::PlugFakeHid(m_bus);
     ASSERT_EQ(m_dm->ConnectBackupDb(BackupTemplatePath()), 0);
     m_dm->CloseBackupDb();
     ASSERT_EQ(m_dm->ExeSQL("Insert Into Product_Item (Product_NO, Product_Name) Values ('P1', 'x')"), 1);
@@ -60,7 +59,7 @@ class InitMacTest : public k7test::SessionTest {
 
   void TearDown() override {
     SetCommType(0);
-    K7K8Link_SetHidBackend(nullptr);
+    k7sim::PlugFakeHid(nullptr);
     k7test::SessionTest::TearDown();
   }
 

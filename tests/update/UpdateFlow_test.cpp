@@ -6,7 +6,6 @@
 #include "CollectorSim.h"
 #include "FakeHid.h"
 #include "K7K8Link.h"
-#include "K7K8LinkHid.h"
 #include "TaxServerSim.h"
 #include "TempDir.h"
 #include "UpdateKit.h"
@@ -61,7 +60,7 @@ class UpdateFlowTest : public ::testing::Test {
     fs::create_directories(m_backup);
     m_server.SetUpdateDir(m_published.string());
     ASSERT_TRUE(m_server.Start());
-    K7K8Link_SetHidBackend(m_bus);
+    k7sim::PlugFakeHid(m_bus);
     m_state.server.ServerHost = "127.0.0.1";
     m_state.server.ServerPort = std::to_string(m_server.Port());
     const std::string base = "http://127.0.0.1:" + std::to_string(m_server.Port()) + "/inv/downfile?file=rql";
@@ -87,7 +86,7 @@ class UpdateFlowTest : public ::testing::Test {
   }
   void TearDown() override {
     SetCommType(0);
-    K7K8Link_SetHidBackend(nullptr);
+    k7sim::PlugFakeHid(nullptr);
   }
 
   // The published description with the package's and firmware's digests.
