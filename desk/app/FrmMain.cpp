@@ -314,7 +314,15 @@ void TFrm_Main::RegisterDeviceFormsOfWindow() {
   deps.programDir = ProgramDir();
   deps.makeForm = [this](const std::string& name) -> std::unique_ptr<QDialog> {
     const auto it = m_forms.find(name);
-    return it == m_forms.end() ? nullptr : it->second();
+    if (it == m_forms.end()) return nullptr;
+    std::unique_ptr<QDialog> form = it->second();
+    // The time dialog of the settings room shows the date and time the
+    // taxpayer form is about to write, handed over as its properties.
+    if (form && name == "TFrm_Time") {
+      form->setProperty("SetClockDate", QByteArray::fromStdString(m_state.window.SetClockDate));
+      form->setProperty("SetClockTime", QByteArray::fromStdString(m_state.window.SetClockTime));
+    }
+    return form;
   };
   RegisterDeviceForms(m_forms, std::move(deps));
 }

@@ -14,12 +14,15 @@
 
 #include <QLabel>
 
+#include <filesystem>
+
 #include "FormChild.h"
 #include "core/ui/QtGbk.h"
 #include "RecordsFixture.h"
 #include "core/ui/UiSeam.h"
 #include "issuing/ui/FrmServPreviewFamily.h"
 #include "issuing/ui/FrmServPreviewZMTY.h"
+#include "issuing/SheetFiles.h"
 #include "issuing/ui/PrinterChoice.h"
 
 namespace {
@@ -117,6 +120,45 @@ TEST_P(FrmRecordDtlTest, ReadButtonStoresTheDayAndTheGeneralAndPurchaseInvoicesR
   QApplication::processEvents();
   EXPECT_TRUE(form->grab().save(RECORDDTL_SCREENSHOT_PATH));
 #endif
+}
+
+TEST_P(FrmRecordDtlTest, ExportButtonWritesTheGeneralTabsBlocksAndTheVehicleTabsGrid) {
+  StoreInvoice("000000000012", "00000001", 1, 0, 3);
+  StoreInvoice("000000000012", "00000002", 3, 0, 0);
+  StoreInvoice("000000000013", "00000003", 1, 6, 1);
+  auto form = Form();
+  ScriptedUi script;
+  const std::string path = m_dataRoot + "list.xlsx";
+  form->ChooseExportFile = [&path] { return QString::fromStdString(path); };
+  form->Pages()->setCurrentIndex(0);
+  k7test::Find<QPushButton>(*form, "FlatButton2")->click();
+  EXPECT_EQ(GbkToUtf8(desk::ui::QStringToGbk(k7test::Find<QLabel>(*form, "LbInfo")->text())), "文件导出成功！");
+  desk::SheetRows rows;
+  ASSERT_EQ(desk::ReadFirstSheet(path, rows), desk::SheetReadResult::Ok);
+  ASSERT_EQ(rows.size(), 5u);  // the headings, three line rows, the void invoice's row
+  EXPECT_EQ(rows[1][0].Text, "000000000012");
+  EXPECT_EQ(rows[1][0].CellKind, desk::SheetCell::Kind::Text);
+  EXPECT_EQ(rows[1][13].CellKind, desk::SheetCell::Kind::Number);
+  EXPECT_EQ(rows[3][0].CellKind, desk::SheetCell::Kind::Empty);
+  EXPECT_EQ(rows[3][10].Text, Gbk("餐费"));
+  EXPECT_EQ(rows[4][1].Text, "00000002");
+
+  // The vehicle tab as its grid shows it: its captions over one row.
+  form->Pages()->setCurrentIndex(form->Pages()->indexOf(form->findChild<QWidget*>("TabSheet6")));
+  const std::string vehicle = m_dataRoot + "vehicle.xlsx";
+  form->ChooseExportFile = [&vehicle] { return QString::fromStdString(vehicle); };
+  form->FlatButton2Click();
+  rows.clear();
+  ASSERT_EQ(desk::ReadFirstSheet(vehicle, rows), desk::SheetReadResult::Ok);
+  ASSERT_EQ(rows.size(), 2u);
+  const QAbstractItemModel* model = form->InvoiceGrid(6)->model();
+  EXPECT_EQ(rows[0][0].Text, desk::ui::QStringToGbk(model->headerData(0, Qt::Horizontal).toString()));
+
+  // A cancelled choice writes nothing.
+  form->ChooseExportFile = [] { return QString(); };
+  std::filesystem::remove(vehicle);
+  form->FlatButton2Click();
+  EXPECT_FALSE(std::filesystem::exists(vehicle));
 }
 
 TEST_P(FrmRecordDtlTest, AltCRunsTheReadAndEscapeCloses) {
