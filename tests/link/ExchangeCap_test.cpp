@@ -18,7 +18,7 @@ class ExchangeCapTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_bus = std::make_shared<k7sim::FakeHidBus>(m_sim);
-    k7wire::State().hidBackend = m_bus;
+    k7sim::PlugFakeHid(m_bus);
     ASSERT_EQ(k7wire::SetCommType(1), 0);
     ASSERT_TRUE(k7wire::InitReader(0));
     k7wire::State().timeOutMs = 400;
@@ -28,6 +28,7 @@ class ExchangeCapTest : public ::testing::Test {
     k7wire::State().exchangeCapMs = k7wire::kExchangeCapMs;
     k7wire::State().hidCollector.reset();
     k7wire::State().hidBackend.reset();
+    k7sim::PlugFakeHid(nullptr);
     k7wire::State().commType = 0;
   }
 
