@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -21,6 +19,7 @@
 #include "AppFixture.h"
 #include "OnlineDesk.h"
 #include "TempDir.h"
+#include "TestZip.h"
 #include "UpdateKit.h"
 #include "app/FrmMain.h"
 #include "core/Platform.h"
@@ -78,32 +77,6 @@ std::string WithoutUpdateKprj(const std::string& text) {
   return out;
 }
 
-std::string MakeZip(const std::map<std::string, std::string>& entries) {
-  std::string out;
-  archive* a = archive_write_new();
-  archive_write_set_format_zip(a);
-  archive_write_open(
-      a, &out, nullptr,
-      [](archive*, void* data, const void* buffer, size_t n) -> la_ssize_t {
-        static_cast<std::string*>(data)->append(static_cast<const char*>(buffer), n);
-        return static_cast<la_ssize_t>(n);
-      },
-      nullptr);
-  for (const auto& [name, bytes] : entries) {
-    archive_entry* entry = archive_entry_new();
-    archive_entry_set_pathname(entry, name.c_str());
-    archive_entry_set_filetype(entry, AE_IFREG);
-    archive_entry_set_perm(entry, 0755);
-    archive_entry_set_size(entry, static_cast<la_int64_t>(bytes.size()));
-    archive_write_header(a, entry);
-    archive_write_data(a, bytes.data(), bytes.size());
-    archive_entry_free(entry);
-  }
-  archive_write_close(a);
-  archive_write_free(a);
-  return out;
-}
-
 // The real platform, but the executable's directory is the copy's.
 class CopyPlatform : public desk::Platform {
  public:
@@ -146,7 +119,7 @@ class UpdateEndToEndTest : public k7test::OnlineDesk<::testing::Test> {
     fs::create_directories(m_dir.Path() / k7kit::kBackupDirName);
 
     fs::create_directories(m_published);
-    m_package = MakeZip({{"K7Desk", m_newDesk}, {"libaes.so", "new aes library"}});
+    m_package = k7test::MakeZip({{"K7Desk", m_newDesk, ""}, {"libaes.so", "new aes library", ""}});
     Write(m_published / "code.rar", m_package);
     Write(m_published / "usb_tax_app.bin", "firmware");
     // Firmware 1.00 is older than the collector's: only the program is due.
