@@ -164,6 +164,8 @@ TEST_F(UpdateEndToEndTest, LoginFindsTheNewProgramAndTheUpdaterInstallsItAndStar
     atEnd = SettingsAndDatabases(root);
     // The updater is running already and waits for the lock.
     EXPECT_TRUE(WaitFor([&] { return fs::exists(m_record / "renew.txt"); }, 20000));
+    // Given time to do wrong: nothing is replaced while the lock is held.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_FALSE(fs::exists(m_record / "desk.txt"));
     EXPECT_EQ(Files(m_program)["K7Desk"], m_before["K7Desk"]);
     lock.Release();
