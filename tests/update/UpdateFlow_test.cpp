@@ -332,3 +332,30 @@ TEST_F(UpdateFlowTest, DialogRefusesAnotherFileKind) {
 }
 
 }  // namespace
+
+namespace {
+
+// The simulator's scripted republication: the file changes after the next
+// whole fetch of it, not after a spoiled one, and only once.
+TEST_F(UpdateFlowTest, SimulatorChangesAFileOnlyAfterItsNextWholeFetch) {
+  Write(m_published / "ver.txt", "4.19\r\nfirst\r\n");
+  m_server.PushDownload("ver.txt", k7sim::DownloadFault::CutBody);
+  m_server.ChangeAfterFetch("ver.txt", "4.20\r\nsecond\r\n");
+  const std::string url = m_state.server.UrlVerTxt;
+  const fs::path got = m_dir.Path() / "got.txt";
+  const auto fetch = [&] {
+    fs::remove(got);
+    return desk::DownloadFile(url, got.string(), nullptr);
+  };
+  EXPECT_FALSE(fetch());  // cut: the folder keeps its file
+  EXPECT_EQ(Read(m_published / "ver.txt"), "4.19\r\nfirst\r\n");
+  ASSERT_TRUE(fetch());
+  EXPECT_EQ(Read(got), "4.19\r\nfirst\r\n");
+  ASSERT_TRUE(fetch());
+  EXPECT_EQ(Read(got), "4.20\r\nsecond\r\n");
+  ASSERT_TRUE(fetch());
+  EXPECT_EQ(Read(got), "4.20\r\nsecond\r\n");
+  EXPECT_EQ(m_server.DownloadsOf("ver.txt"), 4u);
+}
+
+}  // namespace
