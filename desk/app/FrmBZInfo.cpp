@@ -51,14 +51,15 @@ bool TFrm_BZInfo::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFrm_BZInfo::FormShow() {
-  db::Dataset* data = EditedData();
-  if (data) {
-    if (data->IsOpen()) data->Close();
-    data->Open({}, {}, "BZNo");
-    // The default currency is current when there is one, else the first row.
-    if (!data->Locate("BZNo", {std::string(kDefaultCurrencyCode)})) data->First();
-  }
+  // The table is read fresh first; then the default currency is current when
+  // there is one, else the first row.
   TEditForm::FormShow();
+  db::Dataset* data = EditedData();
+  if (data && data->IsOpen()) {
+    if (!data->Locate("BZNo", {std::string(kDefaultCurrencyCode)})) data->First();
+    ReloadGrid();
+    UpdateButtons();
+  }
 }
 
 void TFrm_BZInfo::LoadFields() {

@@ -55,9 +55,13 @@ TEST_P(RecordDtlTest, StoreFailingMidReadRollsBackAndKeepsTheEarlierRows) {
   m_ui.answers = {true};
   ASSERT_TRUE(m_flow->Read(Dates()).isOk);
   Exec("Update Invoice Set Customer = 'kept'");
-  // The database refuses the second invoice's lines from now on.
-  Exec("Create Trigger refuse Before Update On Invoice_Dtl When New.Invoice_NO = '" + numbers[1] +
-       "' Begin Select Raise(Abort, 'refused'); End");
+  // The second invoice's line differs from the collector's, so the read
+  // writes it; the database refuses the second invoice's lines from now on.
+  Exec("Update Invoice_Dtl Set ItemCName = 'changed' Where Invoice_NO = ?", {numbers[1]});
+  for (const char* write : {"Update", "Insert"}) {
+    Exec(std::string("Create Trigger refuse") + write + " Before " + write + " On Invoice_Dtl When New.Invoice_NO = '" +
+         numbers[1] + "' Begin Select Raise(Abort, 'refused'); End");
+  }
   m_ui.answers = {true};
   const auto outcome = m_flow->Read(Dates());
   EXPECT_FALSE(outcome.isOk);
