@@ -1,5 +1,6 @@
 #include "records/RecordReports.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -47,12 +48,12 @@ print::ReportDefinition Frame(print::Orientation orientation, print::FrameHeader
 
 std::string QuantityText(double quantity) {
   char text[48];
-  std::snprintf(text, sizeof text, "%.6f", quantity);
-  std::string s = text;
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
-  if (s == "-0") s = "0";
-  return s;
+  const int n = std::snprintf(text, sizeof text, "%.6f", quantity);
+  size_t end = n > 0 ? std::min(static_cast<size_t>(n), sizeof text - 1) : 0;
+  while (end > 0 && text[end - 1] == '0') --end;
+  if (end > 0 && text[end - 1] == '.') --end;
+  if (end == 2 && text[0] == '-' && text[1] == '0') return "0";
+  return std::string(text, end);
 }
 
 print::ReportLayout BuildStubReport(const ReportTaxpayer& taxpayer, const std::string& rangeTextGbk,
