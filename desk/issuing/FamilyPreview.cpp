@@ -295,7 +295,7 @@ void ConfirmLines(PreviewFamily family, const SessionState& state, LabelTexts& t
     t["lbMoney" + n] = (state.invoice.RedInvoiceMode ? "-" : "") + FixedTwo(Number(line.ItemMoney) / 100);
     if (isExport) t["LBPRODNO" + n] = FirstBytes(TrimSpaces(MarksCellText(line.ProductNo)), 20);
   }
-  DiscountRow discount;
+  PreviewDiscountRow discount;
   if (!r.Lines.empty() && MakeDiscountRow(r.Lines[0], state.invoice.RedInvoiceMode, discount)) {
     t["lbItem2"] = Gbk("折扣");
     t["labNum2"] = discount.rate;

@@ -111,7 +111,7 @@ std::string InvoiceShortTitle(const std::string& regionTitle) {
 
 std::string MacDateText(TDateTime macTime) { return k7cmd::DateText(macTime); }
 
-bool MakeDiscountRow(const TInvoiceDTL& line, bool isRedLetter, DiscountRow& row) {
+bool MakeDiscountRow(const TInvoiceDTL& line, bool isRedLetter, PreviewDiscountRow& row) {
   const double discountFen = Number(line.Discount);
   if (discountFen == 0) return false;
   const double moneyFen = Number(line.ItemMoney);

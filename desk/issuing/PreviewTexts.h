@@ -60,12 +60,12 @@ std::string InvoiceShortTitle(const std::string& regionTitle);
 std::string MacDateText(TDateTime macTime);
 
 // The discount row shown on line 2 when line 1 carries a discount.
-struct DiscountRow {
+struct PreviewDiscountRow {
   std::string rate;    // 1 - discount / line amount, two decimals
   std::string amount;  // the discount in yuan, negative unless red-letter
 };
 // False when the line has no discount.
-bool MakeDiscountRow(const TInvoiceDTL& line, bool isRedLetter, DiscountRow& row);
+bool MakeDiscountRow(const TInvoiceDTL& line, bool isRedLetter, PreviewDiscountRow& row);
 
 // What the page layout prints for the payer, the taxpayer, the remarks and
 // the two column headings, as the preview leaves it in the staged row.

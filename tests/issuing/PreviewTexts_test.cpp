@@ -199,7 +199,7 @@ TEST(MakeDiscountRow, RateAndSignedAmount) {
     TInvoiceDTL line;
     line.Discount = c.discount;
     line.ItemMoney = c.money;
-    desk::DiscountRow row;
+    desk::PreviewDiscountRow row;
     ASSERT_EQ(desk::MakeDiscountRow(line, c.isRed, row), c.shown);
     if (!c.shown) continue;
     EXPECT_EQ(row.rate, c.rate);

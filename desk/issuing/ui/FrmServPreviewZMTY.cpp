@@ -301,7 +301,7 @@ void TFrm_ServPreviewZMTY::ShowFromRecord() {
     SetText("lbMoney" + n, (m_state.invoice.RedInvoiceMode ? "-" : "") + FixedTwo(Digits(line.ItemMoney) / 100));
   }
   SetText("lbTransMoney", m_state.invoice.AmountInWords);
-  DiscountRow discount;
+  PreviewDiscountRow discount;
   if (!m_state.invoice.CurRecordIn.Lines.empty() &&
       MakeDiscountRow(m_state.invoice.CurRecordIn.Lines[0], m_state.invoice.RedInvoiceMode, discount)) {
     SetText("lbItem2", k7text::Gbk("折扣"));

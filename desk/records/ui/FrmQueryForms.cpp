@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateEdit>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -122,7 +123,12 @@ TFrm_DayRecord::TFrm_DayRecord(TDm_Tax& dm, SessionState& state, CollectorSessio
   connect(BtnDayRecord, &QPushButton::clicked, this, [this] { ui::RunRecordsGuarded([this] { BtnDayRecordClick(); }); });
   connect(print, &QPushButton::clicked, this, [this] { ui::RunRecordsGuarded([this] { FlatButton1Click(); }); });
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
-  connect(edStartDate, &QDateEdit::editingFinished, this, [this] { edEndDate->setDate(edStartDate->date()); });
+  // The start box loses its focus also while the form is being destroyed,
+  // after the end box has gone.
+  connect(edStartDate, &QDateEdit::editingFinished, this,
+          [start = QPointer<QDateEdit>(edStartDate), end = QPointer<QDateEdit>(edEndDate)] {
+            if (start && end) end->setDate(start->date());
+          });
   for (QDateEdit* e : {edStartDate, edEndDate}) {
     e->installEventFilter(new EnterFilter(e, [this] { ui::RunRecordsGuarded([this] { BtnDayRecordClick(); }); }));
   }
@@ -289,7 +295,12 @@ TFrm_QuerySales::TFrm_QuerySales(TDm_Tax& dm, SessionState& state, std::string d
   connect(query, &QPushButton::clicked, this, [this] { ui::RunRecordsGuarded([this] { BtnQueryClick(); }); });
   connect(print, &QPushButton::clicked, this, [this] { ui::RunRecordsGuarded([this] { BtnPrintClick(); }); });
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
-  connect(edStartDate, &QDateEdit::editingFinished, this, [this] { edEndDate->setDate(edStartDate->date()); });
+  // The start box loses its focus also while the form is being destroyed,
+  // after the end box has gone.
+  connect(edStartDate, &QDateEdit::editingFinished, this,
+          [start = QPointer<QDateEdit>(edStartDate), end = QPointer<QDateEdit>(edEndDate)] {
+            if (start && end) end->setDate(start->date());
+          });
   FormShow();
 }
 
