@@ -8,15 +8,19 @@
 
 #include <memory>
 
-#include "core/XlsxWrite.h"
+#include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
+#include "print/SheetWriter.h"
 
 namespace desk {
 
 namespace {
 
-XlsxCell CellOf(const QVariant& value) {
-  XlsxCell cell;
+// One cell of the workbook at row and column: numbers stay numbers.
+print::SheetCellOut CellOf(int row, int column, const QVariant& value) {
+  print::SheetCellOut cell;
+  cell.row = row;
+  cell.column = column;
   switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -28,7 +32,7 @@ XlsxCell CellOf(const QVariant& value) {
       cell.number = value.toDouble();
       break;
     default:
-      cell.text = value.toString().toStdString();
+      cell.text = ui::QStringToGbk(value.toString());
   }
   return cell;
 }
@@ -53,16 +57,14 @@ QString HtmlTable(const QAbstractItemModel& grid) {
 
 bool ExportGridToExcel(const std::string& file, const QAbstractItemModel& grid, std::string& error) {
   ui::BusyCursor busy;
-  XlsxRows rows;
-  std::vector<XlsxCell> header;
-  for (int c = 0; c < grid.columnCount(); ++c) header.push_back(CellOf(grid.headerData(c, Qt::Horizontal).toString()));
-  rows.push_back(std::move(header));
-  for (int r = 0; r < grid.rowCount(); ++r) {
-    std::vector<XlsxCell> row;
-    for (int c = 0; c < grid.columnCount(); ++c) row.push_back(CellOf(grid.data(grid.index(r, c))));
-    rows.push_back(std::move(row));
+  print::SheetOut sheet;
+  for (int c = 0; c < grid.columnCount(); ++c) {
+    sheet.cells.push_back(CellOf(0, c, grid.headerData(c, Qt::Horizontal).toString()));
   }
-  if (!WriteXlsxSheet(file, "Sheet1", rows, error)) return false;
+  for (int r = 0; r < grid.rowCount(); ++r) {
+    for (int c = 0; c < grid.columnCount(); ++c) sheet.cells.push_back(CellOf(r + 1, c, grid.data(grid.index(r, c))));
+  }
+  if (!print::WriteSheetFile(file, sheet, error)) return false;
   const QString html = HtmlTable(grid);
   ui::ShowFormModal([&html] {
     auto preview = std::make_unique<QPrintPreviewDialog>();
