@@ -1,6 +1,7 @@
 #include "core/SystemClock.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 
 namespace desk {
@@ -26,6 +27,11 @@ TDateTime HostClock::Now() {
 }
 
 bool HostClock::SetLocalTime(TDateTime value) {
+  // Test runs set K7_HOST_CLOCK_FIXED: a workstation under test, often run as
+  // root against a simulator's clock, must never move the machine's clock.
+  // The layer then answers as a desktop that may not set it.
+  const char* fixed = std::getenv("K7_HOST_CLOCK_FIXED");
+  if (fixed != nullptr && *fixed != '\0') return false;
   const double localSeconds = std::floor((value - kUnixEpochDays) * kSecondsPerDay + 0.5);
   std::tm wall{};
   const time_t asUtc = static_cast<time_t>(localSeconds);
