@@ -19,8 +19,8 @@
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "data/BuyerStore.h"
-#include "issuing/IssuingDialogs.h"
-#include "issuing/VehicleRules.h"
+#include "entry/IssuingDialogs.h"
+#include "entry/vehicle/VehicleRules.h"
 #include "operations/BuyerFile.h"
 #include "text/Gbk.h"
 

@@ -17,7 +17,7 @@
 #include "core/ui/CommonUi.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
-#include "issuing/CatalogueRules.h"
+#include "masterdata/CatalogueRules.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 #include "text/TextRules.h"

@@ -6,7 +6,7 @@
 
 // The PendingIssue table: at most one row, the invoice whose issue the
 // collector has not yet confirmed or denied, as the issue sequence encodes it
-// (issuing/PendingIssueStore.h reads and writes it through this table).
+// (issue/PendingIssueStore.h reads and writes it through this table).
 namespace desk {
 
 class PendingIssueTable {

@@ -27,9 +27,9 @@
 #include "core/SessionState.h"
 #include "core/Settings.h"
 #include "core/ui/UiSeam.h"
-#include "issuing/ui/FrmServInvZMHW.h"
-#include "issuing/ui/FrmServPreviewFamily.h"
-#include "issuing/ui/PrinterChoice.h"
+#include "entry/exportgoods/ui/FrmServInvZMHW.h"
+#include "print/ui/FrmServPreviewFamily.h"
+#include "print/ui/PrinterChoice.h"
 #include "text/Gbk.h"
 #include "text/TextRules.h"
 

@@ -30,7 +30,7 @@
 #include "core/SessionState.h"
 #include "core/Settings.h"
 #include "data/dmMain.h"
-#include "issuing/ui/PrinterChoice.h"
+#include "print/ui/PrinterChoice.h"
 
 namespace k7test {
 

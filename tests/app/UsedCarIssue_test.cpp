@@ -31,10 +31,10 @@
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "data/SystemValues.h"
-#include "issuing/UsedCarRules.h"
-#include "issuing/ui/FrmServInvZMESC.h"
-#include "issuing/ui/FrmServPreviewFamily.h"
-#include "issuing/ui/PrinterChoice.h"
+#include "entry/usedcar/UsedCarRules.h"
+#include "entry/usedcar/ui/FrmServInvZMESC.h"
+#include "print/ui/FrmServPreviewFamily.h"
+#include "print/ui/PrinterChoice.h"
 #include "text/Gbk.h"
 
 namespace {

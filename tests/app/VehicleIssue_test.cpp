@@ -26,9 +26,9 @@
 #include "core/Settings.h"
 #include "core/ui/UiSeam.h"
 #include "data/SystemValues.h"
-#include "issuing/ui/FrmServInvZMJDC.h"
-#include "issuing/ui/FrmServPreviewFamily.h"
-#include "issuing/ui/PrinterChoice.h"
+#include "entry/vehicle/ui/FrmServInvZMJDC.h"
+#include "print/ui/FrmServPreviewFamily.h"
+#include "print/ui/PrinterChoice.h"
 #include "text/Gbk.h"
 
 namespace {

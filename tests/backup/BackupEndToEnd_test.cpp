@@ -21,8 +21,8 @@
 #include "core/Settings.h"
 #include "core/ui/UiSeam.h"
 #include "data/MaintenanceStore.h"
-#include "issuing/ui/FrmServInvZMTY.h"
-#include "issuing/ui/FrmServPreviewZMTY.h"
+#include "entry/general/ui/FrmServInvZMTY.h"
+#include "print/ui/FrmServPreviewZMTY.h"
 #include "text/Gbk.h"
 
 namespace {

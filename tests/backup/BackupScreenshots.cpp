@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "../issuing/ShootWindow.h"
+#include "../support/ShootWindow.h"
 #include "backup/ui/FrmBackUp.h"
 #include "core/SessionState.h"
 #include "data/dmMain.h"

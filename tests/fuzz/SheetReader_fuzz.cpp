@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "issuing/SheetFiles.h"
+#include "batch/SheetFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   static const std::string path = [] {

@@ -13,7 +13,7 @@
 #include "TempDataRoot.h"
 #include "core/Settings.h"
 #include "core/ui/UiSeam.h"
-#include "issuing/ui/PrinterChoice.h"
+#include "print/ui/PrinterChoice.h"
 #include "print/ReportFrame.h"
 #include "print/ui/FrmReportPreview.h"
 #include "text/Gbk.h"

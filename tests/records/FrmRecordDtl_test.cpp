@@ -20,10 +20,10 @@
 #include "core/ui/QtGbk.h"
 #include "RecordsFixture.h"
 #include "core/ui/UiSeam.h"
-#include "issuing/ui/FrmServPreviewFamily.h"
-#include "issuing/ui/FrmServPreviewZMTY.h"
-#include "issuing/SheetFiles.h"
-#include "issuing/ui/PrinterChoice.h"
+#include "print/ui/FrmServPreviewFamily.h"
+#include "print/ui/FrmServPreviewZMTY.h"
+#include "batch/SheetFiles.h"
+#include "print/ui/PrinterChoice.h"
 
 namespace {
 

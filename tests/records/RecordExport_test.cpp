@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "TempDir.h"
-#include "issuing/SheetFiles.h"
+#include "batch/SheetFiles.h"
 #include "print/SheetWriter.h"
 #include "records/RecordExport.h"
 #include "text/Gbk.h"

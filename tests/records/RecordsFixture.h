@@ -26,7 +26,7 @@
 #include "core/SessionState.h"
 #include "core/Settings.h"
 #include "data/InvoiceStore.h"
-#include "issuing/CollectorIssuer.h"
+#include "issue/CollectorIssuer.h"
 #include "operations/MainWindowFlow.h"
 #include "print/ui/ReportPainter.h"
 #include "session/CommonSession.h"

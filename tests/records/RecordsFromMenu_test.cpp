@@ -11,7 +11,7 @@
 
 #include "InvoiceBuilder.h"
 #include "OnlineDesk.h"
-#include "issuing/CollectorIssuer.h"
+#include "issue/CollectorIssuer.h"
 #include "operations/MainWindowFlow.h"
 #include "app/FrmMain.h"
 #include "commands/DateTime.h"

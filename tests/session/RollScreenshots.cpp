@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../issuing/ShootWindow.h"
+#include "../support/ShootWindow.h"
 #include "CollectorSim.h"
 #include "K7K8Link.h"
 #include "PtyCollector.h"

@@ -12,7 +12,7 @@
 #include "SimDevice.h"
 #include "core/ui/UiSeam.h"
 #include "data/dmMain.h"
-#include "issuing/SheetFiles.h"
+#include "batch/SheetFiles.h"
 #include "settings/ui/FrmAbout.h"
 #include "settings/ui/GridExport.h"
 #include "settings/ui/LinkDialogs.h"

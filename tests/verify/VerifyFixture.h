@@ -20,7 +20,7 @@
 #include "core/Settings.h"
 #include "data/CardBackupStore.h"
 #include "data/InvoiceStore.h"
-#include "issuing/CollectorIssuer.h"
+#include "issue/CollectorIssuer.h"
 #include "operations/MainWindowFlow.h"
 #include "print/BandReport.h"
 #include "session/CommonSession.h"

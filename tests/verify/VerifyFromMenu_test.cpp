@@ -13,7 +13,7 @@
 #include "OnlineDesk.h"
 #include "app/FrmMain.h"
 #include "core/ui/UiSeam.h"
-#include "issuing/CollectorIssuer.h"
+#include "issue/CollectorIssuer.h"
 #include "operations/MainWindowFlow.h"
 #include "text/Gbk.h"
 

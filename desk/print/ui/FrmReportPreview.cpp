@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 
 #include "core/ui/UiSeam.h"
-#include "issuing/ui/PagePrinter.h"
-#include "issuing/ui/PrinterChoice.h"
+#include "print/ui/PagePrinter.h"
+#include "print/ui/PrinterChoice.h"
 #include "print/ui/ReportPainter.h"
 
 namespace desk::print::ui {

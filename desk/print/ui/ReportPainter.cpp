@@ -7,8 +7,8 @@
 #include <QPrinter>
 
 #include "core/ui/QtGbk.h"
-#include "issuing/ui/PagePrinter.h"
-#include "issuing/ui/PrinterChoice.h"
+#include "print/ui/PagePrinter.h"
+#include "print/ui/PrinterChoice.h"
 
 namespace desk::print::ui {
 

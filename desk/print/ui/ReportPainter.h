@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "issuing/PrinterFunc.h"
+#include "print/PrinterFunc.h"
 #include "print/BandReport.h"
 
 class QPainter;

@@ -3,9 +3,9 @@
 #include <QCoreApplication>
 
 #include "core/ui/QtGbk.h"
-#include "issuing/PrintSetup.h"
-#include "issuing/ui/FrmServPreviewFamily.h"
-#include "issuing/ui/RollPrinterUi.h"
+#include "print/PrintSetup.h"
+#include "print/ui/FrmServPreviewFamily.h"
+#include "print/ui/RollPrinterUi.h"
 #include "print/ui/FrmReportPreview.h"
 #include "text/Gbk.h"
 

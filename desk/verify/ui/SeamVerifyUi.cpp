@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 
 #include "core/ui/QtGbk.h"
-#include "issuing/ui/PrinterChoice.h"
+#include "print/ui/PrinterChoice.h"
 #include "print/ui/FrmReportPreview.h"
 #include "verify/ui/FrmYJXE.h"
 

@@ -1,0 +1,558 @@
+#include "entry/InvoiceLines.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/Common.h"
+#include "core/SessionState.h"
+#include "core/TradeTypeProfile.h"
+#include "entry/exportgoods/ExportGoodsRules.h"
+#include "text/Gbk.h"
+#include "text/HexText.h"
+#include "text/TextRules.h"
+
+namespace desk {
+
+namespace {
+
+// Digits after the decimal point of a number text.
+size_t DecimalsOf(const std::string& text) {
+  const size_t point = text.find('.');
+  return point == std::string::npos ? 0 : text.size() - point - 1;
+}
+
+double ValueOf(const std::string& text) { return ParseNumber(text).value_or(0); }
+
+// A plain decimal text as sign, digits and scale; at most 30 digits, so that
+// products fit 128 bits.
+struct DecimalDigits {
+  bool isNegative = false;
+  __int128 mantissa = 0;
+  int scale = 0;
+};
+
+std::optional<DecimalDigits> ParseDigits(const std::string& text) {
+  std::string t = k7text::TrimBlanks(text);
+  DecimalDigits d;
+  if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
+    d.isNegative = t[0] == '-';
+    t.erase(0, 1);
+  }
+  const size_t point = t.find('.');
+  std::string digits = t;
+  if (point != std::string::npos) {
+    digits = t.substr(0, point) + t.substr(point + 1);
+    d.scale = static_cast<int>(t.size() - point - 1);
+  }
+  if (digits.empty() || digits.size() > 30 || digits.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  for (char c : digits) d.mantissa = d.mantissa * 10 + (c - '0');
+  return d;
+}
+
+__int128 Pow10(int n) {
+  __int128 p = 1;
+  while (n-- > 0) p *= 10;
+  return p;
+}
+
+// |mantissa| / 10^drop rounded half away from zero.
+__int128 DropDigits(__int128 mantissa, int drop) {
+  if (drop <= 0) return mantissa * Pow10(-drop);
+  const __int128 unit = Pow10(drop);
+  __int128 kept = mantissa / unit;
+  if ((mantissa % unit) * 2 >= unit) ++kept;
+  return kept;
+}
+
+std::string Int128Text(__int128 v) {
+  if (v == 0) return "0";
+  std::string s;
+  while (v > 0) {
+    s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+    v /= 10;
+  }
+  return s;
+}
+
+}  // namespace
+
+std::optional<std::string> RoundDecimalText(const std::string& text, int decimals) {
+  const auto d = ParseDigits(text);
+  if (!d) return std::nullopt;
+  const __int128 kept = DropDigits(d->mantissa, d->scale - decimals);
+  std::string digits = Int128Text(kept);
+  if (decimals > 0) {
+    if (digits.size() <= static_cast<size_t>(decimals))
+      digits.insert(0, static_cast<size_t>(decimals) + 1 - digits.size(), '0');
+    digits.insert(digits.size() - static_cast<size_t>(decimals), ".");
+  }
+  return (d->isNegative && kept != 0 ? "-" : "") + digits;
+}
+
+std::optional<int64_t> ProductFen(const std::string& quantityText, const std::string& priceText) {
+  const auto q = ParseDigits(quantityText);
+  const auto p = ParseDigits(priceText);
+  if (!q || !p || q->scale + p->scale > 30) return std::nullopt;
+  const __int128 limit = static_cast<__int128>(1) << 62;
+  if (q->mantissa != 0 && p->mantissa > (static_cast<__int128>(1) << 100) / q->mantissa) return std::nullopt;
+  const __int128 fen = DropDigits(q->mantissa * p->mantissa, q->scale + p->scale - 2);
+  if (fen > limit) return std::nullopt;
+  const int64_t value = static_cast<int64_t>(fen);
+  return q->isNegative != p->isNegative ? -value : value;
+}
+
+std::string FenText(int64_t fen) {
+  const uint64_t magnitude = fen < 0 ? 0 - static_cast<uint64_t>(fen) : static_cast<uint64_t>(fen);
+  std::string cents = std::to_string(magnitude % 100);
+  if (cents.size() < 2) cents.insert(0, "0");
+  return (fen < 0 ? "-" : "") + std::to_string(magnitude / 100) + "." + cents;
+}
+
+std::string ShortestDecimal(double value) {
+  if (value == 0 || !std::isfinite(value)) return "0";
+  // Fifteen significant digits, as a value typed into an edit carries, in
+  // plain notation and without trailing zeros.
+  char buffer[64];
+  const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+  const int decimals = std::max(0, 14 - exponent);
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  std::string text = buffer;
+  if (text.find('.') != std::string::npos) {
+    while (!text.empty() && text.back() == '0') text.pop_back();
+    if (!text.empty() && text.back() == '.') text.pop_back();
+  }
+  if (text == "-0") text = "0";
+  return text;
+}
+
+std::string FixedDecimal(double value, int decimals) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  std::string text = buffer;
+  if (text.size() > 1 && text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+  return text;
+}
+
+std::optional<double> ParseNumber(const std::string& text) {
+  const std::string trimmed = k7text::TrimBlanks(text);
+  if (trimmed.empty()) return std::nullopt;
+  // Only plain decimal texts: no hex, no exponent, no inf or nan.
+  if (trimmed.find_first_not_of("+-.0123456789") != std::string::npos) return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  const double value = std::strtod(trimmed.c_str(), &end);
+  if (end != trimmed.c_str() + trimmed.size() || errno == ERANGE || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+bool QuantityFitsField(const std::string& quantityText) {
+  const auto value = ParseNumber(quantityText);
+  if (!value) return false;
+  const size_t decimals = DecimalsOf(k7text::TrimBlanks(quantityText));
+  if (decimals > kMaxQuantityDecimals) return false;
+  const double scaled = std::fabs(*value) * std::pow(10.0, static_cast<double>(decimals));
+  return std::llround(scaled) <= kMaxQuantityField;
+}
+
+InvoiceLines::InvoiceLines(SessionState& state, size_t lineCount) : m_state(state), m_lines(lineCount) {}
+
+int InvoiceLines::FindProduct(const std::string& nameGbk) const {
+  const std::string name = k7text::TrimBlanks(nameGbk);
+  for (size_t i = 0; i < m_products.size(); ++i) {
+    if (m_products[i].Name == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int InvoiceLines::AddProductEntry(ProductEntry entry) {
+  entry.Name = k7text::TrimBlanks(entry.Name);
+  m_products.push_back(std::move(entry));
+  return static_cast<int>(m_products.size()) - 1;
+}
+
+bool InvoiceLines::HasDiscount() const { return m_state.invoice.LineDiscounts[0].Mode != 0; }
+
+void InvoiceLines::SelectEntry(size_t n, int index) {
+  InvoiceLine& line = Line(n);
+  line.ItemIndex = index;
+  if (index >= 0) line.Item = m_products[static_cast<size_t>(index)].Name;
+}
+
+void InvoiceLines::ItemEntered(size_t n) {
+  if (m_visits.size() < m_lines.size()) m_visits.resize(m_lines.size());
+  const InvoiceLine& line = Line(n);
+  m_visits[n - 1] = ItemVisit{k7text::TrimBlanks(line.Item), line.ItemIndex};
+}
+
+RuleResult InvoiceLines::ItemExit(size_t n, ProductSource& source) {
+  RuleResult result;
+  InvoiceLine& line = Line(n);
+  if (n <= m_visits.size() && m_visits[n - 1]) {
+    const ItemVisit visit = *m_visits[n - 1];
+    m_visits[n - 1].reset();
+    const std::string item = k7text::TrimBlanks(line.Item);
+    // The same item, and one the line already carries: nothing to refill.
+    if (!item.empty() && item == visit.item && (line.ItemIndex == visit.index || line.ItemIndex < 0)) return result;
+  }
+  // While a discount stands, only the first line may hold an item.
+  if (n > 1 && HasDiscount()) {
+    line.Item.clear();
+    line.ItemIndex = -1;
+    result.IsStopped = true;
+    return result;
+  }
+  // A typed name selects its entry when the catalogue has one; otherwise it
+  // becomes a new product.
+  if (line.ItemIndex < 0 && !k7text::TrimBlanks(line.Item).empty()) {
+    int index = FindProduct(line.Item);
+    if (index < 0) {
+      std::optional<ProductEntry> added;
+      if (!source.AddNewProduct(k7text::TrimBlanks(line.Item), added)) {
+        result.MessageGbk = k7text::Gbk("税种税目数据无数据，不能打印");
+        result.IsStopped = true;
+        return result;
+      }
+      if (added)
+        index = AddProductEntry(*added);
+      else
+        index = FindProduct(line.Item);
+    }
+    SelectEntry(n, index);
+  }
+  if (line.ItemIndex >= 0 && static_cast<size_t>(line.ItemIndex) < m_products.size()) {
+    const ProductEntry& product = m_products[static_cast<size_t>(line.ItemIndex)];
+    if (m_state.printer.SwapNumPrice) {
+      line.Num = product.Price;
+      line.Price = "1.00";
+    } else {
+      line.Price = product.Price;
+      line.Num = "1.00";
+    }
+    line.Money = product.Price;
+    line.Unit = product.Unit;
+    // A family whose product-number column holds marks and numbers keeps
+    // the typed marks; an empty or all-digit entry takes the catalogue's.
+    if (!m_isMarksKept || !IsMarksText(line.ProdNo)) line.ProdNo = product.ProductNo;
+    result.Focus = LineField::Money;
+  }
+  if (!m_state.invoice.RedInvoiceMode && k7text::TrimBlanks(line.Item).empty()) {
+    ClearLine(n);
+    result.Focus.reset();
+  }
+  return result;
+}
+
+RuleResult InvoiceLines::MarksExit(size_t n, ProductSource& source) {
+  InvoiceLine& line = Line(n);
+  const std::string typed = k7text::TrimBlanks(line.ProdNo);
+  if (typed.empty() || (n > 1 && HasDiscount())) return {};
+  // Looked up as typed: marks are no numbers to be filled with zeros.
+  for (size_t i = 0; i < m_products.size(); ++i) {
+    if (m_products[i].ProductNo != typed) continue;
+    SelectEntry(n, static_cast<int>(i));
+    return ItemExit(n, source);
+  }
+  return {};
+}
+
+RuleResult InvoiceLines::ProductChosen(size_t n, const std::string& nameGbk, const std::string& priceText) {
+  RuleResult result;
+  if (n > 1 && HasDiscount()) {
+    result.IsStopped = true;
+    return result;
+  }
+  InvoiceLine& line = Line(n);
+  const int index = FindProduct(nameGbk);
+  line.Item = k7text::TrimBlanks(nameGbk);
+  line.ItemIndex = index;
+  const std::string price = ParseNumber(priceText) ? ShortestDecimal(ValueOf(priceText)) : priceText;
+  if (m_state.printer.SwapNumPrice) {
+    line.Num = price;
+    line.Price = "1.00";
+  } else {
+    line.Price = price;
+    line.Num = "1.00";
+  }
+  // The form moves the focus through the combo and the edits next, which
+  // runs their exit rules; the unit and number follow from the entry.
+  if (index >= 0) {
+    line.Unit = m_products[static_cast<size_t>(index)].Unit;
+    if (!m_isMarksKept || !IsMarksText(line.ProdNo)) line.ProdNo = m_products[static_cast<size_t>(index)].ProductNo;
+  }
+  result.Focus = LineField::Money;
+  return result;
+}
+
+RuleResult InvoiceLines::NumOrPriceExit(size_t n, LineField field) {
+  RuleResult result;
+  InvoiceLine& line = Line(n);
+  std::string& own = field == LineField::Num ? line.Num : line.Price;
+  if (k7text::TrimBlanks(own).empty()) own = "0";
+  const auto ownValue = ParseNumber(own);
+  if (!ownValue || *ownValue < 0) {
+    // A text that is no number is refused like a negative one: the edit
+    // filter admits only digits and one point, so this is a pasted text.
+    result.MessageGbk = k7text::Gbk("数量不能小于0！");
+    result.Focus = field;
+    result.IsStopped = true;
+    return result;
+  }
+  own = ShortestDecimal(*ownValue);
+  if (n > 1 && HasDiscount()) {
+    own = "0";
+    result.IsStopped = true;
+    return result;
+  }
+
+  // The quantity edit first, as the controls were created.
+  std::string num = k7text::TrimBlanks(line.Num);
+  if (num.empty()) num = "0";
+  const size_t point = num.find('.');
+  if ((point != std::string::npos && num.size() - point - 1 > kMaxQuantityDecimals) ||
+      (point == std::string::npos && num.size() > kMaxQuantityDecimals)) {
+    num.pop_back();
+  }
+  if (!num.empty() && num[0] == '.') num.insert(0, "0");
+  line.Num = num;
+  const double quantity = ValueOf(num);
+  if (quantity > kMaxQuantity) {
+    result.MessageGbk = k7text::Gbk("数量不能大于167772.15！");
+    result.Focus = LineField::Num;
+    result.IsStopped = true;
+    return result;
+  }
+  if (!QuantityFitsField(num)) {
+    result.MessageGbk = k7text::Gbk("数量的有效位数超出范围，请减少数量的小数位数！");
+    result.Focus = LineField::Num;
+    result.IsStopped = true;
+    return result;
+  }
+  // The typed price is rounded on its digits: 0.125 is 0.13, as the
+  // operator reads it, not the 0.12 a binary fraction would give.
+  line.Price = RoundDecimalText(line.Price, 2).value_or("0.00");
+
+  if (!m_state.printer.MoneyFirstEntry) {
+    // Quantity times price in exact fen, rounded half up once: the amount
+    // shown is the amount stored, printed and sent.
+    int64_t fen = ProductFen(num, line.Price).value_or(0);
+    if (fen < 0) fen = -fen;
+    if (m_state.invoice.RedInvoiceMode) fen = -fen;
+    line.Money = ShortestDecimal(static_cast<double>(fen) / 100.0);
+  }
+  UpdateTotals();
+  result.HasTotals = true;
+  return result;
+}
+
+RuleResult InvoiceLines::MoneyExit(size_t n) {
+  RuleResult result;
+  InvoiceLine& line = Line(n);
+  const auto value = ParseNumber(line.Money);
+  if (!value) {
+    result.MessageGbk = k7text::Gbk("金额输入错误！");
+    line.Money = "0";
+    result.Focus = LineField::Money;
+    result.IsStopped = true;
+    return result;
+  }
+  double amount = *value;
+  // Rounded on the typed digits: 3.465 is 3.47.
+  const std::string rounded = RoundDecimalText(line.Money, 2).value_or(FixedDecimal(amount, 2));
+  if (amount > 0) line.Money = rounded;
+  if (m_state.invoice.RedInvoiceMode && amount != 0) {
+    line.Money = "-" + (rounded[0] == '-' ? rounded.substr(1) : rounded);
+  } else if (!m_state.invoice.RedInvoiceMode && amount < 0) {
+    result.MessageGbk = k7text::Gbk("金额不能小于0！");
+    result.Focus = LineField::Money;
+  }
+  // Money-first entry: the quantity or the price follows from the amount,
+  // as the calculation mode and the swapped captions say. A derived quantity
+  // goes to the collector like a typed one and must fit its field as well.
+  const DerivedEdits derived = DeriveFromAmount(CurrentCalcMode(), m_state.printer.SwapNumPrice, line.Money, line.Num,
+                                                line.Price, m_state.printer.NumberDecimals);
+  if (!derived.MessageGbk.empty()) {
+    result.MessageGbk = derived.MessageGbk;
+    result.Focus = LineField::Money;
+    result.IsStopped = true;
+    return result;
+  }
+  line.Num = derived.Num;
+  line.Price = derived.Price;
+  UpdateTotals();
+  result.HasTotals = true;
+  return result;
+}
+
+CalcMode InvoiceLines::CurrentCalcMode() const {
+  if (!m_state.printer.MoneyFirstEntry) return CalcMode::QuantityTimesPrice;
+  return m_calculate ? CalcModeOf(*m_calculate) : CalcMode::QuantityFollows;
+}
+
+void InvoiceLines::ClearDiscount() {
+  m_state.invoice.LineDiscounts.fill(TLineDiscount{});
+  m_discount = DiscountRow{};
+  m_isDiscountTakenOver = false;
+}
+
+namespace {
+
+// The discount of a rate on an amount, in fen, rounded half up once on whole
+// numbers: the rate is held to a millionth, as its dialog takes it.
+int64_t RateDiscountFen(int64_t amountFen, double rate) {
+  constexpr int64_t kScale = 1000000;
+  const int64_t paid = std::llround(rate * kScale);
+  const int64_t amount = amountFen < 0 ? -amountFen : amountFen;
+  if (paid <= 0 || paid >= kScale) return 0;
+  return (amount * (kScale - paid) + kScale / 2) / kScale;
+}
+
+}  // namespace
+
+void InvoiceLines::RecomputeDiscount() {
+  const TLineDiscount& discount = m_state.invoice.LineDiscounts[0];
+  if ((discount.Mode != 1 && discount.Mode != 2) || m_isDiscountTakenOver) return;
+  // The discount belongs to line 1 as it now stands: a rate is taken of its
+  // current amount, an allowance stays and its rate follows the amount.
+  const double amount = ValueOf(Line(1).Money);
+  if (discount.Mode == 1) {
+    const int64_t fen = RateDiscountFen(LineAmountFen(1), discount.Rate);
+    m_discount.Price = m_discount.Money = FenText(m_state.invoice.RedInvoiceMode ? fen : -fen);
+  } else {
+    m_discount.Num = FixedDecimal(amount != 0 ? 1 - discount.Allowance / amount : 0, 2);
+  }
+}
+
+void InvoiceLines::ClearLine(size_t n) {
+  InvoiceLine& line = Line(n);
+  line.Item.clear();
+  line.ItemIndex = -1;
+  line.Money = line.Num = line.Price = "0";
+  line.Unit.clear();
+  line.ProdNo.clear();
+  ClearDiscount();
+  UpdateTotals();
+}
+
+void InvoiceLines::ResetLines() {
+  for (auto& line : m_lines) {
+    const bool isEnabled = line.IsEnabled;
+    line = InvoiceLine{};
+    line.IsEnabled = isEnabled;
+  }
+  ClearDiscount();
+  m_totalText.clear();
+  m_capitalsText.clear();
+}
+
+void InvoiceLines::UpdateTotals() {
+  // Summed in fen, so the total is exactly the sum of the amounts shown.
+  RecomputeDiscount();
+  int64_t totalFen = 0;
+  for (size_t n = 1; n <= m_lines.size(); ++n) totalFen += LineAmountFen(n);
+  const uint8_t mode = m_state.invoice.LineDiscounts[0].Mode;
+  if (mode == 1 || mode == 2) totalFen += YuanToFen(ValueOf(RoundDecimalText(m_discount.Money, 2).value_or("0")));
+  m_totalText = FenText(totalFen);
+  m_state.invoice.InvTotalMoney = static_cast<double>(totalFen) / 100.0;
+  MoneyToChinese(m_capitalsText, m_state.invoice.InvTotalMoney, m_state.invoice.RedInvoiceMode);
+}
+
+int64_t InvoiceLines::LineAmountFen(size_t n) const {
+  const auto rounded = RoundDecimalText(Line(n).Money, 2);
+  if (!rounded) return 0;
+  std::string digits = *rounded;
+  const bool isNegative = !digits.empty() && digits[0] == '-';
+  if (isNegative) digits.erase(0, 1);
+  digits.erase(digits.find('.'), 1);
+  if (digits.size() > 17) return 0;
+  const int64_t fen = std::stoll(digits);
+  return isNegative ? -fen : fen;
+}
+
+std::string InvoiceLines::DiscountRefusal() const {
+  for (size_t n = 2; n <= m_lines.size(); ++n) {
+    const InvoiceLine& line = Line(n);
+    if (line.ItemIndex >= 0 || !k7text::TrimBlanks(line.ProdNo).empty())
+      return k7text::Gbk("有且只有第一条商品栏时才能打折！");
+  }
+  return {};
+}
+
+DiscountAnswer InvoiceLines::AnswerFromDialog(bool isOk, const std::string& rateText,
+                                              const std::string& allowanceText) {
+  DiscountAnswer answer;
+  if (!isOk) return answer;
+  const double rate = ValueOf(rateText);
+  if (k7text::TrimBlanks(rateText) != "0" && !k7text::TrimBlanks(rateText).empty() && rate != 0) {
+    if (rate >= 100) {
+      answer.MessageGbk = k7text::Gbk("折扣率必须小于100%");
+      return answer;
+    }
+    answer.Rate = rate / 100.0;
+    return answer;
+  }
+  answer.Allowance = ValueOf(allowanceText);
+  return answer;
+}
+
+std::string InvoiceLines::ApplyDiscount(const DiscountAnswer& answer) {
+  if (!(std::fabs(answer.Rate) >= 0.000001 || answer.Allowance >= 0.000001)) return {};
+  InvoiceLine& first = Line(1);
+  const double amount = ValueOf(first.Money);
+  if (amount == 0) {
+    UpdateTotals();
+    return {};
+  }
+  const std::string sign = m_state.invoice.RedInvoiceMode ? "" : "-";
+  if (std::fabs(answer.Rate) >= 0.000001) {
+    m_state.invoice.LineDiscounts[0].Mode = 1;
+    m_state.invoice.LineDiscounts[0].Rate = answer.Rate;
+    // From the line's amount, so that money-first lines, whose quantity is
+    // rounded, get the discount of what they actually cost.
+    const int64_t fen = RateDiscountFen(LineAmountFen(1), answer.Rate);
+    m_discount.Caption = k7text::Gbk("折扣");
+    m_discount.Price = m_discount.Money = FenText(m_state.invoice.RedInvoiceMode ? fen : -fen);
+    m_discount.Num = ShortestDecimal(answer.Rate);
+    UpdateTotals();
+    return {};
+  }
+  if (std::fabs(amount) > answer.Allowance) {
+    m_state.invoice.LineDiscounts[0].Mode = 2;
+    m_state.invoice.LineDiscounts[0].Allowance = answer.Allowance;
+    m_discount.Caption = k7text::Gbk("折扣");
+    m_discount.Price = m_discount.Money = sign + FixedDecimal(answer.Allowance, 2);
+    m_discount.Num = FixedDecimal(1 - answer.Allowance / amount, 2);
+    UpdateTotals();
+    return {};
+  }
+  return k7text::Gbk("折让额必须小于折前金额（") + FixedDecimal(amount, 2) + k7text::Gbk("）！");
+}
+
+void InvoiceLines::TakeOverDiscount(const DiscountRow& row) {
+  m_state.invoice.LineDiscounts[0].Mode = 1;
+  m_discount = row;
+  // The reversed invoice's discount is the one it carried, never recomputed.
+  m_isDiscountTakenOver = true;
+}
+
+bool InvoiceLines::IsLineUsable(size_t n, int tradeType, int rollPaperKind, int invLineCount) {
+  if (rollPaperKind == 2 && static_cast<int>(n) > invLineCount) return false;
+  const int entryLines = TradeTypeProfileOf(tradeType).entryLines;
+  return entryLines == 0 || static_cast<int>(n) <= entryLines;
+}
+
+bool InvoiceLines::IsRemarkUsable(size_t remark, int tradeType) {
+  const int entryRemarks = TradeTypeProfileOf(tradeType).entryRemarks;
+  return entryRemarks == 0 || static_cast<int>(remark) <= entryRemarks;
+}
+
+void InvoiceLines::EnableLines(bool isEnabled, int tradeType, int rollPaperKind, int invLineCount) {
+  for (size_t n = 1; n <= m_lines.size(); ++n) {
+    Line(n).IsEnabled = isEnabled && IsLineUsable(n, tradeType, rollPaperKind, invLineCount);
+  }
+}
+
+}  // namespace desk

@@ -1,0 +1,291 @@
+#pragma once
+
+#include <QDialog>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "entry/EntryFamily.h"
+#include "entry/InvoiceLines.h"
+#include "masterdata/ProductCatalogue.h"
+#include "entry/ui/EntryFormCommon.h"
+#include "entry/ui/EntryFormView.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace desk {
+
+class CollectorSession;
+class InvoiceStore;
+class InvoiceUploader;
+class SessionUi;
+class TaxBusiness;
+class TDm_Tax;
+struct StoredInvoice;
+struct StoredInvoiceLine;
+class TFrm_ServInvZMTY;
+struct IssueInput;
+enum class IssueFocus;
+
+// What the entry form needs from outside: the collector through the session
+// wrappers, the forms of the neighbouring subsystems and the issue sequence.
+struct ServInvDeps {
+  std::string DataRoot;  // where UserFile.ini lies
+  // The session's ReadTradeType and LoadUserMacInfo.
+  std::function<int(uint8_t&)> ReadTradeType;
+  std::function<bool()> LoadUserMacInfo;
+  // Builds a form the side and command buttons open, by its object name
+  // ("TFrm_Invoice", "TFrm_FeiPiao", "TFrm_InvInfo", "TFrm_RecordDTL",
+  // "TFrm_ProdItem", "TFrm_PrintSetup"); nothing for a form the program does
+  // not have yet. Its button is then disabled, its hint saying why.
+  std::function<std::unique_ptr<QDialog>(const std::string& formName)> MakeForm;
+  // Whether MakeForm builds that form; without it, no form is available.
+  std::function<bool(const std::string& formName)> HasForm;
+  // The main window's N_InvoiceClick: opens the entry form of the current
+  // trade type again after the roll management form was used.
+  std::function<void()> ReopenEntryForm;
+  // What the print button's issue sequence works with. Without a session and
+  // a store the button issues nothing.
+  CollectorSession* Session = nullptr;
+  InvoiceStore* Store = nullptr;
+  SessionUi* SessionBoxes = nullptr;
+  InvoiceUploader* Uploader = nullptr;  // none: pending details count as not uploaded
+  // The tax server's commands; without them a reversed invoice the
+  // collector does not hold cannot be fetched.
+  TaxBusiness* Business = nullptr;
+  int WriteTimeOutMs = 0;  // 0: the session's long default
+  // The invoice family the form is the entry form of; none: the general
+  // invoice.
+  const EntryFamily* Family = nullptr;
+  // Runs in place of the built-in sequence when set (tests).
+  std::function<void(TFrm_ServInvZMTY&)> IssueSequence;
+};
+
+// The entry form of the general invoice (trade types 0-3 and 11-14). The
+// rules live in InvoiceLines; the form copies the edits into it, runs the
+// rule and shows the result.
+class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
+  Q_OBJECT
+ public:
+  TFrm_ServInvZMTY(TDm_Tax& dm, SessionState& state, ServInvDeps deps, QWidget* parent = nullptr);
+  ~TFrm_ServInvZMTY() override;
+
+  InvoiceLines& Lines() { return m_lines; }
+  const EntryFamily& Family() const override { return m_family; }
+
+  // Handlers, public so that tests press the buttons and leave the edits.
+  void FormShow();
+  void ResetForm();
+  void ShowRedLetterFields();
+  void EnableLineControls(bool isEnabled);
+  void LoadProductLists();
+  void UpdateTotals() override;
+  // `isFocusKept`: the clerk clicked elsewhere, and the focus stays there.
+  void cbItemExit(size_t n, bool isFocusKept = false);
+  void NumOrPriceExit(size_t n, LineField field);
+  void MoneyExit(size_t n);
+  // Leaving a line's marks edit (families with a marks column).
+  void edProdNoExit(size_t n);
+  void spBtnClick(size_t n);
+  void btnFindClick(size_t n);
+  void ApplyDiscount();
+  void SuiSpeedButton1Click();
+  void edPayUserExit();
+  void btntpClick();
+  void BtnClearClick();
+  void BtnPrtClick();
+  void BtnCloseClick();
+  void btnProdClick();
+  void btnInvClick();
+  void btnFpClick();
+  void btnYJClick();
+  void btnKpClick();
+  void ckPrtTestClick();
+  // The online box: forced on while details wait for their upload.
+  void cbOnLineClick();
+  // Leaving the original's code or number in red-letter mode: the reversed
+  // invoice from the collector, or else from the tax server.
+  void edReturnNoExit();
+  // The application-wide key hook: F2 and F3 while this form is active. It
+  // never consumes a key.
+  void HandleAppMessage(QObject* watched, QEvent* event);
+  // True when the reversed invoice of that code (12 digits) and number (8)
+  // is loaded on the form.
+  bool HoldsOriginal(const std::string& code, const std::string& number) const override;
+  // The issue sequence's entry point, called by BtnPrtClick.
+  void RunIssueSequence();
+
+  // What the issue sequence reads from and writes to the form.
+  // The form's content as the sequence takes it, after the exit rules of
+  // every line have run once more.
+  IssueInput BuildIssueInput() override;
+  // Lines the sequence dropped are cleared on the form as well.
+  void TakeBackInput(const IssueInput& input) override;
+  void SetInfoText(const QString& text) override;
+  void FocusIssueField(IssueFocus field) override;
+  void FocusControl(const std::string& objectName) override;
+  void ShowCurInvNo(const QString& invNo) override;
+  // The tax-control code and the issue date of the invoice just issued.
+  void ShowIssuedCode(const QString& grouped, const QString& dateText) override;
+  QString InfoText() const;
+  std::string AmountInWordsText() const override;  // GBK
+  std::string PayeeText() const override;          // GBK
+  // After an invoice was issued: the form ready for the next one.
+  void ResetAfterIssue() override;
+
+ protected:
+  // The steps where a family's form adds its own fields; the general form
+  // has none. Each runs inside the general step it is named after.
+  // ResetForm, once the general fields are emptied.
+  virtual void ResetFamilyFields() {}
+  // EnableLineControls: the family's header is locked with the lines.
+  virtual void EnableFamilyFields(bool /*isEnabled*/) {}
+  // LoadProductLists after the product lists (not while constructing).
+  virtual void LoadFamilyLists() {}
+  // The column captions, at show and after the print setup.
+  virtual void ShowFamilyColumns() {}
+  // edReturnNoExit, once the original's general fields and lines are on the
+  // form and before they are locked.
+  virtual void ShowOriginalFamilyFields(const StoredInvoice& /*original*/) {}
+  // Opens a registered form (a list the family's fields are chosen from);
+  // false when the program has no such form.
+  bool OpenNamedForm(const std::string& formName) { return OpenForm(formName); }
+
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  struct LineControls {
+    QComboBox* cbItem = nullptr;
+    QLineEdit* ednum = nullptr;
+    QLineEdit* edprice = nullptr;
+    QLineEdit* edmoney = nullptr;
+    QLineEdit* EDUNIT = nullptr;
+    QLineEdit* edProdNo = nullptr;
+    QPushButton* btnFind = nullptr;
+    QPushButton* spBtn = nullptr;
+  };
+
+  void BuildControls();
+  void PlaceControls();
+  void ReadLine(size_t n);
+  void WriteLine(size_t n);
+  void WriteAllLines();
+  void WriteTotals();
+  void ShowResult(size_t n, const RuleResult& result);
+  QWidget* FieldWidget(size_t n, LineField field);
+  void Warn(const std::string& textGbk);
+  bool OpenForm(const std::string& formName);
+  void SaveHeaderFields();
+  void ShowColumnHeaders();
+  void SetCommandsEnabled(bool isEnabled);
+  // Disables the buttons whose forms the program does not have.
+  void MarkMissingForms();
+  bool IsFormAvailable(const std::string& formName) const;
+  void RunLineExitRules();
+  void AddOrigItemToLists(const StoredInvoiceLine& line);
+  // The form's buttons and red-letter fields, as the shared steps take them.
+  entry_form::EntryButtons Buttons() const;
+  entry_form::RedLetterFields RedFields() const;
+  // The reversed invoice the form holds.
+  entry_form::LoadedOriginal m_original;
+  std::unique_ptr<QObject> m_keyHook;
+
+  TDm_Tax& m_dm;
+  SessionState& m_state;
+  ServInvDeps m_deps;
+  const EntryFamily& m_family;
+  InvoiceLines m_lines;
+  ProductCatalogue m_catalogue;
+  bool m_isShown = false;
+  bool m_isSaved = false;
+  // Set while a rule runs, so that the focus moves it makes do not run the
+  // exit rules of the controls they pass.
+  bool m_isInRule = false;
+  bool m_isHookBusy = false;
+  bool m_isClosing = false;
+  std::string m_tradeName;
+  // The entry settings as read at show (keepsEntrySettings).
+  int m_readCalculate = 0;
+  int m_readNumPrice = 0;
+
+  std::array<LineControls, kMaxInvoiceLines> m_line;
+  QWidget* m_pInv = nullptr;
+  QWidget* m_pMain = nullptr;
+  QWidget* m_pBtn = nullptr;
+  QLineEdit* m_edPayUser = nullptr;
+  QComboBox* m_cbSGLB = nullptr;  // purchase category, with hasPurchaseCategory
+  QLineEdit* m_edNO = nullptr;    // the other party's number, with hasPartyId
+  QPushButton* m_suiSpeedButton1 = nullptr;
+  QLabel* m_lbReturnInvNO = nullptr;
+  QLabel* m_lbReturn = nullptr;
+  QLineEdit* m_edReturnInvNo = nullptr;
+  QLineEdit* m_edReturnNo = nullptr;
+  QComboBox* m_cbItems = nullptr;
+  std::array<QLineEdit*, 3> m_edRemark{};
+  QLineEdit* m_lbCompName = nullptr;
+  QLineEdit* m_edPayee = nullptr;
+  QLineEdit* m_edUserName = nullptr;
+  QLineEdit* m_edTradeName = nullptr;
+  QLabel* m_lbTitle = nullptr;
+  QLabel* m_lbSTitle = nullptr;
+  QLabel* m_lbPrtInvNo = nullptr;
+  QLabel* m_lbCheckCode = nullptr;
+  QLabel* m_lbInvDate = nullptr;
+  QLabel* m_lbMacNo = nullptr;
+  QLabel* m_lbTaxNO = nullptr;
+  QLabel* m_lbTotalMoney = nullptr;
+  QLabel* m_lbTransMoney = nullptr;
+  QLabel* m_lbNumber = nullptr;
+  QLabel* m_lbPrice = nullptr;
+  QLabel* m_lbZhekou = nullptr;
+  QLabel* m_lbZhekouPrice = nullptr;
+  QLabel* m_LbZhekouNum = nullptr;
+  QLabel* m_lbZhekouMoney = nullptr;
+  QLabel* m_lbInfo = nullptr;
+  QPushButton* m_btnProd = nullptr;
+  QPushButton* m_BtnClose = nullptr;
+  QPushButton* m_BtnClear = nullptr;
+  QPushButton* m_BtnPrt = nullptr;
+  QPushButton* m_btnInv = nullptr;
+  QPushButton* m_btntp = nullptr;
+  QPushButton* m_btnFp = nullptr;
+  QPushButton* m_btnYJ = nullptr;
+  QPushButton* m_btnKp = nullptr;
+  QCheckBox* m_ckPrtTest = nullptr;
+  QCheckBox* m_cbOnLine = nullptr;  // with hasOnlineBox
+};
+
+// Opens the entry form modally through the seam, as the main window's
+// issuing and red-letter commands do; answers what ShowFormModal answers.
+bool ShowServInvZMTY(TDm_Tax& dm, SessionState& state, ServInvDeps deps);
+
+// The entry form of the purchase invoice (trade type 5): the general form's
+// skeleton with the purchase family's switches (the category, the seller's
+// number, the parties' roles, its paper's preview and page printing).
+class TFrm_ServInvZMSG : public TFrm_ServInvZMTY {
+  Q_OBJECT
+ public:
+  TFrm_ServInvZMSG(TDm_Tax& dm, SessionState& state, ServInvDeps deps, QWidget* parent = nullptr)
+      : TFrm_ServInvZMTY(dm, state, WithFamily(std::move(deps)), parent) {}
+
+  // The purchase paper prints the category's text.
+  int StagePrintColumns(const TrecordIn& rec, db::Dataset& stagedHeader) override;
+
+ private:
+  static ServInvDeps WithFamily(ServInvDeps deps) {
+    deps.Family = &PurchaseEntryFamily();
+    return deps;
+  }
+};
+
+}  // namespace desk

@@ -1,0 +1,213 @@
+#include "entry/ui/EntryFormCommon.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVariant>
+#include <QWidget>
+
+#include "core/Common.h"
+#include "core/ErrMsg.h"
+#include "core/SessionState.h"
+#include "core/Settings.h"
+#include "core/ui/QtGbk.h"
+#include "core/ui/UiSeam.h"
+#include "issue/GbkLimit.h"
+#include "issue/IssueSequence.h"
+#include "entry/general/ui/FrmServInvZMTY.h"
+#include "text/Gbk.h"
+#include "text/HexText.h"
+#include "text/TextRules.h"
+
+namespace desk::entry_form {
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+QString Q(const std::string& gbk) { return ui::GbkToQString(gbk); }
+
+}  // namespace
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, const char* hint) {
+  auto* button = new QPushButton(U(caption), parent);
+  button->setObjectName(name);
+  if (*hint) button->setToolTip(U(hint));
+  // Enter moves between fields; no button presses itself on Enter.
+  button->setAutoDefault(false);
+  button->setDefault(false);
+  return button;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* text) {
+  auto* label = new QLabel(U(text), parent);
+  if (*name) label->setObjectName(name);
+  return label;
+}
+
+void Warn(const std::string& textGbk) {
+  ui::ShowMessage(textGbk, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
+}
+
+void BuildSidePanel(QWidget* form, QBoxLayout& body, EntryButtons& buttons, const SideHints& hints) {
+  buttons.pBtn = new QWidget(form);
+  buttons.pBtn->setObjectName("pBtn");
+  auto* side = new QVBoxLayout(buttons.pBtn);
+  buttons.btnInv = MakeButton(buttons.pBtn, "btnInv", "发票管理", hints.inv);
+  buttons.btntp = MakeButton(buttons.pBtn, "btntp", "红字票", hints.tp);
+  buttons.btnFp = MakeButton(buttons.pBtn, "btnFp", "废  票", hints.fp);
+  buttons.btnYJ = MakeButton(buttons.pBtn, "btnYJ", "验 旧", hints.yj);
+  buttons.btnKp = MakeButton(buttons.pBtn, "btnKp", "发票明细", hints.kp);
+  side->addStretch();
+  for (auto* b : {buttons.btnInv, buttons.btntp, buttons.btnFp, buttons.btnYJ, buttons.btnKp}) side->addWidget(b);
+  side->addStretch();
+  body.addWidget(buttons.pBtn);
+}
+
+bool IsFormAvailable(const ServInvDeps& deps, const std::string& formName) {
+  return deps.MakeForm && deps.HasForm && deps.HasForm(formName);
+}
+
+bool OpenForm(const ServInvDeps& deps, const std::string& formName) {
+  // Never an empty stand-in: a form the program lacks has its button
+  // disabled, and a press that still arrives does nothing.
+  if (!IsFormAvailable(deps, formName)) return false;
+  return ui::ShowFormModal([&deps, formName]() -> std::unique_ptr<QDialog> { return deps.MakeForm(formName); });
+}
+
+void MarkMissingForms(const ServInvDeps& deps, const EntryButtons& buttons) {
+  const struct {
+    QPushButton* button;
+    const char* form;
+  } forms[] = {{buttons.btnInv, "TFrm_Invoice"},   {buttons.btnFp, "TFrm_FeiPiao"},
+               {buttons.btnYJ, "TFrm_InvInfo"},    {buttons.btnKp, "TFrm_RecordDTL"},
+               {buttons.btnProd, "TFrm_ProdItem"}, {buttons.btnClose, "TFrm_PrintSetup"}};
+  for (const auto& b : forms) {
+    const bool isAvailable = IsFormAvailable(deps, b.form);
+    b.button->setProperty("formAvailable", isAvailable);
+    if (!isAvailable) {
+      b.button->setEnabled(false);
+      b.button->setToolTip(U("此功能尚未提供，将在以后的版本中提供"));
+    }
+  }
+}
+
+void SetCommandsEnabled(const EntryButtons& buttons, bool isEnabled) {
+  for (QPushButton* b : {buttons.btnClear, buttons.btnPrt, buttons.btnClose, buttons.btnProd}) {
+    const QVariant available = b->property("formAvailable");
+    b->setEnabled(isEnabled && (!available.isValid() || available.toBool()));
+  }
+}
+
+void OpenInvoiceManagement(const ServInvDeps& deps, const SessionState& state, QLabel* lbPrtInvNo,
+                           const std::function<void()>& closeForm) {
+  OpenForm(deps, "TFrm_Invoice");
+  lbPrtInvNo->setText(Q(state.invoice.CurInvNo));
+  closeForm();
+  if (deps.ReopenEntryForm) deps.ReopenEntryForm();
+}
+
+void OpenVoidForm(const ServInvDeps& deps, const SessionState& state, QLabel* lbPrtInvNo) {
+  lbPrtInvNo->setText(Q(state.invoice.CurInvNo));
+  OpenForm(deps, "TFrm_FeiPiao");
+}
+
+bool ReadTradeTypeAtShow(SessionState& state, const ServInvDeps& deps, QPushButton* btnPrt) {
+  uint8_t tradeType = state.taxpayer.CurTradeType;
+  const int status = deps.ReadTradeType ? deps.ReadTradeType(tradeType) : 0;
+  if (status != 0) {
+    std::string errorText;
+    GetErrMsg(status, errorText);
+    Warn(k7text::Gbk("没有读取到行业类型！") + errorText);
+    btnPrt->setEnabled(false);
+    return false;
+  }
+  state.taxpayer.CurTradeType = tradeType;
+  return true;
+}
+
+void PlaceToMainWindow(QWidget& form, const SessionState& state, int heightOffset, const EntryButtons& buttons) {
+  if (state.window.MainFormWidth > 16 && state.window.MainFormHeight > heightOffset)
+    form.resize(state.window.MainFormWidth - 16, state.window.MainFormHeight - heightOffset);
+  const bool isTest = state.invoice.TestInvoiceMode;
+  buttons.pBtn->setVisible(!isTest);
+  for (auto* b : {buttons.btnKp, buttons.btnInv, buttons.btntp, buttons.btnFp, buttons.btnYJ}) b->setVisible(!isTest);
+}
+
+void ReadDrawerAndPayee(SessionState& state, const ServInvDeps& deps, QLineEdit* edUserName) {
+  Settings settings(deps.DataRoot);
+  // Values from the settings file are cut to what the fields hold, so what
+  // the form shows is what reaches the collector and the paper.
+  state.invoice.DrawerName = GbkHeadWithin(settings.Read(settings::kUserName), kDrawerBytes);
+  edUserName->setText(Q(state.invoice.DrawerName));
+  state.invoice.PayeeName = GbkHeadWithin(settings.Read(settings::kPayee), kPayeeBytes);
+}
+
+void ShowRedLetterFieldsVisible(const SessionState& state, const RedLetterFields& fields) {
+  for (QWidget* w : std::initializer_list<QWidget*>{fields.lbReturn, fields.edReturnNo, fields.lbReturnInvNO,
+                                                    fields.edReturnInvNo}) {
+    w->setVisible(state.invoice.RedInvoiceMode);
+  }
+}
+
+void ShowRedLetterFields(SessionState& state, const RedLetterFields& fields, QCheckBox* ckPrtTest,
+                         QWidget* firstField) {
+  ShowRedLetterFieldsVisible(state, fields);
+  ckPrtTest->setVisible(state.invoice.TestInvoiceMode && !state.invoice.RedInvoiceMode);
+  if (state.invoice.RedInvoiceMode) {
+    fields.edReturnInvNo->setText(Q(state.invoice.CurInvCode));
+    fields.edReturnNo->clear();
+    if (fields.edReturnInvNo->isEnabled()) fields.edReturnInvNo->setFocus();
+    // A red-letter invoice is never a test invoice.
+    state.invoice.TestInvoiceMode = false;
+  } else if (firstField->isEnabled()) {
+    firstField->setFocus();
+  }
+  fields.edReturnNo->setMaxLength(8);
+  fields.edReturnInvNo->setMaxLength(12);
+}
+
+void TakeTestMode(SessionState& state, const QCheckBox* ckPrtTest) {
+  state.invoice.TestInvoiceMode = ckPrtTest->isChecked();
+  state.taxpayer.UserInfoLoaded = false;
+  state.invoice.InvNoLoaded = false;
+}
+
+void ConfirmClear(const SessionState& state, const std::function<void()>& reset) {
+  if (state.invoice.TestInvoiceMode || (state.taxpayer.ReaderOpened && state.taxpayer.ReaderLinked)) {
+    if (ui::ShowMessage(k7text::Gbk("您确认清空旧的输入项，开新发票么？？？"), ui::Buttons::YesNo, k7text::Gbk("确认"),
+                        ui::Icon::Question) != ui::Answer::No) {
+      reset();
+    }
+    return;
+  }
+  Warn(k7text::Gbk("串口尚未初始化或未联机，请先打开串口！"));
+}
+
+void ShowIssuedInfo(const SessionState& state, const IssueSequence& sequence, const QString& infoText,
+                    const std::function<void(const QString&)>& setInfoText) {
+  if (state.invoice.TestInvoiceMode) return;
+  std::string grouped;
+  Group4Digits(sequence.TaxCtrlCode(), grouped);
+  const QString issued =
+      U("已开具发票 ") + Q(sequence.IssuedInvCode()) + U(" ") + Q(sequence.IssuedInvNo()) + U("，税控码 ") + Q(grouped);
+  setInfoText(infoText.isEmpty() ? issued : infoText + U("  ") + issued);
+}
+
+RedLetterUi MakeRedLetterBoxes(std::function<void(const std::string&, const std::string&)> askingServer) {
+  RedLetterUi boxes;
+  boxes.Warn = [](const std::string& textGbk) { Warn(textGbk); };
+  boxes.Inform = [](const std::string& textGbk) {
+    ui::ShowMessage(textGbk, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Information);
+  };
+  boxes.AskingServer = std::move(askingServer);
+  return boxes;
+}
+
+bool LoadedOriginal::Holds(const std::string& codeText, const std::string& numberText) const {
+  return isLoaded && code == k7text::PadStr(k7text::TrimBlanks(codeText), "0", "L", 12) &&
+         number == k7text::PadStr(k7text::TrimBlanks(numberText), "0", "L", 8);
+}
+
+}  // namespace desk::entry_form

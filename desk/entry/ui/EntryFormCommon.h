@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "issue/RedLetterOriginal.h"
+
+class QBoxLayout;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace desk {
+
+struct ServInvDeps;
+struct SessionState;
+class IssueSequence;
+
+// What the general entry form and the vehicle forms do alike with their
+// side and command buttons, their red-letter fields and their show-time
+// settings. Each form keeps its own controls and hands them in; the texts,
+// names and the order of the steps are the forms' own, only written once.
+namespace entry_form {
+
+// A button that never presses itself on Enter: Enter moves between fields.
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, const char* hint = "");
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* text = "");
+
+// A warning box with the program's caption.
+void Warn(const std::string& textGbk);
+
+// The buttons both kinds of entry form have, with the forms they open.
+struct EntryButtons {
+  QWidget* pBtn = nullptr;  // the side panel
+  QPushButton* btnInv = nullptr;
+  QPushButton* btntp = nullptr;
+  QPushButton* btnFp = nullptr;
+  QPushButton* btnYJ = nullptr;
+  QPushButton* btnKp = nullptr;
+  QPushButton* btnProd = nullptr;
+  QPushButton* btnClose = nullptr;
+  QPushButton* btnClear = nullptr;
+  QPushButton* btnPrt = nullptr;
+};
+
+// The side panel's hints, top to bottom; none by default.
+struct SideHints {
+  const char* inv = "";
+  const char* tp = "";
+  const char* fp = "";
+  const char* yj = "";
+  const char* kp = "";
+};
+// The side panel (pBtn) on `form` with its five buttons between two
+// stretches, added to `body`; fills pBtn and the side buttons of `buttons`.
+void BuildSidePanel(QWidget* form, QBoxLayout& body, EntryButtons& buttons, const SideHints& hints = {});
+
+// Whether the main window builds that form for the buttons.
+bool IsFormAvailable(const ServInvDeps& deps, const std::string& formName);
+// Opens the form modally; a form the program lacks opens nothing.
+bool OpenForm(const ServInvDeps& deps, const std::string& formName);
+// Disables the buttons whose forms the program does not have, their hints
+// saying why.
+void MarkMissingForms(const ServInvDeps& deps, const EntryButtons& buttons);
+// The four command buttons, each only where its form is available.
+void SetCommandsEnabled(const EntryButtons& buttons, bool isEnabled);
+// The roll management form. The roll may have changed under the entry form:
+// `closeForm` closes it, and the main window opens the form of the current
+// trade type anew.
+void OpenInvoiceManagement(const ServInvDeps& deps, const SessionState& state, QLabel* lbPrtInvNo,
+                           const std::function<void()>& closeForm);
+// The void form, the current number shown before it opens.
+void OpenVoidForm(const ServInvDeps& deps, const SessionState& state, QLabel* lbPrtInvNo);
+
+// The trade type read as the form is shown; false (the print button
+// disabled, the reason shown) when the collector does not answer it.
+bool ReadTradeTypeAtShow(SessionState& state, const ServInvDeps& deps, QPushButton* btnPrt);
+// The form sized to the main window, the side buttons hidden for test
+// invoices.
+void PlaceToMainWindow(QWidget& form, const SessionState& state, int heightOffset, const EntryButtons& buttons);
+// The drawer and the payee as the settings file holds them, cut to their
+// fields; the drawer shown in its edit.
+void ReadDrawerAndPayee(SessionState& state, const ServInvDeps& deps, QLineEdit* edUserName);
+
+// The original's code and number, shown exactly in red-letter mode.
+struct RedLetterFields {
+  QLabel* lbReturnInvNO = nullptr;
+  QLineEdit* edReturnInvNo = nullptr;
+  QLabel* lbReturn = nullptr;
+  QLineEdit* edReturnNo = nullptr;
+};
+void ShowRedLetterFieldsVisible(const SessionState& state, const RedLetterFields& fields);
+// The red-letter fields and the test box for the current mode, and the
+// focus on the original's code or else on `firstField`.
+void ShowRedLetterFields(SessionState& state, const RedLetterFields& fields, QCheckBox* ckPrtTest, QWidget* firstField);
+
+// The test box toggled: the collector's user data and roll are read anew.
+void TakeTestMode(SessionState& state, const QCheckBox* ckPrtTest);
+// The clear button: after the operator's yes, `reset`; without a linked
+// collector (and outside test mode) only the warning.
+void ConfirmClear(const SessionState& state, const std::function<void()>& reset);
+// The info line after an issued invoice names it with its tax-control code,
+// after what the sequence had to say there.
+void ShowIssuedInfo(const SessionState& state, const IssueSequence& sequence, const QString& infoText,
+                    const std::function<void(const QString&)>& setInfoText);
+// The boxes of the original's look-up: warnings and information through
+// the message seam, `askingServer` while the tax server is asked.
+RedLetterUi MakeRedLetterBoxes(std::function<void(const std::string&, const std::string&)> askingServer);
+
+// The original a form holds: a red-letter invoice is issued only against
+// it and only for its total, negated.
+struct LoadedOriginal {
+  bool isLoaded = false;
+  std::string code;
+  std::string number;
+  int64_t totalFen = 0;
+  // True for that code (12 digits) and number (8) as typed.
+  bool Holds(const std::string& codeText, const std::string& numberText) const;
+};
+
+}  // namespace entry_form
+}  // namespace desk

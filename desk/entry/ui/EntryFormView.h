@@ -1,0 +1,54 @@
+#pragma once
+
+// What the issue sequence's form-side environment reads from and writes to an
+// entry form. The general form and every family form implement it, so one
+// environment serves them all; a family changes only what it overrides.
+#include <QString>
+
+#include <string>
+
+#include "K7K8Link.h"
+#include "entry/EntryFamily.h"
+#include "issue/IssueSequence.h"
+
+namespace desk {
+
+namespace db {
+class Dataset;
+}
+
+class EntryFormView {
+ public:
+  virtual ~EntryFormView() = default;
+
+  // The form's content as the sequence takes it, after the exit rules of
+  // every line have run once more.
+  virtual IssueInput BuildIssueInput() = 0;
+  // Lines the sequence dropped are cleared on the form as well.
+  virtual void TakeBackInput(const IssueInput& input) = 0;
+  virtual void SetInfoText(const QString& text) = 0;
+  virtual void FocusIssueField(IssueFocus field) = 0;
+  // A family check's control by its object name, when it is enabled.
+  virtual void FocusControl(const std::string& objectName) = 0;
+  virtual void ShowCurInvNo(const QString& invNo) = 0;
+  // The tax-control code and the issue date of the invoice just issued.
+  virtual void ShowIssuedCode(const QString& grouped, const QString& dateText) = 0;
+  virtual void UpdateTotals() = 0;
+  virtual std::string AmountInWordsText() const = 0;  // GBK
+  virtual std::string PayeeText() const = 0;          // GBK
+  // After an invoice was issued: the form ready for the next one.
+  virtual void ResetAfterIssue() = 0;
+  // True when the reversed invoice of that code (12 digits) and number (8)
+  // is loaded on the form.
+  virtual bool HoldsOriginal(const std::string& code, const std::string& number) const = 0;
+  virtual const EntryFamily& Family() const = 0;
+
+  // The family's print fields, written into the staged TempInvoice row once
+  // the columns every family stages are there; 0 on success.
+  virtual int StagePrintColumns(const TrecordIn& /*rec*/, db::Dataset& /*stagedHeader*/) { return 0; }
+  // The process-wide values the family's preview and print layout read,
+  // set just before the preview opens.
+  virtual void SetPreviewValues() {}
+};
+
+}  // namespace desk

@@ -1,0 +1,165 @@
+#include "entry/ui/FormIssueEnv.h"
+
+#include <QGuiApplication>
+#include <QPrinter>
+
+#include "commands/DateTime.h"
+#include "core/SessionState.h"
+#include "core/TradeTypeProfile.h"
+#include "core/ui/UiSeam.h"
+#include "print/PrinterFunc.h"
+#include "print/PrintSetup.h"
+#include "issue/IssueSequence.h"
+#include "entry/ui/EntryFormView.h"
+#include "print/ui/FrmServPreviewFamily.h"
+#include "print/ui/FrmServPreviewZMTY.h"
+#include "entry/EntryFamily.h"
+#include "entry/FamilyPreview.h"
+#include "data/Dataset.h"
+#include "print/ui/PagePrinter.h"
+#include "print/ui/PrinterChoice.h"
+#include "print/ui/RollPrinterUi.h"
+#include "session/CommonSession.h"
+#include "text/Gbk.h"
+#include "text/HexText.h"
+
+namespace desk {
+
+FormIssueEnv::FormIssueEnv(EntryFormView& form, TDm_Tax& dm, CollectorSession& session, InvoiceStore& store,
+                           SessionUi& ui, std::string dataRoot)
+    : DeskIssueEnv(dm, session, store, ui, std::move(dataRoot)), m_form(form) {}
+
+bool FormIssueEnv::PrinterPresent() { return ui::PagePrinterPresent(m_dataRoot); }
+
+void FormIssueEnv::CollectInput(IssueInput& input) { input = m_form.BuildIssueInput(); }
+
+void FormIssueEnv::ShowMessage(const std::string& utf8) {
+  ui::ShowMessage(k7text::Utf8ToGbk(utf8), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
+}
+
+void FormIssueEnv::ShowInformation(const std::string& utf8) {
+  ui::ShowMessage(k7text::Utf8ToGbk(utf8), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Information);
+}
+
+void FormIssueEnv::SetInfo(const std::string& utf8) { m_form.SetInfoText(QString::fromStdString(utf8)); }
+
+void FormIssueEnv::FocusOn(IssueFocus field) { m_form.FocusIssueField(field); }
+
+void FormIssueEnv::FocusOnControl(const std::string& objectName) { m_form.FocusControl(objectName); }
+
+void FormIssueEnv::ShowCurInvNo(const std::string& invNo) { m_form.ShowCurInvNo(QString::fromStdString(invNo)); }
+
+void FormIssueEnv::ShowIssuedCode(const std::string& grouped, TDateTime issuedAt) {
+  m_form.ShowIssuedCode(QString::fromStdString(grouped), QString::fromStdString(k7cmd::DateText(issuedAt)));
+}
+
+bool FormIssueEnv::OriginalFound(const std::string& code, const std::string& number) {
+  if (m_form.HoldsOriginal(code, number)) return true;
+  return DeskIssueEnv::OriginalFound(code, number);
+}
+
+bool FormIssueEnv::Preview(const TrecordIn& rec) {
+  m_state.invoice.CurRecordIn = rec;
+  m_state.invoice.PreviewPrintStage = false;
+  m_state.invoice.VoidPreviewMode = false;
+  if (m_input != nullptr) {
+    m_state.invoice.DrawerName = m_input->Drawer;
+    for (size_t i = 0; i < m_state.invoice.RemarkLines.size(); ++i)
+      m_state.invoice.RemarkLines[i] = m_input->Remarks[i];
+    for (size_t i = 0; i < m_state.invoice.LineItemNames.size(); ++i) {
+      const bool isLine = i < m_input->Lines.size();
+      m_state.invoice.LineItemNames[i] = isLine ? k7text::TrimBlanks(m_input->Lines[i].ItemText) : std::string();
+      m_state.invoice.LineAmounts[i] =
+          isLine && m_input->Lines[i].ItemSelected ? k7text::TrimBlanks(m_input->Lines[i].MoneyText) : std::string();
+    }
+  }
+  // The lines the record dropped are cleared on the form and the totals
+  // recomputed, so the preview, the words and the labels show the one total
+  // the collector will receive.
+  if (m_input != nullptr) m_form.TakeBackInput(*m_input);
+  m_form.UpdateTotals();
+  m_state.invoice.AmountInWords = m_form.AmountInWordsText();
+  m_state.invoice.PayeeName = m_form.PayeeText();
+  m_form.SetPreviewValues();
+  // The operator reads the preview under the normal cursor, whatever the
+  // sequence runs under.
+  QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+  // Each family previews on its own paper picture; the general preview is
+  // the one of the general trade types.
+  const bool isConfirmed = ui::ShowFormModal([this]() -> std::unique_ptr<QDialog> {
+    if (m_form.Family().hasFamilyPreview) return MakeInvoicePreview(m_state.taxpayer.CurTradeType, m_dm, m_state);
+    return std::unique_ptr<QDialog>(new TFrm_ServPreviewZMTY(m_dm, m_state, nullptr));
+  });
+  QGuiApplication::restoreOverrideCursor();
+  return isConfirmed;
+}
+
+int PrintStagedInvoice(TDm_Tax& dm, SessionState& state, const std::string& dataRoot, bool roll, QString* pdfPath) {
+  state.invoice.PreviewPrintStage = true;
+  if (pdfPath != nullptr) pdfPath->clear();
+  if (roll) {
+    const bool isNarrow = TradeTypeProfileOf(state.taxpayer.CurTradeType).isNarrowRoll;
+    return ui::PrintRollInvoiceShown(dm, SessionRollValues(state), isNarrow) == PrintResult::Ok ? 0 : 1;
+  }
+  const QString jobName = QString::fromStdString(state.invoice.CurInvCode + "-" + state.invoice.CurInvNo);
+  QString written;
+  std::unique_ptr<QPrinter> printer = ui::OpenCurrentPagePrinter(dataRoot, jobName, &written);
+  if (!printer) {
+    ui::ShowPrintResult(PrintResult::NoPrinter);
+    return 1;
+  }
+  PageJobOptions options;
+  options.curTradeType = state.taxpayer.CurTradeType;
+  options.isTestInvoiceMode = state.invoice.TestInvoiceMode;
+  const PrintResult result = ui::PrintInvoiceGeneral(dm, *printer, options);
+  if (result == PrintResult::Ok && pdfPath != nullptr) *pdfPath = written;
+  return result == PrintResult::Ok ? 0 : 1;
+}
+
+int FormIssueEnv::Print(bool roll) { return PrintStagedInvoice(m_dm, m_state, m_dataRoot, roll, &m_lastPdfPath); }
+
+namespace {
+
+// The sequence's environment at login: no form, boxes for what it has to
+// say, the printers as the entry form uses them.
+class LoginIssueEnv : public DeskIssueEnv {
+ public:
+  using DeskIssueEnv::DeskIssueEnv;
+  bool PrinterPresent() override { return ui::PagePrinterPresent(m_dataRoot); }
+  void ShowMessage(const std::string& utf8) override {
+    ui::ShowMessage(k7text::Utf8ToGbk(utf8), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
+  }
+  void SetInfo(const std::string&) override {}
+  bool Preview(const TrecordIn&) override { return false; }
+  int Print(bool roll) override { return PrintStagedInvoice(m_dm, m_state, m_dataRoot, roll, nullptr); }
+  void ResetForm() override {}
+  void SyncRollsAndManage() override {}
+};
+
+}  // namespace
+
+bool SettlePendingIssueAtLogin(TDm_Tax& dm, CollectorSession& session, InvoiceStore& store, SessionUi& ui,
+                               const std::string& dataRoot, InvoiceUploader& uploader) {
+  LoginIssueEnv env(dm, session, store, ui, dataRoot);
+  PendingIssue pending;
+  if (!env.LoadPendingIssue(pending)) return true;
+  IssueSequence sequence(session.State(), env, uploader);
+  return sequence.SettlePending() != IssueOutcome::Pending;
+}
+
+void FormIssueEnv::ResetForm() { m_form.ResetAfterIssue(); }
+
+bool FormIssueEnv::UseRollPrinter() { return m_form.Family().hasRollPrinterPath && DeskIssueEnv::UseRollPrinter(); }
+
+int FormIssueEnv::Stage(const TrecordIn& rec, const TrecordOut& out, const std::string& invCode,
+                        const std::string& invNo) {
+  const int rc = DeskIssueEnv::Stage(rec, out, invCode, invNo);
+  if (rc != 0) return rc;
+  // The family's print fields go into the staged row beside the columns
+  // every family stages.
+  db::Dataset* header = m_dm.Table("TempInvoice");
+  if (header == nullptr || !header->IsOpen() || header->IsEmpty()) return db::kDbError;
+  return m_form.StagePrintColumns(rec, *header);
+}
+
+}  // namespace desk

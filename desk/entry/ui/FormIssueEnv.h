@@ -1,0 +1,61 @@
+#pragma once
+
+// The issue sequence's environment as an entry form gives it: the
+// workstation's parts (DeskIssueEnv) plus the boxes, the form's information
+// line, the preview, the printers and the form's reset.
+#include <QString>
+
+#include <string>
+
+#include "issue/DeskIssueEnv.h"
+
+namespace desk {
+
+class EntryFormView;
+
+class FormIssueEnv : public DeskIssueEnv {
+ public:
+  FormIssueEnv(EntryFormView& form, TDm_Tax& dm, CollectorSession& session, InvoiceStore& store, SessionUi& ui,
+               std::string dataRoot);
+
+  // The form's content the sequence runs on (for the process-wide texts the
+  // preview and the print layouts read).
+  void SetInput(const IssueInput* input) { m_input = input; }
+
+  bool PrinterPresent() override;
+  void CollectInput(IssueInput& input) override;
+  void ShowMessage(const std::string& utf8) override;
+  void ShowInformation(const std::string& utf8) override;
+  void SetInfo(const std::string& utf8) override;
+  void FocusOn(IssueFocus field) override;
+  void FocusOnControl(const std::string& objectName) override;
+  void ShowCurInvNo(const std::string& invNo) override;
+  void ShowIssuedCode(const std::string& grouped, TDateTime issuedAt) override;
+  bool Preview(const TrecordIn& rec) override;
+  bool UseRollPrinter() override;
+  int Stage(const TrecordIn& rec, const TrecordOut& out, const std::string& invCode, const std::string& invNo) override;
+  // The original the form loaded counts as found, wherever it came from.
+  bool OriginalFound(const std::string& code, const std::string& number) override;
+  int Print(bool roll) override;
+  void ResetForm() override;
+
+  // Where the PDF printer wrote the last invoice; empty for another printer.
+  const QString& LastPdfPath() const { return m_lastPdfPath; }
+
+ private:
+  EntryFormView& m_form;
+  const IssueInput* m_input = nullptr;
+  QString m_lastPdfPath;
+};
+
+// The staged invoice on the roll printer or the current page printer; 0 on
+// success. Where a PDF printer wrote it goes to `pdfPath` when given.
+int PrintStagedInvoice(TDm_Tax& dm, SessionState& state, const std::string& dataRoot, bool roll, QString* pdfPath);
+
+// Settles the invoice a press left pending, before anything else is done
+// after a login: asks the collector, and stores and prints the invoice when
+// it was issued. True when nothing is pending any longer.
+bool SettlePendingIssueAtLogin(TDm_Tax& dm, CollectorSession& session, InvoiceStore& store, SessionUi& ui,
+                               const std::string& dataRoot, InvoiceUploader& uploader);
+
+}  // namespace desk

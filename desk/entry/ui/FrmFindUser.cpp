@@ -1,0 +1,218 @@
+#include "entry/ui/FrmFindUser.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <fstream>
+#include <iterator>
+
+#include "core/GbkText.h"
+#include "core/SessionState.h"
+#include "core/ui/QtGbk.h"
+#include "core/ui/UiSeam.h"
+#include "data/PayerStore.h"
+#include "data/dmMain.h"
+#include "entry/IssuingDialogs.h"
+#include "text/Gbk.h"
+#include "text/HexText.h"
+
+namespace desk {
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+std::string FileDialogPath(bool isSave) {
+  const QString filter = U("*.txt (*.txt);;*.* (*)");
+  const QString path = isSave ? QFileDialog::getSaveFileName(nullptr, {}, U("项目资料.txt"), filter)
+                              : QFileDialog::getOpenFileName(nullptr, {}, {}, filter);
+  return path.toStdString();
+}
+
+void Warn(const std::string& textGbk) {
+  ui::ShowMessage(textGbk, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
+}
+
+bool Ask(const char* questionUtf8) {
+  return ui::ShowMessage(k7text::Gbk(questionUtf8), ui::Buttons::YesNo, k7text::Gbk("确认"), ui::Icon::Question) ==
+         ui::Answer::Yes;
+}
+
+}  // namespace
+
+TFrm_FindUser::TFrm_FindUser(TDm_Tax& dm, const SessionState& state, QWidget* parent)
+    : QDialog(parent), m_dm(dm), m_state(state) {
+  setObjectName("Frm_FindUser");
+  setWindowTitle(U("数据维护"));
+  AskFilePath = FileDialogPath;
+  auto* layout = new QVBoxLayout(this);
+  auto* navigator = new QHBoxLayout;
+  struct NavButton {
+    const char* name;
+    const char* hint;
+    void (TFrm_FindUser::*handler)();
+  } const navButtons[] = {{"nbInsert", "增加", &TFrm_FindUser::InsertClick},
+                          {"nbDelete", "删除", &TFrm_FindUser::DeleteClick},
+                          {"nbEdit", "修改", nullptr},
+                          {"nbPost", "保存", &TFrm_FindUser::PostClick},
+                          {"nbCancel", "放弃", &TFrm_FindUser::CancelClick}};
+  for (const auto& nav : navButtons) {
+    auto* button = new QPushButton(U(nav.hint), this);
+    button->setObjectName(nav.name);
+    button->setToolTip(U(nav.hint));
+    button->setAutoDefault(false);
+    navigator->addWidget(button);
+    if (nav.handler != nullptr) {
+      connect(button, &QPushButton::clicked, this, nav.handler);
+    } else {
+      connect(button, &QPushButton::clicked, this, [this] {
+        if (auto* item = m_grid->currentItem()) m_grid->editItem(item);
+      });
+    }
+  }
+  layout->addLayout(navigator);
+  m_grid = new QTableWidget(0, 2, this);
+  m_grid->setObjectName("dxDBGrid1");
+  m_grid->setHorizontalHeaderLabels({U("付款单位名称"), U("纳税识别号")});
+  m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+  m_grid->horizontalHeader()->setStretchLastSection(true);
+  m_grid->setColumnWidth(0, 300);
+  layout->addWidget(m_grid);
+  auto* buttons = new QHBoxLayout;
+  struct Button {
+    const char* name;
+    const char* caption;
+  } const bottom[] = {{"btnOk", "确定[&O]"},
+                      {"BitBtn1", "关闭[&C]"},
+                      {"FlatButton2", "导出数据[&R]"},
+                      {"BtnLoadRecord", "导入数据[&R]"}};
+  for (const auto& b : bottom) {
+    auto* button = new QPushButton(U(b.caption), this);
+    button->setObjectName(b.name);
+    button->setAutoDefault(false);
+    buttons->addWidget(button);
+  }
+  layout->addLayout(buttons);
+  connect(findChild<QPushButton*>("btnOk"), &QPushButton::clicked, this, &QDialog::accept);
+  connect(findChild<QPushButton*>("BitBtn1"), &QPushButton::clicked, this, &QDialog::reject);
+  connect(findChild<QPushButton*>("FlatButton2"), &QPushButton::clicked, this, &TFrm_FindUser::FlatButton2Click);
+  connect(findChild<QPushButton*>("BtnLoadRecord"), &QPushButton::clicked, this, &TFrm_FindUser::BtnLoadRecordClick);
+  // A double click picks the row; the navigator's edit button opens a cell.
+  m_grid->setEditTriggers(QAbstractItemView::EditKeyPressed);
+  connect(m_grid, &QTableWidget::cellDoubleClicked, this, &QDialog::accept);
+  resize(600, 420);
+  Reopen();
+}
+
+TFrm_FindUser::~TFrm_FindUser() {
+  if (m_chosenOut != nullptr) *m_chosenOut = CurrentUserName();
+}
+
+void TFrm_FindUser::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!m_isShown) FormShow();
+}
+
+void TFrm_FindUser::FormShow() {
+  m_isShown = true;
+  Reopen();
+  if (m_state.taxpayer.CurTradeType == 5) m_grid->horizontalHeaderItem(0)->setText(U("收款方名称"));
+}
+
+void TFrm_FindUser::Reopen() {
+  m_grid->setRowCount(0);
+  std::vector<PayerRow> payers;
+  if (PayerStore(m_dm).List(payers) < 0) return;
+  for (const PayerRow& payer : payers) {
+    const int row = m_grid->rowCount();
+    m_grid->insertRow(row);
+    auto* name = new QTableWidgetItem(ui::GbkToQString(payer.UserName));
+    name->setData(Qt::UserRole, name->text());  // the stored key of the row
+    m_grid->setItem(row, 0, name);
+    m_grid->setItem(row, 1, new QTableWidgetItem(ui::GbkToQString(payer.UserID)));
+  }
+  if (m_grid->rowCount() > 0) m_grid->setCurrentCell(0, 0);
+}
+
+std::string TFrm_FindUser::CurrentUserName() const {
+  const int row = m_grid->currentRow();
+  if (row < 0 || m_grid->item(row, 0) == nullptr) return {};
+  return ui::QStringToGbk(m_grid->item(row, 0)->text());
+}
+
+void TFrm_FindUser::InsertClick() {
+  const int row = m_grid->rowCount();
+  m_grid->insertRow(row);
+  m_grid->setItem(row, 0, new QTableWidgetItem);
+  m_grid->setItem(row, 1, new QTableWidgetItem);
+  m_grid->setCurrentCell(row, 0);
+  m_grid->editItem(m_grid->item(row, 0));
+}
+
+void TFrm_FindUser::DeleteClick() {
+  const int row = m_grid->currentRow();
+  if (row < 0) return;
+  const std::string key = ui::QStringToGbk(m_grid->item(row, 0)->data(Qt::UserRole).toString());
+  if (!key.empty()) PayerStore(m_dm).Remove(key);
+  Reopen();
+}
+
+void TFrm_FindUser::PostClick() {
+  const int row = m_grid->currentRow();
+  if (row < 0) return;
+  const std::string key = ui::QStringToGbk(m_grid->item(row, 0)->data(Qt::UserRole).toString());
+  const std::string name = k7text::TrimBlanks(ui::QStringToGbk(m_grid->item(row, 0)->text()));
+  const std::string id = k7text::TrimBlanks(ui::QStringToGbk(m_grid->item(row, 1)->text()));
+  if (name.empty()) return;
+  if (PayerStore(m_dm).Modify(key, name, id) != db::kDbOk) {
+    Warn(k7text::Gbk("数据保存出错，请确认导入文件格式无误！引发错误的名称是") + name);
+  }
+  Reopen();
+}
+
+void TFrm_FindUser::CancelClick() { Reopen(); }
+
+void TFrm_FindUser::BtnLoadRecordClick() {
+  if (!Ask("确认要导入新的数据文件吗，此操作将覆盖原有数据？？？")) return;
+  ui::BusyCursor busy;
+  const std::string path = AskFilePath ? AskFilePath(false) : std::string();
+  if (path.empty()) {
+    Reopen();
+    return;
+  }
+  // A file of another encoding, or too large, is refused before anything
+  // is stored.
+  std::string contents, fault;
+  if (!ReadGbkTextFile(path, contents, fault)) {
+    Warn(fault);
+    Reopen();
+    return;
+  }
+  const PayerImportResult result = ImportPayers(m_dm, contents);
+  Warn(result.MessageGbk);
+  Reopen();
+}
+
+void TFrm_FindUser::FlatButton2Click() {
+  if (!Ask("确认要将数据导出到文本文件么？？？")) return;
+  const std::string path = AskFilePath ? AskFilePath(true) : std::string();
+  if (path.empty()) return;
+  size_t lines = 0;
+  const std::string text = ExportPayers(m_dm, lines);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) {
+    Warn(k7text::Gbk("无法写入文件：") + ui::QStringToGbk(QString::fromStdString(path)));
+  } else {
+    ui::ShowMessage(ExportDoneMessage(lines), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Information);
+  }
+  Reopen();
+}
+
+}  // namespace desk

@@ -1,0 +1,133 @@
+#include "entry/usedcar/UsedCarEntry.h"
+
+#include "core/GbkText.h"
+#include "entry/InvoiceLines.h"
+#include "text/Gbk.h"
+#include "text/TextRules.h"
+
+namespace desk {
+
+namespace {
+
+using k7text::TrimBlanks;
+
+bool IsBlank(const std::string& text) { return TrimBlanks(text).empty(); }
+
+}  // namespace
+
+std::string UsedCarBuyerOnExit(const std::string& typedGbk) {
+  return IsBlank(typedGbk) ? k7text::Gbk("个人") : typedGbk;
+}
+
+std::vector<UsedCarCheck> UsedCarChecks(const UsedCarFields& f, const std::string& marketAddrGbk) {
+  return {
+      {!IsBlank(f.Buyer), "买方单位（人）不能为空！", "CBMFMC1"},
+      {!IsBlank(f.Seller), "卖方单位（人）不能为空！", "CBMFMC2"},
+      {!IsBlank(f.VehicleType), "车辆类型不能为空！", "cbCLLX"},
+      {!IsBlank(f.Model), "厂牌型号不能为空！", "cbCPXH"},
+      {!IsBlank(f.Frame), "车架号码不能为空！", "edCJHM"},
+      {!IsBlank(f.Plate), "车牌照号不能为空！", "edCPZH"},
+      {!IsBlank(f.Registration), "等级证号号不能为空！", "edDJZH"},
+      {!IsBlank(marketAddrGbk), UsedCarMarketAddressMessage(), "edAddr"},
+  };
+}
+
+const char* UsedCarMarketAddressMessage() { return "二手车市场地址不能为空，请先维护二手车市场资料！"; }
+
+UsedCarMarket UsedCarMarketFrom(const std::string& bank, const std::string& account, const std::string& addr,
+                                const std::string& tel) {
+  return {TrimBlanks(bank) + " " + TrimBlanks(account), addr, tel};
+}
+
+void SetUsedCarSessionValues(const TrecordIn& record, const UsedCarFields& f, const UsedCarMarket& market,
+                             SessionState& state) {
+  IssuingInvoice& inv = state.invoice;
+  TaxpayerLink& p = state.taxpayer;
+  inv.DrawerName = f.Drawer;
+  p.CompBank = market.BankInfo;
+  p.CompAddr = market.Addr;
+  p.CompTel = market.Tel;
+  // The buyer as the record carries it: the name before the mark, the
+  // address and the telephone in their fixed widths.
+  inv.EscBuyerName = TrimBlanks(UsedCarCustomerName(record.Customer));
+  const size_t mark = record.Customer.find("##");
+  const std::string block = mark == std::string::npos ? std::string() : record.Customer.substr(mark + 2);
+  inv.EscBuyerAddr = TrimBlanks(block.substr(0, std::min<size_t>(60, block.size())));
+  inv.EscBuyerTel = block.size() > 60 ? TrimBlanks(block.substr(60, 20)) : std::string();
+  const UsedCarMemoColumns memo = SplitUsedCarMemo(record.Memo);
+  inv.EscMarketName = TrimBlanks(memo[1]);
+  inv.EscMarketAddr = TrimBlanks(memo[2]);
+  inv.EscMarketTaxNo = TrimBlanks(memo[3]);
+  inv.EscMarketAccount = TrimBlanks(memo[4]);
+  inv.EscMarketTel = TrimBlanks(memo[5]);
+  inv.RemarkLines = {TrimBlanks(memo[0]), std::string(), std::string()};
+  inv.LineItemNames.fill(std::string());
+  inv.LineAmounts.fill(std::string());
+  if (!record.Lines.empty()) {
+    inv.LineItemNames[0] = TrimBlanks(record.Lines[0].ItemNameFull);
+    inv.LineAmounts[0] = TrimBlanks(f.Price);
+  }
+}
+
+StagedColumns UsedCarPrintColumns(const TrecordIn& record, const std::string& stagedCompName,
+                                  const SessionState& state) {
+  const IssuingInvoice& inv = state.invoice;
+  const TaxpayerLink& p = state.taxpayer;
+  std::string rest = stagedCompName, head1, head2;
+  TakeHeadDBCS(30, rest, head1);
+  TakeHeadDBCS(30, rest, head2);
+  StagedColumns c = {{"String21", head1},
+                     {"String22", head2},
+                     {"String1", inv.EscBuyerName},
+                     {"String2", inv.EscBuyerAddr},
+                     {"String3", inv.EscBuyerTel},
+                     {"String5", p.CompTel},
+                     {"String6", p.CompAccount},
+                     {"String7", p.CompBank},
+                     {"String8", p.CompAddr},
+                     {"String18", inv.EscMarketName},
+                     {"String20", inv.EscMarketAddr},
+                     {"String19", inv.EscMarketTaxNo},
+                     {"String4", inv.EscMarketAccount},
+                     {"String17", inv.EscMarketTel},
+                     {"String11", inv.RemarkLines[0]}};
+  if (!record.Lines.empty()) {
+    const TInvoiceDTL& l = record.Lines[0];
+    c.insert(c.end(), {{"String12", TrimBlanks(l.DtlString2)},
+                       {"String13", TrimBlanks(l.ProductNo)},
+                       {"String14", TrimBlanks(l.ItemNameFull)},
+                       {"String15", TrimBlanks(l.ItemUnit)}});
+  }
+  return c;
+}
+
+UsedCarOriginal UsedCarFromOriginal(const StoredVehicleFields& x, const std::string& invCode,
+                                    const std::string& returnNo) {
+  UsedCarOriginal o;
+  UsedCarFields& f = o.fields;
+  f.Buyer = k7text::LastTwelve(invCode) + " " + TrimBlanks(returnNo);
+  f.Drawer = x.UserName;
+  f.BuyerId = TrimBlanks(x.CustomerID);
+  f.BuyerAddress = TrimBlanks(x.String2);
+  f.BuyerTelephone = TrimBlanks(x.String3);
+  f.Seller = TrimBlanks(x.ToAddr);
+  f.SellerAddress = TrimBlanks(x.FromAddr);
+  f.SellerTelephone = TrimBlanks(x.String10);
+  f.SellerId = TrimBlanks(x.MYFS);
+  o.TaxNo = TrimBlanks(x.Tax_No);
+  o.CompName = TrimBlanks(x.Comp_Name);
+  f.Memo = SplitUsedCarMemo(x.Memo1);
+  f.Plate = TrimBlanks(x.String14);
+  f.Registration = TrimBlanks(x.String13);
+  f.Frame = TrimBlanks(x.String12);
+  f.VehicleType = TrimBlanks(x.String15);
+  f.Model = TrimBlanks(x.HTNO);
+  f.Office = TrimBlanks(x.String9);
+  const int64_t invoiceFen = x.Invoice_MoneyFen < 0 ? x.Invoice_MoneyFen : -x.Invoice_MoneyFen;
+  o.priceText = FenText(invoiceFen);
+  f.Price = o.priceText;
+  o.totalFen = x.Item_MoneyFen < 0 ? x.Item_MoneyFen : -x.Item_MoneyFen;
+  return o;
+}
+
+}  // namespace desk

@@ -1,0 +1,742 @@
+#include "entry/vehicle/ui/FrmServInvVehicle.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "commands/DateTime.h"
+#include "core/Common.h"
+#include "core/ErrMsg.h"
+#include "core/GbkText.h"
+#include "core/Money.h"
+#include "core/SessionState.h"
+#include "core/Settings.h"
+#include "core/ui/QtGbk.h"
+#include "core/ui/ScreenFit.h"
+#include "core/ui/UiSeam.h"
+#include "data/InvoiceLookup.h"
+#include "data/InvoiceStore.h"
+#include "data/dmMain.h"
+#include "entry/FieldText.h"
+#include "issue/GbkLimit.h"
+#include "entry/InvoiceLines.h"
+#include "issue/RedLetterOriginal.h"
+#include "entry/ui/EntryFormCommon.h"
+#include "entry/ui/FormIssueEnv.h"
+#include "session/CommonSession.h"
+#include "taxserver/InvoiceUploader.h"
+#include "text/Gbk.h"
+#include "text/HexText.h"
+#include "text/TextRules.h"
+
+namespace desk {
+
+namespace {
+
+// A text field limited in GBK bytes, as the collector counts them; the
+// combo boxes and most edits also refuse the lead byte 0xA1 of GBK's
+// full-width punctuation row, which the collector's fonts cannot print.
+class GbkFieldValidator : public QValidator {
+ public:
+  GbkFieldValidator(QObject* parent, size_t limitBytes, bool refusesPunctuation)
+      : QValidator(parent), m_limitBytes(limitBytes), m_refusesPunctuation(refusesPunctuation) {}
+  State validate(QString& input, int&) const override {
+    const std::string gbk = ui::QStringToGbk(input);
+    if (!FitsGbkBytes(gbk, m_limitBytes)) return Invalid;
+    if (m_refusesPunctuation && HasPunctuationLead(input)) return Invalid;
+    return Acceptable;
+  }
+  static bool HasPunctuationLead(const QString& text) {
+    for (const QChar c : text) {
+      const std::string gbk = ui::QStringToGbk(QString(c));
+      if (!gbk.empty() && static_cast<unsigned char>(gbk[0]) == 0xA1) return true;
+    }
+    return false;
+  }
+
+ private:
+  size_t m_limitBytes;
+  bool m_refusesPunctuation;
+};
+
+using entry_form::MakeButton;
+using entry_form::MakeLabel;
+
+constexpr const char* kRedLetterHint = "冲红票处理：开具发票的单位和个人出现退货和折让，需要出具红字票";
+
+}  // namespace
+
+QString TFrm_ServInvVehicle::U(const char* utf8) { return QString::fromUtf8(utf8); }
+QString TFrm_ServInvVehicle::Q(const std::string& gbk) { return ui::GbkToQString(gbk); }
+std::string TFrm_ServInvVehicle::G(const QString& text) { return ui::QStringToGbk(text); }
+std::string TFrm_ServInvVehicle::T(const QString& text) { return k7text::TrimBlanks(ui::QStringToGbk(text)); }
+
+TFrm_ServInvVehicle::TFrm_ServInvVehicle(TDm_Tax& dm, SessionState& state, ServInvDeps deps, const EntryFamily& family,
+                                         const char* caption, QWidget* parent)
+    : QDialog(parent), m_dm(dm), m_state(state), m_deps(std::move(deps)), m_family(family), m_caption(caption) {
+  setObjectName(m_family.formName);
+  setWindowTitle(U(m_caption));
+}
+
+TFrm_ServInvVehicle::~TFrm_ServInvVehicle() {
+  m_isClosing = true;
+  if (m_isShown) SaveOnClose();
+  // The dialog hides itself on its way out; an edit losing the focus then
+  // must not reach this form's handlers after its subclass is gone.
+  for (QObject* child : findChildren<QObject*>()) {
+    QObject::disconnect(child, nullptr, this, nullptr);
+    child->removeEventFilter(this);
+  }
+}
+
+void TFrm_ServInvVehicle::CreateForm() {
+  BuildControls();
+  LoadVehicleLists();
+}
+
+QLineEdit* TFrm_ServInvVehicle::AddEdit(const char* name, int maxLengthBytes, bool refusesPunctuation) {
+  auto* edit = new QLineEdit(m_pInv);
+  edit->setObjectName(name);
+  if (maxLengthBytes > 0) {
+    edit->setMaxLength(maxLengthBytes);
+    edit->setValidator(new GbkFieldValidator(edit, static_cast<size_t>(maxLengthBytes), refusesPunctuation));
+  }
+  edit->installEventFilter(this);
+  return edit;
+}
+
+QComboBox* TFrm_ServInvVehicle::AddCombo(const char* name, int maxLengthBytes) {
+  auto* combo = new QComboBox(m_pInv);
+  combo->setObjectName(name);
+  combo->setEditable(true);
+  combo->setInsertPolicy(QComboBox::NoInsert);
+  combo->setMaxVisibleItems(15);
+  if (maxLengthBytes > 0) {
+    combo->lineEdit()->setMaxLength(maxLengthBytes);
+    combo->lineEdit()->setValidator(new GbkFieldValidator(combo, static_cast<size_t>(maxLengthBytes), true));
+  }
+  combo->installEventFilter(this);
+  combo->lineEdit()->installEventFilter(this);
+  m_combos.push_back(combo);
+  return combo;
+}
+
+void TFrm_ServInvVehicle::OnExit(QWidget* field, std::function<void()> handler) {
+  m_exits[field] = std::move(handler);
+  if (auto* combo = qobject_cast<QComboBox*>(field)) m_exits[combo->lineEdit()] = m_exits[field];
+}
+
+void TFrm_ServInvVehicle::BuildControls() {
+  auto* outer = new QVBoxLayout(this);
+  auto* body = new QHBoxLayout;
+  auto* frame = new QFrame(this);
+  frame->setObjectName("PInv");
+  frame->setFrameShape(QFrame::Box);
+  frame->setStyleSheet("#PInv { background: #fffdf4; }");
+  m_pInv = frame;
+  auto* grid = new QGridLayout(m_pInv);
+  int row = 0;
+  auto* title = MakeLabel(m_pInv, "", m_caption);
+  title->setAlignment(Qt::AlignCenter);
+  QFont titleFont = title->font();
+  titleFont.setPointSize(titleFont.pointSize() + 6);
+  titleFont.setBold(true);
+  title->setFont(titleFont);
+  grid->addWidget(title, row++, 0, 1, 8);
+
+  m_lbInvDate = MakeLabel(m_pInv, "lbInvDate");
+  m_lbInvNO = MakeLabel(m_pInv, "lbInvNO");
+  m_lbPrtInvNo = MakeLabel(m_pInv, "lbPrtInvNo");
+  m_lbMacNo = MakeLabel(m_pInv, "lbMacNo");
+  m_lbCheckCode = MakeLabel(m_pInv, "lbCheckCode");
+  m_lbTaxNo = MakeLabel(m_pInv, "lbTaxNo");
+  grid->addWidget(MakeLabel(m_pInv, "", "开票日期"), row, 0);
+  grid->addWidget(m_lbInvDate, row, 1);
+  grid->addWidget(MakeLabel(m_pInv, "", "发票代码"), row, 2);
+  grid->addWidget(m_lbInvNO, row, 3);
+  grid->addWidget(MakeLabel(m_pInv, "", "发票号码"), row, 4);
+  grid->addWidget(m_lbPrtInvNo, row++, 5);
+  grid->addWidget(MakeLabel(m_pInv, "", "机器编号"), row, 0);
+  grid->addWidget(m_lbMacNo, row, 1);
+  grid->addWidget(MakeLabel(m_pInv, "", "税控码"), row, 2);
+  grid->addWidget(m_lbCheckCode, row++, 3, 1, 3);
+
+  m_LbReturnInvNO = MakeLabel(m_pInv, "LbReturnInvNO", "原发票代码");
+  m_LbReturn = MakeLabel(m_pInv, "LbReturn", "原发票号码");
+  m_edReturnInvNo = new QLineEdit(m_pInv);
+  m_edReturnInvNo->setObjectName("edReturnInvNo");
+  m_edReturnNo = new QLineEdit(m_pInv);
+  m_edReturnNo->setObjectName("edReturnNo");
+  for (auto* edit : {m_edReturnInvNo, m_edReturnNo}) {
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
+    edit->installEventFilter(this);
+  }
+  // The whole twelve-digit code stays readable in its column.
+  m_edReturnInvNo->setMinimumWidth(m_edReturnInvNo->fontMetrics().horizontalAdvance(QString(13, '0')) + 12);
+  grid->addWidget(m_LbReturnInvNO, row, 0);
+  grid->addWidget(m_edReturnInvNo, row, 1);
+  grid->addWidget(m_LbReturn, row, 2);
+  grid->addWidget(m_edReturnNo, row++, 3);
+
+  // The price: its own key filter (digits and one point), no validator, so
+  // that the red-letter minus the exit writes stays an accepted text.
+  m_edmoney1 = new QLineEdit("0", m_pInv);
+  m_edmoney1->setObjectName("edmoney1");
+  m_edmoney1->setProperty("Tag", 1);
+  m_edmoney1->setMaxLength(12);
+  m_edmoney1->setAlignment(Qt::AlignRight);
+  m_edmoney1->installEventFilter(this);
+  m_lbTransMoney = MakeLabel(m_pInv, "lbTransMoney");
+  m_lbCompName = new QLineEdit(m_pInv);
+  m_lbCompName->setObjectName("lbCompName");
+  m_lbCompName->setReadOnly(true);
+  m_lbCompName->installEventFilter(this);
+  m_edUserName = AddEdit("edUserName", static_cast<int>(kDrawerBytes), false);
+
+  BuildFamilyControls(*grid, row);
+  // What the family left unplaced goes below its rows.
+  const struct {
+    QWidget* widget;
+    const char* caption;
+  } common[] = {{m_edmoney1, "价税合计(小写)"},
+                {m_lbTransMoney, "价税合计(大写)"},
+                {m_lbCompName, m_family.taxpayerCaption},
+                {m_lbTaxNo, "纳税人识别号"},
+                {m_edUserName, "开票人"}};
+  for (const auto& c : common) {
+    if (grid->indexOf(c.widget) >= 0) continue;
+    grid->addWidget(MakeLabel(m_pInv, "", c.caption), row, 0);
+    grid->addWidget(c.widget, row++, 1, 1, 3);
+  }
+  // The rows keep their height; what the window has more goes below them.
+  grid->setRowStretch(row, 1);
+  body->addWidget(m_pInv, 1);
+
+  entry_form::SideHints hints;
+  hints.inv = "点击此处进入发票管理模块,可进行发票下载或发票启用操作.";
+  hints.tp = kRedLetterHint;
+  hints.fp = "作废票处理：当期未验旧已开具的错票或未开具的实物发票丢失、污损、残缺等情况";
+  hints.yj = "点击此处进入发票验旧模块,可进行验旧和打印验旧报表.";
+  hints.kp = "点击此处进入发票明细模块,可读取发票明细数据和上传.";
+  entry_form::EntryButtons side;
+  entry_form::BuildSidePanel(this, *body, side, hints);
+  m_pBtn = side.pBtn;
+  m_btnInv = side.btnInv;
+  m_btntp = side.btntp;
+  m_btnFp = side.btnFp;
+  m_btnYJ = side.btnYJ;
+  m_btnKp = side.btnKp;
+  // The invoice and the side buttons scroll on a screen too small for the
+  // form; the info line and the command buttons below stay in view.
+  outer->addWidget(ui::ScrollingHost(this, body, "BodyScroll"), 1);
+
+  m_lbInfo = MakeLabel(this, "lbInfo");
+  outer->addWidget(m_lbInfo);
+  m_pMain = new QWidget(this);
+  m_pMain->setObjectName("PMain");
+  auto* commands = new QHBoxLayout(m_pMain);
+  m_ckPrtTest = new QCheckBox(U("测试票"), m_pMain);
+  m_ckPrtTest->setObjectName("ckPrtTest");
+  m_ckPrtTest->setEnabled(false);
+  m_cbOnLine = new QCheckBox(U("在线开票"), m_pMain);
+  m_cbOnLine->setObjectName("cbOnLine");
+  m_cbOnLine->setToolTip(U("在线开票是指开完一张发票后立即将数据传至税局"));
+  m_cbOnLine->setChecked(true);
+  m_cbOnLine->hide();
+  m_BtnProd = MakeButton(m_pMain, "BtnProd", "产品目录[&I]", "销售新产品目录管理");
+  m_BtnClose = MakeButton(m_pMain, "BtnClose", "打印设置[&S]", "打印参数及小数位数设定");
+  m_BtnClear = MakeButton(m_pMain, "BtnClear", "重新开票[&R]", "清空所有输入项，重新填开");
+  m_BtnPrt = MakeButton(m_pMain, "BtnPrt", "预览[&P]", "点此按钮确认输入项目没有错误，将要打印发票");
+  commands->addWidget(m_ckPrtTest);
+  commands->addWidget(m_cbOnLine);
+  for (auto* b : {m_BtnProd, m_BtnClose, m_BtnClear, m_BtnPrt}) commands->addWidget(b);
+  outer->addWidget(m_pMain);
+
+  connect(m_BtnProd, &QPushButton::clicked, this, &TFrm_ServInvVehicle::BtnProdClick);
+  connect(m_BtnClose, &QPushButton::clicked, this, &TFrm_ServInvVehicle::BtnCloseClick);
+  connect(m_BtnClear, &QPushButton::clicked, this, &TFrm_ServInvVehicle::BtnClearClick);
+  connect(m_BtnPrt, &QPushButton::clicked, this, &TFrm_ServInvVehicle::BtnPrtClick);
+  connect(m_btnInv, &QPushButton::clicked, this, &TFrm_ServInvVehicle::btnInvClick);
+  connect(m_btntp, &QPushButton::clicked, this, &TFrm_ServInvVehicle::btntpClick);
+  connect(m_btnFp, &QPushButton::clicked, this, &TFrm_ServInvVehicle::btnFpClick);
+  connect(m_btnYJ, &QPushButton::clicked, this, &TFrm_ServInvVehicle::btnYJClick);
+  connect(m_btnKp, &QPushButton::clicked, this, &TFrm_ServInvVehicle::btnKpClick);
+  connect(m_ckPrtTest, &QCheckBox::toggled, this, &TFrm_ServInvVehicle::ckPrtTestClick);
+  connect(m_cbOnLine, &QCheckBox::clicked, this, [this] {
+    if (m_state.invoice.DetailsPending) {
+      m_cbOnLine->setChecked(true);
+      m_state.invoice.OnlineIssue = true;
+      m_lbInfo->setText(U("先上传明细，才能选择离线开票"));
+    } else {
+      m_state.invoice.OnlineIssue = m_cbOnLine->isChecked();
+    }
+  });
+  OnExit(m_edmoney1, [this] { edmoney1Exit(); });
+  OnExit(m_edReturnInvNo, [this] { edReturnNoExit(); });
+  OnExit(m_edReturnNo, [this] { edReturnNoExit(); });
+
+  // Enter follows the family's order of the fields.
+  m_order = TabOrder();
+  for (size_t i = 1; i < m_order.size(); ++i) setTabOrder(m_order[i - 1], m_order[i]);
+  if (!m_order.empty()) setTabOrder(m_order.back(), m_BtnPrt);
+}
+
+void TFrm_ServInvVehicle::MoveToNext(QObject* from) {
+  size_t at = m_order.size();
+  for (size_t i = 0; i < m_order.size(); ++i) {
+    if (m_order[i] == from || (from != nullptr && from->parent() == m_order[i])) at = i;
+  }
+  if (at == m_order.size()) {
+    focusNextChild();
+    return;
+  }
+  for (size_t step = 1; step < m_order.size(); ++step) {
+    QWidget* next = m_order[(at + step) % m_order.size()];
+    if (next->isVisible() && next->isEnabled()) {
+      next->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
+}
+
+void TFrm_ServInvVehicle::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!m_isShown) FormShow();
+}
+
+void TFrm_ServInvVehicle::Warn(const std::string& textGbk) { entry_form::Warn(textGbk); }
+
+void TFrm_ServInvVehicle::WarnUtf8(const char* utf8) { Warn(k7text::Gbk(utf8)); }
+
+bool TFrm_ServInvVehicle::IsRedLetter() const { return m_state.invoice.RedInvoiceMode; }
+
+void TFrm_ServInvVehicle::FormShow() {
+  m_isShown = true;
+  if (!entry_form::ReadTradeTypeAtShow(m_state, m_deps, m_BtnPrt)) return;
+  m_state.taxpayer.InvLineCount = 1;
+  entry_form::PlaceToMainWindow(*this, m_state, m_family.heightOffset, Buttons());
+  m_btntp->setText(U(m_state.invoice.RedInvoiceMode ? "开  票" : "红字票"));
+  SetLinesEnabled(true);
+  BuyerBox()->setEnabled(true);
+  ResetForm();
+
+  entry_form::ReadDrawerAndPayee(m_state, m_deps, m_edUserName);
+
+  ShowRedFields();
+  m_ckPrtTest->setChecked(m_state.invoice.TestInvoiceMode);
+  m_cbOnLine->setChecked(true);
+
+  // The staging tables start empty for every invoice of this form.
+  InvoiceStore(m_dm).ClearTempInvoice();
+  if (m_firstTaxItemIndex.empty()) {
+    Warn(k7text::Gbk("税种税目数据无数据，不能打印"));
+    m_isClosing = true;
+    reject();
+    return;
+  }
+  m_state.taxpayer.ProductNoWidth = 6;
+  MarkMissingForms();
+}
+
+void TFrm_ServInvVehicle::SaveOnClose() {
+  if (m_isSaved) return;
+  m_isSaved = true;
+  // The drawer is the only setting this form keeps. The form is built anew
+  // for each use, so nothing is unlocked for a next one.
+  Settings(m_deps.DataRoot).Write(settings::kUserName, G(m_edUserName->text()));
+}
+
+void TFrm_ServInvVehicle::ResetForm() {
+  ui::BusyCursor busy;
+  m_original = entry_form::LoadedOriginal{};
+  BuyerBox()->setEditText(QString());
+  for (QLabel* label : {m_lbTransMoney, m_lbCheckCode, m_lbInfo}) label->clear();
+  BuyerBox()->setEnabled(true);
+  m_edmoney1->setText("0");
+  // The total goes with the price: a stale total never passes a check.
+  m_totalFen = 0;
+  m_state.invoice.InvTotalMoney = 0;
+  if (!m_state.taxpayer.UserInfoLoaded && !m_state.invoice.TestInvoiceMode) {
+    if (!m_deps.LoadUserMacInfo || !m_deps.LoadUserMacInfo()) return;
+  }
+  if (m_state.invoice.TestInvoiceMode) {
+    m_lbMacNo->setText(Q(m_state.taxpayer.MachineNo));
+    m_lbInvDate->setText(QDate::currentDate().toString("yyyy/MM/dd"));
+    m_lbCompName->setText(Q(m_state.taxpayer.TaxpayerName));
+  } else {
+    m_lbMacNo->setText(Q(LastChars(m_state.taxpayer.CurrUserMacTime.MacNo, 12)));
+    m_lbTaxNo->setText(Q(m_state.taxpayer.CurrUserMacTime.TaxNo));
+    int year = 0, month = 0, day = 0;
+    k7cmd::DecodeDate(m_state.taxpayer.CurrUserMacTime.MacTime, year, month, day);
+    m_lbInvDate->setText(QString::asprintf("%04d/%02d/%02d", year, month, day));
+    m_lbCompName->setText(Q(m_state.taxpayer.CurrUserMacTime.CompName));
+  }
+  m_lbInvNO->setText(Q(m_state.invoice.CurInvCode));
+  m_lbPrtInvNo->setText(Q(m_state.invoice.CurInvNo));
+  entry_form::ShowRedLetterFieldsVisible(m_state, RedFields());
+  ClearFamilyFields();
+  m_edmoney1->setText("0");
+  if (m_state.invoice.RedInvoiceMode) {
+    if (T(m_edReturnInvNo->text()).empty()) m_edReturnInvNo->setText(Q(m_state.invoice.CurInvCode));
+    m_edReturnNo->clear();
+    m_edReturnInvNo->setFocus();
+  } else {
+    BuyerBox()->setEnabled(true);
+    FirstField()->setFocus();
+  }
+}
+
+void TFrm_ServInvVehicle::ShowRedFields() {
+  entry_form::ShowRedLetterFields(m_state, RedFields(), m_ckPrtTest, FirstField());
+}
+
+entry_form::EntryButtons TFrm_ServInvVehicle::Buttons() const {
+  return {m_pBtn, m_btnInv, m_btntp, m_btnFp, m_btnYJ, m_btnKp, m_BtnProd, m_BtnClose, m_BtnClear, m_BtnPrt};
+}
+
+entry_form::RedLetterFields TFrm_ServInvVehicle::RedFields() const {
+  return {m_LbReturnInvNO, m_edReturnInvNo, m_LbReturn, m_edReturnNo};
+}
+
+bool TFrm_ServInvVehicle::CalcTotals() {
+  // The price rounded to the fen once; every later figure is computed from
+  // these fen.
+  const auto fen = TextToFen(T(m_edmoney1->text()));
+  m_totalFen = fen.value_or(0);
+  m_state.invoice.InvTotalMoney = static_cast<double>(m_totalFen) / 100.0;
+  std::string words;
+  MoneyToChinese(words, m_state.invoice.InvTotalMoney, m_state.invoice.RedInvoiceMode);
+  m_lbTransMoney->setText(Q(words));
+  return CalcFamilyTotals();
+}
+
+void TFrm_ServInvVehicle::edmoney1Exit() {
+  const std::string text = T(m_edmoney1->text());
+  const auto fen = TextToFen(text);
+  if (!fen) {
+    WarnUtf8("金额输入错误！");
+    m_edmoney1->setText("0");
+    m_edmoney1->setFocus();
+    return;
+  }
+  const int64_t magnitude = *fen < 0 ? -*fen : *fen;
+  if (*fen > 0) m_edmoney1->setText(Q(FenText(*fen)));
+  if (m_state.invoice.RedInvoiceMode && *fen != 0) m_edmoney1->setText(Q("-" + FenText(magnitude)));
+  if (!m_state.invoice.RedInvoiceMode && *fen < 0) {
+    WarnUtf8("金额不能小于0！");
+    m_edmoney1->setFocus();
+  }
+  if (!CalcTotals()) {
+    WarnUtf8("金额输入错误！");
+    m_edmoney1->setText("0");
+    m_edmoney1->setFocus();
+    CalcTotals();
+  }
+}
+
+void TFrm_ServInvVehicle::btntpClick() {
+  SetLinesEnabled(true);
+  if (m_btntp->text() != U("开  票")) {
+    m_state.invoice.RedInvoiceMode = true;
+    ResetForm();
+    ShowRedFields();
+    WarnUtf8("请输入需要作红冲的原发票代码与原发票号码！");
+    m_btntp->setText(U("开  票"));
+    m_btntp->setToolTip(U("正常发票开具"));
+  } else {
+    m_state.invoice.RedInvoiceMode = false;
+    ResetForm();
+    ShowRedFields();
+    m_btntp->setText(U("红字票"));
+    m_btntp->setToolTip(U(kRedLetterHint));
+  }
+}
+
+void TFrm_ServInvVehicle::BtnClearClick() {
+  entry_form::ConfirmClear(m_state, [this] { ResetForm(); });
+}
+
+void TFrm_ServInvVehicle::BtnPrtClick() { RunIssueSequence(); }
+
+void TFrm_ServInvVehicle::RunIssueSequence() {
+  if (m_deps.Session == nullptr || m_deps.Store == nullptr || m_deps.SessionBoxes == nullptr) return;
+  if (m_state.invoice.RedInvoiceMode && !T(m_edReturnNo->text()).empty() && !T(m_edReturnInvNo->text()).empty()) {
+    // A red-letter invoice reverses the original loaded on the form, for its
+    // total and no more.
+    if (!HoldsOriginal(G(m_edReturnInvNo->text()), G(m_edReturnNo->text()))) {
+      WarnUtf8("未找到原票记录，不能作退票！");
+      return;
+    }
+    CalcTotals();
+    if (m_totalFen != m_original.totalFen) {
+      WarnUtf8("红字发票金额必须与原发票金额一致！");
+      return;
+    }
+  }
+  FormIssueEnv env(*this, m_dm, *m_deps.Session, *m_deps.Store, *m_deps.SessionBoxes, m_deps.DataRoot);
+  if (m_deps.WriteTimeOutMs > 0) env.SetWriteTimeOut(m_deps.WriteTimeOutMs);
+  InvoiceUploader noUpload;
+  IssueSequence sequence(m_state, env, m_deps.Uploader != nullptr ? *m_deps.Uploader : noUpload);
+  // The four command buttons stay disabled while it runs, so that the
+  // sequence cannot start twice.
+  m_BtnPrt->setEnabled(true);
+  m_BtnPrt->setFocus();
+  SetCommandsEnabled(false);
+  ui::BusyCursor busy;
+  IssueInput input;
+  env.SetInput(&input);
+  m_isIssuing = true;
+  const IssueOutcome outcome = sequence.Run(input);
+  m_isIssuing = false;
+  env.SetInput(nullptr);
+  if (outcome != IssueOutcome::Stopped && outcome != IssueOutcome::Pending) {
+    entry_form::ShowIssuedInfo(m_state, sequence, InfoText(), [this](const QString& text) { SetInfoText(text); });
+    m_lbInvNO->setText(Q(m_state.invoice.CurInvCode));
+    m_lbPrtInvNo->setText(Q(m_state.invoice.CurInvNo));
+    SetLinesEnabled(true);
+  }
+  SetCommandsEnabled(true);
+}
+
+IssueInput TFrm_ServInvVehicle::BuildIssueInput() {
+  if (m_edmoney1->isEnabled()) m_edmoney1->setFocus();
+  CalcTotals();
+  IssueInput input;
+  input.TestMode = m_state.invoice.TestInvoiceMode = m_ckPrtTest->isChecked() && m_ckPrtTest->isVisible();
+  input.RedLetter = m_state.invoice.RedInvoiceMode;
+  input.Payer = G(BuyerBox()->currentText());
+  input.Drawer = G(m_edUserName->text());
+  input.ReturnNo = G(m_edReturnNo->text());
+  input.ReturnInvNo = G(m_edReturnInvNo->text());
+  input.UserDTLNO = "0000";
+  // One vehicle, one line: its amount is the price. The line counts whatever
+  // its name, so an empty model is refused by its own check, not as no amount.
+  IssueLineInput line;
+  line.ItemText = LineItemText();
+  line.ItemSelected = true;
+  line.NumText = "1";
+  line.MoneyText = line.PriceText = T(m_edmoney1->text());
+  line.TaxItemIndex = m_firstTaxItemIndex;
+  input.Lines.push_back(std::move(line));
+  input.FamilyChecks = FamilyChecks();
+  input.FillFamilyFields = [this](TrecordIn& rec, IssueEnv& env) { return FillFamilyFields(rec, env); };
+  return input;
+}
+
+void TFrm_ServInvVehicle::TakeBackInput(const IssueInput&) {}
+
+void TFrm_ServInvVehicle::SetInfoText(const QString& text) {
+  m_lbInfo->setText(text);
+  m_lbInfo->repaint();
+}
+
+QString TFrm_ServInvVehicle::InfoText() const { return m_lbInfo->text(); }
+
+void TFrm_ServInvVehicle::FocusIssueField(IssueFocus field) {
+  QWidget* target = field == IssueFocus::Drawer     ? static_cast<QWidget*>(m_edUserName)
+                    : field == IssueFocus::ReturnNo ? static_cast<QWidget*>(m_edReturnNo)
+                                                    : static_cast<QWidget*>(m_edmoney1);
+  if (target->isEnabled()) target->setFocus();
+}
+
+void TFrm_ServInvVehicle::FocusControl(const std::string& objectName) {
+  auto* target = findChild<QWidget*>(QString::fromStdString(objectName));
+  if (target != nullptr && target->isEnabled()) target->setFocus();
+}
+
+void TFrm_ServInvVehicle::ShowCurInvNo(const QString& invNo) { m_lbPrtInvNo->setText(invNo); }
+
+void TFrm_ServInvVehicle::ShowIssuedCode(const QString& grouped, const QString& dateText) {
+  m_lbCheckCode->setText(grouped);
+  m_lbInvDate->setText(dateText);
+  repaint();
+}
+
+std::string TFrm_ServInvVehicle::AmountInWordsText() const { return G(m_lbTransMoney->text()); }
+std::string TFrm_ServInvVehicle::PayeeText() const { return m_state.invoice.PayeeName; }
+
+void TFrm_ServInvVehicle::ResetAfterIssue() {
+  repaint();
+  BuyerBox()->setEnabled(true);
+  m_lbCheckCode->clear();
+  m_state.invoice.RedInvoiceMode = false;
+  ResetForm();
+  ShowRedFields();
+  m_btntp->setText(U("红字票"));
+}
+
+bool TFrm_ServInvVehicle::HoldsOriginal(const std::string& code, const std::string& number) const {
+  return m_original.Holds(code, number);
+}
+
+void TFrm_ServInvVehicle::edReturnNoExit() {
+  if (!m_state.invoice.RedInvoiceMode) return;
+  const std::string numberText = T(m_edReturnNo->text());
+  const std::string codeText = T(m_edReturnInvNo->text());
+  if (numberText.empty() || codeText.empty()) return;
+  const std::string number = k7text::PadStr(numberText, "0", "L", 8);
+  const std::string code = k7text::PadStr(codeText, "0", "L", 12);
+  m_edReturnNo->setText(Q(number));
+  m_edReturnInvNo->setText(Q(code));
+  // Leaving the second field after the first loads nothing twice.
+  if (HoldsOriginal(code, number)) return;
+  m_original = entry_form::LoadedOriginal{};
+  ui::BusyCursor busy;
+  StoredInvoice original;
+  if (!LookUpOriginal(code, number, original)) return;
+
+  // The buyer box names the original; the price is the original's, negated.
+  BuyerBox()->setEditText(Q(LastChars(original.Inv_No, 12) + " " + number));
+  BuyerBox()->setEnabled(false);
+  m_edUserName->setText(Q(original.UserName));
+  const int64_t lineFen = original.Lines.empty() ? original.Invoice_MoneyFen : original.Lines[0].Item_MoneyFen;
+  const int64_t moneyFen = original.Invoice_MoneyFen < 0 ? -original.Invoice_MoneyFen : original.Invoice_MoneyFen;
+  m_edmoney1->setText(Q("-" + FenText(moneyFen)));
+  m_totalFen = -(lineFen < 0 ? -lineFen : lineFen);
+  m_state.invoice.InvTotalMoney = static_cast<double>(m_totalFen) / 100.0;
+  std::string words;
+  MoneyToChinese(words, m_state.invoice.InvTotalMoney, true);
+  m_lbTransMoney->setText(Q(words));
+  if (!FillFromOriginal(original)) return;
+  m_original = {true, code, number, -moneyFen};
+  BuyerBox()->setEnabled(false);
+  SetLinesEnabled(false);
+  m_BtnPrt->setEnabled(true);
+  m_BtnPrt->setFocus();
+}
+
+void TFrm_ServInvVehicle::AskingServerFor(const std::string& paddedCode, const std::string& numberText) {
+  SetLinesEnabled(true);
+  BuyerBox()->setEditText(Q(k7text::PadStr(paddedCode, "0", "L", 20) + " " + numberText));
+  BuyerBox()->setEnabled(false);
+}
+
+bool TFrm_ServInvVehicle::LookUpOriginal(const std::string& code, const std::string& number, StoredInvoice& original) {
+  // While the server is asked, the buyer box names the invoice sought.
+  RedLetterUi boxes =
+      entry_form::MakeRedLetterBoxes([this](const std::string& paddedCode, const std::string& numberText) {
+        AskingServerFor(paddedCode, numberText);
+      });
+  InvoiceUploader noServer;
+  RedLetterOriginal lookup(m_state, m_dm.ADOConnect(), m_deps.Session, m_deps.Business,
+                           m_deps.Uploader != nullptr ? *m_deps.Uploader : noServer, std::move(boxes));
+  RedLetterLookup found = lookup.Find(code, number);
+  switch (found.outcome) {
+    case RedLetterOutcome::Found:
+      original = std::move(found.original);
+      return true;
+    case RedLetterOutcome::Cleared:
+      ResetForm();
+      return false;
+    default:
+      return false;
+  }
+}
+
+void TFrm_ServInvVehicle::SetCommandsEnabled(bool isEnabled) { entry_form::SetCommandsEnabled(Buttons(), isEnabled); }
+
+bool TFrm_ServInvVehicle::IsFormAvailable(const std::string& formName) const {
+  return entry_form::IsFormAvailable(m_deps, formName);
+}
+
+bool TFrm_ServInvVehicle::OpenForm(const std::string& formName) { return entry_form::OpenForm(m_deps, formName); }
+
+bool TFrm_ServInvVehicle::OpenNamedForm(const std::string& formName) { return OpenForm(formName); }
+
+void TFrm_ServInvVehicle::MarkMissingForms() { entry_form::MarkMissingForms(m_deps, Buttons()); }
+
+void TFrm_ServInvVehicle::BtnCloseClick() { OpenForm("TFrm_PrintSetup"); }
+
+void TFrm_ServInvVehicle::BtnProdClick() {
+  OpenForm("TFrm_ProdItem");
+  LoadVehicleLists();
+  ResetForm();
+}
+
+void TFrm_ServInvVehicle::btnInvClick() {
+  entry_form::OpenInvoiceManagement(m_deps, m_state, m_lbPrtInvNo, [this] {
+    m_isClosing = true;
+    reject();
+  });
+}
+
+void TFrm_ServInvVehicle::btnFpClick() { entry_form::OpenVoidForm(m_deps, m_state, m_lbPrtInvNo); }
+
+void TFrm_ServInvVehicle::btnYJClick() { OpenForm("TFrm_InvInfo"); }
+void TFrm_ServInvVehicle::btnKpClick() { OpenForm("TFrm_RecordDTL"); }
+
+void TFrm_ServInvVehicle::ckPrtTestClick() { entry_form::TakeTestMode(m_state, m_ckPrtTest); }
+
+bool TFrm_ServInvVehicle::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool isEnter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (watched == m_edUserName && isEnter) {
+      // Consumed: the sequence puts the focus where it belongs.
+      if (m_BtnPrt->isEnabled()) m_BtnPrt->click();
+      return true;
+    }
+    if (watched == m_edmoney1 && !isEnter) {
+      // Digits, one point and Backspace; no sign can be typed.
+      const QString text = key->text();
+      if (!text.isEmpty() && text[0].isPrint()) {
+        const QChar c = text[0];
+        const bool isPoint = c == '.';
+        if (!(c.isDigit() && c.unicode() < 128) && !isPoint) return true;
+        if (isPoint && m_edmoney1->text().contains('.') && !m_edmoney1->hasSelectedText()) return true;
+      }
+    }
+    for (QWidget* combo : m_combos) {
+      auto* box = static_cast<QComboBox*>(combo);
+      if ((watched == box || watched == box->lineEdit()) && !key->text().isEmpty() &&
+          GbkFieldValidator::HasPunctuationLead(key->text())) {
+        return true;
+      }
+    }
+    if (isEnter) {
+      for (QWidget* w : m_keepsEnter) {
+        if (watched == w) return true;
+      }
+      MoveToNext(watched);
+      return true;
+    }
+  }
+  if (event->type() == QEvent::FocusOut && !m_isInExit && !m_isClosing && !m_isIssuing) {
+    const auto it = m_exits.find(watched);
+    if (it != m_exits.end()) {
+      const bool isPopup = static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason;
+      auto* combo = qobject_cast<QComboBox*>(watched);
+      if (combo == nullptr && watched->parent() != nullptr) combo = qobject_cast<QComboBox*>(watched->parent());
+      const bool isStillInCombo = combo != nullptr && combo->hasFocus();
+      if (!isPopup && !isStillInCombo) {
+        m_isInExit = true;
+        it->second();
+        m_isInExit = false;
+      }
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TFrm_ServInvVehicle::keyPressEvent(QKeyEvent* event) {
+  // Enter moves to the next control; Escape does not close the invoice.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    MoveToNext(QApplication::focusWidget());
+    return;
+  }
+  if (event->key() == Qt::Key_Escape) return;
+  QDialog::keyPressEvent(event);
+}
+
+}  // namespace desk

@@ -1,0 +1,222 @@
+#pragma once
+
+#include <QDialog>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "entry/EntryFamily.h"
+#include "issue/IssueSequence.h"
+#include "entry/ui/EntryFormCommon.h"
+#include "entry/ui/EntryFormView.h"
+#include "entry/general/ui/FrmServInvZMTY.h"
+
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace desk {
+
+class TDm_Tax;
+struct StoredInvoice;
+
+// What the two vehicle entry forms (the motor-vehicle and the used-car
+// invoice) share: one vehicle is one invoice of one line whose amount is the
+// price field, the command and side buttons of the general form, test and
+// red-letter modes, the Enter-moves-on keyboard, the press of the print
+// button over the shared issue sequence and the look-up of a red-letter
+// invoice's original. A subclass adds its own fields on the invoice panel and
+// answers the virtuals below: its lists, its checks in order, its record
+// fields, its print columns and what it fills from an original.
+class TFrm_ServInvVehicle : public QDialog, public EntryFormView {
+  Q_OBJECT
+ public:
+  ~TFrm_ServInvVehicle() override;
+
+  // Handlers, public so that tests press the buttons and leave the edits.
+  void FormShow();
+  void ResetForm();
+  // The red-letter fields shown exactly in red-letter mode, and the focus.
+  virtual void ShowRedFields();
+  void edmoney1Exit();
+  void edReturnNoExit();
+  void btntpClick();
+  void BtnClearClick();
+  void BtnPrtClick();
+  void BtnCloseClick();
+  void BtnProdClick();
+  void btnInvClick();
+  void btnFpClick();
+  void btnYJClick();
+  void btnKpClick();
+  void ckPrtTestClick();
+
+  // The price field's text as the operator left it, and the form's total in
+  // fen (0 after a reset: the price and the total go together).
+  int64_t TotalFen() const { return m_totalFen; }
+  QString InfoText() const;
+
+  // EntryFormView: what the issue sequence reads from and writes to the form.
+  IssueInput BuildIssueInput() override;
+  void TakeBackInput(const IssueInput& input) override;
+  void SetInfoText(const QString& text) override;
+  void FocusIssueField(IssueFocus field) override;
+  void FocusControl(const std::string& objectName) override;
+  void ShowCurInvNo(const QString& invNo) override;
+  void ShowIssuedCode(const QString& grouped, const QString& dateText) override;
+  void UpdateTotals() override { CalcTotals(); }
+  std::string AmountInWordsText() const override;
+  std::string PayeeText() const override;
+  void ResetAfterIssue() override;
+  bool HoldsOriginal(const std::string& code, const std::string& number) const override;
+  const EntryFamily& Family() const override { return m_family; }
+
+ protected:
+  TFrm_ServInvVehicle(TDm_Tax& dm, SessionState& state, ServInvDeps deps, const EntryFamily& family,
+                      const char* caption, QWidget* parent);
+
+  // --- What a subclass gives. ---
+  // Its own controls, placed on the invoice panel's grid from `row` on (the
+  // base's own fields are reachable through the members below and may be
+  // placed there too; those left unplaced go below the subclass's rows).
+  virtual void BuildFamilyControls(QGridLayout& grid, int& row) = 0;
+  // The object names in the order Enter follows.
+  virtual std::vector<QWidget*> TabOrder() = 0;
+  // The lists, the first tax item and the seller block, from the database.
+  virtual void LoadVehicleLists() = 0;
+  // Locks or unlocks the buyer and vehicle inputs (the price among them).
+  virtual void SetLinesEnabled(bool isOn) = 0;
+  // Empties the family's inputs when the form is reset (after the base's own).
+  virtual void ClearFamilyFields() = 0;
+  // The first input outside red-letter mode (the buyer).
+  virtual QWidget* FirstField() = 0;
+  // The family's part of the totals after the price was read (the VAT split);
+  // the base has set m_totalFen and the words. False when the family's
+  // figures cannot be made from what the form holds (a rate that is no
+  // number): the price's exit then refuses the price.
+  virtual bool CalcFamilyTotals() { return true; }
+  // The issue checks of the family, in their order, between the drawer check
+  // and the sign check; read from the form as it stands.
+  virtual std::vector<IssueCheck> FamilyChecks() = 0;
+  // The invoice line's name: the model, the plate.
+  virtual std::string LineItemText() const = 0;
+  // The extended fields of the record, after the general ones are filled;
+  // false (with its own message through env) stops the press.
+  virtual bool FillFamilyFields(TrecordIn& rec, IssueEnv& env) = 0;
+  // The family's fields from the original of a red-letter invoice, after
+  // the base has filled the buyer box, the drawer and the price; false when
+  // the original cannot be taken (its own message shown).
+  virtual bool FillFromOriginal(const StoredInvoice& original) = 0;
+  // The buyer box (cbGHDW, CBMFMC1): it names the original in red-letter mode.
+  virtual QComboBox* BuyerBox() = 0;
+  // The collector lacks the original and the tax server is asked next: the
+  // inputs unlocked and the buyer box naming the invoice sought (the code
+  // padded to 20, the number as typed), disabled.
+  virtual void AskingServerFor(const std::string& paddedCode, const std::string& numberText);
+
+  // --- Shared helpers for subclasses. ---
+  QLineEdit* AddEdit(const char* name, int maxLengthBytes, bool refusesPunctuation = true);
+  QComboBox* AddCombo(const char* name, int maxLengthBytes);
+  // A field whose leaving runs `handler` (as the system's exit events do).
+  void OnExit(QWidget* field, std::function<void()> handler);
+  // Enter stays in the field (it has no key handler of its own).
+  void KeepEnter(QWidget* field) { m_keepsEnter.push_back(field); }
+  void Warn(const std::string& textGbk);
+  void WarnUtf8(const char* utf8);
+  bool OpenForm(const std::string& formName);
+  // Opens a form the main window builds, whether or not a button names it.
+  bool OpenNamedForm(const std::string& formName);
+  bool IsRedLetter() const;
+  static QString U(const char* utf8);
+  static QString Q(const std::string& gbk);
+  static std::string G(const QString& text);
+  static std::string T(const QString& text);  // GBK, trimmed
+
+  TDm_Tax& m_dm;
+  SessionState& m_state;
+  ServInvDeps m_deps;
+  const EntryFamily& m_family;
+  std::string m_firstTaxItemIndex;  // FirstTaxItemIndex
+  int64_t m_totalFen = 0;           // InvTotalMoney, in fen
+
+  QWidget* m_pInv = nullptr;
+  QWidget* m_pMain = nullptr;
+  QWidget* m_pBtn = nullptr;
+  QLabel* m_lbInvDate = nullptr;
+  QLabel* m_lbInvNO = nullptr;
+  QLabel* m_lbPrtInvNo = nullptr;
+  QLabel* m_lbMacNo = nullptr;
+  QLabel* m_lbCheckCode = nullptr;
+  QLabel* m_lbTaxNo = nullptr;
+  QLabel* m_LbReturnInvNO = nullptr;
+  QLabel* m_LbReturn = nullptr;
+  QLineEdit* m_edReturnInvNo = nullptr;
+  QLineEdit* m_edReturnNo = nullptr;
+  QLineEdit* m_edmoney1 = nullptr;
+  QLabel* m_lbTransMoney = nullptr;
+  QLineEdit* m_lbCompName = nullptr;
+  QLineEdit* m_edUserName = nullptr;
+  QLabel* m_lbInfo = nullptr;
+  QPushButton* m_BtnProd = nullptr;
+  QPushButton* m_BtnClose = nullptr;
+  QPushButton* m_BtnClear = nullptr;
+  QPushButton* m_BtnPrt = nullptr;
+  QPushButton* m_btnInv = nullptr;
+  QPushButton* m_btntp = nullptr;
+  QPushButton* m_btnFp = nullptr;
+  QPushButton* m_btnYJ = nullptr;
+  QPushButton* m_btnKp = nullptr;
+  QCheckBox* m_ckPrtTest = nullptr;
+  QCheckBox* m_cbOnLine = nullptr;
+
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+  // Builds the controls and loads the lists: the subclass's constructor
+  // calls it once its own members are ready.
+  void CreateForm();
+  bool CalcTotals();
+
+ private:
+  void BuildControls();
+  void SetCommandsEnabled(bool isEnabled);
+  void MarkMissingForms();
+  bool IsFormAvailable(const std::string& formName) const;
+  void RunIssueSequence();
+  void SaveOnClose();
+  // The original of a red-letter invoice through the shared look-up; false
+  // (its messages shown, the form reset where the look-up says so) when
+  // there is none to reverse.
+  bool LookUpOriginal(const std::string& code, const std::string& number, StoredInvoice& original);
+  // The form's buttons and red-letter fields, as the shared steps take them.
+  entry_form::EntryButtons Buttons() const;
+  entry_form::RedLetterFields RedFields() const;
+
+  // The original the form holds.
+  entry_form::LoadedOriginal m_original;
+  const char* m_caption;
+  std::map<QObject*, std::function<void()>> m_exits;
+  std::vector<QWidget*> m_combos;
+  std::vector<QWidget*> m_keepsEnter;
+  std::vector<QWidget*> m_order;  // the family's Enter order
+  // Enter: the next field of the order that is visible and enabled after the
+  // one holding `from` (a field or the edit inside a box).
+  void MoveToNext(QObject* from);
+  bool m_isShown = false;
+  bool m_isSaved = false;
+  bool m_isClosing = false;
+  bool m_isInExit = false;
+  // While the sequence runs, leaving a field runs no exit rule: the sequence
+  // takes the form as it stands and says itself what is wrong.
+  bool m_isIssuing = false;
+};
+
+}  // namespace desk

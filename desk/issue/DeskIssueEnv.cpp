@@ -1,0 +1,171 @@
+#include "issue/DeskIssueEnv.h"
+
+#include <cstdint>
+
+#include "commands/DateTime.h"
+#include "core/Common.h"
+#include "core/ErrMsg.h"
+#include "core/SessionState.h"
+#include "core/Settings.h"
+#include "data/BatchInvStore.h"
+#include "data/InvoiceStore.h"
+#include "data/ProductStore.h"
+#include "data/dmMain.h"
+#include "issue/PendingIssueStore.h"
+#include "issue/PreviewTexts.h"
+#include "session/CommonSession.h"
+#include "text/Gbk.h"
+#include "text/HexText.h"
+
+namespace desk {
+
+int StagePrintColumns(TDm_Tax& dm, const TrecordIn& rec, const std::string& compNameGbk, bool isNumPriceSwapped) {
+  db::Dataset* header = dm.Table("TempInvoice");
+  if (header == nullptr) return db::kDbNotOpen;
+  if (!header->IsOpen()) {
+    const int rc = header->Open();
+    if (rc < 0) return rc;
+  }
+  if (header->IsEmpty()) return db::kDbError;
+  return WritePreviewPrintFields(*header,
+                                 MakePreviewPrintFields(rec.Customer, compNameGbk, rec.Memo, isNumPriceSwapped));
+}
+
+DeskIssueEnv::DeskIssueEnv(TDm_Tax& dm, CollectorSession& session, InvoiceStore& store, SessionUi& ui,
+                           std::string dataRoot)
+    : m_dm(dm),
+      m_session(session),
+      m_state(session.State()),
+      m_store(store),
+      m_ui(ui),
+      m_dataRoot(std::move(dataRoot)),
+      m_writeTimeOutMs(kLongTimeOutMs) {}
+
+bool DeskIssueEnv::UseRollPrinter() { return m_state.printer.UseRollPrinter == 1; }
+bool DeskIssueEnv::DetailsPending() { return m_state.invoice.DetailsPending; }
+bool DeskIssueEnv::OnlineIssue() { return m_state.invoice.OnlineIssue; }
+
+bool DeskIssueEnv::LoadUserMacInfo() { return m_state.taxpayer.UserInfoLoaded || m_session.LoadUserMacInfo(); }
+
+bool DeskIssueEnv::LoadCurInvNo(std::string& invCode, std::string& invNo) {
+  const bool isInRoll = m_session.LoadCurInvNo();
+  invCode = m_state.invoice.CurInvCode;
+  invNo = m_state.invoice.CurInvNo;
+  return isInRoll;
+}
+
+bool DeskIssueEnv::TaxItemExists(const std::string& index) {
+  return !index.empty() && ProductStore(m_dm).TaxItemExists(index);
+}
+
+std::vector<int> DeskIssueEnv::InvoiceKinds(const std::string& code, const std::string& number) {
+  return m_store.InvoiceKinds(code, number);
+}
+
+int DeskIssueEnv::RedRowsFor(const std::string& code, const std::string& number) {
+  return m_store.CountAgainstOriginal(code, number);
+}
+
+bool DeskIssueEnv::OriginalFound(const std::string& code, const std::string& number) {
+  const std::string action = k7text::Gbk("退票");
+  if (!m_session.CheckOrigInvoice(k7text::PadStr(number, "0", "L", 8), code, action)) {
+    ShowMessage("未找到原票记录，不能作退票！");
+    return false;
+  }
+  // A void or red-letter original was refused with its reason already.
+  return m_state.invoice.OrigInvNormal;
+}
+
+int DeskIssueEnv::WriteToCollector(const TrecordIn& rec, TrecordOut& out, bool redLetter) {
+  SetTimeOut(m_writeTimeOutMs);
+  const int status = m_issuer.Write(rec, out, redLetter);
+  SetTimeOut(kLongTimeOutMs);
+  return status;
+}
+
+int DeskIssueEnv::CurrentCollectorNo(std::string& invCode, std::string& invNo) {
+  return m_issuer.CurrentNo(invNo, invCode);
+}
+
+int DeskIssueEnv::StoreReadBack(const TInvPrtData& data) {
+  TInvDatas list;
+  list.Items.push_back(data);
+  list.Count = 1;
+  const InvoiceIssuer issuer = SessionIssuer(m_state);
+  const int rc = m_store.SaveFromInvData(list, issuer);
+  if (rc != 0) return rc;
+  TInvDatas backup;
+  backup.Items.push_back(data);
+  backup.Count = 1;
+  if (m_store.SaveFromInvDataBk(backup, issuer) != 0) {
+    ShowMessage(k7text::GbkToUtf8(k7text::Gbk("数据保存失败！(SaveFromInvDataBk)") + "\r" + m_store.LastErrorText()));
+  }
+  return 0;
+}
+
+int DeskIssueEnv::MarkBatchRow(int64_t rowId) { return BatchInvStore(m_dm).MarkIssued(rowId); }
+
+bool DeskIssueEnv::LoadPendingIssue(PendingIssue& pending) {
+  return desk::LoadPendingIssue(m_dm.ADOConnect(), pending);
+}
+
+int DeskIssueEnv::SavePendingIssue(const PendingIssue& pending) {
+  return desk::SavePendingIssue(m_dm.ADOConnect(), pending);
+}
+
+int DeskIssueEnv::ClearPendingIssue() { return desk::ClearPendingIssue(m_dm.ADOConnect()); }
+
+int DeskIssueEnv::ReadBack(const std::string& invCode, const std::string& invNo, TInvPrtData& data) {
+  return m_issuer.ReadBack(invCode, invNo, data);
+}
+
+std::string DeskIssueEnv::ErrText(int status) {
+  std::string text;
+  GetErrMsg(status, text);
+  return k7text::GbkToUtf8(text);
+}
+
+void DeskIssueEnv::UseTestHeader() {
+  m_state.taxpayer.MachineNo = kTestMachineNo;
+  m_state.invoice.TaxCtrlCode = kTestTaxCtrlCode;
+  m_state.taxpayer.TaxpayerName = std::string(160, '9');
+  m_state.taxpayer.TaxNo = kTestTaxNo;
+  m_state.invoice.IssueDateTime = k7cmd::TodayLocal();
+}
+
+int DeskIssueEnv::Stage(const TrecordIn& rec, const TrecordOut& out, const std::string& invCode,
+                        const std::string& invNo) {
+  m_state.invoice.CurRecordIn = rec;
+  m_state.invoice.CurRecordOut = out;
+  m_state.invoice.CurInvCode = invCode;
+  m_state.invoice.CurInvNo = invNo;
+  if (!m_state.invoice.TestInvoiceMode) {
+    m_state.invoice.IssueDateTime = out.InvDateTime;
+    m_state.invoice.TaxCtrlCode = k7text::PadStr(out.CheckCode, "0", "L", 20);
+    m_state.invoice.InvNoLoaded = false;
+  }
+  InvoiceToStage invoice = SessionInvoiceToStage(m_state);
+  int rc = m_store.WriteTempInvoice(invoice);
+  m_state.invoice.CurRecordIn.LineCount = invoice.recordIn.LineCount;
+  if (rc != 0) return rc;
+  return StagePrintColumns(m_dm, rec, m_state.taxpayer.TaxpayerName, m_state.printer.SwapNumPrice);
+}
+
+int DeskIssueEnv::Save() { return m_store.SaveInvoiceData(m_state.invoice.CurInvNo); }
+
+std::string DeskIssueEnv::ReadTestInvNo() {
+  std::string number;
+  return desk::ReadTestInvNo(Settings(m_dataRoot), number) ? number : std::string();
+}
+
+void DeskIssueEnv::BumpTestInvNo() {
+  Settings settings(m_dataRoot);
+  if (!desk::BumpTestInvNo(settings)) ShowMessage("打印测试页发票号产生有误，请手工修改用户文件！");
+}
+
+void DeskIssueEnv::SyncRollsAndManage() {
+  m_session.SyncInvoiceRolls();
+  m_ui.ShowForm(SessionForm::Invoice);
+}
+
+}  // namespace desk

@@ -1,0 +1,743 @@
+#include "issue/IssueSequence.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "core/Common.h"
+#include "core/Money.h"
+#include "core/SessionState.h"
+#include "issue/GbkLimit.h"
+#include "text/Gbk.h"
+#include "text/HexText.h"
+#include "text/TextRules.h"
+
+namespace desk {
+namespace {
+
+std::string PadRight(const std::string& s, size_t n) { return s.size() >= n ? s : s + std::string(n - s.size(), ' '); }
+std::string PadLeft(const std::string& s, size_t n, char c) {
+  return s.size() >= n ? s : std::string(n - s.size(), c) + s;
+}
+
+
+bool SameNumber(const std::string& a, const std::string& b) {
+  return k7text::IsDigitNumber(a) && k7text::IsDigitNumber(b) && std::stoull(a) == std::stoull(b);
+}
+
+// Length-prefixed fields: any byte may occur in a GBK text, so no separator is
+// safe; the whole is kept as hex so the database sees plain ASCII.
+void Put(std::string& out, const std::string& field) {
+  out += std::to_string(field.size());
+  out += ':';
+  out += field;
+}
+
+bool Take(const std::string& in, size_t& pos, std::string& field) {
+  const size_t colon = in.find(':', pos);
+  if (colon == std::string::npos || colon == pos || colon - pos > 9) return false;
+  for (size_t i = pos; i < colon; ++i)
+    if (in[i] < '0' || in[i] > '9') return false;
+  const size_t len = std::stoul(in.substr(pos, colon - pos));
+  if (colon + 1 + len > in.size()) return false;
+  field = in.substr(colon + 1, len);
+  pos = colon + 1 + len;
+  return true;
+}
+
+bool TakeInteger(const std::string& text, int64_t& value) {
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::string digits = negative ? text.substr(1) : text;
+  if (!k7text::IsDigitNumber(digits) || digits.size() > 18) return false;
+  value = std::stoll(digits);
+  if (negative) value = -value;
+  return true;
+}
+
+int64_t FieldFen(const std::string& text) {
+  const std::string t = k7text::TrimBlanks(text);
+  return k7text::IsDigitNumber(t) && t.size() <= 12 ? std::stoll(t) : 0;
+}
+
+// The total a record carries: its lines less the first line's discount,
+// negative on a red-letter invoice.
+int64_t RecordTotalFen(const TrecordIn& rec, bool redLetter) {
+  int64_t total = 0;
+  for (const auto& line : rec.Lines) total += FieldFen(line.ItemMoney);
+  if (!rec.Lines.empty()) total -= FieldFen(rec.Lines[0].Discount);
+  return redLetter ? -total : total;
+}
+
+template <typename Rec>
+auto HeaderFields(Rec& r) {
+  return std::array{&r.OldInvNo,  &r.OldInvCode, &r.UserDTLNO, &r.Customer, &r.Memo,     &r.UserName,
+                    &r.LineCount, &r.CustomerID, &r.String9,   &r.String10, &r.FromAddr, &r.ToAddr,
+                    &r.YBF,       &r.BZ,         &r.HTNo,      &r.RQ,       &r.MYFS,     &r.IssueFlag};
+}
+
+template <typename Line>
+auto LineFields(Line& d) {
+  return std::array{&d.ItemName, &d.NumDec,    &d.ItemNum,    &d.TaxItemIndex, &d.ItemMoney,    &d.ItemPrice,
+                    &d.ItemCode, &d.ProductNo, &d.DtlString2, &d.ItemUnit,     &d.ItemNameFull, &d.Discount};
+}
+
+// The record as the collector read it back, so that what is stored is what
+// the collector holds.
+void RecordFromReadBack(const TInvPrtData& data, TrecordIn& rec) {
+  rec.Customer = data.Customer;
+  rec.Memo = data.Memo;
+  rec.UserName = data.UserName;
+  rec.UserDTLNO = data.UserDTLNO;
+  rec.LineCount = data.LineCount;
+  rec.CustomerID = data.CustomerID;
+  rec.String9 = data.String9;
+  rec.String10 = data.String10;
+  if (!data.Lines.empty()) {
+    rec.Lines = data.Lines;
+    for (auto& line : rec.Lines)
+      if (line.ItemNameFull.empty()) line.ItemNameFull = line.ItemName;
+  }
+}
+
+}  // namespace
+
+std::string EncodePendingIssue(const PendingIssue& p) {
+  std::string raw;
+  Put(raw, p.InvCode);
+  Put(raw, p.InvNo);
+  Put(raw, p.RedLetter ? "1" : "0");
+  TrecordIn rec = p.Record;
+  for (std::string* f : HeaderFields(rec)) Put(raw, *f);
+  Put(raw, std::to_string(rec.Lines.size()));
+  for (auto& line : rec.Lines)
+    for (std::string* f : LineFields(line)) Put(raw, *f);
+  // The invoice's own values, so that settling needs nothing of the session.
+  Put(raw, std::to_string(p.TotalFen));
+  Put(raw, p.AmountInWords);
+  Put(raw, p.DrawerName);
+  Put(raw, p.PayeeName);
+  for (const auto& r : p.RemarkLines) Put(raw, r);
+  Put(raw, std::to_string(p.TradeType));
+  Put(raw, std::to_string(p.BatchRowId));
+  for (const auto& t : p.LineItemNames) Put(raw, t);
+  for (const auto& t : p.LineAmounts) Put(raw, t);
+  return k7text::BytesToHex(raw);
+}
+
+bool DecodePendingIssue(const std::string& text, PendingIssue& p) {
+  std::string raw;
+  if (text.empty() || !k7text::HexToBytes(text, raw)) return false;
+  size_t pos = 0;
+  std::string red, count;
+  PendingIssue out;
+  if (!Take(raw, pos, out.InvCode) || !Take(raw, pos, out.InvNo) || !Take(raw, pos, red)) return false;
+  out.RedLetter = red == "1";
+  for (std::string* f : HeaderFields(out.Record))
+    if (!Take(raw, pos, *f)) return false;
+  if (!Take(raw, pos, count) || !k7text::IsDigitNumber(count) || std::stoull(count) > 1000) return false;
+  out.Record.Lines.resize(std::stoull(count));
+  for (auto& line : out.Record.Lines)
+    for (std::string* f : LineFields(line))
+      if (!Take(raw, pos, *f)) return false;
+  if (pos == raw.size()) {
+    // Written before the record kept the invoice's own values: the total is
+    // the record's lines less the first line's discount.
+    out.TotalFen = RecordTotalFen(out.Record, out.RedLetter);
+    p = std::move(out);
+    return true;
+  }
+  std::string total, tradeType, rowId;
+  if (!Take(raw, pos, total) || !TakeInteger(total, out.TotalFen) || !Take(raw, pos, out.AmountInWords) ||
+      !Take(raw, pos, out.DrawerName) || !Take(raw, pos, out.PayeeName))
+    return false;
+  for (auto& r : out.RemarkLines)
+    if (!Take(raw, pos, r)) return false;
+  int64_t type = 0;
+  if (!Take(raw, pos, tradeType) || !TakeInteger(tradeType, type) || !Take(raw, pos, rowId) ||
+      !TakeInteger(rowId, out.BatchRowId))
+    return false;
+  out.TradeType = static_cast<int>(type);
+  for (auto& t : out.LineItemNames)
+    if (!Take(raw, pos, t)) return false;
+  for (auto& t : out.LineAmounts)
+    if (!Take(raw, pos, t)) return false;
+  if (pos != raw.size()) return false;
+  p = std::move(out);
+  return true;
+}
+
+bool TextToFen(const std::string& text, int64_t& fen) {
+  std::string t = k7text::TrimBlanks(text);
+  bool negative = false;
+  if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
+    negative = t[0] == '-';
+    t.erase(0, 1);
+  }
+  const size_t point = t.find('.');
+  std::string whole = point == std::string::npos ? t : t.substr(0, point);
+  std::string frac = point == std::string::npos ? "" : t.substr(point + 1);
+  if (whole.empty()) whole = "0";
+  if (!k7text::IsDigitNumber(whole) || (!frac.empty() && !k7text::IsDigitNumber(frac))) return false;
+  // Digits beyond the fen must be zeros: an amount is never silently cut.
+  for (size_t i = 2; i < frac.size(); ++i)
+    if (frac[i] != '0') return false;
+  frac = (frac + "00").substr(0, 2);
+  // More than 15 digits of yuan cannot be an invoice amount and would overflow.
+  whole.erase(0, whole.find_first_not_of('0') == std::string::npos ? whole.size() - 1 : whole.find_first_not_of('0'));
+  if (whole.size() > 15) return false;
+  fen = std::stoll(whole) * 100 + std::stoll(frac);
+  if (negative) fen = -fen;
+  return true;
+}
+
+bool QuantityFields(const std::string& text, std::string& numDec, std::string& itemNum) {
+  const std::string t = k7text::TrimBlanks(text);
+  const size_t point = t.find('.');
+  if (point == std::string::npos) {
+    if (!k7text::IsDigitNumber(t)) return false;
+    numDec = "2";
+    itemNum = t + "00";
+    return true;
+  }
+  const std::string whole = t.substr(0, point), frac = t.substr(point + 1);
+  if ((!whole.empty() && !k7text::IsDigitNumber(whole)) || (!frac.empty() && !k7text::IsDigitNumber(frac)))
+    return false;
+  numDec = std::to_string(frac.size());
+  // The value times 10^decimals is exactly the digits without the point.
+  std::string digits = whole + frac;
+  const size_t nz = digits.find_first_not_of('0');
+  itemNum = nz == std::string::npos ? "0" : digits.substr(nz);
+  return true;
+}
+
+bool IssueSequence::Validate(IssueInput& in, int64_t& totalFen) {
+  totalFen = 0;
+  // A kept line whose figures do not convert would reach the collector
+  // without them while the paper still showed them: the invoice is refused
+  // and the line named instead.
+  for (size_t n = 0; n < in.Lines.size(); ++n) {
+    const IssueLineInput& line = in.Lines[n];
+    if (!line.ItemSelected) continue;
+    std::string numDec, itemNum;
+    int64_t fen = 0;
+    const char* field = nullptr;
+    // A line of no amount is dropped whole, so only its amount must convert.
+    if (!TextToFen(line.MoneyText, fen)) {
+      field = "金额";
+    } else if (fen == 0) {
+      continue;
+    } else if (!k7text::IsDigitNumber(k7text::TrimBlanks(line.TaxItemIndex))) {
+      field = "税目";
+    } else if (!k7text::TrimBlanks(line.NumText).empty() && !QuantityFields(line.NumText, numDec, itemNum)) {
+      field = "数量";
+    } else if (!k7text::TrimBlanks(line.PriceText).empty() && !DecimalTextToFenHalfUp(line.PriceText, fen)) {
+      field = "单价";
+    }
+    if (field != nullptr) {
+      m_env.ShowMessage("第" + std::to_string(n + 1) + "行的" + field + "不是正确的数字，不能开票！");
+      return false;
+    }
+  }
+  for (const auto& line : in.Lines) {
+    int64_t fen = 0;
+    if (line.ItemSelected && TextToFen(line.MoneyText, fen)) totalFen += fen;
+  }
+  // The discount counts only when a line is kept to carry it, and always
+  // towards zero: the form shows it negative on a normal invoice and without
+  // a sign on a red-letter one, whose lines are negative.
+  int64_t discountFen = 0;
+  if (totalFen != 0 && !k7text::TrimBlanks(in.DiscountText).empty() && TextToFen(in.DiscountText, discountFen)) {
+    if (discountFen < 0) discountFen = -discountFen;
+    totalFen += totalFen > 0 ? -discountFen : discountFen;
+  }
+  if (totalFen == 0) {
+    m_env.ShowMessage("开票金额不能等于0！");
+    if (!in.RedLetter) m_env.FocusOn(IssueFocus::FirstAmount);
+    return false;
+  }
+  if (k7text::TrimBlanks(in.Drawer).empty()) {
+    m_env.ShowMessage("开票人名称不能为空！");
+    if (!in.RedLetter) m_env.FocusOn(IssueFocus::Drawer);
+    return false;
+  }
+  for (const IssueCheck& check : in.FamilyChecks) {
+    if (check.passes) continue;
+    m_env.ShowMessage(check.message);
+    if (!in.RedLetter && !check.focusControl.empty()) m_env.FocusOnControl(check.focusControl);
+    return false;
+  }
+  if (!in.RedLetter && totalFen < 0) {
+    m_env.ShowMessage("开票金额必须大于0！");
+    m_env.FocusOn(IssueFocus::FirstAmount);
+    return false;
+  }
+  if (in.RedLetter) {
+    const std::string no = k7text::TrimBlanks(in.ReturnNo), code0 = k7text::TrimBlanks(in.ReturnInvNo);
+    if (no.empty() || code0.empty()) {
+      m_env.ShowMessage("请输入原票代码和号码！");
+      m_env.FocusOn(IssueFocus::ReturnNo);
+      return false;
+    }
+    const std::string code = PadLeft(code0, 12, '0');
+    // A number with a void row is void, whichever of its rows comes first.
+    const std::vector<int> kinds = m_env.InvoiceKinds(code, no);
+    const auto has = [&kinds](int kind) { return std::find(kinds.begin(), kinds.end(), kind) != kinds.end(); };
+    if (has(3)) {
+      m_env.ShowMessage("已有此发票的废票记录, 不能再次退票。");
+      return false;
+    }
+    if (has(2)) {
+      m_env.ShowMessage("已有此发票的退票记录, 不能再次退票。");
+      return false;
+    }
+    if (m_env.RedRowsFor(code, no) > 0) {
+      m_env.ShowMessage("已有此发票的退票记录, 不能再次退票。");
+      return false;
+    }
+    if (!m_env.OriginalFound(code, no)) return false;
+  }
+  return true;
+}
+
+bool IssueSequence::BuildRecord(IssueInput& in) {
+  TrecordIn rec;
+  rec.Lines.resize(in.Lines.size());
+  size_t kept = 0;
+  for (size_t n = 0; n < in.Lines.size(); ++n) {
+    IssueLineInput& line = in.Lines[n];
+    int64_t money = 0;
+    const bool amountOk = TextToFen(line.MoneyText, money);
+    if (!amountOk || money == 0 || !line.ItemSelected) {
+      // A dropped line is cleared on the form so what is seen is what is sent.
+      line.ItemText.clear();
+      line.ProductNo.clear();
+      line.Unit.clear();
+      line.MoneyText = "0";
+      line.ItemSelected = false;
+      continue;
+    }
+    TInvoiceDTL& d = rec.Lines[kept];
+    d.ItemName = d.ItemNameFull = PadRight(k7text::TrimBlanks(line.ItemText), 200);
+    if (!QuantityFields(line.NumText, d.NumDec, d.ItemNum)) {
+      d.NumDec = "2";
+      d.ItemNum = "0";
+    }
+    if (!m_env.TaxItemExists(line.TaxItemIndex)) {
+      m_env.ShowMessage("项目索引<" + line.TaxItemIndex + ">错误，不能开票！");
+      return false;
+    }
+    d.TaxItemIndex = line.TaxItemIndex;
+    d.ItemMoney = std::to_string(money < 0 ? -money : money);
+    int64_t price = 0;
+    TextToFen(line.PriceText, price);
+    d.ItemPrice = std::to_string(price < 0 ? -price : price);
+    d.ItemCode = "0";
+    d.ProductNo = line.ProductNo;
+    d.ItemUnit = line.Unit;
+    d.Discount = "0";
+    if (kept == 0 && !k7text::TrimBlanks(in.DiscountText).empty()) {
+      int64_t disc = 0;
+      if (TextToFen(in.DiscountText, disc)) d.Discount = std::to_string(disc < 0 ? -disc : disc);
+    }
+    ++kept;
+  }
+  if (kept == 0) {
+    m_env.ShowMessage("金额不能等于0！");
+    return false;
+  }
+  if (in.RedLetter) {
+    rec.OldInvNo = k7text::TrimBlanks(in.ReturnNo);
+    rec.OldInvCode = PadLeft(k7text::TrimBlanks(in.ReturnInvNo), 12, '0');
+    rec.IssueFlag = "2";
+  } else {
+    rec.OldInvNo = "0";
+    rec.OldInvCode = "000000000000";
+    rec.IssueFlag = "0";
+  }
+  rec.UserDTLNO = k7text::TrimBlanks(in.UserDTLNO).empty() ? "0000" : k7text::TrimBlanks(in.UserDTLNO);
+  if (!k7text::TrimBlanks(in.PartyId).empty()) rec.String10 = PadRight(k7text::TrimBlanks(in.PartyId), 20);
+  rec.Customer = PadRight(k7text::TrimBlanks(in.Payer), 200);
+  std::string memo;
+  for (const auto& r : in.Remarks) memo += PadRight(k7text::TrimBlanks(r), 80);
+  // Each remark keeps its 80 bytes: trimming the front too would move the
+  // second remark into the first line when the first is empty, on the
+  // collector, in the databases and on every later print.
+  rec.Memo = k7text::TrimRightSpaces(memo);
+  rec.UserName = PadRight(k7text::TrimBlanks(in.Drawer), 10);
+  rec.LineCount = std::to_string(kept);
+  std::string rest = in.TradeName, head;
+  TakeHeadWithin(20, rest, head);
+  rec.CustomerID = head;
+  rec.String9 = rest.substr(0, 40 - head.size());
+  if (in.FillFamilyFields && !in.FillFamilyFields(rec, m_env)) return false;
+  m_recordIn = std::move(rec);
+  return true;
+}
+
+IssueDoubt IssueSequence::Resolve(const std::string& invCode, const std::string& invNo, TInvPrtData& data) {
+  if (!k7text::IsDigitNumber(invNo)) return IssueDoubt::Unknown;
+  // The same roll still waiting at the same number: nothing was issued. A
+  // number that moved on, another roll, or a current number that cannot be
+  // read (a used-up roll has none) is settled by the number itself.
+  std::string nowCode, nowNo;
+  if (m_env.CurrentCollectorNo(nowCode, nowNo) == 0 && k7text::IsDigitNumber(nowNo)) {
+    const bool isSameRoll = !nowCode.empty() && k7text::LastTwelve(nowCode) == k7text::LastTwelve(invCode);
+    if (isSameRoll && SameNumber(nowNo, invNo)) return IssueDoubt::NotIssued;
+  }
+  TInvPrtData found;
+  const int rc = m_env.ReadBack(invCode, invNo, found);
+  if (rc == kNoSuchInvoice) return IssueDoubt::NotIssued;
+  if (rc != 0 || !SameNumber(found.InvNo, invNo)) return IssueDoubt::Unknown;
+  const std::string kind = k7text::TrimBlanks(found.InvKind);
+  if (kind == "03" || kind == "3") return IssueDoubt::Voided;
+  if (kind != "01" && kind != "1" && kind != "02" && kind != "2") return IssueDoubt::Unknown;
+  data = found;
+  return IssueDoubt::Issued;
+}
+
+PendingIssue IssueSequence::InDoubt() const {
+  PendingIssue p;
+  p.InvCode = m_curInvCode;
+  p.InvNo = m_curInvNo;
+  p.RedLetter = m_redLetter;
+  p.Record = m_recordIn;
+  p.TotalFen = m_totalFen;
+  const IssuingInvoice& inv = m_state.invoice;
+  p.AmountInWords = inv.AmountInWords;
+  p.DrawerName = inv.DrawerName;
+  p.PayeeName = inv.PayeeName;
+  p.RemarkLines = inv.RemarkLines;
+  p.TradeType = m_state.taxpayer.CurTradeType;
+  p.BatchRowId = m_batchRowId;
+  p.LineItemNames = inv.LineItemNames;
+  p.LineAmounts = inv.LineAmounts;
+  return p;
+}
+
+namespace {
+
+// Closes the pending record the collector settled without an invoice, and
+// says so; a record that cannot be closed stays, to be settled again.
+bool CloseUnissued(IssueEnv& env, const std::string& found, const std::string& next, IssueOutcome& outcome) {
+  if (env.ClearPendingIssue() != 0) {
+    env.ShowMessage("经查询采集器，" + found + "，但未能清除待确认记录，请检查数据库后重试。");
+    outcome = IssueOutcome::Pending;
+  } else {
+    env.ShowMessage("经查询采集器，" + found + "，" + next);
+    outcome = IssueOutcome::Stopped;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IssueSequence::SettleOnPress(IssueOutcome& outcome) {
+  PendingIssue pending;
+  if (!m_env.LoadPendingIssue(pending)) return false;
+  const std::string who = "发票代码 " + pending.InvCode + " 号码 " + pending.InvNo;
+  TInvPrtData data;
+  switch (Resolve(pending.InvCode, pending.InvNo, data)) {
+    case IssueDoubt::Unknown:
+      m_env.ShowMessage("上次开具的发票（" + who +
+                        "）是否已开具仍无法确认，请检查采集器的连接后再按预览，确认之前不能开票。");
+      outcome = IssueOutcome::Pending;
+      return true;
+    case IssueDoubt::NotIssued:
+      return CloseUnissued(m_env, "上次的发票（" + who + "）未开具", "现在可以开票。", outcome);
+    case IssueDoubt::Voided:
+      // The number holds a void record: that blank was voided, so the sale
+      // it was meant for has no invoice yet.
+      return CloseUnissued(m_env, "上次的发票号码（" + who + "）已作废", "该发票未开具，请重新开票。", outcome);
+    case IssueDoubt::Issued:
+      outcome = SettleFound(pending, data);
+      return true;
+  }
+  return false;
+}
+
+namespace {
+
+// While an earlier invoice is settled, the session carries that invoice's
+// own values for staging and printing; the sale the form holds gets its
+// values back afterwards.
+class InvoiceInDoubtScope {
+ public:
+  InvoiceInDoubtScope(SessionState& state, const PendingIssue& p) : m_state(state), m_saved(state.invoice) {
+    IssuingInvoice& inv = state.invoice;
+    inv.RedInvoiceMode = p.RedLetter;
+    inv.TestInvoiceMode = false;
+    inv.InvTotalMoney = static_cast<double>(p.TotalFen) / 100.0;
+    inv.AmountInWords = p.AmountInWords;
+    if (inv.AmountInWords.empty()) MoneyToChinese(inv.AmountInWords, inv.InvTotalMoney, p.RedLetter);
+    inv.DrawerName = p.DrawerName.empty() ? p.Record.UserName : p.DrawerName;
+    inv.PayeeName = p.PayeeName;
+    inv.RemarkLines = p.RemarkLines;
+    inv.LineItemNames = p.LineItemNames;
+    inv.LineAmounts = p.LineAmounts;
+  }
+  ~InvoiceInDoubtScope() {
+    IssuingInvoice& inv = m_state.invoice;
+    // The collector's current number, as the settling left it, stays.
+    const std::string code = inv.CurInvCode, no = inv.CurInvNo;
+    const bool loaded = inv.InvNoLoaded;
+    inv = m_saved;
+    inv.CurInvCode = code;
+    inv.CurInvNo = no;
+    inv.InvNoLoaded = loaded;
+  }
+  InvoiceInDoubtScope(const InvoiceInDoubtScope&) = delete;
+  InvoiceInDoubtScope& operator=(const InvoiceInDoubtScope&) = delete;
+
+ private:
+  SessionState& m_state;
+  IssuingInvoice m_saved;
+};
+
+}  // namespace
+
+IssueOutcome IssueSequence::SettleFound(const PendingIssue& pending, const TInvPrtData& data) {
+  m_testMode = false;
+  m_settling = true;
+  m_redLetter = pending.RedLetter;
+  m_curInvCode = pending.InvCode;
+  m_curInvNo = pending.InvNo;
+  m_batchRowId = pending.BatchRowId;
+  m_totalFen = pending.TotalFen;
+  m_recordIn = pending.Record;
+  RecordFromReadBack(data, m_recordIn);
+  m_recordOut = TrecordOut{};
+  m_recordOut.CheckCode = data.CheckCode;
+  m_recordOut.InvDateTime = data.InvDateTime;
+  m_recordOut.InvCode = data.InvCode;
+  m_recordOut.InvNo = data.InvNo;
+  m_taxCtrlCode = PadLeft(m_recordOut.CheckCode, 20, '0');
+  // A batch invoice marks its own row, before anything else can fail.
+  if (pending.BatchRowId != 0 && m_env.MarkBatchRow(pending.BatchRowId) <= 0)
+    m_env.ShowMessage("发票已开具，但未能标记批量开票第 " + std::to_string(pending.BatchRowId) +
+                      " 行为已打印，请勿重复开票。");
+  // Stored already (the program ended between storing it and closing the
+  // record): it is closed, never stored twice.
+  if (!m_env.InvoiceKinds(k7text::LastTwelve(pending.InvCode), pending.InvNo).empty()) {
+    m_issuedInvNo = m_curInvNo;
+    m_issuedInvCode = m_curInvCode;
+    m_env.ClearPendingIssue();
+    m_settling = false;
+    return IssueOutcome::Recovered;
+  }
+  InvoiceInDoubtScope scope(m_state, pending);
+  const IssueOutcome outcome = AfterIssue(true, &data);
+  m_settling = false;
+  return outcome;
+}
+
+IssueOutcome IssueSequence::SettlePending() {
+  m_issuedInvNo.clear();
+  m_issuedInvCode.clear();
+  IssueOutcome outcome = IssueOutcome::Stopped;
+  SettleOnPress(outcome);
+  return outcome;
+}
+
+IssueOutcome IssueSequence::Run(IssueInput& in) {
+  m_issuedInvNo.clear();
+  m_issuedInvCode.clear();
+  m_env.SetInfo("");
+  if (!m_env.PrinterPresent() && !m_env.UseRollPrinter()) {
+    m_env.ShowInformation("没有检测到打印机，不能预览发票！");
+    return IssueOutcome::Stopped;
+  }
+  // An invoice still in doubt is settled before another can be issued: two
+  // invoices for one sale must never come from an unanswered question.
+  IssueOutcome settled = IssueOutcome::Stopped;
+  if (SettleOnPress(settled)) return settled == IssueOutcome::Recovered ? IssueOutcome::Settled : settled;
+  if (m_env.DetailsPending()) {
+    if (m_uploader.UploadInvoices() != 0) {
+      m_env.SetInfo("上传明细不成功，不能开票！");
+      return IssueOutcome::Stopped;
+    }
+    // A notice that brings a limit not yet in force stops this press; the
+    // next one goes on, the details being uploaded by then.
+    std::string notice;
+    // The server's notice is meant for the operator: when it carries no limit
+    // to apply, it is shown rather than dropped.
+    if (m_uploader.NetGetNotice(notice) == 0 && notice.size() > 10 && !m_uploader.ApplyLimitTag(notice)) {
+      m_env.ShowInformation(k7text::GbkToUtf8(notice));
+      return IssueOutcome::Stopped;
+    }
+  }
+  m_env.CollectInput(in);
+  m_testMode = in.TestMode;
+  m_redLetter = in.RedLetter;
+  m_batchRowId = in.BatchRowId;
+  if (m_testMode) {
+    m_curInvCode = kTestInvoiceCode;
+    m_curInvNo = m_env.ReadTestInvNo();
+    if (m_curInvNo.empty()) {
+      m_env.ShowMessage("打印测试页发票号产生有误，请手工修改用户文件！");
+      return IssueOutcome::Stopped;
+    }
+    // The preview and the paper-number check show the number printed.
+    m_env.ShowCurInvNo(m_curInvNo);
+    m_state.invoice.CurInvCode = m_curInvCode;
+    m_state.invoice.CurInvNo = m_curInvNo;
+    m_env.UseTestHeader();
+  } else if (!m_env.LoadUserMacInfo()) {
+    return IssueOutcome::Stopped;
+  }
+  // A text longer than its field would be cut on the collector while the
+  // database and the paper kept it whole: every use takes the cut text.
+  in.Payer = GbkHeadWithin(k7text::TrimBlanks(in.Payer), kPayerBytes);
+  in.Drawer = GbkHeadWithin(k7text::TrimBlanks(in.Drawer), kDrawerBytes);
+  for (auto& remark : in.Remarks) remark = GbkHeadWithin(remark, kRemarkBytes);
+  in.TradeName = GbkHeadWithin(in.TradeName, kTradeNameBytes);
+  for (auto& line : in.Lines) {
+    line.ItemText = GbkHeadWithin(k7text::TrimBlanks(line.ItemText), kItemBytes);
+    line.Unit = GbkHeadWithin(line.Unit, kUnitBytes);
+  }
+  int64_t totalFen = 0;
+  if (!Validate(in, totalFen)) return IssueOutcome::Stopped;
+  if (!m_testMode && !m_env.LoadCurInvNo(m_curInvCode, m_curInvNo)) return IssueOutcome::Stopped;
+  m_env.ShowCurInvNo(m_curInvNo);
+  if ((totalFen < 0 ? -totalFen : totalFen) > kMaxFen) {
+    m_env.ShowMessage("输入金额不能超过42949672.95元，请重新输入！");
+    return IssueOutcome::Stopped;
+  }
+  if (!BuildRecord(in)) return IssueOutcome::Stopped;
+  // One total: what the collector receives is what is shown, stored, printed
+  // and uploaded.
+  m_totalFen = totalFen;
+  m_state.invoice.InvTotalMoney = static_cast<double>(totalFen) / 100.0;
+  MoneyToChinese(m_state.invoice.AmountInWords, m_state.invoice.InvTotalMoney, m_redLetter);
+  if (!m_env.Preview(m_recordIn)) return IssueOutcome::Stopped;
+
+  m_recordOut = TrecordOut{};
+  m_taxCtrlCode.clear();
+  bool recovered = false;
+  TInvPrtData readBack;
+  if (!m_testMode) {
+    // The record of the invoice in doubt is in the database before anything
+    // is sent: a lost answer, or the program ending, can then never leave an
+    // invoice the workstation does not know of.
+    const int saved = m_env.SavePendingIssue(InDoubt());
+    if (saved != 0) {
+      m_env.ShowMessage("未能保存开票记录，发票未开具，请检查数据库后重新开票。(" + std::to_string(saved) + ")");
+      return IssueOutcome::Stopped;
+    }
+    const int status = m_env.WriteToCollector(m_recordIn, m_recordOut, m_redLetter);
+    if (status != 0) {
+      if (IsClearRefusal(status)) {
+        m_env.ClearPendingIssue();
+        m_env.ShowMessage(m_env.ErrText(status));
+        return IssueOutcome::Stopped;
+      }
+      // The answer is unclear: never write again. Did the collector issue it?
+      const std::string who = "发票代码 " + m_curInvCode + " 号码 " + m_curInvNo;
+      switch (Resolve(m_curInvCode, m_curInvNo, readBack)) {
+        case IssueDoubt::NotIssued:
+        case IssueDoubt::Voided:
+          // A record that cannot be cleared is settled by the next press.
+          if (m_env.ClearPendingIssue() != 0) return IssueOutcome::Pending;
+          m_env.ShowMessage(m_env.ErrText(status) + "\n发票未开具，请检查采集器后重新开票。");
+          return IssueOutcome::Stopped;
+        case IssueDoubt::Unknown: {
+          m_env.ShowMessage(m_env.ErrText(status) + "\n无法确认发票是否已开具（" + who +
+                            "），请检查采集器的连接后再按预览确认；确认之前不能再开票。");
+          return IssueOutcome::Pending;
+        }
+        case IssueDoubt::Issued:
+          break;
+      }
+      RecordFromReadBack(readBack, m_recordIn);
+      m_recordOut.CheckCode = readBack.CheckCode;
+      m_recordOut.InvDateTime = readBack.InvDateTime;
+      m_recordOut.InvCode = readBack.InvCode;
+      m_recordOut.InvNo = readBack.InvNo;
+      recovered = true;
+    } else if (k7text::IsDigitNumber(m_recordOut.InvNo) && !SameNumber(m_recordOut.InvNo, m_curInvNo)) {
+      // The collector issued under another number than the one staged and
+      // checked on paper: its number is the invoice's.
+      m_env.ShowMessage("采集器开具的发票号码 " + PadLeft(m_recordOut.InvNo, 8, '0') + " 与当前号码 " + m_curInvNo +
+                        " 不一致，发票按采集器的号码保存，请核对纸质发票。");
+      m_curInvNo = PadLeft(m_recordOut.InvNo, 8, '0');
+      if (k7text::IsDigitNumber(m_recordOut.InvCode) && m_recordOut.InvCode.size() >= 12)
+        m_curInvCode = k7text::LastTwelve(m_recordOut.InvCode);
+    }
+    m_taxCtrlCode = PadLeft(m_recordOut.CheckCode, 20, '0');
+    std::string grouped;
+    Group4Digits(m_taxCtrlCode, grouped);
+    m_env.ShowIssuedCode(grouped, m_recordOut.InvDateTime);
+  }
+  return AfterIssue(recovered, recovered ? &readBack : nullptr);
+}
+
+bool IssueSequence::StoreFromReadBack(const TInvPrtData* readBack) {
+  TInvPrtData data;
+  if (readBack != nullptr) {
+    data = *readBack;
+  } else if (m_env.ReadBack(m_curInvCode, m_curInvNo, data) != 0) {
+    return false;
+  }
+  return m_env.StoreReadBack(data) == 0;
+}
+
+IssueOutcome IssueSequence::AfterIssue(bool recovered, const TInvPrtData* readBack) {
+  m_issuedInvNo = m_curInvNo;
+  m_issuedInvCode = m_curInvCode;
+  std::string grouped;
+  if (!m_testMode) Group4Digits(m_taxCtrlCode, grouped);
+  const std::string who =
+      "发票代码 " + m_curInvCode + " 号码 " + m_curInvNo + (m_testMode ? std::string() : " 税控码 " + grouped);
+  bool fault = false;
+  if (m_env.OnlineIssue()) m_env.SetInfo("正在连接服务器，传输数据，请稍侯...");
+  const int staged = m_env.Stage(m_recordIn, m_recordOut, m_curInvCode, m_curInvNo);
+  if (m_env.OnlineIssue()) m_env.SetInfo("");
+  if (m_testMode && staged != 0) {
+    // A test invoice issued nothing: its failed staging is the press's end.
+    m_env.ShowMessage("测试发票暂存失败，未能打印：" + who + "(" + std::to_string(staged) + ")");
+    return IssueOutcome::Stopped;
+  }
+  bool isStored = m_testMode;
+  if (!m_testMode && staged == 0) isStored = m_env.Save() == 0;
+  if (!m_testMode && !isStored) {
+    // The collector holds the invoice: it is kept from the collector's own
+    // read-back rather than lost or issued again.
+    isStored = StoreFromReadBack(readBack);
+    fault = true;
+    if (!isStored) {
+      m_env.SavePendingIssue(InDoubt());
+      m_env.ShowMessage("发票已开具，但未能保存：" + who + "\n请勿重复开票；再按预览或重新登录时将从采集器读回保存。");
+      return IssueOutcome::Pending;
+    }
+    m_env.ShowMessage(
+        (staged != 0 ? "发票已开具，暂存失败，已从采集器读回保存：" : "发票已开具，保存失败，已从采集器读回保存：") +
+        who);
+  }
+  m_env.ClearPendingIssue();
+  if (staged == 0 && m_env.Print(m_env.UseRollPrinter()) != 0) {
+    m_env.ShowMessage("发票已开具，打印失败，可从已存发票重打：" + who);
+    fault = true;
+  } else if (staged != 0) {
+    m_env.ShowMessage("发票已开具，未能打印，可从已存发票重打：" + who);
+  }
+  if (recovered) m_env.ShowMessage("采集器的应答不明，发票已开具并已读回保存：" + who);
+  std::string uploadInfo;
+  if (m_env.OnlineIssue() && !m_testMode && m_uploader.UploadInvoices() != 0) {
+    uploadInfo = "开票成功，上传明细失败！";
+    m_state.server.IdentityChecked = false;
+  }
+  if (m_testMode) m_env.BumpTestInvNo();
+  // A form holding the next sale keeps it while an earlier invoice is settled.
+  if (!m_settling) m_env.ResetForm();
+  if (!uploadInfo.empty()) m_env.SetInfo(uploadInfo);
+  if (!m_testMode) {
+    std::string code, no;
+    if (!m_env.LoadCurInvNo(code, no))
+      m_env.SyncRollsAndManage();
+    else
+      m_curInvNo = no;
+  }
+  if (fault) return IssueOutcome::IssuedWithFault;
+  return recovered ? IssueOutcome::Recovered : IssueOutcome::Issued;
+}
+
+}  // namespace desk

@@ -1,0 +1,161 @@
+#include "issue/PreviewTexts.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "commands/DateTime.h"
+#include "core/Common.h"
+#include "data/Dataset.h"
+#include "text/Gbk.h"
+#include "text/TextRules.h"
+
+namespace desk {
+
+namespace {
+
+std::string Printf(const char* format, double value) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf, format, value);
+  return buf;
+}
+
+double Number(const std::string& digits) { return digits.empty() ? 0.0 : std::strtod(digits.c_str(), nullptr); }
+
+size_t DecimalsShown(const std::string& text) {
+  const size_t point = text.find('.');
+  return point == std::string::npos ? 0 : text.size() - point - 1;
+}
+
+}  // namespace
+
+std::string FixedTwo(double value) { return Printf("%.2f", RoundHalfUp(-2, value)); }
+
+std::string FixedEight(double value) { return Printf("%.8f", RoundHalfUp(-8, value)); }
+
+std::string GeneralNumber(double value) {
+  if (value == 0 || !std::isfinite(value)) return "0";
+  // Fifteen significant digits in plain notation: as many decimals as the
+  // digits left after the integer digits.
+  const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+  const int decimals = exponent >= 14 ? 0 : (14 - exponent > 300 ? 300 : 14 - exponent);
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+  std::string text = buf;
+  if (text.find('.') != std::string::npos) {
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') text.pop_back();
+  }
+  return text == "-0" ? "0" : text;
+}
+
+double RecordQuantity(const std::string& itemNum, const std::string& numDec) {
+  const int dec = std::atoi(numDec.c_str());
+  const int decimals = dec < 0 ? 0 : (dec > 17 ? 17 : dec);
+  const double scaled = Number(itemNum) / std::pow(10.0, decimals);
+  // Written with its decimals and read back, so that the division's binary
+  // noise never shows as extra digits.
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, scaled);
+  return std::strtod(buf, nullptr);
+}
+
+std::string RecordQuantityText(double quantity) {
+  if (quantity <= 0.00001) return FixedEight(quantity);
+  const std::string general = GeneralNumber(quantity);
+  return DecimalsShown(general) >= 2 ? general : FixedTwo(quantity);
+}
+
+std::string StagedQuantityText(std::string_view storedText, double quantity) {
+  if (quantity <= 0.00001) return FixedEight(quantity);
+  const size_t point = storedText.find('.');
+  if (point != std::string_view::npos && storedText.size() - point - 1 >= 2) return GeneralNumber(quantity);
+  return FixedTwo(quantity);
+}
+
+std::string TakeHeadWhole(size_t count, std::string& text) {
+  size_t cut = count >= text.size() ? text.size() : count;
+  if (cut < text.size() && !IsWholeDBCS(std::string_view(text).substr(0, cut))) ++cut;
+  std::string head = text.substr(0, cut);
+  text.erase(0, cut);
+  return head;
+}
+
+std::pair<std::string, std::string> SplitNameLines(std::string text) {
+  std::string first = TakeHeadWhole(kFirstNameLineBytes, text);
+  std::string second = TakeHeadWhole(kSecondNameLineBytes, text);
+  return {k7text::TrimRightSpaces(std::move(first)), k7text::TrimRightSpaces(std::move(second))};
+}
+
+std::array<std::string, 3> SplitRemarkLines(std::string memo) {
+  std::array<std::string, 3> lines;
+  for (std::string& line : lines) line = TakeHeadWhole(kRemarkLineBytes, memo);
+  return lines;
+}
+
+std::string InvoiceTitle(const std::string& regionTitle) { return regionTitle + k7text::Gbk("国家税务局通用机打发票"); }
+
+std::string InvoiceShortTitle(const std::string& regionTitle) {
+  // Bytes 1-4 and 7-18 of the title. A run that starts or ends inside a
+  // double-byte character drops that half, so the label never shows a broken
+  // character.
+  auto bytes = [&](size_t from, size_t to) {
+    from = from < regionTitle.size() ? from : regionTitle.size();
+    to = to < regionTitle.size() ? to : regionTitle.size();
+    if (from < to && !IsWholeDBCS(std::string_view(regionTitle).substr(0, from))) ++from;
+    if (from < to && !IsWholeDBCS(std::string_view(regionTitle).substr(0, to))) --to;
+    return from < to ? regionTitle.substr(from, to - from) : std::string();
+  };
+  return bytes(0, 4) + k7text::TrimSpaces(bytes(6, 18));
+}
+
+std::string MacDateText(TDateTime macTime) { return k7cmd::DateText(macTime); }
+
+bool MakeDiscountRow(const TInvoiceDTL& line, bool isRedLetter, PreviewDiscountRow& row) {
+  const double discountFen = Number(line.Discount);
+  if (discountFen == 0) return false;
+  const double moneyFen = Number(line.ItemMoney);
+  // A rate against a line of no amount means nothing; it stays empty rather
+  // than showing an infinite rate.
+  row.rate = moneyFen != 0 ? FixedTwo(1 - discountFen / moneyFen) : std::string();
+  const double yuan = discountFen / 100;
+  row.amount = GeneralNumber(isRedLetter ? yuan : -yuan);
+  return true;
+}
+
+std::pair<std::string, std::string> ColumnCaptions(bool isNumPriceSwapped) {
+  const std::string number = k7text::Gbk("数量"), price = k7text::Gbk("单价");
+  return isNumPriceSwapped ? std::pair{price, number} : std::pair{number, price};
+}
+
+PreviewPrintFields MakePreviewPrintFields(const std::string& customer, const std::string& compName,
+                                          const std::string& memo, bool isNumPriceSwapped) {
+  PreviewPrintFields f;
+  f.payer = SplitNameLines(customer);
+  f.taxpayer = SplitNameLines(compName);
+  f.remarks = SplitRemarkLines(memo);
+  std::tie(f.numberCaption, f.priceCaption) = ColumnCaptions(isNumPriceSwapped);
+  return f;
+}
+
+int WritePreviewPrintFields(db::Dataset& tempInvoice, const PreviewPrintFields& fields) {
+  int status = tempInvoice.Edit();
+  if (status != db::kDbOk) return status;
+  const std::pair<const char*, const std::string*> values[] = {
+      {"String11", &fields.remarks[0]},     {"String12", &fields.remarks[1]},   {"String13", &fields.remarks[2]},
+      {"String1", &fields.payer.first},     {"String2", &fields.payer.second},  {"String4", &fields.taxpayer.first},
+      {"String5", &fields.taxpayer.second}, {"String8", &fields.numberCaption}, {"String3", &fields.priceCaption},
+  };
+  for (const auto& [column, value] : values) {
+    status = tempInvoice.SetField(column, *value);
+    if (status != db::kDbOk) {
+      tempInvoice.Cancel();
+      return status;
+    }
+  }
+  status = tempInvoice.Post();
+  if (status != db::kDbOk) tempInvoice.Cancel();
+  return status;
+}
+
+}  // namespace desk

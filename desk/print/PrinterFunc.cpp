@@ -1,0 +1,335 @@
+#include "print/PrinterFunc.h"
+
+#include <cfenv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/Common.h"
+#include "data/InvoiceStore.h"
+#include "data/PrintLayoutStore.h"
+#include "data/dmMain.h"
+#include "entry/exportgoods/ExportGoodsRules.h"
+#include "text/Gbk.h"
+#include "text/HexText.h"
+
+namespace desk {
+
+namespace {
+
+using k7text::PadStr;
+using k7text::TrimBlanks;
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+// Whole fen as yuan with two decimals, exact: the sign right before the digits.
+std::string FenText(int64_t fen) {
+  const uint64_t magnitude = fen < 0 ? 0 - static_cast<uint64_t>(fen) : static_cast<uint64_t>(fen);
+  std::string cents = std::to_string(magnitude % 100);
+  if (cents.size() < 2) cents.insert(0, "0");
+  return (fen < 0 ? "-" : "") + std::to_string(magnitude / 100) + "." + cents;
+}
+
+std::string Fixed(double value, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+  return buf;
+}
+
+bool DigitsAt(std::string_view s, size_t pos, size_t count) {
+  if (pos + count > s.size()) return false;
+  for (size_t i = pos; i < pos + count; ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+  }
+  return true;
+}
+
+// The quantity as the operator stored it when it carries at least two
+// decimals, else with two: 2.125 stays, 2.5 becomes 2.50.
+std::string QuantityText(const db::Value& value) {
+  const std::string stored = db::AsText(value);
+  const size_t point = stored.find('.');
+  if (point != std::string::npos && TrimBlanks(stored).size() >= point + 3) return stored;
+  return Fixed(db::AsDouble(value), 2);
+}
+
+struct PageRow {
+  int leftMargin = 0;
+  int topMargin = 0;
+  int rowHeight = 0;
+  int moneyFormat = 0;
+  int dateFormat = 0;
+  int dateStringNum = 0;
+  int moneyNum = 0;
+  double pageLength = 0;
+  double pageWidth = 0;
+};
+
+// Values of one printed item and the job it belongs to.
+struct ItemContext {
+  const db::RowSet& items;
+  size_t itemRow;
+  const PageRow& page;
+  const PageJobOptions& options;
+  int tradeType;
+};
+
+// The export-goods layout's marks cell: the line's product number column holds
+// the catalogue number when the clerk typed no marks, and that is no mark.
+constexpr int kExportGoodsTradeType = 4;
+
+int RoundInt(const db::Value& v) { return static_cast<int>(std::lround(db::AsDouble(v))); }
+
+// The printed text of one item: a header item reads the staged invoice row,
+// a line item the line `line`. False for a line item naming no line column.
+bool GetPrintFieldText(const ItemContext& item, const StagedInvoice& invoice, size_t line, std::string& text) {
+  const std::string name = db::AsText(item.items.At(item.itemRow, "FieldName"));
+  const bool isDetail = db::AsBool(item.items.At(item.itemRow, "isDetail"));
+  const int width = RoundInt(item.items.At(item.itemRow, "FieldWidth"));
+  text.clear();
+  if (isDetail) {
+    const int column = invoice.lines.ColumnIndex(name);
+    if (column < 0) return false;
+    const db::Value& v = invoice.lines.At(line, static_cast<size_t>(column));
+    if (SameNoCase(name, "Item_Price")) {
+      if (db::AsDouble(v) != 0) text = Fixed(db::AsDouble(v), 2);
+    } else if (SameNoCase(name, "Item_Money")) {
+      if (db::AsInt(v) != 0) text = FormatPrintMoney(item.page.moneyFormat, width, db::AsInt(v), item.page.moneyNum);
+    } else if (SameNoCase(name, "Item_Num")) {
+      const double quantity = db::AsDouble(v);
+      if (quantity == 0) {
+      } else if (item.options.curTradeType == 8) {
+        text = Fixed(quantity, 3);
+      } else if (quantity <= 0.00001) {
+        text = Fixed(quantity, 8);
+      } else {
+        text = QuantityText(v);
+      }
+    } else if (item.tradeType == kExportGoodsTradeType && SameNoCase(name, "Product_NO")) {
+      text = MarksCellText(db::AsText(v));
+    } else {
+      text = db::AsText(v);
+    }
+    return true;
+  }
+  const int column = invoice.head.ColumnIndex(name);
+  if (column < 0) {
+    if (item.options.isTestInvoiceMode) text = name;
+    return true;
+  }
+  const db::Value& v = invoice.head.At(0, static_cast<size_t>(column));
+  if (SameNoCase(name, "Invoice_Date")) {
+    text = FormatPrintDate(item.page.dateFormat, db::AsText(v), item.page.dateStringNum);
+  } else if (SameNoCase(name, "Invoice_Money") || SameNoCase(name, "YBF")) {
+    // The totals keep the plain yuan format whatever the line amounts use.
+    if (db::AsInt(v) != 0) text = FormatPrintMoney(3, width, db::AsInt(v), item.page.moneyNum);
+  } else if (SameNoCase(name, "MAC_NO")) {
+    const std::string mac = db::AsText(v);
+    if (mac.size() > 4) text = mac.substr(4, 12);
+  } else {
+    text = db::AsText(v);
+  }
+  return true;
+}
+
+PrintedText PlaceItem(const ItemContext& item, std::string value, double lineOffsetMm) {
+  const db::RowSet& items = item.items;
+  const size_t r = item.itemRow;
+  const int width = RoundInt(items.At(r, "FieldWidth"));
+  if (db::AsBool(items.At(r, "IsLeft"))) {
+    value = CutToWidth(value, width);
+  } else {
+    value = PadStr(value, " ", "L", width);
+  }
+  PrintedText out;
+  out.field = db::AsText(items.At(r, "FieldName"));
+  out.text = TrimBlanks(db::AsText(items.At(r, "Prefix"))) + value;
+  const db::Value& size = items.At(r, "FontSize");
+  out.fontSize = db::IsNull(size) ? 10 : static_cast<int>(db::AsInt(size));
+  out.xMm = db::AsDouble(items.At(r, "LeftMargin")) - item.page.leftMargin;
+  out.yMm = db::AsDouble(items.At(r, "TopMargin")) + lineOffsetMm - item.page.topMargin;
+  return out;
+}
+
+PrintResult ReadPageRow(db::Database& db, int tradeType, PageRow& page) {
+  db::RowSet rows;
+  int rc = PrintLayoutStore(db).FindPage(tradeType, rows);
+  if (rc < 0) return PrintResult::DataError;
+  if (rc == 0) return PrintResult::NoLayout;
+  page.leftMargin = RoundInt(rows.At(0, "LeftMargin"));
+  page.topMargin = RoundInt(rows.At(0, "TopMargin"));
+  page.rowHeight = RoundInt(rows.At(0, "rowHeight"));
+  page.moneyFormat = static_cast<int>(db::AsInt(rows.At(0, "MoneyFormat")));
+  page.dateFormat = static_cast<int>(db::AsInt(rows.At(0, "DateFormat")));
+  page.dateStringNum = static_cast<int>(db::AsInt(rows.At(0, "DateStringNum")));
+  page.moneyNum = static_cast<int>(db::AsInt(rows.At(0, "MoneyNum")));
+  page.pageLength = db::AsDouble(rows.At(0, "PageLength"));
+  page.pageWidth = db::AsDouble(rows.At(0, "PageWidth"));
+  return PrintResult::Ok;
+}
+
+}  // namespace
+
+std::string PrintResultText(PrintResult result) {
+  switch (result) {
+    case PrintResult::Ok:
+      return {};
+    case PrintResult::NoLayout:
+      return k7text::Gbk("未设置该行业的发票打印参数，请设置后再打印！");
+    case PrintResult::NoStagedInvoice:
+      return k7text::Gbk("没有待打印的发票！");
+    case PrintResult::UnknownField:
+      return k7text::Gbk("发票打印项目设置有误，请检查打印项目设置！");
+    case PrintResult::DataError:
+      return k7text::Gbk("读取发票打印数据失败！");
+    case PrintResult::NoPrinterDriver:
+      return k7text::Gbk("请安装好打印机驱动程序！");
+    case PrintResult::NoPrinter:
+      return k7text::Gbk("获取打印机失败！");
+    case PrintResult::RollPrinterFailed:
+    case PrintResult::BadPortConfig:
+      return k7text::Gbk("无法打印，请确认微型打印机设置及连接！");
+  }
+  return {};
+}
+
+PrintResult ReadStagedInvoice(TDm_Tax& dm, StagedInvoice& invoice) {
+  const int rc = InvoiceStore(dm).ReadTempInvoice(invoice.head, invoice.lines);
+  if (rc < 0) return PrintResult::DataError;
+  return rc == 0 ? PrintResult::NoStagedInvoice : PrintResult::Ok;
+}
+
+std::string FormatPrintMoney(int format, int width, int64_t amountFen, int moneyNum) {
+  std::string text;
+  switch (format) {
+    case 0:
+      text = FenText(amountFen);
+      break;
+    case 1: {
+      // Whole fen are the digits of the boxes; from the stored integer they
+      // come exact, where yuan times 100 in floating point may not.
+      const uint64_t magnitude =
+          amountFen < 0 ? 0 - static_cast<uint64_t>(amountFen) : static_cast<uint64_t>(amountFen);
+      const std::string digits = (amountFen < 0 ? "-" : "") + PadStr(std::to_string(magnitude), "0", "L", moneyNum);
+      for (char c : digits) {
+        text += c;
+        text += ' ';
+      }
+      break;
+    }
+    case 2:
+      text = k7text::Gbk("￥") + FenText(amountFen);
+      break;
+    case 3:
+      text = FenText(amountFen) + k7text::Gbk("元");
+      break;
+    default:
+      break;
+  }
+  // PadStr trims: the blank after the last box digit goes before the value.
+  return PadStr(text, " ", "L", width);
+}
+
+std::string FormatPrintDate(int format, std::string_view iso, int dateStringNum) {
+  if (!DigitsAt(iso, 0, 4) || iso.size() < 10 || iso[4] != '-' || !DigitsAt(iso, 5, 2) || iso[7] != '-' ||
+      !DigitsAt(iso, 8, 2)) {
+    return {};
+  }
+  const std::string year(iso.substr(0, 4)), month(iso.substr(5, 2)), day(iso.substr(8, 2));
+  switch (format) {
+    case 0:
+      return year + "/" + month + "/" + day;
+    case 1: {
+      const std::string gap(dateStringNum > 0 ? static_cast<size_t>(dateStringNum) : 0, ' ');
+      return year + gap + month + gap + day + gap;
+    }
+    case 2:
+      return year + k7text::Gbk("年") + month + k7text::Gbk("月") + day + k7text::Gbk("日");
+    case 3: {
+      std::string hm = "00:00";
+      if (iso.size() >= 16 && DigitsAt(iso, 11, 2) && DigitsAt(iso, 14, 2)) hm = std::string(iso.substr(11, 5));
+      return year + "/" + month + "/" + day + " " + hm;
+    }
+    default:
+      return {};
+  }
+}
+
+std::string CutToWidth(std::string_view textGbk, int width) {
+  std::string rest(textGbk);
+  if (width <= 0) return rest;
+  std::string head;
+  TakeHeadWithin(width, rest, head);
+  return head;
+}
+
+PrintResult LayoutInvoiceItems(TDm_Tax& dm, int tradeType, const PageJobOptions& options, PageLayout& layout) {
+  db::RowSet rows;
+  PageRow page;
+  // The layout is checked before the invoice: without one nothing is read.
+  PrintResult result = ReadPageRow(dm.ADOConnect(), tradeType, page);
+  if (result != PrintResult::Ok) return result;
+  StagedInvoice invoice;
+  result = ReadStagedInvoice(dm, invoice);
+  if (result != PrintResult::Ok) return result;
+  return LayoutInvoiceItems(dm, tradeType, options, invoice, layout);
+}
+
+PrintResult LayoutInvoiceItems(TDm_Tax& dm, int tradeType, const PageJobOptions& options, const StagedInvoice& invoice,
+                               PageLayout& layout) {
+  layout = {};
+  PageRow page;
+  PrintResult result = ReadPageRow(dm.ADOConnect(), tradeType, page);
+  if (result != PrintResult::Ok) return result;
+  if (invoice.head.RowCount() == 0) return PrintResult::NoStagedInvoice;
+  layout.pageLengthMm = page.pageLength;
+  layout.pageWidthMm = page.pageWidth;
+
+  db::RowSet items;
+  // Items print in the order they were stored, the order the setup shows.
+  PrintLayoutStore store(dm.ADOConnect());
+  if (store.ListPrintedItems(tradeType, false, items) < 0) return PrintResult::DataError;
+  std::string value;
+  for (size_t r = 0; r < items.RowCount(); ++r) {
+    ItemContext item{items, r, page, options, tradeType};
+    GetPrintFieldText(item, invoice, 0, value);
+    layout.texts.push_back(PlaceItem(item, value, 0));
+  }
+  if (store.ListPrintedItems(tradeType, true, items) < 0) return PrintResult::DataError;
+  for (size_t k = 0; k < invoice.lines.RowCount(); ++k) {
+    for (size_t r = 0; r < items.RowCount(); ++r) {
+      ItemContext item{items, r, page, options, tradeType};
+      if (!GetPrintFieldText(item, invoice, k, value)) {
+        layout.texts.clear();
+        return PrintResult::UnknownField;
+      }
+      layout.texts.push_back(PlaceItem(item, value, static_cast<double>(page.rowHeight) * static_cast<double>(k)));
+    }
+  }
+  return PrintResult::Ok;
+}
+
+int PaperTenthsMm(double mm) {
+  const int saved = std::fegetround();
+  std::fesetround(FE_TONEAREST);
+  const double tenths = std::nearbyint(mm * 10);
+  std::fesetround(saved);
+  return static_cast<int>(tenths);
+}
+
+int MmToDevice(double mm, double dpi, int offsetPixels) {
+  const int saved = std::fegetround();
+  std::fesetround(FE_TONEAREST);
+  const double scaled = std::nearbyint(mm * dpi * 10000 / 25.4);
+  const double pixels = std::nearbyint(scaled / 10000);
+  std::fesetround(saved);
+  return static_cast<int>(pixels) - offsetPixels;
+}
+
+}  // namespace desk

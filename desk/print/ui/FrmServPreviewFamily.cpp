@@ -1,0 +1,259 @@
+#include "print/ui/FrmServPreviewFamily.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/Platform.h"
+#include "core/Settings.h"
+#include "core/ui/QtGbk.h"
+#include "core/ui/KeyboardRules.h"
+#include "core/ui/ScreenFit.h"
+#include "core/ui/UiSeam.h"
+#include "data/InvoiceStore.h"
+#include "data/SystemValues.h"
+#include "data/dmMain.h"
+#include "print/ui/FrmServPreviewZMTY.h"
+#include "print/ui/PrinterChoice.h"
+#include "print/ui/PreviewStage.h"
+#include "text/Gbk.h"
+
+namespace desk {
+namespace {
+
+// Labels with this tag are fixed captions; every other label is data and is
+// emptied when the window is shown. Line labels carry their line number.
+constexpr int kFixedTag = 255;
+constexpr int kDataFontPt = 10;
+
+using ui::GbkToQString;
+
+QString U(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+}  // namespace
+
+TFrm_ServPreviewFamily::TFrm_ServPreviewFamily(PreviewFamily family, TDm_Tax& dm, SessionState& state, QWidget* parent)
+    : QDialog(parent), m_family(family), m_dm(dm), m_state(state) {
+  BuildForm();
+}
+
+QLabel* TFrm_ServPreviewFamily::AddLabel(const QString& name, const QString& fixedText, bool isFixed, int tag) {
+  auto* label = new QLabel(fixedText, this);
+  if (!name.isEmpty()) label->setObjectName(name);
+  label->setProperty("tag", isFixed ? kFixedTag : tag);
+  return label;
+}
+
+void TFrm_ServPreviewFamily::BuildForm() {
+  const PreviewFamilyDesc& desc = FamilyDesc(m_family);
+  setObjectName(U(desc.objectName));
+  // Enter never issues or voids: not even on a focused OK button.
+  setProperty(ui::kEnterPressesNoButton, true);
+  setWindowTitle(U("预览"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  auto* layout = new QVBoxLayout(this);
+  // The dialog takes its paper's size where the screen has room for it; on
+  // a smaller screen the paper scrolls and the buttons below stay in view.
+  auto* paperScroll = new ui::FullScrollArea(this);
+  paperScroll->setObjectName("PaperScroll");
+  layout->addWidget(paperScroll, 1);
+
+  // The picture of the blank paper form with the data labels on it.
+  auto* image1 = new QFrame(this);
+  image1->setObjectName("Image1");
+  image1->setFrameShape(QFrame::Box);
+  image1->setStyleSheet(
+      "#Image1 { background: #f4f8ee; border: 1px solid #5b7a3a; }"
+      "#Image1 QLabel { color: #000; }");
+  paperScroll->setWidget(image1);
+  auto* paper = new QGridLayout(image1);
+  paper->setHorizontalSpacing(12);
+  paper->setVerticalSpacing(4);
+  auto* heading = new QLabel(U(desc.paperTitle), image1);
+  heading->setAlignment(Qt::AlignCenter);
+  heading->setStyleSheet("font-size: 12pt; color: #5b7a3a;");
+  heading->setProperty("tag", kFixedTag);
+  paper->addWidget(heading, 0, 0, 1, std::max(1, desc.columns));
+  for (const PreviewCell& cell : desc.cells) {
+    QLabel* label = AddLabel(U(cell.name), U(cell.caption), cell.isFixed, cell.lineNo);
+    if (cell.name == "lbTitle") label->setStyleSheet("font-size: 16pt; font-weight: bold; color: #8a2a1b;");
+    if (cell.name == "lbTitle" || cell.name == "lbSTitle") label->setAlignment(Qt::AlignCenter);
+    if (cell.lineNo > 0 && cell.name.rfind("lbItem", 0) == 0) label->setMinimumWidth(220);
+    paper->addWidget(label, cell.row + 1, cell.column, 1, cell.span);
+  }
+
+  m_lbFeipiao = AddLabel("lbFeipiao", U("作废当前发票？？？"), true);
+  m_lbFeipiao->setStyleSheet("color: red; font-weight: bold; font-size: 14pt;");
+  m_lbFeipiao->hide();
+  layout->addWidget(m_lbFeipiao);
+
+  auto* panel1 = new QWidget(this);
+  panel1->setObjectName("Panel1");
+  auto* panel = new QHBoxLayout(panel1);
+  m_label4 = AddLabel("Label4", U("选择打印机："), true);
+  m_comboBox1 = new QComboBox(panel1);
+  m_comboBox1->setObjectName("ComboBox1");
+  m_comboBox1->setMinimumWidth(200);
+  m_lbInfo = AddLabel("lbInfo", QString(), false);
+  m_btnOK = new QPushButton(U("确定[&O]"), panel1);
+  m_btnOK->setObjectName("btnOK");
+  m_btnCancel = new QPushButton(U("取消[&C]"), panel1);
+  m_btnCancel->setObjectName("BtnCancel");
+  m_btnPrt = new QPushButton(U("打印[&P]"), panel1);
+  m_btnPrt->setObjectName("BtnPrt");
+  m_btnPrt->setToolTip(U("点此按钮将预览的发票数据发送到打印机"));
+  m_btnClose = new QPushButton(U("取消[&C]"), panel1);
+  m_btnClose->setObjectName("BtnClose");
+  panel->addWidget(m_label4);
+  panel->addWidget(m_comboBox1);
+  panel->addWidget(m_lbInfo, 1);
+  for (QPushButton* b : {m_btnOK, m_btnCancel, m_btnPrt, m_btnClose}) {
+    panel->addWidget(b);
+    // No default button: Enter must not accept the preview.
+    b->setAutoDefault(false);
+    b->setDefault(false);
+  }
+  layout->addWidget(panel1);
+  connect(m_btnOK, &QPushButton::clicked, this, &TFrm_ServPreviewFamily::btnOKClick);
+  connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(m_btnPrt, &QPushButton::clicked, this, &TFrm_ServPreviewFamily::BtnPrtClick);
+  connect(m_btnClose, &QPushButton::clicked, this, &TFrm_ServPreviewFamily::BtnCloseClick);
+}
+
+QLabel* TFrm_ServPreviewFamily::Label(const QString& name) const { return findChild<QLabel*>(name); }
+
+void TFrm_ServPreviewFamily::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!m_isShown) {
+    m_isShown = true;
+    FormShow();
+  }
+}
+
+void TFrm_ServPreviewFamily::ReopenTables() {
+  // The staged rows may have been written since the tables were last read.
+  for (const char* name : {"TempInvoice_Dtl", "TempInvoice", "PrintInfo", "PrintItemInfo"}) {
+    if (db::Dataset* t = m_dm.Table(name)) {
+      t->Close();
+      t->Open();
+    }
+  }
+}
+
+void TFrm_ServPreviewFamily::ShowTexts(const LabelTexts& texts) {
+  for (const auto& [name, text] : texts) {
+    if (QLabel* label = Label(U(name))) label->setText(GbkToQString(text));
+  }
+}
+
+void TFrm_ServPreviewFamily::FormShow() {
+  const std::string dataRoot = ProgramDir();
+  ReopenTables();
+  const bool isSwapped = Settings(dataRoot).Read(settings::kNumPrice) != 0;
+  const bool isVehicle = m_family == PreviewFamily::MotorVehicle || m_family == PreviewFamily::UsedCar;
+  for (QLabel* l : findChildren<QLabel*>()) {
+    if (l->property("tag").toInt() == kFixedTag) continue;
+    l->clear();
+    QFont f = l->font();
+    f.setPointSize(kDataFontPt);
+    l->setFont(f);
+    l->setAutoFillBackground(true);
+    QPalette p = l->palette();
+    p.setColor(QPalette::Window, isVehicle ? palette().color(QPalette::Window) : QColor("#f4f8ee"));
+    l->setPalette(p);
+  }
+  const bool isVoidStage = m_state.invoice.PreviewPrintStage && m_state.invoice.VoidPreviewMode;
+  const bool isConfirmOrVoid = !m_state.invoice.PreviewPrintStage || m_state.invoice.VoidPreviewMode;
+  m_comboBox1->clear();
+  m_comboBox1->addItems(ui::PagePrinterNames(dataRoot));
+  const int at = m_comboBox1->findText(ui::CurrentPagePrinter(dataRoot));
+  if (at >= 0) m_comboBox1->setCurrentIndex(at);
+  m_comboBox1->setVisible(!isVoidStage);
+  m_label4->setVisible(!isVoidStage);
+  m_btnOK->setVisible(isConfirmOrVoid);
+  m_btnCancel->setVisible(isConfirmOrVoid);
+  m_btnPrt->setVisible(!isConfirmOrVoid);
+  m_btnClose->setVisible(!isConfirmOrVoid);
+  m_lbFeipiao->setVisible(isVoidStage);
+  if (m_state.invoice.PreviewPrintStage) {
+    ShowFromTempInvoice(isSwapped);
+  } else {
+    ShowTexts(ConfirmTexts(m_family, m_state, isSwapped));
+  }
+  if (m_state.invoice.TestInvoiceMode) {
+    if (QLabel* test = Label("lbPrtTest1")) test->setText(U("测试票，不可报销！"));
+  }
+  // The filled paper shows whole where the screen has room for it (a
+  // window's first size would be cut to two thirds of the screen); on a
+  // smaller screen it scrolls, the buttons below staying in view.
+  if (auto* paperScroll = findChild<QScrollArea*>("PaperScroll")) {
+    const QScreen* shown = screen();
+    const QSize room = shown != nullptr ? shown->availableGeometry().size() - QSize(40, 140) : QSize(800, 500);
+    paperScroll->setMinimumSize(paperScroll->sizeHint().boundedTo(room));
+  }
+  if (layout() != nullptr) layout()->activate();
+  resize(size().expandedTo(sizeHint()));
+}
+
+void TFrm_ServPreviewFamily::ShowFromTempInvoice(bool isNumPriceSwapped) {
+  LabelTexts labels;
+  const int status = StageFamilyTexts(m_dm, m_family, m_state, isNumPriceSwapped, labels);
+  ShowTexts(labels);
+  // The page layout prints the staged columns; a page printed without them
+  // would lack the family's fields, so a failed write stops the print.
+  if (status != db::kDbOk) {
+    m_btnPrt->setEnabled(false);
+    ui::ShowMessage(m_dm.ADOConnect().LastError().text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Error);
+  }
+}
+
+void TFrm_ServPreviewFamily::btnOKClick() {
+  if (m_state.invoice.PreviewPrintStage && m_state.invoice.VoidPreviewMode) {
+    accept();
+    return;
+  }
+  if (ui::ConfirmPreviewPaper(m_state, {m_comboBox1, m_lbInfo, m_btnPrt, m_btnClose})) accept();
+}
+
+void TFrm_ServPreviewFamily::BtnPrtClick() {
+  if (ui::PrintStagedPreview(m_dm, m_state, {m_comboBox1, m_lbInfo, m_btnPrt, m_btnClose}, m_lastPdfPath)) {
+    done(QDialog::Rejected);
+  }
+}
+
+void TFrm_ServPreviewFamily::keyPressEvent(QKeyEvent* event) {
+  const bool isEnter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (!isEnter) {
+    QDialog::keyPressEvent(event);
+    return;
+  }
+  ui::PreviewEnter({m_comboBox1, m_lbInfo, m_btnPrt, m_btnClose});
+  event->accept();
+}
+
+std::unique_ptr<QDialog> MakeInvoicePreview(int tradeType, TDm_Tax& dm, SessionState& state) {
+  if ((tradeType >= 0 && tradeType <= 3) || (tradeType >= 11 && tradeType <= 14))
+    return std::make_unique<TFrm_ServPreviewZMTY>(dm, state);
+  switch (tradeType) {
+    case 4:
+      return std::make_unique<TFrm_ServPreviewZMHW>(dm, state);
+    case 5:
+      return std::make_unique<TFrm_ServPreviewZMSG>(dm, state);
+    case 6:
+      return std::make_unique<TFrm_ServPreviewZMJDC>(dm, state);
+    case 7:
+      return std::make_unique<TFrm_ServPreviewZMESC>(dm, state);
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace desk

@@ -1,0 +1,412 @@
+#include "print/ui/FrmServPreviewZMTY.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/Common.h"
+#include "core/Platform.h"
+#include "core/SessionState.h"
+#include "core/Settings.h"
+#include "core/ui/QtGbk.h"
+#include "core/ui/KeyboardRules.h"
+#include "core/ui/ScreenFit.h"
+#include "core/ui/UiSeam.h"
+#include "data/dmMain.h"
+#include "issue/PreviewTexts.h"
+#include "print/PrinterFunc.h"
+#include "print/ui/FrmMoney1.h"
+#include "print/ui/PagePrinter.h"
+#include "print/ui/PrinterChoice.h"
+#include "print/ui/PreviewStage.h"
+#include "text/Gbk.h"
+#include "text/TextRules.h"
+
+namespace desk {
+namespace {
+
+// Labels with this tag carry fixed captions; every other label is data,
+// emptied at show. The item-line labels are tagged with their line number.
+constexpr int kFixedTag = 255;
+constexpr int kLineLabels = 6;
+constexpr int kDataFontPt = 10;
+
+using ui::GbkToQString;
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+double Digits(const std::string& s) { return s.empty() ? 0.0 : std::strtod(s.c_str(), nullptr); }
+
+// At most `count` bytes, never ending inside a character.
+std::string FirstBytes(std::string text, int count) {
+  std::string head;
+  TakeHeadWithin(count, text, head);
+  return head;
+}
+
+std::string FieldText(const db::Dataset& t, const char* name) { return db::AsText(t.Field(name)); }
+
+}  // namespace
+
+TFrm_ServPreviewZMTY::TFrm_ServPreviewZMTY(TDm_Tax& dm, SessionState& state, QWidget* parent)
+    : QDialog(parent), m_dm(&dm), m_state(state) {
+  BuildForm();
+}
+
+void TFrm_ServPreviewZMTY::BuildForm() {
+  setObjectName("Frm_ServPreviewZMTY");
+  // Enter never issues or voids: not even on a focused OK button.
+  setProperty(ui::kEnterPressesNoButton, true);
+  setWindowTitle(U("预览"));
+  // A dialog of fixed size with the system menu only.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  auto* layout = new QVBoxLayout(this);
+  // The dialog takes its paper's size where the screen has room for it; on
+  // a smaller screen the paper scrolls and the buttons below stay in view.
+  auto* paperScroll = new ui::FullScrollArea(this);
+  paperScroll->setObjectName("PaperScroll");
+  layout->addWidget(paperScroll, 1);
+
+  // The picture of the paper form: a light sheet with its printed captions.
+  auto* image1 = new QFrame(this);
+  image1->setObjectName("Image1");
+  image1->setFrameShape(QFrame::Box);
+  image1->setStyleSheet(
+      "#Image1 { background: #fbf7ec; border: 1px solid #8a6d3b; }"
+      "#Image1 QLabel { color: #000; }");
+  paperScroll->setWidget(image1);
+  auto* paper = new QGridLayout(image1);
+  paper->setHorizontalSpacing(14);
+  paper->setVerticalSpacing(4);
+  int row = 0;
+  auto pair = [&](const char* caption, const QString& valueName, int captionCol, int valueCol, int span) {
+    paper->addWidget(AddLabel(QString(), U(caption), kFixedTag), row, captionCol);
+    paper->addWidget(AddLabel(valueName), row, valueCol, 1, span);
+  };
+
+  QLabel* title = AddLabel("lbTitle", U("国家税务局通用机打发票"), kFixedTag);
+  title->setAlignment(Qt::AlignCenter);
+  title->setStyleSheet("font-size: 16pt; font-weight: bold; color: #8a2a1b;");
+  paper->addWidget(title, row++, 0, 1, 5);
+  QLabel* shortTitle = AddLabel("lbSTitle", U("通用机打发票"), kFixedTag);
+  shortTitle->setAlignment(Qt::AlignCenter);
+  paper->addWidget(shortTitle, row++, 0, 1, 5);
+  paper->addWidget(AddLabel("lbInvDate"), row, 0);
+  paper->addWidget(AddLabel("lbTradeName"), row, 1, 1, 2);
+  paper->addWidget(AddLabel("lbPrtTest1"), row++, 3, 1, 2);
+  pair("机打号码", "lbPrtInvNo", 0, 1, 2);
+  pair("机器编号", "lbMacNo", 3, 4, 1);
+  ++row;
+  pair("付款单位(个人)", "lbPayUser1", 0, 1, 4);
+  ++row;
+  paper->addWidget(AddLabel("lbPayUser2"), row++, 1, 1, 4);
+
+  paper->addWidget(AddLabel(QString(), U("品名及规格"), kFixedTag), row, 0);
+  paper->addWidget(AddLabel(QString(), U("单    位"), kFixedTag), row, 1);
+  m_lbNumber = AddLabel("lbNumber", U("数   量"), kFixedTag);
+  m_lbPrice = AddLabel("lbPrice", U("单   价"), kFixedTag);
+  QLabel* moneyCaption = AddLabel(QString(), U("金    额"), kFixedTag);
+  // The column captions sit over the right-aligned figures.
+  for (QLabel* caption : {m_lbNumber, m_lbPrice, moneyCaption})
+    caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  paper->addWidget(m_lbNumber, row, 2);
+  paper->addWidget(m_lbPrice, row, 3);
+  paper->addWidget(moneyCaption, row++, 4);
+  for (int i = 1; i <= kLineLabels; ++i, ++row) {
+    const QString n = QString::number(i);
+    QLabel* item = AddLabel("lbItem" + n, QString(), i);
+    item->setMinimumWidth(260);
+    paper->addWidget(item, row, 0);
+    paper->addWidget(AddLabel("LBUNIT" + n, QString(), i), row, 1);
+    const char* right[] = {"labNum", "labPrice", "lbMoney"};
+    for (int k = 0; k < 3; ++k) {
+      QLabel* value = AddLabel(right[k] + n, QString(), i);
+      value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      value->setMinimumWidth(90);
+      paper->addWidget(value, row, 2 + k);
+    }
+  }
+  pair("合计金额(大写)", "lbTransMoney", 0, 1, 2);
+  pair("￥", "lbTotalMoney", 3, 4, 1);
+  ++row;
+  pair("收款单位", "lbCompname1", 0, 1, 4);
+  ++row;
+  paper->addWidget(AddLabel("lbCompname2"), row++, 1, 1, 4);
+  pair("纳税人识别号", "lbTaxNo", 0, 1, 4);
+  ++row;
+  pair("防 伪 码", "lbCheckCode", 0, 1, 4);
+  ++row;
+  pair("备注：", "lbMark1", 0, 1, 4);
+  ++row;
+  paper->addWidget(AddLabel("lbmark2"), row++, 1, 1, 4);
+  paper->addWidget(AddLabel("lbmark3"), row++, 1, 1, 4);
+  pair("开票人", "lbUserName", 0, 1, 2);
+  pair("收款人", "LbPayee", 3, 4, 1);
+  ++row;
+
+  m_lbFeipiao = AddLabel("lbFeipiao", U("作废当前发票？？？"), kFixedTag);
+  m_lbFeipiao->setStyleSheet("color: red; font-weight: bold; font-size: 14pt;");
+  m_lbFeipiao->hide();
+  layout->addWidget(m_lbFeipiao);
+
+  auto* panel1 = new QWidget(this);
+  panel1->setObjectName("Panel1");
+  auto* panel = new QHBoxLayout(panel1);
+  m_label4 = AddLabel("Label4", U("选择打印机："), kFixedTag);
+  m_comboBox1 = new QComboBox(panel1);
+  m_comboBox1->setObjectName("ComboBox1");
+  m_comboBox1->setMinimumWidth(200);
+  m_lbInfo = AddLabel("lbInfo");
+  m_btnOK = new QPushButton(U("确定[&O]"), panel1);
+  m_btnOK->setObjectName("btnOK");
+  m_btnCancel = new QPushButton(U("取消[&C]"), panel1);
+  m_btnCancel->setObjectName("BtnCancel");
+  m_btnPrt = new QPushButton(U("打印[&P]"), panel1);
+  m_btnPrt->setObjectName("BtnPrt");
+  m_btnPrt->setToolTip(U("点此按钮将预览的发票数据发送到打印机"));
+  m_btnClose = new QPushButton(U("取消[&C]"), panel1);
+  m_btnClose->setObjectName("BtnClose");
+  panel->addWidget(m_label4);
+  panel->addWidget(m_comboBox1);
+  panel->addWidget(m_lbInfo, 1);
+  for (QPushButton* b : {m_btnOK, m_btnCancel, m_btnPrt, m_btnClose}) {
+    panel->addWidget(b);
+    // No default button: Enter must not accept the preview.
+    b->setAutoDefault(false);
+    b->setDefault(false);
+  }
+  layout->addWidget(panel1);
+  connect(m_btnOK, &QPushButton::clicked, this, &TFrm_ServPreviewZMTY::btnOKClick);
+  connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(m_btnPrt, &QPushButton::clicked, this, &TFrm_ServPreviewZMTY::BtnPrtClick);
+  connect(m_btnClose, &QPushButton::clicked, this, &TFrm_ServPreviewZMTY::BtnCloseClick);
+}
+
+QLabel* TFrm_ServPreviewZMTY::AddLabel(const QString& name, const QString& fixedText, int tag) {
+  auto* label = new QLabel(fixedText, this);
+  if (!name.isEmpty()) label->setObjectName(name);
+  label->setProperty("tag", tag);
+  return label;
+}
+
+QLabel* TFrm_ServPreviewZMTY::Label(const QString& name) const { return findChild<QLabel*>(name); }
+
+void TFrm_ServPreviewZMTY::SetText(const QString& labelName, const std::string& textGbk) {
+  if (QLabel* label = Label(labelName)) label->setText(GbkToQString(textGbk));
+}
+
+void TFrm_ServPreviewZMTY::TakeHeadToLabel(const QString& labelName, size_t count, std::string& text) {
+  const std::string head = TakeHeadWhole(count, text);
+  for (QLabel* label : findChildren<QLabel*>()) {
+    if (label->objectName().startsWith(labelName, Qt::CaseInsensitive)) {
+      label->setText(GbkToQString(k7text::TrimRightSpaces(head)));
+      return;
+    }
+  }
+}
+
+void TFrm_ServPreviewZMTY::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!m_isShown) {
+    m_isShown = true;
+    FormShow();
+  }
+}
+
+void TFrm_ServPreviewZMTY::ReopenTables() {
+  if (!m_dm) return;
+  // The staged rows may have been written since the tables were last read.
+  for (const char* name : {"TempInvoice_Dtl", "TempInvoice"}) {
+    if (db::Dataset* t = m_dm->Table(name)) t->Close();
+  }
+  for (const char* name : {"TempInvoice", "TempInvoice_Dtl", "PrintInfo", "PrintItemInfo"}) {
+    if (db::Dataset* t = m_dm->Table(name)) {
+      t->Close();
+      t->Open();
+    }
+  }
+}
+
+void TFrm_ServPreviewZMTY::FormShow() {
+  const std::string dataRoot = ProgramDir();
+  ReopenTables();
+  const auto [numberCaption, priceCaption] = ColumnCaptions(Settings(dataRoot).Read(settings::kNumPrice) != 0);
+  m_lbNumber->setText(GbkToQString(numberCaption));
+  m_lbPrice->setText(GbkToQString(priceCaption));
+  for (QLabel* l : findChildren<QLabel*>()) {
+    if (l->property("tag").toInt() == kFixedTag) continue;
+    l->clear();
+    QFont f = l->font();
+    f.setPointSize(kDataFontPt);
+    l->setFont(f);
+  }
+
+  const bool isVoidStage = m_state.invoice.PreviewPrintStage && m_state.invoice.VoidPreviewMode;
+  const bool isConfirmOrVoid = !m_state.invoice.PreviewPrintStage || m_state.invoice.VoidPreviewMode;
+  m_comboBox1->clear();
+  if (m_state.printer.UseRollPrinter == 1) {
+    m_label4->setText(U("您将要往微型票据打印机发送数据！"));
+    m_comboBox1->hide();
+  } else {
+    m_comboBox1->addItems(ui::PagePrinterNames(dataRoot));
+    const int at = m_comboBox1->findText(ui::CurrentPagePrinter(dataRoot));
+    if (at >= 0) m_comboBox1->setCurrentIndex(at);
+    m_comboBox1->setVisible(!isVoidStage);
+  }
+  m_btnOK->setVisible(isConfirmOrVoid);
+  m_btnCancel->setVisible(isConfirmOrVoid);
+  m_btnPrt->setVisible(!isConfirmOrVoid);
+  m_btnClose->setVisible(!isConfirmOrVoid);
+  m_label4->setVisible(!isVoidStage);
+  m_lbFeipiao->setVisible(isVoidStage);
+  if (m_state.invoice.PreviewPrintStage) {
+    ShowFromTempInvoice();
+  } else {
+    ShowFromRecord();
+  }
+  // The filled paper shows whole where the screen has room for it (a
+  // window's first size would be cut to two thirds of the screen); on a
+  // smaller screen it scrolls, the buttons below staying in view.
+  if (auto* paperScroll = findChild<QScrollArea*>("PaperScroll")) {
+    const QScreen* shown = screen();
+    const QSize room = shown != nullptr ? shown->availableGeometry().size() - QSize(40, 140) : QSize(800, 500);
+    paperScroll->setMinimumSize(paperScroll->sizeHint().boundedTo(room));
+  }
+  if (layout() != nullptr) layout()->activate();
+  resize(size().expandedTo(sizeHint()));
+}
+
+void TFrm_ServPreviewZMTY::ShowFromRecord() {
+  const size_t count = static_cast<size_t>(std::max(0, std::atoi(m_state.invoice.CurRecordIn.LineCount.c_str())));
+  for (size_t i = 1; i <= count && i <= kLineLabels && i <= m_state.invoice.CurRecordIn.Lines.size(); ++i) {
+    const TInvoiceDTL& line = m_state.invoice.CurRecordIn.Lines[i - 1];
+    const QString n = QString::number(i);
+    SetText("lbItem" + n, k7text::TrimSpaces(FirstBytes(line.ItemName, 40)));
+    if (Digits(line.ItemMoney) == 0) continue;
+    SetText("labNum" + n, RecordQuantityText(RecordQuantity(line.ItemNum, line.NumDec)));
+    SetText("labPrice" + n, FixedTwo(Digits(line.ItemPrice) / 100));
+    SetText("LBUNIT" + n, k7text::TrimSpaces(line.ItemUnit));
+    SetText("lbMoney" + n, (m_state.invoice.RedInvoiceMode ? "-" : "") + FixedTwo(Digits(line.ItemMoney) / 100));
+  }
+  SetText("lbTransMoney", m_state.invoice.AmountInWords);
+  PreviewDiscountRow discount;
+  if (!m_state.invoice.CurRecordIn.Lines.empty() &&
+      MakeDiscountRow(m_state.invoice.CurRecordIn.Lines[0], m_state.invoice.RedInvoiceMode, discount)) {
+    SetText("lbItem2", k7text::Gbk("折扣"));
+    SetText("labNum2", discount.rate);
+    SetText("labPrice2", discount.amount);
+    SetText("lbMoney2", discount.amount);
+  }
+  Label("lbTitle")->setText(GbkToQString(InvoiceTitle(m_state.invoice.RegionTitle)));
+  Label("lbSTitle")->setText(GbkToQString(InvoiceShortTitle(m_state.invoice.RegionTitle)));
+  SetText("lbInvDate", MacDateText(m_state.taxpayer.CurrUserMacTime.MacTime));
+  SetText("lbTotalMoney", FixedTwo(m_state.invoice.InvTotalMoney));
+  SetText("lbPrtInvNo", m_state.invoice.CurInvNo);
+  SetText("lbTaxNo", m_state.taxpayer.TaxNo);
+  SetText("lbMacNo", k7text::LastTwelve(m_state.taxpayer.MachineNo));
+  SetText("lbUserName", m_state.invoice.DrawerName);
+  SetText("LbPayee", m_state.invoice.PayeeName);
+  SetText("lbMark1", m_state.invoice.RemarkLines[0]);
+  SetText("lbmark2", m_state.invoice.RemarkLines[1]);
+  SetText("lbmark3", m_state.invoice.RemarkLines[2]);
+  std::string payer = m_state.invoice.CurRecordIn.Customer;
+  TakeHeadToLabel("lbPayUser1", kFirstNameLineBytes, payer);
+  TakeHeadToLabel("lbPayUser2", kSecondNameLineBytes, payer);
+  SetText("lbTradeName", k7text::TrimSpaces(m_state.invoice.CurRecordIn.CustomerID) +
+                             k7text::TrimSpaces(m_state.invoice.CurRecordIn.String9));
+  std::string taxpayer = m_state.taxpayer.TaxpayerName;
+  TakeHeadToLabel("lbCompname1", kFirstNameLineBytes, taxpayer);
+  TakeHeadToLabel("lbCompname2", kSecondNameLineBytes, taxpayer);
+  if (m_state.invoice.TestInvoiceMode) Label("lbPrtTest1")->setText(U("测试票，不可报销！"));
+}
+
+void TFrm_ServPreviewZMTY::ShowFromTempInvoice() {
+  if (!m_dm) return;
+  db::Dataset* lines = m_dm->Table("TempInvoice_Dtl");
+  db::Dataset* head = m_dm->Table("TempInvoice");
+  if (!lines || !head) return;
+  size_t i = 1;
+  for (lines->First(); !lines->Eof() && i <= kLineLabels; lines->Next(), ++i) {
+    const QString n = QString::number(i);
+    SetText("lbItem" + n, FirstBytes(FieldText(*lines, "ItemCName"), 40));
+    const double money = db::AsDouble(lines->Field("Item_Money"));
+    if (money == 0) continue;
+    // The staged amounts of a red-letter invoice carry their sign already.
+    SetText("lbMoney" + n, FixedTwo(money));
+    const db::Value num = lines->Field("Item_Num");
+    SetText("labNum" + n, StagedQuantityText(db::AsText(num), db::AsDouble(num)));
+    SetText("labPrice" + n, FixedTwo(db::AsDouble(lines->Field("Item_Price"))));
+    SetText("LBUNIT" + n, FieldText(*lines, "Item_Unit"));
+  }
+  head->First();
+  if (head->Eof()) return;
+  SetText("lbInvDate", FormatPrintDate(0, FieldText(*head, "Invoice_Date"), 0));
+  SetText("lbCheckCode", FieldText(*head, "Check_Code"));
+  SetText("lbTransMoney", FieldText(*head, "Trans_Money"));
+  SetText("lbTotalMoney", FixedTwo(db::AsDouble(head->Field("Invoice_Money"))));
+  SetText("lbPrtInvNo", FieldText(*head, "Invoice_NO"));
+  const std::string macNo = FieldText(*head, "MAC_NO");
+  SetText("lbMacNo", macNo.size() > 4 ? macNo.substr(4, 12) : std::string());
+  SetText("lbUserName", FieldText(*head, "UserName"));
+  SetText("LbPayee", FieldText(*head, "payee"));
+  SetText("lbTradeName",
+          k7text::TrimSpaces(FieldText(*head, "CustomerID")) + k7text::TrimSpaces(FieldText(*head, "String9")));
+
+  const PreviewPrintFields fields =
+      MakePreviewPrintFields(FieldText(*head, "Customer"), FieldText(*head, "Comp_Name"), FieldText(*head, "Memo1"),
+                             Settings(ProgramDir()).Read(settings::kNumPrice) != 0);
+  SetText("lbPayUser1", fields.payer.first);
+  SetText("lbPayUser2", fields.payer.second);
+  SetText("lbCompname1", fields.taxpayer.first);
+  SetText("lbCompname2", fields.taxpayer.second);
+  SetText("lbMark1", fields.remarks[0]);
+  SetText("lbmark2", fields.remarks[1]);
+  SetText("lbmark3", fields.remarks[2]);
+  // The page layout prints these columns; a page printed without them would
+  // lack the payer and the remarks, so a failed write stops the print.
+  if (WritePreviewPrintFields(*head, fields) != db::kDbOk) {
+    m_btnPrt->setEnabled(false);
+    ui::ShowMessage(m_dm->ADOConnect().LastError().text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Error);
+  }
+  SetText("lbTaxNo", FieldText(*head, "Tax_NO"));
+  if (m_state.invoice.TestInvoiceMode) Label("lbPrtTest1")->setText(U("测试票，不可报销！"));
+}
+
+void TFrm_ServPreviewZMTY::btnOKClick() {
+  if (m_state.invoice.PreviewPrintStage && m_state.invoice.VoidPreviewMode) {
+    accept();
+    return;
+  }
+  if (ui::ConfirmPreviewPaper(m_state, {m_comboBox1, m_lbInfo, m_btnPrt, m_btnClose})) accept();
+}
+
+void TFrm_ServPreviewZMTY::BtnPrtClick() {
+  if (!m_dm) return;
+  if (ui::PrintStagedPreview(*m_dm, m_state, {m_comboBox1, m_lbInfo, m_btnPrt, m_btnClose}, m_lastPdfPath)) {
+    done(QDialog::Rejected);
+  }
+}
+
+void TFrm_ServPreviewZMTY::keyPressEvent(QKeyEvent* event) {
+  const bool isEnter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (!isEnter) {
+    QDialog::keyPressEvent(event);
+    return;
+  }
+  ui::PreviewEnter({m_comboBox1, m_lbInfo, m_btnPrt, m_btnClose});
+  event->accept();
+}
+
+}  // namespace desk

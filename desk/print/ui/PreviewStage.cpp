@@ -1,0 +1,81 @@
+#include "print/ui/PreviewStage.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPrinter>
+#include <QPushButton>
+
+#include <memory>
+
+#include "core/Platform.h"
+#include "core/ui/QtGbk.h"
+#include "core/ui/UiSeam.h"
+#include "data/dmMain.h"
+#include "print/PrinterFunc.h"
+#include "print/ui/FrmMoney1.h"
+#include "print/ui/PagePrinter.h"
+#include "print/ui/PrinterChoice.h"
+#include "text/Gbk.h"
+
+namespace desk::ui {
+
+bool ConfirmPreviewPaper(SessionState& state, const PreviewPanel& panel) {
+  if (!ShowFormModal([&state] { return std::unique_ptr<QDialog>(new TFrm_Money1(state, nullptr)); })) return false;
+  if (state.printer.UseRollPrinter != 1 && !panel.printers->currentText().isEmpty()) {
+    SetCurrentPagePrinter(panel.printers->currentText());
+  }
+  return true;
+}
+
+bool PrintStagedPreview(TDm_Tax& dm, const SessionState& state, const PreviewPanel& panel, QString& lastPdfPath) {
+  PrintResult result = PrintResult::Ok;
+  {
+    BusyCursor busy;
+    panel.print->setEnabled(false);
+    if (!panel.printers->currentText().isEmpty()) SetCurrentPagePrinter(panel.printers->currentText());
+    db::Dataset* printInfo = dm.Table("PrintInfo");
+    if (!printInfo || !printInfo->Locate("TradeTYpe", {static_cast<int64_t>(state.taxpayer.CurTradeType)})) {
+      panel.close->setEnabled(true);
+      ShowMessage(k7text::Gbk("未设置该行业的发票打印参数，请设置后再打印！"), Buttons::Ok, k7text::Gbk("温馨提示"),
+                  Icon::Warning);
+      return false;
+    }
+    panel.info->setText(QString::fromUtf8("发票打印中，请稍侯。。。"));
+    // Without a staged invoice the print below says so; the job keeps a name.
+    db::Dataset* head = dm.Table("TempInvoice");
+    QString jobName = QStringLiteral("invoice");
+    if (head != nullptr && !head->IsEmpty()) {
+      head->First();
+      jobName = GbkToQString(db::AsText(head->Field("Inv_No")) + "-" + db::AsText(head->Field("Invoice_NO")));
+    }
+    lastPdfPath.clear();
+    std::unique_ptr<QPrinter> printer = OpenCurrentPagePrinter(ProgramDir(), jobName, &lastPdfPath);
+    result = printer ? SetPrinterPaperSize(*printer, db::AsDouble(printInfo->Field("PageLength")),
+                                           db::AsDouble(printInfo->Field("PageWidth")))
+                     : PrintResult::NoPrinter;
+    if (result == PrintResult::Ok) {
+      result = PrintInvoiceItems(
+          dm, *printer, state.taxpayer.CurTradeType,
+          {.curTradeType = state.taxpayer.CurTradeType, .isTestInvoiceMode = state.invoice.TestInvoiceMode});
+    }
+    panel.close->setEnabled(true);
+  }
+  if (result != PrintResult::Ok) {
+    // Only Cancel remains: a failed print is never reported as printed.
+    panel.info->clear();
+    ShowPrintResult(result);
+    return false;
+  }
+  panel.info->setText(QString::fromUtf8("发票打印成功！"));
+  return true;
+}
+
+void PreviewEnter(const PreviewPanel& panel) {
+  if (!panel.print->isHidden() && panel.print->isEnabled()) {
+    panel.print->click();
+  } else if (!panel.close->isHidden()) {
+    panel.close->click();
+  }
+}
+
+}  // namespace desk::ui

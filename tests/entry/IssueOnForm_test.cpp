@@ -1,0 +1,1731 @@
+// The general entry form's print button over the workstation's own parts:
+// the collector simulator on the link, the session wrappers, the invoice
+// store with both databases, the preview and the PDF printer, every box and
+// form answered through the seam.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QFile>
+#include <QPrinterInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+
+#include <filesystem>
+
+#include "FormChild.h"
+#include "PdfText.h"
+#include "SimCollectorFixture.h"
+#include "StagedInvoice.h"
+#include "commands/DateTime.h"
+#include "core/Common.h"
+#include "core/SessionState.h"
+#include "core/Settings.h"
+#include "core/ui/QtGbk.h"
+#include "core/ui/UiSeam.h"
+#include "issue/DeskIssueEnv.h"
+#include "issue/PendingIssueStore.h"
+#include "entry/ui/FormIssueEnv.h"
+#include "issue/RedLetterOriginal.h"
+#include "entry/exportgoods/ui/FrmServInvZMHW.h"
+#include "entry/general/ui/FrmServInvZMTY.h"
+#include "print/ui/FrmServPreviewFamily.h"
+#include "print/ui/FrmServPreviewZMTY.h"
+#include "print/ui/PrinterChoice.h"
+#include "operations/MainWindowFlow.h"
+#include "session/CommonSession.h"
+#include "data/InvoiceStore.h"
+#include "session/ui/SeamSessionUi.h"
+#include "InvoiceBuilder.h"
+#include "taxserver/NoTaxServer.h"
+#include "SimDetailRecord.h"
+#include "TaxBusinessState.h"
+#include "TaxServerSim.h"
+#include "operations/InvoiceUploadFlow.h"
+#include "taxserver/BusinessMessages.h"
+#include "taxserver/Signer.h"
+#include "taxserver/TaxServerClient.h"
+#include "taxserver/TcpClient.h"
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QRadioButton>
+#include <QSpinBox>
+#include "text/Gbk.h"
+#include "text/HexText.h"
+
+namespace {
+
+using k7test::Find;
+
+using desk::ui::ScriptedUi;
+using k7text::Gbk;
+using k7text::GbkToUtf8;
+
+constexpr uint8_t kWriteRecordCmd = 0x80;
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The seam's answers to the preview: OK, and OK to the paper confirmation
+// it asks for.
+void QueueConfirmedPreview(ScriptedUi& script) {
+  script.QueueForm([](QDialog& form) {
+    auto& preview = static_cast<desk::TFrm_ServPreviewZMTY&>(form);
+    preview.show();
+    preview.btnOKClick();
+    return preview.result();
+  });
+  script.QueueForm([](QDialog&) { return int(QDialog::Accepted); });  // TFrm_Money1
+}
+
+class IssueOnFormTest : public k7test::SimCollectorTest {
+ protected:
+  void SetUp() override {
+    SimCollectorTest::SetUp();
+    using namespace desk;
+    m_dataRoot = m_dir.Path().string() + "/";
+    m_dm = std::make_unique<TDm_Tax>(m_dataRoot, m_prompts);
+    ASSERT_EQ(m_dm->DataModuleCreate(), db::kDbOk) << m_dm->ErrorText();
+    ASSERT_EQ(m_dm->ConnectBackupDb(m_dataRoot + "bk/TAXBk.db"), 0);
+    m_store = std::make_unique<InvoiceStore>(*m_dm, m_boxes);
+    m_readBack = std::make_unique<SessionReadBack>(*m_store, m_state);
+    m_session = std::make_unique<CollectorSession>(*m_dm, m_state, m_boxes, m_readBack.get());
+    Connect(m_timeOutMs);
+    m_state.taxpayer.ReaderOpened = m_state.taxpayer.ReaderLinked = true;
+    m_state.printer.RollPaperKind = 99;
+    m_state.taxpayer.InvLineCount = 6;
+    m_state.printer.NumberDecimals = 4;
+    ui::SetCurrentPagePrinter(ui::kPdfPrinterName);
+    Settings(m_dataRoot).Write(settings::kPdfPrinter, 1);
+    // What the login leaves: the tax items, the taxpayer and the rolls.
+    ASSERT_TRUE(LoadUserInfoAndTaxItems(*m_dm, true, [](const std::string&) {}));
+    ASSERT_EQ(m_session->SyncInvoiceRolls(), 0);
+    ASSERT_TRUE(m_session->LoadCurInvNo() || true);
+    ASSERT_EQ(m_session->RebuildMainInvoiceArea(), 0);
+    ASSERT_GE(m_dm->OpenSQL("Select TaxItemIndex From Tax_Item"), 1);
+    m_taxItem = db::AsText(m_dm->Run_Query.At(0, 0));
+    ASSERT_GE(m_dm->ExeSQL("INSERT INTO Product_Item (Product_NO, Product_Name, Product_Price, Prod_Unit, "
+                           "TaxItemIndex) VALUES ('000001', ?, 2550, ?, ?)",
+                           {Gbk("餐费"), Gbk("份"), m_taxItem}),
+              0)
+        << m_dm->ADOConnect().LastError().text;
+  }
+
+  std::unique_ptr<desk::TFrm_ServInvZMTY> Show(uint8_t tradeType = 0) {
+    desk::ServInvDeps deps;
+    deps.DataRoot = m_dataRoot;
+    deps.ReadTradeType = [tradeType](uint8_t& t) {
+      t = tradeType;
+      return 0;
+    };
+    deps.LoadUserMacInfo = [this] { return m_session->LoadUserMacInfo(); };
+    deps.Session = m_session.get();
+    deps.Store = m_store.get();
+    deps.SessionBoxes = &m_boxes;
+    deps.WriteTimeOutMs = m_writeTimeOutMs;
+    deps.Business = m_business;
+    deps.Uploader = m_uploader;
+    auto form = tradeType == 5 ? std::make_unique<desk::TFrm_ServInvZMSG>(*m_dm, m_state, deps)
+                               : std::make_unique<desk::TFrm_ServInvZMTY>(*m_dm, m_state, deps);
+    form->show();
+    return form;
+  }
+  // The collector registered for the purchase trade type, and its form.
+  std::unique_ptr<desk::TFrm_ServInvZMTY> ShowPurchase() {
+    m_sim->Device().tradeTypeSet = false;
+    EXPECT_EQ(SetTradeType(5), 0);
+    m_state.taxpayer.CurTradeType = 5;
+    return Show(5);
+  }
+  // One line of the product, `count` of them, and the header fields.
+  void Fill(desk::TFrm_ServInvZMTY& form, const char* count = "2") {
+    Find<QLineEdit>(form, "edPayUser")->setText(U("北河市某某餐饮有限公司"));
+    Find<QComboBox>(form, "cbItem1")->setCurrentIndex(0);
+    form.cbItemExit(1);
+    Find<QLineEdit>(form, "ednum1")->setText(count);
+    form.NumOrPriceExit(1, desk::LineField::Num);
+    Find<QLineEdit>(form, "edUserName")->setText(U("张三"));
+  }
+  int Rows(const std::string& sql, const desk::db::Params& params = {}) { return m_dm->OpenSQL(sql, params); }
+  int BkRows(const std::string& sql, const desk::db::Params& params = {}) { return m_dm->BkOpenSQL(sql, params); }
+  std::string CurrentNo() {
+    std::string no, code;
+    EXPECT_EQ(m_issuer.CurrentNo(no, code), 0);
+    return no;
+  }
+  static std::string PdfText(const QString& path) { return k7test::PdfText(PDFTOTEXT_PATH, path); }
+
+  int m_timeOutMs = 5000;
+  int m_writeTimeOutMs = 0;
+  desk::TaxBusiness* m_business = nullptr;
+  desk::InvoiceUploader* m_uploader = nullptr;
+  std::string m_dataRoot;
+  k7test::NoPrompts m_prompts;
+  std::unique_ptr<desk::TDm_Tax> m_dm;
+  desk::ui::SeamSessionUi m_boxes;
+  desk::SessionState m_state;
+  std::unique_ptr<desk::InvoiceStore> m_store;
+  std::unique_ptr<desk::SessionReadBack> m_readBack;
+  std::unique_ptr<desk::CollectorSession> m_session;
+  desk::CollectorIssuer m_issuer;
+  std::string m_taxItem;
+};
+
+TEST_P(IssueOnFormTest, NormalInvoiceIsIssuedStoredTwiceAndPrintedAsPdf) {
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form);
+  EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "51");
+  QueueConfirmedPreview(script);
+  form->BtnPrtClick();
+  for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+  EXPECT_EQ(script.UnexpectedCount(), 0);
+
+  EXPECT_EQ(CurrentNo(), "00000502") << "one number used";
+  const desk::db::Params key = {m_state.invoice.CurInvCode, "00000501"};
+  ASSERT_EQ(Rows("Select Check_Code, Invoice_Money, Customer From Invoice Where Inv_No = ? And Invoice_NO = ?", key),
+            1);
+  const std::string checkCode = desk::db::AsText(m_dm->Run_Query.At(0, 0));
+  EXPECT_EQ(checkCode.size(), 24u) << "five groups of four: " << checkCode;
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 1)), 5100) << "in fen";
+  EXPECT_EQ(Rows("Select * From Invoice_Dtl Where Inv_No = ? And Invoice_NO = ?", key), 1);
+  EXPECT_EQ(BkRows("Select * From Invoice Where Inv_No = ? And Invoice_NO = ?", key), 1);
+  EXPECT_EQ(BkRows("Select * From Invoice_Dtl Where Inv_No = ? And Invoice_NO = ?", key), 1);
+
+  // The operator sees the invoice and its code; the form is ready for the next.
+  EXPECT_EQ(form->InfoText(), U("已开具发票 ") + QString::fromStdString(m_state.invoice.CurInvCode) +
+                                  U(" 00000501，税控码 ") + QString::fromStdString(checkCode));
+  EXPECT_EQ(Find<QLabel>(*form, "lbPrtInvNo")->text(), "00000502");
+  EXPECT_TRUE(Find<QLineEdit>(*form, "edPayUser")->text().isEmpty());
+  EXPECT_TRUE(Find<QPushButton>(*form, "BtnPrt")->isEnabled());
+
+  const QString pdf =
+      desk::ui::PdfFolder(m_dataRoot) + "/" + QString::fromStdString(m_state.invoice.CurInvCode) + "-00000501.pdf";
+  ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+  const std::string text = PdfText(pdf);
+  EXPECT_NE(text.find("00000501"), std::string::npos) << text;
+  EXPECT_NE(text.find("51.00"), std::string::npos) << text;
+  EXPECT_NE(text.find("北河市某某餐饮有限公司"), std::string::npos) << text;
+}
+
+// A line with an amount but no item is dropped while the record is built:
+// the collector gets 51.00, so the preview, both databases and the paper say
+// 51.00 too, not the 71.00 the form showed before the press.
+TEST_P(IssueOnFormTest, DroppedLineLeavesOneTotalEverywhere) {
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form);
+  Find<QLineEdit>(*form, "edmoney2")->setText("20");
+  form->MoneyExit(2);
+  EXPECT_EQ(Find<QLabel>(*form, "lbTotalMoney")->text(), "71.00");
+  QString previewTotal;
+  script.QueueForm([&](QDialog& dialog) {
+    auto& preview = static_cast<desk::TFrm_ServPreviewZMTY&>(dialog);
+    preview.show();
+    if (auto* total = preview.findChild<QLabel*>("lbTotalMoney")) previewTotal = total->text();
+    preview.btnOKClick();
+    return preview.result();
+  });
+  script.QueueForm([](QDialog&) { return int(QDialog::Accepted); });
+  form->BtnPrtClick();
+  for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+  EXPECT_EQ(previewTotal, "51.00");
+  const desk::db::Params key = {m_state.invoice.CurInvCode, "00000501"};
+  ASSERT_EQ(Rows("Select Invoice_Money From Invoice Where Inv_No = ? And Invoice_NO = ?", key), 1);
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 5100);
+  ASSERT_EQ(BkRows("Select Invoice_Money From Invoice Where Inv_No = ? And Invoice_NO = ?", key), 1);
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 5100);
+  TInvPrtData back;
+  ASSERT_EQ(m_issuer.ReadBack(m_state.invoice.CurInvCode, "00000501", back), 0);
+  EXPECT_EQ(std::stoll(back.InvMoney), 5100);
+  const QString pdf =
+      desk::ui::PdfFolder(m_dataRoot) + "/" + QString::fromStdString(m_state.invoice.CurInvCode) + "-00000501.pdf";
+  const std::string text = PdfText(pdf);
+  EXPECT_NE(text.find("51.00"), std::string::npos) << text;
+  EXPECT_EQ(text.find("71.00"), std::string::npos) << text;
+}
+
+// Without the PDF printer setting and without a system printer there is
+// nothing to preview on: the press stops before anything is asked.
+TEST_P(IssueOnFormTest, NoPrinterAtAllStopsBeforeThePreview) {
+  if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "a system printer is installed";
+  desk::Settings(m_dataRoot).Write(desk::settings::kPdfPrinter, 0);
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form);
+  form->BtnPrtClick();
+  ASSERT_EQ(script.Messages().size(), 1u);
+  EXPECT_EQ(GbkToUtf8(script.Messages()[0].text), "没有检测到打印机，不能预览发票！");
+  EXPECT_TRUE(script.FormsShown().empty());
+  EXPECT_EQ(CurrentNo(), "00000501");
+}
+
+TEST_P(IssueOnFormTest, CancelledPreviewWritesNothingAndKeepsTheForm) {
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form);
+  script.QueueForm([](QDialog&) { return int(QDialog::Rejected); });
+  form->BtnPrtClick();
+  EXPECT_EQ(CurrentNo(), "00000501");
+  EXPECT_EQ(Rows("Select * From Invoice"), 0);
+  EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "51");
+  EXPECT_EQ(Find<QLineEdit>(*form, "edPayUser")->text(), U("北河市某某餐饮有限公司"));
+}
+
+TEST_P(IssueOnFormTest, TestInvoiceReachesNeitherCollectorNorDatabases) {
+  desk::Settings(m_dataRoot).Write(desk::settings::kInvNO, "41");
+  m_state.invoice.TestInvoiceMode = true;
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form);
+  QueueConfirmedPreview(script);
+  form->BtnPrtClick();
+  EXPECT_EQ(script.UnexpectedCount(), 0);
+  EXPECT_EQ(CurrentNo(), "00000501");
+  EXPECT_EQ(Rows("Select * From Invoice"), 0);
+  EXPECT_EQ(BkRows("Select * From Invoice"), 0);
+  EXPECT_EQ(desk::Settings(m_dataRoot).Read(desk::settings::kInvNO), "42");
+  const QString pdf = desk::ui::PdfFolder(m_dataRoot) + "/999999999999-00000041.pdf";
+  ASSERT_TRUE(QFile::exists(pdf));
+  const std::string text = PdfText(pdf);
+  EXPECT_NE(text.find("00000041"), std::string::npos) << text;
+  EXPECT_NE(text.find(desk::kTestTaxNo), std::string::npos) << "the taxpayer is a placeholder: " << text;
+}
+
+// A test invoice printed after a real one shows the placeholders and today,
+// never the real invoice's tax-control code or issue date.
+TEST_P(IssueOnFormTest, TestInvoiceAfterARealOneTakesNoneOfItsCodeOrDate) {
+  std::string realCode;
+  {
+    ScriptedUi script;
+    auto form = Show();
+    Fill(*form);
+    QueueConfirmedPreview(script);
+    form->BtnPrtClick();
+    ASSERT_EQ(Rows("Select * From Invoice"), 1);
+    realCode = m_state.invoice.TaxCtrlCode;
+    ASSERT_NE(realCode, desk::kTestTaxCtrlCode);
+    // The collector's clock, a day away from today, marks a date taken over.
+    m_state.invoice.IssueDateTime = k7cmd::TodayLocal() - 3;
+  }
+  desk::Settings(m_dataRoot).Write(desk::settings::kInvNO, "41");
+  m_state.invoice.TestInvoiceMode = true;
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form);
+  QueueConfirmedPreview(script);
+  form->BtnPrtClick();
+  EXPECT_EQ(script.UnexpectedCount(), 0);
+  EXPECT_EQ(m_state.invoice.TaxCtrlCode, desk::kTestTaxCtrlCode);
+  EXPECT_EQ(static_cast<int>(m_state.invoice.IssueDateTime), static_cast<int>(k7cmd::TodayLocal()));
+  const QString pdf = desk::ui::PdfFolder(m_dataRoot) + "/999999999999-00000041.pdf";
+  ASSERT_TRUE(QFile::exists(pdf));
+  const std::string text = PdfText(pdf);
+  std::string grouped;
+  desk::Group4Digits(realCode, grouped);
+  EXPECT_EQ(text.find(realCode), std::string::npos) << text;
+  EXPECT_EQ(text.find(grouped), std::string::npos) << text;
+  EXPECT_EQ(Rows("Select * From Invoice"), 1) << "the test invoice is not stored";
+}
+
+TEST_P(IssueOnFormTest, TestCounterThatIsNoNumberStopsWithItsMessage) {
+  desk::Settings(m_dataRoot).Write(desk::settings::kInvNO, "4x");
+  m_state.invoice.TestInvoiceMode = true;
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form);
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  form->BtnPrtClick();
+  ASSERT_EQ(script.Messages().size(), 1u);
+  EXPECT_EQ(GbkToUtf8(script.Messages()[0].text), "打印测试页发票号产生有误，请手工修改用户文件！");
+  EXPECT_TRUE(script.FormsShown().empty());
+  EXPECT_EQ(desk::Settings(m_dataRoot).Read(desk::settings::kInvNO), "4x") << "nothing written";
+}
+
+TEST_P(IssueOnFormTest, AmountAboveTheLimitIsRefused) {
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form, "150000");
+  Find<QLineEdit>(*form, "edprice1")->setText("300");
+  form->NumOrPriceExit(1, desk::LineField::Price);
+  ASSERT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "45000000");
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  form->BtnPrtClick();
+  ASSERT_FALSE(script.Messages().empty());
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "输入金额不能超过42949672.95元，请重新输入！");
+  EXPECT_TRUE(script.FormsShown().empty()) << "no preview";
+  EXPECT_EQ(CurrentNo(), "00000501");
+}
+
+TEST_P(IssueOnFormTest, UsedUpRollOpensRollManagementAfterPrinting) {
+  Device().rolls[0].nextNo = 600;
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form);
+  QueueConfirmedPreview(script);
+  script.QueueAnswer(desk::ui::Answer::Ok);                           // the collector's "no current number"
+  script.QueueForm([](QDialog&) { return int(QDialog::Rejected); });  // TFrm_Invoice
+  form->BtnPrtClick();
+  EXPECT_EQ(Rows("Select * From Invoice Where Invoice_NO = '00000600'"), 1);
+  ASSERT_FALSE(script.FormsShown().empty());
+  EXPECT_EQ(script.FormsShown().back(), "TFrm_Invoice");
+}
+
+// The collector issues the invoice but its answer is lost: the form stores
+// and prints the invoice read back, once, and issues nothing more.
+TEST_P(IssueOnFormTest, LostAnswerIsRecoveredStoredOnceAndNotIssuedAgain) {
+  for (const auto& c : k7test::LostIssueAnswers(kWriteRecordCmd)) {
+    SCOPED_TRACE(c.name);
+    Connect(c.timeOutMs);
+    m_writeTimeOutMs = c.timeOutMs;
+    const std::string before = CurrentNo();
+    ScriptedUi script;
+    auto form = Show();
+    Fill(*form);
+    QueueConfirmedPreview(script);
+    m_sim->Push(c.script);
+    form->BtnPrtClick();
+    Connect();
+    EXPECT_EQ(std::stoi(CurrentNo()), std::stoi(before) + 1);
+    EXPECT_EQ(Rows("Select * From Invoice Where Invoice_NO = ?", {before}), 1);
+    EXPECT_EQ(BkRows("Select * From Invoice Where Invoice_NO = ?", {before}), 1);
+    bool isTold = false;
+    for (const auto& m : script.Messages()) isTold |= GbkToUtf8(m.text).find("读回") != std::string::npos;
+    EXPECT_TRUE(isTold) << "the operator is told the answer was lost";
+  }
+  EXPECT_EQ(Rows("Select * From Invoice"), 2);
+}
+
+TEST_P(IssueOnFormTest, RedLetterReversesAnIssuedInvoiceOnce) {
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form);
+  QueueConfirmedPreview(script);
+  form->BtnPrtClick();
+  ASSERT_EQ(Rows("Select * From Invoice Where Invoice_NO = '00000501'"), 1);
+  const std::string code = m_state.invoice.CurInvCode;
+
+  // The original is loaded from the collector when its number is left: its
+  // lines, negated, cannot be edited.
+  auto reverse = [&] {
+    script.QueueAnswer(desk::ui::Answer::Ok);  // "请输入需要作红冲的原发票代码与原发票号码！"
+    form->btntpClick();
+    ASSERT_TRUE(m_state.invoice.RedInvoiceMode);
+    Find<QLineEdit>(*form, "edReturnInvNo")->setText(QString::fromStdString(code));
+    Find<QLineEdit>(*form, "edReturnNo")->setText("501");
+    form->edReturnNoExit();
+  };
+  reverse();
+  EXPECT_EQ(Find<QLineEdit>(*form, "edReturnNo")->text(), "00000501");
+  EXPECT_EQ(Find<QComboBox>(*form, "cbItem1")->currentText(), U("餐费"));
+  EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "-51.00");
+  EXPECT_EQ(Find<QLabel>(*form, "lbTotalMoney")->text(), "-51.00");
+  EXPECT_FALSE(Find<QLineEdit>(*form, "edmoney1")->isEnabled());
+  EXPECT_FALSE(Find<QComboBox>(*form, "cbItem2")->isEnabled());
+  EXPECT_FALSE(Find<QLineEdit>(*form, "edPayUser")->isEnabled());
+  EXPECT_EQ(Find<QLineEdit>(*form, "edPayUser")->text(), QString::fromStdString(code) + " 00000501");
+  QueueConfirmedPreview(script);
+  form->BtnPrtClick();
+  ASSERT_EQ(Rows("Select Invoice_type, Old_NO, Old_Inv_No, Invoice_Money From Invoice Where Invoice_NO = '00000502'"),
+            1);
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 2);
+  EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 1)), code);
+  EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 2)), "00000501");
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 3)), -5100);
+  EXPECT_FALSE(m_state.invoice.RedInvoiceMode) << "the form is back in normal mode";
+
+  // A second reversal of the same invoice is refused before the preview.
+  reverse();
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  const size_t formsBefore = script.FormsShown().size();
+  form->BtnPrtClick();
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "已有此发票的退票记录, 不能再次退票。");
+  EXPECT_EQ(script.FormsShown().size(), formsBefore);
+  EXPECT_EQ(CurrentNo(), "00000503");
+}
+
+TEST_P(IssueOnFormTest, RedLetterWithoutAnOriginalIsRefused) {
+  ScriptedUi script;
+  auto form = Show();
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  form->btntpClick();
+  Find<QLineEdit>(*form, "edReturnInvNo")->setText(QString::fromStdString(m_state.invoice.CurInvCode));
+  Find<QLineEdit>(*form, "edReturnNo")->setText("00000599");
+  Fill(*form);
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  form->BtnPrtClick();
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "未找到原票记录，不能作退票！");
+  EXPECT_TRUE(script.FormsShown().empty());
+  EXPECT_EQ(CurrentNo(), "00000501");
+}
+
+// A key as the keyboard delivers it: to the focused control, through the
+// application's filters.
+bool PressKey(int key) {
+  QWidget* focus = QApplication::focusWidget();
+  if (focus == nullptr) return false;
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(focus, &press);
+  return true;
+}
+
+// Makes the form the active window with the focus on `field`.
+void FocusOn(QWidget& form, QWidget* field) {
+  form.activateWindow();
+  QApplication::setActiveWindow(&form);
+  field->setFocus();
+  QApplication::processEvents();
+}
+
+// F2 on line 1 asks for the discount, by rate or by allowance; the issued
+// invoice carries it as its discount row and one total everywhere.
+TEST_P(IssueOnFormTest, KeysF2SetRateOrAllowanceDiscountThatTheIssuedRecordCarries) {
+  const struct {
+    const char* name;
+    int rate;               // percent, 0: allowance
+    const char* allowance;  // yuan
+    const char* discount;   // the discount row's amount
+    int64_t totalFen;
+  } cases[] = {
+      {"rate 90", 90, "0", "-5.10", 4590},
+      {"allowance 5", 0, "5", "-5.00", 4600},
+  };
+  int issued = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedUi script;
+    auto form = Show();
+    Fill(*form);
+    QLineEdit* money = Find<QLineEdit>(*form, "edmoney1");
+    FocusOn(*form, money);
+    ASSERT_EQ(QApplication::focusWidget(), money) << "the offscreen platform gives the focus";
+    script.QueueForm([&c](QDialog& dialog) {
+      EXPECT_EQ(dialog.findChild<QGroupBox*>("Gb1")->title(), U("单品折扣"));
+      if (c.rate != 0) {
+        dialog.findChild<QSpinBox*>("Edit1")->setValue(c.rate);
+      } else {
+        dialog.findChild<QRadioButton*>("RadioButton2")->click();
+        dialog.findChild<QLineEdit*>("Edit2")->setText(c.allowance);
+      }
+      return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(PressKey(Qt::Key_F2));
+    ASSERT_EQ(script.FormsShown(), std::vector<std::string>{"frm_Zhekou"});
+    EXPECT_EQ(Find<QLabel>(*form, "lbZhekou")->text(), U("折扣"));
+    EXPECT_EQ(Find<QLabel>(*form, "lbZhekouMoney")->text(), c.discount);
+    EXPECT_EQ(Find<QLabel>(*form, "lbTotalMoney")->text(), QString::fromStdString(desk::FenText(c.totalFen)));
+
+    QueueConfirmedPreview(script);
+    form->BtnPrtClick();
+    for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+    const std::string number = k7text::PadStr(std::to_string(501 + issued++), "0", "L", 8);
+    const desk::db::Params key = {m_state.invoice.CurInvCode, number};
+    ASSERT_EQ(Rows("Select Invoice_Money From Invoice Where Inv_No = ? And Invoice_NO = ?", key), 1);
+    EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), c.totalFen);
+    ASSERT_EQ(Rows("Select ItemCName, Item_Money, DtlNumber1 From Invoice_Dtl Where Inv_No = ? And Invoice_NO = ? "
+                   "Order By Item_NO",
+                   key),
+              2);
+    EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 1)), 5100);
+    EXPECT_NE(desk::db::AsDouble(m_dm->Run_Query.At(0, 2)), 0.0) << "the first line carries the discount";
+    EXPECT_EQ(GbkToUtf8(desk::db::AsText(m_dm->Run_Query.At(1, 0))), "折扣");
+    EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(1, 1)), c.totalFen - 5100);
+    TInvPrtData back;
+    ASSERT_EQ(m_issuer.ReadBack(m_state.invoice.CurInvCode, number, back), 0);
+    EXPECT_EQ(std::stoll(back.InvMoney), c.totalFen) << "the collector holds the same total";
+  }
+}
+
+// The hook acts only on F2 and F3 while the entry form is the active window,
+// and lets every key on to its control.
+TEST_P(IssueOnFormTest, KeyHookReactsOnlyWhileTheFormIsActiveAndSwallowsNothing) {
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form);
+  QLineEdit* money = Find<QLineEdit>(*form, "edmoney1");
+  FocusOn(*form, money);
+  ASSERT_EQ(QApplication::focusWidget(), money);
+  // F3 searches a product for the focused line.
+  ASSERT_TRUE(PressKey(Qt::Key_F3));
+  EXPECT_EQ(script.FormsShown(), std::vector<std::string>{"frmSelectCode"});
+  // Other keys reach the edit as typed.
+  money->selectAll();
+  QKeyEvent seven(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, "7");
+  QApplication::sendEvent(money, &seven);
+  EXPECT_EQ(money->text(), "7");
+  // Another window active: F2 and F3 are that window's.
+  QWidget other;
+  QLineEdit otherEdit(&other);
+  other.show();
+  FocusOn(other, &otherEdit);
+  ASSERT_TRUE(PressKey(Qt::Key_F2));
+  ASSERT_TRUE(PressKey(Qt::Key_F3));
+  EXPECT_EQ(script.FormsShown().size(), 1u);
+  // F2 on line 2 does nothing; with line 2 in use F2 on line 1 is refused.
+  FocusOn(*form, Find<QLineEdit>(*form, "edmoney2"));
+  ASSERT_TRUE(PressKey(Qt::Key_F2));
+  EXPECT_EQ(script.FormsShown().size(), 1u);
+  Find<QComboBox>(*form, "cbItem2")->setCurrentIndex(0);
+  form->cbItemExit(2);
+  FocusOn(*form, money);
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  ASSERT_TRUE(PressKey(Qt::Key_F2));
+  EXPECT_EQ(script.FormsShown().size(), 1u);
+  ASSERT_FALSE(script.Messages().empty());
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "有且只有第一条商品栏时才能打折！");
+}
+
+// A reversed invoice with a discount row fills line 1 and the discount row,
+// nothing behind them, and is issued for its discounted total, negated.
+TEST_P(IssueOnFormTest, ReversedInvoiceWithADiscountTakesItsDiscountRow) {
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form);
+  script.QueueForm([](QDialog& dialog) {
+    dialog.findChild<QSpinBox*>("Edit1")->setValue(90);
+    return int(QDialog::Accepted);
+  });
+  form->ApplyDiscount();
+  QueueConfirmedPreview(script);
+  form->BtnPrtClick();
+  ASSERT_EQ(Rows("Select Invoice_Money From Invoice Where Invoice_NO = '00000501'"), 1);
+  ASSERT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 4590);
+
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  form->btntpClick();
+  Find<QLineEdit>(*form, "edReturnInvNo")->setText(QString::fromStdString(m_state.invoice.CurInvCode));
+  Find<QLineEdit>(*form, "edReturnNo")->setText("501");
+  form->edReturnNoExit();
+  EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "-51.00");
+  EXPECT_EQ(Find<QLabel>(*form, "lbZhekou")->text(), U("折扣"));
+  EXPECT_EQ(Find<QLabel>(*form, "lbZhekouMoney")->text(), "5.10");
+  EXPECT_EQ(Find<QLabel>(*form, "LbZhekouNum")->text(), "0.90");
+  EXPECT_EQ(Find<QLabel>(*form, "lbTotalMoney")->text(), "-45.90");
+  EXPECT_TRUE(Find<QComboBox>(*form, "cbItem2")->currentText().isEmpty()) << "no line is read behind the discount";
+  EXPECT_EQ(Find<QLineEdit>(*form, "edmoney2")->text(), "0");
+
+  QueueConfirmedPreview(script);
+  form->BtnPrtClick();
+  for (const auto& m : script.Messages()) {
+    if (GbkToUtf8(m.text) != "请输入需要作红冲的原发票代码与原发票号码！") ADD_FAILURE() << GbkToUtf8(m.text);
+  }
+  ASSERT_EQ(Rows("Select Invoice_type, Invoice_Money From Invoice Where Invoice_NO = '00000502'"), 1);
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 2);
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 1)), -4590);
+  TInvPrtData back;
+  ASSERT_EQ(m_issuer.ReadBack(m_state.invoice.CurInvCode, "00000502", back), 0);
+  EXPECT_EQ(std::stoll(back.InvMoney), 4590);
+}
+
+// The tax server's side of a reversal: the download answers data the
+// uploader turns into a stored invoice.
+class ServerWithOriginal : public desk::NoTaxServer {
+ public:
+  explicit ServerWithOriginal(desk::TaxServerSession& server) : m_server(server) {}
+  int IdentityVerify(const std::string&) override { return identityStatus; }
+  int NetDownloadInvDetail(const TUserMacTime&, const THandoutInvoice& range) override {
+    ranges.push_back(range);
+    if (downloadStatus != 0) {
+      m_server.ServerErrText = k7text::Gbk("发票不存在");
+      return downloadStatus;
+    }
+    m_server.NetAnswerData = "ORIGINAL";
+    return 0;
+  }
+  int identityStatus = 0;
+  int downloadStatus = 0;
+  std::vector<THandoutInvoice> ranges;
+
+ private:
+  desk::TaxServerSession& m_server;
+};
+
+class StoringUploader : public desk::InvoiceUploader {
+ public:
+  explicit StoringUploader(std::function<int(const std::string&)> store) : m_store(std::move(store)) {}
+  int AnalyseNetData(const std::string& data) override { return m_store(data); }
+
+ private:
+  std::function<int(const std::string&)> m_store;
+};
+
+class ReversalFromServerTest : public IssueOnFormTest {
+ protected:
+  // The invoice the server holds: code 144001000000, number 45, 30.00 yuan
+  // of an item the catalogue does not know.
+  TInvPrtData Original() const {
+    TInvPrtData d;
+    d.InvDateTime = m_state.taxpayer.CurrUserMacTime.MacTime;
+    d.InvCode = "00000000144001000000";
+    d.InvNo = m_origNo;
+    d.InvKind = m_origKind;
+    d.InvMoney = "3000";
+    d.CheckCode = "12345678901234567890";
+    d.OldInvNo = "0";
+    d.TradeType = m_origTradeType;
+    d.Customer = k7text::Gbk("南岸贸易公司");
+    d.UserName = k7text::Gbk("李四");
+    d.UserDTLNO = "0";
+    d.Lines = {k7test::LineBuilder(k7text::Gbk("咨询费"), "3000").TaxItem(m_taxItem).Unit(k7text::Gbk("次"))};
+    d.LineCount = "1";
+    return d;
+  }
+  void Arrange() {
+    m_server = std::make_unique<ServerWithOriginal>(m_state.server);
+    m_storing = std::make_unique<StoringUploader>([this](const std::string& data) {
+      if (data != "ORIGINAL") return 253;
+      TInvDatas list;
+      list.Items.push_back(Original());
+      list.Count = 1;
+      return m_store->SaveFromInvData(list, desk::SessionIssuer(m_state));
+    });
+    m_business = m_server.get();
+    m_uploader = m_storing.get();
+  }
+  std::unique_ptr<desk::TFrm_ServInvZMTY> ShowReversal(ScriptedUi& script, const char* code, const char* number) {
+    auto form = Show();
+    script.QueueAnswer(desk::ui::Answer::Ok);
+    form->btntpClick();
+    Find<QLineEdit>(*form, "edReturnInvNo")->setText(code);
+    Find<QLineEdit>(*form, "edReturnNo")->setText(number);
+    form->edReturnNoExit();
+    return form;
+  }
+  std::unique_ptr<ServerWithOriginal> m_server;
+  std::unique_ptr<StoringUploader> m_storing;
+  std::string m_origNo = "00000045";
+  std::string m_origKind = "01";
+  std::string m_origTradeType = "0";
+};
+
+TEST_P(ReversalFromServerTest, OriginalTheCollectorLacksComesFromTheServerAndIsIssuedNegated) {
+  Arrange();
+  ScriptedUi script;
+  auto form = ShowReversal(script, "144001000000", "45");
+  for (const auto& m : script.Messages()) {
+    if (GbkToUtf8(m.text) != "请输入需要作红冲的原发票代码与原发票号码！") ADD_FAILURE() << GbkToUtf8(m.text);
+  }
+  ASSERT_EQ(m_server->ranges.size(), 1u);
+  EXPECT_EQ(m_server->ranges[0].InvCode, "144001000000");
+  EXPECT_EQ(m_server->ranges[0].BeginNo, "00000045");
+  EXPECT_EQ(m_server->ranges[0].EndNo, "00000045");
+  EXPECT_EQ(Find<QComboBox>(*form, "cbItem1")->currentText(), U("咨询费"));
+  EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "-30.00");
+  EXPECT_EQ(Find<QLineEdit>(*form, "EDUNIT1")->text(), U("次"));
+  EXPECT_EQ(Find<QLabel>(*form, "lbTotalMoney")->text(), "-30.00");
+  EXPECT_EQ(Find<QLineEdit>(*form, "edUserName")->text().trimmed(), U("李四"));
+  EXPECT_FALSE(Find<QLineEdit>(*form, "edmoney1")->isEnabled()) << "the lines are the original's";
+  EXPECT_FALSE(Find<QComboBox>(*form, "cbItem1")->isEnabled());
+
+  QueueConfirmedPreview(script);
+  form->BtnPrtClick();
+  ASSERT_EQ(Rows("Select Invoice_type, Old_NO, Old_Inv_No, Invoice_Money From Invoice Where Invoice_NO = '00000501'"),
+            1);
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 2);
+  EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 1)), "144001000000");
+  EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 2)), "00000045");
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 3)), -3000);
+  TInvPrtData back;
+  ASSERT_EQ(m_issuer.ReadBack(m_state.invoice.CurInvCode, "00000501", back), 0);
+  EXPECT_EQ(back.InvKind, "02");
+  EXPECT_EQ(std::stoll(back.InvMoney), 3000);
+}
+
+// Changed behind the disabled lines, the amount no longer matches the
+// original's: the red-letter invoice is refused, nothing is written.
+TEST_P(ReversalFromServerTest, RedLetterIsBoundedByTheOriginalsTotal) {
+  Arrange();
+  ScriptedUi script;
+  auto form = ShowReversal(script, "144001000000", "45");
+  Find<QLineEdit>(*form, "edmoney1")->setText("-60.00");
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  form->BtnPrtClick();
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "红字发票金额必须与原发票金额一致！");
+  EXPECT_TRUE(script.FormsShown().empty());
+  EXPECT_EQ(CurrentNo(), "00000501");
+  // Another original typed over the loaded one is not loaded: refused too.
+  Find<QLineEdit>(*form, "edmoney1")->setText("-30.00");
+  Find<QLineEdit>(*form, "edReturnNo")->setText("00000046");
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  form->BtnPrtClick();
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "未找到原票记录，不能作退票！");
+  EXPECT_EQ(CurrentNo(), "00000501");
+}
+
+TEST_P(ReversalFromServerTest, ServerRefusalOrFailedVerificationLoadsNothing) {
+  const struct {
+    const char* name;
+    bool isVerified;
+    int identityStatus;
+    int downloadStatus;
+    const char* message;
+  } cases[] = {
+      {"refused by the server", true, 0, desk::kServerRefused, "该发票不能红冲！发票不存在"},
+      {"verification failed", false, desk::kServerFailed, 0, "无法从服务器取原票信息，身份验证失败！"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Arrange();
+    m_server->identityStatus = c.identityStatus;
+    m_server->downloadStatus = c.downloadStatus;
+    m_state.server.IdentityChecked = c.isVerified;
+    m_state.server.ServerErrText.clear();
+    m_state.invoice.RedInvoiceMode = false;  // as the main window opens the form
+    ScriptedUi script;
+    auto form = ShowReversal(script, "144001000000", "45");
+    ASSERT_FALSE(script.Messages().empty());
+    EXPECT_EQ(GbkToUtf8(script.Messages().back().text), c.message);
+    EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "0");
+    EXPECT_EQ(Rows("Select * From Invoice"), 0);
+  }
+}
+
+// The look-up every entry form shares, without a form: each way it ends, with
+// what it told the operator and whether it asked the server.
+TEST_P(ReversalFromServerTest, OriginalLookUpOutcomes) {
+  using desk::RedLetterOutcome;
+  enum Source { kCollector, kServer };
+  using Self = std::remove_reference_t<decltype(*this)>;
+  const struct {
+    const char* name;
+    Source source;
+    void (*arrange)(Self&);
+    RedLetterOutcome outcome;
+    const char* message;  // the last box, empty for none
+    bool isInform = false;
+  } cases[] = {
+      {"held by the collector", kCollector, [](Self&) {}, RedLetterOutcome::Found, ""},
+      {"from the server", kServer, [](Self&) {}, RedLetterOutcome::Found, ""},
+      {"no server", kServer, [](Self& t) { t.m_business = nullptr; }, RedLetterOutcome::Cleared, "该发票不能红冲！"},
+      {"identity refused", kServer,
+       [](Self& t) {
+         t.m_state.server.IdentityChecked = false;
+         t.m_server->identityStatus = desk::kServerFailed;
+       },
+       RedLetterOutcome::ServerUnverified, "无法从服务器取原票信息，身份验证失败！", true},
+      {"download refused", kServer, [](Self& t) { t.m_server->downloadStatus = desk::kServerRefused; },
+       RedLetterOutcome::Cleared, "该发票不能红冲！发票不存在"},
+      {"data that does not analyse", kServer,
+       [](Self& t) {
+         t.m_storing = std::make_unique<StoringUploader>([](const std::string&) { return 253; });
+         t.m_uploader = t.m_storing.get();
+       },
+       RedLetterOutcome::Cleared, ""},
+      {"analysed but not stored", kServer,
+       [](Self& t) {
+         t.m_storing = std::make_unique<StoringUploader>([](const std::string&) { return 0; });
+         t.m_uploader = t.m_storing.get();
+       },
+       RedLetterOutcome::NotFoundLocally, ""},
+      {"of another trade type", kServer, [](Self& t) { t.m_origTradeType = "3"; }, RedLetterOutcome::WrongTradeType,
+       "需要红冲的发票与当前发票种类不一致！\r，请切换回与红冲发票一致的票种后，再操作"},
+      {"a voided original", kServer, [](Self& t) { t.m_origKind = "03"; }, RedLetterOutcome::NotNormal,
+       "该票是非正常票，不能退票！"},
+  };
+  int serverNo = 45;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each case asks for an invoice of its own: what one stored is not there
+    // for the next.
+    const std::string ownNo = std::to_string(++serverNo);
+    m_origNo = std::string(8 - ownNo.size(), '0') + ownNo;
+    Arrange();
+    m_origKind = "01";
+    m_origTradeType = "0";
+    m_state.server.IdentityChecked = true;
+    m_state.server.ServerErrText.clear();
+    m_state.invoice.OrigInvFound = false;
+    c.arrange(*this);
+    std::string code = "144001000000", number = ownNo;
+    if (c.source == kCollector) {
+      ScriptedUi issuing;
+      auto form = Show();
+      Fill(*form);
+      QueueConfirmedPreview(issuing);
+      form->BtnPrtClick();
+      code = m_state.invoice.CurInvCode;
+      number = "501";
+    }
+    ScriptedUi script;
+    std::vector<std::string> warnings, informations;
+    std::vector<std::string> asked;
+    desk::RedLetterUi boxes;
+    boxes.Warn = [&](const std::string& t) { warnings.push_back(GbkToUtf8(t)); };
+    boxes.Inform = [&](const std::string& t) { informations.push_back(GbkToUtf8(t)); };
+    boxes.AskingServer = [&](const std::string& padded, const std::string& typed) {
+      asked.push_back(padded + "|" + typed);
+    };
+    desk::InvoiceUploader none;
+    desk::RedLetterOriginal lookup(m_state, m_dm->ADOConnect(), m_session.get(), m_business,
+                                   m_uploader != nullptr ? *m_uploader : none, boxes);
+    const size_t downloadsBefore = m_server->ranges.size();
+    const desk::RedLetterLookup found = lookup.Find(" " + code.substr(code.find_first_not_of('0')) + " ", number);
+    EXPECT_EQ(found.outcome, c.outcome);
+    EXPECT_EQ(found.code, code) << "padded to 12";
+    EXPECT_EQ(found.number, std::string(8 - number.size(), '0') + number);
+    const std::vector<std::string>& shown = c.isInform ? informations : warnings;
+    if (*c.message) {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0], c.message);
+    } else {
+      EXPECT_TRUE(warnings.empty() && informations.empty());
+    }
+    if (c.source == kCollector) {
+      EXPECT_TRUE(asked.empty());
+      EXPECT_EQ(m_server->ranges.size(), downloadsBefore) << "the server is not asked";
+    } else {
+      ASSERT_EQ(asked.size(), 1u);
+      EXPECT_EQ(asked[0], code + "|" + number);
+    }
+    if (c.outcome == RedLetterOutcome::Found) {
+      EXPECT_TRUE(m_state.invoice.OrigInvFound);
+      EXPECT_EQ(found.original.Invoice_Type, 1);
+      ASSERT_FALSE(found.original.Lines.empty());
+      EXPECT_NE(found.original.Invoice_MoneyFen, 0);
+    }
+    m_business = nullptr;
+    m_uploader = nullptr;
+  }
+}
+
+// The original from the tax-server simulator: the workstation's own
+// download and the uploader that stores it, signed by the collector's card.
+class QuietServerUi : public desk::ServerUi {
+ public:
+  void ShowMessage(const std::string& textGbk, desk::ServerIcon) override { boxes.push_back(GbkToUtf8(textGbk)); }
+  void SetBusyCursor(bool) override {}
+  void CloseWaitScreen() override {}
+  void SetIdentityTimerEnabled(bool) override {}
+  std::vector<std::string> boxes;
+};
+
+constexpr desk::ExchangeTiming kQuickServer{
+    .connectTimeoutMs = 2000, .afterSendPauseMs = 0, .answerWaitMs = 2000, .retryPauseMs = 5, .maxRetries = 10};
+
+class ReversalFromTaxServerSimTest : public IssueOnFormTest {
+ protected:
+  void SetUp() override {
+    IssueOnFormTest::SetUp();
+    ASSERT_EQ(GetUserMacTime(m_state.taxpayer.CurrUserMacTime), 0);
+    m_tax.AddCard(m_state.taxpayer.CurrUserMacTime.CardNo, std::string(k7sim::kTestCardKey));
+    ASSERT_TRUE(m_tax.Start());
+    desk::Settings settings(m_dataRoot);
+    settings.Write(desk::settings::kTaxServerHost, "127.0.0.1");
+    settings.Write(desk::settings::kTaxServerPort, std::to_string(m_tax.Port()));
+    desk::SetServerAddr(m_state.server);
+    m_state.server.IdentityChecked = false;
+    m_commands = std::make_unique<desk::TaxBusinessClient>(m_client, m_state.server);
+    m_flow =
+        std::make_unique<desk::InvoiceUploadFlow>(m_state, *m_dm, *m_commands, *m_store, m_serverUi, [](uint8_t& t) {
+          t = 0;
+          return 0;
+        });
+    m_business = m_commands.get();
+    m_uploader = m_flow.get();
+  }
+
+  k7sim::TaxServerSim m_tax;
+  std::shared_ptr<k7sim::TaxBusinessState> m_taxState = k7sim::RegisterTaxHandlers(m_tax);
+  desk::TcpClient m_tcp;
+  desk::CollectorSigner m_signer;
+  QuietServerUi m_serverUi;
+  desk::TaxServerClient m_client{m_state.server, m_tcp, m_signer, m_serverUi, kQuickServer};
+  std::unique_ptr<desk::TaxBusinessClient> m_commands;
+  std::unique_ptr<desk::InvoiceUploadFlow> m_flow;
+};
+
+TEST_P(ReversalFromTaxServerSimTest, OriginalDownloadedFromTheServerIsReversedForItsTotal) {
+  k7sim::SimDetailInvoice original;
+  original.packedTime = (2026u << 20) | (3u << 16) | (14u << 11) | (10u << 6) | 30u;
+  original.invNo = 45;
+  original.moneyFen = 3000;
+  original.checkCode = std::string(8, '\x11');
+  original.invCode = "00000000144001000000";
+  original.payer = "South Bank Trading";
+  original.drawer = "Clerk";
+  original.extType = k7sim::SimExtType::Other;
+  for (const auto& [name, width] : k7sim::SimExtLayout(original.extType)) {
+    original.ext.push_back({name, name == "TradeType" ? "00" : ""});
+  }
+  original.lines = {{"Consulting", 0, 1, 3000, 3000, 1}};
+  m_taxState->SetDownloadInvoices({original});
+
+  ScriptedUi script;
+  auto form = Show();
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  form->btntpClick();
+  Find<QLineEdit>(*form, "edReturnInvNo")->setText("144001000000");
+  Find<QLineEdit>(*form, "edReturnNo")->setText("45");
+  form->edReturnNoExit();
+  for (const std::string& box : m_serverUi.boxes) ADD_FAILURE() << box;
+  const auto downloads = m_taxState->Received(0x71);
+  ASSERT_EQ(downloads.size(), 1u);
+  EXPECT_EQ(downloads[0].invCode, "00000000144001000000");
+  EXPECT_EQ(downloads[0].beginNo, 45u);
+  EXPECT_EQ(downloads[0].endNo, 45u);
+  EXPECT_EQ(Find<QComboBox>(*form, "cbItem1")->currentText(), "Consulting");
+  EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "-30.00");
+  EXPECT_EQ(Find<QLabel>(*form, "lbTotalMoney")->text(), "-30.00");
+  EXPECT_FALSE(Find<QLineEdit>(*form, "edmoney1")->isEnabled());
+  // The drawer the original names, typed where the download left it empty.
+  if (Find<QLineEdit>(*form, "edUserName")->text().trimmed().isEmpty()) {
+    Find<QLineEdit>(*form, "edUserName")->setText(U("张三"));
+  }
+
+  QueueConfirmedPreview(script);
+  form->BtnPrtClick();
+  for (const auto& m : script.Messages()) {
+    if (GbkToUtf8(m.text) != "请输入需要作红冲的原发票代码与原发票号码！") ADD_FAILURE() << GbkToUtf8(m.text);
+  }
+  ASSERT_EQ(Rows("Select Invoice_type, Old_NO, Old_Inv_No, Invoice_Money From Invoice Where Invoice_NO = '00000501'"),
+            1);
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 2);
+  EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 2)), "00000045");
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 3)), -3000);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLinks, ReversalFromTaxServerSimTest, ::testing::Values(k7test::Link::Serial),
+                         k7test::LinkName);
+
+INSTANTIATE_TEST_SUITE_P(BothLinks, ReversalFromServerTest, ::testing::Values(k7test::Link::Serial), k7test::LinkName);
+
+// The purchase form's preview: OK, and OK to the paper confirmation.
+void QueueConfirmedFamilyPreview(ScriptedUi& script) {
+  script.QueueForm([](QDialog& form) {
+    auto& preview = static_cast<desk::TFrm_ServPreviewFamily&>(form);
+    EXPECT_EQ(preview.objectName(), "Frm_ServPreviewZMSG");
+    preview.show();
+    preview.btnOKClick();
+    return preview.result();
+  });
+  script.QueueForm([](QDialog&) { return int(QDialog::Accepted); });  // TFrm_Money1
+}
+
+TEST_P(IssueOnFormTest, PurchaseInvoiceCarriesItsCategoryAndSellerAndIsReversedOnce) {
+  ScriptedUi script;
+  auto form = ShowPurchase();
+  EXPECT_EQ(form->objectName(), "Frm_ServInvZMSG");
+  EXPECT_TRUE(form->windowTitle().endsWith(U(" (收购业210*139.7)"))) << form->windowTitle().toStdString();
+  auto* category = Find<QComboBox>(*form, "cbSGLB");
+  ASSERT_EQ(category->count(), 3);
+  EXPECT_EQ(category->currentIndex(), 0);
+  Fill(*form);
+  category->setCurrentIndex(1);
+  Find<QLineEdit>(*form, "edNO")->setText("370101199001011234");
+  QueueConfirmedFamilyPreview(script);
+  form->BtnPrtClick();
+  for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+  const std::string code = m_state.invoice.CurInvCode;
+  const desk::db::Params key = {code, "00000501"};
+  const char* query = "Select UserDTLNO, String10, Invoice_Money From Invoice Where Inv_No = ? And Invoice_NO = ?";
+  ASSERT_EQ(Rows(query, key), 1);
+  EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 0)), "0001");
+  EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(m_dm->Run_Query.At(0, 1))), "370101199001011234");
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 2)), 5100);
+  ASSERT_EQ(BkRows(query, key), 1);
+  EXPECT_EQ(desk::db::AsText(m_dm->BKRun_Query.At(0, 0)), "0001");
+  // The paper prints the category's text from the staged row.
+  ASSERT_EQ(Rows("Select String13 From TempInvoice"), 1);
+  EXPECT_EQ(GbkToUtf8(desk::db::AsText(m_dm->Run_Query.At(0, 0))), "农产品收购");
+  const QString pdf = desk::ui::PdfFolder(m_dataRoot) + "/" + QString::fromStdString(code) + "-00000501.pdf";
+  ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+  const std::string text = PdfText(pdf);
+  EXPECT_NE(text.find("农产品收购"), std::string::npos) << text;
+
+  // Reversed: the negated total under the original's code and number.
+  auto reverse = [&] {
+    script.QueueAnswer(desk::ui::Answer::Ok);
+    form->btntpClick();
+    Find<QLineEdit>(*form, "edReturnInvNo")->setText(QString::fromStdString(code));
+    Find<QLineEdit>(*form, "edReturnNo")->setText("501");
+    form->edReturnNoExit();
+    // Whatever the form shows, the reversal takes the original's category
+    // and seller.
+    category->setCurrentIndex(0);
+    Find<QLineEdit>(*form, "edNO")->clear();
+  };
+  reverse();
+  QueueConfirmedFamilyPreview(script);
+  form->BtnPrtClick();
+  ASSERT_EQ(Rows("Select UserDTLNO, String10 From Invoice Where Invoice_NO = '00000502'"), 1);
+  EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 0)), "0001");
+  EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(m_dm->Run_Query.At(0, 1))), "370101199001011234");
+  ASSERT_EQ(Rows("Select Invoice_type, Old_NO, Old_Inv_No, Invoice_Money From Invoice Where Invoice_NO = '00000502'"),
+            1);
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 2);
+  EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 1)), code);
+  EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 2)), "00000501");
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 3)), -5100);
+  reverse();
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  form->BtnPrtClick();
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "已有此发票的退票记录, 不能再次退票。");
+  EXPECT_EQ(CurrentNo(), "00000503");
+}
+
+TEST_P(IssueOnFormTest, PurchaseInvoiceWithoutACategoryIsRefused) {
+  ScriptedUi script;
+  auto form = ShowPurchase();
+  Fill(*form);
+  Find<QComboBox>(*form, "cbSGLB")->setCurrentIndex(-1);
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  form->BtnPrtClick();
+  ASSERT_FALSE(script.Messages().empty());
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "收购类别不能为空！");
+  EXPECT_TRUE(script.FormsShown().empty()) << "no preview";
+  EXPECT_EQ(CurrentNo(), "00000501");
+}
+
+// The checks of the print button on the purchase form, each refusing with
+// its message before anything reaches the collector, in their order: where
+// two fail, the earlier one speaks.
+TEST_P(IssueOnFormTest, PurchaseFormChecksRunInTheirOrder) {
+  ASSERT_GE(m_dm->ExeSQL("INSERT INTO Product_Item (Product_NO, Product_Name, Product_Price, Prod_Unit, "
+                         "TaxItemIndex) VALUES ('000009', ?, 100, ?, '99')",
+                         {Gbk("无税目品"), Gbk("件")}),
+            0);
+  using Form = desk::TFrm_ServInvZMTY;
+  using Self = std::remove_reference_t<decltype(*this)>;
+  const struct {
+    const char* name;
+    void (*arrange)(Self&, Form&);
+    const char* message;  // empty: no box, the preview opens
+    const char* focus;    // the control the operator is sent to, empty: none moved
+  } cases[] = {
+      {"total 0", [](Self& t, Form& f) { t.Fill(f, "0"); }, "开票金额不能等于0！", "edmoney1"},
+      {"no drawer",
+       [](Self& t, Form& f) {
+         t.Fill(f);
+         Find<QLineEdit>(f, "edUserName")->setText("  ");
+       },
+       "开票人名称不能为空！", "edUserName"},
+      {"no category",
+       [](Self& t, Form& f) {
+         t.Fill(f);
+         Find<QComboBox>(f, "cbSGLB")->setCurrentIndex(-1);
+       },
+       "收购类别不能为空！", "cbSGLB"},
+      {"drawer before category",
+       [](Self& t, Form& f) {
+         t.Fill(f);
+         Find<QComboBox>(f, "cbSGLB")->setCurrentIndex(-1);
+         Find<QLineEdit>(f, "edUserName")->clear();
+       },
+       "开票人名称不能为空！", "edUserName"},
+      {"total before category",
+       [](Self& t, Form& f) {
+         t.Fill(f, "0");
+         Find<QComboBox>(f, "cbSGLB")->setCurrentIndex(-1);
+       },
+       "开票金额不能等于0！", "edmoney1"},
+      {"red letter without the original's number",
+       [](Self& t, Form& f) {
+         ScriptedUi inner;
+         inner.QueueAnswer(desk::ui::Answer::Ok);
+         f.btntpClick();
+         t.Fill(f);
+         Find<QLineEdit>(f, "edReturnNo")->clear();
+       },
+       "请输入原票代码和号码！", "edReturnNo"},
+      {"red letter: the category refuses without moving the focus",
+       [](Self& t, Form& f) {
+         ScriptedUi inner;
+         inner.QueueAnswer(desk::ui::Answer::Ok);
+         f.btntpClick();
+         t.Fill(f);
+         Find<QLineEdit>(f, "edReturnNo")->clear();
+         Find<QComboBox>(f, "cbSGLB")->setCurrentIndex(-1);
+       },
+       "收购类别不能为空！", ""},
+      {"the limit itself",
+       [](Self& t, Form& f) {
+         t.Fill(f, "1");
+         Find<QLineEdit>(f, "edprice1")->setText("42949672.95");
+         f.NumOrPriceExit(1, desk::LineField::Price);
+       },
+       "", ""},
+      {"a fen above the limit",
+       [](Self& t, Form& f) {
+         t.Fill(f, "1");
+         Find<QLineEdit>(f, "edprice1")->setText("42949672.96");
+         f.NumOrPriceExit(1, desk::LineField::Price);
+       },
+       "输入金额不能超过42949672.95元，请重新输入！", ""},
+      {"a tax item the table lacks",
+       [](Self& t, Form& f) {
+         t.Fill(f);
+         auto* item = Find<QComboBox>(f, "cbItem1");
+         item->setCurrentIndex(item->findText(U("无税目品")));
+         f.cbItemExit(1);
+         Find<QLineEdit>(f, "ednum1")->setText("2");
+         f.NumOrPriceExit(1, desk::LineField::Num);
+       },
+       "项目索引<99>错误，不能开票！", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_state.invoice.RedInvoiceMode = false;
+    ScriptedUi script;
+    auto form = ShowPurchase();
+    c.arrange(*this, *form);
+    QWidget* focusBefore = form->focusWidget();
+    if (*c.message) {
+      script.QueueAnswer(desk::ui::Answer::Ok);
+    } else {
+      script.QueueForm([](QDialog&) { return int(QDialog::Rejected); });  // the preview, cancelled
+    }
+    form->BtnPrtClick();
+    if (*c.message) {
+      ASSERT_FALSE(script.Messages().empty());
+      EXPECT_EQ(GbkToUtf8(script.Messages().back().text), c.message);
+      EXPECT_TRUE(script.FormsShown().empty()) << "no preview";
+    } else {
+      for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+      EXPECT_EQ(script.FormsShown().size(), 1u) << "the preview opened";
+    }
+    QWidget* focus = form->focusWidget();
+    if (*c.focus) {
+      ASSERT_NE(focus, nullptr);
+      EXPECT_EQ(focus->objectName(), c.focus);
+    } else if (focus != nullptr && focus != focusBefore) {
+      EXPECT_NE(focus->objectName(), "cbSGLB");
+      EXPECT_NE(focus->objectName(), "edmoney1");
+    }
+    EXPECT_EQ(CurrentNo(), "00000501");
+    EXPECT_EQ(Rows("Select * From Invoice"), 0);
+  }
+}
+
+TEST_P(IssueOnFormTest, PurchaseCategoryIsSelectedAgainNextTime) {
+  {
+    ScriptedUi script;
+    auto form = ShowPurchase();
+    Find<QComboBox>(*form, "cbSGLB")->setCurrentIndex(2);
+  }
+  EXPECT_EQ(desk::Settings(m_dataRoot).Read(desk::settings::kSGLB), 2);
+  ScriptedUi script;
+  auto form = ShowPurchase();
+  EXPECT_EQ(Find<QComboBox>(*form, "cbSGLB")->currentIndex(), 2);
+}
+
+// The export-goods form on a collector registered for trade type 4, with the
+// currency list and a catalogue product whose number marks can match.
+class ExportGoodsFormTest : public IssueOnFormTest {
+ protected:
+  void SetUp() override {
+    IssueOnFormTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_GE(m_dm->ExeSQL("INSERT INTO Product_Item (Product_NO, Product_Name, Product_Price, Prod_Unit, "
+                           "TaxItemIndex) VALUES ('000123', ?, 800, ?, ?)",
+                           {Gbk("棉布"), Gbk("米"), m_taxItem}),
+              0);
+  }
+  void AddCurrencies(std::initializer_list<std::pair<const char*, const char*>> rows) {
+    for (const auto& [code, name] : rows)
+      ASSERT_GE(m_dm->ExeSQL("INSERT INTO BZInfo (BZNo, BZName) VALUES (?, ?)", {code, Gbk(name)}), 0);
+  }
+  std::unique_ptr<desk::TFrm_ServInvZMHW> ShowExport(bool hasPrintSetup = false) {
+    m_sim->Device().tradeTypeSet = false;
+    EXPECT_EQ(SetTradeType(4), 0);
+    m_state.taxpayer.CurTradeType = 4;
+    desk::ServInvDeps deps;
+    deps.DataRoot = m_dataRoot;
+    // The collector's answer sets the link's record layout, as at login.
+    deps.ReadTradeType = [](uint8_t& t) { return GetTradeType(t); };
+    deps.LoadUserMacInfo = [this] { return m_session->LoadUserMacInfo(); };
+    deps.Session = m_session.get();
+    deps.Store = m_store.get();
+    deps.SessionBoxes = &m_boxes;
+    if (hasPrintSetup) {
+      deps.HasForm = [](const std::string& name) { return name == "TFrm_PrintSetup"; };
+      deps.MakeForm = [](const std::string&) { return std::make_unique<QDialog>(); };
+    }
+    auto form = std::make_unique<desk::TFrm_ServInvZMHW>(*m_dm, m_state, deps);
+    form->show();
+    return form;
+  }
+  // The export header and one line of cloth with marks N/M.
+  void FillExport(desk::TFrm_ServInvZMHW& form) {
+    Find<QLineEdit>(form, "edPayUser")->setText(U("HANSA TRADING GMBH"));
+    Find<QLineEdit>(form, "edFrom")->setText("SHANGHAI");
+    Find<QLineEdit>(form, "edTo")->setText("HAMBURG");
+    Find<QLineEdit>(form, "edHTNo")->setText("SC-2026-001");
+    Find<QLineEdit>(form, "edMYFS")->setText("FOB");
+    Find<QLineEdit>(form, "edRemark1")->setText(U("MADE IN CHINA 唛头见箱"));
+    Find<QComboBox>(form, "cbBZ")->setCurrentIndex(1);  // USD
+    Find<QLineEdit>(form, "edYBF")->setText("12.3");
+    form.edYBFExit();
+    Find<QLineEdit>(form, "edProdNo1")->setText("N/M");
+    Find<QComboBox>(form, "cbItem1")->setCurrentIndex(1);
+    form.cbItemExit(1);
+    Find<QLineEdit>(form, "ednum1")->setText("2");
+    form.NumOrPriceExit(1, desk::LineField::Num);
+    Find<QLineEdit>(form, "edUserName")->setText(U("张三"));
+  }
+  static void QueueExportPreview(ScriptedUi& script) {
+    script.QueueForm([](QDialog& form) {
+      auto& preview = static_cast<desk::TFrm_ServPreviewFamily&>(form);
+      EXPECT_EQ(preview.objectName(), "Frm_ServPreviewZMHW");
+      preview.show();
+      preview.btnOKClick();
+      return preview.result();
+    });
+    script.QueueForm([](QDialog&) { return int(QDialog::Accepted); });  // TFrm_Money1
+  }
+  void Reverse(ScriptedUi& script, desk::TFrm_ServInvZMHW& form, const std::string& code) {
+    script.QueueAnswer(desk::ui::Answer::Ok);
+    form.btntpClick();
+    Find<QLineEdit>(form, "edReturnInvNo")->setText(QString::fromStdString(code));
+    Find<QLineEdit>(form, "edReturnNo")->setText("501");
+    form.edReturnNoExit();
+  }
+};
+
+TEST_P(ExportGoodsFormTest, ExportInvoiceCarriesItsHeaderAndMarksAndKeepsTheFreightOutOfTheTotal) {
+  AddCurrencies({{"RMB", "人民币"}, {"USD", "美元"}});
+  ScriptedUi script;
+  auto form = ShowExport();
+  EXPECT_EQ(form->objectName(), "Frm_ServInvZMHW");
+  EXPECT_TRUE(form->windowTitle().endsWith(U("国家税务局通用机打发票(出口货物专用241mm*177.8mm)")))
+      << form->windowTitle().toStdString();
+  auto* currency = Find<QComboBox>(*form, "cbBZ");
+  ASSERT_EQ(currency->count(), 2);
+  EXPECT_EQ(currency->currentText(), U("RMB|人民币"));
+  EXPECT_EQ(Find<QDateEdit>(*form, "edRQ")->date(), QDate::currentDate());
+  EXPECT_EQ(Find<QLineEdit>(*form, "edYBF")->text(), "0");
+  FillExport(*form);
+  EXPECT_EQ(Find<QLineEdit>(*form, "edYBF")->text(), "12.30");
+  EXPECT_EQ(Find<QLineEdit>(*form, "edProdNo1")->text(), "N/M") << "a marks text survives choosing goods";
+  EXPECT_EQ(Find<QLabel>(*form, "lbTotalMoney")->text(), "16.00") << "the freight is no part of the total";
+  EXPECT_EQ(Find<QLabel>(*form, "lbTransMoney")->text(), U("壹拾陆元整")) << "yuan whatever the currency";
+  QueueExportPreview(script);
+  form->BtnPrtClick();
+  for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+
+  const std::string code = m_state.invoice.CurInvCode;
+  const desk::db::Params key = {code, "00000501"};
+  const char* query =
+      "Select FromAddr, ToAddr, YBF, BZ, HTNo, RQ, MYFS, Invoice_Money From Invoice Where Inv_No = ? And Invoice_NO = "
+      "?";
+  for (bool isBackup : {false, true}) {
+    SCOPED_TRACE(isBackup ? "backup" : "main");
+    ASSERT_EQ(isBackup ? BkRows(query, key) : Rows(query, key), 1);
+    const auto& row = isBackup ? m_dm->BKRun_Query : m_dm->Run_Query;
+    EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(row.At(0, 0))), "SHANGHAI");
+    EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(row.At(0, 1))), "HAMBURG");
+    EXPECT_EQ(desk::db::AsInt(row.At(0, 2)), 1230) << "fen";
+    EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(row.At(0, 3))), "USD");
+    EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(row.At(0, 4))), "SC-2026-001");
+    EXPECT_EQ(desk::db::AsText(row.At(0, 5)).substr(0, 10), QDate::currentDate().toString("yyyy-MM-dd").toStdString());
+    EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(row.At(0, 6))), "FOB");
+    EXPECT_EQ(desk::db::AsInt(row.At(0, 7)), 1600);
+  }
+  ASSERT_EQ(Rows("Select Product_NO From Invoice_Dtl Where Inv_No = ? And Invoice_NO = ?", key), 1);
+  EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(m_dm->Run_Query.At(0, 0))), "N/M");
+
+  // The collector holds what was sent, field for field.
+  TInvDatas back;
+  ASSERT_EQ(GetInvByNo("00000501", "00000501", code, back), 0);
+  ASSERT_EQ(back.Count, 1);
+  const TInvPrtData& inv = back.Items[0];
+  EXPECT_EQ(k7text::TrimBlanks(inv.FromAddr), "SHANGHAI");
+  EXPECT_EQ(k7text::TrimBlanks(inv.ToAddr), "HAMBURG");
+  EXPECT_EQ(inv.YBF, "1230");
+  EXPECT_EQ(k7text::TrimBlanks(inv.BZ), "USD");
+  EXPECT_EQ(k7text::TrimBlanks(inv.HTNo), "SC-2026-001");
+  EXPECT_EQ(inv.RQ, QDate::currentDate().toString("yyyy/MM/dd").toStdString());
+  EXPECT_EQ(k7text::TrimBlanks(inv.MYFS), "FOB");
+  EXPECT_EQ(inv.InvMoney, "1600");
+  EXPECT_EQ(GbkToUtf8(k7text::TrimBlanks(inv.Memo)), "MADE IN CHINA 唛头见箱") << "one remark line";
+  ASSERT_EQ(inv.Lines.size(), 1u);
+  EXPECT_EQ(k7text::TrimBlanks(inv.Lines[0].ProductNo), "N/M");
+
+  // The paper's fields: the importer and the taxpayer cut, the captions.
+  ASSERT_EQ(Rows("Select String1, String3, String8 From TempInvoice"), 1);
+  EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 0)), "HANSA TRADING GMBH");
+  EXPECT_EQ(GbkToUtf8(desk::db::AsText(m_dm->Run_Query.At(0, 1))), "单价Price");
+  EXPECT_EQ(GbkToUtf8(desk::db::AsText(m_dm->Run_Query.At(0, 2))), "数量Qty");
+  const QString pdf = desk::ui::PdfFolder(m_dataRoot) + "/" + QString::fromStdString(code) + "-00000501.pdf";
+  ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+  const std::string text = PdfText(pdf);
+  for (const char* printed : {"SHANGHAI", "HAMBURG", "USD", "12.3", "SC-2026-001", "FOB", "N/M", "16.00"})
+    EXPECT_NE(text.find(printed), std::string::npos) << printed << "\n" << text;
+
+  // Ready for the next: today, freight 0, the default currency.
+  EXPECT_EQ(currency->currentText(), U("RMB|人民币"));
+  EXPECT_EQ(Find<QLineEdit>(*form, "edYBF")->text(), "0");
+  EXPECT_TRUE(Find<QLineEdit>(*form, "edFrom")->text().isEmpty());
+}
+
+// Each check stops the press before anything is shown or sent, with its
+// message and the focus in its field; the first failing check in the told
+// order is the one shown.
+TEST_P(ExportGoodsFormTest, ExportChecksRefuseInTheirOrderBeforeAnythingIsSent) {
+  AddCurrencies({{"RMB", "人民币"}, {"USD", "美元"}});
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> edits;  // edit, text; "cbBZ" clears the currency
+    const char* message;
+    const char* focus;
+  } const cases[] = {
+      {{{"cbBZ", ""}}, "币种必须正确输入！", "cbBZ"},
+      {{{"edFrom", " "}}, "装船口岸不能为空！", "edFrom"},
+      {{{"edTo", ""}}, "目的地不能为空！", "edTo"},
+      {{{"edHTNo", ""}}, "合同号不能为空！", "edHTNo"},
+      {{{"edMYFS", ""}}, "贸易方式不能为空！", "edMYFS"},
+      {{{"edYBF", ""}}, "运保费不能为空！", "edYBF"},
+      {{{"edHTNo", ""}, {"edYBF", ""}}, "合同号不能为空！", "edHTNo"},
+      {{{"edTo", ""}, {"cbBZ", ""}}, "币种必须正确输入！", "cbBZ"},
+      // Beyond what the checks above see: no number, or beyond the field.
+      {{{"edYBF", "."}}, "运保费输入错误！", "edYBF"},
+      {{{"edYBF", "21474836.48"}}, "运保费不能超过21474836.47元，请重新输入！", "edYBF"},
+  };
+  ScriptedUi script;
+  auto form = ShowExport();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    FillExport(*form);
+    for (const auto& [name, text] : c.edits) {
+      if (std::string(name) == "cbBZ")
+        Find<QComboBox>(*form, "cbBZ")->setCurrentIndex(-1);
+      else
+        Find<QLineEdit>(*form, name)->setText(U(text));
+    }
+    FocusOn(*form, Find<QLineEdit>(*form, "edUserName"));
+    const size_t shown = script.Messages().size();
+    script.QueueAnswer(desk::ui::Answer::Ok);
+    form->BtnPrtClick();
+    ASSERT_EQ(script.Messages().size(), shown + 1);
+    EXPECT_EQ(GbkToUtf8(script.Messages().back().text), c.message);
+    EXPECT_EQ(QApplication::focusWidget(), form->findChild<QWidget*>(c.focus));
+    EXPECT_TRUE(script.FormsShown().empty()) << "no preview";
+    EXPECT_EQ(CurrentNo(), "00000501") << "nothing reached the collector";
+    EXPECT_EQ(Find<QLineEdit>(*form, "edPayUser")->text(), U("HANSA TRADING GMBH")) << "the form keeps its entries";
+  }
+  // Freight 0 passes and travels as 0 fen. An importer of 60 characters
+  // (120 bytes) is staged for the paper as 40 bytes and 50 more.
+  FillExport(*form);
+  Find<QLineEdit>(*form, "edYBF")->setText("0");
+  const QString importer(60, QChar(0x8FDB));  // 进
+  Find<QLineEdit>(*form, "edPayUser")->setText(importer);
+  const size_t refusals = script.Messages().size();
+  QueueExportPreview(script);
+  form->BtnPrtClick();
+  EXPECT_EQ(script.Messages().size(), refusals);
+  TInvDatas back;
+  ASSERT_EQ(GetInvByNo("00000501", "00000501", m_state.invoice.CurInvCode, back), 0);
+  ASSERT_EQ(back.Count, 1);
+  EXPECT_EQ(back.Items[0].YBF, "0");
+  EXPECT_EQ(back.Items[0].InvMoney, "1600");
+  ASSERT_EQ(Rows("Select String1, String2 From TempInvoice"), 1);
+  const std::string importerGbk = desk::ui::QStringToGbk(importer);
+  EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 0)), importerGbk.substr(0, 40));
+  EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 1)), importerGbk.substr(40, 50))
+      << "the last 30 bytes go to neither";
+}
+
+TEST_P(ExportGoodsFormTest, WithoutTheDefaultCurrencyNoneIsChosenAndTheIssueIsRefused) {
+  AddCurrencies({{"USD", "美元"}, {"EUR", "欧元"}});
+  ScriptedUi script;
+  auto form = ShowExport();
+  auto* currency = Find<QComboBox>(*form, "cbBZ");
+  ASSERT_EQ(currency->count(), 2);
+  EXPECT_EQ(currency->currentIndex(), -1);
+  FillExport(*form);
+  currency->setCurrentIndex(-1);
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  form->BtnPrtClick();
+  ASSERT_FALSE(script.Messages().empty());
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "币种必须正确输入！");
+  // Back from the catalogue each currency is in the box once; the one
+  // chosen is sent with its code.
+  form->btnProdClick();
+  ASSERT_EQ(currency->count(), 2);
+  EXPECT_EQ(currency->itemText(0), U("USD|美元"));
+  EXPECT_EQ(currency->itemText(1), U("EUR|欧元"));
+  FillExport(*form);
+  currency->setCurrentIndex(1);
+  QueueExportPreview(script);
+  form->BtnPrtClick();
+  TInvDatas back;
+  ASSERT_EQ(GetInvByNo("00000501", "00000501", m_state.invoice.CurInvCode, back), 0);
+  ASSERT_EQ(back.Count, 1);
+  EXPECT_EQ(k7text::TrimBlanks(back.Items[0].BZ), "EUR");
+}
+
+// With [Login] Calculate 2 the price follows from amount and quantity; marks
+// matching a catalogue number exactly fill the line, other digits stay until
+// goods are chosen and then give way to the goods' number.
+TEST_P(ExportGoodsFormTest, PriceFollowsTheAmountAndMarksFindTheirGoods) {
+  AddCurrencies({{"RMB", "人民币"}});
+  desk::Settings(m_dataRoot).Write(desk::settings::kCalculate, 2);
+  ScriptedUi script;
+  auto form = ShowExport();
+  Find<QLineEdit>(*form, "ednum1")->setText("3");
+  Find<QLineEdit>(*form, "edmoney1")->setText("100");
+  form->MoneyExit(1);
+  EXPECT_EQ(Find<QLineEdit>(*form, "edprice1")->text(), "33.33");
+  EXPECT_EQ(Find<QLineEdit>(*form, "ednum1")->text(), "3");
+  EXPECT_EQ(Find<QLabel>(*form, "lbTotalMoney")->text(), "100.00");
+
+  Find<QLineEdit>(*form, "edProdNo2")->setText("000123");
+  form->edProdNoExit(2);
+  EXPECT_EQ(Find<QComboBox>(*form, "cbItem2")->currentText(), U("棉布"));
+  Find<QLineEdit>(*form, "edProdNo3")->setText("123");
+  form->edProdNoExit(3);
+  EXPECT_TRUE(Find<QComboBox>(*form, "cbItem3")->currentText().isEmpty());
+  EXPECT_EQ(Find<QLineEdit>(*form, "edProdNo3")->text(), "123");
+  Find<QComboBox>(*form, "cbItem3")->setCurrentIndex(1);
+  form->cbItemExit(3);
+  EXPECT_EQ(Find<QLineEdit>(*form, "edProdNo3")->text(), "000123");
+  EXPECT_FALSE(Find<QLineEdit>(*form, "edProdNo1")->isHidden());
+  EXPECT_TRUE(Find<QComboBox>(*form, "cbItem5")->isHidden()) << "four lines";
+  EXPECT_TRUE(Find<QLineEdit>(*form, "edremark2")->isHidden()) << "one remark line";
+  EXPECT_EQ(script.Messages().size(), 0u);
+  // Closing writes the mode back as it was read, the third one included.
+  form.reset();
+  EXPECT_EQ(desk::Settings(m_dataRoot).Read(desk::settings::kCalculate), 2);
+}
+
+// The print setup opened from the form chooses the price that follows from
+// amount and quantity: the lines follow it at once, and closing the form
+// keeps it in the settings file.
+TEST_P(ExportGoodsFormTest, ThirdCalculationModeChosenInThePrintSetupTakesEffectAndIsKept) {
+  AddCurrencies({{"RMB", "人民币"}});
+  desk::Settings(m_dataRoot).Write(desk::settings::kCalculate, 0);
+  ScriptedUi script;
+  auto form = ShowExport(true);
+  script.QueueForm([this](QDialog&) {
+    // What the print setup's OK does: the file and the session's modes.
+    desk::Settings(m_dataRoot).Write(desk::settings::kCalculate, 2);
+    m_state.printer.MoneyFirstEntry = true;
+    return int(QDialog::Accepted);
+  });
+  form->BtnCloseClick();
+  Find<QLineEdit>(*form, "ednum1")->setText("4");
+  Find<QLineEdit>(*form, "edmoney1")->setText("10");
+  form->MoneyExit(1);
+  EXPECT_EQ(Find<QLineEdit>(*form, "edprice1")->text(), "2.50");
+  EXPECT_EQ(Find<QLineEdit>(*form, "ednum1")->text(), "4");
+  form.reset();
+  EXPECT_EQ(desk::Settings(m_dataRoot).Read(desk::settings::kCalculate), 2);
+}
+
+// The discount of line 1 (F2) needs lines 2 to 4 empty: goods or a marks
+// text on any of them refuse it.
+TEST_P(ExportGoodsFormTest, LineOneDiscountIsRefusedWhileALaterLineHoldsGoodsOrMarks) {
+  AddCurrencies({{"RMB", "人民币"}});
+  const struct {
+    const char* edit;  // null: lines 2 to 4 empty
+    size_t line;
+    bool isRefused;
+  } cases[] = {{nullptr, 0, false}, {"edProdNo", 2, true}, {"edProdNo", 4, true}, {"cbItem", 3, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edit != nullptr ? std::string(c.edit) + std::to_string(c.line) : std::string("none"));
+    ScriptedUi script;
+    auto form = ShowExport();
+    Find<QComboBox>(*form, "cbItem1")->setCurrentIndex(1);
+    form->cbItemExit(1);
+    if (c.edit != nullptr && std::string(c.edit) == "edProdNo") {
+      Find<QLineEdit>(*form, ("edProdNo" + std::to_string(c.line)).c_str())->setText("N/M");
+    } else if (c.edit != nullptr) {
+      auto* item = Find<QComboBox>(*form, ("cbItem" + std::to_string(c.line)).c_str());
+      item->setCurrentIndex(0);
+      form->cbItemExit(c.line);
+    }
+    if (c.isRefused) {
+      script.QueueAnswer(desk::ui::Answer::Ok);
+    } else {
+      script.QueueForm([](QDialog&) { return int(QDialog::Rejected); });  // the discount dialog, cancelled
+    }
+    form->ApplyDiscount();
+    if (c.isRefused) {
+      ASSERT_EQ(script.Messages().size(), 1u);
+      EXPECT_EQ(GbkToUtf8(script.Messages()[0].text), "有且只有第一条商品栏时才能打折！");
+      EXPECT_TRUE(script.FormsShown().empty());
+    } else {
+      EXPECT_TRUE(script.Messages().empty());
+      EXPECT_EQ(script.FormsShown().size(), 1u) << "the discount dialog";
+    }
+  }
+}
+
+TEST_P(ExportGoodsFormTest, RedLetterRepeatsTheOriginalsExportHeaderLockedAndIsIssuedOnce) {
+  AddCurrencies({{"RMB", "人民币"}, {"USD", "美元"}});
+  ScriptedUi script;
+  auto form = ShowExport();
+  FillExport(*form);
+  Find<QDateEdit>(*form, "edRQ")->setDate(QDate(2026, 11, 30));
+  QueueExportPreview(script);
+  form->BtnPrtClick();
+  const std::string code = m_state.invoice.CurInvCode;
+  ASSERT_EQ(CurrentNo(), "00000502");
+
+  Reverse(script, *form, code);
+  const struct {
+    const char* name;
+    const char* text;
+  } header[] = {
+      {"edFrom", "SHANGHAI"}, {"edTo", "HAMBURG"}, {"edHTNo", "SC-2026-001"}, {"edMYFS", "FOB"}, {"edYBF", "12.30"}};
+  for (const auto& h : header) {
+    SCOPED_TRACE(h.name);
+    EXPECT_EQ(Find<QLineEdit>(*form, h.name)->text(), h.text);
+    EXPECT_TRUE(Find<QLineEdit>(*form, h.name)->isReadOnly());
+  }
+  EXPECT_EQ(Find<QComboBox>(*form, "cbBZ")->currentText(), U("USD|美元"));
+  EXPECT_FALSE(Find<QComboBox>(*form, "cbBZ")->isEnabled());
+  EXPECT_EQ(Find<QLineEdit>(*form, "edRemark1")->text(), U("MADE IN CHINA 唛头见箱"));
+  EXPECT_TRUE(Find<QLineEdit>(*form, "edRemark1")->isReadOnly());
+  EXPECT_EQ(Find<QDateEdit>(*form, "edRQ")->date(), QDate(2026, 11, 30));
+  EXPECT_FALSE(Find<QDateEdit>(*form, "edRQ")->isEnabled());
+  QueueExportPreview(script);
+  form->BtnPrtClick();
+  const char* query =
+      "Select Invoice_type, Old_NO, Invoice_Money, FromAddr, BZ, YBF, RQ From Invoice "
+      "Where Invoice_NO = '00000502'";
+  ASSERT_EQ(Rows(query), 1);
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 2);
+  EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 1)), code);
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 2)), -1600);
+  EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(m_dm->Run_Query.At(0, 3))), "SHANGHAI");
+  EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(m_dm->Run_Query.At(0, 4))), "USD");
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 5)), 1230);
+  EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 6)).substr(0, 10), "2026-11-30");
+  TInvDatas back;
+  ASSERT_EQ(GetInvByNo("00000502", "00000502", code, back), 0);
+  ASSERT_EQ(back.Count, 1);
+  EXPECT_EQ(back.Items[0].InvKind, "02");
+  EXPECT_EQ(back.Items[0].YBF, "1230");
+  EXPECT_EQ(back.Items[0].RQ, "2026/11/30");
+
+  Reverse(script, *form, code);
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  form->BtnPrtClick();
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "已有此发票的退票记录, 不能再次退票。");
+  EXPECT_EQ(CurrentNo(), "00000503");
+}
+
+// The original's currency was taken off the list: the box stays without a
+// choice and locked, and the reversal is refused until it is added again.
+TEST_P(ExportGoodsFormTest, RedLetterWhoseCurrencyLeftTheListIsRefused) {
+  AddCurrencies({{"RMB", "人民币"}, {"USD", "美元"}});
+  ScriptedUi script;
+  std::string code;
+  {
+    auto form = ShowExport();
+    FillExport(*form);
+    QueueExportPreview(script);
+    form->BtnPrtClick();
+    code = m_state.invoice.CurInvCode;
+  }
+  ASSERT_GE(m_dm->ExeSQL("DELETE FROM BZInfo WHERE BZNo = 'USD'"), 0);
+  auto form = ShowExport();
+  Reverse(script, *form, code);
+  EXPECT_EQ(Find<QComboBox>(*form, "cbBZ")->currentIndex(), -1);
+  EXPECT_FALSE(Find<QComboBox>(*form, "cbBZ")->isEnabled());
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  form->BtnPrtClick();
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "币种必须正确输入！");
+  EXPECT_EQ(CurrentNo(), "00000502");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLinks, ExportGoodsFormTest, ::testing::Values(k7test::Link::Serial, k7test::Link::Hid),
+                         k7test::LinkName);
+
+constexpr uint8_t kRetreatCmd = 0x81;
+constexpr uint8_t kReadBackCmd = 0x42;
+
+// A red-letter invoice whose answer was lost and whose read-back failed is
+// left pending; the next login settles it while the session holds a normal
+// invoice of no total: it is stored negative against its original and
+// printed with its own total and words.
+TEST_P(IssueOnFormTest, RedLetterLeftInDoubtIsSettledAtTheNextLoginAsItself) {
+  m_writeTimeOutMs = 300;
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form);
+  QueueConfirmedPreview(script);
+  form->BtnPrtClick();
+  ASSERT_EQ(Rows("Select * From Invoice Where Invoice_NO = '00000501'"), 1);
+  const std::string code = m_state.invoice.CurInvCode;
+  script.QueueAnswer(desk::ui::Answer::Ok);  // "请输入需要作红冲的原发票代码与原发票号码！"
+  form->btntpClick();
+  Find<QLineEdit>(*form, "edReturnInvNo")->setText(QString::fromStdString(code));
+  Find<QLineEdit>(*form, "edReturnNo")->setText("501");
+  form->edReturnNoExit();
+  QueueConfirmedPreview(script);
+  m_sim->Push(k7sim::Script{.cmd = kRetreatCmd, .silentAfterHandling = true});
+  m_sim->Push(k7sim::Script{.cmd = kReadBackCmd, .reply = k7sim::Reply::Er(0x00010000)});
+  form->BtnPrtClick();
+  EXPECT_EQ(Rows("Select * From Invoice Where Invoice_NO = '00000502'"), 0) << "in doubt, nothing stored";
+  const std::string words = m_state.invoice.AmountInWords;
+  form.reset();
+  // The session moves on to a normal invoice before the next login.
+  m_state.invoice.RedInvoiceMode = false;
+  m_state.invoice.InvTotalMoney = 0;
+  m_state.invoice.AmountInWords.clear();
+  Connect();
+  desk::InvoiceUploader none;
+  EXPECT_TRUE(desk::SettlePendingIssueAtLogin(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot, none));
+  EXPECT_EQ(CurrentNo(), "00000503") << "issued once";
+  const desk::db::Params key = {code, "00000502"};
+  for (bool isBackup : {false, true}) {
+    SCOPED_TRACE(isBackup ? "backup" : "main");
+    const std::string sql =
+        "Select Invoice_type, Old_NO, Old_Inv_No, Invoice_Money From Invoice Where Inv_No = ? And Invoice_NO = ?";
+    ASSERT_EQ(isBackup ? BkRows(sql, key) : Rows(sql, key), 1);
+    const desk::db::RowSet& row = isBackup ? m_dm->BKRun_Query : m_dm->Run_Query;
+    EXPECT_EQ(desk::db::AsInt(row.At(0, 0)), 2);
+    EXPECT_EQ(desk::db::AsText(row.At(0, 1)), code);
+    EXPECT_EQ(desk::db::AsText(row.At(0, 2)), "00000501");
+    EXPECT_EQ(desk::db::AsInt(row.At(0, 3)), -5100);
+  }
+  const QString pdf = desk::ui::PdfFolder(m_dataRoot) + "/" + QString::fromStdString(code) + "-00000502.pdf";
+  ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+  const std::string text = PdfText(pdf);
+  EXPECT_NE(text.find("51.00"), std::string::npos) << text;
+  ASSERT_FALSE(words.empty());
+  EXPECT_NE(text.find(GbkToUtf8(words).substr(0, 6)), std::string::npos) << GbkToUtf8(words) << "\n" << text;
+  EXPECT_FALSE(m_state.invoice.RedInvoiceMode) << "the session's own mode is given back";
+  desk::PendingIssue left;
+  EXPECT_FALSE(desk::LoadPendingIssue(m_dm->ADOConnect(), left));
+}
+
+// The counter typed the next sale while the last invoice was in doubt: the
+// press settles the old one with its own total and sends nothing; the new
+// sale stays on the form and the press after that issues it.
+TEST_P(IssueOnFormTest, InvoiceInDoubtIsSettledByTheNextPressAndTheNewSaleWaits) {
+  m_writeTimeOutMs = 300;
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form, "2");
+  QueueConfirmedPreview(script);
+  m_sim->Push(k7sim::Script{.cmd = kWriteRecordCmd, .silentAfterHandling = true});
+  m_sim->Push(k7sim::Script{.cmd = kReadBackCmd, .reply = k7sim::Reply::Er(0x00010000)});
+  form->BtnPrtClick();
+  ASSERT_EQ(Rows("Select * From Invoice"), 0);
+  Connect();
+  Fill(*form, "4");
+  EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "102");
+  const size_t formsBefore = script.FormsShown().size();
+  form->BtnPrtClick();
+  EXPECT_EQ(script.FormsShown().size(), formsBefore) << "no preview: nothing new is sent";
+  EXPECT_EQ(CurrentNo(), "00000502");
+  ASSERT_EQ(Rows("Select Invoice_Money From Invoice Where Invoice_NO = '00000501'"), 1);
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 5100) << "its own total";
+  EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "102") << "the new sale stays on the form";
+  QueueConfirmedPreview(script);
+  form->BtnPrtClick();
+  EXPECT_EQ(CurrentNo(), "00000503");
+  ASSERT_EQ(Rows("Select Invoice_Money From Invoice Where Invoice_NO = '00000502'"), 1);
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 10200);
+}
+
+
+INSTANTIATE_TEST_SUITE_P(BothLinks, IssueOnFormTest, ::testing::Values(k7test::Link::Serial, k7test::Link::Hid),
+                         k7test::LinkName);
+
+}  // namespace

@@ -1,0 +1,1107 @@
+#include "issue/IssueSequence.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <optional>
+
+#include "core/SessionState.h"
+#include "text/HexText.h"
+
+namespace {
+
+using desk::IssueInput;
+using desk::IssueLineInput;
+using desk::IssueOutcome;
+using desk::IssueSequence;
+using desk::PendingIssue;
+
+// An environment that records what the sequence did; each test sets only the
+// answers that matter to it.
+class FakeEnv : public desk::IssueEnv {
+ public:
+  // The session the sequence under test works on; the preview reads it.
+  desk::SessionState state;
+  bool printer = true, roll = false, pending = false, online = false, userInfo = true;
+  std::string curCode = "123456789012", curNo = "00000501";
+  bool inRoll = true, inRollAfter = true;
+  bool confirm = true;
+  int writeStatus = 0;
+  bool collectorIssuedAnyway = false;  // with a lost answer
+  int currentNoStatus = 0;             // the question after a lost answer
+  bool isReadBackLost = false;
+  std::vector<int> kinds;
+  int redRows = 0;
+  bool originalFound = true;
+  int stageStatus = 0, saveStatus = 0, printStatus = 0;
+  std::string testNo = "00000007";
+
+  int writes = 0, stages = 0, saves = 0, prints = 0, readBacks = 0, rollForms = 0, resets = 0, bumps = 0;
+  std::vector<std::string> messages;
+  std::string info;
+  std::vector<std::string> infoWhenReset;
+  TrecordIn written;
+
+  bool PrinterPresent() override { return printer; }
+  bool UseRollPrinter() override { return roll; }
+  bool DetailsPending() override { return pending; }
+  bool OnlineIssue() override { return online; }
+  void ShowMessage(const std::string& t) override { messages.push_back(t); }
+  void SetInfo(const std::string& t) override { info = t; }
+  void FocusOn(desk::IssueFocus field) override { focus = field; }
+  void FocusOnControl(const std::string& name) override { focusControl = name; }
+  std::optional<desk::IssueFocus> focus;
+  std::string focusControl;
+  bool LoadUserMacInfo() override { return userInfo; }
+  bool LoadCurInvNo(std::string& code, std::string& no) override {
+    code = curCode;
+    no = curNo;
+    return writes == 0 ? inRoll : inRollAfter;
+  }
+  bool TaxItemExists(const std::string& idx) override { return idx == "1" || idx == "2"; }
+  std::vector<int> InvoiceKinds(const std::string&, const std::string&) override { return kinds; }
+  int RedRowsFor(const std::string&, const std::string&) override { return redRows; }
+  bool OriginalFound(const std::string&, const std::string&) override { return originalFound; }
+  bool Preview(const TrecordIn&) override {
+    ++previews;
+    previewedNo = state.invoice.CurInvNo;
+    previewedTotal = state.invoice.InvTotalMoney;
+    return confirm;
+  }
+  int previews = 0;
+  std::string previewedNo;
+  double previewedTotal = 0;
+  int WriteToCollector(const TrecordIn& rec, TrecordOut& out, bool) override {
+    ++writes;
+    written = rec;
+    if (writeStatus == 0 || collectorIssuedAnyway) Issue();
+    if (writeStatus == 0) {
+      out.CheckCode = "1234567890123456789";
+      out.InvDateTime = 46000.5;
+    }
+    return writeStatus;
+  }
+  int CurrentCollectorNo(std::string& code, std::string& no) override {
+    code = curCode;
+    no = curNo;
+    return currentNoStatus;
+  }
+  int ReadBack(const std::string&, const std::string& no, TInvPrtData& d) override {
+    ++readBacks;
+    if (isReadBackLost) return -1;
+    if (readBackStatus != 0) return readBackStatus;
+    if (!issued.count(no)) return desk::kNoSuchInvoice;
+    d.InvNo = no;
+    d.InvKind = issuedKind;
+    d.CheckCode = issued[no];
+    d.InvDateTime = 46000.5;
+    return 0;
+  }
+  std::string ErrText(int status) override { return "err " + std::to_string(status); }
+  int storeReadBackStatus = 0, readBackStores = 0;
+  int StoreReadBack(const TInvPrtData& d) override {
+    ++readBackStores;
+    storedFromReadBack = d.InvNo;
+    return storeReadBackStatus;
+  }
+  std::string storedFromReadBack;
+  int Stage(const TrecordIn& rec, const TrecordOut& out, const std::string&, const std::string& no) override {
+    ++stages;
+    stagedNo = no;
+    stagedCheck = out.CheckCode;
+    stagedRecord = rec;
+    // What the staging takes from the session besides the record.
+    stagedTotal = state.invoice.InvTotalMoney;
+    stagedWords = state.invoice.AmountInWords;
+    stagedRed = state.invoice.RedInvoiceMode;
+    stagedDrawer = state.invoice.DrawerName;
+    return stageStatus;
+  }
+  TrecordIn stagedRecord;
+  double stagedTotal = 0;
+  std::string stagedWords, stagedDrawer;
+  bool stagedRed = false;
+  int readBackStatus = 0;         // instead of the read-back's record
+  std::string issuedKind = "01";  // the kind the read-back carries
+  std::vector<int64_t> markedRows;
+  int MarkBatchRow(int64_t id) override {
+    markedRows.push_back(id);
+    return 1;
+  }
+  int savePendingStatus = 0;
+  int SavePendingIssue(const desk::PendingIssue& p) override {
+    if (savePendingStatus != 0) return savePendingStatus;
+    savedPendingBeforeWrite = writes == 0;
+    return IssueEnv::SavePendingIssue(p);
+  }
+  bool savedPendingBeforeWrite = false;
+  int Save() override {
+    ++saves;
+    return saveStatus;
+  }
+  int Print(bool) override {
+    ++prints;
+    return printStatus;
+  }
+  std::string ReadTestInvNo() override { return testNo; }
+  void BumpTestInvNo() override { ++bumps; }
+  void SyncRollsAndManage() override { ++rollForms; }
+  void ResetForm() override {
+    ++resets;
+    infoWhenReset.push_back(info);
+  }
+
+  std::map<std::string, std::string> issued;
+  std::string stagedNo, stagedCheck;
+
+ private:
+  void Issue() {
+    issued[curNo] = "98765432109876543210";
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%08llu", std::stoull(curNo) + 1);
+    curNo = buf;
+  }
+};
+
+class Uploader : public desk::InvoiceUploader {
+ public:
+  int answer = 1;
+  int calls = 0;
+  FakeEnv* clears = nullptr;  // a successful upload clears its pending flag
+  std::string notice;
+  bool isLimitApplied = false;
+  int UploadInvoices() override {
+    ++calls;
+    if (answer == 0 && clears) clears->pending = false;
+    return answer;
+  }
+  int NetGetNotice(std::string& text) override {
+    text = notice;
+    return notice.empty() ? 1 : 0;
+  }
+  bool ApplyLimitTag(std::string&) override { return isLimitApplied; }
+};
+
+IssueInput OneLine(const std::string& money = "12.34") {
+  IssueInput in;
+  in.Payer = "Payer";
+  in.Drawer = "Clerk";
+  IssueLineInput line;
+  line.ItemText = "Service";
+  line.ItemSelected = true;
+  line.NumText = "3";
+  line.MoneyText = money;
+  line.PriceText = "4.11";
+  line.TaxItemIndex = "1";
+  in.Lines.push_back(line);
+  in.Lines.resize(6);
+  for (size_t i = 1; i < 6; ++i) in.Lines[i].MoneyText = "0";
+  return in;
+}
+
+struct Fixture {
+  FakeEnv env;
+  Uploader up;
+  IssueSequence seq{env.state, env, up};
+};
+
+TEST(IssueSequence, NormalInvoiceIsWrittenOnceStagedSavedAndPrinted) {
+  Fixture f;
+  IssueInput in = OneLine();
+  EXPECT_EQ(f.seq.Run(in), IssueOutcome::Issued);
+  EXPECT_EQ(f.env.writes, 1);
+  EXPECT_EQ(f.env.stages, 1);
+  EXPECT_EQ(f.env.saves, 1);
+  EXPECT_EQ(f.env.prints, 1);
+  EXPECT_EQ(f.env.stagedNo, "00000501");
+  EXPECT_EQ(f.seq.TaxCtrlCode(), "01234567890123456789");
+  EXPECT_EQ(f.seq.CurInvNo(), "00000502");
+  EXPECT_EQ(f.env.written.IssueFlag, "0");
+  EXPECT_EQ(f.env.written.LineCount, "1");
+  EXPECT_EQ(f.env.written.Lines[0].ItemMoney, "1234");
+  EXPECT_EQ(f.env.written.Lines[0].ItemNum, "300");
+  EXPECT_EQ(f.env.written.Lines[0].NumDec, "2");
+  EXPECT_EQ(f.env.written.Customer.size(), 200u);
+  EXPECT_EQ(f.env.rollForms, 0);
+  EXPECT_TRUE(f.env.messages.empty());
+}
+
+TEST(IssueSequence, UsedUpRollOpensRollManagementAfterPrinting) {
+  Fixture f;
+  f.env.inRollAfter = false;
+  IssueInput in = OneLine();
+  EXPECT_EQ(f.seq.Run(in), IssueOutcome::Issued);
+  EXPECT_EQ(f.env.prints, 1);
+  EXPECT_EQ(f.env.rollForms, 1);
+}
+
+TEST(IssueSequence, TestInvoiceReachesNeitherCollectorNorDatabases) {
+  Fixture f;
+  IssueInput in = OneLine();
+  in.TestMode = true;
+  f.env.userInfo = false;  // placeholders are used instead
+  EXPECT_EQ(f.seq.Run(in), IssueOutcome::Issued);
+  EXPECT_EQ(f.env.writes, 0);
+  EXPECT_EQ(f.env.saves, 0);
+  EXPECT_EQ(f.env.stages, 1);
+  EXPECT_EQ(f.env.prints, 1);
+  EXPECT_EQ(f.env.bumps, 1);
+  EXPECT_EQ(f.env.stagedNo, "00000007");
+  // The preview and its paper check confirm the number that is printed.
+  EXPECT_EQ(f.env.previewedNo, "00000007");
+  EXPECT_EQ(f.seq.CurInvCode().size(), 12u);
+  EXPECT_EQ(f.env.rollForms, 0);
+}
+
+TEST(IssueSequence, RedLetterIsRetreatAgainstTheOriginal) {
+  Fixture f;
+  IssueInput in = OneLine("-12.34");
+  in.RedLetter = true;
+  in.ReturnNo = "00000042";
+  in.ReturnInvNo = "3456789012";
+  EXPECT_EQ(f.seq.Run(in), IssueOutcome::Issued);
+  EXPECT_EQ(f.env.written.IssueFlag, "2");
+  EXPECT_EQ(f.env.written.OldInvCode, "003456789012");
+  EXPECT_EQ(f.env.written.OldInvNo, "00000042");
+  EXPECT_EQ(f.env.written.Lines[0].ItemMoney, "1234");
+}
+
+struct StopCase {
+  const char* name;
+  void (*setup)(FakeEnv&, IssueInput&);
+  const char* message;                                   // expected box text, or empty
+  std::optional<desk::IssueFocus> focus = std::nullopt;  // where the operator is sent
+  const char* focusControl = "";                         // a family check's control
+};
+
+// The purchase form's category check as the form hands it over.
+void NoCategory(IssueInput& in) { in.FamilyChecks.push_back({false, "收购类别不能为空！", "cbSGLB"}); }
+
+const StopCase kStops[] = {
+    {"no printer", [](FakeEnv& e, IssueInput&) { e.printer = false; }, "没有检测到打印机，不能预览发票！"},
+    {"zero total", [](FakeEnv&, IssueInput& in) { in.Lines[0].MoneyText = "0"; }, "开票金额不能等于0！",
+     desk::IssueFocus::FirstAmount},
+    {"no drawer", [](FakeEnv&, IssueInput& in) { in.Drawer = "  "; }, "开票人名称不能为空！", desk::IssueFocus::Drawer},
+    {"no purchase category", [](FakeEnv&, IssueInput& in) { NoCategory(in); }, "收购类别不能为空！", std::nullopt,
+     "cbSGLB"},
+    {"drawer before category",
+     [](FakeEnv&, IssueInput& in) {
+       NoCategory(in);
+       in.Drawer = "";
+     },
+     "开票人名称不能为空！", desk::IssueFocus::Drawer},
+    {"category before the sign",
+     [](FakeEnv&, IssueInput& in) {
+       NoCategory(in);
+       in.Lines[0].MoneyText = "-1";
+     },
+     "收购类别不能为空！", std::nullopt, "cbSGLB"},
+    {"zero total before family checks",
+     [](FakeEnv&, IssueInput& in) {
+       NoCategory(in);
+       in.Lines[0].MoneyText = "0";
+     },
+     "开票金额不能等于0！", desk::IssueFocus::FirstAmount},
+    {"first failing family check of several",
+     [](FakeEnv&, IssueInput& in) {
+       in.FamilyChecks = {{true, "passes", "edA"}, {false, "第二项不能为空！", "edB"}, {false, "third", "edC"}};
+     },
+     "第二项不能为空！", std::nullopt, "edB"},
+    {"family check of a red-letter invoice sends nowhere",
+     [](FakeEnv&, IssueInput& in) {
+       NoCategory(in);
+       in.RedLetter = true, in.ReturnNo = "1", in.ReturnInvNo = "2", in.Lines[0].MoneyText = "-12.34";
+     },
+     "收购类别不能为空！"},
+    {"family check before the red-letter original",
+     [](FakeEnv&, IssueInput& in) {
+       NoCategory(in);
+       in.RedLetter = true, in.Lines[0].MoneyText = "-12.34";
+     },
+     "收购类别不能为空！"},
+    {"family fields refused",
+     [](FakeEnv&, IssueInput& in) {
+       in.FillFamilyFields = [](TrecordIn&, desk::IssueEnv& env) {
+         env.ShowMessage("车架号不能为空！");
+         return false;
+       };
+     },
+     "车架号不能为空！"},
+    {"negative normal", [](FakeEnv&, IssueInput& in) { in.Lines[0].MoneyText = "-1"; }, "开票金额必须大于0！",
+     desk::IssueFocus::FirstAmount},
+    {"red without original", [](FakeEnv&, IssueInput& in) { in.RedLetter = true; }, "请输入原票代码和号码！",
+     desk::IssueFocus::ReturnNo},
+    {"red already reversed",
+     [](FakeEnv& e, IssueInput& in) { in.RedLetter = true, in.ReturnNo = "1", in.ReturnInvNo = "2", e.redRows = 1; },
+     "已有此发票的退票记录, 不能再次退票。"},
+    {"red of a void",
+     [](FakeEnv& e, IssueInput& in) { in.RedLetter = true, in.ReturnNo = "1", in.ReturnInvNo = "2", e.kinds = {3}; },
+     "已有此发票的废票记录, 不能再次退票。"},
+    {"red of a voided issued invoice whose normal row comes first",
+     [](FakeEnv& e, IssueInput& in) { in.RedLetter = true, in.ReturnNo = "1", in.ReturnInvNo = "2", e.kinds = {1, 3}; },
+     "已有此发票的废票记录, 不能再次退票。"},
+    {"red original not found",
+     [](FakeEnv& e, IssueInput& in) {
+       in.RedLetter = true, in.ReturnNo = "1", in.ReturnInvNo = "2", e.originalFound = false;
+     },
+     ""},
+    {"over the limit", [](FakeEnv&, IssueInput& in) { in.Lines[0].MoneyText = "42949672.96"; },
+     "输入金额不能超过42949672.95元，请重新输入！"},
+    {"unknown tax item", [](FakeEnv&, IssueInput& in) { in.Lines[0].TaxItemIndex = "9"; },
+     "项目索引<9>错误，不能开票！"},
+    {"preview cancelled", [](FakeEnv& e, IssueInput&) { e.confirm = false; }, ""},
+    {"collector refuses", [](FakeEnv& e, IssueInput&) { e.writeStatus = 0x0102; }, "err 258"},
+    {"number in no roll", [](FakeEnv& e, IssueInput&) { e.inRoll = false; }, ""},
+};
+
+TEST(IssueSequence, StopsStoreNothing) {
+  for (const auto& c : kStops) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    IssueInput in = OneLine();
+    c.setup(f.env, in);
+    EXPECT_EQ(f.seq.Run(in), IssueOutcome::Stopped);
+    EXPECT_EQ(f.env.stages, 0);
+    EXPECT_EQ(f.env.saves, 0);
+    EXPECT_EQ(f.env.prints, 0);
+    EXPECT_EQ(f.env.resets, 0);
+    EXPECT_EQ(f.env.focus, c.focus);
+    EXPECT_EQ(f.env.focusControl, c.focusControl);
+    if (*c.message) {
+      ASSERT_EQ(f.env.messages.size(), 1u);
+      EXPECT_EQ(f.env.messages[0], c.message);
+    } else {
+      EXPECT_TRUE(f.env.messages.empty());
+    }
+  }
+}
+
+// Mends a line whose figures did not convert being left out of the
+// collector's record (or sent with a zero quantity) while the paper kept it.
+TEST(IssueSequence, LineFiguresThatAreNoNumbersRejectTheInvoiceNamingTheLine) {
+  const struct {
+    const char* label;
+    void (*setup)(IssueLineInput&);
+    const char* message;
+  } cases[] = {
+      {"quantity", [](IssueLineInput& l) { l.NumText = "3x"; }, "第2行的数量不是正确的数字，不能开票！"},
+      {"price", [](IssueLineInput& l) { l.PriceText = "4,11"; }, "第2行的单价不是正确的数字，不能开票！"},
+      {"amount", [](IssueLineInput& l) { l.MoneyText = "1.2.3"; }, "第2行的金额不是正确的数字，不能开票！"},
+      {"tax item", [](IssueLineInput& l) { l.TaxItemIndex = "A1"; }, "第2行的税目不是正确的数字，不能开票！"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Fixture f;
+    IssueInput in = OneLine();
+    in.Lines[1] = in.Lines[0];
+    c.setup(in.Lines[1]);
+    EXPECT_EQ(f.seq.Run(in), IssueOutcome::Stopped);
+    EXPECT_EQ(f.env.writes, 0);
+    ASSERT_EQ(f.env.messages.size(), 1u);
+    EXPECT_EQ(f.env.messages[0], c.message);
+  }
+  // Empty quantity and price (the amount typed first) and a price of more
+  // decimals than fen are numbers.
+  Fixture f;
+  IssueInput in = OneLine();
+  in.Lines[0].NumText = "";
+  in.Lines[0].PriceText = "";
+  in.Lines[1] = OneLine().Lines[0];
+  in.Lines[1].PriceText = "4.1133";
+  EXPECT_EQ(f.seq.Run(in), IssueOutcome::Issued);
+}
+
+TEST(IssueSequence, PurchaseCategoryAndSellersNumberReachTheRecord) {
+  Fixture f;
+  IssueInput in = OneLine();
+  in.FamilyChecks.push_back({true, "收购类别不能为空！", "cbSGLB"});
+  in.UserDTLNO = "0002";
+  in.PartyId = "370101199001011234";
+  EXPECT_EQ(f.seq.Run(in), IssueOutcome::Issued);
+  EXPECT_EQ(f.env.written.UserDTLNO, "0002");
+  EXPECT_EQ(f.env.written.String10, "370101199001011234  ");
+  Fixture general;
+  IssueInput plain = OneLine();
+  EXPECT_EQ(general.seq.Run(plain), IssueOutcome::Issued);
+  EXPECT_EQ(general.env.written.UserDTLNO, "0000");
+}
+
+TEST(IssueSequence, FamilyFieldsAreFilledOnTheBuiltRecordBeforeThePreview) {
+  Fixture f;
+  IssueInput in = OneLine();
+  in.Lines[1] = in.Lines[0];
+  in.Lines[1].MoneyText = "0";  // dropped: the kept line is the first
+  int previewsWhenFilled = -1;
+  in.FillFamilyFields = [&](TrecordIn& rec, desk::IssueEnv&) {
+    previewsWhenFilled = f.env.previews;
+    // The general fields and the kept lines are there already.
+    EXPECT_EQ(rec.LineCount, "1");
+    EXPECT_EQ(rec.Lines[0].ItemMoney, "1234");
+    EXPECT_EQ(rec.UserName.size(), 10u);
+    rec.FromAddr = "Port A";
+    rec.HTNo = "HT-1";
+    rec.Lines[0].ItemCode = "8471";
+    rec.Lines[0].DtlString2 = "LSV123";
+    return true;
+  };
+  EXPECT_EQ(f.seq.Run(in), IssueOutcome::Issued);
+  EXPECT_EQ(previewsWhenFilled, 0);
+  EXPECT_EQ(f.env.previews, 1);
+  EXPECT_EQ(f.env.written.FromAddr, "Port A");
+  EXPECT_EQ(f.env.written.HTNo, "HT-1");
+  EXPECT_EQ(f.env.written.Lines[0].ItemCode, "8471");
+  EXPECT_EQ(f.env.written.Lines[0].DtlString2, "LSV123");
+  EXPECT_EQ(f.seq.RecordIn().FromAddr, "Port A");
+}
+
+TEST(IssueSequence, RefusedFamilyFieldsStopBeforeThePreviewAndWriteNothing) {
+  Fixture f;
+  IssueInput in = OneLine();
+  in.FillFamilyFields = [](TrecordIn&, desk::IssueEnv&) { return false; };
+  EXPECT_EQ(f.seq.Run(in), IssueOutcome::Stopped);
+  EXPECT_EQ(f.env.previews, 0);
+  EXPECT_EQ(f.env.writes, 0);
+  EXPECT_EQ(f.env.stages, 0);
+  PendingIssue pending;
+  EXPECT_FALSE(f.env.LoadPendingIssue(pending));
+}
+
+// Mends an empty first remark moving the second into its place.
+TEST(IssueSequence, RemarksKeepTheirLinesWhenAnEarlierOneIsEmpty) {
+  const struct {
+    const char* name;
+    std::array<const char*, 3> remarks;
+    std::string memo;
+  } cases[] = {
+      {"first empty", {"", "B", ""}, std::string(80, ' ') + "B"},
+      {"first two empty", {"", "", "C"}, std::string(160, ' ') + "C"},
+      {"only the first", {" A ", "", ""}, "A"},
+      {"all three", {"A", "B", "C"}, "A" + std::string(79, ' ') + "B" + std::string(79, ' ') + "C"},
+      {"none", {"", "", ""}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    IssueInput in = OneLine();
+    for (size_t i = 0; i < 3; ++i) in.Remarks[i] = c.remarks[i];
+    EXPECT_EQ(f.seq.Run(in), IssueOutcome::Issued);
+    EXPECT_EQ(f.env.written.Memo, c.memo);
+  }
+}
+
+TEST(IssueSequence, LimitItselfIsAccepted) {
+  Fixture f;
+  IssueInput in = OneLine("42949672.95");
+  EXPECT_EQ(f.seq.Run(in), IssueOutcome::Issued);
+  EXPECT_EQ(f.env.written.Lines[0].ItemMoney, "4294967295");
+}
+
+TEST(IssueSequence, PendingDetailsWithDefaultUploaderStopBeforeAnyIssue) {
+  FakeEnv env;
+  desk::InvoiceUploader none;
+  IssueSequence seq(env.state, env, none);
+  env.pending = true;
+  IssueInput in = OneLine();
+  EXPECT_EQ(seq.Run(in), IssueOutcome::Stopped);
+  EXPECT_EQ(env.writes, 0);
+  EXPECT_EQ(env.info, "上传明细不成功，不能开票！");
+}
+
+TEST(IssueSequence, FailedOnlineUploadIsShownAfterTheReset) {
+  Fixture f;
+  f.env.online = true;
+  f.env.state.server.IdentityChecked = true;
+  IssueInput in = OneLine();
+  EXPECT_EQ(f.seq.Run(in), IssueOutcome::Issued);
+  EXPECT_EQ(f.up.calls, 1);
+  EXPECT_EQ(f.env.info, "开票成功，上传明细失败！");
+  EXPECT_FALSE(f.env.state.server.IdentityChecked) << "the next server work verifies again";
+}
+
+// After pending details went up, a notice that brings a limit not yet in
+// force stops the press without a word; the next press issues.
+// Mends a notice without a limit tag being swallowed: the operator reads it.
+TEST(IssueSequence, NoticeWithoutAppliedLimitIsShownAndStopsOnlyTheFirstPress) {
+  Fixture f;
+  f.env.pending = true;
+  f.up.answer = 0;
+  f.up.clears = &f.env;
+  f.up.notice = "a notice of more than ten characters";
+  IssueInput in = OneLine();
+  EXPECT_EQ(f.seq.Run(in), IssueOutcome::Stopped);
+  EXPECT_EQ(f.env.writes, 0);
+  EXPECT_EQ(f.env.messages, std::vector<std::string>{"a notice of more than ten characters"});
+  in = OneLine();
+  EXPECT_EQ(f.seq.Run(in), IssueOutcome::Issued);
+  EXPECT_EQ(f.env.writes, 1);
+}
+
+TEST(IssueSequence, ShortNoticeOrAppliedLimitGoesOn) {
+  const struct {
+    const char* notice;
+    bool isApplied;
+  } cases[] = {{"short", false}, {"a notice of more than ten characters", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.notice);
+    Fixture f;
+    f.env.pending = true;
+    f.up.answer = 0;
+    f.up.notice = c.notice;
+    f.up.isLimitApplied = c.isApplied;
+    IssueInput in = OneLine();
+    EXPECT_EQ(f.seq.Run(in), IssueOutcome::Issued);
+  }
+}
+
+// A lost answer (silence, I/O failure, damaged CRC) after the collector took
+// the invoice: it is read back and kept once, never written a second time.
+TEST(IssueSequence, LostAnswerRecoversByReadBackAndNeverWritesTwice) {
+  // -3: an answer arrived but could not be decoded; -42: a status nobody
+  // knows. Neither is a refusal, so both are in doubt like silence.
+  for (int status : {-1, -3, -5, -11, -42}) {
+    SCOPED_TRACE(status);
+    Fixture f;
+    f.env.writeStatus = status;
+    f.env.collectorIssuedAnyway = true;
+    IssueInput in = OneLine();
+    EXPECT_EQ(f.seq.Run(in), IssueOutcome::Recovered);
+    EXPECT_EQ(f.env.writes, 1);
+    EXPECT_EQ(f.env.readBacks, 1);
+    EXPECT_EQ(f.env.stages, 1);
+    EXPECT_EQ(f.env.saves, 1);
+    EXPECT_EQ(f.env.prints, 1);
+    EXPECT_EQ(f.env.stagedNo, "00000501");
+    EXPECT_EQ(f.env.stagedCheck, "98765432109876543210");
+    EXPECT_FALSE(f.env.messages.empty());
+  }
+}
+
+// Only a refusal means "not issued": nothing is asked, nothing is kept.
+TEST(IssueSequence, ClearRefusalsStopWithoutRecovery) {
+  for (int status : {3, 255, -7, -13, -15}) {
+    SCOPED_TRACE(status);
+    Fixture f;
+    f.env.writeStatus = status;
+    IssueInput in = OneLine();
+    EXPECT_EQ(f.seq.Run(in), IssueOutcome::Stopped);
+    EXPECT_EQ(f.env.readBacks, 0);
+    EXPECT_EQ(f.env.stages, 0);
+    desk::PendingIssue pending;
+    EXPECT_FALSE(f.env.LoadPendingIssue(pending));
+    ASSERT_EQ(f.env.messages.size(), 1u);
+    EXPECT_EQ(f.env.messages[0], "err " + std::to_string(status));
+  }
+}
+
+// A lost answer that cannot be settled stores nothing, tells the operator
+// what is known and, when the collector may hold the invoice, keeps the
+// invoice pending so that no second one is issued for it.
+TEST(IssueSequence, UnrecoveredLostAnswerSaysWhatIsKnown) {
+  const struct {
+    const char* name;
+    bool isIssued;
+    int currentNoStatus;
+    bool isReadBackLost;
+    IssueOutcome outcome;
+    const char* told;
+  } cases[] = {
+      {"not issued", false, 0, false, IssueOutcome::Stopped, "发票未开具"},
+      {"no answer to either question", true, -1, true, IssueOutcome::Pending,
+       "无法确认发票是否已开具（发票代码 123456789012 号码 00000501）"},
+      {"issued, read-back lost", true, 0, true, IssueOutcome::Pending,
+       "无法确认发票是否已开具（发票代码 123456789012 号码 00000501）"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.env.writeStatus = -1;
+    f.env.collectorIssuedAnyway = c.isIssued;
+    f.env.currentNoStatus = c.currentNoStatus;
+    f.env.isReadBackLost = c.isReadBackLost;
+    IssueInput in = OneLine();
+    EXPECT_EQ(f.seq.Run(in), c.outcome);
+    EXPECT_EQ(f.env.writes, 1);
+    EXPECT_EQ(f.env.stages, 0);
+    EXPECT_EQ(f.env.resets, 0);
+    ASSERT_EQ(f.env.messages.size(), 1u);
+    EXPECT_NE(f.env.messages[0].find(c.told), std::string::npos) << f.env.messages[0];
+    EXPECT_EQ(f.env.messages[0].find("收款机"), std::string::npos);
+    desk::PendingIssue pending;
+    EXPECT_EQ(f.env.LoadPendingIssue(pending), c.outcome == IssueOutcome::Pending);
+    if (c.outcome == IssueOutcome::Pending) {
+      EXPECT_EQ(pending.InvNo, "00000501");
+      EXPECT_EQ(pending.Record.LineCount, "1");
+    }
+  }
+}
+
+// While an invoice is pending, a press asks the collector the same questions
+// again and never writes: still unknown blocks, found is stored and printed
+// once, not found frees the form for a new press.
+TEST(IssueSequence, PendingIssueBlocksUntilAPressSettlesIt) {
+  const struct {
+    const char* name;
+    bool isIssued;
+    bool isStillUnknown;
+    IssueOutcome outcome;
+    int stages;
+    bool isStillPending;
+  } cases[] = {
+      {"still unknown", true, true, IssueOutcome::Pending, 0, true},
+      {"found", true, false, IssueOutcome::Settled, 1, false},
+      {"not found", false, false, IssueOutcome::Stopped, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.env.writeStatus = -3;
+    f.env.collectorIssuedAnyway = c.isIssued;
+    f.env.currentNoStatus = -1;
+    f.env.isReadBackLost = true;
+    IssueInput in = OneLine();
+    ASSERT_EQ(f.seq.Run(in), IssueOutcome::Pending);
+    f.env.messages.clear();
+    f.env.currentNoStatus = c.isStillUnknown ? -1 : 0;
+    f.env.isReadBackLost = c.isStillUnknown;
+    f.env.writeStatus = 0;
+    IssueInput again = OneLine();
+    EXPECT_EQ(f.seq.Run(again), c.outcome);
+    EXPECT_EQ(f.env.writes, 1);
+    EXPECT_EQ(f.env.stages, c.stages);
+    EXPECT_EQ(f.env.prints, c.stages);
+    if (c.stages == 1) {
+      EXPECT_EQ(f.env.stagedNo, "00000501");
+      EXPECT_EQ(f.env.stagedCheck, "98765432109876543210");
+    }
+    desk::PendingIssue pending;
+    EXPECT_EQ(f.env.LoadPendingIssue(pending), c.isStillPending);
+    EXPECT_FALSE(f.env.messages.empty());
+  }
+}
+
+// The next login settles what a press left pending, without the form.
+TEST(IssueSequence, LoginSettlesThePendingIssue) {
+  Fixture f;
+  f.env.writeStatus = -5;
+  f.env.collectorIssuedAnyway = true;
+  f.env.currentNoStatus = -1;
+  f.env.isReadBackLost = true;
+  IssueInput in = OneLine();
+  ASSERT_EQ(f.seq.Run(in), IssueOutcome::Pending);
+  f.env.currentNoStatus = 0;
+  f.env.isReadBackLost = false;
+  IssueSequence atLogin(f.env.state, f.env, f.up);
+  EXPECT_EQ(atLogin.SettlePending(), IssueOutcome::Recovered);
+  EXPECT_EQ(f.env.writes, 1);
+  EXPECT_EQ(f.env.saves, 1);
+  EXPECT_EQ(f.env.prints, 1);
+  desk::PendingIssue pending;
+  EXPECT_FALSE(f.env.LoadPendingIssue(pending));
+  EXPECT_EQ(atLogin.SettlePending(), IssueOutcome::Stopped);
+  EXPECT_EQ(f.env.saves, 1);
+}
+
+// The roll changed under an unclear answer: the collector's current number
+// equals the staged one but on another roll, so it is no proof that nothing
+// was issued; the number in doubt is read back.
+TEST(IssueSequence, RollChangeIsNotMisreadAsNotIssued) {
+  class OtherRoll : public FakeEnv {
+   public:
+    int CurrentCollectorNo(std::string& code, std::string& no) override {
+      code = "999988887777";
+      no = "00000501";
+      return 0;
+    }
+  } env;
+  env.writeStatus = -1;
+  env.issued["00000501"] = "11112222333344445555";
+  Uploader up;
+  IssueSequence seq(env.state, env, up);
+  IssueInput in = OneLine();
+  EXPECT_EQ(seq.Run(in), IssueOutcome::Recovered);
+  EXPECT_EQ(env.writes, 1);
+  EXPECT_EQ(env.readBacks, 1);
+  EXPECT_EQ(env.stagedCheck, "11112222333344445555");
+}
+
+TEST(IssueSequence, FaultsAfterIssueAreShownAndNeverReissue) {
+  struct Case {
+    const char* name;
+    int stage, save, print;
+    int readBackStores;
+    int prints;
+  } const cases[] = {{"stage", 1, 0, 0, 1, 0}, {"save", 0, 1, 0, 1, 1}, {"print", 0, 0, 1, 0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.env.stageStatus = c.stage;
+    f.env.saveStatus = c.save;
+    f.env.printStatus = c.print;
+    IssueInput in = OneLine();
+    EXPECT_EQ(f.seq.Run(in), IssueOutcome::IssuedWithFault);
+    EXPECT_EQ(f.env.writes, 1);
+    EXPECT_EQ(f.env.readBackStores, c.readBackStores);
+    EXPECT_EQ(f.env.prints, c.prints);
+    EXPECT_EQ(f.env.resets, 1);
+    if (c.readBackStores) {
+      EXPECT_EQ(f.env.storedFromReadBack, "00000501");
+    }
+    ASSERT_FALSE(f.env.messages.empty());
+    EXPECT_NE(f.env.messages[0].find("00000501"), std::string::npos);
+  }
+}
+
+// When neither the staging nor the collector's read-back can be stored, the
+// form keeps its content and the invoice stays pending, to be stored by the
+// next press or login.
+TEST(IssueSequence, UnstorableIssuedInvoiceStaysPendingAndTheFormIsNotReset) {
+  Fixture f;
+  f.env.saveStatus = 1;
+  f.env.storeReadBackStatus = 1;
+  IssueInput in = OneLine();
+  EXPECT_EQ(f.seq.Run(in), IssueOutcome::Pending);
+  EXPECT_EQ(f.env.resets, 0);
+  EXPECT_EQ(f.env.prints, 0);
+  desk::PendingIssue pending;
+  ASSERT_TRUE(f.env.LoadPendingIssue(pending));
+  EXPECT_EQ(pending.InvNo, "00000501");
+  f.env.saveStatus = 0;
+  IssueInput again = OneLine();
+  EXPECT_EQ(f.seq.Run(again), IssueOutcome::Settled);
+  EXPECT_EQ(f.env.writes, 1);
+  EXPECT_EQ(f.env.prints, 1);
+  EXPECT_FALSE(f.env.LoadPendingIssue(pending));
+}
+
+TEST(IssueSequence, PendingIssueSurvivesItsTextForm) {
+  desk::PendingIssue p;
+  p.InvCode = "123456789012";
+  p.InvNo = "00000501";
+  p.RedLetter = true;
+  p.Record.Customer = std::string("\xD5\xC5\xC8\xFD:1:") + std::string(3, '\0') + "x";
+  p.Record.LineCount = "2";
+  p.Record.Lines.resize(6);
+  p.Record.Lines[1].ItemMoney = "1234";
+  desk::PendingIssue back;
+  ASSERT_TRUE(desk::DecodePendingIssue(desk::EncodePendingIssue(p), back));
+  EXPECT_EQ(back.InvCode, p.InvCode);
+  EXPECT_EQ(back.InvNo, p.InvNo);
+  EXPECT_TRUE(back.RedLetter);
+  EXPECT_EQ(back.Record.Customer, p.Record.Customer);
+  ASSERT_EQ(back.Record.Lines.size(), 6u);
+  EXPECT_EQ(back.Record.Lines[1].ItemMoney, "1234");
+  for (const char* bad : {"", "zz", "3A"}) EXPECT_FALSE(desk::DecodePendingIssue(bad, back)) << bad;
+}
+
+TEST(IssueSequence, DroppedLinesAreClearedAndNotCounted) {
+  Fixture f;
+  IssueInput in = OneLine();
+  in.Lines[1].ItemText = "No amount";
+  in.Lines[1].ItemSelected = true;
+  in.Lines[2].MoneyText = "5";  // amount without item
+  in.Lines[3] = in.Lines[0];
+  in.DiscountText = "10.00";
+  EXPECT_EQ(f.seq.Run(in), IssueOutcome::Issued);
+  EXPECT_EQ(f.env.written.LineCount, "2");
+  // One total: the kept lines and the discount, not the dropped amount.
+  EXPECT_EQ(f.seq.TotalFen(), 1234 + 1234 - 1000);
+  EXPECT_DOUBLE_EQ(f.env.previewedTotal, 14.68);
+  EXPECT_EQ(f.env.written.Lines[0].Discount, "1000");
+  EXPECT_EQ(f.env.written.Lines[1].Discount, "0");
+  EXPECT_TRUE(in.Lines[1].ItemText.empty());
+  EXPECT_EQ(in.Lines[2].MoneyText, "0");
+}
+
+TEST(IssueSequenceFields, QuantityAndAmountTexts) {
+  struct Q {
+    const char* text;
+    bool ok;
+    const char* dec;
+    const char* num;
+  } const qs[] = {{"3", true, "2", "300"}, {"1.5", true, "1", "15"}, {"0.25", true, "2", "25"}, {"x", false, "", ""}};
+  for (const auto& q : qs) {
+    SCOPED_TRACE(q.text);
+    std::string dec, num;
+    ASSERT_EQ(desk::QuantityFields(q.text, dec, num), q.ok);
+    if (q.ok) {
+      EXPECT_EQ(dec, q.dec);
+      EXPECT_EQ(num, q.num);
+    }
+  }
+  struct M {
+    const char* text;
+    bool ok;
+    int64_t fen;
+  } const ms[] = {
+      {"12.34", true, 1234}, {"-12.34", true, -1234}, {"9.99", true, 999}, {"42949672.95", true, 4294967295LL},
+      {"1.005", false, 0},   {"abc", false, 0},       {"7", true, 700},    {".5", true, 50}};
+  for (const auto& m : ms) {
+    SCOPED_TRACE(m.text);
+    int64_t fen = 0;
+    ASSERT_EQ(desk::TextToFen(m.text, fen), m.ok);
+    if (m.ok) {
+      EXPECT_EQ(fen, m.fen);
+    }
+  }
+}
+
+// What asking the collector settles, at the press whose answer was lost and
+// when an earlier press left the invoice pending. Only a record of that
+// number issues it; a void record or a clear "no such invoice" does not; any
+// collector error leaves it in doubt. A used-up roll has no current number,
+// and the number in doubt is still read back.
+TEST(IssueSequence, RecoveryOutcomesFollowTheReadBack) {
+  enum class Path { Press, Settle };
+  const struct {
+    const char* name;
+    bool isIssued;
+    std::string kind;
+    int readBackStatus;
+    bool isLost;
+    int currentNoStatus;
+    IssueOutcome atPress, atSettle;
+    int stored;
+    bool isLeftPending;
+  } cases[] = {
+      {"normal", true, "01", 0, false, -1, IssueOutcome::Recovered, IssueOutcome::Recovered, 1, false},
+      {"red-letter", true, "02", 0, false, -1, IssueOutcome::Recovered, IssueOutcome::Recovered, 1, false},
+      {"void", true, "03", 0, false, -1, IssueOutcome::Stopped, IssueOutcome::Stopped, 0, false},
+      {"none", false, "01", 0, false, -1, IssueOutcome::Stopped, IssueOutcome::Stopped, 0, false},
+      {"collector error 1", true, "01", 1, false, -1, IssueOutcome::Pending, IssueOutcome::Pending, 0, true},
+      {"time-out", true, "01", 0, true, -1, IssueOutcome::Pending, IssueOutcome::Pending, 0, true},
+      {"0x23 on the current number", true, "01", 0, false, 0x23, IssueOutcome::Recovered, IssueOutcome::Recovered, 1,
+       false},
+  };
+  for (Path path : {Path::Press, Path::Settle}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (path == Path::Press ? " at the press" : " when settled"));
+      Fixture f;
+      f.env.writeStatus = -1;
+      f.env.collectorIssuedAnyway = c.isIssued;
+      f.env.issuedKind = c.kind;
+      IssueOutcome outcome;
+      if (path == Path::Press) {
+        f.env.readBackStatus = c.readBackStatus;
+        f.env.isReadBackLost = c.isLost;
+        f.env.currentNoStatus = c.currentNoStatus;
+        IssueInput in = OneLine();
+        outcome = f.seq.Run(in);
+        EXPECT_EQ(outcome, c.atPress);
+      } else {
+        f.env.isReadBackLost = true;
+        f.env.currentNoStatus = -1;
+        IssueInput in = OneLine();
+        ASSERT_EQ(f.seq.Run(in), IssueOutcome::Pending);
+        f.env.readBackStatus = c.readBackStatus;
+        f.env.isReadBackLost = c.isLost;
+        f.env.currentNoStatus = c.currentNoStatus;
+        IssueSequence atLogin(f.env.state, f.env, f.up);
+        outcome = atLogin.SettlePending();
+        EXPECT_EQ(outcome, c.atSettle);
+      }
+      EXPECT_EQ(f.env.writes, 1);
+      EXPECT_EQ(f.env.stages, c.stored);
+      EXPECT_EQ(f.env.saves, c.stored);
+      EXPECT_EQ(f.env.prints, c.stored);
+      if (c.stored == 1) {
+        EXPECT_EQ(f.env.stagedNo, "00000501");
+      }
+      desk::PendingIssue pending;
+      EXPECT_EQ(f.env.LoadPendingIssue(pending), c.isLeftPending);
+      ASSERT_FALSE(f.env.messages.empty());
+      if (c.kind == "03") {
+        EXPECT_NE(f.env.messages.back().find("未开具"), std::string::npos) << f.env.messages.back();
+      }
+    }
+  }
+}
+
+// A red-letter invoice whose answer was lost, settled at the next login
+// after the session moved on to a normal invoice of another total: it is
+// stored and printed as itself, negative, with its original and its words.
+TEST(IssueSequence, SettledRedLetterInvoiceKeepsItsOwnTotalWordsAndOriginal) {
+  Fixture f;
+  f.env.writeStatus = -1;
+  f.env.collectorIssuedAnyway = true;
+  f.env.currentNoStatus = -1;
+  f.env.isReadBackLost = true;
+  IssueInput in = OneLine("-12.34");
+  in.RedLetter = true;
+  in.ReturnNo = "00000042";
+  in.ReturnInvNo = "3456789012";
+  f.env.state.invoice.DrawerName = "Clerk";
+  ASSERT_EQ(f.seq.Run(in), IssueOutcome::Pending);
+  const std::string words = f.env.state.invoice.AmountInWords;
+  ASSERT_FALSE(words.empty());
+  // The session now holds another invoice.
+  f.env.state.invoice.RedInvoiceMode = false;
+  f.env.state.invoice.InvTotalMoney = 0;
+  f.env.state.invoice.AmountInWords = "other";
+  f.env.state.invoice.DrawerName = "Next";
+  f.env.isReadBackLost = false;
+  f.env.currentNoStatus = 0;
+  IssueSequence atLogin(f.env.state, f.env, f.up);
+  ASSERT_EQ(atLogin.SettlePending(), IssueOutcome::Recovered);
+  EXPECT_EQ(f.env.stages, 1);
+  EXPECT_EQ(f.env.prints, 1);
+  EXPECT_DOUBLE_EQ(f.env.stagedTotal, -12.34);
+  EXPECT_TRUE(f.env.stagedRed);
+  EXPECT_EQ(f.env.stagedWords, words);
+  EXPECT_EQ(f.env.stagedDrawer, "Clerk");
+  EXPECT_EQ(f.env.stagedRecord.IssueFlag, "2");
+  EXPECT_EQ(f.env.stagedRecord.OldInvNo, "00000042");
+  EXPECT_EQ(f.env.stagedRecord.OldInvCode, "003456789012");
+  // The session's own invoice is given back.
+  EXPECT_FALSE(f.env.state.invoice.RedInvoiceMode);
+  EXPECT_EQ(f.env.state.invoice.AmountInWords, "other");
+  EXPECT_EQ(f.env.state.invoice.DrawerName, "Next");
+}
+
+// The next customer's sale was typed while the last invoice was in doubt: the
+// press settles the old one with its own total, sends nothing new and leaves
+// the new sale on the form; the press after that issues the new sale.
+TEST(IssueSequence, LaterPressSettlesTheOldInvoiceAndTheNewSaleWaits) {
+  Fixture f;
+  f.env.writeStatus = -1;
+  f.env.collectorIssuedAnyway = true;
+  f.env.isReadBackLost = true;
+  IssueInput in = OneLine("12.34");
+  ASSERT_EQ(f.seq.Run(in), IssueOutcome::Pending);
+  f.env.isReadBackLost = false;
+  f.env.writeStatus = 0;
+  IssueInput next = OneLine("99.00");
+  EXPECT_EQ(f.seq.Run(next), IssueOutcome::Settled);
+  EXPECT_EQ(f.env.writes, 1);
+  EXPECT_EQ(f.env.stages, 1);
+  EXPECT_DOUBLE_EQ(f.env.stagedTotal, 12.34);
+  EXPECT_EQ(f.env.stagedRecord.Lines[0].ItemMoney, "1234");
+  EXPECT_EQ(f.env.resets, 0);
+  EXPECT_EQ(f.seq.IssuedInvNo(), "00000501");
+  IssueInput again = OneLine("99.00");
+  EXPECT_EQ(f.seq.Run(again), IssueOutcome::Issued);
+  EXPECT_EQ(f.env.writes, 2);
+  EXPECT_EQ(f.env.written.Lines[0].ItemMoney, "9900");
+  EXPECT_EQ(f.env.stagedNo, "00000502");
+  EXPECT_DOUBLE_EQ(f.env.stagedTotal, 99.00);
+}
+
+// The record of the invoice in doubt is stored before the collector is
+// asked to issue; when it cannot be stored, nothing is sent.
+TEST(IssueSequence, FailedWriteOfThePendingRecordSendsNothing) {
+  Fixture f;
+  f.env.savePendingStatus = -2;
+  IssueInput in = OneLine();
+  EXPECT_EQ(f.seq.Run(in), IssueOutcome::Stopped);
+  EXPECT_EQ(f.env.writes, 0);
+  EXPECT_EQ(f.env.stages, 0);
+  ASSERT_EQ(f.env.messages.size(), 1u);
+  EXPECT_NE(f.env.messages[0].find("发票未开具"), std::string::npos);
+
+  Fixture g;
+  g.env.writeStatus = -1;
+  g.env.isReadBackLost = true;
+  g.env.collectorIssuedAnyway = true;
+  IssueInput lost = OneLine();
+  ASSERT_EQ(g.seq.Run(lost), IssueOutcome::Pending);
+  EXPECT_TRUE(g.env.savedPendingBeforeWrite);
+}
+
+// A batch invoice settled anywhere marks its own row; an entry form's marks
+// none.
+TEST(IssueSequence, SettledBatchInvoiceMarksItsOwnRowOnly) {
+  for (int64_t rowId : {int64_t{7}, int64_t{0}}) {
+    SCOPED_TRACE(rowId);
+    Fixture f;
+    f.env.writeStatus = -1;
+    f.env.collectorIssuedAnyway = true;
+    f.env.isReadBackLost = true;
+    IssueInput in = OneLine();
+    in.BatchRowId = rowId;
+    ASSERT_EQ(f.seq.Run(in), IssueOutcome::Pending);
+    f.env.isReadBackLost = false;
+    IssueSequence atLogin(f.env.state, f.env, f.up);
+    ASSERT_EQ(atLogin.SettlePending(), IssueOutcome::Recovered);
+    EXPECT_EQ(f.env.markedRows, rowId != 0 ? std::vector<int64_t>{rowId} : std::vector<int64_t>{});
+  }
+}
+
+// The program ended after the invoice was stored but before its record was
+// closed: settling closes it and stores nothing twice.
+TEST(IssueSequence, PendingInvoiceStoredAlreadyIsNotStoredTwice) {
+  Fixture f;
+  f.env.writeStatus = -1;
+  f.env.collectorIssuedAnyway = true;
+  f.env.isReadBackLost = true;
+  IssueInput in = OneLine();
+  ASSERT_EQ(f.seq.Run(in), IssueOutcome::Pending);
+  f.env.isReadBackLost = false;
+  f.env.kinds = {1};
+  IssueSequence atLogin(f.env.state, f.env, f.up);
+  EXPECT_EQ(atLogin.SettlePending(), IssueOutcome::Recovered);
+  EXPECT_EQ(f.env.stages, 0);
+  EXPECT_EQ(f.env.prints, 0);
+  desk::PendingIssue pending;
+  EXPECT_FALSE(f.env.LoadPendingIssue(pending));
+}
+
+TEST(IssueSequence, TestModeStagingFailureIsShownAsOne) {
+  Fixture f;
+  f.env.stageStatus = 1;
+  IssueInput in = OneLine();
+  in.TestMode = true;
+  EXPECT_EQ(f.seq.Run(in), IssueOutcome::Stopped);
+  EXPECT_EQ(f.env.prints, 0);
+  EXPECT_EQ(f.env.bumps, 0);
+  EXPECT_EQ(f.env.resets, 0);
+  ASSERT_EQ(f.env.messages.size(), 1u);
+  EXPECT_NE(f.env.messages[0].find("测试发票暂存失败"), std::string::npos);
+  EXPECT_EQ(f.env.messages[0].find("已开具"), std::string::npos);
+}
+
+// The invoice's own values survive the record's text form; a record written
+// before they were kept still gives its total from its lines.
+TEST(IssueSequence, PendingRecordKeepsTheInvoicesOwnValues) {
+  desk::PendingIssue p;
+  p.InvCode = "123456789012";
+  p.InvNo = "00000501";
+  p.RedLetter = true;
+  p.Record.Lines.resize(1);
+  p.Record.Lines[0].ItemMoney = "1234";
+  p.Record.Lines[0].Discount = "34";
+  p.TotalFen = -1200;
+  p.AmountInWords = "\xB8\xBA";
+  p.DrawerName = "Clerk";
+  p.PayeeName = "Payee";
+  p.RemarkLines = {"a", "", "c:3:"};
+  p.TradeType = 4;
+  p.BatchRowId = 17;
+  p.LineItemNames[2] = "item";
+  p.LineAmounts[2] = "12.00";
+  desk::PendingIssue back;
+  ASSERT_TRUE(desk::DecodePendingIssue(desk::EncodePendingIssue(p), back));
+  EXPECT_EQ(back.TotalFen, -1200);
+  EXPECT_EQ(back.AmountInWords, p.AmountInWords);
+  EXPECT_EQ(back.DrawerName, "Clerk");
+  EXPECT_EQ(back.PayeeName, "Payee");
+  EXPECT_EQ(back.RemarkLines, p.RemarkLines);
+  EXPECT_EQ(back.TradeType, 4);
+  EXPECT_EQ(back.BatchRowId, 17);
+  EXPECT_EQ(back.LineItemNames, p.LineItemNames);
+  EXPECT_EQ(back.LineAmounts, p.LineAmounts);
+
+  // The older form: code, number, sign, the 18 header fields, then one line
+  // of 12 fields (its money fifth, its discount last).
+  std::string raw = "12:1234567890128:000005011:1";
+  for (int i = 0; i < 18; ++i) raw += "0:";
+  raw += "1:1";
+  const char* line[12] = {"", "", "", "", "1234", "", "", "", "", "", "", "34"};
+  for (const char* field : line) raw += std::to_string(std::string(field).size()) + ":" + field;
+  ASSERT_TRUE(desk::DecodePendingIssue(k7text::BytesToHex(raw), back));
+  EXPECT_EQ(back.InvNo, "00000501");
+  EXPECT_EQ(back.TotalFen, -1200);
+  EXPECT_EQ(back.BatchRowId, 0);
+}
+
+
+}  // namespace

@@ -1,0 +1,440 @@
+#include "print/ui/FrmServPreviewFamily.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "PdfText.h"
+#include "StagedInvoice.h"
+#include "commands/DateTime.h"
+#include "core/SessionState.h"
+#include "core/Settings.h"
+#include "core/ui/UiSeam.h"
+#include "entry/FamilyPreview.h"
+#include "print/ui/PrinterChoice.h"
+#include "text/Gbk.h"
+
+namespace {
+
+using desk::ui::ScriptedUi;
+using k7text::Gbk;
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+TInvoiceDTL Line(const char* name, const char* num, const char* dec, const char* moneyFen, const char* priceFen,
+                 const char* unit) {
+  TInvoiceDTL line;
+  line.ItemName = Gbk(name);
+  line.ItemNum = num;
+  line.NumDec = dec;
+  line.ItemMoney = moneyFen;
+  line.ItemPrice = priceFen;
+  line.ItemUnit = Gbk(unit);
+  return line;
+}
+
+std::string Padded(const char* utf8, size_t width) {
+  std::string s = Gbk(utf8);
+  s.resize(width, ' ');
+  return s;
+}
+
+using Texts = std::vector<std::pair<const char*, const char*>>;
+
+// One family: how its entry form leaves the record to be issued, what the
+// confirm stage shows of it, the family's columns of a staged invoice, what
+// the print stage shows and writes of them and what the printed page says.
+struct FamilyCase {
+  const char* name;
+  desk::PreviewFamily family;
+  int tradeType;
+  std::function<void(desk::SessionState&)> fillRecord;
+  Texts confirm;
+  std::string stageSql;
+  std::vector<desk::db::Value> stageParams;
+  int64_t stagedMoneyFen;
+  Texts staged;
+  Texts written;
+  std::vector<const char*> printed;
+};
+
+void CommonRecord(desk::SessionState& s) {
+  s.invoice.CurRecordIn = TrecordIn{};
+  s.invoice.CurInvNo = "00000501";
+  s.invoice.CurInvCode = "144001000123";
+  s.invoice.RegionTitle = Gbk("Zelmaro省北河市");
+  s.invoice.AmountInWords = Gbk("壹拾元整");
+  s.invoice.InvTotalMoney = 10;
+  s.invoice.DrawerName = Gbk("李四");
+  s.invoice.PayeeName = Gbk("张三");
+  s.invoice.RemarkLines = {Gbk("备注一"), Gbk("备注二"), ""};
+  s.taxpayer.TaxNo = "110101000000001";
+  s.taxpayer.MachineNo = "000012345678901234";
+  s.taxpayer.TaxpayerName = Gbk("北河市测试商贸有限公司");
+  s.taxpayer.LevyRate = 17;
+  k7cmd::EncodeDateTime(2026, 12, 5, 9, 30, 0, s.taxpayer.CurrUserMacTime.MacTime);
+}
+
+const FamilyCase kFamilies[] = {
+    {"Purchase",
+     desk::PreviewFamily::Purchase,
+     5,
+     [](desk::SessionState& s) {
+       CommonRecord(s);
+       TrecordIn& r = s.invoice.CurRecordIn;
+       r.Customer = Gbk("某村农户王五");
+       r.CustomerID = Gbk("农户");
+       r.UserDTLNO = "1";
+       r.String10 = "ID123";
+       r.LineCount = "1";
+       r.Lines = {Line("小麦", "21250", "4", "1000", "470", "公斤")};
+     },
+     {{"lbItem1", "小麦"},
+      {"labNum1", "2.125"},
+      {"labPrice1", "4.70"},
+      {"lbMoney1", "10.00"},
+      {"LBUNIT1", "公斤"},
+      {"lbSGLB", "农产品收购"},
+      {"lbNo", "ID123"},
+      {"lbPayUser1", "某村农户王五"},
+      {"lbTradeName", "农户"},
+      {"lbCompname1", "北河市测试商贸有限公司"},
+      {"lbTitle", "Zelmaro省北河市国家税务局通用机打发票"},
+      {"lbInvDate", "2026/12/05"},
+      {"lbPrtInvNo", "00000501"},
+      {"lbMacNo", "345678901234"},
+      {"lbMark1", "备注一"},
+      {"lbmark2", "备注二"},
+      {"lbNumber", "数量"}},
+     "UPDATE TempInvoice SET UserDTLNO = '2', String10 = 'ID9', Trade_Type = 5",
+     {},
+     12550,
+     {{"lbSGLB", "废旧物资收购"},
+      {"lbNo", "ID9"},
+      {"lbPayUser1", "北京某某商贸有限公司"},
+      {"lbCompname1", "上海示例餐饮有限公司"},
+      {"lbItem1", "餐费"},
+      {"lbTotalMoney", "125.50"},
+      {"lbMark1", "午餐"},
+      {"lbCheckCode", "12345678901234567890"}},
+     {{"String13", "废旧物资收购"}, {"String1", "北京某某商贸有限公司"}, {"String11", "午餐"}, {"String8", "数量"}},
+     {"废旧物资收购", "北京某某商贸有限公司", "00001234"}},
+    {"ExportGoods",
+     desk::PreviewFamily::ExportGoods,
+     4,
+     [](desk::SessionState& s) {
+       CommonRecord(s);
+       TrecordIn& r = s.invoice.CurRecordIn;
+       r.Customer = Gbk("Hamburg Trading GmbH");
+       r.FromAddr = Gbk("天津 ");
+       r.ToAddr = Gbk("汉堡");
+       r.BZ = "USD";
+       r.HTNo = "HT2026";
+       r.YBF = "1250";
+       r.RQ = "2026/12/01";
+       r.MYFS = "FOB";
+       r.LineCount = "1";
+       r.Lines = {Line("茶叶", "21250", "4", "1000", "470", "kg")};
+       r.Lines[0].ProductNo = "MK-01";
+     },
+     {{"lbItem1", "茶叶"},
+      {"labNum1", "2.1250"},
+      {"LBPRODNO1", "MK-01"},
+      {"lbPayUser1", "Hamburg Trading GmbH"},
+      {"lbFrom", "天津"},
+      {"lbTO", "汉堡"},
+      {"lbBZ", "USD"},
+      {"lbHTNO", "HT2026"},
+      {"lbYBF", "12.50"},
+      {"lbRQ", "2026/12/01"},
+      {"lbMYFS", "FOB"},
+      {"LbNumber", "数量"},
+      {"LbNumber1", "Quantity"},
+      {"lbCompname1", "北河市测试商贸有限公司"}},
+     "UPDATE TempInvoice SET FromAddr = ?, ToAddr = ?, BZ = 'EUR', MYFS = 'CIF', RQ = '2024-05-01', Trade_Type = 4",
+     {Gbk("上海港"), Gbk("鹿特丹")},
+     12550,
+     {{"lbFrom", "上海港"},
+      {"lbTO", "鹿特丹"},
+      {"lbBZ", "EUR"},
+      {"lbMYFS", "CIF"},
+      {"lbRQ", "2024/05/01"},
+      {"lbPayUser1", "北京某某商贸有限公司"},
+      {"lbMark1", "午餐"}},
+     {{"String3", "单价Price"}, {"String8", "数量Qty"}, {"String11", "午餐"}},
+     {"上海港", "鹿特丹", "午餐"}},
+    {"MotorVehicle",
+     desk::PreviewFamily::MotorVehicle,
+     6,
+     [](desk::SessionState& s) {
+       CommonRecord(s);
+       TrecordIn& r = s.invoice.CurRecordIn;
+       r.Customer = Gbk("赵六");
+       r.CustomerID = "110101199001011234";
+       r.ToAddr = Gbk("轿车");
+       r.FromAddr = Gbk("某牌ABC");
+       r.HTNo = Gbk("北河");
+       r.MYFS = "HG789";
+       r.String9 = "SJ1";
+       r.String10 = "JK2";
+       r.LineCount = "1";
+       r.Lines = {Line("轿车", "1", "0", "11700000", "11700000", "1.5")};
+       r.Lines[0].ProductNo = "ENG123";
+       r.Lines[0].DtlString2 = "VIN456";
+       r.Lines[0].ItemCode = "5";
+       s.invoice.JdcPriceExclTax = "100000.00";
+       s.invoice.JdcVatAmount = "17000.00";
+     },
+     {{"lbMoney", "117000.00"},
+      {"lbInvNo", "144001000123"},
+      {"lbPrtInvNo", "00000501"},
+      {"lbFDJH", "ENG123"},
+      {"lbCJH", "VIN456"},
+      {"lbDW", "1.5"},
+      {"lbXCRS", "5"},
+      {"lbCLLX", "轿车"},
+      {"lbCPXH", "某牌ABC"},
+      {"lbCDXX", "北河"},
+      {"lbHGZH", "HG789"},
+      {"lbSJDH", "SJ1"},
+      {"lbJKZM", "JK2"},
+      {"lbZSL", "17%"},
+      {"lbBHSJ", "100000.00"},
+      {"lbZZS", "17000.00"},
+      {"lbPayUser", "赵六"},
+      {"lbPayUserID", "110101199001011234"},
+      {"lbCompname", "北河市测试商贸有限公司"}},
+     "UPDATE TempInvoice SET ToAddr = ?, Trade_Type = 6",
+     {Gbk("越野车")},
+     1170000,
+     {{"lbMoney", "11700.00"},
+      {"lbBHSJ", "10000.00"},
+      {"lbZZS", "1700.00"},
+      {"lbCLLX", "越野车"},
+      {"lbInvNo", "012345678901"},
+      {"lbCompname", "上海示例餐饮有限公司"}},
+     {{"String1", "17%"}, {"String2", "10000.00元"}, {"String4", "1700.00元"}},
+     {"10000.00元", "1700.00元", "17%"}},
+    {"UsedCar",
+     desk::PreviewFamily::UsedCar,
+     7,
+     [](desk::SessionState& s) {
+       CommonRecord(s);
+       TrecordIn& r = s.invoice.CurRecordIn;
+       r.CustomerID = "110101199001011234";
+       r.ToAddr = Gbk("孙八 ");
+       r.HTNo = Gbk("某牌XYZ");
+       r.String9 = Gbk("北河车管所");
+       r.LineCount = "1";
+       r.Lines = {Line("二手车", "1", "0", "5000000", "5000000", "小型轿车")};
+       r.Lines[0].ItemNameFull = Gbk("冀A12345 ");
+       r.Lines[0].ProductNo = "DJ001";
+       r.Lines[0].DtlString2 = "VIN789";
+       s.invoice.EscBuyerName = Gbk("钱七");
+       s.invoice.EscMarketName = Gbk("北河二手车市场");
+     },
+     {{"lbMoney", "50000.00"},
+      {"lbMFMC1", "钱七"},
+      {"lbSFZH1", "110101199001011234"},
+      {"lbMFMC2", "孙八"},
+      {"lbCPZH", "冀A12345"},
+      {"lbDJZH", "DJ001"},
+      {"lbCJH", "VIN789"},
+      {"lbCLLX", "小型轿车"},
+      {"lbCPXH", "某牌XYZ"},
+      {"lbCGS", "北河车管所"},
+      {"lbPMDW", "北河二手车市场"},
+      {"lbRemark", "备注一"},
+      {"lbCompname1", "北河市测试商贸有限公司"}},
+     "UPDATE TempInvoice SET Memo1 = ?, String1 = ?, String14 = ?, Trade_Type = 7",
+     {Padded("车况良好", 80) + Padded("北河二手车市场", 80) + Padded("北河市东路1号", 40) + Padded("110101999", 20),
+      Gbk("钱七 "), Gbk("冀B54321")},
+     5000000,
+     {{"lbRemark", "车况良好"},
+      {"lbPMDW", "北河二手车市场"},
+      {"lbAddr2", "北河市东路1号"},
+      {"lbTaxNo2", "110101999"},
+      {"lbBankInfo2", ""},
+      {"lbMFMC1", "钱七"},
+      {"lbCPZH", "冀B54321"},
+      {"lbCompname1", "上海示例餐饮有限公司"}},
+     {{"String21", "上海示例餐饮有限公司"},
+      {"String18", "北河二手车市场                                                                  "}},
+     {"北河二手车市场", "上海示例餐饮有限公司"}},
+};
+
+void PrintTo(const FamilyCase& c, std::ostream* os) { *os << c.name; }
+
+class FamilyPreviewTest : public k7test::StagedInvoiceTest, public ::testing::WithParamInterface<FamilyCase> {
+ protected:
+  void SetUp() override {
+    StagedInvoiceTest::SetUp();
+    desk::ui::SetCurrentPagePrinter(QString());
+    desk::Settings(m_dir.Path().string()).Write(desk::settings::kPdfPrinter, 1);
+  }
+  void TearDown() override { desk::ui::SetCurrentPagePrinter(QString()); }
+
+  void Stage(const FamilyCase& c) {
+    StageHead(c.stagedMoneyFen);
+    StageLines({{"餐费", "份", 2.5, 40, c.stagedMoneyFen}});
+    Exec(c.stageSql, c.stageParams);
+  }
+
+  std::string StagedText(const char* column) {
+    EXPECT_EQ(m_dm.OpenSQL(std::string("SELECT ") + column + " FROM TempInvoice"), 1);
+    return desk::db::AsText(m_dm.Run_Query.At(0, size_t{0}));
+  }
+
+  static void ExpectTexts(const desk::TFrm_ServPreviewFamily& form, const Texts& texts) {
+    for (const auto& [label, text] : texts) {
+      SCOPED_TRACE(label);
+      ASSERT_NE(form.Label(label), nullptr);
+      EXPECT_EQ(form.Label(label)->text(), U(text));
+    }
+  }
+
+  k7test::DataRoot m_root{m_dir.Path()};
+  desk::SessionState m_state;
+};
+
+TEST_P(FamilyPreviewTest, ShowsTheFamilysFieldsInEveryStage) {
+  const FamilyCase& c = GetParam();
+  std::unique_ptr<QDialog> made = desk::MakeInvoicePreview(c.tradeType, m_dm, m_state);
+  auto* form = dynamic_cast<desk::TFrm_ServPreviewFamily*>(made.get());
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->Family(), c.family);
+  EXPECT_EQ(form->objectName().toStdString(), desk::FamilyDesc(c.family).objectName);
+
+  // Confirm: the record about to be issued.
+  c.fillRecord(m_state);
+  form->FormShow();
+  ExpectTexts(*form, c.confirm);
+  EXPECT_FALSE(form->BtnOk()->isHidden());
+  EXPECT_TRUE(form->BtnPrt()->isHidden());
+  EXPECT_FALSE(form->ComboBox1()->isHidden());
+  EXPECT_TRUE(form->Label("lbFeipiao")->isHidden());
+
+  // Void: the staged invoice, the question, and OK without the paper check.
+  Stage(c);
+  m_state.invoice.PreviewPrintStage = m_state.invoice.VoidPreviewMode = true;
+  desk::TFrm_ServPreviewFamily voidForm(c.family, m_dm, m_state);
+  voidForm.FormShow();
+  ExpectTexts(voidForm, c.staged);
+  EXPECT_FALSE(voidForm.Label("lbFeipiao")->isHidden());
+  EXPECT_TRUE(voidForm.ComboBox1()->isHidden());
+  EXPECT_FALSE(voidForm.BtnOk()->isHidden());
+  {
+    ScriptedUi nothingElse;
+    voidForm.btnOKClick();
+    EXPECT_EQ(voidForm.result(), QDialog::Accepted);
+  }
+  for (const auto& [column, text] : c.written) {
+    SCOPED_TRACE(column);
+    EXPECT_EQ(StagedText(column), Gbk(text));
+  }
+
+  // Print: the staged invoice on the PDF printer, its family fields on the page.
+  Stage(c);
+  m_state.invoice.VoidPreviewMode = false;
+  m_state.taxpayer.CurTradeType = static_cast<uint8_t>(c.tradeType);
+  desk::TFrm_ServPreviewFamily printForm(c.family, m_dm, m_state);
+  printForm.FormShow();
+  ExpectTexts(printForm, c.staged);
+  EXPECT_FALSE(printForm.BtnPrt()->isHidden());
+  EXPECT_TRUE(printForm.BtnOk()->isHidden());
+  printForm.ComboBox1()->setCurrentIndex(printForm.ComboBox1()->findText("PDF"));
+  printForm.setResult(-1);
+  ScriptedUi ui;
+  printForm.BtnPrtClick();
+  EXPECT_TRUE(ui.Messages().empty());
+  EXPECT_EQ(printForm.Label("lbInfo")->text(), U("发票打印成功！"));
+  ASSERT_TRUE(QFileInfo::exists(printForm.LastPdfPath())) << printForm.LastPdfPath().toStdString();
+  const QString text = QString::fromStdString(k7test::PdfText(PDFTOTEXT_PATH, printForm.LastPdfPath()));
+  for (const char* expected : c.printed) {
+    SCOPED_TRACE(expected);
+    EXPECT_TRUE(text.contains(U(expected))) << text.toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, FamilyPreviewTest, ::testing::ValuesIn(kFamilies),
+                         [](const ::testing::TestParamInfo<FamilyCase>& info) { return info.param.name; });
+
+// A red-letter vehicle invoice shows its price and VAT negative in shortest
+// text, and the two always add up to the total in whole fen.
+TEST(FamilyPreviewTexts, RedLetterVehicleAmountsAreNegativeAndAddUp) {
+  const struct {
+    int64_t totalFen;
+    double rate;
+    int64_t priceFen;
+  } cases[] = {{1170000, 17, 1000000}, {100, 17, 85}, {1, 3, 1}, {999999, 13, 884955}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.totalFen);
+    const auto [price, vat] = desk::SplitLevy(c.totalFen, c.rate);
+    EXPECT_EQ(price, c.priceFen);
+    EXPECT_EQ(price + vat, c.totalFen);
+  }
+  desk::SessionState state;
+  state.taxpayer.LevyRate = 17;
+  desk::db::RowSet head, lines;
+  head.SetColumns({"Invoice_Money", "Invoice_Type"});
+  head.AddCell(int64_t{-1170000});
+  head.AddCell(int64_t{2});
+  const desk::StagedTexts t =
+      desk::StagedInvoiceTexts(desk::PreviewFamily::MotorVehicle, head, lines, state, {}, false);
+  EXPECT_EQ(t.labels.at("lbBHSJ"), "-10000");
+  EXPECT_EQ(t.labels.at("lbZZS"), "-1700");
+  EXPECT_EQ(t.labels.at("lbMoney"), "-11700.00");
+}
+
+// A stored vehicle invoice carries its price without tax and its rate: its
+// staged preview and print columns show those, not a split at today's rate.
+TEST(FamilyPreviewTexts, StagedVehicleInvoiceShowsItsOwnPriceAndRate) {
+  desk::SessionState state;
+  state.taxpayer.LevyRate = 3;
+  desk::db::RowSet head, lines;
+  head.SetColumns({"Invoice_Money", "Invoice_Type", "YBF", "BZ"});
+  head.AddCell(int64_t{10000000});
+  head.AddCell(int64_t{1});
+  head.AddCell(int64_t{8547009});
+  head.AddCell(std::string("17      "));
+  const desk::StagedTexts t =
+      desk::StagedInvoiceTexts(desk::PreviewFamily::MotorVehicle, head, lines, state, {}, false);
+  EXPECT_EQ(t.labels.at("lbZSL"), "17%");
+  EXPECT_EQ(t.labels.at("lbBHSJ"), "85470.09");
+  EXPECT_EQ(t.labels.at("lbZZS"), "14529.91");
+}
+
+// The payer's name over two labels: 40 bytes, then 55, one more where a
+// character would be cut; the rest is not shown.
+TEST(FamilyPreviewTexts, PayerHeadCutNeverSplitsACharacter) {
+  desk::SessionState state;
+  state.invoice.CurRecordIn.Customer = std::string(39, 'a') + Gbk("中") + std::string(80, 'b');
+  const desk::LabelTexts t = desk::ConfirmTexts(desk::PreviewFamily::Purchase, state, false);
+  EXPECT_EQ(t.at("lbPayUser1"), std::string(39, 'a') + Gbk("中"));
+  EXPECT_EQ(t.at("lbPayUser2"), std::string(55, 'b'));
+}
+
+// A category beyond the three the purchase form knows leaves the label empty.
+TEST(FamilyPreviewTexts, PurchaseCategoryBeyondTheKnownIsEmpty) {
+  const struct {
+    const char* dtlNo;
+    const char* text;
+  } cases[] = {{"0", "粮食收购"}, {"1", "农产品收购"}, {"2", "废旧物资收购"}, {"3", ""}, {"", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dtlNo);
+    desk::SessionState state;
+    state.invoice.CurRecordIn.UserDTLNO = c.dtlNo;
+    EXPECT_EQ(desk::ConfirmTexts(desk::PreviewFamily::Purchase, state, false).at("lbSGLB"), Gbk(c.text));
+  }
+}
+
+}  // namespace

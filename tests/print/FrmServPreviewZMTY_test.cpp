@@ -1,0 +1,482 @@
+#include "print/ui/FrmServPreviewZMTY.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+
+#include <filesystem>
+
+#include "StagedInvoice.h"
+#include "TempDir.h"
+#include "commands/DateTime.h"
+#include "core/SessionState.h"
+#include "core/Settings.h"
+#include "core/ui/UiSeam.h"
+#include "core/ui/QtGbk.h"
+#include "print/PrinterFunc.h"
+#include "print/ui/PrinterChoice.h"
+#include "text/Gbk.h"
+
+namespace {
+
+using desk::ui::ScriptedUi;
+using k7text::Gbk;
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// A data root of its own with a staged invoice, and a fresh session for the
+// values every stage reads.
+class PreviewTest : public k7test::StagedInvoiceTest {
+ protected:
+  void SetUp() override {
+    StagedInvoiceTest::SetUp();
+    desk::ui::SetCurrentPagePrinter(QString());
+    // The PDF printer is offered only when the settings ask for it.
+    desk::Settings(m_dir.Path().string()).Write(desk::settings::kPdfPrinter, 1);
+  }
+  void TearDown() override { desk::ui::SetCurrentPagePrinter(QString()); }
+
+  void FillRecord() {
+    TrecordIn& r = m_state.invoice.CurRecordIn;
+    r = TrecordIn{};
+    r.Customer = Gbk("北京某某有限公司") + std::string(180, ' ');
+    r.CustomerID = Gbk("餐饮 ");
+    r.String9 = Gbk(" 服务");
+    r.LineCount = "1";
+    r.Lines = {Line("咨询服务", "15", "1", "1234", "823", "h"), TInvoiceDTL{}};
+    m_state.invoice.CurInvNo = "00000501";
+    m_state.invoice.InvTotalMoney = 12.34;
+    m_state.invoice.RegionTitle = Gbk("Zelmaro省北河市");
+    m_state.taxpayer.TaxNo = "110101000000001";
+    m_state.taxpayer.MachineNo = "000012345678901234";
+    m_state.invoice.DrawerName = Gbk("李四");
+    m_state.invoice.PayeeName = Gbk("张三");
+    m_state.invoice.AmountInWords = Gbk("壹拾贰元叁角肆分");
+    m_state.invoice.RemarkLines = {Gbk("备注一"), Gbk("备注二"), Gbk("备注三")};
+    m_state.taxpayer.TaxpayerName = Gbk("北河市测试商贸有限公司");
+    k7cmd::EncodeDateTime(2026, 12, 5, 9, 30, 0, m_state.taxpayer.CurrUserMacTime.MacTime);
+  }
+
+  static TInvoiceDTL Line(const char* name, const char* num, const char* dec, const char* moneyFen,
+                          const char* priceFen, const char* unit) {
+    TInvoiceDTL line;
+    line.ItemName = Gbk(name);
+    line.ItemNum = num;
+    line.NumDec = dec;
+    line.ItemMoney = moneyFen;
+    line.ItemPrice = priceFen;
+    line.ItemUnit = unit;
+    return line;
+  }
+
+  void PrintStage() {
+    m_state.invoice.PreviewPrintStage = true;
+    m_state.invoice.VoidPreviewMode = false;
+  }
+
+  void SetNumPrice(int value) {
+    ASSERT_TRUE(desk::Settings(m_dir.Path().string() + "/").Write(desk::settings::kNumPrice, value));
+  }
+
+  std::string StagedText(const char* column) {
+    EXPECT_EQ(m_dm.OpenSQL(std::string("SELECT ") + column + " FROM TempInvoice"), 1);
+    return desk::db::AsText(m_dm.Run_Query.At(0, size_t{0}));
+  }
+
+  static void PressEnter(QDialog& form) {
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &enter);
+  }
+
+  k7test::DataRoot m_root{m_dir.Path()};
+  desk::SessionState m_state;
+};
+
+TEST_F(PreviewTest, ConfirmStageShowsTheRecordToBeIssued) {
+  FillRecord();
+  m_state.invoice.TestInvoiceMode = true;
+  desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+  form.FormShow();
+  const struct {
+    const char* label;
+    QString text;
+  } expected[] = {
+      {"lbItem1", U("咨询服务")},
+      {"labNum1", "1.50"},
+      {"labPrice1", "8.23"},
+      {"LBUNIT1", "h"},
+      {"lbMoney1", "12.34"},
+      {"lbItem2", ""},
+      {"lbTotalMoney", "12.34"},
+      {"lbTransMoney", U("壹拾贰元叁角肆分")},
+      {"lbPrtInvNo", "00000501"},
+      {"lbPayUser1", U("北京某某有限公司")},
+      {"lbPayUser2", ""},
+      {"lbTradeName", U("餐饮服务")},
+      {"lbTitle", U("Zelmaro省北河市国家税务局通用机打发票")},
+      {"lbSTitle", U("Zelmo省北河市")},
+      {"lbInvDate", "2026/12/05"},
+      {"lbTaxNo", "110101000000001"},
+      {"lbMacNo", "345678901234"},
+      {"lbUserName", U("李四")},
+      {"LbPayee", U("张三")},
+      {"lbMark1", U("备注一")},
+      {"lbmark2", U("备注二")},
+      {"lbmark3", U("备注三")},
+      {"lbCompname1", U("北河市测试商贸有限公司")},
+      {"lbCompname2", ""},
+      {"lbPrtTest1", U("测试票，不可报销！")},
+      {"lbCheckCode", ""},
+  };
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.label);
+    ASSERT_NE(form.Label(e.label), nullptr);
+    EXPECT_EQ(form.Label(e.label)->text(), e.text);
+  }
+  EXPECT_FALSE(form.BtnOk()->isHidden());
+  EXPECT_TRUE(form.BtnPrt()->isHidden());
+  EXPECT_FALSE(form.ComboBox1()->isHidden());
+  EXPECT_NE(form.ComboBox1()->findText(desk::ui::kPdfPrinterName), -1);
+}
+
+TEST_F(PreviewTest, QuantityTextsInTheConfirmStage) {
+  const struct {
+    const char* num;
+    const char* dec;
+    const char* text;
+  } cases[] = {{"1", "0", "1.00"}, {"25", "1", "2.50"}, {"2125", "3", "2.125"}, {"1", "6", "0.00000100"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    FillRecord();
+    m_state.invoice.CurRecordIn.Lines[0] = Line("纸", c.num, c.dec, "100", "100", "");
+    desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+    form.FormShow();
+    EXPECT_EQ(form.Label("labNum1")->text(), c.text);
+  }
+}
+
+TEST_F(PreviewTest, QuantityTextsInThePrintStage) {
+  const struct {
+    double quantity;
+    const char* text;
+  } cases[] = {{1, "1.00"}, {2.5, "2.50"}, {2.125, "2.125"}, {0.000001, "0.00000100"}};
+  PrintStage();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    StageHead(100);
+    StageLines({{"纸", "张", c.quantity, 1, 100}});
+    desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+    form.FormShow();
+    EXPECT_EQ(form.Label("labNum1")->text(), c.text);
+  }
+}
+
+// A line without an amount (the "(以下空白)" filler) shows its name alone.
+TEST_F(PreviewTest, LineWithoutAmountShowsItsNameOnly) {
+  for (bool isPrintStage : {false, true}) {
+    SCOPED_TRACE(isPrintStage);
+    m_state.invoice.PreviewPrintStage = isPrintStage;
+    FillRecord();
+    m_state.invoice.CurRecordIn.LineCount = "2";
+    m_state.invoice.CurRecordIn.Lines[1] = Line("(以下空白)", "1", "0", "0", "100", "h");
+    StageDefault();
+    desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+    form.FormShow();
+    const int line = isPrintStage ? 3 : 2;
+    const QString n = QString::number(line);
+    EXPECT_EQ(form.Label("lbItem" + n)->text(), U("(以下空白)"));
+    for (const char* name : {"labNum", "labPrice", "LBUNIT", "lbMoney"}) {
+      SCOPED_TRACE(name);
+      EXPECT_TRUE(form.Label(name + n)->text().isEmpty());
+    }
+  }
+}
+
+TEST_F(PreviewTest, DiscountShownOnTheSecondLine) {
+  const struct {
+    bool isRed;
+    const char* amount;
+    const char* money1;
+  } cases[] = {{false, "-10", "100.00"}, {true, "10", "-100.00"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.isRed);
+    FillRecord();
+    m_state.invoice.RedInvoiceMode = c.isRed;
+    m_state.invoice.CurRecordIn.Lines[0] = Line("会议服务", "1", "0", "10000", "10000", "");
+    m_state.invoice.CurRecordIn.Lines[0].Discount = "1000";
+    desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+    form.FormShow();
+    EXPECT_EQ(form.Label("lbMoney1")->text(), c.money1);
+    EXPECT_EQ(form.Label("lbItem2")->text(), U("折扣"));
+    EXPECT_EQ(form.Label("labNum2")->text(), "0.90");
+    EXPECT_EQ(form.Label("labPrice2")->text(), c.amount);
+    EXPECT_EQ(form.Label("lbMoney2")->text(), c.amount);
+  }
+}
+
+// [Login] NumPrice swaps the two column captions; the print stage leaves them
+// in the staged row for the page layout.
+TEST_F(PreviewTest, NumPriceSwapsTheColumnCaptions) {
+  const struct {
+    int numPrice;
+    const char* number;
+    const char* price;
+  } cases[] = {{0, "数量", "单价"}, {1, "单价", "数量"}};
+  for (const auto& c : cases) {
+    for (bool isPrintStage : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.numPrice) + (isPrintStage ? " print" : " confirm"));
+      SetNumPrice(c.numPrice);
+      FillRecord();
+      StageDefault();
+      m_state.invoice.PreviewPrintStage = isPrintStage;
+      desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+      form.FormShow();
+      EXPECT_EQ(form.Label("lbNumber")->text(), U(c.number));
+      EXPECT_EQ(form.Label("lbPrice")->text(), U(c.price));
+      if (isPrintStage) {
+        EXPECT_EQ(StagedText("String8"), Gbk(c.number));
+        EXPECT_EQ(StagedText("String3"), Gbk(c.price));
+      }
+    }
+  }
+}
+
+// A payer of 100 bytes over the two lines: 40 then 55 bytes, 41 when byte 40
+// would cut a character; the same in both stages, and in the staged row.
+TEST_F(PreviewTest, PayerOverTwoLines) {
+  const std::string zh = Gbk("中");
+  const struct {
+    const char* name;
+    std::string payer;
+    std::string first;
+    std::string second;
+  } cases[] = {
+      {"Ascii", std::string(40, 'A') + std::string(60, 'B'), std::string(40, 'A'), std::string(55, 'B')},
+      {"CharacterAtByte40", std::string(39, 'A') + zh + std::string(59, 'B'), std::string(39, 'A') + zh,
+       std::string(55, 'B')},
+  };
+  for (const auto& c : cases) {
+    for (bool isPrintStage : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (isPrintStage ? " print" : " confirm"));
+      ASSERT_EQ(c.payer.size(), 100u);
+      FillRecord();
+      m_state.invoice.CurRecordIn.Customer = c.payer;
+      StageDefault();
+      Exec("UPDATE TempInvoice SET Customer = ?", {c.payer});
+      m_state.invoice.PreviewPrintStage = isPrintStage;
+      desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+      form.FormShow();
+      EXPECT_EQ(form.Label("lbPayUser1")->text(), desk::ui::GbkToQString(c.first));
+      EXPECT_EQ(form.Label("lbPayUser2")->text(), desk::ui::GbkToQString(c.second));
+      if (isPrintStage) {
+        EXPECT_EQ(StagedText("String1"), c.first);
+        EXPECT_EQ(StagedText("String2"), c.second);
+      }
+    }
+  }
+}
+
+TEST_F(PreviewTest, PrintStageShowsAndPreparesTheStagedInvoice) {
+  PrintStage();
+  StageDefault();
+  Exec("UPDATE TempInvoice SET payee = ?, CustomerID = ?, String9 = ?, Memo1 = ?",
+       {Gbk("王五"), Gbk("餐饮"), Gbk("服务"), std::string(80, 'm') + Gbk("午餐")});
+  desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+  form.FormShow();
+  const struct {
+    const char* label;
+    QString text;
+  } expected[] = {
+      {"lbItem1", U("餐费")},
+      {"labNum1", "2.50"},
+      {"labPrice1", "40.00"},
+      {"LBUNIT1", U("份")},
+      {"lbMoney1", "100.00"},
+      {"lbItem2", U("饮料")},
+      {"labNum2", "3.00"},
+      {"lbMoney2", "25.50"},
+      {"lbInvDate", "2024/05/06"},
+      {"lbCheckCode", "12345678901234567890"},
+      {"lbTransMoney", U("壹佰贰拾伍元伍角")},
+      {"lbTotalMoney", "125.50"},
+      {"lbPrtInvNo", "00001234"},
+      {"lbMacNo", "112233445566"},
+      {"lbUserName", U("张三")},
+      {"LbPayee", U("王五")},
+      {"lbTradeName", U("餐饮服务")},
+      {"lbPayUser1", U("北京某某商贸有限公司")},
+      {"lbCompname1", U("上海示例餐饮有限公司")},
+      {"lbTaxNo", "310101123456789"},
+      {"lbMark1", QString(80, 'm')},
+      {"lbmark2", U("午餐")},
+      {"lbmark3", ""},
+  };
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.label);
+    EXPECT_EQ(form.Label(e.label)->text(), e.text);
+  }
+  EXPECT_EQ(StagedText("String11"), std::string(80, 'm'));
+  EXPECT_EQ(StagedText("String12"), Gbk("午餐"));
+  EXPECT_EQ(StagedText("String4"), Gbk("上海示例餐饮有限公司"));
+  EXPECT_FALSE(form.BtnPrt()->isHidden());
+  EXPECT_FALSE(form.BtnClose()->isHidden());
+  EXPECT_TRUE(form.BtnOk()->isHidden());
+}
+
+TEST_F(PreviewTest, VoidStageAcceptsWithoutPaperConfirmation) {
+  StageDefault();
+  m_state.invoice.PreviewPrintStage = true;
+  m_state.invoice.VoidPreviewMode = true;
+  ScriptedUi ui;
+  desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+  form.FormShow();
+  EXPECT_FALSE(form.Label("lbFeipiao")->isHidden());
+  EXPECT_TRUE(form.ComboBox1()->isHidden());
+  EXPECT_TRUE(form.Label("Label4")->isHidden());
+  EXPECT_TRUE(form.BtnPrt()->isHidden());
+  EXPECT_EQ(form.Label("lbPrtInvNo")->text(), "00001234");
+  form.btnOKClick();
+  EXPECT_EQ(form.result(), QDialog::Accepted);
+  EXPECT_TRUE(ui.FormsShown().empty());
+  EXPECT_TRUE(ui.Messages().empty());
+}
+
+TEST_F(PreviewTest, RollPrinterOffersNoPrinterList) {
+  FillRecord();
+  m_state.printer.UseRollPrinter = 1;
+  desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+  form.FormShow();
+  EXPECT_TRUE(form.ComboBox1()->isHidden());
+  EXPECT_EQ(form.Label("Label4")->text(), U("您将要往微型票据打印机发送数据！"));
+}
+
+// Enter never accepts in the stages that lead to an issue or a void.
+TEST_F(PreviewTest, EnterDoesNothingInConfirmAndVoidStages) {
+  for (bool voidStage : {false, true}) {
+    SCOPED_TRACE(voidStage);
+    FillRecord();
+    StageDefault();
+    m_state.invoice.PreviewPrintStage = voidStage;
+    m_state.invoice.VoidPreviewMode = voidStage;
+    m_state.taxpayer.CurTradeType = 13;
+    ScriptedUi ui;
+    desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+    form.FormShow();
+    form.setResult(-1);
+    PressEnter(form);
+    EXPECT_EQ(form.result(), -1);
+    EXPECT_TRUE(ui.FormsShown().empty());
+    EXPECT_TRUE(ui.Messages().empty());
+    EXPECT_FALSE(std::filesystem::exists(m_dir.Path() / "PDF"));
+  }
+}
+
+TEST_F(PreviewTest, OkNeedsThePaperConfirmation) {
+  const struct {
+    int paperAnswer;
+    int expected;
+    QString current;
+  } cases[] = {{QDialog::Rejected, -1, ""}, {QDialog::Accepted, QDialog::Accepted, "PDF"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.paperAnswer);
+    FillRecord();
+    desk::ui::SetCurrentPagePrinter(QString());
+    ScriptedUi ui;
+    ui.QueueForm([&](QDialog&) { return c.paperAnswer; });
+    desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+    form.FormShow();
+    form.ComboBox1()->setCurrentIndex(form.ComboBox1()->findText("PDF"));
+    form.setResult(-1);
+    form.btnOKClick();
+    EXPECT_EQ(form.result(), c.expected);
+    EXPECT_EQ(ui.FormsShown().size(), 1u);
+    if (c.expected == QDialog::Accepted) {
+      EXPECT_EQ(desk::ui::CurrentPagePrinter(m_dir.Path().string()), c.current);
+    }
+  }
+}
+
+// Enter in the print stage prints (the PDF printer writes the file), and the
+// file carries the invoice.
+TEST_F(PreviewTest, PrintStageWritesThePdf) {
+  PrintStage();
+  StageDefault();
+  m_state.taxpayer.CurTradeType = 13;
+  ScriptedUi ui;
+  desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+  form.FormShow();
+  form.ComboBox1()->setCurrentIndex(form.ComboBox1()->findText("PDF"));
+  form.setResult(-1);
+  PressEnter(form);
+  EXPECT_TRUE(ui.Messages().empty());
+  EXPECT_EQ(form.Label("lbInfo")->text(), U("发票打印成功！"));
+  EXPECT_EQ(form.result(), QDialog::Rejected);
+  const QString pdf = QString::fromStdString((m_dir.Path() / "PDF" / "012345678901-00001234.pdf").string());
+  EXPECT_EQ(form.LastPdfPath(), pdf);
+  ASSERT_TRUE(QFileInfo::exists(pdf));
+  EXPECT_EQ(desk::ui::CurrentPagePrinter(m_dir.Path().string()), "PDF");
+
+  QProcess toText;
+  toText.start(PDFTOTEXT_PATH, {"-enc", "UTF-8", pdf, "-"});
+  ASSERT_TRUE(toText.waitForFinished(30000));
+  ASSERT_EQ(toText.exitCode(), 0);
+  const QString text = QString::fromUtf8(toText.readAllStandardOutput());
+  for (const char* expected : {"00001234", "北京某某商贸有限公司", "餐费"}) {
+    SCOPED_TRACE(expected);
+    EXPECT_TRUE(text.contains(U(expected))) << text.toStdString();
+  }
+}
+
+TEST_F(PreviewTest, NoLayoutForTheTradeTypeLeavesOnlyCancel) {
+  PrintStage();
+  StageDefault();
+  m_state.taxpayer.CurTradeType = 13;
+  Exec("DELETE FROM PrintInfo WHERE TradeTYpe = 13");
+  ScriptedUi ui;
+  ui.QueueAnswer(desk::ui::Answer::Ok);
+  desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+  form.FormShow();
+  form.ComboBox1()->setCurrentIndex(form.ComboBox1()->findText("PDF"));
+  form.setResult(-1);
+  form.BtnPrtClick();
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(ui.Messages()[0].text, Gbk("未设置该行业的发票打印参数，请设置后再打印！"));
+  EXPECT_EQ(ui.Messages()[0].caption, Gbk("温馨提示"));
+  EXPECT_EQ(ui.Messages()[0].icon, desk::ui::Icon::Warning);
+  EXPECT_FALSE(form.BtnPrt()->isEnabled());
+  EXPECT_TRUE(form.BtnClose()->isEnabled());
+  EXPECT_EQ(form.result(), -1);
+  EXPECT_FALSE(std::filesystem::exists(m_dir.Path() / "PDF" / "012345678901-00001234.pdf"));
+  // With BtnPrt disabled, Enter now means Cancel.
+  PressEnter(form);
+  EXPECT_EQ(form.result(), QDialog::Rejected);
+}
+
+// A print that fails is shown as failed and never as printed.
+TEST_F(PreviewTest, FailedPrintIsShownAndNotReportedAsPrinted) {
+  PrintStage();
+  StageDefault();
+  m_state.taxpayer.CurTradeType = 13;
+  ScriptedUi ui;
+  ui.QueueAnswer(desk::ui::Answer::Ok);
+  desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+  form.FormShow();
+  form.ComboBox1()->setCurrentIndex(form.ComboBox1()->findText("PDF"));
+  // The staged invoice vanishes between showing and printing.
+  Exec("DELETE FROM TempInvoice");
+  form.setResult(-1);
+  form.BtnPrtClick();
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(ui.Messages()[0].text, desk::PrintResultText(desk::PrintResult::NoStagedInvoice));
+  EXPECT_NE(form.Label("lbInfo")->text(), U("发票打印成功！"));
+  EXPECT_EQ(form.result(), -1);
+  EXPECT_TRUE(form.BtnClose()->isEnabled());
+}
+
+}  // namespace

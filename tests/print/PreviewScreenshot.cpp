@@ -1,0 +1,81 @@
+// Shows the general-invoice preview in its confirm stage with a filled
+// invoice on the X display named by DISPLAY and photographs its window with
+// ImageMagick's import.
+// Usage: preview_screenshot <data dir> <out.png>. Exit 0 when the picture was
+// written; 2 when the display's fonts cannot show the Chinese captions.
+#include <QApplication>
+
+#include <stdlib.h>
+
+#include <string>
+
+#include "ShootWindow.h"
+#include "commands/DateTime.h"
+#include "core/Common.h"
+#include "core/SessionState.h"
+#include "data/dmMain.h"
+#include "print/ui/FrmServPreviewZMTY.h"
+#include "text/Gbk.h"
+
+namespace {
+
+class NoPrompts : public desk::DataPrompts {
+ public:
+  bool AskOkCancel(const std::string&, const std::string&) override { return false; }
+  void Warn(const std::string&, const std::string&) override {}
+};
+
+TInvoiceDTL Line(const char* name, const char* num, const char* dec, const char* priceFen, const char* moneyFen,
+                 const char* unit) {
+  TInvoiceDTL line;
+  line.ItemName = k7text::Gbk(name);
+  line.ItemNum = num;
+  line.NumDec = dec;
+  line.ItemPrice = priceFen;
+  line.ItemMoney = moneyFen;
+  line.ItemUnit = k7text::Gbk(unit);
+  return line;
+}
+
+void FillRecord(desk::SessionState& state) {
+  using namespace desk;
+  using k7text::Gbk;
+  state.invoice.CurRecordIn = TrecordIn{};
+  state.invoice.CurRecordIn.Customer = Gbk("北河市东岸贸易有限公司");
+  state.invoice.CurRecordIn.CustomerID = Gbk("餐饮");
+  state.invoice.CurRecordIn.String9 = Gbk("服务业");
+  state.invoice.CurRecordIn.LineCount = "4";
+  state.invoice.CurRecordIn.Lines = {
+      Line("餐费", "2", "0", "12550", "25100", "份"), Line("饮料", "6", "0", "800", "4800", "瓶"),
+      Line("打印纸", "15", "1", "2380", "3570", "包"), Line("(以下空白)", "0", "0", "0", "0", "")};
+  state.invoice.RegionTitle = Gbk("Zelmaro省北河市");
+  state.invoice.CurInvCode = "001000000123";
+  state.invoice.CurInvNo = "00000007";
+  state.invoice.InvTotalMoney = 334.70;
+  MoneyToChinese(state.invoice.AmountInWords, state.invoice.InvTotalMoney, state.invoice);
+  state.taxpayer.TaxNo = "110101000000001";
+  state.taxpayer.MachineNo = "000012345678901234";
+  state.taxpayer.TaxpayerName = Gbk("北河市测试商贸有限公司");
+  state.invoice.DrawerName = Gbk("李四");
+  state.invoice.PayeeName = Gbk("张三");
+  state.invoice.RemarkLines = {Gbk("三月份会议餐费"), "", ""};
+  k7cmd::EncodeDate(2026, 12, 15, state.taxpayer.CurrUserMacTime.MacTime);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 1;
+  const std::string dir = argv[1];
+  ::setenv("K7_DATA_ROOT", dir.c_str(), 1);
+  QApplication app(argc, argv);
+  NoPrompts prompts;
+  desk::TDm_Tax dm(dir + "/", prompts);
+  if (dm.DataModuleCreate() != 0) return 1;
+  desk::SessionState state;
+  FillRecord(state);
+  desk::TFrm_ServPreviewZMTY form(dm, state);
+  form.show();
+
+  return ShootWindow(form, QString::fromLocal8Bit(argv[2]));
+}

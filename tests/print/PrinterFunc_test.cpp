@@ -1,0 +1,310 @@
+#include "print/PrinterFunc.h"
+
+#include <gtest/gtest.h>
+
+#include "StagedInvoice.h"
+#include "text/Gbk.h"
+
+namespace {
+
+using desk::PageJobOptions;
+using desk::PageLayout;
+using desk::PrintResult;
+using k7text::Gbk;
+
+// A text filled with blanks on the left to `width` bytes.
+std::string Right(const std::string& gbk, size_t width) {
+  return gbk.size() >= width ? gbk : std::string(width - gbk.size(), ' ') + gbk;
+}
+
+struct MoneyCase {
+  const char* name;
+  int format;
+  int width;
+  int64_t fen;
+  int moneyNum;
+  const char* expectedUtf8;
+};
+
+TEST(FormatPrintMoney, EachFormatAlignsToTheWidth) {
+  const MoneyCase cases[] = {
+      {"plain", 0, 0, 123450, 0, "1234.50"},
+      {"plain right-aligned", 0, 10, 123450, 0, "   1234.50"},
+      {"boxes filled to MoneyNum", 1, 0, 123450, 8, "0 0 1 2 3 4 5 0"},
+      {"boxes keep extra digits", 1, 0, 123450, 4, "1 2 3 4 5 0"},
+      {"boxes aligned", 1, 10, 150, 4, "   0 1 5 0"},
+      {"yuan sign", 2, 0, 999, 0, "￥9.99"},
+      {"yuan after", 3, 0, 5, 0, "0.05元"},
+      {"longer than width stays whole", 0, 3, 123450, 0, "1234.50"},
+      {"unknown format gives blanks", 4, 5, 123450, 0, "     "},
+      {"red-letter plain", 0, 9, -123450, 0, " -1234.50"},
+      {"red-letter boxes sign first", 1, 0, -123450, 8, "- 0 0 1 2 3 4 5 0"},
+      {"red-letter yuan sign", 2, 0, -999, 0, "￥-9.99"},
+      {"red-letter yuan after", 3, 0, -5, 0, "-0.05元"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(desk::FormatPrintMoney(c.format, c.width, c.fen, c.moneyNum), Gbk(c.expectedUtf8));
+  }
+}
+
+TEST(FormatPrintDate, EachFormat) {
+  struct Case {
+    const char* name;
+    int format;
+    const char* date;
+    int blanks;
+    const char* expectedUtf8;
+  } const cases[] = {
+      {"slashes", 0, "2024-05-06 14:30:00", 0, "2024/05/06"},
+      {"blanks after each part", 1, "2024-05-06", 4, "2024    05    06    "},
+      {"no blanks", 1, "2024-05-06", 0, "20240506"},
+      {"characters", 2, "2024-05-06", 0, "2024年05月06日"},
+      {"with time", 3, "2024-05-06 14:30:59", 0, "2024/05/06 14:30"},
+      {"date only at midnight", 3, "2024-05-06", 0, "2024/05/06 00:00"},
+      {"unknown format", 4, "2024-05-06", 0, ""},
+      {"no date", 0, "", 0, ""},
+      {"damaged date", 0, "2024-5-6", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(desk::FormatPrintDate(c.format, c.date, c.blanks), Gbk(c.expectedUtf8));
+  }
+}
+
+TEST(CutToWidth, NeverSplitsADoubleByteCharacter) {
+  EXPECT_EQ(desk::CutToWidth(Gbk("商品名称"), 5), Gbk("商品"));
+  EXPECT_EQ(desk::CutToWidth(Gbk("商品名称"), 6), Gbk("商品名"));
+  EXPECT_EQ(desk::CutToWidth(Gbk("商品名称"), 0), Gbk("商品名称"));
+  EXPECT_EQ(desk::CutToWidth(Gbk("ab商品"), 3), "ab");
+}
+
+TEST(PaperTenthsMm, HalvesGoToTheEvenNeighbour) {
+  EXPECT_EQ(desk::PaperTenthsMm(127.25), 1272);
+  EXPECT_EQ(desk::PaperTenthsMm(127.75), 1278);
+  EXPECT_EQ(desk::PaperTenthsMm(139.7), 1397);
+}
+
+TEST(MmToDevice, RoundsToPixelsLessTheOffset) {
+  EXPECT_EQ(desk::MmToDevice(25.4, 300, 0), 300);
+  EXPECT_EQ(desk::MmToDevice(20, 600, 25), 472 - 25);
+  EXPECT_EQ(desk::MmToDevice(-3, 300, 0), -35);
+}
+
+struct Expected {
+  const char* field;
+  double x;
+  double y;
+  std::string text;  // GBK
+};
+
+class LayoutTest : public k7test::StagedInvoiceTest {
+ protected:
+  PageLayout Layout(int tradeType, PageJobOptions options = {}) {
+    PageLayout layout;
+    EXPECT_EQ(desk::LayoutInvoiceItems(m_dm, tradeType, options, layout), PrintResult::Ok);
+    return layout;
+  }
+  static void ExpectTexts(const PageLayout& layout, const std::vector<Expected>& expected) {
+    ASSERT_EQ(layout.texts.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      SCOPED_TRACE(std::to_string(i) + " " + expected[i].field);
+      EXPECT_EQ(layout.texts[i].field, expected[i].field);
+      EXPECT_DOUBLE_EQ(layout.texts[i].xMm, expected[i].x);
+      EXPECT_DOUBLE_EQ(layout.texts[i].yMm, expected[i].y);
+      EXPECT_EQ(layout.texts[i].text, expected[i].text);
+    }
+  }
+};
+
+TEST_F(LayoutTest, TradeTypeZeroPlacesEveryItemOfTheDefaultLayout) {
+  StageDefault();
+  const PageLayout layout = Layout(0);
+  EXPECT_DOUBLE_EQ(layout.pageLengthMm, 152.7);
+  EXPECT_DOUBLE_EQ(layout.pageWidthMm, 76);
+  const std::string test = Gbk("测试票，不可报销！");
+  // The roll-sized page takes the narrow placement: nothing lies beyond the
+  // paper's edge.
+  for (const auto& t : layout.texts) EXPECT_LT(t.xMm, layout.pageWidthMm) << t.field;
+  ExpectTexts(layout, {
+                          {test.c_str(), 5, 4, ""},
+                          {"Invoice_NO", 5, 10, Gbk("发票号码：") + "00001234"},
+                          {"Invoice_Date", 5, 15, Gbk("开票日期：") + "2024/05/06"},
+                          {"MAC_NO", 5, 20, Gbk("机器编号：") + "112233445566"},
+                          {"Customer", 5, 25, Gbk("付款单位：北京某某商贸有限公司")},
+                          {"Trans_Money", 5, 75, Gbk("合计(大写)：壹佰贰拾伍元伍角")},
+                          {"Invoice_Money", 5, 80, Gbk("合计(小写)：") + Right(Gbk("125.50元"), 12)},
+                          {"Comp_Name", 5, 85, Gbk("收款单位：上海示例餐饮有限公司")},
+                          {"Tax_NO", 5, 90, Gbk("税号：") + "310101123456789"},
+                          {"Check_Code", 5, 95, Gbk("税控码：") + "12345678901234567890"},
+                          {"UserName", 5, 100, Gbk("开票人：张三")},
+                          {"ItemCName", 2, 35, Gbk("餐费")},
+                          {"Item_Unit", 22, 35, Gbk("份")},
+                          {"Item_Num", 28, 35, "  2.50"},
+                          {"Item_Price", 38, 35, "  40.00"},
+                          {"Item_Money", 50, 35, "   100.00"},
+                          {"ItemCName", 2, 40, Gbk("饮料")},
+                          {"Item_Unit", 22, 40, Gbk("瓶")},
+                          {"Item_Num", 28, 40, "  3.00"},
+                          {"Item_Price", 38, 40, "   8.50"},
+                          {"Item_Money", 50, 40, "    25.50"},
+                          {"ItemCName", 2, 45, Gbk("(以下空白)")},
+                          {"Item_Unit", 22, 45, ""},
+                          {"Item_Num", 28, 45, Right("", 6)},
+                          {"Item_Price", 38, 45, Right("", 7)},
+                          {"Item_Money", 50, 45, Right("", 9)},
+                      });
+}
+
+TEST_F(LayoutTest, TradeTypeThirteenWithPageShiftAndTestMark) {
+  StageDefault();
+  Exec("UPDATE PrintInfo SET LeftMargin = 3, TopMargin = 2 WHERE TradeTYpe = 13");
+  const PageLayout layout = Layout(13, {.curTradeType = 13, .isTestInvoiceMode = true});
+  EXPECT_DOUBLE_EQ(layout.pageLengthMm, 139.7);
+  EXPECT_DOUBLE_EQ(layout.pageWidthMm, 241);
+  const std::string test = Gbk("测试票，不可报销！");
+  ExpectTexts(layout, {
+                          {test.c_str(), 87, 6, test},
+                          {"Invoice_NO", 177, 13, "00001234"},
+                          {"Invoice_Date", 27, 20, Gbk("2024年05月06日")},
+                          {"MAC_NO", 147, 20, "112233445566"},
+                          {"Customer", 27, 28, Gbk("北京某某商贸有限公司")},
+                          {"Trans_Money", 37, 88, Gbk("壹佰贰拾伍元伍角")},
+                          {"Invoice_Money", 167, 88, Right(Gbk("125.50元"), 20)},
+                          {"Comp_Name", 27, 98, Gbk("上海示例餐饮有限公司")},
+                          {"Tax_NO", 27, 106, "310101123456789"},
+                          {"Check_Code", 147, 113, "12345678901234567890"},
+                          {"UserName", 147, 120, Gbk("开票人：张三")},
+                          {"Memo1", 117, 98, Gbk("备注：午餐")},
+                          {"ItemCName", 17, 43, Gbk("餐费")},
+                          {"Item_Unit", 87, 43, Gbk("份")},
+                          {"Item_Num", 102, 43, Right("2.50", 12)},
+                          {"Item_Price", 127, 43, Right("40.00", 12)},
+                          {"Item_Money", 162, 43, Right(Gbk("￥100.00"), 20)},
+                          {"ItemCName", 17, 49, Gbk("饮料")},
+                          {"Item_Unit", 87, 49, Gbk("瓶")},
+                          {"Item_Num", 102, 49, Right("3.00", 12)},
+                          {"Item_Price", 127, 49, Right("8.50", 12)},
+                          {"Item_Money", 162, 49, Right(Gbk("￥25.50"), 20)},
+                          {"ItemCName", 17, 55, Gbk("(以下空白)")},
+                          {"Item_Unit", 87, 55, ""},
+                          {"Item_Num", 102, 55, Right("", 12)},
+                          {"Item_Price", 127, 55, Right("", 12)},
+                          {"Item_Money", 162, 55, Right("", 20)},
+                      });
+}
+
+TEST_F(LayoutTest, RedLetterAmountsCarryTheirSign) {
+  StageDefault(-1);
+  const PageLayout layout = Layout(13, {.curTradeType = 13});
+  std::vector<std::string> money;
+  for (const auto& t : layout.texts) {
+    if (t.field == "Item_Money" || t.field == "Invoice_Money") money.push_back(t.text);
+  }
+  ASSERT_EQ(money.size(), 4u);
+  EXPECT_EQ(money[0], Right(Gbk("-125.50元"), 20));
+  EXPECT_EQ(money[1], Right(Gbk("￥-100.00"), 20));
+  EXPECT_EQ(money[2], Right(Gbk("￥-25.50"), 20));
+}
+
+TEST_F(LayoutTest, QuantitiesAsStoredOrWithTheirDecimals) {
+  StageHead(100);
+  StageLines({{"a", "", 2.5, 1, 1},
+              {"b", "", 2.125, 1, 1},
+              {"c", "", 3, 1, 1},
+              {"d", "", 0.000001, 1, 1},
+              {"e", "", -2, 1, 1}});
+  Exec("UPDATE PrintItemInfo SET IsLeft = 1, FieldWidth = 0 WHERE TradeType = 5 AND FieldName = 'Item_Num'");
+  struct Case {
+    int curTradeType;
+    std::vector<std::string> expected;
+  } const cases[] = {
+      {5, {"2.50", "2.125", "3.00", "0.00000100", "-2.00000000"}},
+      {8, {"2.500", "2.125", "3.000", "0.000", "-2.000"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.curTradeType);
+    std::vector<std::string> quantities;
+    for (const auto& t : Layout(5, {.curTradeType = c.curTradeType}).texts) {
+      if (t.field == "Item_Num") quantities.push_back(t.text);
+    }
+    EXPECT_EQ(quantities, c.expected);
+  }
+}
+
+TEST_F(LayoutTest, LineItemsStepByRowHeight) {
+  StageDefault();
+  struct Case {
+    int rowHeight;
+    int pageTop;
+    std::vector<double> tops;
+  } const cases[] = {{7, 2, {58, 65, 72}}, {0, 0, {60, 60, 60}}};
+  Exec("UPDATE PrintItemInfo SET TopMargin = 60 WHERE TradeType = 4 AND isDetail = 1");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rowHeight);
+    Exec("UPDATE PrintInfo SET rowHeight = ?, TopMargin = ? WHERE TradeTYpe = 4",
+         {double{static_cast<double>(c.rowHeight)}, double{static_cast<double>(c.pageTop)}});
+    std::vector<double> tops;
+    for (const auto& t : Layout(4).texts) {
+      if (t.field == "ItemCName") tops.push_back(t.yMm);
+    }
+    EXPECT_EQ(tops, c.tops);
+  }
+}
+
+TEST_F(LayoutTest, LeftItemsCutWholeCharactersAndRightItemsStayWhole) {
+  StageHead(100);
+  StageLines({{"商品名称", "", 1, 1, 1}});
+  Exec("UPDATE PrintItemInfo SET FieldWidth = 5 WHERE TradeType = 4 AND FieldName = 'ItemCName'");
+  Exec("UPDATE PrintItemInfo SET FieldWidth = 2 WHERE TradeType = 4 AND FieldName = 'Item_Price'");
+  Exec("UPDATE PrintItemInfo SET FontSize = NULL, Prefix = ' No. ' WHERE TradeType = 4 AND FieldName = 'Invoice_NO'");
+  for (const auto& t : Layout(4).texts) {
+    if (t.field == "ItemCName") {
+      EXPECT_EQ(t.text, Gbk("商品"));
+    }
+    if (t.field == "Item_Price") {
+      EXPECT_EQ(t.text, "1.00");
+    }
+    if (t.field == "Invoice_NO") {
+      EXPECT_EQ(t.text, "No.00001234");
+      EXPECT_EQ(t.fontSize, 10);
+    }
+  }
+}
+
+TEST_F(LayoutTest, FixedTextOnlyInTestInvoiceMode) {
+  StageDefault();
+  const std::string mark = Gbk("测试票，不可报销！");
+  for (bool isTest : {false, true}) {
+    SCOPED_TRACE(isTest);
+    const PageLayout layout = Layout(4, {.curTradeType = 4, .isTestInvoiceMode = isTest});
+    ASSERT_FALSE(layout.texts.empty());
+    EXPECT_EQ(layout.texts[0].text, isTest ? mark : "");
+  }
+}
+
+TEST_F(LayoutTest, FailuresPrintNothing) {
+  PageLayout layout;
+  EXPECT_EQ(desk::LayoutInvoiceItems(m_dm, 4, {}, layout), PrintResult::NoStagedInvoice);
+  StageDefault();
+  Exec("DELETE FROM PrintInfo WHERE TradeTYpe = 4");
+  EXPECT_EQ(desk::LayoutInvoiceItems(m_dm, 4, {}, layout), PrintResult::NoLayout);
+  EXPECT_EQ(desk::PrintResultText(PrintResult::NoLayout), Gbk("未设置该行业的发票打印参数，请设置后再打印！"));
+  Exec(
+      "INSERT INTO PrintItemInfo (TradeType, FieldName, IsPrint, isDetail, IsLeft) VALUES (5, 'NoSuchColumn', 1, 1, "
+      "1)");
+  EXPECT_EQ(desk::LayoutInvoiceItems(m_dm, 5, {}, layout), PrintResult::UnknownField);
+  EXPECT_TRUE(layout.texts.empty());
+}
+
+TEST_F(LayoutTest, EveryTradeTypeOfANewDatabaseHasALayout) {
+  StageDefault();
+  for (int tradeType = 0; tradeType <= 14; ++tradeType) {
+    SCOPED_TRACE(tradeType);
+    PageLayout layout;
+    EXPECT_EQ(desk::LayoutInvoiceItems(m_dm, tradeType, {}, layout), PrintResult::Ok);
+    EXPECT_GT(layout.texts.size(), 10u);
+  }
+}
+
+}  // namespace
