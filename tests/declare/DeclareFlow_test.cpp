@@ -208,6 +208,35 @@ TEST_F(DeclareFlowTest, NetCompletionStopsAfterAFailedDetailDeclaration) {
   EXPECT_EQ(collector.ctlInfo, std::string(74, 'B'));
 }
 
+// The main window drops the verification once its login is done: the detail
+// declaration verifies before it sends, and sends nothing when refused.
+TEST_F(DeclareFlowTest, DetailDeclarationVerifiesTheIdentityTheMainWindowDroppedBeforeSending) {
+  collector.invoices.Count = 1;
+  collector.invoices.Items = {TInvPrtData{}};
+  const struct {
+    int identity;
+    bool isSent;
+    const char* box;
+  } kCases[] = {{0, true, "明细数据申报成功！"}, {1, false, "身份验证失败！证书无效"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.box);
+    state.server.IdentityChecked = false;
+    server.identity = c.identity;
+    server.verifies = uploader.sends = 0;
+    DetailDeclareFlow flow(state, *m_dm, ui, services);
+    flow.Declare({2024, 3, 1}, {2024, 3, 14}, DetailTarget::TaxServer);
+    EXPECT_EQ(server.verifies, 1);
+    EXPECT_EQ(uploader.sends, c.isSent ? 1 : 0);
+    EXPECT_TRUE(ui.Saw(c.box));
+  }
+  // Verified already: no second verification.
+  server.verifies = 0;
+  DetailDeclareFlow flow(state, *m_dm, ui, services);
+  state.server.IdentityChecked = true;
+  flow.Declare({2024, 3, 1}, {2024, 3, 14}, DetailTarget::TaxServer);
+  EXPECT_EQ(server.verifies, 0);
+}
+
 TEST_F(DeclareFlowTest, DetailDeclarationWithoutCollectionServerGoesToTheTaxServer) {
   DetailDeclareFlow flow(state, *m_dm, ui, services);
   EXPECT_FALSE(flow.OffersCollectionServer());
