@@ -5,7 +5,7 @@
 // period and writes the server's monitoring data back; a refused summary is
 // resent with the repeat declaration; the period is read into the tables,
 // printed to PDF, completed both ways; the records window's detail upload
-// reaches the server too.
+// reaches the server too; the audit card is written over three cards.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +23,7 @@
 #include "PdfText.h"
 #include "SimDevice.h"
 #include "app/FrmMain.h"
+#include "core/Settings.h"
 #include "core/ui/UiSeam.h"
 #include "data/DeclareStore.h"
 #include "declare/ui/DeclareForms.h"
@@ -371,6 +372,30 @@ TEST_P(DeclareEndToEndTest, RecordsWindowsDetailUploadOpensTheDetailDeclarationA
   EXPECT_EQ(std::vector<std::string>(m_script.FormsShown().end() - 2, m_script.FormsShown().end()), forms);
   EXPECT_TRUE(Saw("明细数据申报成功")) << MessagesSinceLogin();
   EXPECT_EQ(m_business->DeclaredInvoices() - before, 3u);
+}
+
+TEST_P(DeclareEndToEndTest, AuditCardFromItsMenuCommandGoesOverThreeCardsWithTheStoredPin) {
+  desk::Settings().Write(desk::settings::kCardPin, "12345678");  // not the default PIN
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  m_collector.Device().taxControl.checkWriteAnswers = {0x00900000, 0x00900000};
+  int result = -1;
+  m_script.QueueForm([&](QDialog& form) {
+    Show(form);
+    Find<QDateEdit>(form, "StartDate")->setDate(Q(m_begin));
+    Find<QDateEdit>(form, "EndDate")->setDate(Q(m_today - days{1}));
+    m_script.QueueAnswer(Answer::Yes);  // the first card is full: the next one
+    m_script.QueueAnswer(Answer::Yes);  // and the second
+    Find<QPushButton>(form, "btnOk")->click();
+    result = form.result();
+    return result;
+  });
+  m_frm->N_CheckCardClick();
+  EXPECT_EQ(m_script.FormsShown().back(), "TFrm_CheckCard");
+  EXPECT_TRUE(Saw("写税务管理卡操作成功")) << MessagesSinceLogin();
+  EXPECT_EQ(result, int(QDialog::Accepted)) << "success closes the form";
+  EXPECT_EQ(m_collector.Device().taxControl.checkData, std::string("\x12\x34\x56\x78", 4));
+  EXPECT_EQ(m_collector.Device().taxControl.rewritePending[1], 0);
+  EXPECT_TRUE(m_collector.Device().taxControl.checkWriteAnswers.empty()) << "three writes";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, DeclareEndToEndTest, ::testing::Values(Link::Serial, Link::Hid),
