@@ -95,6 +95,13 @@ TEST_F(DeclareFormsTest, HubShowsItsPeriodsAndTheHiddenCommandsFire) {
   Fire(form, "Alt+F");  // no sub-accounts: its box
   ASSERT_FALSE(script.Messages().empty());
   EXPECT_EQ(script.Messages().back().text, k7text::Gbk("无分户数据可申报！"));
+  Fire(form, "Alt+Z");  // asks first; unanswered, nothing is declared
+  EXPECT_EQ(script.Messages().back().text, k7text::Gbk("您确认现在进行临时申报操作么？请确保已经插入用户卡！"));
+  auto* print = form.findChild<QPushButton*>("BtnPrt");
+  ASSERT_NE(print, nullptr);
+  EXPECT_EQ(print->shortcut(), QKeySequence(QString::fromUtf8("Alt+P")));
+  print->click();  // no period of this year: the collector's print is not asked for
+  EXPECT_EQ(script.Messages().back().text, k7text::Gbk("该年度尚无报税申报流水号，请先设定！"));
   form.findChild<QPushButton*>("BtnReportTax")->click();
   EXPECT_EQ(opened.back(), "TFrm_ReportAll");
   EXPECT_FALSE(DeclareHubFlow::CurrentModes().month);
