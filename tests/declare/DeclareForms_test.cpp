@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
@@ -131,6 +133,45 @@ TEST_F(DeclareFormsTest, OtherFormsOpen) {
     TFrm_ControlOver form(deps);
     Save(form, "FrmControlOver.png");
   }
+}
+
+// The collection server's address: a wrong address is refused when the box
+// is left, "确定[&S]" stores both texts and the next showing reads them back.
+TEST_F(DeclareFormsTest, CollectionServerAddressIsCheckedOnLeavingAndStored) {
+  ui::ScriptedUi script;
+  const struct {
+    const char* ip;
+    bool isRefused;
+  } kCases[] = {{"256.1.1.1", true}, {"10.0.0", true}, {"192.168.1.20", false}, {"", false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.ip);
+    TFrm_CJFWQIP form(dir.Path().string());
+    form.show();
+    auto* ip = form.findChild<QLineEdit*>("edIP");
+    ASSERT_NE(ip, nullptr);
+    ip->setText(QString::fromUtf8(c.ip));
+    const size_t before = script.Messages().size();
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(ip, &out);
+    ASSERT_EQ(script.Messages().size(), before + (c.isRefused ? 1u : 0u));
+    if (c.isRefused) {
+      EXPECT_EQ(script.Messages().back().text, k7text::Gbk("输入的IP地址错误，请重新输入。"));
+    }
+  }
+  {
+    TFrm_CJFWQIP form(dir.Path().string());
+    form.show();
+    form.findChild<QLineEdit*>("edIP")->setText("192.168.1.20");
+    form.findChild<QLineEdit*>("edPort")->setText("8201");
+    form.BtnSaveClick();
+  }
+  const Settings settings(dir.Path().string());
+  EXPECT_EQ(settings.Read(settings::kCJIP), "192.168.1.20");
+  EXPECT_EQ(settings.Read(settings::kCJPort), "8201");
+  TFrm_CJFWQIP again(dir.Path().string());
+  again.show();
+  EXPECT_EQ(again.findChild<QLineEdit*>("edIP")->text(), "192.168.1.20");
+  EXPECT_EQ(again.findChild<QLineEdit*>("edPort")->text(), "8201");
 }
 
 TEST_F(DeclareFormsTest, ReportPdfReadsBack) {
