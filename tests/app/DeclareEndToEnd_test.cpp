@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "CollectionServerSim.h"
 #include "OnlineDesk.h"
 #include "PdfText.h"
 #include "SimDevice.h"
@@ -372,6 +373,58 @@ TEST_P(DeclareEndToEndTest, RecordsWindowsDetailUploadOpensTheDetailDeclarationA
   EXPECT_EQ(std::vector<std::string>(m_script.FormsShown().end() - 2, m_script.FormsShown().end()), forms);
   EXPECT_TRUE(Saw("明细数据申报成功")) << MessagesSinceLogin();
   EXPECT_EQ(m_business->DeclaredInvoices() - before, 3u);
+}
+
+// "明细申报[&D]" from the hub with the collection server offered: "同时上传"
+// sends 21 invoices to the collection server as 20 and 1, then to the tax
+// server; with no address the collection server's box comes and nothing
+// connects, and the tax server still gets its share.
+TEST_P(DeclareEndToEndTest, DetailDeclarationToBothServersSendsTwentyAndOneThenTheTaxServer) {
+  k7sim::SimDevice& d = m_collector.Device();
+  k7sim::HoldClock(d, m_today - days{1} + hours{10});
+  for (int i = 0; i < 18; ++i) k7sim::IssueOnCurrentRoll(d, k7sim::SimInvoiceKind::Normal, 1, 100u + i);
+  for (k7sim::SimInvoice& inv : d.taxControl.invoices) inv.declared = inv.verified = true;
+  d.clockHeldAt.reset();
+  k7sim::CollectionServerSim cj;
+  ASSERT_TRUE(cj.Start());
+  desk::Settings settings;
+  settings.Write(desk::settings::kWXSys, 1);
+  settings.Write(desk::settings::kCJPort, std::to_string(cj.Port()));
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  for (const char* address : {"127.0.0.1", ""}) {
+    SCOPED_TRACE(address);
+    settings.Write(desk::settings::kCJIP, address);
+    const uint32_t before = m_business->DeclaredInvoices();
+    const size_t shown = m_script.Messages().size();
+    OnHub([&](desk::TFrm_ReportTax& hub) {
+      m_script.QueueForm([this](QDialog& form) {
+        Show(form);
+        EXPECT_TRUE(Find<QWidget>(form, "rdPC")->isVisible());
+        Find<QRadioButton>(form, "rdPC2")->setChecked(true);  // "同时上传"
+        Find<QDateEdit>(form, "edbeginDate")->setDate(Q(m_begin));
+        Find<QDateEdit>(form, "edEndDate")->setDate(Q(m_today - days{1}));
+        Find<QPushButton>(form, "BtnReportDtl")->click();
+        return int(QDialog::Rejected);
+      });
+      Find<QPushButton>(hub, "BtnReprotDtl")->click();
+    });
+    std::vector<std::string> boxes;
+    for (size_t i = shown; i < m_script.Messages().size(); ++i) boxes.push_back(GbkToUtf8(m_script.Messages()[i].text));
+    EXPECT_EQ(m_business->DeclaredInvoices() - before, 21u) << "the tax server after the collection server";
+    if (*address) {
+      const std::vector<k7sim::CJRequest> got = cj.Received();
+      ASSERT_EQ(got.size(), 2u);
+      EXPECT_EQ(got[0].records.size(), 20u);
+      EXPECT_EQ(got[1].records.size(), 1u);
+      EXPECT_TRUE(got[0].isParsed && got[1].isParsed);
+      EXPECT_EQ(boxes, (std::vector<std::string>{"明细数据申报成功！", "明细数据申报成功！"}));
+    } else {
+      EXPECT_EQ(cj.Connections(), 2u) << "none more";
+      ASSERT_GE(boxes.size(), 2u);
+      EXPECT_EQ(boxes[0], "请检查应用服务器ip及端口配置是否正确！");
+      EXPECT_EQ(boxes.back(), "明细数据申报成功！");
+    }
+  }
 }
 
 TEST_P(DeclareEndToEndTest, AuditCardFromItsMenuCommandGoesOverThreeCardsWithTheStoredPin) {
