@@ -253,7 +253,12 @@ void TFrm_Main::RegisterForms() {
     }
     return std::unique_ptr<QDialog>(new TFrm_BatchInv(m_dm, m_state, std::move(deps)));
   };
-  RegisterRecordsForms(m_forms, m_dm, m_state, m_ownServices ? &m_ownServices->Session() : nullptr, ProgramDir());
+  RegisterRecordsForms(m_forms, m_dm, m_state, m_ownServices ? &m_ownServices->Session() : nullptr, ProgramDir(),
+                       [this](const std::string& name) {
+                         if (!HasForm(name)) return false;
+                         OpenForm(name.c_str());
+                         return true;
+                       });
   RegisterVerifyForms(m_forms, m_dm, m_ownServices ? &m_ownServices->Session() : nullptr, Business(), m_uploader.get(),
                       ProgramDir());
   RegisterDeclareRoom();

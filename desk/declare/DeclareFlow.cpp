@@ -483,6 +483,13 @@ void DetailDeclareFlow::SendTo(bool isCollectionServer, const Day& begin, const 
   }
   if (invoices.Count >= 0 && static_cast<size_t>(invoices.Count) < invoices.Items.size())
     invoices.Items.resize(static_cast<size_t>(invoices.Count));
+  // The main window drops the verification after its login and on its
+  // timer; no command reaches the tax server without one.
+  if (!isCollectionServer && !invoices.Items.empty() && !m_state.server.IdentityChecked &&
+      m_s.business->IdentityVerify(m_state.taxpayer.CurrUserMacTime.CardNo) != kServerOk) {
+    m_ui.Warn(G("明细数据申报失败！") + G("身份验证失败！") + m_state.server.ServerErrText);
+    return;
+  }
   std::string batch;
   bool ok = false;
   if (isCollectionServer) {

@@ -208,6 +208,85 @@ TEST_F(DeclareFlowTest, NetCompletionStopsAfterAFailedDetailDeclaration) {
   EXPECT_EQ(collector.ctlInfo, std::string(74, 'B'));
 }
 
+// The audit card's loop: each collector status and each operator answer
+// against the step that follows it.
+TEST(AuditWriteLoop, StatusesAndAnswersLeadToTheirSteps) {
+  using Step = AuditWriteLoop::Step;
+  constexpr int kFull = 0x00900000;
+  constexpr int kOther = 0x00350000;
+  struct Event {
+    bool isAnswer;
+    int status;
+    YesNoCancel answer;
+    Step next;
+  };
+  auto W = [](int status, Step next) { return Event{false, status, YesNoCancel::Yes, next}; };
+  auto A = [](YesNoCancel answer, Step next) { return Event{true, 0, answer, next}; };
+  const struct {
+    const char* name;
+    std::vector<Event> events;
+  } kCases[] = {
+      {"written at once", {W(0, Step::Success)}},
+      {"another error first: its box", {W(kOther, Step::Fail)}},
+      {"0x90 in the low bits is no full card", {W(0x90, Step::Fail)}},
+      {"full, next card", {W(kFull, Step::AskCardFull), A(YesNoCancel::Yes, Step::Write), W(0, Step::Success)}},
+      {"full, paused", {W(kFull, Step::AskCardFull), A(YesNoCancel::No, Step::Paused)}},
+      {"full, cancelled", {W(kFull, Step::AskCardFull), A(YesNoCancel::Cancel, Step::Cancel)}},
+      {"full twice", {W(kFull, Step::AskCardFull), A(YesNoCancel::Yes, Step::Write), W(kFull, Step::AskCardFull),
+                      A(YesNoCancel::Yes, Step::Write), W(0, Step::Success)}},
+      {"error in the loop, retried",
+       {W(kFull, Step::AskCardFull), A(YesNoCancel::Yes, Step::Write), W(kOther, Step::AskRetry),
+        A(YesNoCancel::Yes, Step::Write), W(0, Step::Success)}},
+      {"error in the loop, paused",
+       {W(kFull, Step::AskCardFull), A(YesNoCancel::Yes, Step::Write), W(kOther, Step::AskRetry),
+        A(YesNoCancel::No, Step::Paused)}},
+      {"error in the loop, cancelled",
+       {W(kFull, Step::AskCardFull), A(YesNoCancel::Yes, Step::Write), W(kOther, Step::AskRetry),
+        A(YesNoCancel::Cancel, Step::Cancel)}},
+      {"full after a retried error asks again",
+       {W(kFull, Step::AskCardFull), A(YesNoCancel::Yes, Step::Write), W(kOther, Step::AskRetry),
+        A(YesNoCancel::Yes, Step::Write), W(kFull, Step::AskCardFull)}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    AuditWriteLoop loop;
+    for (size_t i = 0; i < c.events.size(); ++i) {
+      const Event& e = c.events[i];
+      const Step got = e.isAnswer ? loop.OnAnswer(e.answer) : loop.OnWrite(e.status);
+      EXPECT_EQ(static_cast<int>(got), static_cast<int>(e.next)) << "event " << i;
+    }
+  }
+}
+
+// The main window drops the verification once its login is done: the detail
+// declaration verifies before it sends, and sends nothing when refused.
+TEST_F(DeclareFlowTest, DetailDeclarationVerifiesTheIdentityTheMainWindowDroppedBeforeSending) {
+  collector.invoices.Count = 1;
+  collector.invoices.Items = {TInvPrtData{}};
+  const struct {
+    int identity;
+    bool isSent;
+    const char* box;
+  } kCases[] = {{0, true, "明细数据申报成功！"}, {1, false, "身份验证失败！证书无效"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.box);
+    state.server.IdentityChecked = false;
+    server.identity = c.identity;
+    server.verifies = uploader.sends = 0;
+    DetailDeclareFlow flow(state, *m_dm, ui, services);
+    flow.Declare({2024, 3, 1}, {2024, 3, 14}, DetailTarget::TaxServer);
+    EXPECT_EQ(server.verifies, 1);
+    EXPECT_EQ(uploader.sends, c.isSent ? 1 : 0);
+    EXPECT_TRUE(ui.Saw(c.box));
+  }
+  // Verified already: no second verification.
+  server.verifies = 0;
+  DetailDeclareFlow flow(state, *m_dm, ui, services);
+  state.server.IdentityChecked = true;
+  flow.Declare({2024, 3, 1}, {2024, 3, 14}, DetailTarget::TaxServer);
+  EXPECT_EQ(server.verifies, 0);
+}
+
 TEST_F(DeclareFlowTest, DetailDeclarationWithoutCollectionServerGoesToTheTaxServer) {
   DetailDeclareFlow flow(state, *m_dm, ui, services);
   EXPECT_FALSE(flow.OffersCollectionServer());

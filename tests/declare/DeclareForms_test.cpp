@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
@@ -95,6 +97,13 @@ TEST_F(DeclareFormsTest, HubShowsItsPeriodsAndTheHiddenCommandsFire) {
   Fire(form, "Alt+F");  // no sub-accounts: its box
   ASSERT_FALSE(script.Messages().empty());
   EXPECT_EQ(script.Messages().back().text, k7text::Gbk("无分户数据可申报！"));
+  Fire(form, "Alt+Z");  // asks first; unanswered, nothing is declared
+  EXPECT_EQ(script.Messages().back().text, k7text::Gbk("您确认现在进行临时申报操作么？请确保已经插入用户卡！"));
+  auto* print = form.findChild<QPushButton*>("BtnPrt");
+  ASSERT_NE(print, nullptr);
+  EXPECT_EQ(print->shortcut(), QKeySequence(QString::fromUtf8("Alt+P")));
+  print->click();  // no period of this year: the collector's print is not asked for
+  EXPECT_EQ(script.Messages().back().text, k7text::Gbk("该年度尚无报税申报流水号，请先设定！"));
   form.findChild<QPushButton*>("BtnReportTax")->click();
   EXPECT_EQ(opened.back(), "TFrm_ReportAll");
   EXPECT_FALSE(DeclareHubFlow::CurrentModes().month);
@@ -124,6 +133,45 @@ TEST_F(DeclareFormsTest, OtherFormsOpen) {
     TFrm_ControlOver form(deps);
     Save(form, "FrmControlOver.png");
   }
+}
+
+// The collection server's address: a wrong address is refused when the box
+// is left, "确定[&S]" stores both texts and the next showing reads them back.
+TEST_F(DeclareFormsTest, CollectionServerAddressIsCheckedOnLeavingAndStored) {
+  ui::ScriptedUi script;
+  const struct {
+    const char* ip;
+    bool isRefused;
+  } kCases[] = {{"256.1.1.1", true}, {"10.0.0", true}, {"192.168.1.20", false}, {"", false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.ip);
+    TFrm_CJFWQIP form(dir.Path().string());
+    form.show();
+    auto* ip = form.findChild<QLineEdit*>("edIP");
+    ASSERT_NE(ip, nullptr);
+    ip->setText(QString::fromUtf8(c.ip));
+    const size_t before = script.Messages().size();
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(ip, &out);
+    ASSERT_EQ(script.Messages().size(), before + (c.isRefused ? 1u : 0u));
+    if (c.isRefused) {
+      EXPECT_EQ(script.Messages().back().text, k7text::Gbk("输入的IP地址错误，请重新输入。"));
+    }
+  }
+  {
+    TFrm_CJFWQIP form(dir.Path().string());
+    form.show();
+    form.findChild<QLineEdit*>("edIP")->setText("192.168.1.20");
+    form.findChild<QLineEdit*>("edPort")->setText("8201");
+    form.BtnSaveClick();
+  }
+  const Settings settings(dir.Path().string());
+  EXPECT_EQ(settings.Read(settings::kCJIP), "192.168.1.20");
+  EXPECT_EQ(settings.Read(settings::kCJPort), "8201");
+  TFrm_CJFWQIP again(dir.Path().string());
+  again.show();
+  EXPECT_EQ(again.findChild<QLineEdit*>("edIP")->text(), "192.168.1.20");
+  EXPECT_EQ(again.findChild<QLineEdit*>("edPort")->text(), "8201");
 }
 
 TEST_F(DeclareFormsTest, ReportPdfReadsBack) {

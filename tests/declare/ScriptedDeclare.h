@@ -146,7 +146,14 @@ class ScriptedServer : public NoTaxServer {
   int summary = 0;
   int summaries = 0;
   int monitors = 0;
+  int identity = 0;  // the verification's answer
+  int verifies = 0;
   int IdentityVerify(const std::string&) override {
+    ++verifies;
+    if (identity != 0) {
+      m_s.ServerErrText = Gbk("证书无效");
+      return identity;
+    }
     m_s.IdentityChecked = true;
     return 0;
   }

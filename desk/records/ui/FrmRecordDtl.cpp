@@ -244,6 +244,7 @@ TFrm_RecordDTL::TFrm_RecordDTL(TDm_Tax& dm, SessionState& state, CollectorSessio
   connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
   connect(FlatButton1, &QPushButton::clicked, this, [this] { ui::RunRecordsGuarded([this] { FlatButton1Click(); }); });
   connect(FlatButton2, &QPushButton::clicked, this, [this] { ui::RunRecordsGuarded([this] { FlatButton2Click(); }); });
+  connect(BtnReprotDtl, &QPushButton::clicked, this, [this] { ui::RunRecordsGuarded([this] { BtnReprotDtlClick(); }); });
   // A hidden button's accelerator still prints the stub report.
   auto* stub = new QShortcut(QKeySequence("Alt+P"), this);
   connect(stub, &QShortcut::activated, this, [this] { ui::RunRecordsGuarded([this] { FlatButton1Click(); }); });
@@ -454,6 +455,17 @@ void TFrm_RecordDTL::ShowLinesOfCurrent() {
   }
   tab->lineModel->SetTable(std::move(lines));
   tab->lineSum->setText(U("金额合计：") + QString::fromStdString(print::FenText(sumFen)));
+}
+
+void TFrm_RecordDTL::SetOpenForm(std::function<bool(const std::string&)> openForm) {
+  m_openForm = std::move(openForm);
+  BtnReprotDtl->setEnabled(static_cast<bool>(m_openForm));
+}
+
+void TFrm_RecordDTL::BtnReprotDtlClick() {
+  if (!m_openForm) return;
+  ui::BusyCursor busy;
+  m_openForm("TFrm_ReportDtl");
 }
 
 void TFrm_RecordDTL::N_RePrintClick() {

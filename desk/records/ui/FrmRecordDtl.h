@@ -47,6 +47,10 @@ class TFrm_RecordDTL : public QDialog {
   // The workbook's path; empty when the operator cancelled. Tests put their
   // own here.
   std::function<QString()> ChooseExportFile;
+  // "发票明细上传[&D]" opens the detail declaration by its class name
+  // through this; the button stays disabled while none is set.
+  void SetOpenForm(std::function<bool(const std::string&)> openForm);
+  void BtnReprotDtlClick();
   void N_RePrintClick();
   void ShowTradeTypeTabs();
   void ShowTabForTradeType(int tradeType);
@@ -89,6 +93,7 @@ class TFrm_RecordDTL : public QDialog {
   RecordDtlFlow m_flow;
   std::unique_ptr<ui::BarProgress> m_progress;
   bool m_isShown = false;
+  std::function<bool(const std::string&)> m_openForm;
 
   QRadioButton* m_byDates = nullptr;
   QRadioButton* m_byNumbers = nullptr;

@@ -6,10 +6,12 @@
 namespace desk {
 
 void RegisterRecordsForms(RecordsFormRegistry& forms, TDm_Tax& dm, SessionState& state, CollectorSession* session,
-                          const std::string& dataRoot) {
+                          const std::string& dataRoot, std::function<bool(const std::string&)> openForm) {
   if (session == nullptr) return;
-  forms["TFrm_RecordDTL"] = [&dm, &state, session, dataRoot] {
-    return std::unique_ptr<QDialog>(new TFrm_RecordDTL(dm, state, *session, dataRoot));
+  forms["TFrm_RecordDTL"] = [&dm, &state, session, dataRoot, openForm] {
+    auto form = std::make_unique<TFrm_RecordDTL>(dm, state, *session, dataRoot);
+    form->SetOpenForm(openForm);
+    return std::unique_ptr<QDialog>(std::move(form));
   };
   forms["TFrm_DayRecord"] = [&dm, &state, session, dataRoot] {
     return std::unique_ptr<QDialog>(new TFrm_DayRecord(dm, state, *session, dataRoot));

@@ -21,6 +21,19 @@
 
 namespace k7sim {
 
+// A summary declaration (0x01) split the way the command lays it out behind
+// its counts: the collector's 220-byte period report, then the use entries
+// of 37 bytes, then the day records of 192 bytes, then the extension data.
+struct SimSummaryDeclaration {
+  std::string report;  // 220 bytes
+  // The period the report names: its bytes 9-12 and 13-16 as BCD digits.
+  std::string beginDay;  // yyyymmdd
+  std::string endDay;
+  std::vector<std::string> useEntries;  // bytes
+  std::vector<std::string> dayRecords;  // bytes
+  std::vector<std::string> dayDates;    // each record's first four bytes, yyyymmdd
+};
+
 // One business request as the server read it. Every request carries the
 // identities its command names (others stay empty); the other fields are
 // those of its command.
@@ -67,6 +80,9 @@ struct ReceivedBusiness {
   // 0x51: the four bytes and the 18 bytes behind the identities; 0x73: the
   // 10 bytes.
   std::string tail;
+  // 0x01: the package split into its parts; unset when the bytes behind
+  // the counts are not exactly a report and the entries and days counted.
+  std::optional<SimSummaryDeclaration> summary;
   // The answer's result code ("65", "67").
   std::string answeredCode;
 };
@@ -86,6 +102,9 @@ class TaxBusinessState {
   // The invoices of every accepted declaration, by their count fields.
   uint32_t DeclaredInvoices() const;
   std::vector<ReceivedBusiness> StateRecordsTaken() const;  // accepted 0x69
+  // The summary declarations the server accepted (0x01 answered "65" with
+  // a package that split whole).
+  std::vector<SimSummaryDeclaration> Summaries() const;
 
   // The next answers of `command`: "67" with this text (GBK), taken in turn;
   // an empty optional answers as usual, so that a later request is refused.

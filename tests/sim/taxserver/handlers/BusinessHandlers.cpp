@@ -36,6 +36,31 @@ bool IsDigits(const std::string& text) {
   return true;
 }
 
+constexpr size_t kReportBytes = 220;
+constexpr size_t kUseEntryBytes = 37;
+constexpr size_t kDayRecordBytes = 192;
+
+// Splits the bytes behind the summary's counts: report, use entries, day
+// records; the extension data is counted as nothing here, so nothing may
+// follow the days.
+std::optional<SimSummaryDeclaration> SplitSummary(const std::string& data, uint32_t useCount, uint32_t dayCount,
+                                                  uint32_t extCount) {
+  if (extCount != 0) return std::nullopt;
+  const size_t want = kReportBytes + useCount * kUseEntryBytes + dayCount * kDayRecordBytes;
+  if (data.size() != want) return std::nullopt;
+  SimSummaryDeclaration s;
+  s.report = data.substr(0, kReportBytes);
+  s.beginDay = k7text::BytesToHex(s.report.substr(8, 4));
+  s.endDay = k7text::BytesToHex(s.report.substr(12, 4));
+  size_t at = kReportBytes;
+  for (uint32_t i = 0; i < useCount; ++i, at += kUseEntryBytes) s.useEntries.push_back(data.substr(at, kUseEntryBytes));
+  for (uint32_t i = 0; i < dayCount; ++i, at += kDayRecordBytes) {
+    s.dayRecords.push_back(data.substr(at, kDayRecordBytes));
+    s.dayDates.push_back(k7text::BytesToHex(s.dayRecords.back().substr(0, 4)));
+  }
+  return s;
+}
+
 // Reads the request of its command; isWhole tells whether it held exactly
 // the command's fields.
 ReceivedBusiness Decode(const BusinessRequest& request) {
@@ -67,6 +92,7 @@ ReceivedBusiness Decode(const BusinessRequest& request) {
       r.dayCount = static_cast<uint32_t>(c.Num(2));
       r.extCount = static_cast<uint32_t>(c.Num(4));
       r.records = c.Take(c.Left());
+      r.summary = SplitSummary(r.records, r.count, r.dayCount, r.extCount);
       break;
     case 0x03:
     case 0x72:
@@ -205,6 +231,15 @@ uint32_t TaxBusinessState::DeclaredInvoices() const {
   uint32_t n = 0;
   for (const DeclaredBatch& b : m_declared) n += b.count;
   return n;
+}
+
+std::vector<SimSummaryDeclaration> TaxBusinessState::Summaries() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::vector<SimSummaryDeclaration> out;
+  for (const ReceivedBusiness& r : m_received) {
+    if (r.command == 0x01 && r.answeredCode == "65" && r.summary) out.push_back(*r.summary);
+  }
+  return out;
 }
 
 std::vector<ReceivedBusiness> TaxBusinessState::StateRecordsTaken() const {
