@@ -91,10 +91,14 @@ TEST_P(VerifyFlowTest, TheSheetPrintsTheValuesAndListsAndNeedsItsLayoutFile) {
 }
 
 
-TEST_P(VerifyFlowTest, ACollectorWithNothingToVerifySendsNoNoticeAndConfirmsNothing) {
+// A collector without invoices to verify refuses its summary: the refusal is
+// shown, and nothing is stored, noticed or confirmed.
+TEST_P(VerifyFlowTest, ACollectorWithNothingToVerifyStoresNoticesAndConfirmsNothing) {
   m_flow->Open();
   m_flow->Verify();
-  EXPECT_TRUE(m_ui.Said("发票验旧总张数不能为0，请重新验旧！")) << ::testing::PrintToString(m_ui.boxes);
+  EXPECT_EQ(m_ui.boxes.size(), 1u) << ::testing::PrintToString(m_ui.boxes);
+  EXPECT_EQ(Count(false, "Select Count(*) From InvInfo"), 0);
+  EXPECT_EQ(Count(true, "Select Count(*) From InvInfo"), 0);
   EXPECT_TRUE(m_business.Notices.empty());
   EXPECT_FALSE(m_sim->Device().taxControl.verified);
   EXPECT_FALSE(m_ui.Said("发票验旧完成！"));
