@@ -220,8 +220,8 @@ TEST_P(BackupVerifyAtLoginTest, RestoringLoginVerifiesTheBackupOnceAndTheNextLog
   if (std::string(PDFTOTEXT_PATH).empty() || std::string(PDFTOTEXT_PATH).find("NOTFOUND") != std::string::npos)
     GTEST_SKIP() << "no pdftotext";
   const std::string text = k7test::PdfText(PDFTOTEXT_PATH, pdf);
-  for (const char* part : {"普通发票验旧表", "00000101-00000121", "535.50", "21", "所用发票号段"}) {
-    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  for (const char* want : {"普通发票验旧表", "00000101-00000121", "535.50", "21", "所用发票号段"}) {
+    EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
   }
 
   // The notice of the 21 invoices reached the tax server, the collector took

@@ -165,7 +165,7 @@ TEST_P(VerifyFromMenuTest, ThePrintedSheetHoldsTheValuesAndTheListsOfTheVerifica
       "废票号码",
       no8(first + 1),
   };
-  for (const std::string& part : wanted) EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  for (const std::string& want : wanted) EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
   EXPECT_EQ(text.find("76.50"), std::string::npos) << "the void invoice's amount is no normal amount\n" << text;
 }
 
