@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -119,7 +120,12 @@ int ScriptedSession::RunForm(QDialog& form) {
     } else if (button == nullptr) {
       m_run.Record("no button " + step.back());
     }
-    m_run.Record("form " + name + " -> " + (result == QDialog::Accepted ? "accepted" : "rejected"));
+    // A form left open after its button says why in its status line.
+    const auto* status = form.findChild<QLabel*>("lbinfo");
+    const std::string why = result != QDialog::Accepted && status != nullptr && form.isVisible()
+                                ? " (" + status->text().toStdString() + ")"
+                                : std::string();
+    m_run.Record("form " + name + " -> " + (result == QDialog::Accepted ? "accepted" : "rejected") + why);
   } else {
     m_run.Record("unexpected form " + name + " -> rejected");
   }

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,7 @@
 #include "app/DataUi.h"
 #include "core/Settings.h"
 #include "data/dmMain.h"
+#include "text/Gbk.h"
 
 extern char** environ;
 
@@ -152,7 +154,7 @@ class UpdateRunTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (HasFailure()) { (void)std::system(("rm -rf /tmp/h41dbg; cp -r " + m_copy.Path().string() + " /tmp/h41dbg").c_str()); }
+    if (HasFailure()) std::printf("send log:\n%s\n", k7text::GbkToUtf8(Read(m_data / "SendLog.Txt")).c_str());
     // Whatever still runs of the copy's programs is ended by its id.
     for (const Record& r : Records("")) {
       std::error_code ec;
