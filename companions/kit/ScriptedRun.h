@@ -25,8 +25,9 @@
 //                                   (its object name <name>) and presses
 //                                   <button>
 //   wait <file>                     waits until <file> of the folder exists
-//                                   before the next answer (at most two
-//                                   minutes)
+//                                   before the next answer, or, as the
+//                                   workstation's last line, before it ends
+//                                   (at most two minutes)
 //   quit <ms>                       the workstation ends <ms> after reaching
 //                                   this line with no box or form open
 // Lines that are empty or start with "#" are skipped.

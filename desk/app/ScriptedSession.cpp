@@ -63,6 +63,12 @@ ScriptedSession::ScriptedSession(k7kit::ScriptedRun run, QApplication& app)
   m_poll->setInterval(kPollMs);
   QObject::connect(m_poll, &QTimer::timeout, &app, [this] { Poll(); });
   m_poll->start();
+  // A "wait" left for the end holds the program, and whatever it holds,
+  // until its file appears.
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, m_poll, [this] {
+    m_run.Peek();
+    m_run.Record("ending");
+  });
 }
 
 ScriptedSession::~ScriptedSession() {

@@ -2,7 +2,8 @@
 // its own in a temporary copy of the built programs: the copied K7Desk logs
 // in against both simulators, finds 4.19, fetches and checks the package,
 // starts its directory's K7Renew and ends; K7Renew waits for the data root's
-// lock, replaces the files, keeps the copies, records the update and starts
+// lock, which the ending workstation holds here until the test saw the
+// updater wait, replaces the files, keeps the copies, records the update and starts
 // the new K7Desk, whose login shows and ends K7Start. Nobody sits at the
 // counter: every program answers its boxes and forms from a script file of
 // the script folder and notes what it showed.
@@ -250,13 +251,13 @@ class UpdateRunTest : public ::testing::Test {
 
 TEST_F(UpdateRunTest, TheCopiedWorkstationUpdatesItselfAndTheNewOneLogsInOnce) {
   const std::string login = "form Frm_UserLogin edOperator_ID=admin edPassword=580317 BtnOK\n";
-  // The old workstation: the login, then the box announcing the update.
-  Script(1, "K7Desk", login + "ok\n");
+  // The old workstation: the login, then the box announcing the update; it
+  // holds on to its lock at its end until the updater was seen waiting.
+  Script(1, "K7Desk", login + "ok\nwait released\n");
   // The updater: its success box waits until the installed state was looked at.
   Script(1, "K7Renew", "wait installed-seen\nok\n");
   // The new workstation: the login and its notice, then it ends.
   Script(2, "K7Desk", login + "form Frm_PrtTest btnOk\nquit 0\n");
-
   // The collector asks the host to wait while it reads the void invoices,
   // as the new login does with its wait screen up: long enough for that
   // program to come up on a busy machine.
@@ -268,8 +269,23 @@ TEST_F(UpdateRunTest, TheCopiedWorkstationUpdatesItselfAndTheNewOneLogsInOnce) {
 
   const pid_t oldDesk = Start(m_program / "K7Desk");
   ASSERT_GT(oldDesk, 0);
+  // The workstation ends and still holds the lock; its updater runs and
+  // waits, given time to do wrong.
+  ASSERT_TRUE(WaitFor([&] { return !Records("K7Renew").empty(); }, std::chrono::seconds(120))) << AllRecords();
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<Record> r = Records("K7Desk");
+    return !r.empty() && r[0].Has("wait released");
+  }, std::chrono::seconds(60)))
+      << AllRecords();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  pid_t holder = 0;
+  EXPECT_TRUE(k7kit::IsDeskLockHeld(m_data.string() + "/", &holder));
+  EXPECT_EQ(holder, oldDesk);
+  EXPECT_EQ(Files(m_program), m_before);
+  EXPECT_FALSE(Records("K7Renew")[0].Has("box ")) << AllRecords();
+  Write(m_scripts / "released", "");
   int status = -1;
-  ASSERT_TRUE(WaitFor([&] { return ::waitpid(oldDesk, &status, WNOHANG) == oldDesk; }, std::chrono::seconds(120)))
+  ASSERT_TRUE(WaitFor([&] { return ::waitpid(oldDesk, &status, WNOHANG) == oldDesk; }, std::chrono::seconds(60)))
       << AllRecords();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   const std::vector<Record> oldRecords = Records("K7Desk");
