@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
     };
   }
   form.show();
-  if (scripted) QTimer::singleShot(0, &app, [&scripted, &form] { scripted->Record(form.isVisible() ? "shown" : "hidden"); });
+  if (scripted)
+    QTimer::singleShot(0, &app, [&scripted, &form] { scripted->Record(form.isVisible() ? "shown" : "hidden"); });
   return app.exec();
 }

@@ -20,10 +20,14 @@ constexpr int kPollMs = 100;
 
 std::string ButtonsName(ui::Buttons buttons) {
   switch (buttons) {
-    case ui::Buttons::Ok: return "ok";
-    case ui::Buttons::OkCancel: return "ok/cancel";
-    case ui::Buttons::YesNo: return "yes/no";
-    case ui::Buttons::YesNoCancel: return "yes/no/cancel";
+    case ui::Buttons::Ok:
+      return "ok";
+    case ui::Buttons::OkCancel:
+      return "ok/cancel";
+    case ui::Buttons::YesNo:
+      return "yes/no";
+    case ui::Buttons::YesNoCancel:
+      return "yes/no/cancel";
   }
   return "?";
 }
@@ -43,15 +47,21 @@ std::optional<ui::Answer> AnswerOf(const std::string& word, ui::Buttons buttons)
 
 // What a box shut without a button answers.
 ui::Answer Dismissed(ui::Buttons buttons) {
-  return buttons == ui::Buttons::YesNo ? ui::Answer::No : buttons == ui::Buttons::Ok ? ui::Answer::Ok : ui::Answer::Cancel;
+  return buttons == ui::Buttons::YesNo ? ui::Answer::No
+         : buttons == ui::Buttons::Ok  ? ui::Answer::Ok
+                                       : ui::Answer::Cancel;
 }
 
 const char* AnswerName(ui::Answer answer) {
   switch (answer) {
-    case ui::Answer::Ok: return "ok";
-    case ui::Answer::Cancel: return "cancel";
-    case ui::Answer::Yes: return "yes";
-    case ui::Answer::No: return "no";
+    case ui::Answer::Ok:
+      return "ok";
+    case ui::Answer::Cancel:
+      return "cancel";
+    case ui::Answer::Yes:
+      return "yes";
+    case ui::Answer::No:
+      return "no";
   }
   return "?";
 }
@@ -78,8 +88,8 @@ ScriptedSession::~ScriptedSession() {
 
 ui::Answer ScriptedSession::AnswerMessage(const ui::MessageRequest& request) {
   ++m_depth;
-  const std::string shown = "box " + k7text::GbkToUtf8(request.caption) + " [" + ButtonsName(request.buttons) +
-                            "] " + k7text::GbkToUtf8(request.text);
+  const std::string shown = "box " + k7text::GbkToUtf8(request.caption) + " [" + ButtonsName(request.buttons) + "] " +
+                            k7text::GbkToUtf8(request.text);
   const std::vector<std::string> step = m_run.Peek();
   std::optional<ui::Answer> answer = step.empty() ? std::nullopt : AnswerOf(step[0], request.buttons);
   if (answer) {
@@ -106,9 +116,8 @@ int ScriptedSession::RunForm(QDialog& form) {
     bool isDriven = true;
     for (size_t i = 2; i + 1 < step.size(); ++i) {
       const size_t eq = step[i].find('=');
-      QWidget* child = eq == std::string::npos
-                           ? nullptr
-                           : form.findChild<QWidget*>(QString::fromStdString(step[i].substr(0, eq)));
+      QWidget* child =
+          eq == std::string::npos ? nullptr : form.findChild<QWidget*>(QString::fromStdString(step[i].substr(0, eq)));
       const QString text = eq == std::string::npos ? QString() : QString::fromUtf8(step[i].substr(eq + 1));
       if (auto* edit = qobject_cast<QLineEdit*>(child)) {
         edit->setText(text);

@@ -171,7 +171,7 @@ class UpdateRunTest : public ::testing::Test {
   // serial port, the script folder, no display.
   std::vector<std::string> Environment() const {
     std::vector<std::string> env;
-    const char* const kOwn[] = {"K7_DATA_ROOT=", "K7_COM1=", "K7_UI_SCRIPT_DIR=", "QT_QPA_PLATFORM=",
+    const char* const kOwn[] = {"K7_DATA_ROOT=",         "K7_COM1=",      "K7_UI_SCRIPT_DIR=", "QT_QPA_PLATFORM=",
                                 "K7DESK_QUIT_AFTER_MS=", "XDG_DATA_HOME="};
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
@@ -272,10 +272,12 @@ TEST_F(UpdateRunTest, TheCopiedWorkstationUpdatesItselfAndTheNewOneLogsInOnce) {
   // The workstation ends and still holds the lock; its updater runs and
   // waits, given time to do wrong.
   ASSERT_TRUE(WaitFor([&] { return !Records("K7Renew").empty(); }, std::chrono::seconds(120))) << AllRecords();
-  ASSERT_TRUE(WaitFor([&] {
-    const std::vector<Record> r = Records("K7Desk");
-    return !r.empty() && r[0].Has("wait released");
-  }, std::chrono::seconds(60)))
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::vector<Record> r = Records("K7Desk");
+        return !r.empty() && r[0].Has("wait released");
+      },
+      std::chrono::seconds(60)))
       << AllRecords();
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   pid_t holder = 0;
@@ -291,17 +293,21 @@ TEST_F(UpdateRunTest, TheCopiedWorkstationUpdatesItselfAndTheNewOneLogsInOnce) {
   const std::vector<Record> oldRecords = Records("K7Desk");
   ASSERT_EQ(oldRecords.size(), 1u) << AllRecords();
   // The login announced the update and ended the program instead of logging in.
-  EXPECT_TRUE(oldRecords[0].Has("开票软件有新的升级程序,系统将退出并进行升级处理！ -> ok\nform Frm_UserLogin -> rejected"))
+  EXPECT_TRUE(
+      oldRecords[0].Has("开票软件有新的升级程序,系统将退出并进行升级处理！ -> ok\nform Frm_UserLogin -> rejected"))
       << oldRecords[0].text;
   EXPECT_FALSE(oldRecords[0].Has("unexpected")) << oldRecords[0].text;
   EXPECT_EQ(Read(m_data / k7kit::kBackupDirName / "code.rar"), m_package);
 
   // The updater installed the package once the workstation had let go of the
   // lock, and now shows its success.
-  ASSERT_TRUE(WaitFor([&] {
-    const std::vector<Record> r = Records("K7Renew");
-    return !r.empty() && r[0].Has("wait installed-seen");
-  }, std::chrono::seconds(120))) << AllRecords();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::vector<Record> r = Records("K7Renew");
+        return !r.empty() && r[0].Has("wait installed-seen");
+      },
+      std::chrono::seconds(120)))
+      << AllRecords();
   const std::vector<Record> renewRecords = Records("K7Renew");
   ASSERT_EQ(renewRecords.size(), 1u);
   EXPECT_FALSE(k7kit::IsDeskLockHeld(m_data.string() + "/"));
@@ -347,10 +353,13 @@ TEST_F(UpdateRunTest, TheCopiedWorkstationUpdatesItselfAndTheNewOneLogsInOnce) {
 
   // The new workstation logs in, shows the wait screen during its connect
   // sequence and ends it itself, and finds nothing newer: no second round.
-  ASSERT_TRUE(WaitFor([&] {
-    const std::optional<Record> r = OtherDesk(oldDesk);
-    return r && r->Has("exit ");
-  }, std::chrono::seconds(180))) << AllRecords();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::optional<Record> r = OtherDesk(oldDesk);
+        return r && r->Has("exit ");
+      },
+      std::chrono::seconds(180)))
+      << AllRecords();
   const Record newDesk = *OtherDesk(oldDesk);
   EXPECT_TRUE(newDesk.Has("form Frm_UserLogin -> accepted")) << AllRecords();
   EXPECT_TRUE(newDesk.Has("exit 0")) << newDesk.text;
