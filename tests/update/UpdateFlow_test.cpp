@@ -385,9 +385,9 @@ struct MenuCase {
   const char* name;
   int commType;  // the link the login found: 0 serial, 1 HID
   bool answer;
-  int opened;          // the upgrade dialog
-  bool isPrepared;     // the collector told to take its image from its stick
-  const char* box;     // the box after the collector's answer, "" for none
+  int opened;       // the upgrade dialog
+  bool isPrepared;  // the collector told to take its image from its stick
+  const char* box;  // the box after the collector's answer, "" for none
 };
 
 class N11ClickTest : public UpdateFlowTest, public ::testing::WithParamInterface<MenuCase> {};
@@ -418,11 +418,11 @@ TEST_P(N11ClickTest, HidOpensTheDialogAndSerialUpgradesFromTheStick) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Links, N11ClickTest,
-    ::testing::Values(MenuCase{"HidYes", 1, true, 1, false, ""}, MenuCase{"HidNo", 1, false, 0, false, ""},
-                      MenuCase{"SerialYes", 0, true, 0, true, "升级成功！"},
-                      MenuCase{"SerialNo", 0, false, 0, false, ""}),
-    [](const ::testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Links, N11ClickTest,
+                         ::testing::Values(MenuCase{"HidYes", 1, true, 1, false, ""},
+                                           MenuCase{"HidNo", 1, false, 0, false, ""},
+                                           MenuCase{"SerialYes", 0, true, 0, true, "升级成功！"},
+                                           MenuCase{"SerialNo", 0, false, 0, false, ""}),
+                         [](const ::testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
