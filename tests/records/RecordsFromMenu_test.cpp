@@ -21,7 +21,7 @@
 #include "commands/DateTime.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
-#include "issuing/SheetFiles.h"
+#include "batch/SheetFiles.h"
 #include "records/ui/FrmRecordDtl.h"
 #include "text/Gbk.h"
 
