@@ -263,9 +263,12 @@ StagedColumns BatchIssueEnv::FamilyPrintColumns(const TrecordIn& rec) {
   TakeHeadDBCS(42, payer, payer2);
   TakeHeadDBCS(30, taxpayer, taxpayer1);
   TakeHeadDBCS(42, taxpayer, taxpayer2);
-  return {{"String1", payer1},    {"String2", payer2},
-          {"String4", taxpayer1}, {"String5", taxpayer2},
-          {"String8", k7text::Gbk("数量")}, {"String3", k7text::Gbk("单价")}};
+  return {{"String1", payer1},
+          {"String2", payer2},
+          {"String4", taxpayer1},
+          {"String5", taxpayer2},
+          {"String8", k7text::Gbk("数量")},
+          {"String3", k7text::Gbk("单价")}};
 }
 
 int BatchIssueEnv::Stage(const TrecordIn& rec, const TrecordOut& out, const std::string& invCode,

@@ -73,7 +73,8 @@ std::string QuotientText(const std::string& dividend, const std::string& divisor
     q /= 10;
   } while (q > 0);
   if (decimals <= 0) return text;
-  if (text.size() <= static_cast<size_t>(decimals)) text.insert(0, static_cast<size_t>(decimals) + 1 - text.size(), '0');
+  if (text.size() <= static_cast<size_t>(decimals))
+    text.insert(0, static_cast<size_t>(decimals) + 1 - text.size(), '0');
   text.insert(text.size() - static_cast<size_t>(decimals), ".");
   return text;
 }

@@ -75,14 +75,12 @@ void BM_ReadWorkbook(benchmark::State& state, const char* file, desk::SheetReadR
 using desk::SheetReadResult;
 BENCHMARK_CAPTURE(BM_ReadWorkbook, deep_nesting, "deep_nesting.xlsx", SheetReadResult::TooLarge)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReadWorkbook, zip_bomb, "zip_bomb.xlsx", SheetReadResult::TooLarge)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadWorkbook, zip_bomb, "zip_bomb.xlsx", SheetReadResult::TooLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadWorkbook, huge_shared_strings, "huge_shared_strings.xlsx", SheetReadResult::TooLarge)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadWorkbook, many_cells, "many_cells.xlsx", SheetReadResult::TooLarge)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReadWorkbook, small_valid, "small_valid.xlsx", SheetReadResult::Ok)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadWorkbook, small_valid, "small_valid.xlsx", SheetReadResult::Ok)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

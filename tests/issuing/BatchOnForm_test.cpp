@@ -501,7 +501,8 @@ TEST_P(BatchOnFormTest, BatchPrintFieldsCutThePayerAndTheTaxpayerAtThirtyAndFort
   m_state.taxpayer.TaxpayerName = taxpayer;
   Run(*form, script);
   EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "发票打印成功");
-  ASSERT_EQ(m_dm->OpenSQL("Select Comp_Name, String1, String2, String4, String5, String8, String3 From TempInvoice"), 1);
+  ASSERT_EQ(m_dm->OpenSQL("Select Comp_Name, String1, String2, String4, String5, String8, String3 From TempInvoice"),
+            1);
   const auto at = [this](size_t c) { return desk::db::AsText(m_dm->Run_Query.At(0, c)); };
   ASSERT_EQ(at(0), taxpayer);
   EXPECT_EQ(at(1), payer.substr(0, 30));

@@ -154,8 +154,11 @@ class FamilyInDoubtTest : public k7test::SimCollectorTest {
 
   std::vector<FamilyCase> Cases() {
     return {
-        {"export goods", 4,
-         [this]() -> std::unique_ptr<QDialog> { return std::make_unique<desk::TFrm_ServInvZMHW>(*m_dm, m_state, Deps()); },
+        {"export goods",
+         4,
+         [this]() -> std::unique_ptr<QDialog> {
+           return std::make_unique<desk::TFrm_ServInvZMHW>(*m_dm, m_state, Deps());
+         },
          [](QDialog& form, bool other) {
            Set(form, "edPayUser", other ? "NORDIC IMPORT AB" : "HANSA TRADING GMBH");
            Set(form, "edFrom", "SHANGHAI");
@@ -169,10 +172,13 @@ class FamilyInDoubtTest : public k7test::SimCollectorTest {
            hw.NumOrPriceExit(1, desk::LineField::Num);
            Set(form, "edUserName", "张三");
          },
-         [](QDialog& form) { static_cast<desk::TFrm_ServInvZMHW&>(form).BtnPrtClick(); }, 1600,
+         [](QDialog& form) { static_cast<desk::TFrm_ServInvZMHW&>(form).BtnPrtClick(); },
+         1600,
          {{"String1", "HANSA TRADING GMBH"}, {"String3", "单价Price"}, {"String8", "数量Qty"}},
-         {"HANSA TRADING GMBH", "SHANGHAI", "16.00"}, "NORDIC"},
-        {"motor vehicle", 6,
+         {"HANSA TRADING GMBH", "SHANGHAI", "16.00"},
+         "NORDIC"},
+        {"motor vehicle",
+         6,
          [this]() -> std::unique_ptr<QDialog> {
            return std::make_unique<desk::TFrm_ServInvZMJDC>(*m_dm, m_state, Deps());
          },
@@ -194,15 +200,18 @@ class FamilyInDoubtTest : public k7test::SimCollectorTest {
            jdc.edmoney1Exit();
            Set(form, "edUserName", "张三");
          },
-         [](QDialog& form) { static_cast<desk::TFrm_ServInvZMJDC&>(form).BtnPrtClick(); }, 10000000,
+         [](QDialog& form) { static_cast<desk::TFrm_ServInvZMJDC&>(form).BtnPrtClick(); },
+         10000000,
          {{"String1", "17%"},
           {"String2", "85470.09元"},
           {"String4", "14529.91元"},
           {"String11", "北河市税务局"},
           {"String12", "LFV2A21K0E3123456"},
           {"String13", "FDJ20261216"}},
-         {"17%", "85470.09", "14529.91", "FDJ20261216"}, "7264.96"},
-        {"used car", 7,
+         {"17%", "85470.09", "14529.91", "FDJ20261216"},
+         "7264.96"},
+        {"used car",
+         7,
          [this]() -> std::unique_ptr<QDialog> {
            return std::make_unique<desk::TFrm_ServInvZMESC>(*m_dm, m_state, Deps());
          },
@@ -227,14 +236,16 @@ class FamilyInDoubtTest : public k7test::SimCollectorTest {
            Set(form, "edRemark", other ? "另一辆" : "一次过户");
            Set(form, "edUserName", "王五");
          },
-         [](QDialog& form) { static_cast<desk::TFrm_ServInvZMESC&>(form).BtnPrtClick(); }, 999,
+         [](QDialog& form) { static_cast<desk::TFrm_ServInvZMESC&>(form).BtnPrtClick(); },
+         999,
          {{"String1", "张三"},
           {"String2", "北河市东城区一号"},
           {"String3", "010-12345678"},
           {"String11", "一次过户"},
           {"String18", "北河拍卖行"},
           {"String20", "北河路8号"}},
-         {"张三", "北A12345", "一次过户"}, "赵六"},
+         {"张三", "北A12345", "一次过户"},
+         "赵六"},
     };
   }
 
@@ -288,7 +299,8 @@ class FamilyInDoubtTest : public k7test::SimCollectorTest {
     const QString pdf = desk::ui::PdfFolder(m_dataRoot) + "/" + QString::fromStdString(code + "-" + number) + ".pdf";
     ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
     const std::string text = k7test::PdfText(PDFTOTEXT_PATH, pdf);
-    for (const std::string& printed : c.printed) EXPECT_NE(text.find(printed), std::string::npos) << printed << "\n" << text;
+    for (const std::string& printed : c.printed)
+      EXPECT_NE(text.find(printed), std::string::npos) << printed << "\n" << text;
     EXPECT_EQ(text.find(c.otherSale), std::string::npos) << "the other sale's\n" << text;
     desk::PendingIssue left;
     EXPECT_FALSE(desk::LoadPendingIssue(m_dm->ADOConnect(), left)) << "settled";
@@ -317,9 +329,7 @@ TEST_P(FamilyInDoubtTest, InvoiceSettledAtTheNextLoginPrintsItsOwnFamilyFields) 
     SCOPED_TRACE(c.name);
     ScriptedUi script;
     std::string code, number;
-    {
-      auto form = LeaveInDoubt(script, c, code, number);
-    }
+    { auto form = LeaveInDoubt(script, c, code, number); }
     Restart();
     m_state.taxpayer.CurTradeType = c.tradeType;
     desk::InvoiceUploader none;
@@ -337,9 +347,7 @@ TEST_P(FamilyInDoubtTest, InvoiceSettledByAPressOnAnotherSalePrintsItsOwnFamilyF
     SCOPED_TRACE(c.name);
     ScriptedUi script;
     std::string code, number;
-    {
-      auto form = LeaveInDoubt(script, c, code, number);
-    }
+    { auto form = LeaveInDoubt(script, c, code, number); }
     Restart();
     m_state.taxpayer.CurTradeType = c.tradeType;
     auto form = c.show();
