@@ -253,21 +253,30 @@ void BatchIssueEnv::ShowIssuedCode(const std::string& grouped, TDateTime issuedA
   DeskIssueEnv::ShowIssuedCode(grouped, issuedAt);
 }
 
+StagedColumns BatchIssueEnv::FamilyPrintColumns(const TrecordIn& rec) {
+  // The payer as the staged row keeps it: trimmed, up to a "##".
+  std::string payer = k7text::TrimBlanks(rec.Customer);
+  payer = payer.substr(0, payer.find("##"));
+  std::string taxpayer = m_state.taxpayer.TaxpayerName;
+  std::string payer1, payer2, taxpayer1, taxpayer2;
+  TakeHeadDBCS(30, payer, payer1);
+  TakeHeadDBCS(42, payer, payer2);
+  TakeHeadDBCS(30, taxpayer, taxpayer1);
+  TakeHeadDBCS(42, taxpayer, taxpayer2);
+  return {{"String1", payer1},
+          {"String2", payer2},
+          {"String4", taxpayer1},
+          {"String5", taxpayer2},
+          {"String8", k7text::Gbk("数量")},
+          {"String3", k7text::Gbk("单价")}};
+}
+
 int BatchIssueEnv::Stage(const TrecordIn& rec, const TrecordOut& out, const std::string& invCode,
                          const std::string& invNo) {
   // Whichever way the sequence learnt that the collector issued it, the row
   // is issued before anything is staged.
   MarkRow();
-  const int rc = DeskIssueEnv::Stage(rec, out, invCode, invNo);
-  if (rc != 0) return rc;
-  // Batch invoices always print quantity before price.
-  db::Dataset* header = m_dm.Table("TempInvoice");
-  if (header == nullptr || header->Edit() != db::kDbOk) return db::kDbError;
-  header->SetField("String8", k7text::Gbk("数量"));
-  header->SetField("String3", k7text::Gbk("单价"));
-  const int posted = header->Post();
-  if (posted != db::kDbOk) header->Cancel();
-  return posted;
+  return DeskIssueEnv::Stage(rec, out, invCode, invNo);
 }
 
 void BatchIssueEnv::SyncRollsAndManage() {

@@ -96,6 +96,9 @@ class BatchIssueEnv : public DeskIssueEnv {
   bool OnlineIssue() override { return false; }
   bool Preview(const TrecordIn&) override { return true; }
   void ShowIssuedCode(const std::string& grouped, TDateTime issuedAt) override;
+  // The payer and the taxpayer in lines of 30 and 42 bytes, and quantity
+  // always before price.
+  StagedColumns FamilyPrintColumns(const TrecordIn& rec) override;
   int Stage(const TrecordIn& rec, const TrecordOut& out, const std::string& invCode, const std::string& invNo) override;
   void SyncRollsAndManage() override;
   void ResetForm() override {}

@@ -106,12 +106,21 @@ struct Refusal {
   bool Refused() const { return !Text.empty(); }
 };
 
+// At most `most` elements of one name in a document, and the refusal beyond:
+// a table too long is refused as soon as it is, not once all of it is read.
+struct ElementLimit {
+  std::string_view name;
+  size_t most;
+  const char* text;  // UTF-8
+};
+
 // Parses a whole document into `root` (its one top element); false for
 // anything that is not well formed enough to read, or (with `refusal` said)
-// nested deeper or holding more elements than a workbook entry may.
-bool ParseXml(std::string_view doc, XmlNode& root, Refusal& refusal) {
+// nested deeper or holding more elements than a workbook entry may, or more
+// elements of `limit`'s name than it allows.
+bool ParseXml(std::string_view doc, XmlNode& root, Refusal& refusal, const ElementLimit* limit = nullptr) {
   std::vector<XmlNode> stack(1);
-  size_t elements = 0;
+  size_t elements = 0, limited = 0;
   size_t i = 0;
   std::string text;
   while (i < doc.size()) {
@@ -153,6 +162,10 @@ bool ParseXml(std::string_view doc, XmlNode& root, Refusal& refusal) {
       }
       XmlNode node;
       node.Name = LocalName(doc.substr(i + 1, j - i - 1));
+      if (limit != nullptr && node.Name == limit->name && ++limited > limit->most) {
+        refusal.Text = limit->text;
+        return false;
+      }
       bool selfClosing = false;
       while (true) {
         while (j < doc.size() && IsSpace(doc[j])) ++j;
@@ -420,11 +433,15 @@ SheetReadResult SheetFromXlsxXml(std::string_view sheetXml, std::string_view sha
                                  SheetRows& rows, std::string* refusalText) {
   Refusal refusal;
   XmlNode sheet;
-  if (!ParseXml(sheetXml, sheet, refusal))
+  static const std::string cellsText = "单元格超过" + std::to_string(kMaxSheetCells) + "个";
+  static const std::string stringsText = "共享字符串超过" + std::to_string(kMaxSharedStrings) + "个";
+  const ElementLimit cells{"c", kMaxSheetCells, cellsText.c_str()};
+  const ElementLimit items{"si", kMaxSharedStrings, stringsText.c_str()};
+  if (!ParseXml(sheetXml, sheet, refusal, &cells))
     return refusal.Refused() ? Refused(refusal, refusalText) : SheetReadResult::NotWorkbook;
   std::vector<std::string> strings;
   XmlNode sst;
-  const bool hasStrings = !sharedStrings.empty() && ParseXml(sharedStrings, sst, refusal);
+  const bool hasStrings = !sharedStrings.empty() && ParseXml(sharedStrings, sst, refusal, &items);
   if (refusal.Refused()) return Refused(refusal, refusalText);
   if (hasStrings) {
     for (const XmlNode& si : sst.Children) {

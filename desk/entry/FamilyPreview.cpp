@@ -710,21 +710,6 @@ StagedTexts StagedInvoiceTexts(PreviewFamily family, const db::RowSet& head, con
   return UsedCarStaged(h, taxpayer);
 }
 
-int WriteStagedColumns(db::Dataset& tempInvoice, const StagedColumns& columns) {
-  int status = tempInvoice.Edit();
-  if (status != db::kDbOk) return status;
-  for (const auto& [column, value] : columns) {
-    status = tempInvoice.SetField(column, value);
-    if (status != db::kDbOk) {
-      tempInvoice.Cancel();
-      return status;
-    }
-  }
-  status = tempInvoice.Post();
-  if (status != db::kDbOk) tempInvoice.Cancel();
-  return status;
-}
-
 int StageFamilyTexts(TDm_Tax& dm, PreviewFamily family, const SessionState& state, bool isNumPriceSwapped,
                      LabelTexts& labels) {
   labels.clear();

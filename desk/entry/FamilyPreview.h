@@ -8,6 +8,7 @@
 
 #include "core/SessionState.h"
 #include "data/Database.h"
+#include "issue/PreviewTexts.h"
 
 namespace desk::db {
 class Dataset;
@@ -53,8 +54,6 @@ std::optional<PreviewFamily> FamilyOfTradeType(int tradeType);
 
 // Label name -> text (GBK).
 using LabelTexts = std::map<std::string, std::string>;
-// TempInvoice column -> text (GBK), in the order written.
-using StagedColumns = std::vector<std::pair<std::string, std::string>>;
 
 // The invoice about to be issued: CurRecordIn and the session values.
 LabelTexts ConfirmTexts(PreviewFamily family, const SessionState& state, bool isNumPriceSwapped);
@@ -74,10 +73,6 @@ struct TaxpayerRow {
 };
 StagedTexts StagedInvoiceTexts(PreviewFamily family, const db::RowSet& head, const db::RowSet& lines,
                                const SessionState& state, const TaxpayerRow& taxpayer, bool isNumPriceSwapped);
-
-// Edits the current row of `tempInvoice` with `columns` and posts it; kDbOk
-// or the status (the row is then unchanged).
-int WriteStagedColumns(db::Dataset& tempInvoice, const StagedColumns& columns);
 
 class TDm_Tax;
 // The staged invoice's texts for its family, with the columns the page

@@ -10,6 +10,7 @@
 #include "data/BatchInvStore.h"
 #include "data/InvoiceStore.h"
 #include "data/ProductStore.h"
+#include "data/Dataset.h"
 #include "data/dmMain.h"
 #include "issue/PendingIssueStore.h"
 #include "issue/PreviewTexts.h"
@@ -149,6 +150,13 @@ int DeskIssueEnv::Stage(const TrecordIn& rec, const TrecordOut& out, const std::
   m_state.invoice.CurRecordIn.LineCount = invoice.recordIn.LineCount;
   if (rc != 0) return rc;
   return StagePrintColumns(m_dm, rec, m_state.taxpayer.TaxpayerName, m_state.printer.SwapNumPrice);
+}
+
+int DeskIssueEnv::StageFamilyColumns(const StagedColumns& columns) {
+  db::Dataset* header = m_dm.Table("TempInvoice");
+  if (header == nullptr || !header->IsOpen() || header->IsEmpty()) return db::kDbError;
+  header->First();
+  return WriteStagedColumns(*header, columns);
 }
 
 int DeskIssueEnv::Save() { return m_store.SaveInvoiceData(m_state.invoice.CurInvNo); }

@@ -53,6 +53,7 @@ class DeskIssueEnv : public IssueEnv {
   std::string ErrText(int status) override;
   void UseTestHeader() override;
   int Stage(const TrecordIn& rec, const TrecordOut& out, const std::string& invCode, const std::string& invNo) override;
+  int StageFamilyColumns(const StagedColumns& columns) override;
   int Save() override;
   std::string ReadTestInvNo() override;
   void BumpTestInvNo() override;

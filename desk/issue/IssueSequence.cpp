@@ -121,6 +121,11 @@ std::string EncodePendingIssue(const PendingIssue& p) {
   Put(raw, std::to_string(p.BatchRowId));
   for (const auto& t : p.LineItemNames) Put(raw, t);
   for (const auto& t : p.LineAmounts) Put(raw, t);
+  Put(raw, std::to_string(p.PrintColumns.size()));
+  for (const auto& [column, value] : p.PrintColumns) {
+    Put(raw, column);
+    Put(raw, value);
+  }
   return k7text::BytesToHex(raw);
 }
 
@@ -161,6 +166,14 @@ bool DecodePendingIssue(const std::string& text, PendingIssue& p) {
     if (!Take(raw, pos, t)) return false;
   for (auto& t : out.LineAmounts)
     if (!Take(raw, pos, t)) return false;
+  // Written before the record kept the family's print fields: none.
+  if (pos != raw.size()) {
+    std::string columns;
+    if (!Take(raw, pos, columns) || !k7text::IsDigitNumber(columns) || columns.size() > 3) return false;
+    out.PrintColumns.resize(std::stoull(columns));
+    for (auto& [column, value] : out.PrintColumns)
+      if (!Take(raw, pos, column) || column.empty() || !Take(raw, pos, value)) return false;
+  }
   if (pos != raw.size()) return false;
   p = std::move(out);
   return true;
@@ -411,6 +424,7 @@ PendingIssue IssueSequence::InDoubt() const {
   p.BatchRowId = m_batchRowId;
   p.LineItemNames = inv.LineItemNames;
   p.LineAmounts = inv.LineAmounts;
+  p.PrintColumns = m_printColumns;
   return p;
 }
 
@@ -503,6 +517,7 @@ IssueOutcome IssueSequence::SettleFound(const PendingIssue& pending, const TInvP
   m_curInvNo = pending.InvNo;
   m_batchRowId = pending.BatchRowId;
   m_totalFen = pending.TotalFen;
+  m_printColumns = pending.PrintColumns;
   m_recordIn = pending.Record;
   RecordFromReadBack(data, m_recordIn);
   m_recordOut = TrecordOut{};
@@ -609,6 +624,7 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
   m_state.invoice.InvTotalMoney = static_cast<double>(totalFen) / 100.0;
   MoneyToChinese(m_state.invoice.AmountInWords, m_state.invoice.InvTotalMoney, m_redLetter);
   if (!m_env.Preview(m_recordIn)) return IssueOutcome::Stopped;
+  m_printColumns = m_env.FamilyPrintColumns(m_recordIn);
 
   m_recordOut = TrecordOut{};
   m_taxCtrlCode.clear();
@@ -689,7 +705,9 @@ IssueOutcome IssueSequence::AfterIssue(bool recovered, const TInvPrtData* readBa
       "发票代码 " + m_curInvCode + " 号码 " + m_curInvNo + (m_testMode ? std::string() : " 税控码 " + grouped);
   bool fault = false;
   if (m_env.OnlineIssue()) m_env.SetInfo("正在连接服务器，传输数据，请稍侯...");
-  const int staged = m_env.Stage(m_recordIn, m_recordOut, m_curInvCode, m_curInvNo);
+  int staged = m_env.Stage(m_recordIn, m_recordOut, m_curInvCode, m_curInvNo);
+  // The family's print fields are the invoice's own, as it was sent.
+  if (staged == 0 && !m_printColumns.empty()) staged = m_env.StageFamilyColumns(m_printColumns);
   if (m_env.OnlineIssue()) m_env.SetInfo("");
   if (m_testMode && staged != 0) {
     // A test invoice issued nothing: its failed staging is the press's end.

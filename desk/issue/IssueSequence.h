@@ -25,6 +25,7 @@
 
 #include "K7K8Link.h"
 #include "core/SessionState.h"
+#include "issue/PreviewTexts.h"
 #include "taxserver/InvoiceUploader.h"
 
 namespace desk {
@@ -98,6 +99,9 @@ struct PendingIssue {
   // The texts the page and roll layouts read beside the staged record.
   std::array<std::string, kLineTextCount> LineItemNames;
   std::array<std::string, kLineTextCount> LineAmounts;
+  // The family's own print fields (export, motor vehicle, used car,
+  // purchase) as the staged row takes them beside the general columns.
+  StagedColumns PrintColumns;
 };
 
 // The pending issue as one text for a database column, and back.
@@ -190,9 +194,16 @@ class IssueEnv {
     m_hasPending = false;
     return 0;
   }
+  // The family's print fields of the invoice about to be sent, taken once
+  // the preview was confirmed: they travel with the invoice, so that an
+  // invoice settled later prints them whatever the form holds by then.
+  virtual StagedColumns FamilyPrintColumns(const TrecordIn& /*rec*/) { return {}; }
   // Staging, saving and printing of the invoice; 0 on success.
   virtual int Stage(const TrecordIn& rec, const TrecordOut& out, const std::string& invCode,
                     const std::string& invNo) = 0;
+  // Writes the family's print fields into the invoice just staged; 0 on
+  // success.
+  virtual int StageFamilyColumns(const StagedColumns& /*columns*/) { return 0; }
   virtual int Save() = 0;
   virtual int Print(bool roll) = 0;
   virtual std::string ReadTestInvNo() = 0;  // 8 digits, empty when unreadable
@@ -287,6 +298,7 @@ class IssueSequence {
   bool m_settling = false;
   int64_t m_batchRowId = 0;
   int64_t m_totalFen = 0;
+  StagedColumns m_printColumns;
 };
 
 }  // namespace desk

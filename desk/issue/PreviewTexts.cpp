@@ -158,4 +158,19 @@ int WritePreviewPrintFields(db::Dataset& tempInvoice, const PreviewPrintFields& 
   return status;
 }
 
+int WriteStagedColumns(db::Dataset& tempInvoice, const StagedColumns& columns) {
+  int status = tempInvoice.Edit();
+  if (status != db::kDbOk) return status;
+  for (const auto& [column, value] : columns) {
+    status = tempInvoice.SetField(column, value);
+    if (status != db::kDbOk) {
+      tempInvoice.Cancel();
+      return status;
+    }
+  }
+  status = tempInvoice.Post();
+  if (status != db::kDbOk) tempInvoice.Cancel();
+  return status;
+}
+
 }  // namespace desk

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "K7K8Link.h"
 
@@ -87,5 +88,13 @@ PreviewPrintFields MakePreviewPrintFields(const std::string& customer, const std
 // Edits the current row of the staged invoice dataset with `fields` and posts
 // it. kDbOk or the dataset's status; a failed post leaves the row unchanged.
 int WritePreviewPrintFields(db::Dataset& tempInvoice, const PreviewPrintFields& fields);
+
+// TempInvoice column -> text (GBK), in the order written: a family's print
+// columns, as its preview stages them and an invoice in doubt keeps them.
+using StagedColumns = std::vector<std::pair<std::string, std::string>>;
+
+// Edits the current row of `tempInvoice` with `columns` and posts it; kDbOk
+// or the status (the row is then unchanged).
+int WriteStagedColumns(db::Dataset& tempInvoice, const StagedColumns& columns);
 
 }  // namespace desk

@@ -481,6 +481,61 @@ TEST_P(BatchOnFormTest, CommandsDuringAPauseIssueNothingMoreAndEachRowOnce) {
   EXPECT_FALSE(form->findChild<QPushButton*>("BtnStop")->isEnabled());
 }
 
+// A batch invoice prints the payer and the taxpayer in lines of 30 and 42
+// bytes, and quantity before price.
+TEST_P(BatchOnFormTest, BatchPrintFieldsCutThePayerAndTheTaxpayerAtThirtyAndFortyTwoBytes) {
+  const std::string payer = Gbk("北河市某某餐饮有限公司第一分公司驻东城区办事处采购部门联络组甲乙丙丁戊己庚辛壬癸");
+  const std::string taxpayer = Gbk("北河市东城区示范商贸有限公司第二分公司驻西城区办事处销售部门联络组");
+  ASSERT_EQ(payer.size(), 80u);
+  const std::string path = m_dataRoot + "long.txt";
+  std::ofstream(path, std::ios::binary) << Gbk("餐饮业\t") + payer + Gbk("\t张三\t李四\t\t餐费\t11\t2\t份\r\n");
+  ScriptedUi script;
+  auto form = Show(path);
+  script.QueueAnswer(Answer::Yes);
+  script.QueueAnswer(Answer::Ok);
+  form->BtnLoadRecordClick();
+  form->findChild<QCheckBox*>("CheckBox1")->setChecked(true);
+  form->CheckBox1Click();
+  // The taxpayer's name as the collector gives it at the run's start.
+  m_sim->Device().compNameGbk = taxpayer;
+  m_state.taxpayer.TaxpayerName = taxpayer;
+  Run(*form, script);
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "发票打印成功");
+  ASSERT_EQ(m_dm->OpenSQL("Select Comp_Name, String1, String2, String4, String5, String8, String3 From TempInvoice"),
+            1);
+  const auto at = [this](size_t c) { return desk::db::AsText(m_dm->Run_Query.At(0, c)); };
+  ASSERT_EQ(at(0), taxpayer);
+  EXPECT_EQ(at(1), payer.substr(0, 30));
+  EXPECT_EQ(at(2), payer.substr(30, 42));
+  EXPECT_EQ(at(3), taxpayer.substr(0, 30));
+  EXPECT_EQ(at(4), taxpayer.substr(30, 42));
+  EXPECT_EQ(GbkToUtf8(at(5)), "数量");
+  EXPECT_EQ(GbkToUtf8(at(6)), "单价");
+}
+
+// The collector issued the third row's invoice but the store cannot mark the
+// row: the run stops there, naming the row, and issues nothing after it.
+TEST_P(BatchOnFormTest, RowWhoseIssuedMarkFailsStopsTheRunNamingIt) {
+  ScriptedUi script;
+  auto form = ShowImported(script, 5);
+  const int first = std::stoi(CurrentNo());
+  ASSERT_GE(m_dm->ExeSQL("Create Trigger third_row_unmarkable Before Update Of Isprint On TmpBatchInv "
+                         "When New.ListNO = 3 Begin Select Raise(Abort, 'disk full'); End"),
+            0);
+  script.QueueAnswer(Answer::Yes);
+  script.QueueAnswer(Answer::Ok);
+  script.QueueAnswer(Answer::Ok);
+  form->BtnPrintClick();
+  bool isNamed = false;
+  for (const auto& m : script.Messages())
+    isNamed |= GbkToUtf8(m.text).find("未能标记批量开票第 3 行为已打印，已停止开票") != std::string::npos;
+  EXPECT_TRUE(isNamed);
+  EXPECT_EQ(std::stoi(CurrentNo()), first + 3) << "nothing issued after the third";
+  EXPECT_EQ(IssuedRows(), 2);
+  EXPECT_FALSE(BatchRows()[3].Isprint);
+  EXPECT_TRUE(form->findChild<QPushButton*>("BtnPrint")->isEnabled()) << "the run is over";
+}
+
 // A row marked issued in the store since the run listed the rows is read
 // again just before its turn and not issued a second time.
 TEST_P(BatchOnFormTest, RowIssuedSinceTheRunBeganIsNotIssuedAgain) {

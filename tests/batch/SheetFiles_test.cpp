@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "BatchFixtures.h"
@@ -121,6 +122,45 @@ TEST(SheetFiles, XlsxXmlOfOtherWritersIsRead) {
   EXPECT_EQ(rows[0][6].CellKind, desk::SheetCell::Kind::Number) << "a currency format is no date";
   EXPECT_EQ(rows[0][6].Number, 12.5);
   EXPECT_EQ(rows[0][7].CellKind, desk::SheetCell::Kind::Error);
+}
+
+// The cell and shared-string limits are the counts themselves: a workbook at
+// a limit is read, one element beyond it is refused, naming the limit.
+TEST(SheetFiles, CellAndSharedStringLimitsAllowTheirCountAndRefuseOneMore) {
+  const auto sheetOf = [](size_t cells) {
+    std::string xml = "<worksheet><sheetData>";
+    for (size_t n = 0; n < cells; n += 50) {
+      xml += "<row>";
+      for (size_t c = n; c < std::min(cells, n + 50); ++c) xml += "<c/>";
+      xml += "</row>";
+    }
+    return xml + "</sheetData></worksheet>";
+  };
+  const auto stringsOf = [](size_t items) {
+    std::string xml = "<sst>";
+    for (size_t n = 0; n < items; ++n) xml += "<si><t>a</t></si>";
+    return xml + "</sst>";
+  };
+  const std::string oneCell = sheetOf(1);
+  const struct {
+    const char* name;
+    std::string sheet, shared;
+    desk::SheetReadResult result;
+    const char* told;
+  } cases[] = {
+      {"cells at the limit", sheetOf(desk::kMaxSheetCells), "", desk::SheetReadResult::Ok, ""},
+      {"one cell more", sheetOf(desk::kMaxSheetCells + 1), "", desk::SheetReadResult::TooLarge, "单元格超过400000个"},
+      {"shared strings at the limit", oneCell, stringsOf(desk::kMaxSharedStrings), desk::SheetReadResult::Ok, ""},
+      {"one shared string more", oneCell, stringsOf(desk::kMaxSharedStrings + 1), desk::SheetReadResult::TooLarge,
+       "共享字符串超过200000个"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    desk::SheetRows rows;
+    std::string refusal;
+    EXPECT_EQ(desk::SheetFromXlsxXml(c.sheet, c.shared, "", rows, &refusal), c.result);
+    EXPECT_EQ(refusal, c.told);
+  }
 }
 
 TEST(SheetFiles, XlsOfTheSameInvoicesImportsLikeTheTextFile) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "text/Gbk.h"
 
 namespace {
@@ -305,6 +307,46 @@ TEST(Stubs, AnswerTheirConstants) {
   EXPECT_EQ(text, "");
   EXPECT_EQ(count, 0);
   EXPECT_FALSE(desk::StubFalse("1", "2"));
+}
+
+// The catalogue, the buyer list and the batch read their text files through
+// one reader: only GBK text of a bounded size gets in, and every refusal
+// names the file and, for text that is not GBK, the line.
+TEST(TextImportFile, OnlyBoundedGbkTextIsReadAndRefusalsNameTheFileAndLine) {
+  k7test::TempDir dir;
+  const std::string gbkLine = Gbk("000001\t餐费\t份\t25.50\r\n");
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> told;  // UTF-8 parts of the refusal; none: read
+  } cases[] = {
+      {"GBK text", gbkLine + gbkLine, {}},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" + std::string("000001\t餐费\r\n"), {"UTF-8"}},
+      {"a byte GBK lacks on the third line", gbkLine + gbkLine + "\xFF\r\n", {"第3行不是有效的GBK文本"}},
+      {"a lone lead byte at the end", gbkLine + "\x81", {"第2行不是有效的GBK文本"}},
+      {"one byte beyond the limit", std::string(desk::kMaxTextImportBytes + 1, 'a'), {"超过16MB"}},
+      {"the limit itself", std::string(desk::kMaxTextImportBytes, 'a'), {}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File("import" + std::to_string(++n) + ".txt");
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    std::string bytes = "left over", fault;
+    const bool isRead = desk::ReadGbkTextFile(path, bytes, fault);
+    EXPECT_EQ(isRead, c.told.empty()) << k7text::GbkToUtf8(fault);
+    if (isRead) {
+      EXPECT_EQ(bytes, c.bytes);
+      continue;
+    }
+    EXPECT_TRUE(bytes.empty()) << "nothing of a refused file is kept";
+    const std::string told = k7text::GbkToUtf8(fault);
+    EXPECT_NE(told.find(path), std::string::npos) << told;
+    for (const std::string& part : c.told) EXPECT_NE(told.find(part), std::string::npos) << told;
+  }
+  std::string bytes, fault;
+  EXPECT_FALSE(desk::ReadGbkTextFile(dir.File("missing.txt"), bytes, fault));
+  EXPECT_NE(k7text::GbkToUtf8(fault).find("missing.txt"), std::string::npos);
 }
 
 }  // namespace

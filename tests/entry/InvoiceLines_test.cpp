@@ -148,6 +148,24 @@ TEST_F(InvoiceLinesTest, MoneyFirstEntryDerivesTheOtherColumn) {
     EXPECT_EQ(lines.Line(1).Price, c.priceAfter);
     EXPECT_EQ(lines.Line(1).Money, c.moneyAfter);
   }
+  // A derived quantity is rounded half up once on its decimal digits: 0.25
+  // over 2 at two decimals is 0.13, where the binary 0.125 gives 0.12.
+  const struct {
+    int decimals;
+    const char* price;
+    const char* money;
+    const char* numAfter;
+  } halves[] = {{2, "2", "0.25", "0.13"}, {2, "3", "0.05", "0.02"}, {2, "8", "1", "0.13"}, {2, "0.4", "0.01", "0.03"}};
+  for (const auto& h : halves) {
+    SCOPED_TRACE(std::string(h.money) + " / " + h.price);
+    Modes(false, true, false, h.decimals);
+    InvoiceLines lines(m_state);
+    lines.Line(1).Num = "0";
+    lines.Line(1).Price = h.price;
+    lines.Line(1).Money = h.money;
+    lines.MoneyExit(1);
+    EXPECT_EQ(lines.Line(1).Num, h.numAfter);
+  }
   // A derived quantity that the collector cannot carry is refused as well.
   struct Refused {
     const char* price;

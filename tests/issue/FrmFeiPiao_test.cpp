@@ -27,6 +27,7 @@
 #include "core/SessionState.h"
 #include "core/ui/UiSeam.h"
 #include "data/InvoiceStore.h"
+#include "data/PendingIssueTable.h"
 #include "issue/CollectorIssuer.h"
 #include "print/ui/FrmServPreviewFamily.h"
 #include "print/ui/FrmServPreviewZMTY.h"
@@ -448,6 +449,20 @@ const Refusal kRefusals[] = {
        AtMonthOfIssue(s, r.IssuedAt(), 1, 1);
      },
      "已经跨期，不能作废！"},
+    // While an invoice's issue is in doubt its number may be the one voided.
+    {"BlankWhileAnInvoiceIsInDoubt", 1,
+     [](FeiPiaoTest& t, desk::SessionState& s, std::string&) {
+       auto& r = static_cast<FeiPiaoRefusalTest&>(t);
+       desk::PendingIssueTable(r.Dm().ADOConnect()).Put(r.Code(), s.invoice.CurInvNo, "record");
+     },
+     "上次开具的发票尚未确认是否已开具，请先在开票界面按预览确认后再作废票。"},
+    {"IssuedWhileAnInvoiceIsInDoubt", 0,
+     [](FeiPiaoTest& t, desk::SessionState& s, std::string& number) {
+       auto& r = static_cast<FeiPiaoRefusalTest&>(t);
+       number = r.IssueForTest();
+       desk::PendingIssueTable(r.Dm().ADOConnect()).Put(r.Code(), s.invoice.CurInvNo, "record");
+     },
+     "上次开具的发票尚未确认是否已开具，请先在开票界面按预览确认后再作废票。"},
     {"IssuedLastMonth", 0,
      [](FeiPiaoTest& t, desk::SessionState& s, std::string& number) {
        auto& r = static_cast<FeiPiaoRefusalTest&>(t);
@@ -478,6 +493,7 @@ TEST_P(FeiPiaoRefusalTest, EachRefusalKeepsTheFormOpenAndSendsNoVoid) {
     EXPECT_EQ(Sent(kVoidIssuedCmd) + Sent(kVoidBlankCmd), 0);
     m_state = saved;
     m_dm->ExeSQL("Update Invoice_Area Set Is_CurrUser = 1 Where Invoice_NO = ?", {Code12()});
+    ASSERT_EQ(desk::PendingIssueTable(m_dm->ADOConnect()).Clear(), 0);
   }
 }
 

@@ -118,6 +118,13 @@ class FakeEnv : public desk::IssueEnv {
     stagedDrawer = state.invoice.DrawerName;
     return stageStatus;
   }
+  // The family's print fields the form holds now, and those staged.
+  desk::StagedColumns formColumns, stagedColumns;
+  desk::StagedColumns FamilyPrintColumns(const TrecordIn&) override { return formColumns; }
+  int StageFamilyColumns(const desk::StagedColumns& columns) override {
+    stagedColumns = columns;
+    return 0;
+  }
   TrecordIn stagedRecord;
   double stagedTotal = 0;
   std::string stagedWords, stagedDrawer;
@@ -986,6 +993,40 @@ TEST(IssueSequence, LaterPressSettlesTheOldInvoiceAndTheNewSaleWaits) {
   EXPECT_DOUBLE_EQ(f.env.stagedTotal, 99.00);
 }
 
+// The family's print fields are taken when the invoice is sent and travel
+// with it: settled by the next press, or at login, the invoice is staged
+// with its own, whatever the form holds by then; the sale after it stages
+// the form's.
+TEST(IssueSequence, SettledInvoiceIsStagedWithTheFamilyFieldsItWasSentWith) {
+  const desk::StagedColumns sent = {{"String1", "HANSA TRADING"}, {"String2", "85470.09"}};
+  const desk::StagedColumns later = {{"String1", "NORDIC IMPORT"}, {"String2", "42735.04"}};
+  for (bool atLogin : {false, true}) {
+    SCOPED_TRACE(atLogin ? "at login" : "next press");
+    Fixture f;
+    f.env.formColumns = sent;
+    f.env.writeStatus = -1;
+    f.env.collectorIssuedAnyway = true;
+    f.env.isReadBackLost = true;
+    IssueInput in = OneLine("12.34");
+    ASSERT_EQ(f.seq.Run(in), IssueOutcome::Pending);
+    EXPECT_EQ(f.env.stages, 0);
+    f.env.isReadBackLost = false;
+    f.env.writeStatus = 0;
+    f.env.formColumns = later;
+    IssueInput next = OneLine("99.00");
+    if (atLogin) {
+      IssueSequence login(f.env.state, f.env, f.up);
+      ASSERT_EQ(login.SettlePending(), IssueOutcome::Recovered);
+    } else {
+      ASSERT_EQ(f.seq.Run(next), IssueOutcome::Settled);
+    }
+    EXPECT_EQ(f.env.stages, 1);
+    EXPECT_EQ(f.env.stagedColumns, sent);
+    ASSERT_EQ(f.seq.Run(next), IssueOutcome::Issued);
+    EXPECT_EQ(f.env.stagedColumns, later);
+  }
+}
+
 // The record of the invoice in doubt is stored before the collector is
 // asked to issue; when it cannot be stored, nothing is sent.
 TEST(IssueSequence, FailedWriteOfThePendingRecordSendsNothing) {
@@ -1079,7 +1120,17 @@ TEST(IssueSequence, PendingRecordKeepsTheInvoicesOwnValues) {
   p.LineItemNames[2] = "item";
   p.LineAmounts[2] = "12.00";
   desk::PendingIssue back;
+  // Written before the family's print fields were kept: none.
+  std::string withoutColumns;
+  ASSERT_TRUE(k7text::HexToBytes(desk::EncodePendingIssue(p), withoutColumns));
+  ASSERT_EQ(withoutColumns.substr(withoutColumns.size() - 3), "1:0");
+  withoutColumns.resize(withoutColumns.size() - 3);
+  ASSERT_TRUE(desk::DecodePendingIssue(k7text::BytesToHex(withoutColumns), back));
+  EXPECT_EQ(back.TotalFen, -1200);
+  EXPECT_TRUE(back.PrintColumns.empty());
+  p.PrintColumns = {{"String1", "HANSA TRADING"}, {"String8", "Êý:2:"}, {"String2", ""}};
   ASSERT_TRUE(desk::DecodePendingIssue(desk::EncodePendingIssue(p), back));
+  EXPECT_EQ(back.PrintColumns, p.PrintColumns);
   EXPECT_EQ(back.TotalFen, -1200);
   EXPECT_EQ(back.AmountInWords, p.AmountInWords);
   EXPECT_EQ(back.DrawerName, "Clerk");

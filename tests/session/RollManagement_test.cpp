@@ -12,6 +12,7 @@
 #include "SessionFixture.h"
 #include "core/ErrMsg.h"
 #include "core/Settings.h"
+#include "data/PendingIssueTable.h"
 #include "data/RollStore.h"
 #include "data/SystemValues.h"
 #include "session/CommonSession.h"
@@ -278,6 +279,29 @@ TEST_F(RollManagementTest, TakingARollIntoUseShowsSuccessOnlyWhenTheCollectorToo
       EXPECT_EQ(m_rollUi.boxes.back().caption, "警告框");
     }
   }
+}
+
+// While an invoice's issue is in doubt its number may be the one a roll
+// change would move past: no roll is taken into use until it is settled.
+TEST_F(RollManagementTest, NoRollIsTakenIntoUseWhileAnInvoiceIsInDoubt) {
+  Hand(kTypedCode, 1, 50);
+  Hand(kOtherCode, 101, 150);
+  Start(kTypedCode, 1, 50);
+  Rebuild();
+  UseUp();
+  SetCurrentNumber("00000051");
+  ASSERT_EQ(PendingIssueTable(m_dm->ADOConnect()).Put(kTypedCode, "00000050", "record"), 0);
+  const size_t sent = m_sim->Received().size();
+  EXPECT_FALSE(m_logic->TakeIntoUse(Find(kOtherCode, "00000101"), -1, -1));
+  EXPECT_TRUE(m_rollUi.HasBox("上次开具的发票尚未确认是否已开具"));
+  EXPECT_FALSE(m_rollUi.HasBox("发票启用成功！"));
+  EXPECT_EQ(m_sim->Received().size(), sent) << "nothing asked of the collector";
+  EXPECT_TRUE(Find(kTypedCode, "00000001").Is_CurrUser);
+  EXPECT_FALSE(Find(kOtherCode, "00000101").Is_CurrUser);
+
+  ASSERT_EQ(PendingIssueTable(m_dm->ADOConnect()).Clear(), 0);
+  EXPECT_TRUE(m_logic->TakeIntoUse(Find(kOtherCode, "00000101"), -1, -1));
+  EXPECT_TRUE(Find(kOtherCode, "00000101").Is_CurrUser);
 }
 
 TEST_F(RollManagementTest, OperatorKeepingAnUnfinishedRollChangesNothing) {

@@ -43,9 +43,11 @@ class EntryFormView {
   virtual bool HoldsOriginal(const std::string& code, const std::string& number) const = 0;
   virtual const EntryFamily& Family() const = 0;
 
-  // The family's print fields, written into the staged TempInvoice row once
-  // the columns every family stages are there; 0 on success.
-  virtual int StagePrintColumns(const TrecordIn& /*rec*/, db::Dataset& /*stagedHeader*/) { return 0; }
+  // The family's print fields of the record about to be sent, as the staged
+  // TempInvoice row takes them beside the columns every family stages; the
+  // taxpayer's name is the one that row will carry. Taken once the preview
+  // was confirmed, they travel with the invoice until it is stored.
+  virtual StagedColumns PrintColumns(const TrecordIn& /*rec*/, const std::string& /*compNameGbk*/) { return {}; }
   // The process-wide values the family's preview and print layout read,
   // set just before the preview opens.
   virtual void SetPreviewValues() {}

@@ -151,15 +151,8 @@ void FormIssueEnv::ResetForm() { m_form.ResetAfterIssue(); }
 
 bool FormIssueEnv::UseRollPrinter() { return m_form.Family().hasRollPrinterPath && DeskIssueEnv::UseRollPrinter(); }
 
-int FormIssueEnv::Stage(const TrecordIn& rec, const TrecordOut& out, const std::string& invCode,
-                        const std::string& invNo) {
-  const int rc = DeskIssueEnv::Stage(rec, out, invCode, invNo);
-  if (rc != 0) return rc;
-  // The family's print fields go into the staged row beside the columns
-  // every family stages.
-  db::Dataset* header = m_dm.Table("TempInvoice");
-  if (header == nullptr || !header->IsOpen() || header->IsEmpty()) return db::kDbError;
-  return m_form.StagePrintColumns(rec, *header);
+StagedColumns FormIssueEnv::FamilyPrintColumns(const TrecordIn& rec) {
+  return m_form.PrintColumns(rec, m_state.taxpayer.TaxpayerName);
 }
 
 }  // namespace desk

@@ -33,7 +33,7 @@ class FormIssueEnv : public DeskIssueEnv {
   void ShowIssuedCode(const std::string& grouped, TDateTime issuedAt) override;
   bool Preview(const TrecordIn& rec) override;
   bool UseRollPrinter() override;
-  int Stage(const TrecordIn& rec, const TrecordOut& out, const std::string& invCode, const std::string& invNo) override;
+  StagedColumns FamilyPrintColumns(const TrecordIn& rec) override;
   // The original the form loaded counts as found, wherever it came from.
   bool OriginalFound(const std::string& code, const std::string& number) override;
   int Print(bool roll) override;

@@ -34,7 +34,7 @@ class TFrm_ServInvZMHW : public TFrm_ServInvZMTY {
   // export fields of the record.
   IssueInput BuildIssueInput() override;
   // The importer and the taxpayer cut for the paper, the column captions.
-  int StagePrintColumns(const TrecordIn& rec, db::Dataset& stagedHeader) override;
+  StagedColumns PrintColumns(const TrecordIn& rec, const std::string& compNameGbk) override;
   // The issue checks send the focus to the currency box when no currency is
   // chosen: with an empty list the currency list opens, and the box comes
   // back with what was added there.

@@ -1213,8 +1213,8 @@ void TFrm_ServInvZMTY::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-int TFrm_ServInvZMSG::StagePrintColumns(const TrecordIn& rec, db::Dataset& stagedHeader) {
-  return WriteStagedColumns(stagedHeader, {{"String13", PurchaseCategoryText(rec.UserDTLNO)}});
+StagedColumns TFrm_ServInvZMSG::PrintColumns(const TrecordIn& rec, const std::string& /*compNameGbk*/) {
+  return {{"String13", PurchaseCategoryText(rec.UserDTLNO)}};
 }
 
 bool ShowServInvZMTY(TDm_Tax& dm, SessionState& state, ServInvDeps deps) {

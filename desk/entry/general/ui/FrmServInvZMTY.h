@@ -279,7 +279,7 @@ class TFrm_ServInvZMSG : public TFrm_ServInvZMTY {
       : TFrm_ServInvZMTY(dm, state, WithFamily(std::move(deps)), parent) {}
 
   // The purchase paper prints the category's text.
-  int StagePrintColumns(const TrecordIn& rec, db::Dataset& stagedHeader) override;
+  StagedColumns PrintColumns(const TrecordIn& rec, const std::string& compNameGbk) override;
 
  private:
   static ServInvDeps WithFamily(ServInvDeps deps) {

@@ -335,10 +335,8 @@ void TFrm_ServInvZMESC::FocusControl(const std::string& objectName) {
   TFrm_ServInvVehicle::FocusControl(objectName);
 }
 
-int TFrm_ServInvZMESC::StagePrintColumns(const TrecordIn& rec, db::Dataset& stagedHeader) {
-  if (!stagedHeader.IsOpen() || stagedHeader.IsEmpty()) return db::kDbError;
-  const std::string compName = db::AsText(stagedHeader.Field("Comp_Name"));
-  return WriteStagedColumns(stagedHeader, UsedCarPrintColumns(rec, compName, m_state));
+StagedColumns TFrm_ServInvZMESC::PrintColumns(const TrecordIn& rec, const std::string& compNameGbk) {
+  return UsedCarPrintColumns(rec, compNameGbk, m_state);
 }
 
 void TFrm_ServInvZMESC::SetPreviewValues() {

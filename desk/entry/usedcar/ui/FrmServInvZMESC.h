@@ -38,7 +38,7 @@ class TFrm_ServInvZMESC : public TFrm_ServInvVehicle {
   const std::string& FirstTaxItemIndex() const { return m_firstTaxItemIndex; }
 
   void FocusControl(const std::string& objectName) override;
-  int StagePrintColumns(const TrecordIn& rec, db::Dataset& stagedHeader) override;
+  StagedColumns PrintColumns(const TrecordIn& rec, const std::string& compNameGbk) override;
   void SetPreviewValues() override;
 
  protected:

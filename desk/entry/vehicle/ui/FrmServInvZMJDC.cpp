@@ -314,7 +314,7 @@ bool TFrm_ServInvZMJDC::FillFamilyFields(TrecordIn& rec, IssueEnv& env) {
   return true;
 }
 
-int TFrm_ServInvZMJDC::StagePrintColumns(const TrecordIn& rec, db::Dataset& stagedHeader) {
+StagedColumns TFrm_ServInvZMJDC::PrintColumns(const TrecordIn& rec, const std::string& /*compNameGbk*/) {
   const VehiclePrintFields print = VehiclePrint(m_rateText, m_split, IsRedLetter());
   const TaxpayerLink& p = m_state.taxpayer;
   StagedColumns columns = {{"String1", print.String1}, {"String2", print.String2},    {"String4", print.String4},
@@ -327,7 +327,7 @@ int TFrm_ServInvZMJDC::StagePrintColumns(const TrecordIn& rec, db::Dataset& stag
                                    {"String14", line.ItemCode},
                                    {"String15", line.ItemUnit}});
   }
-  return WriteStagedColumns(stagedHeader, columns);
+  return columns;
 }
 
 void TFrm_ServInvZMJDC::SetPreviewValues() {

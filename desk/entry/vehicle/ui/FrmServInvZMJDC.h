@@ -23,7 +23,7 @@ class TFrm_ServInvZMJDC : public TFrm_ServInvVehicle {
   void cbSFZHExit();
   void LoadVehicleLists() override;
 
-  int StagePrintColumns(const TrecordIn& rec, db::Dataset& stagedHeader) override;
+  StagedColumns PrintColumns(const TrecordIn& rec, const std::string& compNameGbk) override;
   void SetPreviewValues() override;
 
  protected:
