@@ -21,6 +21,7 @@
 #include "TempDir.h"
 #include "TestZip.h"
 #include "UpdateKit.h"
+#include "UpdateTestFiles.h"
 #include "app/FrmMain.h"
 #include "core/Platform.h"
 #include "core/ui/UiSeam.h"
@@ -32,50 +33,11 @@ namespace fs = std::filesystem;
 using desk::ui::ScriptedUi;
 using k7test::TempDir;
 
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Write(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-// Every regular file below `dir` with its bytes, by relative name.
-std::map<std::string, std::string> Files(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  std::error_code ec;
-  if (!fs::is_directory(dir, ec)) return files;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    if (e.is_regular_file()) files[fs::relative(e.path(), dir).string()] = Read(e.path());
-  }
-  return files;
-}
-
-// The settings files and the databases of a data root.
-std::map<std::string, std::string> SettingsAndDatabases(const fs::path& root) {
-  std::map<std::string, std::string> kept;
-  for (const auto& e : fs::directory_iterator(root)) {
-    if (e.is_regular_file() && e.path().extension() == ".ini") kept[e.path().filename().string()] = Read(e.path());
-  }
-  for (const auto& [name, bytes] : Files(root / "DB")) kept["DB/" + name] = bytes;
-  return kept;
-}
-
-// UserFile.ini without its UpdateKPRJ line.
-std::string WithoutUpdateKprj(const std::string& text) {
-  std::string out;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    end = end == std::string::npos ? text.size() : end + 1;
-    const std::string line = text.substr(at, end - at);
-    if (line.rfind("UpdateKPRJ=", 0) != 0) out += line;
-    at = end;
-  }
-  return out;
-}
+std::string Read(const fs::path& path) { return k7test::ReadFileBytes(path); }
+void Write(const fs::path& path, const std::string& bytes) { k7test::WriteFileBytes(path, bytes); }
+std::map<std::string, std::string> Files(const fs::path& dir) { return k7test::FilesBelow(dir); }
+using k7test::SettingsAndDatabases;
+using k7test::WithoutUpdateKprj;
 
 // The real platform, but the executable's directory is the copy's.
 class CopyPlatform : public desk::Platform {
