@@ -10,7 +10,7 @@
 
 #include "app/DataUi.h"
 #include "app/FrmMain.h"
-#include "core/Platform.h"
+#include "platform/Platform.h"
 #include "core/SessionState.h"
 #include "core/ui/KeyboardRules.h"
 #include "core/ui/QtChinese.h"

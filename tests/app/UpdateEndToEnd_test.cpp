@@ -22,7 +22,7 @@
 #include "TestZip.h"
 #include "UpdateKit.h"
 #include "app/FrmMain.h"
-#include "core/Platform.h"
+#include "platform/Platform.h"
 #include "core/ui/UiSeam.h"
 #include "text/Gbk.h"
 
