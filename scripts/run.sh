@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds the tree, starts the collector simulator and the tax-server
 # simulator on a fresh data root, points the workstation at both and starts
-# K7Desk. Log in as "admin" with the initial password (580317 unless the
-# data root's K7Desk.ini says otherwise). Everything lives in the data root
-# the script prints; both simulators end with the workstation.
+# K7Desk. K7_TRADE_TYPE picks the demo collector's trade type (3, the general
+# page invoice, unless set): 4 export goods, 5 purchase, 6 motor vehicle, 7
+# used car, 0 a roll printer. Log in as "admin" with the initial password
+# (580317 unless the data root's K7Desk.ini says otherwise). Everything lives
+# in the data root the script prints; both simulators end with the
+# workstation.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -39,7 +42,9 @@ wait_for_line() {
   return 1
 }
 
-build/bin/k7sim-collector --state "$root/collector.state" --trade-type 3 > "$root/collector.log" 2>&1 &
+# A collector takes its trade type once, so each family has a run of its own.
+trade_type="${K7_TRADE_TYPE:-3}"
+build/bin/k7sim-collector --state "$root/collector.state" --trade-type "$trade_type" > "$root/collector.log" 2>&1 &
 pids+=($!)
 pty=$(wait_for_line "$root/collector.log" "listening on" | sed 's/.*listening on //')
 
@@ -65,6 +70,6 @@ INI
 
 export K7_COM1="$pty"
 echo "Data root:             $root"
-echo "Collector simulator:   $pty (K7_COM1)"
+echo "Collector simulator:   $pty (K7_COM1), trade type $trade_type"
 echo "Tax-server simulator:  127.0.0.1:$tax_port"
 build/bin/K7Desk "$@"

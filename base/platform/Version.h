@@ -3,6 +3,8 @@
 namespace desk {
 
 // The program's version text, as the send log and the about box show it.
-constexpr char kProgramVersion[] = "4.18";
+// Defined once, in Version.cpp, alone there: a build of another release
+// links its own definition in its place.
+extern const char kProgramVersion[];
 
 }  // namespace desk

@@ -2,7 +2,11 @@
 // its backup folder, then starts the new workstation. No arguments.
 #include <QApplication>
 
+#include <optional>
+#include <string>
+
 #include "FrmK7Rnw.h"
+#include "ScriptedRun.h"
 #include "UpdateKit.h"
 
 int main(int argc, char** argv) {
@@ -10,11 +14,31 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QString::fromUtf8("开票软件自动升级"));
   // The window may hide in the tray: closing the last one must not end it.
   QApplication::setQuitOnLastWindowClosed(false);
+  std::optional<k7kit::ScriptedRun> scripted = k7kit::ScriptedRun::FromEnvironment(k7kit::kRenewProgramName);
   k7renew::RenewPaths paths;
   paths.programDir = k7kit::ExecutableDir();
   paths.dataRoot = k7kit::DataRoot();
   paths.backupRoot = k7kit::BackupRootDir(paths.dataRoot);
   k7renew::TK7RnwForm form(paths, true);
+  if (scripted) {
+    // A run without an operator: the script answers the boxes, and the
+    // package to unpack by hand is only named, as no desktop would open it.
+    form.ShowMessage = [&scripted](const QString& text) {
+      const std::vector<std::string> step = scripted->Peek();
+      const bool isExpected = !step.empty() && step[0] == "ok";
+      if (isExpected) scripted->Take();
+      scripted->Record(std::string(isExpected ? "" : "unexpected ") + "box 提示框 [ok] " + text.toStdString() +
+                       " -> ok");
+    };
+    form.OpenPackage = [&scripted](const QString& path) { scripted->Record("open " + path.toStdString()); };
+    form.StartDesk = [&scripted, start = form.StartDesk](const QString& program) {
+      const bool isStarted = start(program);
+      scripted->Record("start " + program.toStdString() + (isStarted ? "" : " failed"));
+      return isStarted;
+    };
+  }
   QObject::connect(form.Exit1, &QAction::triggered, &app, &QCoreApplication::quit);
-  return app.exec();
+  const int code = app.exec();
+  if (scripted) scripted->Record("exit " + std::to_string(code));
+  return code;
 }

@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/DataUi.h"
 #include "app/FrmMain.h"
+#include "app/ScriptedSession.h"
 #include "platform/Platform.h"
 #include "core/SessionState.h"
 #include "core/ui/KeyboardRules.h"
@@ -47,6 +50,12 @@ int RunK7Desk(int argc, char** argv) {
   ui::InstallKeyboardRules(app);
   ui::InstallScreenFit(app);
   ArmQuitTimer(app);
+  // Runs without an operator answer their boxes from a script; normal runs
+  // have none and show every box.
+  std::unique_ptr<ScriptedSession> scripted;
+  if (std::optional<k7kit::ScriptedRun> run = k7kit::ScriptedRun::FromEnvironment(k7kit::kDeskProgramName)) {
+    scripted = std::make_unique<ScriptedSession>(std::move(*run), app);
+  }
   // Held while the program runs: the updater waits for its release and the
   // wait screen ends once it is free. A second workstation on the same data
   // root runs without it.
@@ -66,6 +75,7 @@ int RunK7Desk(int argc, char** argv) {
     frmMain.showMaximized();
     exitCode = app.exec();
   });
+  if (scripted) scripted->Record("exit " + std::to_string(isDone ? exitCode : 1));
   return isDone ? exitCode : 1;
 }
 

@@ -29,14 +29,7 @@ bool SameValue(const Value& a, const Value& b) {
 
 }  // namespace
 
-Dataset::Dataset(Database& db, const TableDef& table) : m_db(db), m_table(table) {}
-
-int Dataset::ColumnIndex(std::string_view name) const {
-  const ColumnDef* col = m_table.Column(name);
-  return col ? static_cast<int>(col - m_table.columns.data()) : -1;
-}
-
-Value Dataset::ToStored(const ColumnDef& col, const Value& v) const {
+Value StoredValue(const ColumnDef& col, const Value& v) {
   if (IsNull(v)) return v;
   const std::string* text = std::get_if<std::string>(&v);
   switch (col.type) {
@@ -69,6 +62,13 @@ Value Dataset::ToStored(const ColumnDef& col, const Value& v) const {
       return AsText(v);
   }
   return v;
+}
+
+Dataset::Dataset(Database& db, const TableDef& table) : m_db(db), m_table(table) {}
+
+int Dataset::ColumnIndex(std::string_view name) const {
+  const ColumnDef* col = m_table.Column(name);
+  return col ? static_cast<int>(col - m_table.columns.data()) : -1;
 }
 
 Value Dataset::FromStored(const ColumnDef& col, const Value& v) const {

@@ -11,6 +11,11 @@
 
 namespace desk::db {
 
+// A value of the program's form as `col` stores it (money in whole fen,
+// yes/no 0 or 1, numbers from their texts); a text the column cannot take is
+// left for the column's rule to refuse.
+Value StoredValue(const ColumnDef& col, const Value& v);
+
 // The rows of one table in the browse/edit style the forms are written in:
 // open (a static copy of the rows), move, locate, append or edit a row,
 // post or cancel it, delete it. Values are in the program's form: text GBK,
@@ -68,7 +73,7 @@ class Dataset {
 
  private:
   int ColumnIndex(std::string_view name) const;
-  Value ToStored(const ColumnDef& col, const Value& v) const;
+  Value ToStored(const ColumnDef& col, const Value& v) const { return StoredValue(col, v); }
   Value FromStored(const ColumnDef& col, const Value& v) const;
 
   Database& m_db;

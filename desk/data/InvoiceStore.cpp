@@ -428,52 +428,229 @@ class RecordLayout {
 // to a new row but never replaces what is stored.
 bool IsCounterColumn(const std::string& name) { return name == "Customer" || name == "UserName" || name == "payee"; }
 
-// Stores one record's rows in one database as one transaction. The dataset
-// writers update the invoice stored under the same code, number and kind (a
-// void read back for a normal invoice gets its own row beside it); the
-// statement writer only adds.
-int StoreRows(db::Database& conn, bool isBackup, const RecordRows& rows, bool isUpdate) {
-  db::Transaction tx(conn);
-  if (!tx.IsActive()) return tx.Status() != db::kDbOk ? tx.Status() : db::kDbError;
-  db::Dataset header(conn, TableOf(isBackup, "Invoice"));
-  const db::Params key = {rows.invNo12, rows.invoiceNo8, rows.kind};
-  constexpr char kKeyWhere[] = "Inv_No = ? And Invoice_NO = ? And Invoice_Type = ?";
-  int rc = header.Open(isUpdate ? kKeyWhere : "0 = 1", isUpdate ? key : db::Params{});
-  if (rc < 0) return rc;
-  const bool isStored = isUpdate && !header.IsEmpty();
-  if (isStored) {
-    header.First();
-    rc = header.Edit();
-  } else {
-    rc = header.Append();
+// Whether a stored value equals one being located: texts as texts, numbers
+// as numbers.
+bool SameStoredValue(const db::Value& a, const db::Value& b) {
+  if (db::IsNull(a) || db::IsNull(b)) return db::IsNull(a) && db::IsNull(b);
+  if (std::holds_alternative<std::string>(a) || std::holds_alternative<std::string>(b)) {
+    return db::AsText(a) == db::AsText(b);
   }
-  if (rc == db::kDbOk) {
-    for (const auto& [name, value] : rows.header) {
-      if (isStored && IsCounterColumn(name)) continue;
-      if (rc = header.SetField(name, value); rc != db::kDbOk) break;
+  return db::AsDouble(a) == db::AsDouble(b);
+}
+
+// Writes rows of one table by its own statements, the values converted as
+// the table's columns store them. The statement texts of a row shape are made
+// once and the connection keeps them prepared, so a list of invoices costs
+// the engine's work and little more.
+class TableWriter {
+ public:
+  TableWriter(db::Database& conn, const db::TableDef& table) : m_conn(conn), m_table(table) {}
+
+  // Adds the row: the columns it names, and every yes/no column it leaves out
+  // says "no", as a new row says elsewhere. A column named twice takes its
+  // last value. kDbOk or the failing status; the new rowid in `rowId`.
+  int Insert(const Row& row, int64_t& rowId) {
+    if (int rc = Fill(row, nullptr); rc != db::kDbOk) return rc;
+    for (size_t c = 0; c < m_table.columns.size(); ++c) {
+      if (!m_isSet[c] && m_table.columns[c].type == db::ColumnType::Bool) {
+        m_isSet[c] = true;
+        m_values[c] = int64_t{0};
+      }
     }
-  }
-  if (rc == db::kDbOk) rc = header.Post();
-  if (rc != db::kDbOk) {
-    header.Cancel();
-    return rc;
+    const std::string& sql = Text(m_inserts, [&](std::string& text) {
+      std::string marks;
+      text = "INSERT INTO " + Quote(m_table.name) + " (";
+      bool isFirst = true;
+      for (size_t c = 0; c < m_table.columns.size(); ++c) {
+        if (!m_isSet[c]) continue;
+        text += (isFirst ? "" : ", ") + Quote(m_table.columns[c].name);
+        marks += isFirst ? "?" : ", ?";
+        isFirst = false;
+      }
+      text += ") VALUES (" + marks + ")";
+    });
+    const int rc = m_conn.Exec(sql, Bound());
+    if (rc < 0) return rc;
+    rowId = m_conn.LastInsertRowId();
+    return db::kDbOk;
   }
 
-  db::Dataset lines(conn, TableOf(isBackup, "Invoice_Dtl"));
-  rc = lines.Open(isUpdate ? kKeyWhere : "0 = 1", isUpdate ? key : db::Params{});
-  if (rc < 0) return rc;
-  rc = db::kDbOk;  // Open answered the row count
-  auto store = [&](const Row& row, const char* field, const db::Value& value) {
-    int status = (isUpdate && lines.Locate(field, {value})) ? lines.Edit() : lines.Append();
-    if (status == db::kDbOk) status = WriteRow(lines, row);
-    if (status == db::kDbOk) status = lines.Post();
-    if (status != db::kDbOk) lines.Cancel();
+  // Writes the row's columns, but those `isKept` names, into the row of
+  // `rowId`. kDbNoRow when that row is gone.
+  int Update(int64_t rowId, const Row& row, bool (*isKept)(const std::string&)) {
+    if (int rc = Fill(row, isKept); rc != db::kDbOk) return rc;
+    const std::string& sql = Text(m_updates, [&](std::string& text) {
+      text = "UPDATE " + Quote(m_table.name) + " SET ";
+      bool isFirst = true;
+      for (size_t c = 0; c < m_table.columns.size(); ++c) {
+        if (!m_isSet[c]) continue;
+        text += (isFirst ? "" : ", ") + Quote(m_table.columns[c].name) + " = ?";
+        isFirst = false;
+      }
+      // Nothing to write: the row must still be there for the save to count.
+      if (isFirst) text = "SELECT 1 FROM " + Quote(m_table.name) + " WHERE rowid = ?";
+      else text += " WHERE rowid = ?";
+    });
+    db::Params& params = Bound();
+    params.emplace_back(std::in_place_type<int64_t>, rowId);
+    int rc = 0;
+    if (params.size() == 1) {
+      db::RowSet found;
+      rc = m_conn.Query(sql, params, found);
+    } else {
+      rc = m_conn.Exec(sql, params);
+    }
+    if (rc < 0) return rc;
+    return rc == 0 ? db::kDbNoRow : db::kDbOk;
+  }
+
+ private:
+  static std::string Quote(const std::string& name) { return "\"" + name + "\""; }
+
+  // The row's values by column; kDbUnknownField for a name the table lacks.
+  int Fill(const Row& row, bool (*isKept)(const std::string&)) {
+    const size_t n = m_table.columns.size();
+    m_isSet.assign(n, false);
+    m_values.resize(n);
+    if (m_names.size() < row.size()) m_names.resize(row.size());
+    for (size_t i = 0; i < row.size(); ++i) {
+      const auto& [name, value] = row[i];
+      // Rows of one shape come again and again: the column found for the
+      // same name at the same place last time is the column now.
+      auto& [knownName, index] = m_names[i];
+      if (knownName != name) {
+        const db::ColumnDef* col = m_table.Column(name);
+        if (col == nullptr) {
+          knownName.clear();
+          return db::kDbUnknownField;
+        }
+        knownName = name;
+        index = static_cast<size_t>(col - m_table.columns.data());
+      }
+      if (isKept != nullptr && isKept(name)) continue;
+      m_isSet[index] = true;
+      m_values[index] = value;
+    }
+    return db::kDbOk;
+  }
+
+  db::Params& Bound() {
+    m_params.clear();
+    for (size_t c = 0; c < m_table.columns.size(); ++c) {
+      if (m_isSet[c]) m_params.push_back(db::StoredValue(m_table.columns[c], m_values[c]));
+    }
+    return m_params;
+  }
+
+  // The statement text of the columns set now, made once per set of columns.
+  template <typename Make>
+  const std::string& Text(std::vector<std::pair<std::vector<bool>, std::string>>& texts, Make make) {
+    for (const auto& [columns, text] : texts) {
+      if (columns == m_isSet) return text;
+    }
+    texts.emplace_back(m_isSet, std::string());
+    make(texts.back().second);
+    return texts.back().second;
+  }
+
+  db::Database& m_conn;
+  const db::TableDef& m_table;
+  std::vector<std::pair<std::string, size_t>> m_names;
+  std::vector<bool> m_isSet;
+  std::vector<db::Value> m_values;
+  db::Params m_params;
+  std::vector<std::pair<std::vector<bool>, std::string>> m_inserts;
+  std::vector<std::pair<std::vector<bool>, std::string>> m_updates;
+};
+
+// The invoice tables of one database, written for a whole list.
+struct InvoiceWriter {
+  InvoiceWriter(db::Database& c, bool isBackup)
+      : conn(c), header(c, TableOf(isBackup, "Invoice")), lines(c, TableOf(isBackup, "Invoice_Dtl")) {}
+  db::Database& conn;
+  TableWriter header;
+  TableWriter lines;
+};
+
+// Stores one record's rows in one database as one transaction. The writers
+// of a read-back update the invoice stored under the same code, number and
+// kind (a void read back for a normal invoice gets its own row beside it),
+// its lines by their number and the discount line by its name; the statement
+// writer only adds.
+int StoreRows(InvoiceWriter& w, const RecordRows& rows, bool isUpdate) {
+  db::Database& conn = w.conn;
+  db::Transaction tx(conn);
+  if (!tx.IsActive()) return tx.Status() != db::kDbOk ? tx.Status() : db::kDbError;
+  const db::Params key = {rows.invNo12, rows.invoiceNo8, rows.kind};
+  db::RowSet found;
+  int rc = db::kDbOk;
+  int64_t rowId = 0;
+  if (isUpdate) {
+    rc = conn.Query("SELECT rowid FROM Invoice WHERE Inv_No = ? And Invoice_NO = ? And Invoice_Type = ? "
+                    "ORDER BY rowid LIMIT 1",
+                    key, found);
+    if (rc < 0) return rc;
+  }
+  if (found.RowCount() > 0) {
+    rc = w.header.Update(db::AsInt(found.At(0, size_t{0})), rows.header, IsCounterColumn);
+  } else {
+    rc = w.header.Insert(rows.header, rowId);
+  }
+  if (rc != db::kDbOk) return rc;
+
+  // The invoice's lines as stored, then as written here: a line is found
+  // among them by its number, the discount line by its name.
+  struct StoredLine {
+    int64_t rowId;
+    db::Value itemNo;
+    db::Value name;
+  };
+  std::vector<StoredLine> stored;
+  if (isUpdate) {
+    rc = conn.Query("SELECT rowid, Item_NO, ItemCName FROM Invoice_Dtl WHERE Inv_No = ? And Invoice_NO = ? And "
+                    "Invoice_Type = ? ORDER BY rowid",
+                    key, found);
+    if (rc < 0) return rc;
+    rc = db::kDbOk;  // the query answered the row count
+    for (size_t r = 0; r < found.RowCount(); ++r) {
+      stored.push_back({db::AsInt(found.At(r, size_t{0})), found.At(r, size_t{1}), found.At(r, size_t{2})});
+    }
+  }
+  const db::ColumnDef& itemNoCol = *TableOf(false, "Invoice_Dtl").Column("Item_NO");
+  const db::ColumnDef& nameCol = *TableOf(false, "Invoice_Dtl").Column("ItemCName");
+  auto valueOf = [](const Row& row, const char* field) {
+    db::Value v;
+    for (const auto& [name, value] : row) {
+      if (name == field) v = value;
+    }
+    return v;
+  };
+  auto store = [&](const Row& row, bool isByName, const db::Value& value) {
+    StoredLine* line = nullptr;
+    if (isUpdate) {
+      for (StoredLine& s : stored) {
+        if (SameStoredValue(isByName ? s.name : s.itemNo, value)) {
+          line = &s;
+          break;
+        }
+      }
+    }
+    const db::Value itemNo = db::StoredValue(itemNoCol, valueOf(row, "Item_NO"));
+    const db::Value name = db::StoredValue(nameCol, valueOf(row, "ItemCName"));
+    if (line != nullptr) {
+      const int status = w.lines.Update(line->rowId, row, nullptr);
+      if (status == db::kDbOk) *line = {line->rowId, itemNo, name};
+      return status;
+    }
+    int64_t newRowId = 0;
+    const int status = w.lines.Insert(row, newRowId);
+    if (status == db::kDbOk && isUpdate) stored.push_back({newRowId, itemNo, name});
     return status;
   };
   for (size_t j = 0; j < rows.lines.size() && rc == db::kDbOk; ++j) {
-    rc = store(rows.lines[j], "Item_NO", static_cast<int64_t>(j));
+    rc = store(rows.lines[j], false, static_cast<int64_t>(j));
   }
-  if (rc == db::kDbOk && rows.hasDiscount) rc = store(rows.discount, "ItemCName", Gbk(kDiscountName));
+  if (rc == db::kDbOk && rows.hasDiscount) rc = store(rows.discount, true, Gbk(kDiscountName));
   if (rc != db::kDbOk) return rc;
   return tx.Commit();
 }
@@ -496,13 +673,14 @@ int InvoiceStore::SaveRecords(TInvDatas& list, const InvoiceIssuer& issuer, Targ
   }
   int first = 0;
   RecordLayout layout(m_dm, issuer, isStatement);
+  InvoiceWriter writer(conn, isBackup);
   for (size_t i = 0; i < list.Items.size(); ++i) {
     TInvPrtData& record = list.Items[i];
     Normalise(record);
     RecordRows rows;
     std::string field;
     int rc = layout.Build(record, rows, field);
-    if (rc == 0) rc = StoreRows(conn, isBackup, rows, !isStatement);
+    if (rc == 0) rc = StoreRows(writer, rows, !isStatement);
     if (rc != 0 && first == 0) {
       first = rc;
       if (failedIndex != nullptr) *failedIndex = i;
@@ -542,6 +720,8 @@ int InvoiceStore::InsertInvoice(TInvDatas& list, const InvoiceIssuer& issuer, Pr
   }
   int first = 0;
   RecordLayout layout(m_dm, issuer, true);
+  InvoiceWriter mainWriter(m_dm.ADOConnect(), false);
+  InvoiceWriter backupWriter(m_dm.BkConnection(), true);
   for (TInvPrtData& record : list.Items) {
     Normalise(record);
     RecordRows rows;
@@ -551,11 +731,11 @@ int InvoiceStore::InsertInvoice(TInvDatas& list, const InvoiceIssuer& issuer, Pr
     // The main database first; the backup only after it, so the backup never
     // holds an invoice the main database lacks.
     if (rc == 0) {
-      rc = StoreRows(m_dm.ADOConnect(), false, rows, false);
+      rc = StoreRows(mainWriter, rows, false);
       if (rc != 0) text = m_dm.ADOConnect().LastError().text;
     }
     if (rc == 0) {
-      rc = m_dm.BkConnection().IsOpen() ? StoreRows(m_dm.BkConnection(), true, rows, false) : kStoreNoBackup;
+      rc = m_dm.BkConnection().IsOpen() ? StoreRows(backupWriter, rows, false) : kStoreNoBackup;
       if (rc != 0) text = Gbk("备份数据库: ") + m_dm.BkConnection().LastError().text;
     }
     if (rc != 0 && first == 0) {

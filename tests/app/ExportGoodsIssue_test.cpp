@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "OnlineDesk.h"
 #include "CardSigner.h"
@@ -255,6 +256,53 @@ TEST_P(ExportGoodsIssueTest, FreshWorkstationAddsItsFirstCurrencyFromTheFormAndI
   ASSERT_EQ(script.Messages().size(), 1u);
   EXPECT_EQ(GbkToUtf8(script.Messages()[0].text), "币种必须正确输入！");
   ASSERT_EQ(m_dm.OpenSQL("Select BZ From Invoice Where Invoice_NO = '00000501'"), 1);
+  EXPECT_EQ(TrimBlanks(desk::db::AsText(m_dm.Run_Query.At(0, 0))), "EUR");
+}
+
+// The currency list has no OK: a clerk adds the currency, saves it and
+// leaves by 返回, which rejects the dialog. The form read the currencies again
+// only after an OK and stayed without a currency.
+TEST_P(ExportGoodsIssueTest, CurrencyAddedInTheListAndLeftByItsReturnButtonFillsTheForm) {
+  ASSERT_GE(m_dm.ExeSQL("DELETE FROM BZInfo"), 0);
+  ScriptedUi script;
+  QueueLogin(script);
+  desk::TFrm_Main frm(m_dm, m_state);
+  frm.SetTerminate([] {});
+  frm.show();
+  ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
+  script.QueueForm([](QDialog& form) {  // the rolls of a fresh workstation
+    form.show();
+    return int(QDialog::Accepted);
+  });
+  int listResult = -1;
+  script.QueueForm([&](QDialog& dialog) {
+    auto& form = static_cast<desk::TFrm_ServInvZMHW&>(dialog);
+    form.show();
+    auto* currency = Find<QComboBox>(form, "cbBZ");
+    FillHeader(form, "SC-2026-003");
+    Find<QComboBox>(form, "cbItem1")->setEditText(U("棉布"));
+    form.cbItemExit(1);
+    Find<QLineEdit>(form, "ednum1")->setText("10");
+    Find<QLineEdit>(form, "edprice1")->setText("1.25");
+    form.NumOrPriceExit(1, desk::LineField::Price);
+    Find<QLineEdit>(form, "edUserName")->setText(U("张三"));
+    script.QueueForm([&](QDialog& list) {  // the currency list, worked by its buttons
+      list.show();
+      Find<QPushButton>(list, "BtnAdd")->click();
+      Find<QLineEdit>(list, "dbFirst")->setText("EUR");
+      Find<QLineEdit>(list, "dbedName")->setText(U("欧元"));
+      Find<QPushButton>(list, "BtnSave")->click();
+      Find<QPushButton>(list, "BtnClose")->click();
+      listResult = list.result();
+      return listResult;
+    });
+    form.BtnPrtClick();
+    EXPECT_EQ(listResult, int(QDialog::Rejected)) << "返回 is no OK";
+    EXPECT_EQ(currency->currentText(), U("EUR|欧元"));
+    return int(QDialog::Rejected);
+  });
+  frm.MenuItem("N_Invoice")->trigger();
+  ASSERT_EQ(m_dm.OpenSQL("Select BZNo From BZInfo"), 1);
   EXPECT_EQ(TrimBlanks(desk::db::AsText(m_dm.Run_Query.At(0, 0))), "EUR");
 }
 

@@ -2,21 +2,37 @@
 // stored invoice by invoice, each with its lines in one transaction, and the
 // date-range query the record forms run over it.
 //
-// Each workload runs three ways in the same run: the workstation's own
-// database (encrypted, every commit synced), the same with the commits only
-// as durable as a program crash asks (synchronous=NORMAL), and a plain
-// unencrypted SQLite file with every commit synced. The first against the
-// second is the price of durability, the first against the third the price
-// of the cipher.
+// Each workload runs five ways in the same run:
+// - the workstation: the invoice store's own code (InvoiceStore, as the
+//   read-back and the download store invoices) on the workstation's own
+//   database, encrypted, every commit synced (synchronous=FULL);
+// - the same store code on an unencrypted file, synced alike;
+// - hand-written statements, the fewest a store could do, on the encrypted
+//   database, synced alike,
+// - the same with the commits only as durable as a program crash asks
+//   (synchronous=NORMAL),
+// - and the hand-written statements on a plain unencrypted SQLite file,
+//   synced at every commit.
+// The store's code on the plain file against the hand-written statements
+// there is the price of the store's own code; the workstation against the
+// store's code on the plain file the price of the cipher; FULL against
+// NORMAL the price of durability.
+//
+// K7_BENCH_INVOICES in the environment sets the number of invoices stored
+// (100,000 unless given), for a machine shared with other work.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "TempDir.h"
+#include "time/DateTime.h"
+#include "data/InvoiceStore.h"
 #include "data/Schema.h"
 #include "data/dmMain.h"
 #include "text/Gbk.h"
@@ -25,7 +41,12 @@ namespace {
 
 using namespace desk;
 
-constexpr int kInvoices = 100000;
+int InvoiceCount() {
+  const char* text = std::getenv("K7_BENCH_INVOICES");
+  const int n = text != nullptr ? std::atoi(text) : 0;
+  return n > 0 ? n : 100000;
+}
+const int kInvoices = InvoiceCount();
 constexpr int kLinesPerInvoice = 6;
 constexpr int kInvoicesPerDay = 300;  // 100,000 invoices over about eleven months
 
@@ -92,18 +113,82 @@ bool StoreInvoice(db::Database& conn, const Texts& t, int i) {
   return tx.Commit() == db::kDbOk;
 }
 
-enum Engine : int64_t { kWorkstation = 0, kNormalSync = 1, kPlainSqlite = 2 };
+enum Engine : int64_t { kWorkstation = 0, kStorePlain = 1, kHandCipher = 2, kNormalSync = 3, kPlainSqlite = 4 };
 
 const char* EngineLabel(int64_t engine) {
   switch (engine) {
+    case kStorePlain:
+      return "store's code, plain file, synchronous=FULL";
+    case kHandCipher:
+      return "hand-written, cipher, synchronous=FULL";
     case kNormalSync:
-      return "cipher, synchronous=NORMAL";
+      return "hand-written, cipher, synchronous=NORMAL";
     case kPlainSqlite:
-      return "plain SQLite, synchronous=FULL";
+      return "hand-written, plain SQLite, synchronous=FULL";
     default:
-      return "workstation: cipher, synchronous=FULL";
+      return "workstation: store's code, cipher, synchronous=FULL";
   }
 }
+
+bool IsStoreEngine(int64_t engine) { return engine == kWorkstation || engine == kStorePlain; }
+
+// The same invoices as the collector answers them when read back: the
+// records the store turns into rows. One record is kept and renumbered, so
+// that the caller's share stays out of the figure.
+struct Records {
+  InvoiceIssuer issuer;
+  TInvDatas list;
+  const Texts& texts;
+  Records(const Texts& t, int batch) : texts(t) {
+    issuer.payeeName = t.drawer;
+    issuer.macTime.MacNo = "000000000001";
+    issuer.macTime.TaxNo = "440100000000001";
+    issuer.macTime.CompName = t.company;
+    TInvPrtData r;
+    r.InvCode = "00000000144000000001";
+    r.InvKind = "01";
+    r.InvMoney = "12345";
+    r.CheckCode = "12345678901234567890";
+    r.OldInvNo = "0";
+    r.TradeType = "5";
+    r.LineCount = std::to_string(kLinesPerInvoice);
+    r.UserDTLNO = "0000";
+    r.UserName = t.drawer;
+    for (int line = 1; line <= kLinesPerInvoice; ++line) {
+      TInvoiceDTL l;
+      l.NumDec = "2";
+      l.ItemNum = "200";
+      l.TaxItemIndex = "1";
+      l.ItemMoney = "2058";
+      l.ItemPrice = "1029";
+      l.ProductNo = "000123";
+      l.ItemUnit = t.unit;
+      l.Discount = "0";
+      r.Lines.push_back(l);
+    }
+    list.Items.assign(static_cast<size_t>(batch), r);
+    list.Count = batch;
+  }
+  // Invoices first..first+count-1 (count no more than the batch).
+  void Number(int first, int count) {
+    list.Items.resize(static_cast<size_t>(count));
+    list.Count = count;
+    for (int k = 0; k < count; ++k) {
+      const int i = first + k;
+      TInvPrtData& r = list.Items[static_cast<size_t>(k)];
+      char number[16];
+      std::snprintf(number, sizeof number, "%08d", i + 1);
+      r.InvNo = number;
+      const int day = i / kInvoicesPerDay;
+      k7cmd::EncodeDateTime(2026, 1 + day / 28, 1 + day % 28, 8 + (i % 600) / 60, i % 60, (i * 7) % 60,
+                            r.InvDateTime);
+      r.Customer = texts.customers[static_cast<size_t>(i % kCustomers)];
+      for (int line = 1; line <= kLinesPerInvoice; ++line) {
+        r.Lines[static_cast<size_t>(line - 1)].ItemName = texts.items[static_cast<size_t>((i + line) % kItems)];
+      }
+    }
+  }
+};
 
 // A fresh data root with its main database opened the asked way: the
 // workstation's own (through its data module), the same with normal syncing,
@@ -116,13 +201,17 @@ struct Workstation {
   bool isReady = false;
   std::string failure = "database not opened as asked";
   explicit Workstation(int64_t engine = kWorkstation) {
-    if (engine == kPlainSqlite) {
+    if (engine == kPlainSqlite || engine == kStorePlain) {
+      // The store's code reaches its database through the data module: the
+      // module's main connection is then the plain file.
+      if (engine == kStorePlain) dm = std::make_unique<TDm_Tax>(dir.Path().string(), prompts);
+      db::Database& conn = Conn();
       const std::string path = dir.File("Tax_DB.db");
-      if (plain.OpenUnencrypted(path, true) != db::kDbOk) {
-        failure = "plain file not opened: " + plain.LastError().text;
-      } else if (db::CreateOrUpgrade(plain, db::MainTables()) != db::kDbOk) {
+      if (conn.OpenUnencrypted(path, true) != db::kDbOk) {
+        failure = "plain file not opened: " + conn.LastError().text;
+      } else if (db::CreateOrUpgrade(conn, db::MainTables()) != db::kDbOk) {
         failure = "tables not made";
-      } else if (plain.Exec("PRAGMA synchronous=FULL", {}) < 0 || !Checkpoint()) {
+      } else if (conn.Exec("PRAGMA synchronous=FULL", {}) < 0 || !Checkpoint()) {
         failure = "pragmas refused";
       } else if (!IsPlainFile(path)) {
         failure = "file is not plain";
@@ -145,7 +234,7 @@ struct Workstation {
   // tells whether it is encrypted.
   bool Checkpoint() {
     db::RowSet rows;
-    return plain.Query("PRAGMA wal_checkpoint(TRUNCATE)", {}, rows) >= 0;
+    return Conn().Query("PRAGMA wal_checkpoint(TRUNCATE)", {}, rows) >= 0;
   }
   static bool IsPlainFile(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -167,11 +256,24 @@ void BM_StoreInvoices(benchmark::State& state) {
       state.SkipWithError(ws.failure.c_str());
       return;
     }
-    state.ResumeTiming();
-    for (int i = 0; i < kInvoices; ++i) {
-      if (!StoreInvoice(ws.Conn(), texts, i)) {
-        state.SkipWithError("invoice not stored");
-        return;
+    if (IsStoreEngine(state.range(0))) {
+      InvoiceStore store(*ws.dm);
+      Records records(texts, 1);
+      state.ResumeTiming();
+      for (int i = 0; i < kInvoices; ++i) {
+        records.Number(i, 1);
+        if (store.SaveFromInvData(records.list, records.issuer) != 0) {
+          state.SkipWithError(("invoice not stored: " + store.LastErrorText()).c_str());
+          return;
+        }
+      }
+    } else {
+      state.ResumeTiming();
+      for (int i = 0; i < kInvoices; ++i) {
+        if (!StoreInvoice(ws.Conn(), texts, i)) {
+          state.SkipWithError("invoice not stored");
+          return;
+        }
       }
     }
     state.PauseTiming();
@@ -183,6 +285,8 @@ void BM_StoreInvoices(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreInvoices)
     ->Arg(kWorkstation)
+    ->Arg(kStorePlain)
+    ->Arg(kHandCipher)
     ->Arg(kNormalSync)
     ->Arg(kPlainSqlite)
     ->Unit(benchmark::kMillisecond)
@@ -202,13 +306,24 @@ void BM_StoreInvoicesInBatches(benchmark::State& state) {
       state.SkipWithError(ws.failure.c_str());
       return;
     }
+    const bool isStore = IsStoreEngine(state.range(1));
+    std::unique_ptr<InvoiceStore> store = isStore ? std::make_unique<InvoiceStore>(*ws.dm) : nullptr;
+    Records records(texts, batch);
     state.ResumeTiming();
     for (int i = 0; i < kInvoices; i += batch) {
       db::Transaction tx(ws.Conn());
-      for (int k = i; k < i + batch && k < kInvoices; ++k) {
-        if (!StoreInvoice(ws.Conn(), texts, k)) {
-          state.SkipWithError("invoice not stored");
+      if (isStore) {
+        records.Number(i, std::min(batch, kInvoices - i));
+        if (store->SaveFromInvData(records.list, records.issuer) != 0) {
+          state.SkipWithError(("invoice not stored: " + store->LastErrorText()).c_str());
           return;
+        }
+      } else {
+        for (int k = i; k < i + batch && k < kInvoices; ++k) {
+          if (!StoreInvoice(ws.Conn(), texts, k)) {
+            state.SkipWithError("invoice not stored");
+            return;
+          }
         }
       }
       if (tx.Commit() != db::kDbOk) {
@@ -225,6 +340,8 @@ void BM_StoreInvoicesInBatches(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreInvoicesInBatches)
     ->Args({100, kWorkstation})
+    ->Args({100, kStorePlain})
+    ->Args({100, kHandCipher})
     ->Args({100, kNormalSync})
     ->Args({100, kPlainSqlite})
     ->Unit(benchmark::kMillisecond)

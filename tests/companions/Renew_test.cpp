@@ -211,4 +211,26 @@ TEST_F(RenewTest, PackageMismatchKeepsTheUpdaterWaiting) {
   EXPECT_FALSE(form.Btn1->isEnabled());
 }
 
+TEST_F(RenewTest, NewProgramWithAnotherDigestNamesThePackageAndOpensItForUnpackingByHand) {
+  Publish(MakeZip({{"K7Desk", "tampered desk", ""}}));
+  k7renew::TK7RnwForm form(m_paths, false);
+  std::vector<QString> messages;
+  std::vector<QString> opened;
+  QString started;
+  form.ShowMessage = [&](const QString& text) { messages.push_back(text); };
+  form.OpenPackage = [&](const QString& path) { opened.push_back(path); };
+  form.StartDesk = [&](const QString& program) { return started = program, true; };
+  form.Terminate = [] {};
+  form.Hooks = m_hooks;
+  form.Btn1->click();
+  const QString package = QString::fromStdString(m_backup.string() + "/code.rar");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("开票升级文件MD5校验出错，升级不成功！")));
+  EXPECT_TRUE(messages[0].contains(package)) << messages[0].toStdString();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], package);
+  EXPECT_TRUE(started.isEmpty());
+  EXPECT_EQ(Read(m_program / "K7Desk"), "old desk");
+}
+
 }  // namespace

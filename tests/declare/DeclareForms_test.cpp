@@ -109,6 +109,8 @@ TEST_F(DeclareFormsTest, HubShowsItsPeriodsAndTheHiddenCommandsFire) {
   EXPECT_FALSE(DeclareHubFlow::CurrentModes().month);
   form.findChild<QPushButton*>("BtnReprotMonth")->click();
   EXPECT_TRUE(DeclareHubFlow::CurrentModes().month);
+  form.findChild<QPushButton*>("BtnYanjiu")->click();
+  EXPECT_EQ(opened.back(), "TFrm_InvInfo");
 }
 
 TEST_F(DeclareFormsTest, OtherFormsOpen) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColor>
 #include <QComboBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -108,6 +110,25 @@ TEST_F(FrmServInvZMESCTest, ListsAndMarketBlockComeFromTheCommonLists) {
   EXPECT_EQ(Items(Find<QComboBox>(*form, "CBMFMC1")), parties);
   EXPECT_EQ(Items(Find<QComboBox>(*form, "cbPMDW")), QStringList{U("北河拍卖行")});
   EXPECT_EQ(Items(Find<QComboBox>(*form, "cbCGS")), QStringList{U("北京市车管所")});
+}
+
+// The market's address, bank and telephone come from the common lists and
+// take no typing, yet they were drawn white like the inputs beside them.
+TEST_F(FrmServInvZMESCTest, LockedMarketBoxesDoNotLookLikeInputs) {
+  auto form = Show();
+  QApplication::processEvents();
+  // The colour inside a box, right of its text.
+  auto inside = [](QLineEdit* box) {
+    const QImage picture = box->grab().toImage();
+    return QColor(picture.pixel(picture.width() - 5, picture.height() / 2));
+  };
+  const QColor input = inside(Find<QLineEdit>(*form, "cbMFDZ1"));
+  for (const char* name : {"edAddr", "edBankInfo", "edTel"}) {
+    SCOPED_TRACE(name);
+    auto* box = Find<QLineEdit>(*form, name);
+    ASSERT_TRUE(box->isReadOnly());
+    EXPECT_NE(inside(box), input) << inside(box).name().toStdString();
+  }
 }
 
 TEST_F(FrmServInvZMESCTest, LookUpsFillTheirBlocksOnlyForAWholeName) {

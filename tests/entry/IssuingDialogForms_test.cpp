@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTableWidget>
 
 #include <QImage>
@@ -104,6 +108,35 @@ TEST(Tfrm_Zhekou, SwitchingKindResetsBothEdits) {
   EXPECT_EQ(values.allowanceText, "12.5");
 }
 
+// After F2 the focus was not in the rate box: typing 90 and Enter gave no
+// discount and no message.
+TEST(Tfrm_Zhekou, OpensWithTheFocusInTheRateAndTypedRateAndEnterApplyIt) {
+  desk::ZhekouValues values;
+  int result = -1;
+  {
+    desk::Tfrm_Zhekou form;
+    form.SetValuesOut(&values);
+    auto* edit1 = Find<QSpinBox>(form, "Edit1");
+    edit1->setValue(5);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_EQ(focus, edit1) << (focus ? focus->objectName().toStdString() : std::string("no focus"));
+    for (const char c : {'9', '0'}) {
+      QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + (c - '0'), Qt::NoModifier, QString(QChar(c)));
+      QApplication::sendEvent(focus, &key);
+    }
+    EXPECT_EQ(edit1->value(), 90) << "the old rate is replaced, not added to";
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(focus, &enter);
+    result = form.result();
+    EXPECT_FALSE(form.isVisible());
+  }
+  EXPECT_EQ(result, QDialog::Accepted);
+  EXPECT_EQ(values.rateText, "90");
+}
+
 TEST(TFrm_Money1, PhysicalNumberMustBeTheCurrentOne) {
   desk::SessionState state;
   state.invoice.CurInvNo = "00000123";
@@ -134,6 +167,33 @@ TEST(TFrm_Money1, PhysicalNumberMustBeTheCurrentOne) {
     EXPECT_EQ(state.window.RollActivated, c.isRollActivated && !c.isAccepted);
     EXPECT_EQ(script.Messages().size(), c.isAccepted ? 0u : 1u);
   }
+}
+
+// Enter in the paper-number box did nothing, and the box showed "000501" of
+// 00000501.
+TEST(TFrm_Money1, EnterInTheNumberBoxPrintsAndTheWholeNumberShows) {
+  desk::SessionState state;
+  state.invoice.CurInvNo = "00000501";
+  state.invoice.CurInvCode = "00000144001000000123";
+  state.window.RollActivated = true;
+  desk::TFrm_Money1 form(state);
+  ScriptedUi script;
+  form.show();
+  QApplication::processEvents();
+  auto* edit = Find<QLineEdit>(form, "edInvoiceNO");
+  edit->setText("00000501");
+  QStyleOptionFrame option;
+  option.initFrom(edit);
+  option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+  const QRect text = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+  const QMargins margins = edit->textMargins();
+  EXPECT_GE(text.width() - margins.left() - margins.right() - 4, edit->fontMetrics().horizontalAdvance(edit->text()))
+      << "the box is " << edit->width() << " px wide";
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(edit, &enter);
+  EXPECT_EQ(form.result(), QDialog::Accepted);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_TRUE(script.Messages().empty());
 }
 
 TEST(FrmSelectType, ShowsTheTemplatePictureOfTheTradeType) {

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialog>
+#include <QKeySequence>
 #include <QPushButton>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,6 +152,31 @@ TEST_F(ScreenFitTest, EveryWindowFitsEachScreenWithItsButtonsInView) {
       }
       EXPECT_GT(buttons, 0) << "a window with no button in view";
     }
+  }
+}
+
+// Alt+C stood on both 打印设置 and 重新开票 of the entry forms and pressed
+// neither: within one window each Alt key names one visible command.
+TEST_F(ScreenFitTest, NoTwoVisibleCommandsOfAWindowShareAnAltKey) {
+  desk::ui::ScriptedUi quiet;
+  for (const auto& [name, make] : Windows()) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<QDialog> window = make();
+    ASSERT_NE(window, nullptr);
+    window->show();
+    QApplication::processEvents();
+    std::map<QKeySequence, QString> owners;
+    int keyed = 0;
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+      if (!button->isVisible()) continue;
+      const QKeySequence key = QKeySequence::mnemonic(button->text());
+      if (key.isEmpty()) continue;
+      ++keyed;
+      const auto [at, isNew] = owners.emplace(key, button->text());
+      EXPECT_TRUE(isNew) << key.toString().toStdString() << " on " << at->second.toStdString() << " and "
+                         << button->text().toStdString();
+    }
+    EXPECT_GT(keyed, 0) << "a window whose commands have no Alt key";
   }
 }
 

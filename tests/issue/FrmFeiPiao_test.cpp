@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <algorithm>
 #include <functional>
@@ -357,6 +359,25 @@ TEST_P(FeiPiaoTest, EnterInTheCodeBoxPadsToTwelveDigits) {
   EXPECT_EQ(ui.Messages()[0].text,
             Gbk("确认要对发票代码是 <000000000123> 发票号码是 <00000001> 的发票作废票处理吗？？？"));
   EXPECT_EQ(Sent(kVoidIssuedCmd), 0);
+}
+
+// The blank-void code box showed 8 of its 12 digits.
+TEST_P(FeiPiaoTest, CodeAndNumberBoxesShowTheirWholeTwelveDigits) {
+  ScriptedUi ui;
+  auto form = Form();
+  form->show();
+  QCoreApplication::processEvents();
+  for (QLineEdit* box : {form->EdCurrNO(), form->EdDeposeNo()}) {
+    SCOPED_TRACE(box->objectName().toStdString());
+    box->setText("144001003123");
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
+    const QRect text = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
+    const QMargins margins = box->textMargins();
+    EXPECT_GE(text.width() - margins.left() - margins.right() - 4, box->fontMetrics().horizontalAdvance(box->text()))
+        << "the box is " << box->width() << " px wide";
+  }
 }
 
 // Every refusal keeps the form open, sends no void and shows its message.

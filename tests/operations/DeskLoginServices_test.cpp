@@ -56,4 +56,50 @@ TEST_F(DeskLoginServicesTest, OriginalFoundByTheRedLetterCheckIsStoredInBothData
   EXPECT_TRUE(m_ui.warnings.empty());
 }
 
+// The login's store of the unverified invoices used to drop the backup
+// database's answer: a backup that refused them passed unseen.
+TEST_F(DeskLoginServicesTest, BackupThatRefusesTheLoginsInvoicesFailsTheStoreShownOnceWithTheInvoice) {
+  ASSERT_EQ(m_dm->ConnectBackupDb(m_dataRoot + "bk/TAXBk.db"), 0);
+  DeskLoginServices services(*m_dm, m_state, m_ui, m_client, {});
+  TInvPrtData r;
+  r.InvCode = "00000000144001000123";
+  r.InvNo = "00000123";
+  r.InvKind = "01";
+  r.InvMoney = "1000";
+  r.CheckCode = "12345678901234567890";
+  r.OldInvNo = "0";
+  r.TradeType = "1";
+  r.Customer = "Buyer";
+  r.LineCount = "1";
+  r.UserDTLNO = "1";
+  r.UserName = "Drawer";
+  TInvoiceDTL line;
+  line.ItemName = "Goods";
+  line.NumDec = "0";
+  line.ItemNum = "1";
+  line.TaxItemIndex = "1";
+  line.ItemMoney = "1000";
+  line.ItemPrice = "1000";
+  r.Lines = {line};
+  TInvDatas list;
+  list.Items = {r};
+  list.Count = 1;
+  const db::Params key = {std::string("144001000123"), std::string("00000123")};
+
+  ASSERT_GE(m_dm->BkExeSQL("PRAGMA query_only = ON"), 0);
+  EXPECT_FALSE(services.SaveInvoices(list));
+  ASSERT_GE(m_dm->BkExeSQL("PRAGMA query_only = OFF"), 0);
+  ASSERT_EQ(m_ui.warnings.size(), 1u);
+  EXPECT_NE(m_ui.warnings[0].find("SaveFromInvDataBk"), std::string::npos) << m_ui.warnings[0];
+  EXPECT_NE(m_ui.warnings[0].find("00000000144001000123/00000123"), std::string::npos) << m_ui.warnings[0];
+  EXPECT_EQ(m_dm->OpenSQL("Select * From Invoice Where Inv_No = ? And Invoice_NO = ?", key), 1);
+  EXPECT_EQ(m_dm->BkOpenSQL("Select * From Invoice Where Inv_No = ? And Invoice_NO = ?", key), 0);
+
+  // Writable again, the same list is stored in both.
+  m_ui.warnings.clear();
+  EXPECT_TRUE(services.SaveInvoices(list));
+  EXPECT_TRUE(m_ui.warnings.empty());
+  EXPECT_EQ(m_dm->BkOpenSQL("Select * From Invoice Where Inv_No = ? And Invoice_NO = ?", key), 1);
+}
+
 }  // namespace

@@ -109,7 +109,7 @@ class TestServices : public LoginServices {
   bool SaveInvoices(const TInvDatas& invoices) override {
     saved += invoices.Items.size();
     savedLists.push_back(invoices);
-    return true;
+    return isSaveOk;
   }
   void TerminateProgram() override { ++terminations; }
 
@@ -120,6 +120,7 @@ class TestServices : public LoginServices {
   int upgrades = 0, uploads = 0, tradeTypeReads = 0, terminations = 0, backups = 0;
   size_t saved = 0;
   std::vector<TInvDatas> savedLists;
+  bool isSaveOk = true;  // what storing the invoices answers
 
  private:
   TaxServerClient& m_client;
@@ -469,6 +470,17 @@ TEST_F(UndeclaredInvoicesTest, EmptyMainDatabaseStoresTheUnverifiedInvoices) {
     EXPECT_EQ(m_services.savedLists[0].Items[i].InvCode, unverified.Items[i].InvCode);
   }
   EXPECT_FALSE(m_state.invoice.DetailsPending) << "only the undeclared list decides on a pending upload";
+}
+
+// A store of the unverified invoices that failed (the backup database
+// refused them) used to let the login go on as if they were kept.
+TEST_F(UndeclaredInvoicesTest, FailedStoreOfTheUnverifiedInvoicesStopsTheLogin) {
+  IssueOne();
+  m_services.isSaveOk = false;
+  Show();
+  EXPECT_EQ(m_flow.BtnOKClick("admin", "580317", false), LoginFlow::OkResult::ConnectFailed) << m_view.LastInfo();
+  EXPECT_EQ(m_services.savedLists.size(), 1u);
+  EXPECT_EQ(m_services.uploads, 0);
 }
 
 // An export invoice whose extended-part date the collector holds as no date

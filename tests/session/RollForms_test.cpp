@@ -5,10 +5,13 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +78,25 @@ TEST_F(RollFormsTest, EnterInTheGridTakesTheSelectedRollIntoUseAndClosesTheForm)
   EXPECT_EQ(m_sim->Device().taxControl.rolls[1].started, true);
   const std::vector<RollRow>& rows = form->RollRows();
   EXPECT_TRUE(rows[1].Is_CurrUser);
+}
+
+// 下载发票 and 缴销 both had Alt+F, and the key pressed neither.
+TEST_F(RollFormsTest, EachCommandOfTheRollFormHasAnAltKeyOfItsOwn) {
+  ui::ScriptedUi script;
+  auto form = Form();
+  form->show();
+  QApplication::processEvents();
+  std::map<QKeySequence, QString> owners;
+  for (QPushButton* button : form->findChildren<QPushButton*>()) {
+    if (!button->isVisible()) continue;
+    const QKeySequence key = QKeySequence::mnemonic(button->text());
+    EXPECT_FALSE(key.isEmpty()) << button->text().toStdString();
+    if (key.isEmpty()) continue;
+    const auto [at, isNew] = owners.emplace(key, button->text());
+    EXPECT_TRUE(isNew) << key.toString().toStdString() << " on " << at->second.toStdString() << " and "
+                       << button->text().toStdString();
+  }
+  EXPECT_GE(owners.size(), 5u) << "启用, 恢复, 下载, 缴销 and 关闭";
 }
 
 TEST_F(RollFormsTest, ChoiceGroupShowsForAMultiTypeCodeWithoutAnIssuedInvoice) {

@@ -66,6 +66,9 @@ int main(int argc, char** argv) {
     // papers, so that every page family can be reached.
     auto& rolls = sim.Device().taxControl.rolls;
     for (auto& roll : rolls) roll.code = k7sim::DemoRollCode(tradeType);
+    // The roll in use has one number, so that after the first invoice the
+    // held roll is taken into use, as a counter does when a roll runs out.
+    rolls.front().endNo = rolls.front().beginNo;
     uint32_t begin = 701;
     for (const int other : {3, 4, 13}) {
       if (k7sim::DemoRollCode(other) == k7sim::DemoRollCode(tradeType)) continue;

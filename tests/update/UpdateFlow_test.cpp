@@ -5,6 +5,7 @@
 
 #include "CollectorSim.h"
 #include "FakeHid.h"
+#include "PtyCollector.h"
 #include "K7K8Link.h"
 #include "TaxServerSim.h"
 #include "TempDir.h"
@@ -357,5 +358,71 @@ TEST_F(UpdateFlowTest, SimulatorChangesAFileOnlyAfterItsNextWholeFetch) {
   EXPECT_EQ(Read(got), "4.20\r\nsecond\r\n");
   EXPECT_EQ(m_server.DownloadsOf("ver.txt"), 4u);
 }
+
+}  // namespace
+
+namespace {
+
+// The menu item's boxes: the operator's answer from the case, what was said.
+class FakeMenuUi : public desk::UpgradeMenuUi {
+ public:
+  explicit FakeMenuUi(bool answer) : m_answer(answer) {}
+  bool Confirm(const std::string& text, const std::string&) override {
+    questions.push_back(k7text::GbkToUtf8(text));
+    return m_answer;
+  }
+  void Inform(const std::string& text, const std::string&) override { boxes.push_back(k7text::GbkToUtf8(text)); }
+  void Warn(const std::string& text, const std::string&) override { warnings.push_back(k7text::GbkToUtf8(text)); }
+  void OpenUpdateSoft() override { ++opened; }
+  std::vector<std::string> questions, boxes, warnings;
+  int opened = 0;
+
+ private:
+  bool m_answer;
+};
+
+struct MenuCase {
+  const char* name;
+  int commType;  // the link the login found: 0 serial, 1 HID
+  bool answer;
+  int opened;       // the upgrade dialog
+  bool isPrepared;  // the collector told to take its image from its stick
+  const char* box;  // the box after the collector's answer, "" for none
+};
+
+class N11ClickTest : public UpdateFlowTest, public ::testing::WithParamInterface<MenuCase> {};
+
+TEST_P(N11ClickTest, HidOpensTheDialogAndSerialUpgradesFromTheStick) {
+  const MenuCase& c = GetParam();
+  k7sim::PtyCollector pty(m_sim);
+  ASSERT_TRUE(pty.IsOpen());
+  ::setenv("K7_COM1", pty.SlavePath().c_str(), 1);
+  m_bus->SetCollectorPresent(c.commType != 0);
+  m_state.taxpayer.CollectorCommType = c.commType;
+  ASSERT_EQ(SetCommType(c.commType), 0);
+  ASSERT_TRUE(InitReader(c.commType == 0 ? 1 : 0));
+  FakeMenuUi ui(c.answer);
+  desk::N11Click(m_state, ui);
+  ::unsetenv("K7_COM1");
+
+  ASSERT_EQ(ui.questions.size(), 1u);
+  EXPECT_NE(ui.questions[0].find("采集器软件当前版本是 《 11.6.0 》"), std::string::npos) << ui.questions[0];
+  EXPECT_EQ(ui.opened, c.opened);
+  EXPECT_EQ(m_sim.Device().firmwarePrepared, c.isPrepared);
+  EXPECT_TRUE(ui.warnings.empty());
+  if (*c.box) {
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0], c.box);
+  } else {
+    EXPECT_TRUE(ui.boxes.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, N11ClickTest,
+                         ::testing::Values(MenuCase{"HidYes", 1, true, 1, false, ""},
+                                           MenuCase{"HidNo", 1, false, 0, false, ""},
+                                           MenuCase{"SerialYes", 0, true, 0, true, "升级成功！"},
+                                           MenuCase{"SerialNo", 0, false, 0, false, ""}),
+                         [](const ::testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

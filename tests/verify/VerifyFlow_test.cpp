@@ -91,6 +91,37 @@ TEST_P(VerifyFlowTest, TheSheetPrintsTheValuesAndListsAndNeedsItsLayoutFile) {
 }
 
 
+// A collector without invoices to verify refuses its summary: the refusal is
+// shown, and nothing is stored, noticed or confirmed.
+TEST_P(VerifyFlowTest, ACollectorWithNothingToVerifyStoresNoticesAndConfirmsNothing) {
+  m_flow->Open();
+  m_flow->Verify();
+  EXPECT_EQ(m_ui.boxes.size(), 1u) << ::testing::PrintToString(m_ui.boxes);
+  EXPECT_EQ(Count(false, "Select Count(*) From InvInfo"), 0);
+  EXPECT_EQ(Count(true, "Select Count(*) From InvInfo"), 0);
+  EXPECT_TRUE(m_business.Notices.empty());
+  EXPECT_FALSE(m_sim->Device().taxControl.verified);
+  EXPECT_FALSE(m_ui.Said("发票验旧完成！"));
+}
+
+TEST_P(VerifyFlowTest, WithoutAPrinterTheSheetIsNotShownAndTheOperatorIsTold) {
+  Issue(1);
+  m_ui.hasPrinter = false;
+  m_flow->Open();
+  m_flow->Verify();
+  // The verification itself completes; only the sheet waits for a printer.
+  EXPECT_TRUE(m_ui.Said("发票验旧完成！"));
+  EXPECT_TRUE(m_ui.Said("电脑没有安装打印机")) << ::testing::PrintToString(m_ui.boxes);
+  ASSERT_EQ(m_flow->Rows().size(), 1u);
+  m_ui.boxes.clear();
+  m_flow->Reprint(0);
+  EXPECT_TRUE(m_ui.Said("电脑没有安装打印机")) << ::testing::PrintToString(m_ui.boxes);
+  EXPECT_TRUE(m_ui.sheets.empty());
+  m_ui.hasPrinter = true;
+  m_flow->Reprint(0);
+  EXPECT_EQ(m_ui.sheets, (std::vector<std::string>{"TFrm_PrtYJ"}));
+}
+
 // A restored collector whose backup database holds invoices the collector no
 // longer knows: they are uploaded in batches of 20, summed, stored, printed
 // and completed, after which the backup counts as verified.

@@ -176,7 +176,8 @@ TFrm_Invoice::TFrm_Invoice(TDm_Tax& dm, CollectorSession& session, TaxBusiness* 
        &TFrm_Invoice::BtnSelectInvClick},
       {"BtnResume", "恢复[&H]", "此操作将会从开票器内将发票号段信息恢复出来!", &TFrm_Invoice::BtnResumeClick},
       {"btnDownloadFP", "下载发票[&F]", "此操作将购票信息从税局网站下载到开票器内", &TFrm_Invoice::btnDownloadFPClick},
-      {"btnDel", "缴销[&F]", "此操作将缴销电子发票号段,使其不能使用.", &TFrm_Invoice::btnDelClick},
+      // Alt+F belongs to the download; the surrender (btnDel) has Alt+D.
+      {"btnDel", "缴销[&D]", "此操作将缴销电子发票号段,使其不能使用.", &TFrm_Invoice::btnDelClick},
       {"BtnHandInvoice", "分发[&F]", "", &TFrm_Invoice::BtnHandInvoiceClick},
       {"BtnReport", "验旧[&R]", "", &TFrm_Invoice::BtnReportClick},
   };

@@ -217,6 +217,7 @@ void TFrm_ServInvZMESC::SetLinesEnabled(bool isOn) {
     e->setReadOnly(!isOn);
   }
   m_edmoney1->setEnabled(isOn);
+  ShowLockedBoxes();
 }
 
 void TFrm_ServInvZMESC::ClearFamilyFields() {

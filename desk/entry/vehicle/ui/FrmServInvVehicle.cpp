@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "time/DateTime.h"
@@ -137,13 +138,24 @@ void TFrm_ServInvVehicle::OnExit(QWidget* field, std::function<void()> handler) 
   if (auto* combo = qobject_cast<QComboBox*>(field)) m_exits[combo->lineEdit()] = m_exits[field];
 }
 
+void TFrm_ServInvVehicle::ShowLockedBoxes() {
+  // The style sheet picks the locked look by the read-only property, which it
+  // reads only when a box is polished.
+  for (QLineEdit* edit : m_pInv->findChildren<QLineEdit*>()) {
+    edit->style()->unpolish(edit);
+    edit->style()->polish(edit);
+  }
+}
+
 void TFrm_ServInvVehicle::BuildControls() {
   auto* outer = new QVBoxLayout(this);
   auto* body = new QHBoxLayout;
   auto* frame = new QFrame(this);
   frame->setObjectName("PInv");
   frame->setFrameShape(QFrame::Box);
-  frame->setStyleSheet("#PInv { background: #fffdf4; }");
+  frame->setStyleSheet(
+      "#PInv { background: #fffdf4; }"
+      " QLineEdit[readOnly=\"true\"] { background: #fffdf4; border: 1px solid #d8d4c4; }");
   m_pInv = frame;
   auto* grid = new QGridLayout(m_pInv);
   int row = 0;

@@ -91,8 +91,12 @@ class TFrm_ServInvVehicle : public QDialog, public EntryFormView {
   virtual std::vector<QWidget*> TabOrder() = 0;
   // The lists, the first tax item and the seller block, from the database.
   virtual void LoadVehicleLists() = 0;
-  // Locks or unlocks the buyer and vehicle inputs (the price among them).
+  // Locks or unlocks the buyer and vehicle inputs (the price among them);
+  // ends with ShowLockedBoxes.
   virtual void SetLinesEnabled(bool isOn) = 0;
+  // Draws every box of the paper that cannot be typed into on the paper's
+  // colour, as it stands now: a locked box never looks like an input.
+  void ShowLockedBoxes();
   // Empties the family's inputs when the form is reset (after the base's own).
   virtual void ClearFamilyFields() = 0;
   // The first input outside red-letter mode (the buyer).

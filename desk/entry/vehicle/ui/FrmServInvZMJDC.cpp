@@ -240,6 +240,7 @@ void TFrm_ServInvZMJDC::SetLinesEnabled(bool isOn) {
   // The rate of a loaded original is the original's: its credit splits the
   // price as the original did, so the rate is locked with the price.
   m_edZSL->setReadOnly(!isOn);
+  ShowLockedBoxes();
 }
 
 void TFrm_ServInvZMJDC::ClearFamilyFields() {
