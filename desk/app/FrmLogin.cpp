@@ -10,7 +10,7 @@
 
 #include "app/DataUi.h"
 #include "core/Common.h"
-#include "core/Version.h"
+#include "platform/Version.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "operations/LoginState.h"

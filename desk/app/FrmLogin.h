@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "core/ui/UiSeam.h"
 #include "operations/LoginFlow.h"
 

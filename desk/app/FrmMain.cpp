@@ -19,7 +19,7 @@
 #include "app/FrmPrtTest.h"
 #include "core/SessionState.h"
 #include "core/TradeTypeProfile.h"
-#include "core/Version.h"
+#include "platform/Version.h"
 #include "data/SystemValues.h"
 #include "declare/ui/DeclareForms.h"
 #include "core/ui/CommonUi.h"

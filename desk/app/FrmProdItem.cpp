@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "app/DataUi.h"
-#include "core/GbkText.h"
+#include "text/GbkText.h"
 #include "core/Money.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/QtGbk.h"

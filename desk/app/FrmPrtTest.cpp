@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "app/DataUi.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "core/ui/QtGbk.h"
 #include "text/Gbk.h"
 

@@ -13,7 +13,7 @@
 #include "app/DataUi.h"
 #include "app/FrmMain.h"
 #include "app/ScriptedSession.h"
-#include "core/Platform.h"
+#include "platform/Platform.h"
 #include "core/SessionState.h"
 #include "core/ui/KeyboardRules.h"
 #include "core/ui/QtChinese.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "backup/ZipArchive.h"
-#include "commands/DateTime.h"
-#include "core/Settings.h"
-#include "core/UniqueFd.h"
+#include "time/DateTime.h"
+#include "config/Settings.h"
+#include "platform/UniqueFd.h"
 #include "data/dmMain.h"
 #include "data/MaintenanceStore.h"
 #include "text/Gbk.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 namespace desk {
 

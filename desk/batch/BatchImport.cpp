@@ -4,7 +4,7 @@
 #include <cmath>
 #include <optional>
 
-#include "core/GbkText.h"
+#include "text/GbkText.h"
 #include "batch/BatchIssue.h"
 #include "entry/InvoiceLines.h"
 #include "text/Gbk.h"

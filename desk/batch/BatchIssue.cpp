@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "core/GbkText.h"
+#include "text/GbkText.h"
 #include "data/dmMain.h"
 #include "issue/GbkLimit.h"
 #include "entry/InvoiceLines.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/Platform.h"
+#include "platform/Platform.h"
 #include "text/HexText.h"
-#include "wire/PortMap.h"
+#include "port/PortMap.h"
 
 namespace desk {
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/GbkText.h"
+#include "text/GbkText.h"
 #include "core/Money.h"
 #include "core/SessionState.h"
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "K7K8LinkStatus.h"
-#include "core/SendLog.h"
+#include "log/SendLog.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "core/Common.h"
 #include "core/InvoiceKind.h"
 #include "core/TradeTypeProfile.h"

@@ -5,7 +5,7 @@
 #include <set>
 #include <tuple>
 
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 #include "text/TextRules.h"

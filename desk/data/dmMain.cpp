@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "core/InvoiceKind.h"
-#include "core/SendLog.h"
-#include "core/Settings.h"
+#include "log/SendLog.h"
+#include "config/Settings.h"
 #include "data/PrintLayouts.h"
 #include "text/Gbk.h"
 #include "text/TextRules.h"

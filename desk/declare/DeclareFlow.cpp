@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "core/ErrMsg.h"
-#include "core/SendLog.h"
+#include "log/SendLog.h"
 #include "data/ProductStore.h"
 #include "data/SystemValues.h"
 #include "text/Gbk.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "data/ProductStore.h"
 #include "operations/MainWindowFlow.h"
 #include "text/Gbk.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/SessionState.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "data/dmMain.h"
 #include "device/DeviceUi.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "core/GbkText.h"
+#include "text/GbkText.h"
 #include "core/Money.h"
 #include "data/Dataset.h"
 #include "data/InvoiceStore.h"

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "core/Common.h"
 #include "core/ErrMsg.h"
 #include "core/SessionState.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "data/BatchInvStore.h"
 #include "data/InvoiceStore.h"
 #include "data/ProductStore.h"

@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "K7K8Link.h"
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "core/Common.h"
 #include "core/ErrMsg.h"
-#include "core/GbkText.h"
+#include "text/GbkText.h"
 #include "core/InvoiceKind.h"
 #include "data/InvoiceStore.h"
 #include "data/PendingIssueTable.h"

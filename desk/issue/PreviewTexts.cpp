@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "core/Common.h"
 #include "data/Dataset.h"
 #include "text/Gbk.h"

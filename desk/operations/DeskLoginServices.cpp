@@ -10,10 +10,10 @@
 #include "UpdateKit.h"
 
 #include "core/Common.h"
-#include "core/Platform.h"
-#include "core/SendLog.h"
+#include "platform/Platform.h"
+#include "log/SendLog.h"
 #include "core/SessionState.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "session/UBakData.h"
 
 extern char** environ;

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "core/ErrMsg.h"
-#include "core/SendLog.h"
+#include "log/SendLog.h"
 #include "data/ProductStore.h"
 #include "data/SystemValues.h"
 #include "operations/LoginFlow.h"

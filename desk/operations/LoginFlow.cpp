@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "core/ErrMsg.h"
-#include "core/IniFile.h"
-#include "core/SendLog.h"
+#include "config/IniFile.h"
+#include "log/SendLog.h"
 #include "data/InvoiceStore.h"
 #include "operations/LoginState.h"
 #include "operations/Operators.h"

@@ -6,7 +6,7 @@
 
 #include "K7K8Link.h"
 #include "core/SessionState.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "data/dmMain.h"
 
 // The login: the operator's name and password, and the connect sequence that

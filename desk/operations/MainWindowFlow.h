@@ -6,7 +6,7 @@
 
 #include "K7K8Link.h"
 #include "core/Common.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "data/ProductStore.h"
 #include "data/dmMain.h"
 

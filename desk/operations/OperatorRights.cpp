@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "data/dmMain.h"
-#include "core/IniFile.h"
+#include "config/IniFile.h"
 #include "text/TextRules.h"
 
 namespace desk {

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "core/IniFile.h"
+#include "config/IniFile.h"
 #include "operations/OperatorPassword.h"
 #include "text/Gbk.h"
 #include "text/TextRules.h"

@@ -16,8 +16,8 @@
 #include <iterator>
 #include <map>
 
-#include "wire/PortMap.h"
-#include "core/Settings.h"
+#include "port/PortMap.h"
+#include "config/Settings.h"
 #include "data/dmMain.h"
 #include "text/HexText.h"
 

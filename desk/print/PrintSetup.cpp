@@ -7,7 +7,7 @@
 
 #include "core/PrinterKind.h"
 #include "core/SessionState.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "core/TradeTypeProfile.h"
 #include "data/PrintLayoutStore.h"
 #include "data/dmMain.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "core/ErrMsg.h"
 #include "data/RollStore.h"
 #include "data/dmMain.h"

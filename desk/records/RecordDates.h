@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 
 namespace desk {
 

@@ -6,11 +6,11 @@
 #include <set>
 #include <tuple>
 
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "core/ErrMsg.h"
-#include "core/GbkText.h"
+#include "text/GbkText.h"
 #include "core/PrinterKind.h"
-#include "core/SendLog.h"
+#include "log/SendLog.h"
 #include "core/TradeTypeProfile.h"
 #include "data/dmMain.h"
 #include "print/ReportFrame.h"

@@ -7,7 +7,7 @@
 #include "core/ErrMsg.h"
 #include "core/InvoiceKind.h"
 #include "core/PrinterKind.h"
-#include "core/SendLog.h"
+#include "log/SendLog.h"
 #include "core/SessionState.h"
 #include "core/TradeTypeProfile.h"
 #include "data/RollStore.h"

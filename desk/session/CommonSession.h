@@ -5,7 +5,7 @@
 
 #include "K7K8Link.h"
 #include "core/SessionState.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "data/InvoiceStore.h"
 #include "data/dmMain.h"
 #include "session/SessionUi.h"

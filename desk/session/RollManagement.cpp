@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "core/ErrMsg.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "data/PendingIssueTable.h"
 #include "data/SystemValues.h"
 #include "data/dmMain.h"

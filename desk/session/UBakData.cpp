@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "core/ErrMsg.h"
-#include "core/SendLog.h"
+#include "log/SendLog.h"
 #include "core/SessionState.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "data/CardBackupStore.h"
 #include "data/ProductStore.h"
 #include "data/RollStore.h"

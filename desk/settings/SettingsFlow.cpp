@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "K7K8Link.h"
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "core/ErrMsg.h"
 #include "data/TaxpayerName.h"
 #include "data/dmMain.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/SessionState.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "core/SystemClock.h"
 #include "settings/SettingsUi.h"
 

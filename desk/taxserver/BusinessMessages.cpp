@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <limits>
 
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "core/Common.h"
-#include "core/SendLog.h"
+#include "log/SendLog.h"
 #include "taxserver/OuterFrame.h"
 #include "taxserver/ServerHex.h"
 #include "taxserver/ServerResult.h"

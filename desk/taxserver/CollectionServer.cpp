@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "core/Common.h"
-#include "core/SendLog.h"
+#include "log/SendLog.h"
 #include "taxserver/ServerHex.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"

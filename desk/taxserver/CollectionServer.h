@@ -6,7 +6,7 @@
 
 #include "K7K8Link.h"
 #include "core/SessionState.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "taxserver/DetailRecord.h"
 #include "taxserver/ServerUi.h"
 #include "taxserver/TcpClient.h"

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "core/Common.h"
-#include "core/GbkText.h"
+#include "text/GbkText.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 #include "text/TextRules.h"

@@ -9,7 +9,7 @@
 #include "UpdateKit.h"
 #include "core/Common.h"
 #include "core/ErrMsg.h"
-#include "core/Version.h"
+#include "platform/Version.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 #include "text/TextRules.h"

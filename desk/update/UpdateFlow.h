@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/SessionState.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "update/HttpDownload.h"
 #include "update/UpdateUi.h"
 

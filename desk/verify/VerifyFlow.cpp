@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "core/ErrMsg.h"
-#include "core/SendLog.h"
+#include "log/SendLog.h"
 #include "core/SessionState.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "core/SystemClock.h"
 #include "data/dmMain.h"
 #include "print/ReportFrame.h"

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "taxserver/DetailRecord.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"

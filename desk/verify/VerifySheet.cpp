@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/IniFile.h"
+#include "config/IniFile.h"
 #include "print/ReportFrame.h"
 #include "text/Gbk.h"
 

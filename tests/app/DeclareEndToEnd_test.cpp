@@ -24,7 +24,7 @@
 #include "PdfText.h"
 #include "SimDevice.h"
 #include "app/FrmMain.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "core/ui/UiSeam.h"
 #include "data/DeclareStore.h"
 #include "declare/ui/DeclareForms.h"

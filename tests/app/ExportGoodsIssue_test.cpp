@@ -26,7 +26,7 @@
 #include "app/FrmLogin.h"
 #include "app/FrmMain.h"
 #include "core/SessionState.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "core/ui/UiSeam.h"
 #include "entry/exportgoods/ui/FrmServInvZMHW.h"
 #include "print/ui/FrmServPreviewFamily.h"

@@ -9,7 +9,7 @@
 
 #include "AppFixture.h"
 #include "app/FrmMain.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "operations/Operators.h"

@@ -29,7 +29,7 @@
 #include "AppFixture.h"
 #include "OnlineDesk.h"
 #include "core/SessionState.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "core/ui/UiSeam.h"
 #include "issue/PendingIssueStore.h"
 #include "entry/general/ui/FrmServInvZMTY.h"

@@ -22,7 +22,7 @@
 #include "app/FrmLogin.h"
 #include "app/FrmMain.h"
 #include "app/FrmPrtTest.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 
 namespace {
 

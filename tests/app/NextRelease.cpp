@@ -1,6 +1,6 @@
 // The workstation as its next release: linked in place of the version of
 // the tree, it makes the program the update test's package brings.
-#include "core/Version.h"
+#include "platform/Version.h"
 
 namespace desk {
 

@@ -28,7 +28,7 @@
 #include "app/DataUi.h"
 #include "app/FrmLogin.h"
 #include "core/SessionState.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "data/dmMain.h"
 #include "print/ui/PrinterChoice.h"
 

@@ -23,7 +23,7 @@
 #include "UpdateKit.h"
 #include "UpdateTestFiles.h"
 #include "app/FrmMain.h"
-#include "core/Platform.h"
+#include "platform/Platform.h"
 #include "core/ui/UiSeam.h"
 #include "text/Gbk.h"
 

@@ -35,7 +35,7 @@
 #include "UpdateKit.h"
 #include "UpdateTestFiles.h"
 #include "app/DataUi.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "data/dmMain.h"
 #include "text/Gbk.h"
 

@@ -27,7 +27,7 @@
 #include "app/FrmMain.h"
 #include "OnlineDesk.h"
 #include "core/SessionState.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "data/SystemValues.h"

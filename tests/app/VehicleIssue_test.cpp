@@ -23,7 +23,7 @@
 #include "app/FrmLogin.h"
 #include "app/FrmMain.h"
 #include "core/SessionState.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "core/ui/UiSeam.h"
 #include "data/SystemValues.h"
 #include "entry/vehicle/ui/FrmServInvZMJDC.h"

@@ -18,7 +18,7 @@
 #include "app/FrmLogin.h"
 #include "app/FrmMain.h"
 #include "backup/ui/FrmBackUp.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "core/ui/UiSeam.h"
 #include "data/MaintenanceStore.h"
 #include "entry/general/ui/FrmServInvZMTY.h"

@@ -19,7 +19,7 @@
 #include "StagedInvoice.h"
 #include "core/Money.h"
 #include "core/SessionState.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "core/ui/UiSeam.h"
 #include "data/BatchInvStore.h"
 #include "data/InvoiceStore.h"

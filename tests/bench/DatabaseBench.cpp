@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "TempDir.h"
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "data/InvoiceStore.h"
 #include "data/Schema.h"
 #include "data/dmMain.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TempDataRoot.h"
-#include "core/SendLog.h"
+#include "log/SendLog.h"
 #include "text/Gbk.h"
 
 namespace {

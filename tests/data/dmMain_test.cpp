@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "TempDir.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "text/Gbk.h"
 
 namespace {

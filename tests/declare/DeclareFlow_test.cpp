@@ -299,7 +299,7 @@ TEST_F(DeclareFlowTest, DetailDeclarationWithoutCollectionServerGoesToTheTaxServ
 }  // namespace
 
 #include "CollectionServerSim.h"
-#include "core/SendLog.h"
+#include "log/SendLog.h"
 
 namespace {
 

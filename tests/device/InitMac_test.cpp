@@ -7,7 +7,7 @@
 
 #include "DeviceFixture.h"
 #include "FakeHid.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "data/SystemValues.h"
 #include "device/InitMacFlow.h"
 #include "device/UserInfoFlow.h"

@@ -24,7 +24,7 @@
 #include "SimCollectorFixture.h"
 #include "StagedInvoice.h"
 #include "core/SessionState.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "data/InvoiceStore.h"

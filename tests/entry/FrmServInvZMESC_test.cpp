@@ -18,7 +18,7 @@
 #include "FormChild.h"
 #include "IssuingDataTest.h"
 #include "core/SessionState.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "core/ui/UiSeam.h"
 #include "entry/usedcar/ui/FrmServInvZMESC.h"
 #include "text/Gbk.h"

@@ -18,7 +18,7 @@
 #include "SimCollectorFixture.h"
 #include "StagedInvoice.h"
 #include "core/SessionState.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "core/ui/UiSeam.h"
 #include "data/InvoiceStore.h"
 #include "data/SystemValues.h"

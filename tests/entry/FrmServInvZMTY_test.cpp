@@ -18,7 +18,7 @@
 #include <QTableWidget>
 
 #include "IssuingDataTest.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "core/SessionState.h"
 #include "core/ui/UiSeam.h"
 #include "text/Gbk.h"

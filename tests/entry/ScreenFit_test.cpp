@@ -21,7 +21,7 @@
 
 #include "IssuingDataTest.h"
 #include "core/SessionState.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "core/ui/UiSeam.h"
 #include "print/ui/FrmMoney1.h"
 #include "entry/usedcar/ui/FrmServInvZMESC.h"

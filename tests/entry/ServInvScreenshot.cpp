@@ -13,7 +13,7 @@
 #include <string>
 
 #include "ShootWindow.h"
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "core/SessionState.h"
 #include "data/dmMain.h"
 #include "entry/vehicle/ui/FrmServInvZMJDC.h"

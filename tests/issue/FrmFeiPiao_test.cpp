@@ -23,7 +23,7 @@
 #include "InvoiceBuilder.h"
 #include "SimCollectorFixture.h"
 #include "StagedInvoice.h"
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "core/SessionState.h"
 #include "core/ui/UiSeam.h"
 #include "data/InvoiceStore.h"

@@ -4,7 +4,7 @@
 
 #include "StagedInvoice.h"
 #include "issue/GbkLimit.h"
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "data/Dataset.h"
 #include "text/Gbk.h"
 

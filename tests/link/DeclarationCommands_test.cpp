@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "commands/DeclarationCommands.h"
 
 namespace {

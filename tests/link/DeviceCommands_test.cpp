@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "commands/DeviceCommands.h"
 #include "text/HexText.h"
 

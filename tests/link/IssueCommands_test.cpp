@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "commands/IssueCommands.h"
 #include "commands/ReadBackCommands.h"
 #include "text/Crc16.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "K7K8Link.h"
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "text/Gbk.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <functional>
 
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "commands/FieldCodec.h"
 #include "commands/IssueCommands.h"
 #include "commands/ReadBackCommands.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "commands/RollCommands.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TempDir.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 
 namespace {
 

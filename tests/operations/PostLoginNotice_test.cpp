@@ -12,7 +12,7 @@
 #include "SimSigning.h"
 #include "TaxBusinessState.h"
 #include "TaxServerSim.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "taxserver/BusinessMessages.h"
 #include "taxserver/ServerUi.h"
 #include "taxserver/TaxServerClient.h"

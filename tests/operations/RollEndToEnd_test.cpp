@@ -11,7 +11,7 @@
 #include "TaxBusinessState.h"
 #include "TaxServerSim.h"
 #include "TempDir.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "data/InvoiceStore.h"
 #include "data/RollStore.h"
 #include "operations/InvoiceUploadFlow.h"

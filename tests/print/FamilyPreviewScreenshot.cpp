@@ -11,7 +11,7 @@
 #include <string>
 
 #include "ShootWindow.h"
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "core/SessionState.h"
 #include "data/dmMain.h"
 #include "print/ui/FrmServPreviewFamily.h"

@@ -15,11 +15,11 @@
 #include "PtySink.h"
 #include "StagedInvoice.h"
 #include "core/SessionState.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "core/ui/UiSeam.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
-#include "wire/PortMap.h"
+#include "port/PortMap.h"
 
 namespace {
 

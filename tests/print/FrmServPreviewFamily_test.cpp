@@ -15,9 +15,9 @@
 
 #include "PdfText.h"
 #include "StagedInvoice.h"
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "core/SessionState.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "core/ui/UiSeam.h"
 #include "entry/FamilyPreview.h"
 #include "print/ui/PrinterChoice.h"

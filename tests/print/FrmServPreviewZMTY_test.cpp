@@ -14,9 +14,9 @@
 
 #include "StagedInvoice.h"
 #include "TempDir.h"
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "core/SessionState.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "core/ui/UiSeam.h"
 #include "core/ui/QtGbk.h"
 #include "print/PrinterFunc.h"

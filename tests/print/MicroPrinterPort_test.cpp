@@ -8,7 +8,7 @@
 
 #include "PtySink.h"
 #include "TempDir.h"
-#include "wire/PortMap.h"
+#include "port/PortMap.h"
 
 namespace {
 

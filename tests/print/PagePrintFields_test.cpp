@@ -17,7 +17,7 @@
 
 #include "StagedInvoice.h"
 #include "core/SessionState.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "core/ui/UiSeam.h"
 #include "print/PrinterFunc.h"
 #include "print/ui/FrmServPreviewFamily.h"

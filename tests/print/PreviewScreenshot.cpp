@@ -10,7 +10,7 @@
 #include <string>
 
 #include "ShootWindow.h"
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "core/Common.h"
 #include "core/SessionState.h"
 #include "data/dmMain.h"

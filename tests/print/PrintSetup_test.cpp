@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "StagedInvoice.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "text/HexText.h"
 
 namespace {

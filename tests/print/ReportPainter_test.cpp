@@ -11,7 +11,7 @@
 #include "FormChild.h"
 #include "PdfText.h"
 #include "TempDataRoot.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "core/ui/UiSeam.h"
 #include "print/ui/PrinterChoice.h"
 #include "print/ReportFrame.h"

@@ -9,7 +9,7 @@
 #include "print/MicroPrinterPort.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
-#include "wire/PortMap.h"
+#include "port/PortMap.h"
 
 namespace {
 

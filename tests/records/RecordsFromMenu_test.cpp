@@ -18,7 +18,7 @@
 #include "issue/CollectorIssuer.h"
 #include "operations/MainWindowFlow.h"
 #include "app/FrmMain.h"
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "batch/SheetFiles.h"

@@ -4,9 +4,9 @@
 
 #include "SessionFixture.h"
 #include "SimDevice.h"
-#include "core/IniFile.h"
-#include "core/SendLog.h"
-#include "core/Settings.h"
+#include "config/IniFile.h"
+#include "log/SendLog.h"
+#include "config/Settings.h"
 #include "session/CommonSession.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "SessionFixture.h"
 #include "core/ErrMsg.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "data/PendingIssueTable.h"
 #include "data/RollStore.h"
 #include "data/SystemValues.h"

@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "SessionFixture.h"
-#include "core/Platform.h"
-#include "core/Settings.h"
+#include "platform/Platform.h"
+#include "config/Settings.h"
 #include "core/ui/UiSeam.h"
 #include "session/CommonSession.h"
 #include "session/UBakData.h"

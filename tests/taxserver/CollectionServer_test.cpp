@@ -7,8 +7,8 @@
 
 #include "CollectionServerSim.h"
 #include "TempDir.h"
-#include "core/SendLog.h"
-#include "core/Settings.h"
+#include "log/SendLog.h"
+#include "config/Settings.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 

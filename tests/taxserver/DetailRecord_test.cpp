@@ -11,7 +11,7 @@
 
 #include "InvoiceBuilder.h"
 #include "SimDetailRecord.h"
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 #include "text/TextRules.h"

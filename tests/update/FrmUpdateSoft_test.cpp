@@ -16,7 +16,7 @@
 #include "FakeHid.h"
 #include "K7K8Link.h"
 #include "TempDir.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "core/ui/UiSeam.h"
 #include "text/Gbk.h"
 #include "update/ui/FrmUpdateSoft.h"

@@ -10,7 +10,7 @@
 #include "TaxServerSim.h"
 #include "TempDir.h"
 #include "UpdateKit.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "text/Gbk.h"
 #include "update/UpdateFlow.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 #include "verify/VerifyRecord.h"

@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "backup/ui/FrmDirPath.h"
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "text/Gbk.h"

@@ -21,8 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/GbkText.h"
-#include "core/Settings.h"
+#include "text/GbkText.h"
+#include "config/Settings.h"
 #include "core/ui/UiSeam.h"
 #include "data/PrintLayoutStore.h"
 #include "data/ProductStore.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/GbkText.h"
+#include "text/GbkText.h"
 #include "entry/FieldText.h"
 #include "entry/InvoiceLines.h"
 #include "text/Gbk.h"

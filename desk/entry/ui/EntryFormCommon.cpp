@@ -11,7 +11,7 @@
 #include "core/Common.h"
 #include "core/ErrMsg.h"
 #include "core/SessionState.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "issue/GbkLimit.h"

@@ -3,7 +3,7 @@
 #include <QGuiApplication>
 #include <QPrinter>
 
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "core/SessionState.h"
 #include "core/TradeTypeProfile.h"
 #include "core/ui/UiSeam.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/GbkText.h"
+#include "text/GbkText.h"
 #include "core/SessionState.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"

@@ -1,6 +1,6 @@
 #include "entry/usedcar/UsedCarEntry.h"
 
-#include "core/GbkText.h"
+#include "text/GbkText.h"
 #include "entry/InvoiceLines.h"
 #include "text/Gbk.h"
 #include "text/TextRules.h"

@@ -15,7 +15,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "core/Platform.h"
+#include "platform/Platform.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "data/dmMain.h"

@@ -20,8 +20,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "core/Platform.h"
-#include "core/Settings.h"
+#include "platform/Platform.h"
+#include "config/Settings.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "data/dmMain.h"

@@ -11,8 +11,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "core/Platform.h"
-#include "core/Settings.h"
+#include "platform/Platform.h"
+#include "config/Settings.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/KeyboardRules.h"
 #include "core/ui/ScreenFit.h"

@@ -16,9 +16,9 @@
 #include <cstdlib>
 
 #include "core/Common.h"
-#include "core/Platform.h"
+#include "platform/Platform.h"
 #include "core/SessionState.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/KeyboardRules.h"
 #include "core/ui/ScreenFit.h"

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "core/Platform.h"
+#include "platform/Platform.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "data/dmMain.h"

@@ -5,7 +5,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
-#include "core/Settings.h"
+#include "config/Settings.h"
 
 namespace desk::ui {
 

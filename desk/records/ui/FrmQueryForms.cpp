@@ -13,7 +13,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "core/ui/QtGbk.h"
 #include "print/ReportFrame.h"
 #include "records/RecordDtlFlow.h"

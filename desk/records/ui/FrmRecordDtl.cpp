@@ -18,7 +18,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "print/ReportFrame.h"
 #include "text/TextRules.h"
 #include "core/Money.h"

@@ -4,8 +4,8 @@
 #include <QVBoxLayout>
 
 #include "K7K8Link.h"
-#include "core/Settings.h"
-#include "core/Version.h"
+#include "config/Settings.h"
+#include "platform/Version.h"
 #include "core/ui/QtGbk.h"
 #include "settings/SettingsFlow.h"
 

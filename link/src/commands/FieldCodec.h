@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 
 namespace k7cmd {
 

@@ -1,7 +1,7 @@
 #include "K7K8Link.h"
 #include "exports/ExportGuard.h"
 
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "commands/IssueCommands.h"
 #include "wire/Exchange.h"
 #include "K7K8LinkStatus.h"

@@ -2,7 +2,7 @@
 
 #include "wire/HidLink.h"
 #include "wire/LinkState.h"
-#include "wire/PortMap.h"
+#include "port/PortMap.h"
 
 namespace k7wire {
 

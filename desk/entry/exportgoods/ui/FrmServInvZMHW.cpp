@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/SessionState.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "core/ui/QtGbk.h"
 #include "data/CurrencyStore.h"
 #include "data/Dataset.h"

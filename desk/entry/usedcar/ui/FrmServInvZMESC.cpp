@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "core/SendLog.h"
+#include "log/SendLog.h"
 #include "core/ui/QtGbk.h"
 #include "data/BuyerStore.h"
 #include "data/Dataset.h"

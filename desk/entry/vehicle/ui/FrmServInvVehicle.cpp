@@ -16,13 +16,13 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 #include "core/Common.h"
 #include "core/ErrMsg.h"
-#include "core/GbkText.h"
+#include "text/GbkText.h"
 #include "core/Money.h"
 #include "core/SessionState.h"
-#include "core/Settings.h"
+#include "config/Settings.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/ScreenFit.h"
 #include "core/ui/UiSeam.h"

@@ -1,4 +1,4 @@
-#include "wire/PortMap.h"
+#include "port/PortMap.h"
 
 #include <cstdlib>
 #include <map>

@@ -1,4 +1,4 @@
-#include "core/SendLog.h"
+#include "log/SendLog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/SendLog.h"
+#include "log/SendLog.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,10 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/Platform.h"
-#include "core/Version.h"
+#include "platform/Platform.h"
+#include "platform/Version.h"
 
-#include "core/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 namespace desk {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/Platform.h"
+#include "platform/Platform.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -19,7 +19,7 @@
 
 #include <algorithm>
 
-#include "core/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 namespace desk {
 namespace {

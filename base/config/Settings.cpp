@@ -1,4 +1,4 @@
-#include "core/Settings.h"
+#include "config/Settings.h"
 
 #include <charconv>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "core/IniFile.h"
+#include "config/IniFile.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/IniFile.h"
-#include "core/Platform.h"
+#include "config/IniFile.h"
+#include "platform/Platform.h"
 
 // Every key of the workstation's settings files with its default, in one
 // catalogue: forms read and write through these entries and never spell a

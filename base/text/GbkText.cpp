@@ -1,4 +1,4 @@
-#include "core/GbkText.h"
+#include "text/GbkText.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "commands/DateTime.h"
+#include "time/DateTime.h"
 
 #include <cmath>
 #include <cstdio>

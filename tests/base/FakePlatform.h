@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Platform.h"
+#include "platform/Platform.h"
 
 // A platform whose answers a test sets; it touches no device and no network.
 class FakePlatform : public desk::Platform {

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "core/Platform.h"
+#include "platform/Platform.h"
 
 // A fresh data root for one test: a new temporary directory named in
 // K7_DATA_ROOT, removed again with everything in it.

@@ -1,4 +1,4 @@
-#include "core/Version.h"
+#include "platform/Version.h"
 
 namespace desk {
 
