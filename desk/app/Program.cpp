@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/DataUi.h"
+#include "app/DeskServices.h"
 #include "app/FrmMain.h"
 #include "core/Platform.h"
 #include "core/SessionState.h"
@@ -62,7 +63,10 @@ int RunK7Desk(int argc, char** argv) {
       return;
     }
     SessionState state;
-    TFrm_Main frmMain(dm, state);
+    // The composition root: every service the forms work with is built
+    // here, once, and handed to the main window.
+    DeskServices services(dm, state, ProgramDir());
+    TFrm_Main frmMain(services);
     frmMain.showMaximized();
     exitCode = app.exec();
   });
