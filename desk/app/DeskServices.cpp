@@ -48,6 +48,7 @@ DeskServices::DeskServices(TDm_Tax& dm, SessionState& state, std::string dataRoo
       m_state, m_dm, *m_business, m_own->Store(), *m_serverUi,
       [this](uint8_t& tradeType) { return m_own->ReadTradeType(tradeType); });
   m_own->SetUploader(m_uploader.get());
+  m_updateCalls = m_own->MakeUpdateServices();
 }
 
 DeskServices::DeskServices(TDm_Tax& dm, SessionState& state, std::string dataRoot, LoginServices& login)

@@ -62,6 +62,8 @@ class DeskServices {
   InvoiceUploader& Uploader() const { return *m_uploader; }
   // The update's session values: Own()'s, or a stand-in's.
   UpdateState& Update();
+  // The update's downloads, wait screen and updater; null without Own().
+  const UpdateServices* UpdateCalls() const { return m_own ? &m_updateCalls : nullptr; }
   SystemClock& Clock() { return m_clock; }
   // What the notice after a formal login asks of the collector, the network,
   // the printers and the program.
@@ -96,6 +98,7 @@ class DeskServices {
   std::unique_ptr<DeskLoginServices> m_own;
   // The update's session values without services of the program's own.
   UpdateState m_standInUpdate;
+  UpdateServices m_updateCalls;
   std::unique_ptr<InvoiceUploader> m_uploader;
   LoginServices* m_login = nullptr;
 };

@@ -236,15 +236,11 @@ void TFrm_Main::RegisterForms() {
     }
     return std::unique_ptr<QDialog>(new TFrm_BatchInv(m_dm, m_state, std::move(deps)));
   };
-  RegisterRecordsForms(m_forms, m_dm, m_state, m_desk.Session(), DataRoot(),
-                       [this](const std::string& name) {
-                         if (!HasForm(name)) return false;
-                         OpenForm(name.c_str());
-                         return true;
-                       });
-  RegisterVerifyForms(m_forms, m_dm, m_desk.Session(), Business(), &m_desk.Uploader(),
-                      DataRoot());
-  RegisterDeclareRoom();
+  // The rooms take what their forms work with from one value.
+  const FormServices services = RoomServices();
+  RegisterRecordsForms(m_forms, services);
+  RegisterVerifyForms(m_forms, services);
+  RegisterDeclareForms(m_forms, services);
   if (!HasForm("TFrm_SelectType")) {
     m_forms["TFrm_SelectType"] = [this] {
       SelectTypeDeps deps;
@@ -254,30 +250,42 @@ void TFrm_Main::RegisterForms() {
       return std::unique_ptr<QDialog>(new TFrm_SelectType(std::move(deps), m_state));
     };
   }
-  RegisterDeviceFormsOfWindow();
-  RegisterUpdateRoom();
-  RegisterBackupForms(m_forms, m_dm, m_state, [this] { Terminate(); });
-  RegisterSettingsForms(m_forms, m_dm, m_state,
-                        {[this](uint8_t& tradeType) { return m_login.ReadTradeType(tradeType); }, &Business(),
-                         &m_desk.Clock(), [this] { Terminate(); }});
+  RegisterDeviceForms(m_forms, services);
+  RegisterUpdateForms(m_forms, services);
+  RegisterBackupForms(m_forms, services);
+  RegisterSettingsForms(m_forms, services);
 }
 
-void TFrm_Main::RegisterDeclareRoom() {
-  DeclareFormDeps deps;
-  deps.dm = &m_dm;
-  deps.state = &m_state;
-  deps.business = &Business();
-  deps.uploader = &m_desk.Uploader();
-  deps.loadUserMacInfo = [this] {
+FormServices TFrm_Main::RoomServices() {
+  FormServices services;
+  services.Dm = &m_dm;
+  services.State = &m_state;
+  services.DataRoot = DataRoot();
+  services.BackupRoot = BackupRootDir();
+  services.Session = m_desk.Session();
+  services.Backup = m_own ? &m_own->Backup() : nullptr;
+  services.Business = &Business();
+  services.Uploader = &m_desk.Uploader();
+  services.Clock = &m_desk.Clock();
+  services.Update = &m_desk.Update();
+  services.UpdateCalls = m_desk.UpdateCalls();
+  services.ReadTradeType = [this](uint8_t& tradeType) { return m_login.ReadTradeType(tradeType); };
+  services.LoadUserMacInfo = [this] {
     return m_own ? m_own->Session().LoadUserMacInfo() : m_state.taxpayer.UserInfoLoaded;
   };
-  deps.openForm = [this](const std::string& name) {
+  services.EndProgram = [this] { Terminate(); };
+  services.HasForm = [this](const std::string& name) { return HasForm(name); };
+  services.MakeForm = [this](const std::string& name) -> std::unique_ptr<QDialog> {
+    const auto it = m_forms.find(name);
+    if (it == m_forms.end()) return nullptr;
+    return it->second();
+  };
+  services.OpenForm = [this](const std::string& name) {
     if (!HasForm(name)) return false;
     OpenForm(name.c_str());
     return true;
   };
-  deps.dataRoot = DataRoot();
-  RegisterDeclareForms(m_forms, std::move(deps));
+  return services;
 }
 
 void TFrm_Main::N_ReportTaxClick() { OpenForm("TFrm_ReportTax"); }
@@ -289,40 +297,6 @@ void TFrm_Main::N_CheckCardClick() {
     return;
   }
   OpenForm("TFrm_CheckCard");
-}
-
-void TFrm_Main::RegisterDeviceFormsOfWindow() {
-  DeviceFormDeps deps;
-  deps.dm = &m_dm;
-  deps.state = &m_state;
-  deps.business = [this]() -> TaxBusiness& { return Business(); };
-  deps.backup = m_own ? &m_own->Backup() : nullptr;
-  deps.session = m_desk.Session();
-  deps.hasForm = [this](const std::string& name) { return HasForm(name); };
-  deps.programDir = DataRoot();
-  deps.makeForm = [this](const std::string& name) -> std::unique_ptr<QDialog> {
-    const auto it = m_forms.find(name);
-    if (it == m_forms.end()) return nullptr;
-    std::unique_ptr<QDialog> form = it->second();
-    // The time dialog of the settings room shows the date and time the
-    // taxpayer form is about to write, handed over as its properties.
-    if (form && name == "TFrm_Time") {
-      form->setProperty("SetClockDate", QByteArray::fromStdString(m_state.window.SetClockDate));
-      form->setProperty("SetClockTime", QByteArray::fromStdString(m_state.window.SetClockTime));
-    }
-    return form;
-  };
-  RegisterDeviceForms(m_forms, std::move(deps));
-}
-
-void TFrm_Main::RegisterUpdateRoom() {
-  UpdateFormDeps deps;
-  deps.State = &m_state;
-  deps.DataRoot = DataRoot();
-  deps.BackupRoot = BackupRootDir();
-  deps.Update = &m_desk.Update();
-  if (m_own) deps.Services = m_own->MakeUpdateServices();
-  RegisterUpdateForms(m_forms, std::move(deps));
 }
 
 void TFrm_Main::N11Click() {

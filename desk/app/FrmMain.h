@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/DeskServices.h"
+#include "core/ui/FormServices.h"
 #include "core/SessionState.h"
 #include "data/dmMain.h"
 #include "operations/MenuRights.h"
@@ -94,9 +95,8 @@ class TFrm_Main : public QMainWindow {
   void BuildMenus();
   void BuildStatusBar();
   void RegisterForms();
-  void RegisterDeclareRoom();
-  void RegisterDeviceFormsOfWindow();
-  void RegisterUpdateRoom();
+  // What the rooms get when they register their forms.
+  FormServices RoomServices();
   bool FormCloseQuery();
   void FormClose();
   void Terminate();
