@@ -167,9 +167,6 @@ void TFrm_Main::RegisterForms() {
     m_forms["Tfrm_CheckInv"] = [this] { return std::unique_ptr<QDialog>(new Tfrm_CheckInv(Business(), m_state)); };
   }
   m_forms["TFrm_ProdItem"] = [this] { return std::unique_ptr<QDialog>(new TFrm_ProdItem(m_dm, m_state)); };
-  m_forms["TFrm_PrintSetup"] = [this] {
-    return MakePrintSetupForm(m_dm, m_state, m_desk.Session());
-  };
   // Voiding needs the collector session: without the program's own session
   // the form is not offered at all.
   if (m_own) {
@@ -224,20 +221,10 @@ void TFrm_Main::RegisterForms() {
   m_forms["TFrm_ServInvZMJDC"] = entryForm("TFrm_ServInvZMJDC", VehicleEntryFamily());
   m_forms["TFrm_ServInvZMESC"] = entryForm("TFrm_ServInvZMESC", UsedCarEntryFamily());
   m_forms["TFrm_ServInvZMHW"] = entryForm("TFrm_ServInvZMHW", ExportGoodsEntryFamily());
-  m_forms["TFrm_BatchInv"] = [this] {
-    BatchInvDeps deps;
-    deps.DataRoot = DataRoot();
-    deps.MakeRollForm = [this]() -> std::unique_ptr<QDialog> { return m_forms.at("TFrm_Invoice")(); };
-    if (m_own) {
-      deps.Session = &m_own->Session();
-      deps.Store = &m_own->Store();
-      deps.SessionBoxes = &m_own->Boxes();
-      deps.Uploader = &m_desk.Uploader();
-    }
-    return std::unique_ptr<QDialog>(new TFrm_BatchInv(m_dm, m_state, std::move(deps)));
-  };
   // The rooms take what their forms work with from one value.
   const FormServices services = RoomServices();
+  RegisterPrintForms(m_forms, services);
+  RegisterBatchForms(m_forms, services);
   RegisterRecordsForms(m_forms, services);
   RegisterVerifyForms(m_forms, services);
   RegisterDeclareForms(m_forms, services);
@@ -263,6 +250,8 @@ FormServices TFrm_Main::RoomServices() {
   services.DataRoot = DataRoot();
   services.BackupRoot = BackupRootDir();
   services.Session = m_desk.Session();
+  services.Store = m_own ? &m_own->Store() : nullptr;
+  services.SessionBoxes = m_own ? &m_own->Boxes() : nullptr;
   services.Backup = m_own ? &m_own->Backup() : nullptr;
   services.Business = &Business();
   services.Uploader = &m_desk.Uploader();

@@ -13,6 +13,8 @@ namespace desk {
 class TDm_Tax;
 struct SessionState;
 class CollectorSession;
+class InvoiceStore;
+class SessionUi;
 class UBakData;
 class TaxBusiness;
 class InvoiceUploader;
@@ -30,7 +32,11 @@ struct FormServices {
   // Where the settings, the database and the logs live; where backups go.
   std::string DataRoot;
   std::string BackupRoot;
+  // The collector session with its invoice store and the boxes its
+  // wrappers show.
   CollectorSession* Session = nullptr;
+  InvoiceStore* Store = nullptr;
+  SessionUi* SessionBoxes = nullptr;
   UBakData* Backup = nullptr;
   // The tax server's business commands; never null (they fail without one).
   TaxBusiness* Business = nullptr;
