@@ -33,7 +33,7 @@ struct NoticeServices;
 // collector session with its invoice store and boxes, the tax-server client
 // over TCP with the collector's signer, the business commands over it, the
 // upload flows and the login's services. The main window receives it, keeps
-// the menus, timers and forms, and hands these parts to the forms it opens.
+// the menus, timers and forms, and hands these to the forms it opens.
 class DeskServices {
  public:
   // The program's own services over `dm` and `state`, which outlive them;
@@ -69,7 +69,7 @@ class DeskServices {
   // the printers and the program.
   NoticeServices MakeNoticeServices();
 
-  // The main window's parts the services reach back to, set while the
+  // What the services reach back to in the main window, set while the
   // window exists: the forms the collector session opens, the identity
   // timer the tax-server client switches and the end of the program the
   // login asks for. Each may be empty.

@@ -23,8 +23,8 @@ struct UpdateState;
 struct UpdateServices;
 
 // What the main window hands every room when the room registers its forms:
-// the parts of the program's services and the window's own hooks. A room
-// takes what its forms work with; a null part is one this program (or
+// the program's services and the window's own hooks. A room
+// takes what its forms work with; a null member is one this program (or
 // test) does not have, and the room then leaves out or limits the forms
 // that need it.
 struct FormServices {
