@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
-#include <QPrinterInfo>
 #include <QProcess>
 #include <QStatusBar>
 #include <QTimer>
@@ -47,12 +46,6 @@
 #include "operations/LoginState.h"
 #include "operations/MainWindowFlow.h"
 #include "operations/Operators.h"
-#include "taxserver/Signer.h"
-#include "taxserver/BusinessMessages.h"
-#include "taxserver/NoTaxServer.h"
-#include "taxserver/TaxServerClient.h"
-#include "taxserver/TcpClient.h"
-#include "taxserver/ui/SeamServerUi.h"
 #include "taxserver/ui/FrmCheckInv.h"
 #include "update/ui/FrmUpdateSoft.h"
 #include "text/Gbk.h"
@@ -71,8 +64,13 @@ constexpr int kPanelWidths[] = {200, 200, 250, 250, 50};
 
 }  // namespace
 
-TFrm_Main::TFrm_Main(TDm_Tax& dm, SessionState& state, QWidget* parent, LoginServices* services)
-    : QMainWindow(parent), m_dm(dm), m_state(state), m_services(services) {
+TFrm_Main::TFrm_Main(DeskServices& services, QWidget* parent)
+    : QMainWindow(parent),
+      m_desk(services),
+      m_dm(services.Dm()),
+      m_state(services.State()),
+      m_own(services.Own()),
+      m_login(services.Login()) {
   setObjectName("Frm_Main");
   setWindowTitle(U("网络发票开票系统"));
   Timer1 = new QTimer(this);
@@ -103,47 +101,28 @@ TFrm_Main::TFrm_Main(TDm_Tax& dm, SessionState& state, QWidget* parent, LoginSer
   layout->addWidget(Label3, 1);
   setCentralWidget(panel4);
 
-  if (!m_services) {
-    m_tcp = std::make_unique<TcpClient>();
-    m_signer = std::make_unique<CollectorSigner>();
-    m_serverUi = std::make_unique<SeamServerUi>([] {},
-                                                [this](bool isEnabled) {
-                                                  if (isEnabled) {
-                                                    Timer1->start();
-                                                  } else {
-                                                    Timer1->stop();
-                                                  }
-                                                });
-    m_client = std::make_unique<TaxServerClient>(m_state.server, *m_tcp, *m_signer, *m_serverUi);
-    m_business = std::make_unique<TaxBusinessClient>(*m_client, m_state.server);
-    m_client->SetTaxpayerSource([this] {
-      return TaxpayerLogFields{m_state.taxpayer.CurrUserMacTime.TaxNo, m_state.taxpayer.CurrUserMacTime.CompName,
-                               m_state.taxpayer.CurrUserMacTime.MacNo};
-    });
-    m_sessionUi = std::make_unique<ui::SeamSessionUi>([this](SessionForm form) -> std::unique_ptr<QDialog> {
-      if (form == SessionForm::Invoice && m_ownServices)
-        return std::make_unique<TFrm_Invoice>(m_dm, m_ownServices->Session(), m_business.get(), m_uploader.get(),
-                                              ProgramDir());
-      // The new machine's taxpayer form, without the two changes.
-      if (form == SessionForm::UserInfo && HasForm("TFrm_userInfo")) {
-        m_state.window.ShowTaxpayerChange = false;
-        return m_forms.at("TFrm_userInfo")();
-      }
-      // The session's other forms come from the rooms that registered them.
-      if (const auto it = m_forms.find(ui::SessionFormName(form)); it != m_forms.end()) return it->second();
-      return nullptr;
-    });
-    m_ownServices =
-        std::make_unique<DeskLoginServices>(m_dm, m_state, *m_sessionUi, *m_client, [this] { Terminate(); });
-    m_deskServices = m_ownServices.get();
-    m_services = m_ownServices.get();
-    m_uploader = std::make_unique<InvoiceUploadFlow>(
-        m_state, m_dm, *m_business, m_ownServices->Store(), *m_serverUi,
-        [this](uint8_t& tradeType) { return m_ownServices->ReadTradeType(tradeType); });
-    m_ownServices->SetUploader(m_uploader.get());
-  } else {
-    m_uploader = std::make_unique<InvoiceUploader>();
-  }
+  // The services reach back to the window: the forms the collector session
+  // opens, the identity timer and the end of the program.
+  m_desk.SetIdentityTimer([this](bool isEnabled) {
+    if (isEnabled) {
+      Timer1->start();
+    } else {
+      Timer1->stop();
+    }
+  });
+  m_desk.SetSessionForms([this](SessionForm form) -> std::unique_ptr<QDialog> {
+    if (form == SessionForm::Invoice && m_own)
+      return std::make_unique<TFrm_Invoice>(m_dm, m_own->Session(), &Business(), &m_desk.Uploader(), DataRoot());
+    // The new machine's taxpayer form, without the two changes.
+    if (form == SessionForm::UserInfo && HasForm("TFrm_userInfo")) {
+      m_state.window.ShowTaxpayerChange = false;
+      return m_forms.at("TFrm_userInfo")();
+    }
+    // The session's other forms come from the rooms that registered them.
+    if (const auto it = m_forms.find(ui::SessionFormName(form)); it != m_forms.end()) return it->second();
+    return nullptr;
+  });
+  m_desk.SetTerminate([this] { Terminate(); });
   // Queued: the show handler that ends the program runs before the event
   // loop has started, and an exit asked for then would be lost.
   m_terminate = [this] {
@@ -156,7 +135,11 @@ TFrm_Main::TFrm_Main(TDm_Tax& dm, SessionState& state, QWidget* parent, LoginSer
   FormCreate();
 }
 
-TFrm_Main::~TFrm_Main() = default;
+TFrm_Main::~TFrm_Main() {
+  m_desk.SetSessionForms({});
+  m_desk.SetIdentityTimer({});
+  m_desk.SetTerminate({});
+}
 
 void TFrm_Main::FormCreate() {
   m_state.window.HideReportPrint = true;
@@ -171,27 +154,24 @@ void TFrm_Main::RegisterForms() {
   m_forms["TFrm_AllInfo"] = [this] { return std::unique_ptr<QDialog>(new TFrm_AllInfo(m_dm, m_state)); };
   m_forms["TFrm_Password"] = [this] { return std::unique_ptr<QDialog>(new TFrm_Password(m_dm, m_state)); };
   m_forms["TFrm_Invoice"] = [this]() -> std::unique_ptr<QDialog> {
-    if (m_ownServices) {
-      return std::make_unique<TFrm_Invoice>(m_dm, m_ownServices->Session(), m_business.get(), m_uploader.get(),
-                                            ProgramDir());
+    if (m_own) {
+      return std::make_unique<TFrm_Invoice>(m_dm, m_own->Session(), &Business(), &m_desk.Uploader(),
+                                            DataRoot());
     }
     auto standIn = std::make_unique<QDialog>();
     standIn->setObjectName("TFrm_Invoice");
     return standIn;
   };
   // The check asks the tax server, so it exists where the window has one.
-  if (m_business) {
-    m_forms["Tfrm_CheckInv"] = [this] { return std::unique_ptr<QDialog>(new Tfrm_CheckInv(*m_business, m_state)); };
+  if (m_desk.HasTaxServer()) {
+    m_forms["Tfrm_CheckInv"] = [this] { return std::unique_ptr<QDialog>(new Tfrm_CheckInv(Business(), m_state)); };
   }
   m_forms["TFrm_ProdItem"] = [this] { return std::unique_ptr<QDialog>(new TFrm_ProdItem(m_dm, m_state)); };
-  m_forms["TFrm_PrintSetup"] = [this] {
-    return MakePrintSetupForm(m_dm, m_state, m_ownServices ? &m_ownServices->Session() : nullptr);
-  };
   // Voiding needs the collector session: without the program's own session
   // the form is not offered at all.
-  if (m_ownServices) {
+  if (m_own) {
     m_forms["TFrm_FeiPiao"] = [this] {
-      auto form = std::make_unique<TFrm_FeiPiao>(m_dm, m_state, m_ownServices->Session(), *m_uploader);
+      auto form = std::make_unique<TFrm_FeiPiao>(m_dm, m_state, m_own->Session(), m_desk.Uploader());
       form->SetRollForm(m_forms["TFrm_Invoice"]);
       return std::unique_ptr<QDialog>(std::move(form));
     };
@@ -210,20 +190,20 @@ void TFrm_Main::RegisterForms() {
         if (it == m_forms.end() || name == self) return nullptr;
         return it->second();
       };
-      deps.DataRoot = ProgramDir();
-      deps.ReadTradeType = [this](uint8_t& tradeType) { return m_services->ReadTradeType(tradeType); };
+      deps.DataRoot = DataRoot();
+      deps.ReadTradeType = [this](uint8_t& tradeType) { return m_login.ReadTradeType(tradeType); };
       deps.LoadUserMacInfo = [this] {
-        return m_ownServices ? m_ownServices->Session().LoadUserMacInfo() : m_state.taxpayer.UserInfoLoaded;
+        return m_own ? m_own->Session().LoadUserMacInfo() : m_state.taxpayer.UserInfoLoaded;
       };
       // After the roll form the trade type may have changed: open the entry
       // form of the new one once this one has closed.
       deps.ReopenEntryForm = [this] { QTimer::singleShot(0, this, [this] { N_InvoiceClick(); }); };
       deps.Business = &Business();
-      if (m_ownServices) {
-        deps.Session = &m_ownServices->Session();
-        deps.Store = &m_ownServices->Store();
-        deps.SessionBoxes = &m_ownServices->Boxes();
-        deps.Uploader = m_uploader.get();
+      if (m_own) {
+        deps.Session = &m_own->Session();
+        deps.Store = &m_own->Store();
+        deps.SessionBoxes = &m_own->Boxes();
+        deps.Uploader = &m_desk.Uploader();
       }
       if (&family == &PurchaseEntryFamily())
         return std::unique_ptr<QDialog>(new TFrm_ServInvZMSG(m_dm, m_state, std::move(deps)));
@@ -241,60 +221,60 @@ void TFrm_Main::RegisterForms() {
   m_forms["TFrm_ServInvZMJDC"] = entryForm("TFrm_ServInvZMJDC", VehicleEntryFamily());
   m_forms["TFrm_ServInvZMESC"] = entryForm("TFrm_ServInvZMESC", UsedCarEntryFamily());
   m_forms["TFrm_ServInvZMHW"] = entryForm("TFrm_ServInvZMHW", ExportGoodsEntryFamily());
-  m_forms["TFrm_BatchInv"] = [this] {
-    BatchInvDeps deps;
-    deps.DataRoot = ProgramDir();
-    deps.MakeRollForm = [this]() -> std::unique_ptr<QDialog> { return m_forms.at("TFrm_Invoice")(); };
-    if (m_ownServices) {
-      deps.Session = &m_ownServices->Session();
-      deps.Store = &m_ownServices->Store();
-      deps.SessionBoxes = &m_ownServices->Boxes();
-      deps.Uploader = m_uploader.get();
-    }
-    return std::unique_ptr<QDialog>(new TFrm_BatchInv(m_dm, m_state, std::move(deps)));
-  };
-  RegisterRecordsForms(m_forms, m_dm, m_state, m_ownServices ? &m_ownServices->Session() : nullptr, ProgramDir(),
-                       [this](const std::string& name) {
-                         if (!HasForm(name)) return false;
-                         OpenForm(name.c_str());
-                         return true;
-                       });
-  RegisterVerifyForms(m_forms, m_dm, m_ownServices ? &m_ownServices->Session() : nullptr, Business(), m_uploader.get(),
-                      ProgramDir());
-  RegisterDeclareRoom();
+  // The rooms take what their forms work with from one value.
+  const FormServices services = RoomServices();
+  RegisterPrintForms(m_forms, services);
+  RegisterBatchForms(m_forms, services);
+  RegisterRecordsForms(m_forms, services);
+  RegisterVerifyForms(m_forms, services);
+  RegisterDeclareForms(m_forms, services);
   if (!HasForm("TFrm_SelectType")) {
     m_forms["TFrm_SelectType"] = [this] {
       SelectTypeDeps deps;
       deps.GetConnType = [](uint8_t& type) { return GetConnType(type); };
-      deps.ReadTradeType = [this](uint8_t& tradeType) { return m_services->ReadTradeType(tradeType); };
-      deps.ProgramDir = ProgramDir();
+      deps.ReadTradeType = [this](uint8_t& tradeType) { return m_login.ReadTradeType(tradeType); };
+      deps.ProgramDir = DataRoot();
       return std::unique_ptr<QDialog>(new TFrm_SelectType(std::move(deps), m_state));
     };
   }
-  RegisterDeviceFormsOfWindow();
-  RegisterUpdateRoom();
-  RegisterBackupForms(m_forms, m_dm, m_state, [this] { Terminate(); });
-  RegisterSettingsForms(m_forms, m_dm, m_state,
-                        {[this](uint8_t& tradeType) { return m_services->ReadTradeType(tradeType); }, &Business(),
-                         &m_clock, [this] { Terminate(); }});
+  RegisterDeviceForms(m_forms, services);
+  RegisterUpdateForms(m_forms, services);
+  RegisterBackupForms(m_forms, services);
+  RegisterSettingsForms(m_forms, services);
 }
 
-void TFrm_Main::RegisterDeclareRoom() {
-  DeclareFormDeps deps;
-  deps.dm = &m_dm;
-  deps.state = &m_state;
-  deps.business = &Business();
-  deps.uploader = m_uploader.get();
-  deps.loadUserMacInfo = [this] {
-    return m_ownServices ? m_ownServices->Session().LoadUserMacInfo() : m_state.taxpayer.UserInfoLoaded;
+FormServices TFrm_Main::RoomServices() {
+  FormServices services;
+  services.Dm = &m_dm;
+  services.State = &m_state;
+  services.DataRoot = DataRoot();
+  services.BackupRoot = BackupRootDir();
+  services.Session = m_desk.Session();
+  services.Store = m_own ? &m_own->Store() : nullptr;
+  services.SessionBoxes = m_own ? &m_own->Boxes() : nullptr;
+  services.Backup = m_own ? &m_own->Backup() : nullptr;
+  services.Business = &Business();
+  services.Uploader = &m_desk.Uploader();
+  services.Clock = &m_desk.Clock();
+  services.Update = &m_desk.Update();
+  services.UpdateCalls = m_desk.UpdateCalls();
+  services.ReadTradeType = [this](uint8_t& tradeType) { return m_login.ReadTradeType(tradeType); };
+  services.LoadUserMacInfo = [this] {
+    return m_own ? m_own->Session().LoadUserMacInfo() : m_state.taxpayer.UserInfoLoaded;
   };
-  deps.openForm = [this](const std::string& name) {
+  services.EndProgram = [this] { Terminate(); };
+  services.HasForm = [this](const std::string& name) { return HasForm(name); };
+  services.MakeForm = [this](const std::string& name) -> std::unique_ptr<QDialog> {
+    const auto it = m_forms.find(name);
+    if (it == m_forms.end()) return nullptr;
+    return it->second();
+  };
+  services.OpenForm = [this](const std::string& name) {
     if (!HasForm(name)) return false;
     OpenForm(name.c_str());
     return true;
   };
-  deps.dataRoot = ProgramDir();
-  RegisterDeclareForms(m_forms, std::move(deps));
+  return services;
 }
 
 void TFrm_Main::N_ReportTaxClick() { OpenForm("TFrm_ReportTax"); }
@@ -308,74 +288,14 @@ void TFrm_Main::N_CheckCardClick() {
   OpenForm("TFrm_CheckCard");
 }
 
-void TFrm_Main::RegisterDeviceFormsOfWindow() {
-  DeviceFormDeps deps;
-  deps.dm = &m_dm;
-  deps.state = &m_state;
-  deps.business = [this]() -> TaxBusiness& { return Business(); };
-  deps.backup = m_ownServices ? &m_ownServices->Backup() : nullptr;
-  deps.session = m_ownServices ? &m_ownServices->Session() : nullptr;
-  deps.hasForm = [this](const std::string& name) { return HasForm(name); };
-  deps.programDir = ProgramDir();
-  deps.makeForm = [this](const std::string& name) -> std::unique_ptr<QDialog> {
-    const auto it = m_forms.find(name);
-    if (it == m_forms.end()) return nullptr;
-    std::unique_ptr<QDialog> form = it->second();
-    // The time dialog of the settings room shows the date and time the
-    // taxpayer form is about to write, handed over as its properties.
-    if (form && name == "TFrm_Time") {
-      form->setProperty("SetClockDate", QByteArray::fromStdString(m_state.window.SetClockDate));
-      form->setProperty("SetClockTime", QByteArray::fromStdString(m_state.window.SetClockTime));
-    }
-    return form;
-  };
-  RegisterDeviceForms(m_forms, std::move(deps));
-}
-
-void TFrm_Main::RegisterUpdateRoom() {
-  UpdateFormDeps deps;
-  deps.State = &m_state;
-  deps.DataRoot = ProgramDir();
-  deps.BackupRoot = BackupRootDir();
-  if (m_ownServices) {
-    deps.Update = &m_ownServices->Update();
-    deps.Services = m_ownServices->MakeUpdateServices();
-  } else {
-    deps.Update = &m_standInUpdate;
-  }
-  RegisterUpdateForms(m_forms, std::move(deps));
-}
-
 void TFrm_Main::N11Click() {
   UpgradeMenuClick(m_state, [this] { OpenForm("TFrm_UpdateSoft"); });
 }
 
-TaxBusiness& TFrm_Main::Business() {
-  if (m_business) return *m_business;
-  if (!m_noServer) m_noServer = std::make_unique<NoTaxServer>();
-  return *m_noServer;
-}
-
 bool TFrm_Main::ShowPostLoginNotice() {
-  NoticeServices services;
-  services.ReadTradeType = [this](uint8_t& tradeType) { return m_services->ReadTradeType(tradeType); };
-  if (m_deskServices) {
-    services.SyncInvoiceRolls = [this] { return m_deskServices->Session().SyncInvoiceRolls(); };
-    services.GetCurInvNo12 = [this](std::string& no, std::string& code) {
-      return m_deskServices->Session().GetCurInvNo12(no, code);
-    };
-  } else {
-    services.GetCurInvNo12 = [](std::string& no, std::string& code) {
-      const int s = GetCurrInvNO(no, code);
-      if (s == 0) code = k7text::LastTwelve(code);
-      return s;
-    };
-  }
-  services.PingHost = [](const std::string& host) { return PingHost(host); };
-  services.DefaultPrinterName = [] { return ui::QStringToGbk(QPrinterInfo::defaultPrinterName()); };
-  services.TerminateProgram = [this] { m_services->TerminateProgram(); };
+  NoticeServices services = m_desk.MakeNoticeServices();
   ui::ShowFormModal([&]() -> std::unique_ptr<QDialog> {
-    return std::make_unique<TFrm_PrtTest>(m_dm, m_state, Business(), m_clock, services, ProgramDir());
+    return std::make_unique<TFrm_PrtTest>(m_dm, m_state, Business(), m_desk.Clock(), services, DataRoot());
   });
   // The notice asks for the end of the program through the session.
   return m_state.window.ProgramEndRequested;
@@ -472,7 +392,7 @@ void TFrm_Main::showEvent(QShowEvent* event) {
 
 void TFrm_Main::FormShow() {
   ui::BusyCursor busy;
-  Settings settings(ProgramDir());
+  Settings settings(DataRoot());
   // Runs on every way out of the show handler.
   struct Finish {
     TFrm_Main* self;
@@ -483,11 +403,11 @@ void TFrm_Main::FormShow() {
 
   // The print and entry settings, read once when the window shows; the print
   // setup's OK changes them for the running program afterwards.
-  CacheStartupPrintSettings(m_state, ProgramDir());
+  CacheStartupPrintSettings(m_state, DataRoot());
 
   bool isProgramEnding = false;
   const bool isLoggedIn = ui::ShowFormModal([&]() -> std::unique_ptr<QDialog> {
-    auto form = std::make_unique<TFrm_UserLogin>(m_dm, m_state, *m_services);
+    auto form = std::make_unique<TFrm_UserLogin>(m_dm, m_state, m_login);
     form->OnProgramEnding = [&isProgramEnding] { isProgramEnding = true; };
     form->ShowNotice = [this] { return ShowPostLoginNotice(); };
     if (HasForm("TFrm_CommSet")) form->MakeCommSetForm = m_forms.at("TFrm_CommSet");
@@ -499,9 +419,9 @@ void TFrm_Main::FormShow() {
   }
   // An invoice a press left in doubt is settled before anything else runs
   // on this collector.
-  if (m_ownServices) {
-    SettlePendingIssueAtLogin(m_dm, m_ownServices->Session(), m_ownServices->Store(), m_ownServices->Boxes(),
-                              ProgramDir(), *m_uploader);
+  if (m_own) {
+    SettlePendingIssueAtLogin(m_dm, m_own->Session(), m_own->Store(), m_own->Boxes(),
+                              DataRoot(), m_desk.Uploader());
   }
 
   if (const std::string limit = FenToYuanText(m_state.taxpayer.CurrUserMacTime.InvMoney); !limit.empty()) {
@@ -523,13 +443,13 @@ void TFrm_Main::FormShow() {
     StatusPanel(0)->setText(U("当前日期：") +
                             QString::fromStdString(ShortDateText(m_state.taxpayer.CurrUserMacTime.MacTime)));
   }
-  if (m_deskServices) {
+  if (m_own) {
     // The trade type decides the printer: a roll printer for the roll trade
     // types, with its paper kind.
-    if (m_state.invoice.TestInvoiceMode || m_state.taxpayer.ReaderLinked) m_deskServices->Session().SaveTradeType();
+    if (m_state.invoice.TestInvoiceMode || m_state.taxpayer.ReaderLinked) m_own->Session().SaveTradeType();
   } else {
     uint8_t tradeType = 0;
-    if (m_services->ReadTradeType(tradeType) == 0) {
+    if (m_login.ReadTradeType(tradeType) == 0) {
       m_state.taxpayer.CurTradeType = tradeType;
       settings.Write(settings::kTradeType, tradeType);
     }
@@ -575,9 +495,9 @@ void TFrm_Main::N_InvoiceClick() {
     return;
   EnsureRollInUse();
   uint8_t tradeType = 0;
-  if (m_services->ReadTradeType(tradeType) != 0) return;
+  if (m_login.ReadTradeType(tradeType) != 0) return;
   m_state.taxpayer.CurTradeType = tradeType;
-  if (!m_state.invoice.TestInvoiceMode && m_deskServices) m_deskServices->Session().SaveTradeType();
+  if (!m_state.invoice.TestInvoiceMode && m_own) m_own->Session().SaveTradeType();
   m_state.invoice.RedInvoiceMode = false;
   const char* form = TradeTypeProfileOf(tradeType).entryForm;
   if (form == nullptr) {
@@ -590,7 +510,7 @@ void TFrm_Main::N_InvoiceClick() {
 void TFrm_Main::EnsureRollInUse() {
   // The roll form rebuilds the roll table from the collector; issuing goes
   // on after it whatever it answered.
-  if (m_state.invoice.TestInvoiceMode || !m_deskServices || m_deskServices->Session().LoadCurInvNo()) return;
+  if (m_state.invoice.TestInvoiceMode || !m_own || m_own->Session().LoadCurInvNo()) return;
   m_state.window.RestoredRollSetup = false;
   OpenForm("TFrm_Invoice");
 }
@@ -603,10 +523,10 @@ void TFrm_Main::OpenForm(const char* name) {
 
 void TFrm_Main::N_PrinTestClick() {
   m_state.invoice.TestInvoiceMode = true;
-  if (m_deskServices) m_deskServices->Session().SaveTradeType();
+  if (m_own) m_own->Session().SaveTradeType();
   m_state.invoice.CurInvCode = kTestInvoiceCode;
   m_state.invoice.CurInvNo.clear();
-  if (!GetTestInvNo(Settings(ProgramDir()), m_state.invoice.CurInvNo)) {
+  if (!GetTestInvNo(Settings(DataRoot()), m_state.invoice.CurInvNo)) {
     ui::ShowMessage(k7text::Gbk("打印测试页发票号产生有误，请手工修改用户文件！"), ui::Buttons::Ok,
                     ui::DefaultCaption(), ui::Icon::Warning);
   }
@@ -629,10 +549,10 @@ void TFrm_Main::N_RetInvClick() {
       !LoadUserInfoAndTaxItems(m_dm, m_state.taxpayer.ReaderOpened && m_state.taxpayer.ReaderLinked, box))
     return;
   EnsureRollInUse();
-  if (m_deskServices) {
-    if (!m_state.invoice.TestInvoiceMode && m_deskServices->Session().ReadTradeType(m_state.taxpayer.CurTradeType) != 0)
+  if (m_own) {
+    if (!m_state.invoice.TestInvoiceMode && m_own->Session().ReadTradeType(m_state.taxpayer.CurTradeType) != 0)
       return;
-    m_deskServices->Session().SaveTradeType();
+    m_own->Session().SaveTradeType();
   }
   const char* form = TradeTypeProfileOf(m_state.taxpayer.CurTradeType).entryForm;
   if (form == nullptr) {
@@ -650,18 +570,18 @@ void TFrm_Main::N_ResInvClick() {
     ui::ShowMessage(text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
   };
   if (!LoadUserInfoAndTaxItems(m_dm, m_state.taxpayer.ReaderOpened && m_state.taxpayer.ReaderLinked, box)) return;
-  if (!m_state.taxpayer.UserInfoLoaded && !(m_deskServices && m_deskServices->Session().LoadUserMacInfo())) return;
+  if (!m_state.taxpayer.UserInfoLoaded && !(m_own && m_own->Session().LoadUserMacInfo())) return;
   OpenForm("TFrm_FeiPiao");
 }
 
 void TFrm_Main::N8Click() {
   if (!m_state.invoice.TestInvoiceMode && !m_state.taxpayer.UserInfoLoaded &&
-      !(m_deskServices && m_deskServices->Session().LoadUserMacInfo()))
+      !(m_own && m_own->Session().LoadUserMacInfo()))
     return;
-  if (m_deskServices) {
-    if (!m_state.invoice.TestInvoiceMode && m_deskServices->Session().ReadTradeType(m_state.taxpayer.CurTradeType) != 0)
+  if (m_own) {
+    if (!m_state.invoice.TestInvoiceMode && m_own->Session().ReadTradeType(m_state.taxpayer.CurTradeType) != 0)
       return;
-    m_deskServices->Session().SaveTradeType();
+    m_own->Session().SaveTradeType();
   }
   m_state.invoice.RedInvoiceMode = false;
   OpenForm("TFrm_BatchInv");
@@ -680,7 +600,7 @@ void TFrm_Main::N13Click() {
 void TFrm_Main::N_InvDTLClick() {
   // The records list by the trade type the collector holds now.
   uint8_t tradeType = 0;
-  if (m_services->ReadTradeType(tradeType) != 0) return;
+  if (m_login.ReadTradeType(tradeType) != 0) return;
   m_state.taxpayer.CurTradeType = tradeType;
   OpenForm("TFrm_RecordDTL");
 }
@@ -712,7 +632,7 @@ void TFrm_Main::FormClose() {
   for (const char* table : {"Invoice", "Invoice_Dtl", "day_record", "day_record_dtl", "Product_Item"}) {
     if (db::Dataset* data = m_dm.Table(table)) data->Close();
   }
-  if (m_deskServices) m_deskServices->Backup().BackupMacInfo(nullptr);
+  if (m_own) m_own->Backup().BackupMacInfo(nullptr);
 }
 
 void TFrm_Main::closeEvent(QCloseEvent* event) {

@@ -13,23 +13,17 @@
 #include <set>
 #include <string>
 
+#include "app/DeskServices.h"
+#include "core/ui/FormServices.h"
 #include "core/SessionState.h"
-#include "core/SystemClock.h"
 #include "data/dmMain.h"
 #include "operations/MenuRights.h"
-#include "taxserver/InvoiceUploader.h"
-#include "update/UpdateFlow.h"
 
 namespace desk {
 
 class LoginServices;
 class DeskLoginServices;
-class SessionUi;
-class TaxServerClient;
 class TaxBusiness;
-class TcpClient;
-class CollectorSigner;
-class ServerUi;
 
 // The workstation's main window: the login before anything else, then the
 // menus of every function, filtered by the operator's rights.
@@ -37,15 +31,15 @@ class TFrm_Main : public QMainWindow {
   Q_OBJECT
 
  public:
-  // `services` are what the login needs of the program; null gives the
-  // program's own.
-  // `state` is the session the window and every form it opens work on; it
-  // outlives the window.
-  TFrm_Main(TDm_Tax& dm, SessionState& state, QWidget* parent = nullptr, LoginServices* services = nullptr);
+  // `services` are what the window and every form it opens work with: the
+  // data module, the session values, the collector session, the tax server
+  // and the login's services. They outlive the window.
+  explicit TFrm_Main(DeskServices& services, QWidget* parent = nullptr);
   ~TFrm_Main() override;
 
   TDm_Tax& Dm() { return m_dm; }
   SessionState& State() { return m_state; }
+  DeskServices& Services() { return m_desk; }
 
   // The menu item or menu of that object name; null for none.
   QAction* MenuItem(const std::string& name) const;
@@ -101,9 +95,8 @@ class TFrm_Main : public QMainWindow {
   void BuildMenus();
   void BuildStatusBar();
   void RegisterForms();
-  void RegisterDeclareRoom();
-  void RegisterDeviceFormsOfWindow();
-  void RegisterUpdateRoom();
+  // What the rooms get when they register their forms.
+  FormServices RoomServices();
   bool FormCloseQuery();
   void FormClose();
   void Terminate();
@@ -116,30 +109,15 @@ class TFrm_Main : public QMainWindow {
   // The notice after a formal login; true when the program ends there.
   bool ShowPostLoginNotice();
   // The business commands the forms get: the client's, or none.
-  TaxBusiness& Business();
+  TaxBusiness& Business() { return m_desk.Business(); }
+  const std::string& DataRoot() const { return m_desk.DataRoot(); }
 
+  DeskServices& m_desk;
   TDm_Tax& m_dm;
   SessionState& m_state;
-  std::unique_ptr<TcpClient> m_tcp;
-  std::unique_ptr<CollectorSigner> m_signer;
-  std::unique_ptr<ServerUi> m_serverUi;
-  std::unique_ptr<TaxServerClient> m_client;
-  // The business commands over m_client; null when a test gave its own services.
-  std::unique_ptr<TaxBusiness> m_business;
-  // Stands in for m_business when a test gave its own login services.
-  std::unique_ptr<TaxBusiness> m_noServer;
-  HostClock m_clock;
-  std::unique_ptr<SessionUi> m_sessionUi;
-  std::unique_ptr<DeskLoginServices> m_ownServices;
-  // The update's session values where the window has no services of its own.
-  UpdateState m_standInUpdate;
-  // The program's own services; null when a test gave others.
-  DeskLoginServices* m_deskServices = nullptr;
-  // The upload flows through the tax-server client, for the login and the
-  // entry forms; the workstation without a tax server when a test gave its
-  // own services.
-  std::unique_ptr<InvoiceUploader> m_uploader;
-  LoginServices* m_services;
+  // The program's own login services; null when a test gave others.
+  DeskLoginServices* m_own;
+  LoginServices& m_login;
   std::map<std::string, QAction*, std::less<>> m_items;
   std::set<std::string, std::less<>> m_handled;  // items with a handler of their own
   std::map<std::string, FormFactory, std::less<>> m_forms;

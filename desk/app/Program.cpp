@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/DataUi.h"
+#include "app/DeskServices.h"
 #include "app/FrmMain.h"
 #include "app/ScriptedSession.h"
 #include "platform/Platform.h"
@@ -71,7 +72,10 @@ int RunK7Desk(int argc, char** argv) {
       return;
     }
     SessionState state;
-    TFrm_Main frmMain(dm, state);
+    // The composition root: every service the forms work with is built
+    // here, once, and handed to the main window.
+    DeskServices services(dm, state, ProgramDir());
+    TFrm_Main frmMain(services);
     frmMain.showMaximized();
     exitCode = app.exec();
   });

@@ -112,7 +112,8 @@ class DeclareEndToEndTest : public k7test::OnlineDesk<::testing::TestWithParam<L
     const auto before = system_clock::now();
     m_script.QueueForm(k7test::AdminLogin());
     m_script.QueueForm(k7test::NoticeClosed());
-    m_frm = std::make_unique<desk::TFrm_Main>(m_dm, m_state);
+    m_deskServices = std::make_unique<desk::DeskServices>(m_dm, m_state, desk::ProgramDir());
+    m_frm = std::make_unique<desk::TFrm_Main>(*m_deskServices);
     m_frm->SetTerminate([] {});
     m_frm->show();
     // The collector agreed with the computer's day: the login set no clock.
@@ -166,6 +167,7 @@ class DeclareEndToEndTest : public k7test::OnlineDesk<::testing::TestWithParam<L
   k7sim::SimDay m_begin;     // the card's registration: the first period's start
   k7sim::SimDay m_monthEnd;  // the last day of last month
   ScriptedUi m_script;
+  std::unique_ptr<desk::DeskServices> m_deskServices;
   std::unique_ptr<desk::TFrm_Main> m_frm;
   size_t m_loginMessages = 0;
 };

@@ -78,7 +78,8 @@ class ExportGoodsIssueTest : public k7test::OnlineDesk<::testing::TestWithParam<
 TEST_P(ExportGoodsIssueTest, ExportInvoiceIsIssuedStoredReadBackDeclaredAndReversedOnce) {
   ScriptedUi script;
   QueueLogin(script);
-  desk::TFrm_Main frm(m_dm, m_state);
+  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::TFrm_Main frm(services);
   frm.SetTerminate([] {});
   frm.show();
   ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
@@ -218,7 +219,8 @@ TEST_P(ExportGoodsIssueTest, FreshWorkstationAddsItsFirstCurrencyFromTheFormAndI
   ASSERT_GE(m_dm.ExeSQL("DELETE FROM BZInfo"), 0);
   ScriptedUi script;
   QueueLogin(script);
-  desk::TFrm_Main frm(m_dm, m_state);
+  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::TFrm_Main frm(services);
   frm.SetTerminate([] {});
   frm.show();
   ASSERT_TRUE(m_state.taxpayer.ReaderLinked);

@@ -115,7 +115,8 @@ TEST_F(FrmLoginTest, TabAndReturnMoveThroughOperatorPasswordAndLogin) {
 TEST_F(FrmLoginTest, BuiltInOperatorReachesTheMainWindowWithItsRights) {
   ui::ScriptedUi script;
   QueueLogin(script, "admin", "580317");
-  TFrm_Main frm(m_dm, m_state, nullptr, &m_services);
+  DeskServices services(m_dm, m_state, ProgramDir(), m_services);
+  TFrm_Main frm(services);
   int terminations = 0;
   frm.SetTerminate([&] { ++terminations; });
   frm.show();
@@ -145,7 +146,8 @@ TEST_F(FrmLoginTest, BuiltInOperatorReachesTheMainWindowWithItsRights) {
 TEST_F(FrmLoginTest, PrinterSetupMenuOpensThePrintSetup) {
   ui::ScriptedUi script;
   QueueLogin(script, "admin", "580317");
-  TFrm_Main frm(m_dm, m_state, nullptr, &m_services);
+  DeskServices services(m_dm, m_state, ProgramDir(), m_services);
+  TFrm_Main frm(services);
   frm.SetTerminate([] {});
   frm.show();
   QAction* item = frm.MenuItem("N_SysParam");
@@ -170,7 +172,8 @@ TEST_F(FrmLoginTest, OperatorWithoutRightsGetsDisabledMenus) {
             1);
   ui::ScriptedUi script;
   QueueLogin(script, "clerk", "");
-  TFrm_Main frm(m_dm, m_state, nullptr, &m_services);
+  DeskServices services(m_dm, m_state, ProgramDir(), m_services);
+  TFrm_Main frm(services);
   frm.SetTerminate([] {});
   frm.show();
   for (const char* item : {"N_Sys", "N_Tax", "N_Report", "N_HandOutInv", "N_RetInv", "N_ResInv"}) {
@@ -201,7 +204,8 @@ TEST_P(InvoiceRightTest, EveryOperatorIssuesAndOnlyTheInvoiceRightOpensManagemen
             1);
   ui::ScriptedUi script;
   QueueLogin(script, GetParam().name, GetParam().password);
-  TFrm_Main frm(m_dm, m_state, nullptr, &m_services);
+  DeskServices services(m_dm, m_state, ProgramDir(), m_services);
+  TFrm_Main frm(services);
   frm.SetTerminate([] {});
   frm.show();
   ASSERT_FALSE(frm.IsEnding());
@@ -229,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(Operators, InvoiceRightTest,
 TEST_F(FrmLoginTest, InvoiceCommandOpensTheGeneralEntryFormForTradeTypeZero) {
   ui::ScriptedUi script;
   QueueLogin(script, "admin", "580317");
-  TFrm_Main frm(m_dm, m_state, nullptr, &m_services);
+  DeskServices services(m_dm, m_state, ProgramDir(), m_services);
+  TFrm_Main frm(services);
   frm.SetTerminate([] {});
   frm.show();
   ASSERT_FALSE(frm.IsEnding());
@@ -242,7 +247,8 @@ TEST_F(FrmLoginTest, InvoiceCommandOpensTheGeneralEntryFormForTradeTypeZero) {
 TEST_F(FrmLoginTest, BatchCommandOpensTheBatchForm) {
   ui::ScriptedUi script;
   script.QueueForm(LoginAs("admin", "580317"));
-  TFrm_Main frm(m_dm, m_state, nullptr, &m_services);
+  DeskServices services(m_dm, m_state, ProgramDir(), m_services);
+  TFrm_Main frm(services);
   frm.SetTerminate([] {});
   frm.show();
   ASSERT_FALSE(frm.IsEnding());
@@ -260,7 +266,8 @@ TEST_F(FrmLoginTest, BatchCommandOpensTheBatchForm) {
 TEST_F(FrmLoginTest, ClosingAsksAndOnlyYesEndsTheProgram) {
   ui::ScriptedUi script;
   QueueLogin(script, "admin", "580317");
-  TFrm_Main frm(m_dm, m_state, nullptr, &m_services);
+  DeskServices services(m_dm, m_state, ProgramDir(), m_services);
+  TFrm_Main frm(services);
   int terminations = 0;
   frm.SetTerminate([&] { ++terminations; });
   frm.show();
@@ -280,7 +287,8 @@ TEST_F(FrmLoginTest, ClosingAsksAndOnlyYesEndsTheProgram) {
 TEST_F(FrmLoginTest, IdentityTimerDropsTheVerification) {
   ui::ScriptedUi script;
   QueueLogin(script, "admin", "580317");
-  TFrm_Main frm(m_dm, m_state, nullptr, &m_services);
+  DeskServices services(m_dm, m_state, ProgramDir(), m_services);
+  TFrm_Main frm(services);
   frm.SetTerminate([] {});
   frm.show();
   m_state.server.IdentityChecked = true;

@@ -26,7 +26,8 @@ TEST_F(FrmMainTest, MainWindowShowsOverTheDataModuleAndEndsWhenTheLoginIsCancell
   QApplication::setApplicationDisplayName(QString::fromUtf8("网络发票开票系统"));
   ui::ScriptedUi script;
   script.QueueForm([](QDialog&) { return int(QDialog::Rejected); });
-  TFrm_Main frm(m_dm, m_state);
+  DeskServices services(m_dm, m_state, ProgramDir());
+  TFrm_Main frm(services);
   int terminations = 0;
   frm.SetTerminate([&] { ++terminations; });
   frm.show();

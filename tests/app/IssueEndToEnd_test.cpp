@@ -102,7 +102,8 @@ TEST_F(IssueEndToEndTest, NewcomerLogsInIssuesAGeneralInvoiceAndGetsItPrinted) {
   ScriptedUi script;
   script.QueueForm(k7test::AdminLogin());
   script.QueueForm(k7test::NoticeClosed());
-  desk::TFrm_Main frm(m_dm, m_state);
+  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::TFrm_Main frm(services);
   int terminations = 0;
   frm.SetTerminate([&] { ++terminations; });
   frm.show();
@@ -188,7 +189,8 @@ TEST_F(IssueEndToEndTest, PurchaseInvoiceIsIssuedFromTheCommandOfItsTradeType) {
   m_collector.Device().tradeTypeByte = 5;
   ScriptedUi script;
   QueueLogin(script);
-  desk::TFrm_Main frm(m_dm, m_state);
+  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::TFrm_Main frm(services);
   frm.SetTerminate([] {});
   frm.show();
   ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
@@ -240,7 +242,8 @@ TEST_F(IssueEndToEndTest, AuthenticityCheckFromTheMainWindowAsksTheTaxServer) {
   business->SetAuthAnswer(Gbk("该发票为真票"));
   ScriptedUi script;
   QueueLogin(script);
-  desk::TFrm_Main frm(m_dm, m_state);
+  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::TFrm_Main frm(services);
   frm.SetTerminate([] {});
   frm.show();
   ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
@@ -303,7 +306,8 @@ class LoginUploadTest : public IssueEndToEndTest {
   void LogIn(ScriptedUi& script) {
     script.QueueForm(k7test::AdminLogin());
     script.QueueForm(k7test::NoticeClosed());
-    m_frm = std::make_unique<desk::TFrm_Main>(m_dm, m_state);
+    m_deskServices = std::make_unique<desk::DeskServices>(m_dm, m_state, desk::ProgramDir());
+    m_frm = std::make_unique<desk::TFrm_Main>(*m_deskServices);
     m_frm->SetTerminate([] {});
     m_frm->show();
   }
@@ -322,6 +326,7 @@ class LoginUploadTest : public IssueEndToEndTest {
     for (const k7sim::Request& r : m_collector.Received()) n += r.cmd == 0xAB ? 1 : 0;
     return n;
   }
+  std::unique_ptr<desk::DeskServices> m_deskServices;
   std::unique_ptr<desk::TFrm_Main> m_frm;
 };
 
@@ -376,7 +381,8 @@ TEST_F(IssueEndToEndTest, LoginSettlesTheInvoiceAPressLeftPending) {
   ScriptedUi script;
   script.QueueForm(k7test::AdminLogin());
   script.QueueForm(k7test::NoticeClosed());
-  desk::TFrm_Main frm(m_dm, m_state);
+  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::TFrm_Main frm(services);
   frm.SetTerminate([] {});
   frm.show();
   ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
@@ -416,7 +422,8 @@ TEST_P(RollEndToEndTest, InvoiceIsIssuedStoredAndPrintedOnTheRoll) {
   ScriptedUi script;
   script.QueueForm(k7test::AdminLogin());
   script.QueueForm(k7test::NoticeClosed());
-  desk::TFrm_Main frm(m_dm, m_state);
+  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::TFrm_Main frm(services);
   frm.SetTerminate([] {});
   frm.show();
   ASSERT_TRUE(m_state.taxpayer.ReaderLinked);

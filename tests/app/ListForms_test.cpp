@@ -272,7 +272,8 @@ TEST_F(ListFormsTest, MainWindowCommandsOpenBothLists) {
   } cases[] = {{"N9", "Frm_BZInfo"}, {"N_AllInfo", "Frm_AllInfo"}};
   ui::ScriptedUi script;
   script.QueueForm([](QDialog&) { return int(QDialog::Rejected); });  // the login
-  TFrm_Main frm(m_dm, m_state);
+  DeskServices services(m_dm, m_state, ProgramDir());
+  TFrm_Main frm(services);
   frm.SetTerminate([] {});
   frm.show();
   for (const auto& c : cases) {

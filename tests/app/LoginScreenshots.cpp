@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
   desk::TDm_Tax dm(desk::ProgramDir(), prompts);
   if (dm.DataModuleCreate() != desk::db::kDbOk) return 1;
   desk::SessionState state;
-  desk::TFrm_Main frm(dm, state);
+  desk::DeskServices services(dm, state, desk::ProgramDir());
+  desk::TFrm_Main frm(services);
   int exitCode = 1;
   frm.SetTerminate([&] { app.exit(exitCode); });
 

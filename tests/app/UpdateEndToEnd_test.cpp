@@ -116,7 +116,8 @@ TEST_F(UpdateEndToEndTest, LoginFindsTheNewProgramAndTheUpdaterInstallsItAndStar
 
   ScriptedUi script;
   script.QueueForm(k7test::AdminLogin());
-  desk::TFrm_Main frm(m_dm, m_state);
+  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::TFrm_Main frm(services);
   std::map<std::string, std::string> atEnd;
   int terminations = 0;
   frm.SetTerminate([&] {

@@ -128,7 +128,8 @@ class UsedCarIssueTest : public k7test::OnlineDesk<::testing::TestWithParam<Link
 TEST_P(UsedCarIssueTest, IssuedFromTheCommandOfItsTradeTypeStoredPrintedUploadedAndReversedOnce) {
   ScriptedUi script;
   QueueLogin(script);
-  desk::TFrm_Main frm(m_dm, m_state);
+  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::TFrm_Main frm(services);
   frm.SetTerminate([] {});
   frm.show();
   ASSERT_TRUE(m_state.taxpayer.ReaderLinked);

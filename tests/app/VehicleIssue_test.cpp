@@ -54,7 +54,8 @@ class VehicleIssueTest : public k7test::OnlineDesk<::testing::TestWithParam<Link
 TEST_P(VehicleIssueTest, VehicleInvoiceIsIssuedFromTheCommandOfItsTradeType) {
   ScriptedUi script;
   script.QueueForm(k7test::AdminLogin());
-  desk::TFrm_Main frm(m_dm, m_state);
+  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::TFrm_Main frm(services);
   frm.SetTerminate([] {});
   frm.show();
   ASSERT_TRUE(m_state.taxpayer.ReaderLinked);

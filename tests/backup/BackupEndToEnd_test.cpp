@@ -100,7 +100,8 @@ TEST_P(BackupEndToEndTest, RestoreAfterMoreIssuingBringsBackExactlyTheBackedUpIn
   ScriptedUi script;
   script.QueueForm(k7test::AdminLogin());
   script.QueueForm(k7test::NoticeClosed());
-  desk::TFrm_Main frm(m_dm, m_state);
+  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::TFrm_Main frm(services);
   int terminations = 0;
   frm.SetTerminate([&] { ++terminations; });
   frm.show();
@@ -183,7 +184,8 @@ TEST_P(BackupEndToEndTest, SettingsDialogsOpenFromTheLoginAndTheMenus) {
     script.QueueForm(k7test::NoticeClosed());
     return k7test::AdminLogin()(form);
   });
-  desk::TFrm_Main frm(m_dm, m_state);
+  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::TFrm_Main frm(services);
   frm.SetTerminate([] {});
   frm.show();
   ASSERT_TRUE(m_state.taxpayer.ReaderLinked);

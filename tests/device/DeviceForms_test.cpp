@@ -50,7 +50,8 @@ class DeviceFormsTest : public k7test::OnlineDesk<::testing::Test> {
 
 TEST_F(DeviceFormsTest, EveryItemAndHandlerOpensItsForm) {
   ScriptedUi script;
-  desk::TFrm_Main frm(m_dm, m_state);
+  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::TFrm_Main frm(services);
   ASSERT_NO_FATAL_FAILURE(Login(script, frm));
   for (const char* name : {"TFrm_userInfo", "TFrm_InitMac", "TFrm_Test", "TFrm_TempTest", "TfrmDepartment",
                            "Tfrm_TaxDate"})
@@ -178,7 +179,8 @@ TEST_F(DeviceFormsTest, NewMachineAtLoginOpensTheTaxpayerFormWithoutChanges) {
     return int(QDialog::Rejected);
   });
   script.QueueForm(k7test::NoticeClosed());
-  desk::TFrm_Main frm(m_dm, m_state);
+  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::TFrm_Main frm(services);
   frm.SetTerminate([] {});
   frm.show();
   EXPECT_TRUE(isShown);
@@ -190,7 +192,8 @@ TEST_F(DeviceFormsTest, NewMachineAtLoginOpensTheTaxpayerFormWithoutChanges) {
 
 TEST_F(DeviceFormsTest, LimitAndNameChangesTakeWhatTheTaxServerAuthorises) {
   ScriptedUi script;
-  desk::TFrm_Main frm(m_dm, m_state);
+  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::TFrm_Main frm(services);
   ASSERT_NO_FATAL_FAILURE(Login(script, frm));
   auto limitWrites = [&] {
     size_t n = 0;
@@ -286,7 +289,8 @@ TEST_F(DeviceFormsTest, UnitListChecksNumberNameAndRepeatsInOrder) {
 // taxpayer form are the registry's own forms, found by their class names.
 TEST_F(DeviceFormsTest, FirstInitialisationStepOpensTheChoiceAndTheTaxpayerFormByName) {
   ScriptedUi script;
-  desk::TFrm_Main frm(m_dm, m_state);
+  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::TFrm_Main frm(services);
   ASSERT_NO_FATAL_FAILURE(Login(script, frm));
   m_collector.Device().taxControl.registered = false;
   std::vector<std::string> opened;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "core/ui/FormServices.h"
+
 namespace desk {
 
 class TDm_Tax;
@@ -15,8 +17,8 @@ struct SessionState;
 using RoomFormFactory = std::function<std::unique_ptr<QDialog>()>;
 using RoomFormRegistry = std::map<std::string, RoomFormFactory, std::less<>>;
 
-// Registers the backup room's forms (TFrm_BackUp) with the main window;
-// `endProgram` ends the program after a restore.
-void RegisterBackupForms(RoomFormRegistry& forms, TDm_Tax& dm, SessionState& state, std::function<void()> endProgram);
+// Registers the backup room's forms (TFrm_BackUp) with the main window; the
+// program ends through EndProgram after a restore.
+void RegisterBackupForms(RoomFormRegistry& forms, const FormServices& services);
 
 }  // namespace desk

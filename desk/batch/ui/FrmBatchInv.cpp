@@ -616,4 +616,21 @@ void TFrm_BatchInv::FlatButton1Click() {
   ShowCurInvNo();
 }
 
+void RegisterBatchForms(FormRegistry& forms, const FormServices& services) {
+  forms["TFrm_BatchInv"] = [services] {
+    BatchInvDeps deps;
+    deps.DataRoot = services.DataRoot;
+    deps.MakeRollForm = [makeForm = services.MakeForm]() -> std::unique_ptr<QDialog> {
+      return makeForm("TFrm_Invoice");
+    };
+    if (services.Session) {
+      deps.Session = services.Session;
+      deps.Store = services.Store;
+      deps.SessionBoxes = services.SessionBoxes;
+      deps.Uploader = services.Uploader;
+    }
+    return std::unique_ptr<QDialog>(new TFrm_BatchInv(*services.Dm, *services.State, std::move(deps)));
+  };
+}
+
 }  // namespace desk

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/SessionState.h"
+#include "core/ui/FormServices.h"
 #include "data/BatchInvStore.h"
 
 class QCheckBox;
@@ -132,5 +133,10 @@ class TFrm_BatchInv : public QDialog {
   QPushButton* BtnClose;
   QLabel* m_panels[3];
 };
+
+// Registers TFrm_BatchInv with the main window's forms: the collector
+// session, its store and boxes and the uploader from `services`, its
+// "发票录入[&L]" the window's TFrm_Invoice.
+void RegisterBatchForms(FormRegistry& forms, const FormServices& services);
 
 }  // namespace desk

@@ -689,7 +689,15 @@ void TFrm_CheckCard::BtnOkClick() {
 
 // --- Registration.
 
-void RegisterDeclareForms(DeclareFormRegistry& forms, DeclareFormDeps deps) {
+void RegisterDeclareForms(DeclareFormRegistry& forms, const FormServices& services) {
+  DeclareFormDeps deps;
+  deps.dm = services.Dm;
+  deps.state = services.State;
+  deps.business = services.Business;
+  deps.uploader = services.Uploader;
+  deps.loadUserMacInfo = services.LoadUserMacInfo;
+  deps.openForm = services.OpenForm;
+  deps.dataRoot = services.DataRoot;
   forms["TFrm_ReportTax"] = [deps] { return std::unique_ptr<QDialog>(new TFrm_ReportTax(deps)); };
   forms["TFrm_ReportAll"] = [deps] { return std::unique_ptr<QDialog>(new TFrm_ReportAll(deps)); };
   forms["TFrm_ReportDtl"] = [deps] { return std::unique_ptr<QDialog>(new TFrm_ReportDtl(deps)); };

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/SessionState.h"
+#include "core/ui/FormServices.h"
 #include "declare/DeclareFlow.h"
 
 class QButtonGroup;
@@ -50,8 +51,9 @@ struct DeclareFormDeps {
 using DeclareFormRegistry = std::map<std::string, std::function<std::unique_ptr<QDialog>()>, std::less<>>;
 
 // Adds TFrm_ReportTax, TFrm_ReportAll, TFrm_ReportDtl, TFrm_CJFWQIP,
-// TFrm_ControlOver and TFrm_CheckCard to the registry.
-void RegisterDeclareForms(DeclareFormRegistry& forms, DeclareFormDeps deps);
+// TFrm_ControlOver and TFrm_CheckCard to the registry, over the link
+// library's exports.
+void RegisterDeclareForms(DeclareFormRegistry& forms, const FormServices& services);
 
 // The DeclareUi of the forms: boxes through the seam, forms by name.
 class FormDeclareUi : public DeclareUi {

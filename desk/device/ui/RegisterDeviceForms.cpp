@@ -28,39 +28,50 @@ T& KeepWith(QObject* owner, std::unique_ptr<T> value) {
 
 }  // namespace
 
-void RegisterDeviceForms(std::map<std::string, DeviceFormFactory, std::less<>>& forms, DeviceFormDeps deps) {
-  auto shared = std::make_shared<DeviceFormDeps>(std::move(deps));
-  auto newUi = [shared] { return std::make_unique<ui::SeamDeviceUi>(shared->makeForm); };
+void RegisterDeviceForms(std::map<std::string, DeviceFormFactory, std::less<>>& forms, const FormServices& services) {
+  auto shared = std::make_shared<FormServices>(services);
+  // The time dialog of the settings room shows the date and time the
+  // taxpayer form is about to write, handed over as its properties.
+  ui::NamedFormMaker makeForm = [shared](const std::string& name) -> std::unique_ptr<QDialog> {
+    if (!shared->MakeForm) return nullptr;
+    std::unique_ptr<QDialog> form = shared->MakeForm(name);
+    if (form && name == "TFrm_Time") {
+      form->setProperty("SetClockDate", QByteArray::fromStdString(shared->State->window.SetClockDate));
+      form->setProperty("SetClockTime", QByteArray::fromStdString(shared->State->window.SetClockTime));
+    }
+    return form;
+  };
+  auto newUi = [makeForm] { return std::make_unique<ui::SeamDeviceUi>(makeForm); };
 
   forms["TFrm_userInfo"] = [shared, newUi]() -> std::unique_ptr<QDialog> {
     auto holder = std::make_unique<QObject>();
     DeviceUi& seam = KeepWith<DeviceUi>(holder.get(), newUi());
     auto& flow = KeepWith(holder.get(),
-                          std::make_unique<UserInfoFlow>(*shared->dm, *shared->state, seam, shared->business()));
+                          std::make_unique<UserInfoFlow>(*shared->Dm, *shared->State, seam, *shared->Business));
     auto form = std::make_unique<TFrm_userInfo>(flow);
     holder.release()->setParent(form.get());
     return form;
   };
-  if (shared->backup) {
+  if (shared->Backup) {
     forms["TFrm_InitMac"] = [shared, newUi]() -> std::unique_ptr<QDialog> {
       auto holder = std::make_unique<QObject>();
       DeviceUi& seam = KeepWith<DeviceUi>(holder.get(), newUi());
-      auto& flow = KeepWith(holder.get(), std::make_unique<InitMacFlow>(*shared->dm, *shared->state, seam,
-                                                                        *shared->backup, shared->programDir));
+      auto& flow = KeepWith(holder.get(), std::make_unique<InitMacFlow>(*shared->Dm, *shared->State, seam,
+                                                                        *shared->Backup, shared->DataRoot));
       auto form = std::make_unique<TFrm_InitMac>(flow);
       holder.release()->setParent(form.get());
       return form;
     };
   }
-  if (shared->session) {
+  if (shared->Session) {
     forms["TFrm_TempTest"] = [shared, newUi]() -> std::unique_ptr<QDialog> {
       auto holder = std::make_unique<QObject>();
       DeviceUi& seam = KeepWith<DeviceUi>(holder.get(), newUi());
       auto& flow =
-          KeepWith(holder.get(), std::make_unique<EngineeringFlow>(*shared->dm, *shared->state, seam, *shared->session));
+          KeepWith(holder.get(), std::make_unique<EngineeringFlow>(*shared->Dm, *shared->State, seam, *shared->Session));
       // The declaration hub, once this build has it.
       std::function<void()> openReportTax;
-      if (shared->makeForm && shared->hasForm && shared->hasForm("TFrm_ReportTax"))
+      if (shared->MakeForm && shared->HasForm && shared->HasForm("TFrm_ReportTax"))
         openReportTax = [&seam] { seam.OpenForm("TFrm_ReportTax"); };
       auto form = std::make_unique<TFrm_TempTest>(flow, std::move(openReportTax));
       holder.release()->setParent(form.get());
@@ -70,16 +81,16 @@ void RegisterDeviceForms(std::map<std::string, DeviceFormFactory, std::less<>>& 
   forms["TFrm_Test"] = [shared, newUi]() -> std::unique_ptr<QDialog> {
     auto holder = std::make_unique<QObject>();
     DeviceUi& seam = KeepWith<DeviceUi>(holder.get(), newUi());
-    auto& flow = KeepWith(holder.get(), std::make_unique<SelfTestFlow>(*shared->state, seam));
+    auto& flow = KeepWith(holder.get(), std::make_unique<SelfTestFlow>(*shared->State, seam));
     auto form = std::make_unique<TFrm_Test>(flow);
     holder.release()->setParent(form.get());
     return form;
   };
   forms["TfrmDepartment"] = [shared]() -> std::unique_ptr<QDialog> {
-    return std::make_unique<TfrmDepartment>(*shared->dm);
+    return std::make_unique<TfrmDepartment>(*shared->Dm);
   };
   forms["Tfrm_TaxDate"] = [shared]() -> std::unique_ptr<QDialog> {
-    TDm_Tax& dm = *shared->dm;
+    TDm_Tax& dm = *shared->Dm;
     return std::make_unique<Tfrm_TaxDate>(UnitStore(dm).Data(),
                                           [&dm](const std::string& no) { return UnitStore(dm).CountNumber(no); });
   };

@@ -535,4 +535,10 @@ std::unique_ptr<QDialog> MakePrintSetupForm(TDm_Tax& dm, SessionState& state, Co
   return form;
 }
 
+void RegisterPrintForms(FormRegistry& forms, const FormServices& services) {
+  forms["TFrm_PrintSetup"] = [dm = services.Dm, state = services.State, session = services.Session] {
+    return MakePrintSetupForm(*dm, *state, session);
+  };
+}
+
 }  // namespace desk

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "core/ui/FormServices.h"
 #include "print/MicroPrinterPort.h"
 #include "print/PrintSetup.h"
 
@@ -145,5 +146,9 @@ class TFrm_PrintSetup : public QDialog {
 // program's values in `state`. Once it closes after a successful OK its values
 // are the running program's, so the next invoice uses them.
 std::unique_ptr<QDialog> MakePrintSetupForm(TDm_Tax& dm, SessionState& state, CollectorSession* session);
+
+// Registers TFrm_PrintSetup (MakePrintSetupForm over `services`) with the
+// main window's forms.
+void RegisterPrintForms(FormRegistry& forms, const FormServices& services);
 
 }  // namespace desk

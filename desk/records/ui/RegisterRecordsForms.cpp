@@ -5,7 +5,9 @@
 
 namespace desk {
 
-void RegisterRecordsForms(RecordsFormRegistry& forms, TDm_Tax& dm, SessionState& state, CollectorSession* session,
+namespace {
+
+void Register(RecordsFormRegistry& forms, TDm_Tax& dm, SessionState& state, CollectorSession* session,
                           const std::string& dataRoot, std::function<bool(const std::string&)> openForm) {
   if (session == nullptr) return;
   forms["TFrm_RecordDTL"] = [&dm, &state, session, dataRoot, openForm] {
@@ -25,6 +27,13 @@ void RegisterRecordsForms(RecordsFormRegistry& forms, TDm_Tax& dm, SessionState&
   forms["TFrm_QueryPLU"] = [&dm, &state, dataRoot] {
     return std::unique_ptr<QDialog>(new TFrm_QueryPLU(dm, state, dataRoot));
   };
+}
+
+}  // namespace
+
+void RegisterRecordsForms(RecordsFormRegistry& forms, const FormServices& services) {
+  if (services.Session == nullptr) return;
+  Register(forms, *services.Dm, *services.State, services.Session, services.DataRoot, services.OpenForm);
 }
 
 }  // namespace desk

@@ -25,11 +25,14 @@ class BoxUi : public SettingsUi {
 
 }  // namespace
 
-void RegisterSettingsForms(SettingsFormRegistry& forms, TDm_Tax& dm, SessionState& state, SettingsFormDeps deps) {
+void RegisterSettingsForms(SettingsFormRegistry& forms, const FormServices& services) {
+  TDm_Tax& dm = *services.Dm;
+  SessionState& state = *services.State;
   forms["TFrm_CommSet"] = [&dm, &state] { return std::unique_ptr<QDialog>(new TFrm_CommSet(dm, state)); };
-  forms["TFrm_IniPort"] = [&state, deps] {
+  forms["TFrm_IniPort"] = [&state, readTradeType = services.ReadTradeType, business = services.Business,
+                           clock = services.Clock, endProgram = services.EndProgram] {
     return std::unique_ptr<QDialog>(
-        new TFrm_IniPort(state, IniPortDeps{deps.ReadTradeType, deps.Business, deps.Clock}, deps.EndProgram));
+        new TFrm_IniPort(state, IniPortDeps{readTradeType, business, clock}, endProgram));
   };
   forms["TFrm_SetNet"] = [&state] { return std::unique_ptr<QDialog>(new TFrm_SetNet(state)); };
   forms["TFrm_Time"] = [] { return std::unique_ptr<QDialog>(new TFrm_Time); };

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "core/ui/FormServices.h"
+
 namespace desk {
 
 class TDm_Tax;
@@ -18,16 +20,10 @@ struct SessionState;
 using SettingsFormFactory = std::function<std::unique_ptr<QDialog>()>;
 using SettingsFormRegistry = std::map<std::string, SettingsFormFactory, std::less<>>;
 
-// What the link dialogs need of the main window.
-struct SettingsFormDeps {
-  std::function<int(uint8_t&)> ReadTradeType;
-  TaxBusiness* Business = nullptr;
-  SystemClock* Clock = nullptr;
-  std::function<void()> EndProgram;
-};
-
-// Registers TFrm_CommSet, TFrm_IniPort, TFrm_SetNet, TFrm_Time and TFrm_About.
-void RegisterSettingsForms(SettingsFormRegistry& forms, TDm_Tax& dm, SessionState& state, SettingsFormDeps deps);
+// Registers TFrm_CommSet, TFrm_IniPort, TFrm_SetNet, TFrm_Time and TFrm_About;
+// the port dialog takes the trade type, the business commands, the clock and
+// the end of the program from `services`.
+void RegisterSettingsForms(SettingsFormRegistry& forms, const FormServices& services);
 
 // The main window's network-type command once TFrm_SetNet closed with OK.
 void RunSetNetCommand(SessionState& state);

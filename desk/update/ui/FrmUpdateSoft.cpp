@@ -185,11 +185,12 @@ void UpgradeMenuClick(SessionState& state, const std::function<void()>& openUpda
   N11Click(state, boxes);
 }
 
-void RegisterUpdateForms(std::map<std::string, std::function<std::unique_ptr<QDialog>()>, std::less<>>& forms,
-                         UpdateFormDeps deps) {
-  forms["TFrm_UpdateSoft"] = [deps]() -> std::unique_ptr<QDialog> {
+void RegisterUpdateForms(FormRegistry& forms, const FormServices& services) {
+  forms["TFrm_UpdateSoft"] = [state = services.State, update = services.Update, dataRoot = services.DataRoot,
+                              calls = services.UpdateCalls ? *services.UpdateCalls : UpdateServices{},
+                              backupRoot = services.BackupRoot]() -> std::unique_ptr<QDialog> {
     return std::make_unique<TFrm_UpdateSoft>(
-        UpdateSoftFlow(*deps.State, *deps.Update, Settings(deps.DataRoot), deps.Services, deps.BackupRoot));
+        UpdateSoftFlow(*state, *update, Settings(dataRoot), calls, backupRoot));
   };
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "core/ui/FormServices.h"
 #include "core/ui/UiSeam.h"
 #include "update/UpdateFlow.h"
 
@@ -61,22 +62,14 @@ class TFrm_UpdateSoft : public QDialog, private UpdateSoftUi {
   ui::BusySwitch m_busy;
 };
 
-// What the update room needs of the main window to make its forms.
-struct UpdateFormDeps {
-  SessionState* State = nullptr;
-  UpdateState* Update = nullptr;
-  std::string DataRoot;
-  std::string BackupRoot;
-  UpdateServices Services;
-};
-
 // The main window's "软件升级[&S]": needs the collector's link, then asks
 // and opens the dialog (HID) or upgrades from the collector's USB stick
 // (serial).
 void UpgradeMenuClick(SessionState& state, const std::function<void()>& openUpdateSoft);
 
-// Registers TFrm_UpdateSoft with the main window's forms.
-void RegisterUpdateForms(std::map<std::string, std::function<std::unique_ptr<QDialog>()>, std::less<>>& forms,
-                         UpdateFormDeps deps);
+// Registers TFrm_UpdateSoft with the main window's forms: the session
+// values, the update's values, the data and backup roots and the update's
+// calls (none without them) come from `services`.
+void RegisterUpdateForms(FormRegistry& forms, const FormServices& services);
 
 }  // namespace desk

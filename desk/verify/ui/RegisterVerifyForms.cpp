@@ -5,8 +5,10 @@
 
 namespace desk {
 
-void RegisterVerifyForms(VerifyFormRegistry& forms, TDm_Tax& dm, CollectorSession* session, TaxBusiness& business,
-                         InvoiceUploader* uploader, const std::string& dataRoot) {
+namespace {
+
+void Register(VerifyFormRegistry& forms, TDm_Tax& dm, CollectorSession* session, TaxBusiness& business,
+              InvoiceUploader* uploader, const std::string& dataRoot) {
   if (session == nullptr) return;
   EnsureVerifySheetFile(dataRoot);
   forms["TFrm_InvInfo"] = [&dm, session, &business, uploader, dataRoot] {
@@ -15,6 +17,12 @@ void RegisterVerifyForms(VerifyFormRegistry& forms, TDm_Tax& dm, CollectorSessio
   forms["TFrm_BKInvInfo"] = [&dm, session, &business, dataRoot] {
     return std::unique_ptr<QDialog>(new TFrm_BKInvInfo(dm, *session, business, dataRoot));
   };
+}
+
+}  // namespace
+
+void RegisterVerifyForms(VerifyFormRegistry& forms, const FormServices& services) {
+  Register(forms, *services.Dm, services.Session, *services.Business, services.Uploader, services.DataRoot);
 }
 
 }  // namespace desk

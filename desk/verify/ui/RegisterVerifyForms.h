@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "core/ui/FormServices.h"
+
 namespace desk {
 
 class CollectorSession;
@@ -22,7 +24,6 @@ using VerifyFormRegistry = std::map<std::string, VerifyFormFactory, std::less<>>
 // declaration hub open it) and the restored collector's TFrm_BKInvInfo. They
 // need the collector session; without one nothing is registered. The data
 // root gets its verification sheet layout when it has none.
-void RegisterVerifyForms(VerifyFormRegistry& forms, TDm_Tax& dm, CollectorSession* session, TaxBusiness& business,
-                         InvoiceUploader* uploader, const std::string& dataRoot);
+void RegisterVerifyForms(VerifyFormRegistry& forms, const FormServices& services);
 
 }  // namespace desk

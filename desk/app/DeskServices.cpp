@@ -1,0 +1,90 @@
+#include "app/DeskServices.h"
+
+#include <QDialog>
+#include <QPrinterInfo>
+
+#include "K7K8Link.h"
+#include "core/Common.h"
+#include "core/ui/QtGbk.h"
+
+#include "data/dmMain.h"
+#include "operations/DeskLoginServices.h"
+#include "operations/InvoiceUploadFlow.h"
+#include "operations/PostLoginNotice.h"
+#include "session/ui/SeamSessionUi.h"
+#include "taxserver/BusinessMessages.h"
+#include "taxserver/InvoiceUploader.h"
+#include "taxserver/NoTaxServer.h"
+#include "taxserver/Signer.h"
+#include "taxserver/TaxServerClient.h"
+#include "taxserver/TcpClient.h"
+#include "taxserver/ui/SeamServerUi.h"
+#include "text/TextRules.h"
+
+namespace desk {
+
+DeskServices::DeskServices(TDm_Tax& dm, SessionState& state, std::string dataRoot)
+    : m_dm(dm), m_state(state), m_dataRoot(std::move(dataRoot)) {
+  m_tcp = std::make_unique<TcpClient>();
+  m_signer = std::make_unique<CollectorSigner>();
+  m_serverUi = std::make_unique<SeamServerUi>([] {},
+                                              [this](bool isEnabled) {
+                                                if (m_identityTimer) m_identityTimer(isEnabled);
+                                              });
+  m_client = std::make_unique<TaxServerClient>(m_state.server, *m_tcp, *m_signer, *m_serverUi);
+  m_business = std::make_unique<TaxBusinessClient>(*m_client, m_state.server);
+  m_client->SetTaxpayerSource([this] {
+    return TaxpayerLogFields{m_state.taxpayer.CurrUserMacTime.TaxNo, m_state.taxpayer.CurrUserMacTime.CompName,
+                             m_state.taxpayer.CurrUserMacTime.MacNo};
+  });
+  m_sessionUi = std::make_unique<ui::SeamSessionUi>([this](SessionForm form) -> std::unique_ptr<QDialog> {
+    return m_sessionForms ? m_sessionForms(form) : nullptr;
+  });
+  m_own = std::make_unique<DeskLoginServices>(m_dm, m_state, *m_sessionUi, *m_client, [this] {
+    if (m_terminate) m_terminate();
+  });
+  m_login = m_own.get();
+  m_uploader = std::make_unique<InvoiceUploadFlow>(
+      m_state, m_dm, *m_business, m_own->Store(), *m_serverUi,
+      [this](uint8_t& tradeType) { return m_own->ReadTradeType(tradeType); });
+  m_own->SetUploader(m_uploader.get());
+  m_updateCalls = m_own->MakeUpdateServices();
+}
+
+DeskServices::DeskServices(TDm_Tax& dm, SessionState& state, std::string dataRoot, LoginServices& login)
+    : m_dm(dm), m_state(state), m_dataRoot(std::move(dataRoot)) {
+  m_noServer = std::make_unique<NoTaxServer>();
+  m_uploader = std::make_unique<InvoiceUploader>();
+  m_login = &login;
+}
+
+DeskServices::~DeskServices() = default;
+
+CollectorSession* DeskServices::Session() const { return m_own ? &m_own->Session() : nullptr; }
+
+TaxBusiness& DeskServices::Business() const { return m_business ? *m_business : *m_noServer; }
+
+UpdateState& DeskServices::Update() { return m_own ? m_own->Update() : m_standInUpdate; }
+
+NoticeServices DeskServices::MakeNoticeServices() {
+  NoticeServices services;
+  services.ReadTradeType = [this](uint8_t& tradeType) { return m_login->ReadTradeType(tradeType); };
+  if (m_own) {
+    services.SyncInvoiceRolls = [this] { return m_own->Session().SyncInvoiceRolls(); };
+    services.GetCurInvNo12 = [this](std::string& no, std::string& code) {
+      return m_own->Session().GetCurInvNo12(no, code);
+    };
+  } else {
+    services.GetCurInvNo12 = [](std::string& no, std::string& code) {
+      const int s = GetCurrInvNO(no, code);
+      if (s == 0) code = k7text::LastTwelve(code);
+      return s;
+    };
+  }
+  services.PingHost = [](const std::string& host) { return PingHost(host); };
+  services.DefaultPrinterName = [] { return ui::QStringToGbk(QPrinterInfo::defaultPrinterName()); };
+  services.TerminateProgram = [this] { m_login->TerminateProgram(); };
+  return services;
+}
+
+}  // namespace desk
