@@ -268,7 +268,8 @@ TEST_P(ExportGoodsIssueTest, CurrencyAddedInTheListAndLeftByItsReturnButtonFills
   ASSERT_GE(m_dm.ExeSQL("DELETE FROM BZInfo"), 0);
   ScriptedUi script;
   QueueLogin(script);
-  desk::TFrm_Main frm(m_dm, m_state);
+  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::TFrm_Main frm(services);
   frm.SetTerminate([] {});
   frm.show();
   ASSERT_TRUE(m_state.taxpayer.ReaderLinked);

@@ -102,7 +102,8 @@ TEST_P(RecordsFromMenuTest, ExportWritesTheGeneralBlockAndTheVehicleGridAndAFail
   using desk::SheetCell;
   ScriptedUi script;
   script.QueueForm(k7test::AdminLogin());
-  desk::TFrm_Main frm(m_dm, m_state);
+  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::TFrm_Main frm(services);
   frm.SetTerminate([] {});
   frm.show();
   ASSERT_TRUE(m_state.taxpayer.ReaderLinked);

@@ -75,7 +75,8 @@ class BackupVerifyAtLoginTest : public k7test::OnlineDesk<::testing::TestWithPar
     m_state = desk::SessionState{};
     script.QueueForm(k7test::AdminLogin());
     if (next) script.QueueForm(std::move(next));
-    desk::TFrm_Main frm(m_dm, m_state);
+    desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+    desk::TFrm_Main frm(services);
     frm.SetTerminate([] {});
     frm.show();
     if (during) during();

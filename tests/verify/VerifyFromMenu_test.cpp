@@ -114,7 +114,8 @@ TEST_P(VerifyFromMenuTest, TheMenuItemVerifiesStoresNoticesAndConfirms) {
 // the sheet on the PDF printer, read back with pdftotext.
 TEST_P(VerifyFromMenuTest, ThePrintedSheetHoldsTheValuesAndTheListsOfTheVerification) {
   ScriptedUi script;
-  desk::TFrm_Main frm(m_dm, m_state);
+  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::TFrm_Main frm(services);
   std::vector<TrecordOut> issued;
   ASSERT_NO_FATAL_FAILURE(LoginAndIssue(script, frm, 3, issued));
   // The second invoice is voided.
