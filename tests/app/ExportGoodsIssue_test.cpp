@@ -56,6 +56,17 @@ class ExportGoodsIssueTest : public k7test::OnlineDesk<::testing::TestWithParam<
   }
 
   static void QueueLogin(ScriptedUi& script) { script.QueueForm(k7test::AdminLogin()); }
+  // The main window shown and logged in; the rolls of a fresh workstation
+  // are the next form the entry command opens.
+  void ShowLoggedInWithTheRollsNext(desk::TFrm_Main& frm, ScriptedUi& script) {
+    frm.SetTerminate([] {});
+    frm.show();
+    ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
+    script.QueueForm([](QDialog& form) {
+      form.show();
+      return int(QDialog::Accepted);
+    });
+  }
   // The importer, the ports, the contract and the terms of trade.
   static void FillHeader(QWidget& form, const char* contract) {
     Find<QLineEdit>(form, "edPayUser")->setText(U("HANSA TRADING GMBH"));
@@ -80,13 +91,7 @@ TEST_P(ExportGoodsIssueTest, ExportInvoiceIsIssuedStoredReadBackDeclaredAndRever
   QueueLogin(script);
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
   desk::TFrm_Main frm(services);
-  frm.SetTerminate([] {});
-  frm.show();
-  ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
-  script.QueueForm([](QDialog& form) {  // the rolls of a fresh workstation
-    form.show();
-    return int(QDialog::Accepted);
-  });
+  ASSERT_NO_FATAL_FAILURE(ShowLoggedInWithTheRollsNext(frm, script));
   script.QueueForm([&](QDialog& dialog) {
     auto& form = static_cast<desk::TFrm_ServInvZMHW&>(dialog);
     form.show();
@@ -221,13 +226,7 @@ TEST_P(ExportGoodsIssueTest, FreshWorkstationAddsItsFirstCurrencyFromTheFormAndI
   QueueLogin(script);
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
   desk::TFrm_Main frm(services);
-  frm.SetTerminate([] {});
-  frm.show();
-  ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
-  script.QueueForm([](QDialog& form) {  // the rolls of a fresh workstation
-    form.show();
-    return int(QDialog::Accepted);
-  });
+  ASSERT_NO_FATAL_FAILURE(ShowLoggedInWithTheRollsNext(frm, script));
   script.QueueForm([&](QDialog& dialog) {
     auto& form = static_cast<desk::TFrm_ServInvZMHW&>(dialog);
     form.show();
@@ -270,13 +269,7 @@ TEST_P(ExportGoodsIssueTest, CurrencyAddedInTheListAndLeftByItsReturnButtonFills
   QueueLogin(script);
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
   desk::TFrm_Main frm(services);
-  frm.SetTerminate([] {});
-  frm.show();
-  ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
-  script.QueueForm([](QDialog& form) {  // the rolls of a fresh workstation
-    form.show();
-    return int(QDialog::Accepted);
-  });
+  ASSERT_NO_FATAL_FAILURE(ShowLoggedInWithTheRollsNext(frm, script));
   int listResult = -1;
   script.QueueForm([&](QDialog& dialog) {
     auto& form = static_cast<desk::TFrm_ServInvZMHW&>(dialog);
