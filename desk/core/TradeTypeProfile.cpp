@@ -11,30 +11,46 @@ constexpr PrinterRule kRoll = PrinterRule::Roll;
 constexpr PrinterRule kPage = PrinterRule::Page;
 constexpr std::nullopt_t kKeep = std::nullopt;
 constexpr const char* kGeneral = "TFrm_ServInvZMTY";
+constexpr InvoiceFamily kGen = InvoiceFamily::General;
+constexpr InvoiceFamily kNone = InvoiceFamily::None;
 
 // Trade types 8 to 10 are known to the collector but not laid out here: a
 // reading keeps the previous layout values.
 constexpr std::array<TradeTypeProfile, 15> kProfiles = {{
     // type, lines, width, printer, roll kind, setup choice, narrow, extended, page setup, forced items,
-    // entry lines, entry remarks, entry form
-    {0, 6, 6, kRoll, 0, 0, false, false, false, false, 0, 0, kGeneral},
-    {1, 6, 6, kRoll, 1, 1, false, false, false, false, 0, 0, kGeneral},
-    {2, 4, 6, kRoll, 2, 2, false, false, false, false, 0, 0, kGeneral},
-    {3, 6, 6, PrinterRule::FirmwareRule, 0, 0, false, false, true, true, 0, 0, kGeneral},
-    {4, 4, 20, kPage, 0, 0, false, true, true, true, 0, 0, "TFrm_ServInvZMHW"},
-    {5, 6, 6, kPage, 0, 0, false, false, true, true, 0, 2, "TFrm_ServInvZMSG"},
-    {6, 1, 6, kPage, 0, 0, false, true, true, false, 0, 0, "TFrm_ServInvZMJDC"},
-    {7, 1, 6, kPage, 0, 0, false, true, true, false, 0, 0, "TFrm_ServInvZMESC"},
-    {8, kKeep, kKeep, kPage, 0, 0, false, false, false, false, 0, 0, nullptr},
-    {9, kKeep, kKeep, kPage, 0, 0, false, false, false, false, 0, 0, nullptr},
-    {10, kKeep, kKeep, kPage, 0, 0, false, false, false, false, 0, 0, nullptr},
-    {11, 6, 6, kRoll, 3, 3, true, false, false, false, 0, 0, kGeneral},
-    {12, 6, 6, kRoll, 4, 4, false, false, false, false, 0, 0, kGeneral},
-    {13, 6, 6, kPage, 0, 0, false, false, true, true, 3, 1, kGeneral},
-    {14, 6, 6, kRoll, 5, 1, true, false, false, false, 0, 0, kGeneral},
+    // entry lines, entry remarks, entry form,
+    // family, trade name, verification kind, backup sheet kind, small page
+    {0, 6, 6, kRoll, 0, 0, false, false, false, false, 0, 0, kGeneral, kGen, nullptr, "通用机打发票(卷式76mm*152.4mm)",
+     nullptr, false},
+    {1, 6, 6, kRoll, 1, 1, false, false, false, false, 0, 0, kGeneral, kGen, nullptr, "通用机打发票(不定长卷式76mm)",
+     nullptr, false},
+    {2, 4, 6, kRoll, 2, 2, false, false, false, false, 0, 0, kGeneral, kGen, nullptr, "通用机打发票(卷式76mm*127mm)",
+     nullptr, false},
+    {3, 6, 6, PrinterRule::FirmwareRule, 0, 0, false, false, true, true, 0, 0, kGeneral, kGen, nullptr,
+     "通用机打发票(平推210mm*139.7mm)", nullptr, false},
+    {4, 4, 20, kPage, 0, 0, false, true, true, true, 0, 0, "TFrm_ServInvZMHW", InvoiceFamily::ExportGoods, "货物出口",
+     "通用机打发票(出口货物专用)", nullptr, false},
+    {5, 6, 6, kPage, 0, 0, false, false, true, true, 0, 2, "TFrm_ServInvZMSG", InvoiceFamily::Purchase, "收购业",
+     "通用机打发票(收购业专用)", nullptr, false},
+    {6, 1, 6, kPage, 0, 0, false, true, true, false, 0, 0, "TFrm_ServInvZMJDC", InvoiceFamily::MotorVehicle, "机动车",
+     "机动车销售统一发票", nullptr, false},
+    {7, 1, 6, kPage, 0, 0, false, true, true, false, 0, 0, "TFrm_ServInvZMESC", InvoiceFamily::UsedCar, "二手车",
+     "二手车销售统一发票", nullptr, false},
+    {8, kKeep, kKeep, kPage, 0, 0, false, false, false, false, 0, 0, nullptr, kNone, nullptr, "", nullptr, false},
+    {9, kKeep, kKeep, kPage, 0, 0, false, false, false, false, 0, 0, nullptr, kNone, nullptr, "", nullptr, false},
+    {10, kKeep, kKeep, kPage, 0, 0, false, false, false, false, 0, 0, nullptr, kNone, nullptr, "", nullptr, false},
+    {11, 6, 6, kRoll, 3, 3, true, false, false, false, 0, 0, kGeneral, kGen, nullptr, "通用机打发票(卷式57mm*152.4mm)",
+     nullptr, false},
+    {12, 6, 6, kRoll, 4, 4, false, false, false, false, 0, 0, kGeneral, kGen, nullptr, "通用机打发票(卷式76mm*177.8mm)",
+     nullptr, false},
+    {13, 6, 6, kPage, 0, 0, false, false, true, true, 3, 1, kGeneral, kGen, nullptr, "通用机打发票(平推191mm*112mm)",
+     "通用机打发票(平推190mm*101.6mm)", true},
+    {14, 6, 6, kRoll, 5, 1, true, false, false, false, 0, 0, kGeneral, kGen, nullptr, "通用机打发票(不定长卷式57mm)",
+     nullptr, false},
 }};
 
-constexpr TradeTypeProfile kUnknown = {-1, kKeep, kKeep, kPage, 0, 0, false, false, false, false, 0, 0, nullptr};
+constexpr TradeTypeProfile kUnknown = {-1,    kKeep, kKeep, kPage,   0,     0,       false, false,   false,
+                                       false, 0,     0,     nullptr, kNone, nullptr, "",    nullptr, false};
 
 }  // namespace
 

@@ -12,6 +12,18 @@ enum class PrinterRule {
   FirmwareRule,  // the settings choose up to kLastChoosingFirmware, then the page printer
 };
 
+// The invoice family of a trade type: the general invoice on its rolls and
+// pages, or one of the families with a paper, an entry form and records of
+// their own.
+enum class InvoiceFamily {
+  None,  // a type the workstation issues no invoice of
+  General,
+  ExportGoods,
+  Purchase,
+  MotorVehicle,
+  UsedCar,
+};
+
 // What the workstation knows of one trade type: every place that lays out,
 // stages, prints or sets up an invoice reads this row instead of keeping its
 // own list of numbers. Adding a trade type is adding a row.
@@ -46,6 +58,18 @@ struct TradeTypeProfile {
   // The entry form the invoice commands open for this trade type; nullptr
   // where the workstation has none (the operator is asked to set the type).
   const char* entryForm;
+  InvoiceFamily family;
+  // The trade's name (UTF-8) that taking a roll of this type into use puts
+  // before its success message; nullptr for the general trades.
+  const char* tradeNameUtf8;
+  // The kind of invoice (UTF-8) the verification lists name the rolls of this
+  // type by; the backup sheet's text where the backup sheet's differs
+  // (nullptr: the same). Empty for a type without invoices of its own.
+  const char* verifyKindUtf8;
+  const char* backupSheetKindUtf8;
+  // The small page (191 mm × 112 mm): its paper text and the layout items
+  // only it has.
+  bool isSmallPage;
 };
 
 // The last collector firmware (the first four characters of its version as

@@ -861,7 +861,7 @@ int InvoiceStore::WriteTempInvoice(InvoiceToStage& invoice) {
 
   // The payers the entry forms offer: every new payer of a normal invoice,
   // but the used-car buyer, whose text carries the address as well.
-  if (AddsPayer(kind) && tradeType != 7 && !customer.empty()) {
+  if (AddsPayer(kind) && TradeTypeProfileOf(tradeType).family != InvoiceFamily::UsedCar && !customer.empty()) {
     rc = PayerStore(m_dm).AddIfNew(customer, TrimBlanks(in.String10));
     if (rc < 0) {
       m_errorText = conn.LastError().text;

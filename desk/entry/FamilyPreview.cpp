@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "core/TradeTypeProfile.h"
 #include "text/GbkText.h"
 #include "core/Money.h"
 #include "data/Dataset.h"
@@ -665,18 +666,20 @@ const PreviewFamilyDesc& FamilyDesc(PreviewFamily family) {
 }
 
 std::optional<PreviewFamily> FamilyOfTradeType(int tradeType) {
-  switch (tradeType) {
-    case 4:
+  switch (TradeTypeProfileOf(tradeType).family) {
+    case InvoiceFamily::ExportGoods:
       return PreviewFamily::ExportGoods;
-    case 5:
+    case InvoiceFamily::Purchase:
       return PreviewFamily::Purchase;
-    case 6:
+    case InvoiceFamily::MotorVehicle:
       return PreviewFamily::MotorVehicle;
-    case 7:
+    case InvoiceFamily::UsedCar:
       return PreviewFamily::UsedCar;
-    default:
-      return std::nullopt;
+    case InvoiceFamily::General:
+    case InvoiceFamily::None:
+      break;
   }
+  return std::nullopt;
 }
 
 LabelTexts ConfirmTexts(PreviewFamily family, const SessionState& state, bool isNumPriceSwapped) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/TradeTypeProfile.h"
 #include "core/Common.h"
 #include "data/PayerStore.h"
 #include "data/dmMain.h"
@@ -119,7 +120,7 @@ std::string PaperTextOf(bool isRollPrinter, int rollPaperKind, int tradeType) {
     if (rollPaperKind >= 0 && rollPaperKind < 6) return k7text::Gbk(kRollTexts[rollPaperKind]);
     return {};
   }
-  return k7text::Gbk(tradeType == 13 ? "平推式（191mm*112mm）" : "平推式（210mm*139.7mm）");
+  return k7text::Gbk(TradeTypeProfileOf(tradeType).isSmallPage ? "平推式（191mm*112mm）" : "平推式（210mm*139.7mm）");
 }
 
 void InvoiceTitles(const std::string& regionTitleGbk, std::string& titleGbk, std::string& shortTitleGbk) {

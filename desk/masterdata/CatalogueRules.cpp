@@ -1,5 +1,6 @@
 #include "masterdata/CatalogueRules.h"
 
+#include "core/TradeTypeProfile.h"
 #include "core/Money.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
@@ -11,10 +12,9 @@ namespace {
 
 constexpr size_t kColumnCount = 7;
 // The longest value of each column in bytes; the name column is wider for
-// trade type 6, whose product names are long.
+// the motor vehicles, whose product names are long.
 constexpr size_t kColumnLimits[kColumnCount] = {20, 20, 40, 8, 12, 20, 10};
 constexpr size_t kWideNameLimit = 100;
-constexpr uint8_t kWideNameTradeType = 6;
 
 std::string Number(size_t n) { return std::to_string(n); }
 
@@ -79,7 +79,7 @@ bool ParseCatalogueFile(std::string_view fileGbk, const std::map<std::string, st
     const std::vector<std::string> columns = SplitColumns(line);
     for (size_t c = 0; c < kColumnCount; ++c) {
       size_t limit = kColumnLimits[c];
-      if (c == 2 && tradeType == kWideNameTradeType) limit = kWideNameLimit;
+      if (c == 2 && TradeTypeProfileOf(tradeType).family == InvoiceFamily::MotorVehicle) limit = kWideNameLimit;
       if (k7text::TrimBlanks(columns[c]).size() > limit) {
         messageGbk = Where(lineNo, c + 1) + columns[c] + k7text::Gbk("长度不能超过") + Number(limit);
         return false;

@@ -138,7 +138,7 @@ bool PrintSetup::IsPrinterKindFromFile() const { return IsPrinterKindFromSetting
 PrintSetupPages PagesForTradeType(int tradeType) {
   PrintSetupPages p;
   p.isPageTradeType = TradeTypeProfileOf(tradeType).hasPageSetup;
-  p.hasThirdCalc = tradeType == 4;
+  p.hasThirdCalc = TradeTypeProfileOf(tradeType).family == InvoiceFamily::ExportGoods;
   p.isLimitTypeEnabled = p.isPageTradeType;
   return p;
 }

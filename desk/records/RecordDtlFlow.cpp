@@ -74,7 +74,10 @@ std::string Normalise(const std::string& text, int width, const char* warningUtf
 
 }  // namespace
 
-int TabOfTradeType(int tradeType) { return tradeType >= 4 && tradeType <= 7 ? tradeType : 0; }
+int TabOfTradeType(int tradeType) {
+  const InvoiceFamily family = TradeTypeProfileOf(tradeType).family;
+  return family == InvoiceFamily::General || family == InvoiceFamily::None ? 0 : tradeType;
+}
 
 std::string InvoiceKindText(int kind) {
   switch (kind) {
@@ -259,7 +262,8 @@ void RecordDtlFlow::Reprint(const InvoiceKey* invoice) {
     return;
   }
   const int tradeType = static_cast<int>(db::AsInt(head.At(0, "Trade_Type")));
-  if (tradeType == 7) {
+  const InvoiceFamily family = TradeTypeProfileOf(tradeType).family;
+  if (family == InvoiceFamily::UsedCar) {
     // A used-car invoice prints the taxpayer as the auction house beside its
     // own stored buyer.
     std::string rest = m_state.taxpayer.CurrUserMacTime.CompName;
@@ -278,8 +282,9 @@ void RecordDtlFlow::Reprint(const InvoiceKey* invoice) {
     }
   }
   const int lineCount = static_cast<int>(lines.RowCount());
-  if (lineCount < m_state.taxpayer.InvLineCount && tradeType != 6) {
-    const int rc = m_store.AddStagedTextLine(*invoice, lineCount + 1, Gbk("(以下空白)"), tradeType == 4);
+  if (lineCount < m_state.taxpayer.InvLineCount && family != InvoiceFamily::MotorVehicle) {
+    const int rc =
+        m_store.AddStagedTextLine(*invoice, lineCount + 1, Gbk("(以下空白)"), family == InvoiceFamily::ExportGoods);
     if (rc < 0) {
       m_ui.Warn(m_dm.ADOConnect().LastError().text);
       return;

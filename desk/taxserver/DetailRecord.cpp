@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/TradeTypeProfile.h"
 #include "time/DateTime.h"
 #include "core/Common.h"
 #include "text/GbkText.h"
@@ -328,12 +329,12 @@ std::string UploadText(ExtSlot slot, const TInvPrtData& inv, const CheckedInvoic
 
 ExtKind UploadExtKind(const CheckedInvoice& checked) {
   if (checked.isVoid) return {0, kExtNone};
-  switch (checked.tradeType) {
-    case 4:
+  switch (TradeTypeProfileOf(checked.tradeType).family) {
+    case InvoiceFamily::ExportGoods:
       return ExtKindOfType(4);
-    case 6:
+    case InvoiceFamily::MotorVehicle:
       return ExtKindOfType(3);
-    case 7:
+    case InvoiceFamily::UsedCar:
       return ExtKindOfType(2);
     default:
       return ExtKindOfType(5);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "core/TradeTypeProfile.h"
 #include "time/DateTime.h"
 #include "taxserver/DetailRecord.h"
 #include "text/Gbk.h"
@@ -135,34 +136,9 @@ void NumberTexts(const std::vector<TmpInvInfoRow>& byNumber, std::string& redTex
 }
 
 std::string VerifyKindText(int tradeType, bool isBackupSheet) {
-  switch (tradeType) {
-    case 0:
-      return k7text::Gbk("通用机打发票(卷式76mm*152.4mm)");
-    case 1:
-      return k7text::Gbk("通用机打发票(不定长卷式76mm)");
-    case 2:
-      return k7text::Gbk("通用机打发票(卷式76mm*127mm)");
-    case 3:
-      return k7text::Gbk("通用机打发票(平推210mm*139.7mm)");
-    case 4:
-      return k7text::Gbk("通用机打发票(出口货物专用)");
-    case 5:
-      return k7text::Gbk("通用机打发票(收购业专用)");
-    case 6:
-      return k7text::Gbk("机动车销售统一发票");
-    case 7:
-      return k7text::Gbk("二手车销售统一发票");
-    case 11:
-      return k7text::Gbk("通用机打发票(卷式57mm*152.4mm)");
-    case 12:
-      return k7text::Gbk("通用机打发票(卷式76mm*177.8mm)");
-    case 13:
-      return k7text::Gbk(isBackupSheet ? "通用机打发票(平推190mm*101.6mm)" : "通用机打发票(平推191mm*112mm)");
-    case 14:
-      return k7text::Gbk("通用机打发票(不定长卷式57mm)");
-    default:
-      return {};
-  }
+  const TradeTypeProfile& profile = TradeTypeProfileOf(tradeType);
+  if (isBackupSheet && profile.backupSheetKindUtf8 != nullptr) return k7text::Gbk(profile.backupSheetKindUtf8);
+  return k7text::Gbk(profile.verifyKindUtf8);
 }
 
 bool PackDateTimeHex(const std::string& isoDateTime, std::string& hex8) {

@@ -78,6 +78,50 @@ TEST(TradeTypeProfile, OnlyTradeTypeThirteenLimitsTheEntryLinesAndPurchaseHasTwo
   }
 }
 
+// The families by their papers: the general invoice on every roll and on
+// both pages, each family paper of its own, no invoice for types 8 to 10 or
+// an unknown type. Only the family trades have a name of their own, and only
+// trade type 13 prints on the small page.
+TEST(TradeTypeProfile, EachTypeBelongsToTheFamilyOfItsPaper) {
+  using desk::InvoiceFamily;
+  const struct {
+    int tradeType;
+    InvoiceFamily family;
+    const char* tradeName;
+    bool isSmallPage;
+  } cases[] = {
+      {0, InvoiceFamily::General, nullptr, false},
+      {1, InvoiceFamily::General, nullptr, false},
+      {2, InvoiceFamily::General, nullptr, false},
+      {3, InvoiceFamily::General, nullptr, false},
+      {4, InvoiceFamily::ExportGoods, "货物出口", false},
+      {5, InvoiceFamily::Purchase, "收购业", false},
+      {6, InvoiceFamily::MotorVehicle, "机动车", false},
+      {7, InvoiceFamily::UsedCar, "二手车", false},
+      {8, InvoiceFamily::None, nullptr, false},
+      {9, InvoiceFamily::None, nullptr, false},
+      {10, InvoiceFamily::None, nullptr, false},
+      {11, InvoiceFamily::General, nullptr, false},
+      {12, InvoiceFamily::General, nullptr, false},
+      {13, InvoiceFamily::General, nullptr, true},
+      {14, InvoiceFamily::General, nullptr, false},
+      {15, InvoiceFamily::None, nullptr, false},
+      {-1, InvoiceFamily::None, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tradeType);
+    const desk::TradeTypeProfile& p = desk::TradeTypeProfileOf(c.tradeType);
+    EXPECT_EQ(p.family, c.family);
+    if (c.tradeName == nullptr) {
+      EXPECT_EQ(p.tradeNameUtf8, nullptr);
+    } else {
+      ASSERT_NE(p.tradeNameUtf8, nullptr);
+      EXPECT_STREQ(p.tradeNameUtf8, c.tradeName);
+    }
+    EXPECT_EQ(p.isSmallPage, c.isSmallPage);
+  }
+}
+
 TEST(TradeTypeProfile, UnknownTypeKeepsTheLayoutAndPrintsOnPages) {
   for (int t : {-1, 15, 30, 63}) {
     SCOPED_TRACE(t);

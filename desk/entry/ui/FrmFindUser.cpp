@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/TradeTypeProfile.h"
 #include "text/GbkText.h"
 #include "core/SessionState.h"
 #include "core/ui/QtGbk.h"
@@ -121,7 +122,8 @@ void TFrm_FindUser::showEvent(QShowEvent* event) {
 void TFrm_FindUser::FormShow() {
   m_isShown = true;
   Reopen();
-  if (m_state.taxpayer.CurTradeType == 5) m_grid->horizontalHeaderItem(0)->setText(U("收款方名称"));
+  if (TradeTypeProfileOf(m_state.taxpayer.CurTradeType).family == InvoiceFamily::Purchase)
+    m_grid->horizontalHeaderItem(0)->setText(U("收款方名称"));
 }
 
 void TFrm_FindUser::Reopen() {

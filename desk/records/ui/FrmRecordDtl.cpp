@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "core/TradeTypeProfile.h"
 #include "time/DateTime.h"
 #include "print/ReportFrame.h"
 #include "text/TextRules.h"
@@ -278,7 +279,7 @@ void TFrm_RecordDTL::BuildTab(Tab& tab, const char* objectName, const char* capt
   connect(tab.grid, &QWidget::customContextMenuRequested, this,
           [grid = tab.grid, menu](const QPoint& at) { menu->popup(grid->viewport()->mapToGlobal(at)); });
   // The export-goods grid reprints only through the menu.
-  if (tab.tradeType != 4) {
+  if (TradeTypeProfileOf(tab.tradeType).family != InvoiceFamily::ExportGoods) {
     connect(tab.grid, &QTableView::doubleClicked, this, [this] { ui::RunRecordsGuarded([this] { N_RePrintClick(); }); });
   }
   if (lineGridName == nullptr) {

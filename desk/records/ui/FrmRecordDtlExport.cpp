@@ -5,6 +5,7 @@
 #include <QTableView>
 
 #include "core/ui/QtGbk.h"
+#include "core/TradeTypeProfile.h"
 #include "core/ui/UiSeam.h"
 #include "print/SheetWriter.h"
 #include "records/RecordExport.h"
@@ -25,7 +26,9 @@ void TFrm_RecordDTL::FlatButton2Click() {
 
   print::SheetOut sheet;
   std::string error;
-  if (tab->tradeType == 4 || tab->tradeType == 6 || tab->tradeType == 7) {
+  const InvoiceFamily family = TradeTypeProfileOf(tab->tradeType).family;
+  if (family == InvoiceFamily::ExportGoods || family == InvoiceFamily::MotorVehicle ||
+      family == InvoiceFamily::UsedCar) {
     // The grid as shown: its visible columns, every row.
     const QAbstractItemModel* model = tab->grid->model();
     std::vector<int> shown;
@@ -51,7 +54,7 @@ void TFrm_RecordDTL::FlatButton2Click() {
       const InvoiceKey key{list.Text(row, "Inv_No"), list.Text(row, "Invoice_NO"), static_cast<int>(kind)};
       return m_flow.ListLines(key, lines) >= 0;
     };
-    if (!BuildInvoiceSheet(tab->tradeType == 5, list, linesOf, sheet, error)) {
+    if (!BuildInvoiceSheet(family == InvoiceFamily::Purchase, list, linesOf, sheet, error)) {
       ui::ShowMessage(error, ui::Buttons::Ok, k7text::Gbk("温馨提示"), ui::Icon::Warning);
       return;
     }
@@ -61,7 +64,7 @@ void TFrm_RecordDTL::FlatButton2Click() {
                     ui::Icon::Warning);
     return;
   }
-  if (tab->tradeType == 0 || tab->tradeType == 5) {
+  if (family == InvoiceFamily::General || family == InvoiceFamily::Purchase) {
     ui::ShowMessage(k7text::Gbk("数据导出到EXCEL文件完成！"), ui::Buttons::Ok, k7text::Gbk("温馨提示"),
                     ui::Icon::Warning);
   }
