@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "K7K8CollectorStatus.h"
 #include "core/ErrMsg.h"
 #include "log/SendLog.h"
 #include "data/ProductStore.h"
@@ -15,10 +16,6 @@ namespace desk {
 namespace {
 
 std::string G(std::string_view utf8) { return k7text::Gbk(utf8); }
-
-constexpr int kNoRecords = 0x34;
-constexpr int kCardFull = 0x90;
-constexpr int kInsertCard = 0xB8;
 
 int64_t Fen(const std::string& text) {
   const std::string t = k7text::TrimBlanks(text);
@@ -183,7 +180,7 @@ void DeclareHubFlow::TempDeclare() {
   const int s = m_s.collector->ZeroReport();
   if (s == 0) {
     m_ui.Inform(G("临时申报操作成功！现在可持卡到税局报税！"));
-  } else if (StatusCode(s) == kInsertCard) {
+  } else if (k7link::ErCodeOf(s) == k7link::kErTaxCardResetFailed) {
     m_ui.Warn(G("请插入用户卡"));
   } else {
     WarnStatus(s);
@@ -405,7 +402,7 @@ bool PeriodDeclareFlow::CollectNetPackage() {
   if (d == 0) {
     dayText = JoinDayData(days);
     dayCount = days.Count > 0 ? std::min<int>(days.Count, static_cast<int>(days.Items.size())) : 0;
-  } else if (StatusCode(d) != kNoRecords) {
+  } else if (k7link::ErCodeOf(d) != k7link::kErNoMatchingRecord) {
     m_ui.Warn(G("读取日交易数据失败：") + CollectorText(d));
     return false;
   }
@@ -417,7 +414,7 @@ bool PeriodDeclareFlow::CollectNetPackage() {
     const size_t n = use.Count > 0 ? std::min<size_t>(static_cast<size_t>(use.Count), use.Items.size()) : 0;
     for (size_t i = 0; i < n; ++i) useText += use.Items[i];
     useCount = static_cast<int>(n);
-  } else if (StatusCode(u) != kNoRecords) {
+  } else if (k7link::ErCodeOf(u) != k7link::kErNoMatchingRecord) {
     m_ui.Warn(G("读取发票使用数据失败：") + CollectorText(u));
     return false;
   }
@@ -433,7 +430,7 @@ bool PeriodDeclareFlow::CollectNetPackage() {
 bool PeriodDeclareFlow::ReadPeriodReport(PeriodReportRow& row) {
   TPeriodReport report;
   const int s = m_s.collector->GetPeriodReport(ToDateTime(m_declareEnd), report);
-  if (StatusCode(s) == kNoRecords) {
+  if (k7link::ErCodeOf(s) == k7link::kErNoMatchingRecord) {
     m_ui.Warn(G("截至日期") + SlashText(m_pickerEnd) + G("无申报数据！此次申报的仍是上期申报数据！"));
     return false;
   }
@@ -524,7 +521,7 @@ void TaxCompletionFlow::CardTaxCompletion() {
   if (!m_ui.Confirm(G("您确认现在进行完税处理操作么？？？"))) return;
   TContrlInfo info;
   const int s = m_s.collector->GetControlInfo(info);
-  if (StatusCode(s) == kInsertCard) {
+  if (k7link::ErCodeOf(s) == k7link::kErTaxCardResetFailed) {
     m_ui.Warn(G("请插入用户卡"));
     return;
   }
@@ -584,7 +581,7 @@ void TaxCompletionFlow::NetTaxCompletion() {
 
 AuditWriteLoop::Step AuditWriteLoop::OnWrite(int status) {
   if (status == 0) return m_last = Step::Success;
-  if (StatusCode(status) == kCardFull) {
+  if (k7link::ErCodeOf(status) == k7link::kErAuditCardFull) {
     m_isInLoop = true;
     m_askFull = true;
     return m_last = Step::AskCardFull;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "K7K8CollectorStatus.h"
 #include "time/DateTime.h"
 #include "data/ProductStore.h"
 #include "operations/MainWindowFlow.h"
@@ -128,7 +129,7 @@ PeriodList BuildPeriodList(const std::vector<DeclarePeriodRow>& periods, int yea
 
 VerifyState ClassifyInvInfo(int status) {
   if (status == 0) return VerifyState::Unverified;
-  if (StatusCode(status) == 0x34) return VerifyState::AllVerified;
+  if (k7link::ErCodeOf(status) == k7link::kErNoMatchingRecord) return VerifyState::AllVerified;
   return VerifyState::Failed;
 }
 

@@ -73,9 +73,6 @@ VerifyState ClassifyInvInfo(int status);
 struct TaxItemRow;
 std::vector<TaxItemRow> CardTaxItems(const TTaxItem& items);
 
-// A status's high 16 bits; 0 for a status up to 0xFFFF.
-inline int StatusCode(int status) { return status > 0xFFFF ? (status >> 16) : 0; }
-
 // IPv4 dotted decimal, four whole numbers 0-255.
 bool IsValidIP(const std::string& text);
 

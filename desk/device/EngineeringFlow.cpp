@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "K7K8CollectorStatus.h"
 #include "core/ErrMsg.h"
 #include "data/RollStore.h"
 #include "device/UserInfoFlow.h"
@@ -241,7 +242,7 @@ void EngineeringFlow::LocateRoll() {
 }
 
 bool EngineeringFlow::TakeNextRoll(bool check, int rollsPerRefill) {
-  if (check && SplitErrStatus(ReadCurrentNumber()).code != 0x23) return true;
+  if (check && SplitErrStatus(ReadCurrentNumber()).code != k7link::kErNoInvoiceLeft) return true;
   RollStore rolls(m_dm.ADOConnect());
   std::vector<RollRow> rows;
   rolls.List(rows);

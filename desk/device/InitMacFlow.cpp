@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "K7K8CollectorStatus.h"
 #include "K7K8Link.h"
 #include "core/ErrMsg.h"
 #include "data/ProductStore.h"
@@ -149,7 +150,7 @@ void InitMacFlow::InitComDevice() {
     return;
   rc = CorpRegistry();
   if (rc != 0) {
-    SetInfo(SplitErrStatus(rc).code == 0xB8 ? Gbk("请插入用户卡") : ErrorText(rc));
+    SetInfo(SplitErrStatus(rc).code == k7link::kErTaxCardResetFailed ? Gbk("请插入用户卡") : ErrorText(rc));
     return;
   }
   m_state.window.InitInProgress = true;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "K7K8CollectorStatus.h"
 #include "core/ErrMsg.h"
 #include "data/ProductStore.h"
 #include "data/SystemValues.h"
@@ -193,7 +194,7 @@ void UserInfoFlow::SetClock(bool isDateEnabled, TDateTime picked) {
     rc = SetTime(hhmmss);
   }
   if (rc != 0) {
-    Warn(SplitErrStatus(rc).code == 0xB8 ? Gbk("请插入税务管理卡") : ErrorText(rc));
+    Warn(SplitErrStatus(rc).code == k7link::kErTaxCardResetFailed ? Gbk("请插入税务管理卡") : ErrorText(rc));
     return;
   }
   const std::string date = isDateEnabled ? m_state.window.SetClockDate + " " : std::string();

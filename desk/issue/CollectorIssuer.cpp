@@ -1,5 +1,6 @@
 #include "issue/CollectorIssuer.h"
 
+#include "K7K8CollectorStatus.h"
 #include "issue/IssueSequence.h"
 #include "session/CommonSession.h"
 
@@ -25,8 +26,7 @@ int CollectorIssuer::ReadBack(const std::string& invCode, const std::string& inv
   const int status = GetInvByNo(invNo, invNo, invCode, list);
   // The collector's "no matching record" is the one clear answer that it
   // holds no such invoice; every other error leaves the question open.
-  if (status > 0 && (static_cast<uint32_t>(status) >> 16) == static_cast<uint32_t>(kErrNoRecord))
-    return kNoSuchInvoice;
+  if (k7link::ErCodeOf(status) == k7link::kErNoMatchingRecord) return kNoSuchInvoice;
   if (status != 0) return status;
   for (const auto& item : list.Items) {
     if (k7text::IsDigitNumber(item.InvNo) && k7text::IsDigitNumber(invNo) &&

@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "K7K8CollectorStatus.h"
 #include "core/ErrMsg.h"
 #include "log/SendLog.h"
 #include "data/ProductStore.h"
@@ -19,9 +20,6 @@
 namespace desk {
 namespace {
 
-// The collector's "无符合条件记录" (no matching record) in the high 16 bits
-// of a status: nothing to declare.
-constexpr int32_t kNoMatchingRecord = 0x34;
 constexpr int kVoidTimeOutMs = 130000;
 // AnalyseNetData's answer for data that did not parse.
 constexpr int kNetDataUnreadable = 253;
@@ -124,7 +122,7 @@ int InvoiceUploadFlow::DeclareDetails() {
   TInvDatas list;
   const int status = countNum > 0 ? GetNotRepInv(list) : GetNotYJData(list);
   if (status != 0) {
-    if (((static_cast<uint32_t>(status) >> 16) & 0xFFFF) == kNoMatchingRecord) return 0;
+    if (k7link::ErCodeOf(status) == k7link::kErNoMatchingRecord) return 0;  // nothing to declare
     m_state.server.ServerErrText = CollectorErrText(status);
     Warn(m_state.server.ServerErrText);
     m_isSendFailureShown = true;

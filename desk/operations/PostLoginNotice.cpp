@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "K7K8CollectorStatus.h"
 #include "core/ErrMsg.h"
 #include "data/SystemValues.h"
 #include "operations/LoginFlow.h"
@@ -19,9 +20,6 @@ namespace {
 using k7text::Gbk;
 
 constexpr size_t kRollRecordChars = 28;
-// The collector does not know the command: an older collector without
-// network rolls.
-constexpr int32_t kErrCommandType = 0x0020;
 // A notice this short carries nothing to show.
 constexpr size_t kShortestNotice = 10;
 
@@ -234,16 +232,16 @@ void PostLoginNotice::ImportPurchaseNotice(std::string& notice) {
   std::vector<AnnouncedRoll> rolls;
   if (!ParsePurchaseBlock(notice, rolls)) return;
   const int s = SendNetInvoice(PurchaseRequestText(rolls));
-  if (s != 0 && SplitErrStatus(s).code != kErrCommandType) {
+  if (s != 0 && SplitErrStatus(s).code != k7link::kErCommandType) {
     std::string names;
     for (const AnnouncedRoll& roll : rolls) names += "\r" + RollName(roll);
     m_view.ShowBox(Gbk("发送未下载发票信息失败！") + StatusText(s) + names);
     return;
   }
   // The rolls are kept for the roll management when the collector took them
-  // and also when it does not know the command (0x20: a collector without
-  // network rolls, whose rolls the roll management fetches itself); a roll
-  // with first number 0 announces nothing to fetch.
+  // and also when it does not know the command (kErCommandType: a collector
+  // without network rolls, whose rolls the roll management fetches itself); a
+  // roll with first number 0 announces nothing to fetch.
   {
     std::vector<NetInvoiceRow> rows;
     for (const AnnouncedRoll& roll : rolls) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "K7K8CollectorStatus.h"
 #include "core/ErrMsg.h"
 #include "core/InvoiceKind.h"
 #include "core/PrinterKind.h"
@@ -346,7 +347,7 @@ bool CollectorSession::CheckOrigInvoice(const std::string& InvNo, const std::str
   SetTimeOut(kLongTimeOutMs);
   if (status != 0 || list.Items.empty()) {
     m_state.invoice.OrigInvFound = false;
-    if (status != 0 && SplitErrStatus(status).code != kErrNoRecord) {
+    if (status != 0 && SplitErrStatus(status).code != k7link::kErNoMatchingRecord) {
       WriteSendLog(Gbk("未找到原票记录，不能作") + actionGbk + "; " + ErrorTextOf(status));
     }
     return false;

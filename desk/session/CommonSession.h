@@ -22,9 +22,6 @@ namespace desk {
 constexpr int kShortTimeOutMs = 5000;
 constexpr int kLongTimeOutMs = 130000;
 
-// The collector's error for "no matching record" (high 16 bits of a status).
-constexpr int32_t kErrNoRecord = 0x34;
-
 // Where invoices read back from the collector are stored (the invoice store).
 class ReadBackStore {
  public:

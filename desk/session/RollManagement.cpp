@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "core/TradeTypeProfile.h"
+#include "K7K8CollectorStatus.h"
+#include "K7K8LinkStatus.h"
 #include "time/DateTime.h"
 #include "core/ErrMsg.h"
 #include "config/Settings.h"
@@ -26,20 +29,13 @@ namespace {
 using k7text::Gbk;
 
 constexpr int kNotReady = 1;
-// High words of the collector's statuses the roll commands tell apart.
-constexpr int32_t kErrTradeTypeSet = 0xAD;
-constexpr int32_t kErrNoUserCard = 0xB8;
-constexpr int32_t kErrNoInvoiceLeft = 0x23;
-constexpr int32_t kErrHandOutFirst = 134;
-constexpr int32_t kErrHandOutLast = 136;
-// The link's status for a request it could not build: nothing was sent.
-constexpr int kNotSent = -13;
 
 std::string Pad(const std::string& text, int width) { return k7text::PadStr(text, "0", "L", width); }
 
 // A collector answer that is neither success nor a refusal the collector
-// gave (ER) leaves open whether the command took effect.
-bool IsInDoubt(int status) { return status < 0 && status != kNotSent; }
+// gave (ER) leaves open whether the command took effect; a request the link
+// could not build was never sent.
+bool IsInDoubt(int status) { return status < 0 && status != k7link::kBadRequest; }
 
 // A collector command under the session's short time-out, the long default
 // set again after it.
@@ -295,29 +291,15 @@ bool RollManagement::TakeIntoUse(const RollRow& selected, int group1Item, int gr
         if (Short([&] { return ::GetTradeType(now); }) == 0 && now == wanted) status = 0;
       }
       if (status != 0) {
-        Warn(SplitErrStatus(status).code == kErrTradeTypeSet ? Gbk("行业类型设置失败，采集器已经设置过行业类型！")
-                                                             : Gbk("行业类型设置失败，") + ErrorText(status),
+        Warn(SplitErrStatus(status).code == k7link::kErTradeTypeSetFailed
+                 ? Gbk("行业类型设置失败，采集器已经设置过行业类型！")
+                 : Gbk("行业类型设置失败，") + ErrorText(status),
              Gbk("温馨提示"));
         return false;
       }
       isTypeChanged = true;
       if (m_session.ReadTradeType(readType) == 0) m_state.taxpayer.CurTradeType = readType;
-      switch (m_state.taxpayer.CurTradeType) {
-        case 4:
-          prefix = Gbk("货物出口");
-          break;
-        case 5:
-          prefix = Gbk("收购业");
-          break;
-        case 6:
-          prefix = Gbk("机动车");
-          break;
-        case 7:
-          prefix = Gbk("二手车");
-          break;
-        default:
-          break;
-      }
+      if (const char* name = TradeTypeProfileOf(m_state.taxpayer.CurTradeType).tradeNameUtf8) prefix = Gbk(name);
     }
     m_roll.BeginNo = beginNo;
     m_roll.EndNo = endNo;
@@ -446,7 +428,8 @@ void RollManagement::HandOut() {
   for (int i = 0; i < count; ++i) {
     const int status = ::GetOneInvTotal(m_rolls);
     if (status != 0) {
-      Warn(SplitErrStatus(status).code == kErrNoUserCard ? Gbk("请插入用户卡") : ErrorText(status), Gbk("温馨提示"));
+      Warn(SplitErrStatus(status).code == k7link::kErTaxCardResetFailed ? Gbk("请插入用户卡") : ErrorText(status),
+           Gbk("温馨提示"));
       return;
     }
     ++handed;
@@ -495,7 +478,7 @@ std::optional<RollRow> RollManagement::Download() {
     if (IsInDoubt(status) && CollectorHolds(m_roll.InvCode, m_roll.BeginNo, m_roll.EndNo)) status = 0;
     const int32_t code = SplitErrStatus(status).code;
     const std::string where = "\r" + Gbk("发票代码：") + m_roll.InvCode + Gbk("发票开始号：") + m_roll.BeginNo;
-    if (status != 0 && code >= kErrHandOutFirst && code <= kErrHandOutLast) {
+    if (status != 0 && code >= k7link::kErHandOutBadRange && code <= k7link::kErHandOutRollUsed) {
       Warn(Gbk("发票重复分发错误：") + ErrorText(status) + where + Gbk("将自动做恢复操作,请耐心等候！"), Gbk("警告框"));
       if (const int rebuilt = RebuildRollTable(); rebuilt != 0) {
         Warn(Gbk("自动做恢复操作返回错误：") + ErrorText(rebuilt), Gbk("警告框"));
@@ -528,7 +511,7 @@ std::optional<RollRow> RollManagement::Download() {
   const int status = m_session.GetCurInvNo12(m_state.invoice.CurInvNo, m_state.invoice.CurInvCode);
   // Only a collector without a roll in use (or with its roll used up) takes
   // a downloaded roll into use at once.
-  if (status == 0 || SplitErrStatus(status).code != kErrNoInvoiceLeft) return std::nullopt;
+  if (status == 0 || SplitErrStatus(status).code != k7link::kErNoInvoiceLeft) return std::nullopt;
   std::vector<RollRow> all;
   rolls.List(all);
   for (const RollRow& row : all) {

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "K7K8CollectorStatus.h"
 #include "core/ErrMsg.h"
 #include "log/SendLog.h"
 #include "core/SessionState.h"
@@ -256,7 +257,7 @@ void UBakData::InitNewMachine(StatusText* status) {
   }
   rc = ::CorpRegistry();
   if (rc != 0) {
-    SetStatus(status, SplitErrStatus(rc).code == 0xB8 ? Gbk("请插入用户卡") : ErrorTextOf(rc));
+    SetStatus(status, SplitErrStatus(rc).code == k7link::kErTaxCardResetFailed ? Gbk("请插入用户卡") : ErrorTextOf(rc));
     return;
   }
   m_state.taxpayer.NewMachineRegistered = true;
