@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "core/TradeTypeProfile.h"
 #include "text/Gbk.h"
 
 namespace desk::db {
@@ -66,7 +67,7 @@ constexpr DefaultItem kNarrowItems[] = {
 // Pages narrower than this take the narrow items.
 constexpr double kNarrowPageMm = 100;
 
-// The trade type 13 form takes the common items and its remark.
+// The small page (trade type 13) takes the common items and its remark.
 constexpr DefaultItem kThirteenItems[] = {
     {"Memo1", "备注", 100, 120, 40, 9, false, true, "备注："},
 };
@@ -243,22 +244,27 @@ constexpr DefaultItem kUsedCarItems[] = {
     {"UserName", "开票人", 110, 25, 20, 9, false, true, "开票人："},
 };
 
-// The items of a trade type's default layout.
+// The items of a trade type's default layout: each family's paper its own,
+// the general invoice's full page the general items, the rolls and the
+// small page the common ones.
 std::span<const DefaultItem> ItemsOf(int tradeType, bool isNarrow) {
-  switch (tradeType) {
-    case 3:
-      return kGeneralItems;
-    case 4:
+  const TradeTypeProfile& profile = TradeTypeProfileOf(tradeType);
+  switch (profile.family) {
+    case InvoiceFamily::ExportGoods:
       return kExportItems;
-    case 5:
+    case InvoiceFamily::Purchase:
       return kPurchaseItems;
-    case 6:
+    case InvoiceFamily::MotorVehicle:
       return kVehicleItems;
-    case 7:
+    case InvoiceFamily::UsedCar:
       return kUsedCarItems;
-    default:
-      return isNarrow ? std::span<const DefaultItem>(kNarrowItems) : std::span<const DefaultItem>(kCommonItems);
+    case InvoiceFamily::General:
+      if (profile.hasPageSetup && !profile.isSmallPage) return kGeneralItems;
+      break;
+    case InvoiceFamily::None:
+      break;
   }
+  return isNarrow ? std::span<const DefaultItem>(kNarrowItems) : std::span<const DefaultItem>(kCommonItems);
 }
 
 // The page of each trade type: the general and purchase forms are
@@ -305,7 +311,7 @@ int AddTradeType(Database& db, const DefaultPage& page) {
   for (const auto& item : ItemsOf(page.tradeType, isNarrow)) {
     if ((rc = AddItem(db, page.tradeType, item)) < 0) return rc;
   }
-  if (page.tradeType == 13) {
+  if (TradeTypeProfileOf(page.tradeType).isSmallPage) {
     for (const auto& item : kThirteenItems) {
       if ((rc = AddItem(db, page.tradeType, item)) < 0) return rc;
     }
