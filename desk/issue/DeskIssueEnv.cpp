@@ -10,8 +10,7 @@
 #include "data/BatchInvStore.h"
 #include "data/InvoiceStore.h"
 #include "data/ProductStore.h"
-#include "data/Dataset.h"
-#include "data/dmMain.h"
+#include "data/StagedInvoiceStore.h"
 #include "issue/PendingIssueStore.h"
 #include "issue/PreviewTexts.h"
 #include "session/CommonSession.h"
@@ -21,15 +20,8 @@
 namespace desk {
 
 int StagePrintColumns(TDm_Tax& dm, const TrecordIn& rec, const std::string& compNameGbk, bool isNumPriceSwapped) {
-  db::Dataset* header = dm.Table("TempInvoice");
-  if (header == nullptr) return db::kDbNotOpen;
-  if (!header->IsOpen()) {
-    const int rc = header->Open();
-    if (rc < 0) return rc;
-  }
-  if (header->IsEmpty()) return db::kDbError;
-  return WritePreviewPrintFields(*header,
-                                 MakePreviewPrintFields(rec.Customer, compNameGbk, rec.Memo, isNumPriceSwapped));
+  return StagedInvoiceStore(dm).WritePrintFields(
+      MakePreviewPrintFields(rec.Customer, compNameGbk, rec.Memo, isNumPriceSwapped));
 }
 
 DeskIssueEnv::DeskIssueEnv(TDm_Tax& dm, CollectorSession& session, InvoiceStore& store, SessionUi& ui,
@@ -153,10 +145,7 @@ int DeskIssueEnv::Stage(const TrecordIn& rec, const TrecordOut& out, const std::
 }
 
 int DeskIssueEnv::StageFamilyColumns(const StagedColumns& columns) {
-  db::Dataset* header = m_dm.Table("TempInvoice");
-  if (header == nullptr || !header->IsOpen() || header->IsEmpty()) return db::kDbError;
-  header->First();
-  return WriteStagedColumns(*header, columns);
+  return StagedInvoiceStore(m_dm).WriteFamilyColumns(columns);
 }
 
 int DeskIssueEnv::Save() { return m_store.SaveInvoiceData(m_state.invoice.CurInvNo); }
