@@ -684,7 +684,7 @@ bool IssueSequence::StoreFromReadBack(const TInvPrtData* readBack) {
   } else if (m_env.ReadBack(m_invoice.InvCode, m_invoice.InvNo, data) != 0) {
     return false;
   }
-  return m_env.StoreReadBack(data) == 0;
+  return m_env.StoreReadBack(data, m_invoice) == 0;
 }
 
 IssueOutcome IssueSequence::AfterIssue(bool recovered, const TInvPrtData* readBack) {
@@ -696,7 +696,7 @@ IssueOutcome IssueSequence::AfterIssue(bool recovered, const TInvPrtData* readBa
       "发票代码 " + m_invoice.InvCode + " 号码 " + m_invoice.InvNo + (m_invoice.TestMode ? std::string() : " 税控码 " + grouped);
   bool fault = false;
   if (m_env.OnlineIssue()) m_env.SetInfo("正在连接服务器，传输数据，请稍侯...");
-  int staged = m_env.Stage(m_invoice.Record, m_invoice.Out, m_invoice.InvCode, m_invoice.InvNo);
+  int staged = m_env.Stage(m_invoice);
   // The family's print fields are the invoice's own, as it was sent.
   if (staged == 0 && !m_invoice.PrintColumns.empty()) staged = m_env.StageFamilyColumns(m_invoice.PrintColumns);
   if (m_env.OnlineIssue()) m_env.SetInfo("");
@@ -706,7 +706,7 @@ IssueOutcome IssueSequence::AfterIssue(bool recovered, const TInvPrtData* readBa
     return IssueOutcome::Stopped;
   }
   bool isStored = m_invoice.TestMode;
-  if (!m_invoice.TestMode && staged == 0) isStored = m_env.Save() == 0;
+  if (!m_invoice.TestMode && staged == 0) isStored = m_env.Save(m_invoice) == 0;
   if (!m_invoice.TestMode && !isStored) {
     // The collector holds the invoice: it is kept from the collector's own
     // read-back rather than lost or issued again.

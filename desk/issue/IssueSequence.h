@@ -191,8 +191,9 @@ class IssueEnv {
   virtual int ReadBack(const std::string& invCode, const std::string& invNo, TInvPrtData& data) = 0;
   virtual std::string ErrText(int status) = 0;
   // Stores an issued invoice from the collector's read-back in both
-  // databases; 0 when it is in the main database.
-  virtual int StoreReadBack(const TInvPrtData& /*data*/) { return 1; }
+  // databases, under the kind and payee of `invoice`; 0 when it is in the
+  // main database.
+  virtual int StoreReadBack(const TInvPrtData& /*data*/, const IssuedInvoice& /*invoice*/) { return 1; }
   // A settled batch invoice marks the row it was issued for; 1 when marked.
   virtual int MarkBatchRow(int64_t /*rowId*/) { return 0; }
   // The pending issue of the main database. Environments without a database
@@ -215,13 +216,15 @@ class IssueEnv {
   // the preview was confirmed: they travel with the invoice, so that an
   // invoice settled later prints them whatever the form holds by then.
   virtual StagedColumns FamilyPrintColumns(const TrecordIn& /*rec*/) { return {}; }
-  // Staging, saving and printing of the invoice; 0 on success.
-  virtual int Stage(const TrecordIn& rec, const TrecordOut& out, const std::string& invCode,
-                    const std::string& invNo) = 0;
+  // Staging, saving and printing of the invoice; 0 on success. Staging
+  // takes the invoice as the sequence built it: record, answer, total,
+  // words and print texts are its own.
+  virtual int Stage(const IssuedInvoice& invoice) = 0;
   // Writes the family's print fields into the invoice just staged; 0 on
   // success.
   virtual int StageFamilyColumns(const StagedColumns& /*columns*/) { return 0; }
-  virtual int Save() = 0;
+  // Stores the invoice just staged in both databases; 0 on success.
+  virtual int Save(const IssuedInvoice& invoice) = 0;
   virtual int Print(bool roll) = 0;
   virtual std::string ReadTestInvNo() = 0;  // 8 digits, empty when unreadable
   // Test invoices carry placeholders for the machine, the taxpayer and the
