@@ -30,7 +30,7 @@
 #include "entry/ui/FormIssueEnv.h"
 #include "print/ui/FrmPrintSetup.h"
 #include "batch/ui/FrmBatchInv.h"
-#include "issue/ui/FrmFeiPiao.h"
+#include "issue/ui/IssueForms.h"
 #include "entry/vehicle/ui/FrmServInvZMJDC.h"
 #include "entry/usedcar/ui/FrmServInvZMESC.h"
 #include "entry/exportgoods/ui/FrmServInvZMHW.h"
@@ -167,15 +167,6 @@ void TFrm_Main::RegisterForms() {
     m_forms["Tfrm_CheckInv"] = [this] { return std::unique_ptr<QDialog>(new Tfrm_CheckInv(Business(), m_state)); };
   }
   m_forms["TFrm_ProdItem"] = [this] { return std::unique_ptr<QDialog>(new TFrm_ProdItem(m_dm, m_state)); };
-  // Voiding needs the collector session: without the program's own session
-  // the form is not offered at all.
-  if (m_own) {
-    m_forms["TFrm_FeiPiao"] = [this] {
-      auto form = std::make_unique<TFrm_FeiPiao>(m_dm, m_state, m_own->Session(), m_desk.Uploader());
-      form->SetRollForm(m_forms["TFrm_Invoice"]);
-      return std::unique_ptr<QDialog>(std::move(form));
-    };
-  }
   // The entry forms of the general invoice and of the families: one form
   // class, its family row saying what differs.
   const auto entryForm = [this](const std::string& self, const EntryFamily& family) {
@@ -224,6 +215,7 @@ void TFrm_Main::RegisterForms() {
   // The rooms take what their forms work with from one value.
   const FormServices services = RoomServices();
   RegisterPrintForms(m_forms, services);
+  RegisterIssueForms(m_forms, services);
   RegisterBatchForms(m_forms, services);
   RegisterRecordsForms(m_forms, services);
   RegisterVerifyForms(m_forms, services);

@@ -271,12 +271,11 @@ StagedColumns BatchIssueEnv::FamilyPrintColumns(const TrecordIn& rec) {
           {"String3", k7text::Gbk("单价")}};
 }
 
-int BatchIssueEnv::Stage(const TrecordIn& rec, const TrecordOut& out, const std::string& invCode,
-                         const std::string& invNo) {
+int BatchIssueEnv::Stage(const IssuedInvoice& invoice) {
   // Whichever way the sequence learnt that the collector issued it, the row
   // is issued before anything is staged.
   MarkRow();
-  return DeskIssueEnv::Stage(rec, out, invCode, invNo);
+  return DeskIssueEnv::Stage(invoice);
 }
 
 void BatchIssueEnv::SyncRollsAndManage() {

@@ -99,7 +99,7 @@ class BatchIssueEnv : public DeskIssueEnv {
   // The payer and the taxpayer in lines of 30 and 42 bytes, and quantity
   // always before price.
   StagedColumns FamilyPrintColumns(const TrecordIn& rec) override;
-  int Stage(const TrecordIn& rec, const TrecordOut& out, const std::string& invCode, const std::string& invNo) override;
+  int Stage(const IssuedInvoice& invoice) override;
   void SyncRollsAndManage() override;
   void ResetForm() override {}
 

@@ -10,8 +10,7 @@
 #include "data/BatchInvStore.h"
 #include "data/InvoiceStore.h"
 #include "data/ProductStore.h"
-#include "data/Dataset.h"
-#include "data/dmMain.h"
+#include "data/StagedInvoiceStore.h"
 #include "issue/PendingIssueStore.h"
 #include "issue/PreviewTexts.h"
 #include "session/CommonSession.h"
@@ -21,15 +20,8 @@
 namespace desk {
 
 int StagePrintColumns(TDm_Tax& dm, const TrecordIn& rec, const std::string& compNameGbk, bool isNumPriceSwapped) {
-  db::Dataset* header = dm.Table("TempInvoice");
-  if (header == nullptr) return db::kDbNotOpen;
-  if (!header->IsOpen()) {
-    const int rc = header->Open();
-    if (rc < 0) return rc;
-  }
-  if (header->IsEmpty()) return db::kDbError;
-  return WritePreviewPrintFields(*header,
-                                 MakePreviewPrintFields(rec.Customer, compNameGbk, rec.Memo, isNumPriceSwapped));
+  return StagedInvoiceStore(dm).WritePrintFields(
+      MakePreviewPrintFields(rec.Customer, compNameGbk, rec.Memo, isNumPriceSwapped));
 }
 
 DeskIssueEnv::DeskIssueEnv(TDm_Tax& dm, CollectorSession& session, InvoiceStore& store, SessionUi& ui,
@@ -88,11 +80,15 @@ int DeskIssueEnv::CurrentCollectorNo(std::string& invCode, std::string& invNo) {
   return m_issuer.CurrentNo(invNo, invCode);
 }
 
-int DeskIssueEnv::StoreReadBack(const TInvPrtData& data) {
+int DeskIssueEnv::StoreReadBack(const TInvPrtData& data, const IssuedInvoice& invoice) {
   TInvDatas list;
   list.Items.push_back(data);
   list.Count = 1;
-  const InvoiceIssuer issuer = SessionIssuer(m_state);
+  // The invoice's own kind and payee; the collector's clock and the levy
+  // rate are the session's.
+  InvoiceIssuer issuer = SessionIssuer(m_state);
+  issuer.isRedMode = invoice.RedLetter;
+  issuer.payeeName = invoice.PayeeName;
   const int rc = m_store.SaveFromInvData(list, issuer);
   if (rc != 0) return rc;
   TInvDatas backup;
@@ -134,32 +130,55 @@ void DeskIssueEnv::UseTestHeader() {
   m_state.invoice.IssueDateTime = k7cmd::TodayLocal();
 }
 
-int DeskIssueEnv::Stage(const TrecordIn& rec, const TrecordOut& out, const std::string& invCode,
-                        const std::string& invNo) {
-  m_state.invoice.CurRecordIn = rec;
-  m_state.invoice.CurRecordOut = out;
-  m_state.invoice.CurInvCode = invCode;
-  m_state.invoice.CurInvNo = invNo;
-  if (!m_state.invoice.TestInvoiceMode) {
-    m_state.invoice.IssueDateTime = out.InvDateTime;
-    m_state.invoice.TaxCtrlCode = k7text::PadStr(out.CheckCode, "0", "L", 20);
+InvoiceToStage InvoiceToStageOf(const IssuedInvoice& invoice, const SessionState& state) {
+  const TaxpayerLink& taxpayer = state.taxpayer;
+  InvoiceToStage staged;
+  staged.tradeType = taxpayer.CurTradeType;
+  staged.isRed = invoice.RedLetter;
+  staged.isTest = invoice.TestMode;
+  staged.invCode = invoice.InvCode;
+  staged.invNo = invoice.InvNo;
+  staged.machineNo = taxpayer.MachineNo;
+  staged.taxNo = taxpayer.TaxNo;
+  staged.stationNo = taxpayer.StationNo;
+  staged.taxpayerName = taxpayer.TaxpayerName;
+  staged.drawerName = invoice.DrawerName;
+  staged.payeeName = invoice.PayeeName;
+  staged.compBank = taxpayer.CompBank;
+  staged.totalMoney = static_cast<double>(invoice.TotalFen) / 100.0;
+  staged.amountInWords = invoice.AmountInWords;
+  staged.remarkLines = invoice.RemarkLines;
+  staged.taxCtrlCode = state.invoice.TaxCtrlCode;
+  staged.invLineCount = taxpayer.InvLineCount;
+  staged.recordIn = invoice.Record;
+  staged.recordOut = invoice.Out;
+  return staged;
+}
+
+int DeskIssueEnv::Stage(const IssuedInvoice& invoice) {
+  // The previews, the print and the entry form read the invoice just issued
+  // from the session.
+  m_state.invoice.CurRecordIn = invoice.Record;
+  m_state.invoice.CurRecordOut = invoice.Out;
+  m_state.invoice.CurInvCode = invoice.InvCode;
+  m_state.invoice.CurInvNo = invoice.InvNo;
+  if (!invoice.TestMode) {
+    m_state.invoice.IssueDateTime = invoice.Out.InvDateTime;
+    m_state.invoice.TaxCtrlCode = k7text::PadStr(invoice.Out.CheckCode, "0", "L", 20);
     m_state.invoice.InvNoLoaded = false;
   }
-  InvoiceToStage invoice = SessionInvoiceToStage(m_state);
-  int rc = m_store.WriteTempInvoice(invoice);
-  m_state.invoice.CurRecordIn.LineCount = invoice.recordIn.LineCount;
+  InvoiceToStage staged = InvoiceToStageOf(invoice, m_state);
+  int rc = m_store.WriteTempInvoice(staged);
+  m_state.invoice.CurRecordIn.LineCount = staged.recordIn.LineCount;
   if (rc != 0) return rc;
-  return StagePrintColumns(m_dm, rec, m_state.taxpayer.TaxpayerName, m_state.printer.SwapNumPrice);
+  return StagePrintColumns(m_dm, invoice.Record, m_state.taxpayer.TaxpayerName, m_state.printer.SwapNumPrice);
 }
 
 int DeskIssueEnv::StageFamilyColumns(const StagedColumns& columns) {
-  db::Dataset* header = m_dm.Table("TempInvoice");
-  if (header == nullptr || !header->IsOpen() || header->IsEmpty()) return db::kDbError;
-  header->First();
-  return WriteStagedColumns(*header, columns);
+  return StagedInvoiceStore(m_dm).WriteFamilyColumns(columns);
 }
 
-int DeskIssueEnv::Save() { return m_store.SaveInvoiceData(m_state.invoice.CurInvNo); }
+int DeskIssueEnv::Save(const IssuedInvoice& invoice) { return m_store.SaveInvoiceData(invoice.InvNo); }
 
 std::string DeskIssueEnv::ReadTestInvNo() {
   std::string number;

@@ -16,6 +16,7 @@ namespace desk {
 
 class CollectorSession;
 class InvoiceStore;
+struct InvoiceToStage;
 class SessionUi;
 class TDm_Tax;
 
@@ -28,6 +29,11 @@ constexpr char kTestTaxNo[] = "XXXXXXXXXXXXXXXX";
 // taxpayer in two lines each, the remark lines and the two column captions.
 // 0 or the failing status.
 int StagePrintColumns(TDm_Tax& dm, const TrecordIn& rec, const std::string& compNameGbk, bool isNumPriceSwapped);
+
+// The staging of `invoice`: the invoice's own record, answer, total, words
+// and texts, with the taxpayer's values of `state` (read only) and the
+// tax-control code the session shows (a test invoice's placeholder).
+InvoiceToStage InvoiceToStageOf(const IssuedInvoice& invoice, const SessionState& state);
 
 class DeskIssueEnv : public IssueEnv {
  public:
@@ -44,7 +50,7 @@ class DeskIssueEnv : public IssueEnv {
   bool OriginalFound(const std::string& code, const std::string& number) override;
   int WriteToCollector(const TrecordIn& rec, TrecordOut& out, bool redLetter) override;
   int CurrentCollectorNo(std::string& invCode, std::string& invNo) override;
-  int StoreReadBack(const TInvPrtData& data) override;
+  int StoreReadBack(const TInvPrtData& data, const IssuedInvoice& invoice) override;
   int MarkBatchRow(int64_t rowId) override;
   bool LoadPendingIssue(PendingIssue& pending) override;
   int SavePendingIssue(const PendingIssue& pending) override;
@@ -52,9 +58,9 @@ class DeskIssueEnv : public IssueEnv {
   int ReadBack(const std::string& invCode, const std::string& invNo, TInvPrtData& data) override;
   std::string ErrText(int status) override;
   void UseTestHeader() override;
-  int Stage(const TrecordIn& rec, const TrecordOut& out, const std::string& invCode, const std::string& invNo) override;
+  int Stage(const IssuedInvoice& invoice) override;
   int StageFamilyColumns(const StagedColumns& columns) override;
-  int Save() override;
+  int Save(const IssuedInvoice& invoice) override;
   std::string ReadTestInvNo() override;
   void BumpTestInvNo() override;
   void SyncRollsAndManage() override;

@@ -10,6 +10,7 @@
 #include "core/InvoiceKind.h"
 #include "data/InvoiceStore.h"
 #include "data/PendingIssueTable.h"
+#include "data/StagedInvoiceStore.h"
 #include "data/RollStore.h"
 #include "issue/IssueSequence.h"
 #include "data/SystemValues.h"
@@ -184,49 +185,32 @@ bool InvoiceVoider::ShowVoidPreview(const std::string& invCode, const std::strin
   InvoiceStore store(m_dm);
   bool isConfirmed = false;
   if (store.StageStoredInvoice(invCode, invNo) == 1) {
-    db::RowSet head, lines;
-    store.ReadTempInvoice(head, lines);
-    const int tradeType = static_cast<int>(db::AsInt(head.At(0, "Trade_Type")));
-    db::Dataset* staged = m_dm.Table("TempInvoice");
-    db::Dataset* stagedLines = m_dm.Table("TempInvoice_Dtl");
-    if (staged != nullptr) {
-      staged->Close();
-      staged->Open();
-      staged->First();
-    }
-    if (staged != nullptr && !staged->IsEmpty() && tradeType == kVoidTradeTypeUsedCar) {
+    StagedInvoiceStore staged(m_dm);
+    StagedInvoiceSummary summary;
+    const bool isStaged = staged.Reload(summary) == 1;
+    const int tradeType = summary.tradeType;
+    if (isStaged && tradeType == kVoidTradeTypeUsedCar) {
       // The used-car layout prints the taxpayer's name in two pieces and the
       // buyer and taxpayer details from columns of their own.
-      std::string name = db::AsText(staged->Field("Comp_Name"));
-      std::string first, second;
-      TakeHeadDBCS(30, name, first);
-      TakeHeadDBCS(30, name, second);
+      std::string name = summary.compName;
+      StagedUsedCarParties parties;
+      TakeHeadDBCS(30, name, parties.compNameFirst);
+      TakeHeadDBCS(30, name, parties.compNameSecond);
       const TaxpayerLink& p = m_state.taxpayer;
       const IssuingInvoice& inv = m_state.invoice;
-      if (staged->Edit() == db::kDbOk) {
-        const std::pair<const char*, std::string> values[] = {
-            {"String21", first},           {"String22", second},         {"String1", inv.EscBuyerName},
-            {"String2", inv.EscBuyerAddr}, {"String3", inv.EscBuyerTel}, {"String5", p.CompTel},
-            {"String6", p.CompAccount},    {"String7", p.CompBank},      {"String8", p.CompAddr}};
-        for (const auto& [column, value] : values) staged->SetField(column, value);
-        if (staged->Post() != db::kDbOk) staged->Cancel();
-      }
+      parties.buyerName = inv.EscBuyerName;
+      parties.buyerAddr = inv.EscBuyerAddr;
+      parties.buyerTel = inv.EscBuyerTel;
+      parties.compTel = p.CompTel;
+      parties.compAccount = p.CompAccount;
+      parties.compBank = p.CompBank;
+      parties.compAddr = p.CompAddr;
+      staged.WriteUsedCarParties(parties);
     }
-    if (stagedLines != nullptr && staged != nullptr && !staged->IsEmpty() &&
-        lines.RowCount() < static_cast<size_t>(m_state.taxpayer.InvLineCount) &&
+    if (isStaged && summary.lineCount < static_cast<size_t>(m_state.taxpayer.InvLineCount) &&
         tradeType != kVoidTradeTypeMotorVehicle) {
       // One filler line closes the item area, as on the issued paper.
-      stagedLines->Close();
-      stagedLines->Open();
-      if (stagedLines->Append() == db::kDbOk) {
-        stagedLines->SetField("Inv_No", staged->Field("Inv_No"));
-        stagedLines->SetField("Invoice_NO", staged->Field("Invoice_NO"));
-        stagedLines->SetField("Invoice_Type", staged->Field("Invoice_Type"));
-        stagedLines->SetField("Item_NO", static_cast<int64_t>(lines.RowCount() + 1));
-        stagedLines->SetField("Item_Money", int64_t{0});
-        stagedLines->SetField(tradeType == 4 ? "Product_NO" : "ItemCName", Gbk("(以下空白)"));
-        if (stagedLines->Post() != db::kDbOk) stagedLines->Cancel();
-      }
+      staged.AppendFillerLine(summary.lineCount + 1, tradeType == 4);
     }
     m_state.taxpayer.CurTradeType = static_cast<uint8_t>(tradeType);
     m_state.invoice.PreviewPrintStage = true;

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "K7K8Link.h"
 #include "core/SessionState.h"
-#include "data/dmMain.h"
 #include "taxserver/InvoiceUploader.h"
 
 // Voiding, without Qt: an issued invoice by code and number (the collector
@@ -20,6 +20,7 @@
 namespace desk {
 
 class CollectorSession;
+class TDm_Tax;
 
 // What the voider shows and asks (texts GBK).
 class VoidUi {

@@ -383,7 +383,7 @@ bool IssueSequence::BuildRecord(IssueInput& in) {
   rec.CustomerID = head;
   rec.String9 = rest.substr(0, 40 - head.size());
   if (in.FillFamilyFields && !in.FillFamilyFields(rec, m_env)) return false;
-  m_recordIn = std::move(rec);
+  m_invoice.Record = std::move(rec);
   return true;
 }
 
@@ -408,24 +408,15 @@ IssueDoubt IssueSequence::Resolve(const std::string& invCode, const std::string&
   return IssueDoubt::Issued;
 }
 
-PendingIssue IssueSequence::InDoubt() const {
-  PendingIssue p;
-  p.InvCode = m_curInvCode;
-  p.InvNo = m_curInvNo;
-  p.RedLetter = m_redLetter;
-  p.Record = m_recordIn;
-  p.TotalFen = m_totalFen;
+void IssueSequence::TakePreviewTexts() {
   const IssuingInvoice& inv = m_state.invoice;
-  p.AmountInWords = inv.AmountInWords;
-  p.DrawerName = inv.DrawerName;
-  p.PayeeName = inv.PayeeName;
-  p.RemarkLines = inv.RemarkLines;
-  p.TradeType = m_state.taxpayer.CurTradeType;
-  p.BatchRowId = m_batchRowId;
-  p.LineItemNames = inv.LineItemNames;
-  p.LineAmounts = inv.LineAmounts;
-  p.PrintColumns = m_printColumns;
-  return p;
+  m_invoice.AmountInWords = inv.AmountInWords;
+  m_invoice.DrawerName = inv.DrawerName;
+  m_invoice.PayeeName = inv.PayeeName;
+  m_invoice.RemarkLines = inv.RemarkLines;
+  m_invoice.TradeType = m_state.taxpayer.CurTradeType;
+  m_invoice.LineItemNames = inv.LineItemNames;
+  m_invoice.LineAmounts = inv.LineAmounts;
 }
 
 namespace {
@@ -472,22 +463,21 @@ bool IssueSequence::SettleOnPress(IssueOutcome& outcome) {
 namespace {
 
 // While an earlier invoice is settled, the session carries that invoice's
-// own values for staging and printing; the sale the form holds gets its
-// values back afterwards.
+// own values for the print layouts, which read them beside the staged record;
+// the sale the form holds gets its values back afterwards.
 class InvoiceInDoubtScope {
  public:
-  InvoiceInDoubtScope(SessionState& state, const PendingIssue& p) : m_state(state), m_saved(state.invoice) {
+  InvoiceInDoubtScope(SessionState& state, const IssuedInvoice& invoice) : m_state(state), m_saved(state.invoice) {
     IssuingInvoice& inv = state.invoice;
-    inv.RedInvoiceMode = p.RedLetter;
+    inv.RedInvoiceMode = invoice.RedLetter;
     inv.TestInvoiceMode = false;
-    inv.InvTotalMoney = static_cast<double>(p.TotalFen) / 100.0;
-    inv.AmountInWords = p.AmountInWords;
-    if (inv.AmountInWords.empty()) MoneyToChinese(inv.AmountInWords, inv.InvTotalMoney, p.RedLetter);
-    inv.DrawerName = p.DrawerName.empty() ? p.Record.UserName : p.DrawerName;
-    inv.PayeeName = p.PayeeName;
-    inv.RemarkLines = p.RemarkLines;
-    inv.LineItemNames = p.LineItemNames;
-    inv.LineAmounts = p.LineAmounts;
+    inv.InvTotalMoney = static_cast<double>(invoice.TotalFen) / 100.0;
+    inv.AmountInWords = invoice.AmountInWords;
+    inv.DrawerName = invoice.DrawerName;
+    inv.PayeeName = invoice.PayeeName;
+    inv.RemarkLines = invoice.RemarkLines;
+    inv.LineItemNames = invoice.LineItemNames;
+    inv.LineAmounts = invoice.LineAmounts;
   }
   ~InvoiceInDoubtScope() {
     IssuingInvoice& inv = m_state.invoice;
@@ -510,22 +500,22 @@ class InvoiceInDoubtScope {
 }  // namespace
 
 IssueOutcome IssueSequence::SettleFound(const PendingIssue& pending, const TInvPrtData& data) {
-  m_testMode = false;
   m_settling = true;
-  m_redLetter = pending.RedLetter;
-  m_curInvCode = pending.InvCode;
-  m_curInvNo = pending.InvNo;
-  m_batchRowId = pending.BatchRowId;
-  m_totalFen = pending.TotalFen;
-  m_printColumns = pending.PrintColumns;
-  m_recordIn = pending.Record;
-  RecordFromReadBack(data, m_recordIn);
-  m_recordOut = TrecordOut{};
-  m_recordOut.CheckCode = data.CheckCode;
-  m_recordOut.InvDateTime = data.InvDateTime;
-  m_recordOut.InvCode = data.InvCode;
-  m_recordOut.InvNo = data.InvNo;
-  m_taxCtrlCode = PadLeft(m_recordOut.CheckCode, 20, '0');
+  // The invoice is the pending record's, as the collector read it back.
+  m_invoice = pending;
+  m_invoice.TestMode = false;
+  // Records written before they kept the invoice's own texts: the drawer is
+  // the record's, the words follow from the total.
+  if (m_invoice.DrawerName.empty()) m_invoice.DrawerName = pending.Record.UserName;
+  if (m_invoice.AmountInWords.empty())
+    MoneyToChinese(m_invoice.AmountInWords, static_cast<double>(pending.TotalFen) / 100.0, pending.RedLetter);
+  RecordFromReadBack(data, m_invoice.Record);
+  m_invoice.Out = TrecordOut{};
+  m_invoice.Out.CheckCode = data.CheckCode;
+  m_invoice.Out.InvDateTime = data.InvDateTime;
+  m_invoice.Out.InvCode = data.InvCode;
+  m_invoice.Out.InvNo = data.InvNo;
+  m_invoice.TaxCtrlCode = PadLeft(m_invoice.Out.CheckCode, 20, '0');
   // A batch invoice marks its own row, before anything else can fail.
   if (pending.BatchRowId != 0 && m_env.MarkBatchRow(pending.BatchRowId) <= 0)
     m_env.ShowMessage("发票已开具，但未能标记批量开票第 " + std::to_string(pending.BatchRowId) +
@@ -533,13 +523,13 @@ IssueOutcome IssueSequence::SettleFound(const PendingIssue& pending, const TInvP
   // Stored already (the program ended between storing it and closing the
   // record): it is closed, never stored twice.
   if (!m_env.InvoiceKinds(k7text::LastTwelve(pending.InvCode), pending.InvNo).empty()) {
-    m_issuedInvNo = m_curInvNo;
-    m_issuedInvCode = m_curInvCode;
+    m_issuedInvNo = m_invoice.InvNo;
+    m_issuedInvCode = m_invoice.InvCode;
     m_env.ClearPendingIssue();
     m_settling = false;
     return IssueOutcome::Recovered;
   }
-  InvoiceInDoubtScope scope(m_state, pending);
+  InvoiceInDoubtScope scope(m_state, m_invoice);
   const IssueOutcome outcome = AfterIssue(true, &data);
   m_settling = false;
   return outcome;
@@ -581,20 +571,20 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
     }
   }
   m_env.CollectInput(in);
-  m_testMode = in.TestMode;
-  m_redLetter = in.RedLetter;
-  m_batchRowId = in.BatchRowId;
-  if (m_testMode) {
-    m_curInvCode = kTestInvoiceCode;
-    m_curInvNo = m_env.ReadTestInvNo();
-    if (m_curInvNo.empty()) {
+  m_invoice.TestMode = in.TestMode;
+  m_invoice.RedLetter = in.RedLetter;
+  m_invoice.BatchRowId = in.BatchRowId;
+  if (m_invoice.TestMode) {
+    m_invoice.InvCode = kTestInvoiceCode;
+    m_invoice.InvNo = m_env.ReadTestInvNo();
+    if (m_invoice.InvNo.empty()) {
       m_env.ShowMessage("打印测试页发票号产生有误，请手工修改用户文件！");
       return IssueOutcome::Stopped;
     }
     // The preview and the paper-number check show the number printed.
-    m_env.ShowCurInvNo(m_curInvNo);
-    m_state.invoice.CurInvCode = m_curInvCode;
-    m_state.invoice.CurInvNo = m_curInvNo;
+    m_env.ShowCurInvNo(m_invoice.InvNo);
+    m_state.invoice.CurInvCode = m_invoice.InvCode;
+    m_state.invoice.CurInvNo = m_invoice.InvNo;
     m_env.UseTestHeader();
   } else if (!m_env.LoadUserMacInfo()) {
     return IssueOutcome::Stopped;
@@ -611,8 +601,8 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
   }
   int64_t totalFen = 0;
   if (!Validate(in, totalFen)) return IssueOutcome::Stopped;
-  if (!m_testMode && !m_env.LoadCurInvNo(m_curInvCode, m_curInvNo)) return IssueOutcome::Stopped;
-  m_env.ShowCurInvNo(m_curInvNo);
+  if (!m_invoice.TestMode && !m_env.LoadCurInvNo(m_invoice.InvCode, m_invoice.InvNo)) return IssueOutcome::Stopped;
+  m_env.ShowCurInvNo(m_invoice.InvNo);
   if ((totalFen < 0 ? -totalFen : totalFen) > kMaxFen) {
     m_env.ShowMessage("输入金额不能超过42949672.95元，请重新输入！");
     return IssueOutcome::Stopped;
@@ -620,26 +610,27 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
   if (!BuildRecord(in)) return IssueOutcome::Stopped;
   // One total: what the collector receives is what is shown, stored, printed
   // and uploaded.
-  m_totalFen = totalFen;
+  m_invoice.TotalFen = totalFen;
   m_state.invoice.InvTotalMoney = static_cast<double>(totalFen) / 100.0;
-  MoneyToChinese(m_state.invoice.AmountInWords, m_state.invoice.InvTotalMoney, m_redLetter);
-  if (!m_env.Preview(m_recordIn)) return IssueOutcome::Stopped;
-  m_printColumns = m_env.FamilyPrintColumns(m_recordIn);
+  MoneyToChinese(m_state.invoice.AmountInWords, m_state.invoice.InvTotalMoney, m_invoice.RedLetter);
+  if (!m_env.Preview(m_invoice.Record)) return IssueOutcome::Stopped;
+  TakePreviewTexts();
+  m_invoice.PrintColumns = m_env.FamilyPrintColumns(m_invoice.Record);
 
-  m_recordOut = TrecordOut{};
-  m_taxCtrlCode.clear();
+  m_invoice.Out = TrecordOut{};
+  m_invoice.TaxCtrlCode.clear();
   bool recovered = false;
   TInvPrtData readBack;
-  if (!m_testMode) {
+  if (!m_invoice.TestMode) {
     // The record of the invoice in doubt is in the database before anything
     // is sent: a lost answer, or the program ending, can then never leave an
     // invoice the workstation does not know of.
-    const int saved = m_env.SavePendingIssue(InDoubt());
+    const int saved = m_env.SavePendingIssue(m_invoice);
     if (saved != 0) {
       m_env.ShowMessage("未能保存开票记录，发票未开具，请检查数据库后重新开票。(" + std::to_string(saved) + ")");
       return IssueOutcome::Stopped;
     }
-    const int status = m_env.WriteToCollector(m_recordIn, m_recordOut, m_redLetter);
+    const int status = m_env.WriteToCollector(m_invoice.Record, m_invoice.Out, m_invoice.RedLetter);
     if (status != 0) {
       if (IsClearRefusal(status)) {
         m_env.ClearPendingIssue();
@@ -647,8 +638,8 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
         return IssueOutcome::Stopped;
       }
       // The answer is unclear: never write again. Did the collector issue it?
-      const std::string who = "发票代码 " + m_curInvCode + " 号码 " + m_curInvNo;
-      switch (Resolve(m_curInvCode, m_curInvNo, readBack)) {
+      const std::string who = "发票代码 " + m_invoice.InvCode + " 号码 " + m_invoice.InvNo;
+      switch (Resolve(m_invoice.InvCode, m_invoice.InvNo, readBack)) {
         case IssueDoubt::NotIssued:
         case IssueDoubt::Voided:
           // A record that cannot be cleared is settled by the next press.
@@ -663,25 +654,25 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
         case IssueDoubt::Issued:
           break;
       }
-      RecordFromReadBack(readBack, m_recordIn);
-      m_recordOut.CheckCode = readBack.CheckCode;
-      m_recordOut.InvDateTime = readBack.InvDateTime;
-      m_recordOut.InvCode = readBack.InvCode;
-      m_recordOut.InvNo = readBack.InvNo;
+      RecordFromReadBack(readBack, m_invoice.Record);
+      m_invoice.Out.CheckCode = readBack.CheckCode;
+      m_invoice.Out.InvDateTime = readBack.InvDateTime;
+      m_invoice.Out.InvCode = readBack.InvCode;
+      m_invoice.Out.InvNo = readBack.InvNo;
       recovered = true;
-    } else if (k7text::IsDigitNumber(m_recordOut.InvNo) && !SameNumber(m_recordOut.InvNo, m_curInvNo)) {
+    } else if (k7text::IsDigitNumber(m_invoice.Out.InvNo) && !SameNumber(m_invoice.Out.InvNo, m_invoice.InvNo)) {
       // The collector issued under another number than the one staged and
       // checked on paper: its number is the invoice's.
-      m_env.ShowMessage("采集器开具的发票号码 " + PadLeft(m_recordOut.InvNo, 8, '0') + " 与当前号码 " + m_curInvNo +
+      m_env.ShowMessage("采集器开具的发票号码 " + PadLeft(m_invoice.Out.InvNo, 8, '0') + " 与当前号码 " + m_invoice.InvNo +
                         " 不一致，发票按采集器的号码保存，请核对纸质发票。");
-      m_curInvNo = PadLeft(m_recordOut.InvNo, 8, '0');
-      if (k7text::IsDigitNumber(m_recordOut.InvCode) && m_recordOut.InvCode.size() >= 12)
-        m_curInvCode = k7text::LastTwelve(m_recordOut.InvCode);
+      m_invoice.InvNo = PadLeft(m_invoice.Out.InvNo, 8, '0');
+      if (k7text::IsDigitNumber(m_invoice.Out.InvCode) && m_invoice.Out.InvCode.size() >= 12)
+        m_invoice.InvCode = k7text::LastTwelve(m_invoice.Out.InvCode);
     }
-    m_taxCtrlCode = PadLeft(m_recordOut.CheckCode, 20, '0');
+    m_invoice.TaxCtrlCode = PadLeft(m_invoice.Out.CheckCode, 20, '0');
     std::string grouped;
-    Group4Digits(m_taxCtrlCode, grouped);
-    m_env.ShowIssuedCode(grouped, m_recordOut.InvDateTime);
+    Group4Digits(m_invoice.TaxCtrlCode, grouped);
+    m_env.ShowIssuedCode(grouped, m_invoice.Out.InvDateTime);
   }
   return AfterIssue(recovered, recovered ? &readBack : nullptr);
 }
@@ -690,39 +681,39 @@ bool IssueSequence::StoreFromReadBack(const TInvPrtData* readBack) {
   TInvPrtData data;
   if (readBack != nullptr) {
     data = *readBack;
-  } else if (m_env.ReadBack(m_curInvCode, m_curInvNo, data) != 0) {
+  } else if (m_env.ReadBack(m_invoice.InvCode, m_invoice.InvNo, data) != 0) {
     return false;
   }
-  return m_env.StoreReadBack(data) == 0;
+  return m_env.StoreReadBack(data, m_invoice) == 0;
 }
 
 IssueOutcome IssueSequence::AfterIssue(bool recovered, const TInvPrtData* readBack) {
-  m_issuedInvNo = m_curInvNo;
-  m_issuedInvCode = m_curInvCode;
+  m_issuedInvNo = m_invoice.InvNo;
+  m_issuedInvCode = m_invoice.InvCode;
   std::string grouped;
-  if (!m_testMode) Group4Digits(m_taxCtrlCode, grouped);
+  if (!m_invoice.TestMode) Group4Digits(m_invoice.TaxCtrlCode, grouped);
   const std::string who =
-      "发票代码 " + m_curInvCode + " 号码 " + m_curInvNo + (m_testMode ? std::string() : " 税控码 " + grouped);
+      "发票代码 " + m_invoice.InvCode + " 号码 " + m_invoice.InvNo + (m_invoice.TestMode ? std::string() : " 税控码 " + grouped);
   bool fault = false;
   if (m_env.OnlineIssue()) m_env.SetInfo("正在连接服务器，传输数据，请稍侯...");
-  int staged = m_env.Stage(m_recordIn, m_recordOut, m_curInvCode, m_curInvNo);
+  int staged = m_env.Stage(m_invoice);
   // The family's print fields are the invoice's own, as it was sent.
-  if (staged == 0 && !m_printColumns.empty()) staged = m_env.StageFamilyColumns(m_printColumns);
+  if (staged == 0 && !m_invoice.PrintColumns.empty()) staged = m_env.StageFamilyColumns(m_invoice.PrintColumns);
   if (m_env.OnlineIssue()) m_env.SetInfo("");
-  if (m_testMode && staged != 0) {
+  if (m_invoice.TestMode && staged != 0) {
     // A test invoice issued nothing: its failed staging is the press's end.
     m_env.ShowMessage("测试发票暂存失败，未能打印：" + who + "(" + std::to_string(staged) + ")");
     return IssueOutcome::Stopped;
   }
-  bool isStored = m_testMode;
-  if (!m_testMode && staged == 0) isStored = m_env.Save() == 0;
-  if (!m_testMode && !isStored) {
+  bool isStored = m_invoice.TestMode;
+  if (!m_invoice.TestMode && staged == 0) isStored = m_env.Save(m_invoice) == 0;
+  if (!m_invoice.TestMode && !isStored) {
     // The collector holds the invoice: it is kept from the collector's own
     // read-back rather than lost or issued again.
     isStored = StoreFromReadBack(readBack);
     fault = true;
     if (!isStored) {
-      m_env.SavePendingIssue(InDoubt());
+      m_env.SavePendingIssue(m_invoice);
       m_env.ShowMessage("发票已开具，但未能保存：" + who + "\n请勿重复开票；再按预览或重新登录时将从采集器读回保存。");
       return IssueOutcome::Pending;
     }
@@ -739,20 +730,20 @@ IssueOutcome IssueSequence::AfterIssue(bool recovered, const TInvPrtData* readBa
   }
   if (recovered) m_env.ShowMessage("采集器的应答不明，发票已开具并已读回保存：" + who);
   std::string uploadInfo;
-  if (m_env.OnlineIssue() && !m_testMode && m_uploader.UploadInvoices() != 0) {
+  if (m_env.OnlineIssue() && !m_invoice.TestMode && m_uploader.UploadInvoices() != 0) {
     uploadInfo = "开票成功，上传明细失败！";
     m_state.server.IdentityChecked = false;
   }
-  if (m_testMode) m_env.BumpTestInvNo();
+  if (m_invoice.TestMode) m_env.BumpTestInvNo();
   // A form holding the next sale keeps it while an earlier invoice is settled.
   if (!m_settling) m_env.ResetForm();
   if (!uploadInfo.empty()) m_env.SetInfo(uploadInfo);
-  if (!m_testMode) {
+  if (!m_invoice.TestMode) {
     std::string code, no;
     if (!m_env.LoadCurInvNo(code, no))
       m_env.SyncRollsAndManage();
     else
-      m_curInvNo = no;
+      m_invoice.InvNo = no;
   }
   if (fault) return IssueOutcome::IssuedWithFault;
   return recovered ? IssueOutcome::Recovered : IssueOutcome::Issued;

@@ -80,13 +80,16 @@ struct IssueInput {
   std::function<bool(TrecordIn&, IssueEnv&)> FillFamilyFields;
 };
 
-// An invoice the collector may or may not have issued, kept in the main
-// database until it is settled. It carries everything its storing, printing
-// and upload need, so that settling it never takes a value from whatever
-// invoice the session holds by then.
-struct PendingIssue {
+// The invoice one press issues, as one value: what was written to the
+// collector, its one total in fen, its kind, the amount in words, the print
+// texts and the family's own print columns and, once the collector answered,
+// its tax-control code and issue time. The sequence builds it once, from the
+// form's input and the preview it confirmed; staging, storing, printing, the
+// upload and the pending record take this value. Family extras travel as the
+// family's print columns, which the family fills itself.
+struct IssuedInvoice {
   std::string InvCode;  // the roll code the invoice was staged under
-  std::string InvNo;    // the number in doubt, 8 digits
+  std::string InvNo;    // its number, 8 digits
   bool RedLetter = false;
   TrecordIn Record;  // what was written
   int64_t TotalFen = 0;  // the one total, negative on a red-letter invoice
@@ -102,7 +105,21 @@ struct PendingIssue {
   // The family's own print fields (export, motor vehicle, used car,
   // purchase) as the staged row takes them beside the general columns.
   StagedColumns PrintColumns;
+  // A test invoice is printed only; it never reaches the collector.
+  bool TestMode = false;
+  // The collector's answer (or its read-back): the tax-control code and the
+  // issue time; empty while the invoice is in doubt.
+  TrecordOut Out;
+  std::string TaxCtrlCode;  // the code in 20 digits; empty for a test invoice
 };
+
+// An invoice the collector may or may not have issued, kept in the main
+// database until it is settled: the issued invoice as it stood before the
+// collector answered. It carries everything its storing, printing and upload
+// need, so that settling it never takes a value from whatever invoice the
+// session holds by then. Its record keeps everything but the answer (and the
+// test flag: a test invoice is never in doubt).
+using PendingIssue = IssuedInvoice;
 
 // The pending issue as one text for a database column, and back.
 std::string EncodePendingIssue(const PendingIssue& pending);
@@ -174,8 +191,9 @@ class IssueEnv {
   virtual int ReadBack(const std::string& invCode, const std::string& invNo, TInvPrtData& data) = 0;
   virtual std::string ErrText(int status) = 0;
   // Stores an issued invoice from the collector's read-back in both
-  // databases; 0 when it is in the main database.
-  virtual int StoreReadBack(const TInvPrtData& /*data*/) { return 1; }
+  // databases, under the kind and payee of `invoice`; 0 when it is in the
+  // main database.
+  virtual int StoreReadBack(const TInvPrtData& /*data*/, const IssuedInvoice& /*invoice*/) { return 1; }
   // A settled batch invoice marks the row it was issued for; 1 when marked.
   virtual int MarkBatchRow(int64_t /*rowId*/) { return 0; }
   // The pending issue of the main database. Environments without a database
@@ -198,13 +216,15 @@ class IssueEnv {
   // the preview was confirmed: they travel with the invoice, so that an
   // invoice settled later prints them whatever the form holds by then.
   virtual StagedColumns FamilyPrintColumns(const TrecordIn& /*rec*/) { return {}; }
-  // Staging, saving and printing of the invoice; 0 on success.
-  virtual int Stage(const TrecordIn& rec, const TrecordOut& out, const std::string& invCode,
-                    const std::string& invNo) = 0;
+  // Staging, saving and printing of the invoice; 0 on success. Staging
+  // takes the invoice as the sequence built it: record, answer, total,
+  // words and print texts are its own.
+  virtual int Stage(const IssuedInvoice& invoice) = 0;
   // Writes the family's print fields into the invoice just staged; 0 on
   // success.
   virtual int StageFamilyColumns(const StagedColumns& /*columns*/) { return 0; }
-  virtual int Save() = 0;
+  // Stores the invoice just staged in both databases; 0 on success.
+  virtual int Save(const IssuedInvoice& invoice) = 0;
   virtual int Print(bool roll) = 0;
   virtual std::string ReadTestInvNo() = 0;  // 8 digits, empty when unreadable
   // Test invoices carry placeholders for the machine, the taxpayer and the
@@ -253,16 +273,18 @@ class IssueSequence {
   // was pending or the collector had not issued it.
   IssueOutcome SettlePending();
 
-  const TrecordIn& RecordIn() const { return m_recordIn; }
-  const TrecordOut& RecordOut() const { return m_recordOut; }
-  const std::string& TaxCtrlCode() const { return m_taxCtrlCode; }
-  const std::string& CurInvNo() const { return m_curInvNo; }
-  const std::string& CurInvCode() const { return m_curInvCode; }
+  // The invoice of the last press (or of the settling), as built.
+  const IssuedInvoice& Invoice() const { return m_invoice; }
+  const TrecordIn& RecordIn() const { return m_invoice.Record; }
+  const TrecordOut& RecordOut() const { return m_invoice.Out; }
+  const std::string& TaxCtrlCode() const { return m_invoice.TaxCtrlCode; }
+  const std::string& CurInvNo() const { return m_invoice.InvNo; }
+  const std::string& CurInvCode() const { return m_invoice.InvCode; }
   // The invoice this press issued (empty when it issued none).
   const std::string& IssuedInvNo() const { return m_issuedInvNo; }
   const std::string& IssuedInvCode() const { return m_issuedInvCode; }
   // The invoice's one total in fen: the kept lines plus the discount.
-  int64_t TotalFen() const { return m_totalFen; }
+  int64_t TotalFen() const { return m_invoice.TotalFen; }
 
   static constexpr int64_t kMaxFen = 4294967295LL;
 
@@ -275,8 +297,8 @@ class IssueSequence {
   // press may go on (nothing pending).
   bool SettleOnPress(IssueOutcome& outcome);
   IssueOutcome SettleFound(const PendingIssue& pending, const TInvPrtData& data);
-  // The invoice of this press as the pending record keeps it.
-  PendingIssue InDoubt() const;
+  // The print texts the confirmed preview showed, taken into the invoice.
+  void TakePreviewTexts();
   IssueOutcome AfterIssue(bool recovered, const TInvPrtData* readBack);
   // The collector's read-back into the databases after staging or saving
   // failed; true when stored.
@@ -285,20 +307,11 @@ class IssueSequence {
   SessionState& m_state;
   IssueEnv& m_env;
   InvoiceUploader& m_uploader;
-  TrecordIn m_recordIn;
-  TrecordOut m_recordOut;
-  std::string m_taxCtrlCode;
-  std::string m_curInvNo;
-  std::string m_curInvCode;
+  IssuedInvoice m_invoice;
   std::string m_issuedInvNo;
   std::string m_issuedInvCode;
-  bool m_redLetter = false;
-  bool m_testMode = false;
   // Settling an earlier invoice: the form holds another sale, which stays.
   bool m_settling = false;
-  int64_t m_batchRowId = 0;
-  int64_t m_totalFen = 0;
-  StagedColumns m_printColumns;
 };
 
 }  // namespace desk

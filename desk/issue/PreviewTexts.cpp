@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
 
 #include "time/DateTime.h"
 #include "core/Common.h"
-#include "data/Dataset.h"
 #include "text/Gbk.h"
 #include "text/TextRules.h"
 
@@ -136,41 +136,6 @@ PreviewPrintFields MakePreviewPrintFields(const std::string& customer, const std
   f.remarks = SplitRemarkLines(memo);
   std::tie(f.numberCaption, f.priceCaption) = ColumnCaptions(isNumPriceSwapped);
   return f;
-}
-
-int WritePreviewPrintFields(db::Dataset& tempInvoice, const PreviewPrintFields& fields) {
-  int status = tempInvoice.Edit();
-  if (status != db::kDbOk) return status;
-  const std::pair<const char*, const std::string*> values[] = {
-      {"String11", &fields.remarks[0]},     {"String12", &fields.remarks[1]},   {"String13", &fields.remarks[2]},
-      {"String1", &fields.payer.first},     {"String2", &fields.payer.second},  {"String4", &fields.taxpayer.first},
-      {"String5", &fields.taxpayer.second}, {"String8", &fields.numberCaption}, {"String3", &fields.priceCaption},
-  };
-  for (const auto& [column, value] : values) {
-    status = tempInvoice.SetField(column, *value);
-    if (status != db::kDbOk) {
-      tempInvoice.Cancel();
-      return status;
-    }
-  }
-  status = tempInvoice.Post();
-  if (status != db::kDbOk) tempInvoice.Cancel();
-  return status;
-}
-
-int WriteStagedColumns(db::Dataset& tempInvoice, const StagedColumns& columns) {
-  int status = tempInvoice.Edit();
-  if (status != db::kDbOk) return status;
-  for (const auto& [column, value] : columns) {
-    status = tempInvoice.SetField(column, value);
-    if (status != db::kDbOk) {
-      tempInvoice.Cancel();
-      return status;
-    }
-  }
-  status = tempInvoice.Post();
-  if (status != db::kDbOk) tempInvoice.Cancel();
-  return status;
 }
 
 }  // namespace desk

@@ -8,14 +8,12 @@
 #include <vector>
 
 #include "K7K8Link.h"
-
-namespace desk::db {
-class Dataset;
-}
+#include "data/StagedInvoiceStore.h"
 
 // The texts the general-invoice preview shows and the print fields it leaves
 // in the staged invoice, without Qt: number formats, the two-line split of
-// the payer and taxpayer names, the title, and the edit of the staged row.
+// the payer and taxpayer names and the title; data/StagedInvoiceStore.h
+// writes them into the staged row.
 // Texts are GBK; byte counts are GBK bytes.
 namespace desk {
 
@@ -68,33 +66,11 @@ struct PreviewDiscountRow {
 // False when the line has no discount.
 bool MakeDiscountRow(const TInvoiceDTL& line, bool isRedLetter, PreviewDiscountRow& row);
 
-// What the page layout prints for the payer, the taxpayer, the remarks and
-// the two column headings, as the preview leaves it in the staged row.
-struct PreviewPrintFields {
-  std::pair<std::string, std::string> payer;     // String1, String2
-  std::pair<std::string, std::string> taxpayer;  // String4, String5
-  std::array<std::string, 3> remarks;            // String11..String13
-  std::string numberCaption;                     // String8
-  std::string priceCaption;                      // String3
-};
-
 // The two column captions: quantity then price, swapped when [Login]
 // NumPrice is set (GBK).
 std::pair<std::string, std::string> ColumnCaptions(bool isNumPriceSwapped);
 
 PreviewPrintFields MakePreviewPrintFields(const std::string& customer, const std::string& compName,
                                           const std::string& memo, bool isNumPriceSwapped);
-
-// Edits the current row of the staged invoice dataset with `fields` and posts
-// it. kDbOk or the dataset's status; a failed post leaves the row unchanged.
-int WritePreviewPrintFields(db::Dataset& tempInvoice, const PreviewPrintFields& fields);
-
-// TempInvoice column -> text (GBK), in the order written: a family's print
-// columns, as its preview stages them and an invoice in doubt keeps them.
-using StagedColumns = std::vector<std::pair<std::string, std::string>>;
-
-// Edits the current row of `tempInvoice` with `columns` and posts it; kDbOk
-// or the status (the row is then unchanged).
-int WriteStagedColumns(db::Dataset& tempInvoice, const StagedColumns& columns);
 
 }  // namespace desk

@@ -44,13 +44,13 @@ class SimEnv : public desk::IssueEnv {
     return collector.ReadBack(c, n, d);
   }
   std::string ErrText(int status) override { return "status " + std::to_string(status); }
-  int Stage(const TrecordIn&, const TrecordOut& out, const std::string&, const std::string& no) override {
+  int Stage(const desk::IssuedInvoice& invoice) override {
     ++stages;
-    stagedNo = no;
-    stagedCheck = out.CheckCode;
+    stagedNo = invoice.InvNo;
+    stagedCheck = invoice.Out.CheckCode;
     return 0;
   }
-  int Save() override { return ++saves, 0; }
+  int Save(const desk::IssuedInvoice&) override { return ++saves, 0; }
   int Print(bool) override { return ++prints, 0; }
   std::string ReadTestInvNo() override { return "00000001"; }
   void BumpTestInvNo() override {}

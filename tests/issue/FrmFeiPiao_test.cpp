@@ -117,7 +117,12 @@ class FeiPiaoTest : public k7test::SimCollectorTest {
   }
 
   std::unique_ptr<desk::TFrm_FeiPiao> Form() {
-    return std::make_unique<desk::TFrm_FeiPiao>(*m_dm, m_state, *m_session, m_uploader);
+    desk::FormServices services;
+    services.Dm = m_dm.get();
+    services.State = &m_state;
+    services.Session = m_session.get();
+    services.Uploader = &m_uploader;
+    return std::make_unique<desk::TFrm_FeiPiao>(services);
   }
 
   std::vector<int> Kinds(bool isBackup, const std::string& number) {

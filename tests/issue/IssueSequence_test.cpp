@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "core/SessionState.h"
+#include "data/InvoiceStore.h"
+#include "issue/DeskIssueEnv.h"
 #include "text/HexText.h"
 
 namespace {
@@ -100,17 +102,18 @@ class FakeEnv : public desk::IssueEnv {
   }
   std::string ErrText(int status) override { return "err " + std::to_string(status); }
   int storeReadBackStatus = 0, readBackStores = 0;
-  int StoreReadBack(const TInvPrtData& d) override {
+  int StoreReadBack(const TInvPrtData& d, const desk::IssuedInvoice&) override {
     ++readBackStores;
     storedFromReadBack = d.InvNo;
     return storeReadBackStatus;
   }
   std::string storedFromReadBack;
-  int Stage(const TrecordIn& rec, const TrecordOut& out, const std::string&, const std::string& no) override {
+  int Stage(const desk::IssuedInvoice& invoice) override {
     ++stages;
-    stagedNo = no;
-    stagedCheck = out.CheckCode;
-    stagedRecord = rec;
+    stagedNo = invoice.InvNo;
+    stagedCheck = invoice.Out.CheckCode;
+    stagedRecord = invoice.Record;
+    stagedInvoice = invoice;
     // What the staging takes from the session besides the record.
     stagedTotal = state.invoice.InvTotalMoney;
     stagedWords = state.invoice.AmountInWords;
@@ -129,6 +132,7 @@ class FakeEnv : public desk::IssueEnv {
   double stagedTotal = 0;
   std::string stagedWords, stagedDrawer;
   bool stagedRed = false;
+  desk::IssuedInvoice stagedInvoice;
   int readBackStatus = 0;         // instead of the read-back's record
   std::string issuedKind = "01";  // the kind the read-back carries
   std::vector<int64_t> markedRows;
@@ -143,7 +147,7 @@ class FakeEnv : public desk::IssueEnv {
     return IssueEnv::SavePendingIssue(p);
   }
   bool savedPendingBeforeWrite = false;
-  int Save() override {
+  int Save(const desk::IssuedInvoice&) override {
     ++saves;
     return saveStatus;
   }
@@ -1154,5 +1158,92 @@ TEST(IssueSequence, PendingRecordKeepsTheInvoicesOwnValues) {
   EXPECT_EQ(back.BatchRowId, 0);
 }
 
+
+// Settled at login after the session moved on to another sale: what is
+// staged is the pending record's own invoice (kind, total, words, drawer and
+// print texts) with the collector's answer, not the session's sale.
+TEST(IssueSequence, SettledInvoiceIsStagedAsThePendingRecordsOwnValue) {
+  Fixture f;
+  f.env.writeStatus = -1;
+  f.env.collectorIssuedAnyway = true;
+  f.env.currentNoStatus = -1;
+  f.env.isReadBackLost = true;
+  IssueInput in = OneLine("-12.34");
+  in.RedLetter = true;
+  in.ReturnNo = "00000042";
+  in.ReturnInvNo = "3456789012";
+  f.env.state.invoice.DrawerName = "Clerk";
+  f.env.state.invoice.PayeeName = "Payee";
+  f.env.state.invoice.RemarkLines = {"first", "second", ""};
+  f.env.state.invoice.LineItemNames[0] = "Service";
+  ASSERT_EQ(f.seq.Run(in), IssueOutcome::Pending);
+  const std::string words = f.env.state.invoice.AmountInWords;
+  ASSERT_FALSE(words.empty());
+  f.env.state.invoice.RedInvoiceMode = false;
+  f.env.state.invoice.AmountInWords = "other";
+  f.env.state.invoice.DrawerName = "Next";
+  f.env.state.invoice.PayeeName = "Other payee";
+  f.env.state.invoice.RemarkLines = {"next", "", ""};
+  f.env.state.invoice.LineItemNames[0] = "Next item";
+  f.env.isReadBackLost = false;
+  f.env.currentNoStatus = 0;
+  IssueSequence atLogin(f.env.state, f.env, f.up);
+  ASSERT_EQ(atLogin.SettlePending(), IssueOutcome::Recovered);
+  const desk::IssuedInvoice& staged = f.env.stagedInvoice;
+  EXPECT_TRUE(staged.RedLetter);
+  EXPECT_EQ(staged.TotalFen, -1234);
+  EXPECT_EQ(staged.AmountInWords, words);
+  EXPECT_EQ(staged.DrawerName, "Clerk");
+  EXPECT_EQ(staged.PayeeName, "Payee");
+  EXPECT_EQ(staged.RemarkLines[1], "second");
+  EXPECT_EQ(staged.LineItemNames[0], "Service");
+  EXPECT_EQ(staged.Record.OldInvNo, "00000042");
+  EXPECT_FALSE(staged.Out.CheckCode.empty());
+  EXPECT_EQ(staged.TaxCtrlCode.size(), 20u);
+}
+
+// The staged invoice row is built from the invoice value: its kind, total,
+// words, drawer, payee and remarks are the invoice's even when the session
+// holds another sale; the machine and the taxpayer are the session's.
+TEST(InvoiceToStageOf, TakesTheInvoiceFromTheValueAndTheTaxpayerFromTheSession) {
+  desk::SessionState state;
+  state.taxpayer.MachineNo = "0000000000000007";
+  state.taxpayer.TaxNo = "110101000000001";
+  state.taxpayer.TaxpayerName = "Taxpayer";
+  state.taxpayer.InvLineCount = 6;
+  state.invoice.RedInvoiceMode = false;
+  state.invoice.InvTotalMoney = 99.0;
+  state.invoice.AmountInWords = "other";
+  state.invoice.DrawerName = "Next";
+  state.invoice.PayeeName = "Other payee";
+  state.invoice.RemarkLines = {"next", "", ""};
+  desk::IssuedInvoice invoice;
+  invoice.InvCode = "123456789012";
+  invoice.InvNo = "00000501";
+  invoice.RedLetter = true;
+  invoice.TotalFen = -1234;
+  invoice.AmountInWords = "words";
+  invoice.DrawerName = "Clerk";
+  invoice.PayeeName = "Payee";
+  invoice.RemarkLines = {"first", "second", ""};
+  invoice.Record.Customer = "Payer";
+  invoice.Out.CheckCode = "12345678901234567890";
+  const desk::InvoiceToStage staged = desk::InvoiceToStageOf(invoice, state);
+  EXPECT_TRUE(staged.isRed);
+  EXPECT_FALSE(staged.isTest);
+  EXPECT_DOUBLE_EQ(staged.totalMoney, -12.34);
+  EXPECT_EQ(staged.amountInWords, "words");
+  EXPECT_EQ(staged.drawerName, "Clerk");
+  EXPECT_EQ(staged.payeeName, "Payee");
+  EXPECT_EQ(staged.remarkLines[1], "second");
+  EXPECT_EQ(staged.invCode, "123456789012");
+  EXPECT_EQ(staged.invNo, "00000501");
+  EXPECT_EQ(staged.recordIn.Customer, "Payer");
+  EXPECT_EQ(staged.recordOut.CheckCode, "12345678901234567890");
+  EXPECT_EQ(staged.machineNo, "0000000000000007");
+  EXPECT_EQ(staged.taxNo, "110101000000001");
+  EXPECT_EQ(staged.taxpayerName, "Taxpayer");
+  EXPECT_EQ(staged.invLineCount, 6);
+}
 
 }  // namespace

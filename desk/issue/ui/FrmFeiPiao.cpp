@@ -15,13 +15,10 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "platform/Platform.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
-#include "data/dmMain.h"
 #include "print/ui/FrmServPreviewFamily.h"
 #include "session/CommonSession.h"
-#include "session/ui/FrmInvoice.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 #include "text/TextRules.h"
@@ -42,9 +39,14 @@ void PadBox(QLineEdit* box, int width) {
 
 }  // namespace
 
-TFrm_FeiPiao::TFrm_FeiPiao(TDm_Tax& dm, SessionState& state, CollectorSession& session, InvoiceUploader& uploader,
-                           QWidget* parent)
-    : QDialog(parent), m_dm(dm), m_state(state), m_session(session), m_uploader(uploader), m_voider(dm, state, session, uploader, *this) {
+TFrm_FeiPiao::TFrm_FeiPiao(const FormServices& services, QWidget* parent)
+    : QDialog(parent),
+      m_dm(*services.Dm),
+      m_state(*services.State),
+      m_session(*services.Session),
+      m_uploader(*services.Uploader),
+      m_makeForm(services.MakeForm),
+      m_voider(m_dm, m_state, m_session, m_uploader, *this) {
   setObjectName("Frm_FeiPiao");
   setWindowTitle(U("废票"));
   auto* layout = new QVBoxLayout(this);
@@ -223,9 +225,9 @@ bool TFrm_FeiPiao::ShowVoidPreview(int tradeType) {
 }
 
 void TFrm_FeiPiao::ShowRollForm() {
-  ui::ShowFormModal([this] {
-    if (m_makeRollForm) return m_makeRollForm();
-    return std::unique_ptr<QDialog>(new TFrm_Invoice(m_dm, m_session, nullptr, &m_uploader, ProgramDir()));
+  ui::ShowFormModal([this]() -> std::unique_ptr<QDialog> {
+    if (!m_makeForm) return nullptr;
+    return m_makeForm("TFrm_Invoice");
   });
 }
 

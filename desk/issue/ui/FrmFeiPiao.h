@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/SessionState.h"
+#include "core/ui/FormServices.h"
 #include "issue/InvoiceVoid.h"
 #include "taxserver/InvoiceUploader.h"
 
@@ -26,17 +27,15 @@ class TDm_Tax;
 // "废票": voids an issued invoice (by code and number, after its preview in
 // void mode) or the current blank invoice of the roll in use, one per press
 // (issue/InvoiceVoid.h does the work). After a void the form closes with
-// OK; after a refusal it stays open for another try.
+// OK; after a refusal it stays open for another try. It takes the data
+// module, the session values, the collector session and the uploader of
+// `services` (none may be null); the roll form it opens when no roll is in
+// use is the main window's "TFrm_Invoice", through `services.MakeForm`.
 class TFrm_FeiPiao : public QDialog, private VoidUi {
   Q_OBJECT
  public:
-  TFrm_FeiPiao(TDm_Tax& dm, SessionState& state, CollectorSession& session, InvoiceUploader& uploader,
-               QWidget* parent = nullptr);
+  explicit TFrm_FeiPiao(const FormServices& services, QWidget* parent = nullptr);
   ~TFrm_FeiPiao() override;
-  // The roll form this form opens when no roll is in use: the main window's,
-  // which reaches the tax server. Without one the roll form works with the
-  // collector alone.
-  void SetRollForm(std::function<std::unique_ptr<QDialog>()> make) { m_makeRollForm = std::move(make); }
 
   void FormShow();
   void RadioGroup1Click(int index);
@@ -68,7 +67,7 @@ class TFrm_FeiPiao : public QDialog, private VoidUi {
   SessionState& m_state;
   CollectorSession& m_session;
   InvoiceUploader& m_uploader;
-  std::function<std::unique_ptr<QDialog>()> m_makeRollForm;
+  std::function<std::unique_ptr<QDialog>(const std::string&)> m_makeForm;
   InvoiceVoider m_voider;
   bool m_isShown = false;
   QGroupBox* m_radioGroup1 = nullptr;
