@@ -225,7 +225,12 @@ bool TFrm_FeiPiao::ShowVoidPreview(int tradeType) {
 void TFrm_FeiPiao::ShowRollForm() {
   ui::ShowFormModal([this] {
     if (m_makeRollForm) return m_makeRollForm();
-    return std::unique_ptr<QDialog>(new TFrm_Invoice(m_dm, m_session, nullptr, &m_uploader, ProgramDir()));
+    FormServices services;
+    services.Dm = &m_dm;
+    services.Session = &m_session;
+    services.Uploader = &m_uploader;
+    services.DataRoot = ProgramDir();
+    return std::unique_ptr<QDialog>(new TFrm_Invoice(services));
   });
 }
 
