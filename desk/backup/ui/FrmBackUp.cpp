@@ -62,8 +62,7 @@ class TFrm_BackUp::Ui : public BackupUi {
   ui::BusySwitch m_busy;
 };
 
-TFrm_BackUp::TFrm_BackUp(const FormServices& services, QWidget* parent)
-    : QDialog(parent), m_dm(*services.Dm) {
+TFrm_BackUp::TFrm_BackUp(const FormServices& services, QWidget* parent) : QDialog(parent), m_dm(*services.Dm) {
   setObjectName("TFrm_BackUp");
   setWindowTitle(U("备份与恢复"));
   auto named = [](auto* widget, const char* name) {

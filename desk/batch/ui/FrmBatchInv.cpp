@@ -144,9 +144,7 @@ TFrm_BatchInv::TFrm_BatchInv(const FormServices& services, QWidget* parent)
       m_session(services.Session),
       m_flow(*services.Dm, *services.State) {
   if (services.MakeForm) {
-    m_makeRollForm = [makeForm = services.MakeForm]() -> std::unique_ptr<QDialog> {
-      return makeForm("TFrm_Invoice");
-    };
+    m_makeRollForm = [makeForm = services.MakeForm]() -> std::unique_ptr<QDialog> { return makeForm("TFrm_Invoice"); };
   }
   setObjectName("Frm_BatchInv");
   setWindowTitle(U("批量开票"));
@@ -416,7 +414,7 @@ bool TFrm_BatchInv::ConfirmImport() {
     return false;
   }
   const std::string question = m_flow.CountUnissued() > 0 ? "还有未打印成功的数据,确认删除旧数据并导入新的数据么！"
-                                                           : "确认要导入新的发票数据文件吗？？？";
+                                                          : "确认要导入新的发票数据文件吗？？？";
   return ui::ShowMessage(k7text::Gbk(question), ui::Buttons::YesNo, k7text::Gbk("确认"), ui::Icon::Question) ==
          ui::Answer::Yes;
 }

@@ -86,7 +86,8 @@ class DeclareServiceSet {
 class TFrm_ReportTax : public QDialog {
   Q_OBJECT
  public:
-  explicit TFrm_ReportTax(const FormServices& services, DeclareCollector* collector = nullptr, QWidget* parent = nullptr);
+  explicit TFrm_ReportTax(const FormServices& services, DeclareCollector* collector = nullptr,
+                          QWidget* parent = nullptr);
   ~TFrm_ReportTax() override;
   void FormShow();
   void Reload();
@@ -120,7 +121,8 @@ class TFrm_ReportTax : public QDialog {
 class TFrm_ReportAll : public QDialog {
   Q_OBJECT
  public:
-  explicit TFrm_ReportAll(const FormServices& services, DeclareCollector* collector = nullptr, QWidget* parent = nullptr);
+  explicit TFrm_ReportAll(const FormServices& services, DeclareCollector* collector = nullptr,
+                          QWidget* parent = nullptr);
   ~TFrm_ReportAll() override;
   void FormShow();
 
@@ -140,7 +142,8 @@ class TFrm_ReportAll : public QDialog {
 class TFrm_ReportDtl : public QDialog {
   Q_OBJECT
  public:
-  explicit TFrm_ReportDtl(const FormServices& services, DeclareCollector* collector = nullptr, QWidget* parent = nullptr);
+  explicit TFrm_ReportDtl(const FormServices& services, DeclareCollector* collector = nullptr,
+                          QWidget* parent = nullptr);
   ~TFrm_ReportDtl() override;
   void FormShow();
 
@@ -180,7 +183,8 @@ class TFrm_CJFWQIP : public QDialog {
 class TFrm_ControlOver : public QDialog {
   Q_OBJECT
  public:
-  explicit TFrm_ControlOver(const FormServices& services, DeclareCollector* collector = nullptr, QWidget* parent = nullptr);
+  explicit TFrm_ControlOver(const FormServices& services, DeclareCollector* collector = nullptr,
+                            QWidget* parent = nullptr);
   ~TFrm_ControlOver() override;
 
  private:
@@ -194,7 +198,8 @@ class TFrm_ControlOver : public QDialog {
 class TFrm_CheckCard : public QDialog {
   Q_OBJECT
  public:
-  explicit TFrm_CheckCard(const FormServices& services, DeclareCollector* collector = nullptr, QWidget* parent = nullptr);
+  explicit TFrm_CheckCard(const FormServices& services, DeclareCollector* collector = nullptr,
+                          QWidget* parent = nullptr);
   ~TFrm_CheckCard() override;
   void FormShow();
   void BtnOkClick();

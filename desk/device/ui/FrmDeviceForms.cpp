@@ -170,8 +170,7 @@ void TFrm_Test::BitBtn1Click() {
 
 // ---- TfrmDepartment ----
 
-TfrmDepartment::TfrmDepartment(const FormServices& services, QWidget* parent)
-    : QDialog(parent), m_flow(*services.Dm) {
+TfrmDepartment::TfrmDepartment(const FormServices& services, QWidget* parent) : QDialog(parent), m_flow(*services.Dm) {
   setObjectName("TfrmDepartment");
   setWindowTitle(U("部门管理"));
   grdData = new QTableWidget(this);
@@ -336,8 +335,7 @@ void TfrmEdDept::BitBtn1Click() {
 
 // ---- Tfrm_TaxDate ----
 
-Tfrm_TaxDate::Tfrm_TaxDate(const FormServices& services, QWidget* parent)
-    : TEditForm(parent), m_units(*services.Dm) {
+Tfrm_TaxDate::Tfrm_TaxDate(const FormServices& services, QWidget* parent) : TEditForm(parent), m_units(*services.Dm) {
   setObjectName("Tfrm_TaxDate");
   setWindowTitle(U("单位管理"));
   BtnClose->setText(U("退出(&C)"));

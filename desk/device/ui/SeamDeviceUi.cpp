@@ -28,8 +28,8 @@ bool SeamDeviceUi::OpenForm(const std::string& className) {
 }
 
 std::unique_ptr<SeamDeviceUi> DeviceSeamFor(const FormServices& services) {
-  NamedFormMaker makeForm = [make = services.MakeForm, state = services.State](const std::string& name)
-      -> std::unique_ptr<QDialog> {
+  NamedFormMaker makeForm = [make = services.MakeForm,
+                             state = services.State](const std::string& name) -> std::unique_ptr<QDialog> {
     if (!make) return nullptr;
     std::unique_ptr<QDialog> form = make(name);
     if (form && name == "TFrm_Time" && state) {

@@ -340,8 +340,7 @@ void TFrm_Invoice::ShowTotals() {
   const RollRow row = CurrentRow();
   RollTotals totals;
   m_totals->setRowCount(0);
-  if (row.Invoice_NO.empty() || !m_logic.FindTotals(row.Invoice_NO, row.Inv_Begin_NO, totals))
-    return;
+  if (row.Invoice_NO.empty() || !m_logic.FindTotals(row.Invoice_NO, row.Inv_Begin_NO, totals)) return;
   auto yuan = [](int64_t fen) {
     return QString("%1%2.%3")
         .arg(fen < 0 ? "-" : "")

@@ -243,8 +243,7 @@ void TFrm_IniPort::btnOkClick() {
 
 // ---------------------------------------------------------------- TFrm_SetNet
 
-TFrm_SetNet::TFrm_SetNet(const FormServices& services, QWidget* parent)
-    : QDialog(parent), m_state(*services.State) {
+TFrm_SetNet::TFrm_SetNet(const FormServices& services, QWidget* parent) : QDialog(parent), m_state(*services.State) {
   setObjectName("TFrm_SetNet");
   setWindowTitle(U("网络设定"));
   Label3 = Named(new QLabel(U("系统设定的网络是:"), this), "Label3");
