@@ -41,12 +41,12 @@
 #include "verify/ui/RegisterVerifyForms.h"
 #include "backup/ui/BackupForms.h"
 #include "settings/ui/SettingsForms.h"
-#include "session/ui/FrmInvoice.h"
+#include "session/ui/SessionForms.h"
 #include "session/ui/SeamSessionUi.h"
 #include "operations/LoginState.h"
 #include "operations/MainWindowFlow.h"
 #include "operations/Operators.h"
-#include "taxserver/ui/FrmCheckInv.h"
+#include "taxserver/ui/TaxServerForms.h"
 #include "update/ui/FrmUpdateSoft.h"
 #include "text/Gbk.h"
 #include "text/TextRules.h"
@@ -111,8 +111,6 @@ TFrm_Main::TFrm_Main(DeskServices& services, QWidget* parent)
     }
   });
   m_desk.SetSessionForms([this](SessionForm form) -> std::unique_ptr<QDialog> {
-    if (form == SessionForm::Invoice && m_own)
-      return std::make_unique<TFrm_Invoice>(m_dm, m_own->Session(), &Business(), &m_desk.Uploader(), DataRoot());
     // The new machine's taxpayer form, without the two changes.
     if (form == SessionForm::UserInfo && HasForm("TFrm_userInfo")) {
       m_state.window.ShowTaxpayerChange = false;
@@ -153,19 +151,9 @@ void TFrm_Main::RegisterForms() {
   m_forms["TFrm_BZInfo"] = [this] { return std::unique_ptr<QDialog>(new TFrm_BZInfo(m_dm)); };
   m_forms["TFrm_AllInfo"] = [this] { return std::unique_ptr<QDialog>(new TFrm_AllInfo(m_dm, m_state)); };
   m_forms["TFrm_Password"] = [this] { return std::unique_ptr<QDialog>(new TFrm_Password(m_dm, m_state)); };
-  m_forms["TFrm_Invoice"] = [this]() -> std::unique_ptr<QDialog> {
-    if (m_own) {
-      return std::make_unique<TFrm_Invoice>(m_dm, m_own->Session(), &Business(), &m_desk.Uploader(),
-                                            DataRoot());
-    }
-    auto standIn = std::make_unique<QDialog>();
-    standIn->setObjectName("TFrm_Invoice");
-    return standIn;
-  };
+  RegisterSessionForms(m_forms, RoomServices());
   // The check asks the tax server, so it exists where the window has one.
-  if (m_desk.HasTaxServer()) {
-    m_forms["Tfrm_CheckInv"] = [this] { return std::unique_ptr<QDialog>(new Tfrm_CheckInv(Business(), m_state)); };
-  }
+  if (m_desk.HasTaxServer()) RegisterTaxServerForms(m_forms, RoomServices());
   m_forms["TFrm_ProdItem"] = [this] { return std::unique_ptr<QDialog>(new TFrm_ProdItem(m_dm, m_state)); };
   // The entry forms of the general invoice and of the families: one form
   // class, its family row saying what differs.

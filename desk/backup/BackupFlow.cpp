@@ -25,12 +25,6 @@ using k7text::Gbk;
 
 namespace {
 
-// The tables without which a file is no main database of this workstation.
-const std::vector<std::string>& MainTableNames() {
-  static const std::vector<std::string> kNames = {"Invoice", "Invoice_Dtl", "sys_UserInfo", "Operator"};
-  return kNames;
-}
-
 // The backup database keeps this many days more than the main one.
 constexpr int kBackupKeepsDays = 360;
 
@@ -261,7 +255,7 @@ bool BackupFlow::Restore(const std::string& archivePath) {
     if (rc == db::kDbWrongKey) return refuse(Gbk("备份文件中的数据库无法用本系统的密钥打开。"));
     if (rc != db::kDbOk) return refuse(Gbk("备份文件中的数据库无法打开：") + restored.LastError().text);
     MaintenanceStore store(restored);
-    if (!store.HasTables(MainTableNames())) return refuse(Gbk("备份文件中的数据库不是本系统的开票数据库。"));
+    if (!store.HasMainTables()) return refuse(Gbk("备份文件中的数据库不是本系统的开票数据库。"));
     std::string problem;
     if (store.IntegrityCheck(problem) != db::kDbOk) return refuse(Gbk("备份文件中的数据库已损坏：") + problem);
     if (store.Checkpoint() != db::kDbOk) return refuse(Gbk("备份文件中的数据库无法写回：") + restored.LastError().text);
@@ -271,9 +265,7 @@ bool BackupFlow::Restore(const std::string& archivePath) {
   if (!SyncFile(temp)) return refuse(Gbk("文件无法写入：") + temp);
 
   // Every table of the data module goes with the connection.
-  for (const char* table : {"Invoice", "Invoice_Dtl", "day_record", "day_record_dtl", "sys_UserInfo"}) {
-    if (db::Dataset* data = m_dm.Table(table)) data->Close();
-  }
+  CloseRecordTables(m_dm);
   if (!CloseMainForFileWork(error)) return refuse(error);
   fs::rename(temp, dbPath, ec);
   if (ec) return refuse(Gbk("数据库文件无法替换：") + dbPath);
@@ -332,9 +324,7 @@ bool BackupFlow::DeleteInvoices(TDateTime beginDate, TDateTime endDate, const st
     m_ui.Warn(Gbk("主数据库的数据已删除，备份数据库的数据删除失败：") + backup.LastError().text, Gbk("温馨提示"));
     return false;
   }
-  for (const char* table : {"Invoice", "Invoice_Dtl"}) {
-    if (db::Dataset* data = m_dm.Table(table); data && data->IsOpen()) data->Refresh();
-  }
+  RefreshInvoiceTables(m_dm);
   m_ui.Inform(DeletedText(beginDate, endDate, itemText), Gbk("温馨提示"));
   return true;
 }
@@ -346,9 +336,7 @@ bool BackupFlow::DeleteDayRecords(TDateTime beginDate, TDateTime endDate, const 
     m_ui.Warn(Gbk("日交易数据删除失败：") + main.LastError().text, Gbk("温馨提示"));
     return false;
   }
-  for (const char* table : {"day_record", "day_record_dtl"}) {
-    if (db::Dataset* data = m_dm.Table(table)) data->Close();
-  }
+  CloseDayRecordTables(m_dm);
   m_ui.Inform(DeletedText(beginDate, endDate, itemText), Gbk("温馨提示"));
   return true;
 }

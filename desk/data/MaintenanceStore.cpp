@@ -37,6 +37,8 @@ int MaintenanceStore::DeleteDayRecords(const std::string& fromIso, const std::st
   return commit == db::kDbOk ? days : commit;
 }
 
+bool MaintenanceStore::HasMainTables() { return HasTables({"Invoice", "Invoice_Dtl", "sys_UserInfo", "Operator"}); }
+
 bool MaintenanceStore::HasTables(const std::vector<std::string>& names) {
   for (const std::string& name : names) {
     db::RowSet rows;
@@ -65,6 +67,24 @@ int MaintenanceStore::IntegrityCheck(std::string& problem) {
   if (first == "ok") return db::kDbOk;
   problem = first;
   return db::kDbError;
+}
+
+void CloseRecordTables(TDm_Tax& dm) {
+  for (const char* table : {"Invoice", "Invoice_Dtl", "day_record", "day_record_dtl", "sys_UserInfo"}) {
+    if (db::Dataset* data = dm.Table(table)) data->Close();
+  }
+}
+
+void RefreshInvoiceTables(TDm_Tax& dm) {
+  for (const char* table : {"Invoice", "Invoice_Dtl"}) {
+    if (db::Dataset* data = dm.Table(table); data && data->IsOpen()) data->Refresh();
+  }
+}
+
+void CloseDayRecordTables(TDm_Tax& dm) {
+  for (const char* table : {"day_record", "day_record_dtl"}) {
+    if (db::Dataset* data = dm.Table(table)) data->Close();
+  }
 }
 
 }  // namespace desk

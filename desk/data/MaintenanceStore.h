@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "data/Database.h"
+#include "data/dmMain.h"
 
 // What the backup form does to a database file as a whole: bringing the
 // write-ahead log back into the file before it is archived, checking a file
@@ -30,6 +31,9 @@ class MaintenanceStore {
 
   // True when every table of `names` exists in the file.
   bool HasTables(const std::vector<std::string>& names);
+  // True when the file has the tables without which it is no main database
+  // of this workstation.
+  bool HasMainTables();
   // Rebuilds the file in place. kDbOk or a negative status.
   int Vacuum();
   // kDbOk when the engine finds the file sound; otherwise kDbError and the
@@ -39,5 +43,15 @@ class MaintenanceStore {
  private:
   db::Database& m_db;
 };
+
+// The data module's open data sets over the tables the file work above
+// changes. Before the main database file is replaced: every one of the
+// invoices, their lines, the day records, their item rows and the taxpayer.
+void CloseRecordTables(TDm_Tax& dm);
+// After invoices were deleted: the open invoice and line data sets read
+// their tables again.
+void RefreshInvoiceTables(TDm_Tax& dm);
+// After day records were deleted: the day record data sets are closed.
+void CloseDayRecordTables(TDm_Tax& dm);
 
 }  // namespace desk

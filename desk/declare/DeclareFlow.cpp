@@ -130,6 +130,21 @@ void DeclareHubFlow::SelectPeriod(int index) {
   m_periodStart = m_periods.starts[static_cast<size_t>(index)];
 }
 
+std::function<std::optional<std::string>(const std::string&)> TaxItemNames(TDm_Tax& dm) {
+  return [&dm](const std::string& index) -> std::optional<std::string> {
+    ProductStore products(dm);
+    TaxItemRow row;
+    if (!products.FindTaxItem(index, row)) return std::nullopt;
+    return row.ItemCName;
+  };
+}
+
+std::vector<PeriodReportRow> DeclareHubFlow::PeriodReports() {
+  std::vector<PeriodReportRow> rows;
+  DeclareStore(m_dm).ListPeriodReports(rows);
+  return rows;
+}
+
 bool DeclareHubFlow::CheckAllVerified() {
   TInvTotData info;
   const int s = m_s.collector->GetInvInfo(info);

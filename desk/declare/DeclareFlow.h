@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ constexpr char kFormCJFWQIP[] = "TFrm_CJFWQIP";
 
 // Text of a collector status for the operator (GBK).
 std::string CollectorText(int status);
+
+// The catalogue's name of a tax item by its index (GBK); nothing for an
+// index it does not have. The collection server's records name their items.
+std::function<std::optional<std::string>(const std::string&)> TaxItemNames(TDm_Tax& dm);
 
 class DeclareFlowBase {
  public:
@@ -92,6 +97,9 @@ class DeclareHubFlow : public DeclareFlowBase {
   bool HasPeriod() const { return m_hasPeriod; }
   Day EndDate() const { return m_endDate; }
   void SetEndDate(const Day& d) { m_endDate = d; }
+
+  // The period reports the collector gave before, with their tax lines.
+  std::vector<PeriodReportRow> PeriodReports();
 
   bool CheckAllVerified();
   // "申报[&W]", "自然月申报[&M]", "重复申报[&T]": the modes, then the

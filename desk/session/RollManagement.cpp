@@ -120,6 +120,22 @@ RollManagement::RollManagement(TDm_Tax& dm, CollectorSession& session, RollUi& u
       m_uploader(uploader),
       m_programDir(std::move(programDir)) {}
 
+std::vector<RollRow> RollManagement::Rolls() const {
+  std::vector<RollRow> rolls;
+  RollStore(m_dm.ADOConnect()).List(rolls);
+  return rolls;
+}
+
+std::vector<RollRow> RollManagement::PendingRolls() const {
+  std::vector<RollRow> pending;
+  RollStore(m_dm.ADOConnect()).ListPending(pending);
+  return pending;
+}
+
+bool RollManagement::FindTotals(const std::string& code, const std::string& beginNo, RollTotals& totals) const {
+  return RollStore(m_dm.ADOConnect()).FindTotals(code, beginNo, totals);
+}
+
 bool RollManagement::LinkUp() {
   if (m_state.taxpayer.ReaderOpened && m_state.taxpayer.ReaderLinked) return true;
   Warn(Gbk("串口尚未初始化或未联机，请先打开串口！"), Gbk("温馨提示"));

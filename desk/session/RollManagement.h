@@ -56,6 +56,9 @@ struct RollKindView {
 // The trade type an item of a choice group stands for (255: no item).
 int TradeTypeOfItem(int group, int item);
 
+// A roll's totals of issued, returned and void invoices.
+using RollTotals = RollStore::Totals;
+
 class RollManagement {
  public:
   RollManagement(TDm_Tax& dm, CollectorSession& session, RollUi& ui, TaxBusiness* business, InvoiceUploader* uploader,
@@ -67,6 +70,12 @@ class RollManagement {
   RollKindView ShowRollKind(const std::string& code, const std::string& beginNo);
   // The template picture of a trade type; empty when there is none.
   std::string TemplatePicture(int tradeType) const;
+  // The rolls of the roll table, as the grid lists them.
+  std::vector<RollRow> Rolls() const;
+  // The bought rolls not yet downloaded.
+  std::vector<RollRow> PendingRolls() const;
+  // The totals of the roll `code`/`beginNo`; false when it has none.
+  bool FindTotals(const std::string& code, const std::string& beginNo, RollTotals& totals) const;
 
   // Takes `selected` into use, with the items the two choice groups show.
   // True when the current number now lies in a roll and the form closes.

@@ -35,20 +35,23 @@ int main(int argc, char** argv) {
   if (dm.DataModuleCreate() != desk::db::kDbOk) return 1;
   dm.ADOConnect().Exec("INSERT INTO sys_UserInfo (Comp_Name) VALUES (?)", {k7text::Gbk("北河市某某餐饮有限公司")});
   desk::SessionState state;
+  desk::FormServices services;
+  services.Dm = &dm;
+  services.State = &state;
 
-  desk::TFrm_BackUp backup(dm, {}, {});
+  desk::TFrm_BackUp backup(services);
   backup.show();
   int rc = ShootWindow(backup, argv[2]);
   if (rc != 0) return rc;
   backup.hide();
 
-  desk::TFrm_CommSet commSet(dm, state);
+  desk::TFrm_CommSet commSet(services);
   commSet.show();
   rc = ShootWindow(commSet, argv[3]);
   if (rc != 0) return rc;
   commSet.hide();
 
-  desk::TFrm_About about(dm, state);
+  desk::TFrm_About about(services);
   about.show();
   return ShootWindow(about, argv[4]);
 }

@@ -102,16 +102,18 @@ class BatchOnFormTest : public k7test::SimCollectorTest {
   }
 
   std::unique_ptr<desk::TFrm_BatchInv> Show(const std::string& file = {}) {
-    desk::BatchInvDeps deps;
-    deps.DataRoot = m_dataRoot;
-    deps.Session = m_session.get();
-    deps.Store = m_store.get();
-    deps.SessionBoxes = &m_boxes;
-    deps.Uploader = &m_uploader;
-    deps.WriteTimeOutMs = m_writeTimeOutMs;
-    deps.FirstPauseMs = deps.LaterPauseMs = 0;
-    deps.ChooseFile = [file](const QString&, const QString&) { return QString::fromStdString(file); };
-    auto form = std::make_unique<desk::TFrm_BatchInv>(*m_dm, m_state, deps);
+    desk::FormServices services;
+    services.Dm = m_dm.get();
+    services.State = &m_state;
+    services.DataRoot = m_dataRoot;
+    services.Session = m_session.get();
+    services.Store = m_store.get();
+    services.SessionBoxes = &m_boxes;
+    services.Uploader = &m_uploader;
+    auto form = std::make_unique<desk::TFrm_BatchInv>(services);
+    form->SetWriteTimeOut(m_writeTimeOutMs);
+    form->SetPauses(0, 0);
+    form->SetChooseFile([file](const QString&, const QString&) { return QString::fromStdString(file); });
     form->show();
     return form;
   }

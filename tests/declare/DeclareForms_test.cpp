@@ -53,17 +53,16 @@ class DeclareFormsTest : public ::testing::Test {
     state.taxpayer.CurrUserMacTime.CompName = k7text::Gbk("测试商户");
     collector.clock = ToDateTime({2024, 3, 15});
     state.taxpayer.CurrUserMacTime.MacTime = collector.clock;
-    deps.dm = m_dm.get();
-    deps.state = &state;
-    deps.business = &server;
-    deps.uploader = &uploader;
-    deps.loadUserMacInfo = [] { return true; };
-    deps.openForm = [this](const std::string& name) {
+    services.Dm = m_dm.get();
+    services.State = &state;
+    services.Business = &server;
+    services.Uploader = &uploader;
+    services.LoadUserMacInfo = [] { return true; };
+    services.OpenForm = [this](const std::string& name) {
       opened.push_back(name);
       return true;
     };
-    deps.dataRoot = dir.Path().string();
-    deps.collector = &collector;
+    services.DataRoot = dir.Path().string();
     DeclareStore store(*m_dm);
     ASSERT_EQ(store.ReplacePeriodReport({"2024-02-01", "2024-03-14", 3, 1, 1, 12345, 500, 0,
                                          {{"01", k7text::Gbk("商业"), 12000, 500}}}),
@@ -78,13 +77,13 @@ class DeclareFormsTest : public ::testing::Test {
   ScriptedCollector collector;
   ScriptedServer server{state.server};
   ScriptedUploader uploader;
-  DeclareFormDeps deps;
+  FormServices services;
   std::vector<std::string> opened;
 };
 
 TEST_F(DeclareFormsTest, HubShowsItsPeriodsAndTheHiddenCommandsFire) {
   ui::ScriptedUi script;
-  TFrm_ReportTax form(deps);
+  TFrm_ReportTax form(services, &collector);
   form.FormShow();
   auto* grid = form.findChild<QTableWidget*>("dxDBGrid1");
   ASSERT_NE(grid, nullptr);
@@ -117,22 +116,22 @@ TEST_F(DeclareFormsTest, OtherFormsOpen) {
   ui::ScriptedUi script;
   DeclareHubFlow::CurrentModes() = {true, false};
   {
-    TFrm_ReportAll form(deps);
+    TFrm_ReportAll form(services, &collector);
     form.FormShow();
     Save(form, "FrmReportAll.png");
   }
   Settings(dir.Path().string()).Write(settings::kWXSys, 1);
   {
-    TFrm_ReportDtl form(deps);
+    TFrm_ReportDtl form(services, &collector);
     Save(form, "FrmReportDtl.png");
     EXPECT_TRUE(form.findChild<QWidget*>("rdPC")->isVisible());
   }
   {
-    TFrm_CheckCard form(deps);
+    TFrm_CheckCard form(services, &collector);
     Save(form, "FrmCheckCard.png");
   }
   {
-    TFrm_ControlOver form(deps);
+    TFrm_ControlOver form(services, &collector);
     Save(form, "FrmControlOver.png");
   }
 }
@@ -147,7 +146,7 @@ TEST_F(DeclareFormsTest, CollectionServerAddressIsCheckedOnLeavingAndStored) {
   } kCases[] = {{"256.1.1.1", true}, {"10.0.0", true}, {"192.168.1.20", false}, {"", false}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.ip);
-    TFrm_CJFWQIP form(dir.Path().string());
+    TFrm_CJFWQIP form(services);
     form.show();
     auto* ip = form.findChild<QLineEdit*>("edIP");
     ASSERT_NE(ip, nullptr);
@@ -161,7 +160,7 @@ TEST_F(DeclareFormsTest, CollectionServerAddressIsCheckedOnLeavingAndStored) {
     }
   }
   {
-    TFrm_CJFWQIP form(dir.Path().string());
+    TFrm_CJFWQIP form(services);
     form.show();
     form.findChild<QLineEdit*>("edIP")->setText("192.168.1.20");
     form.findChild<QLineEdit*>("edPort")->setText("8201");
@@ -170,7 +169,7 @@ TEST_F(DeclareFormsTest, CollectionServerAddressIsCheckedOnLeavingAndStored) {
   const Settings settings(dir.Path().string());
   EXPECT_EQ(settings.Read(settings::kCJIP), "192.168.1.20");
   EXPECT_EQ(settings.Read(settings::kCJPort), "8201");
-  TFrm_CJFWQIP again(dir.Path().string());
+  TFrm_CJFWQIP again(services);
   again.show();
   EXPECT_EQ(again.findChild<QLineEdit*>("edIP")->text(), "192.168.1.20");
   EXPECT_EQ(again.findChild<QLineEdit*>("edPort")->text(), "8201");

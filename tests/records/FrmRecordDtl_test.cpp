@@ -46,7 +46,7 @@ class FrmRecordDtlTest : public RecordDtlTest {
   }
 
   std::unique_ptr<desk::TFrm_RecordDTL> Form() {
-    auto form = std::make_unique<desk::TFrm_RecordDTL>(*m_dm, m_state, *m_session, m_dataRoot);
+    auto form = std::make_unique<desk::TFrm_RecordDTL>(Services());
     form->FormShow();
     return form;
   }

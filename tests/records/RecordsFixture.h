@@ -24,6 +24,7 @@
 #include "SessionFixture.h"
 #include "time/DateTime.h"
 #include "core/SessionState.h"
+#include "core/ui/FormServices.h"
 #include "config/Settings.h"
 #include "data/InvoiceStore.h"
 #include "issue/CollectorIssuer.h"
@@ -157,6 +158,16 @@ class RecordDtlTest : public k7test::SimCollectorTest {
            "Values (?, ?, ?, ?, ?, 100)",
            {code, no, int64_t{kind}, int64_t{i}, Gbk("餐费")});
     }
+  }
+
+  // The records forms' services: the collector session over the test's data.
+  desk::FormServices Services() {
+    desk::FormServices services;
+    services.Dm = m_dm.get();
+    services.State = &m_state;
+    services.Session = m_session.get();
+    services.DataRoot = m_dataRoot;
+    return services;
   }
 
   std::string m_dataRoot;

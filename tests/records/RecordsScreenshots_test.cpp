@@ -49,7 +49,7 @@ TEST_P(RecordsPictures, FormsWithTheirRowsAndTheFirstPageOfEachReport) {
   desk::ui::ScriptedUi script;
   // The day records form after a read of the 14th and 15th.
   {
-    desk::TFrm_DayRecord form(*m_dm, m_state, *m_session, m_dataRoot);
+    desk::TFrm_DayRecord form(Services());
     form.StartDate()->setDate(QDate(2026, 12, 14));
     form.EndDate()->setDate(QDate(2026, 12, 15));
     form.BtnDayRecordClick();
@@ -77,7 +77,7 @@ TEST_P(RecordsPictures, FormsWithTheirRowsAndTheFirstPageOfEachReport) {
        {m_state.taxpayer.MachineNo});
   Exec("Update Invoice_Dtl Set Product_NO = 'P001', Item_Money = -2550, Item_Num = 1 Where Invoice_NO = '00009999'");
   {
-    desk::TFrm_QueryPLU form(*m_dm, m_state, m_dataRoot);
+    desk::TFrm_QueryPLU form(Services());
     form.StartDate()->setDate(QDate(2026, 12, 14));
     form.EndDate()->setDate(QDate(2026, 12, 14));
     form.BtnQueryClick();

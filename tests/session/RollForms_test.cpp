@@ -47,8 +47,14 @@ class RollFormsTest : public k7test::SessionTest {
   void Hand(const char* code12, uint32_t first, uint32_t last) {
     ASSERT_EQ(SetNetInv(std::string("00000000") + code12 + Hex8(first) + Hex8(last) + "00000000"), 0);
   }
-  std::unique_ptr<TFrm_Invoice> Form() {
-    return std::make_unique<TFrm_Invoice>(*m_dm, *m_session, nullptr, nullptr, m_dataRoot);
+  std::unique_ptr<TFrm_Invoice> Form() { return std::make_unique<TFrm_Invoice>(RollFormServices()); }
+  // The roll form's services: the collector session over the test's data.
+  FormServices RollFormServices() const {
+    FormServices services;
+    services.Dm = m_dm.get();
+    services.Session = m_session.get();
+    services.DataRoot = m_dataRoot;
+    return services;
   }
   std::unique_ptr<CollectorSession> m_session;
 };

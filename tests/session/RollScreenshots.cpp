@@ -84,7 +84,11 @@ int main(int argc, char** argv) {
   state.taxpayer.CollectorVersion = "1160";
   QuietUi quiet;
   desk::CollectorSession session(dm, state, quiet);
-  desk::TFrm_Invoice form(dm, session, nullptr, nullptr, dir);
+  desk::FormServices services;
+  services.Dm = &dm;
+  services.Session = &session;
+  services.DataRoot = dir;
+  desk::TFrm_Invoice form(services);
   form.show();
   int status = ShootWindow(form, QString::fromLocal8Bit(argv[2]));
   if (status != 0) return status;

@@ -82,6 +82,14 @@ class UBakDataTest : public k7test::SessionTest {
   }
   size_t m_setUpRequests = 0;
 
+  // The roll form's services: the collector session over the test's data.
+  FormServices RollFormServices() const {
+    FormServices services;
+    services.Dm = m_dm.get();
+    services.Session = m_session.get();
+    services.DataRoot = m_dataRoot;
+    return services;
+  }
   std::unique_ptr<CollectorSession> m_session;
   std::unique_ptr<UBakData> m_bak;
   std::string m_block, m_card;
@@ -348,7 +356,7 @@ class ReplacedCollectorTest : public UBakDataTest {
     m_sim->Device().taxControl.currentRoll.reset();
     m_seamUi = std::make_unique<ui::SeamSessionUi>([this](SessionForm form) -> std::unique_ptr<QDialog> {
       if (form != SessionForm::Invoice) return nullptr;
-      return std::make_unique<TFrm_Invoice>(*m_dm, *m_session, nullptr, nullptr, m_dataRoot);
+      return std::make_unique<TFrm_Invoice>(RollFormServices());
     });
     m_seamBak = std::make_unique<UBakData>(*m_dm, *m_seamUi, *m_session);
     AnswerUninitialised();

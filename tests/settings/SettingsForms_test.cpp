@@ -36,12 +36,19 @@ class SettingsFormsTest : public k7test::SettingsFixture {
     ASSERT_TRUE(InitReader(12));
     CloseReader();
   }
+  // The settings forms' services: the test's data module and session values.
+  desk::FormServices Services() {
+    desk::FormServices services;
+    services.Dm = &m_dm;
+    services.State = &m_state;
+    return services;
+  }
   NoPrompts m_prompts;
   desk::TDm_Tax m_dm{desk::ProgramDir(), m_prompts};
 };
 
 TEST_F(SettingsFormsTest, CommSetNeverDetectedShowsHidWithThePortBoxDisabled) {
-  desk::TFrm_CommSet form(m_dm, m_state);
+  desk::TFrm_CommSet form(Services());
   form.show();
   EXPECT_TRUE(form.rbHid->isChecked());
   EXPECT_FALSE(form.CbPort->isEnabled());
@@ -61,7 +68,7 @@ TEST_F(SettingsFormsTest, CommSetNeverDetectedShowsHidWithThePortBoxDisabled) {
 TEST_F(SettingsFormsTest, SetNetShowsTheCollectorsTypeAndRefusesOkWithoutAChoice) {
   desk::ui::ScriptedUi script;
   script.QueueAnswer(desk::ui::Answer::Ok);
-  desk::TFrm_SetNet form(m_state);
+  desk::TFrm_SetNet form(Services());
   form.show();
   // The collector reports 1 ("联通3G"): item "网络" is chosen.
   EXPECT_TRUE(form.rbNet->isChecked());
@@ -69,7 +76,7 @@ TEST_F(SettingsFormsTest, SetNetShowsTheCollectorsTypeAndRefusesOkWithoutAChoice
   EXPECT_EQ(m_state.taxpayer.NetConnType, 1);
 
   m_collector.Device().connType = 9;
-  desk::TFrm_SetNet odd(m_state);
+  desk::TFrm_SetNet odd(Services());
   odd.show();
   EXPECT_EQ(odd.ItemIndex(), -1);
   EXPECT_EQ(odd.Label3->text(), U("系统设定的网络是: 有异常"));
@@ -110,7 +117,7 @@ TEST_F(SettingsFormsTest, AboutBoxShowsFirmwareVersionMachineNumberAndTaxpayer) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
     m_collector.Device().softVersion = c.version;
-    desk::TFrm_About about(m_dm, m_state);
+    desk::TFrm_About about(Services());
     about.show();
     EXPECT_EQ(about.lbMacVer->text().toStdString(), c.shown);
     EXPECT_EQ(about.lbMacNo->text().toStdString(), m_state.taxpayer.CollectorVersion.substr(4, 16));
@@ -128,7 +135,7 @@ TEST_F(SettingsFormsTest, AboutBoxKeepsDesignTextsWhenTheCollectorRefusesTheVers
   refuse.cmd = 0x4A;
   refuse.reply = k7sim::Reply::Er(0x00FF0000);
   m_collector.Push(refuse);
-  desk::TFrm_About about(m_dm, m_state);
+  desk::TFrm_About about(Services());
   about.show();
   EXPECT_EQ(about.lbMacVer->text(), "1.00");
   EXPECT_EQ(about.lbMacNo->text(), "1");

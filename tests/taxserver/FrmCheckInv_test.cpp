@@ -15,7 +15,10 @@ TEST(FrmCheckInv, ChecksTheTypedInvoiceAndStaysOpenForTheNext) {
   state.taxpayer.CurrUserMacTime.CardNo = "1234567890ABCDEF";
   k7test::FakeTaxBusiness business(state.server);
   business.AuthAnswer = k7text::Gbk("该发票为真票");
-  Tfrm_CheckInv form(business, state);
+  FormServices services;
+  services.Business = &business;
+  services.State = &state;
+  Tfrm_CheckInv form(services);
   form.show();
   EXPECT_EQ(form.windowTitle(), QString::fromUtf8("发票真伪鉴别"));
   EXPECT_EQ(form.edInvDate->date(), QDate::currentDate());

@@ -74,7 +74,7 @@ class BackupVerifyFormTest : public VerifyFlowTest {
 
 TEST_P(BackupVerifyFormTest, AltFPressesWhicheverOfVerifyAndCompleteIsShown) {
   ScriptedUi script;
-  desk::TFrm_BKInvInfo form(*m_dm, *m_session, m_business, m_dataRoot);
+  desk::TFrm_BKInvInfo form(Services());
   ASSERT_NO_FATAL_FAILURE(Activate(form));
   ASSERT_EQ(form.MainGrid()->rowCount(), 3);
   EXPECT_EQ(ShownButtons(form), Buttons(true, false, false));
@@ -109,7 +109,7 @@ TEST_P(BackupVerifyFormTest, AltFPressesWhicheverOfVerifyAndCompleteIsShown) {
 
 TEST_P(BackupVerifyFormTest, ASheetThatCouldNotBeShownLeavesOnlyPrintAndPrintThenLeavesOnlyComplete) {
   ScriptedUi script;
-  desk::TFrm_BKInvInfo form(*m_dm, *m_session, m_business, m_dataRoot);
+  desk::TFrm_BKInvInfo form(Services());
   ASSERT_NO_FATAL_FAILURE(Activate(form));
   // The collector does not answer its trade type for the sheet.
   m_sim->Push(k7sim::Script{.cmd = 0x9B, .reply = k7sim::Reply::Er(0x00210000)});

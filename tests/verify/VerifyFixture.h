@@ -17,6 +17,7 @@
 #include "SimCollectorFixture.h"
 #include "time/DateTime.h"
 #include "core/SessionState.h"
+#include "core/ui/FormServices.h"
 #include "config/Settings.h"
 #include "data/CardBackupStore.h"
 #include "data/InvoiceStore.h"
@@ -137,6 +138,19 @@ class VerifyFlowTest : public SimCollectorTest {
     desk::db::Database& conn = isBackup ? m_dm->BkConnection() : m_dm->ADOConnect();
     EXPECT_GE(conn.Query(sql, {}, rows), 0) << conn.LastError().text;
     return rows.RowCount() ? static_cast<int>(desk::db::AsInt(rows.At(0, size_t{0}))) : -1;
+  }
+
+  // The verification forms' services: the collector session over the
+  // test's data, the scripted server and uploader.
+  desk::FormServices Services() {
+    desk::FormServices services;
+    services.Dm = m_dm.get();
+    services.State = &m_state;
+    services.Session = m_session.get();
+    services.Business = &m_business;
+    services.Uploader = &m_uploader;
+    services.DataRoot = m_dataRoot;
+    return services;
   }
 
   std::string m_dataRoot;

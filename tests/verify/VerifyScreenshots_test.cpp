@@ -35,7 +35,7 @@ TEST_P(VerifyFlowTest, PicturesOfTheFormsAndSheets) {
   desk::ui::ScriptedUi script;
   script.QueueAnswer(desk::ui::Answer::Yes);
   {
-    desk::TFrm_InvInfo form(*m_dm, *m_session, m_business, &m_uploader, m_dataRoot);
+    desk::TFrm_InvInfo form(Services());
     form.resize(760, 520);
     form.show();
     QApplication::processEvents();
@@ -67,7 +67,7 @@ TEST_P(VerifyFlowTest, PicturesOfTheFormsAndSheets) {
               0);
   }
   m_state.taxpayer.BkVerifyDate = "2026-11-01 00:00:00";
-  desk::TFrm_BKInvInfo bk(*m_dm, *m_session, m_business, m_dataRoot);
+  desk::TFrm_BKInvInfo bk(Services());
   bk.resize(900, 560);
   Save(bk, "FrmBKInvInfo.png");
   EXPECT_EQ(bk.MainGrid()->rowCount(), 4);

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "backup/ui/FrmDirPath.h"
+#include "core/SessionState.h"
 #include "time/DateTime.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
@@ -61,8 +62,7 @@ class TFrm_BackUp::Ui : public BackupUi {
   ui::BusySwitch m_busy;
 };
 
-TFrm_BackUp::TFrm_BackUp(TDm_Tax& dm, std::string cardBackupDir, std::function<void()> endProgram, QWidget* parent)
-    : QDialog(parent), m_dm(dm) {
+TFrm_BackUp::TFrm_BackUp(const FormServices& services, QWidget* parent) : QDialog(parent), m_dm(*services.Dm) {
   setObjectName("TFrm_BackUp");
   setWindowTitle(U("备份与恢复"));
   auto named = [](auto* widget, const char* name) {
@@ -193,8 +193,9 @@ TFrm_BackUp::TFrm_BackUp(TDm_Tax& dm, std::string cardBackupDir, std::function<v
   layout->addLayout(buttons);
   resize(560, 330);
 
-  m_ui = std::make_unique<Ui>(Pbar1, std::move(endProgram));
-  m_flow = std::make_unique<BackupFlow>(dm, *m_ui, std::move(cardBackupDir));
+  m_ui = std::make_unique<Ui>(Pbar1, services.EndProgram);
+  const std::string cardBackupDir = services.State ? services.State->taxpayer.BackupDir : std::string();
+  m_flow = std::make_unique<BackupFlow>(m_dm, *m_ui, cardBackupDir);
 
   connect(btnstart, &QPushButton::clicked, this, [this] { PreviousNextClick(); });
   connect(btnexit, &QPushButton::clicked, this, &QDialog::reject);

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "backup/BackupFlow.h"
+#include "core/ui/FormServices.h"
 
 namespace desk {
 
@@ -29,9 +30,10 @@ class TFrm_BackUp : public QDialog {
   Q_OBJECT
 
  public:
-  // `cardBackupDir` is the folder of the card's backup database;
-  // `endProgram` ends the program after a restore.
-  TFrm_BackUp(TDm_Tax& dm, std::string cardBackupDir, std::function<void()> endProgram, QWidget* parent = nullptr);
+  // Over the services' data module; the session values name the folder of
+  // the card's backup database (none: no card backup), and the services'
+  // EndProgram ends the program after a restore.
+  explicit TFrm_BackUp(const FormServices& services, QWidget* parent = nullptr);
   ~TFrm_BackUp() override;
 
   QTabWidget* MainPage;

@@ -24,12 +24,8 @@
 #include "text/GbkText.h"
 #include "config/Settings.h"
 #include "core/ui/UiSeam.h"
-#include "data/PrintLayoutStore.h"
-#include "data/ProductStore.h"
-#include "data/dmMain.h"
 #include "batch/BatchImport.h"
 #include "batch/BatchIssue.h"
-#include "issue/PendingIssueStore.h"
 #include "batch/SheetFiles.h"
 #include "entry/ui/FormIssueEnv.h"
 #include "print/ui/PrinterChoice.h"
@@ -141,8 +137,15 @@ class BatchGridProgress : public BatchProgress {
   TFrm_BatchInv& m_form;
 };
 
-TFrm_BatchInv::TFrm_BatchInv(TDm_Tax& dm, SessionState& state, BatchInvDeps deps, QWidget* parent)
-    : QDialog(parent), m_dm(dm), m_state(state), m_deps(std::move(deps)), m_store(dm) {
+TFrm_BatchInv::TFrm_BatchInv(const FormServices& services, QWidget* parent)
+    : QDialog(parent),
+      m_state(*services.State),
+      m_dataRoot(services.DataRoot),
+      m_session(services.Session),
+      m_flow(*services.Dm, *services.State) {
+  if (services.MakeForm) {
+    m_makeRollForm = [makeForm = services.MakeForm]() -> std::unique_ptr<QDialog> { return makeForm("TFrm_Invoice"); };
+  }
   setObjectName("Frm_BatchInv");
   setWindowTitle(U("批量开票"));
   resize(979, 569);
@@ -212,7 +215,7 @@ TFrm_BatchInv::TFrm_BatchInv(TDm_Tax& dm, SessionState& state, BatchInvDeps deps
   BtnPrint = button("BtnPrint", "批量打印[&P]", &TFrm_BatchInv::BtnPrintClick);
   FlatButton3 = button("FlatButton3", "打印当前[&Q]", &TFrm_BatchInv::FlatButton3Click);
   FlatButton1 = button("FlatButton1", "发票录入[&L]", &TFrm_BatchInv::FlatButton1Click);
-  FlatButton1->setEnabled(static_cast<bool>(m_deps.MakeRollForm));
+  FlatButton1->setEnabled(static_cast<bool>(m_makeRollForm));
   BtnClose = new QPushButton(U("关闭[&X]"), bottom);
   BtnClose->setObjectName("BtnClose");
   buttons->addWidget(BtnClose);
@@ -237,21 +240,26 @@ TFrm_BatchInv::TFrm_BatchInv(TDm_Tax& dm, SessionState& state, BatchInvDeps deps
   layout->addWidget(dxDBGrid2, 1);
   layout->addWidget(bottom);
 
-  if (m_deps.Session != nullptr && m_deps.Store != nullptr && m_deps.SessionBoxes != nullptr &&
-      m_deps.Uploader != nullptr) {
-    m_env = std::make_unique<FormBatchEnv>(*this, m_dm, *m_deps.Session, *m_deps.Store, *m_deps.SessionBoxes,
-                                           m_deps.DataRoot);
-    if (m_deps.WriteTimeOutMs > 0) m_env->SetWriteTimeOut(m_deps.WriteTimeOutMs);
-    m_catalogue = std::make_unique<StoreBatchCatalogue>(m_dm, m_state.taxpayer.ProductNoWidth);
+  if (services.Session != nullptr && services.Store != nullptr && services.SessionBoxes != nullptr &&
+      services.Uploader != nullptr) {
+    m_env = std::make_unique<FormBatchEnv>(*this, *services.Dm, *services.Session, *services.Store,
+                                           *services.SessionBoxes, m_dataRoot);
     m_progress = std::make_unique<BatchGridProgress>(*this);
-    m_run = std::make_unique<BatchRun>(m_state, *m_env, *m_deps.Uploader, m_store, *m_catalogue, *m_progress);
-    m_run->SetPauses(m_deps.FirstPauseMs, m_deps.LaterPauseMs);
+    m_run = m_flow.MakeRun(*m_env, *services.Uploader, *m_progress);
   }
   BtnPrint->setEnabled(m_run != nullptr);
   FlatButton3->setEnabled(m_run != nullptr);
 }
 
 TFrm_BatchInv::~TFrm_BatchInv() = default;
+
+void TFrm_BatchInv::SetWriteTimeOut(int ms) {
+  if (m_env != nullptr && ms > 0) m_env->SetWriteTimeOut(ms);
+}
+
+void TFrm_BatchInv::SetPauses(int firstMs, int laterMs) {
+  if (m_run != nullptr) m_run->SetPauses(firstMs, laterMs);
+}
 
 void TFrm_BatchInv::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
@@ -263,17 +271,17 @@ void TFrm_BatchInv::showEvent(QShowEvent* event) {
 }
 
 void TFrm_BatchInv::FormShow() {
-  if (!ProductStore(m_dm).HasTaxItems()) {
+  if (!m_flow.HasTaxItems()) {
     Warn("税种税目数据无数据，不能打印");
     QTimer::singleShot(0, this, &QDialog::reject);
   }
   ReloadGrid();
-  if (m_deps.Session != nullptr && !m_deps.Session->LoadCurInvNo()) return;
-  const Settings settings(m_deps.DataRoot);
+  if (m_session != nullptr && !m_session->LoadCurInvNo()) return;
+  const Settings settings(m_dataRoot);
   m_state.invoice.DrawerName = settings.Read(settings::kUserNameBatch);
   m_state.invoice.PayeeName = settings.Read(settings::kPayeeBatch);
   ShowCurInvNo();
-  const int count = m_store.CountUnissued();
+  const int count = m_flow.CountUnissued();
   SpinEdit1->setMaximum(count > 0 ? count : 0);
   SpinEdit1->setValue(count > 0 ? count : 0);
 }
@@ -284,7 +292,7 @@ void TFrm_BatchInv::ShowCurInvNo() {
 
 void TFrm_BatchInv::ReloadGrid() {
   m_isLoading = true;
-  m_store.List(m_rows);
+  m_rows = m_flow.Rows();
   dxDBGrid2->setRowCount(static_cast<int>(m_rows.size()));
   const QColor issued = palette().color(QPalette::Button), open = palette().color(QPalette::Base);
   for (int r = 0; r < static_cast<int>(m_rows.size()); ++r) {
@@ -340,7 +348,7 @@ void TFrm_BatchInv::CellChanged(QTableWidgetItem* item) {
   if (row.Isprint) return;
   const int field = kColumns[c].field;
   if (field == kCanprint) {
-    m_store.SetCanprint(row.ListNO, item->checkState() == Qt::Checked);
+    m_flow.SetCanprint(row.ListNO, item->checkState() == Qt::Checked);
     m_rows[static_cast<size_t>(r)].Canprint = item->checkState() == Qt::Checked;
     return;
   }
@@ -356,13 +364,13 @@ void TFrm_BatchInv::CellChanged(QTableWidgetItem* item) {
     ReloadGrid();
     return;
   }
-  if (m_store.Update(row) < 0) Warn(kFormatFault);
+  if (m_flow.Update(row) < 0) Warn(kFormatFault);
   ReloadGrid();
 }
 
 void TFrm_BatchInv::CheckBox1Click() {
   if (m_isRunning) return;
-  m_store.SetCanprintAll(CheckBox1->isChecked());
+  m_flow.SetCanprintAll(CheckBox1->isChecked());
   ReloadGrid();
 }
 
@@ -373,9 +381,9 @@ void TFrm_BatchInv::DeleteCurrentRow() {
   if (ui::ShowMessage(k7text::Gbk("确认删除当前记录吗？"), ui::Buttons::OkCancel, k7text::Gbk("确认"),
                       ui::Icon::Question) != ui::Answer::Ok)
     return;
-  if (m_store.Remove(m_rows[static_cast<size_t>(current)].ListNO) < 0) Warn(kFormatFault);
+  if (m_flow.Remove(m_rows[static_cast<size_t>(current)].ListNO) < 0) Warn(kFormatFault);
   ReloadGrid();
-  const int count = m_store.CountUnissued();
+  const int count = m_flow.CountUnissued();
   SpinEdit1->setMaximum(count > 0 ? count : 0);
 }
 
@@ -401,20 +409,20 @@ bool TFrm_BatchInv::PausePumping(int ms) {
 bool TFrm_BatchInv::ConfirmImport() {
   // The invoice in doubt names its batch row by number: the rows stay as
   // they are until it is settled.
-  if (IssuePending(m_dm.ADOConnect())) {
+  if (m_flow.IssuePending()) {
     Warn("上次开具的发票尚未确认是否已开具，请先批量打印或在开票界面按预览确认后再导入。");
     return false;
   }
-  const std::string question = m_store.CountUnissued() > 0 ? "还有未打印成功的数据,确认删除旧数据并导入新的数据么！"
-                                                           : "确认要导入新的发票数据文件吗？？？";
+  const std::string question = m_flow.CountUnissued() > 0 ? "还有未打印成功的数据,确认删除旧数据并导入新的数据么！"
+                                                          : "确认要导入新的发票数据文件吗？？？";
   return ui::ShowMessage(k7text::Gbk(question), ui::Buttons::YesNo, k7text::Gbk("确认"), ui::Icon::Question) ==
          ui::Answer::Yes;
 }
 
 QString TFrm_BatchInv::PickFile() {
   const QString filter = U("*.txt;*.csv;*.xls;*.xlsx (*.txt *.csv *.xls *.xlsx);;*.* (*)");
-  const QString start = QString::fromStdString(m_deps.DataRoot);
-  if (m_deps.ChooseFile) return m_deps.ChooseFile(filter, start);
+  const QString start = QString::fromStdString(m_dataRoot);
+  if (m_chooseFile) return m_chooseFile(filter, start);
   return QFileDialog::getOpenFileName(this, QString(), start, filter);
 }
 
@@ -424,7 +432,7 @@ void TFrm_BatchInv::ShowImportFault(const std::string& ruleWarning, const std::s
 }
 
 void TFrm_BatchInv::FinishImport(const std::vector<BatchRow>& rows) {
-  if (m_store.Replace(rows) != db::kDbOk) {
+  if (!m_flow.Replace(rows)) {
     Warn(kFormatFault);
     ReloadGrid();
     return;
@@ -492,7 +500,7 @@ bool TFrm_BatchInv::ReadyToIssue() {
     return false;
   }
   if (!m_env->LoadUserMacInfo()) return false;
-  if (!ProductStore(m_dm).HasTaxItems()) {
+  if (!m_flow.HasTaxItems()) {
     Warn("税种税目数据无数据，不能打印");
     return false;
   }
@@ -500,7 +508,7 @@ bool TFrm_BatchInv::ReadyToIssue() {
 }
 
 void TFrm_BatchInv::EndOfRun() {
-  const int count = m_store.CountUnissued();
+  const int count = m_flow.CountUnissued();
   SpinEdit1->setMaximum(count > 0 ? count : 0);
   if (SpinEdit1->value() > SpinEdit1->maximum()) SpinEdit1->setValue(SpinEdit1->maximum());
   ShowCurInvNo();
@@ -516,7 +524,7 @@ void TFrm_BatchInv::LockForRun(bool isRunning) {
     w->setEnabled(!isRunning);
   BtnPrint->setEnabled(!isRunning && m_run != nullptr);
   FlatButton3->setEnabled(!isRunning && m_run != nullptr);
-  FlatButton1->setEnabled(!isRunning && static_cast<bool>(m_deps.MakeRollForm));
+  FlatButton1->setEnabled(!isRunning && static_cast<bool>(m_makeRollForm));
   if (isRunning) {
     m_editTriggers = static_cast<int>(dxDBGrid2->editTriggers());
     dxDBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -542,7 +550,7 @@ void TFrm_BatchInv::BtnPrintClick() {
   if (!ReadyToIssue()) return;
   LockForRun(true);
   RunEnd end{*this};
-  const int recCount = m_store.CountUnissued();
+  const int recCount = m_flow.CountUnissued();
   SpinEdit1->setMaximum(recCount > 0 ? recCount : 0);
   if (SpinEdit1->value() > SpinEdit1->maximum()) SpinEdit1->setValue(SpinEdit1->maximum());
   if (recCount <= 0) {
@@ -559,8 +567,7 @@ void TFrm_BatchInv::BtnPrintClick() {
   Pb1->setRange(0, n > 0 ? n : 1);
   Pb1->setValue(0);
   if (m_state.printer.UseRollPrinter != 1) {
-    db::RowSet page;
-    if (PrintLayoutStore(m_dm.ADOConnect()).FindPage(m_state.taxpayer.CurTradeType, page) <= 0) {
+    if (!m_flow.HasPageLayout()) {
       Warn("未设置该行业的发票打印参数，请设置后再打印！");
       return;
     }
@@ -586,7 +593,7 @@ void TFrm_BatchInv::FlatButton3Click() {
   if (!ReadyToIssue()) return;
   LockForRun(true);
   RunEnd end{*this};
-  const int recCount = m_store.CountUnissued();
+  const int recCount = m_flow.CountUnissued();
   SpinEdit1->setMaximum(recCount > 0 ? recCount : 0);
   if (recCount <= 0) {
     Warn("数据表内没有尚未打印的数据");
@@ -595,8 +602,7 @@ void TFrm_BatchInv::FlatButton3Click() {
   Pb1->setRange(0, 1);
   Pb1->setValue(0);
   if (m_state.printer.UseRollPrinter != 1) {
-    db::RowSet page;
-    if (PrintLayoutStore(m_dm.ADOConnect()).FindPage(m_state.taxpayer.CurTradeType, page) <= 0) {
+    if (!m_flow.HasPageLayout()) {
       Warn("未设置该行业的发票打印参数，请设置后再打印！");
       return;
     }
@@ -611,26 +617,13 @@ void TFrm_BatchInv::FlatButton3Click() {
 
 void TFrm_BatchInv::FlatButton1Click() {
   if (m_isRunning) return;
-  if (m_deps.MakeRollForm) ui::ShowFormModal(m_deps.MakeRollForm);
-  if (m_deps.Session != nullptr) m_deps.Session->LoadCurInvNo();
+  if (m_makeRollForm) ui::ShowFormModal(m_makeRollForm);
+  if (m_session != nullptr) m_session->LoadCurInvNo();
   ShowCurInvNo();
 }
 
 void RegisterBatchForms(FormRegistry& forms, const FormServices& services) {
-  forms["TFrm_BatchInv"] = [services] {
-    BatchInvDeps deps;
-    deps.DataRoot = services.DataRoot;
-    deps.MakeRollForm = [makeForm = services.MakeForm]() -> std::unique_ptr<QDialog> {
-      return makeForm("TFrm_Invoice");
-    };
-    if (services.Session) {
-      deps.Session = services.Session;
-      deps.Store = services.Store;
-      deps.SessionBoxes = services.SessionBoxes;
-      deps.Uploader = services.Uploader;
-    }
-    return std::unique_ptr<QDialog>(new TFrm_BatchInv(*services.Dm, *services.State, std::move(deps)));
-  };
+  forms["TFrm_BatchInv"] = [services] { return std::unique_ptr<QDialog>(new TFrm_BatchInv(services)); };
 }
 
 }  // namespace desk

@@ -10,7 +10,7 @@
 
 #include "core/SessionState.h"
 #include "core/ui/FormServices.h"
-#include "data/BatchInvStore.h"
+#include "batch/BatchFlow.h"
 
 class QCheckBox;
 class QLabel;
@@ -28,34 +28,18 @@ class FormBatchEnv;
 class InvoiceStore;
 class InvoiceUploader;
 class SessionUi;
-class StoreBatchCatalogue;
 class TDm_Tax;
 class BatchGridProgress;
-
-// What the batch form needs from outside.
-struct BatchInvDeps {
-  std::string DataRoot;  // where UserFile.ini lies
-  CollectorSession* Session = nullptr;
-  InvoiceStore* Store = nullptr;
-  SessionUi* SessionBoxes = nullptr;
-  InvoiceUploader* Uploader = nullptr;
-  // The roll management form "发票录入[&L]" opens; none: the button is off.
-  std::function<std::unique_ptr<QDialog>()> MakeRollForm;
-  // The import file the operator picks (empty: cancelled); the file dialog
-  // when not set.
-  std::function<QString(const QString& filter, const QString& startDir)> ChooseFile;
-  int WriteTimeOutMs = 0;  // 0: the session's long default
-  // The pauses between invoices, for the printer to finish the page.
-  int FirstPauseMs = 10000;
-  int LaterPauseMs = 7000;
-};
 
 // Batch issuing: the prepared invoices of TmpBatchInv in a grid, their
 // imports, and the run that issues the marked ones one after another.
 class TFrm_BatchInv : public QDialog {
   Q_OBJECT
  public:
-  TFrm_BatchInv(TDm_Tax& dm, SessionState& state, BatchInvDeps deps, QWidget* parent = nullptr);
+  // Issues through the services' collector session, store, boxes and
+  // uploader (without all four the issue buttons are off); its
+  // "发票录入[&L]" opens the window's TFrm_Invoice (off without MakeForm).
+  explicit TFrm_BatchInv(const FormServices& services, QWidget* parent = nullptr);
   ~TFrm_BatchInv() override;
 
   // Handlers, public so that tests press the buttons.
@@ -80,6 +64,17 @@ class TFrm_BatchInv : public QDialog {
   const std::vector<QString>& PdfPaths() const { return m_pdfPaths; }
   // Called after each invoice of a run (tests stop a run from here).
   std::function<void(int64_t listNo)> AfterInvoice;
+  // The import file the operator picks (empty: cancelled); the file dialog
+  // when not set.
+  void SetChooseFile(std::function<QString(const QString& filter, const QString& startDir)> choose) {
+    m_chooseFile = std::move(choose);
+  }
+  // The collector's write time-out of a run; the session's long default
+  // unless set.
+  void SetWriteTimeOut(int ms);
+  // The pauses between invoices, for the printer to finish the page
+  // (10 s after the first, 7 s after each later one unless set).
+  void SetPauses(int firstMs, int laterMs);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -101,12 +96,13 @@ class TFrm_BatchInv : public QDialog {
   void CellChanged(QTableWidgetItem* item);
   bool PausePumping(int ms);
 
-  TDm_Tax& m_dm;
   SessionState& m_state;
-  BatchInvDeps m_deps;
-  BatchInvStore m_store;
+  std::string m_dataRoot;  // where UserFile.ini lies
+  CollectorSession* m_session;
+  std::function<std::unique_ptr<QDialog>()> m_makeRollForm;
+  std::function<QString(const QString& filter, const QString& startDir)> m_chooseFile;
+  BatchFlow m_flow;
   std::unique_ptr<FormBatchEnv> m_env;
-  std::unique_ptr<StoreBatchCatalogue> m_catalogue;
   std::unique_ptr<BatchGridProgress> m_progress;
   std::unique_ptr<BatchRun> m_run;
   std::vector<BatchRow> m_rows;

@@ -24,7 +24,6 @@
 
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
-#include "data/ProductStore.h"
 #include "declare/DeclarationReport.h"
 #include "print/ui/FrmReportPreview.h"
 #include "print/ReportFrame.h"
@@ -166,21 +165,14 @@ void FormDeclareUi::SetWorking(bool isWorking) {
 
 // --- Services.
 
-DeclareServiceSet::DeclareServiceSet(const DeclareFormDeps& deps) : m_deps(deps) {
+DeclareServiceSet::DeclareServiceSet(const FormServices& services, DeclareCollector* collector)
+    : m_window(services), m_collector(collector) {
   m_tcp = std::make_unique<TcpClient>();
   m_serverUi = std::make_unique<SeamServerUi>(std::function<void()>{}, std::function<void(bool)>{});
-  m_settings = std::make_unique<Settings>(deps.dataRoot);
-  if (deps.state) {
-    m_cj = std::make_unique<CollectionServerClient>(deps.state->server, *m_tcp, *m_serverUi, *m_settings);
-    if (deps.dm) {
-      TDm_Tax* dm = deps.dm;
-      m_cj->SetItemNames([dm](const std::string& index) -> std::optional<std::string> {
-        ProductStore products(*dm);
-        TaxItemRow row;
-        if (!products.FindTaxItem(index, row)) return std::nullopt;
-        return row.ItemCName;
-      });
-    }
+  m_settings = std::make_unique<Settings>(services.DataRoot);
+  if (services.State) {
+    m_cj = std::make_unique<CollectionServerClient>(services.State->server, *m_tcp, *m_serverUi, *m_settings);
+    if (services.Dm) m_cj->SetItemNames(TaxItemNames(*services.Dm));
   }
 }
 
@@ -188,28 +180,28 @@ DeclareServiceSet::~DeclareServiceSet() = default;
 
 DeclareServices DeclareServiceSet::Services() const {
   DeclareServices s;
-  s.collector = m_deps.collector ? m_deps.collector : const_cast<DeclareCollector*>(&m_linkCollector);
-  s.business = m_deps.business;
-  s.uploader = m_deps.uploader;
+  s.collector = m_collector ? m_collector : const_cast<DeclareCollector*>(&m_linkCollector);
+  s.business = m_window.Business;
+  s.uploader = m_window.Uploader;
   s.collectionServer = m_cj.get();
-  s.loadUserMacInfo = m_deps.loadUserMacInfo;
+  s.loadUserMacInfo = m_window.LoadUserMacInfo;
   s.pcNow = [] {
     const QDate today = QDate::currentDate();
     return ToDateTime({today.year(), today.month(), today.day()});
   };
-  s.dataRoot = m_deps.dataRoot;
+  s.dataRoot = m_window.DataRoot;
   return s;
 }
 
 // --- The hub.
 
-TFrm_ReportTax::TFrm_ReportTax(DeclareFormDeps deps, QWidget* parent)
-    : QDialog(parent), m_deps(std::move(deps)), m_services(m_deps) {
+TFrm_ReportTax::TFrm_ReportTax(const FormServices& services, DeclareCollector* collector, QWidget* parent)
+    : QDialog(parent), m_services(services), m_declare(services, collector) {
   setObjectName("TFrm_ReportTax");
   setWindowTitle(U("申报"));
   resize(860, 560);
-  m_ui = std::make_unique<FormDeclareUi>(this, m_deps.openForm, 560, 560, nullptr);
-  m_flow = std::make_unique<DeclareHubFlow>(*m_deps.state, *m_deps.dm, *m_ui, m_services.Services());
+  m_ui = std::make_unique<FormDeclareUi>(this, m_services.OpenForm, 560, 560, nullptr);
+  m_flow = std::make_unique<DeclareHubFlow>(*m_services.State, *m_services.Dm, *m_ui, m_declare.Services());
 
   auto* layout = new QVBoxLayout(this);
   dxDBGrid1 = new QTableWidget(0, 8, this);
@@ -264,7 +256,7 @@ TFrm_ReportTax::TFrm_ReportTax(DeclareFormDeps deps, QWidget* parent)
   for (QPushButton* b : {BtnReadData, FlatButton3, BtnYanjiu, BtnReportTax, BtnReprotMonth, BtnReprotDtl, BtnPrt, BtnClose})
     buttons->addWidget(b);
   layout->addLayout(buttons);
-  if (m_deps.state->window.HideReportPrint) BtnPrt->hide();
+  if (m_services.State->window.HideReportPrint) BtnPrt->hide();
 
   Connect(BtnReadData, [this] {
     m_flow->SetEndDate(FromQDate(edEndDate->date()));
@@ -345,8 +337,7 @@ void TFrm_ReportTax::LoadPeriodCombo() {
 }
 
 void TFrm_ReportTax::Reload() {
-  DeclareStore store(*m_deps.dm);
-  store.ListPeriodReports(m_rows);
+  m_rows = m_flow->PeriodReports();
   dxDBGrid1->setRowCount(static_cast<int>(m_rows.size()));
   int64_t counts[3] = {0, 0, 0};
   int64_t money[2] = {0, 0};
@@ -394,7 +385,7 @@ void TFrm_ReportTax::FlatButton3Click() {
   SyncEndDate();
   std::vector<PeriodReportRow> rows;
   if (!m_flow->ReportData(rows)) return;
-  const TUserMacTime& u = m_deps.state->taxpayer.CurrUserMacTime;
+  const TUserMacTime& u = m_services.State->taxpayer.CurrUserMacTime;
   DeclarationReportHead head;
   head.taxNoGbk = u.TaxNo;
   head.taxNameGbk = u.CompName;
@@ -402,13 +393,13 @@ void TFrm_ReportTax::FlatButton3Click() {
   head.toGbk = SlashText(m_flow->EndDate());
   head.printDateGbk = ui::QStringToGbk(QDate::currentDate().toString("yyyy-MM-dd"));
   const print::ReportLayout layout = print::LayoutReport(BuildDeclarationReport(head, rows));
-  print::ui::PreviewReport(m_deps.dataRoot, layout, "TFrm_PrtRepData", U("申报数据报表"), U("申报数据报表"));
+  print::ui::PreviewReport(m_services.DataRoot, layout, "TFrm_PrtRepData", U("申报数据报表"), U("申报数据报表"));
 }
 
 // --- The period declaration.
 
-TFrm_ReportAll::TFrm_ReportAll(DeclareFormDeps deps, QWidget* parent)
-    : QDialog(parent), m_deps(std::move(deps)), m_services(m_deps) {
+TFrm_ReportAll::TFrm_ReportAll(const FormServices& services, DeclareCollector* collector, QWidget* parent)
+    : QDialog(parent), m_services(services), m_declare(services, collector) {
   setObjectName("TFrm_ReportAll");
   setWindowTitle(U("申报"));
   resize(420, 300);
@@ -436,8 +427,8 @@ TFrm_ReportAll::TFrm_ReportAll(DeclareFormDeps deps, QWidget* parent)
   QPushButton* BtnReportAll = nullptr;
   QPushButton* BtnClose = nullptr;
   CommandRow(this, layout, {{&BtnReportAll, "BtnReportAll", "数据申报[&D]"}, {&BtnClose, "BtnClose", "关闭[&C]"}});
-  m_ui = std::make_unique<FormDeclareUi>(this, m_deps.openForm, 300, 380, animation);
-  m_flow = std::make_unique<PeriodDeclareFlow>(*m_deps.state, *m_deps.dm, *m_ui, m_services.Services());
+  m_ui = std::make_unique<FormDeclareUi>(this, m_services.OpenForm, 300, 380, animation);
+  m_flow = std::make_unique<PeriodDeclareFlow>(*m_services.State, *m_services.Dm, *m_ui, m_declare.Services());
   Connect(BtnReportAll, [this] {
     lbState->clear();
     repaint();
@@ -465,8 +456,8 @@ void TFrm_ReportAll::FormShow() {
 
 // --- The detail declaration.
 
-TFrm_ReportDtl::TFrm_ReportDtl(DeclareFormDeps deps, QWidget* parent)
-    : QDialog(parent), m_deps(std::move(deps)), m_services(m_deps) {
+TFrm_ReportDtl::TFrm_ReportDtl(const FormServices& services, DeclareCollector* collector, QWidget* parent)
+    : QDialog(parent), m_services(services), m_declare(services, collector) {
   setObjectName("TFrm_ReportDtl");
   setWindowTitle(U(" 发票明细数据上传"));
   resize(440, 315);
@@ -500,8 +491,8 @@ TFrm_ReportDtl::TFrm_ReportDtl(DeclareFormDeps deps, QWidget* parent)
   QPushButton* BtnReportDtl = nullptr;
   QPushButton* BtnClose = nullptr;
   CommandRow(this, layout, {{&BtnReportDtl, "BtnReportDtl", "明细上传[&D]"}, {&BtnClose, "BtnClose", "关闭[&C]"}});
-  m_ui = std::make_unique<FormDeclareUi>(this, m_deps.openForm, 315, 380, animation);
-  m_flow = std::make_unique<DetailDeclareFlow>(*m_deps.state, *m_deps.dm, *m_ui, m_services.Services());
+  m_ui = std::make_unique<FormDeclareUi>(this, m_services.OpenForm, 315, 380, animation);
+  m_flow = std::make_unique<DetailDeclareFlow>(*m_services.State, *m_services.Dm, *m_ui, m_declare.Services());
   Connect(BtnIP, [this] { m_ui->OpenForm(kFormCJFWQIP); });
   Connect(BtnReportDtl, [this] {
     const int id = m_targets->checkedId();
@@ -531,7 +522,8 @@ void TFrm_ReportDtl::FormShow() {
 
 // --- The collection server's address.
 
-TFrm_CJFWQIP::TFrm_CJFWQIP(std::string dataRoot, QWidget* parent) : QDialog(parent), m_dataRoot(std::move(dataRoot)) {
+TFrm_CJFWQIP::TFrm_CJFWQIP(const FormServices& services, QWidget* parent)
+    : QDialog(parent), m_dataRoot(services.DataRoot) {
   setObjectName("TFrm_CJFWQIP");
   setWindowTitle(U("设定采集服务器IP地址和端口"));
   auto* layout = new QVBoxLayout(this);
@@ -594,8 +586,8 @@ void TFrm_CJFWQIP::BtnSaveClick() {
 
 // --- Tax completion.
 
-TFrm_ControlOver::TFrm_ControlOver(DeclareFormDeps deps, QWidget* parent)
-    : QDialog(parent), m_deps(std::move(deps)), m_services(m_deps) {
+TFrm_ControlOver::TFrm_ControlOver(const FormServices& services, DeclareCollector* collector, QWidget* parent)
+    : QDialog(parent), m_services(services), m_declare(services, collector) {
   setObjectName("TFrm_ControlOver");
   setWindowTitle(U("完税处理"));
   resize(400, 300);
@@ -615,8 +607,8 @@ TFrm_ControlOver::TFrm_ControlOver(DeclareFormDeps deps, QWidget* parent)
   QPushButton* BtnReportAll = nullptr;
   QPushButton* BtnClose = nullptr;
   CommandRow(this, layout, {{&BtnReportAll, "BtnReportAll", "完税[&D]"}, {&BtnClose, "BtnClose", "关闭[&C]"}});
-  m_ui = std::make_unique<FormDeclareUi>(this, m_deps.openForm, 300, 380, animation);
-  m_flow = std::make_unique<TaxCompletionFlow>(*m_deps.state, *m_deps.dm, *m_ui, m_services.Services());
+  m_ui = std::make_unique<FormDeclareUi>(this, m_services.OpenForm, 300, 380, animation);
+  m_flow = std::make_unique<TaxCompletionFlow>(*m_services.State, *m_services.Dm, *m_ui, m_declare.Services());
   Connect(BtnReportAll, [this] { m_flow->Complete(m_network->isChecked()); });
   connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -625,8 +617,8 @@ TFrm_ControlOver::~TFrm_ControlOver() = default;
 
 // --- The audit card.
 
-TFrm_CheckCard::TFrm_CheckCard(DeclareFormDeps deps, QWidget* parent)
-    : QDialog(parent), m_deps(std::move(deps)), m_services(m_deps) {
+TFrm_CheckCard::TFrm_CheckCard(const FormServices& services, DeclareCollector* collector, QWidget* parent)
+    : QDialog(parent), m_services(services), m_declare(services, collector) {
   setObjectName("TFrm_CheckCard");
   setWindowTitle(U("稽查写卡"));
   resize(380, 239);
@@ -646,7 +638,7 @@ TFrm_CheckCard::TFrm_CheckCard(DeclareFormDeps deps, QWidget* parent)
   edUserPin->setObjectName("edUserPin");
   edUserPin->setMaxLength(8);
   edUserPin->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edUserPin));
-  edUserPin->setText(Gq(Settings(m_deps.dataRoot).Read(settings::kCardPin)));
+  edUserPin->setText(Gq(Settings(m_services.DataRoot).Read(settings::kCardPin)));
   lbPIN->hide();
   edUserPin->hide();
   layout->addWidget(lbPIN);
@@ -655,8 +647,8 @@ TFrm_CheckCard::TFrm_CheckCard(DeclareFormDeps deps, QWidget* parent)
   QPushButton* btnOk = nullptr;
   QPushButton* btnCancel = nullptr;
   CommandRow(this, layout, {{&btnOk, "btnOk", "确定[&O]"}, {&btnCancel, "btnCancel", "关闭[&C]"}});
-  m_ui = std::make_unique<FormDeclareUi>(this, m_deps.openForm, 239, 315, animation);
-  m_flow = std::make_unique<AuditCardFlow>(*m_deps.state, *m_deps.dm, *m_ui, m_services.Services());
+  m_ui = std::make_unique<FormDeclareUi>(this, m_services.OpenForm, 239, 315, animation);
+  m_flow = std::make_unique<AuditCardFlow>(*m_services.State, *m_services.Dm, *m_ui, m_declare.Services());
   Connect(btnOk, [this] { BtnOkClick(); });
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   for (QDateEdit* edit : {StartDate, EndDate}) {
@@ -690,20 +682,12 @@ void TFrm_CheckCard::BtnOkClick() {
 // --- Registration.
 
 void RegisterDeclareForms(DeclareFormRegistry& forms, const FormServices& services) {
-  DeclareFormDeps deps;
-  deps.dm = services.Dm;
-  deps.state = services.State;
-  deps.business = services.Business;
-  deps.uploader = services.Uploader;
-  deps.loadUserMacInfo = services.LoadUserMacInfo;
-  deps.openForm = services.OpenForm;
-  deps.dataRoot = services.DataRoot;
-  forms["TFrm_ReportTax"] = [deps] { return std::unique_ptr<QDialog>(new TFrm_ReportTax(deps)); };
-  forms["TFrm_ReportAll"] = [deps] { return std::unique_ptr<QDialog>(new TFrm_ReportAll(deps)); };
-  forms["TFrm_ReportDtl"] = [deps] { return std::unique_ptr<QDialog>(new TFrm_ReportDtl(deps)); };
-  forms["TFrm_CJFWQIP"] = [deps] { return std::unique_ptr<QDialog>(new TFrm_CJFWQIP(deps.dataRoot)); };
-  forms["TFrm_ControlOver"] = [deps] { return std::unique_ptr<QDialog>(new TFrm_ControlOver(deps)); };
-  forms["TFrm_CheckCard"] = [deps] { return std::unique_ptr<QDialog>(new TFrm_CheckCard(deps)); };
+  forms["TFrm_ReportTax"] = [services] { return std::unique_ptr<QDialog>(new TFrm_ReportTax(services)); };
+  forms["TFrm_ReportAll"] = [services] { return std::unique_ptr<QDialog>(new TFrm_ReportAll(services)); };
+  forms["TFrm_ReportDtl"] = [services] { return std::unique_ptr<QDialog>(new TFrm_ReportDtl(services)); };
+  forms["TFrm_CJFWQIP"] = [services] { return std::unique_ptr<QDialog>(new TFrm_CJFWQIP(services)); };
+  forms["TFrm_ControlOver"] = [services] { return std::unique_ptr<QDialog>(new TFrm_ControlOver(services)); };
+  forms["TFrm_CheckCard"] = [services] { return std::unique_ptr<QDialog>(new TFrm_CheckCard(services)); };
 }
 
 }  // namespace desk

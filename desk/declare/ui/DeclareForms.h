@@ -25,6 +25,8 @@ class QTableWidget;
 // The declaration room's forms: the hub "申报", the period declaration, the
 // detail declaration with the collection server's address, tax completion
 // and the audit card. They lay out and copy values; the flows do the work.
+// Each form takes the window's services; the collector, where given, stands
+// for the link library's exports.
 namespace desk {
 
 class TDm_Tax;
@@ -32,21 +34,6 @@ class TaxBusiness;
 class InvoiceUploader;
 class TcpClient;
 class ServerUi;
-
-// What the room's forms need from the main window.
-struct DeclareFormDeps {
-  TDm_Tax* dm = nullptr;
-  SessionState* state = nullptr;
-  TaxBusiness* business = nullptr;
-  InvoiceUploader* uploader = nullptr;
-  std::function<bool()> loadUserMacInfo;
-  // Opens a form of the main window's registry by class name; false when
-  // this build has none.
-  std::function<bool(const std::string&)> openForm;
-  std::string dataRoot;
-  // The collector; null: the link library's exports.
-  DeclareCollector* collector = nullptr;
-};
 
 using DeclareFormRegistry = std::map<std::string, std::function<std::unique_ptr<QDialog>()>, std::less<>>;
 
@@ -78,16 +65,17 @@ class FormDeclareUi : public DeclareUi {
   int m_busyDepth = 0;
 };
 
-// The flows' services from the deps: the link's collector, the client's
-// commands and the collection server.
+// The flows' services from the window's: the collector (null: the link
+// library's exports), the client's commands and the collection server.
 class DeclareServiceSet {
  public:
-  explicit DeclareServiceSet(const DeclareFormDeps& deps);
+  DeclareServiceSet(const FormServices& services, DeclareCollector* collector);
   ~DeclareServiceSet();
   DeclareServices Services() const;
 
  private:
-  const DeclareFormDeps m_deps;
+  const FormServices m_window;
+  DeclareCollector* m_collector;
   DeclareCollector m_linkCollector;
   std::unique_ptr<TcpClient> m_tcp;
   std::unique_ptr<ServerUi> m_serverUi;
@@ -98,7 +86,8 @@ class DeclareServiceSet {
 class TFrm_ReportTax : public QDialog {
   Q_OBJECT
  public:
-  explicit TFrm_ReportTax(DeclareFormDeps deps, QWidget* parent = nullptr);
+  explicit TFrm_ReportTax(const FormServices& services, DeclareCollector* collector = nullptr,
+                          QWidget* parent = nullptr);
   ~TFrm_ReportTax() override;
   void FormShow();
   void Reload();
@@ -113,8 +102,8 @@ class TFrm_ReportTax : public QDialog {
   void LoadPeriodCombo();
   void SyncEndDate();
 
-  DeclareFormDeps m_deps;
-  DeclareServiceSet m_services;
+  const FormServices m_services;
+  DeclareServiceSet m_declare;
   std::unique_ptr<FormDeclareUi> m_ui;
   std::unique_ptr<DeclareHubFlow> m_flow;
   QTableWidget* dxDBGrid1 = nullptr;
@@ -132,7 +121,8 @@ class TFrm_ReportTax : public QDialog {
 class TFrm_ReportAll : public QDialog {
   Q_OBJECT
  public:
-  explicit TFrm_ReportAll(DeclareFormDeps deps, QWidget* parent = nullptr);
+  explicit TFrm_ReportAll(const FormServices& services, DeclareCollector* collector = nullptr,
+                          QWidget* parent = nullptr);
   ~TFrm_ReportAll() override;
   void FormShow();
 
@@ -140,8 +130,8 @@ class TFrm_ReportAll : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  DeclareFormDeps m_deps;
-  DeclareServiceSet m_services;
+  const FormServices m_services;
+  DeclareServiceSet m_declare;
   std::unique_ptr<FormDeclareUi> m_ui;
   std::unique_ptr<PeriodDeclareFlow> m_flow;
   QDateEdit* edEndDate = nullptr;
@@ -152,7 +142,8 @@ class TFrm_ReportAll : public QDialog {
 class TFrm_ReportDtl : public QDialog {
   Q_OBJECT
  public:
-  explicit TFrm_ReportDtl(DeclareFormDeps deps, QWidget* parent = nullptr);
+  explicit TFrm_ReportDtl(const FormServices& services, DeclareCollector* collector = nullptr,
+                          QWidget* parent = nullptr);
   ~TFrm_ReportDtl() override;
   void FormShow();
 
@@ -160,8 +151,8 @@ class TFrm_ReportDtl : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  DeclareFormDeps m_deps;
-  DeclareServiceSet m_services;
+  const FormServices m_services;
+  DeclareServiceSet m_declare;
   std::unique_ptr<FormDeclareUi> m_ui;
   std::unique_ptr<DetailDeclareFlow> m_flow;
   QWidget* rdPC = nullptr;
@@ -175,7 +166,7 @@ class TFrm_ReportDtl : public QDialog {
 class TFrm_CJFWQIP : public QDialog {
   Q_OBJECT
  public:
-  explicit TFrm_CJFWQIP(std::string dataRoot, QWidget* parent = nullptr);
+  explicit TFrm_CJFWQIP(const FormServices& services, QWidget* parent = nullptr);
   void FormShow();
   void BtnSaveClick();
 
@@ -192,12 +183,13 @@ class TFrm_CJFWQIP : public QDialog {
 class TFrm_ControlOver : public QDialog {
   Q_OBJECT
  public:
-  explicit TFrm_ControlOver(DeclareFormDeps deps, QWidget* parent = nullptr);
+  explicit TFrm_ControlOver(const FormServices& services, DeclareCollector* collector = nullptr,
+                            QWidget* parent = nullptr);
   ~TFrm_ControlOver() override;
 
  private:
-  DeclareFormDeps m_deps;
-  DeclareServiceSet m_services;
+  const FormServices m_services;
+  DeclareServiceSet m_declare;
   std::unique_ptr<FormDeclareUi> m_ui;
   std::unique_ptr<TaxCompletionFlow> m_flow;
   QRadioButton* m_network = nullptr;
@@ -206,7 +198,8 @@ class TFrm_ControlOver : public QDialog {
 class TFrm_CheckCard : public QDialog {
   Q_OBJECT
  public:
-  explicit TFrm_CheckCard(DeclareFormDeps deps, QWidget* parent = nullptr);
+  explicit TFrm_CheckCard(const FormServices& services, DeclareCollector* collector = nullptr,
+                          QWidget* parent = nullptr);
   ~TFrm_CheckCard() override;
   void FormShow();
   void BtnOkClick();
@@ -215,8 +208,8 @@ class TFrm_CheckCard : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  DeclareFormDeps m_deps;
-  DeclareServiceSet m_services;
+  const FormServices m_services;
+  DeclareServiceSet m_declare;
   std::unique_ptr<FormDeclareUi> m_ui;
   std::unique_ptr<AuditCardFlow> m_flow;
   QDateEdit* StartDate = nullptr;

@@ -16,6 +16,7 @@
 #include "core/ui/QtGbk.h"
 #include "device/ui/FormParts.h"
 #include "core/ui/UiSeam.h"
+#include "device/ui/SeamDeviceUi.h"
 #include "text/Gbk.h"
 #include "text/TextRules.h"
 
@@ -30,7 +31,10 @@ using device_ui::U;
 
 // ---- TFrm_InitMac ----
 
-TFrm_InitMac::TFrm_InitMac(InitMacFlow& flow, QWidget* parent) : QDialog(parent), m_flow(flow) {
+TFrm_InitMac::TFrm_InitMac(const FormServices& services, QWidget* parent)
+    : QDialog(parent),
+      m_seam(ui::DeviceSeamFor(services)),
+      m_flow(*services.Dm, *services.State, *m_seam, *services.Backup, services.DataRoot) {
   setObjectName("TFrm_InitMac");
   setWindowTitle(U("初始化"));
   BtnInitMac = Button(this, "BtnInitMac", "初始化COM设备");
@@ -101,7 +105,8 @@ void TFrm_InitMac::BtnClearMACClick() {
 
 // ---- TFrm_Test ----
 
-TFrm_Test::TFrm_Test(SelfTestFlow& flow, QWidget* parent) : QDialog(parent), m_flow(flow) {
+TFrm_Test::TFrm_Test(const FormServices& services, QWidget* parent)
+    : QDialog(parent), m_seam(ui::DeviceSeamFor(services)), m_flow(*services.State, *m_seam) {
   setObjectName("TFrm_Test");
   setWindowTitle(U("自检程序"));
   auto* group = new QGroupBox(U("选择检测模块"), this);
@@ -165,7 +170,7 @@ void TFrm_Test::BitBtn1Click() {
 
 // ---- TfrmDepartment ----
 
-TfrmDepartment::TfrmDepartment(TDm_Tax& dm, QWidget* parent) : QDialog(parent), m_flow(dm) {
+TfrmDepartment::TfrmDepartment(const FormServices& services, QWidget* parent) : QDialog(parent), m_flow(*services.Dm) {
   setObjectName("TfrmDepartment");
   setWindowTitle(U("部门管理"));
   grdData = new QTableWidget(this);
@@ -330,8 +335,7 @@ void TfrmEdDept::BitBtn1Click() {
 
 // ---- Tfrm_TaxDate ----
 
-Tfrm_TaxDate::Tfrm_TaxDate(db::Dataset* data, std::function<int(const std::string&)> countNumber, QWidget* parent)
-    : TEditForm(parent), m_countNumber(std::move(countNumber)) {
+Tfrm_TaxDate::Tfrm_TaxDate(const FormServices& services, QWidget* parent) : TEditForm(parent), m_units(*services.Dm) {
   setObjectName("Tfrm_TaxDate");
   setWindowTitle(U("单位管理"));
   BtnClose->setText(U("退出(&C)"));
@@ -342,7 +346,7 @@ Tfrm_TaxDate::Tfrm_TaxDate(db::Dataset* data, std::function<int(const std::strin
   Label5->setText(U("单位编号："));
   fields->addRow(Label5, dbFirst);
   fields->addRow(U("单位名称："), edUnitName);
-  Bind(data, {{"Unit_No", U("单位编号")}, {"Unit_Name", U("单位名称")}}, "Unit_Name");
+  Bind(m_units.Data(), {{"Unit_No", U("单位编号")}, {"Unit_Name", U("单位名称")}}, "Unit_Name");
   resize(420, 380);
 }
 
@@ -387,7 +391,7 @@ void Tfrm_TaxDate::BtnSaveClick() {
     return;
   }
   const bool isAppend = data->GetState() == db::Dataset::State::Insert;
-  if ((isAppend || number != m_originalNo) && m_countNumber && m_countNumber(number) != 0) {
+  if ((isAppend || number != m_originalNo) && m_units.CountNumber(number) != 0) {
     ui::InfoBox(k7text::Gbk("编号不能重复！"));
     dbFirst->setFocus();
     return;

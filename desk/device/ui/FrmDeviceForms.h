@@ -12,9 +12,11 @@
 #include <string>
 
 #include "app/Editfrm.h"
+#include "core/ui/FormServices.h"
 #include "device/DepartmentFlow.h"
 #include "device/InitMacFlow.h"
 #include "device/SelfTestFlow.h"
+#include "device/UnitFlow.h"
 
 namespace desk {
 
@@ -25,7 +27,9 @@ class TFrm_InitMac : public QDialog {
   Q_OBJECT
 
  public:
-  TFrm_InitMac(InitMacFlow& flow, QWidget* parent = nullptr);
+  // Over the services' data module, session values, machine-information
+  // backup (which must be there) and data root.
+  explicit TFrm_InitMac(const FormServices& services, QWidget* parent = nullptr);
 
   QPushButton *BtnInitMac, *BtnImportHID, *BtnClearMAC, *BtnClose;
   QLabel* lbinfo;
@@ -40,7 +44,8 @@ class TFrm_InitMac : public QDialog {
 
  private:
   void EnableStep();
-  InitMacFlow& m_flow;
+  std::unique_ptr<DeviceUi> m_seam;
+  InitMacFlow m_flow;
   bool m_isShown = false;
 };
 
@@ -49,7 +54,8 @@ class TFrm_Test : public QDialog {
   Q_OBJECT
 
  public:
-  TFrm_Test(SelfTestFlow& flow, QWidget* parent = nullptr);
+  // Over the services' session values.
+  explicit TFrm_Test(const FormServices& services, QWidget* parent = nullptr);
 
   QButtonGroup* rdCheck;
   QWidget* PanelSize;
@@ -60,7 +66,8 @@ class TFrm_Test : public QDialog {
   void rdCheckClick();
 
  private:
-  SelfTestFlow& m_flow;
+  std::unique_ptr<DeviceUi> m_seam;
+  SelfTestFlow m_flow;
 };
 
 // "部门管理" and its edit dialog.
@@ -68,7 +75,8 @@ class TfrmDepartment : public QDialog {
   Q_OBJECT
 
  public:
-  TfrmDepartment(TDm_Tax& dm, QWidget* parent = nullptr);
+  // Over the services' data module.
+  explicit TfrmDepartment(const FormServices& services, QWidget* parent = nullptr);
 
   QPushButton *btnAdd, *btnMod, *btnDel, *btnExit;
   QTableWidget* grdData;
@@ -110,8 +118,8 @@ class Tfrm_TaxDate : public TEditForm {
   Q_OBJECT
 
  public:
-  // `data` is the Units table; `countNumber` counts the rows of a number.
-  Tfrm_TaxDate(db::Dataset* data, std::function<int(const std::string&)> countNumber, QWidget* parent = nullptr);
+  // Over the units of the services' data module.
+  explicit Tfrm_TaxDate(const FormServices& services, QWidget* parent = nullptr);
 
   QLineEdit* edUnitName;
 
@@ -123,7 +131,7 @@ class Tfrm_TaxDate : public TEditForm {
   void StoreFields() override;
 
  private:
-  std::function<int(const std::string&)> m_countNumber;
+  UnitFlow m_units;
   std::string m_originalNo;
 };
 

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/ui/QtGbk.h"
+#include "device/ui/SeamDeviceUi.h"
 #include "device/ui/FormParts.h"
 
 namespace desk {
@@ -26,8 +27,14 @@ std::string Gbk(const QLineEdit* e) { return ui::QStringToGbk(e->text()); }
 
 }  // namespace
 
-TFrm_TempTest::TFrm_TempTest(EngineeringFlow& flow, std::function<void()> openReportTax, QWidget* parent)
-    : QDialog(parent), m_flow(flow) {
+TFrm_TempTest::TFrm_TempTest(const FormServices& services, QWidget* parent)
+    : QDialog(parent),
+      m_seam(ui::DeviceSeamFor(services)),
+      m_flow(*services.Dm, *services.State, *m_seam, *services.Session) {
+  // The declaration hub, once this build has it.
+  std::function<void()> openReportTax;
+  if (services.MakeForm && services.HasForm && services.HasForm("TFrm_ReportTax"))
+    openReportTax = [seam = m_seam.get()] { seam->OpenForm("TFrm_ReportTax"); };
   setObjectName("TFrm_TempTest");
   setWindowTitle(U("APDU测试及税控器连续开票"));
   PageControl1 = new QTabWidget(this);

@@ -13,6 +13,9 @@
 
 #include <functional>
 
+#include <memory>
+
+#include "core/ui/FormServices.h"
 #include "device/EngineeringFlow.h"
 
 namespace desk {
@@ -22,8 +25,10 @@ class TFrm_TempTest : public QDialog {
   Q_OBJECT
 
  public:
-  // `openReportTax` opens the declaration hub; null when this build has none.
-  TFrm_TempTest(EngineeringFlow& flow, std::function<void()> openReportTax, QWidget* parent = nullptr);
+  // Over the services' data module, session values and collector session
+  // (which must be there); its button opens the window's declaration hub,
+  // off when this build has none.
+  explicit TFrm_TempTest(const FormServices& services, QWidget* parent = nullptr);
 
   QTabWidget* PageControl1;
   QLineEdit *Edit1, *edInvRoll, *edNo, *edendno, *Edit5, *Edit4;
@@ -44,7 +49,8 @@ class TFrm_TempTest : public QDialog {
 
  private:
   RunInput Input() const;
-  EngineeringFlow& m_flow;
+  std::unique_ptr<DeviceUi> m_seam;
+  EngineeringFlow m_flow;
 };
 
 }  // namespace desk

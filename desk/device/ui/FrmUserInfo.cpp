@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "core/ui/QtGbk.h"
+#include "device/ui/SeamDeviceUi.h"
 
 namespace desk {
 
@@ -28,7 +29,10 @@ TDateTime ToDateTime(const QDate& date, const QTime& time) {
 
 }  // namespace
 
-TFrm_userInfo::TFrm_userInfo(UserInfoFlow& flow, QWidget* parent) : QDialog(parent), m_flow(flow) {
+TFrm_userInfo::TFrm_userInfo(const FormServices& services, QWidget* parent)
+    : QDialog(parent),
+      m_seam(ui::DeviceSeamFor(services)),
+      m_flow(*services.Dm, *services.State, *m_seam, *services.Business) {
   setObjectName("TFrm_userInfo");
   setWindowTitle(U("纳税人基本信息"));
   setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);

@@ -6,6 +6,9 @@
 #include <QPushButton>
 #include <QTimeEdit>
 
+#include <memory>
+
+#include "core/ui/FormServices.h"
 #include "device/UserInfoFlow.h"
 
 namespace desk {
@@ -16,7 +19,8 @@ class TFrm_userInfo : public QDialog {
   Q_OBJECT
 
  public:
-  TFrm_userInfo(UserInfoFlow& flow, QWidget* parent = nullptr);
+  // Over the services' data module, session values and business commands.
+  explicit TFrm_userInfo(const FormServices& services, QWidget* parent = nullptr);
 
   QLineEdit *edCardMacNO, *edMacNO, *edProdDate, *edAppStartDate, *edAppEffectDate, *edCompNo, *edCardTaxNO,
       *edCompName, *edStationNO, *edNextTaxDate, *edLimit;
@@ -44,7 +48,8 @@ class TFrm_userInfo : public QDialog {
   void ShowView();
   void ShowClock(TDateTime clock);
 
-  UserInfoFlow& m_flow;
+  std::unique_ptr<DeviceUi> m_seam;
+  UserInfoFlow m_flow;
   UserInfoView m_view;
   bool m_isShown = false;
 };

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "core/ui/FormServices.h"
 #include "core/ui/UiSeam.h"
 #include "device/DeviceUi.h"
 
@@ -28,5 +29,10 @@ class SeamDeviceUi : public DeviceUi {
   NamedFormMaker m_makeForm;
   BusySwitch m_busy;
 };
+
+// The seam of a device form over the window's forms. The time dialog of the
+// settings room shows the date and time the taxpayer form is about to write,
+// handed over as its properties.
+std::unique_ptr<SeamDeviceUi> DeviceSeamFor(const FormServices& services);
 
 }  // namespace desk::ui

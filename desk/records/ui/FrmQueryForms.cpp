@@ -72,9 +72,10 @@ std::string Whole(double v) { return QuantityText(v); }
 
 // --- Day records.
 
-TFrm_DayRecord::TFrm_DayRecord(TDm_Tax& dm, SessionState& state, CollectorSession& session, std::string dataRoot,
-                               QWidget* parent)
-    : QDialog(parent), m_ui(dm, state, std::move(dataRoot)), m_flow(dm, state, session, m_ui) {
+TFrm_DayRecord::TFrm_DayRecord(const FormServices& services, QWidget* parent)
+    : QDialog(parent),
+      m_ui(*services.Dm, *services.State, services.DataRoot),
+      m_flow(*services.Dm, *services.State, *services.Session, m_ui) {
   setObjectName("TFrm_DayRecord");
   setWindowTitle(U("日交易记录"));
   resize(820, 560);
@@ -189,8 +190,10 @@ void TFrm_DayRecord::ShowItemsOfCurrentDay() {
 
 // --- Roll usage.
 
-TFrm_QueryInvoice::TFrm_QueryInvoice(TDm_Tax& dm, SessionState& state, std::string dataRoot, QWidget* parent)
-    : QDialog(parent), m_ui(dm, state, std::move(dataRoot)), m_flow(dm, state, m_ui) {
+TFrm_QueryInvoice::TFrm_QueryInvoice(const FormServices& services, QWidget* parent)
+    : QDialog(parent),
+      m_ui(*services.Dm, *services.State, services.DataRoot),
+      m_flow(*services.Dm, *services.State, m_ui) {
   setObjectName("TFrm_QueryInvoice");
   setWindowTitle(U("发票卷使用数据查询"));
   resize(900, 480);
@@ -255,9 +258,10 @@ void TFrm_QueryInvoice::ShowTotals() {
 
 // --- Sales.
 
-TFrm_QuerySales::TFrm_QuerySales(TDm_Tax& dm, SessionState& state, std::string dataRoot, bool isByDepartment,
-                                 QWidget* parent)
-    : QDialog(parent), m_ui(dm, state, std::move(dataRoot)), m_flow(dm, state, m_ui, isByDepartment) {
+TFrm_QuerySales::TFrm_QuerySales(const FormServices& services, bool isByDepartment, QWidget* parent)
+    : QDialog(parent),
+      m_ui(*services.Dm, *services.State, services.DataRoot),
+      m_flow(*services.Dm, *services.State, m_ui, isByDepartment) {
   setObjectName(isByDepartment ? "TFrm_QueryDEPT" : "TFrm_QueryPLU");
   setWindowTitle(U(isByDepartment ? "部门销售查询" : "商品销售查询"));
   resize(860, 520);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "records/DayRecordFlow.h"
+#include "core/ui/FormServices.h"
 #include "records/QueryFlows.h"
 #include "records/ui/RecordGrid.h"
 #include "records/ui/SeamRecordsUi.h"
@@ -19,7 +20,9 @@ class QTableView;
 
 // The day records, the roll usage query and the two sales queries: each
 // form lays out its controls, copies their values into its flow and shows
-// what the flow answers.
+// what the flow answers. They work over the services' data module, session
+// values and data root; the day records over its collector session too,
+// which must be there.
 namespace desk {
 
 class CollectorSession;
@@ -31,8 +34,7 @@ class TFrm_DayRecord : public QDialog {
   Q_OBJECT
 
  public:
-  TFrm_DayRecord(TDm_Tax& dm, SessionState& state, CollectorSession& session, std::string dataRoot,
-                 QWidget* parent = nullptr);
+  explicit TFrm_DayRecord(const FormServices& services, QWidget* parent = nullptr);
 
   void FormShow();
   void BtnDayRecordClick();
@@ -65,7 +67,7 @@ class TFrm_QueryInvoice : public QDialog {
   Q_OBJECT
 
  public:
-  TFrm_QueryInvoice(TDm_Tax& dm, SessionState& state, std::string dataRoot, QWidget* parent = nullptr);
+  explicit TFrm_QueryInvoice(const FormServices& services, QWidget* parent = nullptr);
 
   void FormShow();
   void BtnHandInvoiceClick();
@@ -89,8 +91,7 @@ class TFrm_QuerySales : public QDialog {
   Q_OBJECT
 
  public:
-  TFrm_QuerySales(TDm_Tax& dm, SessionState& state, std::string dataRoot, bool isByDepartment,
-                  QWidget* parent = nullptr);
+  TFrm_QuerySales(const FormServices& services, bool isByDepartment, QWidget* parent = nullptr);
 
   void FormShow();
   void BtnQueryClick();
@@ -112,15 +113,15 @@ class TFrm_QuerySales : public QDialog {
 class TFrm_QueryDEPT : public TFrm_QuerySales {
   Q_OBJECT
  public:
-  TFrm_QueryDEPT(TDm_Tax& dm, SessionState& state, std::string dataRoot, QWidget* parent = nullptr)
-      : TFrm_QuerySales(dm, state, std::move(dataRoot), true, parent) {}
+  explicit TFrm_QueryDEPT(const FormServices& services, QWidget* parent = nullptr)
+      : TFrm_QuerySales(services, true, parent) {}
 };
 
 class TFrm_QueryPLU : public TFrm_QuerySales {
   Q_OBJECT
  public:
-  TFrm_QueryPLU(TDm_Tax& dm, SessionState& state, std::string dataRoot, QWidget* parent = nullptr)
-      : TFrm_QuerySales(dm, state, std::move(dataRoot), false, parent) {}
+  explicit TFrm_QueryPLU(const FormServices& services, QWidget* parent = nullptr)
+      : TFrm_QuerySales(services, false, parent) {}
 };
 
 }  // namespace desk

@@ -58,9 +58,12 @@ const std::vector<ui::GridColumn> kLineColumns = {{"编号", "Product_No"},
 
 }  // namespace
 
-TFrm_RecordDTL::TFrm_RecordDTL(TDm_Tax& dm, SessionState& state, CollectorSession& session, std::string dataRoot,
-                               QWidget* parent)
-    : QDialog(parent), m_dm(dm), m_state(state), m_ui(dm, state, std::move(dataRoot)), m_flow(dm, state, session, m_ui) {
+TFrm_RecordDTL::TFrm_RecordDTL(const FormServices& services, QWidget* parent)
+    : QDialog(parent),
+      m_dm(*services.Dm),
+      m_state(*services.State),
+      m_ui(*services.Dm, *services.State, services.DataRoot),
+      m_flow(*services.Dm, *services.State, *services.Session, m_ui) {
   setObjectName("TFrm_RecordDTL");
   setWindowTitle(U("发票明细---双击或右键可以补打发票"));
   resize(1000, 640);
@@ -128,7 +131,8 @@ TFrm_RecordDTL::TFrm_RecordDTL(TDm_Tax& dm, SessionState& state, CollectorSessio
   BtnReprotDtl = new QPushButton(U("发票明细上传[&D]"), this);
   BtnReprotDtl->setObjectName("BtnReprotDtl");
   BtnReprotDtl->setToolTip(U("此操作将把期间内的明细数据申报到税局"));
-  BtnReprotDtl->setEnabled(false);
+  BtnReprotDtl->setEnabled(static_cast<bool>(services.OpenForm));
+  m_openForm = services.OpenForm;
   FlatButton2 = new QPushButton(U("导出Excel文件[&E]"), this);
   FlatButton2->setObjectName("FlatButton2");
   FlatButton2->setToolTip(U("将上面看到的发票数据导入Excel文件中"));

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/ui/FormServices.h"
 #include "records/RecordDtlFlow.h"
 #include "records/ui/RecordGrid.h"
 #include "records/ui/SeamRecordsUi.h"
@@ -34,8 +35,10 @@ class TFrm_RecordDTL : public QDialog {
   Q_OBJECT
 
  public:
-  TFrm_RecordDTL(TDm_Tax& dm, SessionState& state, CollectorSession& session, std::string dataRoot,
-                 QWidget* parent = nullptr);
+  // Over the services' data module, session values, collector session
+  // (which must be there) and data root; "发票明细上传[&D]" opens the detail
+  // declaration through their OpenForm.
+  explicit TFrm_RecordDTL(const FormServices& services, QWidget* parent = nullptr);
   ~TFrm_RecordDTL() override;
 
   void FormShow();

@@ -20,7 +20,6 @@
 
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
-#include "data/dmMain.h"
 #include "session/CommonSession.h"
 #include "session/ui/RollDialogs.h"
 #include "text/Gbk.h"
@@ -76,13 +75,11 @@ QVariant RollTableModel::headerData(int section, Qt::Orientation orientation, in
   return U(kCaptions[section]);
 }
 
-TFrm_Invoice::TFrm_Invoice(TDm_Tax& dm, CollectorSession& session, TaxBusiness* business, InvoiceUploader* uploader,
-                           std::string programDir, QWidget* parent)
+TFrm_Invoice::TFrm_Invoice(const FormServices& services, QWidget* parent)
     : QDialog(parent),
-      m_dm(dm),
-      m_session(session),
-      m_state(session.State()),
-      m_logic(dm, session, *this, business, uploader, std::move(programDir)) {
+      m_session(*services.Session),
+      m_state(m_session.State()),
+      m_logic(*services.Dm, m_session, *this, services.Business, services.Uploader, services.DataRoot) {
   setObjectName("TFrm_Invoice");
   setWindowTitle(U("发票管理"));
   auto* layout = new QHBoxLayout(this);
@@ -252,9 +249,7 @@ void TFrm_Invoice::done(int result) {
 
 void TFrm_Invoice::Reload() {
   const RollRow keep = CurrentRow();
-  std::vector<RollRow> rolls;
-  RollStore(m_dm.ADOConnect()).List(rolls);
-  m_model->SetRows(std::move(rolls));
+  m_model->SetRows(m_logic.Rolls());
   m_footer->setText(QString::number(m_model->rowCount()));
   if (!SelectRoll(keep.Invoice_NO, keep.Inv_Begin_NO) && m_model->rowCount() > 0) m_grid->selectRow(0);
   ShowTotals();
@@ -343,10 +338,9 @@ void TFrm_Invoice::ShowTemplatePicture(int tradeType) {
 
 void TFrm_Invoice::ShowTotals() {
   const RollRow row = CurrentRow();
-  RollStore::Totals totals;
+  RollTotals totals;
   m_totals->setRowCount(0);
-  if (row.Invoice_NO.empty() || !RollStore(m_dm.ADOConnect()).FindTotals(row.Invoice_NO, row.Inv_Begin_NO, totals))
-    return;
+  if (row.Invoice_NO.empty() || !m_logic.FindTotals(row.Invoice_NO, row.Inv_Begin_NO, totals)) return;
   auto yuan = [](int64_t fen) {
     return QString("%1%2.%3")
         .arg(fen < 0 ? "-" : "")
@@ -428,8 +422,7 @@ bool TFrm_Invoice::ConfirmRange(const RangePreset& preset, std::string& beginNo,
 }
 
 bool TFrm_Invoice::EnterNetRanges(std::vector<NetRangeRow>& ranges) {
-  std::vector<RollRow> pending;
-  RollStore(m_dm.ADOConnect()).ListPending(pending);
+  const std::vector<RollRow> pending = m_logic.PendingRolls();
   const std::string code =
       m_state.invoice.CurInvCode.empty() ? CurrentRow().Invoice_NO : LastChars(m_state.invoice.CurInvCode, 12);
   return ui::ShowFormModal(

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/SessionState.h"
-#include "data/RollStore.h"
+#include "core/ui/FormServices.h"
 #include "session/RollManagement.h"
 
 class QButtonGroup;
@@ -22,9 +22,6 @@ class QTableWidget;
 namespace desk {
 
 class CollectorSession;
-class InvoiceUploader;
-class TaxBusiness;
-class TDm_Tax;
 
 // The rolls as the grid shows them: code, first and last number, used up
 // (a hidden column) and in use.
@@ -50,10 +47,11 @@ class RollTableModel : public QAbstractTableModel {
 class TFrm_Invoice : public QDialog, private RollUi {
   Q_OBJECT
  public:
-  // `business` and `uploader` reach the tax server (the download and the
-  // surrender); `programDir` holds the template pictures and the settings.
-  TFrm_Invoice(TDm_Tax& dm, CollectorSession& session, TaxBusiness* business, InvoiceUploader* uploader,
-               std::string programDir, QWidget* parent = nullptr);
+  // Over the services' collector session (which must be there) and data
+  // module; the business commands and the uploader reach the tax server
+  // (the download and the surrender; null for none); the data root holds
+  // the template pictures and the settings.
+  explicit TFrm_Invoice(const FormServices& services, QWidget* parent = nullptr);
   ~TFrm_Invoice() override;
 
   void FormShow();
@@ -99,7 +97,6 @@ class TFrm_Invoice : public QDialog, private RollUi {
   void ApplyKind(const RollKindView& view);
   void ShowTotals();
 
-  TDm_Tax& m_dm;
   CollectorSession& m_session;
   SessionState& m_state;
   RollManagement m_logic;

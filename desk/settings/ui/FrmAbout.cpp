@@ -23,8 +23,8 @@ QLabel* NamedLabel(const QString& text, const char* name, QWidget* parent) {
 
 }  // namespace
 
-TFrm_About::TFrm_About(TDm_Tax& dm, SessionState& state, QWidget* parent)
-    : QDialog(parent), m_dm(dm), m_state(state) {
+TFrm_About::TFrm_About(const FormServices& services, QWidget* parent)
+    : QDialog(parent), m_dm(*services.Dm), m_state(*services.State) {
   setObjectName("TFrm_About");
   setWindowTitle(U("关于..."));
   // White text on a dark blue ground.

@@ -17,7 +17,8 @@ class TFrm_About : public QDialog {
   Q_OBJECT
 
  public:
-  TFrm_About(TDm_Tax& dm, SessionState& state, QWidget* parent = nullptr);
+  // Over the services' data module and session values.
+  explicit TFrm_About(const FormServices& services, QWidget* parent = nullptr);
 
   QLabel* lbVersion;
   QLabel* lbMacVer;

@@ -87,8 +87,8 @@ void OpenAddress(const std::string& url) {
 
 // ---------------------------------------------------------------- TFrm_CommSet
 
-TFrm_CommSet::TFrm_CommSet(TDm_Tax& dm, SessionState& state, QWidget* parent)
-    : QDialog(parent), m_dm(dm), m_state(state) {
+TFrm_CommSet::TFrm_CommSet(const FormServices& services, QWidget* parent)
+    : QDialog(parent), m_dm(*services.Dm), m_state(*services.State) {
   setObjectName("TFrm_CommSet");
   setWindowTitle(U("端口设置/网络测试"));
   rdComType = Named(new QGroupBox(U("通信类型"), this), "rdComType");
@@ -190,8 +190,10 @@ void TFrm_CommSet::FlatEdit1Click() { OpenAddress(ui::QStringToGbk(FlatEdit1->te
 
 // ---------------------------------------------------------------- TFrm_IniPort
 
-TFrm_IniPort::TFrm_IniPort(SessionState& state, IniPortDeps deps, std::function<void()> endProgram, QWidget* parent)
-    : QDialog(parent), m_state(state), m_deps(std::move(deps)) {
+TFrm_IniPort::TFrm_IniPort(const FormServices& services, QWidget* parent)
+    : QDialog(parent),
+      m_state(*services.State),
+      m_deps(IniPortDeps{services.ReadTradeType, services.Business, services.Clock}) {
   setObjectName("TFrm_IniPort");
   setWindowTitle(U("选择端口"));
   GroupBox1 = Named(new QGroupBox(U("请选择端口"), this), "GroupBox1");
@@ -211,7 +213,7 @@ TFrm_IniPort::TFrm_IniPort(SessionState& state, IniPortDeps deps, std::function<
   layout->addLayout(buttons);
   layout->addWidget(StatusBar1);
   resize(320, 160);
-  m_ui = std::make_unique<SeamSettingsUi>(StatusBar1, nullptr, std::move(endProgram));
+  m_ui = std::make_unique<SeamSettingsUi>(StatusBar1, nullptr, services.EndProgram);
   connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -241,7 +243,7 @@ void TFrm_IniPort::btnOkClick() {
 
 // ---------------------------------------------------------------- TFrm_SetNet
 
-TFrm_SetNet::TFrm_SetNet(SessionState& state, QWidget* parent) : QDialog(parent), m_state(state) {
+TFrm_SetNet::TFrm_SetNet(const FormServices& services, QWidget* parent) : QDialog(parent), m_state(*services.State) {
   setObjectName("TFrm_SetNet");
   setWindowTitle(U("网络设定"));
   Label3 = Named(new QLabel(U("系统设定的网络是:"), this), "Label3");

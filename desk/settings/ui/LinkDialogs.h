@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/SessionState.h"
+#include "core/ui/FormServices.h"
 #include "settings/SettingsFlow.h"
 
 namespace desk {
@@ -46,7 +47,8 @@ class TFrm_CommSet : public QDialog {
   Q_OBJECT
 
  public:
-  TFrm_CommSet(TDm_Tax& dm, SessionState& state, QWidget* parent = nullptr);
+  // Over the services' data module and session values.
+  explicit TFrm_CommSet(const FormServices& services, QWidget* parent = nullptr);
   ~TFrm_CommSet() override;
 
   QGroupBox* rdComType;
@@ -85,7 +87,9 @@ class TFrm_IniPort : public QDialog {
   Q_OBJECT
 
  public:
-  TFrm_IniPort(SessionState& state, IniPortDeps deps, std::function<void()> endProgram, QWidget* parent = nullptr);
+  // The session values, the session's trade-type read, the business
+  // commands, the clock and the end of the program from `services`.
+  explicit TFrm_IniPort(const FormServices& services, QWidget* parent = nullptr);
   ~TFrm_IniPort() override;
 
   QGroupBox* GroupBox1;
@@ -112,7 +116,7 @@ class TFrm_SetNet : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TFrm_SetNet(SessionState& state, QWidget* parent = nullptr);
+  explicit TFrm_SetNet(const FormServices& services, QWidget* parent = nullptr);
 
   QLabel* Label3;
   QGroupBox* rdType;

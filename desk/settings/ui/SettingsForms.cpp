@@ -26,17 +26,11 @@ class BoxUi : public SettingsUi {
 }  // namespace
 
 void RegisterSettingsForms(SettingsFormRegistry& forms, const FormServices& services) {
-  TDm_Tax& dm = *services.Dm;
-  SessionState& state = *services.State;
-  forms["TFrm_CommSet"] = [&dm, &state] { return std::unique_ptr<QDialog>(new TFrm_CommSet(dm, state)); };
-  forms["TFrm_IniPort"] = [&state, readTradeType = services.ReadTradeType, business = services.Business,
-                           clock = services.Clock, endProgram = services.EndProgram] {
-    return std::unique_ptr<QDialog>(
-        new TFrm_IniPort(state, IniPortDeps{readTradeType, business, clock}, endProgram));
-  };
-  forms["TFrm_SetNet"] = [&state] { return std::unique_ptr<QDialog>(new TFrm_SetNet(state)); };
+  forms["TFrm_CommSet"] = [services] { return std::unique_ptr<QDialog>(new TFrm_CommSet(services)); };
+  forms["TFrm_IniPort"] = [services] { return std::unique_ptr<QDialog>(new TFrm_IniPort(services)); };
+  forms["TFrm_SetNet"] = [services] { return std::unique_ptr<QDialog>(new TFrm_SetNet(services)); };
   forms["TFrm_Time"] = [] { return std::unique_ptr<QDialog>(new TFrm_Time); };
-  forms["TFrm_About"] = [&dm, &state] { return std::unique_ptr<QDialog>(new TFrm_About(dm, state)); };
+  forms["TFrm_About"] = [services] { return std::unique_ptr<QDialog>(new TFrm_About(services)); };
 }
 
 void RunSetNetCommand(SessionState& state) {

@@ -37,8 +37,8 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption) 
 
 }  // namespace
 
-Tfrm_CheckInv::Tfrm_CheckInv(TaxBusiness& business, SessionState& state, QWidget* parent)
-    : QDialog(parent), m_business(business), m_state(state) {
+Tfrm_CheckInv::Tfrm_CheckInv(const FormServices& services, QWidget* parent)
+    : QDialog(parent), m_business(*services.Business), m_state(*services.State) {
   setObjectName("frm_CheckInv");
   setWindowTitle(U("发票真伪鉴别"));
   edInvNO = MakeEdit(this, "edInvNO", 20);

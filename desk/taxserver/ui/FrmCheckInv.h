@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "core/SessionState.h"
+#include "core/ui/FormServices.h"
 #include "taxserver/TaxBusiness.h"
 
 namespace desk {
@@ -18,7 +19,8 @@ class Tfrm_CheckInv : public QDialog {
   Q_OBJECT
 
  public:
-  Tfrm_CheckInv(TaxBusiness& business, SessionState& state, QWidget* parent = nullptr);
+  // Asks the services' business commands, over the session values.
+  explicit Tfrm_CheckInv(const FormServices& services, QWidget* parent = nullptr);
 
   QLineEdit* edInvNO;
   QLineEdit* edInvoiceNO;

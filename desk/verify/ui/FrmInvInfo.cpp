@@ -56,9 +56,10 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
 
 // --- The online verification.
 
-TFrm_InvInfo::TFrm_InvInfo(TDm_Tax& dm, CollectorSession& session, TaxBusiness& business, InvoiceUploader* uploader,
-                           std::string dataRoot, QWidget* parent)
-    : QDialog(parent), m_ui(dataRoot), m_flow(dm, session, business, uploader, m_ui, dataRoot) {
+TFrm_InvInfo::TFrm_InvInfo(const FormServices& services, QWidget* parent)
+    : QDialog(parent),
+      m_ui(services.DataRoot),
+      m_flow(*services.Dm, *services.Session, *services.Business, services.Uploader, m_ui, services.DataRoot) {
   setObjectName("TFrm_InvInfo");
   setWindowTitle(QString::fromUtf8("发票验旧---右键或双击主数据表可重复打印"));
   auto* layout = new QVBoxLayout(this);
@@ -182,9 +183,10 @@ void TFrm_InvInfo::N_RePrintClick() {
 
 // --- The verification from the backup database.
 
-TFrm_BKInvInfo::TFrm_BKInvInfo(TDm_Tax& dm, CollectorSession& session, TaxBusiness& business, std::string dataRoot,
-                               QWidget* parent)
-    : QDialog(parent), m_ui(dataRoot), m_flow(dm, session, business, m_ui, dataRoot) {
+TFrm_BKInvInfo::TFrm_BKInvInfo(const FormServices& services, QWidget* parent)
+    : QDialog(parent),
+      m_ui(services.DataRoot),
+      m_flow(*services.Dm, *services.Session, *services.Business, m_ui, services.DataRoot) {
   setObjectName("TFrm_BKInvInfo");
   setWindowTitle(QString::fromUtf8("发票验旧"));
   auto* layout = new QVBoxLayout(this);

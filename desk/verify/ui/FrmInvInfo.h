@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/ui/FormServices.h"
 #include "verify/VerifyFlow.h"
 #include "verify/ui/SeamVerifyUi.h"
 
@@ -27,8 +28,9 @@ class TFrm_InvInfo : public QDialog {
   Q_OBJECT
 
  public:
-  TFrm_InvInfo(TDm_Tax& dm, CollectorSession& session, TaxBusiness& business, InvoiceUploader* uploader,
-               std::string dataRoot, QWidget* parent = nullptr);
+  // Over the services' data module, collector session (which must be
+  // there), business commands, uploader (null: none) and data root.
+  explicit TFrm_InvInfo(const FormServices& services, QWidget* parent = nullptr);
 
   void FormShow();
   void BtnHandInvoiceClick();
@@ -67,8 +69,9 @@ class TFrm_BKInvInfo : public QDialog {
   Q_OBJECT
 
  public:
-  TFrm_BKInvInfo(TDm_Tax& dm, CollectorSession& session, TaxBusiness& business, std::string dataRoot,
-                 QWidget* parent = nullptr);
+  // Over the services' data module, collector session (which must be
+  // there), business commands and data root.
+  explicit TFrm_BKInvInfo(const FormServices& services, QWidget* parent = nullptr);
 
   void FormShow();
   void BtnHandInvoiceClick();
