@@ -138,8 +138,10 @@ class FamilyInDoubtTest : public k7test::SimCollectorTest {
     }
   }
 
-  desk::ServInvDeps Deps() {
-    desk::ServInvDeps deps;
+  desk::FormServices Deps() {
+    desk::FormServices deps;
+    deps.Dm = &*m_dm;
+    deps.State = &m_state;
     deps.DataRoot = m_dataRoot;
     // The collector's own answer, which also sets the link's record layout.
     deps.ReadTradeType = [](uint8_t& t) { return GetTradeType(t); };
@@ -147,9 +149,14 @@ class FamilyInDoubtTest : public k7test::SimCollectorTest {
     deps.Session = m_session.get();
     deps.Store = m_store.get();
     deps.SessionBoxes = &m_boxes;
-    deps.WriteTimeOutMs = 300;
     deps.HasForm = [](const std::string&) { return false; };
     return deps;
+  }
+  template <typename Form>
+  std::unique_ptr<QDialog> Make() {
+    auto form = std::make_unique<Form>(Deps());
+    form->SetWriteTimeOut(300);
+    return form;
   }
 
   std::vector<FamilyCase> Cases() {
@@ -157,7 +164,7 @@ class FamilyInDoubtTest : public k7test::SimCollectorTest {
         {"export goods",
          4,
          [this]() -> std::unique_ptr<QDialog> {
-           return std::make_unique<desk::TFrm_ServInvZMHW>(*m_dm, m_state, Deps());
+           return Make<desk::TFrm_ServInvZMHW>();
          },
          [](QDialog& form, bool other) {
            Set(form, "edPayUser", other ? "NORDIC IMPORT AB" : "HANSA TRADING GMBH");
@@ -180,7 +187,7 @@ class FamilyInDoubtTest : public k7test::SimCollectorTest {
         {"motor vehicle",
          6,
          [this]() -> std::unique_ptr<QDialog> {
-           return std::make_unique<desk::TFrm_ServInvZMJDC>(*m_dm, m_state, Deps());
+           return Make<desk::TFrm_ServInvZMJDC>();
          },
          [](QDialog& form, bool other) {
            auto& jdc = static_cast<desk::TFrm_ServInvZMJDC&>(form);
@@ -213,7 +220,7 @@ class FamilyInDoubtTest : public k7test::SimCollectorTest {
         {"used car",
          7,
          [this]() -> std::unique_ptr<QDialog> {
-           return std::make_unique<desk::TFrm_ServInvZMESC>(*m_dm, m_state, Deps());
+           return Make<desk::TFrm_ServInvZMESC>();
          },
          [](QDialog& form, bool other) {
            auto& esc = static_cast<desk::TFrm_ServInvZMESC&>(form);
