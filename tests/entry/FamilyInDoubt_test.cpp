@@ -163,9 +163,7 @@ class FamilyInDoubtTest : public k7test::SimCollectorTest {
     return {
         {"export goods",
          4,
-         [this]() -> std::unique_ptr<QDialog> {
-           return Make<desk::TFrm_ServInvZMHW>();
-         },
+         [this]() -> std::unique_ptr<QDialog> { return Make<desk::TFrm_ServInvZMHW>(); },
          [](QDialog& form, bool other) {
            Set(form, "edPayUser", other ? "NORDIC IMPORT AB" : "HANSA TRADING GMBH");
            Set(form, "edFrom", "SHANGHAI");
@@ -186,9 +184,7 @@ class FamilyInDoubtTest : public k7test::SimCollectorTest {
          "NORDIC"},
         {"motor vehicle",
          6,
-         [this]() -> std::unique_ptr<QDialog> {
-           return Make<desk::TFrm_ServInvZMJDC>();
-         },
+         [this]() -> std::unique_ptr<QDialog> { return Make<desk::TFrm_ServInvZMJDC>(); },
          [](QDialog& form, bool other) {
            auto& jdc = static_cast<desk::TFrm_ServInvZMJDC&>(form);
            Set(form, "cbGHDW", other ? "北河市另一汽车公司" : "北河市某某汽车贸易有限公司");
@@ -219,9 +215,7 @@ class FamilyInDoubtTest : public k7test::SimCollectorTest {
          "7264.96"},
         {"used car",
          7,
-         [this]() -> std::unique_ptr<QDialog> {
-           return Make<desk::TFrm_ServInvZMESC>();
-         },
+         [this]() -> std::unique_ptr<QDialog> { return Make<desk::TFrm_ServInvZMESC>(); },
          [](QDialog& form, bool other) {
            auto& esc = static_cast<desk::TFrm_ServInvZMESC&>(form);
            Set(form, "CBMFMC1", other ? "赵六" : "张三");

@@ -131,8 +131,7 @@ int main(int argc, char** argv) {
     return 0;
   };
   deps.LoadUserMacInfo = [] { return true; };
-  if (argc > 3 && std::string(argv[3]) == "vehicle")
-    return ShootVehicleForm(dm, deps, QString::fromLocal8Bit(argv[2]));
+  if (argc > 3 && std::string(argv[3]) == "vehicle") return ShootVehicleForm(dm, deps, QString::fromLocal8Bit(argv[2]));
   std::unique_ptr<TFrm_ServInvZMTY> form;
   if (isExport) {
     for (const auto& [code, name] : {std::pair{"RMB", "人民币"}, std::pair{"USD", "美元"}, std::pair{"EUR", "欧元"}})

@@ -303,12 +303,7 @@ IssueInput TFrm_ServInvZMHW::BuildIssueInput() {
 }
 
 StagedColumns TFrm_ServInvZMHW::PrintColumns(const TrecordIn& rec, const std::string& compNameGbk) {
-  // The importer as the staged row keeps the payer: trimmed, up to a "##".
-  std::string customer = k7text::TrimBlanks(rec.Customer);
-  customer = customer.substr(0, customer.find("##"));
-  const ExportPrintFields f = ExportPrint(customer, compNameGbk, m_stateHw.printer.SwapNumPrice);
-  return {{"String1", f.String1}, {"String2", f.String2}, {"String4", f.String4},
-          {"String5", f.String5}, {"String3", f.String3}, {"String8", f.String8}};
+  return ExportPrintColumns(rec.Customer, compNameGbk, m_stateHw.printer.SwapNumPrice);
 }
 
 void TFrm_ServInvZMHW::ShowOriginalFamilyFields(const StoredInvoice& original) {

@@ -1216,13 +1216,12 @@ void TFrm_ServInvZMTY::keyPressEvent(QKeyEvent* event) {
 }
 
 StagedColumns TFrm_ServInvZMSG::PrintColumns(const TrecordIn& rec, const std::string& /*compNameGbk*/) {
-  return {{"String13", PurchaseCategoryText(rec.UserDTLNO)}};
+  return PurchasePrintColumns(rec.UserDTLNO);
 }
 
 bool ShowServInvZMTY(const FormServices& services) {
-  return ui::ShowFormModal([&services]() -> std::unique_ptr<QDialog> {
-    return std::make_unique<TFrm_ServInvZMTY>(services);
-  });
+  return ui::ShowFormModal(
+      [&services]() -> std::unique_ptr<QDialog> { return std::make_unique<TFrm_ServInvZMTY>(services); });
 }
 
 }  // namespace desk

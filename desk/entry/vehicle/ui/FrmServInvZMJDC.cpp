@@ -150,8 +150,7 @@ void TFrm_ServInvZMJDC::Refill(QComboBox* box, const std::vector<std::string>& i
 
 void TFrm_ServInvZMJDC::LoadVehicleLists() {
   std::vector<TaxItemRow> taxItems;
-  if (EntryData(m_dm).ListTaxItems(taxItems) && !taxItems.empty())
-    m_firstTaxItemIndex = taxItems.front().TaxItemIndex;
+  if (EntryData(m_dm).ListTaxItems(taxItems) && !taxItems.empty()) m_firstTaxItemIndex = taxItems.front().TaxItemIndex;
   EntryData data(m_dm);
   data.ListBuyers(m_buyers);
   // Item i of both boxes belongs to one buyer.
