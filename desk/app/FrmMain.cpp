@@ -25,16 +25,12 @@
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "device/ui/RegisterDeviceForms.h"
-#include "entry/ui/FrmSelectType.h"
 #include "print/PrintSetup.h"
-#include "entry/ui/FormIssueEnv.h"
 #include "print/ui/FrmPrintSetup.h"
 #include "batch/ui/FrmBatchInv.h"
 #include "issue/ui/IssueForms.h"
-#include "entry/vehicle/ui/FrmServInvZMJDC.h"
-#include "entry/usedcar/ui/FrmServInvZMESC.h"
-#include "entry/exportgoods/ui/FrmServInvZMHW.h"
-#include "entry/general/ui/FrmServInvZMTY.h"
+#include "entry/ui/EntryForms.h"
+#include "entry/ui/FormIssueEnv.h"
 #include "operations/DeskLoginServices.h"
 #include "operations/InvoiceUploadFlow.h"
 #include "records/ui/RegisterRecordsForms.h"
@@ -155,68 +151,15 @@ void TFrm_Main::RegisterForms() {
   // The check asks the tax server, so it exists where the window has one.
   if (m_desk.HasTaxServer()) RegisterTaxServerForms(m_forms, RoomServices());
   m_forms["TFrm_ProdItem"] = [this] { return std::unique_ptr<QDialog>(new TFrm_ProdItem(m_dm, m_state)); };
-  // The entry forms of the general invoice and of the families: one form
-  // class, its family row saying what differs.
-  const auto entryForm = [this](const std::string& self, const EntryFamily& family) {
-    return [this, self, &family] {
-      ServInvDeps deps;
-      deps.Family = &family;
-      // The entry form's buttons open the main window's forms; the entry form
-      // itself is not one of them.
-      deps.HasForm = [this, self](const std::string& name) { return name != self && HasForm(name); };
-      deps.MakeForm = [this, self](const std::string& name) -> std::unique_ptr<QDialog> {
-        const auto it = m_forms.find(name);
-        if (it == m_forms.end() || name == self) return nullptr;
-        return it->second();
-      };
-      deps.DataRoot = DataRoot();
-      deps.ReadTradeType = [this](uint8_t& tradeType) { return m_login.ReadTradeType(tradeType); };
-      deps.LoadUserMacInfo = [this] {
-        return m_own ? m_own->Session().LoadUserMacInfo() : m_state.taxpayer.UserInfoLoaded;
-      };
-      // After the roll form the trade type may have changed: open the entry
-      // form of the new one once this one has closed.
-      deps.ReopenEntryForm = [this] { QTimer::singleShot(0, this, [this] { N_InvoiceClick(); }); };
-      deps.Business = &Business();
-      if (m_own) {
-        deps.Session = &m_own->Session();
-        deps.Store = &m_own->Store();
-        deps.SessionBoxes = &m_own->Boxes();
-        deps.Uploader = &m_desk.Uploader();
-      }
-      if (&family == &PurchaseEntryFamily())
-        return std::unique_ptr<QDialog>(new TFrm_ServInvZMSG(m_dm, m_state, std::move(deps)));
-      if (&family == &VehicleEntryFamily())
-        return std::unique_ptr<QDialog>(new TFrm_ServInvZMJDC(m_dm, m_state, std::move(deps)));
-      if (&family == &UsedCarEntryFamily())
-        return std::unique_ptr<QDialog>(new TFrm_ServInvZMESC(m_dm, m_state, std::move(deps)));
-      if (&family == &ExportGoodsEntryFamily())
-        return std::unique_ptr<QDialog>(new TFrm_ServInvZMHW(m_dm, m_state, std::move(deps)));
-      return std::unique_ptr<QDialog>(new TFrm_ServInvZMTY(m_dm, m_state, std::move(deps)));
-    };
-  };
-  m_forms["TFrm_ServInvZMTY"] = entryForm("TFrm_ServInvZMTY", GeneralEntryFamily());
-  m_forms["TFrm_ServInvZMSG"] = entryForm("TFrm_ServInvZMSG", PurchaseEntryFamily());
-  m_forms["TFrm_ServInvZMJDC"] = entryForm("TFrm_ServInvZMJDC", VehicleEntryFamily());
-  m_forms["TFrm_ServInvZMESC"] = entryForm("TFrm_ServInvZMESC", UsedCarEntryFamily());
-  m_forms["TFrm_ServInvZMHW"] = entryForm("TFrm_ServInvZMHW", ExportGoodsEntryFamily());
   // The rooms take what their forms work with from one value.
   const FormServices services = RoomServices();
+  RegisterEntryForms(m_forms, services);
   RegisterPrintForms(m_forms, services);
   RegisterIssueForms(m_forms, services);
   RegisterBatchForms(m_forms, services);
   RegisterRecordsForms(m_forms, services);
   RegisterVerifyForms(m_forms, services);
   RegisterDeclareForms(m_forms, services);
-  if (!HasForm("TFrm_SelectType")) {
-    m_forms["TFrm_SelectType"] = [this] {
-      SelectTypeDeps deps;
-      deps.GetConnType = [](uint8_t& type) { return GetConnType(type); };
-      deps.ReadTradeType = [this](uint8_t& tradeType) { return m_login.ReadTradeType(tradeType); };
-      deps.ProgramDir = DataRoot();
-      return std::unique_ptr<QDialog>(new TFrm_SelectType(std::move(deps), m_state));
-    };
-  }
   RegisterDeviceForms(m_forms, services);
   RegisterUpdateForms(m_forms, services);
   RegisterBackupForms(m_forms, services);
@@ -242,6 +185,7 @@ FormServices TFrm_Main::RoomServices() {
   services.LoadUserMacInfo = [this] {
     return m_own ? m_own->Session().LoadUserMacInfo() : m_state.taxpayer.UserInfoLoaded;
   };
+  services.GetConnType = [](uint8_t& type) { return GetConnType(type); };
   services.EndProgram = [this] { Terminate(); };
   services.HasForm = [this](const std::string& name) { return HasForm(name); };
   services.MakeForm = [this](const std::string& name) -> std::unique_ptr<QDialog> {
@@ -254,6 +198,9 @@ FormServices TFrm_Main::RoomServices() {
     OpenForm(name.c_str());
     return true;
   };
+  // After the roll form the trade type may have changed: the entry form of
+  // the new one opens once the asking form has closed.
+  services.OpenEntryForm = [this] { QTimer::singleShot(0, this, [this] { N_InvoiceClick(); }); };
   return services;
 }
 

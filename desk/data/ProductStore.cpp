@@ -110,6 +110,16 @@ bool ProductStore::NameInUse(const std::string& name, int& status) {
 
 int ProductStore::RemoveAllProducts() { return m_dm.ExeSQL("Delete From Product_Item"); }
 
+const std::string& ProductStore::PickerTable() {
+  static const std::string table = "Product_Item";
+  return table;
+}
+
+const std::vector<std::string>& ProductStore::PickerColumns() {
+  static const std::vector<std::string> columns = {"Product_NO", "Product_Name", "Product_Price"};
+  return columns;
+}
+
 bool ProductStore::DistinctValues(const std::string& table, const std::vector<std::string>& columns,
                                   std::vector<std::vector<db::Value>>& rows, std::vector<bool>& isMoney) {
   rows.clear();

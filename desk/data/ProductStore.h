@@ -77,6 +77,10 @@ class ProductStore {
   // A table that cannot be read gives no rows.
   bool DistinctValues(const std::string& table, const std::vector<std::string>& columns,
                       std::vector<std::vector<db::Value>>& rows, std::vector<bool>& isMoney);
+  // The catalogue's table and the columns the product picker offers from it
+  // through DistinctValues: number, name and price.
+  static const std::string& PickerTable();
+  static const std::vector<std::string>& PickerColumns();
 
  private:
   TDm_Tax& m_dm;

@@ -94,4 +94,8 @@ std::string PurchaseCategoryText(const std::string& userDtlNo) {
   return name ? k7text::Gbk(name) : std::string();
 }
 
+StagedColumns PurchasePrintColumns(const std::string& userDtlNo) {
+  return {{"String13", PurchaseCategoryText(userDtlNo)}};
+}
+
 }  // namespace desk

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "issue/PreviewTexts.h"
+
 // The entry forms of the invoice families share the general form's skeleton,
 // lines and issue sequence. What one family does differently is a switch of
 // its row here, so the form tests a named switch and never its class.
@@ -63,5 +65,7 @@ std::string PurchaseCategoryCode(int index);  // "0000".."0002"
 // The category text (GBK) of a stored or staged UserDTLNO; empty for any
 // value outside the list.
 std::string PurchaseCategoryText(const std::string& userDtlNo);
+// The staged row's column the purchase paper adds: the category's text.
+StagedColumns PurchasePrintColumns(const std::string& userDtlNo);
 
 }  // namespace desk

@@ -6,7 +6,9 @@
 #include "core/TradeTypeProfile.h"
 #include "core/Common.h"
 #include "data/PayerStore.h"
+#include "data/ProductStore.h"
 #include "data/dmMain.h"
+#include "entry/InvoiceLines.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 
@@ -96,6 +98,25 @@ std::string ExportPayers(TDm_Tax& dm, size_t& lineCount) {
 
 std::string ExportDoneMessage(size_t lineCount) {
   return k7text::Gbk("数据保存成功！共导出") + std::to_string(lineCount) + k7text::Gbk("条数据。");
+}
+
+SelectCodeQuery ProductCodeQuery() { return {ProductStore::PickerTable(), ProductStore::PickerColumns()}; }
+
+bool ReadSelectCodeRows(TDm_Tax& dm, const SelectCodeQuery& query, std::vector<std::vector<std::string>>& rows) {
+  rows.clear();
+  std::vector<std::vector<db::Value>> values;
+  std::vector<bool> isMoney;
+  if (!ProductStore(dm).DistinctValues(query.table, query.columns, values, isMoney)) return false;
+  for (const std::vector<db::Value>& cells : values) {
+    std::vector<std::string> row;
+    for (size_t c = 0; c < cells.size(); ++c) {
+      // Money comes back in fen; the grid shows yuan.
+      row.push_back(isMoney[c] ? ShortestDecimal(static_cast<double>(db::AsInt(cells[c])) / 100.0)
+                               : db::AsText(cells[c]));
+    }
+    rows.push_back(std::move(row));
+  }
+  return true;
 }
 
 std::string PadInvoiceNo(const std::string& typed) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "issue/GbkLimit.h"
 
@@ -51,6 +52,20 @@ PayerImportResult ImportPayers(TDm_Tax& dm, std::string_view fileGbk);
 std::string ExportPayers(TDm_Tax& dm, size_t& lineCount);
 // "数据保存成功！共导出" + n + "条数据。" after an export.
 std::string ExportDoneMessage(size_t lineCount);
+
+// --- The search-and-pick grid "编号选择".
+
+// What the grid offers: the distinct values of `columns` of a main-database
+// `table`, names the table definitions know.
+struct SelectCodeQuery {
+  std::string table;
+  std::vector<std::string> columns;
+};
+// The product picker's: the catalogue's number, name and price.
+SelectCodeQuery ProductCodeQuery();
+// The grid's rows as texts (GBK), money in yuan. False for names the table
+// definitions do not know; a table that cannot be read gives no rows.
+bool ReadSelectCodeRows(TDm_Tax& dm, const SelectCodeQuery& query, std::vector<std::vector<std::string>>& rows);
 
 // --- Physical invoice number.
 

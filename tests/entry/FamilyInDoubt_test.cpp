@@ -138,8 +138,10 @@ class FamilyInDoubtTest : public k7test::SimCollectorTest {
     }
   }
 
-  desk::ServInvDeps Deps() {
-    desk::ServInvDeps deps;
+  desk::FormServices Deps() {
+    desk::FormServices deps;
+    deps.Dm = &*m_dm;
+    deps.State = &m_state;
     deps.DataRoot = m_dataRoot;
     // The collector's own answer, which also sets the link's record layout.
     deps.ReadTradeType = [](uint8_t& t) { return GetTradeType(t); };
@@ -147,18 +149,21 @@ class FamilyInDoubtTest : public k7test::SimCollectorTest {
     deps.Session = m_session.get();
     deps.Store = m_store.get();
     deps.SessionBoxes = &m_boxes;
-    deps.WriteTimeOutMs = 300;
     deps.HasForm = [](const std::string&) { return false; };
     return deps;
+  }
+  template <typename Form>
+  std::unique_ptr<QDialog> Make() {
+    auto form = std::make_unique<Form>(Deps());
+    form->SetWriteTimeOut(300);
+    return form;
   }
 
   std::vector<FamilyCase> Cases() {
     return {
         {"export goods",
          4,
-         [this]() -> std::unique_ptr<QDialog> {
-           return std::make_unique<desk::TFrm_ServInvZMHW>(*m_dm, m_state, Deps());
-         },
+         [this]() -> std::unique_ptr<QDialog> { return Make<desk::TFrm_ServInvZMHW>(); },
          [](QDialog& form, bool other) {
            Set(form, "edPayUser", other ? "NORDIC IMPORT AB" : "HANSA TRADING GMBH");
            Set(form, "edFrom", "SHANGHAI");
@@ -179,9 +184,7 @@ class FamilyInDoubtTest : public k7test::SimCollectorTest {
          "NORDIC"},
         {"motor vehicle",
          6,
-         [this]() -> std::unique_ptr<QDialog> {
-           return std::make_unique<desk::TFrm_ServInvZMJDC>(*m_dm, m_state, Deps());
-         },
+         [this]() -> std::unique_ptr<QDialog> { return Make<desk::TFrm_ServInvZMJDC>(); },
          [](QDialog& form, bool other) {
            auto& jdc = static_cast<desk::TFrm_ServInvZMJDC&>(form);
            Set(form, "cbGHDW", other ? "北河市另一汽车公司" : "北河市某某汽车贸易有限公司");
@@ -212,9 +215,7 @@ class FamilyInDoubtTest : public k7test::SimCollectorTest {
          "7264.96"},
         {"used car",
          7,
-         [this]() -> std::unique_ptr<QDialog> {
-           return std::make_unique<desk::TFrm_ServInvZMESC>(*m_dm, m_state, Deps());
-         },
+         [this]() -> std::unique_ptr<QDialog> { return Make<desk::TFrm_ServInvZMESC>(); },
          [](QDialog& form, bool other) {
            auto& esc = static_cast<desk::TFrm_ServInvZMESC&>(form);
            Set(form, "CBMFMC1", other ? "赵六" : "张三");

@@ -59,7 +59,9 @@ class FrmServInvZMESCTest : public k7test::IssuingDataTest {
   }
 
   std::unique_ptr<desk::TFrm_ServInvZMESC> Show() {
-    desk::ServInvDeps deps;
+    desk::FormServices deps;
+    deps.Dm = &*m_dm;
+    deps.State = &m_state;
     deps.DataRoot = m_dir.Path().string();
     deps.LoadUserMacInfo = [] { return true; };
     deps.HasForm = [](const std::string&) { return true; };
@@ -68,7 +70,7 @@ class FrmServInvZMESCTest : public k7test::IssuingDataTest {
       dialog->setObjectName(QString::fromStdString(name));
       return dialog;
     };
-    auto form = std::make_unique<desk::TFrm_ServInvZMESC>(*m_dm, m_state, deps);
+    auto form = std::make_unique<desk::TFrm_ServInvZMESC>(deps);
     form->show();
     return form;
   }

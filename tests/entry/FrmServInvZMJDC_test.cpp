@@ -101,7 +101,9 @@ class VehicleFormTest : public k7test::SimCollectorTest {
   }
 
   std::unique_ptr<desk::TFrm_ServInvZMJDC> Show() {
-    desk::ServInvDeps deps;
+    desk::FormServices deps;
+    deps.Dm = &*m_dm;
+    deps.State = &m_state;
     deps.DataRoot = m_dataRoot;
     // The collector's own answer, which also sets the link's record layout.
     deps.ReadTradeType = [](uint8_t& t) { return GetTradeType(t); };
@@ -115,7 +117,7 @@ class VehicleFormTest : public k7test::SimCollectorTest {
       form->setObjectName(QString::fromStdString(name));
       return form;
     };
-    auto form = std::make_unique<desk::TFrm_ServInvZMJDC>(*m_dm, m_state, deps);
+    auto form = std::make_unique<desk::TFrm_ServInvZMJDC>(deps);
     form->show();
     return form;
   }

@@ -55,15 +55,16 @@ class FrmServInvZMTYTest : public k7test::IssuingDataTest {
   }
 
   std::unique_ptr<desk::TFrm_ServInvZMTY> Show(uint8_t tradeType = 3, bool isPurchase = false) {
-    desk::ServInvDeps deps;
+    desk::FormServices deps;
+    deps.Dm = &*m_dm;
+    deps.State = &m_state;
     deps.DataRoot = m_dir.Path().string();
     deps.ReadTradeType = [tradeType](uint8_t& t) {
       t = tradeType;
       return 0;
     };
     deps.LoadUserMacInfo = [] { return true; };
-    deps.ReopenEntryForm = [this] { ++m_reopened; };
-    deps.IssueSequence = [this](desk::TFrm_ServInvZMTY&) { ++m_issued; };
+    deps.OpenEntryForm = [this] { ++m_reopened; };
     deps.HasForm = [this](const std::string& name) { return m_available.count(name) > 0; };
     deps.MakeForm = [this](const std::string& name) -> std::unique_ptr<QDialog> {
       if (!m_available.count(name)) return nullptr;
@@ -73,9 +74,10 @@ class FrmServInvZMTYTest : public k7test::IssuingDataTest {
     };
     std::unique_ptr<desk::TFrm_ServInvZMTY> form;
     if (isPurchase)
-      form = std::make_unique<desk::TFrm_ServInvZMSG>(*m_dm, m_state, deps);
+      form = std::make_unique<desk::TFrm_ServInvZMSG>(deps);
     else
-      form = std::make_unique<desk::TFrm_ServInvZMTY>(*m_dm, m_state, deps);
+      form = std::make_unique<desk::TFrm_ServInvZMTY>(deps);
+    form->SetIssueSequence([this](desk::TFrm_ServInvZMTY&) { ++m_issued; });
     form->show();
     return form;
   }

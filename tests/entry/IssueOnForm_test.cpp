@@ -116,7 +116,9 @@ class IssueOnFormTest : public k7test::SimCollectorTest {
   }
 
   std::unique_ptr<desk::TFrm_ServInvZMTY> Show(uint8_t tradeType = 0) {
-    desk::ServInvDeps deps;
+    desk::FormServices deps;
+    deps.Dm = &*m_dm;
+    deps.State = &m_state;
     deps.DataRoot = m_dataRoot;
     deps.ReadTradeType = [tradeType](uint8_t& t) {
       t = tradeType;
@@ -126,11 +128,11 @@ class IssueOnFormTest : public k7test::SimCollectorTest {
     deps.Session = m_session.get();
     deps.Store = m_store.get();
     deps.SessionBoxes = &m_boxes;
-    deps.WriteTimeOutMs = m_writeTimeOutMs;
     deps.Business = m_business;
     deps.Uploader = m_uploader;
-    auto form = tradeType == 5 ? std::make_unique<desk::TFrm_ServInvZMSG>(*m_dm, m_state, deps)
-                               : std::make_unique<desk::TFrm_ServInvZMTY>(*m_dm, m_state, deps);
+    auto form = tradeType == 5 ? std::make_unique<desk::TFrm_ServInvZMSG>(deps)
+                               : std::make_unique<desk::TFrm_ServInvZMTY>(deps);
+    form->SetWriteTimeOut(m_writeTimeOutMs);
     form->show();
     return form;
   }
@@ -1232,7 +1234,9 @@ class ExportGoodsFormTest : public IssueOnFormTest {
     m_sim->Device().tradeTypeSet = false;
     EXPECT_EQ(SetTradeType(4), 0);
     m_state.taxpayer.CurTradeType = 4;
-    desk::ServInvDeps deps;
+    desk::FormServices deps;
+    deps.Dm = &*m_dm;
+    deps.State = &m_state;
     deps.DataRoot = m_dataRoot;
     // The collector's answer sets the link's record layout, as at login.
     deps.ReadTradeType = [](uint8_t& t) { return GetTradeType(t); };
@@ -1244,7 +1248,7 @@ class ExportGoodsFormTest : public IssueOnFormTest {
       deps.HasForm = [](const std::string& name) { return name == "TFrm_PrintSetup"; };
       deps.MakeForm = [](const std::string&) { return std::make_unique<QDialog>(); };
     }
-    auto form = std::make_unique<desk::TFrm_ServInvZMHW>(*m_dm, m_state, deps);
+    auto form = std::make_unique<desk::TFrm_ServInvZMHW>(deps);
     form->show();
     return form;
   }

@@ -56,16 +56,18 @@ TEST(FrmSelectType, ReturnsThePickedTradeTypeAndOperator) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pick);
     state.taxpayer.CurTradeType = 99;
-    desk::TFrm_SelectType form({[&](uint8_t& t) {
-                                  t = c.connType;
-                                  return 0;
-                                },
-                                [&](uint8_t& t) {
-                                  t = c.collectorType;
-                                  return 0;
-                                },
-                                "/nonexistent"},
-                               state);
+    desk::FormServices services;
+    services.State = &state;
+    services.GetConnType = [&](uint8_t& t) {
+      t = c.connType;
+      return 0;
+    };
+    services.ReadTradeType = [&](uint8_t& t) {
+      t = c.collectorType;
+      return 0;
+    };
+    services.DataRoot = "/nonexistent";
+    desk::TFrm_SelectType form(services);
     ScriptedUi script;
     script.QueueAnswer(Answer::Ok);  // the missing template picture
     form.show();
@@ -203,16 +205,18 @@ TEST(FrmSelectType, ShowsTheTemplatePictureOfTheTradeType) {
   picture.fill(Qt::white);
   ASSERT_TRUE(picture.save(QString::fromStdString((dir.Path() / "jpg" / "13.jpg").string()), "JPG"));
   desk::SessionState state;
-  desk::TFrm_SelectType form({[](uint8_t& t) {
-                                t = 1;
-                                return 0;
-                              },
-                              [](uint8_t& t) {
-                                t = 13;
-                                return 0;
-                              },
-                              dir.Path().string()},
-                             state);
+  desk::FormServices services;
+  services.State = &state;
+  services.GetConnType = [](uint8_t& t) {
+    t = 1;
+    return 0;
+  };
+  services.ReadTradeType = [](uint8_t& t) {
+    t = 13;
+    return 0;
+  };
+  services.DataRoot = dir.Path().string();
+  desk::TFrm_SelectType form(services);
   ScriptedUi script;
   form.show();
   EXPECT_EQ(form.PictureShown(), 13);

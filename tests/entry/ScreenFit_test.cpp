@@ -79,8 +79,10 @@ class ScreenFitTest : public k7test::IssuingDataTest {
     m_state.window.MainFormHeight = 728;
   }
 
-  desk::ServInvDeps Deps(uint8_t tradeType) {
-    desk::ServInvDeps deps;
+  desk::FormServices Deps(uint8_t tradeType) {
+    desk::FormServices deps;
+    deps.Dm = &*m_dm;
+    deps.State = &m_state;
     deps.DataRoot = m_dir.Path().string();
     deps.ReadTradeType = [tradeType](uint8_t& t) {
       t = tradeType;
@@ -102,11 +104,11 @@ class ScreenFitTest : public k7test::IssuingDataTest {
       };
     };
     return {
-        {"TFrm_ServInvZMTY", [this] { return std::make_unique<desk::TFrm_ServInvZMTY>(*m_dm, m_state, Deps(3)); }},
-        {"TFrm_ServInvZMSG", [this] { return std::make_unique<desk::TFrm_ServInvZMSG>(*m_dm, m_state, Deps(5)); }},
-        {"TFrm_ServInvZMHW", [this] { return std::make_unique<desk::TFrm_ServInvZMHW>(*m_dm, m_state, Deps(4)); }},
-        {"TFrm_ServInvZMJDC", [this] { return std::make_unique<desk::TFrm_ServInvZMJDC>(*m_dm, m_state, Deps(6)); }},
-        {"TFrm_ServInvZMESC", [this] { return std::make_unique<desk::TFrm_ServInvZMESC>(*m_dm, m_state, Deps(7)); }},
+        {"TFrm_ServInvZMTY", [this] { return std::make_unique<desk::TFrm_ServInvZMTY>(Deps(3)); }},
+        {"TFrm_ServInvZMSG", [this] { return std::make_unique<desk::TFrm_ServInvZMSG>(Deps(5)); }},
+        {"TFrm_ServInvZMHW", [this] { return std::make_unique<desk::TFrm_ServInvZMHW>(Deps(4)); }},
+        {"TFrm_ServInvZMJDC", [this] { return std::make_unique<desk::TFrm_ServInvZMJDC>(Deps(6)); }},
+        {"TFrm_ServInvZMESC", [this] { return std::make_unique<desk::TFrm_ServInvZMESC>(Deps(7)); }},
         {"TFrm_ServPreviewZMTY", preview(3)},
         {"TFrm_ServPreviewZMSG", preview(5)},
         {"TFrm_ServPreviewZMHW", preview(4)},

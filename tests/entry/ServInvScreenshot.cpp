@@ -51,7 +51,7 @@ void Fill(desk::TFrm_ServInvZMTY& form) {
 }
 
 // One vehicle, its price split by the seller's levy rate.
-int ShootVehicleForm(desk::TDm_Tax& dm, desk::SessionState& state, desk::ServInvDeps deps, const QString& out) {
+int ShootVehicleForm(desk::TDm_Tax& dm, desk::FormServices deps, const QString& out) {
   dm.ExeSQL(
       "INSERT INTO sys_UserInfo (ZSL, Station_NO, StationName, Bank, Addr, Tel, Account) "
       "VALUES ('17', '0A01', ?, ?, ?, ?, ?)",
@@ -62,7 +62,7 @@ int ShootVehicleForm(desk::TDm_Tax& dm, desk::SessionState& state, desk::ServInv
     t = 6;
     return 0;
   };
-  desk::TFrm_ServInvZMJDC form(dm, state, std::move(deps));
+  desk::TFrm_ServInvZMJDC form(deps);
   form.show();
   auto set = [&form](const char* name, const char* text) {
     if (auto* box = form.findChild<QComboBox*>(name)) {
@@ -122,24 +122,25 @@ int main(int argc, char** argv) {
 
   const bool isPurchase = argc > 3 && std::string(argv[3]) == "purchase";
   const bool isExport = argc > 3 && std::string(argv[3]) == "export";
-  ServInvDeps deps;
+  FormServices deps;
+  deps.Dm = &dm;
+  deps.State = &state;
   deps.DataRoot = dir;
   deps.ReadTradeType = [isPurchase, isExport](uint8_t& t) {
     t = isPurchase ? 5 : isExport ? 4 : 3;
     return 0;
   };
   deps.LoadUserMacInfo = [] { return true; };
-  if (argc > 3 && std::string(argv[3]) == "vehicle")
-    return ShootVehicleForm(dm, state, deps, QString::fromLocal8Bit(argv[2]));
+  if (argc > 3 && std::string(argv[3]) == "vehicle") return ShootVehicleForm(dm, deps, QString::fromLocal8Bit(argv[2]));
   std::unique_ptr<TFrm_ServInvZMTY> form;
   if (isExport) {
     for (const auto& [code, name] : {std::pair{"RMB", "人民币"}, std::pair{"USD", "美元"}, std::pair{"EUR", "欧元"}})
       dm.ExeSQL("INSERT INTO BZInfo (BZNo, BZName) VALUES (?, ?)", {code, k7text::Gbk(name)});
-    form = std::make_unique<TFrm_ServInvZMHW>(dm, state, deps);
+    form = std::make_unique<TFrm_ServInvZMHW>(deps);
   } else if (isPurchase) {
-    form = std::make_unique<TFrm_ServInvZMSG>(dm, state, deps);
+    form = std::make_unique<TFrm_ServInvZMSG>(deps);
   } else {
-    form = std::make_unique<TFrm_ServInvZMTY>(dm, state, deps);
+    form = std::make_unique<TFrm_ServInvZMTY>(deps);
   }
   form->show();
   Fill(*form);

@@ -57,14 +57,16 @@ int main(int argc, char** argv) {
   state.window.MainFormWidth = 1040;
   state.window.MainFormHeight = 860;
 
-  ServInvDeps deps;
+  FormServices deps;
+  deps.Dm = &dm;
+  deps.State = &state;
   deps.DataRoot = dir;
   deps.ReadTradeType = [](uint8_t& t) {
     t = 7;
     return 0;
   };
   deps.LoadUserMacInfo = [] { return true; };
-  auto form = std::make_unique<TFrm_ServInvZMESC>(dm, state, deps);
+  auto form = std::make_unique<TFrm_ServInvZMESC>(deps);
   form->show();
   auto combo = [&](const char* name, const char* text) { form->findChild<QComboBox*>(name)->setEditText(U(text)); };
   auto edit = [&](const char* name, const char* text) { form->findChild<QLineEdit*>(name)->setText(U(text)); };

@@ -49,6 +49,8 @@ struct FormServices {
   // The session's ReadTradeType and LoadUserMacInfo.
   std::function<int(uint8_t&)> ReadTradeType;
   std::function<bool()> LoadUserMacInfo;
+  // The collector's connection type (GetConnType): 0 or a status.
+  std::function<int(uint8_t&)> GetConnType;
   // Ends the program.
   std::function<void()> EndProgram;
   // The main window's forms by class name: whether this build has one,
@@ -56,6 +58,9 @@ struct FormServices {
   std::function<bool(const std::string&)> HasForm;
   std::function<std::unique_ptr<QDialog>(const std::string&)> MakeForm;
   std::function<bool(const std::string&)> OpenForm;
+  // The main window's issuing command: opens the entry form of the current
+  // trade type once the form that asks has closed.
+  std::function<void()> OpenEntryForm;
 };
 
 // The main window's registry of forms by class name.

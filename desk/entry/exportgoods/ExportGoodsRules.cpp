@@ -209,4 +209,12 @@ ExportPrintFields ExportPrint(const std::string& customer, const std::string& co
   return f;
 }
 
+StagedColumns ExportPrintColumns(const std::string& recordCustomer, const std::string& compName, bool isSwapped) {
+  std::string customer = k7text::TrimBlanks(recordCustomer);
+  customer = customer.substr(0, customer.find("##"));
+  const ExportPrintFields f = ExportPrint(customer, compName, isSwapped);
+  return {{"String1", f.String1}, {"String2", f.String2}, {"String4", f.String4},
+          {"String5", f.String5}, {"String3", f.String3}, {"String8", f.String8}};
+}
+
 }  // namespace desk

@@ -104,5 +104,8 @@ struct ExportPrintFields {
 // Texts cut only between whole characters (a head takes one byte more
 // rather than split one); the captions follow the swapped columns.
 ExportPrintFields ExportPrint(const std::string& customer, const std::string& compName, bool isSwapped);
+// The staged row's columns of the export paper for the payer as the record
+// carries it: trimmed, up to a "##", as the staged row keeps the importer.
+StagedColumns ExportPrintColumns(const std::string& recordCustomer, const std::string& compName, bool isSwapped);
 
 }  // namespace desk

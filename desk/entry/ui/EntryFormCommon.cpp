@@ -12,6 +12,7 @@
 #include "core/ErrMsg.h"
 #include "core/SessionState.h"
 #include "config/Settings.h"
+#include "core/ui/FormServices.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "issue/GbkLimit.h"
@@ -65,18 +66,18 @@ void BuildSidePanel(QWidget* form, QBoxLayout& body, EntryButtons& buttons, cons
   body.addWidget(buttons.pBtn);
 }
 
-bool IsFormAvailable(const ServInvDeps& deps, const std::string& formName) {
+bool IsFormAvailable(const FormServices& deps, const std::string& formName) {
   return deps.MakeForm && deps.HasForm && deps.HasForm(formName);
 }
 
-bool OpenForm(const ServInvDeps& deps, const std::string& formName) {
+bool OpenForm(const FormServices& deps, const std::string& formName) {
   // Never an empty stand-in: a form the program lacks has its button
   // disabled, and a press that still arrives does nothing.
   if (!IsFormAvailable(deps, formName)) return false;
   return ui::ShowFormModal([&deps, formName]() -> std::unique_ptr<QDialog> { return deps.MakeForm(formName); });
 }
 
-void MarkMissingForms(const ServInvDeps& deps, const EntryButtons& buttons) {
+void MarkMissingForms(const FormServices& deps, const EntryButtons& buttons) {
   const struct {
     QPushButton* button;
     const char* form;
@@ -100,20 +101,20 @@ void SetCommandsEnabled(const EntryButtons& buttons, bool isEnabled) {
   }
 }
 
-void OpenInvoiceManagement(const ServInvDeps& deps, const SessionState& state, QLabel* lbPrtInvNo,
+void OpenInvoiceManagement(const FormServices& deps, const SessionState& state, QLabel* lbPrtInvNo,
                            const std::function<void()>& closeForm) {
   OpenForm(deps, "TFrm_Invoice");
   lbPrtInvNo->setText(Q(state.invoice.CurInvNo));
   closeForm();
-  if (deps.ReopenEntryForm) deps.ReopenEntryForm();
+  if (deps.OpenEntryForm) deps.OpenEntryForm();
 }
 
-void OpenVoidForm(const ServInvDeps& deps, const SessionState& state, QLabel* lbPrtInvNo) {
+void OpenVoidForm(const FormServices& deps, const SessionState& state, QLabel* lbPrtInvNo) {
   lbPrtInvNo->setText(Q(state.invoice.CurInvNo));
   OpenForm(deps, "TFrm_FeiPiao");
 }
 
-bool ReadTradeTypeAtShow(SessionState& state, const ServInvDeps& deps, QPushButton* btnPrt) {
+bool ReadTradeTypeAtShow(SessionState& state, const FormServices& deps, QPushButton* btnPrt) {
   uint8_t tradeType = state.taxpayer.CurTradeType;
   const int status = deps.ReadTradeType ? deps.ReadTradeType(tradeType) : 0;
   if (status != 0) {
@@ -135,7 +136,7 @@ void PlaceToMainWindow(QWidget& form, const SessionState& state, int heightOffse
   for (auto* b : {buttons.btnKp, buttons.btnInv, buttons.btntp, buttons.btnFp, buttons.btnYJ}) b->setVisible(!isTest);
 }
 
-void ReadDrawerAndPayee(SessionState& state, const ServInvDeps& deps, QLineEdit* edUserName) {
+void ReadDrawerAndPayee(SessionState& state, const FormServices& deps, QLineEdit* edUserName) {
   Settings settings(deps.DataRoot);
   // Values from the settings file are cut to what the fields hold, so what
   // the form shows is what reaches the collector and the paper.

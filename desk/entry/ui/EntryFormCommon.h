@@ -17,7 +17,7 @@ class QWidget;
 
 namespace desk {
 
-struct ServInvDeps;
+struct FormServices;
 struct SessionState;
 class IssueSequence;
 
@@ -61,31 +61,31 @@ struct SideHints {
 void BuildSidePanel(QWidget* form, QBoxLayout& body, EntryButtons& buttons, const SideHints& hints = {});
 
 // Whether the main window builds that form for the buttons.
-bool IsFormAvailable(const ServInvDeps& deps, const std::string& formName);
+bool IsFormAvailable(const FormServices& deps, const std::string& formName);
 // Opens the form modally; a form the program lacks opens nothing.
-bool OpenForm(const ServInvDeps& deps, const std::string& formName);
+bool OpenForm(const FormServices& deps, const std::string& formName);
 // Disables the buttons whose forms the program does not have, their hints
 // saying why.
-void MarkMissingForms(const ServInvDeps& deps, const EntryButtons& buttons);
+void MarkMissingForms(const FormServices& deps, const EntryButtons& buttons);
 // The four command buttons, each only where its form is available.
 void SetCommandsEnabled(const EntryButtons& buttons, bool isEnabled);
 // The roll management form. The roll may have changed under the entry form:
 // `closeForm` closes it, and the main window opens the form of the current
 // trade type anew.
-void OpenInvoiceManagement(const ServInvDeps& deps, const SessionState& state, QLabel* lbPrtInvNo,
+void OpenInvoiceManagement(const FormServices& deps, const SessionState& state, QLabel* lbPrtInvNo,
                            const std::function<void()>& closeForm);
 // The void form, the current number shown before it opens.
-void OpenVoidForm(const ServInvDeps& deps, const SessionState& state, QLabel* lbPrtInvNo);
+void OpenVoidForm(const FormServices& deps, const SessionState& state, QLabel* lbPrtInvNo);
 
 // The trade type read as the form is shown; false (the print button
 // disabled, the reason shown) when the collector does not answer it.
-bool ReadTradeTypeAtShow(SessionState& state, const ServInvDeps& deps, QPushButton* btnPrt);
+bool ReadTradeTypeAtShow(SessionState& state, const FormServices& deps, QPushButton* btnPrt);
 // The form sized to the main window, the side buttons hidden for test
 // invoices.
 void PlaceToMainWindow(QWidget& form, const SessionState& state, int heightOffset, const EntryButtons& buttons);
 // The drawer and the payee as the settings file holds them, cut to their
 // fields; the drawer shown in its edit.
-void ReadDrawerAndPayee(SessionState& state, const ServInvDeps& deps, QLineEdit* edUserName);
+void ReadDrawerAndPayee(SessionState& state, const FormServices& deps, QLineEdit* edUserName);
 
 // The original's code and number, shown exactly in red-letter mode.
 struct RedLetterFields {

@@ -13,10 +13,6 @@
 
 namespace desk {
 
-namespace db {
-class Dataset;
-}
-
 class EntryFormView {
  public:
   virtual ~EntryFormView() = default;

@@ -15,7 +15,6 @@
 #include "print/ui/FrmServPreviewZMTY.h"
 #include "entry/EntryFamily.h"
 #include "entry/FamilyPreview.h"
-#include "data/Dataset.h"
 #include "print/ui/PagePrinter.h"
 #include "print/ui/PrinterChoice.h"
 #include "print/ui/RollPrinterUi.h"

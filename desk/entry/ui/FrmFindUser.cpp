@@ -15,8 +15,7 @@
 #include "core/SessionState.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
-#include "data/PayerStore.h"
-#include "data/dmMain.h"
+#include "entry/EntryData.h"
 #include "entry/IssuingDialogs.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
@@ -129,7 +128,7 @@ void TFrm_FindUser::FormShow() {
 void TFrm_FindUser::Reopen() {
   m_grid->setRowCount(0);
   std::vector<PayerRow> payers;
-  if (PayerStore(m_dm).List(payers) < 0) return;
+  if (EntryData(m_dm).ListPayers(payers) < 0) return;
   for (const PayerRow& payer : payers) {
     const int row = m_grid->rowCount();
     m_grid->insertRow(row);
@@ -160,7 +159,7 @@ void TFrm_FindUser::DeleteClick() {
   const int row = m_grid->currentRow();
   if (row < 0) return;
   const std::string key = ui::QStringToGbk(m_grid->item(row, 0)->data(Qt::UserRole).toString());
-  if (!key.empty()) PayerStore(m_dm).Remove(key);
+  if (!key.empty()) EntryData(m_dm).RemovePayer(key);
   Reopen();
 }
 
@@ -171,7 +170,7 @@ void TFrm_FindUser::PostClick() {
   const std::string name = k7text::TrimBlanks(ui::QStringToGbk(m_grid->item(row, 0)->text()));
   const std::string id = k7text::TrimBlanks(ui::QStringToGbk(m_grid->item(row, 1)->text()));
   if (name.empty()) return;
-  if (PayerStore(m_dm).Modify(key, name, id) != db::kDbOk) {
+  if (!EntryData(m_dm).ModifyPayer(key, name, id)) {
     Warn(k7text::Gbk("数据保存出错，请确认导入文件格式无误！引发错误的名称是") + name);
   }
   Reopen();

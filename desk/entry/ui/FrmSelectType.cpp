@@ -24,8 +24,8 @@ namespace {
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 }  // namespace
 
-TFrm_SelectType::TFrm_SelectType(SelectTypeDeps deps, SessionState& state, QWidget* parent)
-    : QDialog(parent), m_deps(std::move(deps)), m_state(state) {
+TFrm_SelectType::TFrm_SelectType(const FormServices& services, QWidget* parent)
+    : QDialog(parent), m_deps(services), m_state(*services.State) {
   setObjectName("TFrm_SelectType");
   setWindowTitle(U("行业选择"));
   auto* layout = new QHBoxLayout(this);
@@ -118,7 +118,7 @@ void TFrm_SelectType::FormShow() {
 void TFrm_SelectType::CbTypeChange() { ShowTemplatePicture(TradeTypeOfEntry(m_cbType->currentIndex())); }
 
 void TFrm_SelectType::ShowTemplatePicture(int pictureNo) {
-  const std::string path = TemplatePicturePath(m_deps.ProgramDir, pictureNo);
+  const std::string path = TemplatePicturePath(m_deps.DataRoot, pictureNo);
   std::error_code ec;
   QPixmap picture;
   if (std::filesystem::is_regular_file(path, ec) && picture.load(QString::fromStdString(path))) {

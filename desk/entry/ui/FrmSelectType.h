@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/SessionState.h"
+#include "core/ui/FormServices.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -15,19 +16,13 @@ class QPushButton;
 
 namespace desk {
 
-// What the chooser asks of the collector.
-struct SelectTypeDeps {
-  // GetConnType and the session's ReadTradeType: 0 or a status.
-  std::function<int(uint8_t&)> GetConnType;
-  std::function<int(uint8_t&)> ReadTradeType;
-  std::string ProgramDir;  // where jpg/<n>.jpg lie
-};
-
 // The trade-type chooser "行业选择": OK sets CurTradeType and NetConnType.
+// It asks the collector through the services' GetConnType and ReadTradeType
+// and shows the template pictures jpg/<n>.jpg of the data root.
 class TFrm_SelectType : public QDialog {
   Q_OBJECT
  public:
-  TFrm_SelectType(SelectTypeDeps deps, SessionState& state, QWidget* parent = nullptr);
+  explicit TFrm_SelectType(const FormServices& services, QWidget* parent = nullptr);
 
   void FormShow();
   void btnOKClick();
@@ -42,7 +37,7 @@ class TFrm_SelectType : public QDialog {
  private:
   void ShowTemplatePicture(int pictureNo);
 
-  SelectTypeDeps m_deps;
+  FormServices m_deps;
   SessionState& m_state;
   bool m_isShown = false;
   int m_pictureShown = -1;

@@ -13,8 +13,7 @@
 #include "core/SessionState.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
-#include "data/ProductStore.h"
-#include "data/dmMain.h"
+#include "entry/IssuingDialogs.h"
 #include "entry/InvoiceLines.h"
 #include "text/HexText.h"
 
@@ -148,19 +147,8 @@ bool ShowSelectCode(TDm_Tax& dm, const SessionState& state, const std::string& t
   value1.clear();
   value2.clear();
   value3.clear();
-  std::vector<std::vector<db::Value>> values;
-  std::vector<bool> isMoney;
-  if (!ProductStore(dm).DistinctValues(table, columns, values, isMoney)) return false;
   std::vector<std::vector<std::string>> rows;
-  for (const std::vector<db::Value>& cells : values) {
-    std::vector<std::string> row;
-    for (size_t c = 0; c < cells.size(); ++c) {
-      // Money comes back in fen; the grid shows yuan.
-      row.push_back(isMoney[c] ? ShortestDecimal(static_cast<double>(db::AsInt(cells[c])) / 100.0)
-                               : db::AsText(cells[c]));
-    }
-    rows.push_back(std::move(row));
-  }
+  if (!ReadSelectCodeRows(dm, {table, columns}, rows)) return false;
   SelectSearchField = columns[0];
   std::vector<std::string> chosen;
   const bool isOk = ui::ShowFormModal([&]() -> std::unique_ptr<QDialog> {

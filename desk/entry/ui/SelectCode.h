@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/SessionState.h"
-#include "data/Database.h"
 
 class QLabel;
 class QLineEdit;

@@ -13,10 +13,7 @@
 #include "core/SessionState.h"
 #include "config/Settings.h"
 #include "core/ui/QtGbk.h"
-#include "data/CurrencyStore.h"
-#include "data/Dataset.h"
-#include "data/InvoiceLookup.h"
-#include "data/InvoiceStore.h"
+#include "entry/EntryData.h"
 #include "entry/FamilyPreview.h"
 #include "issue/GbkLimit.h"
 #include "issue/IssueSequence.h"
@@ -86,15 +83,13 @@ QLabel* StackCaption(QGridLayout& grid, QLabel& top, const char* englishName, co
   return below;
 }
 
-ServInvDeps WithFamily(ServInvDeps deps) {
-  deps.Family = &ExportGoodsEntryFamily();
-  return deps;
-}
-
 }  // namespace
 
-TFrm_ServInvZMHW::TFrm_ServInvZMHW(TDm_Tax& dm, SessionState& state, ServInvDeps deps, QWidget* parent)
-    : TFrm_ServInvZMTY(dm, state, WithFamily(deps), parent), m_dmHw(dm), m_stateHw(state), m_dataRoot(deps.DataRoot) {
+TFrm_ServInvZMHW::TFrm_ServInvZMHW(const FormServices& services, QWidget* parent)
+    : TFrm_ServInvZMTY(services, ExportGoodsEntryFamily(), parent),
+      m_dmHw(*services.Dm),
+      m_stateHw(*services.State),
+      m_dataRoot(services.DataRoot) {
   m_edRemark1 = findChild<QLineEdit*>("edRemark1");
   m_edPayUser = findChild<QLineEdit*>("edPayUser");
   // One remark line on this paper.
@@ -216,7 +211,7 @@ void TFrm_ServInvZMHW::LoadFamilyLists() {
   // The currencies as BZInfo holds them now: each once, "RMB" chosen when
   // the list has it.
   std::vector<CurrencyRow> rows;
-  CurrencyStore(m_dmHw).List(rows);
+  EntryData(m_dmHw).ListCurrencies(rows);
   m_currencies = BuildCurrencyChoices(rows);
   QSignalBlocker block(m_cbBZ);
   m_cbBZ->clear();
@@ -308,19 +303,14 @@ IssueInput TFrm_ServInvZMHW::BuildIssueInput() {
 }
 
 StagedColumns TFrm_ServInvZMHW::PrintColumns(const TrecordIn& rec, const std::string& compNameGbk) {
-  // The importer as the staged row keeps the payer: trimmed, up to a "##".
-  std::string customer = k7text::TrimBlanks(rec.Customer);
-  customer = customer.substr(0, customer.find("##"));
-  const ExportPrintFields f = ExportPrint(customer, compNameGbk, m_stateHw.printer.SwapNumPrice);
-  return {{"String1", f.String1}, {"String2", f.String2}, {"String4", f.String4},
-          {"String5", f.String5}, {"String3", f.String3}, {"String8", f.String8}};
+  return ExportPrintColumns(rec.Customer, compNameGbk, m_stateHw.printer.SwapNumPrice);
 }
 
 void TFrm_ServInvZMHW::ShowOriginalFamilyFields(const StoredInvoice& original) {
   // The remark is one line here: the whole stored remark.
   m_edRemark1->setText(Q(original.Memo1));
   StoredExportFields fields;
-  if (!InvoiceStore(m_dmHw).FindExportFields(original.Inv_No, original.Invoice_NO, fields)) return;
+  if (!EntryData(m_dmHw).FindExportFields(original.Inv_No, original.Invoice_NO, fields)) return;
   m_edFrom->setText(Q(fields.FromAddr));
   m_edTo->setText(Q(fields.ToAddr));
   m_edYBF->setText(Q(FenText(fields.YBFFen)));

@@ -20,7 +20,7 @@ namespace desk {
 class TFrm_ServInvZMHW : public TFrm_ServInvZMTY {
   Q_OBJECT
  public:
-  TFrm_ServInvZMHW(TDm_Tax& dm, SessionState& state, ServInvDeps deps, QWidget* parent = nullptr);
+  explicit TFrm_ServInvZMHW(const FormServices& services, QWidget* parent = nullptr);
 
   // Leaving the freight edit: the number with two decimals; a text that is
   // no number stays for the issue checks to refuse.

@@ -26,10 +26,8 @@
 #include "core/ui/ScreenFit.h"
 #include "core/ui/UiSeam.h"
 #include "text/GbkText.h"
-#include "data/InvoiceLookup.h"
-#include "data/InvoiceStore.h"
-#include "data/dmMain.h"
 #include "entry/exportgoods/ExportGoodsRules.h"
+#include "entry/EntryData.h"
 #include "entry/FamilyPreview.h"
 #include "issue/GbkLimit.h"
 #include "issue/IssueSequence.h"
@@ -109,14 +107,17 @@ class AppKeyHook : public QObject {
 
 }  // namespace
 
-TFrm_ServInvZMTY::TFrm_ServInvZMTY(TDm_Tax& dm, SessionState& state, ServInvDeps deps, QWidget* parent)
+TFrm_ServInvZMTY::TFrm_ServInvZMTY(const FormServices& services, QWidget* parent)
+    : TFrm_ServInvZMTY(services, GeneralEntryFamily(), parent) {}
+
+TFrm_ServInvZMTY::TFrm_ServInvZMTY(const FormServices& services, const EntryFamily& family, QWidget* parent)
     : QDialog(parent),
-      m_dm(dm),
-      m_state(state),
-      m_deps(std::move(deps)),
-      m_family(m_deps.Family != nullptr ? *m_deps.Family : GeneralEntryFamily()),
-      m_lines(state),
-      m_catalogue(dm, m_family.productNoWidth) {
+      m_dm(*services.Dm),
+      m_state(*services.State),
+      m_deps(services),
+      m_family(family),
+      m_lines(m_state),
+      m_catalogue(m_dm, m_family.productNoWidth) {
   setObjectName(m_family.formName);
   m_lines.KeepMarksTexts(m_family.hasMarksColumn);
   BuildControls();
@@ -431,7 +432,7 @@ void TFrm_ServInvZMTY::FormShow() {
   m_ckPrtTest->setChecked(m_state.invoice.TestInvoiceMode);
 
   // The staging tables start empty for every invoice of this form.
-  InvoiceStore(m_dm).ClearTempInvoice();
+  EntryData(m_dm).ClearTempInvoice();
   if (!m_catalogue.HasTaxItems()) {
     Warn(k7text::Gbk("税种税目数据无数据，不能打印"));
     m_isClosing = true;
@@ -640,7 +641,8 @@ void TFrm_ServInvZMTY::spBtnClick(size_t n) {
 void TFrm_ServInvZMTY::btnFindClick(size_t n) {
   if (n >= 2 && m_state.invoice.LineDiscounts[0].Mode != 0) return;
   std::string number, name, price;
-  if (!ShowSelectCode(m_dm, m_state, "Product_Item", {"Product_NO", "Product_Name", "Product_Price"},
+  const SelectCodeQuery products = ProductCodeQuery();
+  if (!ShowSelectCode(m_dm, m_state, products.table, products.columns,
                       {k7text::Gbk("商品编号"), k7text::Gbk("商品名称"), k7text::Gbk("单价")}, number, name, price)) {
     return;
   }
@@ -786,9 +788,9 @@ void TFrm_ServInvZMTY::BtnClearClick() {
 void TFrm_ServInvZMTY::BtnPrtClick() { RunIssueSequence(); }
 
 void TFrm_ServInvZMTY::RunIssueSequence() {
-  if (m_deps.IssueSequence) {
+  if (m_issueSequence) {
     for (size_t n = 1; n <= kMaxInvoiceLines; ++n) ReadLine(n);
-    m_deps.IssueSequence(*this);
+    m_issueSequence(*this);
     return;
   }
   if (m_deps.Session == nullptr || m_deps.Store == nullptr || m_deps.SessionBoxes == nullptr) return;
@@ -807,7 +809,7 @@ void TFrm_ServInvZMTY::RunIssueSequence() {
     }
   }
   FormIssueEnv env(*this, m_dm, *m_deps.Session, *m_deps.Store, *m_deps.SessionBoxes, m_deps.DataRoot);
-  if (m_deps.WriteTimeOutMs > 0) env.SetWriteTimeOut(m_deps.WriteTimeOutMs);
+  if (m_writeTimeOutMs > 0) env.SetWriteTimeOut(m_writeTimeOutMs);
   InvoiceUploader noUpload;
   IssueSequence sequence(m_state, env, m_deps.Uploader != nullptr ? *m_deps.Uploader : noUpload);
   // The four command buttons stay disabled while it runs, so that the
@@ -856,7 +858,7 @@ IssueInput TFrm_ServInvZMTY::BuildIssueInput() {
     const std::string code = k7text::PadStr(k7text::TrimBlanks(input.ReturnInvNo), "0", "L", 12);
     const std::string no = k7text::PadStr(k7text::TrimBlanks(input.ReturnNo), "0", "L", 8);
     long long category = -1;
-    if (InvoiceStore(m_dm).FindPurchaseFields(code, no, userDtlNo, partyId) &&
+    if (EntryData(m_dm).FindPurchaseFields(code, no, userDtlNo, partyId) &&
         k7text::ParseWholeNumber(userDtlNo, category) && category >= 0 && category < kPurchaseCategoryCount) {
       m_cbSGLB->setCurrentIndex(static_cast<int>(category));
       if (m_edNO != nullptr) m_edNO->setText(Q(partyId));
@@ -1214,13 +1216,12 @@ void TFrm_ServInvZMTY::keyPressEvent(QKeyEvent* event) {
 }
 
 StagedColumns TFrm_ServInvZMSG::PrintColumns(const TrecordIn& rec, const std::string& /*compNameGbk*/) {
-  return {{"String13", PurchaseCategoryText(rec.UserDTLNO)}};
+  return PurchasePrintColumns(rec.UserDTLNO);
 }
 
-bool ShowServInvZMTY(TDm_Tax& dm, SessionState& state, ServInvDeps deps) {
-  return ui::ShowFormModal([&dm, &state, &deps]() -> std::unique_ptr<QDialog> {
-    return std::make_unique<TFrm_ServInvZMTY>(dm, state, std::move(deps));
-  });
+bool ShowServInvZMTY(const FormServices& services) {
+  return ui::ShowFormModal(
+      [&services]() -> std::unique_ptr<QDialog> { return std::make_unique<TFrm_ServInvZMTY>(services); });
 }
 
 }  // namespace desk

@@ -13,6 +13,7 @@
 #include "masterdata/ProductCatalogue.h"
 #include "entry/ui/EntryFormCommon.h"
 #include "entry/ui/EntryFormView.h"
+#include "core/ui/FormServices.h"
 
 class QCheckBox;
 class QComboBox;
@@ -35,48 +36,28 @@ class TFrm_ServInvZMTY;
 struct IssueInput;
 enum class IssueFocus;
 
-// What the entry form needs from outside: the collector through the session
-// wrappers, the forms of the neighbouring subsystems and the issue sequence.
-struct ServInvDeps {
-  std::string DataRoot;  // where UserFile.ini lies
-  // The session's ReadTradeType and LoadUserMacInfo.
-  std::function<int(uint8_t&)> ReadTradeType;
-  std::function<bool()> LoadUserMacInfo;
-  // Builds a form the side and command buttons open, by its object name
-  // ("TFrm_Invoice", "TFrm_FeiPiao", "TFrm_InvInfo", "TFrm_RecordDTL",
-  // "TFrm_ProdItem", "TFrm_PrintSetup"); nothing for a form the program does
-  // not have yet. Its button is then disabled, its hint saying why.
-  std::function<std::unique_ptr<QDialog>(const std::string& formName)> MakeForm;
-  // Whether MakeForm builds that form; without it, no form is available.
-  std::function<bool(const std::string& formName)> HasForm;
-  // The main window's N_InvoiceClick: opens the entry form of the current
-  // trade type again after the roll management form was used.
-  std::function<void()> ReopenEntryForm;
-  // What the print button's issue sequence works with. Without a session and
-  // a store the button issues nothing.
-  CollectorSession* Session = nullptr;
-  InvoiceStore* Store = nullptr;
-  SessionUi* SessionBoxes = nullptr;
-  InvoiceUploader* Uploader = nullptr;  // none: pending details count as not uploaded
-  // The tax server's commands; without them a reversed invoice the
-  // collector does not hold cannot be fetched.
-  TaxBusiness* Business = nullptr;
-  int WriteTimeOutMs = 0;  // 0: the session's long default
-  // The invoice family the form is the entry form of; none: the general
-  // invoice.
-  const EntryFamily* Family = nullptr;
-  // Runs in place of the built-in sequence when set (tests).
-  std::function<void(TFrm_ServInvZMTY&)> IssueSequence;
-};
-
 // The entry form of the general invoice (trade types 0-3 and 11-14). The
 // rules live in InvoiceLines; the form copies the edits into it, runs the
 // rule and shows the result.
 class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
   Q_OBJECT
  public:
-  TFrm_ServInvZMTY(TDm_Tax& dm, SessionState& state, ServInvDeps deps, QWidget* parent = nullptr);
+  // The form takes the program's services: the collector through the
+  // session wrappers, the store, the uploader and the tax server for the
+  // print button's issue sequence (without a session and a store it issues
+  // nothing), the main window's forms for its side and command buttons (a
+  // button whose form the program lacks is disabled, its hint saying why).
+  explicit TFrm_ServInvZMTY(const FormServices& services, QWidget* parent = nullptr);
+  // The entry form of `family`: one form class, the family row saying what
+  // differs.
+  TFrm_ServInvZMTY(const FormServices& services, const EntryFamily& family, QWidget* parent = nullptr);
   ~TFrm_ServInvZMTY() override;
+
+  // The collector's write time-out for the issue sequence; 0 (the default)
+  // keeps the session's long one.
+  void SetWriteTimeOut(int timeOutMs) { m_writeTimeOutMs = timeOutMs; }
+  // Runs in place of the built-in issue sequence when set (tests).
+  void SetIssueSequence(std::function<void(TFrm_ServInvZMTY&)> sequence) { m_issueSequence = std::move(sequence); }
 
   InvoiceLines& Lines() { return m_lines; }
   const EntryFamily& Family() const override { return m_family; }
@@ -202,8 +183,10 @@ class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
 
   TDm_Tax& m_dm;
   SessionState& m_state;
-  ServInvDeps m_deps;
+  FormServices m_deps;
   const EntryFamily& m_family;
+  int m_writeTimeOutMs = 0;
+  std::function<void(TFrm_ServInvZMTY&)> m_issueSequence;
   InvoiceLines m_lines;
   ProductCatalogue m_catalogue;
   bool m_isShown = false;
@@ -267,7 +250,7 @@ class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
 
 // Opens the entry form modally through the seam, as the main window's
 // issuing and red-letter commands do; answers what ShowFormModal answers.
-bool ShowServInvZMTY(TDm_Tax& dm, SessionState& state, ServInvDeps deps);
+bool ShowServInvZMTY(const FormServices& services);
 
 // The entry form of the purchase invoice (trade type 5): the general form's
 // skeleton with the purchase family's switches (the category, the seller's
@@ -275,17 +258,11 @@ bool ShowServInvZMTY(TDm_Tax& dm, SessionState& state, ServInvDeps deps);
 class TFrm_ServInvZMSG : public TFrm_ServInvZMTY {
   Q_OBJECT
  public:
-  TFrm_ServInvZMSG(TDm_Tax& dm, SessionState& state, ServInvDeps deps, QWidget* parent = nullptr)
-      : TFrm_ServInvZMTY(dm, state, WithFamily(std::move(deps)), parent) {}
+  explicit TFrm_ServInvZMSG(const FormServices& services, QWidget* parent = nullptr)
+      : TFrm_ServInvZMTY(services, PurchaseEntryFamily(), parent) {}
 
   // The purchase paper prints the category's text.
   StagedColumns PrintColumns(const TrecordIn& rec, const std::string& compNameGbk) override;
-
- private:
-  static ServInvDeps WithFamily(ServInvDeps deps) {
-    deps.Family = &PurchaseEntryFamily();
-    return deps;
-  }
 };
 
 }  // namespace desk

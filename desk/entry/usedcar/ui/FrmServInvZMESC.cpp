@@ -8,14 +8,7 @@
 
 #include "log/SendLog.h"
 #include "core/ui/QtGbk.h"
-#include "data/BuyerStore.h"
-#include "data/Dataset.h"
-#include "data/DealerStore.h"
-#include "data/InvoiceLookup.h"
-#include "data/InvoiceStore.h"
-#include "data/ProductStore.h"
-#include "data/SystemValues.h"
-#include "data/dmMain.h"
+#include "entry/EntryData.h"
 #include "entry/EntryFamily.h"
 #include "entry/FamilyPreview.h"
 #include "entry/vehicle/VehicleRules.h"
@@ -56,8 +49,8 @@ constexpr int kGridColumns = 8;
 
 }  // namespace
 
-TFrm_ServInvZMESC::TFrm_ServInvZMESC(TDm_Tax& dm, SessionState& state, ServInvDeps deps, QWidget* parent)
-    : TFrm_ServInvVehicle(dm, state, std::move(deps), UsedCarEntryFamily(), "二手车销售统一发票", parent) {
+TFrm_ServInvZMESC::TFrm_ServInvZMESC(const FormServices& services, QWidget* parent)
+    : TFrm_ServInvVehicle(services, UsedCarEntryFamily(), "二手车销售统一发票", parent) {
   CreateForm();
 }
 
@@ -141,29 +134,29 @@ void TFrm_ServInvZMESC::FillCombo(QComboBox* box, const std::vector<std::string>
 
 void TFrm_ServInvZMESC::LoadVehicleLists() {
   std::vector<TaxItemRow> items;
-  if (ProductStore(m_dm).ListTaxItems(items) && !items.empty()) m_firstTaxItemIndex = items.front().TaxItemIndex;
-  BuyerStore buyers(m_dm);
+  if (EntryData(m_dm).ListTaxItems(items) && !items.empty()) m_firstTaxItemIndex = items.front().TaxItemIndex;
+  EntryData data(m_dm);
   std::vector<BuyerRow> rows;
-  buyers.List(rows);
+  data.ListBuyers(rows);
   std::vector<std::string> names;
   for (const BuyerRow& b : rows) names.push_back(k7text::TrimBlanks(b.UserName));
   FillCombo(m_CBMFMC1, names);
   FillCombo(m_CBMFMC2, names);
   std::vector<std::string> texts;
-  DealerStore(m_dm).Names(texts);
+  data.DealerNames(texts);
   FillCombo(m_cbPMDW, texts);
-  buyers.ListValues(VehicleList::CPXH, texts);
+  data.ListVehicleValues(VehicleList::CPXH, texts);
   FillCombo(m_cbCPXH, texts);
-  buyers.ListValues(VehicleList::CLLX, texts);
+  data.ListVehicleValues(VehicleList::CLLX, texts);
   FillCombo(m_cbCLLX, texts);
-  buyers.ListValues(VehicleList::CGS, texts);
+  data.ListVehicleValues(VehicleList::CGS, texts);
   FillCombo(m_cbCGS, texts);
   ReloadMarket();
 }
 
 void TFrm_ServInvZMESC::ReloadMarket() {
   UserInfoRow row;
-  if (SystemValues(m_dm).ReadUserInfo(row) <= 0) return;
+  if (EntryData(m_dm).ReadUserInfo(row) <= 0) return;
   const UsedCarMarket market = UsedCarMarketFrom(row.Bank, row.Account, row.Addr, row.Tel);
   m_edBankInfo->setText(Q(market.BankInfo));
   m_edAddr->setText(Q(market.Addr));
@@ -178,7 +171,7 @@ void TFrm_ServInvZMESC::CBMFMC1Exit() {
   const std::string buyer = UsedCarBuyerOnExit(G(m_CBMFMC1->currentText()));
   m_CBMFMC1->setEditText(Q(buyer));
   BuyerRow row;
-  if (BuyerStore(m_dm).FindByName(buyer, row) > 0) {
+  if (EntryData(m_dm).FindBuyer(buyer, row) > 0) {
     m_cbSFZH1->setText(Q(row.UserID));
     m_cbMFDZ1->setText(Q(row.String1));
     m_cbMFDH1->setText(Q(row.String2));
@@ -188,7 +181,7 @@ void TFrm_ServInvZMESC::CBMFMC1Exit() {
 
 void TFrm_ServInvZMESC::CBMFMC2Exit() {
   BuyerRow row;
-  if (BuyerStore(m_dm).FindByName(G(m_CBMFMC2->currentText()), row) > 0) {
+  if (EntryData(m_dm).FindBuyer(G(m_CBMFMC2->currentText()), row) > 0) {
     m_cbSFZH2->setText(Q(row.UserID));
     m_cbMFDZ2->setText(Q(row.String1));
     m_cbMFDH2->setText(Q(row.String2));
@@ -197,7 +190,7 @@ void TFrm_ServInvZMESC::CBMFMC2Exit() {
 
 void TFrm_ServInvZMESC::cbPMDWExit() {
   DealerRow row;
-  if (DealerStore(m_dm).FindByName(G(m_cbPMDW->currentText()), row) > 0) {
+  if (EntryData(m_dm).FindDealer(G(m_cbPMDW->currentText()), row) > 0) {
     m_edPMDZ->setText(Q(row.UserADDr));
     m_edPMSFZH->setText(Q(row.UserID));
     m_edPMZH->setText(Q(row.UserZH));
@@ -288,7 +281,7 @@ bool TFrm_ServInvZMESC::FillFamilyFields(TrecordIn& rec, IssueEnv& env) {
 
 bool TFrm_ServInvZMESC::FillFromOriginal(const StoredInvoice& original) {
   StoredVehicleFields stored;
-  if (!InvoiceStore(m_dm).FindVehicleFields(original.Inv_No, original.Invoice_NO, stored)) return false;
+  if (!EntryData(m_dm).FindVehicleFields(original.Inv_No, original.Invoice_NO, stored)) return false;
   const UsedCarOriginal o = UsedCarFromOriginal(stored, original.Inv_No, original.Invoice_NO);
   const UsedCarFields& f = o.fields;
   m_cbSFZH1->setText(Q(f.BuyerId));

@@ -21,7 +21,7 @@ namespace desk {
 class TFrm_ServInvZMESC : public TFrm_ServInvVehicle {
   Q_OBJECT
  public:
-  TFrm_ServInvZMESC(TDm_Tax& dm, SessionState& state, ServInvDeps deps, QWidget* parent = nullptr);
+  explicit TFrm_ServInvZMESC(const FormServices& services, QWidget* parent = nullptr);
 
   // Handlers, public so that tests leave the boxes.
   void CBMFMC1Exit();

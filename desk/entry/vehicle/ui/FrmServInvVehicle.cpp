@@ -26,11 +26,9 @@
 #include "core/ui/QtGbk.h"
 #include "core/ui/ScreenFit.h"
 #include "core/ui/UiSeam.h"
-#include "data/InvoiceLookup.h"
-#include "data/InvoiceStore.h"
-#include "data/dmMain.h"
 #include "entry/FieldText.h"
 #include "issue/GbkLimit.h"
+#include "entry/EntryData.h"
 #include "entry/InvoiceLines.h"
 #include "issue/RedLetterOriginal.h"
 #include "entry/ui/EntryFormCommon.h"
@@ -83,9 +81,14 @@ QString TFrm_ServInvVehicle::Q(const std::string& gbk) { return ui::GbkToQString
 std::string TFrm_ServInvVehicle::G(const QString& text) { return ui::QStringToGbk(text); }
 std::string TFrm_ServInvVehicle::T(const QString& text) { return k7text::TrimBlanks(ui::QStringToGbk(text)); }
 
-TFrm_ServInvVehicle::TFrm_ServInvVehicle(TDm_Tax& dm, SessionState& state, ServInvDeps deps, const EntryFamily& family,
-                                         const char* caption, QWidget* parent)
-    : QDialog(parent), m_dm(dm), m_state(state), m_deps(std::move(deps)), m_family(family), m_caption(caption) {
+TFrm_ServInvVehicle::TFrm_ServInvVehicle(const FormServices& services, const EntryFamily& family, const char* caption,
+                                         QWidget* parent)
+    : QDialog(parent),
+      m_dm(*services.Dm),
+      m_state(*services.State),
+      m_deps(services),
+      m_family(family),
+      m_caption(caption) {
   setObjectName(m_family.formName);
   setWindowTitle(U(m_caption));
 }
@@ -350,7 +353,7 @@ void TFrm_ServInvVehicle::FormShow() {
   m_cbOnLine->setChecked(true);
 
   // The staging tables start empty for every invoice of this form.
-  InvoiceStore(m_dm).ClearTempInvoice();
+  EntryData(m_dm).ClearTempInvoice();
   if (m_firstTaxItemIndex.empty()) {
     Warn(k7text::Gbk("税种税目数据无数据，不能打印"));
     m_isClosing = true;
@@ -497,7 +500,7 @@ void TFrm_ServInvVehicle::RunIssueSequence() {
     }
   }
   FormIssueEnv env(*this, m_dm, *m_deps.Session, *m_deps.Store, *m_deps.SessionBoxes, m_deps.DataRoot);
-  if (m_deps.WriteTimeOutMs > 0) env.SetWriteTimeOut(m_deps.WriteTimeOutMs);
+  if (m_writeTimeOutMs > 0) env.SetWriteTimeOut(m_writeTimeOutMs);
   InvoiceUploader noUpload;
   IssueSequence sequence(m_state, env, m_deps.Uploader != nullptr ? *m_deps.Uploader : noUpload);
   // The four command buttons stay disabled while it runs, so that the

@@ -77,10 +77,12 @@ class TFrm_ServInvVehicle : public QDialog, public EntryFormView {
   void ResetAfterIssue() override;
   bool HoldsOriginal(const std::string& code, const std::string& number) const override;
   const EntryFamily& Family() const override { return m_family; }
+  // The collector's write time-out for the issue sequence; 0 (the default)
+  // keeps the session's long one.
+  void SetWriteTimeOut(int timeOutMs) { m_writeTimeOutMs = timeOutMs; }
 
  protected:
-  TFrm_ServInvVehicle(TDm_Tax& dm, SessionState& state, ServInvDeps deps, const EntryFamily& family,
-                      const char* caption, QWidget* parent);
+  TFrm_ServInvVehicle(const FormServices& services, const EntryFamily& family, const char* caption, QWidget* parent);
 
   // --- What a subclass gives. ---
   // Its own controls, placed on the invoice panel's grid from `row` on (the
@@ -145,8 +147,9 @@ class TFrm_ServInvVehicle : public QDialog, public EntryFormView {
 
   TDm_Tax& m_dm;
   SessionState& m_state;
-  ServInvDeps m_deps;
+  FormServices m_deps;
   const EntryFamily& m_family;
+  int m_writeTimeOutMs = 0;
   std::string m_firstTaxItemIndex;  // FirstTaxItemIndex
   int64_t m_totalFen = 0;           // InvTotalMoney, in fen
 

@@ -11,11 +11,7 @@
 #include "core/SessionState.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
-#include "data/Dataset.h"
-#include "data/InvoiceLookup.h"
-#include "data/InvoiceStore.h"
-#include "data/ProductStore.h"
-#include "data/SystemValues.h"
+#include "entry/EntryData.h"
 #include "entry/FamilyPreview.h"
 #include "entry/FieldText.h"
 #include "entry/InvoiceLines.h"
@@ -32,8 +28,8 @@ int64_t Magnitude(int64_t fen) { return fen < 0 ? -fen : fen; }
 
 }  // namespace
 
-TFrm_ServInvZMJDC::TFrm_ServInvZMJDC(TDm_Tax& dm, SessionState& state, ServInvDeps deps, QWidget* parent)
-    : TFrm_ServInvVehicle(dm, state, std::move(deps), VehicleEntryFamily(), "机动车销售统一发票", parent) {
+TFrm_ServInvZMJDC::TFrm_ServInvZMJDC(const FormServices& services, QWidget* parent)
+    : TFrm_ServInvVehicle(services, VehicleEntryFamily(), "机动车销售统一发票", parent) {
   CreateForm();
 }
 
@@ -154,10 +150,9 @@ void TFrm_ServInvZMJDC::Refill(QComboBox* box, const std::vector<std::string>& i
 
 void TFrm_ServInvZMJDC::LoadVehicleLists() {
   std::vector<TaxItemRow> taxItems;
-  if (ProductStore(m_dm).ListTaxItems(taxItems) && !taxItems.empty())
-    m_firstTaxItemIndex = taxItems.front().TaxItemIndex;
-  BuyerStore buyers(m_dm);
-  buyers.List(m_buyers);
+  if (EntryData(m_dm).ListTaxItems(taxItems) && !taxItems.empty()) m_firstTaxItemIndex = taxItems.front().TaxItemIndex;
+  EntryData data(m_dm);
+  data.ListBuyers(m_buyers);
   // Item i of both boxes belongs to one buyer.
   std::vector<std::string> names, ids;
   for (auto& buyer : m_buyers) {
@@ -174,7 +169,7 @@ void TFrm_ServInvZMJDC::LoadVehicleLists() {
   } lists[] = {{m_cbCPXH, VehicleList::CPXH}, {m_cbCLLX, VehicleList::CLLX}, {m_cbCDXX, VehicleList::CDXX}};
   for (const auto& l : lists) {
     std::vector<std::string> values;
-    buyers.ListValues(l.list, values);
+    data.ListVehicleValues(l.list, values);
     Refill(l.box, values);
   }
 
@@ -193,7 +188,7 @@ void TFrm_ServInvZMJDC::LoadVehicleLists() {
 
 std::string TFrm_ServInvZMJDC::ReadSellerBlock(std::string& stationNo, std::string& stationName) {
   UserInfoRow info;
-  SystemValues(m_dm).ReadUserInfo(info);
+  EntryData(m_dm).ReadUserInfo(info);
   m_edBankInfo->setText(Q(info.Bank));
   m_edAddr->setText(Q(info.Addr));
   m_edTel->setText(Q(info.Tel));
@@ -348,7 +343,7 @@ void TFrm_ServInvZMJDC::SetPreviewValues() {
 
 bool TFrm_ServInvZMJDC::FillFromOriginal(const StoredInvoice& original) {
   StoredVehicleFields v;
-  if (!InvoiceStore(m_dm).FindVehicleFields(original.Inv_No, k7text::TrimBlanks(original.Invoice_NO), v)) {
+  if (!EntryData(m_dm).FindVehicleFields(original.Inv_No, k7text::TrimBlanks(original.Invoice_NO), v)) {
     WarnUtf8("未找到原票记录，不能作退票！");
     return false;
   }

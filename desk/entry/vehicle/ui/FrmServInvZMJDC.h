@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "data/BuyerStore.h"
+#include "entry/EntryData.h"
 #include "entry/vehicle/VehicleRules.h"
 #include "entry/vehicle/ui/FrmServInvVehicle.h"
 
@@ -16,7 +16,7 @@ namespace desk {
 class TFrm_ServInvZMJDC : public TFrm_ServInvVehicle {
   Q_OBJECT
  public:
-  TFrm_ServInvZMJDC(TDm_Tax& dm, SessionState& state, ServInvDeps deps, QWidget* parent = nullptr);
+  explicit TFrm_ServInvZMJDC(const FormServices& services, QWidget* parent = nullptr);
 
   // Handlers, public so that tests leave the boxes.
   void cbGHDWExit();
