@@ -28,7 +28,7 @@
 #include "entry/ui/FrmSelectType.h"
 #include "print/PrintSetup.h"
 #include "entry/ui/FormIssueEnv.h"
-#include "print/ui/FrmPrintSetup.h"
+#include "print/ui/PrintForms.h"
 #include "batch/ui/FrmBatchInv.h"
 #include "issue/ui/FrmFeiPiao.h"
 #include "entry/vehicle/ui/FrmServInvZMJDC.h"

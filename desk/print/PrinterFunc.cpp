@@ -6,10 +6,10 @@
 #include <cstdlib>
 
 #include "core/Common.h"
+#include "core/ExportMarks.h"
 #include "data/InvoiceStore.h"
 #include "data/PrintLayoutStore.h"
 #include "data/dmMain.h"
-#include "entry/exportgoods/ExportGoodsRules.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 
@@ -312,6 +312,15 @@ PrintResult LayoutInvoiceItems(TDm_Tax& dm, int tradeType, const PageJobOptions&
       layout.texts.push_back(PlaceItem(item, value, static_cast<double>(page.rowHeight) * static_cast<double>(k)));
     }
   }
+  return PrintResult::Ok;
+}
+
+PrintResult ReadLayoutPaper(TDm_Tax& dm, int tradeType, double& pageLengthMm, double& pageWidthMm) {
+  PageRow page;
+  const PrintResult result = ReadPageRow(dm.ADOConnect(), tradeType, page);
+  if (result != PrintResult::Ok) return result;
+  pageLengthMm = page.pageLength;
+  pageWidthMm = page.pageWidth;
   return PrintResult::Ok;
 }
 
