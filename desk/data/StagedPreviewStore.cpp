@@ -72,9 +72,9 @@ int StagedPreviewStore::WritePrintTexts(const StagedPrintTexts& texts) {
   int status = head->Edit();
   if (status != db::kDbOk) return status;
   const std::pair<const char*, const std::string*> values[] = {
-      {"String11", &texts.remarks[0]},  {"String12", &texts.remarks[1]},  {"String13", &texts.remarks[2]},
-      {"String1", &texts.payer[0]},     {"String2", &texts.payer[1]},     {"String4", &texts.taxpayer[0]},
-      {"String5", &texts.taxpayer[1]},  {"String8", &texts.numberCaption}, {"String3", &texts.priceCaption},
+      {"String11", &texts.remarks[0]}, {"String12", &texts.remarks[1]},   {"String13", &texts.remarks[2]},
+      {"String1", &texts.payer[0]},    {"String2", &texts.payer[1]},      {"String4", &texts.taxpayer[0]},
+      {"String5", &texts.taxpayer[1]}, {"String8", &texts.numberCaption}, {"String3", &texts.priceCaption},
   };
   for (const auto& [column, value] : values) {
     status = head->SetField(column, *value);

@@ -138,8 +138,7 @@ struct Builder {
   }
   void Totals() {
     lines.emplace_back(" ");
-    lines.push_back(k7text::Gbk("小写合计：") + FenText(Head().moneyFen) +
-                    k7text::Gbk("元"));
+    lines.push_back(k7text::Gbk("小写合计：") + FenText(Head().moneyFen) + k7text::Gbk("元"));
     lines.push_back(k7text::Gbk("大写合计：") + Head().amountInWords);
     lines.push_back(k7text::Gbk("防伪码：") + Head().checkCode);
   }

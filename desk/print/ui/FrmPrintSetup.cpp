@@ -501,8 +501,8 @@ void TFrm_PrintSetup::TuiZhiClick() {
   }
   // The test goes to the port the session prints on: edits not confirmed
   // with OK do not move it.
-  const PrintResult sent = SendToMicroPrinter(m_session.PrintPortSetting, lines, m_session.PrintPortConfig,
-                                              m_session.UsbPrinterName);
+  const PrintResult sent =
+      SendToMicroPrinter(m_session.PrintPortSetting, lines, m_session.PrintPortConfig, m_session.UsbPrinterName);
   if (sent != PrintResult::Ok) Warn(PrintResultText(sent));
 }
 

@@ -26,8 +26,7 @@ bool ConfirmPreviewPaper(SessionState& state, const PreviewPanel& panel) {
   return true;
 }
 
-bool PrintStagedPreview(PreviewFlow& flow, const SessionState& state, const PreviewPanel& panel,
-                        QString& lastPdfPath) {
+bool PrintStagedPreview(PreviewFlow& flow, const SessionState& state, const PreviewPanel& panel, QString& lastPdfPath) {
   PrintResult result = PrintResult::Ok;
   {
     BusyCursor busy;

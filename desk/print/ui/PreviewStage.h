@@ -34,8 +34,7 @@ bool ConfirmPreviewPaper(SessionState& state, const PreviewPanel& panel);
 // the page of the current trade type. True when it was printed (the preview
 // then closes); a missing page row or a failed print is shown and leaves
 // only BtnClose. `lastPdfPath` takes the file the PDF printer wrote.
-bool PrintStagedPreview(PreviewFlow& flow, const SessionState& state, const PreviewPanel& panel,
-                        QString& lastPdfPath);
+bool PrintStagedPreview(PreviewFlow& flow, const SessionState& state, const PreviewPanel& panel, QString& lastPdfPath);
 
 // Enter on the window: BtnPrt when shown and enabled, else BtnClose when
 // shown; in the confirm and void stages nothing, so a stray key never issues
