@@ -69,6 +69,7 @@ StagedPreviewInvoice StagedPreviewStore::Read() {
 int StagedPreviewStore::WritePrintTexts(const StagedPrintTexts& texts) {
   db::Dataset* head = m_dm.Table("TempInvoice");
   if (head == nullptr) return db::kDbNotOpen;
+  head->First();
   int status = head->Edit();
   if (status != db::kDbOk) return status;
   const std::pair<const char*, const std::string*> values[] = {
