@@ -26,7 +26,7 @@
 #include "core/ui/UiSeam.h"
 #include "device/ui/RegisterDeviceForms.h"
 #include "print/PrintSetup.h"
-#include "print/ui/FrmPrintSetup.h"
+#include "print/ui/PrintForms.h"
 #include "batch/ui/FrmBatchInv.h"
 #include "issue/ui/IssueForms.h"
 #include "entry/ui/EntryForms.h"

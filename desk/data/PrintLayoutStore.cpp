@@ -6,12 +6,10 @@ int PrintLayoutStore::FindPage(int tradeType, db::RowSet& rows) {
   return m_db.Query("Select * From PrintInfo Where TradeTYpe = ?", {int64_t{tradeType}}, rows);
 }
 
-int PrintLayoutStore::ListItems(int tradeType, std::vector<PrintItemRow>& items) {
-  items.clear();
-  db::RowSet rows;
-  const int rc = m_db.Query("Select rowid As RowNo, * From PrintItemInfo Where TradeType = ? Order By rowid",
-                            {int64_t{tradeType}}, rows);
-  if (rc < 0) return rc;
+namespace {
+
+// The PrintItemInfo rows of a query that selects rowid As RowNo and every column.
+void ItemsOf(const db::RowSet& rows, std::vector<PrintItemRow>& items) {
   for (size_t r = 0; r < rows.RowCount(); ++r) {
     PrintItemRow item;
     item.rowId = db::AsInt(rows.At(r, "RowNo"));
@@ -27,12 +25,51 @@ int PrintLayoutStore::ListItems(int tradeType, std::vector<PrintItemRow>& items)
     item.Prefix = db::AsText(rows.At(r, "Prefix"));
     items.push_back(std::move(item));
   }
+}
+
+}  // namespace
+
+int PrintLayoutStore::ReadPage(int tradeType, PrintPage& page) {
+  db::RowSet rows;
+  const int rc = FindPage(tradeType, rows);
+  if (rc <= 0) return rc;
+  page.LeftMargin = db::AsDouble(rows.At(0, "LeftMargin"));
+  page.TopMargin = db::AsDouble(rows.At(0, "TopMargin"));
+  page.rowHeight = db::AsDouble(rows.At(0, "rowHeight"));
+  page.MoneyFormat = static_cast<int>(db::AsInt(rows.At(0, "MoneyFormat")));
+  page.DateFormat = static_cast<int>(db::AsInt(rows.At(0, "DateFormat")));
+  page.DateStringNum = static_cast<int>(db::AsInt(rows.At(0, "DateStringNum")));
+  page.MoneyNum = static_cast<int>(db::AsInt(rows.At(0, "MoneyNum")));
+  page.PageLength = db::AsDouble(rows.At(0, "PageLength"));
+  page.PageWidth = db::AsDouble(rows.At(0, "PageWidth"));
+  return rc;
+}
+
+int PrintLayoutStore::ListItems(int tradeType, std::vector<PrintItemRow>& items) {
+  items.clear();
+  db::RowSet rows;
+  const int rc = m_db.Query("Select rowid As RowNo, * From PrintItemInfo Where TradeType = ? Order By rowid",
+                            {int64_t{tradeType}}, rows);
+  if (rc < 0) return rc;
+  ItemsOf(rows, items);
   return static_cast<int>(items.size());
 }
 
 int PrintLayoutStore::ListPrintedItems(int tradeType, bool isDetail, db::RowSet& rows) {
   return m_db.Query("Select * From PrintItemInfo Where TradeType = ? And isDetail = ? And IsPrint = 1 Order By rowid",
                     {int64_t{tradeType}, int64_t{isDetail ? 1 : 0}}, rows);
+}
+
+int PrintLayoutStore::ListPrintedItems(int tradeType, bool isDetail, std::vector<PrintItemRow>& items) {
+  items.clear();
+  db::RowSet rows;
+  const int rc = m_db.Query(
+      "Select rowid As RowNo, * From PrintItemInfo Where TradeType = ? And isDetail = ? And IsPrint = 1 "
+      "Order By rowid",
+      {int64_t{tradeType}, int64_t{isDetail ? 1 : 0}}, rows);
+  if (rc < 0) return rc;
+  ItemsOf(rows, items);
+  return static_cast<int>(items.size());
 }
 
 int PrintLayoutStore::SaveLayout(int tradeType, const std::optional<PageShift>& page,

@@ -33,6 +33,20 @@ struct PageShift {
   int LeftMargin = 0;
 };
 
+// A trade type's PrintInfo row: the page, its shift and the formats of its
+// amounts and dates, measures in millimetres.
+struct PrintPage {
+  double LeftMargin = 0;
+  double TopMargin = 0;
+  double rowHeight = 0;  // from one item line to the next
+  int MoneyFormat = 0;
+  int DateFormat = 0;
+  int DateStringNum = 0;
+  int MoneyNum = 0;
+  double PageLength = 0;
+  double PageWidth = 0;
+};
+
 class PrintLayoutStore {
  public:
   explicit PrintLayoutStore(db::Database& db) : m_db(db) {}
@@ -40,12 +54,16 @@ class PrintLayoutStore {
   // The trade type's PrintInfo row, every column. The row count (0 when the
   // trade type has no layout) or a negative status.
   int FindPage(int tradeType, db::RowSet& rows);
+  // The same row as a value: the row count (0 when the trade type has no
+  // layout, `page` then untouched) or a negative status.
+  int ReadPage(int tradeType, PrintPage& page);
   // Every PrintItemInfo row of the trade type in the order they were stored,
   // the order the setup shows and the print follows. The count or a status.
   int ListItems(int tradeType, std::vector<PrintItemRow>& items);
   // The rows that print (IsPrint), of the header (`isDetail` false) or of
   // every item line, every column, in stored order. The count or a status.
   int ListPrintedItems(int tradeType, bool isDetail, db::RowSet& rows);
+  int ListPrintedItems(int tradeType, bool isDetail, std::vector<PrintItemRow>& items);
 
   // Saves the setup of a trade type as one transaction: the page shift (when
   // given: only a trade type with a page row has one), the rows of

@@ -199,14 +199,14 @@ int PrintSetup::Load() {
 
 int PrintSetup::ReloadLayout() {
   PrintLayoutStore store(m_dm.ADOConnect());
-  db::RowSet rows;
-  int rc = store.FindPage(m_tradeType, rows);
+  PrintPage stored;
+  int rc = store.ReadPage(m_tradeType, stored);
   if (rc < 0) return rc;
   m_hasPageRow = rc > 0;
   m_page = {};
   if (m_hasPageRow) {
-    m_page.TopMargin = static_cast<int>(db::AsDouble(rows.At(0, "TopMargin")));
-    m_page.LeftMargin = static_cast<int>(db::AsDouble(rows.At(0, "LeftMargin")));
+    m_page.TopMargin = static_cast<int>(stored.TopMargin);
+    m_page.LeftMargin = static_cast<int>(stored.LeftMargin);
   }
   std::vector<PrintItemRow> items;
   rc = store.ListItems(m_tradeType, items);

@@ -6,10 +6,10 @@
 #include <cstdlib>
 
 #include "core/Common.h"
+#include "core/ExportMarks.h"
 #include "data/InvoiceStore.h"
 #include "data/PrintLayoutStore.h"
 #include "data/dmMain.h"
-#include "entry/exportgoods/ExportGoodsRules.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 
@@ -73,8 +73,7 @@ struct PageRow {
 
 // Values of one printed item and the job it belongs to.
 struct ItemContext {
-  const db::RowSet& items;
-  size_t itemRow;
+  const PrintItemRow& row;
   const PageRow& page;
   const PageJobOptions& options;
   int tradeType;
@@ -84,14 +83,14 @@ struct ItemContext {
 // the catalogue number when the clerk typed no marks, and that is no mark.
 constexpr int kExportGoodsTradeType = 4;
 
-int RoundInt(const db::Value& v) { return static_cast<int>(std::lround(db::AsDouble(v))); }
+int RoundInt(double v) { return static_cast<int>(std::lround(v)); }
 
 // The printed text of one item: a header item reads the staged invoice row,
 // a line item the line `line`. False for a line item naming no line column.
 bool GetPrintFieldText(const ItemContext& item, const StagedInvoice& invoice, size_t line, std::string& text) {
-  const std::string name = db::AsText(item.items.At(item.itemRow, "FieldName"));
-  const bool isDetail = db::AsBool(item.items.At(item.itemRow, "isDetail"));
-  const int width = RoundInt(item.items.At(item.itemRow, "FieldWidth"));
+  const std::string& name = item.row.FieldName;
+  const bool isDetail = item.row.isDetail;
+  const int width = RoundInt(item.row.FieldWidth);
   text.clear();
   if (isDetail) {
     const int column = invoice.lines.ColumnIndex(name);
@@ -139,38 +138,36 @@ bool GetPrintFieldText(const ItemContext& item, const StagedInvoice& invoice, si
 }
 
 PrintedText PlaceItem(const ItemContext& item, std::string value, double lineOffsetMm) {
-  const db::RowSet& items = item.items;
-  const size_t r = item.itemRow;
-  const int width = RoundInt(items.At(r, "FieldWidth"));
-  if (db::AsBool(items.At(r, "IsLeft"))) {
+  const PrintItemRow& row = item.row;
+  const int width = RoundInt(row.FieldWidth);
+  if (row.IsLeft) {
     value = CutToWidth(value, width);
   } else {
     value = PadStr(value, " ", "L", width);
   }
   PrintedText out;
-  out.field = db::AsText(items.At(r, "FieldName"));
-  out.text = TrimBlanks(db::AsText(items.At(r, "Prefix"))) + value;
-  const db::Value& size = items.At(r, "FontSize");
-  out.fontSize = db::IsNull(size) ? 10 : static_cast<int>(db::AsInt(size));
-  out.xMm = db::AsDouble(items.At(r, "LeftMargin")) - item.page.leftMargin;
-  out.yMm = db::AsDouble(items.At(r, "TopMargin")) + lineOffsetMm - item.page.topMargin;
+  out.field = row.FieldName;
+  out.text = TrimBlanks(row.Prefix) + value;
+  out.fontSize = row.FontSize.value_or(10);
+  out.xMm = row.LeftMargin - item.page.leftMargin;
+  out.yMm = row.TopMargin + lineOffsetMm - item.page.topMargin;
   return out;
 }
 
 PrintResult ReadPageRow(db::Database& db, int tradeType, PageRow& page) {
-  db::RowSet rows;
-  int rc = PrintLayoutStore(db).FindPage(tradeType, rows);
+  PrintPage stored;
+  const int rc = PrintLayoutStore(db).ReadPage(tradeType, stored);
   if (rc < 0) return PrintResult::DataError;
   if (rc == 0) return PrintResult::NoLayout;
-  page.leftMargin = RoundInt(rows.At(0, "LeftMargin"));
-  page.topMargin = RoundInt(rows.At(0, "TopMargin"));
-  page.rowHeight = RoundInt(rows.At(0, "rowHeight"));
-  page.moneyFormat = static_cast<int>(db::AsInt(rows.At(0, "MoneyFormat")));
-  page.dateFormat = static_cast<int>(db::AsInt(rows.At(0, "DateFormat")));
-  page.dateStringNum = static_cast<int>(db::AsInt(rows.At(0, "DateStringNum")));
-  page.moneyNum = static_cast<int>(db::AsInt(rows.At(0, "MoneyNum")));
-  page.pageLength = db::AsDouble(rows.At(0, "PageLength"));
-  page.pageWidth = db::AsDouble(rows.At(0, "PageWidth"));
+  page.leftMargin = RoundInt(stored.LeftMargin);
+  page.topMargin = RoundInt(stored.TopMargin);
+  page.rowHeight = RoundInt(stored.rowHeight);
+  page.moneyFormat = stored.MoneyFormat;
+  page.dateFormat = stored.DateFormat;
+  page.dateStringNum = stored.DateStringNum;
+  page.moneyNum = stored.MoneyNum;
+  page.pageLength = stored.PageLength;
+  page.pageWidth = stored.PageWidth;
   return PrintResult::Ok;
 }
 
@@ -291,20 +288,20 @@ PrintResult LayoutInvoiceItems(TDm_Tax& dm, int tradeType, const PageJobOptions&
   layout.pageLengthMm = page.pageLength;
   layout.pageWidthMm = page.pageWidth;
 
-  db::RowSet items;
+  std::vector<PrintItemRow> items;
   // Items print in the order they were stored, the order the setup shows.
   PrintLayoutStore store(dm.ADOConnect());
   if (store.ListPrintedItems(tradeType, false, items) < 0) return PrintResult::DataError;
   std::string value;
-  for (size_t r = 0; r < items.RowCount(); ++r) {
-    ItemContext item{items, r, page, options, tradeType};
+  for (const PrintItemRow& row : items) {
+    ItemContext item{row, page, options, tradeType};
     GetPrintFieldText(item, invoice, 0, value);
     layout.texts.push_back(PlaceItem(item, value, 0));
   }
   if (store.ListPrintedItems(tradeType, true, items) < 0) return PrintResult::DataError;
   for (size_t k = 0; k < invoice.lines.RowCount(); ++k) {
-    for (size_t r = 0; r < items.RowCount(); ++r) {
-      ItemContext item{items, r, page, options, tradeType};
+    for (const PrintItemRow& row : items) {
+      ItemContext item{row, page, options, tradeType};
       if (!GetPrintFieldText(item, invoice, k, value)) {
         layout.texts.clear();
         return PrintResult::UnknownField;
@@ -312,6 +309,15 @@ PrintResult LayoutInvoiceItems(TDm_Tax& dm, int tradeType, const PageJobOptions&
       layout.texts.push_back(PlaceItem(item, value, static_cast<double>(page.rowHeight) * static_cast<double>(k)));
     }
   }
+  return PrintResult::Ok;
+}
+
+PrintResult ReadLayoutPaper(TDm_Tax& dm, int tradeType, double& pageLengthMm, double& pageWidthMm) {
+  PageRow page;
+  const PrintResult result = ReadPageRow(dm.ADOConnect(), tradeType, page);
+  if (result != PrintResult::Ok) return result;
+  pageLengthMm = page.pageLength;
+  pageWidthMm = page.pageWidth;
   return PrintResult::Ok;
 }
 

@@ -90,6 +90,9 @@ PrintResult LayoutInvoiceItems(TDm_Tax& dm, int tradeType, const PageJobOptions&
 PrintResult LayoutInvoiceItems(TDm_Tax& dm, int tradeType, const PageJobOptions& options, const StagedInvoice& invoice,
                                PageLayout& layout);
 
+// The paper of the stored layout of `tradeType`. Ok, NoLayout or DataError.
+PrintResult ReadLayoutPaper(TDm_Tax& dm, int tradeType, double& pageLengthMm, double& pageWidthMm);
+
 // A paper measure in millimetres as the tenths a printer takes, halves to the
 // even neighbour (127.25 gives 1272).
 int PaperTenthsMm(double mm);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/Common.h"
+#include "data/StagedRows.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 
@@ -80,11 +81,11 @@ std::string Cut(std::string& text, int count) {
 }
 
 struct Builder {
-  const StagedInvoice& invoice;
+  const StagedPreviewInvoice invoice;
   const RollPrinterValues& values;
   std::vector<std::string> lines;
 
-  std::string Head(const char* column) const { return db::AsText(invoice.head.At(0, column)); }
+  const StagedPreviewHead& Head() const { return invoice.head; }
   void Blanks(int count) {
     for (int i = 0; i < count; ++i) lines.emplace_back();
   }
@@ -96,20 +97,19 @@ struct Builder {
     lines.push_back(line);
     return true;
   }
-  std::string Date() const { return FormatPrintDate(0, Head("Invoice_Date"), 0); }
+  std::string Date() const { return FormatPrintDate(0, Head().invoiceDate, 0); }
   // The machine number without its first four characters.
   std::string Machine() const {
-    const std::string mac = Head("MAC_NO");
+    const std::string& mac = Head().macNo;
     return mac.size() > 4 ? mac.substr(4, 12) : std::string();
   }
   // The item lines; answers how many lines they took.
   int Items(int longWidth, int nameWidth, bool isNarrow) {
     int count = 0;
-    const db::RowSet& rows = invoice.lines;
-    for (size_t r = 0; r < rows.RowCount(); ++r) {
-      const int64_t moneyFen = db::AsInt(rows.At(r, "Item_Money"));
+    for (const StagedPreviewLine& line : invoice.lines) {
+      const int64_t moneyFen = line.moneyFen;
       if (moneyFen == 0) continue;
-      std::string name = TrimBlanks(db::AsText(rows.At(r, "ItemCName")));
+      std::string name = TrimBlanks(line.itemName);
       std::string column = name;
       if (name.size() > static_cast<size_t>(nameWidth)) {
         lines.push_back(Cut(name, longWidth));
@@ -123,12 +123,11 @@ struct Builder {
           column = name;
         }
       }
-      const db::Value& num = rows.At(r, "Item_Num");
-      const std::string stored = db::AsText(num);
+      const std::string& stored = line.numText;
       const size_t point = stored.find('.');
       const std::string quantity =
-          point != std::string::npos && TrimBlanks(stored).size() >= point + 3 ? stored : Fixed2(db::AsDouble(num));
-      const std::string price = Fixed2(db::AsDouble(rows.At(r, "Item_Price")));
+          point != std::string::npos && TrimBlanks(stored).size() >= point + 3 ? stored : Fixed2(line.num);
+      const std::string price = Fixed2(line.price);
       const std::string sep = isNarrow ? " " : " \t";
       lines.push_back(PadStr(column, " ", "R", nameWidth) + sep + PadStr(price, " ", "L", isNarrow ? 8 : 9) + sep +
                       PadStr(quantity, " ", "L", isNarrow ? 7 : 8) + sep +
@@ -139,10 +138,9 @@ struct Builder {
   }
   void Totals() {
     lines.emplace_back(" ");
-    lines.push_back(k7text::Gbk("小写合计：") + FenText(db::AsInt(invoice.head.At(0, "Invoice_Money"))) +
-                    k7text::Gbk("元"));
-    lines.push_back(k7text::Gbk("大写合计：") + Head("Trans_Money"));
-    lines.push_back(k7text::Gbk("防伪码：") + Head("Check_Code"));
+    lines.push_back(k7text::Gbk("小写合计：") + FenText(Head().moneyFen) + k7text::Gbk("元"));
+    lines.push_back(k7text::Gbk("大写合计：") + Head().amountInWords);
+    lines.push_back(k7text::Gbk("防伪码：") + Head().checkCode);
   }
 };
 
@@ -171,22 +169,22 @@ void Wide(Builder& b) {
   if (kind == 0 || kind == 1 || kind == 3 || kind == 5) b.Blanks(gm ? 2 : 1);
   int extra = 0;
   if (IsFixedForm(kind)) {
-    std::string customer = b.Head("Customer");
+    std::string customer = b.Head().customer;
     b.lines.push_back(std::string(18, ' ') + Cut(customer, 24));
     if (b.RestLine(customer, 42)) ++extra;
   }
-  b.lines.push_back(k7text::Gbk("发票号码：") + b.Head("Invoice_NO"));
+  b.lines.push_back(k7text::Gbk("发票号码：") + b.Head().invoiceNo);
   b.lines.push_back(k7text::Gbk("机器编号：") + b.Machine() + "  " + k7text::Gbk("开票人：") +
-                    TrimBlanks(b.Head("UserName")));
+                    TrimBlanks(b.Head().userName));
   if (!gm) {
-    std::string payee = b.Head("Comp_Name");
+    std::string payee = b.Head().compName;
     b.lines.push_back(k7text::Gbk("收款单位：") + Cut(payee, 32));
     if (b.RestLine(payee, 42)) ++extra;
   }
-  b.lines.push_back(k7text::Gbk("税务登记证号：") + b.Head("Tax_NO"));
+  b.lines.push_back(k7text::Gbk("税务登记证号：") + b.Head().taxNo);
   b.lines.push_back(k7text::Gbk("开票日期：") + b.Date());
   if (kind == 1) {
-    std::string customer = b.Head("Customer");
+    std::string customer = b.Head().customer;
     b.lines.push_back(k7text::Gbk("付款单位(个人)：") + Cut(customer, 26));
     b.RestLine(customer, 42);
   }
@@ -199,7 +197,7 @@ void Wide(Builder& b) {
   if (kind == 2) b.Blanks(6 - count);
   b.Totals();
   if (kind == 4) {
-    std::string memo = TrimBlanks(b.Head("Memo1"));
+    std::string memo = TrimBlanks(b.Head().memo1);
     if (!memo.empty()) {
       memo = k7text::Gbk("备注: ") + memo;
       while (!TrimBlanks(memo).empty()) {
@@ -238,22 +236,22 @@ void Narrow(Builder& b) {
   if (gm) b.Blanks(3);
   int extra = 0;
   if (kind == 3 || kind == 5) {
-    std::string customer = b.Head("Customer");
+    std::string customer = b.Head().customer;
     b.lines.push_back(std::string(14, ' ') + Cut(customer, 20));
     if (b.RestLine(customer, 36)) ++extra;
   }
-  b.lines.push_back(k7text::Gbk("发票号码：") + b.Head("Invoice_NO") + " " + k7text::Gbk("开票人:") +
-                    TrimBlanks(b.Head("UserName")));
+  b.lines.push_back(k7text::Gbk("发票号码：") + b.Head().invoiceNo + " " + k7text::Gbk("开票人:") +
+                    TrimBlanks(b.Head().userName));
   b.lines.push_back(k7text::Gbk("机器编号：") + b.Machine());
   if (!gm) {
-    std::string payee = b.Head("Comp_Name");
+    std::string payee = b.Head().compName;
     b.lines.push_back(k7text::Gbk("收款单位：") + Cut(payee, 26));
     if (b.RestLine(payee, 36)) ++extra;
   }
-  b.lines.push_back(k7text::Gbk("税务登记证号：") + TrimBlanks(b.Head("Tax_NO")));
+  b.lines.push_back(k7text::Gbk("税务登记证号：") + TrimBlanks(b.Head().taxNo));
   b.lines.push_back(k7text::Gbk("开票日期：") + b.Date());
   if (kind == 1 || kind == 5) {
-    std::string customer = b.Head("Customer");
+    std::string customer = b.Head().customer;
     b.lines.push_back(k7text::Gbk("付款单位(个人)：") + Cut(customer, 20));
     b.RestLine(customer, 36);
   }
@@ -300,9 +298,9 @@ std::string GetPaperFeedCmd(int kind, int units) {
 
 std::vector<std::string> RollInvoiceLines(const StagedInvoice& invoice, const RollPrinterValues& values,
                                           bool isNarrow) {
-  Builder b{invoice, values, {}};
+  Builder b{StagedRowsOf(invoice.head, invoice.lines), values, {}};
   for (int c : {kInit, kHome, kChineseOn, kChineseMode01, kMode01}) b.lines.push_back(Cmd(c));
-  if (invoice.head.RowCount() == 0) return b.lines;
+  if (!b.invoice.hasHead) return b.lines;
   if (isNarrow) {
     Narrow(b);
   } else {

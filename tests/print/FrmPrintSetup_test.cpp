@@ -1,5 +1,6 @@
 #include "FormChild.h"
 #include "print/ui/FrmPrintSetup.h"
+#include "print/ui/PrintForms.h"
 
 #include <gtest/gtest.h>
 
@@ -31,12 +32,23 @@ namespace settings = desk::settings;
 
 class FrmPrintSetupTest : public k7test::StagedInvoiceTest {
  protected:
+  // The form as the main window builds it, without a collector session: the
+  // collector answers `tradeType`, and no invoice code can be read.
+  desk::FormServices Services(int tradeType) {
+    desk::FormServices services;
+    services.Dm = &m_dm;
+    services.State = &m_state;
+    services.DataRoot = m_dm.StartDir();
+    services.ReadTradeType = [tradeType](uint8_t& t) {
+      t = static_cast<uint8_t>(tradeType);
+      return 0;
+    };
+    return services;
+  }
   std::unique_ptr<TFrm_PrintSetup> Show(int tradeType, desk::PrinterSessionValues session = {}) {
-    desk::PrintSetupDeps deps;
-    deps.ReadTradeType = [tradeType] { return std::optional<int>(tradeType); };
-    deps.ReadInvoiceCode = [] { return std::optional<std::string>(); };
-    deps.CollectorVersion = "0600";
-    auto form = std::make_unique<TFrm_PrintSetup>(m_dm, deps, session);
+    m_state.taxpayer.CollectorVersion = "0600";
+    desk::ApplyPrinterSessionValues(m_state, session);
+    auto form = std::make_unique<TFrm_PrintSetup>(Services(tradeType));
     form->show();
     return form;
   }
@@ -178,7 +190,11 @@ TEST_F(FrmPrintSetupTest, OkAppliesItsValuesToTheRunningProgram) {
   m_state.printer.NumberDecimals = 4;
   desk::ui::ScriptedUi script;
   script.QueueAnswer(desk::ui::Answer::Ok);
-  std::unique_ptr<QDialog> dialog = desk::MakePrintSetupForm(m_dm, m_state, nullptr);
+  desk::FormServices services = Services(5);
+  services.ReadTradeType = [](uint8_t&) { return -1; };  // the previous trade type stays
+  desk::FormRegistry forms;
+  desk::RegisterPrintForms(forms, services);
+  std::unique_ptr<QDialog> dialog = forms.at("TFrm_PrintSetup")();
   auto& form = static_cast<TFrm_PrintSetup&>(*dialog);
   form.show();
   Find<QSpinBox>(form, "ednum")->setValue(2);

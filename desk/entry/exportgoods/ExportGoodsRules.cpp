@@ -111,16 +111,6 @@ std::string FreightExitText(const std::string& text) {
   return rounded ? *rounded : text;
 }
 
-bool IsMarksText(const std::string& text) {
-  if (k7text::TrimBlanks(text).empty()) return false;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return true;
-  }
-  return false;
-}
-
-std::string MarksCellText(const std::string& productNo) { return IsMarksText(productNo) ? productNo : std::string(); }
-
 CalcMode CalcModeOf(int setting) {
   switch (setting) {
     case 1:

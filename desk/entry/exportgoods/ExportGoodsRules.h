@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "K7K8Link.h"
+#include "core/ExportMarks.h"
 #include "data/CurrencyStore.h"
 #include "issue/IssueSequence.h"
 
@@ -25,15 +26,6 @@ std::string FreightRefusalText(FreightCheck check);
 // Leaving the edit: the number with two decimals, a text that is no number
 // left as it is (the issue checks refuse it then).
 std::string FreightExitText(const std::string& text);
-
-// --- Marks and numbers (edProdNo1..4).
-
-// A free marks text rather than a product number: not empty after trimming
-// and at least one character that is no decimal digit (a blank counts).
-bool IsMarksText(const std::string& text);
-// What the marks cell of a line shows and prints: the marks, or nothing when
-// the line's product number column holds a catalogue number (digits only).
-std::string MarksCellText(const std::string& productNo);
 
 // --- Calculation modes ([Login] Calculate).
 

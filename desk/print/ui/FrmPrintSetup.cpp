@@ -20,11 +20,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "platform/Platform.h"
 #include "config/Settings.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
-#include "data/dmMain.h"
 #include "print/ui/PrinterChoice.h"
 #include "text/Gbk.h"
 
@@ -176,15 +174,20 @@ bool PrintItemModel::removeRows(int row, int count, const QModelIndex& parent) {
   return true;
 }
 
-TFrm_PrintSetup::TFrm_PrintSetup(TDm_Tax& dm, PrintSetupDeps deps, PrinterSessionValues current, QWidget* parent)
+TFrm_PrintSetup::TFrm_PrintSetup(const FormServices& services, QWidget* parent)
     : QDialog(parent),
-      m_dm(dm),
-      m_deps(std::move(deps)),
-      m_session(std::move(current)),
-      m_tradeType(m_deps.PreviousTradeType) {
+      m_dm(*services.Dm),
+      m_state(*services.State),
+      m_dataRoot(services.DataRoot),
+      m_collector(services.Session),
+      m_readTradeType(services.ReadTradeType),
+      m_collectorVersion(m_state.taxpayer.CollectorVersion),
+      m_session(CurrentPrinterSessionValues(m_state)),
+      m_tradeType(m_state.taxpayer.CurTradeType) {
   setObjectName("Frm_PrintSetup");
   setWindowTitle(U("网络发票打印机设置"));
   BuildControls();
+  connect(this, &QDialog::accepted, this, &TFrm_PrintSetup::ApplyToSession);
 }
 
 TFrm_PrintSetup::~TFrm_PrintSetup() = default;
@@ -344,10 +347,23 @@ void TFrm_PrintSetup::showEvent(QShowEvent* event) {
   }
 }
 
+void TFrm_PrintSetup::ApplyToSession() {
+  ApplyPrinterSessionValues(m_state, m_session);
+  m_state.taxpayer.CurTradeType = static_cast<uint8_t>(m_tradeType);
+}
+
+std::optional<std::string> TFrm_PrintSetup::ReadInvoiceCode() const {
+  if (m_collector == nullptr) return std::nullopt;
+  std::string no, code;
+  if (m_collector->GetCurInvNo12(no, code) != 0) return std::nullopt;
+  return code;
+}
+
 void TFrm_PrintSetup::FormShow() {
-  if (m_deps.ReadTradeType) {
-    if (auto tradeType = m_deps.ReadTradeType()) m_tradeType = *tradeType;
-  }
+  // A trade type that cannot be read keeps the previous one (the session
+  // has shown its own message then).
+  uint8_t tradeType = 0;
+  if (m_readTradeType && m_readTradeType(tradeType) == 0) m_tradeType = tradeType;
   const PrintSetupPages pages = PagesForTradeType(m_tradeType);
   m_rdCalc->button(2)->setVisible(pages.hasThirdCalc);
   if (pages.isPageTradeType) {
@@ -366,10 +382,10 @@ void TFrm_PrintSetup::FormShow() {
   // The printers the previews offer, the PDF printer included where the
   // settings ask for it, with the one they would print on chosen.
   m_cbPrinter->clear();
-  m_cbPrinter->addItems(ui::PagePrinterNames(ProgramDir()));
-  m_cbPrinter->setCurrentText(ui::CurrentPagePrinter(ProgramDir()));
+  m_cbPrinter->addItems(ui::PagePrinterNames(m_dataRoot));
+  m_cbPrinter->setCurrentText(ui::CurrentPagePrinter(m_dataRoot));
 
-  m_setup = std::make_unique<PrintSetup>(m_dm, m_tradeType, m_deps.CollectorVersion);
+  m_setup = std::make_unique<PrintSetup>(m_dm, m_tradeType, m_collectorVersion);
   if (m_setup->Load() != db::kDbOk) Warn(SetupResultText(SetupResult::SaveFailed));
   LoadControls();
   m_rdLimitTypeBox->setEnabled(pages.isLimitTypeEnabled);
@@ -398,8 +414,8 @@ void TFrm_PrintSetup::LoadControls() {
   m_rdPrintTypeBox->setEnabled(isFromFile);
   m_rdGMTypeBox->setEnabled(isFromFile || IsRollTradeType(m_tradeType));
   m_groupBox2->setEnabled(Index(m_rdPrintType) == 1);
-  m_edIP->setText(ui::GbkToQString(Settings(m_dm.StartDir()).Read(settings::kIP)));
-  m_edPort->setText(ui::GbkToQString(Settings(m_dm.StartDir()).Read(settings::kPort)));
+  m_edIP->setText(ui::GbkToQString(Settings(m_dataRoot).Read(settings::kIP)));
+  m_edPort->setText(ui::GbkToQString(Settings(m_dataRoot).Read(settings::kPort)));
   m_edTopMargin->setValue(m_setup->Page().TopMargin);
   m_edLeftMargin->setValue(m_setup->Page().LeftMargin);
   m_model->SetRows(&m_setup->Items());
@@ -428,8 +444,7 @@ void TFrm_PrintSetup::Warn(const std::string& textGbk) {
 
 void TFrm_PrintSetup::btnOKClick() {
   if (!m_setup) return;
-  std::optional<std::string> code;
-  if (m_deps.ReadInvoiceCode) code = m_deps.ReadInvoiceCode();
+  const std::optional<std::string> code = ReadInvoiceCode();
   ReadControls();
   PrinterSessionValues next = m_session;
   const SetupResult result = m_setup->Save(code, next);
@@ -486,8 +501,8 @@ void TFrm_PrintSetup::TuiZhiClick() {
   }
   // The test goes to the port the session prints on: edits not confirmed
   // with OK do not move it.
-  const PrintResult sent = SendToMicroPrinter(m_session.PrintPortSetting, lines, m_session.PrintPortConfig,
-                                              m_session.UsbPrinterName, m_deps.Devices);
+  const PrintResult sent =
+      SendToMicroPrinter(m_session.PrintPortSetting, lines, m_session.PrintPortConfig, m_session.UsbPrinterName);
   if (sent != PrintResult::Ok) Warn(PrintResultText(sent));
 }
 
@@ -504,41 +519,6 @@ void TFrm_PrintSetup::DeleteItemClick() {
     return;
   }
   m_model->removeRows(current.row(), 1);
-}
-
-}  // namespace desk
-
-namespace desk {
-
-std::unique_ptr<QDialog> MakePrintSetupForm(TDm_Tax& dm, SessionState& state, CollectorSession* session) {
-  PrintSetupDeps deps;
-  deps.ReadTradeType = [session]() -> std::optional<int> {
-    if (session == nullptr) return std::nullopt;
-    uint8_t tradeType = 0;
-    if (session->ReadTradeType(tradeType) != 0) return std::nullopt;
-    return tradeType;
-  };
-  deps.ReadInvoiceCode = [session]() -> std::optional<std::string> {
-    if (session == nullptr) return std::nullopt;
-    std::string no, code;
-    if (session->GetCurInvNo12(no, code) != 0) return std::nullopt;
-    return code;
-  };
-  deps.CollectorVersion = state.taxpayer.CollectorVersion;
-  deps.PreviousTradeType = state.taxpayer.CurTradeType;
-  auto form = std::make_unique<TFrm_PrintSetup>(dm, std::move(deps), CurrentPrinterSessionValues(state));
-  TFrm_PrintSetup* raw = form.get();
-  QObject::connect(raw, &QDialog::accepted, raw, [raw, &state] {
-    ApplyPrinterSessionValues(state, raw->SessionValues());
-    state.taxpayer.CurTradeType = static_cast<uint8_t>(raw->CurTradeType());
-  });
-  return form;
-}
-
-void RegisterPrintForms(FormRegistry& forms, const FormServices& services) {
-  forms["TFrm_PrintSetup"] = [dm = services.Dm, state = services.State, session = services.Session] {
-    return MakePrintSetupForm(*dm, *state, session);
-  };
 }
 
 }  // namespace desk

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QDialog>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,18 +29,7 @@ namespace desk {
 
 class TDm_Tax;
 class CollectorSession;
-
-// What the print setup needs of the collector; the session supplies these.
-struct PrintSetupDeps {
-  // The collector's trade type, or nothing when it cannot be read (the
-  // routine shows its own message then and the previous one stays).
-  std::function<std::optional<int>()> ReadTradeType;
-  // The collector's current invoice code, or nothing when it cannot be read.
-  std::function<std::optional<std::string>()> ReadInvoiceCode;
-  std::string CollectorVersion;
-  int PreviousTradeType = 0;
-  PrinterDevices Devices;  // where the paper test finds the roll printer
-};
+struct SessionState;
 
 // The item grid: the PrintItemInfo rows of the trade type.
 class PrintItemModel : public QAbstractTableModel {
@@ -62,15 +52,21 @@ class PrintItemModel : public QAbstractTableModel {
   std::vector<PrintItemRow>* m_rows = nullptr;
 };
 
-// The print setup dialog "网络发票打印机设置".
+// The print setup dialog "网络发票打印机设置", as the main window's printer
+// command and the entry form's print-setup button open it. It reads the
+// collector's trade type through the session's ReadTradeType when it is
+// shown and the current invoice code through the collector session (none
+// without one) at OK; it starts from the running program's print values in
+// the session state. Once it closes after a successful OK its values are the
+// running program's, so the next invoice uses them.
 class TFrm_PrintSetup : public QDialog {
   Q_OBJECT
  public:
-  TFrm_PrintSetup(TDm_Tax& dm, PrintSetupDeps deps, PrinterSessionValues current, QWidget* parent = nullptr);
+  explicit TFrm_PrintSetup(const FormServices& services, QWidget* parent = nullptr);
   ~TFrm_PrintSetup() override;
 
-  // The session values after the last successful OK; the caller hands them
-  // to the session.
+  // The session values after the last successful OK; closing the form hands
+  // them to the session state.
   const PrinterSessionValues& SessionValues() const { return m_session; }
   bool IsSaved() const { return m_isSaved; }
   int CurTradeType() const { return m_tradeType; }
@@ -97,8 +93,16 @@ class TFrm_PrintSetup : public QDialog {
   void ReadControls();
   void Warn(const std::string& textGbk);
 
+  // The collector's current invoice code, or nothing when it cannot be read.
+  std::optional<std::string> ReadInvoiceCode() const;
+  void ApplyToSession();
+
   TDm_Tax& m_dm;
-  PrintSetupDeps m_deps;
+  SessionState& m_state;
+  std::string m_dataRoot;
+  CollectorSession* m_collector;
+  std::function<int(uint8_t&)> m_readTradeType;
+  std::string m_collectorVersion;
   PrinterSessionValues m_session;
   int m_tradeType;
   std::unique_ptr<PrintSetup> m_setup;
@@ -140,15 +144,5 @@ class TFrm_PrintSetup : public QDialog {
   PrintItemModel* m_model = nullptr;
   QSortFilterProxyModel* m_sorted = nullptr;
 };
-
-// The print setup as the main window's printer command and the entry form's
-// print-setup button open it: the collector through the session, the running
-// program's values in `state`. Once it closes after a successful OK its values
-// are the running program's, so the next invoice uses them.
-std::unique_ptr<QDialog> MakePrintSetupForm(TDm_Tax& dm, SessionState& state, CollectorSession* session);
-
-// Registers TFrm_PrintSetup (MakePrintSetupForm over `services`) with the
-// main window's forms.
-void RegisterPrintForms(FormRegistry& forms, const FormServices& services);
 
 }  // namespace desk

@@ -11,15 +11,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "platform/Platform.h"
-#include "config/Settings.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/KeyboardRules.h"
 #include "core/ui/ScreenFit.h"
 #include "core/ui/UiSeam.h"
-#include "data/InvoiceStore.h"
-#include "data/SystemValues.h"
-#include "data/dmMain.h"
 #include "print/ui/FrmServPreviewZMTY.h"
 #include "print/ui/PrinterChoice.h"
 #include "print/ui/PreviewStage.h"
@@ -40,7 +35,7 @@ QString U(const std::string& utf8) { return QString::fromStdString(utf8); }
 }  // namespace
 
 TFrm_ServPreviewFamily::TFrm_ServPreviewFamily(PreviewFamily family, TDm_Tax& dm, SessionState& state, QWidget* parent)
-    : QDialog(parent), m_family(family), m_dm(dm), m_state(state) {
+    : QDialog(parent), m_family(family), m_flow(dm), m_state(state) {
   BuildForm();
 }
 
@@ -138,16 +133,6 @@ void TFrm_ServPreviewFamily::showEvent(QShowEvent* event) {
   }
 }
 
-void TFrm_ServPreviewFamily::ReopenTables() {
-  // The staged rows may have been written since the tables were last read.
-  for (const char* name : {"TempInvoice_Dtl", "TempInvoice", "PrintInfo", "PrintItemInfo"}) {
-    if (db::Dataset* t = m_dm.Table(name)) {
-      t->Close();
-      t->Open();
-    }
-  }
-}
-
 void TFrm_ServPreviewFamily::ShowTexts(const LabelTexts& texts) {
   for (const auto& [name, text] : texts) {
     if (QLabel* label = Label(U(name))) label->setText(GbkToQString(text));
@@ -155,9 +140,10 @@ void TFrm_ServPreviewFamily::ShowTexts(const LabelTexts& texts) {
 }
 
 void TFrm_ServPreviewFamily::FormShow() {
-  const std::string dataRoot = ProgramDir();
-  ReopenTables();
-  const bool isSwapped = Settings(dataRoot).Read(settings::kNumPrice) != 0;
+  const std::string& dataRoot = m_flow.DataRoot();
+  // The staged rows may have been written since they were last read.
+  m_flow.Reopen();
+  const bool isSwapped = m_flow.IsNumPriceSwapped();
   const bool isVehicle = m_family == PreviewFamily::MotorVehicle || m_family == PreviewFamily::UsedCar;
   for (QLabel* l : findChildren<QLabel*>()) {
     if (l->property("tag").toInt() == kFixedTag) continue;
@@ -205,13 +191,13 @@ void TFrm_ServPreviewFamily::FormShow() {
 
 void TFrm_ServPreviewFamily::ShowFromTempInvoice(bool isNumPriceSwapped) {
   LabelTexts labels;
-  const int status = StageFamilyTexts(m_dm, m_family, m_state, isNumPriceSwapped, labels);
+  const int status = StageFamilyTexts(m_flow.Dm(), m_family, m_state, isNumPriceSwapped, labels);
   ShowTexts(labels);
   // The page layout prints the staged columns; a page printed without them
   // would lack the family's fields, so a failed write stops the print.
   if (status != db::kDbOk) {
     m_btnPrt->setEnabled(false);
-    ui::ShowMessage(m_dm.ADOConnect().LastError().text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Error);
+    ui::ShowMessage(m_flow.LastErrorText(), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Error);
   }
 }
 
@@ -224,7 +210,7 @@ void TFrm_ServPreviewFamily::btnOKClick() {
 }
 
 void TFrm_ServPreviewFamily::BtnPrtClick() {
-  if (ui::PrintStagedPreview(m_dm, m_state, {m_comboBox1, m_lbInfo, m_btnPrt, m_btnClose}, m_lastPdfPath)) {
+  if (ui::PrintStagedPreview(m_flow, m_state, {m_comboBox1, m_lbInfo, m_btnPrt, m_btnClose}, m_lastPdfPath)) {
     done(QDialog::Rejected);
   }
 }

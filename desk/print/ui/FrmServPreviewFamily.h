@@ -4,6 +4,7 @@
 
 #include "core/SessionState.h"
 #include "entry/FamilyPreview.h"
+#include "print/PreviewFlow.h"
 
 class QComboBox;
 class QKeyEvent;
@@ -55,13 +56,12 @@ class TFrm_ServPreviewFamily : public QDialog {
 
  private:
   void BuildForm();
-  void ReopenTables();
   void ShowTexts(const LabelTexts& texts);
   void ShowFromTempInvoice(bool isNumPriceSwapped);
   QLabel* AddLabel(const QString& name, const QString& fixedText, bool isFixed, int tag = 0);
 
   PreviewFamily m_family;
-  TDm_Tax& m_dm;
+  PreviewFlow m_flow;
   SessionState& m_state;
   bool m_isShown = false;
   QString m_lastPdfPath;

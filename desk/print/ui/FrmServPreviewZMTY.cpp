@@ -16,16 +16,15 @@
 #include <cstdlib>
 
 #include "core/Common.h"
-#include "platform/Platform.h"
 #include "core/SessionState.h"
-#include "config/Settings.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/KeyboardRules.h"
 #include "core/ui/ScreenFit.h"
 #include "core/ui/UiSeam.h"
-#include "data/dmMain.h"
 #include "issue/PreviewTexts.h"
+#include "print/PreviewFlow.h"
 #include "print/PrinterFunc.h"
+#include "print/ReportFrame.h"
 #include "print/ui/FrmMoney1.h"
 #include "print/ui/PagePrinter.h"
 #include "print/ui/PrinterChoice.h"
@@ -55,12 +54,20 @@ std::string FirstBytes(std::string text, int count) {
   return head;
 }
 
-std::string FieldText(const db::Dataset& t, const char* name) { return db::AsText(t.Field(name)); }
+StagedPrintTexts PrintTextsOf(const PreviewPrintFields& fields) {
+  StagedPrintTexts texts;
+  texts.payer = {fields.payer.first, fields.payer.second};
+  texts.taxpayer = {fields.taxpayer.first, fields.taxpayer.second};
+  texts.remarks = fields.remarks;
+  texts.numberCaption = fields.numberCaption;
+  texts.priceCaption = fields.priceCaption;
+  return texts;
+}
 
 }  // namespace
 
 TFrm_ServPreviewZMTY::TFrm_ServPreviewZMTY(TDm_Tax& dm, SessionState& state, QWidget* parent)
-    : QDialog(parent), m_dm(&dm), m_state(state) {
+    : QDialog(parent), m_flow(dm), m_state(state) {
   BuildForm();
 }
 
@@ -225,24 +232,11 @@ void TFrm_ServPreviewZMTY::showEvent(QShowEvent* event) {
   }
 }
 
-void TFrm_ServPreviewZMTY::ReopenTables() {
-  if (!m_dm) return;
-  // The staged rows may have been written since the tables were last read.
-  for (const char* name : {"TempInvoice_Dtl", "TempInvoice"}) {
-    if (db::Dataset* t = m_dm->Table(name)) t->Close();
-  }
-  for (const char* name : {"TempInvoice", "TempInvoice_Dtl", "PrintInfo", "PrintItemInfo"}) {
-    if (db::Dataset* t = m_dm->Table(name)) {
-      t->Close();
-      t->Open();
-    }
-  }
-}
-
 void TFrm_ServPreviewZMTY::FormShow() {
-  const std::string dataRoot = ProgramDir();
-  ReopenTables();
-  const auto [numberCaption, priceCaption] = ColumnCaptions(Settings(dataRoot).Read(settings::kNumPrice) != 0);
+  const std::string& dataRoot = m_flow.DataRoot();
+  // The staged rows may have been written since they were last read.
+  m_flow.Reopen();
+  const auto [numberCaption, priceCaption] = ColumnCaptions(m_flow.IsNumPriceSwapped());
   m_lbNumber->setText(GbkToQString(numberCaption));
   m_lbPrice->setText(GbkToQString(priceCaption));
   for (QLabel* l : findChildren<QLabel*>()) {
@@ -333,40 +327,32 @@ void TFrm_ServPreviewZMTY::ShowFromRecord() {
 }
 
 void TFrm_ServPreviewZMTY::ShowFromTempInvoice() {
-  if (!m_dm) return;
-  db::Dataset* lines = m_dm->Table("TempInvoice_Dtl");
-  db::Dataset* head = m_dm->Table("TempInvoice");
-  if (!lines || !head) return;
+  const StagedPreviewInvoice staged = m_flow.ReadStaged();
   size_t i = 1;
-  for (lines->First(); !lines->Eof() && i <= kLineLabels; lines->Next(), ++i) {
+  for (auto line = staged.lines.begin(); line != staged.lines.end() && i <= kLineLabels; ++line, ++i) {
     const QString n = QString::number(i);
-    SetText("lbItem" + n, FirstBytes(FieldText(*lines, "ItemCName"), 40));
-    const double money = db::AsDouble(lines->Field("Item_Money"));
-    if (money == 0) continue;
+    SetText("lbItem" + n, FirstBytes(line->itemName, 40));
+    if (line->moneyFen == 0) continue;
     // The staged amounts of a red-letter invoice carry their sign already.
-    SetText("lbMoney" + n, FixedTwo(money));
-    const db::Value num = lines->Field("Item_Num");
-    SetText("labNum" + n, StagedQuantityText(db::AsText(num), db::AsDouble(num)));
-    SetText("labPrice" + n, FixedTwo(db::AsDouble(lines->Field("Item_Price"))));
-    SetText("LBUNIT" + n, FieldText(*lines, "Item_Unit"));
+    SetText("lbMoney" + n, print::FenText(line->moneyFen));
+    SetText("labNum" + n, StagedQuantityText(line->numText, line->num));
+    SetText("labPrice" + n, FixedTwo(line->price));
+    SetText("LBUNIT" + n, line->unit);
   }
-  head->First();
-  if (head->Eof()) return;
-  SetText("lbInvDate", FormatPrintDate(0, FieldText(*head, "Invoice_Date"), 0));
-  SetText("lbCheckCode", FieldText(*head, "Check_Code"));
-  SetText("lbTransMoney", FieldText(*head, "Trans_Money"));
-  SetText("lbTotalMoney", FixedTwo(db::AsDouble(head->Field("Invoice_Money"))));
-  SetText("lbPrtInvNo", FieldText(*head, "Invoice_NO"));
-  const std::string macNo = FieldText(*head, "MAC_NO");
-  SetText("lbMacNo", macNo.size() > 4 ? macNo.substr(4, 12) : std::string());
-  SetText("lbUserName", FieldText(*head, "UserName"));
-  SetText("LbPayee", FieldText(*head, "payee"));
-  SetText("lbTradeName",
-          k7text::TrimSpaces(FieldText(*head, "CustomerID")) + k7text::TrimSpaces(FieldText(*head, "String9")));
+  if (!staged.hasHead) return;
+  const StagedPreviewHead& head = staged.head;
+  SetText("lbInvDate", FormatPrintDate(0, head.invoiceDate, 0));
+  SetText("lbCheckCode", head.checkCode);
+  SetText("lbTransMoney", head.amountInWords);
+  SetText("lbTotalMoney", print::FenText(head.moneyFen));
+  SetText("lbPrtInvNo", head.invoiceNo);
+  SetText("lbMacNo", head.macNo.size() > 4 ? head.macNo.substr(4, 12) : std::string());
+  SetText("lbUserName", head.userName);
+  SetText("LbPayee", head.payee);
+  SetText("lbTradeName", k7text::TrimSpaces(head.customerId) + k7text::TrimSpaces(head.string9));
 
   const PreviewPrintFields fields =
-      MakePreviewPrintFields(FieldText(*head, "Customer"), FieldText(*head, "Comp_Name"), FieldText(*head, "Memo1"),
-                             Settings(ProgramDir()).Read(settings::kNumPrice) != 0);
+      MakePreviewPrintFields(head.customer, head.compName, head.memo1, m_flow.IsNumPriceSwapped());
   SetText("lbPayUser1", fields.payer.first);
   SetText("lbPayUser2", fields.payer.second);
   SetText("lbCompname1", fields.taxpayer.first);
@@ -376,11 +362,11 @@ void TFrm_ServPreviewZMTY::ShowFromTempInvoice() {
   SetText("lbmark3", fields.remarks[2]);
   // The page layout prints these columns; a page printed without them would
   // lack the payer and the remarks, so a failed write stops the print.
-  if (WritePreviewPrintFields(*head, fields) != db::kDbOk) {
+  if (m_flow.WritePrintTexts(PrintTextsOf(fields)) != db::kDbOk) {
     m_btnPrt->setEnabled(false);
-    ui::ShowMessage(m_dm->ADOConnect().LastError().text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Error);
+    ui::ShowMessage(m_flow.LastErrorText(), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Error);
   }
-  SetText("lbTaxNo", FieldText(*head, "Tax_NO"));
+  SetText("lbTaxNo", head.taxNo);
   if (m_state.invoice.TestInvoiceMode) Label("lbPrtTest1")->setText(U("测试票，不可报销！"));
 }
 
@@ -393,8 +379,7 @@ void TFrm_ServPreviewZMTY::btnOKClick() {
 }
 
 void TFrm_ServPreviewZMTY::BtnPrtClick() {
-  if (!m_dm) return;
-  if (ui::PrintStagedPreview(*m_dm, m_state, {m_comboBox1, m_lbInfo, m_btnPrt, m_btnClose}, m_lastPdfPath)) {
+  if (ui::PrintStagedPreview(m_flow, m_state, {m_comboBox1, m_lbInfo, m_btnPrt, m_btnClose}, m_lastPdfPath)) {
     done(QDialog::Rejected);
   }
 }

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "core/SessionState.h"
+#include "print/PreviewFlow.h"
 
 class QComboBox;
 class QKeyEvent;
@@ -51,7 +52,6 @@ class TFrm_ServPreviewZMTY : public QDialog {
 
  private:
   void BuildForm();
-  void ReopenTables();
   void ShowFromRecord();
   void ShowFromTempInvoice();
   // Puts the next line of a name into the label whose name starts with
@@ -60,7 +60,7 @@ class TFrm_ServPreviewZMTY : public QDialog {
   void SetText(const QString& labelName, const std::string& textGbk);
   QLabel* AddLabel(const QString& name, const QString& fixedText = QString(), int tag = 0);
 
-  TDm_Tax* m_dm = nullptr;
+  PreviewFlow m_flow;
   SessionState& m_state;
   bool m_isShown = false;
   QString m_lastPdfPath;

@@ -10,7 +10,6 @@
 
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
-#include "data/dmMain.h"
 
 namespace desk::ui {
 

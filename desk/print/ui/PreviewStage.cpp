@@ -7,10 +7,9 @@
 
 #include <memory>
 
-#include "platform/Platform.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
-#include "data/dmMain.h"
+#include "print/PreviewFlow.h"
 #include "print/PrinterFunc.h"
 #include "print/ui/FrmMoney1.h"
 #include "print/ui/PagePrinter.h"
@@ -27,14 +26,14 @@ bool ConfirmPreviewPaper(SessionState& state, const PreviewPanel& panel) {
   return true;
 }
 
-bool PrintStagedPreview(TDm_Tax& dm, const SessionState& state, const PreviewPanel& panel, QString& lastPdfPath) {
+bool PrintStagedPreview(PreviewFlow& flow, const SessionState& state, const PreviewPanel& panel, QString& lastPdfPath) {
   PrintResult result = PrintResult::Ok;
   {
     BusyCursor busy;
     panel.print->setEnabled(false);
     if (!panel.printers->currentText().isEmpty()) SetCurrentPagePrinter(panel.printers->currentText());
-    db::Dataset* printInfo = dm.Table("PrintInfo");
-    if (!printInfo || !printInfo->Locate("TradeTYpe", {static_cast<int64_t>(state.taxpayer.CurTradeType)})) {
+    double pageLengthMm = 0, pageWidthMm = 0;
+    if (flow.LayoutPaper(state.taxpayer.CurTradeType, pageLengthMm, pageWidthMm) != PrintResult::Ok) {
       panel.close->setEnabled(true);
       ShowMessage(k7text::Gbk("未设置该行业的发票打印参数，请设置后再打印！"), Buttons::Ok, k7text::Gbk("温馨提示"),
                   Icon::Warning);
@@ -42,20 +41,14 @@ bool PrintStagedPreview(TDm_Tax& dm, const SessionState& state, const PreviewPan
     }
     panel.info->setText(QString::fromUtf8("发票打印中，请稍侯。。。"));
     // Without a staged invoice the print below says so; the job keeps a name.
-    db::Dataset* head = dm.Table("TempInvoice");
-    QString jobName = QStringLiteral("invoice");
-    if (head != nullptr && !head->IsEmpty()) {
-      head->First();
-      jobName = GbkToQString(db::AsText(head->Field("Inv_No")) + "-" + db::AsText(head->Field("Invoice_NO")));
-    }
+    const std::string stagedName = flow.StagedJobName();
+    const QString jobName = stagedName.empty() ? QStringLiteral("invoice") : GbkToQString(stagedName);
     lastPdfPath.clear();
-    std::unique_ptr<QPrinter> printer = OpenCurrentPagePrinter(ProgramDir(), jobName, &lastPdfPath);
-    result = printer ? SetPrinterPaperSize(*printer, db::AsDouble(printInfo->Field("PageLength")),
-                                           db::AsDouble(printInfo->Field("PageWidth")))
-                     : PrintResult::NoPrinter;
+    std::unique_ptr<QPrinter> printer = OpenCurrentPagePrinter(flow.DataRoot(), jobName, &lastPdfPath);
+    result = printer ? SetPrinterPaperSize(*printer, pageLengthMm, pageWidthMm) : PrintResult::NoPrinter;
     if (result == PrintResult::Ok) {
       result = PrintInvoiceItems(
-          dm, *printer, state.taxpayer.CurTradeType,
+          flow.Dm(), *printer, state.taxpayer.CurTradeType,
           {.curTradeType = state.taxpayer.CurTradeType, .isTestInvoiceMode = state.invoice.TestInvoiceMode});
     }
     panel.close->setEnabled(true);

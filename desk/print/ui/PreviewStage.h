@@ -10,7 +10,7 @@ class QPushButton;
 
 namespace desk {
 
-class TDm_Tax;
+class PreviewFlow;
 
 // What every invoice preview does alike in its stages, the general one and
 // those of the other families: the paper confirmation before issuing, the
@@ -34,7 +34,7 @@ bool ConfirmPreviewPaper(SessionState& state, const PreviewPanel& panel);
 // the page of the current trade type. True when it was printed (the preview
 // then closes); a missing page row or a failed print is shown and leaves
 // only BtnClose. `lastPdfPath` takes the file the PDF printer wrote.
-bool PrintStagedPreview(TDm_Tax& dm, const SessionState& state, const PreviewPanel& panel, QString& lastPdfPath);
+bool PrintStagedPreview(PreviewFlow& flow, const SessionState& state, const PreviewPanel& panel, QString& lastPdfPath);
 
 // Enter on the window: BtnPrt when shown and enabled, else BtnClose when
 // shown; in the confirm and void stages nothing, so a stray key never issues
