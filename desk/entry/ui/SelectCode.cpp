@@ -156,8 +156,7 @@ bool ShowSelectCode(TDm_Tax& dm, const SessionState& state, const std::string& t
     std::vector<std::string> row;
     for (size_t c = 0; c < cells.size(); ++c) {
       // Money comes back in fen; the grid shows yuan.
-      row.push_back(isMoney[c] ? ShortestDecimal(static_cast<double>(db::AsInt(cells[c])) / 100.0)
-                               : db::AsText(cells[c]));
+      row.push_back(isMoney[c] ? FenGeneralText(db::AsInt(cells[c])) : db::AsText(cells[c]));
     }
     rows.push_back(std::move(row));
   }
