@@ -339,13 +339,14 @@ void TFrm_ServPreviewZMTY::ShowFromTempInvoice() {
   for (lines->First(); !lines->Eof() && i <= kLineLabels; lines->Next(), ++i) {
     const QString n = QString::number(i);
     SetText("lbItem" + n, FirstBytes(FieldText(*lines, "ItemCName"), 40));
-    const double money = db::AsDouble(lines->Field("Item_Money"));
-    if (money == 0) continue;
+    // The table hands money as yuan in a real number: taken to the fen here.
+    const int64_t moneyFen = YuanToFen(db::AsDouble(lines->Field("Item_Money")));
+    if (moneyFen == 0) continue;
     // The staged amounts of a red-letter invoice carry their sign already.
-    SetText("lbMoney" + n, FixedTwo(money));
+    SetText("lbMoney" + n, FenText(moneyFen));
     const db::Value num = lines->Field("Item_Num");
     SetText("labNum" + n, StagedQuantityText(db::AsText(num), db::AsDouble(num)));
-    SetText("labPrice" + n, FixedTwo(db::AsDouble(lines->Field("Item_Price"))));
+    SetText("labPrice" + n, FenText(YuanToFen(db::AsDouble(lines->Field("Item_Price")))));
     SetText("LBUNIT" + n, FieldText(*lines, "Item_Unit"));
   }
   head->First();
@@ -353,7 +354,7 @@ void TFrm_ServPreviewZMTY::ShowFromTempInvoice() {
   SetText("lbInvDate", FormatPrintDate(0, FieldText(*head, "Invoice_Date"), 0));
   SetText("lbCheckCode", FieldText(*head, "Check_Code"));
   SetText("lbTransMoney", FieldText(*head, "Trans_Money"));
-  SetText("lbTotalMoney", FixedTwo(db::AsDouble(head->Field("Invoice_Money"))));
+  SetText("lbTotalMoney", FenText(YuanToFen(db::AsDouble(head->Field("Invoice_Money")))));
   SetText("lbPrtInvNo", FieldText(*head, "Invoice_NO"));
   const std::string macNo = FieldText(*head, "MAC_NO");
   SetText("lbMacNo", macNo.size() > 4 ? macNo.substr(4, 12) : std::string());
