@@ -40,19 +40,6 @@ std::optional<Decimal> ParseDecimal(const std::string& text) {
   return d;
 }
 
-__int128 Pow10(int n) {
-  __int128 p = 1;
-  while (n-- > 0) p *= 10;
-  return p;
-}
-
-// The value in fen, rounded half up once.
-int64_t RoundedFen(const Decimal& d) {
-  if (d.scale <= 2) return static_cast<int64_t>(d.mantissa * Pow10(2 - d.scale));
-  const __int128 divisor = Pow10(d.scale - 2);
-  return static_cast<int64_t>((d.mantissa + divisor / 2) / divisor);
-}
-
 std::string NumberText(const std::optional<double>& value) {
   return value ? ShortestDecimal(*value) : std::string("0");
 }
@@ -73,10 +60,10 @@ struct LineFigures {
 std::optional<LineFigures> LineFiguresOf(const BatchLineRow& line) {
   LineFigures f;
   const double priceValue = line.Price.value_or(0);
-  const std::optional<Decimal> price = ParseDecimal(ShortestDecimal(priceValue < 0 ? -priceValue : priceValue));
+  const std::optional<int64_t> price = TextToFen(ShortestDecimal(priceValue < 0 ? -priceValue : priceValue));
   f.quantityText = NumberText(line.Number);
   if (!price || !ParseDecimal(f.quantityText)) return std::nullopt;
-  f.priceFen = RoundedFen(*price);
+  f.priceFen = *price;
   if (f.priceFen > IssueSequence::kMaxFen) {
     f.amountFen = f.priceFen;  // refused as too large by the caller
     return f;
@@ -91,9 +78,7 @@ std::optional<LineFigures> LineFiguresOf(const BatchLineRow& line) {
 // allowance; 0 when there is none.
 std::optional<int64_t> DiscountFen(const BatchRow& row) {
   if (!row.Zhekou1 || *row.Zhekou1 == 0) return 0;
-  const std::optional<Decimal> d = ParseDecimal(ShortestDecimal(*row.Zhekou1 < 0 ? -*row.Zhekou1 : *row.Zhekou1));
-  if (!d) return std::nullopt;
-  return RoundedFen(*d);
+  return TextToFen(ShortestDecimal(*row.Zhekou1 < 0 ? -*row.Zhekou1 : *row.Zhekou1));
 }
 
 // The file's field index of a line's member: line 1 holds fields 5 to 8 and

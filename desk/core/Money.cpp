@@ -1,5 +1,6 @@
 #include "core/Money.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -31,19 +32,17 @@ std::string UnitFor(int digit, size_t k, const std::string& r) {
   return "";
 }
 
-std::string MoneyWordsUtf8(double amount) {
-  char fixed[64];
-  std::snprintf(fixed, sizeof fixed, "%.2f", std::fabs(amount));
-  // The shortest form of the two-decimal text: trailing zeros and a bare point go.
-  std::string text = fixed;
-  if (text.find('.') != std::string::npos) {
-    while (text.back() == '0') text.pop_back();
-    if (text.back() == '.') text.pop_back();
-  }
-  size_t point = text.find('.');
-  const std::string integer = text.substr(0, point);
-  const std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+uint64_t Magnitude(Fen fen) { return fen < 0 ? 0 - static_cast<uint64_t>(fen) : static_cast<uint64_t>(fen); }
 
+std::string MoneyWordsUtf8(Fen amount) {
+  const uint64_t magnitude = Magnitude(amount);
+  const std::string integer = std::to_string(magnitude / 100);
+  // The jiao and the fen, a fen of zero left out, nothing for whole yuan.
+  std::string fraction;
+  if (const uint64_t cents = magnitude % 100; cents != 0) {
+    fraction += static_cast<char>('0' + cents / 10);
+    if (cents % 10 != 0) fraction += static_cast<char>('0' + cents % 10);
+  }
   std::string r;
   for (size_t k = 1; k <= integer.size(); ++k) {
     const int d = integer[integer.size() - k] - '0';
@@ -84,13 +83,26 @@ void IncrementDigits(std::string& digits) {
 
 }  // namespace
 
-void MoneyToChinese(std::string& Result, double Amount, const IssuingInvoice& invoice) {
-  MoneyToChinese(Result, Amount, invoice.RedInvoiceMode);
+std::string FenText(Fen fen) {
+  const uint64_t magnitude = Magnitude(fen);
+  std::string cents = std::to_string(magnitude % 100);
+  if (cents.size() < 2) cents.insert(0, "0");
+  return (fen < 0 ? "-" : "") + std::to_string(magnitude / 100) + "." + cents;
 }
 
-void MoneyToChinese(std::string& Result, double Amount, bool isRedLetter) {
-  // A value that is no number has no words; its digits would index nothing.
-  std::string words = std::isfinite(Amount) ? MoneyWordsUtf8(Amount) : "";
+std::string FenGeneralText(Fen fen) {
+  std::string text = FenText(fen);
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
+void MoneyToChinese(std::string& Result, Fen amount, const IssuingInvoice& invoice) {
+  MoneyToChinese(Result, amount, invoice.RedInvoiceMode);
+}
+
+void MoneyToChinese(std::string& Result, Fen amount, bool isRedLetter) {
+  std::string words = MoneyWordsUtf8(amount);
   if (isRedLetter) words = "(退)" + words;
   Result = k7text::Gbk(words);
 }
@@ -121,28 +133,34 @@ double RoundHalfUp(int8_t Digits, double X) {
 
 int64_t YuanToFen(double yuan) { return std::llround(RoundHalfUp(-2, yuan) * 100.0); }
 
-bool DecimalTextToFenHalfUp(std::string_view text, int64_t& fen) {
-  std::string t = k7text::TrimBlanks(text);
-  fen = 0;
+std::optional<Fen> TextToFen(std::string_view text, Fen maxMagnitudeFen, SubFen subFen) {
+  const std::string trimmed = k7text::TrimBlanks(text);
+  std::string_view t = trimmed;
   bool isNegative = false;
   if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
     isNegative = t[0] == '-';
-    t.erase(0, 1);
+    t.remove_prefix(1);
   }
   const size_t point = t.find('.');
-  std::string whole = point == std::string::npos ? t : t.substr(0, point);
-  std::string frac = point == std::string::npos ? "" : t.substr(point + 1);
-  if (whole.empty() && frac.empty()) return false;
-  if (whole.empty()) whole = "0";
-  if (!k7text::IsAllDigits(whole) || (!frac.empty() && !k7text::IsAllDigits(frac))) return false;
-  const size_t firstDigit = whole.find_first_not_of('0');
-  whole = firstDigit == std::string::npos ? "0" : whole.substr(firstDigit);
-  if (whole.size() > 15) return false;
-  const bool roundsUp = frac.size() > 2 && frac[2] >= '5';
-  frac = (frac + "00").substr(0, 2);
-  fen = std::stoll(whole) * 100 + std::stoll(frac) + (roundsUp ? 1 : 0);
-  if (isNegative) fen = -fen;
-  return true;
+  std::string_view whole = t.substr(0, point);
+  const std::string_view frac = point == std::string_view::npos ? std::string_view() : t.substr(point + 1);
+  if (whole.empty() && frac.empty()) return std::nullopt;
+  if ((!whole.empty() && !k7text::IsAllDigits(whole)) || (!frac.empty() && !k7text::IsAllDigits(frac))) {
+    return std::nullopt;
+  }
+  whole.remove_prefix(std::min(whole.size(), whole.find_first_not_of('0')));
+  // Beyond sixteen digits of yuan no bound can hold the amount; stopping
+  // here keeps the fen below from overflowing.
+  if (whole.size() > 16) return std::nullopt;
+  Fen fen = 0;
+  for (char c : whole) fen = fen * 10 + (c - '0');
+  for (size_t i = 0; i < 2; ++i) fen = fen * 10 + (i < frac.size() ? frac[i] - '0' : 0);
+  if (frac.size() > 2) {
+    if (subFen == SubFen::Refuse && frac.find_first_not_of('0', 2) != std::string_view::npos) return std::nullopt;
+    if (frac[2] >= '5') ++fen;
+  }
+  if (fen > maxMagnitudeFen) return std::nullopt;
+  return isNegative ? -fen : fen;
 }
 
 }  // namespace desk

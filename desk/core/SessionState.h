@@ -40,8 +40,8 @@ struct TaxpayerLink {
   std::string MachineNo;
   // Tax office code in decimal (the card holds it as hex).
   std::string StationNo;
-  // Single-invoice limit in yuan.
-  double InvoiceLimit = 0;
+  // Single-invoice limit in fen.
+  int64_t InvoiceLimit = 0;
   TDateTime NextTaxDate = 0;
   std::string CompBank;
   std::string CompAddr;
@@ -94,7 +94,7 @@ constexpr size_t kLineTextCount = 9;
 struct TLineDiscount {
   uint8_t Mode = 0;  // 0 none, 1 discount by rate, 2 allowance by amount
   double Rate = 1.0;
-  double Allowance = 0;
+  int64_t Allowance = 0;  // fen
 };
 constexpr size_t kLineDiscountCount = 10;
 
@@ -122,7 +122,7 @@ struct IssuingInvoice {
   TrecordOut CurRecordOut{};
   std::string TaxCtrlCode;
   TDateTime IssueDateTime = 0;
-  double InvTotalMoney = 0;  // yuan
+  int64_t InvTotalMoney = 0;  // fen
   std::string DrawerName;
   std::string PayeeName;
   std::string AmountInWords;

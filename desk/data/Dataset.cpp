@@ -34,9 +34,13 @@ Value StoredValue(const ColumnDef& col, const Value& v) {
   const std::string* text = std::get_if<std::string>(&v);
   switch (col.type) {
     case ColumnType::Money: {
-      double yuan = 0;
-      if (text && !ParseDecimal(*text, yuan)) return v;  // the column's rule refuses it
-      return static_cast<int64_t>(YuanToFen(text ? yuan : AsDouble(v)));
+      // Yuan text is taken on its digits, rounded half up once at the fen;
+      // a text that is no amount is left for the column's rule to refuse.
+      if (text) {
+        const std::optional<Fen> fen = TextToFen(*text);
+        return fen ? Value(*fen) : v;
+      }
+      return static_cast<int64_t>(YuanToFen(AsDouble(v)));
     }
     case ColumnType::Bool:
       return static_cast<int64_t>(AsBool(v) ? 1 : 0);

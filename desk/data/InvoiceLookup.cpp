@@ -1,5 +1,6 @@
 #include "data/InvoiceLookup.h"
 
+#include "core/Money.h"
 #include "text/TextRules.h"
 
 namespace desk {
@@ -39,9 +40,10 @@ int InvoiceLookup::Find(const std::string& invCode, const std::string& invNo, St
     line.ItemTaxIndex = db::AsText(lines.At(r, "ItemTaxIndex"));
     line.TaxItemName = db::AsText(lines.At(r, "TaxItemName"));
     line.Item_Num = db::AsDouble(lines.At(r, "Item_Num"));
-    line.Item_Price = db::AsDouble(lines.At(r, "Item_Price"));
+    // The table keeps the price and the discount in yuan as real numbers.
+    line.Item_PriceFen = YuanToFen(db::AsDouble(lines.At(r, "Item_Price")));
     line.Item_MoneyFen = db::AsInt(lines.At(r, "Item_Money"));
-    line.DtlNumber1 = db::AsDouble(lines.At(r, "DtlNumber1"));
+    line.DtlNumber1Fen = YuanToFen(db::AsDouble(lines.At(r, "DtlNumber1")));
     out.Lines.push_back(std::move(line));
   }
   return 1;

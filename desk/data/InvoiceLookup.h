@@ -17,9 +17,9 @@ struct StoredInvoiceLine {
   std::string ItemTaxIndex;
   std::string TaxItemName;  // ItemCName of its tax item, empty when none
   double Item_Num = 0;
-  double Item_Price = 0;  // yuan
+  int64_t Item_PriceFen = 0;
   int64_t Item_MoneyFen = 0;
-  double DtlNumber1 = 0;  // the discount this line carries, 0 for none
+  int64_t DtlNumber1Fen = 0;  // the discount this line carries, 0 for none
 };
 
 struct StoredInvoice {

@@ -157,7 +157,7 @@ void AddExtendedPart(Row& h, const std::string& fromAddr, const std::string& toA
                                  {"BZ", text(bz)},
                                  {"HTNo", text(htNo)},
                                  {"MYFS", text(myfs)},
-                                 {"YBF", Round2(static_cast<double>(ybfFen) / 100.0)}}) {
+                                 {"YBF", FenText(ybfFen)}}) {
     h.emplace_back(name, value);
   }
 }
@@ -194,18 +194,18 @@ struct LineTexts {
 Row ItemLineRow(const Row& key, size_t index, const TInvoiceDTL& l, const LineNumbers& n, const LineTexts& t,
                 bool isRed) {
   auto copy = [&](const std::string& v) { return t.trimCopies ? TrimBlanks(v) : v; };
-  const double money = static_cast<double>(n.moneyFen) / 100.0;
+  const int64_t money = n.moneyFen;
   Row row = key;
   for (auto& [name, value] :
        Row{{"Item_NO", static_cast<int64_t>(index)},
-           {"Item_Money", isRed ? -money : money},
-           {"Item_Price", n.hasPrice ? static_cast<double>(n.priceFen) / 100.0 : money},
+           {"Item_Money", FenText(isRed ? -money : money)},
+           {"Item_Price", FenText(n.hasPrice ? n.priceFen : money)},
            {"Item_Num", static_cast<double>(n.itemNum) / std::pow(10.0, static_cast<double>(n.numDec))},
            {"ItemCName", t.name},
            {"Item_Unit", TrimBlanks(l.ItemUnit)},
            {"ItemTaxIndex", copy(l.TaxItemIndex)},
            {"Product_NO", copy(l.ProductNo)},
-           {"DtlNumber1", static_cast<double>(n.discountFen) / 100.0},
+           {"DtlNumber1", FenText(n.discountFen)},
            {"DtlString1", copy(l.ProductNo)},
            {"DtlString2", copy(l.DtlString2)},
            {"DtlString3", copy(l.ItemUnit)},
@@ -220,11 +220,11 @@ Row ItemLineRow(const Row& key, size_t index, const TInvoiceDTL& l, const LineNu
 // line of its own, against the sign of the invoice.
 Row DiscountRow(const Row& key, size_t lineCount, int64_t discountFen, int64_t line0Fen, const std::string& date,
                 bool isRed) {
-  const double d = static_cast<double>(discountFen) / 100.0;
+  const std::string d = FenText(isRed ? discountFen : -discountFen);
   Row row = key;
   for (auto& [name, value] : Row{{"Item_NO", static_cast<int64_t>(lineCount) + 1},
-                                 {"Item_Money", isRed ? d : -d},
-                                 {"Item_Price", isRed ? d : -d},
+                                 {"Item_Money", d},
+                                 {"Item_Price", d},
                                  {"Item_Num", DiscountShare(discountFen, line0Fen)},
                                  {"Invoice_Date", date},
                                  {"ItemCName", Gbk(kDiscountName)}}) {
@@ -284,7 +284,7 @@ class RecordLayout {
     std::string words;
     // A void record, or one of no known kind, is worded as the entry mode stands.
     const bool isRed = invKind == InvoiceKind::RedLetter || (invKind != InvoiceKind::Normal && m_issuer.isRedMode);
-    MoneyToChinese(words, amount, isRed);
+    MoneyToChinese(words, moneyFen, isRed);
     std::string check;
     Group4Digits(r.CheckCode, check);
 
@@ -847,7 +847,8 @@ int InvoiceStore::WriteTempInvoice(InvoiceToStage& invoice) {
     h.emplace_back("Old_NO", in.OldInvCode);
     h.emplace_back("Old_Inv_No", in.OldInvNo);
   }
-  h.emplace_back("Invoice_Money", isRed ? -std::fabs(invoice.totalMoney) : std::fabs(invoice.totalMoney));
+  const int64_t totalFen = invoice.totalFen < 0 ? -invoice.totalFen : invoice.totalFen;
+  h.emplace_back("Invoice_Money", FenText(isRed ? -totalFen : totalFen));
   h.emplace_back("Trans_Money", invoice.amountInWords);
   h.emplace_back("Check_Code", check);
   h.emplace_back("Invoice_Date", invoiceDate);

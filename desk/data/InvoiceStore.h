@@ -57,7 +57,7 @@ struct InvoiceToStage {
   std::string drawerName;
   std::string payeeName;
   std::string compBank;
-  double totalMoney = 0;  // yuan, the sign is the store's
+  int64_t totalFen = 0;  // the sign is the store's
   std::string amountInWords;
   std::array<std::string, 3> remarkLines;
   std::string taxCtrlCode;  // the code a test invoice carries

@@ -46,16 +46,16 @@ print::ReportDefinition BuildDeclarationReport(const DeclarationReportHead& head
   for (const PeriodReportRow& row : rows) {
     print::Band band = print::RowBand(
         PeriodColumns(),
-        {row.BeginDate, row.EndDate, std::to_string(row.InvoiceNum), print::FenText(row.InvoiceMoneyFen),
-         std::to_string(row.RetreatNum), print::FenText(row.RetreatMoneyFen), std::to_string(row.InvalidNum),
+        {row.BeginDate, row.EndDate, std::to_string(row.InvoiceNum), FenText(row.InvoiceMoneyFen),
+         std::to_string(row.RetreatNum), FenText(row.RetreatMoneyFen), std::to_string(row.InvalidNum),
          std::to_string(row.Status)},
         9);
     band.isKeptWithNext = !row.lines.empty();
     report.details.push_back(band);
     for (const DeclareTaxLine& line : row.lines) {
       report.details.push_back(print::RowBand(LineColumns(),
-                                              {line.TaxItemIndex, line.ItemCName, print::FenText(line.InvoiceMoneyFen),
-                                               print::FenText(line.RetreatMoneyFen)},
+                                              {line.TaxItemIndex, line.ItemCName, FenText(line.InvoiceMoneyFen),
+                                               FenText(line.RetreatMoneyFen)},
                                               9));
     }
   }

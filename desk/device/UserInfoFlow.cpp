@@ -134,7 +134,7 @@ bool UserInfoFlow::ReadAndStore(UserInfoView& view, bool isShow) {
                                  {"ReportType", user.ReportType},
                                  {"Open_Date", IsoDateText(user.AppStartDate)},
                                  {"Next_Tax_Date", IsoDateText(user.NextTaxDate)}};
-  if (ParseFen(user.InvMoney, fen)) fields.emplace_back("Inv_Money", static_cast<double>(fen) / 100.0);
+  if (ParseFen(user.InvMoney, fen)) fields.emplace_back("Inv_Money", FenText(fen));
   if (SystemValues(m_dm).WriteUserInfo(fields) != db::kDbOk) {
     // Nothing of the row changed; the operator learns why and nothing is
     // reported as a success.
@@ -243,7 +243,7 @@ void UserInfoFlow::ChangeLimit(UserInfoView& view) {
       Warn(Gbk("设置限额失败！") + ErrorText(s));
       return;
     }
-    if (SystemValues(m_dm).WriteUserInfo({{"Inv_Money", static_cast<double>(limit)}}) != db::kDbOk) {
+    if (SystemValues(m_dm).WriteUserInfo({{"Inv_Money", FenText(fen)}}) != db::kDbOk) {
       Warn(Gbk("保存纳税人信息失败！") + m_dm.ADOConnect().LastError().text);
       return;
     }

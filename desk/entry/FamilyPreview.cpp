@@ -13,6 +13,7 @@
 #include "data/SystemValues.h"
 #include "data/dmMain.h"
 #include "entry/exportgoods/ExportGoodsRules.h"
+#include "entry/vehicle/VehicleRules.h"
 #include "issue/PreviewTexts.h"
 #include "text/Gbk.h"
 #include "text/TextRules.h"
@@ -194,8 +195,6 @@ std::string Printf(const char* format, int decimals, double value) {
   return buf;
 }
 
-double Number(const std::string& digits) { return digits.empty() ? 0.0 : std::strtod(digits.c_str(), nullptr); }
-
 size_t DecimalsShown(const std::string& text) {
   const size_t point = text.find('.');
   return point == std::string::npos ? 0 : text.size() - point - 1;
@@ -245,14 +244,18 @@ std::string CategoryText(const std::string& userDtlNo) {
 
 std::string LevyRateText(double rate) { return GeneralNumber(rate) + "%"; }
 
+int64_t Magnitude(int64_t fen) { return fen < 0 ? -fen : fen; }
+
 // A signed amount as the vehicle forms show a red-letter one: "-" and the
 // absolute value in shortest text.
-std::string Negated(double value) { return "-" + GeneralNumber(std::fabs(value)); }
+std::string Negated(int64_t fen) { return "-" + FenGeneralText(Magnitude(fen)); }
 
-// Money columns come from the database in whole fen.
-double Yuan(const db::Value& v) {
-  if (const int64_t* fen = std::get_if<int64_t>(&v)) return static_cast<double>(*fen) / 100.0;
-  return db::AsDouble(v);
+// Money columns come from the database in whole fen; the price column holds
+// yuan as a real number, taken to the fen where it is read.
+int64_t FenOf(const db::Value& v) {
+  if (const int64_t* fen = std::get_if<int64_t>(&v)) return *fen;
+  if (const std::string* text = std::get_if<std::string>(&v)) return TextToFen(*text).value_or(0);
+  return YuanToFen(db::AsDouble(v));
 }
 
 class Row {
@@ -260,7 +263,7 @@ class Row {
   Row(const db::RowSet& rows, size_t index) : m_rows(rows), m_index(index) {}
   std::string Text(const char* column) const { return db::AsText(m_rows.At(m_index, column)); }
   std::string Trim(const char* column) const { return TrimSpaces(Text(column)); }
-  double Money(const char* column) const { return Yuan(m_rows.At(m_index, column)); }
+  int64_t Fen(const char* column) const { return FenOf(m_rows.At(m_index, column)); }
   const db::Value& Value(const char* column) const { return m_rows.At(m_index, column); }
 
  private:
@@ -288,11 +291,11 @@ void ConfirmLines(PreviewFamily family, const SessionState& state, LabelTexts& t
     const TInvoiceDTL& line = r.Lines[i - 1];
     const std::string n = std::to_string(i);
     t["lbItem" + n] = FirstBytes(TrimSpaces(line.ItemName), 40);
-    if (Number(line.ItemMoney) == 0) continue;
+    if (RecordFen(line.ItemMoney) == 0) continue;
     t["labNum" + n] = ConfirmQuantity(line, isExport);
-    t["labPrice" + n] = FixedTwo(Number(line.ItemPrice) / 100);
+    t["labPrice" + n] = RecordFenText(line.ItemPrice);
     t["LBUNIT" + n] = TrimSpaces(line.ItemUnit);
-    t["lbMoney" + n] = (state.invoice.RedInvoiceMode ? "-" : "") + FixedTwo(Number(line.ItemMoney) / 100);
+    t["lbMoney" + n] = (state.invoice.RedInvoiceMode ? "-" : "") + RecordFenText(line.ItemMoney);
     if (isExport) t["LBPRODNO" + n] = FirstBytes(TrimSpaces(MarksCellText(line.ProductNo)), 20);
   }
   PreviewDiscountRow discount;
@@ -311,13 +314,13 @@ void StagedLines(PreviewFamily family, const db::RowSet& lines, LabelTexts& t) {
     const std::string n = std::to_string(i + 1);
     t["lbItem" + n] = FirstBytes(line.Text("ItemCName"), 40);
     if (family == PreviewFamily::ExportGoods) t["LBPRODNO" + n] = FirstBytes(MarksCellText(line.Text("Product_NO")), 20);
-    const double money = line.Money("Item_Money");
-    if (money == 0) continue;
+    const int64_t moneyFen = line.Fen("Item_Money");
+    if (moneyFen == 0) continue;
     const db::Value& num = line.Value("Item_Num");
     t["labNum" + n] = StagedQuantityText(db::AsText(num), db::AsDouble(num));
-    t["labPrice" + n] = FixedTwo(db::AsDouble(line.Value("Item_Price")));
+    t["labPrice" + n] = FenText(line.Fen("Item_Price"));
     t["LBUNIT" + n] = line.Text("Item_Unit");
-    t["lbMoney" + n] = FixedTwo(money);
+    t["lbMoney" + n] = FenText(moneyFen);
   }
 }
 
@@ -329,7 +332,7 @@ void ConfirmCommon(const SessionState& state, LabelTexts& t) {
   t["lbSTitle"] = InvoiceShortTitle(inv.RegionTitle);
   t["lbInvDate"] = MacDateText(state.taxpayer.CurrUserMacTime.MacTime);
   t["lbTransMoney"] = inv.AmountInWords;
-  t["lbTotalMoney"] = FixedTwo(inv.InvTotalMoney);
+  t["lbTotalMoney"] = FenText(inv.InvTotalMoney);
   t["lbPrtInvNo"] = inv.CurInvNo;
   t["lbTaxNo"] = state.taxpayer.TaxNo;
   t["lbMacNo"] = k7text::LastTwelve(state.taxpayer.MachineNo);
@@ -342,7 +345,7 @@ void StagedCommon(const Row& h, LabelTexts& t) {
   t["lbInvDate"] = SlashDate(h.Text("Invoice_Date"));
   t["lbCheckCode"] = h.Text("Check_Code");
   t["lbTransMoney"] = h.Text("Trans_Money");
-  t["lbTotalMoney"] = FixedTwo(h.Money("Invoice_Money"));
+  t["lbTotalMoney"] = FenText(h.Fen("Invoice_Money"));
   t["lbPrtInvNo"] = h.Text("Invoice_NO");
   t["lbTaxNo"] = h.Text("Tax_NO");
   t["lbMacNo"] = MacNoOfStaged(h.Text("MAC_NO"));
@@ -352,9 +355,9 @@ void StagedCommon(const Row& h, LabelTexts& t) {
 }
 
 // The vehicle forms' total including tax, shown only when not 0.
-std::string VehicleMoney(double yuan, bool isRed) {
-  if (yuan == 0) return {};
-  return (isRed ? "-" : "") + FixedTwo(std::fabs(yuan));
+std::string VehicleMoney(int64_t fen, bool isRed) {
+  if (fen == 0) return {};
+  return (isRed ? "-" : "") + FenText(Magnitude(fen));
 }
 
 void ConfirmVehicleCommon(const SessionState& state, LabelTexts& t) {
@@ -362,7 +365,7 @@ void ConfirmVehicleCommon(const SessionState& state, LabelTexts& t) {
   const TrecordIn& r = inv.CurRecordIn;
   long long flag = 0;
   const bool isRed = k7text::ParseWholeNumber(TrimSpaces(r.IssueFlag), flag) && flag == 2;
-  t["lbMoney"] = VehicleMoney(r.Lines.empty() ? 0 : Number(r.Lines[0].ItemMoney) / 100, isRed);
+  t["lbMoney"] = VehicleMoney(r.Lines.empty() ? 0 : RecordFen(r.Lines[0].ItemMoney), isRed);
   t["lbTransMoney"] = inv.AmountInWords;
   t["lbInvDate"] = MacDateText(state.taxpayer.CurrUserMacTime.MacTime);
   t["lbInvNo"] = inv.CurInvCode;
@@ -373,7 +376,7 @@ void ConfirmVehicleCommon(const SessionState& state, LabelTexts& t) {
 
 void StagedVehicleCommon(const Row& h, LabelTexts& t) {
   const bool isRed = db::AsInt(h.Value("Invoice_Type")) == 2;
-  t["lbMoney"] = VehicleMoney(h.Money("Invoice_Money"), isRed);
+  t["lbMoney"] = VehicleMoney(h.Fen("Invoice_Money"), isRed);
   t["lbTransMoney"] = h.Text("Trans_Money");
   t["lbInvDate"] = SlashDate(h.Text("Invoice_Date"));
   t["lbCheckCode"] = h.Text("Check_Code");
@@ -433,7 +436,7 @@ LabelTexts ExportConfirm(const SessionState& state, bool isSwapped) {
   t["lbTO"] = TrimSpaces(r.ToAddr);
   t["lbBZ"] = TrimSpaces(r.BZ);
   t["lbHTNO"] = TrimSpaces(r.HTNo);
-  t["lbYBF"] = FixedTwo(Number(r.YBF) / 100);
+  t["lbYBF"] = RecordFenText(r.YBF);
   t["lbRQ"] = SlashDate(r.RQ);
   t["lbMYFS"] = TrimSpaces(r.MYFS);
   std::tie(t["lbCompname1"], t["lbCompname2"]) = TwoLines(state.taxpayer.TaxpayerName, 35, 60);
@@ -453,7 +456,7 @@ StagedTexts ExportStaged(const Row& h, const db::RowSet& lines, bool isSwapped) 
   t["lbTO"] = h.Text("ToAddr");
   t["lbBZ"] = h.Text("BZ");
   t["lbHTNO"] = h.Text("HTNo");
-  t["lbYBF"] = GeneralNumber(h.Money("YBF"));
+  t["lbYBF"] = FenGeneralText(h.Fen("YBF"));
   t["lbRQ"] = SlashDate(h.Text("RQ"));
   t["lbMYFS"] = h.Text("MYFS");
   std::tie(t["lbCompname1"], t["lbCompname2"]) = TwoLines(h.Text("Comp_Name"), 35, 60);
@@ -468,7 +471,7 @@ StagedTexts ExportStaged(const Row& h, const db::RowSet& lines, bool isSwapped) 
 // A red-letter amount in the vehicle forms: "-" and its absolute value in
 // shortest text.
 std::string ConfirmVehicleAmount(const std::string& text, bool isRed) {
-  return isRed ? Negated(Number(TrimSpaces(text))) : text;
+  return isRed ? Negated(TextToFen(text).value_or(0)) : text;
 }
 
 LabelTexts MotorConfirm(const SessionState& state) {
@@ -532,23 +535,22 @@ StagedTexts MotorStaged(const Row& h, const db::RowSet& lines, const SessionStat
   t["lbZSL"] = LevyRateText(p.LevyRate);
   // The total includes the tax: the price is the total over (1 + rate), the
   // VAT what is left, both in whole fen.
-  const double total = h.Money("Invoice_Money");
-  const int64_t totalFen = static_cast<int64_t>(std::llround(std::fabs(total) * 100));
+  const int64_t totalFen = Magnitude(h.Fen("Invoice_Money"));
   auto [priceFen, vatFen] = SplitLevy(totalFen, p.LevyRate);
   // An invoice that carries its own price without tax and rate shows those:
   // the paper says what the collector was sent, whatever the rate is now.
-  const int64_t ownPriceFen = static_cast<int64_t>(std::llround(std::fabs(h.Money("YBF")) * 100));
+  const int64_t ownPriceFen = Magnitude(h.Fen("YBF"));
   if (ownPriceFen != 0 && ownPriceFen <= totalFen) {
     priceFen = ownPriceFen;
     vatFen = totalFen - ownPriceFen;
     if (!h.Trim("BZ").empty()) t["lbZSL"] = h.Trim("BZ") + "%";
   }
   if (db::AsInt(h.Value("Invoice_Type")) == 2) {
-    t["lbBHSJ"] = Negated(static_cast<double>(priceFen) / 100);
-    t["lbZZS"] = Negated(static_cast<double>(vatFen) / 100);
+    t["lbBHSJ"] = Negated(priceFen);
+    t["lbZZS"] = Negated(vatFen);
   } else {
-    t["lbBHSJ"] = FixedTwo(static_cast<double>(priceFen) / 100);
-    t["lbZZS"] = FixedTwo(static_cast<double>(vatFen) / 100);
+    t["lbBHSJ"] = FenText(priceFen);
+    t["lbZZS"] = FenText(vatFen);
   }
   t["lbPayUserID"] = h.Text("CustomerID");
   t["lbPayUser"] = h.Text("Customer");
@@ -730,9 +732,10 @@ int StageFamilyTexts(TDm_Tax& dm, PreviewFamily family, const SessionState& stat
 }
 
 std::pair<int64_t, int64_t> SplitLevy(int64_t totalFen, double levyRatePercent) {
-  const double divisor = levyRatePercent / 100 + 1;
-  const int64_t priceFen =
-      divisor > 0 ? static_cast<int64_t>(RoundHalfUp(0, static_cast<double>(totalFen) / divisor)) : totalFen;
+  // The rate as the operator reads it (its shortest digits), the total
+  // divided by it exactly and rounded half up once; the VAT is what is left.
+  const auto split = SplitVehiclePrice(totalFen, GeneralNumber(levyRatePercent));
+  const int64_t priceFen = split ? split->priceExclFen : totalFen;
   return {priceFen, totalFen - priceFen};
 }
 

@@ -78,6 +78,30 @@ std::string Int128Text(__int128 v) {
   return s;
 }
 
+// The sign of a decimal text as written, before any rounding: -1, 0 or 1;
+// 0 for a text that is no number.
+int SignOf(const std::string& text) {
+  const auto d = ParseDigits(text);
+  if (!d || d->mantissa == 0) return 0;
+  return d->isNegative ? -1 : 1;
+}
+
+// What is left of an amount after an allowance, as a share of it with two
+// decimals, rounded half away from zero on the exact quotient: 100.00 less
+// 30.00 is "0.70"; "0.00" for an amount of 0.
+std::string ShareLeftText(int64_t amountFen, int64_t allowanceFen) {
+  if (amountFen == 0) return "0.00";
+  __int128 left = static_cast<__int128>(amountFen) - allowanceFen;
+  __int128 whole = amountFen;
+  const bool isNegative = (left < 0) != (whole < 0) && left != 0;
+  if (left < 0) left = -left;
+  if (whole < 0) whole = -whole;
+  const __int128 hundredths = (left * 200 + whole) / (whole * 2);
+  std::string cents = Int128Text(hundredths % 100);
+  if (cents.size() < 2) cents.insert(0, "0");
+  return (isNegative && hundredths != 0 ? "-" : "") + Int128Text(hundredths / 100) + "." + cents;
+}
+
 }  // namespace
 
 std::optional<std::string> RoundDecimalText(const std::string& text, int decimals) {
@@ -103,13 +127,6 @@ std::optional<int64_t> ProductFen(const std::string& quantityText, const std::st
   if (fen > limit) return std::nullopt;
   const int64_t value = static_cast<int64_t>(fen);
   return q->isNegative != p->isNegative ? -value : value;
-}
-
-std::string FenText(int64_t fen) {
-  const uint64_t magnitude = fen < 0 ? 0 - static_cast<uint64_t>(fen) : static_cast<uint64_t>(fen);
-  std::string cents = std::to_string(magnitude % 100);
-  if (cents.size() < 2) cents.insert(0, "0");
-  return (fen < 0 ? "-" : "") + std::to_string(magnitude / 100) + "." + cents;
 }
 
 std::string ShortestDecimal(double value) {
@@ -341,7 +358,7 @@ RuleResult InvoiceLines::NumOrPriceExit(size_t n, LineField field) {
     int64_t fen = ProductFen(num, line.Price).value_or(0);
     if (fen < 0) fen = -fen;
     if (m_state.invoice.RedInvoiceMode) fen = -fen;
-    line.Money = ShortestDecimal(static_cast<double>(fen) / 100.0);
+    line.Money = FenGeneralText(fen);
   }
   UpdateTotals();
   result.HasTotals = true;
@@ -351,21 +368,22 @@ RuleResult InvoiceLines::NumOrPriceExit(size_t n, LineField field) {
 RuleResult InvoiceLines::MoneyExit(size_t n) {
   RuleResult result;
   InvoiceLine& line = Line(n);
-  const auto value = ParseNumber(line.Money);
-  if (!value) {
+  const std::optional<Fen> fen = TextToFen(line.Money);
+  if (!fen) {
     result.MessageGbk = k7text::Gbk("金额输入错误！");
     line.Money = "0";
     result.Focus = LineField::Money;
     result.IsStopped = true;
     return result;
   }
-  double amount = *value;
+  // The sign as typed decides, even of an amount that rounds to 0.00.
+  const int sign = SignOf(line.Money);
   // Rounded on the typed digits: 3.465 is 3.47.
-  const std::string rounded = RoundDecimalText(line.Money, 2).value_or(FixedDecimal(amount, 2));
-  if (amount > 0) line.Money = rounded;
-  if (m_state.invoice.RedInvoiceMode && amount != 0) {
+  const std::string rounded = FenText(*fen);
+  if (sign > 0) line.Money = rounded;
+  if (m_state.invoice.RedInvoiceMode && sign != 0) {
     line.Money = "-" + (rounded[0] == '-' ? rounded.substr(1) : rounded);
-  } else if (!m_state.invoice.RedInvoiceMode && amount < 0) {
+  } else if (!m_state.invoice.RedInvoiceMode && sign < 0) {
     result.MessageGbk = k7text::Gbk("金额不能小于0！");
     result.Focus = LineField::Money;
   }
@@ -417,12 +435,11 @@ void InvoiceLines::RecomputeDiscount() {
   if ((discount.Mode != 1 && discount.Mode != 2) || m_isDiscountTakenOver) return;
   // The discount belongs to line 1 as it now stands: a rate is taken of its
   // current amount, an allowance stays and its rate follows the amount.
-  const double amount = ValueOf(Line(1).Money);
   if (discount.Mode == 1) {
     const int64_t fen = RateDiscountFen(LineAmountFen(1), discount.Rate);
     m_discount.Price = m_discount.Money = FenText(m_state.invoice.RedInvoiceMode ? fen : -fen);
   } else {
-    m_discount.Num = FixedDecimal(amount != 0 ? 1 - discount.Allowance / amount : 0, 2);
+    m_discount.Num = ShareLeftText(LineAmountFen(1), discount.Allowance);
   }
 }
 
@@ -454,23 +471,13 @@ void InvoiceLines::UpdateTotals() {
   int64_t totalFen = 0;
   for (size_t n = 1; n <= m_lines.size(); ++n) totalFen += LineAmountFen(n);
   const uint8_t mode = m_state.invoice.LineDiscounts[0].Mode;
-  if (mode == 1 || mode == 2) totalFen += YuanToFen(ValueOf(RoundDecimalText(m_discount.Money, 2).value_or("0")));
+  if (mode == 1 || mode == 2) totalFen += TextToFen(m_discount.Money).value_or(0);
   m_totalText = FenText(totalFen);
-  m_state.invoice.InvTotalMoney = static_cast<double>(totalFen) / 100.0;
+  m_state.invoice.InvTotalMoney = totalFen;
   MoneyToChinese(m_capitalsText, m_state.invoice.InvTotalMoney, m_state.invoice.RedInvoiceMode);
 }
 
-int64_t InvoiceLines::LineAmountFen(size_t n) const {
-  const auto rounded = RoundDecimalText(Line(n).Money, 2);
-  if (!rounded) return 0;
-  std::string digits = *rounded;
-  const bool isNegative = !digits.empty() && digits[0] == '-';
-  if (isNegative) digits.erase(0, 1);
-  digits.erase(digits.find('.'), 1);
-  if (digits.size() > 17) return 0;
-  const int64_t fen = std::stoll(digits);
-  return isNegative ? -fen : fen;
-}
+int64_t InvoiceLines::LineAmountFen(size_t n) const { return TextToFen(Line(n).Money).value_or(0); }
 
 std::string InvoiceLines::DiscountRefusal() const {
   for (size_t n = 2; n <= m_lines.size(); ++n) {
@@ -494,15 +501,14 @@ DiscountAnswer InvoiceLines::AnswerFromDialog(bool isOk, const std::string& rate
     answer.Rate = rate / 100.0;
     return answer;
   }
-  answer.Allowance = ValueOf(allowanceText);
+  answer.AllowanceFen = TextToFen(allowanceText).value_or(0);
   return answer;
 }
 
 std::string InvoiceLines::ApplyDiscount(const DiscountAnswer& answer) {
-  if (!(std::fabs(answer.Rate) >= 0.000001 || answer.Allowance >= 0.000001)) return {};
-  InvoiceLine& first = Line(1);
-  const double amount = ValueOf(first.Money);
-  if (amount == 0) {
+  if (!(std::fabs(answer.Rate) >= 0.000001 || answer.AllowanceFen > 0)) return {};
+  const int64_t amountFen = LineAmountFen(1);
+  if (amountFen == 0) {
     UpdateTotals();
     return {};
   }
@@ -519,16 +525,16 @@ std::string InvoiceLines::ApplyDiscount(const DiscountAnswer& answer) {
     UpdateTotals();
     return {};
   }
-  if (std::fabs(amount) > answer.Allowance) {
+  if ((amountFen < 0 ? -amountFen : amountFen) > answer.AllowanceFen) {
     m_state.invoice.LineDiscounts[0].Mode = 2;
-    m_state.invoice.LineDiscounts[0].Allowance = answer.Allowance;
+    m_state.invoice.LineDiscounts[0].Allowance = answer.AllowanceFen;
     m_discount.Caption = k7text::Gbk("折扣");
-    m_discount.Price = m_discount.Money = sign + FixedDecimal(answer.Allowance, 2);
-    m_discount.Num = FixedDecimal(1 - answer.Allowance / amount, 2);
+    m_discount.Price = m_discount.Money = sign + FenText(answer.AllowanceFen);
+    m_discount.Num = ShareLeftText(amountFen, answer.AllowanceFen);
     UpdateTotals();
     return {};
   }
-  return k7text::Gbk("折让额必须小于折前金额（") + FixedDecimal(amount, 2) + k7text::Gbk("）！");
+  return k7text::Gbk("折让额必须小于折前金额（") + FenText(amountFen) + k7text::Gbk("）！");
 }
 
 void InvoiceLines::TakeOverDiscount(const DiscountRow& row) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Money.h"
 #include "core/SessionState.h"
 
 // The item lines of an entry form and their rules: quantity, price and amount
@@ -80,10 +81,10 @@ struct DiscountRow {
 };
 
 // What the discount dialog answered: a rate as a fraction of the amount that
-// is paid, or an allowance in yuan; both 0 when it was cancelled.
+// is paid, or an allowance in fen; both 0 when it was cancelled.
 struct DiscountAnswer {
   double Rate = 0;
-  double Allowance = 0;
+  int64_t AllowanceFen = 0;
   std::string MessageGbk;  // a refusal to show
 };
 
@@ -102,8 +103,6 @@ std::optional<std::string> RoundDecimalText(const std::string& text, int decimal
 // from zero once (2.5 x 1.39 gives 348); nothing when either is no number or
 // the product does not fit.
 std::optional<int64_t> ProductFen(const std::string& quantityText, const std::string& priceText);
-// Fen as yuan text with two decimals ("-12.30").
-std::string FenText(int64_t fen);
 
 // True when the quantity text, scaled by its own decimals, fits the
 // collector's 3-byte field.

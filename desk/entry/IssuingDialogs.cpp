@@ -5,6 +5,7 @@
 
 #include "core/TradeTypeProfile.h"
 #include "core/Common.h"
+#include "core/Money.h"
 #include "data/PayerStore.h"
 #include "data/ProductStore.h"
 #include "data/dmMain.h"
@@ -111,8 +112,7 @@ bool ReadSelectCodeRows(TDm_Tax& dm, const SelectCodeQuery& query, std::vector<s
     std::vector<std::string> row;
     for (size_t c = 0; c < cells.size(); ++c) {
       // Money comes back in fen; the grid shows yuan.
-      row.push_back(isMoney[c] ? ShortestDecimal(static_cast<double>(db::AsInt(cells[c])) / 100.0)
-                               : db::AsText(cells[c]));
+      row.push_back(isMoney[c] ? FenGeneralText(db::AsInt(cells[c])) : db::AsText(cells[c]));
     }
     rows.push_back(std::move(row));
   }

@@ -99,6 +99,13 @@ void RecordFromReadBack(const TInvPrtData& data, TrecordIn& rec) {
   }
 }
 
+// An amount as the form hands it: a blank box is no amount, and digits
+// beyond the fen are refused, never cut or rounded unseen.
+std::optional<Fen> AmountFen(const std::string& text) {
+  if (k7text::TrimBlanks(text).empty()) return Fen{0};
+  return TextToFen(text, kMaxTextFen, SubFen::Refuse);
+}
+
 }  // namespace
 
 std::string EncodePendingIssue(const PendingIssue& p) {
@@ -179,30 +186,6 @@ bool DecodePendingIssue(const std::string& text, PendingIssue& p) {
   return true;
 }
 
-bool TextToFen(const std::string& text, int64_t& fen) {
-  std::string t = k7text::TrimBlanks(text);
-  bool negative = false;
-  if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
-    negative = t[0] == '-';
-    t.erase(0, 1);
-  }
-  const size_t point = t.find('.');
-  std::string whole = point == std::string::npos ? t : t.substr(0, point);
-  std::string frac = point == std::string::npos ? "" : t.substr(point + 1);
-  if (whole.empty()) whole = "0";
-  if (!k7text::IsDigitNumber(whole) || (!frac.empty() && !k7text::IsDigitNumber(frac))) return false;
-  // Digits beyond the fen must be zeros: an amount is never silently cut.
-  for (size_t i = 2; i < frac.size(); ++i)
-    if (frac[i] != '0') return false;
-  frac = (frac + "00").substr(0, 2);
-  // More than 15 digits of yuan cannot be an invoice amount and would overflow.
-  whole.erase(0, whole.find_first_not_of('0') == std::string::npos ? whole.size() - 1 : whole.find_first_not_of('0'));
-  if (whole.size() > 15) return false;
-  fen = std::stoll(whole) * 100 + std::stoll(frac);
-  if (negative) fen = -fen;
-  return true;
-}
-
 bool QuantityFields(const std::string& text, std::string& numDec, std::string& itemNum) {
   const std::string t = k7text::TrimBlanks(text);
   const size_t point = t.find('.');
@@ -232,18 +215,18 @@ bool IssueSequence::Validate(IssueInput& in, int64_t& totalFen) {
     const IssueLineInput& line = in.Lines[n];
     if (!line.ItemSelected) continue;
     std::string numDec, itemNum;
-    int64_t fen = 0;
     const char* field = nullptr;
+    const std::optional<Fen> fen = AmountFen(line.MoneyText);
     // A line of no amount is dropped whole, so only its amount must convert.
-    if (!TextToFen(line.MoneyText, fen)) {
+    if (!fen) {
       field = "金额";
-    } else if (fen == 0) {
+    } else if (*fen == 0) {
       continue;
     } else if (!k7text::IsDigitNumber(k7text::TrimBlanks(line.TaxItemIndex))) {
       field = "税目";
     } else if (!k7text::TrimBlanks(line.NumText).empty() && !QuantityFields(line.NumText, numDec, itemNum)) {
       field = "数量";
-    } else if (!k7text::TrimBlanks(line.PriceText).empty() && !DecimalTextToFenHalfUp(line.PriceText, fen)) {
+    } else if (!k7text::TrimBlanks(line.PriceText).empty() && !TextToFen(line.PriceText)) {
       field = "单价";
     }
     if (field != nullptr) {
@@ -252,15 +235,15 @@ bool IssueSequence::Validate(IssueInput& in, int64_t& totalFen) {
     }
   }
   for (const auto& line : in.Lines) {
-    int64_t fen = 0;
-    if (line.ItemSelected && TextToFen(line.MoneyText, fen)) totalFen += fen;
+    if (!line.ItemSelected) continue;
+    if (const std::optional<Fen> fen = AmountFen(line.MoneyText)) totalFen += *fen;
   }
   // The discount counts only when a line is kept to carry it, and always
   // towards zero: the form shows it negative on a normal invoice and without
   // a sign on a red-letter one, whose lines are negative.
-  int64_t discountFen = 0;
-  if (totalFen != 0 && !k7text::TrimBlanks(in.DiscountText).empty() && TextToFen(in.DiscountText, discountFen)) {
-    if (discountFen < 0) discountFen = -discountFen;
+  const std::optional<Fen> discount = AmountFen(in.DiscountText);
+  if (totalFen != 0 && discount) {
+    const Fen discountFen = *discount < 0 ? -*discount : *discount;
     totalFen += totalFen > 0 ? -discountFen : discountFen;
   }
   if (totalFen == 0) {
@@ -318,9 +301,8 @@ bool IssueSequence::BuildRecord(IssueInput& in) {
   size_t kept = 0;
   for (size_t n = 0; n < in.Lines.size(); ++n) {
     IssueLineInput& line = in.Lines[n];
-    int64_t money = 0;
-    const bool amountOk = TextToFen(line.MoneyText, money);
-    if (!amountOk || money == 0 || !line.ItemSelected) {
+    const Fen money = AmountFen(line.MoneyText).value_or(0);
+    if (money == 0 || !line.ItemSelected) {
       // A dropped line is cleared on the form so what is seen is what is sent.
       line.ItemText.clear();
       line.ProductNo.clear();
@@ -341,16 +323,15 @@ bool IssueSequence::BuildRecord(IssueInput& in) {
     }
     d.TaxItemIndex = line.TaxItemIndex;
     d.ItemMoney = std::to_string(money < 0 ? -money : money);
-    int64_t price = 0;
-    TextToFen(line.PriceText, price);
+    // The price as the check above took it, rounded half up to the fen.
+    const Fen price = TextToFen(line.PriceText).value_or(0);
     d.ItemPrice = std::to_string(price < 0 ? -price : price);
     d.ItemCode = "0";
     d.ProductNo = line.ProductNo;
     d.ItemUnit = line.Unit;
     d.Discount = "0";
     if (kept == 0 && !k7text::TrimBlanks(in.DiscountText).empty()) {
-      int64_t disc = 0;
-      if (TextToFen(in.DiscountText, disc)) d.Discount = std::to_string(disc < 0 ? -disc : disc);
+      if (const std::optional<Fen> disc = AmountFen(in.DiscountText)) d.Discount = std::to_string(*disc < 0 ? -*disc : *disc);
     }
     ++kept;
   }
@@ -471,7 +452,7 @@ class InvoiceInDoubtScope {
     IssuingInvoice& inv = state.invoice;
     inv.RedInvoiceMode = invoice.RedLetter;
     inv.TestInvoiceMode = false;
-    inv.InvTotalMoney = static_cast<double>(invoice.TotalFen) / 100.0;
+    inv.InvTotalMoney = invoice.TotalFen;
     inv.AmountInWords = invoice.AmountInWords;
     inv.DrawerName = invoice.DrawerName;
     inv.PayeeName = invoice.PayeeName;
@@ -508,7 +489,7 @@ IssueOutcome IssueSequence::SettleFound(const PendingIssue& pending, const TInvP
   // the record's, the words follow from the total.
   if (m_invoice.DrawerName.empty()) m_invoice.DrawerName = pending.Record.UserName;
   if (m_invoice.AmountInWords.empty())
-    MoneyToChinese(m_invoice.AmountInWords, static_cast<double>(pending.TotalFen) / 100.0, pending.RedLetter);
+    MoneyToChinese(m_invoice.AmountInWords, pending.TotalFen, pending.RedLetter);
   RecordFromReadBack(data, m_invoice.Record);
   m_invoice.Out = TrecordOut{};
   m_invoice.Out.CheckCode = data.CheckCode;
@@ -611,7 +592,7 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
   // One total: what the collector receives is what is shown, stored, printed
   // and uploaded.
   m_invoice.TotalFen = totalFen;
-  m_state.invoice.InvTotalMoney = static_cast<double>(totalFen) / 100.0;
+  m_state.invoice.InvTotalMoney = totalFen;
   MoneyToChinese(m_state.invoice.AmountInWords, m_state.invoice.InvTotalMoney, m_invoice.RedLetter);
   if (!m_env.Preview(m_invoice.Record)) return IssueOutcome::Stopped;
   TakePreviewTexts();

@@ -251,9 +251,6 @@ enum class IssueOutcome {
 
 // Quantity text as the collector takes it: "3" -> ("2","300"), "1.5" -> ("1","15").
 bool QuantityFields(const std::string& text, std::string& numDec, std::string& itemNum);
-// A yuan amount typed as decimal text in fen, exact (no floating point).
-// False for text that is no number or has more than two decimals beyond zeros.
-bool TextToFen(const std::string& text, int64_t& fen);
 
 // A refusal by the collector, or before anything was sent; every other
 // non-zero status of a command that writes leaves its outcome in doubt, to be

@@ -49,6 +49,13 @@ std::string GeneralNumber(double value) {
   return text == "-0" ? "0" : text;
 }
 
+int64_t RecordFen(const std::string& fenDigits) {
+  long long fen = 0;
+  return k7text::ParseSpacedNumber(fenDigits, fen) ? fen : 0;
+}
+
+std::string RecordFenText(const std::string& fenDigits) { return FenText(RecordFen(fenDigits)); }
+
 double RecordQuantity(const std::string& itemNum, const std::string& numDec) {
   const int dec = std::atoi(numDec.c_str());
   const int decimals = dec < 0 ? 0 : (dec > 17 ? 17 : dec);
@@ -112,14 +119,13 @@ std::string InvoiceShortTitle(const std::string& regionTitle) {
 std::string MacDateText(TDateTime macTime) { return k7cmd::DateText(macTime); }
 
 bool MakeDiscountRow(const TInvoiceDTL& line, bool isRedLetter, PreviewDiscountRow& row) {
-  const double discountFen = Number(line.Discount);
+  const int64_t discountFen = RecordFen(line.Discount);
   if (discountFen == 0) return false;
-  const double moneyFen = Number(line.ItemMoney);
+  const int64_t moneyFen = RecordFen(line.ItemMoney);
   // A rate against a line of no amount means nothing; it stays empty rather
   // than showing an infinite rate.
-  row.rate = moneyFen != 0 ? FixedTwo(1 - discountFen / moneyFen) : std::string();
-  const double yuan = discountFen / 100;
-  row.amount = GeneralNumber(isRedLetter ? yuan : -yuan);
+  row.rate = moneyFen != 0 ? FixedTwo(1 - static_cast<double>(discountFen) / static_cast<double>(moneyFen)) : std::string();
+  row.amount = FenGeneralText(isRedLetter ? discountFen : -discountFen);
   return true;
 }
 

@@ -24,6 +24,12 @@ std::string FixedEight(double value);
 // trailing point ("10", "2.125", "-0.5").
 std::string GeneralNumber(double value);
 
+// A record's amount field, whole fen as digits ("1234"), as yuan with two
+// decimals ("12.34"); a field that is no number shows 0.00.
+std::string RecordFenText(const std::string& fenDigits);
+// Its fen, 0 for a field that is no number.
+int64_t RecordFen(const std::string& fenDigits);
+
 // The quantity of a line about to be issued: the collector's scaled digits
 // read back as the number they stand for, e.g. ("15", "1") gives 1.5.
 double RecordQuantity(const std::string& itemNum, const std::string& numDec);

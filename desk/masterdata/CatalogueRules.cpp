@@ -41,25 +41,15 @@ std::string Where(size_t line, size_t column) {
   return k7text::Gbk("第") + Number(line) + k7text::Gbk("行第") + Number(column) + k7text::Gbk("列：");
 }
 
-std::string FenTextOf(int64_t fen) {
-  const bool isNegative = fen < 0;
-  const uint64_t magnitude = isNegative ? static_cast<uint64_t>(-(fen + 1)) + 1 : static_cast<uint64_t>(fen);
-  std::string text = std::to_string(magnitude / 100);
-  const uint64_t cents = magnitude % 100;
-  if (cents != 0) {
-    text += '.';
-    text += static_cast<char>('0' + cents / 10);
-    if (cents % 10 != 0) text += static_cast<char>('0' + cents % 10);
-  }
-  return isNegative ? "-" + text : text;
-}
-
 }  // namespace
 
 bool CataloguePriceFen(std::string_view text, int64_t& fen) {
   fen = 0;
   // An empty price column is a price of 0.
-  return k7text::TrimBlanks(text).empty() || DecimalTextToFenHalfUp(text, fen);
+  if (k7text::TrimBlanks(text).empty()) return true;
+  const std::optional<Fen> price = TextToFen(text);
+  if (price) fen = *price;
+  return price.has_value();
 }
 
 bool ParseCatalogueFile(std::string_view fileGbk, const std::map<std::string, std::string>& taxItemIndexByNo,
@@ -113,12 +103,12 @@ std::string FormatCatalogueFile(const std::vector<ProductRow>& products) {
   std::string file;
   for (const ProductRow& p : products) {
     file += p.ProductNo + '\t' + p.ShortName + '\t' + p.ProductName + '\t' + p.TaxItemNo + '\t' +
-            FenTextOf(p.PriceFen) + '\t' + p.BarCode + '\t' + p.Unit + "\r\n";
+            FenGeneralText(p.PriceFen) + '\t' + p.BarCode + '\t' + p.Unit + "\r\n";
   }
   return file;
 }
 
-std::string CataloguePriceText(int64_t fen) { return FenTextOf(fen); }
+std::string CataloguePriceText(int64_t fen) { return FenGeneralText(fen); }
 
 ProductRefusal CheckProductSave(ProductStore& store, const ProductSaveInput& input) {
   if (k7text::TrimBlanks(input.Number).empty()) return ProductRefusal::NumberEmpty;

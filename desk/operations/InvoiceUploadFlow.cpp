@@ -7,6 +7,7 @@
 
 #include "K7K8CollectorStatus.h"
 #include "core/ErrMsg.h"
+#include "core/Money.h"
 #include "log/SendLog.h"
 #include "data/ProductStore.h"
 #include "data/SystemValues.h"
@@ -42,19 +43,12 @@ std::string NowText() {
   return text;
 }
 
-// "12.345" yuan as whole fen, rounded half up once on its third decimal;
-// false for anything but digits with at most one point.
-bool YuanTextToFen(const std::string& text, int64_t& fen) {
+// The server's limit, "12.345" yuan: whole fen rounded half up once, no
+// sign, and no more than the collector's limit field holds.
+std::optional<int64_t> LimitTagFen(const std::string& text) {
   const std::string t = k7text::TrimBlanks(text);
-  const size_t dot = t.find('.');
-  const std::string whole = t.substr(0, dot);
-  const std::string decimals = dot == std::string::npos ? std::string() : t.substr(dot + 1);
-  if (whole.empty() || !k7text::IsDigitNumber(whole) || whole.size() > 12) return false;
-  if (!decimals.empty() && !k7text::IsAllDigits(decimals)) return false;
-  const std::string cents = (decimals + "00").substr(0, 2);
-  fen = std::stoll(whole) * 100 + std::stoll(cents);
-  if (decimals.size() > 2 && decimals[2] >= '5') ++fen;
-  return true;
+  if (t.empty() || t[0] < '0' || t[0] > '9') return std::nullopt;
+  return TextToFen(t, std::numeric_limits<int>::max());
 }
 
 }  // namespace
@@ -252,11 +246,9 @@ bool InvoiceUploadFlow::ApplyLimitTag(std::string& text) {
   const size_t open = text.find(kOpen);
   const size_t close = text.find(kClose);
   if (open == std::string::npos || close == std::string::npos || close < open + kOpen.size()) return false;
-  int64_t fen = 0;
-  if (!YuanTextToFen(text.substr(open + kOpen.size(), close - open - kOpen.size()), fen) ||
-      fen > std::numeric_limits<int>::max()) {
-    return false;
-  }
+  const std::optional<int64_t> limit = LimitTagFen(text.substr(open + kOpen.size(), close - open - kOpen.size()));
+  if (!limit) return false;
+  const int64_t fen = *limit;
   SystemValues values(m_dm);
   UserInfoRow row;
   if (values.ReadUserInfo(row) < 0) return false;
@@ -268,7 +260,7 @@ bool InvoiceUploadFlow::ApplyLimitTag(std::string& text) {
     }
     GetUserMacTime(m_state.taxpayer.CurrUserMacTime);
     // The table layer takes money columns in yuan and keeps them in fen.
-    values.WriteUserInfo({{"Inv_Money", db::Value(static_cast<double>(fen) / 100.0)}});
+    values.WriteUserInfo({{"Inv_Money", db::Value(FenText(fen))}});
   }
   text = text.substr(0, open) + text.substr(close + kClose.size());
   return true;

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/ErrMsg.h"
+#include "core/Money.h"
 #include "data/ProductStore.h"
 #include "data/SystemValues.h"
 #include "text/Gbk.h"
@@ -39,16 +40,7 @@ std::string ShortDateText(TDateTime value) {
 std::string FenToYuanText(const std::string& fen) {
   long long value = 0;
   if (!k7text::ParseSpacedNumber(fen, value)) return {};
-  const bool isNegative = value < 0;
-  const unsigned long long magnitude = isNegative ? 0ULL - static_cast<unsigned long long>(value) : value;
-  std::string text = std::to_string(magnitude / 100);
-  const unsigned cents = static_cast<unsigned>(magnitude % 100);
-  if (cents != 0) {
-    text += '.';
-    text += static_cast<char>('0' + cents / 10);
-    if (cents % 10) text += static_cast<char>('0' + cents % 10);
-  }
-  return isNegative ? "-" + text : text;
+  return FenGeneralText(value);
 }
 
 std::string TaxRateText(const std::string& rate4) {
@@ -83,7 +75,7 @@ bool LoadUserInfoAndTaxItems(TDm_Tax& dm, bool isLinked, const std::function<voi
     if (const int s = GetCurrUserInfo(card); s != 0) return failStatus(s);
     auto money = [](const std::string& fen) {
       long long value = 0;
-      return k7text::ParseSpacedNumber(fen, value) ? db::Value{static_cast<double>(value) / 100.0} : db::Value{};
+      return k7text::ParseSpacedNumber(fen, value) ? db::Value{FenText(value)} : db::Value{};
     };
     const UserInfoFields fields = {{"TaxCardNO", card.CardNo},
                                    {"TaxCardPWD", card.CardPwd},

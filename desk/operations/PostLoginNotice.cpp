@@ -6,6 +6,7 @@
 
 #include "K7K8CollectorStatus.h"
 #include "core/ErrMsg.h"
+#include "core/Money.h"
 #include "data/SystemValues.h"
 #include "operations/LoginFlow.h"
 #include "operations/MainWindowFlow.h"
@@ -88,11 +89,8 @@ bool HasZeroLimitTag(const std::string& notice) {
   if (start == std::string::npos || end == std::string::npos) return false;
   const size_t from = start + sizeof kLimitTagStart - 1;
   if (end < from) return false;
-  const std::string amount = k7text::TrimBlanks(notice.substr(from, end - from));
-  if (amount.empty()) return false;
-  char* rest = nullptr;
-  const double value = std::strtod(amount.c_str(), &rest);
-  return rest != nullptr && *rest == '\0' && value == 0.0;
+  // Zero on its digits: an amount of a fraction of a fen is no zero limit.
+  return TextToFen(notice.substr(from, end - from), kMaxTextFen, SubFen::Refuse) == Fen{0};
 }
 
 int KernelVersionOf(const std::string& macVer) {
@@ -266,8 +264,8 @@ void PostLoginNotice::ApplyLimit(int limit) {
   if (wantFen == cardFen) return;
   if (SetMacXE(static_cast<int>(wantFen)) != 0) return;
   m_state.taxpayer.CurrUserMacTime.InvMoney = std::to_string(wantFen);
-  m_state.taxpayer.InvoiceLimit = static_cast<double>(limit);
-  SystemValues(m_dm).WriteUserInfo({{"Inv_Money", static_cast<double>(limit)}});
+  m_state.taxpayer.InvoiceLimit = wantFen;
+  SystemValues(m_dm).WriteUserInfo({{"Inv_Money", FenText(wantFen)}});
 }
 
 void PostLoginNotice::AddStateLines(bool isListFull) {

@@ -28,14 +28,6 @@ bool SameNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Whole fen as yuan with two decimals, exact: the sign right before the digits.
-std::string FenText(int64_t fen) {
-  const uint64_t magnitude = fen < 0 ? 0 - static_cast<uint64_t>(fen) : static_cast<uint64_t>(fen);
-  std::string cents = std::to_string(magnitude % 100);
-  if (cents.size() < 2) cents.insert(0, "0");
-  return (fen < 0 ? "-" : "") + std::to_string(magnitude / 100) + "." + cents;
-}
-
 std::string Fixed(double value, int decimals) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
@@ -97,7 +89,8 @@ bool GetPrintFieldText(const ItemContext& item, const StagedInvoice& invoice, si
     if (column < 0) return false;
     const db::Value& v = invoice.lines.At(line, static_cast<size_t>(column));
     if (SameNoCase(name, "Item_Price")) {
-      if (db::AsDouble(v) != 0) text = Fixed(db::AsDouble(v), 2);
+      // The price column holds yuan as a real number: shown in whole fen.
+      if (const int64_t priceFen = YuanToFen(db::AsDouble(v)); priceFen != 0) text = FenText(priceFen);
     } else if (SameNoCase(name, "Item_Money")) {
       if (db::AsInt(v) != 0) text = FormatPrintMoney(item.page.moneyFormat, width, db::AsInt(v), item.page.moneyNum);
     } else if (SameNoCase(name, "Item_Num")) {

@@ -105,14 +105,4 @@ std::string NumberRangeText(std::string_view startGbk, std::string_view endGbk) 
   return Gbk("票号从 :") + std::string(startGbk) + Gbk(" 到：") + std::string(endGbk);
 }
 
-std::string FenText(int64_t fen) {
-  // Unsigned so that the most negative amount keeps its digits.
-  const bool isNegative = fen < 0;
-  const uint64_t magnitude = isNegative ? 0 - static_cast<uint64_t>(fen) : static_cast<uint64_t>(fen);
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%s%llu.%02llu", isNegative ? "-" : "",
-                static_cast<unsigned long long>(magnitude / 100), static_cast<unsigned long long>(magnitude % 100));
-  return buffer;
-}
-
 }  // namespace desk::print

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Money.h"
 #include "print/BandReport.h"
 
 // The frame the workstation's A4 reports share, and the small builders that
@@ -58,9 +59,5 @@ std::string TaxNameText(std::string_view taxNameGbk);
 // "日期从 :" start " 到：" end, or "票号从 :" for a number range.
 std::string DateRangeText(std::string_view startGbk, std::string_view endGbk);
 std::string NumberRangeText(std::string_view startGbk, std::string_view endGbk);
-
-// An amount in fen with two decimals ("-0.05", "1234.50"), exact for every
-// 64-bit amount.
-std::string FenText(int64_t fen);
 
 }  // namespace desk::print

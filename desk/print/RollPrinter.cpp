@@ -64,13 +64,6 @@ std::string Fixed2(double value) {
   return buf;
 }
 
-std::string FenText(int64_t fen) {
-  const uint64_t magnitude = fen < 0 ? 0 - static_cast<uint64_t>(fen) : static_cast<uint64_t>(fen);
-  std::string cents = std::to_string(magnitude % 100);
-  if (cents.size() < 2) cents.insert(0, "0");
-  return (fen < 0 ? "-" : "") + std::to_string(magnitude / 100) + "." + cents;
-}
-
 // The roll's own cut: n bytes, or n + 1 when the n-th byte would split a
 // double-byte character (the line takes the whole character rather than
 // give up a byte), as the roll layouts were measured for.
@@ -127,7 +120,7 @@ struct Builder {
       const size_t point = stored.find('.');
       const std::string quantity =
           point != std::string::npos && TrimBlanks(stored).size() >= point + 3 ? stored : Fixed2(line.num);
-      const std::string price = Fixed2(line.price);
+      const std::string price = FenText(YuanToFen(line.price));
       const std::string sep = isNarrow ? " " : " \t";
       lines.push_back(PadStr(column, " ", "R", nameWidth) + sep + PadStr(price, " ", "L", isNarrow ? 8 : 9) + sep +
                       PadStr(quantity, " ", "L", isNarrow ? 7 : 8) + sep +

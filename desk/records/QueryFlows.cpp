@@ -105,7 +105,7 @@ int QueryInvoiceFlow::ListTotals(RecordTable& table) {
     for (size_t c = 0; c < rows.ColumnCount(); ++c) {
       const std::string& name = table.columns[c];
       const bool isMoney = name == "InvoiceMoney" || name == "RetreatMoney";
-      row.push_back(isMoney ? print::FenText(db::AsInt(rows.At(r, c))) : db::AsText(rows.At(r, c)));
+      row.push_back(isMoney ? FenText(db::AsInt(rows.At(r, c))) : db::AsText(rows.At(r, c)));
     }
     table.rows.push_back(std::move(row));
   }

@@ -49,7 +49,7 @@ RecordTable ToTable(const db::RowSet& rows) {
     for (size_t c = 0; c < table.columns.size(); ++c) {
       const db::Value& v = rows.At(r, c);
       if (isMoney[c] && !db::IsNull(v)) {
-        row.push_back(print::FenText(db::AsInt(v)));
+        row.push_back(FenText(db::AsInt(v)));
       } else if (std::holds_alternative<double>(v)) {
         char text[48];
         std::snprintf(text, sizeof text, "%g", std::get<double>(v));

@@ -74,7 +74,7 @@ print::ReportLayout BuildStubReport(const ReportTaxpayer& taxpayer, const std::s
   int64_t sumFen = 0;
   for (const StubInvoice& inv : invoices) {
     Band detail = Ruled(print::RowBand(heads,
-                                       {inv.invCode, inv.invNo, InvoiceKindText(inv.kind), print::FenText(inv.moneyFen),
+                                       {inv.invCode, inv.invNo, InvoiceKindText(inv.kind), FenText(inv.moneyFen),
                                         inv.date, inv.checkCode, inv.customer, inv.oldInvNo},
                                        kFieldFont),
                         width, true, true);
@@ -82,14 +82,14 @@ print::ReportLayout BuildStubReport(const ReportTaxpayer& taxpayer, const std::s
     report.details.push_back(std::move(detail));
     for (const StubLine& line : inv.lines) {
       report.details.push_back(print::RowBand(
-          lines, {line.taxItemIndex, line.itemName, QuantityText(line.quantity), print::FenText(line.moneyFen)},
+          lines, {line.taxItemIndex, line.itemName, QuantityText(line.quantity), FenText(line.moneyFen)},
           kFieldFont));
     }
     sumFen += inv.moneyFen;
   }
   Band summary = print::RowBand({{0, 20}, {20, 30, Align::Right}, {51, 10}, {70, 20}, {90, 40, Align::Right}},
                                 {Gbk("合计："), std::to_string(invoices.size()), Gbk("张"), Gbk("金额："),
-                                 print::FenText(sumFen)},
+                                 FenText(sumFen)},
                                 kSummaryFont);
   const Band signature = print::SignatureBand(kSummaryFont, width);
   for (auto cell : signature.cells) {
@@ -121,8 +121,8 @@ print::ReportLayout BuildDayReport(const ReportTaxpayer& taxpayer, const std::st
     report.details.push_back(std::move(detail));
     for (const auto& item : day.items) {
       report.details.push_back(print::RowBand(items,
-                                              {item.taxItemIndex, item.itemName, print::FenText(item.invoiceMoneyFen),
-                                               print::FenText(item.retreatMoneyFen)},
+                                              {item.taxItemIndex, item.itemName, FenText(item.invoiceMoneyFen),
+                                               FenText(item.retreatMoneyFen)},
                                               kFieldFont));
     }
   }
@@ -202,16 +202,16 @@ print::ReportLayout BuildSalesReport(const ReportTaxpayer& taxpayer, const std::
   for (const SalesLine& l : lines) {
     report.details.push_back(Ruled(print::RowBand(columns,
                                                   {l.number, l.name, QuantityText(l.invoiceQuantity),
-                                                   print::FenText(l.invoiceFen), QuantityText(l.retreatQuantity),
-                                                   print::FenText(l.retreatFen), print::FenText(l.turnoverFen)},
+                                                   FenText(l.invoiceFen), QuantityText(l.retreatQuantity),
+                                                   FenText(l.retreatFen), FenText(l.turnoverFen)},
                                                   kFieldFont),
                                    width, false, true));
   }
   const SalesTotals t = SumSalesLines(lines);
   report.summary = print::RowBand(columns,
-                                  {Gbk("合计："), "", QuantitySumText(t.invoiceQuantity), print::FenText(t.invoiceFen),
-                                   QuantitySumText(t.retreatQuantity), print::FenText(t.retreatFen),
-                                   print::FenText(t.turnoverFen)},
+                                  {Gbk("合计："), "", QuantitySumText(t.invoiceQuantity), FenText(t.invoiceFen),
+                                   QuantitySumText(t.retreatQuantity), FenText(t.retreatFen),
+                                   FenText(t.turnoverFen)},
                                   kFieldFont);
   return print::LayoutReport(report);
 }

@@ -146,7 +146,7 @@ InvoiceToStage SessionInvoiceToStage(const SessionState& state) {
   invoice.drawerName = current.DrawerName;
   invoice.payeeName = current.PayeeName;
   invoice.compBank = taxpayer.CompBank;
-  invoice.totalMoney = current.InvTotalMoney;
+  invoice.totalFen = current.InvTotalMoney;
   invoice.amountInWords = current.AmountInWords;
   invoice.remarkLines = current.RemarkLines;
   invoice.taxCtrlCode = current.TaxCtrlCode;
@@ -270,7 +270,7 @@ bool CollectorSession::LoadUserMacInfo() {
   }
   station = std::strtoull(stationHex.c_str(), nullptr, 16);
   m_state.taxpayer.NextTaxDate = m_state.taxpayer.CurrUserMacTime.NextTaxDate;
-  m_state.taxpayer.InvoiceLimit = static_cast<double>(limitFen) / 100.0;
+  m_state.taxpayer.InvoiceLimit = limitFen;
   m_state.taxpayer.TaxpayerName = m_state.taxpayer.CurrUserMacTime.CompName;
   m_state.taxpayer.TaxNo = m_state.taxpayer.CurrUserMacTime.TaxNo;
   m_state.taxpayer.MachineNo = m_state.taxpayer.CurrUserMacTime.MacNo;

@@ -29,13 +29,15 @@ bool InvoiceNumberExit(std::string& text) { return PadWholeNumber(text, kNumberW
 void MachineNumberExit(std::string& text) { text = k7text::PadStr(k7text::TrimBlanks(text), "0", "L", kMachineWidth); }
 
 bool AuthNumberTextOk(const std::string& text) {
-  int64_t fen = 0;
-  return k7text::TrimBlanks(text).empty() || DecimalTextToFenHalfUp(text, fen);
+  return k7text::TrimBlanks(text).empty() || TextToFen(text).has_value();
 }
 
 bool AuthAmountFen(const std::string& text, int64_t& fen) {
   fen = 0;
-  return k7text::TrimBlanks(text).empty() || DecimalTextToFenHalfUp(text, fen);
+  if (k7text::TrimBlanks(text).empty()) return true;
+  const std::optional<Fen> amount = TextToFen(text);
+  if (amount) fen = *amount;
+  return amount.has_value();
 }
 
 AuthCheckOutcome RunAuthCheck(TaxBusiness& business, TaxServerSession& server, const TUserMacTime& user,

@@ -118,7 +118,7 @@ VerifySheetValues SheetValuesOf(const SessionState& state, const InvInfoRow& row
   v.SYQJ = ShortDate(row.Begin_Date) + (isBackupSheet ? " -" : " - ") + ShortDate(row.End_Date);
   v.FS = std::to_string(row.InvoiceNum + row.RetreatNum + row.InvalidNum);
   v.FPZL = VerifyKindText(tradeType, isBackupSheet);
-  v.ZCPJE = print::FenText(row.InvoiceMoneyFen);
+  v.ZCPJE = FenText(row.InvoiceMoneyFen);
   v.TPS = std::to_string(row.RetreatNum);
   v.FPS = std::to_string(row.InvalidNum);
   v.Limit = limitText;

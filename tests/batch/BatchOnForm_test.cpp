@@ -205,7 +205,7 @@ TEST_P(BatchOnFormTest, TwentyPreparedInvoicesAreIssuedStoredOnceAndPrintedAsPdf
   const std::string third = k7test::PdfText(PDFTOTEXT_PATH, form->PdfPaths()[2]);
   EXPECT_NE(third.find("30.50"), std::string::npos) << third;
   std::string words;
-  desk::MoneyToChinese(words, 30.5, false);
+  desk::MoneyToChinese(words, 3050, false);
   EXPECT_NE(third.find(GbkToUtf8(words)), std::string::npos) << third;
 }
 

@@ -107,51 +107,43 @@ TEST(IsWholeDBCS, TrueOnlyWhenTextEndsOnACharacterBoundary) {
 }
 
 struct MoneyCase {
-  double amount;
+  int64_t fen;
   bool isRed;
   const char* words;  // UTF-8
 };
 
-void PrintTo(const MoneyCase& c, std::ostream* os) { *os << c.amount << (c.isRed ? " red" : ""); }
+void PrintTo(const MoneyCase& c, std::ostream* os) { *os << c.fen << (c.isRed ? " red" : ""); }
 
 class MoneyToChineseTest : public testing::TestWithParam<MoneyCase> {};
 
 TEST_P(MoneyToChineseTest, WritesCapitalNumerals) {
   std::string result = "stale";
-  desk::MoneyToChinese(result, GetParam().amount, GetParam().isRed);
+  desk::MoneyToChinese(result, GetParam().fen, GetParam().isRed);
   EXPECT_EQ(k7text::GbkToUtf8(result), GetParam().words);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Amounts, MoneyToChineseTest,
-    testing::Values(MoneyCase{1234.5, false, "壹仟贰佰叁拾肆元伍角"}, MoneyCase{10.5, false, "壹拾元伍角"},
-                    MoneyCase{101, false, "壹佰零壹元整"}, MoneyCase{150000, false, "壹拾伍万元整"},
-                    MoneyCase{1050000, false, "壹佰零伍万元整"}, MoneyCase{100000000, false, "壹亿元整"},
-                    MoneyCase{100010000, false, "壹亿零壹万元整"}, MoneyCase{1000000.01, false, "壹佰万元零角壹分"},
-                    MoneyCase{0.5, false, "伍角"}, MoneyCase{0.05, false, "零角伍分"}, MoneyCase{0, false, ""},
-                    MoneyCase{200000000, false, "贰亿元整"}, MoneyCase{-12.3, false, "壹拾贰元叁角"},
-                    MoneyCase{1000000000, false, "壹拾亿元整"}, MoneyCase{10005, false, "壹万零伍元整"},
-                    MoneyCase{42949672.95, false, "肆仟贰佰玖拾肆万玖仟陆佰柒拾贰元玖角伍分"},
-                    MoneyCase{101, true, "(退)壹佰零壹元整"}, MoneyCase{-12.3, true, "(退)壹拾贰元叁角"},
+    testing::Values(MoneyCase{123450, false, "壹仟贰佰叁拾肆元伍角"}, MoneyCase{1050, false, "壹拾元伍角"},
+                    MoneyCase{10100, false, "壹佰零壹元整"}, MoneyCase{15000000, false, "壹拾伍万元整"},
+                    MoneyCase{105000000, false, "壹佰零伍万元整"}, MoneyCase{10000000000, false, "壹亿元整"},
+                    MoneyCase{10001000000, false, "壹亿零壹万元整"}, MoneyCase{100000001, false, "壹佰万元零角壹分"},
+                    MoneyCase{50, false, "伍角"}, MoneyCase{5, false, "零角伍分"}, MoneyCase{0, false, ""},
+                    MoneyCase{20000000000, false, "贰亿元整"}, MoneyCase{-1230, false, "壹拾贰元叁角"},
+                    MoneyCase{100000000000, false, "壹拾亿元整"}, MoneyCase{1000500, false, "壹万零伍元整"},
+                    MoneyCase{4294967295, false, "肆仟贰佰玖拾肆万玖仟陆佰柒拾贰元玖角伍分"},
+                    MoneyCase{10100, true, "(退)壹佰零壹元整"}, MoneyCase{-1230, true, "(退)壹拾贰元叁角"},
                     MoneyCase{0, true, "(退)"}));
 
 TEST(MoneyToChinese, ReadsRedLetterModeOfTheSession) {
   std::string result;
   desk::SessionState state;
   state.invoice.RedInvoiceMode = true;
-  desk::MoneyToChinese(result, 10.5, state.invoice);
+  desk::MoneyToChinese(result, 1050, state.invoice);
   state.invoice.RedInvoiceMode = false;
   EXPECT_EQ(k7text::GbkToUtf8(result), "(退)壹拾元伍角");
-  desk::MoneyToChinese(result, 10.5, state.invoice);
+  desk::MoneyToChinese(result, 1050, state.invoice);
   EXPECT_EQ(k7text::GbkToUtf8(result), "壹拾元伍角");
-}
-
-TEST(MoneyToChinese, ValueThatIsNoNumberHasNoWords) {
-  std::string result = "stale";
-  desk::MoneyToChinese(result, std::nan(""), false);
-  EXPECT_EQ(result, "");
-  desk::MoneyToChinese(result, HUGE_VAL, false);
-  EXPECT_EQ(result, "");
 }
 
 TEST(RoundHalfUp, RoundsTheWrittenDecimalHalfAwayFromZero) {

@@ -27,6 +27,25 @@ class DatasetTest : public ::testing::Test {
   Dataset m_rolls{m_db, *FindTable(MainTables(), "Invoice_Area")};
 };
 
+// An amount handed to a money column as yuan text is taken on its digits and
+// rounded half up once at the fen, never through a binary fraction.
+TEST(DatasetMoney, YuanTextIsStoredAsWholeFenOnItsDigits) {
+  const ColumnDef* money = FindTable(MainTables(), "Invoice_Dtl")->Column("Item_Money");
+  ASSERT_NE(money, nullptr);
+  const struct {
+    const char* text;
+    int64_t fen;
+  } cases[] = {{"0.29", 29}, {"1.005", 101}, {"-2.675", -268}, {"42949672.95", 4294967295}, {"12", 1200}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Value stored = StoredValue(*money, std::string(c.text));
+    ASSERT_TRUE(std::holds_alternative<int64_t>(stored));
+    EXPECT_EQ(std::get<int64_t>(stored), c.fen);
+  }
+  // A text that is no amount is left as it is, for the column's rule to refuse.
+  EXPECT_EQ(AsText(StoredValue(*money, std::string("12a"))), "12a");
+}
+
 TEST_F(DatasetTest, LocateMatchesEveryFieldOrStaysPut) {
   ASSERT_TRUE(m_rolls.Locate("Invoice_NO;Inv_Begin_NO", {std::string("144000000001"), std::string("00000101")}));
   EXPECT_EQ(m_rolls.RecNo(), 1u);

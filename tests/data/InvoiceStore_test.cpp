@@ -74,7 +74,7 @@ class StoreTest : public k7test::SessionTest {
     m_issue.drawerName = "Drawer";
     m_issue.payeeName = "Payee";
     m_issue.compBank = "Bank 1";
-    m_issue.totalMoney = 100.0;
+    m_issue.totalFen = 10000;
     m_issue.amountInWords = Gbk("壹佰元整");
     m_issue.remarkLines = {"r1", "r2", "r3"};
     m_issue.recordIn = TrecordIn{};
@@ -589,7 +589,7 @@ TEST_F(ReadBackTest, RedLetterRecordIsStoredNegativeWithAPositiveDiscount) {
   TInvDatas list = List({red});
   StoreBoth(list);
   std::string words;
-  MoneyToChinese(words, 100.0, true);
+  MoneyToChinese(words, 10000, true);
   db::Dataset inv = Open(true, "Invoice");
   ExpectRow(inv, {{"Invoice_Type", int64_t{2}},
                   {"Invoice_Money", -100.0},

@@ -227,7 +227,7 @@ TEST_F(FrmServInvZMESCTest, PriceExitRefusesNoNumberAndNegatesInRedLetterMode) {
   form->ResetForm();
   EXPECT_EQ(price->text(), "0");
   EXPECT_EQ(form->TotalFen(), 0);
-  EXPECT_EQ(m_state.invoice.InvTotalMoney, 0.0);
+  EXPECT_EQ(m_state.invoice.InvTotalMoney, 0);
   m_state.invoice.RedInvoiceMode = true;
   price->setText("1000");
   form->edmoney1Exit();

@@ -614,7 +614,7 @@ TEST_P(VehicleFormTest, ResetTotalAfterAnIssueRefusesAPressWithoutAPrice) {
   ASSERT_EQ(CurrentNo(), "00000502");
   EXPECT_EQ(Text(*form, "edmoney1"), "0");
   EXPECT_EQ(form->TotalFen(), 0);
-  EXPECT_EQ(m_state.invoice.InvTotalMoney, 0.0);
+  EXPECT_EQ(m_state.invoice.InvTotalMoney, 0);
   Fill(*form, "0");
   script.QueueAnswer(desk::ui::Answer::Ok);
   const size_t formsBefore = script.FormsShown().size();

@@ -193,7 +193,7 @@ TEST_F(FrmServInvZMTYTest, DiscountDialogSetsTheFirstDiscount) {
   EXPECT_EQ(Find<QLabel>(*form, "lbZhekou")->text(), U("折扣"));
   EXPECT_EQ(Find<QLabel>(*form, "lbZhekouMoney")->text(), "-10.00");
   EXPECT_EQ(Find<QLabel>(*form, "lbTotalMoney")->text(), "90.00");
-  EXPECT_DOUBLE_EQ(m_state.invoice.InvTotalMoney, 90.0);
+  EXPECT_EQ(m_state.invoice.InvTotalMoney, 9000);
 }
 
 TEST_F(FrmServInvZMTYTest, RedLetterToggleShowsTheOriginalFields) {

@@ -96,7 +96,7 @@ TEST_F(InvoiceLinesTest, AmountShownIsTheAmountInFen) {
   EXPECT_EQ(m_lines.Line(1).Money, "9.99");
   EXPECT_EQ(m_lines.LineAmountFen(1), 999);
   EXPECT_EQ(m_lines.TotalText(), "9.99");
-  EXPECT_DOUBLE_EQ(m_state.invoice.InvTotalMoney, 9.99);
+  EXPECT_EQ(m_state.invoice.InvTotalMoney, 999);
 }
 
 TEST_F(InvoiceLinesTest, SwappedColumnsKeepTheRulesOnTheControls) {
@@ -399,7 +399,7 @@ TEST_F(InvoiceLinesTest, DiscountIsRecomputedWhenLineOneChanges) {
     EXPECT_EQ(lines.Discount().Money, c.discountMoney);
     EXPECT_EQ(lines.Discount().Num, c.discountNum);
     EXPECT_EQ(lines.TotalText(), c.total);
-    EXPECT_DOUBLE_EQ(m_state.invoice.InvTotalMoney, std::stod(c.total));
+    EXPECT_EQ(m_state.invoice.InvTotalMoney, desk::TextToFen(c.total));
   }
 }
 

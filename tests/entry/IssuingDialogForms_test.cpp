@@ -143,7 +143,7 @@ TEST(TFrm_Money1, PhysicalNumberMustBeTheCurrentOne) {
   desk::SessionState state;
   state.invoice.CurInvNo = "00000123";
   state.invoice.CurInvCode = "00000144001000000123";
-  state.invoice.InvTotalMoney = 12.5;
+  state.invoice.InvTotalMoney = 1250;
   struct Case {
     bool isRollActivated;
     const char* typed;

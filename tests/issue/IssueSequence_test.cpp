@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 
+#include "core/Money.h"
 #include "core/SessionState.h"
 #include "data/InvoiceStore.h"
 #include "issue/DeskIssueEnv.h"
@@ -73,7 +74,7 @@ class FakeEnv : public desk::IssueEnv {
   }
   int previews = 0;
   std::string previewedNo;
-  double previewedTotal = 0;
+  int64_t previewedTotal = 0;  // fen
   int WriteToCollector(const TrecordIn& rec, TrecordOut& out, bool) override {
     ++writes;
     written = rec;
@@ -129,7 +130,7 @@ class FakeEnv : public desk::IssueEnv {
     return 0;
   }
   TrecordIn stagedRecord;
-  double stagedTotal = 0;
+  int64_t stagedTotal = 0;  // fen
   std::string stagedWords, stagedDrawer;
   bool stagedRed = false;
   desk::IssuedInvoice stagedInvoice;
@@ -805,6 +806,24 @@ TEST(IssueSequence, PendingIssueSurvivesItsTextForm) {
   for (const char* bad : {"", "zz", "3A"}) EXPECT_FALSE(desk::DecodePendingIssue(bad, back)) << bad;
 }
 
+// The price check takes a price with digits beyond the fen; the record then
+// carries that price rounded half up once, never 0 because a second parser
+// refused what the first let through.
+TEST(IssueSequence, PriceBeyondTheFenIsSentRoundedNotAsZero) {
+  const struct {
+    const char* price;
+    const char* sent;
+  } cases[] = {{"4.115", "412"}, {"4.114", "411"}, {"4.11", "411"}, {"", "0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.price);
+    Fixture f;
+    IssueInput in = OneLine();
+    in.Lines[0].PriceText = c.price;
+    ASSERT_EQ(f.seq.Run(in), IssueOutcome::Issued);
+    EXPECT_EQ(f.env.written.Lines[0].ItemPrice, c.sent);
+  }
+}
+
 TEST(IssueSequence, DroppedLinesAreClearedAndNotCounted) {
   Fixture f;
   IssueInput in = OneLine();
@@ -817,7 +836,7 @@ TEST(IssueSequence, DroppedLinesAreClearedAndNotCounted) {
   EXPECT_EQ(f.env.written.LineCount, "2");
   // One total: the kept lines and the discount, not the dropped amount.
   EXPECT_EQ(f.seq.TotalFen(), 1234 + 1234 - 1000);
-  EXPECT_DOUBLE_EQ(f.env.previewedTotal, 14.68);
+  EXPECT_EQ(f.env.previewedTotal, 1468);
   EXPECT_EQ(f.env.written.Lines[0].Discount, "1000");
   EXPECT_EQ(f.env.written.Lines[1].Discount, "0");
   EXPECT_TRUE(in.Lines[1].ItemText.empty());
@@ -849,10 +868,10 @@ TEST(IssueSequenceFields, QuantityAndAmountTexts) {
       {"1.005", false, 0},   {"abc", false, 0},       {"7", true, 700},    {".5", true, 50}};
   for (const auto& m : ms) {
     SCOPED_TRACE(m.text);
-    int64_t fen = 0;
-    ASSERT_EQ(desk::TextToFen(m.text, fen), m.ok);
+    const std::optional<desk::Fen> fen = desk::TextToFen(m.text, desk::kMaxTextFen, desk::SubFen::Refuse);
+    ASSERT_EQ(fen.has_value(), m.ok);
     if (m.ok) {
-      EXPECT_EQ(fen, m.fen);
+      EXPECT_EQ(*fen, m.fen);
     }
   }
 }
@@ -956,7 +975,7 @@ TEST(IssueSequence, SettledRedLetterInvoiceKeepsItsOwnTotalWordsAndOriginal) {
   ASSERT_EQ(atLogin.SettlePending(), IssueOutcome::Recovered);
   EXPECT_EQ(f.env.stages, 1);
   EXPECT_EQ(f.env.prints, 1);
-  EXPECT_DOUBLE_EQ(f.env.stagedTotal, -12.34);
+  EXPECT_EQ(f.env.stagedTotal, -1234);
   EXPECT_TRUE(f.env.stagedRed);
   EXPECT_EQ(f.env.stagedWords, words);
   EXPECT_EQ(f.env.stagedDrawer, "Clerk");
@@ -985,7 +1004,7 @@ TEST(IssueSequence, LaterPressSettlesTheOldInvoiceAndTheNewSaleWaits) {
   EXPECT_EQ(f.seq.Run(next), IssueOutcome::Settled);
   EXPECT_EQ(f.env.writes, 1);
   EXPECT_EQ(f.env.stages, 1);
-  EXPECT_DOUBLE_EQ(f.env.stagedTotal, 12.34);
+  EXPECT_EQ(f.env.stagedTotal, 1234);
   EXPECT_EQ(f.env.stagedRecord.Lines[0].ItemMoney, "1234");
   EXPECT_EQ(f.env.resets, 0);
   EXPECT_EQ(f.seq.IssuedInvNo(), "00000501");
@@ -994,7 +1013,7 @@ TEST(IssueSequence, LaterPressSettlesTheOldInvoiceAndTheNewSaleWaits) {
   EXPECT_EQ(f.env.writes, 2);
   EXPECT_EQ(f.env.written.Lines[0].ItemMoney, "9900");
   EXPECT_EQ(f.env.stagedNo, "00000502");
-  EXPECT_DOUBLE_EQ(f.env.stagedTotal, 99.00);
+  EXPECT_EQ(f.env.stagedTotal, 9900);
 }
 
 // The family's print fields are taken when the invoice is sent and travel

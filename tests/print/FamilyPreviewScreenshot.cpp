@@ -55,7 +55,7 @@ void FillRecord(desk::SessionState& s, int tradeType) {
   s.invoice.RegionTitle = Gbk("Zelmaro省北河市");
   s.invoice.CurInvCode = "144001000123";
   s.invoice.CurInvNo = "00000007";
-  s.invoice.InvTotalMoney = 4700;
+  s.invoice.InvTotalMoney = 470000;
   s.invoice.AmountInWords = Gbk("肆仟柒佰元整");
   s.invoice.DrawerName = Gbk("李四");
   s.invoice.PayeeName = Gbk("张三");

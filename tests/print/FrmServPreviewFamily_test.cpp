@@ -73,7 +73,7 @@ void CommonRecord(desk::SessionState& s) {
   s.invoice.CurInvCode = "144001000123";
   s.invoice.RegionTitle = Gbk("Zelmaro省北河市");
   s.invoice.AmountInWords = Gbk("壹拾元整");
-  s.invoice.InvTotalMoney = 10;
+  s.invoice.InvTotalMoney = 1000;
   s.invoice.DrawerName = Gbk("李四");
   s.invoice.PayeeName = Gbk("张三");
   s.invoice.RemarkLines = {Gbk("备注一"), Gbk("备注二"), ""};

@@ -51,7 +51,7 @@ class PreviewTest : public k7test::StagedInvoiceTest {
     r.LineCount = "1";
     r.Lines = {Line("咨询服务", "15", "1", "1234", "823", "h"), TInvoiceDTL{}};
     m_state.invoice.CurInvNo = "00000501";
-    m_state.invoice.InvTotalMoney = 12.34;
+    m_state.invoice.InvTotalMoney = 1234;
     m_state.invoice.RegionTitle = Gbk("Zelmaro省北河市");
     m_state.taxpayer.TaxNo = "110101000000001";
     m_state.taxpayer.MachineNo = "000012345678901234";

@@ -51,7 +51,7 @@ void FillRecord(desk::SessionState& state) {
   state.invoice.RegionTitle = Gbk("Zelmaro省北河市");
   state.invoice.CurInvCode = "001000000123";
   state.invoice.CurInvNo = "00000007";
-  state.invoice.InvTotalMoney = 334.70;
+  state.invoice.InvTotalMoney = 33470;
   MoneyToChinese(state.invoice.AmountInWords, state.invoice.InvTotalMoney, state.invoice);
   state.taxpayer.TaxNo = "110101000000001";
   state.taxpayer.MachineNo = "000012345678901234";

@@ -244,7 +244,7 @@ TEST_F(CommonSessionTest, LoadUserMacInfoBindsAFreshDatabaseToThisCollector) {
   EXPECT_EQ(m_state.taxpayer.MachineNo.size(), 16u);
   EXPECT_EQ(m_state.taxpayer.StationNo,
             std::to_string(std::stoull(m_state.taxpayer.CurrUserMacTime.StationNo, nullptr, 16)));
-  EXPECT_DOUBLE_EQ(m_state.taxpayer.InvoiceLimit, std::stod(m_state.taxpayer.CurrUserMacTime.InvMoney) / 100);
+  EXPECT_EQ(m_state.taxpayer.InvoiceLimit, std::stoll(m_state.taxpayer.CurrUserMacTime.InvMoney));
   EXPECT_EQ(m_state.taxpayer.TaxpayerName, m_state.taxpayer.CurrUserMacTime.CompName);
   ASSERT_EQ(m_dm->OpenSQL("Select MAC_NO From sys_UserInfo"), 1);
   EXPECT_EQ(db::AsText(m_dm->Run_Query.At(0, "MAC_NO")), m_state.taxpayer.MachineNo);

@@ -348,8 +348,8 @@ void TFrm_ReportTax::Reload() {
   for (size_t i = 0; i < m_rows.size(); ++i) {
     const PeriodReportRow& r = m_rows[i];
     const QStringList cells = {Gq(r.BeginDate), Gq(r.EndDate), QString::number(r.InvoiceNum),
-                               Gq(print::FenText(r.InvoiceMoneyFen)), QString::number(r.RetreatNum),
-                               Gq(print::FenText(r.RetreatMoneyFen)), QString::number(r.InvalidNum),
+                               Gq(FenText(r.InvoiceMoneyFen)), QString::number(r.RetreatNum),
+                               Gq(FenText(r.RetreatMoneyFen)), QString::number(r.InvalidNum),
                                QString::number(r.Status)};
     for (int c = 0; c < cells.size(); ++c) dxDBGrid1->setItem(static_cast<int>(i), c, new QTableWidgetItem(cells[c]));
     counts[0] += r.InvoiceNum;
@@ -359,16 +359,16 @@ void TFrm_ReportTax::Reload() {
     money[1] += r.RetreatMoneyFen;
     for (const DeclareTaxLine& l : r.lines) {
       const QStringList line = {Gq(r.BeginDate), Gq(r.EndDate), Gq(l.TaxItemIndex), Gq(l.ItemCName),
-                                Gq(print::FenText(l.InvoiceMoneyFen)), Gq(print::FenText(l.RetreatMoneyFen))};
+                                Gq(FenText(l.InvoiceMoneyFen)), Gq(FenText(l.RetreatMoneyFen))};
       for (int c = 0; c < line.size(); ++c) dxDBGrid2->setItem(d, c, new QTableWidgetItem(line[c]));
       ++d;
     }
   }
   m_footer1->setText(U("合计：正常发票数 %1  正常发票总金额 %2  退票数 %3  退票总金额 %4  废票数 %5")
                          .arg(counts[0])
-                         .arg(Gq(print::FenText(money[0])))
+                         .arg(Gq(FenText(money[0])))
                          .arg(counts[1])
-                         .arg(Gq(print::FenText(money[1])))
+                         .arg(Gq(FenText(money[1])))
                          .arg(counts[2]));
   int64_t lineMoney[2] = {0, 0};
   for (const PeriodReportRow& r : m_rows)
@@ -377,8 +377,8 @@ void TFrm_ReportTax::Reload() {
       lineMoney[1] += l.RetreatMoneyFen;
     }
   m_footer2->setText(U("合计：发票金额 %1  退票金额 %2")
-                         .arg(Gq(print::FenText(lineMoney[0])))
-                         .arg(Gq(print::FenText(lineMoney[1]))));
+                         .arg(Gq(FenText(lineMoney[0])))
+                         .arg(Gq(FenText(lineMoney[1]))));
 }
 
 void TFrm_ReportTax::FlatButton3Click() {

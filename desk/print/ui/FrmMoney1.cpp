@@ -75,7 +75,7 @@ void TFrm_Money1::showEvent(QShowEvent* event) {
 
 void TFrm_Money1::FormShow() {
   m_isShown = true;
-  m_lbMoney->setText(QString::fromStdString(FixedDecimal(m_state.invoice.InvTotalMoney, 2)));
+  m_lbMoney->setText(QString::fromStdString(FenText(m_state.invoice.InvTotalMoney)));
   m_lbInvoiceNo->setText(ui::GbkToQString(m_state.invoice.CurInvNo));
   m_lbInvNo->setText(ui::GbkToQString(LastChars(m_state.invoice.CurInvCode, 12)));
   if (m_state.window.RollActivated) {

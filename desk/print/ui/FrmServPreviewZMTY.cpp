@@ -45,8 +45,6 @@ using ui::GbkToQString;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-double Digits(const std::string& s) { return s.empty() ? 0.0 : std::strtod(s.c_str(), nullptr); }
-
 // At most `count` bytes, never ending inside a character.
 std::string FirstBytes(std::string text, int count) {
   std::string head;
@@ -288,11 +286,11 @@ void TFrm_ServPreviewZMTY::ShowFromRecord() {
     const TInvoiceDTL& line = m_state.invoice.CurRecordIn.Lines[i - 1];
     const QString n = QString::number(i);
     SetText("lbItem" + n, k7text::TrimSpaces(FirstBytes(line.ItemName, 40)));
-    if (Digits(line.ItemMoney) == 0) continue;
+    if (RecordFen(line.ItemMoney) == 0) continue;
     SetText("labNum" + n, RecordQuantityText(RecordQuantity(line.ItemNum, line.NumDec)));
-    SetText("labPrice" + n, FixedTwo(Digits(line.ItemPrice) / 100));
+    SetText("labPrice" + n, RecordFenText(line.ItemPrice));
     SetText("LBUNIT" + n, k7text::TrimSpaces(line.ItemUnit));
-    SetText("lbMoney" + n, (m_state.invoice.RedInvoiceMode ? "-" : "") + FixedTwo(Digits(line.ItemMoney) / 100));
+    SetText("lbMoney" + n, (m_state.invoice.RedInvoiceMode ? "-" : "") + RecordFenText(line.ItemMoney));
   }
   SetText("lbTransMoney", m_state.invoice.AmountInWords);
   PreviewDiscountRow discount;
@@ -306,7 +304,7 @@ void TFrm_ServPreviewZMTY::ShowFromRecord() {
   Label("lbTitle")->setText(GbkToQString(InvoiceTitle(m_state.invoice.RegionTitle)));
   Label("lbSTitle")->setText(GbkToQString(InvoiceShortTitle(m_state.invoice.RegionTitle)));
   SetText("lbInvDate", MacDateText(m_state.taxpayer.CurrUserMacTime.MacTime));
-  SetText("lbTotalMoney", FixedTwo(m_state.invoice.InvTotalMoney));
+  SetText("lbTotalMoney", FenText(m_state.invoice.InvTotalMoney));
   SetText("lbPrtInvNo", m_state.invoice.CurInvNo);
   SetText("lbTaxNo", m_state.taxpayer.TaxNo);
   SetText("lbMacNo", k7text::LastTwelve(m_state.taxpayer.MachineNo));
@@ -334,9 +332,9 @@ void TFrm_ServPreviewZMTY::ShowFromTempInvoice() {
     SetText("lbItem" + n, FirstBytes(line->itemName, 40));
     if (line->moneyFen == 0) continue;
     // The staged amounts of a red-letter invoice carry their sign already.
-    SetText("lbMoney" + n, print::FenText(line->moneyFen));
+    SetText("lbMoney" + n, FenText(line->moneyFen));
     SetText("labNum" + n, StagedQuantityText(line->numText, line->num));
-    SetText("labPrice" + n, FixedTwo(line->price));
+    SetText("labPrice" + n, FenText(YuanToFen(line->price)));
     SetText("LBUNIT" + n, line->unit);
   }
   if (!staged.hasHead) return;
@@ -344,7 +342,7 @@ void TFrm_ServPreviewZMTY::ShowFromTempInvoice() {
   SetText("lbInvDate", FormatPrintDate(0, head.invoiceDate, 0));
   SetText("lbCheckCode", head.checkCode);
   SetText("lbTransMoney", head.amountInWords);
-  SetText("lbTotalMoney", print::FenText(head.moneyFen));
+  SetText("lbTotalMoney", FenText(head.moneyFen));
   SetText("lbPrtInvNo", head.invoiceNo);
   SetText("lbMacNo", head.macNo.size() > 4 ? head.macNo.substr(4, 12) : std::string());
   SetText("lbUserName", head.userName);

@@ -177,15 +177,15 @@ void TFrm_DayRecord::ShowItemsOfCurrentDay() {
   if (current.isValid() && static_cast<size_t>(current.row()) < m_days.size()) {
     const DayRecordRow& day = m_days[static_cast<size_t>(current.row())];
     for (const auto& item : day.items) {
-      table.rows.push_back({day.day, item.taxItemIndex, item.itemName, print::FenText(item.invoiceMoneyFen),
-                            print::FenText(item.retreatMoneyFen)});
+      table.rows.push_back({day.day, item.taxItemIndex, item.itemName, FenText(item.invoiceMoneyFen),
+                            FenText(item.retreatMoneyFen)});
       invoiceFen += item.invoiceMoneyFen;
       retreatFen += item.retreatMoneyFen;
     }
   }
   m_itemsModel->SetTable(std::move(table));
-  m_itemSums->setText(U("发票金额：") + QString::fromStdString(print::FenText(invoiceFen)) + U("    退票金额：") +
-                      QString::fromStdString(print::FenText(retreatFen)));
+  m_itemSums->setText(U("发票金额：") + QString::fromStdString(FenText(invoiceFen)) + U("    退票金额：") +
+                      QString::fromStdString(FenText(retreatFen)));
 }
 
 // --- Roll usage.
@@ -321,7 +321,7 @@ void TFrm_QuerySales::BtnQueryClick() {
   if (m_flow.RunSalesQuery(DateOf(edStartDate->date()), DateOf(edEndDate->date()), rows)) {
     for (const SalesRow& r : rows) {
       const std::string qty = Whole(r.quantity);
-      const std::string money = print::FenText(r.moneyFen);
+      const std::string money = FenText(r.moneyFen);
       table.rows.push_back({r.number, r.name, InvoiceKindText(r.isRed ? 2 : 1), r.isRed ? "0" : qty,
                             r.isRed ? "0.00" : money, r.isRed ? qty : "0", r.isRed ? money : "0.00"});
     }

@@ -455,11 +455,11 @@ void TFrm_RecordDTL::ShowLinesOfCurrent() {
   int64_t sumFen = 0;
   const int money = lines.ColumnIndex("Item_Money");
   for (const auto& r : lines.rows) {
-    int64_t fen = 0;
-    if (money >= 0 && DecimalTextToFenHalfUp(r[static_cast<size_t>(money)], fen)) sumFen += fen;
+    if (money < 0) continue;
+    if (const auto fen = TextToFen(r[static_cast<size_t>(money)])) sumFen += *fen;
   }
   tab->lineModel->SetTable(std::move(lines));
-  tab->lineSum->setText(U("金额合计：") + QString::fromStdString(print::FenText(sumFen)));
+  tab->lineSum->setText(U("金额合计：") + QString::fromStdString(FenText(sumFen)));
 }
 
 void TFrm_RecordDTL::SetOpenForm(std::function<bool(const std::string&)> openForm) {

@@ -139,10 +139,10 @@ void TFrm_InvInfo::ShowRows() {
     m_grid->setItem(row, 0, new QTableWidgetItem(ShortDate(r.Begin_Date)));
     m_grid->setItem(row, 1, new QTableWidgetItem(ShortDate(r.End_Date)));
     m_grid->setItem(row, 2, Cell(std::to_string(r.InvoiceNum)));
-    m_grid->setItem(row, 3, Cell(print::FenText(r.InvoiceMoneyFen)));
+    m_grid->setItem(row, 3, Cell(FenText(r.InvoiceMoneyFen)));
     m_grid->setItem(row, 4, Cell(std::to_string(r.InvalidNum)));
     m_grid->setItem(row, 5, Cell(std::to_string(r.RetreatNum)));
-    m_grid->setItem(row, 6, Cell(print::FenText(r.RetreatMoneyFen)));
+    m_grid->setItem(row, 6, Cell(FenText(r.RetreatMoneyFen)));
     m_grid->setItem(row, 7, new QTableWidgetItem(QString::fromUtf8("补打验旧表")));
     for (int c : {2, 3, 4, 5, 6}) m_grid->item(row, c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
   }
@@ -247,7 +247,7 @@ void TFrm_BKInvInfo::FormShow() {
     m_mainGrid->setItem(row, 1, Cell(std::to_string(inv.Invoice_NO)));
     m_mainGrid->setItem(row, 2, Cell(inv.Invoice_Date));
     m_mainGrid->setItem(row, 3, Cell(std::to_string(inv.Invoice_Type)));
-    m_mainGrid->setItem(row, 4, Cell(print::FenText(inv.Invoice_MoneyFen)));
+    m_mainGrid->setItem(row, 4, Cell(FenText(inv.Invoice_MoneyFen)));
     m_mainGrid->setItem(row, 5, Cell(inv.Customer));
     m_mainGrid->setItem(row, 6, Cell(inv.String10));
     m_mainGrid->setItem(row, 7, Cell(inv.Check_Code));
@@ -275,11 +275,11 @@ void TFrm_BKInvInfo::ShowLines() {
     m_dtlGrid->setItem(r, 0, Cell(lines[i].Product_No));
     m_dtlGrid->setItem(r, 1, Cell(lines[i].ItemCName));
     m_dtlGrid->setItem(r, 2, Cell(lines[i].Item_Num));
-    m_dtlGrid->setItem(r, 3, Cell(print::FenText(lines[i].Item_PriceFen)));
-    m_dtlGrid->setItem(r, 4, Cell(print::FenText(lines[i].Item_MoneyFen)));
+    m_dtlGrid->setItem(r, 3, Cell(FenText(lines[i].Item_PriceFen)));
+    m_dtlGrid->setItem(r, 4, Cell(FenText(lines[i].Item_MoneyFen)));
     sum += lines[i].Item_MoneyFen;
   }
-  m_footer->setText(ui::GbkToQString(print::FenText(sum)));
+  m_footer->setText(ui::GbkToQString(FenText(sum)));
 }
 
 void TFrm_BKInvInfo::ShowStage() {

@@ -803,7 +803,7 @@ void TFrm_ServInvZMTY::RunIssueSequence() {
       return;
     }
     UpdateTotals();
-    if (static_cast<int64_t>(std::llround(m_state.invoice.InvTotalMoney * 100.0)) != m_original.totalFen) {
+    if (m_state.invoice.InvTotalMoney != m_original.totalFen) {
       Warn(k7text::Gbk("红字发票金额必须与原发票金额一致！"));
       return;
     }
@@ -1169,24 +1169,24 @@ void TFrm_ServInvZMTY::edReturnNoExit() {
     line.ItemIndex = m_lines.FindProduct(name);
     const int64_t fen = row.Item_MoneyFen < 0 ? -row.Item_MoneyFen : row.Item_MoneyFen;
     line.Money = FenText(-fen);
-    line.Price = FixedDecimal(row.Item_Price, 2);
+    line.Price = FenText(row.Item_PriceFen);
     line.Unit = row.Item_Unit;
     line.ProdNo = row.Product_NO;
     line.Num = std::fabs(row.Item_Num) <= 0.00001 ? FixedDecimal(row.Item_Num, 8) : ShortestDecimal(row.Item_Num);
     WriteLine(n);
-    if (row.DtlNumber1 != 0 && next < original.Lines.size()) {
+    if (row.DtlNumber1Fen != 0 && next < original.Lines.size()) {
       // The row after a discounted line is its discount: taken over, and
       // nothing is read behind it.
       const StoredInvoiceLine& discount = original.Lines[next++];
       const int64_t discountFen = discount.Item_MoneyFen < 0 ? -discount.Item_MoneyFen : discount.Item_MoneyFen;
-      m_lines.TakeOverDiscount({k7text::Gbk("折扣"), FixedDecimal(discount.Item_Price, 2),
+      m_lines.TakeOverDiscount({k7text::Gbk("折扣"), FenText(discount.Item_PriceFen),
                                 FixedDecimal(std::fabs(discount.Item_Num), 2), FenText(discountFen)});
       isDiscountTaken = true;
     }
   }
   m_lines.UpdateTotals();
   WriteTotals();
-  m_original = {true, code, number, static_cast<int64_t>(std::llround(m_state.invoice.InvTotalMoney * 100.0))};
+  m_original = {true, code, number, m_state.invoice.InvTotalMoney};
   ShowOriginalFamilyFields(original);
   m_edPayUser->setEnabled(false);
   EnableLineControls(false);
@@ -1200,7 +1200,7 @@ void TFrm_ServInvZMTY::AddOrigItemToLists(const StoredInvoiceLine& line) {
   entry.TaxItemIndex = k7text::PadStr(k7text::TrimBlanks(line.ItemTaxIndex), "0", "L", 2);
   entry.ProductNo = k7text::TrimBlanks(line.Product_NO);
   entry.ShortName = k7text::TrimBlanks(line.TaxItemName);
-  entry.Price = FixedDecimal(line.Item_Price, 2);
+  entry.Price = FenText(line.Item_PriceFen);
   entry.Unit = k7text::TrimBlanks(line.Item_Unit);
   m_lines.AddProductEntry(std::move(entry));
 }

@@ -429,7 +429,7 @@ bool TFrm_ServInvVehicle::CalcTotals() {
   // these fen.
   const auto fen = TextToFen(T(m_edmoney1->text()));
   m_totalFen = fen.value_or(0);
-  m_state.invoice.InvTotalMoney = static_cast<double>(m_totalFen) / 100.0;
+  m_state.invoice.InvTotalMoney = m_totalFen;
   std::string words;
   MoneyToChinese(words, m_state.invoice.InvTotalMoney, m_state.invoice.RedInvoiceMode);
   m_lbTransMoney->setText(Q(words));
@@ -619,7 +619,7 @@ void TFrm_ServInvVehicle::edReturnNoExit() {
   const int64_t moneyFen = original.Invoice_MoneyFen < 0 ? -original.Invoice_MoneyFen : original.Invoice_MoneyFen;
   m_edmoney1->setText(Q("-" + FenText(moneyFen)));
   m_totalFen = -(lineFen < 0 ? -lineFen : lineFen);
-  m_state.invoice.InvTotalMoney = static_cast<double>(m_totalFen) / 100.0;
+  m_state.invoice.InvTotalMoney = m_totalFen;
   std::string words;
   MoneyToChinese(words, m_state.invoice.InvTotalMoney, true);
   m_lbTransMoney->setText(Q(words));
