@@ -145,7 +145,7 @@ InvoiceToStage InvoiceToStageOf(const IssuedInvoice& invoice, const SessionState
   staged.drawerName = invoice.DrawerName;
   staged.payeeName = invoice.PayeeName;
   staged.compBank = taxpayer.CompBank;
-  staged.totalMoney = static_cast<double>(invoice.TotalFen) / 100.0;
+  staged.totalFen = invoice.TotalFen;
   staged.amountInWords = invoice.AmountInWords;
   staged.remarkLines = invoice.RemarkLines;
   staged.taxCtrlCode = state.invoice.TaxCtrlCode;

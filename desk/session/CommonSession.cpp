@@ -130,32 +130,6 @@ constexpr int kCapitalRegion = 4401;
 
 }  // namespace
 
-InvoiceToStage SessionInvoiceToStage(const SessionState& state) {
-  const TaxpayerLink& taxpayer = state.taxpayer;
-  const IssuingInvoice& current = state.invoice;
-  InvoiceToStage invoice;
-  invoice.tradeType = taxpayer.CurTradeType;
-  invoice.isRed = current.RedInvoiceMode;
-  invoice.isTest = current.TestInvoiceMode;
-  invoice.invCode = current.CurInvCode;
-  invoice.invNo = current.CurInvNo;
-  invoice.machineNo = taxpayer.MachineNo;
-  invoice.taxNo = taxpayer.TaxNo;
-  invoice.stationNo = taxpayer.StationNo;
-  invoice.taxpayerName = taxpayer.TaxpayerName;
-  invoice.drawerName = current.DrawerName;
-  invoice.payeeName = current.PayeeName;
-  invoice.compBank = taxpayer.CompBank;
-  invoice.totalFen = current.InvTotalMoney;
-  invoice.amountInWords = current.AmountInWords;
-  invoice.remarkLines = current.RemarkLines;
-  invoice.taxCtrlCode = current.TaxCtrlCode;
-  invoice.invLineCount = taxpayer.InvLineCount;
-  invoice.recordIn = current.CurRecordIn;
-  invoice.recordOut = current.CurRecordOut;
-  return invoice;
-}
-
 InvoiceIssuer SessionIssuer(const SessionState& state) {
   InvoiceIssuer issuer;
   issuer.isRedMode = state.invoice.RedInvoiceMode;

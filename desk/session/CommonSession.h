@@ -30,10 +30,8 @@ class ReadBackStore {
   virtual void StoreReadBack(TInvDatas& list) = 0;
 };
 
-// The invoice being issued, and the taxpayer and payee an invoice read back
-// is stored under, as the session values hold them: what the invoice store
-// takes in.
-InvoiceToStage SessionInvoiceToStage(const SessionState& state);
+// The taxpayer and payee an invoice read back is stored under, as the
+// session values hold them.
 InvoiceIssuer SessionIssuer(const SessionState& state);
 
 // The invoice store as the session stores what it reads back: under the

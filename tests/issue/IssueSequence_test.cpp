@@ -1250,7 +1250,7 @@ TEST(InvoiceToStageOf, TakesTheInvoiceFromTheValueAndTheTaxpayerFromTheSession) 
   const desk::InvoiceToStage staged = desk::InvoiceToStageOf(invoice, state);
   EXPECT_TRUE(staged.isRed);
   EXPECT_FALSE(staged.isTest);
-  EXPECT_DOUBLE_EQ(staged.totalMoney, -12.34);
+  EXPECT_EQ(staged.totalFen, -1234);
   EXPECT_EQ(staged.amountInWords, "words");
   EXPECT_EQ(staged.drawerName, "Clerk");
   EXPECT_EQ(staged.payeeName, "Payee");
