@@ -7,6 +7,7 @@
 #include "core/Common.h"
 #include "core/ui/QtGbk.h"
 
+#include "data/SystemValues.h"
 #include "data/dmMain.h"
 #include "operations/DeskLoginServices.h"
 #include "operations/InvoiceUploadFlow.h"
@@ -65,6 +66,24 @@ CollectorSession* DeskServices::Session() const { return m_own ? &m_own->Session
 TaxBusiness& DeskServices::Business() const { return m_business ? *m_business : *m_noServer; }
 
 UpdateState& DeskServices::Update() { return m_own ? m_own->Update() : m_standInUpdate; }
+
+bool DeskServices::FindSystemParam(const std::string& name, std::string& value) {
+  return SystemValues(m_dm).FindParam(name, value);
+}
+
+void DeskServices::OpenWindowTables() {
+  for (const char* table : {"sys_UserInfo", "Invoice", "Invoice_Dtl", "Tax_Item", "CGS"}) {
+    if (db::Dataset* data = m_dm.Table(table)) data->Open();
+  }
+}
+
+void DeskServices::CloseWindowTables() {
+  for (const char* table : {"Invoice", "Invoice_Dtl", "day_record", "day_record_dtl", "Product_Item"}) {
+    if (db::Dataset* data = m_dm.Table(table)) data->Close();
+  }
+}
+
+void DeskServices::CloseDatabase() { m_dm.ADOConnect().Close(); }
 
 NoticeServices DeskServices::MakeNoticeServices() {
   NoticeServices services;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/RowEditor.h"
 #include "data/OperatorTable.h"
 #include "data/dmMain.h"
 #include "operations/OperatorRights.h"
@@ -13,7 +15,6 @@
 // checks an operator row must pass before it is saved.
 namespace desk {
 
-constexpr char kOperatorTable[] = "Operator";
 constexpr char kBuiltInOperatorName[] = "admin";
 constexpr char kBuiltInOperatorNo[] = "001";
 constexpr char kBuiltInOperatorType[] = "0";
@@ -74,6 +75,9 @@ class OperatorStore {
   // Appends the built-in operator when the table has no row: all rights,
   // number "001", the initial password as a salted hash. kDbOk or a status.
   int EnsureBuiltInOperator(std::string_view initialPasswordGbk);
+
+  // The operators as the operator form edits them.
+  std::unique_ptr<RowEditor> Rows();
 
   // Every OperatorName, in table order. A negative status or the count.
   int Names(std::vector<std::string>& names);

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "app/Editfrm.h"
+#include "core/ui/Editfrm.h"
 #include "device/DepartmentFlow.h"
 #include "device/InitMacFlow.h"
 #include "device/SelfTestFlow.h"
@@ -110,8 +110,9 @@ class Tfrm_TaxDate : public TEditForm {
   Q_OBJECT
 
  public:
-  // `data` is the Units table; `countNumber` counts the rows of a number.
-  Tfrm_TaxDate(db::Dataset* data, std::function<int(const std::string&)> countNumber, QWidget* parent = nullptr);
+  // `data` is the unit list; `countNumber` counts the rows of a number.
+  Tfrm_TaxDate(std::unique_ptr<RowEditor> data, std::function<int(const std::string&)> countNumber,
+               QWidget* parent = nullptr);
 
   QLineEdit* edUnitName;
 
@@ -123,6 +124,7 @@ class Tfrm_TaxDate : public TEditForm {
   void StoreFields() override;
 
  private:
+  std::unique_ptr<RowEditor> m_rows;
   std::function<int(const std::string&)> m_countNumber;
   std::string m_originalNo;
 };

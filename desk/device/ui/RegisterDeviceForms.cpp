@@ -91,7 +91,7 @@ void RegisterDeviceForms(std::map<std::string, DeviceFormFactory, std::less<>>& 
   };
   forms["Tfrm_TaxDate"] = [shared]() -> std::unique_ptr<QDialog> {
     TDm_Tax& dm = *shared->Dm;
-    return std::make_unique<Tfrm_TaxDate>(UnitStore(dm).Data(),
+    return std::make_unique<Tfrm_TaxDate>(UnitStore(dm).Rows(),
                                           [&dm](const std::string& no) { return UnitStore(dm).CountNumber(no); });
   };
 }
