@@ -8,6 +8,7 @@
 #include "core/ui/QtGbk.h"
 
 #include "data/SystemValues.h"
+#include "data/WindowTables.h"
 #include "data/dmMain.h"
 #include "operations/DeskLoginServices.h"
 #include "operations/InvoiceUploadFlow.h"
@@ -71,17 +72,9 @@ bool DeskServices::FindSystemParam(const std::string& name, std::string& value) 
   return SystemValues(m_dm).FindParam(name, value);
 }
 
-void DeskServices::OpenWindowTables() {
-  for (const char* table : {"sys_UserInfo", "Invoice", "Invoice_Dtl", "Tax_Item", "CGS"}) {
-    if (db::Dataset* data = m_dm.Table(table)) data->Open();
-  }
-}
+void DeskServices::OpenWindowTables() { desk::OpenWindowTables(m_dm); }
 
-void DeskServices::CloseWindowTables() {
-  for (const char* table : {"Invoice", "Invoice_Dtl", "day_record", "day_record_dtl", "Product_Item"}) {
-    if (db::Dataset* data = m_dm.Table(table)) data->Close();
-  }
-}
+void DeskServices::CloseWindowTables() { desk::CloseWindowTables(m_dm); }
 
 void DeskServices::CloseDatabase() { m_dm.ADOConnect().Close(); }
 

@@ -4,6 +4,8 @@
 
 #include "config/IniFile.h"
 #include "data/ListRows.h"
+#include "data/OperatorTable.h"
+#include "data/dmMain.h"
 #include "operations/OperatorPassword.h"
 #include "text/Gbk.h"
 #include "text/TextRules.h"

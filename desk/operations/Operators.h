@@ -6,14 +6,15 @@
 #include <vector>
 
 #include "core/RowEditor.h"
-#include "data/OperatorTable.h"
-#include "data/dmMain.h"
 #include "operations/OperatorRights.h"
 
 // The Operator table as the login, the operator form and the password dialog
 // use it: the built-in operator, the lookups by name and number, and the
 // checks an operator row must pass before it is saved.
 namespace desk {
+
+class TDm_Tax;
+enum class OperatorKey;
 
 constexpr char kBuiltInOperatorName[] = "admin";
 constexpr char kBuiltInOperatorNo[] = "001";
