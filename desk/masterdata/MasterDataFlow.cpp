@@ -7,6 +7,7 @@
 #include "data/CurrencyStore.h"
 #include "data/ListRows.h"
 #include "data/ProductStore.h"
+#include "entry/IssuingDialogs.h"
 #include "masterdata/CatalogueRules.h"
 #include "operations/BuyerFile.h"
 #include "text/Gbk.h"
@@ -36,10 +37,6 @@ MasterDataFlow::FileResult MasterDataFlow::ExportBuyers(const std::string& path,
 std::string MasterDataFlow::ImportBuyers(const std::string& fileGbk) {
   BuyerStore store(m_dm);
   return ImportBuyerFile(store, fileGbk).MessageGbk;
-}
-
-std::string MasterDataFlow::ExportDoneText(size_t count) {
-  return k7text::Gbk("数据保存成功！共导出") + std::to_string(count) + k7text::Gbk("条数据。");
 }
 
 std::vector<TaxItemChoice> MasterDataFlow::TaxItems() {
@@ -87,7 +84,7 @@ std::string MasterDataFlow::ImportProducts(const std::string& fileGbk, uint8_t t
     return k7text::Gbk("数据保存出错，请确认导入文件格式无误！引发错误的商品编号是") + failedNo;
   }
   isDone = true;
-  return ExportDoneText(products.size());
+  return ExportDoneMessage(products.size());
 }
 
 }  // namespace desk

@@ -44,8 +44,6 @@ class MasterDataFlow {
   FileResult ExportBuyers(const std::string& path, size_t& count);
   // The whole buyer file or nothing; the box to show at the end (GBK).
   std::string ImportBuyers(const std::string& fileGbk);
-  // The box after an export of `count` rows (GBK).
-  static std::string ExportDoneText(size_t count);
 
   // The tax items by index, in the card's order; empty when unreadable.
   std::vector<TaxItemChoice> TaxItems();

@@ -256,7 +256,7 @@ TEST_F(DeviceFormsTest, DepartmentDialogRepeatsEntryAndTakesDigitsOnly) {
 TEST_F(DeviceFormsTest, UnitListChecksNumberNameAndRepeatsInOrder) {
   desk::UnitStore units(m_dm);
   ASSERT_EQ(m_dm.ExeSQL("Insert Into Units (Unit_No, Unit_Name) Values ('01', 'kg')"), 1);
-  desk::Tfrm_TaxDate form(units.Data(), [&units](const std::string& no) { return units.CountNumber(no); });
+  desk::Tfrm_TaxDate form(units.Rows(), [&units](const std::string& no) { return units.CountNumber(no); });
   ScriptedUi script;
   form.show();
   const struct {

@@ -6,17 +6,12 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 
-#include <fstream>
-#include <iterator>
-#include <map>
-#include <sstream>
-
 #include "text/GbkText.h"
-#include "core/Money.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/RunGuarded.h"
 #include "core/ui/UiSeam.h"
+#include "entry/IssuingDialogs.h"
 #include "masterdata/CatalogueRules.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
@@ -284,7 +279,7 @@ void TFrm_ProdItem::FlatButton2Click() {
     case MasterDataFlow::FileResult::Done:
       break;
   }
-  Warn(MasterDataFlow::ExportDoneText(count));
+  Warn(ExportDoneMessage(count));
   ReopenAt({});
 }
 
