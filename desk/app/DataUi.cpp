@@ -12,12 +12,4 @@ void UiDataPrompts::Warn(const std::string& textGbk, const std::string& captionG
   ShowMessage(textGbk, Buttons::Ok, captionGbk, Icon::Warning);
 }
 
-void ShowDbFailure(const std::string& textGbk) {
-  try {
-    ShowMessage(textGbk, Buttons::Ok, DefaultCaption(), Icon::Warning);
-  } catch (...) {
-    // Nothing more can be shown; the handler still ends quietly.
-  }
-}
-
 }  // namespace desk::ui

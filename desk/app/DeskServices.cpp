@@ -7,6 +7,8 @@
 #include "core/Common.h"
 #include "core/ui/QtGbk.h"
 
+#include "data/SystemValues.h"
+#include "data/WindowTables.h"
 #include "data/dmMain.h"
 #include "operations/DeskLoginServices.h"
 #include "operations/InvoiceUploadFlow.h"
@@ -65,6 +67,16 @@ CollectorSession* DeskServices::Session() const { return m_own ? &m_own->Session
 TaxBusiness& DeskServices::Business() const { return m_business ? *m_business : *m_noServer; }
 
 UpdateState& DeskServices::Update() { return m_own ? m_own->Update() : m_standInUpdate; }
+
+bool DeskServices::FindSystemParam(const std::string& name, std::string& value) {
+  return SystemValues(m_dm).FindParam(name, value);
+}
+
+void DeskServices::OpenWindowTables() { desk::OpenWindowTables(m_dm); }
+
+void DeskServices::CloseWindowTables() { desk::CloseWindowTables(m_dm); }
+
+void DeskServices::CloseDatabase() { m_dm.ADOConnect().Close(); }
 
 NoticeServices DeskServices::MakeNoticeServices() {
   NoticeServices services;

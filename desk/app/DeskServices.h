@@ -65,6 +65,14 @@ class DeskServices {
   // The update's downloads, wait screen and updater; null without Own().
   const UpdateServices* UpdateCalls() const { return m_own ? &m_updateCalls : nullptr; }
   SystemClock& Clock() { return m_clock; }
+  // A parameter of the system values; false when it is not there.
+  bool FindSystemParam(const std::string& name, std::string& value);
+  // The tables the main window keeps open while it shows, and closes when
+  // it closes; the main database's connection at the program's end.
+  void OpenWindowTables();
+  void CloseWindowTables();
+  void CloseDatabase();
+
   // What the notice after a formal login asks of the collector, the network,
   // the printers and the program.
   NoticeServices MakeNoticeServices();

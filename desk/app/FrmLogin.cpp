@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "app/DataUi.h"
+#include "core/ui/RunGuarded.h"
 #include "core/Common.h"
 #include "platform/Version.h"
 #include "core/ui/QtGbk.h"
@@ -23,8 +23,11 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 }  // namespace
 
-TFrm_UserLogin::TFrm_UserLogin(TDm_Tax& dm, SessionState& state, LoginServices& services, QWidget* parent)
-    : QDialog(parent), m_state(state), m_settings(ProgramDir()), m_flow(dm, state, m_settings, services, *this) {
+TFrm_UserLogin::TFrm_UserLogin(const FormServices& services, LoginServices& login, QWidget* parent)
+    : QDialog(parent),
+      m_state(*services.State),
+      m_settings(services.DataRoot),
+      m_flow(*services.Dm, *services.State, m_settings, login, *this) {
   setObjectName("Frm_UserLogin");
   setWindowTitle(U("网络发票开票系统"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

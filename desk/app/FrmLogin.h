@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "config/Settings.h"
+#include "core/ui/FormServices.h"
 #include "core/ui/UiSeam.h"
 #include "operations/LoginFlow.h"
 
@@ -25,7 +26,8 @@ class TFrm_UserLogin : public QDialog, private LoginView {
   Q_OBJECT
 
  public:
-  TFrm_UserLogin(TDm_Tax& dm, SessionState& state, LoginServices& services, QWidget* parent = nullptr);
+  // From `services`: the data module, the session values and the data root.
+  TFrm_UserLogin(const FormServices& services, LoginServices& login, QWidget* parent = nullptr);
 
   QComboBox* edOperator_ID;
   QLineEdit* edPassword;

@@ -8,27 +8,24 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/DataUi.h"
-#include "app/FrmAllInfo.h"
-#include "app/FrmBZInfo.h"
 #include "app/FrmLogin.h"
 #include "app/FrmOperator.h"
 #include "app/FrmPassword.h"
-#include "app/FrmProdItem.h"
 #include "app/FrmPrtTest.h"
 #include "core/SessionState.h"
 #include "core/TradeTypeProfile.h"
 #include "platform/Version.h"
-#include "data/SystemValues.h"
 #include "declare/ui/DeclareForms.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/QtGbk.h"
+#include "core/ui/RunGuarded.h"
 #include "core/ui/UiSeam.h"
 #include "device/ui/RegisterDeviceForms.h"
 #include "print/PrintSetup.h"
 #include "print/ui/PrintForms.h"
 #include "batch/ui/FrmBatchInv.h"
 #include "issue/ui/IssueForms.h"
+#include "masterdata/ui/MasterDataForms.h"
 #include "entry/ui/EntryForms.h"
 #include "entry/ui/FormIssueEnv.h"
 #include "operations/DeskLoginServices.h"
@@ -143,16 +140,14 @@ void TFrm_Main::FormCreate() {
 }
 
 void TFrm_Main::RegisterForms() {
-  m_forms["Tfrm_Operator"] = [this] { return std::unique_ptr<QDialog>(new Tfrm_Operator(m_dm)); };
-  m_forms["TFrm_BZInfo"] = [this] { return std::unique_ptr<QDialog>(new TFrm_BZInfo(m_dm)); };
-  m_forms["TFrm_AllInfo"] = [this] { return std::unique_ptr<QDialog>(new TFrm_AllInfo(m_dm, m_state)); };
-  m_forms["TFrm_Password"] = [this] { return std::unique_ptr<QDialog>(new TFrm_Password(m_dm, m_state)); };
   RegisterSessionForms(m_forms, RoomServices());
   // The check asks the tax server, so it exists where the window has one.
   if (m_desk.HasTaxServer()) RegisterTaxServerForms(m_forms, RoomServices());
-  m_forms["TFrm_ProdItem"] = [this] { return std::unique_ptr<QDialog>(new TFrm_ProdItem(m_dm, m_state)); };
   // The rooms take what their forms work with from one value.
   const FormServices services = RoomServices();
+  m_forms["Tfrm_Operator"] = [services] { return std::unique_ptr<QDialog>(new Tfrm_Operator(services)); };
+  m_forms["TFrm_Password"] = [services] { return std::unique_ptr<QDialog>(new TFrm_Password(services)); };
+  RegisterMasterDataForms(m_forms, services);
   RegisterEntryForms(m_forms, services);
   RegisterPrintForms(m_forms, services);
   RegisterIssueForms(m_forms, services);
@@ -222,7 +217,7 @@ void TFrm_Main::N11Click() {
 bool TFrm_Main::ShowPostLoginNotice() {
   NoticeServices services = m_desk.MakeNoticeServices();
   ui::ShowFormModal([&]() -> std::unique_ptr<QDialog> {
-    return std::make_unique<TFrm_PrtTest>(m_dm, m_state, Business(), m_desk.Clock(), services, DataRoot());
+    return std::make_unique<TFrm_PrtTest>(RoomServices(), services);
   });
   // The notice asks for the end of the program through the session.
   return m_state.window.ProgramEndRequested;
@@ -334,7 +329,7 @@ void TFrm_Main::FormShow() {
 
   bool isProgramEnding = false;
   const bool isLoggedIn = ui::ShowFormModal([&]() -> std::unique_ptr<QDialog> {
-    auto form = std::make_unique<TFrm_UserLogin>(m_dm, m_state, m_login);
+    auto form = std::make_unique<TFrm_UserLogin>(RoomServices(), m_login);
     form->OnProgramEnding = [&isProgramEnding] { isProgramEnding = true; };
     form->ShowNotice = [this] { return ShowPostLoginNotice(); };
     if (HasForm("TFrm_CommSet")) form->MakeCommSetForm = m_forms.at("TFrm_CommSet");
@@ -363,7 +358,7 @@ void TFrm_Main::FormShow() {
   m_state.invoice.VoidPreviewMode = false;
   m_state.taxpayer.ProductNoWidth = 6;
   m_state.invoice.RegionTitle = k7text::Gbk("Zelmaro省");
-  if (std::string isMultiUser; SystemValues(m_dm).FindParam("IsMultiUser", isMultiUser)) {
+  if (std::string isMultiUser; m_desk.FindSystemParam("IsMultiUser", isMultiUser)) {
     m_state.window.MultiUserMode = isMultiUser == "1";
   }
   if (m_state.taxpayer.ReaderLinked && !m_state.invoice.TestInvoiceMode) {
@@ -381,9 +376,7 @@ void TFrm_Main::FormShow() {
       settings.Write(settings::kTradeType, tradeType);
     }
   }
-  for (const char* table : {"sys_UserInfo", "Invoice", "Invoice_Dtl", "Tax_Item", "CGS"}) {
-    if (db::Dataset* data = m_dm.Table(table)) data->Open();
-  }
+  m_desk.OpenWindowTables();
   ApplyOperatorRights();
   m_state.invoice.OnlineIssue = true;
   Timer2->start();
@@ -556,9 +549,7 @@ void TFrm_Main::N14Click() {
 bool TFrm_Main::FormCloseQuery() { return ui::ConfirmBox(k7text::Gbk("确认要退出本系统吗？？？")); }
 
 void TFrm_Main::FormClose() {
-  for (const char* table : {"Invoice", "Invoice_Dtl", "day_record", "day_record_dtl", "Product_Item"}) {
-    if (db::Dataset* data = m_dm.Table(table)) data->Close();
-  }
+  m_desk.CloseWindowTables();
   if (m_own) m_own->Backup().BackupMacInfo(nullptr);
 }
 
@@ -585,7 +576,7 @@ void TFrm_Main::Terminate() {
   m_isEnding = true;
   Timer1->stop();
   Timer2->stop();
-  m_dm.ADOConnect().Close();
+  m_desk.CloseDatabase();
   m_terminate();
 }
 

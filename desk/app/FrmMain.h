@@ -16,11 +16,11 @@
 #include "app/DeskServices.h"
 #include "core/ui/FormServices.h"
 #include "core/SessionState.h"
-#include "data/dmMain.h"
 #include "operations/MenuRights.h"
 
 namespace desk {
 
+class TDm_Tax;
 class LoginServices;
 class DeskLoginServices;
 class TaxBusiness;

@@ -19,11 +19,10 @@ namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-std::string FieldText(db::Dataset& data, const char* field) { return db::AsText(data.Field(field)); }
-
 }  // namespace
 
-Tfrm_Operator::Tfrm_Operator(TDm_Tax& dm, QWidget* parent) : TEditForm(parent), m_dm(dm) {
+Tfrm_Operator::Tfrm_Operator(const FormServices& services, QWidget* parent)
+    : TEditForm(parent), m_operators(*services.Dm), m_rows(m_operators.Rows()) {
   setObjectName("frm_Operator");
   setWindowTitle(U("操作员与权限"));
   BtnClose->setText(U("关闭[&C]"));
@@ -61,12 +60,11 @@ Tfrm_Operator::Tfrm_Operator(TDm_Tax& dm, QWidget* parent) : TEditForm(parent), 
   fields->addRow(GroupBox1);
   for (QLineEdit* edit : {dbFirst, dxDBEdit1, Pass1, Pass2, edUserNo}) edit->installEventFilter(this);
 
-  Bind(m_dm.Table(kOperatorTable),
-       {{"OperatorName", U("操作员名称")},
-        {"OperatorPwd", U("密码"), true},
-        {"UserNo", U("操作员编号")},
-        {"Remark", U("描述")}},
-       "Remark");
+  using namespace listcol;
+  Bind(m_rows.get(), {{kOperatorName, U("操作员名称")},
+                      {kOperatorPwd, U("密码"), true},
+                      {kOperatorNo, U("操作员编号")},
+                      {kOperatorRemark, U("描述")}});
   resize(640, 480);
 }
 
@@ -103,39 +101,38 @@ bool Tfrm_Operator::edUserNoExit() {
 }
 
 bool Tfrm_Operator::IsBuiltIn() {
-  db::Dataset* data = EditedData();
-  return data && FieldText(*data, "OperatorType") == kBuiltInOperatorType;
+  RowEditor* data = EditedRows();
+  return data && data->Text(listcol::kOperatorType) == kBuiltInOperatorType;
 }
 
 void Tfrm_Operator::LoadFields() {
-  db::Dataset* data = EditedData();
+  RowEditor* data = EditedRows();
   if (!data) return;
-  const bool hasRow = IsEditing() || !data->Eof();
-  auto text = [&](const char* field) { return hasRow ? ui::GbkToQString(FieldText(*data, field)) : QString(); };
-  dbFirst->setText(text("OperatorName"));
-  edUserNo->setText(text("UserNo"));
-  dxDBEdit1->setText(text("Remark"));
-  m_storedPwd = hasRow ? FieldText(*data, "OperatorPwd") : std::string();
+  using namespace listcol;
+  dbFirst->setText(ui::GbkToQString(data->Text(kOperatorName)));
+  edUserNo->setText(ui::GbkToQString(data->Text(kOperatorNo)));
+  dxDBEdit1->setText(ui::GbkToQString(data->Text(kOperatorRemark)));
+  m_storedPwd = data->Text(kOperatorPwd);
   // The stored form is a hash: the box shows a mask for it, and the mask
   // kept in both boxes keeps the password.
   Pass1->setText(m_storedPwd.empty() ? QString() : U(kPasswordMask));
   m_isPass1Untouched = !m_storedPwd.empty();
   Pass2->clear();
-  m_originalName = hasRow ? FieldText(*data, "OperatorName") : std::string();
-  m_originalUserNo = hasRow ? FieldText(*data, "UserNo") : std::string();
+  m_originalName = data->Text(kOperatorName);
+  m_originalUserNo = data->Text(kOperatorNo);
 }
 
 void Tfrm_Operator::StoreFields() {
-  db::Dataset* data = EditedData();
-  data->SetField("OperatorName", ui::QStringToGbk(dbFirst->text()));
-  data->SetField("UserNo", ui::QStringToGbk(edUserNo->text()));
-  data->SetField("Remark", ui::QStringToGbk(dxDBEdit1->text()));
+  RowEditor* data = EditedRows();
+  data->SetText(listcol::kOperatorName, ui::QStringToGbk(dbFirst->text()));
+  data->SetText(listcol::kOperatorNo, ui::QStringToGbk(edUserNo->text()));
+  data->SetText(listcol::kOperatorRemark, ui::QStringToGbk(dxDBEdit1->text()));
 }
 
 void Tfrm_Operator::AfterScroll() {
-  db::Dataset* data = EditedData();
-  if (!data || data->Eof()) return;
-  const std::string right = FieldText(*data, "OperatorRight");
+  RowEditor* data = EditedRows();
+  if (!data || !data->HasCurrent()) return;
+  const std::string right = data->Text(listcol::kOperatorRight);
   if (right.empty()) return;
   const OperatorRights r = ParseOperatorRight(right);
   ckSys->setChecked(r.system);
@@ -161,13 +158,13 @@ void Tfrm_Operator::BtnDeleteClick() {
 }
 
 void Tfrm_Operator::BtnSaveClick() {
-  db::Dataset* data = EditedData();
+  RowEditor* data = EditedRows();
   if (!data || !IsEditing()) return;
   BtnSave->setFocus();
   if (!edUserNoExit()) return;
   StoreFields();
   OperatorSaveInput input;
-  input.isAppend = data->GetState() == db::Dataset::State::Insert;
+  input.isAppend = data->GetMode() == RowEditor::Mode::Append;
   input.name = ui::QStringToGbk(dbFirst->text());
   input.userNo = ui::QStringToGbk(edUserNo->text());
   input.originalName = m_originalName;
@@ -175,8 +172,7 @@ void Tfrm_Operator::BtnSaveClick() {
   input.pass1 = ui::QStringToGbk(Pass1->text());
   input.pass2 = ui::QStringToGbk(Pass2->text());
   input.isPass1Untouched = m_isPass1Untouched;
-  OperatorStore store(m_dm);
-  const OperatorRefusal refusal = store.CheckSave(input);
+  const OperatorRefusal refusal = m_operators.CheckSave(input);
   if (refusal != OperatorRefusal::None) {
     ui::InfoBox(OperatorRefusalText(refusal));
     switch (refusal) {
@@ -204,12 +200,16 @@ void Tfrm_Operator::BtnSaveClick() {
     return;
   }
   const std::string pwd = OperatorPwdToStore(input, m_storedPwd);
-  data->SetField("OperatorPwd", pwd.empty() ? db::Value{} : db::Value{pwd});
+  if (pwd.empty()) {
+    data->SetEmpty(listcol::kOperatorPwd);
+  } else {
+    data->SetText(listcol::kOperatorPwd, pwd);
+  }
   if (!IsBuiltIn()) {
-    data->SetField("OperatorRight", FormatOperatorRight({ckSys->isChecked(), ckTax->isChecked(), ckInv->isChecked(),
+    data->SetText(listcol::kOperatorRight, FormatOperatorRight({ckSys->isChecked(), ckTax->isChecked(), ckInv->isChecked(),
                                                          ckReport->isChecked()}));
   }
-  if (input.isAppend) data->SetField("OperatorType", std::string(kAddedOperatorType));
+  if (input.isAppend) data->SetText(listcol::kOperatorType, kAddedOperatorType);
   TEditForm::BtnSaveClick();
 }
 

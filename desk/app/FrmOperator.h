@@ -4,8 +4,12 @@
 #include <QGroupBox>
 #include <QLineEdit>
 
-#include "app/Editfrm.h"
-#include "data/dmMain.h"
+#include <memory>
+#include <string>
+
+#include "core/ui/Editfrm.h"
+#include "core/ui/FormServices.h"
+#include "operations/Operators.h"
 
 namespace desk {
 
@@ -14,7 +18,7 @@ class Tfrm_Operator : public TEditForm {
   Q_OBJECT
 
  public:
-  explicit Tfrm_Operator(TDm_Tax& dm, QWidget* parent = nullptr);
+  explicit Tfrm_Operator(const FormServices& services, QWidget* parent = nullptr);
 
   QLineEdit* edUserNo;
   QLineEdit* dxDBEdit1;
@@ -41,7 +45,8 @@ class Tfrm_Operator : public TEditForm {
 
  private:
   bool IsBuiltIn();
-  TDm_Tax& m_dm;
+  OperatorStore m_operators;
+  std::unique_ptr<RowEditor> m_rows;
   std::string m_originalName;
   std::string m_originalUserNo;
   std::string m_storedPwd;

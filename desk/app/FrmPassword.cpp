@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/DataUi.h"
+#include "core/ui/RunGuarded.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "operations/LoginState.h"
@@ -21,8 +21,8 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 }  // namespace
 
-TFrm_Password::TFrm_Password(TDm_Tax& dm, const SessionState& state, QWidget* parent)
-    : QDialog(parent), m_dm(dm), m_state(state) {
+TFrm_Password::TFrm_Password(const FormServices& services, QWidget* parent)
+    : QDialog(parent), m_operators(*services.Dm), m_state(*services.State) {
   setObjectName("Frm_Password");
   setWindowTitle(U("修改密码"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -60,9 +60,8 @@ TFrm_Password::TFrm_Password(TDm_Tax& dm, const SessionState& state, QWidget* pa
 }
 
 void TFrm_Password::btnOkClick() {
-  OperatorStore store(m_dm);
   using C = OperatorStore::PwdChange;
-  switch (store.ChangePassword(m_state.window.CurOperatorName, ui::QStringToGbk(edOld->text()),
+  switch (m_operators.ChangePassword(m_state.window.CurOperatorName, ui::QStringToGbk(edOld->text()),
                                ui::QStringToGbk(edNew1->text()), ui::QStringToGbk(edNew2->text()))) {
     case C::NoOperator:
       ui::ShowMessage(k7text::Gbk("未找到当前操作员，不能修改密码！"), ui::Buttons::Ok, ui::DefaultCaption(),

@@ -5,7 +5,8 @@
 #include <QPushButton>
 
 #include "core/SessionState.h"
-#include "data/dmMain.h"
+#include "core/ui/FormServices.h"
+#include "operations/Operators.h"
 
 namespace desk {
 
@@ -14,7 +15,7 @@ class TFrm_Password : public QDialog {
   Q_OBJECT
 
  public:
-  TFrm_Password(TDm_Tax& dm, const SessionState& state, QWidget* parent = nullptr);
+  explicit TFrm_Password(const FormServices& services, QWidget* parent = nullptr);
 
   QLineEdit* edOld;
   QLineEdit* edNew1;
@@ -25,7 +26,7 @@ class TFrm_Password : public QDialog {
   void btnOkClick();
 
  private:
-  TDm_Tax& m_dm;
+  OperatorStore m_operators;
   const SessionState& m_state;
 };
 

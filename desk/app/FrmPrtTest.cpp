@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "app/DataUi.h"
+#include "core/ui/RunGuarded.h"
 #include "config/Settings.h"
 #include "core/ui/QtGbk.h"
 #include "text/Gbk.h"
@@ -22,12 +22,11 @@ const QDate kDayZero(1899, 12, 30);
 
 }  // namespace
 
-TFrm_PrtTest::TFrm_PrtTest(TDm_Tax& dm, SessionState& state, TaxBusiness& business, SystemClock& clock,
-                           NoticeServices services, std::string dataRoot, QWidget* parent)
+TFrm_PrtTest::TFrm_PrtTest(const FormServices& services, NoticeServices notice, QWidget* parent)
     : QDialog(parent),
-      m_state(state),
-      m_dataRoot(std::move(dataRoot)),
-      m_notice(dm, state, business, clock, std::move(services), *this) {
+      m_state(*services.State),
+      m_dataRoot(services.DataRoot),
+      m_notice(*services.Dm, *services.State, *services.Business, *services.Clock, std::move(notice), *this) {
   setObjectName("Frm_PrtTest");
   setWindowTitle(U("系统通知"));
   // A dialog without border icons: it closes through its button only.

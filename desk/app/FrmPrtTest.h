@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "core/ui/FormServices.h"
 #include "core/ui/UiSeam.h"
 #include "operations/PostLoginNotice.h"
 
@@ -23,9 +24,9 @@ class TFrm_PrtTest : public QDialog, private NoticeView {
   Q_OBJECT
 
  public:
-  // `dataRoot` holds UpdateInfo.ini.
-  TFrm_PrtTest(TDm_Tax& dm, SessionState& state, TaxBusiness& business, SystemClock& clock, NoticeServices services,
-               std::string dataRoot, QWidget* parent = nullptr);
+  // From `services`: the data module, the session values, the business
+  // commands, the clock and the data root (which holds UpdateInfo.ini).
+  TFrm_PrtTest(const FormServices& services, NoticeServices notice, QWidget* parent = nullptr);
 
   QTabWidget* PageControl1;
   QWidget* TabSheet1;

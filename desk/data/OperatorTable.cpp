@@ -15,6 +15,31 @@ int OperatorTable::List(std::vector<OperatorRow>& rows) {
   return static_cast<int>(rows.size());
 }
 
+int OperatorTable::AddIfEmpty(const std::function<bool(OperatorRow&)>& makeRow) {
+  db::Dataset* table = m_dm.Table("Operator");
+  if (!table) return db::kDbError;
+  // A form reads the table afresh.
+  struct Closer {
+    db::Dataset* table;
+    ~Closer() { table->Close(); }
+  } closer{table};
+  const int count = table->Open();
+  if (count < 0) return count;
+  if (count > 0) return db::kDbOk;
+  OperatorRow row;
+  if (!makeRow(row)) return db::kDbError;
+  int s = table->Append();
+  if (s != db::kDbOk) return s;
+  table->SetField("OperatorName", row.OperatorName);
+  table->SetField("UserNo", row.UserNo);
+  table->SetField("OperatorRight", row.OperatorRight);
+  table->SetField("OperatorType", row.OperatorType);
+  table->SetField("OperatorPwd", row.OperatorPwd.empty() ? db::Value{} : db::Value{row.OperatorPwd});
+  s = table->Post();
+  if (s != db::kDbOk) table->Cancel();
+  return s;
+}
+
 int OperatorTable::CountWhere(OperatorKey key, const std::string& value, const std::string& exceptValue) {
   // Only the two fixed column names reach the text; the values are bound.
   const std::string column = key == OperatorKey::UserNo ? "UserNo" : "OperatorName";

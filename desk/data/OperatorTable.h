@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ class OperatorTable {
 
   // Every row in table order. The count or a negative status.
   int List(std::vector<OperatorRow>& rows);
+  // Appends the row `makeRow` fills when the table has none (an empty
+  // OperatorPwd stores Null; a false answer is kDbError); the table is not
+  // left open behind the caller. kDbOk or a status.
+  int AddIfEmpty(const std::function<bool(OperatorRow&)>& makeRow);
   // The rows whose `key` equals `value`, leaving out those equal to
   // `exceptValue` when it is not empty; -1 when the table cannot be read.
   int CountWhere(OperatorKey key, const std::string& value, const std::string& exceptValue);

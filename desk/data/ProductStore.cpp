@@ -1,5 +1,6 @@
 #include "data/ProductStore.h"
 
+#include "core/Money.h"
 #include "data/Schema.h"
 
 namespace desk {
@@ -168,6 +169,60 @@ bool ProductStore::FindTaxItemByName(const std::string& name, TaxItemRow& item) 
   item = {db::AsText(rows.At(0, size_t{0})), db::AsText(rows.At(0, size_t{1})), db::AsText(rows.At(0, size_t{2})),
           db::AsText(rows.At(0, size_t{3})), db::AsText(rows.At(0, size_t{4}))};
   return true;
+}
+
+bool ProductStore::ListProductsInTableOrder(std::vector<ProductRow>& products) {
+  products.clear();
+  db::Dataset* table = m_dm.Table("Product_Item");
+  if (table == nullptr || table->Open() < 0) return false;
+  for (table->First(); !table->Eof(); table->Next()) {
+    ProductRow p;
+    p.ProductName = db::AsText(table->Field("Product_Name"));
+    p.TaxItemIndex = db::AsText(table->Field("TaxItemIndex"));
+    p.ProductNo = db::AsText(table->Field("Product_NO"));
+    p.ShortName = db::AsText(table->Field("ShortName"));
+    p.PriceFen = YuanToFen(db::AsDouble(table->Field("Product_Price")));
+    p.Unit = db::AsText(table->Field("Prod_Unit"));
+    products.push_back(std::move(p));
+  }
+  return true;
+}
+
+bool ProductStore::FirstTaxItem(TaxItemRow& item) {
+  db::Dataset* taxItems = m_dm.Table("Tax_Item");
+  if (taxItems == nullptr || taxItems->Open() <= 0) return false;
+  taxItems->First();
+  item.TaxItemIndex = db::AsText(taxItems->Field("TaxItemIndex"));
+  item.TaxItemNO = db::AsText(taxItems->Field("TaxItemNO"));
+  item.ItemCName = db::AsText(taxItems->Field("ItemCName"));
+  return true;
+}
+
+int ProductStore::ProductNamed(const std::string& nameGbk) {
+  db::Dataset* products = m_dm.Table("Product_Item");
+  if (products == nullptr) return db::kDbError;
+  const int rc = products->Open();
+  if (rc < 0) return rc;
+  return products->Locate("Product_Name", {nameGbk}) ? 1 : 0;
+}
+
+int ProductStore::AppendProduct(const ProductRow& product) {
+  db::Dataset* products = m_dm.Table("Product_Item");
+  if (products == nullptr) return db::kDbError;
+  if (!products->IsOpen()) {
+    const int rc = products->Open();
+    if (rc < 0) return rc;
+  }
+  int rc = products->Append();
+  if (rc != db::kDbOk) return rc;
+  products->SetField("Product_NO", product.ProductNo);
+  products->SetField("Product_Name", product.ProductName);
+  products->SetField("TaxItemIndex", product.TaxItemIndex);
+  products->SetField("ShortName", product.ShortName);
+  products->SetField("TaxItemNO", product.TaxItemNo);
+  rc = products->Post();
+  if (rc != db::kDbOk) products->Cancel();
+  return rc;
 }
 
 int ProductStore::AddProduct(const std::string& productNo, const std::string& name, const std::string& unit,

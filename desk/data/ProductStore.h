@@ -68,6 +68,19 @@ class ProductStore {
   // or a status.
   int AddProduct(const std::string& productNo, const std::string& name, const std::string& unit,
                  const TaxItemRow& item);
+  // The catalogue as the item lines offer it, over the data module's data
+  // sets: every product in table order (texts untrimmed, price in fen);
+  // false when the table cannot be read.
+  bool ListProductsInTableOrder(std::vector<ProductRow>& products);
+  // The tax item a new product of the item lines takes: the first row of
+  // the table. False when the table is empty or cannot be read.
+  bool FirstTaxItem(TaxItemRow& item);
+  // Whether a product is named exactly `nameGbk`: 1 yes, 0 no, or a
+  // negative status.
+  int ProductNamed(const std::string& nameGbk);
+  // Appends one product (its number, name and tax item; no price, unit or
+  // bar code). kDbOk or a status; a refused row leaves the table as it was.
+  int AppendProduct(const ProductRow& product);
   // Empties the product catalogue. The rows removed, or a negative status.
   int RemoveAllProducts();
 

@@ -1,8 +1,10 @@
 #include "data/UnitStore.h"
 
+#include "data/ListRows.h"
+
 namespace desk {
 
-db::Dataset* UnitStore::Data() { return m_dm.Table("Units"); }
+std::unique_ptr<RowEditor> UnitStore::Rows() { return MakeListRows(m_dm, EditedList::Units); }
 
 int UnitStore::CountNumber(const std::string& unitNo) {
   db::RowSet found;

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
-#include "data/Dataset.h"
+#include "core/RowEditor.h"
 #include "data/dmMain.h"
 
 // The measurement units of the main database (Units): number and name, the
@@ -14,7 +15,7 @@ class UnitStore {
   explicit UnitStore(TDm_Tax& dm) : m_dm(dm) {}
 
   // The units as the browse/edit list works on them.
-  db::Dataset* Data();
+  std::unique_ptr<RowEditor> Rows();
   // How many rows carry this number; a negative status when unreadable.
   int CountNumber(const std::string& unitNo);
 

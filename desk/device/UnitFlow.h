@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "data/UnitStore.h"
@@ -14,8 +15,8 @@ class UnitFlow {
  public:
   explicit UnitFlow(TDm_Tax& dm) : m_dm(dm) {}
 
-  // The units as the browse/edit framework works on them.
-  db::Dataset* Data() { return UnitStore(m_dm).Data(); }
+  // The units as the browse/edit form works on them.
+  std::unique_ptr<RowEditor> Rows() { return UnitStore(m_dm).Rows(); }
   // How many units carry this number; a negative status when unreadable.
   int CountNumber(const std::string& unitNo) { return UnitStore(m_dm).CountNumber(unitNo); }
 

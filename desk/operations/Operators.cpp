@@ -3,6 +3,9 @@
 #include <charconv>
 
 #include "config/IniFile.h"
+#include "data/ListRows.h"
+#include "data/OperatorTable.h"
+#include "data/dmMain.h"
 #include "operations/OperatorPassword.h"
 #include "text/Gbk.h"
 #include "text/TextRules.h"
@@ -60,29 +63,14 @@ std::string OperatorRefusalText(OperatorRefusal refusal) {
 }
 
 int OperatorStore::EnsureBuiltInOperator(std::string_view initialPasswordGbk) {
-  db::Dataset* table = m_dm.Table(kOperatorTable);
-  if (!table) return db::kDbError;
-  // The table is not left open behind the login: a form reads it afresh.
-  struct Closer {
-    db::Dataset* table;
-    ~Closer() { table->Close(); }
-  } closer{table};
-  const int count = table->Open();
-  if (count < 0) return count;
-  if (count > 0) return db::kDbOk;
-  const std::string stored = HashOperatorPwd(initialPasswordGbk);
-  if (stored.empty()) return db::kDbError;
-  int s = table->Append();
-  if (s != db::kDbOk) return s;
-  table->SetField("OperatorName", std::string(kBuiltInOperatorName));
-  table->SetField("UserNo", std::string(kBuiltInOperatorNo));
-  table->SetField("OperatorRight", std::string(kBuiltInOperatorRight));
-  table->SetField("OperatorType", std::string(kBuiltInOperatorType));
-  table->SetField("OperatorPwd", stored);
-  s = table->Post();
-  if (s != db::kDbOk) table->Cancel();
-  return s;
+  return OperatorTable(m_dm).AddIfEmpty([&](OperatorRow& row) {
+    row = {kBuiltInOperatorName, kBuiltInOperatorNo, HashOperatorPwd(initialPasswordGbk), kBuiltInOperatorRight,
+           kBuiltInOperatorType};
+    return !row.OperatorPwd.empty();
+  });
 }
+
+std::unique_ptr<RowEditor> OperatorStore::Rows() { return MakeListRows(m_dm, EditedList::Operators); }
 
 int OperatorStore::Names(std::vector<std::string>& names) {
   names.clear();

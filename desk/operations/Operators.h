@@ -1,11 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "data/OperatorTable.h"
-#include "data/dmMain.h"
+#include "core/RowEditor.h"
 #include "operations/OperatorRights.h"
 
 // The Operator table as the login, the operator form and the password dialog
@@ -13,7 +13,9 @@
 // checks an operator row must pass before it is saved.
 namespace desk {
 
-constexpr char kOperatorTable[] = "Operator";
+class TDm_Tax;
+enum class OperatorKey;
+
 constexpr char kBuiltInOperatorName[] = "admin";
 constexpr char kBuiltInOperatorNo[] = "001";
 constexpr char kBuiltInOperatorType[] = "0";
@@ -74,6 +76,9 @@ class OperatorStore {
   // Appends the built-in operator when the table has no row: all rights,
   // number "001", the initial password as a salted hash. kDbOk or a status.
   int EnsureBuiltInOperator(std::string_view initialPasswordGbk);
+
+  // The operators as the operator form edits them.
+  std::unique_ptr<RowEditor> Rows();
 
   // Every OperatorName, in table order. A negative status or the count.
   int Names(std::vector<std::string>& names);

@@ -8,6 +8,7 @@
 #include <QStatusBar>
 
 #include "AppFixture.h"
+#include "FormServicesOf.h"
 #include "app/FrmMain.h"
 #include "config/Settings.h"
 #include "core/ui/QtGbk.h"
@@ -28,7 +29,7 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 class FrmLoginTest : public k7test::AppTest {};
 
 TEST_F(FrmLoginTest, EmptyOperatorTableOffersTheBuiltInOperator) {
-  TFrm_UserLogin login(m_dm, m_state, m_services);
+  TFrm_UserLogin login(k7test::FormServicesOf(m_dm, m_state, ProgramDir()), m_services);
   login.show();
   ASSERT_EQ(login.edOperator_ID->count(), 1);
   EXPECT_EQ(login.edOperator_ID->itemText(0), "admin");
@@ -50,14 +51,14 @@ TEST_F(FrmLoginTest, OperatorBoxStartsWithTheLastOperatorAndDownOffersTheList) {
   for (const char* last : {"", "clerk", "nobody"}) {
     SCOPED_TRACE(last);
     Settings(ProgramDir()).Write(settings::kOperatorId, std::string(last));
-    TFrm_UserLogin login(m_dm, m_state, m_services);
+    TFrm_UserLogin login(k7test::FormServicesOf(m_dm, m_state, ProgramDir()), m_services);
     login.show();
     ASSERT_EQ(login.edOperator_ID->count(), 2);
     const QString expected = *last == '\0' ? login.edOperator_ID->itemText(0) : U(last);
     EXPECT_EQ(login.edOperator_ID->currentText(), expected);
     EXPECT_FALSE(login.edOperator_ID->currentText().isEmpty());
   }
-  TFrm_UserLogin login(m_dm, m_state, m_services);
+  TFrm_UserLogin login(k7test::FormServicesOf(m_dm, m_state, ProgramDir()), m_services);
   login.show();
   login.edOperator_ID->setFocus();
   QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
@@ -68,7 +69,7 @@ TEST_F(FrmLoginTest, OperatorBoxStartsWithTheLastOperatorAndDownOffersTheList) {
 }
 
 TEST_F(FrmLoginTest, WrongPasswordKeepsTheDialogOpenWithItsText) {
-  TFrm_UserLogin login(m_dm, m_state, m_services);
+  TFrm_UserLogin login(k7test::FormServicesOf(m_dm, m_state, ProgramDir()), m_services);
   login.show();
   login.edOperator_ID->setEditText("admin");
   login.edPassword->setText("000000");
@@ -82,7 +83,7 @@ TEST_F(FrmLoginTest, WrongPasswordKeepsTheDialogOpenWithItsText) {
 }
 
 TEST_F(FrmLoginTest, EnterInThePasswordBoxPressesOk) {
-  TFrm_UserLogin login(m_dm, m_state, m_services);
+  TFrm_UserLogin login(k7test::FormServicesOf(m_dm, m_state, ProgramDir()), m_services);
   login.show();
   login.edOperator_ID->setEditText("nobody");
   login.edPassword->setText("x");
@@ -93,7 +94,7 @@ TEST_F(FrmLoginTest, EnterInThePasswordBoxPressesOk) {
 // Tab goes operator, password, login; Return in the operator box moves to
 // the password instead of adding the typed name to the list.
 TEST_F(FrmLoginTest, TabAndReturnMoveThroughOperatorPasswordAndLogin) {
-  TFrm_UserLogin login(m_dm, m_state, m_services);
+  TFrm_UserLogin login(k7test::FormServicesOf(m_dm, m_state, ProgramDir()), m_services);
   login.show();
   QWidget* next = login.edOperator_ID;
   // Skip the combo's own line edit, which belongs to the box.
@@ -313,7 +314,13 @@ TEST_F(FrmLoginTest, NoticeClockRunsIntoTheNextDayAndTheUpgradeNotesCanBeDismiss
   ui::ScriptedUi script;
   NoTaxServer noServer;
   HostClock clock;
-  TFrm_PrtTest notice(m_dm, m_state, noServer, clock, NoticeServices{}, ProgramDir());
+  FormServices services;
+  services.Dm = &m_dm;
+  services.State = &m_state;
+  services.Business = &noServer;
+  services.Clock = &clock;
+  services.DataRoot = ProgramDir();
+  TFrm_PrtTest notice(services, NoticeServices{});
   notice.show();
   for (const auto& m : script.Messages()) ADD_FAILURE() << k7text::GbkToUtf8(m.text);
   EXPECT_EQ(notice.windowTitle(), U("系统通知"));
@@ -326,7 +333,7 @@ TEST_F(FrmLoginTest, NoticeClockRunsIntoTheNextDayAndTheUpgradeNotesCanBeDismiss
   notice.btnOk->click();
   EXPECT_EQ(notice.result(), QDialog::Accepted);
   EXPECT_EQ(Settings(ProgramDir()).Read(settings::kUpdateInfo), 1);
-  TFrm_PrtTest again(m_dm, m_state, noServer, clock, NoticeServices{}, ProgramDir());
+  TFrm_PrtTest again(services, NoticeServices{});
   again.show();
   EXPECT_FALSE(again.InfoPanel->isVisible());
 }

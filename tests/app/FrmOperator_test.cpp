@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "TempDir.h"
+#include "FormServicesOf.h"
 #include "app/DataUi.h"
 #include "app/FrmPassword.h"
 #include "core/SessionState.h"
@@ -23,7 +24,7 @@ class FrmOperatorTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(m_dm.DataModuleCreate(), db::kDbOk) << m_dm.ErrorText();
     ASSERT_EQ(OperatorStore(m_dm).EnsureBuiltInOperator("580317"), db::kDbOk);
-    m_form = std::make_unique<Tfrm_Operator>(m_dm);
+    m_form = std::make_unique<Tfrm_Operator>(k7test::FormServicesOf(m_dm, m_state));
     m_form->show();
   }
   // Fills the data panel of a row being added.
@@ -43,6 +44,7 @@ class FrmOperatorTest : public ::testing::Test {
   k7test::TempDir m_dir;
   ui::UiDataPrompts m_prompts;
   TDm_Tax m_dm{m_dir.Path().string(), m_prompts};
+  SessionState m_state;
   std::unique_ptr<Tfrm_Operator> m_form;
 };
 
@@ -97,7 +99,7 @@ TEST_F(FrmOperatorTest, SavingRefusalsKeepTheRowInEditing) {
     m_form->BtnSave->click();
     ASSERT_EQ(script.Messages().size(), 1u);
     EXPECT_EQ(script.Messages()[0].text, k7text::Gbk(c.message));
-    EXPECT_EQ(m_form->EditedData()->GetState(), db::Dataset::State::Insert);
+    EXPECT_EQ(m_form->EditedRows()->GetMode(), RowEditor::Mode::Append);
     m_form->BtnCancel->click();
   }
   EXPECT_EQ(m_form->MainDbGrid->model()->rowCount(), 1);
@@ -167,7 +169,7 @@ TEST_F(FrmOperatorTest, PasswordChangedSinceLoginSurvivesAnEditOfTheRemark) {
   {
     ui::ScriptedUi script;
     script.QueueAnswer(ui::Answer::Ok);
-    TFrm_Password password(m_dm, state);
+    TFrm_Password password(k7test::FormServicesOf(m_dm, state));
     password.show();
     password.edOld->setText("580317");
     password.edNew1->setText("newpass");
@@ -175,7 +177,7 @@ TEST_F(FrmOperatorTest, PasswordChangedSinceLoginSurvivesAnEditOfTheRemark) {
     password.btnOk->click();
     ASSERT_EQ(password.result(), QDialog::Accepted);
   }
-  Tfrm_Operator form(m_dm);
+  Tfrm_Operator form(k7test::FormServicesOf(m_dm, m_state));
   form.show();
   form.BtnEdit->click();
   form.dxDBEdit1->setText(U("换班"));
@@ -190,7 +192,7 @@ TEST_F(FrmOperatorTest, PasswordChangedSinceLoginSurvivesAnEditOfTheRemark) {
   const OperatorStore::Row row = Find("admin");
   EXPECT_TRUE(OperatorPwdMatches("newpass", row.OperatorPwd));
   EXPECT_FALSE(OperatorPwdMatches("580317", row.OperatorPwd));
-  Tfrm_Operator again(m_dm);
+  Tfrm_Operator again(k7test::FormServicesOf(m_dm, m_state));
   again.show();
   EXPECT_EQ(again.dxDBEdit1->text(), U("换班"));
 }
@@ -206,7 +208,7 @@ TEST_F(FrmOperatorTest, EmptyPasswordInBothBoxesStoresNull) {
 TEST_F(FrmOperatorTest, RowWithTwoFlagsShowsTheLastTwoUnchecked) {
   m_form->reject();  // closing the form closes its table
   ASSERT_EQ(m_dm.ExeSQL("UPDATE Operator SET OperatorRight = '-1;-1;'"), 1);
-  Tfrm_Operator form(m_dm);
+  Tfrm_Operator form(k7test::FormServicesOf(m_dm, m_state));
   form.show();
   EXPECT_TRUE(form.ckSys->isChecked());
   EXPECT_TRUE(form.ckTax->isChecked());

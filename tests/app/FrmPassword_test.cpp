@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TempDir.h"
+#include "FormServicesOf.h"
 #include "app/DataUi.h"
 #include "core/ui/UiSeam.h"
 #include "operations/LoginState.h"
@@ -43,7 +44,7 @@ TEST_F(FrmPasswordTest, ChangeIsCheckedThenDoneForTheLoggedInOperator) {
     SCOPED_TRACE(c.message);
     ui::ScriptedUi script;
     script.QueueAnswer(ui::Answer::Ok);
-    TFrm_Password form(m_dm, m_state);
+    TFrm_Password form(k7test::FormServicesOf(m_dm, m_state));
     EXPECT_EQ(form.windowTitle(), QString::fromUtf8("修改密码"));
     form.show();
     form.edOld->setText(c.oldPwd);
@@ -65,7 +66,7 @@ TEST_F(FrmPasswordTest, UnknownOperatorCannotChangeAPassword) {
   m_state.window.CurOperatorName = "ghost";
   ui::ScriptedUi script;
   script.QueueAnswer(ui::Answer::Ok);
-  TFrm_Password form(m_dm, m_state);
+  TFrm_Password form(k7test::FormServicesOf(m_dm, m_state));
   form.show();
   form.btnOk->click();
   ASSERT_EQ(script.Messages().size(), 1u);

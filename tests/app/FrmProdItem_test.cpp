@@ -1,4 +1,4 @@
-#include "app/FrmProdItem.h"
+#include "masterdata/ui/FrmProdItem.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,9 @@
 #include <iterator>
 
 #include "TempDir.h"
+#include "FormServicesOf.h"
 #include "app/DataUi.h"
+#include "data/ProductStore.h"
 #include "core/ui/UiSeam.h"
 #include "text/Gbk.h"
 
@@ -32,7 +34,7 @@ class FrmProdItemTest : public ::testing::Test {
                           {k7text::Gbk("米饭"), k7text::Gbk("餐饮业")}),
               0);
     m_state.taxpayer.ProductNoWidth = 6;
-    m_form = std::make_unique<TFrm_ProdItem>(m_dm, m_state);
+    m_form = std::make_unique<TFrm_ProdItem>(k7test::FormServicesOf(m_dm, m_state));
     m_form->ChooseFile = [this](bool) { return QString::fromStdString(m_file); };
     m_form->show();
   }

@@ -9,8 +9,9 @@
 #include <string>
 
 #include "ShootWindow.h"
-#include "app/FrmAllInfo.h"
-#include "app/FrmBZInfo.h"
+#include "FormServicesOf.h"
+#include "masterdata/ui/FrmAllInfo.h"
+#include "masterdata/ui/FrmBZInfo.h"
 #include "core/SessionState.h"
 #include "data/dmMain.h"
 #include "text/Gbk.h"
@@ -52,14 +53,15 @@ int main(int argc, char** argv) {
 
   int status = 0;
   {
-    desk::TFrm_BZInfo form(dm);
+    desk::SessionState state;
+    desk::TFrm_BZInfo form(k7test::FormServicesOf(dm, state));
     form.show();
     status = ShootWindow(form, QString::fromLocal8Bit(argv[2]));
   }
   if (status != 0) return status;
   desk::SessionState state;
   state.taxpayer.CurTradeType = 7;
-  desk::TFrm_AllInfo form(dm, state);
+  desk::TFrm_AllInfo form(k7test::FormServicesOf(dm, state));
   form.show();
   return ShootWindow(form, QString::fromLocal8Bit(argv[3]));
 }

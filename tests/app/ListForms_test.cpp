@@ -12,13 +12,14 @@
 #include <memory>
 #include <string>
 
+#include "FormServicesOf.h"
 #include "TempDir.h"
 #include "app/DataUi.h"
-#include "app/FrmAllInfo.h"
-#include "app/FrmBZInfo.h"
 #include "app/FrmMain.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
+#include "masterdata/ui/FrmAllInfo.h"
+#include "masterdata/ui/FrmBZInfo.h"
 #include "text/Gbk.h"
 
 namespace {
@@ -57,7 +58,7 @@ TEST_F(ListFormsTest, CurrencyListOpensOnTheDefaultCurrencyElseTheFirstRow) {
     AddCurrency("USD", "美元");
     AddCurrency("EUR", "欧元");
     if (c.hasDefault) AddCurrency("RMB", "人民币");
-    TFrm_BZInfo form(m_dm);
+    TFrm_BZInfo form(k7test::FormServicesOf(m_dm, m_state));
     form.show();
     EXPECT_EQ(form.windowTitle(), U("币种资料维护"));
     EXPECT_EQ(form.BtnClose->text(), U("返回[&C]"));
@@ -82,7 +83,7 @@ TEST_F(ListFormsTest, CurrencySaveRefusesEmptyAndDuplicateValuesButNotARowItself
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TFrm_BZInfo form(m_dm);
+    TFrm_BZInfo form(k7test::FormServicesOf(m_dm, m_state));
     form.show();
     ui::ScriptedUi script;
     if (c.isAppend) {
@@ -110,7 +111,7 @@ TEST_F(ListFormsTest, CurrencySaveRefusesEmptyAndDuplicateValuesButNotARowItself
 }
 
 TEST_F(ListFormsTest, CurrencyEditsSkipFullWidthPunctuationAndEnterMovesOn) {
-  TFrm_BZInfo form(m_dm);
+  TFrm_BZInfo form(k7test::FormServicesOf(m_dm, m_state));
   form.show();
   form.BtnAdd->click();
   const struct {
@@ -148,7 +149,7 @@ TEST_F(ListFormsTest, CommonListsShowTheTabsOfTheTradeType) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tradeType);
     m_state.taxpayer.CurTradeType = static_cast<uint8_t>(c.tradeType);
-    TFrm_AllInfo form(m_dm, m_state);
+    TFrm_AllInfo form(k7test::FormServicesOf(m_dm, m_state));
     form.show();
     QTabWidget* tabs = form.PageControl1;
     EXPECT_EQ(tabs->isTabVisible(tabs->indexOf(form.Page("CDXX"))), c.origin);
@@ -165,7 +166,7 @@ TEST_F(ListFormsTest, SellerRowOpensInEditingAndIsNeverAddedOrDeleted) {
                         {Gbk("北河车行")}),
             1);
   m_state.taxpayer.CurTradeType = 6;
-  TFrm_AllInfo form(m_dm, m_state);
+  TFrm_AllInfo form(k7test::FormServicesOf(m_dm, m_state));
   form.show();
   EXPECT_EQ(form.CurrentListName(), "sys_UserInfo");
   EXPECT_TRUE(form.PSave->isVisibleTo(&form));
@@ -195,7 +196,7 @@ TEST_F(ListFormsTest, LevyRateOfZeroIsRefusedAndEmptyStoresZero) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     m_state.taxpayer.CurTradeType = 6;
-    TFrm_AllInfo form(m_dm, m_state);
+    TFrm_AllInfo form(k7test::FormServicesOf(m_dm, m_state));
     form.show();
     ui::ScriptedUi script;
     form.DBEdit9->setText(c.typed);
@@ -214,7 +215,7 @@ TEST_F(ListFormsTest, LevyRateOfZeroIsRefusedAndEmptyStoresZero) {
 
 TEST_F(ListFormsTest, RowsAreAddedAndDeletedOnTheListOfTheActiveTab) {
   m_state.taxpayer.CurTradeType = 7;
-  TFrm_AllInfo form(m_dm, m_state);
+  TFrm_AllInfo form(k7test::FormServicesOf(m_dm, m_state));
   form.show();
   form.PageControl1->setCurrentWidget(form.Page("JYDW"));
   form.BtnAdd->click();
@@ -236,7 +237,7 @@ TEST_F(ListFormsTest, BuyerFileGoesOutAndComesBackThroughTheForm) {
                         {Gbk("甲公司")}),
             1);
   m_state.taxpayer.CurTradeType = 6;
-  TFrm_AllInfo form(m_dm, m_state);
+  TFrm_AllInfo form(k7test::FormServicesOf(m_dm, m_state));
   form.show();
   const std::string path = (m_dir.Path() / "buyers.txt").string();
   form.AskFilePath = [&](bool) { return path; };

@@ -7,8 +7,9 @@
 #include <string>
 
 #include "ShootWindow.h"
+#include "FormServicesOf.h"
 #include "app/DataUi.h"
-#include "app/FrmProdItem.h"
+#include "masterdata/ui/FrmProdItem.h"
 #include "core/SessionState.h"
 #include "data/dmMain.h"
 #include "text/Gbk.h"
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
   }
   desk::SessionState state;
   state.taxpayer.ProductNoWidth = 6;
-  desk::TFrm_ProdItem form(dm, state);
+  desk::TFrm_ProdItem form(k7test::FormServicesOf(dm, state));
   form.show();
   return ShootWindow(form, QString::fromLocal8Bit(argv[2]));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TempDir.h"
+#include "data/dmMain.h"
 #include "operations/OperatorPassword.h"
 #include "text/Gbk.h"
 

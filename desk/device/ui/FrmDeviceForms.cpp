@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-#include "app/GbkValidator.h"
+#include "core/ui/GbkValidator.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/QtGbk.h"
 #include "device/ui/FormParts.h"
@@ -335,7 +335,8 @@ void TfrmEdDept::BitBtn1Click() {
 
 // ---- Tfrm_TaxDate ----
 
-Tfrm_TaxDate::Tfrm_TaxDate(const FormServices& services, QWidget* parent) : TEditForm(parent), m_units(*services.Dm) {
+Tfrm_TaxDate::Tfrm_TaxDate(const FormServices& services, QWidget* parent)
+    : TEditForm(parent), m_units(*services.Dm), m_rows(m_units.Rows()) {
   setObjectName("Tfrm_TaxDate");
   setWindowTitle(U("单位管理"));
   BtnClose->setText(U("退出(&C)"));
@@ -346,38 +347,34 @@ Tfrm_TaxDate::Tfrm_TaxDate(const FormServices& services, QWidget* parent) : TEdi
   Label5->setText(U("单位编号："));
   fields->addRow(Label5, dbFirst);
   fields->addRow(U("单位名称："), edUnitName);
-  Bind(m_units.Data(), {{"Unit_No", U("单位编号")}, {"Unit_Name", U("单位名称")}}, "Unit_Name");
+  Bind(m_rows.get(), {{listcol::kUnitNo, U("单位编号")}, {listcol::kUnitName, U("单位名称")}});
   resize(420, 380);
 }
 
 void Tfrm_TaxDate::FormShow() {
-  if (db::Dataset* data = EditedData()) {
-    if (data->IsOpen()) data->Close();
-    data->Open({}, {}, "Unit_Name");
-  }
+  if (RowEditor* data = EditedRows()) data->Open();
   TEditForm::FormShow();
 }
 
 void Tfrm_TaxDate::LoadFields() {
-  db::Dataset* data = EditedData();
+  RowEditor* data = EditedRows();
   if (!data) return;
-  const bool hasRow = IsEditing() || !data->Eof();
-  const bool isAppend = data->GetState() == db::Dataset::State::Insert;
-  const std::string number = hasRow && !isAppend ? db::AsText(data->Field("Unit_No")) : std::string();
-  const std::string name = hasRow && !isAppend ? db::AsText(data->Field("Unit_Name")) : std::string();
+  const bool isAppend = data->GetMode() == RowEditor::Mode::Append;
+  const std::string number = !isAppend ? data->Text(listcol::kUnitNo) : std::string();
+  const std::string name = !isAppend ? data->Text(listcol::kUnitName) : std::string();
   dbFirst->setText(ui::GbkToQString(number));
   edUnitName->setText(ui::GbkToQString(name));
   m_originalNo = number;
 }
 
 void Tfrm_TaxDate::StoreFields() {
-  db::Dataset* data = EditedData();
-  data->SetField("Unit_No", ui::QStringToGbk(dbFirst->text()));
-  data->SetField("Unit_Name", ui::QStringToGbk(edUnitName->text()));
+  RowEditor* data = EditedRows();
+  data->SetText(listcol::kUnitNo, ui::QStringToGbk(dbFirst->text()));
+  data->SetText(listcol::kUnitName, ui::QStringToGbk(edUnitName->text()));
 }
 
 void Tfrm_TaxDate::BtnSaveClick() {
-  db::Dataset* data = EditedData();
+  RowEditor* data = EditedRows();
   if (!data || !IsEditing()) return;
   const std::string number = ui::QStringToGbk(dbFirst->text());
   if (number.empty()) {
@@ -390,7 +387,7 @@ void Tfrm_TaxDate::BtnSaveClick() {
     edUnitName->setFocus();
     return;
   }
-  const bool isAppend = data->GetState() == db::Dataset::State::Insert;
+  const bool isAppend = data->GetMode() == RowEditor::Mode::Append;
   if ((isAppend || number != m_originalNo) && m_units.CountNumber(number) != 0) {
     ui::InfoBox(k7text::Gbk("编号不能重复！"));
     dbFirst->setFocus();

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "app/Editfrm.h"
+#include "core/ui/Editfrm.h"
 #include "core/ui/FormServices.h"
 #include "device/DepartmentFlow.h"
 #include "device/InitMacFlow.h"
@@ -132,6 +132,7 @@ class Tfrm_TaxDate : public TEditForm {
 
  private:
   UnitFlow m_units;
+  std::unique_ptr<RowEditor> m_rows;
   std::string m_originalNo;
 };
 

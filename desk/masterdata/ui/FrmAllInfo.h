@@ -7,12 +7,14 @@
 #include <QTableView>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/Editfrm.h"
 #include "core/SessionState.h"
-#include "data/dmMain.h"
+#include "core/ui/Editfrm.h"
+#include "core/ui/FormServices.h"
+#include "masterdata/MasterDataFlow.h"
 
 namespace desk {
 
@@ -24,7 +26,7 @@ class TFrm_AllInfo : public QDialog {
   Q_OBJECT
 
  public:
-  TFrm_AllInfo(TDm_Tax& dm, SessionState& state, QWidget* parent = nullptr);
+  explicit TFrm_AllInfo(const FormServices& services, QWidget* parent = nullptr);
 
   QTabWidget* PageControl1;
   QWidget* PBrowse;
@@ -55,9 +57,9 @@ class TFrm_AllInfo : public QDialog {
   void FlatButton2Click();
   void BtnLoadRecordClick();
 
-  // The list the shared buttons act on, by table name.
+  // The list the shared buttons act on, by the list's name.
   std::string CurrentListName() const;
-  // The edit of a column on the tab of a table; null when there is none.
+  // The edit of a column on the tab of a list; null when there is none.
   QLineEdit* FieldEdit(const std::string& table, const std::string& column) const;
   QTableView* Grid(const std::string& table) const;
   QWidget* Page(const std::string& table) const;
@@ -69,25 +71,28 @@ class TFrm_AllInfo : public QDialog {
 
  private:
   struct Field {
-    std::string column;
+    size_t column;
+    std::string name;
     QLineEdit* edit;
     bool isReadOnly;
   };
   struct List {
-    std::string table;
-    std::string orderBy;
+    EditedList id;
+    std::string name;
     QWidget* page = nullptr;
-    db::Dataset* data = nullptr;
+    std::unique_ptr<RowEditor> data;
     std::vector<Field> fields;
     QTableView* grid = nullptr;  // none for the seller's row
-    DatasetGridModel* model = nullptr;
+    ListGridModel* model = nullptr;
     size_t bookmark = 0;
   };
 
-  List& AddList(const char* table, const char* caption, const char* orderBy,
-                const std::vector<std::pair<const char*, const char*>>& columns, bool hasGrid);
-  List* ListOf(const std::string& table);
-  const List* ListOf(const std::string& table) const;
+  List& AddList(EditedList id, const char* caption, const std::vector<std::pair<size_t, const char*>>& columns,
+                bool hasGrid);
+  List* ListOf(const std::string& name);
+  const List* ListOf(const std::string& name) const;
+  List* ListOf(EditedList id);
+  QWidget* Page(EditedList id);
   static bool IsEditing(const List& list);
   void SelectCurrentList();
   void UpdateButtons();
@@ -97,7 +102,7 @@ class TFrm_AllInfo : public QDialog {
   void StoreFields(List& list);
   void ReloadSellerEdits();
 
-  TDm_Tax& m_dm;
+  MasterDataFlow m_flow;
   SessionState& m_state;
   std::vector<List> m_lists;
   List* m_current = nullptr;

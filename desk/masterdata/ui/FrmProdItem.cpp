@@ -1,4 +1,4 @@
-#include "app/FrmProdItem.h"
+#include "masterdata/ui/FrmProdItem.h"
 
 #include <QEvent>
 #include <QFileDialog>
@@ -6,17 +6,12 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 
-#include <fstream>
-#include <iterator>
-#include <map>
-#include <sstream>
-
-#include "app/DataUi.h"
 #include "text/GbkText.h"
-#include "core/Money.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/QtGbk.h"
+#include "core/ui/RunGuarded.h"
 #include "core/ui/UiSeam.h"
+#include "entry/IssuingDialogs.h"
 #include "masterdata/CatalogueRules.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
@@ -27,8 +22,6 @@ namespace desk {
 namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
-
-std::string FieldText(db::Dataset& data, const char* field) { return db::AsText(data.Field(field)); }
 
 void Warn(const std::string& textGbk) {
   ui::ShowMessage(textGbk, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
@@ -42,8 +35,8 @@ constexpr char kFileFilter[] = "*.txt (*.txt);;*.* (*)";
 
 }  // namespace
 
-TFrm_ProdItem::TFrm_ProdItem(TDm_Tax& dm, SessionState& state, QWidget* parent)
-    : TEditForm(parent), m_dm(dm), m_state(state) {
+TFrm_ProdItem::TFrm_ProdItem(const FormServices& services, QWidget* parent)
+    : TEditForm(parent), m_flow(*services.Dm), m_state(*services.State), m_rows(m_flow.Rows(EditedList::Products)) {
   setObjectName("Frm_ProdItem");
   setWindowTitle(U("销售产品资料维护"));
   BtnClose->setText(U("关闭[&C]"));
@@ -103,82 +96,80 @@ TFrm_ProdItem::TFrm_ProdItem(TDm_Tax& dm, SessionState& state, QWidget* parent)
     return QFileDialog::getOpenFileName(this, QString(), QString(), U(kFileFilter));
   };
 
-  Bind(m_dm.Table("Product_Item"),
-       {{"Product_NO", U("编号")},
-        {"Product_Name", U("品名及规格")},
-        {"Prod_Unit", U("单位")},
-        {"Product_Price", U("单价")},
-        {"ShortName", U("税目名称")},
-        {"TaxItemNO", U("税目编码")},
-        {"TaxItemIndex", U("税目索引号")}},
-       "Product_NO");
+  using namespace listcol;
+  Bind(m_rows.get(), {{kProductNo, U("编号")},
+                      {kProductName, U("品名及规格")},
+                      {kProductUnit, U("单位")},
+                      {kProductPrice, U("单价")},
+                      {kProductTaxItemName, U("税目名称")},
+                      {kProductTaxItemNo, U("税目编码")},
+                      {kProductTaxItemIndex, U("税目索引号")}});
   resize(760, 520);
 }
 
 void TFrm_ProdItem::LoadTaxItems() {
-  ProductStore(m_dm).ListTaxItems(m_taxItems);
+  m_taxItems = m_flow.TaxItems();
   for (QComboBox* box : {dbedItem, DBLookupComboBox1}) {
     const QSignalBlocker block(box);
     box->clear();
   }
-  for (const TaxItemRow& item : m_taxItems) {
-    dbedItem->addItem(ui::GbkToQString(item.ItemCName));
-    DBLookupComboBox1->addItem(ui::GbkToQString(item.TaxItemNO));
+  for (const TaxItemChoice& item : m_taxItems) {
+    dbedItem->addItem(ui::GbkToQString(item.Name));
+    DBLookupComboBox1->addItem(ui::GbkToQString(item.Number));
   }
 }
 
 void TFrm_ProdItem::FormShow() {
   LoadTaxItems();
-  if (db::Dataset* data = EditedData()) data->Open({}, {}, "Product_NO");
+  if (RowEditor* data = EditedRows()) data->Open();
   TEditForm::FormShow();
 }
 
 void TFrm_ProdItem::SelectTaxItem(const std::string& index) {
   int found = -1;
   for (size_t i = 0; i < m_taxItems.size(); ++i) {
-    if (k7text::TrimBlanks(m_taxItems[i].TaxItemIndex) == k7text::TrimBlanks(index)) found = static_cast<int>(i);
+    if (k7text::TrimBlanks(m_taxItems[i].Index) == k7text::TrimBlanks(index)) found = static_cast<int>(i);
   }
   dbedItem->setCurrentIndex(found);
 }
 
 std::string TFrm_ProdItem::SelectedTaxIndex() const {
   const int i = dbedItem->currentIndex();
-  return i >= 0 && static_cast<size_t>(i) < m_taxItems.size() ? m_taxItems[static_cast<size_t>(i)].TaxItemIndex
+  return i >= 0 && static_cast<size_t>(i) < m_taxItems.size() ? m_taxItems[static_cast<size_t>(i)].Index
                                                               : std::string();
 }
 
 void TFrm_ProdItem::LoadFields() {
-  db::Dataset* data = EditedData();
+  RowEditor* data = EditedRows();
   if (!data) return;
-  const bool hasRow = IsEditing() || !data->Eof();
-  auto text = [&](const char* field) { return hasRow ? FieldText(*data, field) : std::string(); };
-  dbFirst->setText(ui::GbkToQString(text("Product_NO")));
-  dbedName->setText(ui::GbkToQString(text("Product_Name")));
-  SelectTaxItem(text("TaxItemIndex"));
-  const db::Value price = hasRow ? data->Field("Product_Price") : db::Value{};
-  DBEdit2->setText(db::IsNull(price) ? QString()
-                                     : QString::fromStdString(CataloguePriceText(YuanToFen(db::AsDouble(price)))));
-  DBEdit4->setText(ui::GbkToQString(text("Prod_Unit")));
-  const bool isAppend = data->GetState() == db::Dataset::State::Insert;
-  m_originalNumber = isAppend ? std::string() : text("Product_NO");
-  m_originalName = isAppend ? std::string() : text("Product_Name");
+  using namespace listcol;
+  dbFirst->setText(ui::GbkToQString(data->Text(kProductNo)));
+  dbedName->setText(ui::GbkToQString(data->Text(kProductName)));
+  SelectTaxItem(data->Text(kProductTaxItemIndex));
+  const std::optional<int64_t> price = data->Fen(kProductPrice);
+  DBEdit2->setText(price ? QString::fromStdString(CataloguePriceText(*price)) : QString());
+  DBEdit4->setText(ui::GbkToQString(data->Text(kProductUnit)));
+  const bool isAppend = data->GetMode() == RowEditor::Mode::Append;
+  m_originalNumber = isAppend ? std::string() : data->Text(kProductNo);
+  m_originalName = isAppend ? std::string() : data->Text(kProductName);
 }
 
 void TFrm_ProdItem::StoreFields() {
-  db::Dataset* data = EditedData();
-  data->SetField("Product_NO", ui::QStringToGbk(dbFirst->text()));
-  data->SetField("Product_Name", ui::QStringToGbk(dbedName->text()));
+  RowEditor* data = EditedRows();
+  using namespace listcol;
+  data->SetText(kProductNo, ui::QStringToGbk(dbFirst->text()));
+  data->SetText(kProductName, ui::QStringToGbk(dbedName->text()));
   const int i = dbedItem->currentIndex();
   if (i >= 0 && static_cast<size_t>(i) < m_taxItems.size()) {
-    const TaxItemRow& item = m_taxItems[static_cast<size_t>(i)];
-    data->SetField("TaxItemIndex", item.TaxItemIndex);
-    data->SetField("TaxItemNO", item.TaxItemNO);
-    data->SetField("ShortName", item.ItemCName);
+    const TaxItemChoice& item = m_taxItems[static_cast<size_t>(i)];
+    data->SetText(kProductTaxItemIndex, item.Index);
+    data->SetText(kProductTaxItemNo, item.Number);
+    data->SetText(kProductTaxItemName, item.Name);
   }
   int64_t fen = 0;
   CataloguePriceFen(ui::QStringToGbk(DBEdit2->text()), fen);
-  data->SetField("Product_Price", CataloguePriceText(fen));
-  data->SetField("Prod_Unit", ui::QStringToGbk(DBEdit4->text()));
+  data->SetText(kProductPrice, CataloguePriceText(fen));
+  data->SetText(kProductUnit, ui::QStringToGbk(DBEdit4->text()));
 }
 
 bool TFrm_ProdItem::eventFilter(QObject* watched, QEvent* event) {
@@ -215,7 +206,7 @@ bool TFrm_ProdItem::dbFirstExit() {
 void TFrm_ProdItem::BtnAddClick() {
   const int width = m_state.taxpayer.ProductNoWidth;
   // A number is never made up: without a free one the product is not added.
-  const std::string next = m_dm.NextProductNo(width);
+  const std::string next = m_flow.NextProductNo(width);
   if (next.empty()) {
     Warn(k7text::Gbk("不能生成新的项目编号，产品未添加！"));
     return;
@@ -227,19 +218,18 @@ void TFrm_ProdItem::BtnAddClick() {
 }
 
 void TFrm_ProdItem::BtnSaveClick() {
-  db::Dataset* data = EditedData();
+  RowEditor* data = EditedRows();
   if (!data || !IsEditing()) return;
   if (!dbFirstExit()) return;
   ProductSaveInput input;
-  input.IsAppend = data->GetState() == db::Dataset::State::Insert;
+  input.IsAppend = data->GetMode() == RowEditor::Mode::Append;
   input.Number = ui::QStringToGbk(dbFirst->text());
   input.Name = ui::QStringToGbk(dbedName->text());
   input.TaxItemIndex = SelectedTaxIndex();
   input.PriceText = ui::QStringToGbk(DBEdit2->text());
   input.OriginalNumber = m_originalNumber;
   input.OriginalName = m_originalName;
-  ProductStore store(m_dm);
-  const ProductRefusal refusal = CheckProductSave(store, input);
+  const ProductRefusal refusal = m_flow.CheckProductSave(input);
   if (refusal != ProductRefusal::None) {
     ui::InfoBox(ProductRefusalText(refusal));
     switch (ProductRefusalField(refusal)) {
@@ -265,10 +255,10 @@ void TFrm_ProdItem::BtnSaveClick() {
 }
 
 void TFrm_ProdItem::ReopenAt(const std::string& productNo) {
-  db::Dataset* data = EditedData();
+  RowEditor* data = EditedRows();
   if (!data) return;
-  data->Open({}, {}, "Product_NO");
-  if (!productNo.empty()) data->Locate("Product_NO", {productNo});
+  data->Open();
+  if (!productNo.empty()) data->Locate(listcol::kProductNo, productNo);
   ReloadGrid();
   UpdateButtons();
 }
@@ -278,19 +268,18 @@ void TFrm_ProdItem::FlatButton2Click() {
   ui::BusyCursor busy;
   const QString path = ChooseFile(true);
   if (path.isEmpty()) return;
-  std::vector<ProductRow> products;
-  if (!ProductStore(m_dm).ListProducts(products)) {
-    Warn(k7text::Gbk("读数据库错误！"));
-    return;
+  size_t count = 0;
+  switch (m_flow.ExportProducts(path.toStdString(), count)) {
+    case MasterDataFlow::FileResult::ReadFailed:
+      Warn(k7text::Gbk("读数据库错误！"));
+      return;
+    case MasterDataFlow::FileResult::WriteFailed:
+      Warn(k7text::Gbk("文件写入失败！"));
+      return;
+    case MasterDataFlow::FileResult::Done:
+      break;
   }
-  std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
-  out << FormatCatalogueFile(products);
-  out.close();
-  if (!out) {
-    Warn(k7text::Gbk("文件写入失败！"));
-    return;
-  }
-  Warn(k7text::Gbk("数据保存成功！共导出") + std::to_string(products.size()) + k7text::Gbk("条数据。"));
+  Warn(ExportDoneMessage(count));
   ReopenAt({});
 }
 
@@ -310,27 +299,8 @@ void TFrm_ProdItem::BtnLoadRecordClick() {
     ReopenAt({});
     return;
   }
-  ProductStore store(m_dm);
-  std::vector<TaxItemRow> taxItems;
-  store.ListTaxItems(taxItems);
-  std::map<std::string, std::string> indexByNo;
-  for (const TaxItemRow& item : taxItems) indexByNo.emplace(item.TaxItemNO, item.TaxItemIndex);
-  // The whole file is read before the catalogue is touched: a bad line
-  // keeps the old catalogue.
-  std::vector<ProductRow> products;
-  std::string message;
-  if (!ParseCatalogueFile(file, indexByNo, m_state.taxpayer.CurTradeType, products, message)) {
-    Warn(message);
-    ReopenAt({});
-    return;
-  }
-  std::string failedNo;
-  if (store.ReplaceProducts(products, failedNo) != db::kDbOk) {
-    Warn(k7text::Gbk("数据保存出错，请确认导入文件格式无误！引发错误的商品编号是") + failedNo);
-    ReopenAt({});
-    return;
-  }
-  Warn(k7text::Gbk("数据保存成功！共导出") + std::to_string(products.size()) + k7text::Gbk("条数据。"));
+  bool isDone = false;
+  Warn(m_flow.ImportProducts(file, m_state.taxpayer.CurTradeType, isDone));
   ReopenAt({});
 }
 

@@ -5,13 +5,14 @@
 #include <QPushButton>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/Editfrm.h"
 #include "core/SessionState.h"
-#include "data/ProductStore.h"
-#include "data/dmMain.h"
+#include "core/ui/Editfrm.h"
+#include "core/ui/FormServices.h"
+#include "masterdata/MasterDataFlow.h"
 
 namespace desk {
 
@@ -21,7 +22,7 @@ class TFrm_ProdItem : public TEditForm {
   Q_OBJECT
 
  public:
-  TFrm_ProdItem(TDm_Tax& dm, SessionState& state, QWidget* parent = nullptr);
+  explicit TFrm_ProdItem(const FormServices& services, QWidget* parent = nullptr);
 
   QLineEdit* dbedName;
   QComboBox* dbedItem;           // the tax items by name
@@ -54,9 +55,10 @@ class TFrm_ProdItem : public TEditForm {
   std::string SelectedTaxIndex() const;
   void ReopenAt(const std::string& productNo);
 
-  TDm_Tax& m_dm;
+  MasterDataFlow m_flow;
   SessionState& m_state;
-  std::vector<TaxItemRow> m_taxItems;
+  std::unique_ptr<RowEditor> m_rows;
+  std::vector<TaxItemChoice> m_taxItems;
   std::string m_originalNumber;
   std::string m_originalName;
 };

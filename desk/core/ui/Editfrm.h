@@ -10,27 +10,27 @@
 #include <string>
 #include <vector>
 
-#include "data/Dataset.h"
+#include "core/RowEditor.h"
 
 namespace desk {
 
-// One column of the browse grid over the edited data set.
+// One column of the browse grid over the edited list.
 struct GridColumn {
-  std::string field;
+  size_t column;
   QString header;
   // Shows a fixed mask for a non-empty value instead of the value.
   bool isMasked = false;
 };
 
-// The rows of the edited data set as the grid shows them, read once after
+// The rows of the edited list as the grid shows them, read once after
 // every change so that drawing the grid never moves the current row.
-class DatasetGridModel : public QAbstractTableModel {
+class ListGridModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  explicit DatasetGridModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+  explicit ListGridModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
   void SetColumns(std::vector<GridColumn> columns) { m_columns = std::move(columns); }
-  void Reload(db::Dataset& data);
+  void Reload(RowEditor& rows);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -42,7 +42,7 @@ class DatasetGridModel : public QAbstractTableModel {
   std::vector<std::vector<QString>> m_cells;
 };
 
-// The base form for browsing and editing one table: browse buttons, save
+// The base form for browsing and editing one list: browse buttons, save
 // buttons, the data panel of the derived form and the grid. It is either
 // browsing (grid enabled) or editing/appending one row (data panel enabled).
 class TEditForm : public QDialog {
@@ -76,11 +76,12 @@ class TEditForm : public QDialog {
   virtual void BtnCancelClick();
   void BtnCloseClick() { reject(); }
 
-  db::Dataset* EditedData() { return m_data; }
+  RowEditor* EditedRows() { return m_data; }
 
  protected:
-  // The derived form names its table, the grid's columns and the sort column.
-  void Bind(db::Dataset* data, std::vector<GridColumn> columns, std::string orderBy);
+  // The derived form gives its list (which keeps its own order) and the
+  // grid's columns.
+  void Bind(RowEditor* data, std::vector<GridColumn> columns);
   // Current row into the data controls, and the data controls into the row
   // being edited.
   virtual void LoadFields() = 0;
@@ -97,9 +98,8 @@ class TEditForm : public QDialog {
  private:
   void BeginEdit(bool isAppend);
 
-  db::Dataset* m_data = nullptr;
-  DatasetGridModel* m_model;
-  std::string m_orderBy;
+  RowEditor* m_data = nullptr;
+  ListGridModel* m_model;
   size_t m_bookmark = 0;
   bool m_isShown = false;
 };

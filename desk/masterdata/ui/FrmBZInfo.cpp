@@ -1,13 +1,12 @@
-#include "app/FrmBZInfo.h"
+#include "masterdata/ui/FrmBZInfo.h"
 
 #include <QEvent>
 #include <QFormLayout>
 #include <QKeyEvent>
 
-#include "app/GbkValidator.h"
 #include "core/ui/CommonUi.h"
+#include "core/ui/GbkValidator.h"
 #include "core/ui/QtGbk.h"
-#include "data/CurrencyStore.h"
 #include "text/Gbk.h"
 #include "text/TextRules.h"
 
@@ -21,7 +20,8 @@ constexpr size_t kCurrencyNameBytes = 40;
 
 }  // namespace
 
-TFrm_BZInfo::TFrm_BZInfo(TDm_Tax& dm, QWidget* parent) : TEditForm(parent), m_dm(dm) {
+TFrm_BZInfo::TFrm_BZInfo(const FormServices& services, QWidget* parent)
+    : TEditForm(parent), m_flow(*services.Dm), m_rows(m_flow.Rows(EditedList::Currency)) {
   setObjectName("Frm_BZInfo");
   setWindowTitle(U("币种资料维护"));
   BtnClose->setText(U("返回[&C]"));
@@ -35,7 +35,7 @@ TFrm_BZInfo::TFrm_BZInfo(TDm_Tax& dm, QWidget* parent) : TEditForm(parent), m_dm
   fields->addRow(U("币种名称"), dbedName);
   setTabOrder(dbFirst, dbedName);
   for (QLineEdit* edit : {dbFirst, dbedName}) edit->installEventFilter(this);
-  Bind(m_dm.Table("BZInfo"), {{"BZNo", U("币种简写")}, {"BZName", U("币种")}}, "BZNo");
+  Bind(m_rows.get(), {{listcol::kCurrencyCode, U("币种简写")}, {listcol::kCurrencyName, U("币种")}});
   resize(480, 400);
 }
 
@@ -54,36 +54,35 @@ void TFrm_BZInfo::FormShow() {
   // The table is read fresh first; then the default currency is current when
   // there is one, else the first row.
   TEditForm::FormShow();
-  db::Dataset* data = EditedData();
+  RowEditor* data = EditedRows();
   if (data && data->IsOpen()) {
-    if (!data->Locate("BZNo", {std::string(kDefaultCurrencyCode)})) data->First();
+    if (!data->Locate(listcol::kCurrencyCode, MasterDataFlow::DefaultCurrencyCode())) data->First();
     ReloadGrid();
     UpdateButtons();
   }
 }
 
 void TFrm_BZInfo::LoadFields() {
-  db::Dataset* data = EditedData();
+  RowEditor* data = EditedRows();
   if (!data) return;
-  const bool hasRow = IsEditing() || !data->Eof();
-  const std::string code = hasRow ? db::AsText(data->Field("BZNo")) : std::string();
-  const std::string name = hasRow ? db::AsText(data->Field("BZName")) : std::string();
+  const std::string code = data->Text(listcol::kCurrencyCode);
+  const std::string name = data->Text(listcol::kCurrencyName);
   dbFirst->setText(ui::GbkToQString(code));
   dbedName->setText(ui::GbkToQString(name));
   // An appended row has no values before the edit.
-  const bool isAppend = data->GetState() == db::Dataset::State::Insert;
+  const bool isAppend = data->GetMode() == RowEditor::Mode::Append;
   m_originalCode = isAppend ? std::string() : code;
   m_originalName = isAppend ? std::string() : name;
 }
 
 void TFrm_BZInfo::StoreFields() {
-  db::Dataset* data = EditedData();
-  data->SetField("BZNo", ui::QStringToGbk(dbFirst->text()));
-  data->SetField("BZName", ui::QStringToGbk(dbedName->text()));
+  RowEditor* data = EditedRows();
+  data->SetText(listcol::kCurrencyCode, ui::QStringToGbk(dbFirst->text()));
+  data->SetText(listcol::kCurrencyName, ui::QStringToGbk(dbedName->text()));
 }
 
 void TFrm_BZInfo::BtnSaveClick() {
-  db::Dataset* data = EditedData();
+  RowEditor* data = EditedRows();
   if (!data || !IsEditing()) return;
   const std::string code = ui::QStringToGbk(dbFirst->text());
   const std::string name = ui::QStringToGbk(dbedName->text());
@@ -97,15 +96,14 @@ void TFrm_BZInfo::BtnSaveClick() {
     dbedName->setFocus();
     return;
   }
-  const bool isAppend = data->GetState() == db::Dataset::State::Insert;
-  CurrencyStore store(m_dm);
+  const bool isAppend = data->GetMode() == RowEditor::Mode::Append;
   // A row saved with its own code or name unchanged is no duplicate of itself.
-  if ((isAppend || code != m_originalCode) && store.CountCode(code) != 0) {
+  if ((isAppend || code != m_originalCode) && m_flow.CountCurrencyCode(code) != 0) {
     ui::InfoBox(k7text::Gbk("简称不能重复！"));
     dbFirst->setFocus();
     return;
   }
-  if ((isAppend || name != m_originalName) && store.CountName(name) != 0) {
+  if ((isAppend || name != m_originalName) && m_flow.CountCurrencyName(name) != 0) {
     ui::InfoBox(k7text::Gbk("名称不能重复！"));
     dbedName->setFocus();
     return;

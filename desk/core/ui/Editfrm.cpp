@@ -1,12 +1,12 @@
-#include "app/Editfrm.h"
+#include "core/ui/Editfrm.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QVBoxLayout>
 
-#include "app/DataUi.h"
 #include "core/ui/QtGbk.h"
+#include "core/ui/RunGuarded.h"
 #include "core/ui/UiSeam.h"
 #include "text/Gbk.h"
 
@@ -25,37 +25,34 @@ QPushButton* MakeButton(const char* caption, const char* name, QWidget* parent) 
 
 }  // namespace
 
-void DatasetGridModel::Reload(db::Dataset& data) {
+void ListGridModel::Reload(RowEditor& rows) {
   beginResetModel();
   m_cells.clear();
-  const size_t current = data.RecNo();
-  for (size_t row = 0; row < data.RecordCount(); ++row) {
-    data.MoveTo(row);
+  for (size_t row = 0; row < rows.RowCount(); ++row) {
     std::vector<QString> cells;
     for (const GridColumn& column : m_columns) {
-      const std::string text = db::AsText(data.Field(column.field));
+      const std::string text = rows.Cell(row, column.column);
       cells.push_back(column.isMasked ? (text.empty() ? QString() : QStringLiteral("******")) : ui::GbkToQString(text));
     }
     m_cells.push_back(std::move(cells));
   }
-  if (data.RecordCount() > 0) data.MoveTo(current);
   endResetModel();
 }
 
-int DatasetGridModel::rowCount(const QModelIndex& parent) const {
+int ListGridModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(m_cells.size());
 }
 
-int DatasetGridModel::columnCount(const QModelIndex& parent) const {
+int ListGridModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
 }
 
-QVariant DatasetGridModel::data(const QModelIndex& index, int role) const {
+QVariant ListGridModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid()) return {};
   return m_cells[static_cast<size_t>(index.row())][static_cast<size_t>(index.column())];
 }
 
-QVariant DatasetGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant ListGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
   return m_columns[static_cast<size_t>(section)].header;
 }
@@ -94,7 +91,7 @@ TEditForm::TEditForm(QWidget* parent) : QDialog(parent) {
   MainDbGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
   MainDbGrid->setSelectionMode(QAbstractItemView::SingleSelection);
   MainDbGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  m_model = new DatasetGridModel(this);
+  m_model = new ListGridModel(this);
   MainDbGrid->setModel(m_model);
   auto* gridLayout = new QVBoxLayout(PGrid);
   gridLayout->addWidget(MainDbGrid);
@@ -123,15 +120,12 @@ TEditForm::TEditForm(QWidget* parent) : QDialog(parent) {
           });
 }
 
-void TEditForm::Bind(db::Dataset* data, std::vector<GridColumn> columns, std::string orderBy) {
+void TEditForm::Bind(RowEditor* data, std::vector<GridColumn> columns) {
   m_data = data;
   m_model->SetColumns(std::move(columns));
-  m_orderBy = std::move(orderBy);
 }
 
-bool TEditForm::IsEditing() const {
-  return m_data && (m_data->GetState() == db::Dataset::State::Edit || m_data->GetState() == db::Dataset::State::Insert);
-}
+bool TEditForm::IsEditing() const { return m_data && m_data->IsEditing(); }
 
 void TEditForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
@@ -148,23 +142,22 @@ void TEditForm::done(int result) {
 void TEditForm::FormShow() {
   // Read fresh on every opening: rows another form changed since the last
   // reading are shown and edited as they now stand.
-  if (m_data) m_data->Open({}, {}, m_orderBy);
+  if (m_data) m_data->Open();
   ReloadGrid();
   UpdateButtons();
 }
 
 void TEditForm::FormClose() {
   if (!m_data) return;
-  if (IsEditing()) m_data->Cancel();
-  if (m_data->IsOpen()) m_data->Close();
+  m_data->Close();
 }
 
 void TEditForm::ReloadGrid() {
   if (!m_data) return;
   m_model->Reload(*m_data);
-  if (m_data->RecordCount() > 0) {
+  if (m_data->RowCount() > 0) {
     MainDbGrid->selectionModel()->blockSignals(true);
-    MainDbGrid->selectRow(static_cast<int>(m_data->RecNo()));
+    MainDbGrid->selectRow(static_cast<int>(m_data->Current()));
     MainDbGrid->selectionModel()->blockSignals(false);
   }
   LoadFields();
@@ -173,7 +166,7 @@ void TEditForm::ReloadGrid() {
 
 void TEditForm::UpdateButtons() {
   const bool isEditing = IsEditing();
-  const bool hasRows = m_data && m_data->RecordCount() > 0;
+  const bool hasRows = m_data && m_data->RowCount() > 0;
   PBrowse->setVisible(!isEditing);
   PSave->setVisible(isEditing);
   PGrid->setEnabled(!isEditing);
@@ -187,11 +180,11 @@ void TEditForm::UpdateButtons() {
 
 void TEditForm::BeginEdit(bool isAppend) {
   if (!m_data) return;
-  if (!m_data->IsOpen()) m_data->Open({}, {}, m_orderBy);
-  m_bookmark = m_data->RecNo();
+  if (!m_data->IsOpen()) m_data->Open();
+  m_bookmark = m_data->Current();
   BtnAdd->setFocus();
-  const int s = isAppend ? m_data->Append() : m_data->Edit();
-  if (s != db::kDbOk) {
+  const RowEditor::Result s = isAppend ? m_data->Append() : m_data->Edit();
+  if (s != RowEditor::Result::Done) {
     UpdateButtons();
     return;
   }
@@ -206,10 +199,10 @@ void TEditForm::BtnAddClick() { BeginEdit(true); }
 void TEditForm::BtnEditClick() { BeginEdit(false); }
 
 void TEditForm::BtnDeleteClick() {
-  if (!m_data || m_data->RecordCount() == 0) return;
+  if (!m_data || m_data->RowCount() == 0) return;
   if (ui::ShowMessage(k7text::Gbk("确认删除当前记录吗？"), ui::Buttons::OkCancel, k7text::Gbk("确认"),
                       ui::Icon::Question) == ui::Answer::Ok) {
-    if (m_data->Delete() != db::kDbOk) ui::ShowDbFailure(k7text::Gbk("写数据库错误！"));
+    if (m_data->Delete() != RowEditor::Result::Done) ui::ShowDbFailure(k7text::Gbk("写数据库错误！"));
   }
   ReloadGrid();
   UpdateButtons();
@@ -220,8 +213,8 @@ void TEditForm::BtnSaveClick() {
   if (!m_data || !IsEditing()) return;
   BtnSave->setFocus();
   StoreFields();
-  const bool wasAppend = m_data->GetState() == db::Dataset::State::Insert;
-  if (m_data->Post() != db::kDbOk) {
+  const bool wasAppend = m_data->GetMode() == RowEditor::Mode::Append;
+  if (m_data->Post() != RowEditor::Result::Done) {
     ui::ShowMessage(k7text::Gbk("写数据库错误！"), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
     return;
   }
@@ -238,7 +231,7 @@ void TEditForm::BtnSaveClick() {
 void TEditForm::BtnCancelClick() {
   if (!m_data) return;
   m_data->Cancel();
-  if (m_data->RecordCount() > 0) m_data->MoveTo(m_bookmark);
+  if (m_data->RowCount() > 0) m_data->MoveTo(m_bookmark);
   ReloadGrid();
   UpdateButtons();
   if (BtnAdd->isEnabled()) BtnAdd->setFocus();

@@ -2,20 +2,22 @@
 
 #include <QLineEdit>
 
+#include <memory>
 #include <string>
 
-#include "app/Editfrm.h"
-#include "data/dmMain.h"
+#include "core/ui/Editfrm.h"
+#include "core/ui/FormServices.h"
+#include "masterdata/MasterDataFlow.h"
 
 namespace desk {
 
-// The currency list "币种资料维护" over BZInfo: the currencies the
-// export-goods invoice offers, "RMB" the default.
+// The currency list "币种资料维护": the currencies the export-goods invoice
+// offers, "RMB" the default.
 class TFrm_BZInfo : public TEditForm {
   Q_OBJECT
 
  public:
-  explicit TFrm_BZInfo(TDm_Tax& dm, QWidget* parent = nullptr);
+  explicit TFrm_BZInfo(const FormServices& services, QWidget* parent = nullptr);
 
   QLineEdit* dbedName;
 
@@ -28,7 +30,8 @@ class TFrm_BZInfo : public TEditForm {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  TDm_Tax& m_dm;
+  MasterDataFlow m_flow;
+  std::unique_ptr<RowEditor> m_rows;
   std::string m_originalCode;
   std::string m_originalName;
 };

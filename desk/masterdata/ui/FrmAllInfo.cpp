@@ -1,4 +1,4 @@
-#include "app/FrmAllInfo.h"
+#include "masterdata/ui/FrmAllInfo.h"
 
 #include <QEvent>
 #include <QFileDialog>
@@ -14,14 +14,12 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/DataUi.h"
-#include "app/GbkValidator.h"
+#include "core/ui/GbkValidator.h"
 #include "core/ui/QtGbk.h"
+#include "core/ui/RunGuarded.h"
 #include "core/ui/UiSeam.h"
-#include "data/BuyerStore.h"
 #include "entry/IssuingDialogs.h"
 #include "entry/vehicle/VehicleRules.h"
-#include "operations/BuyerFile.h"
 #include "text/Gbk.h"
 
 namespace desk {
@@ -29,10 +27,6 @@ namespace desk {
 namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
-
-constexpr char kSellerTable[] = "sys_UserInfo";
-constexpr char kBuyerTable[] = "UserNameList";
-constexpr char kLevyRateColumn[] = "ZSL";
 
 QPushButton* MakeButton(const char* caption, const char* name, QWidget* parent) {
   auto* button = new QPushButton(U(caption), parent);
@@ -59,45 +53,47 @@ bool AskYesNo(const char* questionUtf8) {
 
 }  // namespace
 
-TFrm_AllInfo::TFrm_AllInfo(TDm_Tax& dm, SessionState& state, QWidget* parent)
-    : QDialog(parent), m_dm(dm), m_state(state) {
+TFrm_AllInfo::TFrm_AllInfo(const FormServices& services, QWidget* parent)
+    : QDialog(parent), m_flow(*services.Dm), m_state(*services.State) {
   setObjectName("Frm_AllInfo");
   setWindowTitle(U("常用信息管理"));
   AskFilePath = FileDialogPath;
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName("PageControl1");
   m_lists.reserve(8);
-  AddList("CPXH", "厂牌型号信息", "ID", {{"CPXH", "厂牌型号"}}, true);
-  AddList("CLLX", "车辆类型信息", "ID", {{"CLLX", "车辆类型"}}, true);
-  AddList("CDXX", "产地信息", "ID", {{"CDName", "产地信息"}}, true);
+  using namespace listcol;
+  AddList(EditedList::VehicleModels, "厂牌型号信息", {{kSingleText, "厂牌型号"}}, true);
+  AddList(EditedList::VehicleTypes, "车辆类型信息", {{kSingleText, "车辆类型"}}, true);
+  AddList(EditedList::Origins, "产地信息", {{kSingleText, "产地信息"}}, true);
   List& buyers = AddList(
-      kBuyerTable, "购货单位(人)信息", "UserName",
-      {{"UserName", "单位(个人)名称"}, {"UserID", "身份证号码/组织机构代码"}, {"String1", "地址"}, {"String2", "电话"}},
+      EditedList::Buyers, "购货单位(人)信息",
+      {{kBuyerName, "单位(个人)名称"}, {kBuyerId, "身份证号码/组织机构代码"}, {kBuyerAddress, "地址"}, {kBuyerPhone, "电话"}},
       true);
-  List& seller = AddList(kSellerTable, "销货单位信息", "",
-                         {{"Tax_NO", "纳税识别号"},
-                          {"Comp_Name", "纳税人名称"},
-                          {"Tel", "电话"},
-                          {"Addr", "地址"},
-                          {"Bank", "开户银行"},
-                          {"Account", "账号"},
-                          {"Station_NO", "主管税务机关代码"},
-                          {"StationName", "主管税务机关名称"},
-                          {kLevyRateColumn, "征收税率"}},
+  List& seller = AddList(EditedList::Seller, "销货单位信息",
+                         {{kSellerTaxNo, "纳税识别号"},
+                          {kSellerName, "纳税人名称"},
+                          {kSellerPhone, "电话"},
+                          {kSellerAddress, "地址"},
+                          {kSellerBank, "开户银行"},
+                          {kSellerAccount, "账号"},
+                          {kSellerOfficeCode, "主管税务机关代码"},
+                          {kSellerOfficeName, "主管税务机关名称"},
+                          {kSellerLevyRate, "征收税率"}},
                          false);
-  AddList("CGS", "车管所信息", "ID", {{"CGS", "车管所"}}, true);
-  AddList("JYDW", "经营/拍卖单位信息", "ID",
-          {{"UserName", "经营/拍卖单位"},
-           {"UserADDr", "经营单位地址"},
-           {"UserID", "纳税人识别号"},
-           {"UserZH", "开户银行/账号"},
-           {"UserDH", "电话"}},
+  AddList(EditedList::VehicleOffices, "车管所信息", {{kSingleText, "车管所"}}, true);
+  AddList(EditedList::Dealers, "经营/拍卖单位信息",
+          {{kDealerName, "经营/拍卖单位"},
+           {kDealerAddress, "经营单位地址"},
+           {kDealerTaxNo, "纳税人识别号"},
+           {kDealerBankAccount, "开户银行/账号"},
+           {kDealerPhone, "电话"}},
           true);
 
   // The seller's number, name and tax office come from the card: shown only.
   for (Field& field : seller.fields) {
-    field.isReadOnly = field.column == "Tax_NO" || field.column == "Comp_Name" || field.column == "Station_NO";
-    if (field.column == kLevyRateColumn) {
+    field.isReadOnly =
+        field.column == kSellerTaxNo || field.column == kSellerName || field.column == kSellerOfficeCode;
+    if (field.column == kSellerLevyRate) {
       DBEdit9 = field.edit;
       DBEdit9->setObjectName("DBEdit9");
       // Digits and one point; a second point is swallowed.
@@ -122,7 +118,7 @@ TFrm_AllInfo::TFrm_AllInfo(TDm_Tax& dm, SessionState& state, QWidget* parent)
       ui::RunGuarded([this, handler] {
         // The navigator belongs to the seller's row, whichever list the
         // shared buttons were on.
-        if (!m_current || !IsEditing(*m_current)) m_current = ListOf(kSellerTable);
+        if (!m_current || !IsEditing(*m_current)) m_current = ListOf(EditedList::Seller);
         (this->*handler)();
       });
     });
@@ -175,38 +171,35 @@ TFrm_AllInfo::TFrm_AllInfo(TDm_Tax& dm, SessionState& state, QWidget* parent)
   resize(760, 520);
 }
 
-TFrm_AllInfo::List& TFrm_AllInfo::AddList(const char* table, const char* caption, const char* orderBy,
-                                          const std::vector<std::pair<const char*, const char*>>& columns,
-                                          bool hasGrid) {
+TFrm_AllInfo::List& TFrm_AllInfo::AddList(EditedList id, const char* caption,
+                                          const std::vector<std::pair<size_t, const char*>>& columns, bool hasGrid) {
   List& list = m_lists.emplace_back();
-  list.table = table;
-  list.orderBy = orderBy;
-  list.data = m_dm.Table(table);
+  list.id = id;
+  list.data = m_flow.Rows(id);
+  list.name = list.data->ListName();
+  const QString name = QString::fromStdString(list.name);
   list.page = new QWidget(PageControl1);
-  list.page->setObjectName(QString("ts") + table);
+  list.page->setObjectName("ts" + name);
   auto* pageLayout = new QVBoxLayout(list.page);
   auto* fields = new QFormLayout;
   std::vector<GridColumn> gridColumns;
   for (const auto& [column, label] : columns) {
+    const std::string columnName = list.data->ColumnName(column);
     auto* edit = new QLineEdit(list.page);
-    edit->setObjectName(QString("ed") + table + "_" + column);
-    size_t limit = 0;
-    if (list.data) {
-      if (const db::ColumnDef* def = list.data->Table().Column(column)) limit = static_cast<size_t>(def->width);
-    }
-    edit->setValidator(new GbkListValidator(edit, limit));
+    edit->setObjectName("ed" + name + "_" + QString::fromStdString(columnName));
+    edit->setValidator(new GbkListValidator(edit, list.data->ColumnWidth(column)));
     fields->addRow(U(label), edit);
-    list.fields.push_back({column, edit, false});
+    list.fields.push_back({column, columnName, edit, false});
     gridColumns.push_back({column, U(label)});
   }
   if (hasGrid) {
     list.grid = new QTableView(list.page);
-    list.grid->setObjectName(QString("grid") + table);
+    list.grid->setObjectName("grid" + name);
     list.grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     list.grid->setSelectionMode(QAbstractItemView::SingleSelection);
     list.grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list.grid->horizontalHeader()->setStretchLastSection(true);
-    list.model = new DatasetGridModel(list.grid);
+    list.model = new ListGridModel(list.grid);
     list.model->SetColumns(std::move(gridColumns));
     list.grid->setModel(list.model);
     pageLayout->addWidget(list.grid, 1);
@@ -225,32 +218,41 @@ TFrm_AllInfo::List& TFrm_AllInfo::AddList(const char* table, const char* caption
   return list;
 }
 
-TFrm_AllInfo::List* TFrm_AllInfo::ListOf(const std::string& table) {
+TFrm_AllInfo::List* TFrm_AllInfo::ListOf(const std::string& name) {
   for (List& list : m_lists) {
-    if (list.table == table) return &list;
+    if (list.name == name) return &list;
   }
   return nullptr;
 }
 
-const TFrm_AllInfo::List* TFrm_AllInfo::ListOf(const std::string& table) const {
+const TFrm_AllInfo::List* TFrm_AllInfo::ListOf(const std::string& name) const {
   for (const List& list : m_lists) {
-    if (list.table == table) return &list;
+    if (list.name == name) return &list;
   }
   return nullptr;
 }
 
-bool TFrm_AllInfo::IsEditing(const List& list) {
-  return list.data &&
-         (list.data->GetState() == db::Dataset::State::Edit || list.data->GetState() == db::Dataset::State::Insert);
+TFrm_AllInfo::List* TFrm_AllInfo::ListOf(EditedList id) {
+  for (List& list : m_lists) {
+    if (list.id == id) return &list;
+  }
+  return nullptr;
 }
 
-std::string TFrm_AllInfo::CurrentListName() const { return m_current ? m_current->table : std::string(); }
+QWidget* TFrm_AllInfo::Page(EditedList id) {
+  const List* list = ListOf(id);
+  return list ? list->page : nullptr;
+}
+
+bool TFrm_AllInfo::IsEditing(const List& list) { return list.data && list.data->IsEditing(); }
+
+std::string TFrm_AllInfo::CurrentListName() const { return m_current ? m_current->name : std::string(); }
 
 QLineEdit* TFrm_AllInfo::FieldEdit(const std::string& table, const std::string& column) const {
   const List* list = ListOf(table);
   if (!list) return nullptr;
   for (const Field& field : list->fields) {
-    if (field.column == column) return field.edit;
+    if (field.name == column) return field.edit;
   }
   return nullptr;
 }
@@ -290,7 +292,8 @@ bool TFrm_AllInfo::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
     }
-    if (event->type() == QEvent::FocusOut && m_current && m_current->table == kSellerTable && IsEditing(*m_current)) {
+    if (event->type() == QEvent::FocusOut && m_current && m_current->id == EditedList::Seller &&
+        IsEditing(*m_current)) {
       ui::RunGuarded([this] { DBEdit9Exit(); });
     }
   }
@@ -299,9 +302,7 @@ bool TFrm_AllInfo::eventFilter(QObject* watched, QEvent* event) {
 
 void TFrm_AllInfo::Reopen(List& list) {
   if (!list.data) return;
-  if (IsEditing(list)) list.data->Cancel();
-  if (list.data->IsOpen()) list.data->Close();
-  list.data->Open({}, {}, list.orderBy);
+  list.data->Open();
   Reload(list);
 }
 
@@ -309,9 +310,9 @@ void TFrm_AllInfo::Reload(List& list) {
   if (!list.data) return;
   if (list.model) {
     list.model->Reload(*list.data);
-    if (list.data->RecordCount() > 0) {
+    if (list.data->RowCount() > 0) {
       list.grid->selectionModel()->blockSignals(true);
-      list.grid->selectRow(static_cast<int>(list.data->RecNo()));
+      list.grid->selectRow(static_cast<int>(list.data->Current()));
       list.grid->selectionModel()->blockSignals(false);
     }
   }
@@ -319,33 +320,34 @@ void TFrm_AllInfo::Reload(List& list) {
 }
 
 void TFrm_AllInfo::LoadFields(List& list) {
-  const bool hasRow = list.data && (IsEditing(list) || !list.data->Eof());
   for (Field& field : list.fields) {
-    field.edit->setText(hasRow ? ui::GbkToQString(db::AsText(list.data->Field(field.column))) : QString());
+    field.edit->setText(list.data ? ui::GbkToQString(list.data->Text(field.column)) : QString());
   }
 }
 
 void TFrm_AllInfo::StoreFields(List& list) {
   for (const Field& field : list.fields) {
-    if (!field.isReadOnly) list.data->SetField(field.column, ui::QStringToGbk(field.edit->text()));
+    if (!field.isReadOnly) list.data->SetText(field.column, ui::QStringToGbk(field.edit->text()));
   }
 }
 
 void TFrm_AllInfo::FormShow() {
-  for (const char* table : {kBuyerTable, kSellerTable, "CDXX", "CLLX", "CPXH", "CGS", "JYDW"}) {
-    if (List* list = ListOf(table)) Reopen(*list);
+  for (EditedList id : {EditedList::Buyers, EditedList::Seller, EditedList::Origins, EditedList::VehicleTypes,
+                        EditedList::VehicleModels, EditedList::VehicleOffices, EditedList::Dealers}) {
+    if (List* list = ListOf(id)) Reopen(*list);
   }
-  m_current = ListOf(kSellerTable);
+  m_current = ListOf(EditedList::Seller);
   const int tradeType = m_state.taxpayer.CurTradeType;
   const bool isUsedCar = tradeType == 7;
-  PageControl1->setTabVisible(PageControl1->indexOf(Page("CDXX")), tradeType == 6);
-  PageControl1->setTabVisible(PageControl1->indexOf(Page("CGS")), isUsedCar);
-  PageControl1->setTabVisible(PageControl1->indexOf(Page("JYDW")), isUsedCar);
-  PageControl1->setTabText(PageControl1->indexOf(Page(kBuyerTable)),
+  PageControl1->setTabVisible(PageControl1->indexOf(Page(EditedList::Origins)), tradeType == 6);
+  PageControl1->setTabVisible(PageControl1->indexOf(Page(EditedList::VehicleOffices)), isUsedCar);
+  PageControl1->setTabVisible(PageControl1->indexOf(Page(EditedList::Dealers)), isUsedCar);
+  PageControl1->setTabText(PageControl1->indexOf(Page(EditedList::Buyers)),
                            U(isUsedCar ? "买卖方单位/个人信息" : "购货单位(人)信息"));
-  PageControl1->setTabText(PageControl1->indexOf(Page(kSellerTable)), U(isUsedCar ? "二手车市场信息" : "销货单位信息"));
+  PageControl1->setTabText(PageControl1->indexOf(Page(EditedList::Seller)),
+                           U(isUsedCar ? "二手车市场信息" : "销货单位信息"));
   PageControl1->blockSignals(true);
-  PageControl1->setCurrentWidget(Page(kSellerTable));
+  PageControl1->setCurrentWidget(Page(EditedList::Seller));
   PageControl1->blockSignals(false);
   UpdateButtons();
   // The seller's row opens ready for editing.
@@ -363,8 +365,8 @@ void TFrm_AllInfo::SelectCurrentList() {
 
 void TFrm_AllInfo::UpdateButtons() {
   const bool isEditing = m_current && IsEditing(*m_current);
-  const bool hasRows = m_current && m_current->data && m_current->data->RecordCount() > 0;
-  const bool isSeller = m_current && m_current->table == kSellerTable;
+  const bool hasRows = m_current && m_current->data && m_current->data->RowCount() > 0;
+  const bool isSeller = m_current && m_current->id == EditedList::Seller;
   PBrowse->setVisible(!isEditing);
   PSave->setVisible(isEditing);
   BtnSave->setEnabled(isEditing);
@@ -387,11 +389,11 @@ void TFrm_AllInfo::PageControl1Change() {
 
 void TFrm_AllInfo::BtnAddClick() {
   SelectCurrentList();
-  if (!m_current || !m_current->data || m_current->table == kSellerTable) return;
-  db::Dataset& data = *m_current->data;
-  if (!data.IsOpen()) data.Open({}, {}, m_current->orderBy);
-  m_current->bookmark = data.RecNo();
-  if (data.Append() == db::kDbOk) LoadFields(*m_current);
+  if (!m_current || !m_current->data || m_current->id == EditedList::Seller) return;
+  RowEditor& data = *m_current->data;
+  if (!data.IsOpen()) data.Open();
+  m_current->bookmark = data.Current();
+  if (data.Append() == RowEditor::Result::Done) LoadFields(*m_current);
   UpdateButtons();
   if (!m_current->fields.empty()) m_current->fields.front().edit->setFocus();
 }
@@ -399,22 +401,22 @@ void TFrm_AllInfo::BtnAddClick() {
 void TFrm_AllInfo::BtnEditClick() {
   SelectCurrentList();
   if (!m_current || !m_current->data) return;
-  db::Dataset& data = *m_current->data;
-  if (!data.IsOpen()) data.Open({}, {}, m_current->orderBy);
-  if (data.RecordCount() == 0) return;
-  m_current->bookmark = data.RecNo();
-  if (data.Edit() == db::kDbOk) LoadFields(*m_current);
+  RowEditor& data = *m_current->data;
+  if (!data.IsOpen()) data.Open();
+  if (data.RowCount() == 0) return;
+  m_current->bookmark = data.Current();
+  if (data.Edit() == RowEditor::Result::Done) LoadFields(*m_current);
   UpdateButtons();
 }
 
 void TFrm_AllInfo::BtnDeleteClick() {
   SelectCurrentList();
-  if (!m_current || !m_current->data || m_current->table == kSellerTable || m_current->data->RecordCount() == 0) return;
+  if (!m_current || !m_current->data || m_current->id == EditedList::Seller || m_current->data->RowCount() == 0)
+    return;
   if (ui::ShowMessage(k7text::Gbk("确认删除当前记录吗？"), ui::Buttons::OkCancel, k7text::Gbk("确认"),
                       ui::Icon::Question) == ui::Answer::Ok) {
     // The data module asks once more before a row of these lists goes.
-    const int rc = m_current->data->Delete();
-    if (rc != db::kDbOk && rc != db::kDbAborted) ui::ShowDbFailure(k7text::Gbk("写数据库错误！"));
+    if (m_current->data->Delete() == RowEditor::Result::Failed) ui::ShowDbFailure(k7text::Gbk("写数据库错误！"));
   }
   Reload(*m_current);
   UpdateButtons();
@@ -435,11 +437,11 @@ bool TFrm_AllInfo::DBEdit9Exit() {
 void TFrm_AllInfo::BtnSaveClick() {
   SelectCurrentList();
   if (!m_current || !IsEditing(*m_current)) return;
-  if (m_current->table == kSellerTable && !DBEdit9Exit()) return;
-  db::Dataset& data = *m_current->data;
+  if (m_current->id == EditedList::Seller && !DBEdit9Exit()) return;
+  RowEditor& data = *m_current->data;
   StoreFields(*m_current);
-  const bool wasAppend = data.GetState() == db::Dataset::State::Insert;
-  if (data.Post() != db::kDbOk) {
+  const bool wasAppend = data.GetMode() == RowEditor::Mode::Append;
+  if (data.Post() != RowEditor::Result::Done) {
     // The row stays in editing; the operator is told, not left guessing.
     Warn(k7text::Gbk("写数据库错误！"));
     return;
@@ -458,7 +460,7 @@ void TFrm_AllInfo::BtnCancelClick() {
   SelectCurrentList();
   if (!m_current || !m_current->data) return;
   m_current->data->Cancel();
-  if (m_current->data->RecordCount() > 0) m_current->data->MoveTo(m_current->bookmark);
+  if (m_current->data->RowCount() > 0) m_current->data->MoveTo(m_current->bookmark);
   Reload(*m_current);
   UpdateButtons();
 }
@@ -468,20 +470,19 @@ void TFrm_AllInfo::FlatButton2Click() {
   ui::BusyCursor busy;
   const std::string path = AskFilePath ? AskFilePath(true) : std::string();
   if (path.empty()) return;
-  std::vector<BuyerRow> rows;
-  if (BuyerStore(m_dm).List(rows) < 0) {
-    Warn(k7text::Gbk("写数据库错误！"));
-    return;
+  size_t count = 0;
+  switch (m_flow.ExportBuyers(path, count)) {
+    case MasterDataFlow::FileResult::ReadFailed:
+      Warn(k7text::Gbk("写数据库错误！"));
+      return;
+    case MasterDataFlow::FileResult::WriteFailed:
+      Warn(k7text::Gbk("导出文件写入失败！"));
+      return;
+    case MasterDataFlow::FileResult::Done:
+      break;
   }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << FormatBuyerFile(rows);
-  out.close();
-  if (!out) {
-    Warn(k7text::Gbk("导出文件写入失败！"));
-    return;
-  }
-  Warn(ExportDoneMessage(rows.size()));
-  if (List* buyers = ListOf(kBuyerTable); buyers && !IsEditing(*buyers)) Reopen(*buyers);
+  Warn(ExportDoneMessage(count));
+  if (List* buyers = ListOf(EditedList::Buyers); buyers && !IsEditing(*buyers)) Reopen(*buyers);
 }
 
 void TFrm_AllInfo::BtnLoadRecordClick() {
@@ -496,10 +497,8 @@ void TFrm_AllInfo::BtnLoadRecordClick() {
     return;
   }
   const std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  BuyerStore store(m_dm);
-  const BuyerImportResult result = ImportBuyerFile(store, contents);
-  Warn(result.MessageGbk);
-  if (List* buyers = ListOf(kBuyerTable); buyers && !IsEditing(*buyers)) Reopen(*buyers);
+  Warn(m_flow.ImportBuyers(contents));
+  if (List* buyers = ListOf(EditedList::Buyers); buyers && !IsEditing(*buyers)) Reopen(*buyers);
 }
 
 }  // namespace desk
