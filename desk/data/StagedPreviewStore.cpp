@@ -12,7 +12,7 @@ namespace {
 std::string Text(const db::Dataset& t, const char* name) { return db::AsText(t.Field(name)); }
 
 // The copies hand money out in yuan; staged amounts are whole fen.
-int64_t Fen(const db::Dataset& t, const char* name) { return YuanToFen(db::AsDouble(t.Field(name))); }
+int64_t FenOf(const db::Dataset& t, const char* name) { return YuanToFen(db::AsDouble(t.Field(name))); }
 
 }  // namespace
 
@@ -41,7 +41,7 @@ StagedPreviewInvoice StagedPreviewStore::Read() {
     line.numText = db::AsText(num);
     line.num = db::AsDouble(num);
     line.price = db::AsDouble(lines->Field("Item_Price"));
-    line.moneyFen = Fen(*lines, "Item_Money");
+    line.moneyFen = FenOf(*lines, "Item_Money");
     invoice.lines.push_back(std::move(line));
   }
   head->First();
@@ -51,7 +51,7 @@ StagedPreviewInvoice StagedPreviewStore::Read() {
   h.invoiceDate = Text(*head, "Invoice_Date");
   h.checkCode = Text(*head, "Check_Code");
   h.amountInWords = Text(*head, "Trans_Money");
-  h.moneyFen = Fen(*head, "Invoice_Money");
+  h.moneyFen = FenOf(*head, "Invoice_Money");
   h.invoiceNo = Text(*head, "Invoice_NO");
   h.invCode = Text(*head, "Inv_No");
   h.macNo = Text(*head, "MAC_NO");
