@@ -23,6 +23,10 @@ int main(int argc, char** argv) {
   if (scripted) {
     // A run without an operator: the script answers the boxes, and the
     // package to unpack by hand is only named, as no desktop would open it.
+    // The workstation it waits for is scripted too and ends when its own
+    // script says so, however slow the machine: the updater waits for it
+    // rather than ending it after the minute an operator's would get.
+    form.Hooks.lockWaitMs = 10 * 60 * 1000;
     form.ShowMessage = [&scripted](const QString& text) {
       const std::vector<std::string> step = scripted->Peek();
       const bool isExpected = !step.empty() && step[0] == "ok";
