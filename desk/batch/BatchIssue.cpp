@@ -229,8 +229,26 @@ bool BuildBatchInvoice(const BatchRow& row, BatchCatalogue& catalogue, int produ
 
 void BatchIssueEnv::MarkRow() {
   if (m_isMarked || m_batchStore == nullptr || m_listNo == 0) return;
-  m_isMarked = m_batchStore->MarkIssued(m_listNo) > 0;
+  const int marked = m_batchStore->MarkIssued(m_listNo);
+  m_isMarked = marked > 0;
   m_markFailed = !m_isMarked;
+  // A write that failed leaves a row that could be issued again; a row gone
+  // from the store cannot be.
+  if (marked < 0) m_unmarkedRow = m_listNo;
+}
+
+int BatchIssueEnv::MarkBatchRow(int64_t rowId) {
+  const int marked = DeskIssueEnv::MarkBatchRow(rowId);
+  if (marked < 0)
+    m_unmarkedRow = rowId;
+  else if (m_unmarkedRow == rowId)
+    m_unmarkedRow = 0;
+  return marked;
+}
+
+int BatchIssueEnv::ClearPendingIssue() {
+  if (m_unmarkedRow != 0) return 1;
+  return DeskIssueEnv::ClearPendingIssue();
 }
 
 void BatchIssueEnv::ShowIssuedCode(const std::string& grouped, TDateTime issuedAt) {
@@ -260,6 +278,9 @@ int BatchIssueEnv::Stage(const IssuedInvoice& invoice) {
   // Whichever way the sequence learnt that the collector issued it, the row
   // is issued before anything is staged.
   MarkRow();
+  // The record kept for an unmarked row names the invoice as the collector
+  // numbered it, which may differ from the number it was sent under.
+  if (m_unmarkedRow != 0 && m_unmarkedRow == m_listNo) DeskIssueEnv::SavePendingIssue(invoice);
   return DeskIssueEnv::Stage(invoice);
 }
 

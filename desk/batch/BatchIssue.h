@@ -86,6 +86,7 @@ class BatchIssueEnv : public DeskIssueEnv {
     m_isMarked = false;
     m_markFailed = false;
     m_noNextNumber = false;
+    m_unmarkedRow = 0;
   }
   bool RowMarked() const { return m_isMarked; }
   bool MarkFailed() const { return m_markFailed; }
@@ -100,6 +101,11 @@ class BatchIssueEnv : public DeskIssueEnv {
   // always before price.
   StagedColumns FamilyPrintColumns(const TrecordIn& rec) override;
   int Stage(const IssuedInvoice& invoice) override;
+  int MarkBatchRow(int64_t rowId) override;
+  // The record of an invoice whose row is not marked issued stays: the next
+  // run reads the invoice back and marks the row it names before anything
+  // else, so the row is never issued twice.
+  int ClearPendingIssue() override;
   void SyncRollsAndManage() override;
   void ResetForm() override {}
 
@@ -112,6 +118,8 @@ class BatchIssueEnv : public DeskIssueEnv {
   bool m_isMarked = false;
   bool m_markFailed = false;
   bool m_noNextNumber = false;
+  // The row whose invoice the collector issued but whose mark failed.
+  int64_t m_unmarkedRow = 0;
 };
 
 // What a run shows between invoices.

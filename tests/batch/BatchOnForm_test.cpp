@@ -538,6 +538,38 @@ TEST_P(BatchOnFormTest, RowWhoseIssuedMarkFailsStopsTheRunNamingIt) {
   EXPECT_TRUE(form->findChild<QPushButton*>("BtnPrint")->isEnabled()) << "the run is over";
 }
 
+// The third row's mark fails in the run that issued it and again in the run
+// after, which finds the invoice on the collector: neither leaves the row to
+// be issued again. Once the mark can be written, the next run marks the row
+// from the invoice's kept record, stores nothing twice and goes on.
+TEST_P(BatchOnFormTest, RowWhoseIssuedMarkFailedIsMarkedByTheNextRunNotIssuedAgain) {
+  ScriptedUi script;
+  auto form = ShowImported(script, 5);
+  const int first = std::stoi(CurrentNo());
+  ASSERT_GE(m_dm->ExeSQL("Create Trigger third_row_unmarkable Before Update Of Isprint On TmpBatchInv "
+                         "When New.ListNO = 3 Begin Select Raise(Abort, 'disk full'); End"),
+            0);
+  for (int run = 0; run < 2; ++run) {
+    script.QueueAnswer(Answer::Yes);
+    script.QueueAnswer(Answer::Ok);  // the row's mark failed
+    form->BtnPrintClick();
+    EXPECT_NE(GbkToUtf8(script.Messages().back().text).find("未能标记批量开票第 3 行为已打印"), std::string::npos)
+        << "run " << run << ": " << GbkToUtf8(script.Messages().back().text);
+    EXPECT_EQ(std::stoi(CurrentNo()), first + 3) << "run " << run << ": the third is not issued again";
+    EXPECT_EQ(IssuedRows(), 2) << "run " << run;
+    EXPECT_EQ(m_dm->OpenSQL("Select * From Invoice"), 3) << "run " << run;
+  }
+  ASSERT_GE(m_dm->ExeSQL("Drop Trigger third_row_unmarkable"), 0);
+  script.QueueAnswer(Answer::Yes);
+  script.QueueAnswer(Answer::Ok);  // "发票打印成功"
+  form->BtnPrintClick();
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "发票打印成功");
+  EXPECT_EQ(script.UnexpectedCount(), 0);
+  EXPECT_EQ(std::stoi(CurrentNo()), first + 5) << "the collector issued each row's invoice once";
+  ExpectStoredOnce(5, first);
+  EXPECT_EQ(IssuedRows(), 5);
+}
+
 // A row marked issued in the store since the run listed the rows is read
 // again just before its turn and not issued a second time.
 TEST_P(BatchOnFormTest, RowIssuedSinceTheRunBeganIsNotIssuedAgain) {
