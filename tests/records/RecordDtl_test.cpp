@@ -146,10 +146,11 @@ TEST_P(RecordDtlTest, TabsFollowTheStoredTradeTypes) {
     m_state.taxpayer.CurTradeType = static_cast<uint8_t>(c.current);
     EXPECT_EQ(m_flow->TabsToShow(), c.tabs);
   }
-  desk::RecordTable list;
-  EXPECT_EQ(m_flow->ListTab(0, list), 1);
-  EXPECT_EQ(GbkToUtf8(list.Text(0, "Inv_Type")), "正常票");
-  EXPECT_EQ(list.Text(0, "Invoice_Money"), "25.50");
+  std::vector<desk::RecordInvoiceRow> rows;
+  EXPECT_EQ(m_flow->ListTab(0, rows), 1);
+  const desk::RecordTable list = desk::InvoiceListTable(rows);
+  EXPECT_EQ(GbkToUtf8(list.Text(0, "kind")), "正常票");
+  EXPECT_EQ(list.Text(0, "money"), "25.50");
 }
 
 TEST_P(RecordDtlTest, ReprintAddsTheBlankLineAndOpensThePreviewOfTheTradeType) {
