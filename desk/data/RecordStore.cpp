@@ -84,18 +84,89 @@ int RecordStore::StoredTradeTypes(std::vector<int>& types) {
   return static_cast<int>(types.size());
 }
 
-int RecordStore::ListInvoices(int tabTradeType, db::RowSet& rows) {
+namespace {
+
+RecordInvoiceRow InvoiceRowAt(const db::RowSet& rows, size_t r) {
+  const auto text = [&](const char* column) {
+    return rows.ColumnIndex(column) >= 0 ? db::AsText(rows.At(r, column)) : std::string();
+  };
+  RecordInvoiceRow row;
+  row.key = {text("Inv_No"), text("Invoice_NO"), static_cast<int>(db::AsInt(rows.At(r, "Invoice_Type")))};
+  row.date = text("Invoice_Date");
+  row.moneyFen = db::AsInt(rows.At(r, "Invoice_Money"));
+  row.checkCode = text("Check_Code");
+  row.customer = text("Customer");
+  row.oldInvNo = text("Old_Inv_No");
+  if (rows.ColumnIndex("Trade_Type") < 0) return row;
+  row.tradeType = static_cast<int>(db::AsInt(rows.At(r, "Trade_Type")));
+  row.customerId = text("CustomerID");
+  row.memo = text("Memo1");
+  row.userName = text("UserName");
+  row.fromAddr = text("FromAddr");
+  row.toAddr = text("ToAddr");
+  if (rows.ColumnIndex("YBF") >= 0 && !db::IsNull(rows.At(r, "YBF"))) row.freightFen = db::AsInt(rows.At(r, "YBF"));
+  row.currency = text("BZ");
+  row.contractNo = text("HTNo");
+  row.contractDay = text("RQ");
+  row.tradeMode = text("MYFS");
+  for (size_t i = 0; i < row.texts.size(); ++i) row.texts[i] = text(("String" + std::to_string(i + 1)).c_str());
+  return row;
+}
+
+RecordLineRow LineRowAt(const db::RowSet& rows, size_t r) {
+  const auto text = [&](const char* column) {
+    return rows.ColumnIndex(column) >= 0 ? db::AsText(rows.At(r, column)) : std::string();
+  };
+  const auto number = [&](const char* column) {
+    return rows.ColumnIndex(column) >= 0 ? db::AsDouble(rows.At(r, column)) : 0.0;
+  };
+  RecordLineRow row;
+  row.key = {text("Inv_No"), text("Invoice_NO"), static_cast<int>(db::AsInt(rows.At(r, "Invoice_Type")))};
+  row.itemNo = db::AsInt(rows.At(r, "Item_NO"));
+  row.productNo = text("Product_NO");
+  row.itemName = text("ItemCName");
+  row.taxItemIndex = text("ItemTaxIndex");
+  row.quantity = number("Item_Num");
+  row.price = number("Item_Price");
+  row.moneyFen = db::AsInt(rows.At(r, "Item_Money"));
+  return row;
+}
+
+int ReadHeadsAndLines(int rc, const db::RowSet& headSet, int lrc, const db::RowSet& lineSet,
+                      std::vector<RecordInvoiceRow>& heads, std::vector<RecordLineRow>& lines) {
+  heads.clear();
+  lines.clear();
+  if (rc < 0) return rc;
+  if (lrc < 0) return lrc;
+  for (size_t r = 0; r < headSet.RowCount(); ++r) heads.push_back(InvoiceRowAt(headSet, r));
+  for (size_t r = 0; r < lineSet.RowCount(); ++r) lines.push_back(LineRowAt(lineSet, r));
+  return rc;
+}
+
+}  // namespace
+
+int RecordStore::ListInvoices(int tabTradeType, std::vector<RecordInvoiceRow>& rows) {
   const bool isFamily = tabTradeType >= 4 && tabTradeType <= 7;
   const std::string where = isFamily ? "Trade_Type = ?" : "Trade_Type Not In (4, 5, 6, 7)";
   const db::Params params = isFamily ? db::Params{static_cast<int64_t>(tabTradeType)} : db::Params{};
-  return m_dm.ADOConnect().Query(
-      "Select * From Invoice Where " + where + " Order By Inv_No, Invoice_NO, Invoice_Type", params, rows);
+  db::RowSet set;
+  rows.clear();
+  const int rc = m_dm.ADOConnect().Query(
+      "Select * From Invoice Where " + where + " Order By Inv_No, Invoice_NO, Invoice_Type", params, set);
+  if (rc < 0) return rc;
+  for (size_t r = 0; r < set.RowCount(); ++r) rows.push_back(InvoiceRowAt(set, r));
+  return rc;
 }
 
-int RecordStore::ListLines(const InvoiceKey& key, db::RowSet& rows) {
-  return m_dm.ADOConnect().Query(
+int RecordStore::ListLines(const InvoiceKey& key, std::vector<RecordLineRow>& rows) {
+  db::RowSet set;
+  rows.clear();
+  const int rc = m_dm.ADOConnect().Query(
       "Select * From Invoice_Dtl Where Inv_No = ? And Invoice_NO = ? And Invoice_Type = ? Order By Item_NO",
-      {key.invCode, key.invNo, static_cast<int64_t>(key.kind)}, rows);
+      {key.invCode, key.invNo, static_cast<int64_t>(key.kind)}, set);
+  if (rc < 0) return rc;
+  for (size_t r = 0; r < set.RowCount(); ++r) rows.push_back(LineRowAt(set, r));
+  return rc;
 }
 
 int RecordStore::ReplaceDateWindow(TInvDatas& list, const InvoiceIssuer& issuer, ProgressBar* bar,
@@ -199,6 +270,26 @@ int RecordStore::StageInvoice(const InvoiceKey& key) {
   return staged > 0 ? 1 : 0;
 }
 
+int RecordStore::ReadStagedHead(StagedRecordHead& head) {
+  head = {};
+  db::RowSet headSet, lineSet;
+  const int rc = InvoiceStore(m_dm).ReadTempInvoice(headSet, lineSet);
+  if (rc != 1) return rc;
+  head.tradeType = static_cast<int>(db::AsInt(headSet.At(0, "Trade_Type")));
+  head.lineCount = static_cast<int>(lineSet.RowCount());
+  if (lineSet.RowCount() > 0) head.invCode = db::AsText(lineSet.At(0, "Inv_No"));
+  return 1;
+}
+
+int RecordStore::SetStagedUsedCarSeller(const UsedCarSellerTexts& seller) {
+  return SetStagedTexts({{"String21", seller.nameFirst},
+                         {"String22", seller.nameSecond},
+                         {"String5", seller.tel},
+                         {"String6", seller.account},
+                         {"String7", seller.bank},
+                         {"String8", seller.addr}});
+}
+
 int RecordStore::SetStagedTexts(const std::vector<std::pair<std::string, std::string>>& columnValues) {
   db::Database& conn = m_dm.ADOConnect();
   db::Transaction tx(conn);
@@ -228,32 +319,34 @@ int RecordStore::AddStagedTextLine(const InvoiceKey& key, int itemNo, const std:
   return rc < 0 ? rc : 0;
 }
 
-int RecordStore::StubByNumbers(const std::string& fromNo, const std::string& toNo, db::RowSet& heads,
-                               db::RowSet& lines) {
+int RecordStore::StubByNumbers(const std::string& fromNo, const std::string& toNo,
+                               std::vector<RecordInvoiceRow>& headRows, std::vector<RecordLineRow>& lineRows) {
   db::Database& conn = m_dm.ADOConnect();
+  db::RowSet heads, lines;
   const int rc = conn.Query(std::string(kStubHeadColumns) +
                                 " Where Invoice_NO >= ? And Invoice_NO <= ? Order By Invoice_NO, Inv_No, Invoice_Type",
                             {fromNo, toNo}, heads);
-  if (rc < 0) return rc;
+  if (rc < 0) return ReadHeadsAndLines(rc, heads, 0, lines, headRows, lineRows);
   const int lrc = conn.Query(std::string(kStubLineColumns) + kLineJoin +
                                  " Where i.Invoice_NO >= ? And i.Invoice_NO <= ?"
                                  " Order By d.Inv_No, d.Invoice_NO, d.Invoice_Type, d.Item_NO",
                              {fromNo, toNo}, lines);
-  return lrc < 0 ? lrc : rc;
+  return ReadHeadsAndLines(rc, heads, lrc, lines, headRows, lineRows);
 }
 
-int RecordStore::StubByDates(const std::string& fromDay, const std::string& toDayExclusive, db::RowSet& heads,
-                             db::RowSet& lines) {
+int RecordStore::StubByDates(const std::string& fromDay, const std::string& toDayExclusive,
+                             std::vector<RecordInvoiceRow>& headRows, std::vector<RecordLineRow>& lineRows) {
   db::Database& conn = m_dm.ADOConnect();
+  db::RowSet heads, lines;
   const int rc = conn.Query(std::string(kStubHeadColumns) +
                                 " Where Invoice_Date >= ? And Invoice_Date < ? Order By Invoice_Date, Invoice_NO",
                             {fromDay, toDayExclusive}, heads);
-  if (rc < 0) return rc;
+  if (rc < 0) return ReadHeadsAndLines(rc, heads, 0, lines, headRows, lineRows);
   const int lrc = conn.Query(std::string(kStubLineColumns) + kLineJoin +
                                  " Where i.Invoice_Date >= ? And i.Invoice_Date < ?"
                                  " Order By d.Inv_No, d.Invoice_NO, d.Invoice_Type, d.Item_NO",
                              {fromDay, toDayExclusive}, lines);
-  return lrc < 0 ? lrc : rc;
+  return ReadHeadsAndLines(rc, heads, lrc, lines, headRows, lineRows);
 }
 
 int RecordStore::SalesByProduct(const std::string& macNo, const std::string& fromDay,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +21,60 @@ struct InvoiceKey {
   std::string invCode;  // 12 digits
   std::string invNo;    // 8 digits
   int kind = 0;         // 1 normal, 2 red-letter, 3 void
+};
+
+// One stored invoice as the records lists show it (texts GBK as stored).
+struct RecordInvoiceRow {
+  InvoiceKey key;
+  int tradeType = 0;
+  std::string date;  // as stored
+  int64_t moneyFen = 0;
+  std::string customer;
+  std::string customerId;
+  std::string checkCode;
+  std::string oldInvNo;
+  std::string memo;
+  std::string userName;
+  // The family fields: export goods name them so; the vehicle families keep
+  // their own values in them (the records window names each).
+  std::string fromAddr;
+  std::string toAddr;
+  std::optional<int64_t> freightFen;  // none when not stored
+  std::string currency;
+  std::string contractNo;
+  std::string contractDay;
+  std::string tradeMode;
+  // The numbered free texts 1 to 28 (texts[0] is text 1).
+  std::array<std::string, 28> texts;
+};
+
+// One stored line of an invoice.
+struct RecordLineRow {
+  InvoiceKey key;
+  int64_t itemNo = 0;
+  std::string productNo;
+  std::string itemName;
+  std::string taxItemIndex;
+  double quantity = 0;
+  double price = 0;
+  int64_t moneyFen = 0;
+};
+
+// What a reprint needs of the staged invoice.
+struct StagedRecordHead {
+  int tradeType = 0;
+  std::string invCode;  // of its first line; empty without lines
+  int lineCount = 0;
+};
+
+// The seller texts a used-car invoice prints (GBK).
+struct UsedCarSellerTexts {
+  std::string nameFirst;   // the name's first 30 bytes
+  std::string nameSecond;  // its next 30
+  std::string tel;
+  std::string account;
+  std::string bank;
+  std::string addr;
 };
 
 // One sales line of the report: the totals of one number, name and kind.
@@ -55,9 +111,9 @@ class RecordStore {
   // The invoices of one tab: `tabTradeType` 4, 5, 6 or 7 lists that type, 0
   // every other type; ordered by code, number and kind. The row count or a
   // negative status.
-  int ListInvoices(int tabTradeType, db::RowSet& rows);
+  int ListInvoices(int tabTradeType, std::vector<RecordInvoiceRow>& rows);
   // The lines of one invoice by item number.
-  int ListLines(const InvoiceKey& key, db::RowSet& rows);
+  int ListLines(const InvoiceKey& key, std::vector<RecordLineRow>& rows);
 
   // Replaces the stored invoices issued from the earliest to the latest issue
   // time of `list` (both included) by the invoices read: in one transaction
@@ -71,9 +127,12 @@ class RecordStore {
   // transaction. 1 staged, 0 none stored (staging emptied), negative status.
   int StageInvoice(const InvoiceKey& key);
 
-  // Sets text columns of the staged invoice (String1 to String28 only).
+  // The staged invoice's trade type, code and line count: 1 when an invoice
+  // is staged, 0 when none is, or a negative status.
+  int ReadStagedHead(StagedRecordHead& head);
+  // Sets the seller texts of the staged used-car invoice in one transaction.
   // The rows changed or a negative status.
-  int SetStagedTexts(const std::vector<std::pair<std::string, std::string>>& columnValues);
+  int SetStagedUsedCarSeller(const UsedCarSellerTexts& seller);
   // Adds a line of amount 0 to the staged invoice carrying `textGbk` in
   // Product_NO (`isInProductNo`) or in ItemCName. 0 or a negative status.
   int AddStagedTextLine(const InvoiceKey& key, int itemNo, const std::string& textGbk, bool isInProductNo);
@@ -84,9 +143,12 @@ class RecordStore {
   // `toDayExclusive` by date and number; with every line of those invoices in
   // `lines` (by code, number, kind and item). The invoice count or a
   // negative status.
-  int StubByNumbers(const std::string& fromNo, const std::string& toNo, db::RowSet& heads, db::RowSet& lines);
-  int StubByDates(const std::string& fromDay, const std::string& toDayExclusive, db::RowSet& heads,
-                  db::RowSet& lines);
+  // Of the heads only key, date, money, check code, customer and old number
+  // are read; of the lines key, tax item index, name, quantity and money.
+  int StubByNumbers(const std::string& fromNo, const std::string& toNo, std::vector<RecordInvoiceRow>& heads,
+                    std::vector<RecordLineRow>& lines);
+  int StubByDates(const std::string& fromDay, const std::string& toDayExclusive, std::vector<RecordInvoiceRow>& heads,
+                  std::vector<RecordLineRow>& lines);
 
   // The lines of this machine's normal and red-letter invoices issued in the
   // range, totalled by product number and name (or by department through the
@@ -113,6 +175,7 @@ class RecordStore {
  private:
   int ReplaceWindowIn(bool isBackup, TInvDatas& list, const InvoiceIssuer& issuer, ProgressBar* bar,
                       std::string& errorText);
+  int SetStagedTexts(const std::vector<std::pair<std::string, std::string>>& columnValues);
   int ReadDays(const std::string& where, const db::Params& params, const char* order,
                std::vector<DayRecordRow>& days);
 

@@ -27,40 +27,10 @@ namespace {
 
 using k7text::Gbk;
 
-const std::set<std::string> kMoneyColumns = {"Invoice_Money", "YBF", "Item_Money"};
-
 std::string ErrorText(int status) {
   std::string text;
   GetErrMsg(status, text);
   return text;
-}
-
-// A database row set as the grids show it: amounts in fen written with two
-// decimals, everything else as text.
-RecordTable ToTable(const db::RowSet& rows) {
-  RecordTable table;
-  table.columns = rows.Columns();
-  std::vector<bool> isMoney;
-  for (const auto& c : table.columns) isMoney.push_back(kMoneyColumns.count(c) > 0);
-  table.rows.reserve(rows.RowCount());
-  for (size_t r = 0; r < rows.RowCount(); ++r) {
-    std::vector<std::string> row;
-    row.reserve(table.columns.size());
-    for (size_t c = 0; c < table.columns.size(); ++c) {
-      const db::Value& v = rows.At(r, c);
-      if (isMoney[c] && !db::IsNull(v)) {
-        row.push_back(FenText(db::AsInt(v)));
-      } else if (std::holds_alternative<double>(v)) {
-        char text[48];
-        std::snprintf(text, sizeof text, "%g", std::get<double>(v));
-        row.push_back(text);
-      } else {
-        row.push_back(db::AsText(v));
-      }
-    }
-    table.rows.push_back(std::move(row));
-  }
-  return table;
 }
 
 // The edits' rule: a text that is no whole number is warned about and padded
@@ -73,6 +43,55 @@ std::string Normalise(const std::string& text, int width, const char* warningUtf
 }
 
 }  // namespace
+
+std::string NumberText(double value) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+RecordTable InvoiceListTable(const std::vector<RecordInvoiceRow>& rows) {
+  RecordTable table;
+  table.columns = {"code",     "number",   "date",     "kind",       "money",       "customer",  "customerId",
+                   "checkCode", "oldNumber", "memo",   "userName",   "fromAddr",    "toAddr",    "freight",
+                   "currency", "contractNo", "contractDay", "tradeMode"};
+  for (int i = 1; i <= 28; ++i) table.columns.push_back("text" + std::to_string(i));
+  table.rows.reserve(rows.size());
+  for (const RecordInvoiceRow& r : rows) {
+    std::vector<std::string> row = {r.key.invCode,
+                                    r.key.invNo,
+                                    r.date,
+                                    InvoiceKindText(r.key.kind),
+                                    FenText(r.moneyFen),
+                                    r.customer,
+                                    r.customerId,
+                                    r.checkCode,
+                                    r.oldInvNo,
+                                    r.memo,
+                                    r.userName,
+                                    r.fromAddr,
+                                    r.toAddr,
+                                    r.freightFen ? FenText(*r.freightFen) : std::string(),
+                                    r.currency,
+                                    r.contractNo,
+                                    r.contractDay,
+                                    r.tradeMode};
+    row.insert(row.end(), r.texts.begin(), r.texts.end());
+    table.rows.push_back(std::move(row));
+  }
+  return table;
+}
+
+RecordTable LineTable(const std::vector<RecordLineRow>& rows) {
+  RecordTable table;
+  table.columns = {"itemNo", "productNo", "itemName", "quantity", "price", "money"};
+  table.rows.reserve(rows.size());
+  for (const RecordLineRow& r : rows) {
+    table.rows.push_back({std::to_string(r.itemNo), r.productNo, r.itemName, NumberText(r.quantity),
+                          NumberText(r.price), FenText(r.moneyFen)});
+  }
+  return table;
+}
 
 int TabOfTradeType(int tradeType) {
   const InvoiceFamily family = TradeTypeProfileOf(tradeType).family;
@@ -118,29 +137,18 @@ std::vector<int> RecordDtlFlow::TabsToShow() {
   return shown;
 }
 
-int RecordDtlFlow::ListTab(int tabTradeType, RecordTable& list) {
-  db::RowSet rows;
-  const int rc = m_store.ListInvoices(tabTradeType, rows);
+int RecordDtlFlow::ListTab(int tabTradeType, std::vector<RecordInvoiceRow>& list) {
+  const int rc = m_store.ListInvoices(tabTradeType, list);
   if (rc < 0) {
     m_ui.Warn(m_dm.ADOConnect().LastError().text);
-    list = {};
-    return rc;
-  }
-  list = ToTable(rows);
-  const int kind = list.ColumnIndex("Invoice_Type");
-  list.columns.push_back("Inv_Type");
-  for (auto& row : list.rows) {
-    long long k = 0;
-    k7text::ParseWholeNumber(kind >= 0 ? row[static_cast<size_t>(kind)] : std::string(), k);
-    row.push_back(InvoiceKindText(static_cast<int>(k)));
+    list.clear();
   }
   return rc;
 }
 
-int RecordDtlFlow::ListLines(const InvoiceKey& key, RecordTable& lines) {
-  db::RowSet rows;
-  const int rc = m_store.ListLines(key, rows);
-  lines = rc < 0 ? RecordTable{} : ToTable(rows);
+int RecordDtlFlow::ListLines(const InvoiceKey& key, std::vector<RecordLineRow>& lines) {
+  const int rc = m_store.ListLines(key, lines);
+  if (rc < 0) lines.clear();
   return rc;
 }
 
@@ -256,32 +264,31 @@ void RecordDtlFlow::Reprint(const InvoiceKey* invoice) {
     m_ui.Warn(m_dm.ADOConnect().LastError().text);
     return;
   }
-  db::RowSet head, lines;
-  if (staged == 0 || InvoiceStore(m_dm).ReadTempInvoice(head, lines) != 1) {
+  StagedRecordHead head;
+  if (staged == 0 || m_store.ReadStagedHead(head) != 1) {
     m_ui.Warn(Gbk("不能补打废票！"), Gbk("温馨提示"));
     return;
   }
-  const int tradeType = static_cast<int>(db::AsInt(head.At(0, "Trade_Type")));
+  const int tradeType = head.tradeType;
   const InvoiceFamily family = TradeTypeProfileOf(tradeType).family;
   if (family == InvoiceFamily::UsedCar) {
     // A used-car invoice prints the taxpayer as the auction house beside its
     // own stored buyer.
     std::string rest = m_state.taxpayer.CurrUserMacTime.CompName;
-    std::string first, second;
-    TakeHeadDBCS(30, rest, first);
-    TakeHeadDBCS(30, rest, second);
-    const int rc = m_store.SetStagedTexts({{"String21", first},
-                                           {"String22", second},
-                                           {"String5", m_state.taxpayer.CompTel},
-                                           {"String6", m_state.taxpayer.CompAccount},
-                                           {"String7", m_state.taxpayer.CompBank},
-                                           {"String8", m_state.taxpayer.CompAddr}});
+    UsedCarSellerTexts seller;
+    TakeHeadDBCS(30, rest, seller.nameFirst);
+    TakeHeadDBCS(30, rest, seller.nameSecond);
+    seller.tel = m_state.taxpayer.CompTel;
+    seller.account = m_state.taxpayer.CompAccount;
+    seller.bank = m_state.taxpayer.CompBank;
+    seller.addr = m_state.taxpayer.CompAddr;
+    const int rc = m_store.SetStagedUsedCarSeller(seller);
     if (rc < 0) {
       m_ui.Warn(m_dm.ADOConnect().LastError().text);
       return;
     }
   }
-  const int lineCount = static_cast<int>(lines.RowCount());
+  const int lineCount = head.lineCount;
   if (lineCount < m_state.taxpayer.InvLineCount && family != InvoiceFamily::MotorVehicle) {
     const int rc =
         m_store.AddStagedTextLine(*invoice, lineCount + 1, Gbk("(以下空白)"), family == InvoiceFamily::ExportGoods);
@@ -296,7 +303,7 @@ void RecordDtlFlow::Reprint(const InvoiceKey* invoice) {
 
   // The code's printer is taken for this print only; the settings file and
   // the session keep theirs.
-  const std::string code = lines.RowCount() > 0 ? db::AsText(lines.At(0, "Inv_No")) : std::string();
+  const std::string& code = head.invCode;
   if (!code.empty()) {
     PrinterKindByCode(code, m_state.printer.UseRollPrinter, m_state.printer.PrintGMType,
                       m_state.printer.RollPaperKind);
@@ -323,7 +330,8 @@ void RecordDtlFlow::CloseReprint(bool hasSavedTestMode, bool savedTestMode, cons
 
 int RecordDtlFlow::StubReport(const RecordRange& range, const std::string& printDateGbk,
                               print::ReportLayout& layout) {
-  db::RowSet heads, lines;
+  std::vector<RecordInvoiceRow> heads;
+  std::vector<RecordLineRow> lines;
   int rc = 0;
   std::string rangeText;
   if (range.isByNumbers) {
@@ -336,25 +344,23 @@ int RecordDtlFlow::StubReport(const RecordRange& range, const std::string& print
   }
   if (rc < 0) return rc;
   std::vector<StubInvoice> invoices;
-  invoices.reserve(heads.RowCount());
+  invoices.reserve(heads.size());
   // The lines come in key order; each invoice takes its own.
-  std::map<std::tuple<std::string, std::string, int64_t>, std::vector<StubLine>> byKey;
-  for (size_t at = 0; at < lines.RowCount(); ++at) {
-    byKey[{db::AsText(lines.At(at, "Inv_No")), db::AsText(lines.At(at, "Invoice_NO")),
-           db::AsInt(lines.At(at, "Invoice_Type"))}]
-        .push_back(StubLine{db::AsText(lines.At(at, "ItemTaxIndex")), db::AsText(lines.At(at, "ItemCName")),
-                            db::AsDouble(lines.At(at, "Item_Num")), db::AsInt(lines.At(at, "Item_Money"))});
+  std::map<std::tuple<std::string, std::string, int>, std::vector<StubLine>> byKey;
+  for (const RecordLineRow& line : lines) {
+    byKey[{line.key.invCode, line.key.invNo, line.key.kind}].push_back(
+        StubLine{line.taxItemIndex, line.itemName, line.quantity, line.moneyFen});
   }
-  for (size_t i = 0; i < heads.RowCount(); ++i) {
+  for (const RecordInvoiceRow& head : heads) {
     StubInvoice inv;
-    inv.invCode = db::AsText(heads.At(i, "Inv_No"));
-    inv.invNo = db::AsText(heads.At(i, "Invoice_NO"));
-    inv.kind = static_cast<int>(db::AsInt(heads.At(i, "Invoice_Type")));
-    inv.moneyFen = db::AsInt(heads.At(i, "Invoice_Money"));
-    inv.date = db::AsText(heads.At(i, "Invoice_Date"));
-    inv.checkCode = db::AsText(heads.At(i, "Check_Code"));
-    inv.customer = db::AsText(heads.At(i, "Customer"));
-    inv.oldInvNo = db::AsText(heads.At(i, "Old_Inv_No"));
+    inv.invCode = head.key.invCode;
+    inv.invNo = head.key.invNo;
+    inv.kind = head.key.kind;
+    inv.moneyFen = head.moneyFen;
+    inv.date = head.date;
+    inv.checkCode = head.checkCode;
+    inv.customer = head.customer;
+    inv.oldInvNo = head.oldInvNo;
     if (auto it = byKey.find({inv.invCode, inv.invNo, inv.kind}); it != byKey.end()) inv.lines = std::move(it->second);
     invoices.push_back(std::move(inv));
   }

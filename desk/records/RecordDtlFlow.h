@@ -48,6 +48,17 @@ int TabOfTradeType(int tradeType);
 // The kind text of the lists: "正常票", "退票", "废票"; other values as stored.
 std::string InvoiceKindText(int kind);
 
+// The lists as the grids show them (records/RecordTable), amounts with two
+// decimals. The invoice list's fields: "code", "number", "date", "kind" (its
+// text), "money", "customer", "customerId", "checkCode", "oldNumber", "memo",
+// "userName", "fromAddr", "toAddr", "freight", "currency", "contractNo",
+// "contractDay", "tradeMode" and "text1" to "text28". The lines' fields:
+// "itemNo", "productNo", "itemName", "quantity", "price", "money".
+RecordTable InvoiceListTable(const std::vector<RecordInvoiceRow>& rows);
+RecordTable LineTable(const std::vector<RecordLineRow>& rows);
+// A quantity or price as the lists write it ("%g").
+std::string NumberText(double value);
+
 // The edits' normalising: the start and end numbers padded with "0" to 8
 // digits, the code to 12. A text that is no whole number is warned about
 // ("请输入正确的开始票号！", "请输入正确的截止票号！", "请输入正确的发票代码！")
@@ -63,11 +74,10 @@ class RecordDtlFlow {
   // The tabs to show: one per stored family, the tab of CurTradeType when no
   // invoice is stored; in page order.
   std::vector<int> TabsToShow();
-  // The invoices of one tab, with the kind text in "Inv_Type". The row count
-  // or a negative status (shown).
-  int ListTab(int tabTradeType, RecordTable& list);
+  // The invoices of one tab. The row count or a negative status (shown).
+  int ListTab(int tabTradeType, std::vector<RecordInvoiceRow>& list);
   // The lines of one invoice of the list.
-  int ListLines(const InvoiceKey& key, RecordTable& lines);
+  int ListLines(const InvoiceKey& key, std::vector<RecordLineRow>& lines);
 
   // Reads by the range and stores both databases; shows its refusals and the
   // handshake's failure, and answers the text for LbInfo.

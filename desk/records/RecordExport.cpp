@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "core/Money.h"
+#include "records/RecordDtlFlow.h"
 #include "text/Gbk.h"
 #include "text/TextRules.h"
 
@@ -60,11 +62,11 @@ std::string DateText(const std::string& iso) {
 
 }  // namespace
 
-bool BuildInvoiceSheet(bool isPurchase, const RecordTable& list, const ExportLines& linesOf, print::SheetOut& sheet,
+bool BuildInvoiceSheet(bool isPurchase, const std::vector<RecordInvoiceRow>& list, const ExportLines& linesOf, print::SheetOut& sheet,
                        std::string& error) {
   print::SheetOut out;
   for (const SheetColumn& c : kColumns) out.columnWidths.push_back(c.width);
-  if (list.rows.empty()) {
+  if (list.empty()) {
     sheet = std::move(out);
     return true;
   }
@@ -76,30 +78,32 @@ bool BuildInvoiceSheet(bool isPurchase, const RecordTable& list, const ExportLin
     out.cells.push_back(h);
   }
   int row = 1;
-  for (size_t i = 0; i < list.rows.size(); ++i) {
-    RecordTable lines;
+  for (size_t i = 0; i < list.size(); ++i) {
+    const RecordInvoiceRow& inv = list[i];
+    std::vector<RecordLineRow> lines;
     if (!linesOf(i, lines)) {
-      error = Gbk("发票") + list.Text(i, "Inv_No") + " " + list.Text(i, "Invoice_NO") + Gbk("的明细读取失败");
+      error = Gbk("发票") + inv.key.invCode + " " + inv.key.invNo + Gbk("的明细读取失败");
       return false;
     }
-    out.cells.push_back(Text(row, 0, list.Text(i, "Inv_No")));
-    out.cells.push_back(Text(row, 1, list.Text(i, "Invoice_NO")));
-    out.cells.push_back(Text(row, 2, DateText(list.Text(i, "Invoice_Date"))));
-    out.cells.push_back(Text(row, 3, list.Text(i, "Inv_Type")));
-    out.cells.push_back(Text(row, 4, list.Text(i, "Invoice_Money")));
-    out.cells.push_back(Text(row, 5, list.Text(i, "Customer")));
-    out.cells.push_back(Text(row, 6, list.Text(i, "Check_Code")));
-    if (isPurchase) out.cells.push_back(Text(row, 7, list.Text(i, "String10")));
-    out.cells.push_back(Text(row, 8, list.Text(i, "Memo1")));
-    for (size_t l = 0; l < lines.rows.size(); ++l) {
+    out.cells.push_back(Text(row, 0, inv.key.invCode));
+    out.cells.push_back(Text(row, 1, inv.key.invNo));
+    out.cells.push_back(Text(row, 2, DateText(inv.date)));
+    out.cells.push_back(Text(row, 3, InvoiceKindText(inv.key.kind)));
+    out.cells.push_back(Text(row, 4, FenText(inv.moneyFen)));
+    out.cells.push_back(Text(row, 5, inv.customer));
+    out.cells.push_back(Text(row, 6, inv.checkCode));
+    // The purchase tab keeps the payee's number in its tenth text.
+    if (isPurchase) out.cells.push_back(Text(row, 7, inv.texts[9]));
+    out.cells.push_back(Text(row, 8, inv.memo));
+    for (size_t l = 0; l < lines.size(); ++l) {
       const int at = row + static_cast<int>(l);
-      out.cells.push_back(Value(at, 9, lines.Text(l, "Item_NO")));
-      out.cells.push_back(Text(at, 10, lines.Text(l, "ItemCName")));
-      out.cells.push_back(Value(at, 11, lines.Text(l, "Item_Num")));
-      out.cells.push_back(Value(at, 12, lines.Text(l, "Item_Price")));
-      out.cells.push_back(Value(at, 13, lines.Text(l, "Item_Money")));
+      out.cells.push_back(Value(at, 9, std::to_string(lines[l].itemNo)));
+      out.cells.push_back(Text(at, 10, lines[l].itemName));
+      out.cells.push_back(Value(at, 11, NumberText(lines[l].quantity)));
+      out.cells.push_back(Value(at, 12, NumberText(lines[l].price)));
+      out.cells.push_back(Value(at, 13, FenText(lines[l].moneyFen)));
     }
-    row += lines.rows.empty() ? 1 : static_cast<int>(lines.rows.size());
+    row += lines.empty() ? 1 : static_cast<int>(lines.size());
   }
   sheet = std::move(out);
   return true;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "data/RecordStore.h"
 #include "print/SheetWriter.h"
-#include "records/RecordTable.h"
 
 // The invoice list written to a workbook: the general and purchase tabs as
 // one block of rows per invoice with its item lines, the other tabs as their
@@ -15,12 +15,12 @@ namespace desk {
 
 // The lines of the list's row `row`, as ListLines gives them; false when
 // they cannot be read (the invoice then stops the export, named).
-using ExportLines = std::function<bool(size_t row, RecordTable& lines)>;
+using ExportLines = std::function<bool(size_t row, std::vector<RecordLineRow>& lines)>;
 
 // The 14-column sheet of the general (or purchase) tab. An empty list gives
 // an empty sheet, without even the heading row. False with `error` naming
 // the invoice whose lines could not be read.
-bool BuildInvoiceSheet(bool isPurchase, const RecordTable& list, const ExportLines& linesOf, print::SheetOut& sheet,
+bool BuildInvoiceSheet(bool isPurchase, const std::vector<RecordInvoiceRow>& list, const ExportLines& linesOf, print::SheetOut& sheet,
                        std::string& error);
 
 // A grid as shown: its captions over the texts of its visible columns, every

@@ -96,10 +96,11 @@ const std::string kTo = "2021-04-01";
 void BM_RecordsMonth(benchmark::State& state) {
   RecordStore store(*Shared().dm);
   for (auto _ : state) {
-    db::RowSet heads, lines;
+    std::vector<desk::RecordInvoiceRow> heads;
+    std::vector<desk::RecordLineRow> lines;
     const int n = store.StubByDates(kFrom, kTo, heads, lines);
     if (n <= 0) state.SkipWithError("no invoices in the month");
-    benchmark::DoNotOptimize(lines.RowCount());
+    benchmark::DoNotOptimize(lines.size());
     state.counters["invoices"] = n;
   }
 }

@@ -146,10 +146,36 @@ TEST_P(RecordDtlTest, TabsFollowTheStoredTradeTypes) {
     m_state.taxpayer.CurTradeType = static_cast<uint8_t>(c.current);
     EXPECT_EQ(m_flow->TabsToShow(), c.tabs);
   }
-  desk::RecordTable list;
-  EXPECT_EQ(m_flow->ListTab(0, list), 1);
-  EXPECT_EQ(GbkToUtf8(list.Text(0, "Inv_Type")), "正常票");
-  EXPECT_EQ(list.Text(0, "Invoice_Money"), "25.50");
+  std::vector<desk::RecordInvoiceRow> rows;
+  EXPECT_EQ(m_flow->ListTab(0, rows), 1);
+  const desk::RecordTable list = desk::InvoiceListTable(rows);
+  EXPECT_EQ(GbkToUtf8(list.Text(0, "kind")), "正常票");
+  EXPECT_EQ(list.Text(0, "money"), "25.50");
+}
+
+TEST_P(RecordDtlTest, FamilyTabsShowTheStoredFamilyFieldsAndLeaveAnUnstoredFreightEmpty) {
+  StoreInvoice("144001100001", "00000001", 1, 4, 2);
+  StoreInvoice("144001100001", "00000002", 2, 4, 0);
+  Exec("Update Invoice Set YBF = 1234, BZ = 'USD', HTNo = 'HT-9', MYFS = ?, String10 = '91110000', "
+       "Old_Inv_No = '00000007' Where Invoice_NO = '00000001'",
+       {Gbk("一般贸易")});
+  std::vector<desk::RecordInvoiceRow> rows;
+  ASSERT_EQ(m_flow->ListTab(4, rows), 2);
+  const desk::RecordTable list = desk::InvoiceListTable(rows);
+  EXPECT_EQ(list.Text(0, "freight"), "12.34");
+  EXPECT_EQ(list.Text(1, "freight"), "");
+  EXPECT_EQ(list.Text(0, "currency"), "USD");
+  EXPECT_EQ(list.Text(0, "contractNo"), "HT-9");
+  EXPECT_EQ(GbkToUtf8(list.Text(0, "tradeMode")), "一般贸易");
+  EXPECT_EQ(list.Text(0, "text10"), "91110000");
+  EXPECT_EQ(list.Text(0, "oldNumber"), "00000007");
+  EXPECT_EQ(GbkToUtf8(list.Text(1, "kind")), "退票");
+  std::vector<desk::RecordLineRow> lines;
+  ASSERT_EQ(m_flow->ListLines(rows[0].key, lines), 2);
+  const desk::RecordTable shown = desk::LineTable(lines);
+  EXPECT_EQ(shown.Text(1, "itemNo"), "1");
+  EXPECT_EQ(GbkToUtf8(shown.Text(1, "itemName")), "餐费");
+  EXPECT_EQ(shown.Text(1, "money"), "1.00");
 }
 
 TEST_P(RecordDtlTest, ReprintAddsTheBlankLineAndOpensThePreviewOfTheTradeType) {

@@ -16,27 +16,32 @@
 
 namespace {
 
-using desk::RecordTable;
+using desk::RecordInvoiceRow;
+using desk::RecordLineRow;
 using desk::SheetCell;
 using k7text::Gbk;
 
-RecordTable List() {
-  RecordTable t;
-  t.columns = {"Inv_No", "Invoice_NO", "Invoice_Type", "Inv_Type", "Invoice_Date", "Invoice_Money", "Customer",
-               "Check_Code", "String10", "Memo1"};
-  t.rows = {{"000000000012", "00000101", "1", Gbk("正常票"), "2026-12-01 10:00:00", "12.00", Gbk("某公司"),
-             "1234-5678-9012-3456-7890", "91110000", Gbk("备注一")},
-            {"000000000012", "00000102", "3", Gbk("废票"), "2026-12-01 10:05:00", "0.00", "", "", "", ""}};
-  return t;
+std::vector<RecordInvoiceRow> List() {
+  RecordInvoiceRow normal;
+  normal.key = {"000000000012", "00000101", 1};
+  normal.date = "2026-12-01 10:00:00";
+  normal.moneyFen = 1200;
+  normal.customer = Gbk("某公司");
+  normal.checkCode = "1234-5678-9012-3456-7890";
+  normal.texts[9] = "91110000";
+  normal.memo = Gbk("备注一");
+  RecordInvoiceRow voided;
+  voided.key = {"000000000012", "00000102", 3};
+  voided.date = "2026-12-01 10:05:00";
+  return {normal, voided};
 }
 
-bool Lines(size_t row, RecordTable& lines) {
-  lines.columns = {"Item_NO", "ItemCName", "Item_Num", "Item_Price", "Item_Money"};
-  lines.rows.clear();
+bool Lines(size_t row, std::vector<RecordLineRow>& lines) {
+  lines.clear();
   if (row == 0) {
-    lines.rows = {{"1", Gbk("餐费"), "2", "2.50", "5.00"},
-                  {"2", Gbk("茶水"), "1", "3.00", "3.00"},
-                  {"3", Gbk("停车"), "1.5", "2.67", "4.00"}};
+    lines = {{{}, 1, "", Gbk("餐费"), "", 2, 2.5, 500},
+             {{}, 2, "", Gbk("茶水"), "", 1, 3, 300},
+             {{}, 3, "", Gbk("停车"), "", 1.5, 2.67, 400}};
   }
   return true;
 }
@@ -94,7 +99,7 @@ TEST(RecordExport, PurchaseTabNamesTheSellerAndWritesItsNumberAsText) {
 TEST(RecordExport, AnEmptyListGivesASheetWithoutHeadings) {
   desk::print::SheetOut sheet;
   std::string error;
-  ASSERT_TRUE(desk::BuildInvoiceSheet(false, RecordTable{}, Lines, sheet, error));
+  ASSERT_TRUE(desk::BuildInvoiceSheet(false, {}, Lines, sheet, error));
   EXPECT_TRUE(sheet.cells.empty());
 }
 

@@ -41,20 +41,20 @@ TDateTime DateOf(const QDate& date) {
 
 // The columns every invoice grid begins with.
 std::vector<ui::GridColumn> Common(std::vector<ui::GridColumn> more) {
-  std::vector<ui::GridColumn> c = {{"发票代码", "Inv_No"},
-                                   {"发票号", "Invoice_NO"},
-                                   {"开票时间", "Invoice_Date"},
-                                   {"发票类型", "Inv_Type"},
-                                   {"开票金额", "Invoice_Money", true}};
+  std::vector<ui::GridColumn> c = {{"发票代码", "code"},
+                                   {"发票号", "number"},
+                                   {"开票时间", "date"},
+                                   {"发票类型", "kind"},
+                                   {"开票金额", "money", true}};
   c.insert(c.end(), more.begin(), more.end());
   return c;
 }
 
-const std::vector<ui::GridColumn> kLineColumns = {{"编号", "Product_No"},
-                                                  {"品名及规格", "ItemCName"},
-                                                  {"数量", "Item_Num", true},
-                                                  {"单价", "Item_Price", true},
-                                                  {"金额", "Item_Money", true}};
+const std::vector<ui::GridColumn> kLineColumns = {{"编号", "productNo"},
+                                                  {"品名及规格", "itemName"},
+                                                  {"数量", "quantity", true},
+                                                  {"单价", "price", true},
+                                                  {"金额", "money", true}};
 
 }  // namespace
 
@@ -169,72 +169,72 @@ TFrm_RecordDTL::TFrm_RecordDTL(const FormServices& services, QWidget* parent)
   m_pages->setTabPosition(QTabWidget::South);
   m_tabs[0].tradeType = 0;
   BuildTab(m_tabs[0], "TabSheet1", "通用发票",
-           Common({{"付款单位（个人）", "Customer"},
-                   {"防伪码", "Check_Code"},
-                   {"对应的正数发票号码", "Old_Inv_No"},
-                   {"备注", "Memo1"}}),
+           Common({{"付款单位（个人）", "customer"},
+                   {"防伪码", "checkCode"},
+                   {"对应的正数发票号码", "oldNumber"},
+                   {"备注", "memo"}}),
            "dxDBMainGrid1", "dxDBDTLGrid1");
   m_tabs[1].tradeType = 4;
   BuildTab(m_tabs[1], "TabSheet4", "货物出口",
-           Common({{"进口商", "Customer"},
-                   {"装船口岸", "FromAddr"},
-                   {"目的地", "ToAddr"},
-                   {"运保费", "YBF", true},
-                   {"币种", "BZ"},
-                   {"合同号", "HTNo"},
-                   {"日期", "RQ"},
-                   {"贸易方式", "MYFS"},
-                   {"防伪码", "Check_Code"},
-                   {"对应的正数发票号码", "Old_Inv_No"},
-                   {"备注", "Memo1"}}),
+           Common({{"进口商", "customer"},
+                   {"装船口岸", "fromAddr"},
+                   {"目的地", "toAddr"},
+                   {"运保费", "freight", true},
+                   {"币种", "currency"},
+                   {"合同号", "contractNo"},
+                   {"日期", "contractDay"},
+                   {"贸易方式", "tradeMode"},
+                   {"防伪码", "checkCode"},
+                   {"对应的正数发票号码", "oldNumber"},
+                   {"备注", "memo"}}),
            "dxDBMainGrid4", nullptr);
   m_tabs[2].tradeType = 6;
   BuildTab(m_tabs[2], "TabSheet6", "机动车",
-           Common({{"购货单位(人)", "Customer"},
-                   {"身份证号/组织机构代码", "CustomerID"},
-                   {"防伪码", "Check_Code"},
-                   {"对应的正数发票号码", "Old_Inv_No"},
-                   {"车辆类型", "ToAddr"},
-                   {"厂牌型号", "FromAddr"},
-                   {"产地", "HTNo"},
-                   {"合格证号", "MYFS"},
-                   {"进口证明书号", "String10"},
-                   {"商检单号", "String9"},
-                   {"发动机号", "String13"},
-                   {"车辆识别号码", "String12"},
-                   {"增值税税额", "String4"},
-                   {"不含税价", "String2"},
-                   {"吨位", "String15"},
-                   {"限乘人数", "String14"}}),
+           Common({{"购货单位(人)", "customer"},
+                   {"身份证号/组织机构代码", "customerId"},
+                   {"防伪码", "checkCode"},
+                   {"对应的正数发票号码", "oldNumber"},
+                   {"车辆类型", "toAddr"},
+                   {"厂牌型号", "fromAddr"},
+                   {"产地", "contractNo"},
+                   {"合格证号", "tradeMode"},
+                   {"进口证明书号", "text10"},
+                   {"商检单号", "text9"},
+                   {"发动机号", "text13"},
+                   {"车辆识别号码", "text12"},
+                   {"增值税税额", "text4"},
+                   {"不含税价", "text2"},
+                   {"吨位", "text15"},
+                   {"限乘人数", "text14"}}),
            "dxDBGridmain6", nullptr);
   m_tabs[3].tradeType = 7;
   BuildTab(m_tabs[3], "TabSheet7", "二手车",
-           Common({{"防伪码", "Check_Code"},
-                   {"原退票号码", "Old_Inv_No"},
-                   {"买方单位/个人", "String1"},
-                   {"单位代码/身份证号", "CustomerID"},
-                   {"买方单位/个人住址", "String2"},
-                   {"电话", "String3"},
-                   {"卖方单位/个人", "ToAddr"},
-                   {"单位代码/身份证号码", "MYFS"},
-                   {"卖方单位/个人住址", "FromAddr"},
-                   {"电话", "String10"},
-                   {"车牌照号", "String14"},
-                   {"登记证号", "String13"},
-                   {"车辆类型", "String15"},
-                   {"车架号/车辆识别代码", "String12"},
-                   {"厂牌型号", "HTNo"},
-                   {"车管所名称", "String9"},
-                   {"备注", "Memo1"},
-                   {"开票人", "UserName"}}),
+           Common({{"防伪码", "checkCode"},
+                   {"原退票号码", "oldNumber"},
+                   {"买方单位/个人", "text1"},
+                   {"单位代码/身份证号", "customerId"},
+                   {"买方单位/个人住址", "text2"},
+                   {"电话", "text3"},
+                   {"卖方单位/个人", "toAddr"},
+                   {"单位代码/身份证号码", "tradeMode"},
+                   {"卖方单位/个人住址", "fromAddr"},
+                   {"电话", "text10"},
+                   {"车牌照号", "text14"},
+                   {"登记证号", "text13"},
+                   {"车辆类型", "text15"},
+                   {"车架号/车辆识别代码", "text12"},
+                   {"厂牌型号", "contractNo"},
+                   {"车管所名称", "text9"},
+                   {"备注", "memo"},
+                   {"开票人", "userName"}}),
            "dxDBGridmain7", nullptr);
   m_tabs[4].tradeType = 5;
   BuildTab(m_tabs[4], "TabSheet5", "收购业",
-           Common({{"收款方名称", "Customer"},
-                   {"收款方识别号", "String10"},
-                   {"防伪码", "Check_Code"},
-                   {"对应的正数发票号码", "Old_Inv_No"},
-                   {"备注", "Memo1"}}),
+           Common({{"收款方名称", "customer"},
+                   {"收款方识别号", "text10"},
+                   {"防伪码", "checkCode"},
+                   {"对应的正数发票号码", "oldNumber"},
+                   {"备注", "memo"}}),
            "dxDBMainGrid5", "dxDBDTLGrid5");
 
   auto* layout = new QVBoxLayout(this);
@@ -432,9 +432,8 @@ void TFrm_RecordDTL::PageControl1Change() {
 void TFrm_RecordDTL::OpenInvoiceList(int tradeType) {
   Tab* tab = TabOf(tradeType);
   if (tab == nullptr) return;
-  RecordTable list;
-  m_flow.ListTab(tab->tradeType, list);
-  tab->model->SetTable(std::move(list));
+  m_flow.ListTab(tab->tradeType, tab->rows);
+  tab->model->SetTable(InvoiceListTable(tab->rows));
   tab->grid->resizeColumnsToContents();
   if (tab->model->rowCount() > 0) tab->grid->selectRow(0);
   ShowLinesOfCurrent();
@@ -443,22 +442,14 @@ void TFrm_RecordDTL::OpenInvoiceList(int tradeType) {
 void TFrm_RecordDTL::ShowLinesOfCurrent() {
   Tab* tab = ActiveTab();
   if (tab == nullptr || tab->lineModel == nullptr) return;
-  RecordTable lines;
+  std::vector<RecordLineRow> lines;
   const QModelIndex current = tab->grid->currentIndex();
-  if (current.isValid()) {
-    const RecordTable& list = tab->model->Table();
-    const size_t row = static_cast<size_t>(current.row());
-    long long kind = 0;
-    k7text::ParseWholeNumber(list.Text(row, "Invoice_Type"), kind);
-    m_flow.ListLines({list.Text(row, "Inv_No"), list.Text(row, "Invoice_NO"), static_cast<int>(kind)}, lines);
+  if (current.isValid() && static_cast<size_t>(current.row()) < tab->rows.size()) {
+    m_flow.ListLines(tab->rows[static_cast<size_t>(current.row())].key, lines);
   }
   int64_t sumFen = 0;
-  const int money = lines.ColumnIndex("Item_Money");
-  for (const auto& r : lines.rows) {
-    if (money < 0) continue;
-    if (const auto fen = TextToFen(r[static_cast<size_t>(money)])) sumFen += *fen;
-  }
-  tab->lineModel->SetTable(std::move(lines));
+  for (const RecordLineRow& line : lines) sumFen += line.moneyFen;
+  tab->lineModel->SetTable(LineTable(lines));
   tab->lineSum->setText(U("金额合计：") + QString::fromStdString(FenText(sumFen)));
 }
 
@@ -476,15 +467,11 @@ void TFrm_RecordDTL::BtnReprotDtlClick() {
 void TFrm_RecordDTL::N_RePrintClick() {
   const Tab* tab = ActiveTab();
   const QModelIndex current = tab ? tab->grid->currentIndex() : QModelIndex();
-  if (!current.isValid()) {
+  if (!current.isValid() || static_cast<size_t>(current.row()) >= tab->rows.size()) {
     m_flow.Reprint(nullptr);
     return;
   }
-  const RecordTable& list = tab->model->Table();
-  const size_t row = static_cast<size_t>(current.row());
-  long long kind = 0;
-  k7text::ParseWholeNumber(list.Text(row, "Invoice_Type"), kind);
-  const InvoiceKey key{list.Text(row, "Inv_No"), list.Text(row, "Invoice_NO"), static_cast<int>(kind)};
+  const InvoiceKey key = tab->rows[static_cast<size_t>(current.row())].key;
   m_flow.Reprint(&key);
 }
 

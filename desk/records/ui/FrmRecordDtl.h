@@ -76,6 +76,7 @@ class TFrm_RecordDTL : public QDialog {
  private:
   struct Tab {
     int tradeType = 0;
+    std::vector<RecordInvoiceRow> rows;  // as the grid shows them
     QWidget* page = nullptr;
     ui::RecordGridModel* model = nullptr;
     QTableView* grid = nullptr;

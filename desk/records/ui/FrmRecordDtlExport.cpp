@@ -46,13 +46,10 @@ void TFrm_RecordDTL::FlatButton2Click() {
     }
     sheet = BuildGridSheet(captions, rows);
   } else {
-    RecordTable list;
+    std::vector<RecordInvoiceRow> list;
     if (m_flow.ListTab(tab->tradeType, list) < 0) return;
-    const auto linesOf = [this, &list](size_t row, RecordTable& lines) {
-      long long kind = 0;
-      k7text::ParseWholeNumber(list.Text(row, "Invoice_Type"), kind);
-      const InvoiceKey key{list.Text(row, "Inv_No"), list.Text(row, "Invoice_NO"), static_cast<int>(kind)};
-      return m_flow.ListLines(key, lines) >= 0;
+    const auto linesOf = [this, &list](size_t row, std::vector<RecordLineRow>& lines) {
+      return m_flow.ListLines(list[row].key, lines) >= 0;
     };
     if (!BuildInvoiceSheet(family == InvoiceFamily::Purchase, list, linesOf, sheet, error)) {
       ui::ShowMessage(error, ui::Buttons::Ok, k7text::Gbk("温馨提示"), ui::Icon::Warning);
