@@ -19,38 +19,38 @@ constexpr InvoiceFamily kNone = InvoiceFamily::None;
 constexpr std::array<TradeTypeProfile, 15> kProfiles = {{
     // type, lines, width, printer, roll kind, setup choice, narrow, extended, page setup, forced items,
     // entry lines, entry remarks, entry form,
-    // family, trade name, verification kind, backup sheet kind, small page
+    // family, trade name, verification kind, backup sheet kind, small page, quantity decimals
     {0, 6, 6, kRoll, 0, 0, false, false, false, false, 0, 0, kGeneral, kGen, nullptr, "通用机打发票(卷式76mm*152.4mm)",
-     nullptr, false},
+     nullptr, false, 0},
     {1, 6, 6, kRoll, 1, 1, false, false, false, false, 0, 0, kGeneral, kGen, nullptr, "通用机打发票(不定长卷式76mm)",
-     nullptr, false},
+     nullptr, false, 0},
     {2, 4, 6, kRoll, 2, 2, false, false, false, false, 0, 0, kGeneral, kGen, nullptr, "通用机打发票(卷式76mm*127mm)",
-     nullptr, false},
+     nullptr, false, 0},
     {3, 6, 6, PrinterRule::FirmwareRule, 0, 0, false, false, true, true, 0, 0, kGeneral, kGen, nullptr,
-     "通用机打发票(平推210mm*139.7mm)", nullptr, false},
+     "通用机打发票(平推210mm*139.7mm)", nullptr, false, 0},
     {4, 4, 20, kPage, 0, 0, false, true, true, true, 0, 0, "TFrm_ServInvZMHW", InvoiceFamily::ExportGoods, "货物出口",
-     "通用机打发票(出口货物专用)", nullptr, false},
+     "通用机打发票(出口货物专用)", nullptr, false, 0},
     {5, 6, 6, kPage, 0, 0, false, false, true, true, 0, 2, "TFrm_ServInvZMSG", InvoiceFamily::Purchase, "收购业",
-     "通用机打发票(收购业专用)", nullptr, false},
+     "通用机打发票(收购业专用)", nullptr, false, 0},
     {6, 1, 6, kPage, 0, 0, false, true, true, false, 0, 0, "TFrm_ServInvZMJDC", InvoiceFamily::MotorVehicle, "机动车",
-     "机动车销售统一发票", nullptr, false},
+     "机动车销售统一发票", nullptr, false, 0},
     {7, 1, 6, kPage, 0, 0, false, true, true, false, 0, 0, "TFrm_ServInvZMESC", InvoiceFamily::UsedCar, "二手车",
-     "二手车销售统一发票", nullptr, false},
-    {8, kKeep, kKeep, kPage, 0, 0, false, false, false, false, 0, 0, nullptr, kNone, nullptr, "", nullptr, false},
-    {9, kKeep, kKeep, kPage, 0, 0, false, false, false, false, 0, 0, nullptr, kNone, nullptr, "", nullptr, false},
-    {10, kKeep, kKeep, kPage, 0, 0, false, false, false, false, 0, 0, nullptr, kNone, nullptr, "", nullptr, false},
+     "二手车销售统一发票", nullptr, false, 0},
+    {8, kKeep, kKeep, kPage, 0, 0, false, false, false, false, 0, 0, nullptr, kNone, nullptr, "", nullptr, false, 3},
+    {9, kKeep, kKeep, kPage, 0, 0, false, false, false, false, 0, 0, nullptr, kNone, nullptr, "", nullptr, false, 0},
+    {10, kKeep, kKeep, kPage, 0, 0, false, false, false, false, 0, 0, nullptr, kNone, nullptr, "", nullptr, false, 0},
     {11, 6, 6, kRoll, 3, 3, true, false, false, false, 0, 0, kGeneral, kGen, nullptr, "通用机打发票(卷式57mm*152.4mm)",
-     nullptr, false},
+     nullptr, false, 0},
     {12, 6, 6, kRoll, 4, 4, false, false, false, false, 0, 0, kGeneral, kGen, nullptr, "通用机打发票(卷式76mm*177.8mm)",
-     nullptr, false},
+     nullptr, false, 0},
     {13, 6, 6, kPage, 0, 0, false, false, true, true, 3, 1, kGeneral, kGen, nullptr, "通用机打发票(平推191mm*112mm)",
-     "通用机打发票(平推190mm*101.6mm)", true},
+     "通用机打发票(平推190mm*101.6mm)", true, 0},
     {14, 6, 6, kRoll, 5, 1, true, false, false, false, 0, 0, kGeneral, kGen, nullptr, "通用机打发票(不定长卷式57mm)",
-     nullptr, false},
+     nullptr, false, 0},
 }};
 
-constexpr TradeTypeProfile kUnknown = {-1,    kKeep, kKeep, kPage,   0,     0,       false, false,   false,
-                                       false, 0,     0,     nullptr, kNone, nullptr, "",    nullptr, false};
+constexpr TradeTypeProfile kUnknown = {-1, kKeep, kKeep,   kPage, 0,       0,  false,   false, false, false,
+                                       0,  0,     nullptr, kNone, nullptr, "", nullptr, false, 0};
 
 }  // namespace
 

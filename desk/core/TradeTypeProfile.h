@@ -70,6 +70,9 @@ struct TradeTypeProfile {
   // The small page (191 mm × 112 mm): its paper text and the layout items
   // only it has.
   bool isSmallPage;
+  // The page print shows every item quantity with this many decimals; 0 for
+  // the usual quantity text.
+  int quantityDecimals;
 };
 
 // The last collector firmware (the first four characters of its version as

@@ -324,13 +324,15 @@ class RecordLayout {
       // as its size; the row keeps it negative like the invoice's amount, as
       // the invoice was staged, whichever way the row is written. Other
       // families' YBF (the export freight) is kept as the collector has it.
-      const bool isVehiclePrice = tradeType == 6;
-      const int64_t storedYbfFen = isVehiclePrice && !m_isStatement && hasOld && ybfFen > 0 ? -ybfFen : ybfFen;
+      const InvoiceFamily family = TradeTypeProfileOf(static_cast<int>(tradeType)).family;
+      const bool isVehicle = family == InvoiceFamily::MotorVehicle;
+      const bool isUsedCar = family == InvoiceFamily::UsedCar;
+      const int64_t storedYbfFen = isVehicle && !m_isStatement && hasOld && ybfFen > 0 ? -ybfFen : ybfFen;
       AddExtendedPart(h, r.FromAddr, r.ToAddr, r.BZ, r.HTNo, r.MYFS, storedYbfFen, !m_isStatement);
       h.emplace_back("RQ", rq);
       const bool isVoid = invKind == InvoiceKind::Void;
       const bool hasLine0 = !r.Lines.empty();
-      if (tradeType == 6) {
+      if (isVehicle) {
         // The price without tax: the invoice's own value when it carries one,
         // else the amount less the tax at the invoice's own rate. The
         // session's rate is the entry form's and stays as it is.
@@ -343,7 +345,7 @@ class RecordLayout {
         h.emplace_back("String2", Fixed2(price) + Gbk(unit));
         h.emplace_back("String4", Fixed2(std::fabs(amount) - price) + Gbk(unit));
       }
-      if (tradeType == 7) {
+      if (isUsedCar) {
         std::string name, addr, tel;
         SplitUsedCarBuyer(r.Customer, name, addr, tel);
         h.emplace_back("String1", name);
@@ -351,12 +353,12 @@ class RecordLayout {
         h.emplace_back("String3", tel);
         if (m_isStatement) h.emplace_back("String4", std::string());
       }
-      if (tradeType == 6 || tradeType == 7) {
+      if (isVehicle || isUsedCar) {
         if (!isVoid && hasLine0) {
           const TInvoiceDTL& l0 = r.Lines[0];
           h.emplace_back("String12", text(l0.DtlString2));
           h.emplace_back("String13", text(l0.ProductNo));
-          if (tradeType == 6) {
+          if (isVehicle) {
             h.emplace_back("String14", m_isStatement ? TrimBlanks(l0.ItemCode) : l0.ItemCode);
           } else {
             h.emplace_back("String14", TrimBlanks(l0.ItemName));
@@ -912,11 +914,13 @@ int InvoiceStore::WriteTempInvoice(InvoiceToStage& invoice) {
 
   int64_t lastLine = 0;
   ParseInteger(lineCountNow, lastLine);
-  if (lines->RecordCount() < static_cast<size_t>(std::max(invoice.invLineCount, 0)) && tradeType != 6) {
+  const InvoiceFamily family = TradeTypeProfileOf(tradeType).family;
+  if (lines->RecordCount() < static_cast<size_t>(std::max(invoice.invLineCount, 0)) &&
+      family != InvoiceFamily::MotorVehicle) {
     Row row = key;
     row.emplace_back("Item_NO", lastLine + 1);
     row.emplace_back("Item_Money", 0.0);
-    row.emplace_back(tradeType == 4 ? "Product_NO" : "ItemCName", Gbk(kFillerText));
+    row.emplace_back(family == InvoiceFamily::ExportGoods ? "Product_NO" : "ItemCName", Gbk(kFillerText));
     if ((rc = append(row)) != db::kDbOk) return rc;
   }
   if ((rc = tx.Commit()) != db::kDbOk) return rc;

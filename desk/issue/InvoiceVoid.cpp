@@ -8,6 +8,7 @@
 #include "core/ErrMsg.h"
 #include "text/GbkText.h"
 #include "core/InvoiceKind.h"
+#include "core/TradeTypeProfile.h"
 #include "data/InvoiceStore.h"
 #include "data/PendingIssueTable.h"
 #include "data/StagedInvoiceStore.h"
@@ -25,9 +26,6 @@ namespace {
 
 using k7text::Gbk;
 using k7text::TrimSpaces;
-
-constexpr int kVoidTradeTypeMotorVehicle = 6;
-constexpr int kVoidTradeTypeUsedCar = 7;
 
 constexpr char kInDoubtText[] = "上次开具的发票尚未确认是否已开具，请先在开票界面按预览确认后再作废票。";
 
@@ -189,7 +187,8 @@ bool InvoiceVoider::ShowVoidPreview(const std::string& invCode, const std::strin
     StagedInvoiceSummary summary;
     const bool isStaged = staged.Reload(summary) == 1;
     const int tradeType = summary.tradeType;
-    if (isStaged && tradeType == kVoidTradeTypeUsedCar) {
+    const InvoiceFamily family = TradeTypeProfileOf(tradeType).family;
+    if (isStaged && family == InvoiceFamily::UsedCar) {
       // The used-car layout prints the taxpayer's name in two pieces and the
       // buyer and taxpayer details from columns of their own.
       std::string name = summary.compName;
@@ -208,9 +207,9 @@ bool InvoiceVoider::ShowVoidPreview(const std::string& invCode, const std::strin
       staged.WriteUsedCarParties(parties);
     }
     if (isStaged && summary.lineCount < static_cast<size_t>(m_state.taxpayer.InvLineCount) &&
-        tradeType != kVoidTradeTypeMotorVehicle) {
+        family != InvoiceFamily::MotorVehicle) {
       // One filler line closes the item area, as on the issued paper.
-      staged.AppendFillerLine(summary.lineCount + 1, tradeType == 4);
+      staged.AppendFillerLine(summary.lineCount + 1, family == InvoiceFamily::ExportGoods);
     }
     m_state.taxpayer.CurTradeType = static_cast<uint8_t>(tradeType);
     m_state.invoice.PreviewPrintStage = true;

@@ -7,6 +7,7 @@
 
 #include "core/Common.h"
 #include "core/ExportMarks.h"
+#include "core/TradeTypeProfile.h"
 #include "data/InvoiceStore.h"
 #include "data/PrintLayoutStore.h"
 #include "data/dmMain.h"
@@ -71,10 +72,6 @@ struct ItemContext {
   int tradeType;
 };
 
-// The export-goods layout's marks cell: the line's product number column holds
-// the catalogue number when the clerk typed no marks, and that is no mark.
-constexpr int kExportGoodsTradeType = 4;
-
 int RoundInt(double v) { return static_cast<int>(std::lround(v)); }
 
 // The printed text of one item: a header item reads the staged invoice row,
@@ -96,14 +93,18 @@ bool GetPrintFieldText(const ItemContext& item, const StagedInvoice& invoice, si
     } else if (SameNoCase(name, "Item_Num")) {
       const double quantity = db::AsDouble(v);
       if (quantity == 0) {
-      } else if (item.options.curTradeType == 8) {
-        text = Fixed(quantity, 3);
+      } else if (const int decimals = TradeTypeProfileOf(item.options.curTradeType).quantityDecimals; decimals > 0) {
+        text = Fixed(quantity, decimals);
       } else if (quantity <= 0.00001) {
         text = Fixed(quantity, 8);
       } else {
         text = QuantityText(v);
       }
-    } else if (item.tradeType == kExportGoodsTradeType && SameNoCase(name, "Product_NO")) {
+    } else if (TradeTypeProfileOf(item.tradeType).family == InvoiceFamily::ExportGoods &&
+               SameNoCase(name, "Product_NO")) {
+      // The export-goods layout's marks cell: the line's product number column
+      // holds the catalogue number when the clerk typed no marks, and that is
+      // no mark.
       text = MarksCellText(db::AsText(v));
     } else {
       text = db::AsText(v);

@@ -76,7 +76,7 @@ struct PageLayout {
 
 // What the layout reads beside the tables.
 struct PageJobOptions {
-  int curTradeType = 0;            // quantities print with three decimals under trade type 8
+  int curTradeType = 0;            // its profile row may fix the decimals of the quantities
   bool isTestInvoiceMode = false;  // fixed-text items print only in test-invoice mode
 };
 

@@ -78,6 +78,15 @@ TEST(TradeTypeProfile, OnlyTradeTypeThirteenLimitsTheEntryLinesAndPurchaseHasTwo
   }
 }
 
+// The page print shows trade type 8's quantities with three decimals; every
+// other type, known or not, prints the usual quantity text.
+TEST(TradeTypeProfile, OnlyTradeTypeEightFixesTheQuantityDecimals) {
+  for (int t : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, -1}) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(desk::TradeTypeProfileOf(t).quantityDecimals, t == 8 ? 3 : 0);
+  }
+}
+
 // The families by their papers: the general invoice on every roll and on
 // both pages, each family paper of its own, no invoice for types 8 to 10 or
 // an unknown type. Only the family trades have a name of their own, and only

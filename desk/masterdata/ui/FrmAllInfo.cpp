@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/TradeTypeProfile.h"
 #include "core/ui/GbkValidator.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/RunGuarded.h"
@@ -337,9 +338,9 @@ void TFrm_AllInfo::FormShow() {
     if (List* list = ListOf(id)) Reopen(*list);
   }
   m_current = ListOf(EditedList::Seller);
-  const int tradeType = m_state.taxpayer.CurTradeType;
-  const bool isUsedCar = tradeType == 7;
-  PageControl1->setTabVisible(PageControl1->indexOf(Page(EditedList::Origins)), tradeType == 6);
+  const InvoiceFamily family = TradeTypeProfileOf(m_state.taxpayer.CurTradeType).family;
+  const bool isUsedCar = family == InvoiceFamily::UsedCar;
+  PageControl1->setTabVisible(PageControl1->indexOf(Page(EditedList::Origins)), family == InvoiceFamily::MotorVehicle);
   PageControl1->setTabVisible(PageControl1->indexOf(Page(EditedList::VehicleOffices)), isUsedCar);
   PageControl1->setTabVisible(PageControl1->indexOf(Page(EditedList::Dealers)), isUsedCar);
   PageControl1->setTabText(PageControl1->indexOf(Page(EditedList::Buyers)),

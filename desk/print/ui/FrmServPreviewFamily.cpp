@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/TradeTypeProfile.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/KeyboardRules.h"
 #include "core/ui/ScreenFit.h"
@@ -226,20 +227,21 @@ void TFrm_ServPreviewFamily::keyPressEvent(QKeyEvent* event) {
 }
 
 std::unique_ptr<QDialog> MakeInvoicePreview(int tradeType, TDm_Tax& dm, SessionState& state) {
-  if ((tradeType >= 0 && tradeType <= 3) || (tradeType >= 11 && tradeType <= 14))
-    return std::make_unique<TFrm_ServPreviewZMTY>(dm, state);
-  switch (tradeType) {
-    case 4:
+  switch (TradeTypeProfileOf(tradeType).family) {
+    case InvoiceFamily::General:
+      return std::make_unique<TFrm_ServPreviewZMTY>(dm, state);
+    case InvoiceFamily::ExportGoods:
       return std::make_unique<TFrm_ServPreviewZMHW>(dm, state);
-    case 5:
+    case InvoiceFamily::Purchase:
       return std::make_unique<TFrm_ServPreviewZMSG>(dm, state);
-    case 6:
+    case InvoiceFamily::MotorVehicle:
       return std::make_unique<TFrm_ServPreviewZMJDC>(dm, state);
-    case 7:
+    case InvoiceFamily::UsedCar:
       return std::make_unique<TFrm_ServPreviewZMESC>(dm, state);
-    default:
-      return nullptr;
+    case InvoiceFamily::None:
+      break;
   }
+  return nullptr;
 }
 
 }  // namespace desk
