@@ -5,6 +5,8 @@
 
 namespace desk {
 
+bool ProductStore::HasTaxItemTable() { return m_dm.Table("Tax_Item") != nullptr; }
+
 bool ProductStore::HasTaxItems() {
   db::Dataset* taxItems = m_dm.Table("Tax_Item");
   return taxItems != nullptr && taxItems->Open() > 0;

@@ -37,6 +37,9 @@ class ProductStore {
  public:
   explicit ProductStore(TDm_Tax& dm) : m_dm(dm) {}
 
+  // True when the data module carries the tax item table (a database
+  // without it cannot take the card's items).
+  bool HasTaxItemTable();
   // True when the table holds a tax item at all.
   bool HasTaxItems();
   // True when a tax item of that index exists.

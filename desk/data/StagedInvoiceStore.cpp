@@ -46,15 +46,44 @@ int WriteStagedColumns(db::Dataset& tempInvoice, const StagedColumns& columns) {
   return EditAndPost(tempInvoice, columns);
 }
 
+StagedColumns UsedCarPrintColumnsOf(const StagedUsedCarPrint& print) {
+  const StagedUsedCarParties& p = print.parties;
+  StagedColumns c = {{"String21", p.compNameFirst},   {"String22", p.compNameSecond},  {"String1", p.buyerName},
+                     {"String2", p.buyerAddr},        {"String3", p.buyerTel},         {"String5", p.compTel},
+                     {"String6", p.compAccount},      {"String7", p.compBank},         {"String8", p.compAddr},
+                     {"String18", print.marketName},  {"String20", print.marketAddr},  {"String19", print.marketTaxNo},
+                     {"String4", print.marketAccount}, {"String17", print.marketTel},  {"String11", print.remark}};
+  if (print.hasVehicle) {
+    c.insert(c.end(), {{"String12", print.frameNo},
+                       {"String13", print.registrationNo},
+                       {"String14", print.plateNo},
+                       {"String15", print.vehicleType}});
+  }
+  return c;
+}
+
 int StagedInvoiceStore::WritePrintFields(const PreviewPrintFields& fields) {
-  db::Dataset* header = m_dm.Table("TempInvoice");
+  db::Dataset* header = nullptr;
+  if (const int rc = OpenHeader(header); rc != db::kDbOk) return rc;
+  return WritePreviewPrintFields(*header, fields);
+}
+
+int StagedInvoiceStore::WritePreviewColumns(const StagedColumns& columns) {
+  db::Dataset* header = nullptr;
+  if (const int rc = OpenHeader(header); rc != db::kDbOk) return rc;
+  header->First();
+  return WriteStagedColumns(*header, columns);
+}
+
+int StagedInvoiceStore::OpenHeader(db::Dataset*& header) {
+  header = m_dm.Table("TempInvoice");
   if (header == nullptr) return db::kDbNotOpen;
   if (!header->IsOpen()) {
     const int rc = header->Open();
     if (rc < 0) return rc;
   }
   if (header->IsEmpty()) return db::kDbError;
-  return WritePreviewPrintFields(*header, fields);
+  return db::kDbOk;
 }
 
 int StagedInvoiceStore::WriteFamilyColumns(const StagedColumns& columns) {

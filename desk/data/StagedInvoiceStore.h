@@ -55,6 +55,19 @@ struct StagedUsedCarParties {
   std::string compTel, compAccount, compBank, compAddr;
 };
 
+// What a used-car invoice prints from its staged row, beyond the parties:
+// the market block, the remark and the vehicle of the invoice's line.
+struct StagedUsedCarPrint {
+  StagedUsedCarParties parties;
+  std::string marketName, marketAddr, marketTaxNo, marketAccount, marketTel;
+  std::string remark;
+  bool hasVehicle = false;  // the vehicle's four texts below are written
+  std::string frameNo, registrationNo, plateNo, vehicleType;
+};
+
+// The staged row's columns of `print`, in the order they are written.
+StagedColumns UsedCarPrintColumnsOf(const StagedUsedCarPrint& print);
+
 class StagedInvoiceStore {
  public:
   explicit StagedInvoiceStore(TDm_Tax& dm) : m_dm(dm) {}
@@ -66,6 +79,10 @@ class StagedInvoiceStore {
   // A family's print columns into the staged header, which the staging left
   // open; 0, kDbError when none is open and staged, or the failing status.
   int WriteFamilyColumns(const StagedColumns& columns);
+  // A family preview's print columns into the first staged row; the staging
+  // copy is opened when it is not. 0, kDbNotOpen without a staging copy,
+  // kDbError when nothing is staged, or the failing status.
+  int WritePreviewColumns(const StagedColumns& columns);
 
   // Reads the staging tables afresh (after a statement staged a stored
   // invoice), the header current, and answers what the void preview needs.
@@ -81,6 +98,9 @@ class StagedInvoiceStore {
   int AppendFillerLine(size_t itemNo, bool isExportLayout);
 
  private:
+  // The staging copy, opened when it is not; kDbOk with a staged row.
+  int OpenHeader(db::Dataset*& header);
+
   TDm_Tax& m_dm;
 };
 

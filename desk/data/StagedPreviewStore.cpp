@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/Money.h"
+#include "data/StagedInvoiceStore.h"
 #include "data/dmMain.h"
 
 namespace desk {
@@ -70,23 +71,12 @@ int StagedPreviewStore::WritePrintTexts(const StagedPrintTexts& texts) {
   db::Dataset* head = m_dm.Table("TempInvoice");
   if (head == nullptr) return db::kDbNotOpen;
   head->First();
-  int status = head->Edit();
-  if (status != db::kDbOk) return status;
-  const std::pair<const char*, const std::string*> values[] = {
-      {"String11", &texts.remarks[0]}, {"String12", &texts.remarks[1]},   {"String13", &texts.remarks[2]},
-      {"String1", &texts.payer[0]},    {"String2", &texts.payer[1]},      {"String4", &texts.taxpayer[0]},
-      {"String5", &texts.taxpayer[1]}, {"String8", &texts.numberCaption}, {"String3", &texts.priceCaption},
-  };
-  for (const auto& [column, value] : values) {
-    status = head->SetField(column, *value);
-    if (status != db::kDbOk) {
-      head->Cancel();
-      return status;
-    }
-  }
-  status = head->Post();
-  if (status != db::kDbOk) head->Cancel();
-  return status;
+  const PreviewPrintFields fields = {{texts.payer[0], texts.payer[1]},
+                                     {texts.taxpayer[0], texts.taxpayer[1]},
+                                     texts.remarks,
+                                     texts.numberCaption,
+                                     texts.priceCaption};
+  return WritePreviewPrintFields(*head, fields);
 }
 
 std::string StagedPreviewStore::LastErrorText() const { return m_dm.ADOConnect().LastError().text; }

@@ -10,6 +10,7 @@
 #include "core/Money.h"
 #include "data/Dataset.h"
 #include "data/InvoiceStore.h"
+#include "data/StagedInvoiceStore.h"
 #include "data/SystemValues.h"
 #include "data/dmMain.h"
 #include "entry/exportgoods/ExportGoodsRules.h"
@@ -725,10 +726,7 @@ int StageFamilyTexts(TDm_Tax& dm, PreviewFamily family, const SessionState& stat
   StagedTexts staged =
       StagedInvoiceTexts(family, head, lines, state, {user.Bank, user.Account, user.Addr, user.Tel}, isNumPriceSwapped);
   labels = std::move(staged.labels);
-  db::Dataset* temp = dm.Table("TempInvoice");
-  if (temp == nullptr) return db::kDbNotOpen;
-  temp->First();
-  return WriteStagedColumns(*temp, staged.columns);
+  return StagedInvoiceStore(dm).WritePreviewColumns(staged.columns);
 }
 
 std::pair<int64_t, int64_t> SplitLevy(int64_t totalFen, double levyRatePercent) {

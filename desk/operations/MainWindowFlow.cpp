@@ -91,7 +91,7 @@ bool LoadUserInfoAndTaxItems(TDm_Tax& dm, bool isLinked, const std::function<voi
                                    {"Ret_Tol_Money", money(card.RetTolMoney)}};
     if (values.WriteUserInfo(fields) != db::kDbOk) return false;
   }
-  if (dm.Table("Tax_Item") == nullptr) return false;
+  if (!ProductStore(dm).HasTaxItemTable()) return false;
   if (ProductStore(dm).HasTaxItems()) return true;
   if (!isLinked) {
     box(notLinked);

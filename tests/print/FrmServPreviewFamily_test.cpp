@@ -368,6 +368,26 @@ TEST_P(FamilyPreviewTest, ShowsTheFamilysFieldsInEveryStage) {
 INSTANTIATE_TEST_SUITE_P(Families, FamilyPreviewTest, ::testing::ValuesIn(kFamilies),
                          [](const ::testing::TestParamInfo<FamilyCase>& info) { return info.param.name; });
 
+// The family columns go into the staged row even when the data module's
+// copy of the staging table was closed since the invoice was staged.
+class StageFamilyTextsTest : public k7test::StagedInvoiceTest {};
+
+TEST_F(StageFamilyTextsTest, WritesTheColumnsWhenTheStagingCopyIsClosed) {
+  StageHead(12550);
+  StageLines({{"餐费", "份", 2.5, 40, 12550}});
+  Exec("UPDATE TempInvoice SET UserDTLNO = '2', Trade_Type = 5");
+  desk::db::Dataset* copy = m_dm.Table("TempInvoice");
+  ASSERT_NE(copy, nullptr);
+  copy->Close();
+  desk::SessionState state;
+  desk::LabelTexts labels;
+  ASSERT_EQ(desk::StageFamilyTexts(m_dm, desk::PreviewFamily::Purchase, state, false, labels), desk::db::kDbOk);
+  EXPECT_EQ(labels.at("lbSGLB"), Gbk("废旧物资收购"));
+  ASSERT_EQ(m_dm.OpenSQL("SELECT String13, String1 FROM TempInvoice"), 1);
+  EXPECT_EQ(desk::db::AsText(m_dm.Run_Query.At(0, size_t{0})), Gbk("废旧物资收购"));
+  EXPECT_EQ(desk::db::AsText(m_dm.Run_Query.At(0, size_t{1})), Gbk("北京某某商贸有限公司"));
+}
+
 // A red-letter vehicle invoice shows its price and VAT negative in shortest
 // text, and the two always add up to the total in whole fen.
 TEST(FamilyPreviewTexts, RedLetterVehicleAmountsAreNegativeAndAddUp) {

@@ -1,6 +1,7 @@
 #include "entry/usedcar/UsedCarEntry.h"
 
 #include "text/GbkText.h"
+#include "data/StagedInvoiceStore.h"
 #include "entry/InvoiceLines.h"
 #include "text/Gbk.h"
 #include "text/TextRules.h"
@@ -76,29 +77,24 @@ StagedColumns UsedCarPrintColumns(const TrecordIn& record, const std::string& st
   std::string rest = stagedCompName, head1, head2;
   TakeHeadDBCS(30, rest, head1);
   TakeHeadDBCS(30, rest, head2);
-  StagedColumns c = {{"String21", head1},
-                     {"String22", head2},
-                     {"String1", inv.EscBuyerName},
-                     {"String2", inv.EscBuyerAddr},
-                     {"String3", inv.EscBuyerTel},
-                     {"String5", p.CompTel},
-                     {"String6", p.CompAccount},
-                     {"String7", p.CompBank},
-                     {"String8", p.CompAddr},
-                     {"String18", inv.EscMarketName},
-                     {"String20", inv.EscMarketAddr},
-                     {"String19", inv.EscMarketTaxNo},
-                     {"String4", inv.EscMarketAccount},
-                     {"String17", inv.EscMarketTel},
-                     {"String11", inv.RemarkLines[0]}};
+  StagedUsedCarPrint print;
+  print.parties = {head1,       head2,         inv.EscBuyerName, inv.EscBuyerAddr, inv.EscBuyerTel,
+                   p.CompTel,   p.CompAccount, p.CompBank,       p.CompAddr};
+  print.marketName = inv.EscMarketName;
+  print.marketAddr = inv.EscMarketAddr;
+  print.marketTaxNo = inv.EscMarketTaxNo;
+  print.marketAccount = inv.EscMarketAccount;
+  print.marketTel = inv.EscMarketTel;
+  print.remark = inv.RemarkLines[0];
   if (!record.Lines.empty()) {
     const TInvoiceDTL& l = record.Lines[0];
-    c.insert(c.end(), {{"String12", TrimBlanks(l.DtlString2)},
-                       {"String13", TrimBlanks(l.ProductNo)},
-                       {"String14", TrimBlanks(l.ItemNameFull)},
-                       {"String15", TrimBlanks(l.ItemUnit)}});
+    print.hasVehicle = true;
+    print.frameNo = TrimBlanks(l.DtlString2);
+    print.registrationNo = TrimBlanks(l.ProductNo);
+    print.plateNo = TrimBlanks(l.ItemNameFull);
+    print.vehicleType = TrimBlanks(l.ItemUnit);
   }
-  return c;
+  return UsedCarPrintColumnsOf(print);
 }
 
 UsedCarOriginal UsedCarFromOriginal(const StoredVehicleFields& x, const std::string& invCode,
