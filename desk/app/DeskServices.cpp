@@ -7,7 +7,10 @@
 #include "core/Common.h"
 #include "core/ui/QtGbk.h"
 
+#include "config/Settings.h"
 #include "data/SystemValues.h"
+#include "declare/DeclareCollector.h"
+#include "declare/DeclareFlow.h"
 #include "data/WindowTables.h"
 #include "data/dmMain.h"
 #include "operations/DeskLoginServices.h"
@@ -15,6 +18,7 @@
 #include "operations/PostLoginNotice.h"
 #include "session/ui/SeamSessionUi.h"
 #include "taxserver/BusinessMessages.h"
+#include "taxserver/CollectionServer.h"
 #include "taxserver/InvoiceUploader.h"
 #include "taxserver/NoTaxServer.h"
 #include "taxserver/Signer.h"
@@ -51,6 +55,7 @@ DeskServices::DeskServices(TDm_Tax& dm, SessionState& state, std::string dataRoo
       [this](uint8_t& tradeType) { return m_own->ReadTradeType(tradeType); });
   m_own->SetUploader(m_uploader.get());
   m_updateCalls = m_own->MakeUpdateServices();
+  MakeDeclareServices();
 }
 
 DeskServices::DeskServices(TDm_Tax& dm, SessionState& state, std::string dataRoot, LoginServices& login)
@@ -58,6 +63,17 @@ DeskServices::DeskServices(TDm_Tax& dm, SessionState& state, std::string dataRoo
   m_noServer = std::make_unique<NoTaxServer>();
   m_uploader = std::make_unique<InvoiceUploader>();
   m_login = &login;
+  MakeDeclareServices();
+}
+
+void DeskServices::MakeDeclareServices() {
+  m_declareLink = std::make_unique<DeclareCollector>();
+  m_settings = std::make_unique<Settings>(m_dataRoot);
+  m_collectionTcp = std::make_unique<TcpClient>();
+  m_collectionUi = std::make_unique<SeamServerUi>(std::function<void()>{}, std::function<void(bool)>{});
+  m_collectionServer =
+      std::make_unique<CollectionServerClient>(m_state.server, *m_collectionTcp, *m_collectionUi, *m_settings);
+  m_collectionServer->SetItemNames(TaxItemNames(m_dm));
 }
 
 DeskServices::~DeskServices() = default;

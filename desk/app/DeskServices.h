@@ -27,6 +27,9 @@ class CollectorSigner;
 class ServerUi;
 class InvoiceUploader;
 struct NoticeServices;
+class DeclareCollector;
+class CollectionServerClient;
+class Settings;
 
 // What the workstation's forms work with, built once where the program
 // starts: the data root, the data module and the session values, the
@@ -60,6 +63,11 @@ class DeskServices {
   // True where the business commands go to a tax server.
   bool HasTaxServer() const { return m_business != nullptr; }
   InvoiceUploader& Uploader() const { return *m_uploader; }
+  // The declarations' collector commands over the link library.
+  DeclareCollector& DeclareLink() const { return *m_declareLink; }
+  // The collection server on the local network, at the address of the
+  // settings as they are when it is asked, over its own connection.
+  CollectionServerClient& CollectionServer() const { return *m_collectionServer; }
   // The update's session values: Own()'s, or a stand-in's.
   UpdateState& Update();
   // The update's downloads, wait screen and updater; null without Own().
@@ -87,6 +95,9 @@ class DeskServices {
   void SetTerminate(std::function<void()> terminate) { m_terminate = std::move(terminate); }
 
  private:
+  // The declarations' collector and the collection server, both ways.
+  void MakeDeclareServices();
+
   TDm_Tax& m_dm;
   SessionState& m_state;
   std::string m_dataRoot;
@@ -109,6 +120,11 @@ class DeskServices {
   UpdateServices m_updateCalls;
   std::unique_ptr<InvoiceUploader> m_uploader;
   LoginServices* m_login = nullptr;
+  std::unique_ptr<DeclareCollector> m_declareLink;
+  std::unique_ptr<Settings> m_settings;
+  std::unique_ptr<TcpClient> m_collectionTcp;
+  std::unique_ptr<ServerUi> m_collectionUi;
+  std::unique_ptr<CollectionServerClient> m_collectionServer;
 };
 
 }  // namespace desk

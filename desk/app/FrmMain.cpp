@@ -176,6 +176,8 @@ FormServices TFrm_Main::RoomServices() {
   services.Clock = &m_desk.Clock();
   services.Update = &m_desk.Update();
   services.UpdateCalls = m_desk.UpdateCalls();
+  services.DeclareLink = &m_desk.DeclareLink();
+  services.CollectionServer = &m_desk.CollectionServer();
   services.ReadTradeType = [this](uint8_t& tradeType) { return m_login.ReadTradeType(tradeType); };
   services.LoadUserMacInfo = [this] {
     return m_own ? m_own->Session().LoadUserMacInfo() : m_state.taxpayer.UserInfoLoaded;

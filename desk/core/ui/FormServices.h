@@ -21,6 +21,8 @@ class InvoiceUploader;
 class SystemClock;
 struct UpdateState;
 struct UpdateServices;
+class DeclareCollector;
+class CollectionServerClient;
 
 // What the main window hands every room when the room registers its forms:
 // the program's services and the window's own hooks. A room
@@ -46,6 +48,10 @@ struct FormServices {
   UpdateState* Update = nullptr;
   // The downloads, the wait screen and the updater of the update.
   const UpdateServices* UpdateCalls = nullptr;
+  // The declarations' collector commands over the link library, and the
+  // collection server on the local network with its own connection.
+  DeclareCollector* DeclareLink = nullptr;
+  CollectionServerClient* CollectionServer = nullptr;
   // The session's ReadTradeType and LoadUserMacInfo.
   std::function<int(uint8_t&)> ReadTradeType;
   std::function<bool()> LoadUserMacInfo;

@@ -27,8 +27,6 @@
 #include "declare/DeclarationReport.h"
 #include "print/ui/FrmReportPreview.h"
 #include "print/ReportFrame.h"
-#include "taxserver/TcpClient.h"
-#include "taxserver/ui/SeamServerUi.h"
 #include "text/Gbk.h"
 
 namespace desk {
@@ -165,43 +163,30 @@ void FormDeclareUi::SetWorking(bool isWorking) {
 
 // --- Services.
 
-DeclareServiceSet::DeclareServiceSet(const FormServices& services, DeclareCollector* collector)
-    : m_window(services), m_collector(collector) {
-  m_tcp = std::make_unique<TcpClient>();
-  m_serverUi = std::make_unique<SeamServerUi>(std::function<void()>{}, std::function<void(bool)>{});
-  m_settings = std::make_unique<Settings>(services.DataRoot);
-  if (services.State) {
-    m_cj = std::make_unique<CollectionServerClient>(services.State->server, *m_tcp, *m_serverUi, *m_settings);
-    if (services.Dm) m_cj->SetItemNames(TaxItemNames(*services.Dm));
-  }
-}
-
-DeclareServiceSet::~DeclareServiceSet() = default;
-
-DeclareServices DeclareServiceSet::Services() const {
+DeclareServices DeclareServicesOf(const FormServices& services, DeclareCollector* collector) {
   DeclareServices s;
-  s.collector = m_collector ? m_collector : const_cast<DeclareCollector*>(&m_linkCollector);
-  s.business = m_window.Business;
-  s.uploader = m_window.Uploader;
-  s.collectionServer = m_cj.get();
-  s.loadUserMacInfo = m_window.LoadUserMacInfo;
+  s.collector = collector ? collector : services.DeclareLink;
+  s.business = services.Business;
+  s.uploader = services.Uploader;
+  s.collectionServer = services.CollectionServer;
+  s.loadUserMacInfo = services.LoadUserMacInfo;
   s.pcNow = [] {
     const QDate today = QDate::currentDate();
     return ToDateTime({today.year(), today.month(), today.day()});
   };
-  s.dataRoot = m_window.DataRoot;
+  s.dataRoot = services.DataRoot;
   return s;
 }
 
 // --- The hub.
 
 TFrm_ReportTax::TFrm_ReportTax(const FormServices& services, DeclareCollector* collector, QWidget* parent)
-    : QDialog(parent), m_services(services), m_declare(services, collector) {
+    : QDialog(parent), m_services(services) {
   setObjectName("TFrm_ReportTax");
   setWindowTitle(U("申报"));
   resize(860, 560);
   m_ui = std::make_unique<FormDeclareUi>(this, m_services.OpenForm, 560, 560, nullptr);
-  m_flow = std::make_unique<DeclareHubFlow>(*m_services.State, *m_services.Dm, *m_ui, m_declare.Services());
+  m_flow = std::make_unique<DeclareHubFlow>(*m_services.State, *m_services.Dm, *m_ui, DeclareServicesOf(m_services, collector));
 
   auto* layout = new QVBoxLayout(this);
   dxDBGrid1 = new QTableWidget(0, 8, this);
@@ -399,7 +384,7 @@ void TFrm_ReportTax::FlatButton3Click() {
 // --- The period declaration.
 
 TFrm_ReportAll::TFrm_ReportAll(const FormServices& services, DeclareCollector* collector, QWidget* parent)
-    : QDialog(parent), m_services(services), m_declare(services, collector) {
+    : QDialog(parent), m_services(services) {
   setObjectName("TFrm_ReportAll");
   setWindowTitle(U("申报"));
   resize(420, 300);
@@ -428,7 +413,7 @@ TFrm_ReportAll::TFrm_ReportAll(const FormServices& services, DeclareCollector* c
   QPushButton* BtnClose = nullptr;
   CommandRow(this, layout, {{&BtnReportAll, "BtnReportAll", "数据申报[&D]"}, {&BtnClose, "BtnClose", "关闭[&C]"}});
   m_ui = std::make_unique<FormDeclareUi>(this, m_services.OpenForm, 300, 380, animation);
-  m_flow = std::make_unique<PeriodDeclareFlow>(*m_services.State, *m_services.Dm, *m_ui, m_declare.Services());
+  m_flow = std::make_unique<PeriodDeclareFlow>(*m_services.State, *m_services.Dm, *m_ui, DeclareServicesOf(m_services, collector));
   Connect(BtnReportAll, [this] {
     lbState->clear();
     repaint();
@@ -457,7 +442,7 @@ void TFrm_ReportAll::FormShow() {
 // --- The detail declaration.
 
 TFrm_ReportDtl::TFrm_ReportDtl(const FormServices& services, DeclareCollector* collector, QWidget* parent)
-    : QDialog(parent), m_services(services), m_declare(services, collector) {
+    : QDialog(parent), m_services(services) {
   setObjectName("TFrm_ReportDtl");
   setWindowTitle(U(" 发票明细数据上传"));
   resize(440, 315);
@@ -492,7 +477,7 @@ TFrm_ReportDtl::TFrm_ReportDtl(const FormServices& services, DeclareCollector* c
   QPushButton* BtnClose = nullptr;
   CommandRow(this, layout, {{&BtnReportDtl, "BtnReportDtl", "明细上传[&D]"}, {&BtnClose, "BtnClose", "关闭[&C]"}});
   m_ui = std::make_unique<FormDeclareUi>(this, m_services.OpenForm, 315, 380, animation);
-  m_flow = std::make_unique<DetailDeclareFlow>(*m_services.State, *m_services.Dm, *m_ui, m_declare.Services());
+  m_flow = std::make_unique<DetailDeclareFlow>(*m_services.State, *m_services.Dm, *m_ui, DeclareServicesOf(m_services, collector));
   Connect(BtnIP, [this] { m_ui->OpenForm(kFormCJFWQIP); });
   Connect(BtnReportDtl, [this] {
     const int id = m_targets->checkedId();
@@ -587,7 +572,7 @@ void TFrm_CJFWQIP::BtnSaveClick() {
 // --- Tax completion.
 
 TFrm_ControlOver::TFrm_ControlOver(const FormServices& services, DeclareCollector* collector, QWidget* parent)
-    : QDialog(parent), m_services(services), m_declare(services, collector) {
+    : QDialog(parent), m_services(services) {
   setObjectName("TFrm_ControlOver");
   setWindowTitle(U("完税处理"));
   resize(400, 300);
@@ -608,7 +593,7 @@ TFrm_ControlOver::TFrm_ControlOver(const FormServices& services, DeclareCollecto
   QPushButton* BtnClose = nullptr;
   CommandRow(this, layout, {{&BtnReportAll, "BtnReportAll", "完税[&D]"}, {&BtnClose, "BtnClose", "关闭[&C]"}});
   m_ui = std::make_unique<FormDeclareUi>(this, m_services.OpenForm, 300, 380, animation);
-  m_flow = std::make_unique<TaxCompletionFlow>(*m_services.State, *m_services.Dm, *m_ui, m_declare.Services());
+  m_flow = std::make_unique<TaxCompletionFlow>(*m_services.State, *m_services.Dm, *m_ui, DeclareServicesOf(m_services, collector));
   Connect(BtnReportAll, [this] { m_flow->Complete(m_network->isChecked()); });
   connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -618,7 +603,7 @@ TFrm_ControlOver::~TFrm_ControlOver() = default;
 // --- The audit card.
 
 TFrm_CheckCard::TFrm_CheckCard(const FormServices& services, DeclareCollector* collector, QWidget* parent)
-    : QDialog(parent), m_services(services), m_declare(services, collector) {
+    : QDialog(parent), m_services(services) {
   setObjectName("TFrm_CheckCard");
   setWindowTitle(U("稽查写卡"));
   resize(380, 239);
@@ -648,7 +633,7 @@ TFrm_CheckCard::TFrm_CheckCard(const FormServices& services, DeclareCollector* c
   QPushButton* btnCancel = nullptr;
   CommandRow(this, layout, {{&btnOk, "btnOk", "确定[&O]"}, {&btnCancel, "btnCancel", "关闭[&C]"}});
   m_ui = std::make_unique<FormDeclareUi>(this, m_services.OpenForm, 239, 315, animation);
-  m_flow = std::make_unique<AuditCardFlow>(*m_services.State, *m_services.Dm, *m_ui, m_declare.Services());
+  m_flow = std::make_unique<AuditCardFlow>(*m_services.State, *m_services.Dm, *m_ui, DeclareServicesOf(m_services, collector));
   Connect(btnOk, [this] { BtnOkClick(); });
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   for (QDateEdit* edit : {StartDate, EndDate}) {
@@ -682,10 +667,12 @@ void TFrm_CheckCard::BtnOkClick() {
 // --- Registration.
 
 void RegisterDeclareForms(DeclareFormRegistry& forms, const FormServices& services) {
+  forms["TFrm_CJFWQIP"] = [services] { return std::unique_ptr<QDialog>(new TFrm_CJFWQIP(services)); };
+  // The other forms work with the collector.
+  if (!services.DeclareLink) return;
   forms["TFrm_ReportTax"] = [services] { return std::unique_ptr<QDialog>(new TFrm_ReportTax(services)); };
   forms["TFrm_ReportAll"] = [services] { return std::unique_ptr<QDialog>(new TFrm_ReportAll(services)); };
   forms["TFrm_ReportDtl"] = [services] { return std::unique_ptr<QDialog>(new TFrm_ReportDtl(services)); };
-  forms["TFrm_CJFWQIP"] = [services] { return std::unique_ptr<QDialog>(new TFrm_CJFWQIP(services)); };
   forms["TFrm_ControlOver"] = [services] { return std::unique_ptr<QDialog>(new TFrm_ControlOver(services)); };
   forms["TFrm_CheckCard"] = [services] { return std::unique_ptr<QDialog>(new TFrm_CheckCard(services)); };
 }

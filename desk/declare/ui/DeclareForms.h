@@ -25,21 +25,19 @@ class QTableWidget;
 // The declaration room's forms: the hub "申报", the period declaration, the
 // detail declaration with the collection server's address, tax completion
 // and the audit card. They lay out and copy values; the flows do the work.
-// Each form takes the window's services; the collector, where given, stands
-// for the link library's exports.
+// Each form takes the window's services, the collector and the collection
+// server among them; a collector given to a form stands in for the window's.
 namespace desk {
 
 class TDm_Tax;
 class TaxBusiness;
 class InvoiceUploader;
-class TcpClient;
-class ServerUi;
 
 using DeclareFormRegistry = std::map<std::string, std::function<std::unique_ptr<QDialog>()>, std::less<>>;
 
 // Adds TFrm_ReportTax, TFrm_ReportAll, TFrm_ReportDtl, TFrm_CJFWQIP,
-// TFrm_ControlOver and TFrm_CheckCard to the registry, over the link
-// library's exports.
+// TFrm_ControlOver and TFrm_CheckCard to the registry, over the window's
+// collector; only TFrm_CJFWQIP without one.
 void RegisterDeclareForms(DeclareFormRegistry& forms, const FormServices& services);
 
 // The DeclareUi of the forms: boxes through the seam, forms by name.
@@ -65,23 +63,10 @@ class FormDeclareUi : public DeclareUi {
   int m_busyDepth = 0;
 };
 
-// The flows' services from the window's: the collector (null: the link
-// library's exports), the client's commands and the collection server.
-class DeclareServiceSet {
- public:
-  DeclareServiceSet(const FormServices& services, DeclareCollector* collector);
-  ~DeclareServiceSet();
-  DeclareServices Services() const;
-
- private:
-  const FormServices m_window;
-  DeclareCollector* m_collector;
-  DeclareCollector m_linkCollector;
-  std::unique_ptr<TcpClient> m_tcp;
-  std::unique_ptr<ServerUi> m_serverUi;
-  std::unique_ptr<Settings> m_settings;
-  std::unique_ptr<CollectionServerClient> m_cj;
-};
+// The flows' services from the window's: the collector (null: the window's
+// link to the library's exports), the client's commands and the collection
+// server.
+DeclareServices DeclareServicesOf(const FormServices& services, DeclareCollector* collector);
 
 class TFrm_ReportTax : public QDialog {
   Q_OBJECT
@@ -103,7 +88,6 @@ class TFrm_ReportTax : public QDialog {
   void SyncEndDate();
 
   const FormServices m_services;
-  DeclareServiceSet m_declare;
   std::unique_ptr<FormDeclareUi> m_ui;
   std::unique_ptr<DeclareHubFlow> m_flow;
   QTableWidget* dxDBGrid1 = nullptr;
@@ -131,7 +115,6 @@ class TFrm_ReportAll : public QDialog {
 
  private:
   const FormServices m_services;
-  DeclareServiceSet m_declare;
   std::unique_ptr<FormDeclareUi> m_ui;
   std::unique_ptr<PeriodDeclareFlow> m_flow;
   QDateEdit* edEndDate = nullptr;
@@ -152,7 +135,6 @@ class TFrm_ReportDtl : public QDialog {
 
  private:
   const FormServices m_services;
-  DeclareServiceSet m_declare;
   std::unique_ptr<FormDeclareUi> m_ui;
   std::unique_ptr<DetailDeclareFlow> m_flow;
   QWidget* rdPC = nullptr;
@@ -189,7 +171,6 @@ class TFrm_ControlOver : public QDialog {
 
  private:
   const FormServices m_services;
-  DeclareServiceSet m_declare;
   std::unique_ptr<FormDeclareUi> m_ui;
   std::unique_ptr<TaxCompletionFlow> m_flow;
   QRadioButton* m_network = nullptr;
@@ -209,7 +190,6 @@ class TFrm_CheckCard : public QDialog {
 
  private:
   const FormServices m_services;
-  DeclareServiceSet m_declare;
   std::unique_ptr<FormDeclareUi> m_ui;
   std::unique_ptr<AuditCardFlow> m_flow;
   QDateEdit* StartDate = nullptr;
