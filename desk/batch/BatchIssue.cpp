@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "text/GbkText.h"
+#include "data/StagedFamilyColumns.h"
 #include "data/dmMain.h"
 #include "issue/GbkLimit.h"
 #include "entry/InvoiceLines.h"
@@ -261,17 +262,14 @@ StagedColumns BatchIssueEnv::FamilyPrintColumns(const TrecordIn& rec) {
   std::string payer = k7text::TrimBlanks(rec.Customer);
   payer = payer.substr(0, payer.find("##"));
   std::string taxpayer = m_state.taxpayer.TaxpayerName;
-  std::string payer1, payer2, taxpayer1, taxpayer2;
-  TakeHeadDBCS(30, payer, payer1);
-  TakeHeadDBCS(42, payer, payer2);
-  TakeHeadDBCS(30, taxpayer, taxpayer1);
-  TakeHeadDBCS(42, taxpayer, taxpayer2);
-  return {{"String1", payer1},
-          {"String2", payer2},
-          {"String4", taxpayer1},
-          {"String5", taxpayer2},
-          {"String8", k7text::Gbk("数量")},
-          {"String3", k7text::Gbk("单价")}};
+  PreviewPrintFields fields;
+  TakeHeadDBCS(30, payer, fields.payer.first);
+  TakeHeadDBCS(42, payer, fields.payer.second);
+  TakeHeadDBCS(30, taxpayer, fields.taxpayer.first);
+  TakeHeadDBCS(42, taxpayer, fields.taxpayer.second);
+  fields.numberCaption = k7text::Gbk("数量");
+  fields.priceCaption = k7text::Gbk("单价");
+  return BatchPrintColumnsOf(fields);
 }
 
 int BatchIssueEnv::Stage(const IssuedInvoice& invoice) {

@@ -1,5 +1,6 @@
 #include "entry/EntryFamily.h"
 
+#include "data/StagedFamilyColumns.h"
 #include "text/Gbk.h"
 #include "text/TextRules.h"
 
@@ -95,7 +96,9 @@ std::string PurchaseCategoryText(const std::string& userDtlNo) {
 }
 
 StagedColumns PurchasePrintColumns(const std::string& userDtlNo) {
-  return {{"String13", PurchaseCategoryText(userDtlNo)}};
+  StagedPurchasePrint print;
+  print.categoryText = PurchaseCategoryText(userDtlNo);
+  return PurchasePrintColumnsOf(print);
 }
 
 }  // namespace desk

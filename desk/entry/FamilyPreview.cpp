@@ -8,8 +8,10 @@
 #include "core/TradeTypeProfile.h"
 #include "text/GbkText.h"
 #include "core/Money.h"
+#include "data/Database.h"
 #include "data/Dataset.h"
 #include "data/InvoiceStore.h"
+#include "data/StagedFamilyColumns.h"
 #include "data/StagedInvoiceStore.h"
 #include "data/SystemValues.h"
 #include "data/dmMain.h"
@@ -251,27 +253,6 @@ int64_t Magnitude(int64_t fen) { return fen < 0 ? -fen : fen; }
 // absolute value in shortest text.
 std::string Negated(int64_t fen) { return "-" + FenGeneralText(Magnitude(fen)); }
 
-// Money columns come from the database in whole fen; the price column holds
-// yuan as a real number, taken to the fen where it is read.
-int64_t FenOf(const db::Value& v) {
-  if (const int64_t* fen = std::get_if<int64_t>(&v)) return *fen;
-  if (const std::string* text = std::get_if<std::string>(&v)) return TextToFen(*text).value_or(0);
-  return YuanToFen(db::AsDouble(v));
-}
-
-class Row {
- public:
-  Row(const db::RowSet& rows, size_t index) : m_rows(rows), m_index(index) {}
-  std::string Text(const char* column) const { return db::AsText(m_rows.At(m_index, column)); }
-  std::string Trim(const char* column) const { return TrimSpaces(Text(column)); }
-  int64_t Fen(const char* column) const { return FenOf(m_rows.At(m_index, column)); }
-  const db::Value& Value(const char* column) const { return m_rows.At(m_index, column); }
-
- private:
-  const db::RowSet& m_rows;
-  size_t m_index;
-};
-
 // The quantity of a line about to be issued; the export form keeps the
 // line's own decimals where the purchase form shows the shortest text.
 std::string ConfirmQuantity(const TInvoiceDTL& line, bool isLineDecimals) {
@@ -308,20 +289,18 @@ void ConfirmLines(PreviewFamily family, const SessionState& state, LabelTexts& t
   }
 }
 
-void StagedLines(PreviewFamily family, const db::RowSet& lines, LabelTexts& t) {
+void StagedLines(PreviewFamily family, const std::vector<StagedFamilyLine>& lines, LabelTexts& t) {
   const size_t lineCount = static_cast<size_t>(FamilyDesc(family).lineCount);
-  for (size_t i = 0; i < lines.RowCount() && i < lineCount; ++i) {
-    const Row line(lines, i);
+  for (size_t i = 0; i < lines.size() && i < lineCount; ++i) {
+    const StagedFamilyLine& line = lines[i];
     const std::string n = std::to_string(i + 1);
-    t["lbItem" + n] = FirstBytes(line.Text("ItemCName"), 40);
-    if (family == PreviewFamily::ExportGoods) t["LBPRODNO" + n] = FirstBytes(MarksCellText(line.Text("Product_NO")), 20);
-    const int64_t moneyFen = line.Fen("Item_Money");
-    if (moneyFen == 0) continue;
-    const db::Value& num = line.Value("Item_Num");
-    t["labNum" + n] = StagedQuantityText(db::AsText(num), db::AsDouble(num));
-    t["labPrice" + n] = FenText(line.Fen("Item_Price"));
-    t["LBUNIT" + n] = line.Text("Item_Unit");
-    t["lbMoney" + n] = FenText(moneyFen);
+    t["lbItem" + n] = FirstBytes(line.itemName, 40);
+    if (family == PreviewFamily::ExportGoods) t["LBPRODNO" + n] = FirstBytes(MarksCellText(line.marks), 20);
+    if (line.moneyFen == 0) continue;
+    t["labNum" + n] = StagedQuantityText(line.numText, line.num);
+    t["labPrice" + n] = FenText(line.priceFen);
+    t["LBUNIT" + n] = line.unit;
+    t["lbMoney" + n] = FenText(line.moneyFen);
   }
 }
 
@@ -342,17 +321,19 @@ void ConfirmCommon(const SessionState& state, LabelTexts& t) {
   t["lbTradeName"] = TrimSpaces(inv.CurRecordIn.CustomerID) + TrimSpaces(inv.CurRecordIn.String9);
 }
 
-void StagedCommon(const Row& h, LabelTexts& t) {
-  t["lbInvDate"] = SlashDate(h.Text("Invoice_Date"));
-  t["lbCheckCode"] = h.Text("Check_Code");
-  t["lbTransMoney"] = h.Text("Trans_Money");
-  t["lbTotalMoney"] = FenText(h.Fen("Invoice_Money"));
-  t["lbPrtInvNo"] = h.Text("Invoice_NO");
-  t["lbTaxNo"] = h.Text("Tax_NO");
-  t["lbMacNo"] = MacNoOfStaged(h.Text("MAC_NO"));
-  t["lbUserName"] = h.Text("UserName");
-  t["LbPayee"] = h.Text("payee");
-  t["lbTradeName"] = h.Trim("CustomerID") + h.Trim("String9");
+// `customerIdRest`: the customer's number beyond CustomerID, as the family
+// keeps it.
+void StagedCommon(const StagedFamilyHead& h, const std::string& customerIdRest, LabelTexts& t) {
+  t["lbInvDate"] = SlashDate(h.invoiceDate);
+  t["lbCheckCode"] = h.checkCode;
+  t["lbTransMoney"] = h.amountInWords;
+  t["lbTotalMoney"] = FenText(h.moneyFen);
+  t["lbPrtInvNo"] = h.invoiceNo;
+  t["lbTaxNo"] = h.taxNo;
+  t["lbMacNo"] = MacNoOfStaged(h.macNo);
+  t["lbUserName"] = h.userName;
+  t["LbPayee"] = h.payee;
+  t["lbTradeName"] = TrimSpaces(h.customerId) + TrimSpaces(customerIdRest);
 }
 
 // The vehicle forms' total including tax, shown only when not 0.
@@ -375,16 +356,15 @@ void ConfirmVehicleCommon(const SessionState& state, LabelTexts& t) {
   t["lbUserName"] = inv.DrawerName;
 }
 
-void StagedVehicleCommon(const Row& h, LabelTexts& t) {
-  const bool isRed = db::AsInt(h.Value("Invoice_Type")) == 2;
-  t["lbMoney"] = VehicleMoney(h.Fen("Invoice_Money"), isRed);
-  t["lbTransMoney"] = h.Text("Trans_Money");
-  t["lbInvDate"] = SlashDate(h.Text("Invoice_Date"));
-  t["lbCheckCode"] = h.Text("Check_Code");
-  t["lbInvNo"] = h.Text("Inv_No");
-  t["lbPrtInvNo"] = h.Text("Invoice_NO");
-  t["lbMacNo"] = MacNoOfStaged(h.Text("MAC_NO"));
-  t["lbUserName"] = h.Text("UserName");
+void StagedVehicleCommon(const StagedFamilyHead& h, LabelTexts& t) {
+  t["lbMoney"] = VehicleMoney(h.moneyFen, h.isRedLetter);
+  t["lbTransMoney"] = h.amountInWords;
+  t["lbInvDate"] = SlashDate(h.invoiceDate);
+  t["lbCheckCode"] = h.checkCode;
+  t["lbInvNo"] = h.invCode;
+  t["lbPrtInvNo"] = h.invoiceNo;
+  t["lbMacNo"] = MacNoOfStaged(h.macNo);
+  t["lbUserName"] = h.userName;
 }
 
 LabelTexts PurchaseConfirm(const SessionState& state, bool isSwapped) {
@@ -402,20 +382,27 @@ LabelTexts PurchaseConfirm(const SessionState& state, bool isSwapped) {
   return t;
 }
 
-StagedTexts PurchaseStaged(const Row& h, const db::RowSet& lines, bool isSwapped) {
+StagedTexts PurchaseStaged(const StagedFamilyInvoice& staged, bool isSwapped) {
   StagedTexts s;
   LabelTexts& t = s.labels;
-  StagedLines(PreviewFamily::Purchase, lines, t);
-  StagedCommon(h, t);
+  const StagedFamilyHead& h = staged.head;
+  StagedLines(PreviewFamily::Purchase, staged.lines, t);
+  StagedCommon(h, h.purchase.customerIdRest, t);
   std::tie(t["lbNumber"], t["lbPrice"]) = ColumnCaptions(isSwapped);
-  t["lbSGLB"] = CategoryText(h.Text("UserDTLNO"));
-  t["lbNo"] = h.Text("String10");
-  std::tie(t["lbMark1"], t["lbmark2"]) = TwoLines(h.Text("Memo1"), 80, 80);
-  std::tie(t["lbPayUser1"], t["lbPayUser2"]) = TwoLines(h.Text("Customer"), 40, 55);
-  std::tie(t["lbCompname1"], t["lbCompname2"]) = TwoLines(h.Text("Comp_Name"), 40, 55);
-  s.columns = {{"String11", t["lbMark1"]},   {"String12", t["lbmark2"]},    {"String1", t["lbPayUser1"]},
-               {"String2", t["lbPayUser2"]}, {"String4", t["lbCompname1"]}, {"String5", t["lbCompname2"]},
-               {"String13", t["lbSGLB"]},    {"String8", t["lbNumber"]},    {"String3", t["lbPrice"]}};
+  t["lbSGLB"] = CategoryText(h.purchase.categoryCode);
+  t["lbNo"] = h.purchase.partyId;
+  std::tie(t["lbMark1"], t["lbmark2"]) = TwoLines(h.memo, 80, 80);
+  std::tie(t["lbPayUser1"], t["lbPayUser2"]) = TwoLines(h.customer, 40, 55);
+  std::tie(t["lbCompname1"], t["lbCompname2"]) = TwoLines(h.compName, 40, 55);
+  StagedPurchasePrint print;
+  print.categoryText = t["lbSGLB"];
+  print.hasPageTexts = true;
+  print.remarks = {t["lbMark1"], t["lbmark2"]};
+  print.seller = {t["lbPayUser1"], t["lbPayUser2"]};
+  print.taxpayer = {t["lbCompname1"], t["lbCompname2"]};
+  print.numberCaption = t["lbNumber"];
+  print.priceCaption = t["lbPrice"];
+  s.columns = PurchasePrintColumnsOf(print);
   return s;
 }
 
@@ -444,28 +431,35 @@ LabelTexts ExportConfirm(const SessionState& state, bool isSwapped) {
   return t;
 }
 
-StagedTexts ExportStaged(const Row& h, const db::RowSet& lines, bool isSwapped) {
+StagedTexts ExportStaged(const StagedFamilyInvoice& staged, bool isSwapped) {
   StagedTexts s;
   LabelTexts& t = s.labels;
-  StagedLines(PreviewFamily::ExportGoods, lines, t);
-  StagedCommon(h, t);
+  const StagedFamilyHead& h = staged.head;
+  const StagedExportFields& x = h.exportGoods;
+  StagedLines(PreviewFamily::ExportGoods, staged.lines, t);
+  StagedCommon(h, x.customerIdRest, t);
   std::tie(t["LbNumber"], t["LbPrice"]) = ColumnCaptions(isSwapped);
   std::tie(t["LbNumber1"], t["LbPrice1"]) = EnglishCaptions(isSwapped);
-  t["lbMark1"] = h.Text("Memo1");
-  std::tie(t["lbPayUser1"], t["lbPayUser2"]) = TwoLines(h.Text("Customer"), 40, 50);
-  t["lbFrom"] = h.Text("FromAddr");
-  t["lbTO"] = h.Text("ToAddr");
-  t["lbBZ"] = h.Text("BZ");
-  t["lbHTNO"] = h.Text("HTNo");
-  t["lbYBF"] = FenGeneralText(h.Fen("YBF"));
-  t["lbRQ"] = SlashDate(h.Text("RQ"));
-  t["lbMYFS"] = h.Text("MYFS");
-  std::tie(t["lbCompname1"], t["lbCompname2"]) = TwoLines(h.Text("Comp_Name"), 35, 60);
+  t["lbMark1"] = h.memo;
+  std::tie(t["lbPayUser1"], t["lbPayUser2"]) = TwoLines(h.customer, 40, 50);
+  t["lbFrom"] = x.fromPort;
+  t["lbTO"] = x.destination;
+  t["lbBZ"] = x.currency;
+  t["lbHTNO"] = x.contractNo;
+  t["lbYBF"] = FenGeneralText(x.freightFen);
+  t["lbRQ"] = SlashDate(x.date);
+  t["lbMYFS"] = x.termsOfTrade;
+  std::tie(t["lbCompname1"], t["lbCompname2"]) = TwoLines(h.compName, 35, 60);
   std::string price = Gbk("单价Price"), quantity = Gbk("数量Qty");
   if (isSwapped) std::swap(price, quantity);
-  s.columns = {{"String11", t["lbMark1"]},    {"String1", t["lbPayUser1"]},  {"String2", t["lbPayUser2"]},
-               {"String4", t["lbCompname1"]}, {"String5", t["lbCompname2"]}, {"String3", price},
-               {"String8", quantity}};
+  StagedExportPrint print;
+  print.hasRemark = true;
+  print.remark = t["lbMark1"];
+  print.importer = {t["lbPayUser1"], t["lbPayUser2"]};
+  print.taxpayer = {t["lbCompname1"], t["lbCompname2"]};
+  print.priceCaption = price;
+  print.numberCaption = quantity;
+  s.columns = ExportPrintColumnsOf(print);
   return s;
 }
 
@@ -508,57 +502,66 @@ LabelTexts MotorConfirm(const SessionState& state) {
   return t;
 }
 
-StagedTexts MotorStaged(const Row& h, const db::RowSet& lines, const SessionState& state) {
+StagedTexts MotorStaged(const StagedFamilyInvoice& staged, const SessionState& state) {
   StagedTexts s;
   LabelTexts& t = s.labels;
   const TaxpayerLink& p = state.taxpayer;
+  const StagedFamilyHead& h = staged.head;
+  const StagedMotorVehicleFields& v = h.motorVehicle;
   StagedVehicleCommon(h, t);
-  t["lbTaxNo"] = h.Text("Tax_NO");
+  t["lbTaxNo"] = h.taxNo;
   t["lbBankInfo"] = p.CompBank;
   t["lbAddr"] = p.CompAddr;
   t["lbTel"] = p.CompTel;
   t["lbAccount"] = p.CompAccount;
   t["lbStationNo"] = p.StationNo;
   t["lbStationName"] = p.TaxStationName;
-  if (lines.RowCount() > 0) {
-    const Row line(lines, 0);
-    t["lbFDJH"] = line.Text("DtlString1");
-    t["lbCJH"] = line.Text("DtlString2");
-    t["lbDW"] = line.Text("DtlString3");
-    t["lbXCRS"] = line.Text("DtlString4");
+  if (!staged.lines.empty()) {
+    const StagedFamilyLine& line = staged.lines[0];
+    t["lbFDJH"] = line.engineNo;
+    t["lbCJH"] = line.frameNo;
+    t["lbDW"] = line.tonnage;
+    t["lbXCRS"] = line.passengers;
   }
-  t["lbCLLX"] = h.Text("ToAddr");
-  t["lbCPXH"] = h.Text("FromAddr");
-  t["lbCDXX"] = h.Text("HTNo");
-  t["lbHGZH"] = h.Text("MYFS");
-  t["lbSJDH"] = h.Text("String9");
-  t["lbJKZM"] = h.Text("String10");
+  t["lbCLLX"] = v.vehicleType;
+  t["lbCPXH"] = v.brandModel;
+  t["lbCDXX"] = v.origin;
+  t["lbHGZH"] = v.certificateNo;
+  t["lbSJDH"] = v.inspectionNo;
+  t["lbJKZM"] = v.importCertNo;
   t["lbZSL"] = LevyRateText(p.LevyRate);
   // The total includes the tax: the price is the total over (1 + rate), the
   // VAT what is left, both in whole fen.
-  const int64_t totalFen = Magnitude(h.Fen("Invoice_Money"));
+  const int64_t totalFen = Magnitude(h.moneyFen);
   auto [priceFen, vatFen] = SplitLevy(totalFen, p.LevyRate);
   // An invoice that carries its own price without tax and rate shows those:
   // the paper says what the collector was sent, whatever the rate is now.
-  const int64_t ownPriceFen = Magnitude(h.Fen("YBF"));
+  const int64_t ownPriceFen = Magnitude(v.ownPriceExclFen);
   if (ownPriceFen != 0 && ownPriceFen <= totalFen) {
     priceFen = ownPriceFen;
     vatFen = totalFen - ownPriceFen;
-    if (!h.Trim("BZ").empty()) t["lbZSL"] = h.Trim("BZ") + "%";
+    if (!TrimSpaces(v.ownLevyRate).empty()) t["lbZSL"] = TrimSpaces(v.ownLevyRate) + "%";
   }
-  if (db::AsInt(h.Value("Invoice_Type")) == 2) {
+  if (h.isRedLetter) {
     t["lbBHSJ"] = Negated(priceFen);
     t["lbZZS"] = Negated(vatFen);
   } else {
     t["lbBHSJ"] = FenText(priceFen);
     t["lbZZS"] = FenText(vatFen);
   }
-  t["lbPayUserID"] = h.Text("CustomerID");
-  t["lbPayUser"] = h.Text("Customer");
-  t["lbCompname"] = h.Text("Comp_Name");
-  s.columns = {{"String1", t["lbZSL"]}, {"String2", t["lbBHSJ"] + Gbk("元")}, {"String4", t["lbZZS"] + Gbk("元")},
-               {"String5", p.CompTel},  {"String6", p.CompAccount},           {"String7", p.CompBank},
-               {"String8", p.CompAddr}, {"String11", p.TaxStationName}};
+  t["lbPayUserID"] = h.customerId;
+  t["lbPayUser"] = h.customer;
+  t["lbCompname"] = h.compName;
+  StagedMotorVehiclePrint print;
+  print.levyRateText = t["lbZSL"];
+  print.priceExclTaxText = t["lbBHSJ"] + Gbk("元");
+  print.vatText = t["lbZZS"] + Gbk("元");
+  print.compTel = p.CompTel;
+  print.compAccount = p.CompAccount;
+  print.compBank = p.CompBank;
+  print.compAddr = p.CompAddr;
+  print.taxStationName = p.TaxStationName;
+  s.columns = MotorVehiclePrintColumnsOf(print);
   return s;
 }
 
@@ -598,57 +601,52 @@ LabelTexts UsedCarConfirm(const SessionState& state) {
   return t;
 }
 
-StagedTexts UsedCarStaged(const Row& h, const TaxpayerRow& taxpayer) {
+StagedTexts UsedCarStaged(const StagedFamilyHead& h, const TaxpayerRow& taxpayer) {
   StagedTexts s;
   LabelTexts& t = s.labels;
-  const std::string memo = h.Text("Memo1");
-  const std::string bank = TrimSpaces(taxpayer.Bank) + " " + TrimSpaces(taxpayer.Account);
-  std::pair<std::string, std::string> name = TwoLines(h.Text("Comp_Name"), 30, 30);
+  const StagedUsedCarFields& car = h.usedCar;
+  const std::string& memo = h.memo;
   // The entry form packs the remark and the market's data into the memo as
   // fixed-width fields; the layout prints them from columns of their own.
-  s.columns = {{"String11", Slice(memo, 0, 80)},
-               {"String18", Slice(memo, 80, 160)},
-               {"String20", Slice(memo, 160, 200)},
-               {"String19", Slice(memo, 200, 220)},
-               {"String4", Slice(memo, 220, 270)},
-               {"String17", Slice(memo, 270, 290)},
-               {"String5", taxpayer.Tel},
-               {"String7", bank},
-               {"String8", taxpayer.Addr},
-               {"String21", name.first},
-               {"String22", name.second}};
-  auto written = [&](const char* column) {
-    for (const auto& [c, v] : s.columns)
-      if (c == column) return TrimSpaces(v);
-    return std::string();
-  };
+  StagedUsedCarPreview preview;
+  preview.remark = Slice(memo, 0, 80);
+  preview.marketName = Slice(memo, 80, 160);
+  preview.marketAddr = Slice(memo, 160, 200);
+  preview.marketTaxNo = Slice(memo, 200, 220);
+  preview.marketAccount = Slice(memo, 220, 270);
+  preview.marketTel = Slice(memo, 270, 290);
+  preview.compTel = taxpayer.Tel;
+  preview.compBankAccount = TrimSpaces(taxpayer.Bank) + " " + TrimSpaces(taxpayer.Account);
+  preview.compAddr = taxpayer.Addr;
+  std::tie(preview.compNameFirst, preview.compNameSecond) = TwoLines(h.compName, 30, 30);
+  s.columns = UsedCarPreviewColumnsOf(preview);
   StagedVehicleCommon(h, t);
-  t["lbTaxNo"] = h.Trim("Tax_NO");
-  t["lbBankInfo"] = bank;
+  t["lbTaxNo"] = TrimSpaces(h.taxNo);
+  t["lbBankInfo"] = preview.compBankAccount;
   t["lbAddr"] = taxpayer.Addr;
   t["lbTel"] = taxpayer.Tel;
-  t["lbMFMC1"] = h.Trim("String1");
-  t["lbMFDZ1"] = h.Trim("String2");
-  t["lbMFDH1"] = h.Trim("String3");
-  t["lbSFZH1"] = h.Trim("CustomerID");
-  t["lbMFMC2"] = h.Trim("ToAddr");
-  t["lbMFDZ2"] = h.Trim("FromAddr");
-  t["lbMFDH2"] = h.Trim("String10");
-  t["lbSFZH2"] = h.Trim("MYFS");
-  t["lbCPZH"] = h.Trim("String14");
-  t["lbDJZH"] = h.Trim("String13");
-  t["lbCJH"] = h.Trim("String12");
-  t["lbCLLX"] = h.Trim("String15");
-  t["lbCPXH"] = h.Trim("HTNo");
-  t["lbCGS"] = h.Trim("String9");
-  t["lbPMDW"] = written("String18");
-  t["lbTaxNo2"] = written("String19");
-  t["lbBankInfo2"] = written("String4");
-  t["lbAddr2"] = written("String20");
-  t["lbTel2"] = written("String17");
-  t["lbRemark"] = written("String11");
-  t["lbCompname1"] = name.first;
-  t["lbCompname2"] = name.second;
+  t["lbMFMC1"] = TrimSpaces(car.buyerName);
+  t["lbMFDZ1"] = TrimSpaces(car.buyerAddr);
+  t["lbMFDH1"] = TrimSpaces(car.buyerTel);
+  t["lbSFZH1"] = TrimSpaces(h.customerId);
+  t["lbMFMC2"] = TrimSpaces(car.sellerName);
+  t["lbMFDZ2"] = TrimSpaces(car.sellerAddr);
+  t["lbMFDH2"] = TrimSpaces(car.sellerTel);
+  t["lbSFZH2"] = TrimSpaces(car.sellerId);
+  t["lbCPZH"] = TrimSpaces(car.plateNo);
+  t["lbDJZH"] = TrimSpaces(car.registrationNo);
+  t["lbCJH"] = TrimSpaces(car.frameNo);
+  t["lbCLLX"] = TrimSpaces(car.vehicleType);
+  t["lbCPXH"] = TrimSpaces(car.brandModel);
+  t["lbCGS"] = TrimSpaces(car.office);
+  t["lbPMDW"] = TrimSpaces(preview.marketName);
+  t["lbTaxNo2"] = TrimSpaces(preview.marketTaxNo);
+  t["lbBankInfo2"] = TrimSpaces(preview.marketAccount);
+  t["lbAddr2"] = TrimSpaces(preview.marketAddr);
+  t["lbTel2"] = TrimSpaces(preview.marketTel);
+  t["lbRemark"] = TrimSpaces(preview.remark);
+  t["lbCompname1"] = preview.compNameFirst;
+  t["lbCompname2"] = preview.compNameSecond;
   return s;
 }
 
@@ -699,21 +697,20 @@ LabelTexts ConfirmTexts(PreviewFamily family, const SessionState& state, bool is
   return UsedCarConfirm(state);
 }
 
-StagedTexts StagedInvoiceTexts(PreviewFamily family, const db::RowSet& head, const db::RowSet& lines,
-                               const SessionState& state, const TaxpayerRow& taxpayer, bool isNumPriceSwapped) {
-  if (head.RowCount() == 0) return {};
-  const Row h(head, 0);
+StagedTexts StagedInvoiceTexts(PreviewFamily family, const StagedFamilyInvoice& staged, const SessionState& state,
+                               const TaxpayerRow& taxpayer, bool isNumPriceSwapped) {
+  if (!staged.hasHead) return {};
   switch (family) {
     case PreviewFamily::Purchase:
-      return PurchaseStaged(h, lines, isNumPriceSwapped);
+      return PurchaseStaged(staged, isNumPriceSwapped);
     case PreviewFamily::ExportGoods:
-      return ExportStaged(h, lines, isNumPriceSwapped);
+      return ExportStaged(staged, isNumPriceSwapped);
     case PreviewFamily::MotorVehicle:
-      return MotorStaged(h, lines, state);
+      return MotorStaged(staged, state);
     case PreviewFamily::UsedCar:
       break;
   }
-  return UsedCarStaged(h, taxpayer);
+  return UsedCarStaged(staged.head, taxpayer);
 }
 
 int StageFamilyTexts(TDm_Tax& dm, PreviewFamily family, const SessionState& state, bool isNumPriceSwapped,
@@ -723,8 +720,8 @@ int StageFamilyTexts(TDm_Tax& dm, PreviewFamily family, const SessionState& stat
   if (InvoiceStore(dm).ReadTempInvoice(head, lines) != 1) return db::kDbNotOpen;
   UserInfoRow user;
   SystemValues(dm).ReadUserInfo(user);
-  StagedTexts staged =
-      StagedInvoiceTexts(family, head, lines, state, {user.Bank, user.Account, user.Addr, user.Tel}, isNumPriceSwapped);
+  StagedTexts staged = StagedInvoiceTexts(family, StagedFamilyRowsOf(head, lines), state,
+                                          {user.Bank, user.Account, user.Addr, user.Tel}, isNumPriceSwapped);
   labels = std::move(staged.labels);
   return StagedInvoiceStore(dm).WritePreviewColumns(staged.columns);
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/SessionState.h"
-#include "data/Database.h"
+#include "data/StagedFamilyRows.h"
 #include "issue/PreviewTexts.h"
 
 namespace desk::db {
@@ -58,9 +58,9 @@ using LabelTexts = std::map<std::string, std::string>;
 // The invoice about to be issued: CurRecordIn and the session values.
 LabelTexts ConfirmTexts(PreviewFamily family, const SessionState& state, bool isNumPriceSwapped);
 
-// The staged invoice (the TempInvoice header and its lines in line order, as
-// InvoiceStore::ReadTempInvoice answers them) and the taxpayer's row: the
-// labels and the texts written back into the staged header.
+// The staged invoice (its header and its lines in line order, as
+// StagedFamilyRowsOf reads them) and the taxpayer's row: the labels and the
+// texts written back into the staged header.
 struct StagedTexts {
   LabelTexts labels;
   StagedColumns columns;
@@ -71,8 +71,8 @@ struct TaxpayerRow {
   std::string Addr;
   std::string Tel;
 };
-StagedTexts StagedInvoiceTexts(PreviewFamily family, const db::RowSet& head, const db::RowSet& lines,
-                               const SessionState& state, const TaxpayerRow& taxpayer, bool isNumPriceSwapped);
+StagedTexts StagedInvoiceTexts(PreviewFamily family, const StagedFamilyInvoice& staged, const SessionState& state,
+                               const TaxpayerRow& taxpayer, bool isNumPriceSwapped);
 
 class TDm_Tax;
 // The staged invoice's texts for its family, with the columns the page

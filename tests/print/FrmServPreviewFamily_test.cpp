@@ -19,6 +19,8 @@
 #include "core/SessionState.h"
 #include "config/Settings.h"
 #include "core/ui/UiSeam.h"
+#include "data/Database.h"
+#include "data/StagedFamilyRows.h"
 #include "entry/FamilyPreview.h"
 #include "print/ui/PrinterChoice.h"
 #include "text/Gbk.h"
@@ -408,8 +410,8 @@ TEST(FamilyPreviewTexts, RedLetterVehicleAmountsAreNegativeAndAddUp) {
   head.SetColumns({"Invoice_Money", "Invoice_Type"});
   head.AddCell(int64_t{-1170000});
   head.AddCell(int64_t{2});
-  const desk::StagedTexts t =
-      desk::StagedInvoiceTexts(desk::PreviewFamily::MotorVehicle, head, lines, state, {}, false);
+  const desk::StagedTexts t = desk::StagedInvoiceTexts(desk::PreviewFamily::MotorVehicle,
+                                                       desk::StagedFamilyRowsOf(head, lines), state, {}, false);
   EXPECT_EQ(t.labels.at("lbBHSJ"), "-10000");
   EXPECT_EQ(t.labels.at("lbZZS"), "-1700");
   EXPECT_EQ(t.labels.at("lbMoney"), "-11700.00");
@@ -426,8 +428,8 @@ TEST(FamilyPreviewTexts, StagedVehicleInvoiceShowsItsOwnPriceAndRate) {
   head.AddCell(int64_t{1});
   head.AddCell(int64_t{8547009});
   head.AddCell(std::string("17      "));
-  const desk::StagedTexts t =
-      desk::StagedInvoiceTexts(desk::PreviewFamily::MotorVehicle, head, lines, state, {}, false);
+  const desk::StagedTexts t = desk::StagedInvoiceTexts(desk::PreviewFamily::MotorVehicle,
+                                                       desk::StagedFamilyRowsOf(head, lines), state, {}, false);
   EXPECT_EQ(t.labels.at("lbZSL"), "17%");
   EXPECT_EQ(t.labels.at("lbBHSJ"), "85470.09");
   EXPECT_EQ(t.labels.at("lbZZS"), "14529.91");

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "text/GbkText.h"
+#include "data/StagedFamilyColumns.h"
 #include "entry/FieldText.h"
 #include "entry/InvoiceLines.h"
 #include "text/Gbk.h"
@@ -203,8 +204,12 @@ StagedColumns ExportPrintColumns(const std::string& recordCustomer, const std::s
   std::string customer = k7text::TrimBlanks(recordCustomer);
   customer = customer.substr(0, customer.find("##"));
   const ExportPrintFields f = ExportPrint(customer, compName, isSwapped);
-  return {{"String1", f.String1}, {"String2", f.String2}, {"String4", f.String4},
-          {"String5", f.String5}, {"String3", f.String3}, {"String8", f.String8}};
+  StagedExportPrint print;
+  print.importer = {f.String1, f.String2};
+  print.taxpayer = {f.String4, f.String5};
+  print.priceCaption = f.String3;
+  print.numberCaption = f.String8;
+  return ExportPrintColumnsOf(print);
 }
 
 }  // namespace desk

@@ -11,6 +11,7 @@
 #include "core/SessionState.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
+#include "data/StagedFamilyColumns.h"
 #include "entry/EntryData.h"
 #include "entry/FamilyPreview.h"
 #include "entry/FieldText.h"
@@ -312,17 +313,24 @@ bool TFrm_ServInvZMJDC::FillFamilyFields(TrecordIn& rec, IssueEnv& env) {
 StagedColumns TFrm_ServInvZMJDC::PrintColumns(const TrecordIn& rec, const std::string& /*compNameGbk*/) {
   const VehiclePrintFields print = VehiclePrint(m_rateText, m_split, IsRedLetter());
   const TaxpayerLink& p = m_state.taxpayer;
-  StagedColumns columns = {{"String1", print.String1}, {"String2", print.String2},    {"String4", print.String4},
-                           {"String5", p.CompTel},     {"String6", p.CompAccount},    {"String7", p.CompBank},
-                           {"String8", p.CompAddr},    {"String11", p.TaxStationName}};
+  StagedMotorVehiclePrint columns;
+  columns.levyRateText = print.String1;
+  columns.priceExclTaxText = print.String2;
+  columns.vatText = print.String4;
+  columns.compTel = p.CompTel;
+  columns.compAccount = p.CompAccount;
+  columns.compBank = p.CompBank;
+  columns.compAddr = p.CompAddr;
+  columns.taxStationName = p.TaxStationName;
   if (!rec.Lines.empty()) {
     const TInvoiceDTL& line = rec.Lines[0];
-    columns.insert(columns.end(), {{"String12", line.DtlString2},
-                                   {"String13", line.ProductNo},
-                                   {"String14", line.ItemCode},
-                                   {"String15", line.ItemUnit}});
+    columns.hasVehicle = true;
+    columns.frameNo = line.DtlString2;
+    columns.engineNo = line.ProductNo;
+    columns.passengers = line.ItemCode;
+    columns.tonnage = line.ItemUnit;
   }
-  return columns;
+  return MotorVehiclePrintColumnsOf(columns);
 }
 
 void TFrm_ServInvZMJDC::SetPreviewValues() {
