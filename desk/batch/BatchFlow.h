@@ -20,6 +20,8 @@ class BatchFlow {
  public:
   BatchFlow(TDm_Tax& dm, SessionState& state);
 
+  // The grid's columns left to right.
+  static const std::vector<BatchGridColumn>& GridColumns() { return BatchGridColumns(); }
   // The batch rows in number order.
   std::vector<BatchRow> Rows();
   // The rows not issued yet.

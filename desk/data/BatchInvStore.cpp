@@ -72,6 +72,45 @@ BatchRow RowAt(const db::RowSet& rows, size_t r) {
 
 }  // namespace
 
+const std::vector<BatchGridColumn>& BatchGridColumns() {
+  static const std::vector<BatchGridColumn> columns = {
+      {"是否打印", "Canprint", kBatchGridCanprint},
+      {"打印状态", "Isprint", kBatchGridIsprint},
+      {"顺序号", "ListNO", kBatchGridListNo},
+      {"行业类别", "TradeName", 0},
+      {"付款单位", "Customer", 1},
+      {"经营项目1", "ItemName1", 5},
+      {"单价1", "Price1", 6},
+      {"数量1", "Number1", 7},
+      {"单位1", "Unit1", 8},
+      {"操作员", "UserName", 2},
+      {"收款员", "payee", 3},
+      {"经营项目2", "ItemName2", 10},
+      {"单价2", "Price2", 11},
+      {"数量2", "Number2", 12},
+      {"", "Unit2", 13},
+      {"经营项目3", "ItemName3", 14},
+      {"单价3", "Price3", 15},
+      {"数量3", "Number3", 16},
+      {"", "Unit3", 17},
+      {"备注", "Memo1", 4},
+      {"", "zhekou1", 9},
+      {"项目4", "ItemName4", 18},
+      {"单价4", "Price4", 19},
+      {"数量4", "Number4", 20},
+      {"单位4", "Unit4", 21},
+      {"项目5", "ItemName5", 22},
+      {"单价5", "Price5", 23},
+      {"单位5", "Unit5", 25},
+      {"数量5", "Number5", 24},
+      {"项目6", "ItemName6", 26},
+      {"单价6", "Price6", 27},
+      {"数量6", "Number6", 28},
+      {"单位6", "Unit6", 29},
+  };
+  return columns;
+}
+
 int BatchInvStore::List(std::vector<BatchRow>& rows) {
   rows.clear();
   db::RowSet found;

@@ -35,6 +35,19 @@ struct BatchRow {
   bool Canprint = false;
 };
 
+// A column of the batch grid: its caption over the TmpBatchInv column it
+// shows and the import field (0-based) of that column, or one of the marks
+// below for the columns that are no import field.
+struct BatchGridColumn {
+  const char* captionUtf8;  // empty: a hidden column, headed by its column's name
+  const char* column;
+  int field;
+};
+constexpr int kBatchGridCanprint = -1, kBatchGridIsprint = -2, kBatchGridListNo = -3;
+
+// The grid's columns left to right.
+const std::vector<BatchGridColumn>& BatchGridColumns();
+
 class BatchInvStore {
  public:
   explicit BatchInvStore(TDm_Tax& dm) : m_dm(dm) {}

@@ -1,6 +1,54 @@
 #include "data/PrintLayoutStore.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace desk {
+
+namespace {
+
+struct LayoutFieldRow {
+  LayoutField field;
+  std::string_view name;
+};
+
+constexpr LayoutFieldRow kLayoutFields[] = {
+    {LayoutField::ItemPrice, "Item_Price"},       {LayoutField::ItemMoney, "Item_Money"},
+    {LayoutField::ItemNum, "Item_Num"},           {LayoutField::ItemUnit, "Item_Unit"},
+    {LayoutField::ProductNo, "Product_NO"},       {LayoutField::InvoiceDate, "Invoice_Date"},
+    {LayoutField::InvoiceMoney, "Invoice_Money"}, {LayoutField::Freight, "YBF"},
+    {LayoutField::MachineNo, "MAC_NO"},
+};
+
+constexpr LayoutField kForcedLineItems[] = {LayoutField::ItemPrice, LayoutField::ItemNum, LayoutField::ItemMoney,
+                                            LayoutField::ItemUnit};
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+LayoutField LayoutFieldOf(std::string_view fieldName) {
+  for (const LayoutFieldRow& row : kLayoutFields) {
+    if (SameNoCase(row.name, fieldName)) return row.field;
+  }
+  return LayoutField::Other;
+}
+
+std::string_view LayoutFieldName(LayoutField field) {
+  for (const LayoutFieldRow& row : kLayoutFields) {
+    if (row.field == field) return row.name;
+  }
+  return {};
+}
+
+bool IsForcedLineItem(std::string_view fieldName) {
+  return std::any_of(std::begin(kForcedLineItems), std::end(kForcedLineItems),
+                     [&](LayoutField field) { return fieldName == LayoutFieldName(field); });
+}
 
 int PrintLayoutStore::FindPage(int tradeType, db::RowSet& rows) {
   return m_db.Query("Select * From PrintInfo Where TradeTYpe = ?", {int64_t{tradeType}}, rows);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/Database.h"
@@ -46,6 +47,30 @@ struct PrintPage {
   double PageLength = 0;
   double PageWidth = 0;
 };
+
+// The invoice columns a print item may name that print in a way of their
+// own; an item naming any other column prints that column's text.
+enum class LayoutField {
+  Other,
+  ItemPrice,  // of a line: yuan, shown in whole fen
+  ItemMoney,
+  ItemNum,
+  ItemUnit,
+  ProductNo,  // of a line: the export goods' marks
+  InvoiceDate,
+  InvoiceMoney,
+  Freight,  // the head's YBF
+  MachineNo,
+};
+
+// The field a print item's FieldName names, ASCII case ignored as the
+// database compares names; Other for every other name.
+LayoutField LayoutFieldOf(std::string_view fieldName);
+// The column name of a field as the layouts store it; empty for Other.
+std::string_view LayoutFieldName(LayoutField field);
+// True when a print item names, in its stored spelling, one of the line
+// items the forms of trade types that force them cannot do without.
+bool IsForcedLineItem(std::string_view fieldName);
 
 class PrintLayoutStore {
  public:

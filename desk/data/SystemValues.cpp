@@ -44,4 +44,54 @@ int SystemValues::WriteUserInfo(const UserInfoFields& fields) {
   return rc;
 }
 
+namespace {
+
+// A card amount goes in as its yuan text, which the table layer takes on its
+// digits; an emptied one as no value.
+void AddAmount(UserInfoFields& fields, const char* column, const CardAmount& amount) {
+  switch (amount.write) {
+    case CardAmount::Write::Kept:
+      return;
+    case CardAmount::Write::Empty:
+      fields.emplace_back(column, db::Value{});
+      return;
+    case CardAmount::Write::Set:
+      fields.emplace_back(column, db::Value{FenText(amount.fen)});
+      return;
+  }
+}
+
+}  // namespace
+
+int SystemValues::WriteTaxpayerCard(const TaxpayerCardValues& card) {
+  UserInfoFields fields = {{"TaxCardNO", card.CardNo}};
+  if (card.CardPwd) fields.emplace_back("TaxCardPWD", *card.CardPwd);
+  fields.insert(fields.end(), {{"Comp_NO", card.CompNo},
+                               {"Comp_Name", card.CompName},
+                               {"Tax_NO", card.TaxNo},
+                               {"Station_NO", card.StationNo},
+                               {"ReportType", card.ReportType},
+                               {"Open_Date", card.OpenDate},
+                               {"Next_Tax_Date", card.NextTaxDate}});
+  AddAmount(fields, "Inv_Money", card.InvMoney);
+  AddAmount(fields, "Total_Money", card.TotalMoney);
+  AddAmount(fields, "Ret_Tol_Money", card.RetTolMoney);
+  return WriteUserInfo(fields);
+}
+
+int SystemValues::WriteDeclaredLimits(const DeclaredLimits& limits) {
+  return WriteUserInfo({{"Next_Tax_Date", limits.NextTaxDate},
+                        {"Inv_Money", limits.InvMoney},
+                        {"Total_Money", limits.TotalMoney},
+                        {"Ret_Tol_Money", limits.RetTolMoney}});
+}
+
+int SystemValues::WriteCurrentInvoiceNo(const std::string& invNo) { return WriteUserInfo({{"Curr_Inv_no", invNo}}); }
+
+int SystemValues::WriteInvoiceLimit(int64_t fen) { return WriteUserInfo({{"Inv_Money", FenText(fen)}}); }
+
+int SystemValues::WriteCompName(const std::string& name) { return WriteUserInfo({{"Comp_Name", name}}); }
+
+int SystemValues::WriteMachineNo(const std::string& machineNo) { return WriteUserInfo({{"MAC_NO", machineNo}}); }
+
 }  // namespace desk

@@ -545,11 +545,9 @@ void TaxCompletionFlow::CardTaxCompletion() {
     return;
   }
   SystemValues values(m_dm);
-  const UserInfoFields fields = {{"Next_Tax_Date", IsoText(DayOf(info.NextTaxDate))},
-                                 {"Inv_Money", Fen(info.InvMoney)},
-                                 {"Total_Money", Fen(info.TotalMoney)},
-                                 {"Ret_Tol_Money", Fen(info.RetTolMoney)}};
-  if (values.WriteUserInfo(fields) != db::kDbOk) {
+  const DeclaredLimits limits = {IsoText(DayOf(info.NextTaxDate)), Fen(info.InvMoney), Fen(info.TotalMoney),
+                                 Fen(info.RetTolMoney)};
+  if (values.WriteDeclaredLimits(limits) != db::kDbOk) {
     m_ui.Warn(G("监控信息保存失败！") + m_dm.ADOConnect().LastError().text);
     return;
   }

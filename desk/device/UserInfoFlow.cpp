@@ -126,16 +126,17 @@ bool UserInfoFlow::ReadAndStore(UserInfoView& view, bool isShow) {
   view.limit = FenToYuanText(user.InvMoney);
 
   long long fen = 0;
-  UserInfoFields fields = {{"TaxCardNO", user.CardNo},
-                                 {"Comp_NO", user.CompNo},
-                                 {"Comp_Name", user.CompName},
-                                 {"Tax_NO", k7text::TrimSpaces(user.TaxNo)},
-                                 {"Station_NO", user.StationNo},
-                                 {"ReportType", user.ReportType},
-                                 {"Open_Date", IsoDateText(user.AppStartDate)},
-                                 {"Next_Tax_Date", IsoDateText(user.NextTaxDate)}};
-  if (ParseFen(user.InvMoney, fen)) fields.emplace_back("Inv_Money", FenText(fen));
-  if (SystemValues(m_dm).WriteUserInfo(fields) != db::kDbOk) {
+  TaxpayerCardValues card;
+  card.CardNo = user.CardNo;
+  card.CompNo = user.CompNo;
+  card.CompName = user.CompName;
+  card.TaxNo = k7text::TrimSpaces(user.TaxNo);
+  card.StationNo = user.StationNo;
+  card.ReportType = user.ReportType;
+  card.OpenDate = IsoDateText(user.AppStartDate);
+  card.NextTaxDate = IsoDateText(user.NextTaxDate);
+  if (ParseFen(user.InvMoney, fen)) card.InvMoney = {CardAmount::Write::Set, fen};
+  if (SystemValues(m_dm).WriteTaxpayerCard(card) != db::kDbOk) {
     // Nothing of the row changed; the operator learns why and nothing is
     // reported as a success.
     Warn(Gbk("保存纳税人信息失败！") + m_dm.ADOConnect().LastError().text);
@@ -243,7 +244,7 @@ void UserInfoFlow::ChangeLimit(UserInfoView& view) {
       Warn(Gbk("设置限额失败！") + ErrorText(s));
       return;
     }
-    if (SystemValues(m_dm).WriteUserInfo({{"Inv_Money", FenText(fen)}}) != db::kDbOk) {
+    if (SystemValues(m_dm).WriteInvoiceLimit(fen) != db::kDbOk) {
       Warn(Gbk("保存纳税人信息失败！") + m_dm.ADOConnect().LastError().text);
       return;
     }
@@ -270,7 +271,7 @@ void UserInfoFlow::Rename(UserInfoView& view) {
       Warn(Gbk("变更纳税人名称失败") + ErrorText(s));
       return;
     }
-    if (SystemValues(m_dm).WriteUserInfo({{"Comp_Name", name}}) != db::kDbOk) {
+    if (SystemValues(m_dm).WriteCompName(name) != db::kDbOk) {
       Warn(Gbk("保存纳税人信息失败！") + m_dm.ADOConnect().LastError().text);
       return;
     }

@@ -298,7 +298,7 @@ bool InvoiceVoider::VoidBlank(const std::string& invCodeText, const std::string&
               Gbk("，下次读回发票时保存。"));
   } else {
     const std::string next = k7text::PadStr(std::to_string(number + 1), "0", "L", 8);
-    SystemValues(m_dm).WriteUserInfo({{"Curr_Inv_no", next}});
+    SystemValues(m_dm).WriteCurrentInvoiceNo(next);
     int upload = 0;
     if (m_state.invoice.OnlineIssue && !m_state.invoice.TestInvoiceMode) {
       m_ui.SetInfo(Gbk("正在连接服务器，传输数据，请稍侯..."));

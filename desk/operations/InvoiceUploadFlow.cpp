@@ -259,8 +259,7 @@ bool InvoiceUploadFlow::ApplyLimitTag(std::string& text) {
       return false;
     }
     GetUserMacTime(m_state.taxpayer.CurrUserMacTime);
-    // The table layer takes money columns in yuan and keeps them in fen.
-    values.WriteUserInfo({{"Inv_Money", db::Value(FenText(fen))}});
+    values.WriteInvoiceLimit(fen);
   }
   text = text.substr(0, open) + text.substr(close + kClose.size());
   return true;

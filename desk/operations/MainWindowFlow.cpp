@@ -75,21 +75,23 @@ bool LoadUserInfoAndTaxItems(TDm_Tax& dm, bool isLinked, const std::function<voi
     if (const int s = GetCurrUserInfo(card); s != 0) return failStatus(s);
     auto money = [](const std::string& fen) {
       long long value = 0;
-      return k7text::ParseSpacedNumber(fen, value) ? db::Value{FenText(value)} : db::Value{};
+      return k7text::ParseSpacedNumber(fen, value) ? CardAmount{CardAmount::Write::Set, value}
+                                                   : CardAmount{CardAmount::Write::Empty, 0};
     };
-    const UserInfoFields fields = {{"TaxCardNO", card.CardNo},
-                                   {"TaxCardPWD", card.CardPwd},
-                                   {"Comp_NO", card.CompNo},
-                                   {"Comp_Name", card.CompName},
-                                   {"Tax_NO", card.TaxNo},
-                                   {"Station_NO", card.StationNo},
-                                   {"ReportType", card.ReportType},
-                                   {"Open_Date", IsoDate(card.AppStartDate)},
-                                   {"Next_Tax_Date", IsoDate(card.NextTaxDate)},
-                                   {"Inv_Money", money(card.InvMoney)},
-                                   {"Total_Money", money(card.TotalMoney)},
-                                   {"Ret_Tol_Money", money(card.RetTolMoney)}};
-    if (values.WriteUserInfo(fields) != db::kDbOk) return false;
+    TaxpayerCardValues taxpayer;
+    taxpayer.CardNo = card.CardNo;
+    taxpayer.CardPwd = card.CardPwd;
+    taxpayer.CompNo = card.CompNo;
+    taxpayer.CompName = card.CompName;
+    taxpayer.TaxNo = card.TaxNo;
+    taxpayer.StationNo = card.StationNo;
+    taxpayer.ReportType = card.ReportType;
+    taxpayer.OpenDate = IsoDate(card.AppStartDate);
+    taxpayer.NextTaxDate = IsoDate(card.NextTaxDate);
+    taxpayer.InvMoney = money(card.InvMoney);
+    taxpayer.TotalMoney = money(card.TotalMoney);
+    taxpayer.RetTolMoney = money(card.RetTolMoney);
+    if (values.WriteTaxpayerCard(taxpayer) != db::kDbOk) return false;
   }
   if (!ProductStore(dm).HasTaxItemTable()) return false;
   if (ProductStore(dm).HasTaxItems()) return true;

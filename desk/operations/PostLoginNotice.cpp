@@ -265,7 +265,7 @@ void PostLoginNotice::ApplyLimit(int limit) {
   if (SetMacXE(static_cast<int>(wantFen)) != 0) return;
   m_state.taxpayer.CurrUserMacTime.InvMoney = std::to_string(wantFen);
   m_state.taxpayer.InvoiceLimit = wantFen;
-  SystemValues(m_dm).WriteUserInfo({{"Inv_Money", FenText(wantFen)}});
+  SystemValues(m_dm).WriteInvoiceLimit(wantFen);
 }
 
 void PostLoginNotice::AddStateLines(bool isListFull) {

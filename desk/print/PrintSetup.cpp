@@ -59,9 +59,6 @@ class FileSnapshot {
   bool m_isKept = false;
 };
 
-// Line items these trade types' forms cannot do without.
-constexpr const char* kForcedItems[] = {"Item_Price", "Item_Num", "Item_Money", "Item_Unit"};
-
 }  // namespace
 
 RollPrinterValues SessionRollValues(const SessionState& state) {
@@ -215,7 +212,8 @@ int PrintSetup::ReloadLayout() {
   m_loadedRowIds.clear();
   m_loadedDateLeft.reset();
   for (PrintItemRow& item : items) {
-    if (item.FieldName == "Invoice_Date" && !m_loadedDateLeft) m_loadedDateLeft = item.LeftMargin;
+    if (item.FieldName == LayoutFieldName(LayoutField::InvoiceDate) && !m_loadedDateLeft)
+      m_loadedDateLeft = item.LeftMargin;
     m_loadedRowIds.push_back(item.rowId);
     m_items.push_back(std::move(item));
   }
@@ -272,14 +270,12 @@ SetupResult PrintSetup::Save(const std::optional<std::string>& invoiceCode, Prin
 
   if (TradeTypeProfileOf(m_tradeType).forcesLineItems) {
     for (auto& item : m_items) {
-      for (const char* name : kForcedItems) {
-        if (item.FieldName == name) item.IsPrint = true;
-      }
+      if (IsForcedLineItem(item.FieldName)) item.IsPrint = true;
     }
   }
   std::optional<double> dateLeft;
   for (const auto& item : m_items) {
-    if (item.FieldName == "Invoice_Date" && !dateLeft) dateLeft = item.LeftMargin;
+    if (item.FieldName == LayoutFieldName(LayoutField::InvoiceDate) && !dateLeft) dateLeft = item.LeftMargin;
   }
 
   Settings s(m_dm.StartDir());

@@ -21,14 +21,6 @@ namespace {
 using k7text::PadStr;
 using k7text::TrimBlanks;
 
-bool SameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
 std::string Fixed(double value, int decimals) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
@@ -78,6 +70,7 @@ int RoundInt(double v) { return static_cast<int>(std::lround(v)); }
 // a line item the line `line`. False for a line item naming no line column.
 bool GetPrintFieldText(const ItemContext& item, const StagedInvoice& invoice, size_t line, std::string& text) {
   const std::string& name = item.row.FieldName;
+  const LayoutField field = LayoutFieldOf(name);
   const bool isDetail = item.row.isDetail;
   const int width = RoundInt(item.row.FieldWidth);
   text.clear();
@@ -85,12 +78,12 @@ bool GetPrintFieldText(const ItemContext& item, const StagedInvoice& invoice, si
     const int column = invoice.lines.ColumnIndex(name);
     if (column < 0) return false;
     const db::Value& v = invoice.lines.At(line, static_cast<size_t>(column));
-    if (SameNoCase(name, "Item_Price")) {
+    if (field == LayoutField::ItemPrice) {
       // The price column holds yuan as a real number: shown in whole fen.
       if (const int64_t priceFen = YuanToFen(db::AsDouble(v)); priceFen != 0) text = FenText(priceFen);
-    } else if (SameNoCase(name, "Item_Money")) {
+    } else if (field == LayoutField::ItemMoney) {
       if (db::AsInt(v) != 0) text = FormatPrintMoney(item.page.moneyFormat, width, db::AsInt(v), item.page.moneyNum);
-    } else if (SameNoCase(name, "Item_Num")) {
+    } else if (field == LayoutField::ItemNum) {
       const double quantity = db::AsDouble(v);
       if (quantity == 0) {
       } else if (const int decimals = TradeTypeProfileOf(item.options.curTradeType).quantityDecimals; decimals > 0) {
@@ -101,7 +94,7 @@ bool GetPrintFieldText(const ItemContext& item, const StagedInvoice& invoice, si
         text = QuantityText(v);
       }
     } else if (TradeTypeProfileOf(item.tradeType).family == InvoiceFamily::ExportGoods &&
-               SameNoCase(name, "Product_NO")) {
+               field == LayoutField::ProductNo) {
       // The export-goods layout's marks cell: the line's product number column
       // holds the catalogue number when the clerk typed no marks, and that is
       // no mark.
@@ -117,12 +110,12 @@ bool GetPrintFieldText(const ItemContext& item, const StagedInvoice& invoice, si
     return true;
   }
   const db::Value& v = invoice.head.At(0, static_cast<size_t>(column));
-  if (SameNoCase(name, "Invoice_Date")) {
+  if (field == LayoutField::InvoiceDate) {
     text = FormatPrintDate(item.page.dateFormat, db::AsText(v), item.page.dateStringNum);
-  } else if (SameNoCase(name, "Invoice_Money") || SameNoCase(name, "YBF")) {
+  } else if (field == LayoutField::InvoiceMoney || field == LayoutField::Freight) {
     // The totals keep the plain yuan format whatever the line amounts use.
     if (db::AsInt(v) != 0) text = FormatPrintMoney(3, width, db::AsInt(v), item.page.moneyNum);
-  } else if (SameNoCase(name, "MAC_NO")) {
+  } else if (field == LayoutField::MachineNo) {
     const std::string mac = db::AsText(v);
     if (mac.size() > 4) text = mac.substr(4, 12);
   } else {

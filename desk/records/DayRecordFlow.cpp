@@ -96,6 +96,25 @@ bool DayRecordFlow::Read(TDateTime start, TDateTime end) {
 
 int DayRecordFlow::ListDays(std::vector<DayRecordRow>& days) { return m_store.ListDays(days); }
 
+RecordTable DayRecordFlow::DaysTable(const std::vector<DayRecordRow>& days) {
+  RecordTable table;
+  table.columns = GridFields(DayGridColumns());
+  for (const auto& d : days) {
+    table.rows.push_back({d.day, std::to_string(d.invoiceNum), d.retreatNum, d.invalidNum, d.eleWrite});
+  }
+  return table;
+}
+
+RecordTable DayRecordFlow::ItemsTable(const DayRecordRow& day) {
+  RecordTable table;
+  table.columns = GridFields(DayItemGridColumns());
+  for (const auto& item : day.items) {
+    table.rows.push_back(
+        {day.day, item.taxItemIndex, item.itemName, FenText(item.invoiceMoneyFen), FenText(item.retreatMoneyFen)});
+  }
+  return table;
+}
+
 int DayRecordFlow::DayReport(TDateTime start, TDateTime end, const std::string& printDateGbk,
                              print::ReportLayout& layout) {
   std::vector<DayRecordRow> days;

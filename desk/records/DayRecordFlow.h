@@ -5,7 +5,9 @@
 
 #include "K7K8Link.h"
 #include "core/SessionState.h"
+#include "data/RecordGrids.h"
 #include "data/RecordStore.h"
+#include "records/RecordTable.h"
 #include "records/RecordsUi.h"
 
 // The day records without their widgets: reading the collector's records of
@@ -34,6 +36,12 @@ class DayRecordFlow {
   bool Read(TDateTime start, TDateTime end);
   // Every stored day, newest first, with its items.
   int ListDays(std::vector<DayRecordRow>& days);
+  // The grid of the days and the grid of one day's items: their columns and
+  // the rows to show under them, amounts in yuan with two decimals.
+  static const std::vector<RecordGridColumn>& DayColumns() { return DayGridColumns(); }
+  static RecordTable DaysTable(const std::vector<DayRecordRow>& days);
+  static const std::vector<RecordGridColumn>& ItemColumns() { return DayItemGridColumns(); }
+  static RecordTable ItemsTable(const DayRecordRow& day);
   // The day transaction report of the stored days of the range, in its
   // preview.
   void Print(TDateTime start, TDateTime end);

@@ -9,6 +9,7 @@
 #include "data/dmMain.h"
 #include "print/ReportFrame.h"
 #include "records/RecordDates.h"
+#include "records/RecordDtlFlow.h"
 #include "records/RecordReports.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
@@ -100,16 +101,20 @@ int QueryInvoiceFlow::ListTotals(RecordTable& table) {
   const int rc = RecordStore(m_dm).ListRollTotals(rows);
   if (rc < 0) return rc;
   table.columns = rows.Columns();
-  for (size_t r = 0; r < rows.RowCount(); ++r) {
-    std::vector<std::string> row;
-    for (size_t c = 0; c < rows.ColumnCount(); ++c) {
-      const std::string& name = table.columns[c];
-      const bool isMoney = name == "InvoiceMoney" || name == "RetreatMoney";
-      row.push_back(isMoney ? FenText(db::AsInt(rows.At(r, c))) : db::AsText(rows.At(r, c)));
-    }
-    table.rows.push_back(std::move(row));
-  }
+  table.rows = RollTotalTexts(rows);
   return rc;
+}
+
+RecordTable SalesFlow::SalesTable(const std::vector<SalesRow>& rows) const {
+  RecordTable table;
+  table.columns = GridFields(Columns());
+  for (const SalesRow& r : rows) {
+    const std::string qty = QuantityText(r.quantity);
+    const std::string money = FenText(r.moneyFen);
+    table.rows.push_back({r.number, r.name, InvoiceKindText(r.isRed ? 2 : 1), r.isRed ? "0" : qty,
+                          r.isRed ? "0.00" : money, r.isRed ? qty : "0", r.isRed ? money : "0.00"});
+  }
+  return table;
 }
 
 bool SalesFlow::RunSalesQuery(TDateTime start, TDateTime end, std::vector<SalesRow>& rows) {

@@ -5,6 +5,7 @@
 
 #include "K7K8Link.h"
 #include "core/SessionState.h"
+#include "data/RecordGrids.h"
 #include "data/RecordStore.h"
 #include "records/RecordTable.h"
 #include "records/RecordsUi.h"
@@ -35,6 +36,8 @@ class QueryInvoiceFlow {
 
   // Every stored roll total, newest first.
   int ListTotals(RecordTable& table);
+  // The columns of the totals' grid.
+  static const std::vector<RecordGridColumn>& Columns() { return RollTotalGridColumns(); }
 
  private:
   TDm_Tax& m_dm;
@@ -51,6 +54,10 @@ class SalesFlow {
       : m_dm(dm), m_state(state), m_ui(ui), m_store(dm), m_isByDepartment(isByDepartment) {}
 
   bool IsByDepartment() const { return m_isByDepartment; }
+  // The columns of the sales grid, and the rows queried as its rows: the
+  // quantity and amount of a normal row sold, of a red-letter row returned.
+  const std::vector<RecordGridColumn>& Columns() const { return SalesGridColumns(m_isByDepartment); }
+  RecordTable SalesTable(const std::vector<SalesRow>& rows) const;
   // The totals of the days from `start` to `end`, the normal and the
   // red-letter row of a number apart. False with "无符合条件的纪录" when
   // there are none.

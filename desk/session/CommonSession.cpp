@@ -264,7 +264,7 @@ bool CollectorSession::LoadUserMacInfo() {
       m_ui.Warn(Gbk("当前机器号与当前使用系统数据表内保存不一致，将不能开票"));
       return false;
     }
-  } else if (values.WriteUserInfo({{"MAC_NO", machine}}) != db::kDbOk) {
+  } else if (values.WriteMachineNo(machine) != db::kDbOk) {
     // A database without its user row is bound on first use like an unbound one.
     m_ui.Warn(Gbk("读取用户信息表失败！"));
     return false;

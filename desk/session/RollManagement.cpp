@@ -345,7 +345,7 @@ bool RollManagement::TakeIntoUse(const RollRow& selected, int group1Item, int gr
         rolls.SetMarks(taken.Invoice_NO, taken.Inv_Begin_NO, true, false);
         m_state.invoice.CurInvCode = taken.Invoice_NO;
       }
-      SystemValues(m_dm).WriteUserInfo({{"Curr_Inv_no", first}});
+      SystemValues(m_dm).WriteCurrentInvoiceNo(first);
       m_state.window.RollActivated = true;
       Inform(prefix + Gbk("发票启用成功！"), Gbk("温馨提示"));
     }
@@ -370,7 +370,7 @@ void RollManagement::Restore() {
     m_state.invoice.CurInvNo = Pad(m_state.invoice.CurInvNo, 8);
     uint64_t number = 0;
     ReadWhole(m_state.invoice.CurInvNo, number);
-    SystemValues(m_dm).WriteUserInfo({{"Curr_Inv_no", Pad(std::to_string(number), 8)}});
+    SystemValues(m_dm).WriteCurrentInvoiceNo(Pad(std::to_string(number), 8));
   }
   uint64_t major = 0;
   const std::string version = m_state.taxpayer.CollectorVersion.substr(0, 2);

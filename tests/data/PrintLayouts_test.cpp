@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TempDir.h"
+#include "data/PrintLayoutStore.h"
 #include "data/dmMain.h"
 
 namespace {
@@ -41,6 +42,37 @@ TEST(DefaultPrintLayouts, NewDatabaseHasEveryTradeTypeOnce) {
   EXPECT_EQ(Count(again, "SELECT count(*) FROM PrintInfo"), db::kLastTradeType + 1);
   EXPECT_EQ(Count(again, "SELECT count(*) FROM PrintItemInfo"), items);
   EXPECT_EQ(Count(again, "SELECT count(*) FROM PrintItemInfo WHERE TradeType = 4 AND LeftMargin <> 99"), 0);
+}
+
+TEST(LayoutFields, FieldNameIsClassifiedIgnoringCaseAndAnyOtherNamePrintsItsText) {
+  struct Case {
+    const char* name;
+    LayoutField field;
+  };
+  for (const Case& c :
+       {Case{"Item_Price", LayoutField::ItemPrice}, Case{"item_price", LayoutField::ItemPrice},
+        Case{"ITEM_MONEY", LayoutField::ItemMoney}, Case{"Item_Num", LayoutField::ItemNum},
+        Case{"Item_Unit", LayoutField::ItemUnit}, Case{"product_no", LayoutField::ProductNo},
+        Case{"Invoice_Date", LayoutField::InvoiceDate}, Case{"invoice_money", LayoutField::InvoiceMoney},
+        Case{"ybf", LayoutField::Freight}, Case{"Mac_No", LayoutField::MachineNo},
+        Case{"Item_Price ", LayoutField::Other}, Case{"Invoice_No", LayoutField::Other},
+        Case{"Item_Name", LayoutField::Other}, Case{"", LayoutField::Other}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LayoutFieldOf(c.name), c.field);
+  }
+}
+
+TEST(LayoutFields, ForcedLineItemsAreTheFourInTheirStoredSpelling) {
+  struct Case {
+    const char* name;
+    bool isForced;
+  };
+  for (const Case& c :
+       {Case{"Item_Price", true}, Case{"Item_Num", true}, Case{"Item_Money", true}, Case{"Item_Unit", true},
+        Case{"item_price", false}, Case{"Item_Name", false}, Case{"Product_NO", false}, Case{"Invoice_Date", false}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IsForcedLineItem(c.name), c.isForced);
+  }
 }
 
 }  // namespace

@@ -44,51 +44,8 @@ void Warn(const std::string& utf8) {
   ui::ShowMessage(k7text::Gbk(utf8), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
 }
 
-constexpr int kCanprint = -1, kIsprint = -2, kListNo = -3;
-
-struct GridColumn {
-  const char* caption;  // empty: the column's own name, hidden
-  const char* name;
-  int field;  // the import field it shows, or one of the marks above
-};
-
-// Left to right as the grid shows them.
-constexpr GridColumn kColumns[] = {
-    {"是否打印", "Canprint", kCanprint},
-    {"打印状态", "Isprint", kIsprint},
-    {"顺序号", "ListNO", kListNo},
-    {"行业类别", "TradeName", 0},
-    {"付款单位", "Customer", 1},
-    {"经营项目1", "ItemName1", 5},
-    {"单价1", "Price1", 6},
-    {"数量1", "Number1", 7},
-    {"单位1", "Unit1", 8},
-    {"操作员", "UserName", 2},
-    {"收款员", "payee", 3},
-    {"经营项目2", "ItemName2", 10},
-    {"单价2", "Price2", 11},
-    {"数量2", "Number2", 12},
-    {"", "Unit2", 13},
-    {"经营项目3", "ItemName3", 14},
-    {"单价3", "Price3", 15},
-    {"数量3", "Number3", 16},
-    {"", "Unit3", 17},
-    {"备注", "Memo1", 4},
-    {"", "zhekou1", 9},
-    {"项目4", "ItemName4", 18},
-    {"单价4", "Price4", 19},
-    {"数量4", "Number4", 20},
-    {"单位4", "Unit4", 21},
-    {"项目5", "ItemName5", 22},
-    {"单价5", "Price5", 23},
-    {"单位5", "Unit5", 25},
-    {"数量5", "Number5", 24},
-    {"项目6", "ItemName6", 26},
-    {"单价6", "Price6", 27},
-    {"数量6", "Number6", 28},
-    {"单位6", "Unit6", 29},
-};
-constexpr int kColumnCount = static_cast<int>(sizeof kColumns / sizeof kColumns[0]);
+const std::vector<BatchGridColumn>& Columns() { return BatchFlow::GridColumns(); }
+int ColumnCount() { return static_cast<int>(Columns().size()); }
 
 const char kFormatFault[] = "数据保存出错，请确认导入文件格式无误！";
 
@@ -184,12 +141,12 @@ TFrm_BatchInv::TFrm_BatchInv(const FormServices& services, QWidget* parent)
   for (QWidget* w : std::initializer_list<QWidget*>{Label1, SpinEdit1, Label2, Pb1, DBNavigator1, CheckBox1, BtnStop})
     topRow->addWidget(w);
 
-  dxDBGrid2 = new QTableWidget(0, kColumnCount, this);
+  dxDBGrid2 = new QTableWidget(0, ColumnCount(), this);
   dxDBGrid2->setObjectName("dxDBGrid2");
-  for (int c = 0; c < kColumnCount; ++c) {
-    const bool isHidden = kColumns[c].caption[0] == '\0';
-    dxDBGrid2->setHorizontalHeaderItem(c,
-                                       new QTableWidgetItem(isHidden ? U(kColumns[c].name) : U(kColumns[c].caption)));
+  for (int c = 0; c < ColumnCount(); ++c) {
+    const BatchGridColumn& column = Columns()[static_cast<size_t>(c)];
+    const bool isHidden = column.captionUtf8[0] == '\0';
+    dxDBGrid2->setHorizontalHeaderItem(c, new QTableWidgetItem(isHidden ? U(column.column) : U(column.captionUtf8)));
     dxDBGrid2->setColumnHidden(c, isHidden);
   }
   dxDBGrid2->verticalHeader()->setVisible(false);
@@ -297,22 +254,23 @@ void TFrm_BatchInv::ReloadGrid() {
   const QColor issued = palette().color(QPalette::Button), open = palette().color(QPalette::Base);
   for (int r = 0; r < static_cast<int>(m_rows.size()); ++r) {
     const BatchRow& row = m_rows[static_cast<size_t>(r)];
-    for (int c = 0; c < kColumnCount; ++c) {
+    for (int c = 0; c < ColumnCount(); ++c) {
       auto* item = new QTableWidgetItem();
       Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-      switch (kColumns[c].field) {
-        case kCanprint:
+      const int field = Columns()[static_cast<size_t>(c)].field;
+      switch (field) {
+        case kBatchGridCanprint:
           item->setCheckState(row.Canprint ? Qt::Checked : Qt::Unchecked);
           if (!row.Isprint) flags |= Qt::ItemIsUserCheckable;
           break;
-        case kIsprint:
+        case kBatchGridIsprint:
           item->setCheckState(row.Isprint ? Qt::Checked : Qt::Unchecked);
           break;
-        case kListNo:
+        case kBatchGridListNo:
           item->setText(QString::number(row.ListNO));
           break;
         default:
-          item->setText(FromGbk(BatchFieldText(row, static_cast<size_t>(kColumns[c].field))));
+          item->setText(FromGbk(BatchFieldText(row, static_cast<size_t>(field))));
           // An issued row is part of an invoice in the collector.
           if (!row.Isprint) flags |= Qt::ItemIsEditable;
           break;
@@ -346,8 +304,8 @@ void TFrm_BatchInv::CellChanged(QTableWidgetItem* item) {
   if (r < 0 || static_cast<size_t>(r) >= m_rows.size()) return;
   BatchRow row = m_rows[static_cast<size_t>(r)];
   if (row.Isprint) return;
-  const int field = kColumns[c].field;
-  if (field == kCanprint) {
+  const int field = Columns()[static_cast<size_t>(c)].field;
+  if (field == kBatchGridCanprint) {
     m_flow.SetCanprint(row.ListNO, item->checkState() == Qt::Checked);
     m_rows[static_cast<size_t>(r)].Canprint = item->checkState() == Qt::Checked;
     return;

@@ -66,7 +66,11 @@ class EnterFilter : public QObject {
   std::function<void()> m_action;
 };
 
-std::string Whole(double v) { return QuantityText(v); }
+std::vector<ui::GridColumn> Shown(const std::vector<RecordGridColumn>& columns) {
+  std::vector<ui::GridColumn> shown;
+  for (const RecordGridColumn& c : columns) shown.push_back({c.captionUtf8, c.field, c.isNumeric});
+  return shown;
+}
 
 }  // namespace
 
@@ -96,21 +100,11 @@ TFrm_DayRecord::TFrm_DayRecord(const FormServices& services, QWidget* parent)
   top->addStretch();
   top->addWidget(close);
 
-  m_daysModel = new ui::RecordGridModel({{"日交易日期", "Inv_Date"},
-                                         {"正常发票数", "InvoiceNum", true},
-                                         {"退票数", "RetreatNum", true},
-                                         {"废票数", "InvalidNum", true},
-                                         {"电子签名", "EleWrite"}},
-                                        this);
+  m_daysModel = new ui::RecordGridModel(Shown(DayRecordFlow::DayColumns()), this);
   m_daysGrid = ui::MakeRecordGrid(this, m_daysModel, "dxDBGridMain");
   m_daySums = new QLabel(this);
   m_daySums->setAlignment(Qt::AlignRight);
-  m_itemsModel = new ui::RecordGridModel({{"日交易日期", "Inv_Date"},
-                                          {"税目索引号", "TaxItemIndex"},
-                                          {"税种税目名称", "ItemCName"},
-                                          {"发票金额", "InvoiceMoney", true},
-                                          {"退票金额", "RetreatMoney", true}},
-                                         this);
+  m_itemsModel = new ui::RecordGridModel(Shown(DayRecordFlow::ItemColumns()), this);
   m_itemsGrid = ui::MakeRecordGrid(this, m_itemsModel, "dxDBGridDtl");
   m_itemSums = new QLabel(this);
   m_itemSums->setAlignment(Qt::AlignRight);
@@ -154,36 +148,30 @@ void TFrm_DayRecord::FlatButton1Click() { m_flow.Print(DateOf(edStartDate->date(
 
 void TFrm_DayRecord::ShowDays() {
   m_flow.ListDays(m_days);
-  RecordTable table;
-  table.columns = {"Inv_Date", "InvoiceNum", "RetreatNum", "InvalidNum", "EleWrite"};
   long long invoices = 0, retreats = 0, invalids = 0;
   for (const auto& d : m_days) {
-    table.rows.push_back({d.day, std::to_string(d.invoiceNum), d.retreatNum, d.invalidNum, d.eleWrite});
     invoices += d.invoiceNum;
     retreats += std::atoll(d.retreatNum.c_str());
     invalids += std::atoll(d.invalidNum.c_str());
   }
-  m_daysModel->SetTable(std::move(table));
+  m_daysModel->SetTable(DayRecordFlow::DaysTable(m_days));
   m_daySums->setText(U("正常发票数：%1    退票数：%2    废票数：%3").arg(invoices).arg(retreats).arg(invalids));
   if (!m_days.empty()) m_daysGrid->selectRow(0);
   ShowItemsOfCurrentDay();
 }
 
 void TFrm_DayRecord::ShowItemsOfCurrentDay() {
-  RecordTable table;
-  table.columns = {"Inv_Date", "TaxItemIndex", "ItemCName", "InvoiceMoney", "RetreatMoney"};
-  int64_t invoiceFen = 0, retreatFen = 0;
+  DayRecordRow day;
   const QModelIndex current = m_daysGrid->currentIndex();
   if (current.isValid() && static_cast<size_t>(current.row()) < m_days.size()) {
-    const DayRecordRow& day = m_days[static_cast<size_t>(current.row())];
-    for (const auto& item : day.items) {
-      table.rows.push_back({day.day, item.taxItemIndex, item.itemName, FenText(item.invoiceMoneyFen),
-                            FenText(item.retreatMoneyFen)});
-      invoiceFen += item.invoiceMoneyFen;
-      retreatFen += item.retreatMoneyFen;
-    }
+    day = m_days[static_cast<size_t>(current.row())];
   }
-  m_itemsModel->SetTable(std::move(table));
+  int64_t invoiceFen = 0, retreatFen = 0;
+  for (const auto& item : day.items) {
+    invoiceFen += item.invoiceMoneyFen;
+    retreatFen += item.retreatMoneyFen;
+  }
+  m_itemsModel->SetTable(DayRecordFlow::ItemsTable(day));
   m_itemSums->setText(U("发票金额：") + QString::fromStdString(FenText(invoiceFen)) + U("    退票金额：") +
                       QString::fromStdString(FenText(retreatFen)));
 }
@@ -216,17 +204,7 @@ TFrm_QueryInvoice::TFrm_QueryInvoice(const FormServices& services, QWidget* pare
   top->addWidget(read);
   top->addStretch();
   top->addWidget(close);
-  m_model = new ui::RecordGridModel({{"发票代码", "Invoice_NO"},
-                                     {"发票开始号", "Inv_Begin_NO"},
-                                     {"发票结束号", "Inv_End_NO"},
-                                     {"开始日期", "Begin_Date"},
-                                     {"截止日期", "End_Date"},
-                                     {"正常发票数", "InvoiceNum", true},
-                                     {"正常发票总金额", "InvoiceMoney", true},
-                                     {"退票数", "RetreatNum", true},
-                                     {"退票总金额", "RetreatMoney", true},
-                                     {"废票数", "InvalidNum", true}},
-                                    this);
+  m_model = new ui::RecordGridModel(Shown(QueryInvoiceFlow::Columns()), this);
   m_grid = ui::MakeRecordGrid(this, m_model, "dxDBGrid2");
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
@@ -279,19 +257,7 @@ TFrm_QuerySales::TFrm_QuerySales(const FormServices& services, bool isByDepartme
   top->addWidget(print);
   top->addStretch();
   top->addWidget(close);
-  std::vector<ui::GridColumn> columns;
-  if (isByDepartment) {
-    columns = {{"部门编码", "number"}, {"部门名称", "name"}};
-  } else {
-    columns = {{"商品编码", "number"}, {"商品名称", "name"}};
-  }
-  for (const ui::GridColumn& c : std::vector<ui::GridColumn>{{"发票类型", "Invoice_Type"},
-                                                             {"销售量", "Inv_Num", true},
-                                                             {"销售金额", "Inv_Money", true},
-                                                             {"退票量", "Ret_Num", true},
-                                                             {"退票金额", "Ret_Money", true}})
-    columns.push_back(c);
-  m_model = new ui::RecordGridModel(std::move(columns), this);
+  m_model = new ui::RecordGridModel(Shown(m_flow.Columns()), this);
   m_grid = ui::MakeRecordGrid(this, m_model, "dxDBGridMain");
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
@@ -316,17 +282,8 @@ void TFrm_QuerySales::FormShow() {
 
 void TFrm_QuerySales::BtnQueryClick() {
   std::vector<SalesRow> rows;
-  RecordTable table;
-  table.columns = {"number", "name", "Invoice_Type", "Inv_Num", "Inv_Money", "Ret_Num", "Ret_Money"};
-  if (m_flow.RunSalesQuery(DateOf(edStartDate->date()), DateOf(edEndDate->date()), rows)) {
-    for (const SalesRow& r : rows) {
-      const std::string qty = Whole(r.quantity);
-      const std::string money = FenText(r.moneyFen);
-      table.rows.push_back({r.number, r.name, InvoiceKindText(r.isRed ? 2 : 1), r.isRed ? "0" : qty,
-                            r.isRed ? "0.00" : money, r.isRed ? qty : "0", r.isRed ? money : "0.00"});
-    }
-  }
-  m_model->SetTable(std::move(table));
+  if (!m_flow.RunSalesQuery(DateOf(edStartDate->date()), DateOf(edEndDate->date()), rows)) rows.clear();
+  m_model->SetTable(m_flow.SalesTable(rows));
 }
 
 void TFrm_QuerySales::BtnPrintClick() {
