@@ -80,10 +80,11 @@ int SystemValues::WriteTaxpayerCard(const TaxpayerCardValues& card) {
 }
 
 int SystemValues::WriteDeclaredLimits(const DeclaredLimits& limits) {
+  // The limits are fen; the money columns take yuan text.
   return WriteUserInfo({{"Next_Tax_Date", limits.NextTaxDate},
-                        {"Inv_Money", limits.InvMoney},
-                        {"Total_Money", limits.TotalMoney},
-                        {"Ret_Tol_Money", limits.RetTolMoney}});
+                        {"Inv_Money", FenText(limits.InvMoney)},
+                        {"Total_Money", FenText(limits.TotalMoney)},
+                        {"Ret_Tol_Money", FenText(limits.RetTolMoney)}});
 }
 
 int SystemValues::WriteCurrentInvoiceNo(const std::string& invNo) { return WriteUserInfo({{"Curr_Inv_no", invNo}}); }

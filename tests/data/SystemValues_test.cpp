@@ -76,6 +76,18 @@ TEST_F(SystemValuesTest, CardAmountIsKeptEmptiedOrSetInFen) {
   EXPECT_EQ(db::AsInt(Stored("Inv_Money")), 99999);
 }
 
+TEST_F(SystemValuesTest, DeclaredLimitsInFenAreStoredAsTheSameAmountNotAHundredTimesIt) {
+  SystemValues values(*m_dm);
+  ASSERT_EQ(values.WriteDeclaredLimits({"2026-03-15", 1000000, 50000000, 2500}), db::kDbOk);
+  UserInfoRow row;
+  ASSERT_EQ(values.ReadUserInfo(row), 1);
+  EXPECT_EQ(row.Inv_Money, 1000000);
+  EXPECT_EQ(db::AsInt(Stored("Inv_Money")), 1000000);
+  EXPECT_EQ(db::AsInt(Stored("Total_Money")), 50000000);
+  EXPECT_EQ(db::AsInt(Stored("Ret_Tol_Money")), 2500);
+  EXPECT_EQ(db::AsText(Stored("Next_Tax_Date")), "2026-03-15");
+}
+
 TEST_F(SystemValuesTest, RefusedWriteReachesTheCallerAndLeavesTheRow) {
   SystemValues values(*m_dm);
   ASSERT_EQ(values.WriteCompName("Taxpayer"), db::kDbOk);
