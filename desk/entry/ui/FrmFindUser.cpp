@@ -159,7 +159,9 @@ void TFrm_FindUser::DeleteClick() {
   const int row = m_grid->currentRow();
   if (row < 0) return;
   const std::string key = ui::QStringToGbk(m_grid->item(row, 0)->data(Qt::UserRole).toString());
-  if (!key.empty()) EntryData(m_dm).RemovePayer(key);
+  if (!key.empty() && EntryData(m_dm).RemovePayer(key) < 0) {
+    Warn(k7text::Gbk("数据删除出错，请检查数据库后重试！未能删除的名称是") + key);
+  }
   Reopen();
 }
 
