@@ -46,9 +46,12 @@ DeskServices::DeskServices(TDm_Tax& dm, SessionState& state, std::string dataRoo
   m_sessionUi = std::make_unique<ui::SeamSessionUi>([this](SessionForm form) -> std::unique_ptr<QDialog> {
     return m_sessionForms ? m_sessionForms(form) : nullptr;
   });
-  m_own = std::make_unique<DeskLoginServices>(m_dm, m_state, *m_sessionUi, *m_client, [this] {
-    if (m_terminate) m_terminate();
-  });
+  m_own = std::make_unique<DeskLoginServices>(
+      m_dm, m_state, *m_sessionUi, *m_client,
+      [this] {
+        if (m_terminate) m_terminate();
+      },
+      m_dataRoot);
   m_login = m_own.get();
   m_uploader = std::make_unique<InvoiceUploadFlow>(
       m_state, m_dm, *m_business, m_own->Store(), *m_serverUi,

@@ -166,7 +166,7 @@ FormServices TFrm_Main::RoomServices() {
   services.Dm = &m_dm;
   services.State = &m_state;
   services.DataRoot = DataRoot();
-  services.BackupRoot = BackupRootDir();
+  services.BackupRoot = BackupRootDir(DataRoot());
   services.Session = m_desk.Session();
   services.Store = m_own ? &m_own->Store() : nullptr;
   services.SessionBoxes = m_own ? &m_own->Boxes() : nullptr;

@@ -497,22 +497,30 @@ IssueOutcome IssueSequence::SettleFound(const PendingIssue& pending, const TInvP
   m_invoice.Out.InvCode = data.InvCode;
   m_invoice.Out.InvNo = data.InvNo;
   m_invoice.TaxCtrlCode = PadLeft(m_invoice.Out.CheckCode, 20, '0');
-  // A batch invoice marks its own row, before anything else can fail.
-  if (pending.BatchRowId != 0 && m_env.MarkBatchRow(pending.BatchRowId) <= 0)
+  // A batch invoice marks its own row, before anything else can fail. A row
+  // whose mark could not be written keeps the pending record, wherever the
+  // invoice is settled: the next settling finds the invoice on the collector
+  // again and marks the row, where a closed record would leave the row to be
+  // issued a second time. A row gone from the batch list cannot be issued
+  // again and holds nothing up.
+  const int marked = pending.BatchRowId != 0 ? m_env.MarkBatchRow(pending.BatchRowId) : 1;
+  if (marked <= 0)
     m_env.ShowMessage("发票已开具，但未能标记批量开票第 " + std::to_string(pending.BatchRowId) +
                       " 行为已打印，请勿重复开票。");
+  m_keepsPending = marked < 0;
   // Stored already (the program ended between storing it and closing the
-  // record): it is closed, never stored twice.
+  // record, or an earlier settling kept the record for its row): it is
+  // closed, never stored twice.
   if (!m_env.InvoiceKinds(k7text::LastTwelve(pending.InvCode), pending.InvNo).empty()) {
     m_issuedInvNo = m_invoice.InvNo;
     m_issuedInvCode = m_invoice.InvCode;
-    m_env.ClearPendingIssue();
-    m_settling = false;
+    if (!m_keepsPending) m_env.ClearPendingIssue();
+    m_settling = m_keepsPending = false;
     return IssueOutcome::Recovered;
   }
   InvoiceInDoubtScope scope(m_state, m_invoice);
   const IssueOutcome outcome = AfterIssue(true, &data);
-  m_settling = false;
+  m_settling = m_keepsPending = false;
   return outcome;
 }
 
@@ -702,7 +710,7 @@ IssueOutcome IssueSequence::AfterIssue(bool recovered, const TInvPrtData* readBa
         (staged != 0 ? "发票已开具，暂存失败，已从采集器读回保存：" : "发票已开具，保存失败，已从采集器读回保存：") +
         who);
   }
-  m_env.ClearPendingIssue();
+  if (!m_keepsPending) m_env.ClearPendingIssue();
   if (staged == 0 && m_env.Print(m_env.UseRollPrinter()) != 0) {
     m_env.ShowMessage("发票已开具，打印失败，可从已存发票重打：" + who);
     fault = true;

@@ -309,6 +309,9 @@ class IssueSequence {
   std::string m_issuedInvCode;
   // Settling an earlier invoice: the form holds another sale, which stays.
   bool m_settling = false;
+  // The settled invoice's batch row could not be marked: its pending record
+  // stays once the invoice is stored.
+  bool m_keepsPending = false;
 };
 
 }  // namespace desk

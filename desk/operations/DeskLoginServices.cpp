@@ -60,17 +60,18 @@ bool IsLoopbackHost(const std::string& host) {
 }  // namespace
 
 DeskLoginServices::DeskLoginServices(TDm_Tax& dm, SessionState& state, SessionUi& ui, TaxServerClient& client,
-                                     std::function<void()> terminate)
+                                     std::function<void()> terminate, std::string dataRoot)
     : m_dm(dm),
       m_state(state),
       m_client(client),
       m_terminate(std::move(terminate)),
+      m_dataRoot(std::move(dataRoot)),
       m_launcher(CurrentPlatform().ExecutableDir()),
       m_ui(ui, m_launcher),
       m_store(dm, m_ui),
       m_readBack(m_store, state),
       m_session(dm, state, m_ui, &m_readBack),
-      m_backup(dm, m_ui, m_session) {}
+      m_backup(dm, m_ui, m_session, m_dataRoot) {}
 
 bool DeskLoginServices::ListSerialPorts(std::vector<std::string>& ports) { return desk::ListSerialPorts(ports); }
 
@@ -107,13 +108,13 @@ UpdateServices DeskLoginServices::MakeUpdateServices() {
 
 void DeskLoginServices::StartFirmwareUpgrade(LoginView& view) {
   UpdateView ui(view);
-  UpdateFlow(m_state, m_update, Settings(ProgramDir()), ui, MakeUpdateServices(), BackupRootDir())
+  UpdateFlow(m_state, m_update, Settings(m_dataRoot), ui, MakeUpdateServices(), BackupRootDir(m_dataRoot))
       .StartFirmwareUpgrade();
 }
 
 bool DeskLoginServices::CheckForUpdates(LoginView& view) {
   UpdateView ui(view);
-  return UpdateFlow(m_state, m_update, Settings(ProgramDir()), ui, MakeUpdateServices(), BackupRootDir())
+  return UpdateFlow(m_state, m_update, Settings(m_dataRoot), ui, MakeUpdateServices(), BackupRootDir(m_dataRoot))
       .CheckForUpdates();
 }
 
@@ -136,8 +137,9 @@ bool DeskLoginServices::BackupMacInfo(LoginView& view) {
   // set up on a fresh data root makes it from the table definitions, so that
   // its first login can back up at all.
   std::error_code ec;
-  if (!std::filesystem::exists(BackupTemplatePath(), ec)) {
-    if (m_dm.ConnectBackupDb(BackupTemplatePath()) == db::kDbOk) m_dm.CloseBackupDb();
+  const std::string backupTemplate = BackupTemplatePath(m_dataRoot);
+  if (!std::filesystem::exists(backupTemplate, ec)) {
+    if (m_dm.ConnectBackupDb(backupTemplate) == db::kDbOk) m_dm.CloseBackupDb();
   }
   ViewStatus status(view);
   return m_backup.BackupMacInfo(&status);

@@ -21,9 +21,10 @@ namespace desk {
 
 class DeskLoginServices : public LoginServices {
  public:
-  // `ui` shows the wrappers' boxes; `terminate` ends the program.
+  // `ui` shows the wrappers' boxes; `terminate` ends the program;
+  // `dataRoot` holds the settings and the backup template.
   DeskLoginServices(TDm_Tax& dm, SessionState& state, SessionUi& ui, TaxServerClient& client,
-                    std::function<void()> terminate);
+                    std::function<void()> terminate, std::string dataRoot);
 
   bool ListSerialPorts(std::vector<std::string>& ports) override;
   void BuildUpdateUrls() override;
@@ -57,6 +58,7 @@ class DeskLoginServices : public LoginServices {
   SessionState& m_state;
   TaxServerClient& m_client;
   std::function<void()> m_terminate;
+  std::string m_dataRoot;
   CompanionLauncher m_launcher;
   LauncherAwareUi m_ui;
   // The store comes before the session: the session stores the originals it

@@ -86,17 +86,19 @@ bool MakeDir(const std::string& dir) {
 
 }  // namespace
 
-std::string BackupRootDir() {
+std::string BackupRootDir(const std::string& dataRoot) {
   // Workstations set up before the backups moved out keep theirs in the data
   // root; otherwise the user's data folder, which a reinstall or a wiped
   // program folder leaves alone. The companion programs find it the same way.
-  return k7kit::BackupRootFor(k7text::TrimBlanks(Settings().Read(settings::kBackupDir)), ProgramDir());
+  return k7kit::BackupRootFor(k7text::TrimBlanks(Settings(dataRoot).Read(settings::kBackupDir)), dataRoot);
 }
 
-std::string BackupTemplatePath() { return ProgramDir() + kMainDbDir + "/" + kBackupDbFile; }
+std::string BackupTemplatePath(const std::string& dataRoot) {
+  return (fs::path(dataRoot) / kMainDbDir / kBackupDbFile).string();
+}
 
-UBakData::UBakData(TDm_Tax& dm, SessionUi& ui, CollectorSession& session)
-    : m_dm(dm), m_ui(ui), m_session(session), m_state(session.State()) {}
+UBakData::UBakData(TDm_Tax& dm, SessionUi& ui, CollectorSession& session, std::string dataRoot)
+    : m_dm(dm), m_ui(ui), m_session(session), m_state(session.State()), m_dataRoot(std::move(dataRoot)) {}
 
 void UBakData::SetStatus(StatusText* status, const std::string& textGbk) {
   if (status != nullptr) status->SetText(textGbk);
@@ -279,15 +281,15 @@ void UBakData::InitNewMachine(StatusText* status) {
 
 bool UBakData::CreateBackupDb(const std::string& cardNo) {
   if (!IsCardNo(cardNo)) return false;
-  const std::string configured = k7text::TrimBlanks(Settings().Read(settings::kBackupDir));
-  const std::string root = BackupRootDir();
+  const std::string configured = k7text::TrimBlanks(Settings(m_dataRoot).Read(settings::kBackupDir));
+  const std::string root = BackupRootDir(m_dataRoot);
   if (!MakeDir(root)) {
     m_ui.Inform(Gbk("目录") + root + Gbk("创建失败，不能备份文件！"));
     return false;
   }
   // The folder once made is the one for good: a later run under another
   // home or data folder finds it through the settings.
-  if (configured.empty() && !Settings().Write(settings::kBackupDir, root)) {
+  if (configured.empty() && !Settings(m_dataRoot).Write(settings::kBackupDir, root)) {
     m_ui.Inform(Gbk("备份目录") + root + Gbk("无法写入设置文件！"));
     return false;
   }
@@ -306,12 +308,12 @@ bool UBakData::CreateBackupDb(const std::string& cardNo) {
     // then cannot be restored from it.
     m_ui.Inform(Gbk("备份数据库") + target.string() + Gbk("不存在，将新建备份数据库。"));
   }
-  return fs::copy_file(BackupTemplatePath(), target, fs::copy_options::none, ec) && !ec;
+  return fs::copy_file(BackupTemplatePath(m_dataRoot), target, fs::copy_options::none, ec) && !ec;
 }
 
 bool UBakData::ConnectBackupDb(const std::string& cardNo) {
   if (!IsCardNo(cardNo)) return false;
-  const std::string path = (fs::path(BackupRootDir()) / cardNo / kBackupDbFile).string();
+  const std::string path = (fs::path(BackupRootDir(m_dataRoot)) / cardNo / kBackupDbFile).string();
   if (m_dm.ConnectBackupDb(path) != db::kDbOk) {
     m_ui.Warn(m_dm.ErrorText(), Gbk("提示"));
     return false;

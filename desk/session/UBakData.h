@@ -14,17 +14,19 @@
 // which the invoice store writes every invoice into as well.
 namespace desk {
 
-// The directory that holds one backup folder per card: [BackUp] BackupDir;
-// else kDefaultBackupDirName under the data root when that folder exists
-// already; else kDefaultBackupDirName in $XDG_DATA_HOME (~/.local/share when
-// unset), outside the program's own files.
-std::string BackupRootDir();
-// The empty backup database every card's copy is made from.
-std::string BackupTemplatePath();
+// The directory that holds one backup folder per card: [BackUp] BackupDir
+// of the settings in `dataRoot`; else kDefaultBackupDirName under the data
+// root when that folder exists already; else kDefaultBackupDirName in
+// $XDG_DATA_HOME (~/.local/share when unset), outside the program's own
+// files.
+std::string BackupRootDir(const std::string& dataRoot);
+// The empty backup database every card's copy is made from, in `dataRoot`.
+std::string BackupTemplatePath(const std::string& dataRoot);
 
 class UBakData {
  public:
-  UBakData(TDm_Tax& dm, SessionUi& ui, CollectorSession& session);
+  // `dataRoot` holds the settings and the backup template.
+  UBakData(TDm_Tax& dm, SessionUi& ui, CollectorSession& session, std::string dataRoot);
 
   // At every login and when the main window closes: refreshes the card's
   // backup row from an initialised collector, restores the block and the open
@@ -60,6 +62,7 @@ class UBakData {
   CollectorSession& m_session;
   // The session values of the collector session above.
   SessionState& m_state;
+  std::string m_dataRoot;
   std::string m_cardNo;  // the card whose backup row is current
   db::RowSet m_bkInvoices;
   db::RowSet m_bkInvoiceLines;

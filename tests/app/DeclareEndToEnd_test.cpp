@@ -227,6 +227,10 @@ TEST_P(DeclareEndToEndTest, DeclarationSendsTheSummaryStoresThePeriodAndWritesTh
 
 TEST_P(DeclareEndToEndTest, RefusedSummaryChangesNoRowAndTheRepeatResendsThePeriod) {
   ASSERT_NO_FATAL_FAILURE(LogIn());
+  // The period ends the day before the collector's. Its clock stops on the
+  // day the set-up read, so that a run across midnight closes and resends
+  // the same period as any other.
+  k7sim::HoldClock(m_collector.Device(), m_today + hours{12});
   m_business->RefuseNext(0x01, Gbk("汇总数据有误"));
   OnHub([&](desk::TFrm_ReportTax& hub) {
     QueueDeclaration();

@@ -37,11 +37,11 @@ class InitMacTest : public k7test::SessionTest {
     k7sim::SimDevice& blank = m_hidSim.Device();
     blank.taxControl = k7sim::SimTaxControlState{};
     k7sim::PlugFakeHid(m_bus);
-    ASSERT_EQ(m_dm->ConnectBackupDb(BackupTemplatePath()), 0);
+    ASSERT_EQ(m_dm->ConnectBackupDb(BackupTemplatePath(m_dataRoot)), 0);
     m_dm->CloseBackupDb();
     ASSERT_EQ(m_dm->ExeSQL("Insert Into Product_Item (Product_NO, Product_Name) Values ('P1', 'x')"), 1);
     m_session = std::make_unique<CollectorSession>(*m_dm, m_state, m_ui);
-    m_bak = std::make_unique<UBakData>(*m_dm, m_ui, *m_session);
+    m_bak = std::make_unique<UBakData>(*m_dm, m_ui, *m_session, m_dataRoot);
     m_flow = std::make_unique<InitMacFlow>(*m_dm, m_state, m_dev, *m_bak, m_dataRoot);
     // The trade-type choice answers OK; the taxpayer form reads and stores
     // as the real one does.

@@ -284,4 +284,33 @@ TEST_F(DialogDataTest, FindUserPicksImportsAndExports) {
   EXPECT_EQ(k7test::ReadFile(out), Gbk("乙公司\t1\r\n甲公司\t110101\r\n"));
 }
 
+// A delete the database refused went by without a word: the row seemed gone
+// until the list was opened again.
+TEST_F(DialogDataTest, FindUserDeleteThatFailsIsToldAndTheRowStays) {
+  Exec("INSERT INTO UserNameList (UserName, UserID) VALUES (?, '1')", {Gbk("乙公司")});
+  Exec("CREATE TRIGGER refuse_delete BEFORE DELETE ON UserNameList BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  desk::TFrm_FindUser form(*m_dm, m_state);
+  ScriptedUi script;
+  form.show();
+  ASSERT_EQ(form.Grid()->rowCount(), 1);
+  form.Grid()->setCurrentCell(0, 0);
+  script.QueueAnswer(Answer::Ok);
+  Find<QPushButton>(form, "nbDelete")->click();
+  ASSERT_EQ(script.Messages().size(), 1u);
+  EXPECT_EQ(script.Messages()[0].icon, desk::ui::Icon::Warning);
+  EXPECT_NE(GbkToUtf8(script.Messages()[0].text).find("数据删除出错"), std::string::npos);
+  EXPECT_NE(GbkToUtf8(script.Messages()[0].text).find("乙公司"), std::string::npos);
+  EXPECT_EQ(script.UnexpectedCount(), 0);
+  ASSERT_EQ(form.Grid()->rowCount(), 1);
+  EXPECT_EQ(form.Grid()->item(0, 0)->text().toStdString(), "乙公司");
+  EXPECT_EQ(Rows("SELECT UserName FROM UserNameList"), std::vector<std::string>{"乙公司"});
+
+  Exec("DROP TRIGGER refuse_delete");
+  form.Grid()->setCurrentCell(0, 0);
+  Find<QPushButton>(form, "nbDelete")->click();
+  EXPECT_EQ(script.Messages().size(), 1u) << "a delete that works says nothing";
+  EXPECT_EQ(form.Grid()->rowCount(), 0);
+  EXPECT_TRUE(Rows("SELECT UserName FROM UserNameList").empty());
+}
+
 }  // namespace

@@ -137,9 +137,10 @@ class FakeEnv : public desk::IssueEnv {
   int readBackStatus = 0;         // instead of the read-back's record
   std::string issuedKind = "01";  // the kind the read-back carries
   std::vector<int64_t> markedRows;
+  int markStatus = 1;  // what marking a batch row answers
   int MarkBatchRow(int64_t id) override {
     markedRows.push_back(id);
-    return 1;
+    return markStatus;
   }
   int savePendingStatus = 0;
   int SavePendingIssue(const desk::PendingIssue& p) override {
@@ -1087,6 +1088,65 @@ TEST(IssueSequence, SettledBatchInvoiceMarksItsOwnRowOnly) {
     IssueSequence atLogin(f.env.state, f.env, f.up);
     ASSERT_EQ(atLogin.SettlePending(), IssueOutcome::Recovered);
     EXPECT_EQ(f.env.markedRows, rowId != 0 ? std::vector<int64_t>{rowId} : std::vector<int64_t>{});
+  }
+}
+
+// A batch invoice in doubt settled from the entry form while its row's mark
+// could not be written closed its pending record, so the next batch run
+// found the row unmarked and issued it again. The record stays until a
+// settling marks the row, and that settling stores nothing twice; a row gone
+// from the batch list holds nothing up.
+TEST(IssueSequence, SettledBatchInvoiceWhoseRowCannotBeMarkedKeepsItsPendingRecord) {
+  struct Case {
+    const char* name;
+    bool isAtLogin;  // else a press of the entry form
+    int markStatus;
+    bool isKept;
+  } const cases[] = {
+      {"press, mark refused", false, -1, true},
+      {"login, mark refused", true, -1, true},
+      {"press, row gone", false, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.env.writeStatus = -1;
+    f.env.collectorIssuedAnyway = true;
+    f.env.isReadBackLost = true;
+    IssueInput in = OneLine();
+    in.BatchRowId = 7;
+    ASSERT_EQ(f.seq.Run(in), IssueOutcome::Pending);
+    f.env.writeStatus = 0;
+    f.env.isReadBackLost = false;
+    f.env.markStatus = c.markStatus;
+    f.env.messages.clear();
+    auto settle = [&] {
+      IssueInput next = OneLine("5.00");
+      return c.isAtLogin ? f.seq.SettlePending() : f.seq.Run(next);
+    };
+    EXPECT_EQ(settle(), c.isAtLogin ? IssueOutcome::Recovered : IssueOutcome::Settled);
+    EXPECT_EQ(f.env.stages, 1);
+    EXPECT_EQ(f.env.saves, 1);
+    ASSERT_FALSE(f.env.messages.empty());
+    EXPECT_NE(f.env.messages.front().find("未能标记批量开票第 7 行为已打印"), std::string::npos)
+        << f.env.messages.front();
+    PendingIssue pending;
+    ASSERT_EQ(f.env.LoadPendingIssue(pending), c.isKept);
+    if (!c.isKept) continue;
+    EXPECT_EQ(pending.InvNo, "00000501");
+    EXPECT_EQ(pending.BatchRowId, 7);
+
+    // Stored by the settling above: the next one marks the row and closes
+    // the record without storing or printing the invoice again.
+    f.env.kinds = {1};
+    f.env.markStatus = 1;
+    EXPECT_EQ(settle(), c.isAtLogin ? IssueOutcome::Recovered : IssueOutcome::Settled);
+    EXPECT_EQ(f.env.markedRows, (std::vector<int64_t>{7, 7}));
+    EXPECT_EQ(f.env.stages, 1);
+    EXPECT_EQ(f.env.saves, 1);
+    EXPECT_EQ(f.env.prints, 1);
+    EXPECT_FALSE(f.env.LoadPendingIssue(pending));
+    EXPECT_EQ(f.env.writes, 1) << "the settled invoice was never written again";
   }
 }
 

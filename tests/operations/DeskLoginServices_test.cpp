@@ -32,7 +32,7 @@ class DeskLoginServicesTest : public k7test::SessionTest {
 // the normal original it found, in the main and in the backup database.
 TEST_F(DeskLoginServicesTest, OriginalFoundByTheRedLetterCheckIsStoredInBothDatabases) {
   ASSERT_EQ(m_dm->ConnectBackupDb(m_dataRoot + "bk/TAXBk.db"), 0);
-  DeskLoginServices services(*m_dm, m_state, m_ui, m_client, {});
+  DeskLoginServices services(*m_dm, m_state, m_ui, m_client, {}, m_dataRoot);
   uint8_t t = 0;
   ASSERT_EQ(GetTradeType(t), 0);
   ASSERT_EQ(GetUserMacTime(m_state.taxpayer.CurrUserMacTime), 0);
@@ -60,7 +60,7 @@ TEST_F(DeskLoginServicesTest, OriginalFoundByTheRedLetterCheckIsStoredInBothData
 // database's answer: a backup that refused them passed unseen.
 TEST_F(DeskLoginServicesTest, BackupThatRefusesTheLoginsInvoicesFailsTheStoreShownOnceWithTheInvoice) {
   ASSERT_EQ(m_dm->ConnectBackupDb(m_dataRoot + "bk/TAXBk.db"), 0);
-  DeskLoginServices services(*m_dm, m_state, m_ui, m_client, {});
+  DeskLoginServices services(*m_dm, m_state, m_ui, m_client, {}, m_dataRoot);
   TInvPrtData r;
   r.InvCode = "00000000144001000123";
   r.InvNo = "00000123";

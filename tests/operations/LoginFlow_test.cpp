@@ -325,11 +325,11 @@ TEST_F(LoginFlowTest, FailedBackupStopsTheLoginEvenWhenTheCardReadFailed) {
 // be read: the login reaches the new-machine offer.
 TEST_F(LoginFlowTest, UninitialisedCollectorWithoutCardDataReachesTheNewMachineOffer) {
   m_settings.Write(settings::kBackupDir, (m_dir.Path() / "bak").string());
-  ASSERT_EQ(m_dm.ConnectBackupDb(BackupTemplatePath()), db::kDbOk);
+  ASSERT_EQ(m_dm.ConnectBackupDb(BackupTemplatePath(m_dir.Path().string())), db::kDbOk);
   m_dm.CloseBackupDb();
   RecordingSessionUi sessionUi;
   CollectorSession session(m_dm, m_state, sessionUi);
-  UBakData bak(m_dm, sessionUi, session);
+  UBakData bak(m_dm, sessionUi, session, m_dir.Path().string());
   m_services.backup = [&bak](LoginView&) { return bak.BackupMacInfo(nullptr); };
   Show();
   ASSERT_EQ(SetCommType(0), 0);

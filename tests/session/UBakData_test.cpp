@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "SessionFixture.h"
-#include "platform/Platform.h"
 #include "config/Settings.h"
 #include "core/ui/UiSeam.h"
 #include "session/CommonSession.h"
@@ -36,7 +35,7 @@ class UBakDataTest : public k7test::SessionTest {
   void SetUp() override {
     k7test::SessionTest::SetUp();
     m_session = std::make_unique<CollectorSession>(*m_dm, m_state, m_ui);
-    m_bak = std::make_unique<UBakData>(*m_dm, m_ui, *m_session);
+    m_bak = std::make_unique<UBakData>(*m_dm, m_ui, *m_session, m_dataRoot);
     ASSERT_EQ(GetUserMacTime(m_state.taxpayer.CurrUserMacTime), 0);
     ASSERT_EQ(GetMacInfo(m_block), 0);
     m_card = m_block.substr(0, 16);
@@ -44,7 +43,7 @@ class UBakDataTest : public k7test::SessionTest {
 
   // The empty backup database a new card's copy is made from.
   void MakeTemplate() {
-    ASSERT_EQ(m_dm->ConnectBackupDb(BackupTemplatePath()), 0);
+    ASSERT_EQ(m_dm->ConnectBackupDb(BackupTemplatePath(m_dataRoot)), 0);
     m_dm->CloseBackupDb();
   }
 
@@ -56,7 +55,7 @@ class UBakDataTest : public k7test::SessionTest {
     m_sim->Push(Script{.cmd = 0x20, .reply = Reply::Ok(bytes)});
   }
 
-  std::string BackupFile() const { return (fs::path(BackupRootDir()) / m_card / kBackupDbFile).string(); }
+  std::string BackupFile() const { return (fs::path(BackupRootDir(m_dataRoot)) / m_card / kBackupDbFile).string(); }
 
   int64_t Flag(const char* column) {
     EXPECT_EQ(m_dm->BkOpenSQL(std::string("Select ") + column + " From sys_UserInfo Where TaxCardNO = ?", {m_card}), 1);
@@ -100,7 +99,7 @@ TEST_F(UBakDataTest, FirstLoginCreatesFolderDatabaseAndRowWithBothFlagsSet) {
   Status status;
   ASSERT_TRUE(m_bak->BackupMacInfo(&status));
   EXPECT_TRUE(fs::exists(BackupFile()));
-  EXPECT_EQ(m_state.taxpayer.BackupDir, (fs::path(BackupRootDir()) / m_card).string());
+  EXPECT_EQ(m_state.taxpayer.BackupDir, (fs::path(BackupRootDir(m_dataRoot)) / m_card).string());
   EXPECT_EQ(Flag("SetInvFlag"), 1);
   EXPECT_EQ(Flag("SetYJFlag"), 1);
   ASSERT_EQ(m_dm->BkOpenSQL("Select * From sys_UserInfo"), 1);
@@ -123,7 +122,7 @@ TEST_F(UBakDataTest, BackupFolderLiesOutsideTheDataRootUnlessOneIsThereAlready) 
   MakeTemplate();
   k7test::TempDir userData;
   ::setenv("XDG_DATA_HOME", userData.Path().c_str(), 1);
-  const fs::path dataRoot = fs::weakly_canonical(ProgramDir());
+  const fs::path dataRoot = fs::weakly_canonical(m_dataRoot);
   auto isInside = [](const fs::path& dir, const fs::path& root) {
     const std::string d = fs::weakly_canonical(dir).string(), r = root.string();
     return d.compare(0, r.size(), r) == 0;
@@ -136,29 +135,29 @@ TEST_F(UBakDataTest, BackupFolderLiesOutsideTheDataRootUnlessOneIsThereAlready) 
   EXPECT_FALSE(fs::exists(dataRoot / kDefaultBackupDirName));
   // The folder made is kept in the settings; the cases below are those of a
   // workstation that never wrote one down.
-  EXPECT_EQ(Settings().Read(settings::kBackupDir), (userData.Path() / kDefaultBackupDirName).string());
-  Settings().Write(settings::kBackupDir, "");
+  EXPECT_EQ(Settings(m_dataRoot).Read(settings::kBackupDir), (userData.Path() / kDefaultBackupDirName).string());
+  Settings(m_dataRoot).Write(settings::kBackupDir, "");
 
   // Without XDG_DATA_HOME the user's ~/.local/share takes its place.
   k7test::TempDir home;
   const std::string oldHome = ::getenv("HOME") ? ::getenv("HOME") : "";
   ::unsetenv("XDG_DATA_HOME");
   ::setenv("HOME", home.Path().c_str(), 1);
-  EXPECT_EQ(BackupRootDir(), (home.Path() / ".local" / "share" / kDefaultBackupDirName).string());
+  EXPECT_EQ(BackupRootDir(m_dataRoot), (home.Path() / ".local" / "share" / kDefaultBackupDirName).string());
   ::setenv("HOME", oldHome.c_str(), 1);
   ::setenv("XDG_DATA_HOME", userData.Path().c_str(), 1);
 
   // An existing folder in the data root is found before a new one is made.
   const fs::path old = dataRoot / kDefaultBackupDirName;
   fs::create_directories(old / m_card);
-  fs::copy_file(BackupTemplatePath(), old / m_card / kBackupDbFile);
+  fs::copy_file(BackupTemplatePath(m_dataRoot), old / m_card / kBackupDbFile);
   ASSERT_TRUE(m_bak->BackupMacInfo(nullptr));
   EXPECT_EQ(fs::weakly_canonical(m_state.taxpayer.BackupDir), fs::weakly_canonical(old / m_card));
   ASSERT_EQ(m_dm->BkOpenSQL("Select * From sys_UserInfo Where TaxCardNO = ?", {m_card}), 1);
 
   // [BackUp] BackupDir keeps its meaning over both.
   const fs::path chosen = userData.Path() / "chosen";
-  Settings().Write(settings::kBackupDir, chosen.string());
+  Settings(m_dataRoot).Write(settings::kBackupDir, chosen.string());
   ASSERT_TRUE(m_bak->BackupMacInfo(nullptr));
   EXPECT_EQ(m_state.taxpayer.BackupDir, (chosen / m_card).string());
 }
@@ -174,7 +173,7 @@ TEST_F(UBakDataTest, BackupFolderMadeOnceIsFoundAgainUnderAnotherEnvironment) {
   ASSERT_TRUE(m_bak->BackupMacInfo(nullptr));
   const std::string made = m_state.taxpayer.BackupDir;
   EXPECT_EQ(made, (first.Path() / kDefaultBackupDirName / m_card).string());
-  EXPECT_EQ(Settings().Read(settings::kBackupDir), (first.Path() / kDefaultBackupDirName).string());
+  EXPECT_EQ(Settings(m_dataRoot).Read(settings::kBackupDir), (first.Path() / kDefaultBackupDirName).string());
   EXPECT_TRUE(m_ui.infos.empty());
 
   ::setenv("XDG_DATA_HOME", second.Path().c_str(), 1);
@@ -257,7 +256,7 @@ class RestoreTest : public UBakDataTest {
                              {m_machine}),
               1);
     m_seamUi = std::make_unique<ui::SeamSessionUi>();
-    m_seamBak = std::make_unique<UBakData>(*m_dm, *m_seamUi, *m_session);
+    m_seamBak = std::make_unique<UBakData>(*m_dm, *m_seamUi, *m_session, m_dataRoot);
     std::string code, number;
     EnsureRollInUse(code, number);
     AnswerUninitialised();
@@ -358,7 +357,7 @@ class ReplacedCollectorTest : public UBakDataTest {
       if (form != SessionForm::Invoice) return nullptr;
       return std::make_unique<TFrm_Invoice>(RollFormServices());
     });
-    m_seamBak = std::make_unique<UBakData>(*m_dm, *m_seamUi, *m_session);
+    m_seamBak = std::make_unique<UBakData>(*m_dm, *m_seamUi, *m_session, m_dataRoot);
     AnswerUninitialised();
   }
   std::unique_ptr<ui::SeamSessionUi> m_seamUi;

@@ -5,6 +5,7 @@
 #include <QItemSelectionModel>
 #include <QVBoxLayout>
 
+#include "core/ui/FormHelpers.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/RunGuarded.h"
 #include "core/ui/UiSeam.h"
@@ -15,13 +16,6 @@ namespace desk {
 namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
-
-QPushButton* MakeButton(const char* caption, const char* name, QWidget* parent) {
-  auto* button = new QPushButton(U(caption), parent);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  return button;
-}
 
 }  // namespace
 
@@ -63,12 +57,12 @@ TEditForm::TEditForm(QWidget* parent) : QDialog(parent) {
   PButton = new QWidget(this);
   PBrowse = new QWidget(PButton);
   PSave = new QWidget(PButton);
-  BtnAdd = MakeButton("添加(&A)", "BtnAdd", PBrowse);
-  BtnEdit = MakeButton("编辑(&E)", "BtnEdit", PBrowse);
-  BtnDelete = MakeButton("删除(&D)", "BtnDelete", PBrowse);
-  BtnClose = MakeButton("返回(&X)", "BtnClose", PBrowse);
-  BtnSave = MakeButton("保存(&S)", "BtnSave", PSave);
-  BtnCancel = MakeButton("取消(&C)", "BtnCancel", PSave);
+  BtnAdd = ui::MakeButton("添加(&A)", "BtnAdd", PBrowse);
+  BtnEdit = ui::MakeButton("编辑(&E)", "BtnEdit", PBrowse);
+  BtnDelete = ui::MakeButton("删除(&D)", "BtnDelete", PBrowse);
+  BtnClose = ui::MakeButton("返回(&X)", "BtnClose", PBrowse);
+  BtnSave = ui::MakeButton("保存(&S)", "BtnSave", PSave);
+  BtnCancel = ui::MakeButton("取消(&C)", "BtnCancel", PSave);
   auto* browseLayout = new QHBoxLayout(PBrowse);
   for (QPushButton* b : {BtnAdd, BtnEdit, BtnDelete, BtnClose}) browseLayout->addWidget(b);
   auto* saveLayout = new QHBoxLayout(PSave);

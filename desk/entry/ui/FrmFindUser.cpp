@@ -1,6 +1,5 @@
 #include "entry/ui/FrmFindUser.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -13,6 +12,7 @@
 #include "core/TradeTypeProfile.h"
 #include "text/GbkText.h"
 #include "core/SessionState.h"
+#include "core/ui/FormHelpers.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "entry/EntryData.h"
@@ -26,29 +26,13 @@ namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-std::string FileDialogPath(bool isSave) {
-  const QString filter = U("*.txt (*.txt);;*.* (*)");
-  const QString path = isSave ? QFileDialog::getSaveFileName(nullptr, {}, U("项目资料.txt"), filter)
-                              : QFileDialog::getOpenFileName(nullptr, {}, {}, filter);
-  return path.toStdString();
-}
-
-void Warn(const std::string& textGbk) {
-  ui::ShowMessage(textGbk, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
-}
-
-bool Ask(const char* questionUtf8) {
-  return ui::ShowMessage(k7text::Gbk(questionUtf8), ui::Buttons::YesNo, k7text::Gbk("确认"), ui::Icon::Question) ==
-         ui::Answer::Yes;
-}
-
 }  // namespace
 
 TFrm_FindUser::TFrm_FindUser(TDm_Tax& dm, const SessionState& state, QWidget* parent)
     : QDialog(parent), m_dm(dm), m_state(state) {
   setObjectName("Frm_FindUser");
   setWindowTitle(U("数据维护"));
-  AskFilePath = FileDialogPath;
+  AskFilePath = ui::TextFileDialogPath;
   auto* layout = new QVBoxLayout(this);
   auto* navigator = new QHBoxLayout;
   struct NavButton {
@@ -61,10 +45,8 @@ TFrm_FindUser::TFrm_FindUser(TDm_Tax& dm, const SessionState& state, QWidget* pa
                           {"nbPost", "保存", &TFrm_FindUser::PostClick},
                           {"nbCancel", "放弃", &TFrm_FindUser::CancelClick}};
   for (const auto& nav : navButtons) {
-    auto* button = new QPushButton(U(nav.hint), this);
-    button->setObjectName(nav.name);
+    QPushButton* button = ui::MakeButton(nav.hint, nav.name, this);
     button->setToolTip(U(nav.hint));
-    button->setAutoDefault(false);
     navigator->addWidget(button);
     if (nav.handler != nullptr) {
       connect(button, &QPushButton::clicked, this, nav.handler);
@@ -91,12 +73,7 @@ TFrm_FindUser::TFrm_FindUser(TDm_Tax& dm, const SessionState& state, QWidget* pa
                       {"BitBtn1", "关闭[&C]"},
                       {"FlatButton2", "导出数据[&R]"},
                       {"BtnLoadRecord", "导入数据[&R]"}};
-  for (const auto& b : bottom) {
-    auto* button = new QPushButton(U(b.caption), this);
-    button->setObjectName(b.name);
-    button->setAutoDefault(false);
-    buttons->addWidget(button);
-  }
+  for (const auto& b : bottom) buttons->addWidget(ui::MakeButton(b.caption, b.name, this));
   layout->addLayout(buttons);
   connect(findChild<QPushButton*>("btnOk"), &QPushButton::clicked, this, &QDialog::accept);
   connect(findChild<QPushButton*>("BitBtn1"), &QPushButton::clicked, this, &QDialog::reject);
@@ -159,7 +136,9 @@ void TFrm_FindUser::DeleteClick() {
   const int row = m_grid->currentRow();
   if (row < 0) return;
   const std::string key = ui::QStringToGbk(m_grid->item(row, 0)->data(Qt::UserRole).toString());
-  if (!key.empty()) EntryData(m_dm).RemovePayer(key);
+  if (!key.empty() && EntryData(m_dm).RemovePayer(key) < 0) {
+    ui::WarnBox(k7text::Gbk("数据删除出错，请检查数据库后重试！未能删除的名称是") + key);
+  }
   Reopen();
 }
 
@@ -171,7 +150,7 @@ void TFrm_FindUser::PostClick() {
   const std::string id = k7text::TrimBlanks(ui::QStringToGbk(m_grid->item(row, 1)->text()));
   if (name.empty()) return;
   if (!EntryData(m_dm).ModifyPayer(key, name, id)) {
-    Warn(k7text::Gbk("数据保存出错，请确认导入文件格式无误！引发错误的名称是") + name);
+    ui::WarnBox(k7text::Gbk("数据保存出错，请确认导入文件格式无误！引发错误的名称是") + name);
   }
   Reopen();
 }
@@ -179,7 +158,7 @@ void TFrm_FindUser::PostClick() {
 void TFrm_FindUser::CancelClick() { Reopen(); }
 
 void TFrm_FindUser::BtnLoadRecordClick() {
-  if (!Ask("确认要导入新的数据文件吗，此操作将覆盖原有数据？？？")) return;
+  if (!ui::AskYesNo("确认要导入新的数据文件吗，此操作将覆盖原有数据？？？")) return;
   ui::BusyCursor busy;
   const std::string path = AskFilePath ? AskFilePath(false) : std::string();
   if (path.empty()) {
@@ -190,17 +169,17 @@ void TFrm_FindUser::BtnLoadRecordClick() {
   // is stored.
   std::string contents, fault;
   if (!ReadGbkTextFile(path, contents, fault)) {
-    Warn(fault);
+    ui::WarnBox(fault);
     Reopen();
     return;
   }
   const PayerImportResult result = ImportPayers(m_dm, contents);
-  Warn(result.MessageGbk);
+  ui::WarnBox(result.MessageGbk);
   Reopen();
 }
 
 void TFrm_FindUser::FlatButton2Click() {
-  if (!Ask("确认要将数据导出到文本文件么？？？")) return;
+  if (!ui::AskYesNo("确认要将数据导出到文本文件么？？？")) return;
   const std::string path = AskFilePath ? AskFilePath(true) : std::string();
   if (path.empty()) return;
   size_t lines = 0;
@@ -209,7 +188,7 @@ void TFrm_FindUser::FlatButton2Click() {
   out << text;
   out.close();
   if (!out) {
-    Warn(k7text::Gbk("无法写入文件：") + ui::QStringToGbk(QString::fromStdString(path)));
+    ui::WarnBox(k7text::Gbk("无法写入文件：") + ui::QStringToGbk(QString::fromStdString(path)));
   } else {
     ui::ShowMessage(ExportDoneMessage(lines), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Information);
   }

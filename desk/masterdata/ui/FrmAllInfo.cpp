@@ -1,7 +1,6 @@
 #include "masterdata/ui/FrmAllInfo.h"
 
 #include <QEvent>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,6 +14,7 @@
 #include <iterator>
 
 #include "core/TradeTypeProfile.h"
+#include "core/ui/FormHelpers.h"
 #include "core/ui/GbkValidator.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/RunGuarded.h"
@@ -29,36 +29,13 @@ namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-QPushButton* MakeButton(const char* caption, const char* name, QWidget* parent) {
-  auto* button = new QPushButton(U(caption), parent);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  return button;
-}
-
-std::string FileDialogPath(bool isSave) {
-  const QString filter = U("*.txt (*.txt);;*.* (*)");
-  const QString path = isSave ? QFileDialog::getSaveFileName(nullptr, {}, U("项目资料.txt"), filter)
-                              : QFileDialog::getOpenFileName(nullptr, {}, {}, filter);
-  return path.toStdString();
-}
-
-void Warn(const std::string& textGbk) {
-  ui::ShowMessage(textGbk, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
-}
-
-bool AskYesNo(const char* questionUtf8) {
-  return ui::ShowMessage(k7text::Gbk(questionUtf8), ui::Buttons::YesNo, k7text::Gbk("确认"), ui::Icon::Question) ==
-         ui::Answer::Yes;
-}
-
 }  // namespace
 
 TFrm_AllInfo::TFrm_AllInfo(const FormServices& services, QWidget* parent)
     : QDialog(parent), m_flow(*services.Dm), m_state(*services.State) {
   setObjectName("Frm_AllInfo");
   setWindowTitle(U("常用信息管理"));
-  AskFilePath = FileDialogPath;
+  AskFilePath = ui::TextFileDialogPath;
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName("PageControl1");
   m_lists.reserve(8);
@@ -112,7 +89,7 @@ TFrm_AllInfo::TFrm_AllInfo(const FormServices& services, QWidget* parent)
                     {"nbPost", "保存", &TFrm_AllInfo::BtnSaveClick},
                     {"nbCancel", "取消", &TFrm_AllInfo::BtnCancelClick}};
   for (const Nav& nav : navs) {
-    QPushButton* button = MakeButton(nav.hint, nav.name, seller.page);
+    QPushButton* button = ui::MakeButton(nav.hint, nav.name, seller.page);
     button->setToolTip(U(nav.hint));
     navigator->addWidget(button);
     connect(button, &QPushButton::clicked, this, [this, handler = nav.handler] {
@@ -127,8 +104,8 @@ TFrm_AllInfo::TFrm_AllInfo(const FormServices& services, QWidget* parent)
   navigator->addStretch();
   static_cast<QVBoxLayout*>(seller.page->layout())->insertLayout(0, navigator);
 
-  FlatButton2 = MakeButton("导出数据[&R]", "FlatButton2", buyers.page);
-  BtnLoadRecord = MakeButton("导入数据[&R]", "BtnLoadRecord", buyers.page);
+  FlatButton2 = ui::MakeButton("导出数据[&R]", "FlatButton2", buyers.page);
+  BtnLoadRecord = ui::MakeButton("导入数据[&R]", "BtnLoadRecord", buyers.page);
   auto* fileButtons = new QHBoxLayout;
   fileButtons->addWidget(FlatButton2);
   fileButtons->addWidget(BtnLoadRecord);
@@ -140,12 +117,12 @@ TFrm_AllInfo::TFrm_AllInfo(const FormServices& services, QWidget* parent)
   auto* buttons = new QWidget(this);
   PBrowse = new QWidget(buttons);
   PSave = new QWidget(buttons);
-  BtnSave = MakeButton("保存(&S)", "BtnSave", PSave);
-  BtnCancel = MakeButton("取消(&C)", "BtnCancel", PSave);
-  BtnAdd = MakeButton("添加(&A)", "BtnAdd", PBrowse);
-  BtnEdit = MakeButton("编辑(&E)", "BtnEdit", PBrowse);
-  BtnDelete = MakeButton("删除(&D)", "BtnDelete", PBrowse);
-  BtnClose = MakeButton("关闭(&X)", "BtnClose", PBrowse);
+  BtnSave = ui::MakeButton("保存(&S)", "BtnSave", PSave);
+  BtnCancel = ui::MakeButton("取消(&C)", "BtnCancel", PSave);
+  BtnAdd = ui::MakeButton("添加(&A)", "BtnAdd", PBrowse);
+  BtnEdit = ui::MakeButton("编辑(&E)", "BtnEdit", PBrowse);
+  BtnDelete = ui::MakeButton("删除(&D)", "BtnDelete", PBrowse);
+  BtnClose = ui::MakeButton("关闭(&X)", "BtnClose", PBrowse);
   auto* saveLayout = new QHBoxLayout(PSave);
   saveLayout->addWidget(BtnSave);
   saveLayout->addWidget(BtnCancel);
@@ -444,7 +421,7 @@ void TFrm_AllInfo::BtnSaveClick() {
   const bool wasAppend = data.GetMode() == RowEditor::Mode::Append;
   if (data.Post() != RowEditor::Result::Done) {
     // The row stays in editing; the operator is told, not left guessing.
-    Warn(k7text::Gbk("写数据库错误！"));
+    ui::WarnBox(k7text::Gbk("写数据库错误！"));
     return;
   }
   if (wasAppend) {
@@ -467,38 +444,38 @@ void TFrm_AllInfo::BtnCancelClick() {
 }
 
 void TFrm_AllInfo::FlatButton2Click() {
-  if (!AskYesNo("确认要将付款单位信息导出到文本文件么？？？")) return;
+  if (!ui::AskYesNo("确认要将付款单位信息导出到文本文件么？？？")) return;
   ui::BusyCursor busy;
   const std::string path = AskFilePath ? AskFilePath(true) : std::string();
   if (path.empty()) return;
   size_t count = 0;
   switch (m_flow.ExportBuyers(path, count)) {
     case MasterDataFlow::FileResult::ReadFailed:
-      Warn(k7text::Gbk("写数据库错误！"));
+      ui::WarnBox(k7text::Gbk("写数据库错误！"));
       return;
     case MasterDataFlow::FileResult::WriteFailed:
-      Warn(k7text::Gbk("导出文件写入失败！"));
+      ui::WarnBox(k7text::Gbk("导出文件写入失败！"));
       return;
     case MasterDataFlow::FileResult::Done:
       break;
   }
-  Warn(ExportDoneMessage(count));
+  ui::WarnBox(ExportDoneMessage(count));
   if (List* buyers = ListOf(EditedList::Buyers); buyers && !IsEditing(*buyers)) Reopen(*buyers);
 }
 
 void TFrm_AllInfo::BtnLoadRecordClick() {
-  if (!AskYesNo("确认要导入新的付款单位数据文件吗，此操作将覆盖原有数据？？？")) return;
+  if (!ui::AskYesNo("确认要导入新的付款单位数据文件吗，此操作将覆盖原有数据？？？")) return;
   ui::BusyCursor busy;
   const std::string path = AskFilePath ? AskFilePath(false) : std::string();
   if (path.empty()) return;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     // An unreadable file is no empty list: nothing is replaced.
-    Warn(k7text::Gbk("导入文件打开失败！"));
+    ui::WarnBox(k7text::Gbk("导入文件打开失败！"));
     return;
   }
   const std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  Warn(m_flow.ImportBuyers(contents));
+  ui::WarnBox(m_flow.ImportBuyers(contents));
   if (List* buyers = ListOf(EditedList::Buyers); buyers && !IsEditing(*buyers)) Reopen(*buyers);
 }
 

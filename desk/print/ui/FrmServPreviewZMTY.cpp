@@ -17,6 +17,7 @@
 
 #include "core/Common.h"
 #include "core/SessionState.h"
+#include "core/ui/FormHelpers.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/KeyboardRules.h"
 #include "core/ui/ScreenFit.h"
@@ -166,33 +167,15 @@ void TFrm_ServPreviewZMTY::BuildForm() {
   m_lbFeipiao->hide();
   layout->addWidget(m_lbFeipiao);
 
-  auto* panel1 = new QWidget(this);
-  panel1->setObjectName("Panel1");
-  auto* panel = new QHBoxLayout(panel1);
   m_label4 = AddLabel("Label4", U("选择打印机："), kFixedTag);
-  m_comboBox1 = new QComboBox(panel1);
-  m_comboBox1->setObjectName("ComboBox1");
-  m_comboBox1->setMinimumWidth(200);
   m_lbInfo = AddLabel("lbInfo");
-  m_btnOK = new QPushButton(U("确定[&O]"), panel1);
-  m_btnOK->setObjectName("btnOK");
-  m_btnCancel = new QPushButton(U("取消[&C]"), panel1);
-  m_btnCancel->setObjectName("BtnCancel");
-  m_btnPrt = new QPushButton(U("打印[&P]"), panel1);
-  m_btnPrt->setObjectName("BtnPrt");
-  m_btnPrt->setToolTip(U("点此按钮将预览的发票数据发送到打印机"));
-  m_btnClose = new QPushButton(U("取消[&C]"), panel1);
-  m_btnClose->setObjectName("BtnClose");
-  panel->addWidget(m_label4);
-  panel->addWidget(m_comboBox1);
-  panel->addWidget(m_lbInfo, 1);
-  for (QPushButton* b : {m_btnOK, m_btnCancel, m_btnPrt, m_btnClose}) {
-    panel->addWidget(b);
-    // No default button: Enter must not accept the preview.
-    b->setAutoDefault(false);
-    b->setDefault(false);
-  }
-  layout->addWidget(panel1);
+  const ui::PreviewButtonRow buttons = ui::MakePreviewButtonRow(this, m_label4, m_lbInfo);
+  m_comboBox1 = buttons.printers;
+  m_btnOK = buttons.ok;
+  m_btnCancel = buttons.cancel;
+  m_btnPrt = buttons.print;
+  m_btnClose = buttons.close;
+  layout->addWidget(buttons.panel);
   connect(m_btnOK, &QPushButton::clicked, this, &TFrm_ServPreviewZMTY::btnOKClick);
   connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(m_btnPrt, &QPushButton::clicked, this, &TFrm_ServPreviewZMTY::BtnPrtClick);

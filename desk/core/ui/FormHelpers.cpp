@@ -1,0 +1,68 @@
+#include "core/ui/FormHelpers.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+#include "core/ui/UiSeam.h"
+#include "text/Gbk.h"
+
+namespace desk::ui {
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+}  // namespace
+
+QPushButton* MakeButton(const char* captionUtf8, const char* name, QWidget* parent) {
+  auto* button = new QPushButton(U(captionUtf8), parent);
+  button->setObjectName(name);
+  button->setAutoDefault(false);
+  return button;
+}
+
+std::string TextFileDialogPath(bool isSave) {
+  const QString filter = U("*.txt (*.txt);;*.* (*)");
+  const QString path = isSave ? QFileDialog::getSaveFileName(nullptr, {}, U("项目资料.txt"), filter)
+                              : QFileDialog::getOpenFileName(nullptr, {}, {}, filter);
+  return path.toStdString();
+}
+
+void WarnBox(const std::string& textGbk) { ShowMessage(textGbk, Buttons::Ok, DefaultCaption(), Icon::Warning); }
+
+bool AskYesNo(const char* questionUtf8) {
+  return ShowMessage(k7text::Gbk(questionUtf8), Buttons::YesNo, k7text::Gbk("确认"), Icon::Question) == Answer::Yes;
+}
+
+PreviewButtonRow MakePreviewButtonRow(QWidget* parent, QLabel* printerLabel, QLabel* info) {
+  PreviewButtonRow row;
+  row.panel = new QWidget(parent);
+  row.panel->setObjectName("Panel1");
+  auto* panel = new QHBoxLayout(row.panel);
+  row.printers = new QComboBox(row.panel);
+  row.printers->setObjectName("ComboBox1");
+  row.printers->setMinimumWidth(200);
+  row.ok = new QPushButton(U("确定[&O]"), row.panel);
+  row.ok->setObjectName("btnOK");
+  row.cancel = new QPushButton(U("取消[&C]"), row.panel);
+  row.cancel->setObjectName("BtnCancel");
+  row.print = new QPushButton(U("打印[&P]"), row.panel);
+  row.print->setObjectName("BtnPrt");
+  row.print->setToolTip(U("点此按钮将预览的发票数据发送到打印机"));
+  row.close = new QPushButton(U("取消[&C]"), row.panel);
+  row.close->setObjectName("BtnClose");
+  panel->addWidget(printerLabel);
+  panel->addWidget(row.printers);
+  panel->addWidget(info, 1);
+  for (QPushButton* b : {row.ok, row.cancel, row.print, row.close}) {
+    panel->addWidget(b);
+    b->setAutoDefault(false);
+    b->setDefault(false);
+  }
+  return row;
+}
+
+}  // namespace desk::ui

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+// Small pieces several forms build alike: a plain button, the file dialog of
+// a list's text file, the warning and the yes/no question of the list forms,
+// and the button row under an invoice preview.
+namespace desk::ui {
+
+// A button named `name` with the caption (UTF-8) that Enter does not press.
+QPushButton* MakeButton(const char* captionUtf8, const char* name, QWidget* parent);
+
+// The text file a list is imported from (false) or exported to (true),
+// proposed as "项目资料.txt"; empty when the operator cancels.
+std::string TextFileDialogPath(bool isSave);
+
+// A warning box with the default caption, over the active window.
+void WarnBox(const std::string& textGbk);
+// A question box "确认" with Yes and No over the active window; true on Yes.
+bool AskYesNo(const char* questionUtf8);
+
+// The row under an invoice preview: the printer label and choice, the
+// information label, then 确定, 取消 (the dialog's), 打印 and 取消 (the close
+// after printing). None of the buttons is a default one: Enter must not
+// accept the preview. The preview connects them.
+struct PreviewButtonRow {
+  QWidget* panel = nullptr;       // "Panel1"
+  QComboBox* printers = nullptr;  // "ComboBox1"
+  QPushButton* ok = nullptr;      // "btnOK"
+  QPushButton* cancel = nullptr;  // "BtnCancel"
+  QPushButton* print = nullptr;   // "BtnPrt"
+  QPushButton* close = nullptr;   // "BtnClose"
+};
+// Builds the row in `parent` around the two labels the preview made.
+PreviewButtonRow MakePreviewButtonRow(QWidget* parent, QLabel* printerLabel, QLabel* info);
+
+}  // namespace desk::ui
