@@ -66,10 +66,12 @@ class FakeEnv : public desk::IssueEnv {
   std::vector<int> InvoiceKinds(const std::string&, const std::string&) override { return kinds; }
   int RedRowsFor(const std::string&, const std::string&) override { return redRows; }
   bool OriginalFound(const std::string&, const std::string&) override { return originalFound; }
-  bool Preview(const TrecordIn&) override {
+  // The payee as the vehicle forms keep it, in the session.
+  void TakePrintTexts(IssueInput&, desk::IssuedInvoice& invoice) override { invoice.PayeeName = state.invoice.PayeeName; }
+  bool Preview(const desk::IssuedInvoice& invoice) override {
     ++previews;
-    previewedNo = state.invoice.CurInvNo;
-    previewedTotal = state.invoice.InvTotalMoney;
+    previewedNo = invoice.InvNo;
+    previewedTotal = invoice.TotalFen;
     return confirm;
   }
   int previews = 0;
@@ -115,11 +117,11 @@ class FakeEnv : public desk::IssueEnv {
     stagedCheck = invoice.Out.CheckCode;
     stagedRecord = invoice.Record;
     stagedInvoice = invoice;
-    // What the staging takes from the session besides the record.
-    stagedTotal = state.invoice.InvTotalMoney;
-    stagedWords = state.invoice.AmountInWords;
-    stagedRed = state.invoice.RedInvoiceMode;
-    stagedDrawer = state.invoice.DrawerName;
+    // What the staging takes besides the record.
+    stagedTotal = invoice.TotalFen;
+    stagedWords = invoice.AmountInWords;
+    stagedRed = invoice.RedLetter;
+    stagedDrawer = invoice.DrawerName;
     return stageStatus;
   }
   // The family's print fields the form holds now, and those staged.
@@ -152,7 +154,7 @@ class FakeEnv : public desk::IssueEnv {
     ++saves;
     return saveStatus;
   }
-  int Print(bool) override {
+  int Print(const desk::IssuedInvoice&, bool) override {
     ++prints;
     return printStatus;
   }
@@ -962,12 +964,11 @@ TEST(IssueSequence, SettledRedLetterInvoiceKeepsItsOwnTotalWordsAndOriginal) {
   in.ReturnInvNo = "3456789012";
   f.env.state.invoice.DrawerName = "Clerk";
   ASSERT_EQ(f.seq.Run(in), IssueOutcome::Pending);
-  const std::string words = f.env.state.invoice.AmountInWords;
+  const std::string words = f.seq.Invoice().AmountInWords;
   ASSERT_FALSE(words.empty());
   // The session now holds another invoice.
   f.env.state.invoice.RedInvoiceMode = false;
   f.env.state.invoice.InvTotalMoney = 0;
-  f.env.state.invoice.AmountInWords = "other";
   f.env.state.invoice.DrawerName = "Next";
   f.env.isReadBackLost = false;
   f.env.currentNoStatus = 0;
@@ -984,7 +985,6 @@ TEST(IssueSequence, SettledRedLetterInvoiceKeepsItsOwnTotalWordsAndOriginal) {
   EXPECT_EQ(f.env.stagedRecord.OldInvCode, "003456789012");
   // The session's own invoice is given back.
   EXPECT_FALSE(f.env.state.invoice.RedInvoiceMode);
-  EXPECT_EQ(f.env.state.invoice.AmountInWords, "other");
   EXPECT_EQ(f.env.state.invoice.DrawerName, "Next");
 }
 
@@ -1193,17 +1193,15 @@ TEST(IssueSequence, SettledInvoiceIsStagedAsThePendingRecordsOwnValue) {
   in.ReturnInvNo = "3456789012";
   f.env.state.invoice.DrawerName = "Clerk";
   f.env.state.invoice.PayeeName = "Payee";
-  f.env.state.invoice.RemarkLines = {"first", "second", ""};
-  f.env.state.invoice.LineItemNames[0] = "Service";
+  in.Remarks[0] = "first";
+  in.Remarks[1] = "second";
   ASSERT_EQ(f.seq.Run(in), IssueOutcome::Pending);
-  const std::string words = f.env.state.invoice.AmountInWords;
+  const std::string words = f.seq.Invoice().AmountInWords;
   ASSERT_FALSE(words.empty());
   f.env.state.invoice.RedInvoiceMode = false;
-  f.env.state.invoice.AmountInWords = "other";
   f.env.state.invoice.DrawerName = "Next";
   f.env.state.invoice.PayeeName = "Other payee";
   f.env.state.invoice.RemarkLines = {"next", "", ""};
-  f.env.state.invoice.LineItemNames[0] = "Next item";
   f.env.isReadBackLost = false;
   f.env.currentNoStatus = 0;
   IssueSequence atLogin(f.env.state, f.env, f.up);
@@ -1232,7 +1230,6 @@ TEST(InvoiceToStageOf, TakesTheInvoiceFromTheValueAndTheTaxpayerFromTheSession) 
   state.taxpayer.InvLineCount = 6;
   state.invoice.RedInvoiceMode = false;
   state.invoice.InvTotalMoney = 99.0;
-  state.invoice.AmountInWords = "other";
   state.invoice.DrawerName = "Next";
   state.invoice.PayeeName = "Other payee";
   state.invoice.RemarkLines = {"next", "", ""};
