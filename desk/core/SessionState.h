@@ -98,9 +98,10 @@ struct TLineDiscount {
 };
 constexpr size_t kLineDiscountCount = 10;
 
-// The invoice being issued: its number, the record sent to the collector and
-// its answer, with the values the previews, printing and the invoice store
-// read.
+// The invoice being issued as the session knows it: its number and the
+// window's modes, with the values the entry forms and the family print
+// columns read. What a press issues, previews and prints travels as the
+// issue sequence's IssuedInvoice.
 struct IssuingInvoice {
   // Set while the operator issues a red-letter invoice; amounts in words then
   // carry the red-letter mark.

@@ -594,11 +594,12 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
   // The paper-number check beside the preview shows the session's total.
   m_state.invoice.InvTotalMoney = totalFen;
   BuildPrintTexts(in);
+  m_invoice.PrintColumns.clear();
+  m_invoice.Out = TrecordOut{};
+  m_invoice.TaxCtrlCode.clear();
   if (!m_env.Preview(m_invoice)) return IssueOutcome::Stopped;
   m_invoice.PrintColumns = m_env.FamilyPrintColumns(m_invoice.Record);
 
-  m_invoice.Out = TrecordOut{};
-  m_invoice.TaxCtrlCode.clear();
   bool recovered = false;
   TInvPrtData readBack;
   if (!m_invoice.TestMode) {

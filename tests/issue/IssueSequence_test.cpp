@@ -67,14 +67,18 @@ class FakeEnv : public desk::IssueEnv {
   int RedRowsFor(const std::string&, const std::string&) override { return redRows; }
   bool OriginalFound(const std::string&, const std::string&) override { return originalFound; }
   // The payee as the vehicle forms keep it, in the session.
-  void TakePrintTexts(IssueInput&, desk::IssuedInvoice& invoice) override { invoice.PayeeName = state.invoice.PayeeName; }
+  void TakePrintTexts(IssueInput&, desk::IssuedInvoice& invoice) override {
+    invoice.PayeeName = state.invoice.PayeeName;
+  }
   bool Preview(const desk::IssuedInvoice& invoice) override {
     ++previews;
+    previewed = invoice;
     previewedNo = invoice.InvNo;
     previewedTotal = invoice.TotalFen;
     return confirm;
   }
   int previews = 0;
+  desk::IssuedInvoice previewed;
   std::string previewedNo;
   int64_t previewedTotal = 0;  // fen
   int WriteToCollector(const TrecordIn& rec, TrecordOut& out, bool) override {
@@ -219,6 +223,47 @@ struct Fixture {
   Uploader up;
   IssueSequence seq{env.state, env, up};
 };
+
+// The preview is handed the invoice as it will be sent, staged and printed,
+// built from the form's input whatever the session still holds of another
+// sale; the family's print columns are taken only once it was confirmed.
+TEST(IssueSequence, PreviewShowsTheInvoiceThatIsStagedNotTheSessionsSale) {
+  Fixture f;
+  f.env.state.invoice.DrawerName = "Next";
+  f.env.state.invoice.RemarkLines = {"next", "", ""};
+  f.env.state.invoice.InvTotalMoney = 99900;
+  f.env.formColumns = {{"String1", "at the press"}};
+  IssueInput in = OneLine("12.34");
+  in.Remarks[0] = "first";
+  in.Lines.push_back(in.Lines[0]);
+  in.Lines.back().MoneyText = "0";
+  ASSERT_EQ(f.seq.Run(in), IssueOutcome::Issued);
+  const desk::IssuedInvoice& shown = f.env.previewed;
+  const desk::IssuedInvoice& staged = f.env.stagedInvoice;
+  EXPECT_EQ(shown.InvNo, "00000501");
+  EXPECT_EQ(shown.TotalFen, 1234);
+  EXPECT_FALSE(shown.RedLetter);
+  EXPECT_EQ(shown.DrawerName, "Clerk");
+  EXPECT_EQ(shown.RemarkLines[0], "first");
+  EXPECT_EQ(shown.LineItemNames[0], "Service");
+  EXPECT_EQ(shown.LineAmounts[0], "12.34");
+  // The line of no amount was dropped from the record and from the texts.
+  EXPECT_EQ(shown.LineItemNames[6], "");
+  EXPECT_EQ(shown.LineAmounts[6], "");
+  EXPECT_TRUE(shown.PrintColumns.empty());
+  EXPECT_EQ(shown.Record.Customer, staged.Record.Customer);
+  EXPECT_EQ(shown.Record.LineCount, staged.Record.LineCount);
+  for (auto field : {&desk::IssuedInvoice::InvNo, &desk::IssuedInvoice::InvCode, &desk::IssuedInvoice::AmountInWords,
+                     &desk::IssuedInvoice::DrawerName, &desk::IssuedInvoice::PayeeName}) {
+    EXPECT_EQ(shown.*field, staged.*field);
+  }
+  EXPECT_FALSE(shown.AmountInWords.empty());
+  EXPECT_EQ(shown.TotalFen, staged.TotalFen);
+  EXPECT_EQ(shown.RemarkLines, staged.RemarkLines);
+  EXPECT_EQ(shown.LineItemNames, staged.LineItemNames);
+  EXPECT_EQ(shown.LineAmounts, staged.LineAmounts);
+  EXPECT_EQ(f.env.stagedColumns, f.env.formColumns);
+}
 
 TEST(IssueSequence, NormalInvoiceIsWrittenOnceStagedSavedAndPrinted) {
   Fixture f;

@@ -447,6 +447,64 @@ TEST(FamilyPreviewTexts, PayerHeadCutNeverSplitsACharacter) {
   EXPECT_EQ(t.at("lbPayUser2"), std::string(55, 'b'));
 }
 
+// Each family's confirm texts are those of the invoice handed, never of the
+// sale the session still holds: number, words, total, drawer, payee, remarks,
+// the record and the family's own preview texts.
+TEST(FamilyPreviewTexts, ConfirmShowsTheInvoiceHandedNotTheSessionsSale) {
+  desk::SessionState state;
+  state.invoice.CurRecordIn.Customer = Gbk("另一位买方");
+  state.invoice.CurRecordIn.Lines = {Line("别的商品", "1", "0", "99900", "99900", "t")};
+  state.invoice.CurRecordIn.LineCount = "1";
+  state.invoice.CurInvNo = "00000999";
+  state.invoice.CurInvCode = "144001000999";
+  state.invoice.InvTotalMoney = 99900;
+  state.invoice.RedInvoiceMode = true;
+  state.invoice.DrawerName = Gbk("王五");
+  state.invoice.PayeeName = Gbk("赵六");
+  state.invoice.RemarkLines = {Gbk("别的备注"), Gbk("别的备注"), ""};
+  state.invoice.EscBuyerName = Gbk("别的买方");
+  state.invoice.EscMarketName = Gbk("别的市场");
+  desk::IssuedInvoice invoice;
+  invoice.InvNo = "00000501";
+  invoice.InvCode = "144001000123";
+  invoice.TotalFen = 1000;
+  invoice.AmountInWords = Gbk("壹拾元整");
+  invoice.DrawerName = Gbk("李四");
+  invoice.PayeeName = Gbk("张三");
+  invoice.RemarkLines = {Gbk("备注一"), Gbk("备注二"), ""};
+  invoice.Record.Customer = Gbk("某村农户");
+  invoice.Record.LineCount = "1";
+  invoice.Record.Lines = {Line("小麦", "1", "0", "1000", "1000", "公斤")};
+  invoice.PreviewTexts.BuyerName = Gbk("钱七");
+  invoice.PreviewTexts.MarketName = Gbk("北河二手车市场");
+  invoice.PreviewTexts.PriceExclTax = "8.55";
+  invoice.PreviewTexts.VatAmount = "1.45";
+  using desk::PreviewFamily;
+  const struct {
+    PreviewFamily family;
+    const char* label;
+    const char* text;
+  } cases[] = {
+      {PreviewFamily::Purchase, "lbPrtInvNo", "00000501"},     {PreviewFamily::Purchase, "lbTransMoney", "壹拾元整"},
+      {PreviewFamily::Purchase, "lbTotalMoney", "10.00"},      {PreviewFamily::Purchase, "lbMoney1", "10.00"},
+      {PreviewFamily::Purchase, "lbUserName", "李四"},         {PreviewFamily::Purchase, "LbPayee", "张三"},
+      {PreviewFamily::Purchase, "lbmark2", "备注二"},          {PreviewFamily::Purchase, "lbPayUser1", "某村农户"},
+      {PreviewFamily::ExportGoods, "lbPrtInvNo", "00000501"},  {PreviewFamily::ExportGoods, "lbMark1", "备注一"},
+      {PreviewFamily::ExportGoods, "lbItem1", "小麦"},         {PreviewFamily::MotorVehicle, "lbInvNo", "144001000123"},
+      {PreviewFamily::MotorVehicle, "lbPrtInvNo", "00000501"}, {PreviewFamily::MotorVehicle, "lbMoney", "10.00"},
+      {PreviewFamily::MotorVehicle, "lbBHSJ", "8.55"},         {PreviewFamily::MotorVehicle, "lbZZS", "1.45"},
+      {PreviewFamily::MotorVehicle, "lbUserName", "李四"},     {PreviewFamily::UsedCar, "lbMFMC1", "钱七"},
+      {PreviewFamily::UsedCar, "lbPMDW", "北河二手车市场"},    {PreviewFamily::UsedCar, "lbRemark", "备注一"},
+      {PreviewFamily::UsedCar, "lbTransMoney", "壹拾元整"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(desk::FamilyDesc(c.family).formClass) + " " + c.label);
+    const desk::LabelTexts t = desk::ConfirmTexts(c.family, state, invoice, false);
+    ASSERT_EQ(t.count(c.label), 1u);
+    EXPECT_EQ(t.at(c.label), Gbk(c.text));
+  }
+}
+
 // A category beyond the three the purchase form knows leaves the label empty.
 TEST(FamilyPreviewTexts, PurchaseCategoryBeyondTheKnownIsEmpty) {
   const struct {

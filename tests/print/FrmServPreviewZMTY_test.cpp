@@ -148,6 +148,41 @@ TEST_F(PreviewTest, ConfirmStageShowsTheRecordToBeIssued) {
   EXPECT_NE(form.ComboBox1()->findText(desk::ui::kPdfPrinterName), -1);
 }
 
+// The confirm stage shows the invoice it is handed, even while the session
+// still holds the values of another sale: its record, number, total, kind,
+// drawer, payee, remarks and test mark are the invoice's.
+TEST_F(PreviewTest, ConfirmStageShowsTheInvoiceHandedNotTheSessionsSale) {
+  FillRecord();
+  m_state.invoice.CurRecordIn = TrecordIn{};
+  m_state.invoice.CurRecordIn.Customer = Gbk("另一家公司");
+  m_state.invoice.CurRecordIn.LineCount = "1";
+  m_state.invoice.CurRecordIn.Lines = {Line("别的商品", "2", "0", "99900", "49950", "t")};
+  m_state.invoice.CurInvNo = "00000999";
+  m_state.invoice.InvTotalMoney = 99900;
+  m_state.invoice.RedInvoiceMode = true;
+  m_state.invoice.TestInvoiceMode = true;
+  m_state.invoice.DrawerName = Gbk("王五");
+  m_state.invoice.PayeeName = Gbk("赵六");
+  m_state.invoice.RemarkLines = {Gbk("别的备注"), "", ""};
+  desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+  form.SetInvoiceToConfirm(m_invoice);
+  form.FormShow();
+  const struct {
+    const char* label;
+    QString text;
+  } expected[] = {
+      {"lbItem1", U("咨询服务")}, {"lbMoney1", "12.34"},
+      {"lbTotalMoney", "12.34"},  {"lbTransMoney", U("壹拾贰元叁角肆分")},
+      {"lbPrtInvNo", "00000501"}, {"lbPayUser1", U("北京某某有限公司")},
+      {"lbUserName", U("李四")},  {"LbPayee", U("张三")},
+      {"lbMark1", U("备注一")},   {"lbPrtTest1", ""},
+  };
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.label);
+    EXPECT_EQ(form.Label(e.label)->text(), e.text);
+  }
+}
+
 TEST_F(PreviewTest, QuantityTextsInTheConfirmStage) {
   const struct {
     const char* num;

@@ -45,9 +45,8 @@ void FillRecord(desk::SessionState& state, desk::IssuedInvoice& invoice) {
   invoice.Record.CustomerID = Gbk("餐饮");
   invoice.Record.String9 = Gbk("服务业");
   invoice.Record.LineCount = "4";
-  invoice.Record.Lines = {
-      Line("餐费", "2", "0", "12550", "25100", "份"), Line("饮料", "6", "0", "800", "4800", "瓶"),
-      Line("打印纸", "15", "1", "2380", "3570", "包"), Line("(以下空白)", "0", "0", "0", "0", "")};
+  invoice.Record.Lines = {Line("餐费", "2", "0", "12550", "25100", "份"), Line("饮料", "6", "0", "800", "4800", "瓶"),
+                          Line("打印纸", "15", "1", "2380", "3570", "包"), Line("(以下空白)", "0", "0", "0", "0", "")};
   state.invoice.RegionTitle = Gbk("Zelmaro省北河市");
   invoice.InvCode = state.invoice.CurInvCode = "001000000123";
   invoice.InvNo = state.invoice.CurInvNo = "00000007";

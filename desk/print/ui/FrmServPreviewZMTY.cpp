@@ -294,8 +294,7 @@ void TFrm_ServPreviewZMTY::ShowFromRecord() {
   }
   SetText("lbTransMoney", m_invoice.AmountInWords);
   PreviewDiscountRow discount;
-  if (!m_invoice.Record.Lines.empty() &&
-      MakeDiscountRow(m_invoice.Record.Lines[0], m_invoice.RedLetter, discount)) {
+  if (!m_invoice.Record.Lines.empty() && MakeDiscountRow(m_invoice.Record.Lines[0], m_invoice.RedLetter, discount)) {
     SetText("lbItem2", k7text::Gbk("折扣"));
     SetText("labNum2", discount.rate);
     SetText("labPrice2", discount.amount);
@@ -316,8 +315,8 @@ void TFrm_ServPreviewZMTY::ShowFromRecord() {
   std::string payer = m_invoice.Record.Customer;
   TakeHeadToLabel("lbPayUser1", kFirstNameLineBytes, payer);
   TakeHeadToLabel("lbPayUser2", kSecondNameLineBytes, payer);
-  SetText("lbTradeName", k7text::TrimSpaces(m_invoice.Record.CustomerID) +
-                             k7text::TrimSpaces(m_invoice.Record.String9));
+  SetText("lbTradeName",
+          k7text::TrimSpaces(m_invoice.Record.CustomerID) + k7text::TrimSpaces(m_invoice.Record.String9));
   std::string taxpayer = m_state.taxpayer.TaxpayerName;
   TakeHeadToLabel("lbCompname1", kFirstNameLineBytes, taxpayer);
   TakeHeadToLabel("lbCompname2", kSecondNameLineBytes, taxpayer);
