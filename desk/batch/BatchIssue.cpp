@@ -289,6 +289,27 @@ void BatchIssueEnv::SyncRollsAndManage() {
   m_session.SyncInvoiceRolls();
 }
 
+void BatchIssueEnv::SetRowTexts(const BatchInvoice& invoice) {
+  m_rowTexts = IssuedInvoice{};
+  for (size_t i = 0; i < m_rowTexts.LineItemNames.size(); ++i) {
+    m_rowTexts.LineItemNames[i] = i < kBatchLines ? invoice.LineItemNames[i] : std::string();
+    m_rowTexts.LineAmounts[i] = i < kBatchLines ? invoice.LineAmounts[i] : std::string();
+  }
+  for (size_t i = 0; i < m_rowTexts.RemarkLines.size(); ++i) m_rowTexts.RemarkLines[i] = invoice.Input.Remarks[i];
+  m_rowTexts.PayeeName = invoice.Payee;
+  m_rowTexts.DrawerName = k7text::PadStr(k7text::TrimBlanks(invoice.Input.Drawer), " ", "R", 10);
+  m_hasRowTexts = true;
+}
+
+void BatchIssueEnv::TakePrintTexts(IssueInput& /*input*/, IssuedInvoice& invoice) {
+  if (!m_hasRowTexts) return;
+  invoice.LineItemNames = m_rowTexts.LineItemNames;
+  invoice.LineAmounts = m_rowTexts.LineAmounts;
+  invoice.RemarkLines = m_rowTexts.RemarkLines;
+  invoice.PayeeName = m_rowTexts.PayeeName;
+  invoice.DrawerName = m_rowTexts.DrawerName;
+}
+
 namespace {
 
 std::string RowMarkFailed(int64_t listNo) {
@@ -334,14 +355,7 @@ bool BatchRun::IssueRow(const BatchRow& listed, bool& issued) {
     return false;
   }
   // The texts the page and roll layouts read besides the staged record.
-  for (size_t i = 0; i < m_state.invoice.LineItemNames.size(); ++i) {
-    m_state.invoice.LineItemNames[i] = i < kBatchLines ? invoice.LineItemNames[i] : std::string();
-    m_state.invoice.LineAmounts[i] = i < kBatchLines ? invoice.LineAmounts[i] : std::string();
-  }
-  for (size_t i = 0; i < m_state.invoice.RemarkLines.size(); ++i)
-    m_state.invoice.RemarkLines[i] = invoice.Input.Remarks[i];
-  m_state.invoice.PayeeName = invoice.Payee;
-  m_state.invoice.DrawerName = k7text::PadStr(k7text::TrimBlanks(invoice.Input.Drawer), " ", "R", 10);
+  m_env.SetRowTexts(invoice);
   m_state.invoice.RedInvoiceMode = false;
 
   invoice.Input.BatchRowId = row.ListNO;

@@ -95,7 +95,11 @@ class BatchIssueEnv : public DeskIssueEnv {
 
   bool DetailsPending() override { return false; }
   bool OnlineIssue() override { return false; }
-  bool Preview(const TrecordIn&) override { return true; }
+  // The texts the invoice of the next row prints beside its record, as the
+  // row gives them before the sequence cuts its input.
+  void SetRowTexts(const BatchInvoice& invoice);
+  void TakePrintTexts(IssueInput& input, IssuedInvoice& invoice) override;
+  bool Preview(const IssuedInvoice&) override { return true; }
   void ShowIssuedCode(const std::string& grouped, TDateTime issuedAt) override;
   // The payer and the taxpayer in lines of 30 and 42 bytes, and quantity
   // always before price.
@@ -113,6 +117,8 @@ class BatchIssueEnv : public DeskIssueEnv {
   void MarkRow();
 
  private:
+  IssuedInvoice m_rowTexts;
+  bool m_hasRowTexts = false;
   BatchInvStore* m_batchStore = nullptr;
   int64_t m_listNo = 0;
   bool m_isMarked = false;

@@ -98,9 +98,10 @@ struct TLineDiscount {
 };
 constexpr size_t kLineDiscountCount = 10;
 
-// The invoice being issued: its number, the record sent to the collector and
-// its answer, with the values the previews, printing and the invoice store
-// read.
+// The invoice being issued as the session knows it: its number and the
+// window's modes, with the values the entry forms and the family print
+// columns read. What a press issues, previews and prints travels as the
+// issue sequence's IssuedInvoice.
 struct IssuingInvoice {
   // Set while the operator issues a red-letter invoice; amounts in words then
   // carry the red-letter mark.
@@ -125,15 +126,12 @@ struct IssuingInvoice {
   int64_t InvTotalMoney = 0;  // fen
   std::string DrawerName;
   std::string PayeeName;
-  std::string AmountInWords;
   std::array<std::string, 3> RemarkLines;
   int DiscountMode = 0;
-  std::array<std::string, kLineTextCount> LineItemNames;
-  std::array<std::string, kLineTextCount> LineAmounts;
   std::array<TLineDiscount, kLineDiscountCount> LineDiscounts{};
 
   // What the used-car entry form keeps beside its record: the buyer and the
-  // market (GBK), as its preview shows them.
+  // market (GBK), as its print columns read them.
   std::string EscBuyerName;
   std::string EscBuyerAddr;
   std::string EscBuyerTel;
@@ -142,10 +140,6 @@ struct IssuingInvoice {
   std::string EscMarketAccount;
   std::string EscMarketAddr;
   std::string EscMarketTel;
-  // The motor-vehicle entry form's price without VAT and its VAT, as it shows
-  // them (yuan texts).
-  std::string JdcPriceExclTax;
-  std::string JdcVatAmount;
 };
 
 // Empty, or "JSESSIONID=" and the session id: at most this many characters.

@@ -264,8 +264,8 @@ std::string ConfirmQuantity(const TInvoiceDTL& line, bool isLineDecimals) {
   return FixedTwo(q);
 }
 
-void ConfirmLines(PreviewFamily family, const SessionState& state, LabelTexts& t) {
-  const TrecordIn& r = state.invoice.CurRecordIn;
+void ConfirmLines(PreviewFamily family, const IssuedInvoice& invoice, LabelTexts& t) {
+  const TrecordIn& r = invoice.Record;
   const int lineCount = FamilyDesc(family).lineCount;
   const size_t count = static_cast<size_t>(std::max(0, std::atoi(r.LineCount.c_str())));
   const bool isExport = family == PreviewFamily::ExportGoods;
@@ -277,11 +277,11 @@ void ConfirmLines(PreviewFamily family, const SessionState& state, LabelTexts& t
     t["labNum" + n] = ConfirmQuantity(line, isExport);
     t["labPrice" + n] = RecordFenText(line.ItemPrice);
     t["LBUNIT" + n] = TrimSpaces(line.ItemUnit);
-    t["lbMoney" + n] = (state.invoice.RedInvoiceMode ? "-" : "") + RecordFenText(line.ItemMoney);
+    t["lbMoney" + n] = (invoice.RedLetter ? "-" : "") + RecordFenText(line.ItemMoney);
     if (isExport) t["LBPRODNO" + n] = FirstBytes(TrimSpaces(MarksCellText(line.ProductNo)), 20);
   }
   PreviewDiscountRow discount;
-  if (!r.Lines.empty() && MakeDiscountRow(r.Lines[0], state.invoice.RedInvoiceMode, discount)) {
+  if (!r.Lines.empty() && MakeDiscountRow(r.Lines[0], invoice.RedLetter, discount)) {
     t["lbItem2"] = Gbk("折扣");
     t["labNum2"] = discount.rate;
     t["labPrice2"] = discount.amount;
@@ -306,19 +306,18 @@ void StagedLines(PreviewFamily family, const std::vector<StagedFamilyLine>& line
 
 // What the purchase and the export form show alike of the invoice about to
 // be issued.
-void ConfirmCommon(const SessionState& state, LabelTexts& t) {
-  const IssuingInvoice& inv = state.invoice;
-  t["lbTitle"] = InvoiceTitle(inv.RegionTitle);
-  t["lbSTitle"] = InvoiceShortTitle(inv.RegionTitle);
+void ConfirmCommon(const SessionState& state, const IssuedInvoice& invoice, LabelTexts& t) {
+  t["lbTitle"] = InvoiceTitle(state.invoice.RegionTitle);
+  t["lbSTitle"] = InvoiceShortTitle(state.invoice.RegionTitle);
   t["lbInvDate"] = MacDateText(state.taxpayer.CurrUserMacTime.MacTime);
-  t["lbTransMoney"] = inv.AmountInWords;
-  t["lbTotalMoney"] = FenText(inv.InvTotalMoney);
-  t["lbPrtInvNo"] = inv.CurInvNo;
+  t["lbTransMoney"] = invoice.AmountInWords;
+  t["lbTotalMoney"] = FenText(invoice.TotalFen);
+  t["lbPrtInvNo"] = invoice.InvNo;
   t["lbTaxNo"] = state.taxpayer.TaxNo;
   t["lbMacNo"] = k7text::LastTwelve(state.taxpayer.MachineNo);
-  t["lbUserName"] = inv.DrawerName;
-  t["LbPayee"] = inv.PayeeName;
-  t["lbTradeName"] = TrimSpaces(inv.CurRecordIn.CustomerID) + TrimSpaces(inv.CurRecordIn.String9);
+  t["lbUserName"] = invoice.DrawerName;
+  t["LbPayee"] = invoice.PayeeName;
+  t["lbTradeName"] = TrimSpaces(invoice.Record.CustomerID) + TrimSpaces(invoice.Record.String9);
 }
 
 // `customerIdRest`: the customer's number beyond CustomerID, as the family
@@ -342,18 +341,17 @@ std::string VehicleMoney(int64_t fen, bool isRed) {
   return (isRed ? "-" : "") + FenText(Magnitude(fen));
 }
 
-void ConfirmVehicleCommon(const SessionState& state, LabelTexts& t) {
-  const IssuingInvoice& inv = state.invoice;
-  const TrecordIn& r = inv.CurRecordIn;
+void ConfirmVehicleCommon(const SessionState& state, const IssuedInvoice& invoice, LabelTexts& t) {
+  const TrecordIn& r = invoice.Record;
   long long flag = 0;
   const bool isRed = k7text::ParseWholeNumber(TrimSpaces(r.IssueFlag), flag) && flag == 2;
   t["lbMoney"] = VehicleMoney(r.Lines.empty() ? 0 : RecordFen(r.Lines[0].ItemMoney), isRed);
-  t["lbTransMoney"] = inv.AmountInWords;
+  t["lbTransMoney"] = invoice.AmountInWords;
   t["lbInvDate"] = MacDateText(state.taxpayer.CurrUserMacTime.MacTime);
-  t["lbInvNo"] = inv.CurInvCode;
-  t["lbPrtInvNo"] = inv.CurInvNo;
+  t["lbInvNo"] = invoice.InvCode;
+  t["lbPrtInvNo"] = invoice.InvNo;
   t["lbMacNo"] = k7text::LastTwelve(state.taxpayer.MachineNo);
-  t["lbUserName"] = inv.DrawerName;
+  t["lbUserName"] = invoice.DrawerName;
 }
 
 void StagedVehicleCommon(const StagedFamilyHead& h, LabelTexts& t) {
@@ -367,16 +365,16 @@ void StagedVehicleCommon(const StagedFamilyHead& h, LabelTexts& t) {
   t["lbUserName"] = h.userName;
 }
 
-LabelTexts PurchaseConfirm(const SessionState& state, bool isSwapped) {
+LabelTexts PurchaseConfirm(const SessionState& state, const IssuedInvoice& invoice, bool isSwapped) {
   LabelTexts t;
-  const TrecordIn& r = state.invoice.CurRecordIn;
-  ConfirmLines(PreviewFamily::Purchase, state, t);
-  ConfirmCommon(state, t);
+  const TrecordIn& r = invoice.Record;
+  ConfirmLines(PreviewFamily::Purchase, invoice, t);
+  ConfirmCommon(state, invoice, t);
   std::tie(t["lbNumber"], t["lbPrice"]) = ColumnCaptions(isSwapped);
   t["lbSGLB"] = CategoryText(r.UserDTLNO);
   t["lbNo"] = r.String10;
-  t["lbMark1"] = state.invoice.RemarkLines[0];
-  t["lbmark2"] = state.invoice.RemarkLines[1];
+  t["lbMark1"] = invoice.RemarkLines[0];
+  t["lbmark2"] = invoice.RemarkLines[1];
   std::tie(t["lbPayUser1"], t["lbPayUser2"]) = TwoLines(r.Customer, 40, 55);
   std::tie(t["lbCompname1"], t["lbCompname2"]) = TwoLines(state.taxpayer.TaxpayerName, 40, 55);
   return t;
@@ -411,14 +409,14 @@ std::pair<std::string, std::string> EnglishCaptions(bool isSwapped) {
                    : std::pair<std::string, std::string>{"Quantity", "Unit price"};
 }
 
-LabelTexts ExportConfirm(const SessionState& state, bool isSwapped) {
+LabelTexts ExportConfirm(const SessionState& state, const IssuedInvoice& invoice, bool isSwapped) {
   LabelTexts t;
-  const TrecordIn& r = state.invoice.CurRecordIn;
-  ConfirmLines(PreviewFamily::ExportGoods, state, t);
-  ConfirmCommon(state, t);
+  const TrecordIn& r = invoice.Record;
+  ConfirmLines(PreviewFamily::ExportGoods, invoice, t);
+  ConfirmCommon(state, invoice, t);
   std::tie(t["LbNumber"], t["LbPrice"]) = ColumnCaptions(isSwapped);
   std::tie(t["LbNumber1"], t["LbPrice1"]) = EnglishCaptions(isSwapped);
-  t["lbMark1"] = state.invoice.RemarkLines[0];
+  t["lbMark1"] = invoice.RemarkLines[0];
   std::tie(t["lbPayUser1"], t["lbPayUser2"]) = TwoLines(r.Customer, 40, 50);
   t["lbFrom"] = TrimSpaces(r.FromAddr);
   t["lbTO"] = TrimSpaces(r.ToAddr);
@@ -469,11 +467,11 @@ std::string ConfirmVehicleAmount(const std::string& text, bool isRed) {
   return isRed ? Negated(TextToFen(text).value_or(0)) : text;
 }
 
-LabelTexts MotorConfirm(const SessionState& state) {
+LabelTexts MotorConfirm(const SessionState& state, const IssuedInvoice& invoice) {
   LabelTexts t;
   const TaxpayerLink& p = state.taxpayer;
-  const TrecordIn& r = state.invoice.CurRecordIn;
-  ConfirmVehicleCommon(state, t);
+  const TrecordIn& r = invoice.Record;
+  ConfirmVehicleCommon(state, invoice, t);
   t["lbTaxNo"] = p.TaxNo;
   t["lbBankInfo"] = p.CompBank;
   t["lbAddr"] = p.CompAddr;
@@ -494,8 +492,8 @@ LabelTexts MotorConfirm(const SessionState& state) {
   t["lbSJDH"] = r.String9;
   t["lbJKZM"] = r.String10;
   t["lbZSL"] = LevyRateText(p.LevyRate);
-  t["lbBHSJ"] = ConfirmVehicleAmount(state.invoice.JdcPriceExclTax, state.invoice.RedInvoiceMode);
-  t["lbZZS"] = ConfirmVehicleAmount(state.invoice.JdcVatAmount, state.invoice.RedInvoiceMode);
+  t["lbBHSJ"] = ConfirmVehicleAmount(invoice.PreviewTexts.PriceExclTax, invoice.RedLetter);
+  t["lbZZS"] = ConfirmVehicleAmount(invoice.PreviewTexts.VatAmount, invoice.RedLetter);
   t["lbPayUserID"] = r.CustomerID;
   t["lbPayUser"] = r.Customer;
   t["lbCompname"] = p.TaxpayerName;
@@ -565,19 +563,19 @@ StagedTexts MotorStaged(const StagedFamilyInvoice& staged, const SessionState& s
   return s;
 }
 
-LabelTexts UsedCarConfirm(const SessionState& state) {
+LabelTexts UsedCarConfirm(const SessionState& state, const IssuedInvoice& invoice) {
   LabelTexts t;
   const TaxpayerLink& p = state.taxpayer;
-  const IssuingInvoice& inv = state.invoice;
-  const TrecordIn& r = inv.CurRecordIn;
-  ConfirmVehicleCommon(state, t);
+  const FamilyPreviewTexts& shown = invoice.PreviewTexts;
+  const TrecordIn& r = invoice.Record;
+  ConfirmVehicleCommon(state, invoice, t);
   t["lbTaxNo"] = p.TaxNo;
   t["lbBankInfo"] = p.CompBank;
   t["lbAddr"] = p.CompAddr;
   t["lbTel"] = p.CompTel;
-  t["lbMFMC1"] = inv.EscBuyerName;
-  t["lbMFDZ1"] = inv.EscBuyerAddr;
-  t["lbMFDH1"] = inv.EscBuyerTel;
+  t["lbMFMC1"] = shown.BuyerName;
+  t["lbMFDZ1"] = shown.BuyerAddr;
+  t["lbMFDH1"] = shown.BuyerTel;
   t["lbSFZH1"] = r.CustomerID;
   t["lbMFMC2"] = TrimSpaces(r.ToAddr);
   t["lbMFDZ2"] = TrimSpaces(r.FromAddr);
@@ -591,12 +589,12 @@ LabelTexts UsedCarConfirm(const SessionState& state) {
   }
   t["lbCPXH"] = TrimSpaces(r.HTNo);
   t["lbCGS"] = TrimSpaces(r.String9);
-  t["lbPMDW"] = inv.EscMarketName;
-  t["lbTaxNo2"] = inv.EscMarketTaxNo;
-  t["lbBankInfo2"] = inv.EscMarketAccount;
-  t["lbAddr2"] = inv.EscMarketAddr;
-  t["lbTel2"] = inv.EscMarketTel;
-  t["lbRemark"] = inv.RemarkLines[0];
+  t["lbPMDW"] = shown.MarketName;
+  t["lbTaxNo2"] = shown.MarketTaxNo;
+  t["lbBankInfo2"] = shown.MarketAccount;
+  t["lbAddr2"] = shown.MarketAddr;
+  t["lbTel2"] = shown.MarketTel;
+  t["lbRemark"] = invoice.RemarkLines[0];
   std::tie(t["lbCompname1"], t["lbCompname2"]) = TwoLines(p.TaxpayerName, 30, 30);
   return t;
 }
@@ -683,18 +681,19 @@ std::optional<PreviewFamily> FamilyOfTradeType(int tradeType) {
   return std::nullopt;
 }
 
-LabelTexts ConfirmTexts(PreviewFamily family, const SessionState& state, bool isNumPriceSwapped) {
+LabelTexts ConfirmTexts(PreviewFamily family, const SessionState& state, const IssuedInvoice& invoice,
+                        bool isNumPriceSwapped) {
   switch (family) {
     case PreviewFamily::Purchase:
-      return PurchaseConfirm(state, isNumPriceSwapped);
+      return PurchaseConfirm(state, invoice, isNumPriceSwapped);
     case PreviewFamily::ExportGoods:
-      return ExportConfirm(state, isNumPriceSwapped);
+      return ExportConfirm(state, invoice, isNumPriceSwapped);
     case PreviewFamily::MotorVehicle:
-      return MotorConfirm(state);
+      return MotorConfirm(state, invoice);
     case PreviewFamily::UsedCar:
       break;
   }
-  return UsedCarConfirm(state);
+  return UsedCarConfirm(state, invoice);
 }
 
 StagedTexts StagedInvoiceTexts(PreviewFamily family, const StagedFamilyInvoice& staged, const SessionState& state,

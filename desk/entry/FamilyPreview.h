@@ -8,6 +8,7 @@
 
 #include "core/SessionState.h"
 #include "data/StagedFamilyRows.h"
+#include "issue/IssueSequence.h"
 #include "issue/PreviewTexts.h"
 
 namespace desk::db {
@@ -55,8 +56,10 @@ std::optional<PreviewFamily> FamilyOfTradeType(int tradeType);
 // Label name -> text (GBK).
 using LabelTexts = std::map<std::string, std::string>;
 
-// The invoice about to be issued: CurRecordIn and the session values.
-LabelTexts ConfirmTexts(PreviewFamily family, const SessionState& state, bool isNumPriceSwapped);
+// The invoice about to be issued, as the sequence built it, with the
+// taxpayer's and the collector's values of the session.
+LabelTexts ConfirmTexts(PreviewFamily family, const SessionState& state, const IssuedInvoice& invoice,
+                        bool isNumPriceSwapped);
 
 // The staged invoice (its header and its lines in line order, as
 // StagedFamilyRowsOf reads them) and the taxpayer's row: the labels and the

@@ -156,10 +156,8 @@ InvoiceToStage InvoiceToStageOf(const IssuedInvoice& invoice, const SessionState
 }
 
 int DeskIssueEnv::Stage(const IssuedInvoice& invoice) {
-  // The previews, the print and the entry form read the invoice just issued
+  // The rolls, the records and the entry form read the number just issued
   // from the session.
-  m_state.invoice.CurRecordIn = invoice.Record;
-  m_state.invoice.CurRecordOut = invoice.Out;
   m_state.invoice.CurInvCode = invoice.InvCode;
   m_state.invoice.CurInvNo = invoice.InvNo;
   if (!invoice.TestMode) {
@@ -168,8 +166,7 @@ int DeskIssueEnv::Stage(const IssuedInvoice& invoice) {
     m_state.invoice.InvNoLoaded = false;
   }
   InvoiceToStage staged = InvoiceToStageOf(invoice, m_state);
-  int rc = m_store.WriteTempInvoice(staged);
-  m_state.invoice.CurRecordIn.LineCount = staged.recordIn.LineCount;
+  const int rc = m_store.WriteTempInvoice(staged);
   if (rc != 0) return rc;
   return StagePrintColumns(m_dm, invoice.Record, m_state.taxpayer.TaxpayerName, m_state.printer.SwapNumPrice);
 }

@@ -389,15 +389,21 @@ IssueDoubt IssueSequence::Resolve(const std::string& invCode, const std::string&
   return IssueDoubt::Issued;
 }
 
-void IssueSequence::TakePreviewTexts() {
-  const IssuingInvoice& inv = m_state.invoice;
-  m_invoice.AmountInWords = inv.AmountInWords;
-  m_invoice.DrawerName = inv.DrawerName;
-  m_invoice.PayeeName = inv.PayeeName;
-  m_invoice.RemarkLines = inv.RemarkLines;
+void IssueSequence::BuildPrintTexts(IssueInput& in) {
+  MoneyToChinese(m_invoice.AmountInWords, m_invoice.TotalFen, m_invoice.RedLetter);
+  m_invoice.DrawerName = in.Drawer;
+  m_invoice.PayeeName.clear();
+  for (size_t i = 0; i < m_invoice.RemarkLines.size(); ++i) m_invoice.RemarkLines[i] = in.Remarks[i];
   m_invoice.TradeType = m_state.taxpayer.CurTradeType;
-  m_invoice.LineItemNames = inv.LineItemNames;
-  m_invoice.LineAmounts = inv.LineAmounts;
+  // The lines as the record kept them: a dropped line was cleared.
+  for (size_t i = 0; i < m_invoice.LineItemNames.size(); ++i) {
+    const bool isLine = i < in.Lines.size();
+    m_invoice.LineItemNames[i] = isLine ? k7text::TrimBlanks(in.Lines[i].ItemText) : std::string();
+    m_invoice.LineAmounts[i] =
+        isLine && in.Lines[i].ItemSelected ? k7text::TrimBlanks(in.Lines[i].MoneyText) : std::string();
+  }
+  m_invoice.PreviewTexts = FamilyPreviewTexts{};
+  m_env.TakePrintTexts(in, m_invoice);
 }
 
 namespace {
@@ -443,22 +449,15 @@ bool IssueSequence::SettleOnPress(IssueOutcome& outcome) {
 
 namespace {
 
-// While an earlier invoice is settled, the session carries that invoice's
-// own values for the print layouts, which read them beside the staged record;
-// the sale the form holds gets its values back afterwards.
+// While an earlier invoice is settled, the session's modes are that
+// invoice's (red-letter, never a test); the sale the form holds gets its
+// values back afterwards.
 class InvoiceInDoubtScope {
  public:
   InvoiceInDoubtScope(SessionState& state, const IssuedInvoice& invoice) : m_state(state), m_saved(state.invoice) {
     IssuingInvoice& inv = state.invoice;
     inv.RedInvoiceMode = invoice.RedLetter;
     inv.TestInvoiceMode = false;
-    inv.InvTotalMoney = invoice.TotalFen;
-    inv.AmountInWords = invoice.AmountInWords;
-    inv.DrawerName = invoice.DrawerName;
-    inv.PayeeName = invoice.PayeeName;
-    inv.RemarkLines = invoice.RemarkLines;
-    inv.LineItemNames = invoice.LineItemNames;
-    inv.LineAmounts = invoice.LineAmounts;
   }
   ~InvoiceInDoubtScope() {
     IssuingInvoice& inv = m_state.invoice;
@@ -600,14 +599,15 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
   // One total: what the collector receives is what is shown, stored, printed
   // and uploaded.
   m_invoice.TotalFen = totalFen;
+  // The paper-number check beside the preview shows the session's total.
   m_state.invoice.InvTotalMoney = totalFen;
-  MoneyToChinese(m_state.invoice.AmountInWords, m_state.invoice.InvTotalMoney, m_invoice.RedLetter);
-  if (!m_env.Preview(m_invoice.Record)) return IssueOutcome::Stopped;
-  TakePreviewTexts();
-  m_invoice.PrintColumns = m_env.FamilyPrintColumns(m_invoice.Record);
-
+  BuildPrintTexts(in);
+  m_invoice.PrintColumns.clear();
   m_invoice.Out = TrecordOut{};
   m_invoice.TaxCtrlCode.clear();
+  if (!m_env.Preview(m_invoice)) return IssueOutcome::Stopped;
+  m_invoice.PrintColumns = m_env.FamilyPrintColumns(m_invoice.Record);
+
   bool recovered = false;
   TInvPrtData readBack;
   if (!m_invoice.TestMode) {
@@ -711,7 +711,7 @@ IssueOutcome IssueSequence::AfterIssue(bool recovered, const TInvPrtData* readBa
         who);
   }
   if (!m_keepsPending) m_env.ClearPendingIssue();
-  if (staged == 0 && m_env.Print(m_env.UseRollPrinter()) != 0) {
+  if (staged == 0 && m_env.Print(m_invoice, m_env.UseRollPrinter()) != 0) {
     m_env.ShowMessage("发票已开具，打印失败，可从已存发票重打：" + who);
     fault = true;
   } else if (staged != 0) {

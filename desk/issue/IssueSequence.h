@@ -80,13 +80,30 @@ struct IssueInput {
   std::function<bool(TrecordIn&, IssueEnv&)> FillFamilyFields;
 };
 
+// What a family's confirm preview shows beside the record and the record
+// does not carry as such (GBK): the used-car buyer and market as the form
+// holds them, the motor vehicle's price without VAT and its VAT (yuan texts).
+struct FamilyPreviewTexts {
+  std::string BuyerName;
+  std::string BuyerAddr;
+  std::string BuyerTel;
+  std::string MarketName;
+  std::string MarketTaxNo;
+  std::string MarketAccount;
+  std::string MarketAddr;
+  std::string MarketTel;
+  std::string PriceExclTax;
+  std::string VatAmount;
+};
+
 // The invoice one press issues, as one value: what was written to the
 // collector, its one total in fen, its kind, the amount in words, the print
 // texts and the family's own print columns and, once the collector answered,
 // its tax-control code and issue time. The sequence builds it once, from the
-// form's input and the preview it confirmed; staging, storing, printing, the
-// upload and the pending record take this value. Family extras travel as the
-// family's print columns, which the family fills itself.
+// form's input, before the preview: the preview shows this value, and
+// staging, storing, printing, the upload and the pending record take it.
+// Family extras travel as the family's print columns, which the family fills
+// itself once the preview is confirmed.
 struct IssuedInvoice {
   std::string InvCode;  // the roll code the invoice was staged under
   std::string InvNo;    // its number, 8 digits
@@ -105,6 +122,9 @@ struct IssuedInvoice {
   // The family's own print fields (export, motor vehicle, used car,
   // purchase) as the staged row takes them beside the general columns.
   StagedColumns PrintColumns;
+  // What the family's confirm preview shows besides; only the preview reads
+  // it, so a pending issue does not keep it.
+  FamilyPreviewTexts PreviewTexts;
   // A test invoice is printed only; it never reaches the collector.
   bool TestMode = false;
   // The collector's answer (or its read-back): the tax-control code and the
@@ -176,8 +196,15 @@ class IssueEnv {
   // A red-letter invoice reverses only an original that exists (on the
   // collector or on the tax server); the check shows its own messages.
   virtual bool OriginalFound(const std::string& code, const std::string& number) = 0;
-  // The preview; true when the operator confirmed.
-  virtual bool Preview(const TrecordIn& rec) = 0;
+  // The print texts of the invoice about to be previewed, as this
+  // environment has them: the sequence filled the words, the drawer, the
+  // remarks and the line texts from the input once the record was built,
+  // and the environment may take them (and the payee and the family's
+  // preview texts) from where it keeps them instead.
+  virtual void TakePrintTexts(IssueInput& /*input*/, IssuedInvoice& /*invoice*/) {}
+  // The preview of the invoice as the sequence built it: what it shows is
+  // what is sent, stored and printed. True when the operator confirmed.
+  virtual bool Preview(const IssuedInvoice& invoice) = 0;
   // The collector issued the invoice: its tax-control code (five groups of
   // four) and its issue date-time, for the form to show while it is stored
   // and printed.
@@ -225,7 +252,9 @@ class IssueEnv {
   virtual int StageFamilyColumns(const StagedColumns& /*columns*/) { return 0; }
   // Stores the invoice just staged in both databases; 0 on success.
   virtual int Save(const IssuedInvoice& invoice) = 0;
-  virtual int Print(bool roll) = 0;
+  // Prints the invoice just staged; the job is named and marked after
+  // `invoice`, the layouts print the staged rows.
+  virtual int Print(const IssuedInvoice& invoice, bool roll) = 0;
   virtual std::string ReadTestInvNo() = 0;  // 8 digits, empty when unreadable
   // Test invoices carry placeholders for the machine, the taxpayer and the
   // tax-control code, and today's date.
@@ -294,8 +323,9 @@ class IssueSequence {
   // press may go on (nothing pending).
   bool SettleOnPress(IssueOutcome& outcome);
   IssueOutcome SettleFound(const PendingIssue& pending, const TInvPrtData& data);
-  // The print texts the confirmed preview showed, taken into the invoice.
-  void TakePreviewTexts();
+  // The print texts of the invoice, from the input and then the
+  // environment, before the preview shows them.
+  void BuildPrintTexts(IssueInput& input);
   IssueOutcome AfterIssue(bool recovered, const TInvPrtData* readBack);
   // The collector's read-back into the databases after staging or saving
   // failed; true when stored.

@@ -608,7 +608,7 @@ TEST_P(BatchOnFormTest, SettledEntryFormInvoiceMarksNoBatchRow) {
       bool PrinterPresent() override { return true; }
       void ShowMessage(const std::string&) override {}
       void SetInfo(const std::string&) override {}
-      int Print(bool) override { return 0; }
+      int Print(const desk::IssuedInvoice&, bool) override { return 0; }
     } env(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot);
     env.SetWriteTimeOut(lost.timeOutMs);
     m_sim->Push(lost.script);

@@ -50,7 +50,7 @@ class BenchEnv : public BatchIssueEnv {
   bool PrinterPresent() override { return true; }
   void ShowMessage(const std::string&) override { ++messages; }
   void SetInfo(const std::string&) override {}
-  int Print(bool) override {
+  int Print(const desk::IssuedInvoice&, bool) override {
     PageLayout layout;
     return LayoutInvoiceItems(m_dm, 3, PageJobOptions{.curTradeType = 3}, layout) == PrintResult::Ok ? 0 : 1;
   }

@@ -48,8 +48,8 @@ class BenchEnv : public DeskIssueEnv {
   bool PrinterPresent() override { return true; }
   void ShowMessage(const std::string&) override { ++messages; }
   void SetInfo(const std::string&) override {}
-  bool Preview(const TrecordIn&) override { return true; }
-  int Print(bool) override {
+  bool Preview(const desk::IssuedInvoice&) override { return true; }
+  int Print(const desk::IssuedInvoice&, bool) override {
     PageLayout layout;
     return LayoutInvoiceItems(m_dm, 3, PageJobOptions{.curTradeType = 3}, layout) == PrintResult::Ok ? 0 : 1;
   }

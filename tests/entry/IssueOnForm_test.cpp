@@ -1665,12 +1665,12 @@ TEST_P(IssueOnFormTest, RedLetterLeftInDoubtIsSettledAtTheNextLoginAsItself) {
   m_sim->Push(k7sim::Script{.cmd = kReadBackCmd, .reply = k7sim::Reply::Er(0x00010000)});
   form->BtnPrtClick();
   EXPECT_EQ(Rows("Select * From Invoice Where Invoice_NO = '00000502'"), 0) << "in doubt, nothing stored";
-  const std::string words = m_state.invoice.AmountInWords;
+  // The words the press showed, which the form keeps while the invoice is in doubt.
+  const std::string words = desk::ui::QStringToGbk(Find<QLabel>(*form, "lbTransMoney")->text());
   form.reset();
   // The session moves on to a normal invoice before the next login.
   m_state.invoice.RedInvoiceMode = false;
   m_state.invoice.InvTotalMoney = 0;
-  m_state.invoice.AmountInWords.clear();
   Connect();
   desk::InvoiceUploader none;
   EXPECT_TRUE(desk::SettlePendingIssueAtLogin(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot, none));

@@ -127,7 +127,8 @@ TEST(UsedCarEntry, PrintAndPreviewCarryTheMemoColumnsAsStoredWhenValuesOverrunTh
   ASSERT_EQ(FillUsedCarRecord(f, false, rec), "");
   SessionState state;
   state.taxpayer.CompAccount = "6222";
-  SetUsedCarSessionValues(rec, f, UsedCarMarketFrom(Gbk("工行"), "6222", Gbk("市场路1号"), "010-5"), state);
+  IssuedInvoice invoice;
+  SetUsedCarSessionValues(rec, f, UsedCarMarketFrom(Gbk("工行"), "6222", Gbk("市场路1号"), "010-5"), state, invoice);
   EXPECT_EQ(state.invoice.RemarkLines[0], std::string(79, 'r'));
   EXPECT_EQ(state.invoice.EscMarketName, Gbk("拍") + std::string(78, 'd'));
   EXPECT_EQ(state.invoice.EscMarketAddr, Gbk("北河路8号"));
@@ -138,7 +139,10 @@ TEST(UsedCarEntry, PrintAndPreviewCarryTheMemoColumnsAsStoredWhenValuesOverrunTh
   EXPECT_EQ(state.invoice.EscBuyerAddr, Gbk("北京市东城区一号"));
   EXPECT_EQ(state.invoice.EscBuyerTel, "010-12345678");
   EXPECT_EQ(state.taxpayer.CompBank, Gbk("工行") + " 6222");
-  EXPECT_EQ(state.invoice.LineItemNames[0], Gbk("京A12345"));
+  EXPECT_EQ(invoice.LineItemNames[0], Gbk("京A12345"));
+  EXPECT_EQ(invoice.RemarkLines[0], std::string(79, 'r'));
+  EXPECT_EQ(invoice.PreviewTexts.MarketName, state.invoice.EscMarketName);
+  EXPECT_EQ(invoice.PreviewTexts.BuyerTel, "010-12345678");
 
   // A market name whose 30th byte starts a character: the first line takes
   // the whole character (31 bytes), the second the next 30.

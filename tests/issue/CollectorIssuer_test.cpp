@@ -34,7 +34,7 @@ class SimEnv : public desk::IssueEnv {
   std::vector<int> InvoiceKinds(const std::string&, const std::string&) override { return {}; }
   int RedRowsFor(const std::string&, const std::string&) override { return 0; }
   bool OriginalFound(const std::string&, const std::string&) override { return true; }
-  bool Preview(const TrecordIn&) override { return true; }
+  bool Preview(const desk::IssuedInvoice&) override { return true; }
   int WriteToCollector(const TrecordIn& rec, TrecordOut& out, bool red) override {
     ++writes;
     return collector.Write(rec, out, red);
@@ -51,7 +51,7 @@ class SimEnv : public desk::IssueEnv {
     return 0;
   }
   int Save(const desk::IssuedInvoice&) override { return ++saves, 0; }
-  int Print(bool) override { return ++prints, 0; }
+  int Print(const desk::IssuedInvoice&, bool) override { return ++prints, 0; }
   std::string ReadTestInvNo() override { return "00000001"; }
   void BumpTestInvNo() override {}
   void SyncRollsAndManage() override {}

@@ -66,13 +66,19 @@ class FakeEnv : public desk::IssueEnv {
   std::vector<int> InvoiceKinds(const std::string&, const std::string&) override { return kinds; }
   int RedRowsFor(const std::string&, const std::string&) override { return redRows; }
   bool OriginalFound(const std::string&, const std::string&) override { return originalFound; }
-  bool Preview(const TrecordIn&) override {
+  // The payee as the vehicle forms keep it, in the session.
+  void TakePrintTexts(IssueInput&, desk::IssuedInvoice& invoice) override {
+    invoice.PayeeName = state.invoice.PayeeName;
+  }
+  bool Preview(const desk::IssuedInvoice& invoice) override {
     ++previews;
-    previewedNo = state.invoice.CurInvNo;
-    previewedTotal = state.invoice.InvTotalMoney;
+    previewed = invoice;
+    previewedNo = invoice.InvNo;
+    previewedTotal = invoice.TotalFen;
     return confirm;
   }
   int previews = 0;
+  desk::IssuedInvoice previewed;
   std::string previewedNo;
   int64_t previewedTotal = 0;  // fen
   int WriteToCollector(const TrecordIn& rec, TrecordOut& out, bool) override {
@@ -115,11 +121,11 @@ class FakeEnv : public desk::IssueEnv {
     stagedCheck = invoice.Out.CheckCode;
     stagedRecord = invoice.Record;
     stagedInvoice = invoice;
-    // What the staging takes from the session besides the record.
-    stagedTotal = state.invoice.InvTotalMoney;
-    stagedWords = state.invoice.AmountInWords;
-    stagedRed = state.invoice.RedInvoiceMode;
-    stagedDrawer = state.invoice.DrawerName;
+    // What the staging takes besides the record.
+    stagedTotal = invoice.TotalFen;
+    stagedWords = invoice.AmountInWords;
+    stagedRed = invoice.RedLetter;
+    stagedDrawer = invoice.DrawerName;
     return stageStatus;
   }
   // The family's print fields the form holds now, and those staged.
@@ -153,7 +159,7 @@ class FakeEnv : public desk::IssueEnv {
     ++saves;
     return saveStatus;
   }
-  int Print(bool) override {
+  int Print(const desk::IssuedInvoice&, bool) override {
     ++prints;
     return printStatus;
   }
@@ -218,6 +224,47 @@ struct Fixture {
   Uploader up;
   IssueSequence seq{env.state, env, up};
 };
+
+// The preview is handed the invoice as it will be sent, staged and printed,
+// built from the form's input whatever the session still holds of another
+// sale; the family's print columns are taken only once it was confirmed.
+TEST(IssueSequence, PreviewShowsTheInvoiceThatIsStagedNotTheSessionsSale) {
+  Fixture f;
+  f.env.state.invoice.DrawerName = "Next";
+  f.env.state.invoice.RemarkLines = {"next", "", ""};
+  f.env.state.invoice.InvTotalMoney = 99900;
+  f.env.formColumns = {{"String1", "at the press"}};
+  IssueInput in = OneLine("12.34");
+  in.Remarks[0] = "first";
+  in.Lines.push_back(in.Lines[0]);
+  in.Lines.back().MoneyText = "0";
+  ASSERT_EQ(f.seq.Run(in), IssueOutcome::Issued);
+  const desk::IssuedInvoice& shown = f.env.previewed;
+  const desk::IssuedInvoice& staged = f.env.stagedInvoice;
+  EXPECT_EQ(shown.InvNo, "00000501");
+  EXPECT_EQ(shown.TotalFen, 1234);
+  EXPECT_FALSE(shown.RedLetter);
+  EXPECT_EQ(shown.DrawerName, "Clerk");
+  EXPECT_EQ(shown.RemarkLines[0], "first");
+  EXPECT_EQ(shown.LineItemNames[0], "Service");
+  EXPECT_EQ(shown.LineAmounts[0], "12.34");
+  // The line of no amount was dropped from the record and from the texts.
+  EXPECT_EQ(shown.LineItemNames[6], "");
+  EXPECT_EQ(shown.LineAmounts[6], "");
+  EXPECT_TRUE(shown.PrintColumns.empty());
+  EXPECT_EQ(shown.Record.Customer, staged.Record.Customer);
+  EXPECT_EQ(shown.Record.LineCount, staged.Record.LineCount);
+  for (auto field : {&desk::IssuedInvoice::InvNo, &desk::IssuedInvoice::InvCode, &desk::IssuedInvoice::AmountInWords,
+                     &desk::IssuedInvoice::DrawerName, &desk::IssuedInvoice::PayeeName}) {
+    EXPECT_EQ(shown.*field, staged.*field);
+  }
+  EXPECT_FALSE(shown.AmountInWords.empty());
+  EXPECT_EQ(shown.TotalFen, staged.TotalFen);
+  EXPECT_EQ(shown.RemarkLines, staged.RemarkLines);
+  EXPECT_EQ(shown.LineItemNames, staged.LineItemNames);
+  EXPECT_EQ(shown.LineAmounts, staged.LineAmounts);
+  EXPECT_EQ(f.env.stagedColumns, f.env.formColumns);
+}
 
 TEST(IssueSequence, NormalInvoiceIsWrittenOnceStagedSavedAndPrinted) {
   Fixture f;
@@ -963,12 +1010,11 @@ TEST(IssueSequence, SettledRedLetterInvoiceKeepsItsOwnTotalWordsAndOriginal) {
   in.ReturnInvNo = "3456789012";
   f.env.state.invoice.DrawerName = "Clerk";
   ASSERT_EQ(f.seq.Run(in), IssueOutcome::Pending);
-  const std::string words = f.env.state.invoice.AmountInWords;
+  const std::string words = f.seq.Invoice().AmountInWords;
   ASSERT_FALSE(words.empty());
   // The session now holds another invoice.
   f.env.state.invoice.RedInvoiceMode = false;
   f.env.state.invoice.InvTotalMoney = 0;
-  f.env.state.invoice.AmountInWords = "other";
   f.env.state.invoice.DrawerName = "Next";
   f.env.isReadBackLost = false;
   f.env.currentNoStatus = 0;
@@ -985,7 +1031,6 @@ TEST(IssueSequence, SettledRedLetterInvoiceKeepsItsOwnTotalWordsAndOriginal) {
   EXPECT_EQ(f.env.stagedRecord.OldInvCode, "003456789012");
   // The session's own invoice is given back.
   EXPECT_FALSE(f.env.state.invoice.RedInvoiceMode);
-  EXPECT_EQ(f.env.state.invoice.AmountInWords, "other");
   EXPECT_EQ(f.env.state.invoice.DrawerName, "Next");
 }
 
@@ -1253,17 +1298,15 @@ TEST(IssueSequence, SettledInvoiceIsStagedAsThePendingRecordsOwnValue) {
   in.ReturnInvNo = "3456789012";
   f.env.state.invoice.DrawerName = "Clerk";
   f.env.state.invoice.PayeeName = "Payee";
-  f.env.state.invoice.RemarkLines = {"first", "second", ""};
-  f.env.state.invoice.LineItemNames[0] = "Service";
+  in.Remarks[0] = "first";
+  in.Remarks[1] = "second";
   ASSERT_EQ(f.seq.Run(in), IssueOutcome::Pending);
-  const std::string words = f.env.state.invoice.AmountInWords;
+  const std::string words = f.seq.Invoice().AmountInWords;
   ASSERT_FALSE(words.empty());
   f.env.state.invoice.RedInvoiceMode = false;
-  f.env.state.invoice.AmountInWords = "other";
   f.env.state.invoice.DrawerName = "Next";
   f.env.state.invoice.PayeeName = "Other payee";
   f.env.state.invoice.RemarkLines = {"next", "", ""};
-  f.env.state.invoice.LineItemNames[0] = "Next item";
   f.env.isReadBackLost = false;
   f.env.currentNoStatus = 0;
   IssueSequence atLogin(f.env.state, f.env, f.up);
@@ -1292,7 +1335,6 @@ TEST(InvoiceToStageOf, TakesTheInvoiceFromTheValueAndTheTaxpayerFromTheSession) 
   state.taxpayer.InvLineCount = 6;
   state.invoice.RedInvoiceMode = false;
   state.invoice.InvTotalMoney = 99.0;
-  state.invoice.AmountInWords = "other";
   state.invoice.DrawerName = "Next";
   state.invoice.PayeeName = "Other payee";
   state.invoice.RemarkLines = {"next", "", ""};

@@ -25,9 +25,9 @@ class NoPrompts : public desk::DataPrompts {
   void Warn(const std::string&, const std::string&) override {}
 };
 
-void FillRecord(desk::SessionState& s, int tradeType) {
+void FillRecord(desk::SessionState& s, desk::IssuedInvoice& v, int tradeType) {
   using k7text::Gbk;
-  TrecordIn& r = s.invoice.CurRecordIn;
+  TrecordIn& r = v.Record;
   r = TrecordIn{};
   TInvoiceDTL line;
   line.ItemName = Gbk(tradeType == 5 ? "小麦" : tradeType == 4 ? "茶叶" : "轿车");
@@ -53,17 +53,17 @@ void FillRecord(desk::SessionState& s, int tradeType) {
   r.MYFS = "FOB";
   r.String9 = Gbk("北河车管所");
   s.invoice.RegionTitle = Gbk("Zelmaro省北河市");
-  s.invoice.CurInvCode = "144001000123";
-  s.invoice.CurInvNo = "00000007";
-  s.invoice.InvTotalMoney = 470000;
-  s.invoice.AmountInWords = Gbk("肆仟柒佰元整");
-  s.invoice.DrawerName = Gbk("李四");
-  s.invoice.PayeeName = Gbk("张三");
-  s.invoice.RemarkLines = {Gbk("现货"), "", ""};
-  s.invoice.JdcPriceExclTax = "4017.09";
-  s.invoice.JdcVatAmount = "682.91";
-  s.invoice.EscBuyerName = Gbk("钱七");
-  s.invoice.EscMarketName = Gbk("北河二手车市场");
+  v.InvCode = s.invoice.CurInvCode = "144001000123";
+  v.InvNo = s.invoice.CurInvNo = "00000007";
+  v.TotalFen = s.invoice.InvTotalMoney = 470000;
+  v.AmountInWords = Gbk("肆仟柒佰元整");
+  v.DrawerName = Gbk("李四");
+  v.PayeeName = Gbk("张三");
+  v.RemarkLines = {Gbk("现货"), "", ""};
+  v.PreviewTexts.PriceExclTax = "4017.09";
+  v.PreviewTexts.VatAmount = "682.91";
+  v.PreviewTexts.BuyerName = Gbk("钱七");
+  v.PreviewTexts.MarketName = Gbk("北河二手车市场");
   s.taxpayer.TaxNo = "110101000000001";
   s.taxpayer.MachineNo = "000012345678901234";
   s.taxpayer.TaxpayerName = Gbk("北河市测试商贸有限公司");
@@ -80,18 +80,18 @@ void FillRecord(desk::SessionState& s, int tradeType) {
     r.String10 = "010-87654321";
     r.MYFS = "110101198001011234";
     r.HTNo = Gbk("大众牌FV7160");
-    s.invoice.EscBuyerAddr = Gbk("北河市东城区一号");
-    s.invoice.EscBuyerTel = "010-12345678";
-    s.invoice.EscMarketName = Gbk("北河拍卖行");
-    s.invoice.EscMarketTaxNo = "91110000X";
-    s.invoice.EscMarketAccount = Gbk("工行 6222");
-    s.invoice.EscMarketAddr = Gbk("北河路8号");
-    s.invoice.EscMarketTel = "010-1234";
+    v.PreviewTexts.BuyerAddr = Gbk("北河市东城区一号");
+    v.PreviewTexts.BuyerTel = "010-12345678";
+    v.PreviewTexts.MarketName = Gbk("北河拍卖行");
+    v.PreviewTexts.MarketTaxNo = "91110000X";
+    v.PreviewTexts.MarketAccount = Gbk("工行 6222");
+    v.PreviewTexts.MarketAddr = Gbk("北河路8号");
+    v.PreviewTexts.MarketTel = "010-1234";
     s.taxpayer.CompBank = Gbk("工商银行 6222001");
     s.taxpayer.CompAddr = Gbk("二手车市场路1号");
     s.taxpayer.CompTel = "010-9";
     s.taxpayer.TaxpayerName = Gbk("北河二手车交易市场");
-    s.invoice.DrawerName = Gbk("王五");
+    v.DrawerName = Gbk("王五");
   }
 }
 
@@ -107,8 +107,9 @@ int main(int argc, char** argv) {
   desk::TDm_Tax dm(dir + "/", prompts);
   if (dm.DataModuleCreate() != 0) return 1;
   desk::SessionState state;
-  FillRecord(state, tradeType);
-  std::unique_ptr<QDialog> form = desk::MakeInvoicePreview(tradeType, dm, state);
+  desk::IssuedInvoice invoice;
+  FillRecord(state, invoice, tradeType);
+  std::unique_ptr<QDialog> form = desk::MakeInvoicePreview(tradeType, dm, state, &invoice);
   if (!form) return 1;
   form->show();
   return ShootWindow(*form, QString::fromLocal8Bit(argv[2]));

@@ -59,7 +59,7 @@ struct FamilyCase {
   const char* name;
   desk::PreviewFamily family;
   int tradeType;
-  std::function<void(desk::SessionState&)> fillRecord;
+  std::function<void(desk::SessionState&, desk::IssuedInvoice&)> fillRecord;
   Texts confirm;
   std::string stageSql;
   std::vector<desk::db::Value> stageParams;
@@ -69,16 +69,17 @@ struct FamilyCase {
   std::vector<const char*> printed;
 };
 
-void CommonRecord(desk::SessionState& s) {
-  s.invoice.CurRecordIn = TrecordIn{};
-  s.invoice.CurInvNo = "00000501";
-  s.invoice.CurInvCode = "144001000123";
+// The invoice the confirm stage is handed, and the session values beside it.
+void CommonRecord(desk::SessionState& s, desk::IssuedInvoice& v) {
+  v = desk::IssuedInvoice{};
+  v.InvNo = s.invoice.CurInvNo = "00000501";
+  v.InvCode = s.invoice.CurInvCode = "144001000123";
   s.invoice.RegionTitle = Gbk("Zelmaro省北河市");
-  s.invoice.AmountInWords = Gbk("壹拾元整");
-  s.invoice.InvTotalMoney = 1000;
-  s.invoice.DrawerName = Gbk("李四");
-  s.invoice.PayeeName = Gbk("张三");
-  s.invoice.RemarkLines = {Gbk("备注一"), Gbk("备注二"), ""};
+  v.AmountInWords = Gbk("壹拾元整");
+  v.TotalFen = s.invoice.InvTotalMoney = 1000;
+  v.DrawerName = Gbk("李四");
+  v.PayeeName = Gbk("张三");
+  v.RemarkLines = {Gbk("备注一"), Gbk("备注二"), ""};
   s.taxpayer.TaxNo = "110101000000001";
   s.taxpayer.MachineNo = "000012345678901234";
   s.taxpayer.TaxpayerName = Gbk("北河市测试商贸有限公司");
@@ -90,9 +91,9 @@ const FamilyCase kFamilies[] = {
     {"Purchase",
      desk::PreviewFamily::Purchase,
      5,
-     [](desk::SessionState& s) {
-       CommonRecord(s);
-       TrecordIn& r = s.invoice.CurRecordIn;
+     [](desk::SessionState& s, desk::IssuedInvoice& v) {
+       CommonRecord(s, v);
+       TrecordIn& r = v.Record;
        r.Customer = Gbk("某村农户王五");
        r.CustomerID = Gbk("农户");
        r.UserDTLNO = "1";
@@ -133,9 +134,9 @@ const FamilyCase kFamilies[] = {
     {"ExportGoods",
      desk::PreviewFamily::ExportGoods,
      4,
-     [](desk::SessionState& s) {
-       CommonRecord(s);
-       TrecordIn& r = s.invoice.CurRecordIn;
+     [](desk::SessionState& s, desk::IssuedInvoice& v) {
+       CommonRecord(s, v);
+       TrecordIn& r = v.Record;
        r.Customer = Gbk("Hamburg Trading GmbH");
        r.FromAddr = Gbk("天津 ");
        r.ToAddr = Gbk("汉堡");
@@ -177,9 +178,9 @@ const FamilyCase kFamilies[] = {
     {"MotorVehicle",
      desk::PreviewFamily::MotorVehicle,
      6,
-     [](desk::SessionState& s) {
-       CommonRecord(s);
-       TrecordIn& r = s.invoice.CurRecordIn;
+     [](desk::SessionState& s, desk::IssuedInvoice& v) {
+       CommonRecord(s, v);
+       TrecordIn& r = v.Record;
        r.Customer = Gbk("赵六");
        r.CustomerID = "110101199001011234";
        r.ToAddr = Gbk("轿车");
@@ -193,8 +194,8 @@ const FamilyCase kFamilies[] = {
        r.Lines[0].ProductNo = "ENG123";
        r.Lines[0].DtlString2 = "VIN456";
        r.Lines[0].ItemCode = "5";
-       s.invoice.JdcPriceExclTax = "100000.00";
-       s.invoice.JdcVatAmount = "17000.00";
+       v.PreviewTexts.PriceExclTax = "100000.00";
+       v.PreviewTexts.VatAmount = "17000.00";
      },
      {{"lbMoney", "117000.00"},
       {"lbInvNo", "144001000123"},
@@ -229,9 +230,9 @@ const FamilyCase kFamilies[] = {
     {"UsedCar",
      desk::PreviewFamily::UsedCar,
      7,
-     [](desk::SessionState& s) {
-       CommonRecord(s);
-       TrecordIn& r = s.invoice.CurRecordIn;
+     [](desk::SessionState& s, desk::IssuedInvoice& v) {
+       CommonRecord(s, v);
+       TrecordIn& r = v.Record;
        r.CustomerID = "110101199001011234";
        r.ToAddr = Gbk("孙八 ");
        r.HTNo = Gbk("某牌XYZ");
@@ -241,8 +242,8 @@ const FamilyCase kFamilies[] = {
        r.Lines[0].ItemNameFull = Gbk("冀A12345 ");
        r.Lines[0].ProductNo = "DJ001";
        r.Lines[0].DtlString2 = "VIN789";
-       s.invoice.EscBuyerName = Gbk("钱七");
-       s.invoice.EscMarketName = Gbk("北河二手车市场");
+       v.PreviewTexts.BuyerName = Gbk("钱七");
+       v.PreviewTexts.MarketName = Gbk("北河二手车市场");
      },
      {{"lbMoney", "50000.00"},
       {"lbMFMC1", "钱七"},
@@ -317,7 +318,9 @@ TEST_P(FamilyPreviewTest, ShowsTheFamilysFieldsInEveryStage) {
   EXPECT_EQ(form->objectName().toStdString(), desk::FamilyDesc(c.family).objectName);
 
   // Confirm: the record about to be issued.
-  c.fillRecord(m_state);
+  desk::IssuedInvoice invoice;
+  c.fillRecord(m_state, invoice);
+  form->SetInvoiceToConfirm(invoice);
   form->FormShow();
   ExpectTexts(*form, c.confirm);
   EXPECT_FALSE(form->BtnOk()->isHidden());
@@ -439,10 +442,69 @@ TEST(FamilyPreviewTexts, StagedVehicleInvoiceShowsItsOwnPriceAndRate) {
 // character would be cut; the rest is not shown.
 TEST(FamilyPreviewTexts, PayerHeadCutNeverSplitsACharacter) {
   desk::SessionState state;
-  state.invoice.CurRecordIn.Customer = std::string(39, 'a') + Gbk("中") + std::string(80, 'b');
-  const desk::LabelTexts t = desk::ConfirmTexts(desk::PreviewFamily::Purchase, state, false);
+  desk::IssuedInvoice invoice;
+  invoice.Record.Customer = std::string(39, 'a') + Gbk("中") + std::string(80, 'b');
+  const desk::LabelTexts t = desk::ConfirmTexts(desk::PreviewFamily::Purchase, state, invoice, false);
   EXPECT_EQ(t.at("lbPayUser1"), std::string(39, 'a') + Gbk("中"));
   EXPECT_EQ(t.at("lbPayUser2"), std::string(55, 'b'));
+}
+
+// Each family's confirm texts are those of the invoice handed, never of the
+// sale the session still holds: number, words, total, drawer, payee, remarks,
+// the record and the family's own preview texts.
+TEST(FamilyPreviewTexts, ConfirmShowsTheInvoiceHandedNotTheSessionsSale) {
+  desk::SessionState state;
+  state.invoice.CurRecordIn.Customer = Gbk("另一位买方");
+  state.invoice.CurRecordIn.Lines = {Line("别的商品", "1", "0", "99900", "99900", "t")};
+  state.invoice.CurRecordIn.LineCount = "1";
+  state.invoice.CurInvNo = "00000999";
+  state.invoice.CurInvCode = "144001000999";
+  state.invoice.InvTotalMoney = 99900;
+  state.invoice.RedInvoiceMode = true;
+  state.invoice.DrawerName = Gbk("王五");
+  state.invoice.PayeeName = Gbk("赵六");
+  state.invoice.RemarkLines = {Gbk("别的备注"), Gbk("别的备注"), ""};
+  state.invoice.EscBuyerName = Gbk("别的买方");
+  state.invoice.EscMarketName = Gbk("别的市场");
+  desk::IssuedInvoice invoice;
+  invoice.InvNo = "00000501";
+  invoice.InvCode = "144001000123";
+  invoice.TotalFen = 1000;
+  invoice.AmountInWords = Gbk("壹拾元整");
+  invoice.DrawerName = Gbk("李四");
+  invoice.PayeeName = Gbk("张三");
+  invoice.RemarkLines = {Gbk("备注一"), Gbk("备注二"), ""};
+  invoice.Record.Customer = Gbk("某村农户");
+  invoice.Record.LineCount = "1";
+  invoice.Record.Lines = {Line("小麦", "1", "0", "1000", "1000", "公斤")};
+  invoice.PreviewTexts.BuyerName = Gbk("钱七");
+  invoice.PreviewTexts.MarketName = Gbk("北河二手车市场");
+  invoice.PreviewTexts.PriceExclTax = "8.55";
+  invoice.PreviewTexts.VatAmount = "1.45";
+  using desk::PreviewFamily;
+  const struct {
+    PreviewFamily family;
+    const char* label;
+    const char* text;
+  } cases[] = {
+      {PreviewFamily::Purchase, "lbPrtInvNo", "00000501"},     {PreviewFamily::Purchase, "lbTransMoney", "壹拾元整"},
+      {PreviewFamily::Purchase, "lbTotalMoney", "10.00"},      {PreviewFamily::Purchase, "lbMoney1", "10.00"},
+      {PreviewFamily::Purchase, "lbUserName", "李四"},         {PreviewFamily::Purchase, "LbPayee", "张三"},
+      {PreviewFamily::Purchase, "lbmark2", "备注二"},          {PreviewFamily::Purchase, "lbPayUser1", "某村农户"},
+      {PreviewFamily::ExportGoods, "lbPrtInvNo", "00000501"},  {PreviewFamily::ExportGoods, "lbMark1", "备注一"},
+      {PreviewFamily::ExportGoods, "lbItem1", "小麦"},         {PreviewFamily::MotorVehicle, "lbInvNo", "144001000123"},
+      {PreviewFamily::MotorVehicle, "lbPrtInvNo", "00000501"}, {PreviewFamily::MotorVehicle, "lbMoney", "10.00"},
+      {PreviewFamily::MotorVehicle, "lbBHSJ", "8.55"},         {PreviewFamily::MotorVehicle, "lbZZS", "1.45"},
+      {PreviewFamily::MotorVehicle, "lbUserName", "李四"},     {PreviewFamily::UsedCar, "lbMFMC1", "钱七"},
+      {PreviewFamily::UsedCar, "lbPMDW", "北河二手车市场"},    {PreviewFamily::UsedCar, "lbRemark", "备注一"},
+      {PreviewFamily::UsedCar, "lbTransMoney", "壹拾元整"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(desk::FamilyDesc(c.family).formClass) + " " + c.label);
+    const desk::LabelTexts t = desk::ConfirmTexts(c.family, state, invoice, false);
+    ASSERT_EQ(t.count(c.label), 1u);
+    EXPECT_EQ(t.at(c.label), Gbk(c.text));
+  }
 }
 
 // A category beyond the three the purchase form knows leaves the label empty.
@@ -454,8 +516,9 @@ TEST(FamilyPreviewTexts, PurchaseCategoryBeyondTheKnownIsEmpty) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dtlNo);
     desk::SessionState state;
-    state.invoice.CurRecordIn.UserDTLNO = c.dtlNo;
-    EXPECT_EQ(desk::ConfirmTexts(desk::PreviewFamily::Purchase, state, false).at("lbSGLB"), Gbk(c.text));
+    desk::IssuedInvoice invoice;
+    invoice.Record.UserDTLNO = c.dtlNo;
+    EXPECT_EQ(desk::ConfirmTexts(desk::PreviewFamily::Purchase, state, invoice, false).at("lbSGLB"), Gbk(c.text));
   }
 }
 

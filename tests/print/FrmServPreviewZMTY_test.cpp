@@ -42,23 +42,24 @@ class PreviewTest : public k7test::StagedInvoiceTest {
   }
   void TearDown() override { desk::ui::SetCurrentPagePrinter(QString()); }
 
+  // The invoice the confirm stage is handed, and the session values beside it.
   void FillRecord() {
-    TrecordIn& r = m_state.invoice.CurRecordIn;
-    r = TrecordIn{};
+    m_invoice = desk::IssuedInvoice{};
+    TrecordIn& r = m_invoice.Record;
     r.Customer = Gbk("北京某某有限公司") + std::string(180, ' ');
     r.CustomerID = Gbk("餐饮 ");
     r.String9 = Gbk(" 服务");
     r.LineCount = "1";
     r.Lines = {Line("咨询服务", "15", "1", "1234", "823", "h"), TInvoiceDTL{}};
-    m_state.invoice.CurInvNo = "00000501";
-    m_state.invoice.InvTotalMoney = 1234;
+    m_invoice.InvNo = m_state.invoice.CurInvNo = "00000501";
+    m_invoice.TotalFen = m_state.invoice.InvTotalMoney = 1234;
     m_state.invoice.RegionTitle = Gbk("Zelmaro省北河市");
     m_state.taxpayer.TaxNo = "110101000000001";
     m_state.taxpayer.MachineNo = "000012345678901234";
-    m_state.invoice.DrawerName = Gbk("李四");
-    m_state.invoice.PayeeName = Gbk("张三");
-    m_state.invoice.AmountInWords = Gbk("壹拾贰元叁角肆分");
-    m_state.invoice.RemarkLines = {Gbk("备注一"), Gbk("备注二"), Gbk("备注三")};
+    m_invoice.DrawerName = Gbk("李四");
+    m_invoice.PayeeName = Gbk("张三");
+    m_invoice.AmountInWords = Gbk("壹拾贰元叁角肆分");
+    m_invoice.RemarkLines = {Gbk("备注一"), Gbk("备注二"), Gbk("备注三")};
     m_state.taxpayer.TaxpayerName = Gbk("北河市测试商贸有限公司");
     k7cmd::EncodeDateTime(2026, 12, 5, 9, 30, 0, m_state.taxpayer.CurrUserMacTime.MacTime);
   }
@@ -96,12 +97,14 @@ class PreviewTest : public k7test::StagedInvoiceTest {
 
   k7test::DataRoot m_root{m_dir.Path()};
   desk::SessionState m_state;
+  desk::IssuedInvoice m_invoice;
 };
 
 TEST_F(PreviewTest, ConfirmStageShowsTheRecordToBeIssued) {
   FillRecord();
-  m_state.invoice.TestInvoiceMode = true;
+  m_invoice.TestMode = true;
   desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+  form.SetInvoiceToConfirm(m_invoice);
   form.FormShow();
   const struct {
     const char* label;
@@ -145,6 +148,41 @@ TEST_F(PreviewTest, ConfirmStageShowsTheRecordToBeIssued) {
   EXPECT_NE(form.ComboBox1()->findText(desk::ui::kPdfPrinterName), -1);
 }
 
+// The confirm stage shows the invoice it is handed, even while the session
+// still holds the values of another sale: its record, number, total, kind,
+// drawer, payee, remarks and test mark are the invoice's.
+TEST_F(PreviewTest, ConfirmStageShowsTheInvoiceHandedNotTheSessionsSale) {
+  FillRecord();
+  m_state.invoice.CurRecordIn = TrecordIn{};
+  m_state.invoice.CurRecordIn.Customer = Gbk("另一家公司");
+  m_state.invoice.CurRecordIn.LineCount = "1";
+  m_state.invoice.CurRecordIn.Lines = {Line("别的商品", "2", "0", "99900", "49950", "t")};
+  m_state.invoice.CurInvNo = "00000999";
+  m_state.invoice.InvTotalMoney = 99900;
+  m_state.invoice.RedInvoiceMode = true;
+  m_state.invoice.TestInvoiceMode = true;
+  m_state.invoice.DrawerName = Gbk("王五");
+  m_state.invoice.PayeeName = Gbk("赵六");
+  m_state.invoice.RemarkLines = {Gbk("别的备注"), "", ""};
+  desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+  form.SetInvoiceToConfirm(m_invoice);
+  form.FormShow();
+  const struct {
+    const char* label;
+    QString text;
+  } expected[] = {
+      {"lbItem1", U("咨询服务")}, {"lbMoney1", "12.34"},
+      {"lbTotalMoney", "12.34"},  {"lbTransMoney", U("壹拾贰元叁角肆分")},
+      {"lbPrtInvNo", "00000501"}, {"lbPayUser1", U("北京某某有限公司")},
+      {"lbUserName", U("李四")},  {"LbPayee", U("张三")},
+      {"lbMark1", U("备注一")},   {"lbPrtTest1", ""},
+  };
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.label);
+    EXPECT_EQ(form.Label(e.label)->text(), e.text);
+  }
+}
+
 TEST_F(PreviewTest, QuantityTextsInTheConfirmStage) {
   const struct {
     const char* num;
@@ -154,8 +192,9 @@ TEST_F(PreviewTest, QuantityTextsInTheConfirmStage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     FillRecord();
-    m_state.invoice.CurRecordIn.Lines[0] = Line("纸", c.num, c.dec, "100", "100", "");
+    m_invoice.Record.Lines[0] = Line("纸", c.num, c.dec, "100", "100", "");
     desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+    form.SetInvoiceToConfirm(m_invoice);
     form.FormShow();
     EXPECT_EQ(form.Label("labNum1")->text(), c.text);
   }
@@ -172,6 +211,7 @@ TEST_F(PreviewTest, QuantityTextsInThePrintStage) {
     StageHead(100);
     StageLines({{"纸", "张", c.quantity, 1, 100}});
     desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+    form.SetInvoiceToConfirm(m_invoice);
     form.FormShow();
     EXPECT_EQ(form.Label("labNum1")->text(), c.text);
   }
@@ -183,10 +223,11 @@ TEST_F(PreviewTest, LineWithoutAmountShowsItsNameOnly) {
     SCOPED_TRACE(isPrintStage);
     m_state.invoice.PreviewPrintStage = isPrintStage;
     FillRecord();
-    m_state.invoice.CurRecordIn.LineCount = "2";
-    m_state.invoice.CurRecordIn.Lines[1] = Line("(以下空白)", "1", "0", "0", "100", "h");
+    m_invoice.Record.LineCount = "2";
+    m_invoice.Record.Lines[1] = Line("(以下空白)", "1", "0", "0", "100", "h");
     StageDefault();
     desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+    form.SetInvoiceToConfirm(m_invoice);
     form.FormShow();
     const int line = isPrintStage ? 3 : 2;
     const QString n = QString::number(line);
@@ -207,10 +248,11 @@ TEST_F(PreviewTest, DiscountShownOnTheSecondLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.isRed);
     FillRecord();
-    m_state.invoice.RedInvoiceMode = c.isRed;
-    m_state.invoice.CurRecordIn.Lines[0] = Line("会议服务", "1", "0", "10000", "10000", "");
-    m_state.invoice.CurRecordIn.Lines[0].Discount = "1000";
+    m_invoice.RedLetter = c.isRed;
+    m_invoice.Record.Lines[0] = Line("会议服务", "1", "0", "10000", "10000", "");
+    m_invoice.Record.Lines[0].Discount = "1000";
     desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+    form.SetInvoiceToConfirm(m_invoice);
     form.FormShow();
     EXPECT_EQ(form.Label("lbMoney1")->text(), c.money1);
     EXPECT_EQ(form.Label("lbItem2")->text(), U("折扣"));
@@ -236,6 +278,7 @@ TEST_F(PreviewTest, NumPriceSwapsTheColumnCaptions) {
       StageDefault();
       m_state.invoice.PreviewPrintStage = isPrintStage;
       desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+      form.SetInvoiceToConfirm(m_invoice);
       form.FormShow();
       EXPECT_EQ(form.Label("lbNumber")->text(), U(c.number));
       EXPECT_EQ(form.Label("lbPrice")->text(), U(c.price));
@@ -266,11 +309,12 @@ TEST_F(PreviewTest, PayerOverTwoLines) {
       SCOPED_TRACE(std::string(c.name) + (isPrintStage ? " print" : " confirm"));
       ASSERT_EQ(c.payer.size(), 100u);
       FillRecord();
-      m_state.invoice.CurRecordIn.Customer = c.payer;
+      m_invoice.Record.Customer = c.payer;
       StageDefault();
       Exec("UPDATE TempInvoice SET Customer = ?", {c.payer});
       m_state.invoice.PreviewPrintStage = isPrintStage;
       desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+      form.SetInvoiceToConfirm(m_invoice);
       form.FormShow();
       EXPECT_EQ(form.Label("lbPayUser1")->text(), desk::ui::GbkToQString(c.first));
       EXPECT_EQ(form.Label("lbPayUser2")->text(), desk::ui::GbkToQString(c.second));
@@ -288,6 +332,7 @@ TEST_F(PreviewTest, PrintStageShowsAndPreparesTheStagedInvoice) {
   Exec("UPDATE TempInvoice SET payee = ?, CustomerID = ?, String9 = ?, Memo1 = ?",
        {Gbk("王五"), Gbk("餐饮"), Gbk("服务"), std::string(80, 'm') + Gbk("午餐")});
   desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+  form.SetInvoiceToConfirm(m_invoice);
   form.FormShow();
   const struct {
     const char* label;
@@ -335,6 +380,7 @@ TEST_F(PreviewTest, VoidStageAcceptsWithoutPaperConfirmation) {
   m_state.invoice.VoidPreviewMode = true;
   ScriptedUi ui;
   desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+  form.SetInvoiceToConfirm(m_invoice);
   form.FormShow();
   EXPECT_FALSE(form.Label("lbFeipiao")->isHidden());
   EXPECT_TRUE(form.ComboBox1()->isHidden());
@@ -351,6 +397,7 @@ TEST_F(PreviewTest, RollPrinterOffersNoPrinterList) {
   FillRecord();
   m_state.printer.UseRollPrinter = 1;
   desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+  form.SetInvoiceToConfirm(m_invoice);
   form.FormShow();
   EXPECT_TRUE(form.ComboBox1()->isHidden());
   EXPECT_EQ(form.Label("Label4")->text(), U("您将要往微型票据打印机发送数据！"));
@@ -367,6 +414,7 @@ TEST_F(PreviewTest, EnterDoesNothingInConfirmAndVoidStages) {
     m_state.taxpayer.CurTradeType = 13;
     ScriptedUi ui;
     desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+    form.SetInvoiceToConfirm(m_invoice);
     form.FormShow();
     form.setResult(-1);
     PressEnter(form);
@@ -390,6 +438,7 @@ TEST_F(PreviewTest, OkNeedsThePaperConfirmation) {
     ScriptedUi ui;
     ui.QueueForm([&](QDialog&) { return c.paperAnswer; });
     desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+    form.SetInvoiceToConfirm(m_invoice);
     form.FormShow();
     form.ComboBox1()->setCurrentIndex(form.ComboBox1()->findText("PDF"));
     form.setResult(-1);
@@ -410,6 +459,7 @@ TEST_F(PreviewTest, PrintStageWritesThePdf) {
   m_state.taxpayer.CurTradeType = 13;
   ScriptedUi ui;
   desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+  form.SetInvoiceToConfirm(m_invoice);
   form.FormShow();
   form.ComboBox1()->setCurrentIndex(form.ComboBox1()->findText("PDF"));
   form.setResult(-1);
@@ -441,6 +491,7 @@ TEST_F(PreviewTest, NoLayoutForTheTradeTypeLeavesOnlyCancel) {
   ScriptedUi ui;
   ui.QueueAnswer(desk::ui::Answer::Ok);
   desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+  form.SetInvoiceToConfirm(m_invoice);
   form.FormShow();
   form.ComboBox1()->setCurrentIndex(form.ComboBox1()->findText("PDF"));
   form.setResult(-1);
@@ -466,6 +517,7 @@ TEST_F(PreviewTest, FailedPrintIsShownAndNotReportedAsPrinted) {
   ScriptedUi ui;
   ui.QueueAnswer(desk::ui::Answer::Ok);
   desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+  form.SetInvoiceToConfirm(m_invoice);
   form.FormShow();
   form.ComboBox1()->setCurrentIndex(form.ComboBox1()->findText("PDF"));
   // The staged invoice vanishes between showing and printing.

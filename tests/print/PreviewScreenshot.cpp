@@ -37,28 +37,27 @@ TInvoiceDTL Line(const char* name, const char* num, const char* dec, const char*
   return line;
 }
 
-void FillRecord(desk::SessionState& state) {
+void FillRecord(desk::SessionState& state, desk::IssuedInvoice& invoice) {
   using namespace desk;
   using k7text::Gbk;
-  state.invoice.CurRecordIn = TrecordIn{};
-  state.invoice.CurRecordIn.Customer = Gbk("北河市东岸贸易有限公司");
-  state.invoice.CurRecordIn.CustomerID = Gbk("餐饮");
-  state.invoice.CurRecordIn.String9 = Gbk("服务业");
-  state.invoice.CurRecordIn.LineCount = "4";
-  state.invoice.CurRecordIn.Lines = {
-      Line("餐费", "2", "0", "12550", "25100", "份"), Line("饮料", "6", "0", "800", "4800", "瓶"),
-      Line("打印纸", "15", "1", "2380", "3570", "包"), Line("(以下空白)", "0", "0", "0", "0", "")};
+  invoice.Record = TrecordIn{};
+  invoice.Record.Customer = Gbk("北河市东岸贸易有限公司");
+  invoice.Record.CustomerID = Gbk("餐饮");
+  invoice.Record.String9 = Gbk("服务业");
+  invoice.Record.LineCount = "4";
+  invoice.Record.Lines = {Line("餐费", "2", "0", "12550", "25100", "份"), Line("饮料", "6", "0", "800", "4800", "瓶"),
+                          Line("打印纸", "15", "1", "2380", "3570", "包"), Line("(以下空白)", "0", "0", "0", "0", "")};
   state.invoice.RegionTitle = Gbk("Zelmaro省北河市");
-  state.invoice.CurInvCode = "001000000123";
-  state.invoice.CurInvNo = "00000007";
-  state.invoice.InvTotalMoney = 33470;
-  MoneyToChinese(state.invoice.AmountInWords, state.invoice.InvTotalMoney, state.invoice);
+  invoice.InvCode = state.invoice.CurInvCode = "001000000123";
+  invoice.InvNo = state.invoice.CurInvNo = "00000007";
+  invoice.TotalFen = state.invoice.InvTotalMoney = 33470;
+  MoneyToChinese(invoice.AmountInWords, invoice.TotalFen, invoice.RedLetter);
   state.taxpayer.TaxNo = "110101000000001";
   state.taxpayer.MachineNo = "000012345678901234";
   state.taxpayer.TaxpayerName = Gbk("北河市测试商贸有限公司");
-  state.invoice.DrawerName = Gbk("李四");
-  state.invoice.PayeeName = Gbk("张三");
-  state.invoice.RemarkLines = {Gbk("三月份会议餐费"), "", ""};
+  invoice.DrawerName = Gbk("李四");
+  invoice.PayeeName = Gbk("张三");
+  invoice.RemarkLines = {Gbk("三月份会议餐费"), "", ""};
   k7cmd::EncodeDate(2026, 12, 15, state.taxpayer.CurrUserMacTime.MacTime);
 }
 
@@ -73,8 +72,10 @@ int main(int argc, char** argv) {
   desk::TDm_Tax dm(dir + "/", prompts);
   if (dm.DataModuleCreate() != 0) return 1;
   desk::SessionState state;
-  FillRecord(state);
+  desk::IssuedInvoice invoice;
+  FillRecord(state, invoice);
   desk::TFrm_ServPreviewZMTY form(dm, state);
+  form.SetInvoiceToConfirm(invoice);
   form.show();
 
   return ShootWindow(form, QString::fromLocal8Bit(argv[2]));

@@ -65,9 +65,9 @@ class FormBatchEnv : public BatchIssueEnv {
   void ShowCurInvNo(const std::string& invNo) override {
     m_form.m_panels[0]->setText(U("当前票号：") + QString::fromStdString(invNo));
   }
-  int Print(bool roll) override {
+  int Print(const IssuedInvoice& invoice, bool roll) override {
     QString pdf;
-    const int rc = PrintStagedInvoice(m_dm, m_state, m_dataRoot, roll, &pdf);
+    const int rc = PrintStagedInvoice(m_dm, m_state, invoice, m_dataRoot, roll, &pdf);
     if (rc == 0 && !pdf.isEmpty()) m_form.m_pdfPaths.push_back(pdf);
     return rc;
   }

@@ -44,9 +44,10 @@ class EntryFormView {
   // taxpayer's name is the one that row will carry. Taken once the preview
   // was confirmed, they travel with the invoice until it is stored.
   virtual StagedColumns PrintColumns(const TrecordIn& /*rec*/, const std::string& /*compNameGbk*/) { return {}; }
-  // The process-wide values the family's preview and print layout read,
-  // set just before the preview opens.
-  virtual void SetPreviewValues() {}
+  // The family's own texts of the invoice about to be previewed, taken into
+  // it just before the preview opens, with the process-wide values the
+  // family's print layout reads.
+  virtual void SetPreviewValues(IssuedInvoice& /*invoice*/) {}
 };
 
 }  // namespace desk

@@ -57,50 +57,45 @@ bool FormIssueEnv::OriginalFound(const std::string& code, const std::string& num
   return DeskIssueEnv::OriginalFound(code, number);
 }
 
-bool FormIssueEnv::Preview(const TrecordIn& rec) {
-  m_state.invoice.CurRecordIn = rec;
-  m_state.invoice.PreviewPrintStage = false;
-  m_state.invoice.VoidPreviewMode = false;
-  if (m_input != nullptr) {
-    m_state.invoice.DrawerName = m_input->Drawer;
-    for (size_t i = 0; i < m_state.invoice.RemarkLines.size(); ++i)
-      m_state.invoice.RemarkLines[i] = m_input->Remarks[i];
-    for (size_t i = 0; i < m_state.invoice.LineItemNames.size(); ++i) {
-      const bool isLine = i < m_input->Lines.size();
-      m_state.invoice.LineItemNames[i] = isLine ? k7text::TrimBlanks(m_input->Lines[i].ItemText) : std::string();
-      m_state.invoice.LineAmounts[i] =
-          isLine && m_input->Lines[i].ItemSelected ? k7text::TrimBlanks(m_input->Lines[i].MoneyText) : std::string();
-    }
-  }
+void FormIssueEnv::TakePrintTexts(IssueInput& input, IssuedInvoice& invoice) {
   // The lines the record dropped are cleared on the form and the totals
   // recomputed, so the preview, the words and the labels show the one total
   // the collector will receive.
-  if (m_input != nullptr) m_form.TakeBackInput(*m_input);
+  m_form.TakeBackInput(input);
   m_form.UpdateTotals();
-  m_state.invoice.AmountInWords = m_form.AmountInWordsText();
-  m_state.invoice.PayeeName = m_form.PayeeText();
-  m_form.SetPreviewValues();
+  invoice.AmountInWords = m_form.AmountInWordsText();
+  invoice.PayeeName = m_form.PayeeText();
+  m_form.SetPreviewValues(invoice);
+}
+
+bool FormIssueEnv::Preview(const IssuedInvoice& invoice) {
+  m_state.invoice.PreviewPrintStage = false;
+  m_state.invoice.VoidPreviewMode = false;
   // The operator reads the preview under the normal cursor, whatever the
   // sequence runs under.
   QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
   // Each family previews on its own paper picture; the general preview is
   // the one of the general trade types.
-  const bool isConfirmed = ui::ShowFormModal([this]() -> std::unique_ptr<QDialog> {
-    if (m_form.Family().hasFamilyPreview) return MakeInvoicePreview(m_state.taxpayer.CurTradeType, m_dm, m_state);
-    return std::unique_ptr<QDialog>(new TFrm_ServPreviewZMTY(m_dm, m_state, nullptr));
+  const bool isConfirmed = ui::ShowFormModal([this, &invoice]() -> std::unique_ptr<QDialog> {
+    if (m_form.Family().hasFamilyPreview)
+      return MakeInvoicePreview(m_state.taxpayer.CurTradeType, m_dm, m_state, &invoice);
+    auto preview = std::make_unique<TFrm_ServPreviewZMTY>(m_dm, m_state, nullptr);
+    preview->SetInvoiceToConfirm(invoice);
+    return preview;
   });
   QGuiApplication::restoreOverrideCursor();
   return isConfirmed;
 }
 
-int PrintStagedInvoice(TDm_Tax& dm, SessionState& state, const std::string& dataRoot, bool roll, QString* pdfPath) {
+int PrintStagedInvoice(TDm_Tax& dm, SessionState& state, const IssuedInvoice& invoice, const std::string& dataRoot,
+                       bool roll, QString* pdfPath) {
   state.invoice.PreviewPrintStage = true;
   if (pdfPath != nullptr) pdfPath->clear();
   if (roll) {
     const bool isNarrow = TradeTypeProfileOf(state.taxpayer.CurTradeType).isNarrowRoll;
     return ui::PrintRollInvoiceShown(dm, SessionRollValues(state), isNarrow) == PrintResult::Ok ? 0 : 1;
   }
-  const QString jobName = QString::fromStdString(state.invoice.CurInvCode + "-" + state.invoice.CurInvNo);
+  const QString jobName = QString::fromStdString(invoice.InvCode + "-" + invoice.InvNo);
   QString written;
   std::unique_ptr<QPrinter> printer = ui::OpenCurrentPagePrinter(dataRoot, jobName, &written);
   if (!printer) {
@@ -109,13 +104,15 @@ int PrintStagedInvoice(TDm_Tax& dm, SessionState& state, const std::string& data
   }
   PageJobOptions options;
   options.curTradeType = state.taxpayer.CurTradeType;
-  options.isTestInvoiceMode = state.invoice.TestInvoiceMode;
+  options.isTestInvoiceMode = invoice.TestMode;
   const PrintResult result = ui::PrintInvoiceGeneral(dm, *printer, options);
   if (result == PrintResult::Ok && pdfPath != nullptr) *pdfPath = written;
   return result == PrintResult::Ok ? 0 : 1;
 }
 
-int FormIssueEnv::Print(bool roll) { return PrintStagedInvoice(m_dm, m_state, m_dataRoot, roll, &m_lastPdfPath); }
+int FormIssueEnv::Print(const IssuedInvoice& invoice, bool roll) {
+  return PrintStagedInvoice(m_dm, m_state, invoice, m_dataRoot, roll, &m_lastPdfPath);
+}
 
 namespace {
 
@@ -129,8 +126,10 @@ class LoginIssueEnv : public DeskIssueEnv {
     ui::ShowMessage(k7text::Utf8ToGbk(utf8), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
   }
   void SetInfo(const std::string&) override {}
-  bool Preview(const TrecordIn&) override { return false; }
-  int Print(bool roll) override { return PrintStagedInvoice(m_dm, m_state, m_dataRoot, roll, nullptr); }
+  bool Preview(const IssuedInvoice&) override { return false; }
+  int Print(const IssuedInvoice& invoice, bool roll) override {
+    return PrintStagedInvoice(m_dm, m_state, invoice, m_dataRoot, roll, nullptr);
+  }
   void ResetForm() override {}
   void SyncRollsAndManage() override {}
 };

@@ -18,10 +18,6 @@ class FormIssueEnv : public DeskIssueEnv {
   FormIssueEnv(EntryFormView& form, TDm_Tax& dm, CollectorSession& session, InvoiceStore& store, SessionUi& ui,
                std::string dataRoot);
 
-  // The form's content the sequence runs on (for the process-wide texts the
-  // preview and the print layouts read).
-  void SetInput(const IssueInput* input) { m_input = input; }
-
   bool PrinterPresent() override;
   void CollectInput(IssueInput& input) override;
   void ShowMessage(const std::string& utf8) override;
@@ -31,12 +27,15 @@ class FormIssueEnv : public DeskIssueEnv {
   void FocusOnControl(const std::string& objectName) override;
   void ShowCurInvNo(const std::string& invNo) override;
   void ShowIssuedCode(const std::string& grouped, TDateTime issuedAt) override;
-  bool Preview(const TrecordIn& rec) override;
+  // The words and the payee as the form shows them, and the family's own
+  // texts, once the form took back what the record dropped.
+  void TakePrintTexts(IssueInput& input, IssuedInvoice& invoice) override;
+  bool Preview(const IssuedInvoice& invoice) override;
   bool UseRollPrinter() override;
   StagedColumns FamilyPrintColumns(const TrecordIn& rec) override;
   // The original the form loaded counts as found, wherever it came from.
   bool OriginalFound(const std::string& code, const std::string& number) override;
-  int Print(bool roll) override;
+  int Print(const IssuedInvoice& invoice, bool roll) override;
   void ResetForm() override;
 
   // Where the PDF printer wrote the last invoice; empty for another printer.
@@ -44,13 +43,14 @@ class FormIssueEnv : public DeskIssueEnv {
 
  private:
   EntryFormView& m_form;
-  const IssueInput* m_input = nullptr;
   QString m_lastPdfPath;
 };
 
-// The staged invoice on the roll printer or the current page printer; 0 on
-// success. Where a PDF printer wrote it goes to `pdfPath` when given.
-int PrintStagedInvoice(TDm_Tax& dm, SessionState& state, const std::string& dataRoot, bool roll, QString* pdfPath);
+// The staged invoice on the roll printer or the current page printer, the
+// page job named and marked after `invoice`; 0 on success. Where a PDF
+// printer wrote it goes to `pdfPath` when given.
+int PrintStagedInvoice(TDm_Tax& dm, SessionState& state, const IssuedInvoice& invoice, const std::string& dataRoot,
+                       bool roll, QString* pdfPath);
 
 // Settles the invoice a press left pending, before anything else is done
 // after a login: asks the collector, and stores and prints the invoice when

@@ -41,33 +41,45 @@ UsedCarMarket UsedCarMarketFrom(const std::string& bank, const std::string& acco
 }
 
 void SetUsedCarSessionValues(const TrecordIn& record, const UsedCarFields& f, const UsedCarMarket& market,
-                             SessionState& state) {
+                             SessionState& state, IssuedInvoice& invoice) {
   IssuingInvoice& inv = state.invoice;
   TaxpayerLink& p = state.taxpayer;
-  inv.DrawerName = f.Drawer;
+  invoice.DrawerName = f.Drawer;
   p.CompBank = market.BankInfo;
   p.CompAddr = market.Addr;
   p.CompTel = market.Tel;
   // The buyer as the record carries it: the name before the mark, the
   // address and the telephone in their fixed widths.
-  inv.EscBuyerName = TrimBlanks(UsedCarCustomerName(record.Customer));
+  FamilyPreviewTexts& shown = invoice.PreviewTexts;
+  shown.BuyerName = TrimBlanks(UsedCarCustomerName(record.Customer));
   const size_t mark = record.Customer.find("##");
   const std::string block = mark == std::string::npos ? std::string() : record.Customer.substr(mark + 2);
-  inv.EscBuyerAddr = TrimBlanks(block.substr(0, std::min<size_t>(60, block.size())));
-  inv.EscBuyerTel = block.size() > 60 ? TrimBlanks(block.substr(60, 20)) : std::string();
+  shown.BuyerAddr = TrimBlanks(block.substr(0, std::min<size_t>(60, block.size())));
+  shown.BuyerTel = block.size() > 60 ? TrimBlanks(block.substr(60, 20)) : std::string();
   const UsedCarMemoColumns memo = SplitUsedCarMemo(record.Memo);
-  inv.EscMarketName = TrimBlanks(memo[1]);
-  inv.EscMarketAddr = TrimBlanks(memo[2]);
-  inv.EscMarketTaxNo = TrimBlanks(memo[3]);
-  inv.EscMarketAccount = TrimBlanks(memo[4]);
-  inv.EscMarketTel = TrimBlanks(memo[5]);
-  inv.RemarkLines = {TrimBlanks(memo[0]), std::string(), std::string()};
-  inv.LineItemNames.fill(std::string());
-  inv.LineAmounts.fill(std::string());
+  shown.MarketName = TrimBlanks(memo[1]);
+  shown.MarketAddr = TrimBlanks(memo[2]);
+  shown.MarketTaxNo = TrimBlanks(memo[3]);
+  shown.MarketAccount = TrimBlanks(memo[4]);
+  shown.MarketTel = TrimBlanks(memo[5]);
+  invoice.RemarkLines = {TrimBlanks(memo[0]), std::string(), std::string()};
+  invoice.LineItemNames.fill(std::string());
+  invoice.LineAmounts.fill(std::string());
   if (!record.Lines.empty()) {
-    inv.LineItemNames[0] = TrimBlanks(record.Lines[0].ItemNameFull);
-    inv.LineAmounts[0] = TrimBlanks(f.Price);
+    invoice.LineItemNames[0] = TrimBlanks(record.Lines[0].ItemNameFull);
+    invoice.LineAmounts[0] = TrimBlanks(f.Price);
   }
+  // The print columns and the void's staging read the buyer, the market and
+  // the remark from the session.
+  inv.EscBuyerName = shown.BuyerName;
+  inv.EscBuyerAddr = shown.BuyerAddr;
+  inv.EscBuyerTel = shown.BuyerTel;
+  inv.EscMarketName = shown.MarketName;
+  inv.EscMarketAddr = shown.MarketAddr;
+  inv.EscMarketTaxNo = shown.MarketTaxNo;
+  inv.EscMarketAccount = shown.MarketAccount;
+  inv.EscMarketTel = shown.MarketTel;
+  inv.RemarkLines = invoice.RemarkLines;
 }
 
 StagedColumns UsedCarPrintColumns(const TrecordIn& record, const std::string& stagedCompName,

@@ -43,12 +43,15 @@ struct UsedCarMarket {
 UsedCarMarket UsedCarMarketFrom(const std::string& bank, const std::string& account, const std::string& addr,
                                 const std::string& tel);
 
-// The process-wide values the used-car preview and print read, taken from
-// the record built and the market block shown. The dealer's values and the
-// remark are those of the memo's columns, so that the preview shows what the
-// collector and the database keep.
+// The values the used-car preview and print read, taken from the record
+// built and the market block shown: the drawer, the remark, the line texts,
+// the buyer and the market into the invoice about to be previewed; the
+// market block, and the buyer, the market and the remark the print columns
+// read, into the session. The dealer's values and the remark are those of
+// the memo's columns, so that the preview shows what the collector and the
+// database keep.
 void SetUsedCarSessionValues(const TrecordIn& record, const UsedCarFields& fields, const UsedCarMarket& market,
-                             SessionState& state);
+                             SessionState& state, IssuedInvoice& invoice);
 
 // The staged row's print columns of a used-car invoice: the taxpayer's name
 // in two lines, the buyer, the market block, the dealer and the remark out of

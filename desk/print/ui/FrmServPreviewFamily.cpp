@@ -156,9 +156,9 @@ void TFrm_ServPreviewFamily::FormShow() {
   if (m_state.invoice.PreviewPrintStage) {
     ShowFromTempInvoice(isSwapped);
   } else {
-    ShowTexts(ConfirmTexts(m_family, m_state, isSwapped));
+    ShowTexts(ConfirmTexts(m_family, m_state, m_invoice, isSwapped));
   }
-  if (m_state.invoice.TestInvoiceMode) {
+  if (m_state.invoice.PreviewPrintStage ? m_state.invoice.TestInvoiceMode : m_invoice.TestMode) {
     if (QLabel* test = Label("lbPrtTest1")) test->setText(U("测试票，不可报销！"));
   }
   // The filled paper shows whole where the screen has room for it (a
@@ -209,18 +209,23 @@ void TFrm_ServPreviewFamily::keyPressEvent(QKeyEvent* event) {
   event->accept();
 }
 
-std::unique_ptr<QDialog> MakeInvoicePreview(int tradeType, TDm_Tax& dm, SessionState& state) {
+std::unique_ptr<QDialog> MakeInvoicePreview(int tradeType, TDm_Tax& dm, SessionState& state,
+                                            const IssuedInvoice* toConfirm) {
+  const auto confirming = [toConfirm](auto preview) {
+    if (toConfirm != nullptr) preview->SetInvoiceToConfirm(*toConfirm);
+    return std::unique_ptr<QDialog>(std::move(preview));
+  };
   switch (TradeTypeProfileOf(tradeType).family) {
     case InvoiceFamily::General:
-      return std::make_unique<TFrm_ServPreviewZMTY>(dm, state);
+      return confirming(std::make_unique<TFrm_ServPreviewZMTY>(dm, state));
     case InvoiceFamily::ExportGoods:
-      return std::make_unique<TFrm_ServPreviewZMHW>(dm, state);
+      return confirming(std::make_unique<TFrm_ServPreviewZMHW>(dm, state));
     case InvoiceFamily::Purchase:
-      return std::make_unique<TFrm_ServPreviewZMSG>(dm, state);
+      return confirming(std::make_unique<TFrm_ServPreviewZMSG>(dm, state));
     case InvoiceFamily::MotorVehicle:
-      return std::make_unique<TFrm_ServPreviewZMJDC>(dm, state);
+      return confirming(std::make_unique<TFrm_ServPreviewZMJDC>(dm, state));
     case InvoiceFamily::UsedCar:
-      return std::make_unique<TFrm_ServPreviewZMESC>(dm, state);
+      return confirming(std::make_unique<TFrm_ServPreviewZMESC>(dm, state));
     case InvoiceFamily::None:
       break;
   }

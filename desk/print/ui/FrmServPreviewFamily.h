@@ -18,9 +18,9 @@ class TDm_Tax;
 // "预览" of the purchase, export-goods, motor-vehicle and used-car invoices:
 // one window built from its family's description (entry/FamilyPreview.h).
 // Its stages are those of the general preview:
-// - confirm (PreviewPrintStage false): the invoice about to be issued;
-//   btnOK asks for the paper confirmation and makes the printer chosen the
-//   current one.
+// - confirm (PreviewPrintStage false): the invoice about to be issued, as
+//   SetInvoiceToConfirm gave it; btnOK asks for the paper confirmation and
+//   makes the printer chosen the current one.
 // - void (PreviewPrintStage and VoidPreviewMode): the staged invoice, the
 //   question "作废当前发票？？？"; btnOK confirms the void.
 // - print (PreviewPrintStage alone): the staged invoice, printed by BtnPrt.
@@ -34,6 +34,9 @@ class TFrm_ServPreviewFamily : public QDialog {
   Q_OBJECT
  public:
   TFrm_ServPreviewFamily(PreviewFamily family, TDm_Tax& dm, SessionState& state, QWidget* parent = nullptr);
+
+  // The invoice the confirm stage shows, as the sequence built it.
+  void SetInvoiceToConfirm(const IssuedInvoice& invoice) { m_invoice = invoice; }
 
   void FormShow();
   void btnOKClick();
@@ -63,6 +66,7 @@ class TFrm_ServPreviewFamily : public QDialog {
   PreviewFamily m_family;
   PreviewFlow m_flow;
   SessionState& m_state;
+  IssuedInvoice m_invoice;
   bool m_isShown = false;
   QString m_lastPdfPath;
   QComboBox* m_comboBox1 = nullptr;
@@ -104,7 +108,9 @@ class TFrm_ServPreviewZMESC : public TFrm_ServPreviewFamily {
 };
 
 // The preview of an invoice of `tradeType`: the general preview for 0-3 and
-// 11-14, the family's for 4-7; null for any other type.
-std::unique_ptr<QDialog> MakeInvoicePreview(int tradeType, TDm_Tax& dm, SessionState& state);
+// 11-14, the family's for 4-7; null for any other type. `toConfirm` is the
+// invoice its confirm stage shows.
+std::unique_ptr<QDialog> MakeInvoicePreview(int tradeType, TDm_Tax& dm, SessionState& state,
+                                            const IssuedInvoice* toConfirm = nullptr);
 
 }  // namespace desk

@@ -264,21 +264,20 @@ void TFrm_ServPreviewZMTY::FormShow() {
 }
 
 void TFrm_ServPreviewZMTY::ShowFromRecord() {
-  const size_t count = static_cast<size_t>(std::max(0, std::atoi(m_state.invoice.CurRecordIn.LineCount.c_str())));
-  for (size_t i = 1; i <= count && i <= kLineLabels && i <= m_state.invoice.CurRecordIn.Lines.size(); ++i) {
-    const TInvoiceDTL& line = m_state.invoice.CurRecordIn.Lines[i - 1];
+  const size_t count = static_cast<size_t>(std::max(0, std::atoi(m_invoice.Record.LineCount.c_str())));
+  for (size_t i = 1; i <= count && i <= kLineLabels && i <= m_invoice.Record.Lines.size(); ++i) {
+    const TInvoiceDTL& line = m_invoice.Record.Lines[i - 1];
     const QString n = QString::number(i);
     SetText("lbItem" + n, k7text::TrimSpaces(FirstBytes(line.ItemName, 40)));
     if (RecordFen(line.ItemMoney) == 0) continue;
     SetText("labNum" + n, RecordQuantityText(RecordQuantity(line.ItemNum, line.NumDec)));
     SetText("labPrice" + n, RecordFenText(line.ItemPrice));
     SetText("LBUNIT" + n, k7text::TrimSpaces(line.ItemUnit));
-    SetText("lbMoney" + n, (m_state.invoice.RedInvoiceMode ? "-" : "") + RecordFenText(line.ItemMoney));
+    SetText("lbMoney" + n, (m_invoice.RedLetter ? "-" : "") + RecordFenText(line.ItemMoney));
   }
-  SetText("lbTransMoney", m_state.invoice.AmountInWords);
+  SetText("lbTransMoney", m_invoice.AmountInWords);
   PreviewDiscountRow discount;
-  if (!m_state.invoice.CurRecordIn.Lines.empty() &&
-      MakeDiscountRow(m_state.invoice.CurRecordIn.Lines[0], m_state.invoice.RedInvoiceMode, discount)) {
+  if (!m_invoice.Record.Lines.empty() && MakeDiscountRow(m_invoice.Record.Lines[0], m_invoice.RedLetter, discount)) {
     SetText("lbItem2", k7text::Gbk("折扣"));
     SetText("labNum2", discount.rate);
     SetText("labPrice2", discount.amount);
@@ -287,24 +286,24 @@ void TFrm_ServPreviewZMTY::ShowFromRecord() {
   Label("lbTitle")->setText(GbkToQString(InvoiceTitle(m_state.invoice.RegionTitle)));
   Label("lbSTitle")->setText(GbkToQString(InvoiceShortTitle(m_state.invoice.RegionTitle)));
   SetText("lbInvDate", MacDateText(m_state.taxpayer.CurrUserMacTime.MacTime));
-  SetText("lbTotalMoney", FenText(m_state.invoice.InvTotalMoney));
-  SetText("lbPrtInvNo", m_state.invoice.CurInvNo);
+  SetText("lbTotalMoney", FenText(m_invoice.TotalFen));
+  SetText("lbPrtInvNo", m_invoice.InvNo);
   SetText("lbTaxNo", m_state.taxpayer.TaxNo);
   SetText("lbMacNo", k7text::LastTwelve(m_state.taxpayer.MachineNo));
-  SetText("lbUserName", m_state.invoice.DrawerName);
-  SetText("LbPayee", m_state.invoice.PayeeName);
-  SetText("lbMark1", m_state.invoice.RemarkLines[0]);
-  SetText("lbmark2", m_state.invoice.RemarkLines[1]);
-  SetText("lbmark3", m_state.invoice.RemarkLines[2]);
-  std::string payer = m_state.invoice.CurRecordIn.Customer;
+  SetText("lbUserName", m_invoice.DrawerName);
+  SetText("LbPayee", m_invoice.PayeeName);
+  SetText("lbMark1", m_invoice.RemarkLines[0]);
+  SetText("lbmark2", m_invoice.RemarkLines[1]);
+  SetText("lbmark3", m_invoice.RemarkLines[2]);
+  std::string payer = m_invoice.Record.Customer;
   TakeHeadToLabel("lbPayUser1", kFirstNameLineBytes, payer);
   TakeHeadToLabel("lbPayUser2", kSecondNameLineBytes, payer);
-  SetText("lbTradeName", k7text::TrimSpaces(m_state.invoice.CurRecordIn.CustomerID) +
-                             k7text::TrimSpaces(m_state.invoice.CurRecordIn.String9));
+  SetText("lbTradeName",
+          k7text::TrimSpaces(m_invoice.Record.CustomerID) + k7text::TrimSpaces(m_invoice.Record.String9));
   std::string taxpayer = m_state.taxpayer.TaxpayerName;
   TakeHeadToLabel("lbCompname1", kFirstNameLineBytes, taxpayer);
   TakeHeadToLabel("lbCompname2", kSecondNameLineBytes, taxpayer);
-  if (m_state.invoice.TestInvoiceMode) Label("lbPrtTest1")->setText(U("测试票，不可报销！"));
+  if (m_invoice.TestMode) Label("lbPrtTest1")->setText(U("测试票，不可报销！"));
 }
 
 void TFrm_ServPreviewZMTY::ShowFromTempInvoice() {

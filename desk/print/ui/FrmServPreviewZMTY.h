@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "core/SessionState.h"
+#include "issue/IssueSequence.h"
 #include "print/PreviewFlow.h"
 
 class QComboBox;
@@ -15,9 +16,9 @@ namespace desk {
 class TDm_Tax;
 
 // "预览": the general invoice on a picture of its paper form.
-// - confirm (PreviewPrintStage false): the invoice about to be issued, from
-//   CurRecordIn; OK only after the paper confirmation, and the printer chosen
-//   becomes the current one.
+// - confirm (PreviewPrintStage false): the invoice about to be issued, as
+//   SetInvoiceToConfirm gave it; OK only after the paper confirmation, and
+//   the printer chosen becomes the current one.
 // - void (PreviewPrintStage and VoidPreviewMode): the staged invoice; OK
 //   confirms the void.
 // - print (PreviewPrintStage alone): the staged invoice, printed on the
@@ -31,6 +32,9 @@ class TFrm_ServPreviewZMTY : public QDialog {
  public:
   // The void and print stages read the staged invoice from `dm`.
   TFrm_ServPreviewZMTY(TDm_Tax& dm, SessionState& state, QWidget* parent = nullptr);
+
+  // The invoice the confirm stage shows, as the sequence built it.
+  void SetInvoiceToConfirm(const IssuedInvoice& invoice) { m_invoice = invoice; }
 
   void FormShow();
   void btnOKClick();
@@ -62,6 +66,7 @@ class TFrm_ServPreviewZMTY : public QDialog {
 
   PreviewFlow m_flow;
   SessionState& m_state;
+  IssuedInvoice m_invoice;
   bool m_isShown = false;
   QString m_lastPdfPath;
   QComboBox* m_comboBox1 = nullptr;

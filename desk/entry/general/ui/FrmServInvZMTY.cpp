@@ -819,9 +819,7 @@ void TFrm_ServInvZMTY::RunIssueSequence() {
   // The form's content is taken by the sequence after its printer check
   // and pending upload, once the focus pass has run.
   IssueInput input;
-  env.SetInput(&input);
   const IssueOutcome outcome = sequence.Run(input);
-  env.SetInput(nullptr);
   if (outcome == IssueOutcome::Stopped || outcome == IssueOutcome::Pending) {
     // The form keeps its content: a refused invoice is corrected, one in
     // doubt is settled by the next press without typing it again.

@@ -332,8 +332,8 @@ StagedColumns TFrm_ServInvZMESC::PrintColumns(const TrecordIn& rec, const std::s
   return UsedCarPrintColumns(rec, compNameGbk, m_state);
 }
 
-void TFrm_ServInvZMESC::SetPreviewValues() {
-  SetUsedCarSessionValues(m_state.invoice.CurRecordIn, CollectFields(), Market(), m_state);
+void TFrm_ServInvZMESC::SetPreviewValues(IssuedInvoice& invoice) {
+  SetUsedCarSessionValues(invoice.Record, CollectFields(), Market(), m_state, invoice);
 }
 
 }  // namespace desk

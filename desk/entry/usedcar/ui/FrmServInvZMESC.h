@@ -39,7 +39,7 @@ class TFrm_ServInvZMESC : public TFrm_ServInvVehicle {
 
   void FocusControl(const std::string& objectName) override;
   StagedColumns PrintColumns(const TrecordIn& rec, const std::string& compNameGbk) override;
-  void SetPreviewValues() override;
+  void SetPreviewValues(IssuedInvoice& invoice) override;
 
  protected:
   void BuildFamilyControls(QGridLayout& grid, int& row) override;

@@ -510,11 +510,9 @@ void TFrm_ServInvVehicle::RunIssueSequence() {
   SetCommandsEnabled(false);
   ui::BusyCursor busy;
   IssueInput input;
-  env.SetInput(&input);
   m_isIssuing = true;
   const IssueOutcome outcome = sequence.Run(input);
   m_isIssuing = false;
-  env.SetInput(nullptr);
   if (outcome != IssueOutcome::Stopped && outcome != IssueOutcome::Pending) {
     entry_form::ShowIssuedInfo(m_state, sequence, InfoText(), [this](const QString& text) { SetInfoText(text); });
     m_lbInvNO->setText(Q(m_state.invoice.CurInvCode));

@@ -333,20 +333,19 @@ StagedColumns TFrm_ServInvZMJDC::PrintColumns(const TrecordIn& rec, const std::s
   return MotorVehiclePrintColumnsOf(columns);
 }
 
-void TFrm_ServInvZMJDC::SetPreviewValues() {
+void TFrm_ServInvZMJDC::SetPreviewValues(IssuedInvoice& invoice) {
   TaxpayerLink& p = m_state.taxpayer;
-  IssuingInvoice& inv = m_state.invoice;
   const std::string rate = LevyRateText(G(m_edZSL->text())).value_or("0");
   p.LevyRate = ParseNumber(rate).value_or(0);
-  inv.JdcVatAmount = FenGeneralText(Magnitude(m_split.vatFen));
-  inv.JdcPriceExclTax = G(m_edBHSJ->text());
+  invoice.PreviewTexts.VatAmount = FenGeneralText(Magnitude(m_split.vatFen));
+  invoice.PreviewTexts.PriceExclTax = G(m_edBHSJ->text());
   p.TaxStationName = G(m_edStationName->text());
   p.StationNo = G(m_edStationNo->text());
   p.CompBank = G(m_edBankInfo->text());
   p.CompAddr = G(m_edAddr->text());
   p.CompTel = G(m_edTel->text());
   p.CompAccount = G(m_edAccount->text());
-  inv.DrawerName = G(m_edUserName->text());
+  invoice.DrawerName = G(m_edUserName->text());
 }
 
 bool TFrm_ServInvZMJDC::FillFromOriginal(const StoredInvoice& original) {

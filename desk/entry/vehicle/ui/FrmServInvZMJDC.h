@@ -24,7 +24,7 @@ class TFrm_ServInvZMJDC : public TFrm_ServInvVehicle {
   void LoadVehicleLists() override;
 
   StagedColumns PrintColumns(const TrecordIn& rec, const std::string& compNameGbk) override;
-  void SetPreviewValues() override;
+  void SetPreviewValues(IssuedInvoice& invoice) override;
 
  protected:
   void BuildFamilyControls(QGridLayout& grid, int& row) override;
