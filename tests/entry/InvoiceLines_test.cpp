@@ -417,7 +417,7 @@ TEST_F(InvoiceLinesTest, DiscountKeepsOtherLinesEmpty) {
   m_lines.NumOrPriceExit(1, LineField::Price);
   m_lines.ApplyDiscount(InvoiceLines::AnswerFromDialog(true, "90", "0"));
   ASSERT_EQ(m_state.invoice.LineDiscounts[0].Mode, 1);
-  EXPECT_DOUBLE_EQ(m_state.invoice.LineDiscounts[0].Rate, 0.9);
+  EXPECT_EQ(desk::DecimalText(m_state.invoice.LineDiscounts[0].Rate), "0.9");
   // An item chosen on line 2 is emptied again, a quantity typed there is 0.
   m_lines.Line(2).Item = "B";
   m_lines.Line(2).ItemIndex = 1;

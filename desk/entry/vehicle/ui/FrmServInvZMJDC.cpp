@@ -329,7 +329,7 @@ void TFrm_ServInvZMJDC::SetPreviewValues() {
   TaxpayerLink& p = m_state.taxpayer;
   IssuingInvoice& inv = m_state.invoice;
   const std::string rate = LevyRateText(G(m_edZSL->text())).value_or("0");
-  p.LevyRate = ParseNumber(rate).value_or(0);
+  p.LevyRate = ParseDecimal(rate).value_or(Decimal{});
   inv.JdcVatAmount = FenGeneralText(Magnitude(m_split.vatFen));
   inv.JdcPriceExclTax = G(m_edBHSJ->text());
   p.TaxStationName = G(m_edStationName->text());
@@ -366,7 +366,7 @@ bool TFrm_ServInvZMJDC::FillFromOriginal(const StoredInvoice& original) {
     return false;
   }
   m_edZSL->setText(Q(split->rateText));
-  m_state.taxpayer.LevyRate = ParseNumber(split->rateText).value_or(0);
+  m_state.taxpayer.LevyRate = ParseDecimal(split->rateText).value_or(Decimal{});
   m_edBHSJ->setText(Q("-" + FenGeneralText(Magnitude(split->priceExclFen))));
   m_edZZS->setText(Q("-" + FenGeneralText(Magnitude(split->vatFen))));
   m_split = {split->priceExclFen, split->vatFen};
