@@ -661,6 +661,25 @@ TEST_F(InvoiceLinesTest, HalfFenCasesRoundUpOnTheTypedDigits) {
   }
 }
 
+// Mends a typed price rounded twice: to fifteen digits when the edit was
+// left, then to the fen, so 0.1249999999999999 became 0.125 and then 0.13.
+TEST_F(InvoiceLinesTest, TypedPriceIsRoundedToTheFenOnceOnAllItsDigits) {
+  const struct {
+    const char* price;
+    const char* shownPrice;
+    const char* shownMoney;
+  } cases[] = {{"0.1249999999999999", "0.12", "0.12"}, {"1.2349999999999999", "1.23", "1.23"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.price);
+    InvoiceLines lines(m_state);
+    lines.Line(1).Num = "1";
+    lines.Line(1).Price = c.price;
+    lines.NumOrPriceExit(1, LineField::Price);
+    EXPECT_EQ(lines.Line(1).Price, c.shownPrice);
+    EXPECT_EQ(lines.Line(1).Money, c.shownMoney);
+  }
+}
+
 TEST(MoneyDigits, RoundingAndProductsOnDecimalText) {
   const struct {
     const char* text;
