@@ -81,6 +81,30 @@ void IncrementDigits(std::string& digits) {
   digits.insert(digits.begin(), '1');
 }
 
+__int128 Pow10(int n) {
+  __int128 p = 1;
+  while (n-- > 0) p *= 10;
+  return p;
+}
+
+// num / den rounded half away from zero; den > 0.
+__int128 RoundedQuotient(__int128 num, __int128 den) {
+  const bool isNegative = num < 0;
+  if (isNegative) num = -num;
+  const __int128 q = (2 * num + den) / (2 * den);
+  return isNegative ? -q : q;
+}
+
+std::string Int128Text(__int128 v) {
+  if (v == 0) return "0";
+  std::string s;
+  while (v > 0) {
+    s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+    v /= 10;
+  }
+  return s;
+}
+
 }  // namespace
 
 std::string FenText(Fen fen) {
@@ -161,6 +185,83 @@ std::optional<Fen> TextToFen(std::string_view text, Fen maxMagnitudeFen, SubFen 
   }
   if (fen > maxMagnitudeFen) return std::nullopt;
   return isNegative ? -fen : fen;
+}
+
+std::optional<Decimal> ParseDecimal(std::string_view text) {
+  const std::string trimmed = k7text::TrimBlanks(text);
+  std::string_view t = trimmed;
+  bool isNegative = false;
+  if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
+    isNegative = t[0] == '-';
+    t.remove_prefix(1);
+  }
+  const size_t point = t.find('.');
+  const std::string_view whole = t.substr(0, point);
+  const std::string_view frac = point == std::string_view::npos ? std::string_view() : t.substr(point + 1);
+  if (whole.empty() && frac.empty()) return std::nullopt;
+  if ((!whole.empty() && !k7text::IsAllDigits(whole)) || (!frac.empty() && !k7text::IsAllDigits(frac))) {
+    return std::nullopt;
+  }
+  std::string digits = std::string(whole) + std::string(frac);
+  digits.erase(0, std::min(digits.size(), digits.find_first_not_of('0')));
+  // Eighteen digits always fit 64 bits.
+  if (digits.size() > 18) return std::nullopt;
+  Decimal d;
+  for (char c : digits) d.digits = d.digits * 10 + (c - '0');
+  if (isNegative) d.digits = -d.digits;
+  d.scale = static_cast<int>(frac.size());
+  return d;
+}
+
+std::string DecimalText(const Decimal& value) {
+  __int128 magnitude = value.digits < 0 ? -static_cast<__int128>(value.digits) : value.digits;
+  int scale = value.scale;
+  while (scale > 0 && magnitude % 10 == 0) {
+    magnitude /= 10;
+    --scale;
+  }
+  if (magnitude == 0) return "0";
+  std::string text = Int128Text(magnitude);
+  if (scale > 0) {
+    if (text.size() <= static_cast<size_t>(scale)) text.insert(0, static_cast<size_t>(scale) + 1 - text.size(), '0');
+    text.insert(text.size() - static_cast<size_t>(scale), ".");
+  }
+  return (value.digits < 0 ? "-" : "") + text;
+}
+
+std::optional<int64_t> ScaledRoundHalfUp(const Decimal& value, int decimals) {
+  const int drop = value.scale - decimals;
+  // Beyond 36 dropped digits every 64-bit value rounds to 0.
+  if (drop > 36) return 0;
+  if (drop < -18) return std::nullopt;
+  const __int128 scaled =
+      drop >= 0 ? RoundedQuotient(value.digits, Pow10(drop)) : static_cast<__int128>(value.digits) * Pow10(-drop);
+  if (scaled > INT64_MAX || scaled < -INT64_MAX) return std::nullopt;
+  return static_cast<int64_t>(scaled);
+}
+
+std::optional<PriceSplit> SplitByRate(Fen totalFen, const Decimal& ratePercent) {
+  if (ratePercent.scale < 0 || ratePercent.scale > 18) return std::nullopt;
+  const __int128 hundred = 100 * Pow10(ratePercent.scale);
+  const __int128 den = hundred + ratePercent.digits;
+  if (den <= 0) return std::nullopt;
+  PriceSplit split;
+  split.priceExclFen = static_cast<Fen>(RoundedQuotient(static_cast<__int128>(totalFen) * hundred, den));
+  split.vatFen = static_cast<Fen>(RoundedQuotient(static_cast<__int128>(totalFen) * ratePercent.digits, den));
+  return split;
+}
+
+std::string ShareLeftText(Fen amountFen, Fen allowanceFen) {
+  if (amountFen == 0) return "0.00";
+  __int128 left = static_cast<__int128>(amountFen) - allowanceFen;
+  __int128 whole = amountFen;
+  const bool isNegative = (left < 0) != (whole < 0) && left != 0;
+  if (left < 0) left = -left;
+  if (whole < 0) whole = -whole;
+  const __int128 hundredths = (left * 200 + whole) / (whole * 2);
+  std::string cents = Int128Text(hundredths % 100);
+  if (cents.size() < 2) cents.insert(0, "0");
+  return (isNegative && hundredths != 0 ? "-" : "") + Int128Text(hundredths / 100) + "." + cents;
 }
 
 }  // namespace desk

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/Decimal.h"
 #include "core/SessionState.h"
 
 namespace desk {
@@ -44,6 +45,39 @@ std::string FenGeneralText(Fen fen);
 // the one given). Zero gives an empty text.
 void MoneyToChinese(std::string& Result, Fen amount, const IssuingInvoice& invoice);
 void MoneyToChinese(std::string& Result, Fen amount, bool isRedLetter);
+
+// --- Exact decimals (core/Decimal.h holds the type).
+
+// A plain decimal text ("17", "-3.5", ".25", "+2.") exactly, blanks around it
+// ignored. Nothing for an empty text, a lone sign or point, any text that is
+// no plain decimal number, or one of more than 18 digits after its leading
+// zeros.
+std::optional<Decimal> ParseDecimal(std::string_view text);
+
+// In general notation, no trailing zeros and no bare point: {1700, 2} is
+// "17", {-25, 3} is "-0.025", zero is "0".
+std::string DecimalText(const Decimal& value);
+
+// The value rounded half away from zero to `decimals` places, as that many
+// hundredths, thousandths...: {123456785, 8} at 6 decimals is 1234568.
+// Nothing when the result does not fit 64 bits.
+std::optional<int64_t> ScaledRoundHalfUp(const Decimal& value, int decimals);
+
+// The price including VAT split by a rate in percent: the price without tax
+// is total * 100 / (100 + rate) and the VAT total * rate / (100 + rate),
+// each rounded half away from zero to the fen once, on the exact quotient
+// (so 0.25 at 100% gives 0.13 and 0.13). A negative total gives negative
+// parts. Nothing when the rate is not above -100.
+struct PriceSplit {
+  Fen priceExclFen = 0;
+  Fen vatFen = 0;
+};
+std::optional<PriceSplit> SplitByRate(Fen totalFen, const Decimal& ratePercent);
+
+// What is left of an amount after an allowance, as a share of it with two
+// decimals, rounded half away from zero on the exact quotient: 100.00 less
+// 30.00 is "0.70", 200.00 less 0.01 "1.00"; "0.00" for an amount of 0.
+std::string ShareLeftText(Fen amountFen, Fen allowanceFen);
 
 // X rounded half away from zero to -Digits decimals (the program passes -2).
 // The decision is taken on the decimal digits of X as it is written (its

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "K7K8Link.h"
+#include "core/Decimal.h"
 
 // The values one run of the desk carries between forms and flows, grouped by
 // what they describe. One SessionState is made at program start and handed by
@@ -47,8 +48,8 @@ struct TaxpayerLink {
   std::string CompAddr;
   std::string CompTel;
   std::string CompAccount;
-  // Motor-vehicle levy rate in percent.
-  double LevyRate = 0;
+  // Motor-vehicle levy rate in percent, as its digits.
+  Decimal LevyRate;
   std::string TaxStationName;
 
   uint8_t CurTradeType = 0;
@@ -93,7 +94,7 @@ constexpr size_t kLineTextCount = 9;
 // invoice's discount in element 0.
 struct TLineDiscount {
   uint8_t Mode = 0;  // 0 none, 1 discount by rate, 2 allowance by amount
-  double Rate = 1.0;
+  Decimal Rate{1, 0};     // the share paid, as its digits: 0.9 for 90%
   int64_t Allowance = 0;  // fen
 };
 constexpr size_t kLineDiscountCount = 10;

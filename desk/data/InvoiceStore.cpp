@@ -46,22 +46,6 @@ bool ParseInteger(const std::string& raw, int64_t& value) {
   return true;
 }
 
-bool ParseNumber(const std::string& raw, double& value) {
-  const std::string text = TrimBlanks(raw);
-  if (text.empty()) return false;
-  char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return end != nullptr && *end == '\0' && std::isfinite(value);
-}
-
-double Round2(double v) { return std::round(v * 100.0) / 100.0; }
-
-std::string Fixed2(double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f", Round2(v) == 0 ? 0.0 : Round2(v));
-  return text;
-}
-
 std::string IsoDateTime(TDateTime t) {
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
   k7cmd::DecodeDate(t, y, mo, d);
@@ -98,9 +82,17 @@ bool ShortDateToIso(const std::string& raw, std::string& iso) {
 
 // The quantity of the discount row: what is left of line 0 after the
 // discount, as a share. A line of amount 0 leaves no share to divide.
-std::string DiscountShare(int64_t discountFen, int64_t line0Fen) {
-  if (line0Fen == 0) return "0.00";
-  return Fixed2(1.0 - static_cast<double>(discountFen) / static_cast<double>(line0Fen));
+std::string DiscountShare(int64_t discountFen, int64_t line0Fen) { return ShareLeftText(line0Fen, discountFen); }
+
+// A vehicle invoice read back without its own price without tax: the price
+// is `baseFen` split at the rate as the entry form splits it, and the VAT
+// what that split leaves (for a negative base, what is left of the amount's
+// size after the negative price). A rate not above -100 gives no price.
+PriceSplit VehicleReadBackSplit(int64_t baseFen, int64_t magnitudeFen, const Decimal& rate) {
+  const std::optional<PriceSplit> split = SplitByRate(baseFen, rate);
+  if (!split) return {0, magnitudeFen};
+  if (baseFen >= 0) return *split;
+  return {split->priceExclFen, magnitudeFen - split->priceExclFen};
 }
 
 int WriteRow(db::Dataset& ds, const Row& row) {
@@ -200,7 +192,7 @@ Row ItemLineRow(const Row& key, size_t index, const TInvoiceDTL& l, const LineNu
        Row{{"Item_NO", static_cast<int64_t>(index)},
            {"Item_Money", FenText(isRed ? -money : money)},
            {"Item_Price", FenText(n.hasPrice ? n.priceFen : money)},
-           {"Item_Num", static_cast<double>(n.itemNum) / std::pow(10.0, static_cast<double>(n.numDec))},
+           {"Item_Num", DecimalText(Decimal{n.itemNum, static_cast<int>(n.numDec)})},
            {"ItemCName", t.name},
            {"Item_Unit", TrimBlanks(l.ItemUnit)},
            {"ItemTaxIndex", copy(l.TaxItemIndex)},
@@ -278,8 +270,7 @@ class RecordLayout {
     out.kind = kind;
     const std::optional<InvoiceKind> invKind = InvoiceKindOf(kind);
     const std::string dateTime = IsoDateTime(r.InvDateTime);
-    const double amount = static_cast<double>(moneyFen) / 100.0;
-    const double signedAmount = hasOld ? -amount : amount;
+    const int64_t signedMoneyFen = hasOld ? -moneyFen : moneyFen;
 
     std::string words;
     // A void record, or one of no known kind, is worded as the entry mode stands.
@@ -299,7 +290,7 @@ class RecordLayout {
          {"String10", r.String10},
          {"Memo1", r.Memo},
          {"Invoice_Date", dateTime},
-         {"Invoice_Money", signedAmount},
+         {"Invoice_Money", FenText(signedMoneyFen)},
          {"Trans_Money", words},
          {"Old_Inv_No", hasOld ? k7text::PadStr(std::to_string(oldNo), "0", "L", 8) : std::string("0")},
          {"Check_Code", check},
@@ -319,7 +310,6 @@ class RecordLayout {
         error = "YBF/RQ";
         return kStoreBadNumber;
       }
-      const double ybf = Round2(static_cast<double>(ybfFen) / 100.0);
       // The collector keeps a red-letter vehicle invoice's price without tax
       // as its size; the row keeps it negative like the invoice's amount, as
       // the invoice was staged, whichever way the row is written. Other
@@ -337,13 +327,15 @@ class RecordLayout {
         // else the amount less the tax at the invoice's own rate. The
         // session's rate is the entry form's and stays as it is.
         // The statement writer knows no rate but the invoice's own.
-        double rate = 0;
-        if (!ParseNumber(r.BZ, rate)) rate = m_isStatement ? 0.0 : m_issuer.levyRate;
-        const double base = m_isStatement ? signedAmount : amount;
-        const double price = ybfFen != 0 ? ybf : base / (1.0 + rate / 100.0);
+        // Split as the entry form splits, on the rate's digits.
+        const Decimal rate = ParseDecimal(r.BZ).value_or(m_isStatement ? Decimal{} : m_issuer.levyRate);
+        const int64_t baseFen = m_isStatement ? signedMoneyFen : moneyFen;
+        const int64_t magnitudeFen = moneyFen < 0 ? -moneyFen : moneyFen;
+        PriceSplit split{ybfFen, magnitudeFen - ybfFen};
+        if (ybfFen == 0) split = VehicleReadBackSplit(baseFen, magnitudeFen, rate);
         const char* unit = m_isStatement ? "" : "元";
-        h.emplace_back("String2", Fixed2(price) + Gbk(unit));
-        h.emplace_back("String4", Fixed2(std::fabs(amount) - price) + Gbk(unit));
+        h.emplace_back("String2", FenText(split.priceExclFen) + Gbk(unit));
+        h.emplace_back("String4", FenText(split.vatFen) + Gbk(unit));
       }
       if (isUsedCar) {
         std::string name, addr, tel;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "K7K8Link.h"
+#include "core/Decimal.h"
 #include "data/dmMain.h"
 
 // The invoice store: the one place where invoices reach the tables Invoice
@@ -81,7 +82,7 @@ struct InvoiceIssuer {
   std::string payeeName;
   TUserMacTime macTime;
   // The entry form's levy rate, used for a used-goods invoice without a rate.
-  double levyRate = 0;
+  Decimal levyRate;
 };
 
 // What a vehicle invoice stores beyond the common invoice columns.

@@ -245,7 +245,7 @@ std::string CategoryText(const std::string& userDtlNo) {
   return n >= 0 && n <= 2 ? Gbk(kTexts[n]) : std::string();
 }
 
-std::string LevyRateText(double rate) { return GeneralNumber(rate) + "%"; }
+std::string LevyRateText(const Decimal& rate) { return DecimalText(rate) + "%"; }
 
 int64_t Magnitude(int64_t fen) { return fen < 0 ? -fen : fen; }
 
@@ -725,10 +725,10 @@ int StageFamilyTexts(TDm_Tax& dm, PreviewFamily family, const SessionState& stat
   return StagedInvoiceStore(dm).WritePreviewColumns(staged.columns);
 }
 
-std::pair<int64_t, int64_t> SplitLevy(int64_t totalFen, double levyRatePercent) {
-  // The rate as the operator reads it (its shortest digits), the total
-  // divided by it exactly and rounded half up once; the VAT is what is left.
-  const auto split = SplitVehiclePrice(totalFen, GeneralNumber(levyRatePercent));
+std::pair<int64_t, int64_t> SplitLevy(int64_t totalFen, const Decimal& levyRatePercent) {
+  // The rate on its digits as the entry form holds it, the total divided by
+  // it exactly and rounded half up once; the VAT is what is left.
+  const auto split = SplitVehiclePrice(totalFen, DecimalText(levyRatePercent));
   const int64_t priceFen = split ? split->priceExclFen : totalFen;
   return {priceFen, totalFen - priceFen};
 }

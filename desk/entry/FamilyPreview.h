@@ -88,6 +88,6 @@ int StageFamilyTexts(TDm_Tax& dm, PreviewFamily family, const SessionState& stat
 // The motor-vehicle price without VAT and the VAT of a total including tax,
 // in fen, the price rounded half up once and the VAT the rest, so the two
 // always add up to the total.
-std::pair<int64_t, int64_t> SplitLevy(int64_t totalFen, double levyRatePercent);
+std::pair<int64_t, int64_t> SplitLevy(int64_t totalFen, const Decimal& levyRatePercent);
 
 }  // namespace desk

@@ -25,6 +25,15 @@ size_t DecimalsOf(const std::string& text) {
 
 double ValueOf(const std::string& text) { return ParseNumber(text).value_or(0); }
 
+// A number text in general notation on its own digits ("1.50" is "1.5", ".5"
+// is "0.5"), so that a price is never rounded through a binary fraction
+// before its fen are; a text of more digits than an exact decimal holds is
+// written from its value.
+std::string GeneralText(const std::string& text, double value) {
+  const std::optional<Decimal> exact = ParseDecimal(text);
+  return exact ? DecimalText(*exact) : ShortestDecimal(value);
+}
+
 // A plain decimal text as sign, digits and scale; at most 30 digits, so that
 // products fit 128 bits.
 struct DecimalDigits {
@@ -84,22 +93,6 @@ int SignOf(const std::string& text) {
   const auto d = ParseDigits(text);
   if (!d || d->mantissa == 0) return 0;
   return d->isNegative ? -1 : 1;
-}
-
-// What is left of an amount after an allowance, as a share of it with two
-// decimals, rounded half away from zero on the exact quotient: 100.00 less
-// 30.00 is "0.70"; "0.00" for an amount of 0.
-std::string ShareLeftText(int64_t amountFen, int64_t allowanceFen) {
-  if (amountFen == 0) return "0.00";
-  __int128 left = static_cast<__int128>(amountFen) - allowanceFen;
-  __int128 whole = amountFen;
-  const bool isNegative = (left < 0) != (whole < 0) && left != 0;
-  if (left < 0) left = -left;
-  if (whole < 0) whole = -whole;
-  const __int128 hundredths = (left * 200 + whole) / (whole * 2);
-  std::string cents = Int128Text(hundredths % 100);
-  if (cents.size() < 2) cents.insert(0, "0");
-  return (isNegative && hundredths != 0 ? "-" : "") + Int128Text(hundredths / 100) + "." + cents;
 }
 
 }  // namespace
@@ -286,7 +279,8 @@ RuleResult InvoiceLines::ProductChosen(size_t n, const std::string& nameGbk, con
   const int index = FindProduct(nameGbk);
   line.Item = k7text::TrimBlanks(nameGbk);
   line.ItemIndex = index;
-  const std::string price = ParseNumber(priceText) ? ShortestDecimal(ValueOf(priceText)) : priceText;
+  const std::optional<double> priceValue = ParseNumber(priceText);
+  const std::string price = priceValue ? GeneralText(priceText, *priceValue) : priceText;
   if (m_state.printer.SwapNumPrice) {
     line.Num = price;
     line.Price = "1.00";
@@ -318,7 +312,7 @@ RuleResult InvoiceLines::NumOrPriceExit(size_t n, LineField field) {
     result.IsStopped = true;
     return result;
   }
-  own = ShortestDecimal(*ownValue);
+  own = GeneralText(own, *ownValue);
   if (n > 1 && HasDiscount()) {
     own = "0";
     result.IsStopped = true;
@@ -418,14 +412,18 @@ void InvoiceLines::ClearDiscount() {
 
 namespace {
 
+// The share paid in millionths, rounded half up on its digits: the rate is
+// held to a millionth, as its dialog takes it.
+int64_t PaidMillionths(const Decimal& rate) { return ScaledRoundHalfUp(rate, 6).value_or(0); }
+
 // The discount of a rate on an amount, in fen, rounded half up once on whole
-// numbers: the rate is held to a millionth, as its dialog takes it.
-int64_t RateDiscountFen(int64_t amountFen, double rate) {
+// numbers.
+int64_t RateDiscountFen(int64_t amountFen, const Decimal& rate) {
   constexpr int64_t kScale = 1000000;
-  const int64_t paid = std::llround(rate * kScale);
-  const int64_t amount = amountFen < 0 ? -amountFen : amountFen;
+  const int64_t paid = PaidMillionths(rate);
+  const __int128 amount = amountFen < 0 ? -static_cast<__int128>(amountFen) : amountFen;
   if (paid <= 0 || paid >= kScale) return 0;
-  return (amount * (kScale - paid) + kScale / 2) / kScale;
+  return static_cast<int64_t>((amount * (kScale - paid) + kScale / 2) / kScale);
 }
 
 }  // namespace
@@ -492,13 +490,15 @@ DiscountAnswer InvoiceLines::AnswerFromDialog(bool isOk, const std::string& rate
                                               const std::string& allowanceText) {
   DiscountAnswer answer;
   if (!isOk) return answer;
-  const double rate = ValueOf(rateText);
-  if (k7text::TrimBlanks(rateText) != "0" && !k7text::TrimBlanks(rateText).empty() && rate != 0) {
-    if (rate >= 100) {
+  // The percent typed, on its digits: the share paid is the same digits two
+  // places further right.
+  const std::optional<Decimal> rate = ParseDecimal(rateText);
+  if (rate && rate->digits != 0) {
+    if (rate->scale <= 30 && rate->digits >= 100 * Pow10(rate->scale)) {
       answer.MessageGbk = k7text::Gbk("折扣率必须小于100%");
       return answer;
     }
-    answer.Rate = rate / 100.0;
+    answer.Rate = Decimal{rate->digits, rate->scale + 2};
     return answer;
   }
   answer.AllowanceFen = TextToFen(allowanceText).value_or(0);
@@ -506,14 +506,15 @@ DiscountAnswer InvoiceLines::AnswerFromDialog(bool isOk, const std::string& rate
 }
 
 std::string InvoiceLines::ApplyDiscount(const DiscountAnswer& answer) {
-  if (!(std::fabs(answer.Rate) >= 0.000001 || answer.AllowanceFen > 0)) return {};
+  const bool hasRate = PaidMillionths(answer.Rate) != 0;
+  if (!(hasRate || answer.AllowanceFen > 0)) return {};
   const int64_t amountFen = LineAmountFen(1);
   if (amountFen == 0) {
     UpdateTotals();
     return {};
   }
   const std::string sign = m_state.invoice.RedInvoiceMode ? "" : "-";
-  if (std::fabs(answer.Rate) >= 0.000001) {
+  if (hasRate) {
     m_state.invoice.LineDiscounts[0].Mode = 1;
     m_state.invoice.LineDiscounts[0].Rate = answer.Rate;
     // From the line's amount, so that money-first lines, whose quantity is
@@ -521,7 +522,7 @@ std::string InvoiceLines::ApplyDiscount(const DiscountAnswer& answer) {
     const int64_t fen = RateDiscountFen(LineAmountFen(1), answer.Rate);
     m_discount.Caption = k7text::Gbk("折扣");
     m_discount.Price = m_discount.Money = FenText(m_state.invoice.RedInvoiceMode ? fen : -fen);
-    m_discount.Num = ShortestDecimal(answer.Rate);
+    m_discount.Num = DecimalText(answer.Rate);
     UpdateTotals();
     return {};
   }

@@ -83,7 +83,7 @@ struct DiscountRow {
 // What the discount dialog answered: a rate as a fraction of the amount that
 // is paid, or an allowance in fen; both 0 when it was cancelled.
 struct DiscountAnswer {
-  double Rate = 0;
+  Decimal Rate;  // 0.9 for 90%
   int64_t AllowanceFen = 0;
   std::string MessageGbk;  // a refusal to show
 };

@@ -124,7 +124,7 @@ bool MakeDiscountRow(const TInvoiceDTL& line, bool isRedLetter, PreviewDiscountR
   const int64_t moneyFen = RecordFen(line.ItemMoney);
   // A rate against a line of no amount means nothing; it stays empty rather
   // than showing an infinite rate.
-  row.rate = moneyFen != 0 ? FixedTwo(1 - static_cast<double>(discountFen) / static_cast<double>(moneyFen)) : std::string();
+  row.rate = moneyFen != 0 ? ShareLeftText(moneyFen, discountFen) : std::string();
   row.amount = FenGeneralText(isRedLetter ? discountFen : -discountFen);
   return true;
 }

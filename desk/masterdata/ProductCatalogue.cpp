@@ -1,5 +1,6 @@
 #include "masterdata/ProductCatalogue.h"
 
+#include "core/Money.h"
 #include "data/ProductStore.h"
 #include "data/dmMain.h"
 #include "text/HexText.h"
@@ -17,7 +18,7 @@ std::vector<ProductEntry> ProductCatalogue::LoadProductLists() {
     entry.TaxItemIndex = k7text::TrimBlanks(row.TaxItemIndex);
     entry.ProductNo = k7text::TrimBlanks(row.ProductNo);
     entry.ShortName = k7text::TrimBlanks(row.ShortName);
-    entry.Price = ShortestDecimal(static_cast<double>(row.PriceFen) / 100.0);
+    entry.Price = FenGeneralText(row.PriceFen);
     entry.Unit = k7text::TrimBlanks(row.Unit);
     products.push_back(std::move(entry));
   }

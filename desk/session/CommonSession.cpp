@@ -7,6 +7,7 @@
 #include "K7K8CollectorStatus.h"
 #include "core/ErrMsg.h"
 #include "core/InvoiceKind.h"
+#include "core/Money.h"
 #include "core/PrinterKind.h"
 #include "log/SendLog.h"
 #include "core/SessionState.h"
@@ -273,7 +274,7 @@ bool CollectorSession::LoadUserMacInfo() {
   m_state.taxpayer.CompAddr = row.Addr;
   m_state.taxpayer.CompTel = row.Tel;
   m_state.taxpayer.CompAccount = row.Account;
-  m_state.taxpayer.LevyRate = std::strtod(k7text::TrimBlanks(row.ZSL).c_str(), nullptr);
+  m_state.taxpayer.LevyRate = ParseDecimal(row.ZSL).value_or(Decimal{});
   m_state.taxpayer.TaxStationName = k7text::TrimBlanks(row.StationName);
   m_state.taxpayer.UserInfoLoaded = true;
   return true;

@@ -619,13 +619,13 @@ TEST_F(ReadBackTest, TradeTypeLayoutsFillTheirExtensionColumns) {
   usedCarPlain.Customer = std::string(40, 'N') + std::string("Street") + std::string(54, ' ') + "Tel";
   usedCarPlain.YBF = "0";
   usedCarPlain.RQ = "2026/12/01";
-  m_issuer.levyRate = 3.0;
+  m_issuer.levyRate = desk::Decimal{3, 0};
   TInvDatas list = List({exportGoods, vehicle, usedCar, usedCarPlain});
   StoreBoth(list);
 
   EXPECT_EQ(list.Items[0].YBF, "0");  // the caller sees the filled values
   EXPECT_EQ(list.Items[0].RQ, "1899/01/01");
-  EXPECT_DOUBLE_EQ(m_issuer.levyRate, 3.0);  // no store operation changes the session's rate
+  EXPECT_EQ(desk::DecimalText(m_issuer.levyRate), "3");  // no store operation changes the session's rate
 
   db::Dataset inv = Open(false, "Invoice", "Invoice_NO");
   ExpectRow(inv, {{"YBF", 0.0}, {"RQ", std::string("1899-01-01")}});
@@ -651,12 +651,56 @@ TEST_F(ReadBackTest, MotorVehicleWithoutPriceUsesTheInvoicesOwnRate) {
   vehicle.YBF = "0";
   vehicle.BZ = "25";
   vehicle.InvMoney = "12500";
-  m_issuer.levyRate = 3.0;
+  m_issuer.levyRate = desk::Decimal{3, 0};
   TInvDatas list = List({vehicle});
   StoreBoth(list);
   ExpectRow(*std::make_unique<db::Dataset>(Open(false, "Invoice")),
             {{"String2", Gbk("100.00元")}, {"String4", Gbk("25.00元")}});
-  EXPECT_DOUBLE_EQ(m_issuer.levyRate, 3.0);
+  EXPECT_EQ(desk::DecimalText(m_issuer.levyRate), "3");
+}
+
+// Mends a price without tax or a VAT one fen off at half a fen: the
+// read-back splits the amount as the entry form does, exactly and rounded
+// half up once, where the binary quotient fell just below the half.
+TEST_F(ReadBackTest, VehicleReadBackSplitsHalfAFenAsTheEntryForm) {
+  const struct {
+    const char* moneyFen;
+    const char* rate;
+    const char* price;  // the old quotient gave 0.22 and 0.04
+    const char* vat;
+  } cases[] = {{"36", "60", "0.23元", "0.14元"}, {"117", "4", "1.13元", "0.05元"}};
+  std::vector<TInvPrtData> records;
+  int number = 142;
+  for (const auto& c : cases) {
+    TInvPrtData vehicle = Record(std::to_string(number++).c_str(), "01", "6");
+    vehicle.YBF = "0";
+    vehicle.BZ = c.rate;
+    vehicle.InvMoney = c.moneyFen;
+    records.push_back(vehicle);
+  }
+  TInvDatas list = List(records);
+  StoreBoth(list);
+  db::Dataset inv = Open(false, "Invoice", "Invoice_NO");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rate);
+    ExpectRow(inv, {{"String2", Gbk(c.price)}, {"String4", Gbk(c.vat)}});
+    inv.Next();
+  }
+}
+
+// Mends a discount row whose share left was one hundredth low at the half:
+// 400.00 less 170.00 leaves exactly 0.575, which is 0.58.
+TEST_F(ReadBackTest, DiscountShareRoundsTheExactHalfUp) {
+  TInvPrtData r = Record("126");
+  r.Lines[0].ItemMoney = "40000";
+  r.Lines[0].ItemPrice = "40000";
+  r.Lines[0].Discount = "17000";
+  TInvDatas list = List({r});
+  StoreBoth(list);
+  db::Dataset dtl = Open(false, "Invoice_Dtl", "Item_NO");
+  ASSERT_EQ(dtl.RecordCount(), 2u);
+  dtl.Next();
+  ExpectRow(dtl, {{"ItemCName", Gbk("折扣")}, {"Item_Num", 0.58}});
 }
 
 // The collector reads a red-letter vehicle invoice's price without tax back
@@ -697,7 +741,7 @@ TEST_F(ReadBackTest, BlankLineNamesComeFromTheTaxItemOrThePreviousLine) {
 }
 
 TEST_F(ReadBackTest, InsertInvoiceAddsToBothDatabases) {
-  m_issuer.levyRate = 3.0;  // the session's rate is the entry form's, not the stored invoice's
+  m_issuer.levyRate = desk::Decimal{3, 0};  // the session's rate is the entry form's, not the stored invoice's
   TInvDatas list = List({Record("160"), Record("161", "01", "6")});
   list.Items[1].YBF = "0";
   list.Items[1].RQ = "2026/12/01";

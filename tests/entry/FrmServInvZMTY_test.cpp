@@ -189,7 +189,7 @@ TEST_F(FrmServInvZMTYTest, DiscountDialogSetsTheFirstDiscount) {
   });
   form->ApplyDiscount();
   EXPECT_EQ(m_state.invoice.LineDiscounts[0].Mode, 1);
-  EXPECT_DOUBLE_EQ(m_state.invoice.LineDiscounts[0].Rate, 0.9);
+  EXPECT_EQ(desk::DecimalText(m_state.invoice.LineDiscounts[0].Rate), "0.9");
   EXPECT_EQ(Find<QLabel>(*form, "lbZhekou")->text(), U("折扣"));
   EXPECT_EQ(Find<QLabel>(*form, "lbZhekouMoney")->text(), "-10.00");
   EXPECT_EQ(Find<QLabel>(*form, "lbTotalMoney")->text(), "90.00");

@@ -417,7 +417,7 @@ TEST_F(InvoiceLinesTest, DiscountKeepsOtherLinesEmpty) {
   m_lines.NumOrPriceExit(1, LineField::Price);
   m_lines.ApplyDiscount(InvoiceLines::AnswerFromDialog(true, "90", "0"));
   ASSERT_EQ(m_state.invoice.LineDiscounts[0].Mode, 1);
-  EXPECT_DOUBLE_EQ(m_state.invoice.LineDiscounts[0].Rate, 0.9);
+  EXPECT_EQ(desk::DecimalText(m_state.invoice.LineDiscounts[0].Rate), "0.9");
   // An item chosen on line 2 is emptied again, a quantity typed there is 0.
   m_lines.Line(2).Item = "B";
   m_lines.Line(2).ItemIndex = 1;
@@ -658,6 +658,25 @@ TEST_F(InvoiceLinesTest, HalfFenCasesRoundUpOnTheTypedDigits) {
     EXPECT_EQ(lines.TotalText(), c.shownMoney);
     EXPECT_EQ(lines.LineAmountFen(1),
               std::stoll(std::string(c.shownMoney).erase(std::string(c.shownMoney).find('.'), 1)));
+  }
+}
+
+// Mends a typed price rounded twice: to fifteen digits when the edit was
+// left, then to the fen, so 0.1249999999999999 became 0.125 and then 0.13.
+TEST_F(InvoiceLinesTest, TypedPriceIsRoundedToTheFenOnceOnAllItsDigits) {
+  const struct {
+    const char* price;
+    const char* shownPrice;
+    const char* shownMoney;
+  } cases[] = {{"0.1249999999999999", "0.12", "0.12"}, {"1.2349999999999999", "1.23", "1.23"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.price);
+    InvoiceLines lines(m_state);
+    lines.Line(1).Num = "1";
+    lines.Line(1).Price = c.price;
+    lines.NumOrPriceExit(1, LineField::Price);
+    EXPECT_EQ(lines.Line(1).Price, c.shownPrice);
+    EXPECT_EQ(lines.Line(1).Money, c.shownMoney);
   }
 }
 

@@ -207,6 +207,25 @@ TEST(MakeDiscountRow, RateAndSignedAmount) {
   }
 }
 
+// Mends a discount rate one hundredth low: 40.00 less 27.00 leaves exactly
+// 0.325 of the line, which the binary 0.32499999999999996 showed as 0.32.
+TEST(MakeDiscountRow, RateRoundsTheExactHalfUp) {
+  const struct {
+    const char* discount;
+    const char* money;
+    const char* rate;
+  } cases[] = {{"2700", "4000", "0.33"}, {"3100", "4000", "0.23"}, {"-2700", "-4000", "0.33"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.discount) + " of " + c.money);
+    TInvoiceDTL line;
+    line.Discount = c.discount;
+    line.ItemMoney = c.money;
+    desk::PreviewDiscountRow row;
+    ASSERT_TRUE(desk::MakeDiscountRow(line, false, row));
+    EXPECT_EQ(row.rate, c.rate);
+  }
+}
+
 class WritePreviewPrintFieldsTest : public k7test::StagedInvoiceTest {};
 
 TEST_F(WritePreviewPrintFieldsTest, StagedRowGetsThePrintFields) {

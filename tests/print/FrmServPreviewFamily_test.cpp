@@ -83,7 +83,7 @@ void CommonRecord(desk::SessionState& s, desk::IssuedInvoice& v) {
   s.taxpayer.TaxNo = "110101000000001";
   s.taxpayer.MachineNo = "000012345678901234";
   s.taxpayer.TaxpayerName = Gbk("北河市测试商贸有限公司");
-  s.taxpayer.LevyRate = 17;
+  s.taxpayer.LevyRate = desk::Decimal{17, 0};
   k7cmd::EncodeDateTime(2026, 12, 5, 9, 30, 0, s.taxpayer.CurrUserMacTime.MacTime);
 }
 
@@ -398,9 +398,9 @@ TEST_F(StageFamilyTextsTest, WritesTheColumnsWhenTheStagingCopyIsClosed) {
 TEST(FamilyPreviewTexts, RedLetterVehicleAmountsAreNegativeAndAddUp) {
   const struct {
     int64_t totalFen;
-    double rate;
+    desk::Decimal rate;
     int64_t priceFen;
-  } cases[] = {{1170000, 17, 1000000}, {100, 17, 85}, {1, 3, 1}, {999999, 13, 884955}};
+  } cases[] = {{1170000, {17, 0}, 1000000}, {100, {17, 0}, 85}, {1, {3, 0}, 1}, {999999, {13, 0}, 884955}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.totalFen);
     const auto [price, vat] = desk::SplitLevy(c.totalFen, c.rate);
@@ -408,7 +408,7 @@ TEST(FamilyPreviewTexts, RedLetterVehicleAmountsAreNegativeAndAddUp) {
     EXPECT_EQ(price + vat, c.totalFen);
   }
   desk::SessionState state;
-  state.taxpayer.LevyRate = 17;
+  state.taxpayer.LevyRate = desk::Decimal{17, 0};
   desk::db::RowSet head, lines;
   head.SetColumns({"Invoice_Money", "Invoice_Type"});
   head.AddCell(int64_t{-1170000});
@@ -424,7 +424,7 @@ TEST(FamilyPreviewTexts, RedLetterVehicleAmountsAreNegativeAndAddUp) {
 // staged preview and print columns show those, not a split at today's rate.
 TEST(FamilyPreviewTexts, StagedVehicleInvoiceShowsItsOwnPriceAndRate) {
   desk::SessionState state;
-  state.taxpayer.LevyRate = 3;
+  state.taxpayer.LevyRate = desk::Decimal{3, 0};
   desk::db::RowSet head, lines;
   head.SetColumns({"Invoice_Money", "Invoice_Type", "YBF", "BZ"});
   head.AddCell(int64_t{10000000});

@@ -142,7 +142,7 @@ class PagePrintFieldsTest : public k7test::StagedInvoiceTest, public ::testing::
     Exec(c.headSql, params);
     if (c.lineSql) Exec(c.lineSql);
     m_state.taxpayer.CurTradeType = static_cast<uint8_t>(c.tradeType);
-    m_state.taxpayer.LevyRate = 17;
+    m_state.taxpayer.LevyRate = desk::Decimal{17, 0};
     m_state.taxpayer.CompBank = Gbk("建行北河支行");
     m_state.taxpayer.CompAccount = "6227000011112222";
     m_state.taxpayer.CompAddr = Gbk("北河市北路4号");

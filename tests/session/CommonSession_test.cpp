@@ -7,6 +7,7 @@
 #include "config/IniFile.h"
 #include "log/SendLog.h"
 #include "config/Settings.h"
+#include "core/Money.h"
 #include "session/CommonSession.h"
 
 namespace {
@@ -260,7 +261,7 @@ TEST_F(CommonSessionTest, LoadUserMacInfoReadsSellerValuesAndRefusesAnotherMachi
             1);
   ASSERT_TRUE(m_session->LoadUserMacInfo());
   EXPECT_EQ(m_state.taxpayer.CompBank, Gbk("某银行"));
-  EXPECT_DOUBLE_EQ(m_state.taxpayer.LevyRate, 17.0);
+  EXPECT_EQ(desk::DecimalText(m_state.taxpayer.LevyRate), "17");
   EXPECT_EQ(m_state.taxpayer.TaxStationName, "Office");
 
   ASSERT_EQ(m_dm->ExeSQL("Update sys_UserInfo Set MAC_NO = ?", {std::string("0000999999999999")}), 1);

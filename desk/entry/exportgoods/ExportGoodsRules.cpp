@@ -51,6 +51,14 @@ bool DecimalDigits(const std::string& text, std::string& digits, int& scale) {
   return true;
 }
 
+// True for a text that is no number or spells zero, on its digits: nothing
+// to divide by.
+bool IsZeroOrNoNumber(const std::string& text) {
+  std::string digits;
+  int scale = 0;
+  return !DecimalDigits(text, digits, scale) || digits == "0";
+}
+
 // |dividend / divisor| at `decimals` decimals, rounded half up once on the
 // decimal digits typed (0.25 / 2 is 0.13, where the binary 0.125 gives
 // 0.12); through doubles only for texts too long to hold exactly.
@@ -131,15 +139,13 @@ DerivedEdits DeriveFromAmount(CalcMode mode, bool isSwapped, const std::string& 
   // quantity, whatever the captions above the edits say.
   const bool isQuantityDerived = (mode == CalcMode::QuantityFollows) != isSwapped;
   if (isQuantityDerived) {
-    const double divisor = ValueOf(price);
-    if (divisor == 0) return result;
+    if (IsZeroOrNoNumber(price)) return result;
     const std::string derived = QuotientText(amount, price, numberDecimals);
     result.MessageGbk = CheckDerivedQuantity(derived);
     if (result.MessageGbk.empty()) result.Num = derived;
     return result;
   }
-  const double divisor = ValueOf(num);
-  if (divisor != 0) result.Price = QuotientText(amount, num, 2);
+  if (!IsZeroOrNoNumber(num)) result.Price = QuotientText(amount, num, 2);
   return result;
 }
 

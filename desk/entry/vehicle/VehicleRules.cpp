@@ -11,49 +11,6 @@ namespace desk {
 
 namespace {
 
-struct Scaled {
-  __int128 value = 0;  // the rate times 10^decimals
-  int decimals = 0;
-};
-
-std::optional<Scaled> ScaleRate(const std::string& rateText) {
-  Scaled s;
-  bool isNegative = false;
-  bool hasDigit = false;
-  bool hasPoint = false;
-  for (const char c : rateText) {
-    if (c == '-' && !hasDigit && !hasPoint && !isNegative) {
-      isNegative = true;
-    } else if (c == '.' && !hasPoint) {
-      hasPoint = true;
-    } else if (c >= '0' && c <= '9') {
-      if (s.decimals > 20) return std::nullopt;
-      s.value = s.value * 10 + (c - '0');
-      if (hasPoint) ++s.decimals;
-      hasDigit = true;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (!hasDigit) return std::nullopt;
-  if (isNegative) s.value = -s.value;
-  return s;
-}
-
-__int128 Pow10(int n) {
-  __int128 p = 1;
-  while (n-- > 0) p *= 10;
-  return p;
-}
-
-// num / den rounded half away from zero; den > 0.
-int64_t RoundedQuotient(__int128 num, __int128 den) {
-  const bool isNegative = num < 0;
-  if (isNegative) num = -num;
-  const __int128 q = (2 * num + den) / (2 * den);
-  return static_cast<int64_t>(isNegative ? -q : q);
-}
-
 std::string TrimZeros(const std::string& text) {
   if (text.find('.') == std::string::npos) return text;
   size_t end = text.find_last_not_of('0');
@@ -90,15 +47,11 @@ LevyRateExit CheckLevyRateExit(const std::string& typed) {
 std::optional<VehicleSplit> SplitVehiclePrice(int64_t totalFen, const std::string& rateText) {
   const auto text = LevyRateText(rateText);
   if (!text) return std::nullopt;
-  const auto rate = ScaleRate(*text);
+  const auto rate = ParseDecimal(*text);
   if (!rate) return std::nullopt;
-  const __int128 hundred = 100 * Pow10(rate->decimals);
-  const __int128 den = hundred + rate->value;
-  if (den <= 0) return std::nullopt;
-  VehicleSplit split;
-  split.priceExclFen = RoundedQuotient(static_cast<__int128>(totalFen) * hundred, den);
-  split.vatFen = RoundedQuotient(static_cast<__int128>(totalFen) * rate->value, den);
-  return split;
+  const auto split = SplitByRate(totalFen, *rate);
+  if (!split) return std::nullopt;
+  return VehicleSplit{split->priceExclFen, split->vatFen};
 }
 
 VehicleYbfCheck VehicleYbf(int64_t priceExclFen, bool isRedLetter, std::string& ybf) {

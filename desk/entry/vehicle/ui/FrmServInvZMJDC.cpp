@@ -336,7 +336,7 @@ StagedColumns TFrm_ServInvZMJDC::PrintColumns(const TrecordIn& rec, const std::s
 void TFrm_ServInvZMJDC::SetPreviewValues(IssuedInvoice& invoice) {
   TaxpayerLink& p = m_state.taxpayer;
   const std::string rate = LevyRateText(G(m_edZSL->text())).value_or("0");
-  p.LevyRate = ParseNumber(rate).value_or(0);
+  p.LevyRate = ParseDecimal(rate).value_or(Decimal{});
   invoice.PreviewTexts.VatAmount = FenGeneralText(Magnitude(m_split.vatFen));
   invoice.PreviewTexts.PriceExclTax = G(m_edBHSJ->text());
   p.TaxStationName = G(m_edStationName->text());
@@ -373,7 +373,7 @@ bool TFrm_ServInvZMJDC::FillFromOriginal(const StoredInvoice& original) {
     return false;
   }
   m_edZSL->setText(Q(split->rateText));
-  m_state.taxpayer.LevyRate = ParseNumber(split->rateText).value_or(0);
+  m_state.taxpayer.LevyRate = ParseDecimal(split->rateText).value_or(Decimal{});
   m_edBHSJ->setText(Q("-" + FenGeneralText(Magnitude(split->priceExclFen))));
   m_edZZS->setText(Q("-" + FenGeneralText(Magnitude(split->vatFen))));
   m_split = {split->priceExclFen, split->vatFen};
