@@ -124,6 +124,11 @@ class DeclareEndToEndTest : public k7test::OnlineDesk<::testing::TestWithParam<L
     m_loginMessages = m_script.Messages().size();
   }
 
+  // A period declaration ends the day before the collector's. Its clock
+  // stops at noon of the day the set-up read, so that a run across midnight
+  // closes the period the set-up's dates describe.
+  void HoldTheSetUpDay() { k7sim::HoldClock(m_collector.Device(), m_today + hours{12}); }
+
   // Opens the hub from the main window and runs `act` on it.
   void OnHub(const std::function<void(desk::TFrm_ReportTax&)>& act) {
     m_script.QueueForm([act](QDialog& form) {
@@ -174,6 +179,7 @@ class DeclareEndToEndTest : public k7test::OnlineDesk<::testing::TestWithParam<L
 
 TEST_P(DeclareEndToEndTest, DeclarationSendsTheSummaryStoresThePeriodAndWritesTheMonitoringData) {
   ASSERT_NO_FATAL_FAILURE(LogIn());
+  HoldTheSetUpDay();
   QDate endShown;
   OnHub([&](desk::TFrm_ReportTax& hub) {
     QueueDeclaration(nullptr, &endShown);
@@ -227,10 +233,7 @@ TEST_P(DeclareEndToEndTest, DeclarationSendsTheSummaryStoresThePeriodAndWritesTh
 
 TEST_P(DeclareEndToEndTest, RefusedSummaryChangesNoRowAndTheRepeatResendsThePeriod) {
   ASSERT_NO_FATAL_FAILURE(LogIn());
-  // The period ends the day before the collector's. Its clock stops on the
-  // day the set-up read, so that a run across midnight closes and resends
-  // the same period as any other.
-  k7sim::HoldClock(m_collector.Device(), m_today + hours{12});
+  HoldTheSetUpDay();
   m_business->RefuseNext(0x01, Gbk("汇总数据有误"));
   OnHub([&](desk::TFrm_ReportTax& hub) {
     QueueDeclaration();
@@ -266,6 +269,7 @@ TEST_P(DeclareEndToEndTest, RefusedSummaryChangesNoRowAndTheRepeatResendsThePeri
 
 TEST_P(DeclareEndToEndTest, NaturalMonthDeclarationEndsOnTheLastDayOfTheMonthBefore) {
   ASSERT_NO_FATAL_FAILURE(LogIn());
+  HoldTheSetUpDay();
   QString caption;
   QDate endShown;
   OnHub([&](desk::TFrm_ReportTax& hub) {
