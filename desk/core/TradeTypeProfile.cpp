@@ -65,6 +65,19 @@ const TradeTypeProfile& TradeTypeProfileOf(int tradeType) {
   return profile ? *profile : kUnknown;
 }
 
+bool HasOwnFamily(InvoiceFamily family) { return family != InvoiceFamily::None && family != InvoiceFamily::General; }
+
+const std::vector<int>& OwnFamilyTradeTypes() {
+  static const std::vector<int> types = [] {
+    std::vector<int> t;
+    for (const TradeTypeProfile& p : kProfiles) {
+      if (HasOwnFamily(p.family)) t.push_back(p.tradeType);
+    }
+    return t;
+  }();
+  return types;
+}
+
 int FirmwareNumber(const std::string& collectorVersion) {
   const std::string head = collectorVersion.substr(0, 4);
   if (head.empty() || !std::all_of(head.begin(), head.end(), [](char c) { return c >= '0' && c <= '9'; })) return -1;

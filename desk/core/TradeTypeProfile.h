@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace desk {
 
@@ -85,6 +86,12 @@ const TradeTypeProfile* FindTradeTypeProfile(int tradeType);
 // The row of `tradeType`, or the row of an unknown type: page printer, no
 // extended part, layout values left as they are.
 const TradeTypeProfile& TradeTypeProfileOf(int tradeType);
+
+// The family has a paper, an entry form and a records tab of its own (not
+// the general invoice, and a type the workstation issues invoices of).
+bool HasOwnFamily(InvoiceFamily family);
+// The trade types of the families with their own records tab, ascending.
+const std::vector<int>& OwnFamilyTradeTypes();
 
 // The firmware number of a collector version text: its first four
 // characters as a decimal number, -1 when they are not all digits.

@@ -5,6 +5,7 @@
 #include <set>
 #include <tuple>
 
+#include "core/TradeTypeProfile.h"
 #include "time/DateTime.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
@@ -146,9 +147,19 @@ int ReadHeadsAndLines(int rc, const db::RowSet& headSet, int lrc, const db::RowS
 }  // namespace
 
 int RecordStore::ListInvoices(int tabTradeType, std::vector<RecordInvoiceRow>& rows) {
-  const bool isFamily = tabTradeType >= 4 && tabTradeType <= 7;
-  const std::string where = isFamily ? "Trade_Type = ?" : "Trade_Type Not In (4, 5, 6, 7)";
-  const db::Params params = isFamily ? db::Params{static_cast<int64_t>(tabTradeType)} : db::Params{};
+  // A family's tab lists its own trade type; the general tab every other.
+  const bool isFamily = HasOwnFamily(TradeTypeProfileOf(tabTradeType).family);
+  std::string where = "Trade_Type = ?";
+  db::Params params{static_cast<int64_t>(tabTradeType)};
+  if (!isFamily) {
+    where = "Trade_Type Not In (";
+    params.clear();
+    for (const int type : OwnFamilyTradeTypes()) {
+      where += params.empty() ? "?" : ", ?";
+      params.push_back(static_cast<int64_t>(type));
+    }
+    where += ")";
+  }
   db::RowSet set;
   rows.clear();
   const int rc = m_dm.ADOConnect().Query(

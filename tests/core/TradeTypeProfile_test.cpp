@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <optional>
 
 namespace {
@@ -129,6 +131,8 @@ TEST(TradeTypeProfile, EachTypeBelongsToTheFamilyOfItsPaper) {
     }
     EXPECT_EQ(p.isSmallPage, c.isSmallPage);
   }
+  // The records window gives these types a tab each and the rest the general tab.
+  EXPECT_EQ(desk::OwnFamilyTradeTypes(), (std::vector<int>{4, 5, 6, 7}));
 }
 
 TEST(TradeTypeProfile, UnknownTypeKeepsTheLayoutAndPrintsOnPages) {

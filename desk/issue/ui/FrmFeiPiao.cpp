@@ -15,6 +15,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "core/TradeTypeProfile.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "print/ui/FrmServPreviewFamily.h"
@@ -216,8 +217,7 @@ void TFrm_FeiPiao::SetInfo(const std::string& text) {
 }
 
 bool TFrm_FeiPiao::ShowVoidPreview(int tradeType) {
-  const bool isKnown = (tradeType >= 0 && tradeType <= 7) || (tradeType >= 11 && tradeType <= 14);
-  if (!isKnown) {
+  if (TradeTypeProfileOf(tradeType).family == InvoiceFamily::None) {
     Warn(k7text::Gbk("可能尚未正确设置采集器开票行业，请先设置！"));
     return false;
   }
