@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/Money.h"
+#include "data/Dataset.h"
 
 namespace desk {
 
@@ -109,7 +110,7 @@ int CardBackupStore::ReadInvoices(const std::string& machineNo, const std::strin
       BackupLine line;
       line.ItemCName = db::AsText(lines.At(l, size_t{0}));
       line.Item_Num = db::AsText(lines.At(l, size_t{1}));
-      line.Item_PriceFen = YuanToFen(db::AsDouble(lines.At(l, size_t{2})));
+      line.Item_PriceFen = db::RealYuanToFen(lines.At(l, size_t{2}));
       line.Item_MoneyFen = db::AsInt(lines.At(l, size_t{3}));
       line.ItemTaxIndex = db::AsText(lines.At(l, size_t{4}));
       line.Product_No = db::AsText(lines.At(l, size_t{5}));

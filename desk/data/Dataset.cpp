@@ -40,6 +40,7 @@ Value StoredValue(const ColumnDef& col, const Value& v) {
         const std::optional<Fen> fen = TextToFen(*text);
         return fen ? Value(*fen) : v;
       }
+      if (const int64_t* fen = std::get_if<int64_t>(&v)) return *fen;
       return static_cast<int64_t>(YuanToFen(AsDouble(v)));
     }
     case ColumnType::Bool:
@@ -68,18 +69,23 @@ Value StoredValue(const ColumnDef& col, const Value& v) {
   return v;
 }
 
+int64_t AsFen(const Value& v) {
+  static const ColumnDef kMoney{"", ColumnType::Money, 0};
+  const Value stored = StoredValue(kMoney, v);
+  const int64_t* fen = std::get_if<int64_t>(&stored);
+  return fen ? *fen : 0;
+}
+
+int64_t RealYuanToFen(const Value& v) {
+  if (IsNull(v)) return 0;
+  return YuanToFen(AsDouble(v));
+}
+
 Dataset::Dataset(Database& db, const TableDef& table) : m_db(db), m_table(table) {}
 
 int Dataset::ColumnIndex(std::string_view name) const {
   const ColumnDef* col = m_table.Column(name);
   return col ? static_cast<int>(col - m_table.columns.data()) : -1;
-}
-
-Value Dataset::FromStored(const ColumnDef& col, const Value& v) const {
-  if (col.type == ColumnType::Money && std::holds_alternative<int64_t>(v)) {
-    return static_cast<double>(std::get<int64_t>(v)) / 100.0;
-  }
-  return v;
 }
 
 int Dataset::Open(std::string_view where, const Params& params, std::string_view orderBy) {
@@ -111,8 +117,7 @@ int Dataset::Refresh() {
     m_rowIds.push_back(AsInt(rows.At(r, size_t{0})));
     std::vector<Value> row;
     row.reserve(m_table.columns.size());
-    for (size_t c = 0; c < m_table.columns.size(); ++c)
-      row.push_back(FromStored(m_table.columns[c], rows.At(r, c + 1)));
+    for (size_t c = 0; c < m_table.columns.size(); ++c) row.push_back(rows.At(r, c + 1));
     m_rows.push_back(std::move(row));
   }
   return static_cast<int>(m_rows.size());
@@ -245,14 +250,10 @@ int Dataset::Post() {
   // A row another writer removed since the rows were read takes no update:
   // that is no saved edit.
   if (!isInsert && rc == 0) return kDbNoRow;
-  // Keep the row as the database holds it (money rounded to the fen).
+  // Keep the row as the database holds it (money in whole fen).
   std::vector<Value> stored;
   stored.reserve(m_table.columns.size());
-  for (size_t c = 0; c < m_table.columns.size(); ++c) {
-    const auto& col = m_table.columns[c];
-    Value kept = ToStored(col, m_buffer[c]);
-    stored.emplace_back(FromStored(col, kept));
-  }
+  for (size_t c = 0; c < m_table.columns.size(); ++c) stored.push_back(ToStored(m_table.columns[c], m_buffer[c]));
   if (isInsert) {
     const int64_t rowId = m_db.LastInsertRowId();
     for (size_t c = 0; c < m_table.columns.size(); ++c) {

@@ -11,16 +11,32 @@
 
 namespace desk::db {
 
-// A value of the program's form as `col` stores it (money in whole fen,
-// yes/no 0 or 1, numbers from their texts); a text the column cannot take is
-// left for the column's rule to refuse.
+// A value of the program's form as `col` stores it (yes/no 0 or 1, numbers
+// from their texts); a text the column cannot take is left for the column's
+// rule to refuse. A money column stores whole fen: an integer is taken as
+// fen, a yuan text on its digits and a yuan number (double) rounded half up
+// once at the fen.
 Value StoredValue(const ColumnDef& col, const Value& v);
+
+// Whole fen as a money column takes them: the one way to write an amount
+// that is no text.
+inline Value FenValue(int64_t fen) { return Value(std::in_place_type<int64_t>, fen); }
+
+// A money column's value in whole fen: the stored integer as it is, any other
+// value as StoredValue takes it; 0 for no value or a text that is no amount.
+int64_t AsFen(const Value& v);
+
+// A REAL column that holds yuan (a line's price, its discount) in whole fen,
+// rounded half up once: the binary fraction stops at this read. 0 for no
+// value.
+int64_t RealYuanToFen(const Value& v);
 
 // The rows of one table in the browse/edit style the forms are written in:
 // open (a static copy of the rows), move, locate, append or edit a row,
 // post or cancel it, delete it. Values are in the program's form: text GBK,
-// money yuan as double, yes/no 0 or 1, dates ISO text. The checks that guard
-// a table hang on its events; a check that answers false aborts the action.
+// money whole fen as the stored integer (read it with AsFen), yes/no 0 or 1,
+// dates ISO text. The checks that guard a table hang on its events; a check
+// that answers false aborts the action.
 class Dataset {
  public:
   enum class State { Inactive, Browse, Edit, Insert };
@@ -74,7 +90,6 @@ class Dataset {
  private:
   int ColumnIndex(std::string_view name) const;
   Value ToStored(const ColumnDef& col, const Value& v) const { return StoredValue(col, v); }
-  Value FromStored(const ColumnDef& col, const Value& v) const;
 
   Database& m_db;
   const TableDef& m_table;

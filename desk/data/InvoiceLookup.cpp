@@ -1,6 +1,7 @@
 #include "data/InvoiceLookup.h"
 
 #include "core/Money.h"
+#include "data/Dataset.h"
 #include "text/TextRules.h"
 
 namespace desk {
@@ -41,9 +42,9 @@ int InvoiceLookup::Find(const std::string& invCode, const std::string& invNo, St
     line.TaxItemName = db::AsText(lines.At(r, "TaxItemName"));
     line.Item_Num = db::AsDouble(lines.At(r, "Item_Num"));
     // The table keeps the price and the discount in yuan as real numbers.
-    line.Item_PriceFen = YuanToFen(db::AsDouble(lines.At(r, "Item_Price")));
+    line.Item_PriceFen = db::RealYuanToFen(lines.At(r, "Item_Price"));
     line.Item_MoneyFen = db::AsInt(lines.At(r, "Item_Money"));
-    line.DtlNumber1Fen = YuanToFen(db::AsDouble(lines.At(r, "DtlNumber1")));
+    line.DtlNumber1Fen = db::RealYuanToFen(lines.At(r, "DtlNumber1"));
     out.Lines.push_back(std::move(line));
   }
   return 1;

@@ -911,7 +911,7 @@ int InvoiceStore::WriteTempInvoice(InvoiceToStage& invoice) {
       family != InvoiceFamily::MotorVehicle) {
     Row row = key;
     row.emplace_back("Item_NO", lastLine + 1);
-    row.emplace_back("Item_Money", 0.0);
+    row.emplace_back("Item_Money", db::FenValue(0));
     row.emplace_back(family == InvoiceFamily::ExportGoods ? "Product_NO" : "ItemCName", Gbk(kFillerText));
     if ((rc = append(row)) != db::kDbOk) return rc;
   }
@@ -946,7 +946,7 @@ int InvoiceStore::SaveInvoiceData(const std::string& curInvNo) {
   // is staging alone.
   auto isFiller = [&](db::Dataset& ds) {
     const std::string filler = Gbk(kFillerText);
-    return db::AsDouble(ds.Field("Item_Money")) == 0 &&
+    return db::AsFen(ds.Field("Item_Money")) == 0 &&
            (db::AsText(ds.Field("ItemCName")) == filler || db::AsText(ds.Field("Product_NO")) == filler);
   };
   auto copyInto = [&](db::Database& conn, bool isBackup) {

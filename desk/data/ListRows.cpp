@@ -122,25 +122,36 @@ bool ListRows::Locate(size_t column, const std::string& text) {
   return m_data && m_data->Locate(Column(column), {text});
 }
 
+std::string ListRows::ValueText(size_t column) const {
+  const db::Value value = m_data->Field(Column(column));
+  // A stored amount is whole fen, shown as yuan without trailing zeros; a
+  // text typed into the edited row is shown as it was typed.
+  const db::ColumnDef* def = m_data->Table().Column(Column(column));
+  if (def && def->type == db::ColumnType::Money) {
+    if (const int64_t* fen = std::get_if<int64_t>(&value)) return FenGeneralText(*fen);
+  }
+  return db::AsText(value);
+}
+
 std::string ListRows::Cell(size_t row, size_t column) {
   if (!m_data || row >= m_data->RecordCount()) return {};
   const size_t current = m_data->RecNo();
   m_data->MoveTo(row);
-  std::string text = db::AsText(m_data->Field(Column(column)));
+  std::string text = ValueText(column);
   m_data->MoveTo(current);
   return text;
 }
 
 std::string ListRows::Text(size_t column) const {
   if (!m_data || (!IsEditing() && m_data->Eof())) return {};
-  return db::AsText(m_data->Field(Column(column)));
+  return ValueText(column);
 }
 
 std::optional<int64_t> ListRows::Fen(size_t column) const {
   if (!m_data || (!IsEditing() && m_data->Eof())) return std::nullopt;
   const db::Value value = m_data->Field(Column(column));
   if (db::IsNull(value)) return std::nullopt;
-  return YuanToFen(db::AsDouble(value));
+  return db::AsFen(value);
 }
 
 void ListRows::SetText(size_t column, const std::string& text) {

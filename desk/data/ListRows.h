@@ -43,6 +43,8 @@ class ListRows : public RowEditor {
 
  private:
   const std::string& Column(size_t column) const;
+  // The current (or edited) row's value of `column` as a text.
+  std::string ValueText(size_t column) const;
 
   db::Dataset* m_data;
   std::vector<std::string> m_columns;

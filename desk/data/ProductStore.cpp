@@ -183,7 +183,7 @@ bool ProductStore::ListProductsInTableOrder(std::vector<ProductRow>& products) {
     p.TaxItemIndex = db::AsText(table->Field("TaxItemIndex"));
     p.ProductNo = db::AsText(table->Field("Product_NO"));
     p.ShortName = db::AsText(table->Field("ShortName"));
-    p.PriceFen = YuanToFen(db::AsDouble(table->Field("Product_Price")));
+    p.PriceFen = db::AsFen(table->Field("Product_Price"));
     p.Unit = db::AsText(table->Field("Prod_Unit"));
     products.push_back(std::move(p));
   }

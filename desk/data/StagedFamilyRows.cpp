@@ -1,22 +1,10 @@
 #include "data/StagedFamilyRows.h"
 
 #include <utility>
-#include <variant>
 
-#include "core/Money.h"
-#include "data/Database.h"
+#include "data/Dataset.h"
 
 namespace desk {
-
-namespace {
-
-int64_t FenOf(const db::Value& v) {
-  if (const int64_t* fen = std::get_if<int64_t>(&v)) return *fen;
-  if (const std::string* text = std::get_if<std::string>(&v)) return TextToFen(*text).value_or(0);
-  return YuanToFen(db::AsDouble(v));
-}
-
-}  // namespace
 
 StagedFamilyInvoice StagedFamilyRowsOf(const db::RowSet& head, const db::RowSet& lines) {
   StagedFamilyInvoice invoice;
@@ -28,7 +16,7 @@ StagedFamilyInvoice StagedFamilyRowsOf(const db::RowSet& head, const db::RowSet&
   h.invoiceDate = text("Invoice_Date");
   h.checkCode = text("Check_Code");
   h.amountInWords = text("Trans_Money");
-  h.moneyFen = FenOf(value("Invoice_Money"));
+  h.moneyFen = db::AsFen(value("Invoice_Money"));
   h.isRedLetter = db::AsInt(value("Invoice_Type")) == 2;
   h.invCode = text("Inv_No");
   h.invoiceNo = text("Invoice_NO");
@@ -53,7 +41,7 @@ StagedFamilyInvoice StagedFamilyRowsOf(const db::RowSet& head, const db::RowSet&
   goods.currency = text("BZ");
   goods.fromPort = text("FromAddr");
   goods.destination = text("ToAddr");
-  goods.freightFen = FenOf(value("YBF"));
+  goods.freightFen = db::AsFen(value("YBF"));
   goods.date = text("RQ");
 
   StagedMotorVehicleFields& motor = h.motorVehicle;
@@ -63,7 +51,7 @@ StagedFamilyInvoice StagedFamilyRowsOf(const db::RowSet& head, const db::RowSet&
   motor.certificateNo = text("MYFS");
   motor.inspectionNo = text("String9");
   motor.importCertNo = text("String10");
-  motor.ownPriceExclFen = FenOf(value("YBF"));
+  motor.ownPriceExclFen = db::AsFen(value("YBF"));
   motor.ownLevyRate = text("BZ");
 
   StagedUsedCarFields& car = h.usedCar;
@@ -89,8 +77,8 @@ StagedFamilyInvoice StagedFamilyRowsOf(const db::RowSet& head, const db::RowSet&
     line.unit = db::AsText(cell("Item_Unit"));
     line.numText = db::AsText(cell("Item_Num"));
     line.num = db::AsDouble(cell("Item_Num"));
-    line.priceFen = FenOf(cell("Item_Price"));
-    line.moneyFen = FenOf(cell("Item_Money"));
+    line.priceFen = db::RealYuanToFen(cell("Item_Price"));
+    line.moneyFen = db::AsFen(cell("Item_Money"));
     line.engineNo = db::AsText(cell("DtlString1"));
     line.frameNo = db::AsText(cell("DtlString2"));
     line.tonnage = db::AsText(cell("DtlString3"));

@@ -12,8 +12,7 @@ namespace {
 
 std::string Text(const db::Dataset& t, const char* name) { return db::AsText(t.Field(name)); }
 
-// The copies hand money out in yuan; staged amounts are whole fen.
-int64_t FenOf(const db::Dataset& t, const char* name) { return YuanToFen(db::AsDouble(t.Field(name))); }
+int64_t FenOf(const db::Dataset& t, const char* name) { return db::AsFen(t.Field(name)); }
 
 }  // namespace
 
@@ -41,7 +40,7 @@ StagedPreviewInvoice StagedPreviewStore::Read() {
     const db::Value num = lines->Field("Item_Num");
     line.numText = db::AsText(num);
     line.num = db::AsDouble(num);
-    line.price = db::AsDouble(lines->Field("Item_Price"));
+    line.priceFen = db::RealYuanToFen(lines->Field("Item_Price"));
     line.moneyFen = FenOf(*lines, "Item_Money");
     invoice.lines.push_back(std::move(line));
   }

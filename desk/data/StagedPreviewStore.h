@@ -20,7 +20,7 @@ struct StagedPreviewLine {
   std::string unit;      // Item_Unit
   std::string numText;   // Item_Num as stored
   double num = 0;        // Item_Num
-  double price = 0;      // Item_Price, yuan
+  int64_t priceFen = 0;  // Item_Price, in fen
   int64_t moneyFen = 0;  // Item_Money, signed as staged
 };
 

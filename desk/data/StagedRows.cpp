@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "data/Dataset.h"
+
 namespace desk {
 
 StagedPreviewInvoice StagedRowsOf(const db::RowSet& head, const db::RowSet& lines) {
@@ -13,7 +15,7 @@ StagedPreviewInvoice StagedRowsOf(const db::RowSet& head, const db::RowSet& line
     const db::Value& num = lines.At(r, "Item_Num");
     line.numText = db::AsText(num);
     line.num = db::AsDouble(num);
-    line.price = db::AsDouble(lines.At(r, "Item_Price"));
+    line.priceFen = db::RealYuanToFen(lines.At(r, "Item_Price"));
     line.moneyFen = db::AsInt(lines.At(r, "Item_Money"));
     invoice.lines.push_back(std::move(line));
   }

@@ -21,8 +21,7 @@ int SystemValues::ReadUserInfo(UserInfoRow& row) {
   auto text = [&](const char* name) { return db::AsText(users->Field(name)); };
   row = {text("MAC_NO"), text("Tax_NO"),  text("Bank"), text("Addr"),
          text("Tel"),    text("Account"), text("ZSL"),  text("StationName")};
-  // The table layer hands money columns over in yuan.
-  row.Inv_Money = YuanToFen(db::AsDouble(users->Field("Inv_Money")));
+  row.Inv_Money = db::AsFen(users->Field("Inv_Money"));
   row.Curr_Inv_no = text("Curr_Inv_no");
   row.Station_NO = text("Station_NO");
   return 1;

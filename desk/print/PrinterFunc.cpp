@@ -80,7 +80,7 @@ bool GetPrintFieldText(const ItemContext& item, const StagedInvoice& invoice, si
     const db::Value& v = invoice.lines.At(line, static_cast<size_t>(column));
     if (field == LayoutField::ItemPrice) {
       // The price column holds yuan as a real number: shown in whole fen.
-      if (const int64_t priceFen = YuanToFen(db::AsDouble(v)); priceFen != 0) text = FenText(priceFen);
+      if (const int64_t priceFen = db::RealYuanToFen(v); priceFen != 0) text = FenText(priceFen);
     } else if (field == LayoutField::ItemMoney) {
       if (db::AsInt(v) != 0) text = FormatPrintMoney(item.page.moneyFormat, width, db::AsInt(v), item.page.moneyNum);
     } else if (field == LayoutField::ItemNum) {

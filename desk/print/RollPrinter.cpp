@@ -120,7 +120,7 @@ struct Builder {
       const size_t point = stored.find('.');
       const std::string quantity =
           point != std::string::npos && TrimBlanks(stored).size() >= point + 3 ? stored : Fixed2(line.num);
-      const std::string price = FenText(YuanToFen(line.price));
+      const std::string price = FenText(line.priceFen);
       const std::string sep = isNarrow ? " " : " \t";
       lines.push_back(PadStr(column, " ", "R", nameWidth) + sep + PadStr(price, " ", "L", isNarrow ? 8 : 9) + sep +
                       PadStr(quantity, " ", "L", isNarrow ? 7 : 8) + sep +

@@ -46,6 +46,78 @@ TEST(DatasetMoney, YuanTextIsStoredAsWholeFenOnItsDigits) {
   EXPECT_EQ(AsText(StoredValue(*money, std::string("12a"))), "12a");
 }
 
+// An amount goes through a data set as the stored whole fen both ways: read
+// back, kept after its post, copied into another table's row and posted
+// again with another column edited, it is the same fen every time. A hand-out
+// in yuan through a binary fraction would lose the fen of the largest amount
+// and a copy taking fen for yuan would store it a hundredfold.
+TEST_F(DatasetTest, MoneyTravelsAsTheSameWholeFenThroughReadsCopiesAndEdits) {
+  const struct {
+    const char* name;
+    Value written;
+    int64_t fen;
+  } cases[] = {
+      {"yuan text 0.29", std::string("0.29"), 29},
+      {"yuan text 1.005 rounded half up once", std::string("1.005"), 101},
+      {"negative yuan text", std::string("-2.675"), -268},
+      {"largest total of the collector", std::string("42949672.95"), 4294967295},
+      {"largest amount a yuan text spells", std::string("999999999999999.99"), 99'999'999'999'999'999},
+      {"whole fen", FenValue(29), 29},
+      {"whole fen beyond a double's digits", FenValue(9'007'199'254'740'993), 9'007'199'254'740'993},
+      {"a caller's yuan number", 0.29, 29},
+  };
+  Dataset invoices(m_db, *FindTable(MainTables(), "Invoice"));
+  Dataset copies(m_db, *FindTable(MainTables(), "TempInvoice"));
+  ASSERT_GE(invoices.Open(), 0);
+  ASSERT_GE(copies.Open(), 0);
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string number = std::to_string(10000000 + ++n);
+    ASSERT_EQ(invoices.Append(), kDbOk);
+    invoices.SetField("Inv_No", std::string("000000000001"));
+    invoices.SetField("Invoice_NO", number);
+    invoices.SetField("Invoice_Type", int64_t{1});
+    invoices.SetField("Invoice_Money", c.written);
+    ASSERT_EQ(invoices.Post(), kDbOk);
+    const Value kept = invoices.Field("Invoice_Money");
+    ASSERT_TRUE(std::holds_alternative<int64_t>(kept));
+    EXPECT_EQ(AsFen(kept), c.fen);
+
+    RowSet stored;
+    ASSERT_EQ(m_db.Query("SELECT Invoice_Money FROM Invoice WHERE Invoice_NO = ?", {number}, stored), 1);
+    ASSERT_TRUE(std::holds_alternative<int64_t>(stored.At(0, size_t{0})));
+    EXPECT_EQ(AsInt(stored.At(0, size_t{0})), c.fen);
+
+    Dataset read(m_db, invoices.Table());
+    ASSERT_EQ(read.Open("Invoice_NO = ?", {number}), 1);
+    EXPECT_EQ(AsFen(read.Field("Invoice_Money")), c.fen);
+
+    ASSERT_EQ(copies.Append(), kDbOk);
+    for (const ColumnDef& col : read.Table().columns) ASSERT_EQ(copies.SetField(col.name, read.Field(col.name)), kDbOk);
+    ASSERT_EQ(copies.Post(), kDbOk);
+    ASSERT_EQ(copies.Edit(), kDbOk);
+    copies.SetField("Customer", std::string("x"));
+    ASSERT_EQ(copies.Post(), kDbOk);
+    ASSERT_EQ(m_db.Query("SELECT Invoice_Money FROM TempInvoice WHERE Invoice_NO = ?", {number}, stored), 1);
+    EXPECT_EQ(AsInt(stored.At(0, size_t{0})), c.fen);
+    EXPECT_EQ(AsFen(copies.Field("Invoice_Money")), c.fen);
+  }
+}
+
+// The price and discount columns hold yuan as REAL: read once into fen,
+// rounded half up on the amount's digits.
+TEST(DatasetMoney, RealYuanColumnIsReadOnceIntoWholeFen) {
+  const struct {
+    Value stored;
+    int64_t fen;
+  } cases[] = {{0.29, 29}, {1.005, 101}, {-2.675, -268}, {42949672.95, 4294967295}, {Null{}, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(AsText(c.stored));
+    EXPECT_EQ(RealYuanToFen(c.stored), c.fen);
+  }
+}
+
 TEST_F(DatasetTest, LocateMatchesEveryFieldOrStaysPut) {
   ASSERT_TRUE(m_rolls.Locate("Invoice_NO;Inv_Begin_NO", {std::string("144000000001"), std::string("00000101")}));
   EXPECT_EQ(m_rolls.RecNo(), 1u);

@@ -24,12 +24,20 @@ struct Cell {
 };
 using Expected = std::vector<Cell>;
 
+// A money column's value in yuan: the data set hands it out in whole fen.
+double YuanOf(const db::Dataset& ds, const char* column) {
+  const db::ColumnDef* def = ds.Table().Column(column);
+  const db::Value got = ds.Field(column);
+  if (def != nullptr && def->type == db::ColumnType::Money) return static_cast<double>(db::AsFen(got)) / 100;
+  return db::AsDouble(got);
+}
+
 void ExpectRow(db::Dataset& ds, const Expected& cells) {
   for (const Cell& c : cells) {
     SCOPED_TRACE(c.column);
     const db::Value got = ds.Field(c.column);
     if (std::holds_alternative<double>(c.value)) {
-      EXPECT_NEAR(db::AsDouble(got), std::get<double>(c.value), 1e-9);
+      EXPECT_NEAR(YuanOf(ds, c.column), std::get<double>(c.value), 1e-9);
     } else if (std::holds_alternative<int64_t>(c.value)) {
       EXPECT_EQ(db::AsInt(got), std::get<int64_t>(c.value));
     } else {

@@ -86,6 +86,30 @@ TEST_F(ListRowsTest, AppendedRowIsReadBackWithItsTextsAndItsPriceInFen) {
   EXPECT_EQ(products.Cell(products.Current(), listcol::kProductName), k7text::Gbk("米饭"));
 }
 
+// The product grid shows a stored price (whole fen) as yuan, never as the
+// count of fen.
+TEST_F(ListRowsTest, ProductGridShowsTheStoredPriceAsYuan) {
+  const struct {
+    int64_t fen;
+    const char* shown;
+  } cases[] = {{1235, "12.35"}, {1250, "12.5"}, {300, "3"}, {29, "0.29"}, {-1, "-0.01"}, {4294967295, "42949672.95"}};
+  int n = 0;
+  for (const auto& c : cases) {
+    ASSERT_EQ(m_dm.ExeSQL("Insert Into Product_Item (Product_NO, Product_Price) Values (?, ?)",
+                          {std::to_string(100 + ++n), db::FenValue(c.fen)}),
+              1);
+  }
+  ListRows products(m_dm, EditedList::Products);
+  ASSERT_EQ(products.Open(), static_cast<int>(std::size(cases)));
+  for (size_t r = 0; r < std::size(cases); ++r) {
+    SCOPED_TRACE(cases[r].shown);
+    EXPECT_EQ(products.Cell(r, listcol::kProductPrice), cases[r].shown);
+    ASSERT_TRUE(products.MoveTo(r));
+    EXPECT_EQ(products.Text(listcol::kProductPrice), cases[r].shown);
+    EXPECT_EQ(products.Fen(listcol::kProductPrice), cases[r].fen);
+  }
+}
+
 TEST_F(ListRowsTest, DeletionTheDataModuleAsksForIsRefusedOnNoAndDoneOnYes) {
   ASSERT_EQ(m_dm.ExeSQL("Insert Into CGS (CGS) Values (?)", {k7text::Gbk("北河车管所")}), 1);
   ListRows offices(m_dm, EditedList::VehicleOffices);

@@ -222,7 +222,7 @@ TEST_F(SchemaTest, AmountsSumExactlyToTheFen) {
   Dataset ds(m_db, *FindTable(MainTables(), "Invoice"));
   ds.Open("Invoice_NO = ?", {std::string("20000000")});
   ASSERT_EQ(ds.RecordCount(), 1u);
-  EXPECT_DOUBLE_EQ(AsDouble(ds.Field("Invoice_Money")), -0.3);
+  EXPECT_EQ(AsFen(ds.Field("Invoice_Money")), -30);
 }
 
 TEST_F(SchemaTest, UpgradeAddsMissingColumnsAndKeepsRows) {

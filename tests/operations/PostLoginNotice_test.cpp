@@ -121,7 +121,7 @@ class PostLoginNoticeTest : public k7test::SessionTest {
     EXPECT_NE(users, nullptr);
     if (users == nullptr || users->Open() < 0) return -1;
     users->First();
-    return desk::db::AsDouble(users->Field("Inv_Money"));
+    return static_cast<double>(desk::db::AsFen(users->Field("Inv_Money"))) / 100;
   }
 
   FakeServer m_server;

@@ -316,7 +316,7 @@ void TFrm_ServPreviewZMTY::ShowFromTempInvoice() {
     // The staged amounts of a red-letter invoice carry their sign already.
     SetText("lbMoney" + n, FenText(line->moneyFen));
     SetText("labNum" + n, StagedQuantityText(line->numText, line->num));
-    SetText("labPrice" + n, FenText(YuanToFen(line->price)));
+    SetText("labPrice" + n, FenText(line->priceFen));
     SetText("LBUNIT" + n, line->unit);
   }
   if (!staged.hasHead) return;
