@@ -128,7 +128,7 @@ RecordLineRow LineRowAt(const db::RowSet& rows, size_t r) {
   row.itemName = text("ItemCName");
   row.taxItemIndex = text("ItemTaxIndex");
   row.quantity = number("Item_Num");
-  row.price = number("Item_Price");
+  row.priceFen = rows.ColumnIndex("Item_Price") >= 0 ? db::RealYuanToFen(rows.At(r, "Item_Price")) : 0;
   row.moneyFen = db::AsInt(rows.At(r, "Item_Money"));
   return row;
 }

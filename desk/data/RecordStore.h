@@ -56,7 +56,7 @@ struct RecordLineRow {
   std::string itemName;
   std::string taxItemIndex;
   double quantity = 0;
-  double price = 0;
+  int64_t priceFen = 0;  // the REAL price column, taken to whole fen once
   int64_t moneyFen = 0;
 };
 

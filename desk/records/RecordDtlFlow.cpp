@@ -45,8 +45,9 @@ std::string Normalise(const std::string& text, int width, const char* warningUtf
 }  // namespace
 
 std::string NumberText(double value) {
+  // Every digit the stored quantity has: a short form would round it.
   char text[48];
-  std::snprintf(text, sizeof text, "%g", value);
+  std::snprintf(text, sizeof text, "%.15g", value);
   return text;
 }
 
@@ -88,7 +89,7 @@ RecordTable LineTable(const std::vector<RecordLineRow>& rows) {
   table.rows.reserve(rows.size());
   for (const RecordLineRow& r : rows) {
     table.rows.push_back({std::to_string(r.itemNo), r.productNo, r.itemName, NumberText(r.quantity),
-                          NumberText(r.price), FenText(r.moneyFen)});
+                          FenGeneralText(r.priceFen), FenText(r.moneyFen)});
   }
   return table;
 }

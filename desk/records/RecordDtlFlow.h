@@ -56,7 +56,7 @@ std::string InvoiceKindText(int kind);
 // "itemNo", "productNo", "itemName", "quantity", "price", "money".
 RecordTable InvoiceListTable(const std::vector<RecordInvoiceRow>& rows);
 RecordTable LineTable(const std::vector<RecordLineRow>& rows);
-// A quantity or price as the lists write it ("%g").
+// A quantity as the lists write it: all its digits, no trailing zeros.
 std::string NumberText(double value);
 
 // The edits' normalising: the start and end numbers padded with "0" to 8

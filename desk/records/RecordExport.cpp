@@ -100,7 +100,7 @@ bool BuildInvoiceSheet(bool isPurchase, const std::vector<RecordInvoiceRow>& lis
       out.cells.push_back(Value(at, 9, std::to_string(lines[l].itemNo)));
       out.cells.push_back(Text(at, 10, lines[l].itemName));
       out.cells.push_back(Value(at, 11, NumberText(lines[l].quantity)));
-      out.cells.push_back(Value(at, 12, NumberText(lines[l].price)));
+      out.cells.push_back(Value(at, 12, FenGeneralText(lines[l].priceFen)));
       out.cells.push_back(Value(at, 13, FenText(lines[l].moneyFen)));
     }
     row += lines.empty() ? 1 : static_cast<int>(lines.size());

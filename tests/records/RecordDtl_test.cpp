@@ -178,6 +178,22 @@ TEST_P(RecordDtlTest, FamilyTabsShowTheStoredFamilyFieldsAndLeaveAnUnstoredFreig
   EXPECT_EQ(shown.Text(1, "money"), "1.00");
 }
 
+TEST_P(RecordDtlTest, LineListShowsEveryDigitOfALargePriceAndQuantityNotSixSignificantOnes) {
+  StoreInvoice("144001100001", "00000001", 1, 0, 1);
+  Exec("Update Invoice_Dtl Set Item_Price = 12345.67, Item_Num = 1234.567 Where Invoice_NO = '00000001'", {});
+  std::vector<desk::RecordInvoiceRow> rows;
+  ASSERT_EQ(m_flow->ListTab(0, rows), 1);
+  std::vector<desk::RecordLineRow> lines;
+  ASSERT_EQ(m_flow->ListLines(rows[0].key, lines), 1);
+  const desk::RecordTable shown = desk::LineTable(lines);
+  EXPECT_EQ(shown.Text(0, "price"), "12345.67");
+  EXPECT_EQ(shown.Text(0, "quantity"), "1234.567");
+  Exec("Update Invoice_Dtl Set Item_Price = 1000000, Item_Num = 2 Where Invoice_NO = '00000001'", {});
+  ASSERT_EQ(m_flow->ListLines(rows[0].key, lines), 1);
+  EXPECT_EQ(desk::LineTable(lines).Text(0, "price"), "1000000");
+  EXPECT_EQ(desk::LineTable(lines).Text(0, "quantity"), "2");
+}
+
 TEST_P(RecordDtlTest, ReprintAddsTheBlankLineAndOpensThePreviewOfTheTradeType) {
   const struct {
     const char* name;

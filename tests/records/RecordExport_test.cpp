@@ -39,9 +39,9 @@ std::vector<RecordInvoiceRow> List() {
 bool Lines(size_t row, std::vector<RecordLineRow>& lines) {
   lines.clear();
   if (row == 0) {
-    lines = {{{}, 1, "", Gbk("餐费"), "", 2, 2.5, 500},
-             {{}, 2, "", Gbk("茶水"), "", 1, 3, 300},
-             {{}, 3, "", Gbk("停车"), "", 1.5, 2.67, 400}};
+    lines = {{{}, 1, "", Gbk("餐费"), "", 2, 250, 500},
+             {{}, 2, "", Gbk("茶水"), "", 1, 300, 300},
+             {{}, 3, "", Gbk("停车"), "", 1.5, 267, 400}};
   }
   return true;
 }
