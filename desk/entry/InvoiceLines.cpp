@@ -253,6 +253,9 @@ RuleResult InvoiceLines::ItemExit(size_t n, ProductSource& source) {
     ClearLine(n);
     result.Focus.reset();
   }
+  // The line's amount may have changed: the total shown follows at once, not
+  // only when the amount box is left.
+  UpdateTotals();
   return result;
 }
 

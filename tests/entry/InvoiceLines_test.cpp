@@ -99,6 +99,29 @@ TEST_F(InvoiceLinesTest, AmountShownIsTheAmountInFen) {
   EXPECT_EQ(m_state.invoice.InvTotalMoney, 999);
 }
 
+TEST_F(InvoiceLinesTest, AnotherProductChosenOnALineUpdatesTheTotalAtOnceNotWhenTheAmountIsLeft) {
+  m_lines.SetProducts({{"A", "01", "000001", "", "", ""}, {"B", "01", "000002", "", "8", ""}});
+  FakeSource source;
+  m_lines.Line(1).Item = "A";
+  m_lines.ItemExit(1, source);
+  m_lines.Line(1).Num = "2";
+  m_lines.Line(1).Price = "5";
+  m_lines.NumOrPriceExit(1, LineField::Price);
+  ASSERT_EQ(m_lines.TotalText(), "10.00");
+  const struct {
+    const char* item;
+    const char* total;
+  } cases[] = {{"B", "8.00"}, {"A", "0.00"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    m_lines.Line(1).Item = c.item;
+    m_lines.Line(1).ItemIndex = -1;
+    m_lines.ItemExit(1, source);
+    EXPECT_EQ(m_lines.TotalText(), c.total);
+    EXPECT_EQ(m_state.invoice.InvTotalMoney, desk::TextToFen(c.total).value_or(-1));
+  }
+}
+
 TEST_F(InvoiceLinesTest, SwappedColumnsKeepTheRulesOnTheControls) {
   // With NumPrice set the quantity edit stands under "单价": a catalogue
   // entry puts its price there, and the quantity limits still apply to it.
