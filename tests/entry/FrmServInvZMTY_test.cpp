@@ -176,6 +176,19 @@ TEST_F(FrmServInvZMTYTest, PayerDialogFillsThePayer) {
   EXPECT_EQ(script.UnexpectedCount(), 0);
 }
 
+TEST_F(FrmServInvZMTYTest, PayerDialogConfirmedOverAnEmptyListKeepsThePayerTyped) {
+  auto form = Show();
+  Find<QLineEdit>(*form, "edPayUser")->setText(U("柜台录入的付款单位"));
+  ScriptedUi script;
+  script.QueueForm([](QDialog& dialog) {
+    EXPECT_EQ(dialog.findChild<QTableWidget*>("dxDBGrid1")->rowCount(), 0);
+    return static_cast<int>(QDialog::Accepted);
+  });
+  Find<QPushButton>(*form, "SuiSpeedButton1")->click();
+  EXPECT_EQ(Find<QLineEdit>(*form, "edPayUser")->text(), U("柜台录入的付款单位"));
+  EXPECT_EQ(script.UnexpectedCount(), 0);
+}
+
 TEST_F(FrmServInvZMTYTest, DiscountDialogSetsTheFirstDiscount) {
   auto form = Show();
   Find<QLineEdit>(*form, "ednum1")->setText("2");

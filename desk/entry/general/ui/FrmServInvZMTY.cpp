@@ -692,7 +692,8 @@ void TFrm_ServInvZMTY::SuiSpeedButton1Click() {
     form->SetChosenOut(&chosen);
     return form;
   });
-  if (isOk) m_edPayUser->setText(Q(chosen));
+  // An empty list picks nobody: the payer typed stays.
+  if (isOk && !k7text::TrimBlanks(chosen).empty()) m_edPayUser->setText(Q(chosen));
 }
 
 void TFrm_ServInvZMTY::edPayUserExit() {
