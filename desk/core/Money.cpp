@@ -95,6 +95,8 @@ __int128 RoundedQuotient(__int128 num, __int128 den) {
   return isNegative ? -q : q;
 }
 
+}  // namespace
+
 std::string Int128Text(__int128 v) {
   if (v == 0) return "0";
   std::string s;
@@ -104,8 +106,6 @@ std::string Int128Text(__int128 v) {
   }
   return s;
 }
-
-}  // namespace
 
 std::string FenText(Fen fen) {
   const uint64_t magnitude = Magnitude(fen);

@@ -53,6 +53,8 @@ void MoneyToChinese(std::string& Result, Fen amount, bool isRedLetter);
 // no plain decimal number, or one of more than 18 digits after its leading
 // zeros.
 std::optional<Decimal> ParseDecimal(std::string_view text);
+// The decimal digits of a whole number of zero or more.
+std::string Int128Text(__int128 v);
 
 // In general notation, no trailing zeros and no bare point: {1700, 2} is
 // "17", {-25, 3} is "-0.025", zero is "0".

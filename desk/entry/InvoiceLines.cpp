@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/Common.h"
+#include "core/Money.h"
 #include "core/SessionState.h"
 #include "core/TradeTypeProfile.h"
 #include "entry/exportgoods/ExportGoodsRules.h"
@@ -75,16 +76,6 @@ __int128 DropDigits(__int128 mantissa, int drop) {
   __int128 kept = mantissa / unit;
   if ((mantissa % unit) * 2 >= unit) ++kept;
   return kept;
-}
-
-std::string Int128Text(__int128 v) {
-  if (v == 0) return "0";
-  std::string s;
-  while (v > 0) {
-    s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
-    v /= 10;
-  }
-  return s;
 }
 
 // The sign of a decimal text as written, before any rounding: -1, 0 or 1;
