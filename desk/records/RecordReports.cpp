@@ -144,11 +144,13 @@ std::vector<SalesLine> MergeSalesRows(const std::vector<SalesRow>& rows) {
     const SalesRow& row = rows[i];
     SalesLine line{.number = row.number, .name = row.name};
     const SalesRow* red = nullptr;
+    int64_t turnoverInvoiceFen = 0;
     if (row.isRed) {
       red = &row;
     } else {
       line.invoiceQuantity = row.quantity;
-      line.invoiceFen = row.moneyFen > 0 ? row.moneyFen : 0;
+      line.invoiceFen = row.moneyFen;
+      turnoverInvoiceFen = row.moneyFen > 0 ? row.moneyFen : 0;
       // The red-letter row of the same product follows its normal row; a
       // second name under the number is a product of its own.
       if (i + 1 < rows.size() && rows[i + 1].isRed && rows[i + 1].number == row.number &&
@@ -156,11 +158,13 @@ std::vector<SalesLine> MergeSalesRows(const std::vector<SalesRow>& rows) {
         red = &rows[++i];
       }
     }
+    int64_t turnoverRetreatFen = 0;
     if (red != nullptr) {
       line.retreatQuantity = red->quantity;
-      line.retreatFen = red->moneyFen < 0 ? -red->moneyFen : red->moneyFen;
+      line.retreatFen = red->moneyFen;
+      turnoverRetreatFen = red->moneyFen < 0 ? -red->moneyFen : red->moneyFen;
     }
-    line.turnoverFen = line.invoiceFen - line.retreatFen;
+    line.turnoverFen = turnoverInvoiceFen - turnoverRetreatFen;
     lines.push_back(std::move(line));
   }
   return lines;

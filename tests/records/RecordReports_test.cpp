@@ -25,18 +25,18 @@ TEST(SalesMerge, RedRowJoinsTheNormalLineOnlyWhenNumberAndNameMatch) {
   } cases[] = {
       {"normal with red",
        {Normal("P1", "茶", 10, 10000), Red("P1", "茶", 2, -2000)},
-       {{"P1", Gbk("茶"), 10, 10000, 2, 2000, 8000}}},
+       {{"P1", Gbk("茶"), 10, 10000, 2, -2000, 8000}}},
       {"red only",
        {Red("P2", "水", 1, -550)},
-       {{"P2", Gbk("水"), 0, 0, 1, 550, -550}}},
+       {{"P2", Gbk("水"), 0, 0, 1, -550, -550}}},
       // A second name under one number is a product of its own: its red row
       // does not fold into the first name's line.
       {"two names of one number",
        {Normal("P3", "甲", 1, 100), Normal("P3", "乙", 2, 200), Red("P3", "乙", 1, -100)},
-       {{"P3", Gbk("甲"), 1, 100, 0, 0, 100}, {"P3", Gbk("乙"), 2, 200, 1, 100, 100}}},
+       {{"P3", Gbk("甲"), 1, 100, 0, 0, 100}, {"P3", Gbk("乙"), 2, 200, 1, -100, 100}}},
       {"red of another name stays alone",
        {Normal("P4", "甲", 1, 300), Red("P4", "乙", 1, -100)},
-       {{"P4", Gbk("甲"), 1, 300, 0, 0, 300}, {"P4", Gbk("乙"), 0, 0, 1, 100, -100}}},
+       {{"P4", Gbk("甲"), 1, 300, 0, 0, 300}, {"P4", Gbk("乙"), 0, 0, 1, -100, -100}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,7 +80,7 @@ TEST(SalesReport, SummaryTotalsEveryPageInFen) {
   const auto last = print::PageTexts(layout.pages.back());
   EXPECT_TRUE(Has(last, Gbk("合计：")));
   EXPECT_TRUE(Has(last, "121.20"));  // 120 x 1.01
-  EXPECT_TRUE(Has(last, "1.20"));    // the red-letter amounts of every page
+  EXPECT_TRUE(Has(last, "-1.20"));   // the red-letter amounts of every page
   EXPECT_TRUE(Has(last, "120.00"));  // turnover
   EXPECT_FALSE(Has(print::PageTexts(layout.pages.front()), Gbk("合计：")));
 }
