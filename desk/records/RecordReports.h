@@ -43,6 +43,8 @@ struct StubInvoice {
   std::vector<StubLine> lines;
 };
 
+// Every stored row prints; the summary counts each code and number once and
+// sums the amounts of the numbers not voided.
 print::ReportLayout BuildStubReport(const ReportTaxpayer& taxpayer, const std::string& rangeTextGbk,
                                     const std::vector<StubInvoice>& invoices, const std::string& printDateGbk);
 

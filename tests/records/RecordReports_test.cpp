@@ -118,6 +118,25 @@ TEST(StubReport, InvoiceWithItsLinesAndKindTextAndLandscapePaper) {
     EXPECT_TRUE(Has(texts, t)) << k7text::GbkToUtf8(t);
 }
 
+// A voided invoice is stored twice, its normal row beside its void row: the
+// stub report prints both rows, and its summary counts the number once with
+// no amount, as the other reports count numbers. It counted two invoices and
+// the voided amount.
+TEST(StubReport, SummaryCountsAVoidedNumberOnceWithoutItsAmount) {
+  auto invoice = [](const char* no, int kind, int64_t fen) {
+    return StubInvoice{"144001135001", no, kind, fen, "2026-12-16 10:00:00", "1234", Gbk("某公司"), "", {}};
+  };
+  const std::vector<StubInvoice> invoices = {invoice("00000001", 1, 2550), invoice("00000001", 3, 2550),
+                                             invoice("00000002", 1, 3000), invoice("00000003", 2, -1000)};
+  const auto texts = AllTexts(BuildStubReport({"1", Gbk("某"), "M"}, "r", invoices, "d"));
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), Gbk("废票")), 1);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string("25.50")), 2);
+  const auto sum = std::find(texts.begin(), texts.end(), Gbk("合计："));
+  ASSERT_GE(texts.end() - sum, 5);
+  EXPECT_EQ(std::vector<std::string>(sum + 1, sum + 5),
+            (std::vector<std::string>{"3", Gbk("张"), Gbk("金额："), "20.00"}));
+}
+
 TEST(DayReport, DaysWithTheirItemsAndTheDayCount) {
   DayRecordRow day{"2026-12-15", 3, "1", "0", "sig", {{"01", Gbk("餐饮"), 12345, 100}}};
   const auto texts = AllTexts(BuildDayReport({"1", Gbk("某"), "M"}, "r", {day, day}, "d"));
