@@ -242,6 +242,7 @@ void RecordDtlFlow::Reprint(const InvoiceKey* invoice) {
     return;
   }
   const PrinterEntrySettings savedPrinter = m_state.printer;
+  m_tradeTypeBeforeReprint = m_state.taxpayer.CurTradeType;
   bool hasSavedTestMode = false;
   bool savedTestMode = false;
   // Every way out from here on reads the trade type again and puts back what
@@ -323,8 +324,11 @@ void RecordDtlFlow::Reprint(const InvoiceKey* invoice) {
 }
 
 void RecordDtlFlow::CloseReprint(bool hasSavedTestMode, bool savedTestMode, const PrinterEntrySettings& savedPrinter) {
-  uint8_t tradeType = m_state.taxpayer.CurTradeType;
-  if (m_session.ReadTradeType(tradeType) == 0) m_state.taxpayer.CurTradeType = tradeType;
+  // The collector's trade type again; when it cannot be read, the one the
+  // session held before, never the reprinted invoice's.
+  uint8_t tradeType = m_tradeTypeBeforeReprint;
+  if (m_session.ReadTradeType(tradeType) != 0) tradeType = m_tradeTypeBeforeReprint;
+  m_state.taxpayer.CurTradeType = tradeType;
   m_state.printer = savedPrinter;
   m_state.invoice.PreviewPrintStage = false;
   if (hasSavedTestMode) m_state.invoice.TestInvoiceMode = savedTestMode;

@@ -112,6 +112,7 @@ class RecordDtlFlow {
   RecordsUi& m_ui;
   RecordStore m_store;
   TInvDatas m_invDatas;  // the last read
+  uint8_t m_tradeTypeBeforeReprint = 0;
 };
 
 }  // namespace desk

@@ -275,6 +275,33 @@ TEST_P(RecordDtlTest, ReprintRestoresTestModeAndLeavesThePrinterSettingsAsTheyWe
   EXPECT_TRUE(m_state.invoice.TestInvoiceMode);
 }
 
+// After a reprint the session's trade type is the collector's: read again
+// when the collector answers, the one held before the reprint when it does
+// not. It stayed the reprinted invoice's.
+TEST_P(RecordDtlTest, AfterAReprintTheTradeTypeIsTheCollectorsNotTheInvoices) {
+  uint8_t collectorType = 0xEE;
+  ASSERT_EQ(m_session->ReadTradeType(collectorType), 0);
+  ASSERT_NE(collectorType, 4);
+  StoreInvoice("144001100001", "00000004", 1, 4, 1);
+  const desk::InvoiceKey key{"144001100001", "00000004", 1};
+  for (bool isReadRefused : {false, true}) {
+    SCOPED_TRACE(isReadRefused ? "read refused" : "read");
+    m_state.taxpayer.CurTradeType = collectorType;
+    if (isReadRefused) {
+      k7sim::Script refuse;
+      refuse.cmd = 0x9B;  // the trade type
+      refuse.reply = k7sim::Reply::Er(0x0021);
+      m_sim->Push(refuse);
+    }
+    m_ui.previews.clear();
+    m_ui.answers = {true};
+    m_flow->Reprint(&key);
+    EXPECT_EQ(m_ui.previews, std::vector<int>{4});
+    EXPECT_EQ(m_state.taxpayer.CurTradeType, collectorType);
+    m_sim->ClearScripts();
+  }
+}
+
 TEST_P(RecordDtlTest, StubReportFollowsOnlyASucceededRead) {
   const std::string a = Issue();
   Issue();
