@@ -284,7 +284,9 @@ class RecordLayout {
          {"Invoice_NO", out.invoiceNo8},
          {"Invoice_Type", kind},
          {"Trade_Type", tradeType},
-         {"Customer", BeforeMarks(r.Customer)},
+         // The collector pads the names to their fields; the row keeps them
+         // as they were typed.
+         {"Customer", TrimBlanks(BeforeMarks(r.Customer))},
          {"CustomerID", r.CustomerID},
          {"String9", r.String9},
          {"String10", r.String10},
@@ -295,7 +297,7 @@ class RecordLayout {
          {"Old_Inv_No", hasOld ? k7text::PadStr(std::to_string(oldNo), "0", "L", 8) : std::string("0")},
          {"Check_Code", check},
          {"UserDTLNO", k7text::PadStr(r.UserDTLNO, "0", "L", 4)},
-         {"UserName", r.UserName},
+         {"UserName", TrimBlanks(r.UserName)},
          {"payee", m_issuer.payeeName},
          {"MAC_NO", m_issuer.macTime.MacNo},
          {"Tax_NO", m_issuer.macTime.TaxNo},

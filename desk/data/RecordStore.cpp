@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <set>
 #include <tuple>
+#include <utility>
 
+#include "core/InvoiceKind.h"
 #include "core/TradeTypeProfile.h"
 #include "time/DateTime.h"
 #include "text/Gbk.h"
@@ -205,9 +207,15 @@ int RecordStore::ReplaceWindowIn(bool isBackup, TInvDatas& list, const InvoiceIs
   const std::string from = IsoSeconds(earliest->InvDateTime);
   const std::string to = IsoSeconds(latest->InvDateTime);
   std::set<KeyTuple> read;
+  // The collector answers a voided invoice with its void record alone; the
+  // invoice's normal row, stored when it was issued, keeps its lines and
+  // amount beside the void row.
+  std::set<std::pair<std::string, std::string>> voided;
   for (const TInvPrtData& r : list.Items) {
     KeyTuple key;
-    if (KeyOfRecord(r, key)) read.insert(key);
+    if (!KeyOfRecord(r, key)) continue;
+    read.insert(key);
+    if (std::get<2>(key) == StoredKind(InvoiceKind::Void)) voided.insert({std::get<0>(key), std::get<1>(key)});
   }
 
   db::Transaction tx(conn);
@@ -223,6 +231,7 @@ int RecordStore::ReplaceWindowIn(bool isBackup, TInvDatas& list, const InvoiceIs
     const KeyTuple key{db::AsText(stored.At(i, size_t{0})), db::AsText(stored.At(i, size_t{1})),
                        db::AsInt(stored.At(i, size_t{2}))};
     if (read.count(key)) continue;  // updated in place below, typed values kept
+    if (voided.count({std::get<0>(key), std::get<1>(key)})) continue;
     const db::Params params = {std::get<0>(key), std::get<1>(key), std::get<2>(key)};
     for (const char* table : {"Invoice_Dtl", "Invoice"}) {
       rc = conn.Exec(std::string("Delete From ") + table + " Where Inv_No = ? And Invoice_NO = ? And Invoice_Type = ?",

@@ -11,4 +11,6 @@ int UnitStore::CountNumber(const std::string& unitNo) {
   return m_dm.ADOConnect().Query("Select Unit_No From Units Where Unit_No = ?", {unitNo}, found);
 }
 
+std::string UnitStore::LastErrorText() { return m_dm.ADOConnect().LastError().text; }
+
 }  // namespace desk

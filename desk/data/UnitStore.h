@@ -18,6 +18,8 @@ class UnitStore {
   std::unique_ptr<RowEditor> Rows();
   // How many rows carry this number; a negative status when unreadable.
   int CountNumber(const std::string& unitNo);
+  // The database's text of the last failure (GBK).
+  std::string LastErrorText();
 
  private:
   TDm_Tax& m_dm;

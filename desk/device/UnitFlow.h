@@ -19,6 +19,8 @@ class UnitFlow {
   std::unique_ptr<RowEditor> Rows() { return UnitStore(m_dm).Rows(); }
   // How many units carry this number; a negative status when unreadable.
   int CountNumber(const std::string& unitNo) { return UnitStore(m_dm).CountNumber(unitNo); }
+  // The database's text of the last failure (GBK).
+  std::string LastErrorText() { return UnitStore(m_dm).LastErrorText(); }
 
  private:
   TDm_Tax& m_dm;

@@ -238,20 +238,24 @@ void UserInfoFlow::ChangeLimit(UserInfoView& view) {
     return;
   }
   long long cardFen = -1;
-  if (!ParseFen(m_state.taxpayer.CurrUserMacTime.InvMoney, cardFen) || cardFen != fen) {
+  const bool isSame = ParseFen(m_state.taxpayer.CurrUserMacTime.InvMoney, cardFen) && cardFen == fen;
+  if (!isSame) {
     const int s = SetMacXE(static_cast<int>(fen));
     if (s != 0) {
       Warn(Gbk("设置限额失败！") + ErrorText(s));
       return;
     }
-    if (SystemValues(m_dm).WriteInvoiceLimit(fen) != db::kDbOk) {
-      Warn(Gbk("保存纳税人信息失败！") + m_dm.ADOConnect().LastError().text);
-      return;
-    }
     view.limit = std::to_string(limit);
   }
+  // The collector's values stand from here on: the next load reads them,
+  // also when the table could not take them.
   m_isChangeMade = true;
   m_state.taxpayer.UserInfoLoaded = false;
+  if (isSame) {
+    Inform(Gbk("税局核定的单张发票限额与采集器中的相同，无需变更。"));
+  } else if (SystemValues(m_dm).WriteInvoiceLimit(fen) != db::kDbOk) {
+    Warn(Gbk("采集器已变更限额，但保存纳税人信息失败！") + m_dm.ADOConnect().LastError().text);
+  }
 }
 
 void UserInfoFlow::Rename(UserInfoView& view) {
@@ -271,11 +275,15 @@ void UserInfoFlow::Rename(UserInfoView& view) {
       Warn(Gbk("变更纳税人名称失败") + ErrorText(s));
       return;
     }
-    if (SystemValues(m_dm).WriteCompName(name) != db::kDbOk) {
-      Warn(Gbk("保存纳税人信息失败！") + m_dm.ADOConnect().LastError().text);
-      return;
-    }
+    // The collector's values stand from here on: the next load reads them,
+    // also when the table could not take them.
     view.compName = k7text::TrimSpaces(name);
+    m_isChangeMade = true;
+    m_state.taxpayer.UserInfoLoaded = false;
+    if (SystemValues(m_dm).WriteCompName(name) != db::kDbOk) {
+      Warn(Gbk("采集器已变更纳税人名称，但保存纳税人信息失败！") + m_dm.ADOConnect().LastError().text);
+    }
+    return;
   }
   m_isChangeMade = true;
   m_state.taxpayer.UserInfoLoaded = false;

@@ -146,6 +146,10 @@ print::ReportLayout SalesFlow::SalesReport(const std::vector<SalesRow>& rows, TD
 void SalesFlow::Print(TDateTime start, TDateTime end) {
   std::vector<SalesRow> rows;
   if (!RunSalesQuery(start, end, rows)) return;
+  ShowSalesReport(rows, start, end);
+}
+
+void SalesFlow::ShowSalesReport(const std::vector<SalesRow>& rows, TDateTime start, TDateTime end) {
   m_ui.ShowReport(SalesReport(rows, start, end, k7cmd::DateText(k7cmd::TodayLocal())), "TFrm_PrtPLUSale",
                   Gbk(m_isByDepartment ? "部门销售报表" : "商品销售报表"));
 }

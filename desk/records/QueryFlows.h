@@ -64,6 +64,8 @@ class SalesFlow {
   bool RunSalesQuery(TDateTime start, TDateTime end, std::vector<SalesRow>& rows);
   // The query, then the report in its preview.
   void Print(TDateTime start, TDateTime end);
+  // The report of rows already queried, in its preview.
+  void ShowSalesReport(const std::vector<SalesRow>& rows, TDateTime start, TDateTime end);
   // The report of rows already queried.
   print::ReportLayout SalesReport(const std::vector<SalesRow>& rows, TDateTime start, TDateTime end,
                                   const std::string& printDateGbk);

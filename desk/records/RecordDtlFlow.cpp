@@ -224,6 +224,7 @@ RecordReadOutcome RecordDtlFlow::Read(const RecordRange& range) {
     }
   }
   out.count = static_cast<int>(m_invDatas.Items.size());
+  out.status = status;
   if (status != 0) {
     out.infoText = ErrorText(status);
   } else if (storeStatus != 0) {
@@ -241,6 +242,7 @@ void RecordDtlFlow::Reprint(const InvoiceKey* invoice) {
     return;
   }
   const PrinterEntrySettings savedPrinter = m_state.printer;
+  m_tradeTypeBeforeReprint = m_state.taxpayer.CurTradeType;
   bool hasSavedTestMode = false;
   bool savedTestMode = false;
   // Every way out from here on reads the trade type again and puts back what
@@ -322,8 +324,11 @@ void RecordDtlFlow::Reprint(const InvoiceKey* invoice) {
 }
 
 void RecordDtlFlow::CloseReprint(bool hasSavedTestMode, bool savedTestMode, const PrinterEntrySettings& savedPrinter) {
-  uint8_t tradeType = m_state.taxpayer.CurTradeType;
-  if (m_session.ReadTradeType(tradeType) == 0) m_state.taxpayer.CurTradeType = tradeType;
+  // The collector's trade type again; when it cannot be read, the one the
+  // session held before, never the reprinted invoice's.
+  uint8_t tradeType = m_tradeTypeBeforeReprint;
+  if (m_session.ReadTradeType(tradeType) != 0) tradeType = m_tradeTypeBeforeReprint;
+  m_state.taxpayer.CurTradeType = tradeType;
   m_state.printer = savedPrinter;
   m_state.invoice.PreviewPrintStage = false;
   if (hasSavedTestMode) m_state.invoice.TestInvoiceMode = savedTestMode;
@@ -370,19 +375,25 @@ int RecordDtlFlow::StubReport(const RecordRange& range, const std::string& print
   return static_cast<int>(invoices.size());
 }
 
-void RecordDtlFlow::PrintStubReport(const RecordRange& range) {
+RecordReadOutcome RecordDtlFlow::PrintStubReport(const RecordRange& range) {
   // The range is read from the collector again first; a report follows only
-  // a read that stored what it read.
+  // a read that stored what it read. A store that failed has been told; a
+  // read the collector failed is told here, or the report would just not
+  // come.
   const RecordReadOutcome read = Read(range);
-  if (!read.isOk) return;
-  if (!m_ui.Ask(Gbk("将要打印电子存根，确认已经换上空白纸么？？？"), Gbk("确认"))) return;
-  if (!m_session.LoadUserMacInfo()) return;
+  if (!read.isOk) {
+    if (read.hasRun && read.status != 0) m_ui.Warn(read.infoText, Gbk("温馨提示"));
+    return read;
+  }
+  if (!m_ui.Ask(Gbk("将要打印电子存根，确认已经换上空白纸么？？？"), Gbk("确认"))) return read;
+  if (!m_session.LoadUserMacInfo()) return read;
   print::ReportLayout layout;
   if (StubReport(range, k7cmd::DateText(k7cmd::TodayLocal()), layout) < 0) {
     m_ui.Warn(m_dm.ADOConnect().LastError().text);
-    return;
+    return read;
   }
   m_ui.ShowReport(layout, "TFrm_PrtDtl", Gbk("电子存根报表"));
+  return read;
 }
 
 bool RecordDtlFlow::LoadUserMacInfo() { return m_session.LoadUserMacInfo(); }

@@ -35,6 +35,7 @@ struct RecordReadOutcome {
   bool hasRun = false;
   bool isOk = false;       // read and stored
   int count = 0;           // invoices read
+  int status = 0;          // the collector's answer to the read
   std::string infoText;    // for LbInfo (GBK)
 };
 
@@ -88,8 +89,9 @@ class RecordDtlFlow {
   void Reprint(const InvoiceKey* invoice);
 
   // Reads the range again; only after a read that succeeded, and a Yes to the
-  // paper question, shows the report of the range's stored invoices.
-  void PrintStubReport(const RecordRange& range);
+  // paper question, shows the report of the range's stored invoices. A read
+  // the collector failed is told with its text. Answers the read's outcome.
+  RecordReadOutcome PrintStubReport(const RecordRange& range);
 
   // The taxpayer's values from the collector (shown when it fails).
   bool LoadUserMacInfo();
@@ -110,6 +112,7 @@ class RecordDtlFlow {
   RecordsUi& m_ui;
   RecordStore m_store;
   TInvDatas m_invDatas;  // the last read
+  uint8_t m_tradeTypeBeforeReprint = 0;
 };
 
 }  // namespace desk

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <utility>
 
 #include "print/ReportFrame.h"
 #include "records/RecordDtlFlow.h"
@@ -71,6 +73,13 @@ print::ReportLayout BuildStubReport(const ReportTaxpayer& taxpayer, const std::s
   print::ReportDefinition report =
       Frame(print::Orientation::Landscape, header, printDateGbk, kSummaryFont);
   const double width = print::BodyWidthMm(report);
+  // The summary counts numbers, as the other reports do: a voided invoice's
+  // normal row and its void row are one invoice, and it has no amount.
+  std::map<std::pair<std::string, std::string>, bool> isVoidedNumber;
+  for (const StubInvoice& inv : invoices) {
+    bool& isVoided = isVoidedNumber[{inv.invCode, inv.invNo}];
+    isVoided = isVoided || inv.kind == 3;
+  }
   int64_t sumFen = 0;
   for (const StubInvoice& inv : invoices) {
     Band detail = Ruled(print::RowBand(heads,
@@ -85,10 +94,10 @@ print::ReportLayout BuildStubReport(const ReportTaxpayer& taxpayer, const std::s
           lines, {line.taxItemIndex, line.itemName, QuantityText(line.quantity), FenText(line.moneyFen)},
           kFieldFont));
     }
-    sumFen += inv.moneyFen;
+    if (!isVoidedNumber[{inv.invCode, inv.invNo}]) sumFen += inv.moneyFen;
   }
   Band summary = print::RowBand({{0, 20}, {20, 30, Align::Right}, {51, 10}, {70, 20}, {90, 40, Align::Right}},
-                                {Gbk("合计："), std::to_string(invoices.size()), Gbk("张"), Gbk("金额："),
+                                {Gbk("合计："), std::to_string(isVoidedNumber.size()), Gbk("张"), Gbk("金额："),
                                  FenText(sumFen)},
                                 kSummaryFont);
   const Band signature = print::SignatureBand(kSummaryFont, width);
@@ -144,11 +153,13 @@ std::vector<SalesLine> MergeSalesRows(const std::vector<SalesRow>& rows) {
     const SalesRow& row = rows[i];
     SalesLine line{.number = row.number, .name = row.name};
     const SalesRow* red = nullptr;
+    int64_t turnoverInvoiceFen = 0;
     if (row.isRed) {
       red = &row;
     } else {
       line.invoiceQuantity = row.quantity;
-      line.invoiceFen = row.moneyFen > 0 ? row.moneyFen : 0;
+      line.invoiceFen = row.moneyFen;
+      turnoverInvoiceFen = row.moneyFen > 0 ? row.moneyFen : 0;
       // The red-letter row of the same product follows its normal row; a
       // second name under the number is a product of its own.
       if (i + 1 < rows.size() && rows[i + 1].isRed && rows[i + 1].number == row.number &&
@@ -156,11 +167,13 @@ std::vector<SalesLine> MergeSalesRows(const std::vector<SalesRow>& rows) {
         red = &rows[++i];
       }
     }
+    int64_t turnoverRetreatFen = 0;
     if (red != nullptr) {
       line.retreatQuantity = red->quantity;
-      line.retreatFen = red->moneyFen < 0 ? -red->moneyFen : red->moneyFen;
+      line.retreatFen = red->moneyFen;
+      turnoverRetreatFen = red->moneyFen < 0 ? -red->moneyFen : red->moneyFen;
     }
-    line.turnoverFen = line.invoiceFen - line.retreatFen;
+    line.turnoverFen = turnoverInvoiceFen - turnoverRetreatFen;
     lines.push_back(std::move(line));
   }
   return lines;

@@ -43,6 +43,8 @@ struct StubInvoice {
   std::vector<StubLine> lines;
 };
 
+// Every stored row prints; the summary counts each code and number once and
+// sums the amounts of the numbers not voided.
 print::ReportLayout BuildStubReport(const ReportTaxpayer& taxpayer, const std::string& rangeTextGbk,
                                     const std::vector<StubInvoice>& invoices, const std::string& printDateGbk);
 
@@ -54,19 +56,24 @@ print::ReportLayout BuildDayReport(const ReportTaxpayer& taxpayer, const std::st
 // --- Sales report (portrait).
 
 // One printed line: a number's normal totals with the red-letter totals of
-// the row after it when that row has the same number and name.
+// the row after it when that row has the same number and name. The amounts
+// print as the grid shows them, signed: a discount is a negative normal
+// amount, a red-letter amount is negative.
 struct SalesLine {
   std::string number;
   std::string name;
   double invoiceQuantity = 0;
   int64_t invoiceFen = 0;  // 0 when the number sold nothing normal
   double retreatQuantity = 0;
-  int64_t retreatFen = 0;   // the red-letter amount without its sign
-  int64_t turnoverFen = 0;  // invoiceFen - retreatFen
+  int64_t retreatFen = 0;  // as stored
+  // The normal amount when above 0 (else 0), less the red-letter amount
+  // without its sign.
+  int64_t turnoverFen = 0;
 };
 
 std::vector<SalesLine> MergeSalesRows(const std::vector<SalesRow>& rows);
 
+// The summary: each column's total is the sum of what the column prints.
 struct SalesTotals {
   double invoiceQuantity = 0;
   int64_t invoiceFen = 0;

@@ -215,11 +215,9 @@ void InvInfoFlow::SendVerifyNotice() {
       Box(ErrText(ok), VerifyIcon::Warning, Gbk("警告框"));
       return;
     }
-    if (rc != 0) {
-      Box(Gbk("该段发票已经验旧，设置验旧成功！"), VerifyIcon::Information);
-      return;
-    }
-    Box(Gbk("发票验旧完成！"), VerifyIcon::Information);
+    // A range the server had verified before ends as an accepted notice
+    // does: counted, and its sheet printed.
+    Box(Gbk(rc != 0 ? "该段发票已经验旧，设置验旧成功！" : "发票验旧完成！"), VerifyIcon::Information);
     Settings settings(m_dataRoot);
     const int yjPrint = settings.Read(IntSetting{SettingsFileId::UserFile, "Printer", "YJPrint", 0});
     const int times = settings.Read(IntSetting{SettingsFileId::UserFile, "Printer", "ReportTimes", 0});
@@ -357,12 +355,14 @@ void BackupVerifyFlow::Verify() {
 void BackupVerifyFlow::Print() {
   if (!LinkUp()) return;
   if (!m_session.LoadUserMacInfo()) return;
+  // The sheet names the kind of the collector's trade type, read here: the
+  // login that opened this form has not read it yet.
   uint8_t tradeType = m_state.taxpayer.CurTradeType;
   if (m_session.ReadTradeType(tradeType) != 0) return;
+  m_state.taxpayer.CurTradeType = tradeType;
   InvInfoRow row = m_stored;
   InvInfoStore(m_dm).Find(false, m_stored.Begin_Date, m_stored.End_Date, m_stored.AllInvInfo, row);
-  m_ui.ShowSheet(BuildBackupVerifySheet(SheetValuesOf(m_state, row, m_state.taxpayer.CurTradeType, true, {})),
-                 "TFrm_PrtInvInfo");
+  m_ui.ShowSheet(BuildBackupVerifySheet(SheetValuesOf(m_state, row, tradeType, true, {})), "TFrm_PrtInvInfo");
   m_stage = BackupVerifyStage::Complete;
   Box(Gbk("验旧表打印成功，请点击《完成》按钮完成本次验旧操作！"), VerifyIcon::Information);
 }
@@ -394,7 +394,7 @@ bool BackupVerifyFlow::Complete() {
     return false;
   }
   if (CardBackupStore(m_dm).MarkVerified(m_state.taxpayer.CurrUserMacTime.CardNo, IsoDateTime(clock)) <= 0) {
-    Box(Gbk("备份数据库的验旧标志写入失败：") + m_dm.ADOConnect().LastError().text, VerifyIcon::Warning);
+    Box(Gbk("备份数据库的验旧标志写入失败：") + m_dm.BkConnection().LastError().text, VerifyIcon::Warning);
     return false;
   }
   Box(Gbk(isAlready ? "该段发票已经验旧，设置验旧成功！" : "发票验旧成功！"), VerifyIcon::Information);

@@ -778,7 +778,8 @@ TEST_F(ReadBackTest, RecordWithANumberFieldThatIsNoNumberIsReported) {
 }
 
 // Invoices issued on the simulated collector, read back and stored, come out
-// of both databases as the collector holds them.
+// of both databases as the collector holds them, the names without the
+// blanks the collector pads them with.
 TEST_F(ReadBackTest, IssuedInvoicesReadBackFromTheCollectorAreStoredFieldForField) {
   uint8_t t = 0;
   ASSERT_EQ(GetTradeType(t), 0);
@@ -811,10 +812,10 @@ TEST_F(ReadBackTest, IssuedInvoicesReadBackFromTheCollectorAreStoredFieldForFiel
     ExpectRow(inv, {{"Inv_No", LastChars(out.InvCode, 12)},
                     {"Invoice_NO", k7text::PadStr(out.InvNo, "0", "L", 8)},
                     {"Invoice_Type", int64_t{1}},
-                    {"Customer", record.Customer},
+                    {"Customer", k7text::TrimBlanks(record.Customer)},
                     {"Invoice_Money", 20.0},
                     {"Check_Code", check},
-                    {"UserName", record.UserName},
+                    {"UserName", std::string("Drawer")},
                     {"MAC_NO", m_issuer.macTime.MacNo}});
     db::Dataset dtl = Open(isBackup, "Invoice_Dtl", "Item_NO");
     ASSERT_EQ(dtl.RecordCount(), 2u);

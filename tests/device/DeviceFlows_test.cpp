@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,7 @@ struct LimitCase {
   int serverYuan;
   bool isSent;
   bool isRefused;
+  const char* infoUtf8 = "";  // the information shown, empty for none
 };
 
 class LimitChangeTest : public DeviceFlowTest, public ::testing::WithParamInterface<LimitCase> {};
@@ -145,6 +147,10 @@ TEST_P(LimitChangeTest, WritesOnlyAChangedLimitTheCollectorCanTake) {
     ASSERT_EQ(m_dev.boxes.size(), 1u);
     EXPECT_EQ(m_dev.boxes[0].icon, DeviceIcon::Warning);
     EXPECT_TRUE(m_state.taxpayer.UserInfoLoaded);
+  } else if (*c.infoUtf8) {
+    EXPECT_EQ(m_dev.Texts(), std::vector<std::string>{c.infoUtf8});
+    ASSERT_EQ(m_dev.boxes.size(), 1u);
+    EXPECT_EQ(m_dev.boxes[0].icon, DeviceIcon::Information);
   } else {
     EXPECT_TRUE(m_dev.boxes.empty()) << "no message on success";
     EXPECT_FALSE(m_state.taxpayer.UserInfoLoaded);
@@ -152,13 +158,56 @@ TEST_P(LimitChangeTest, WritesOnlyAChangedLimitTheCollectorCanTake) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, LimitChangeTest,
-                         ::testing::Values(LimitCase{"Unchanged", 100000, false, false},
+                         // The limit the collector holds already is said so:
+                         // the operator saw nothing happen.
+                         ::testing::Values(LimitCase{"UnchangedSaysSo", 100000, false, false,
+                                                     "税局核定的单张发票限额与采集器中的相同，无需变更。"},
                                            LimitCase{"Raised", 250000, true, false},
                                            LimitCase{"AtTheFieldsEdge", 21474836, true, false},
                                            LimitCase{"AboveTheFieldsEdge", 21474837, false, true},
                                            LimitCase{"FarAboveWouldOverflow32Bits", 2000000000, false, true},
                                            LimitCase{"ServerGaveNone", 0, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The collector takes the new limit or name but the taxpayer table does not:
+// the operator is told the collector has it, and the session reads the
+// collector's values again. It was told only of the table, and the session
+// kept the old values as loaded.
+TEST_F(DeviceFlowTest, ATableThatCannotTakeTheCollectorsChangeIsToldAndTheCollectorsValuesAreLoaded) {
+  UserInfoFlow flow(*m_dm, m_state, m_dev, m_server);
+  UserInfoView view;
+  ASSERT_TRUE(flow.Show(view));
+  ASSERT_GE(m_dm->ExeSQL("Create Trigger refuse Before Update On sys_UserInfo Begin Select Raise(Abort, 'refused'); "
+                         "End"),
+            0);
+  m_server.limitYuan = 250000;
+  m_server.nameGbk = Gbk("新示范商贸有限公司");
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    uint8_t cmd;
+    const char* told;
+  } cases[] = {
+      {"limit", [&] { flow.ChangeLimit(view); }, 0xBD, "采集器已变更限额，但保存纳税人信息失败！"},
+      {"name", [&] { flow.Rename(view); }, 0xC1, "采集器已变更纳税人名称，但保存纳税人信息失败！"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_dev.boxes.clear();
+    m_dev.answers = {true};
+    m_state.taxpayer.UserInfoLoaded = true;
+    c.change();
+    EXPECT_EQ(Count(c.cmd), 1u);
+    const auto texts = m_dev.Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rfind(c.told, 0), 0u) << texts[0];
+    EXPECT_NE(texts[0].find("refused"), std::string::npos) << texts[0];
+    EXPECT_FALSE(m_state.taxpayer.UserInfoLoaded) << "the next load reads the collector";
+  }
+  EXPECT_EQ(view.limit, "250000");
+  EXPECT_EQ(view.compName, Gbk("新示范商贸有限公司"));
+  EXPECT_EQ(m_sim->Device().invMoney, 25000000u);
+}
 
 TEST_F(DeviceFlowTest, NoToTheLimitQuestionAsksTheServerNothing) {
   UserInfoFlow flow(*m_dm, m_state, m_dev, m_server);

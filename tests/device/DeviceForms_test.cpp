@@ -206,8 +206,10 @@ TEST_F(DeviceFormsTest, LimitAndNameChangesTakeWhatTheTaxServerAuthorises) {
     QApplication::processEvents();
     m_business->SetLimitYuan(100000);  // what the card holds already
     script.QueueAnswer(Answer::Yes);
+    script.QueueAnswer(Answer::Ok);
     info.BtnUpdateCtl->click();
     EXPECT_EQ(limitWrites(), 0u) << "an unchanged limit is not written";
+    EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "税局核定的单张发票限额与采集器中的相同，无需变更。");
     m_business->SetLimitYuan(250000);
     script.QueueAnswer(Answer::Yes);
     info.BtnUpdateCtl->click();
@@ -253,6 +255,48 @@ TEST_F(DeviceFormsTest, DepartmentDialogRepeatsEntryAndTakesDigitsOnly) {
   EXPECT_EQ(rows.at(0).Dept_NO, "0012") << "stored exactly as typed";
 }
 
+// "删除(&D)" asks first and deletes the current department only on Yes; a
+// delete the table refuses is shown with the database's text.
+TEST_F(DeviceFormsTest, DeletingADepartmentAsksAndRemovesOnlyTheCurrentRow) {
+  desk::DepartmentStore store(m_dm);
+  ASSERT_EQ(store.Add({"0001", k7text::Gbk("销售部"), "", ""}), desk::db::kDbOk);
+  ASSERT_EQ(store.Add({"0002", k7text::Gbk("财务部"), "", ""}), desk::db::kDbOk);
+  desk::FormServices services;
+  services.Dm = &m_dm;
+  desk::TfrmDepartment form(services);
+  ScriptedUi script;
+  form.show();
+  ASSERT_EQ(form.grdData->rowCount(), 2);
+  int row = -1;
+  for (int r = 0; r < form.grdData->rowCount(); ++r) {
+    if (form.grdData->item(r, 0)->text() == "0002") row = r;
+  }
+  ASSERT_GE(row, 0);
+  form.grdData->setCurrentCell(row, 0);
+  script.QueueAnswer(Answer::No);
+  form.btnDel->click();
+  ASSERT_EQ(script.Messages().size(), 1u);
+  EXPECT_EQ(GbkToUtf8(script.Messages()[0].text), "确定要删除此部门记录吗？");
+  std::vector<desk::DepartmentRow> rows;
+  EXPECT_EQ(store.List(rows), 2) << "No deletes nothing";
+
+  form.grdData->setCurrentCell(row, 0);
+  script.QueueAnswer(Answer::Yes);
+  form.btnDel->click();
+  ASSERT_EQ(store.List(rows), 1);
+  EXPECT_EQ(rows[0].Dept_NO, "0001");
+  EXPECT_EQ(form.grdData->rowCount(), 1);
+
+  ASSERT_GE(m_dm.ExeSQL("Create Trigger keep Before Delete On DepartMent Begin Select Raise(Abort, 'kept'); End"), 0);
+  form.grdData->setCurrentCell(0, 0);
+  script.QueueAnswer(Answer::Yes);
+  script.QueueAnswer(Answer::Ok);
+  form.btnDel->click();
+  ASSERT_EQ(script.Messages().size(), 4u);
+  EXPECT_NE(GbkToUtf8(script.Messages()[3].text).find("kept"), std::string::npos) << GbkToUtf8(script.Messages()[3].text);
+  EXPECT_EQ(store.List(rows), 1);
+}
+
 TEST_F(DeviceFormsTest, UnitListChecksNumberNameAndRepeatsInOrder) {
   desk::UnitStore units(m_dm);
   ASSERT_EQ(m_dm.ExeSQL("Insert Into Units (Unit_No, Unit_Name) Values ('01', 'kg')"), 1);
@@ -285,6 +329,27 @@ TEST_F(DeviceFormsTest, UnitListChecksNumberNameAndRepeatsInOrder) {
   }
   EXPECT_EQ(units.CountNumber("02"), 1);
   EXPECT_EQ(units.CountNumber("01"), 1);
+}
+
+// A number the units table cannot be asked about is told as that failure:
+// it was refused as a repeat ("编号不能重复！").
+TEST_F(DeviceFormsTest, AUnitNumberThatCannotBeLookedUpSaysSoAndIsNotCalledARepeat) {
+  desk::FormServices services;
+  services.Dm = &m_dm;
+  desk::Tfrm_TaxDate form(services);
+  ScriptedUi script;
+  form.show();
+  form.BtnAdd->click();
+  form.dbFirst->setText("07");
+  form.edUnitName->setText("box");
+  ASSERT_GE(m_dm.ExeSQL("Alter Table Units Rename To UnitsAway"), 0);
+  script.QueueAnswer(Answer::Ok);
+  form.BtnSave->click();
+  ASSERT_EQ(script.Messages().size(), 1u);
+  const std::string text = GbkToUtf8(script.Messages()[0].text);
+  EXPECT_NE(text.find("计量单位读取失败："), std::string::npos) << text;
+  EXPECT_NE(text.find("Units"), std::string::npos) << text;
+  EXPECT_TRUE(form.PSave->isVisible()) << "the row stays in insert state";
 }
 
 // The first step from the main window: the trade-type choice and the

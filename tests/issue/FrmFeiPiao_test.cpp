@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTest>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -384,6 +386,48 @@ TEST_P(FeiPiaoTest, CodeAndNumberBoxesShowTheirWholeTwelveDigits) {
     EXPECT_GE(text.width() - margins.left() - margins.right() - 4, box->fontMetrics().horizontalAdvance(box->text()))
         << "the box is " << box->width() << " px wide";
   }
+}
+
+// Alt+F with the focus still in the number box runs the void on the padded
+// number: today's invoice typed without its leading zeros was refused as
+// issued in another month.
+TEST_P(FeiPiaoTest, AltFInTheNumberBoxVoidsThePaddedNumber) {
+  const std::string number = Issue();
+  const std::string typed = std::to_string(std::stoll(number));
+  ASSERT_NE(typed, number);
+  ScriptedUi ui;
+  auto form = Form();
+  form->setResult(-1);
+  form->show();
+  QApplication::processEvents();
+  QApplication::setActiveWindow(form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  form->RadioGroup1Click(0);
+  form->EdDeposeNo()->setFocus();
+  QTest::keyClicks(form->EdDeposeNo(), QString::fromStdString(typed));
+  ui.QueueAnswer(Answer::Yes);
+  QueueConfirmedVoidPreview(ui);
+  ui.QueueAnswer(Answer::Ok);
+  QTest::keyClick(form.get(), Qt::Key_F, Qt::AltModifier);
+  // The accelerator presses the button as a short animated click.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->result() != -1 || Shown(ui, "跨期"); }, 20000));
+  ASSERT_FALSE(ui.Messages().empty());
+  EXPECT_EQ(ui.Messages()[0].text, Gbk("确认要对发票代码是 <") + Code12() + Gbk("> 发票号码是 <") + number +
+                                       Gbk("> 的发票作废票处理吗？？？"));
+  EXPECT_FALSE(Shown(ui, "跨期")) << AllMessages(ui);
+  EXPECT_EQ(form->result(), QDialog::Accepted) << AllMessages(ui);
+  EXPECT_EQ(Sent(kVoidIssuedCmd), 1);
+  EXPECT_EQ(Kinds(false, number), (std::vector<int>{1, 3}));
+}
+
+// The blank void fills the read-only code box with the current code: the
+// box's 8-character limit cut it to its first 8 digits.
+TEST_P(FeiPiaoTest, BlankVoidCodeBoxHoldsTheWholeTwelveDigitCode) {
+  auto form = Form();
+  form->RadioGroup1Click(1);
+  ASSERT_EQ(Code12().size(), 12u);
+  EXPECT_EQ(form->EdCurrNO()->text().toStdString(), Code12());
+  EXPECT_EQ(form->EdDeposeNo()->text().toStdString(), m_state.invoice.CurInvNo);
 }
 
 // Every refusal keeps the form open, sends no void and shows its message.

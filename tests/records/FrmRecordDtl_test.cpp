@@ -3,6 +3,7 @@
 // printer, and a picture of the window for review.
 
 #include "records/ui/FrmRecordDtl.h"
+#include "records/ui/FrmQueryForms.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +177,25 @@ TEST_P(FrmRecordDtlTest, AltCRunsTheReadAndEscapeCloses) {
   EXPECT_TRUE(form->isVisible());
   QTest::keyClick(form.get(), Qt::Key_Escape);
   EXPECT_FALSE(form->isVisible());
+}
+
+// "打印" on a range without sales, or on a table that cannot be read, tells
+// the operator once: the grid and the report share one query. It told twice.
+TEST_P(FrmRecordDtlTest, SalesPrintWithoutRowsOrWithADatabaseErrorTellsOnce) {
+  desk::TFrm_QueryPLU form(Services());
+  ScriptedUi script;
+  form.BtnPrintClick();
+  ASSERT_EQ(script.Messages().size(), 1u);
+  EXPECT_EQ(GbkToUtf8(script.Messages()[0].text), "无符合条件的纪录");
+  EXPECT_TRUE(script.FormsShown().empty());
+
+  Exec("Drop Table Invoice_Dtl");
+  ScriptedUi broken;
+  form.BtnPrintClick();
+  ASSERT_EQ(broken.Messages().size(), 1u);
+  EXPECT_NE(GbkToUtf8(broken.Messages()[0].text).find("Invoice_Dtl"), std::string::npos)
+      << GbkToUtf8(broken.Messages()[0].text);
+  EXPECT_EQ(form.Grid()->model()->rowCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Serial, FrmRecordDtlTest, ::testing::Values(k7test::Link::Serial));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "RecordsFixture.h"
 #include "records/DayRecordFlow.h"
 #include "records/QueryFlows.h"
@@ -199,6 +201,67 @@ TEST_P(QueryFlowsTest, SalesJoinThisMachinesInvoicesAndLeaveVoidedOnesOut) {
   std::vector<desk::SalesRow> none;
   EXPECT_FALSE(empty.RunSalesQuery(from + 1, from + 1, none));
   EXPECT_TRUE(m_ui.Warned("无符合条件的纪录"));
+}
+
+// A discounted invoice (its discount a line of negative amount) and a
+// red-letter invoice: the grid's amounts, the printed lines and the printed
+// totals are the same signed amounts; only the turnover leaves a discount
+// out. The print showed the discount as 0.00 and its sum 50.40 too high.
+TEST_P(QueryFlowsTest, SalesPrintShowsTheDiscountAndRedLetterAmountsSignedAsTheGridDoes) {
+  const std::string mac = m_state.taxpayer.MachineNo;
+  const std::string day = "2026-12-05 10:00:00";
+  auto invoice = [&](const char* no, int kind) {
+    Exec("Insert Into Invoice (Inv_No, Invoice_NO, Invoice_Type, Trade_Type, Invoice_Date, Invoice_Money, MAC_NO) "
+         "Values ('144001100001', ?, ?, 0, ?, 0, ?)",
+         {std::string(no), int64_t{kind}, day, mac});
+  };
+  auto line = [&](const char* no, int kind, int item, const desk::db::Value& product, const char* name, double qty,
+                  int64_t fen) {
+    Exec("Insert Into Invoice_Dtl (Inv_No, Invoice_NO, Invoice_Type, Item_NO, Product_NO, ItemCName, Item_Num, "
+         "Item_Money, Invoice_Date) Values ('144001100001', ?, ?, ?, ?, ?, ?, ?, ?)",
+         {std::string(no), int64_t{kind}, int64_t{item}, product, Gbk(name), qty, fen, day});
+  };
+  invoice("00000001", 1);  // 2 x 168.00 at 85%: the discount line of -50.40
+  line("00000001", 1, 0, std::string("P1"), "茶", 2, 33600);
+  line("00000001", 1, 1, desk::db::Value{}, "折扣", 0.15, -5040);
+  invoice("00000002", 2);  // one returned
+  line("00000002", 2, 0, std::string("P1"), "茶", 1, -16800);
+
+  const TDateTime from = Day(2026, 12, 5);
+  desk::SalesFlow flow(*m_dm, m_state, m_ui, false);
+  std::vector<desk::SalesRow> rows;
+  ASSERT_TRUE(flow.RunSalesQuery(from, from, rows));
+  const desk::RecordTable grid = flow.SalesTable(rows);
+  using Texts = std::vector<std::string>;
+  ASSERT_EQ(grid.rows.size(), 3u);
+  EXPECT_EQ(grid.rows[0], (Texts{"", Gbk("折扣"), Gbk("正常票"), "0.15", "-50.40", "0", "0.00"}));
+  EXPECT_EQ(grid.rows[1], (Texts{"P1", Gbk("茶"), Gbk("正常票"), "2", "336.00", "0", "0.00"}));
+  EXPECT_EQ(grid.rows[2], (Texts{"P1", Gbk("茶"), Gbk("退票"), "0", "0.00", "1", "-168.00"}));
+
+  // The printed lines: number, name, sold, amount, returned, amount, turnover.
+  const auto layout = flow.SalesReport(rows, from, from, "2026/12/05");
+  std::vector<std::string> texts;
+  for (const auto& page : layout.pages) {
+    for (const auto& t : desk::print::PageTexts(page)) texts.push_back(t);
+  }
+  auto after = [&texts](const std::string& first, size_t count) {
+    const auto it = std::find(texts.begin(), texts.end(), first);
+    if (it == texts.end() || static_cast<size_t>(texts.end() - it) <= count) return Texts{};
+    return Texts(it + 1, it + 1 + static_cast<std::ptrdiff_t>(count));
+  };
+  EXPECT_EQ(after(Gbk("折扣"), 5), (Texts{"0.15", "-50.40", "0", "0.00", "0.00"}));
+  EXPECT_EQ(after(Gbk("茶"), 5), (Texts{"2", "336.00", "1", "-168.00", "168.00"}));
+  // The totals: the grid's amounts summed, the turnover as printed.
+  EXPECT_EQ(after(Gbk("合计："), 5), (Texts{"2.15", "285.60", "1.00", "-168.00", "168.00"}));
+
+  // The same read back from the PDF the operator prints.
+  m_ui.reports.clear();
+  flow.Print(from, from);
+  ASSERT_EQ(m_ui.reports.size(), 1u);
+  const std::string& pdf = m_ui.pdfTexts.back();
+  for (const char* shown : {"-50.40", "285.60", "-168.00"}) {
+    EXPECT_NE(pdf.find(shown), std::string::npos) << shown << "\n" << pdf;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Serial, QueryFlowsTest, ::testing::Values(k7test::Link::Serial));

@@ -275,6 +275,33 @@ TEST_P(RecordDtlTest, ReprintRestoresTestModeAndLeavesThePrinterSettingsAsTheyWe
   EXPECT_TRUE(m_state.invoice.TestInvoiceMode);
 }
 
+// After a reprint the session's trade type is the collector's: read again
+// when the collector answers, the one held before the reprint when it does
+// not. It stayed the reprinted invoice's.
+TEST_P(RecordDtlTest, AfterAReprintTheTradeTypeIsTheCollectorsNotTheInvoices) {
+  uint8_t collectorType = 0xEE;
+  ASSERT_EQ(m_session->ReadTradeType(collectorType), 0);
+  ASSERT_NE(collectorType, 4);
+  StoreInvoice("144001100001", "00000004", 1, 4, 1);
+  const desk::InvoiceKey key{"144001100001", "00000004", 1};
+  for (bool isReadRefused : {false, true}) {
+    SCOPED_TRACE(isReadRefused ? "read refused" : "read");
+    m_state.taxpayer.CurTradeType = collectorType;
+    if (isReadRefused) {
+      k7sim::Script refuse;
+      refuse.cmd = 0x9B;  // the trade type
+      refuse.reply = k7sim::Reply::Er(0x0021);
+      m_sim->Push(refuse);
+    }
+    m_ui.previews.clear();
+    m_ui.answers = {true};
+    m_flow->Reprint(&key);
+    EXPECT_EQ(m_ui.previews, std::vector<int>{4});
+    EXPECT_EQ(m_state.taxpayer.CurTradeType, collectorType);
+    m_sim->ClearScripts();
+  }
+}
+
 TEST_P(RecordDtlTest, StubReportFollowsOnlyASucceededRead) {
   const std::string a = Issue();
   Issue();
@@ -299,6 +326,59 @@ TEST_P(RecordDtlTest, StubReportFollowsOnlyASucceededRead) {
   m_ui.answers = {true, true};
   m_flow->PrintStubReport(backwards);
   EXPECT_EQ(m_ui.reports.size(), 1u);
+}
+
+// Issued, voided on the collector, read back by dates and by numbers: the
+// voided invoice keeps its normal row with its line beside its void row (a
+// dates read deleted it), and the names stand as typed, without the blanks
+// the collector pads them with.
+TEST_P(RecordDtlTest, ReadsKeepAVoidedInvoicesNormalRowAndStoreTheNamesTrimmed) {
+  const std::string a = Issue();
+  const std::string b = Issue(" 北河市某某商贸有限公司 ");
+  const std::string c = Issue();
+  m_ui.answers = {true};
+  ASSERT_TRUE(m_flow->Read(Dates()).isOk);
+  ASSERT_EQ(InvalidRegistryByWrited(m_state.invoice.CurInvCode, b), 0);
+
+  auto kinds = [&](bool isBackup, const std::string& no) {
+    return Count(isBackup, "Select Count(*) From Invoice Where Invoice_NO = ? And Invoice_Type = 1", {no}) * 10 +
+           Count(isBackup, "Select Count(*) From Invoice Where Invoice_NO = ? And Invoice_Type = 3", {no});
+  };
+  const desk::RecordRange reads[] = {Dates(), Numbers(a, c), Dates()};
+  for (const desk::RecordRange& range : reads) {
+    SCOPED_TRACE(range.isByNumbers ? "numbers" : "dates");
+    m_ui.answers = {true};
+    const auto outcome = m_flow->Read(range);
+    ASSERT_TRUE(outcome.isOk) << GbkToUtf8(outcome.infoText);
+    for (bool isBackup : {false, true}) {
+      SCOPED_TRACE(isBackup ? "backup" : "main");
+      EXPECT_EQ(kinds(isBackup, a), 10);
+      EXPECT_EQ(kinds(isBackup, b), 11) << "the normal row and the void row";
+      EXPECT_EQ(kinds(isBackup, c), 10);
+    }
+    EXPECT_EQ(Count(false, "Select Count(*) From Invoice_Dtl Where Invoice_NO = ? And Invoice_Type = 1", {b}), 1);
+    EXPECT_EQ(Text("Select Invoice_Money From Invoice Where Invoice_NO = ? And Invoice_Type = 1", {b}), "2550");
+    EXPECT_EQ(Count(false, "Select Count(*) From Invoice Where UserName <> ?", {Gbk("张三")}), 0);
+    EXPECT_EQ(GbkToUtf8(Text("Select Customer From Invoice Where Invoice_NO = ? And Invoice_Type = 1", {b})),
+              "北河市某某商贸有限公司");
+  }
+}
+
+// A stub report whose read the collector fails tells the operator why, with
+// the text the records window shows; it said nothing.
+TEST_P(RecordDtlTest, StubReportOfAReadTheCollectorFailedTellsTheCollectorsText) {
+  Issue();
+  k7sim::Script refuse;
+  refuse.cmd = 0x43;  // the read by dates
+  refuse.reply = k7sim::Reply::Er(0x0021);
+  m_sim->Push(refuse);
+  m_ui.answers = {true, true};
+  const desk::RecordReadOutcome outcome = m_flow->PrintStubReport(Dates());
+  EXPECT_TRUE(outcome.hasRun);
+  EXPECT_FALSE(outcome.isOk);
+  ASSERT_FALSE(outcome.infoText.empty());
+  EXPECT_EQ(m_ui.warnings, std::vector<std::string>{GbkToUtf8(outcome.infoText)});
+  EXPECT_TRUE(m_ui.reports.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Serial, RecordDtlTest, ::testing::Values(k7test::Link::Serial));

@@ -25,18 +25,18 @@ TEST(SalesMerge, RedRowJoinsTheNormalLineOnlyWhenNumberAndNameMatch) {
   } cases[] = {
       {"normal with red",
        {Normal("P1", "茶", 10, 10000), Red("P1", "茶", 2, -2000)},
-       {{"P1", Gbk("茶"), 10, 10000, 2, 2000, 8000}}},
+       {{"P1", Gbk("茶"), 10, 10000, 2, -2000, 8000}}},
       {"red only",
        {Red("P2", "水", 1, -550)},
-       {{"P2", Gbk("水"), 0, 0, 1, 550, -550}}},
+       {{"P2", Gbk("水"), 0, 0, 1, -550, -550}}},
       // A second name under one number is a product of its own: its red row
       // does not fold into the first name's line.
       {"two names of one number",
        {Normal("P3", "甲", 1, 100), Normal("P3", "乙", 2, 200), Red("P3", "乙", 1, -100)},
-       {{"P3", Gbk("甲"), 1, 100, 0, 0, 100}, {"P3", Gbk("乙"), 2, 200, 1, 100, 100}}},
+       {{"P3", Gbk("甲"), 1, 100, 0, 0, 100}, {"P3", Gbk("乙"), 2, 200, 1, -100, 100}}},
       {"red of another name stays alone",
        {Normal("P4", "甲", 1, 300), Red("P4", "乙", 1, -100)},
-       {{"P4", Gbk("甲"), 1, 300, 0, 0, 300}, {"P4", Gbk("乙"), 0, 0, 1, 100, -100}}},
+       {{"P4", Gbk("甲"), 1, 300, 0, 0, 300}, {"P4", Gbk("乙"), 0, 0, 1, -100, -100}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,7 +80,7 @@ TEST(SalesReport, SummaryTotalsEveryPageInFen) {
   const auto last = print::PageTexts(layout.pages.back());
   EXPECT_TRUE(Has(last, Gbk("合计：")));
   EXPECT_TRUE(Has(last, "121.20"));  // 120 x 1.01
-  EXPECT_TRUE(Has(last, "1.20"));    // the red-letter amounts of every page
+  EXPECT_TRUE(Has(last, "-1.20"));   // the red-letter amounts of every page
   EXPECT_TRUE(Has(last, "120.00"));  // turnover
   EXPECT_FALSE(Has(print::PageTexts(layout.pages.front()), Gbk("合计：")));
 }
@@ -116,6 +116,25 @@ TEST(StubReport, InvoiceWithItsLinesAndKindTextAndLandscapePaper) {
   for (const auto& t : {std::string("144001135001"), std::string("00000007"), Gbk("退票"), std::string("-25.50"),
                         Gbk("餐费"), Gbk("张"), Gbk("审批：")})
     EXPECT_TRUE(Has(texts, t)) << k7text::GbkToUtf8(t);
+}
+
+// A voided invoice is stored twice, its normal row beside its void row: the
+// stub report prints both rows, and its summary counts the number once with
+// no amount, as the other reports count numbers. It counted two invoices and
+// the voided amount.
+TEST(StubReport, SummaryCountsAVoidedNumberOnceWithoutItsAmount) {
+  auto invoice = [](const char* no, int kind, int64_t fen) {
+    return StubInvoice{"144001135001", no, kind, fen, "2026-12-16 10:00:00", "1234", Gbk("某公司"), "", {}};
+  };
+  const std::vector<StubInvoice> invoices = {invoice("00000001", 1, 2550), invoice("00000001", 3, 2550),
+                                             invoice("00000002", 1, 3000), invoice("00000003", 2, -1000)};
+  const auto texts = AllTexts(BuildStubReport({"1", Gbk("某"), "M"}, "r", invoices, "d"));
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), Gbk("废票")), 1);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string("25.50")), 2);
+  const auto sum = std::find(texts.begin(), texts.end(), Gbk("合计："));
+  ASSERT_GE(texts.end() - sum, 5);
+  EXPECT_EQ(std::vector<std::string>(sum + 1, sum + 5),
+            (std::vector<std::string>{"3", Gbk("张"), Gbk("金额："), "20.00"}));
 }
 
 TEST(DayReport, DaysWithTheirItemsAndTheDayCount) {

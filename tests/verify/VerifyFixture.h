@@ -83,9 +83,10 @@ class NoticeBusiness : public FakeTaxBusiness {
     if (NoticeResult != 0) m_session.ServerErrText = NoticeText;
     return NoticeResult;
   }
+  int DetailResult = 0;  // the answer to every detail batch
   int NetDeclareDetail(const TUserMacTime&, int count, const std::string&) override {
     BatchCounts.push_back(count);
-    return 0;
+    return DetailResult;
   }
 
  private:
@@ -94,7 +95,12 @@ class NoticeBusiness : public FakeTaxBusiness {
 
 class DeclaredUploader : public desk::InvoiceUploader {
  public:
-  int DeclareDetails() override { return 0; }
+  int DeclareDetails() override {
+    ++Declarations;
+    return Result;
+  }
+  int Result = 0;
+  int Declarations = 0;
 };
 
 class VerifyFlowTest : public SimCollectorTest {

@@ -3,6 +3,8 @@
 
 #include "VerifyFixture.h"
 
+#include <algorithm>
+
 namespace {
 
 using k7test::VerifyFlowTest;
@@ -177,6 +179,201 @@ TEST_P(VerifyFlowTest, BackupInvoicesAreUploadedInBatchesPrintedAndCompleted) {
   EXPECT_TRUE(m_ui.Said("发票验旧成功！"));
   EXPECT_FALSE(m_sim->Device().taxControl.yjDateTime.empty());
   EXPECT_TRUE(cards.ReadFlag(user.CardNo, desk::CardFlag::SetYJFlag));
+}
+
+// A range the tax server had verified before ends as an accepted notice
+// does: the collector confirms it, ReportTimes counts it and, with YJPrint=1,
+// its sheet prints. It was neither counted nor printed.
+TEST_P(VerifyFlowTest, AnAlreadyVerifiedAnswerCountsTheNoticeAndPrintsItsSheetAsAnAcceptance) {
+  desk::Settings settings(m_dataRoot);
+  ASSERT_TRUE(settings.Write(desk::settings::kYJPrint, 1));
+  Issue(1);
+  m_business.NoticeResult = 1;
+  m_business.NoticeText = Gbk("该段发票已经验过旧");
+  m_flow->Open();
+  m_flow->Verify();
+  EXPECT_TRUE(m_ui.Said("该段发票已经验旧，设置验旧成功！")) << ::testing::PrintToString(m_ui.boxes);
+  EXPECT_EQ(settings.Read(desk::IntSetting{desk::SettingsFileId::UserFile, "Printer", "ReportTimes", 0}), 1);
+  EXPECT_FALSE(settings.Read(desk::TextSetting{desk::SettingsFileId::UserFile, "Printer", "ReportDate", ""}).empty());
+  EXPECT_EQ(m_ui.sheets, std::vector<std::string>{"TFrm_PrtYJ"});
+}
+
+// "自动打印": an accepted notice prints the sheet of the record it stored
+// without being asked; without the setting it waits for a reprint.
+TEST_P(VerifyFlowTest, YJPrintOnePrintsTheSheetOfTheNewRecordAfterTheNotice) {
+  Issue(2);
+  m_flow->Open();
+  m_flow->Verify();
+  EXPECT_TRUE(m_ui.Said("发票验旧完成！"));
+  EXPECT_TRUE(m_ui.sheets.empty()) << "YJPrint is 0 unless set";
+
+  desk::Settings settings(m_dataRoot);
+  ASSERT_TRUE(settings.Write(desk::settings::kYJPrint, 1));
+  Issue(1);
+  desk::InvInfoFlow again(*m_dm, *m_session, m_business, &m_uploader, m_ui, m_dataRoot);
+  again.Open();
+  again.Verify();
+  ASSERT_EQ(m_ui.sheets, std::vector<std::string>{"TFrm_PrtYJ"}) << ::testing::PrintToString(m_ui.boxes);
+  ASSERT_GE(again.CurrentIndex(), 0);
+  const desk::InvInfoRow& row = again.Rows()[static_cast<size_t>(again.CurrentIndex())];
+  EXPECT_NE(m_ui.sheetTexts[0].find(std::to_string(row.InvoiceNum + row.RetreatNum + row.InvalidNum)),
+            std::string::npos);
+}
+
+// The server refuses the identity or the details: the refusal is shown and
+// nothing is read from the collector, stored, noticed or confirmed.
+TEST_P(VerifyFlowTest, IdentityAndDetailRefusalsStopTheVerificationBeforeTheCollectorIsRead) {
+  const struct {
+    const char* name;
+    int identity;
+    int details;
+    const char* box;
+  } cases[] = {
+      {"identity", 1, 0, "身份验证失败！卡号未登记"},
+      {"details", 0, 5, "明细数据申报失败，不能验旧！"},
+  };
+  Issue(1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_business.VerifyResult = c.identity;
+    m_business.RefusalText = Gbk("卡号未登记");
+    m_uploader.Result = c.details;
+    m_ui.boxes.clear();
+    auto summaries = [this] {
+      const auto received = m_sim->Received();
+      return std::count_if(received.begin(), received.end(), [](const k7sim::Request& r) { return r.cmd == 0xB5; });
+    };
+    const auto before = summaries();
+    m_flow->Open();
+    m_flow->Verify();
+    EXPECT_EQ(m_ui.boxes, std::vector<std::string>{c.box});
+    EXPECT_EQ(Count(false, "Select Count(*) From InvInfo"), 0);
+    EXPECT_EQ(Count(true, "Select Count(*) From InvInfo"), 0);
+    EXPECT_EQ(summaries(), before) << "GetInvInfo";
+    EXPECT_TRUE(m_business.Notices.empty());
+    EXPECT_FALSE(m_state.server.IdentityChecked);
+  }
+}
+
+// An empty main verification table takes every row of the backup one when
+// the form opens; two filled tables are left as they are.
+TEST_P(VerifyFlowTest, OpeningRestoresAnEmptyMainVerificationTableFromTheBackup) {
+  desk::InvInfoStore store(*m_dm);
+  desk::InvInfoRow row;
+  row.Begin_Date = "2026-11-01";
+  row.End_Date = "2026-11-30";
+  row.AllInvInfo = std::string(20, '1') + "0000000100000005";
+  row.InvoiceNum = 5;
+  row.InvoiceMoneyFen = 12750;
+  row.InvInfo = Gbk("00000001-00000005、 ");
+  ASSERT_EQ(store.Replace(true, row), desk::db::kDbOk);
+  row.Begin_Date = "2026-10-01";
+  row.End_Date = "2026-10-31";
+  ASSERT_EQ(store.Replace(true, row), desk::db::kDbOk);
+  m_flow->Open();
+  ASSERT_EQ(m_flow->Rows().size(), 2u);
+  EXPECT_EQ(Count(false, "Select Count(*) From InvInfo"), 2);
+  EXPECT_EQ(Count(false, "Select Count(*) From InvInfo Where InvoiceNum = 5 And AllInvInfo = '" + row.AllInvInfo + "'"),
+            2);
+  EXPECT_EQ(m_flow->CurrentIndex(), 1) << "the grid stands on the last record";
+
+  row.Begin_Date = "2026-09-01";
+  row.End_Date = "2026-09-30";
+  ASSERT_EQ(store.Replace(true, row), desk::db::kDbOk);
+  m_flow->Open();
+  EXPECT_EQ(Count(false, "Select Count(*) From InvInfo"), 2);
+  EXPECT_EQ(Count(true, "Select Count(*) From InvInfo"), 3);
+}
+
+// Inserts `count` normal invoices of this machine into the backup database,
+// issued after the last verification of the card.
+void StoreBackupInvoices(desk::TDm_Tax& dm, desk::SessionState& state, int count) {
+  const TUserMacTime& user = state.taxpayer.CurrUserMacTime;
+  desk::CardBackupStore cards(dm);
+  ASSERT_EQ(cards.Add(user.CardNo), 1);
+  ASSERT_EQ(cards.SetFlag(user.CardNo, desk::CardFlag::SetYJFlag, false), 1);
+  ASSERT_EQ(cards.ModifyVerification(user.CardNo, "2026-11-01 00:00:00", "2026-11-01 00:00:00", false, ""), 1);
+  state.taxpayer.BkVerifyDate = "2026-11-01 00:00:00";
+  for (int i = 0; i < count; ++i) {
+    const std::string no = k7text::PadStr(std::to_string(101 + i), "0", "L", 8);
+    ASSERT_GE(dm.BkConnection().Exec(
+                  "Insert Into Invoice (Inv_No, Invoice_NO, Invoice_Type, Invoice_Date, Invoice_Money, Check_Code, "
+                  "MAC_NO, Customer, UserName) Values ('001100000001', ?, 1, '2026-12-01 10:00:00', 2550, "
+                  "'1234-5678-9012-3456-7890', ?, ?, ?)",
+                  {no, user.MacNo, Gbk("某公司"), Gbk("张三")}),
+              0)
+        << dm.BkConnection().LastError().text;
+  }
+}
+
+// The backup sheet names the kind of the trade type the collector answers
+// in that step, not the session's (a fresh session holds 0, the roll kind).
+TEST_P(VerifyFlowTest, BackupSheetNamesTheKindOfTheTradeTypeTheCollectorAnswers) {
+  m_sim->Device().tradeTypeSet = false;
+  ASSERT_EQ(SetTradeType(6), 0);
+  m_state.taxpayer.CurTradeType = 0;
+  ASSERT_NO_FATAL_FAILURE(StoreBackupInvoices(*m_dm, m_state, 2));
+  desk::BackupVerifyFlow flow(*m_dm, *m_session, m_business, m_ui, m_dataRoot);
+  flow.Open();
+  flow.Verify();
+  ASSERT_EQ(m_ui.sheets, std::vector<std::string>{"TFrm_PrtInvInfo"}) << ::testing::PrintToString(m_ui.boxes);
+  EXPECT_NE(m_ui.sheetTexts[0].find("机动车销售统一发票"), std::string::npos) << m_ui.sheetTexts[0];
+  EXPECT_EQ(m_ui.sheetTexts[0].find("卷式76mm*152.4mm"), std::string::npos) << m_ui.sheetTexts[0];
+  EXPECT_EQ(m_state.taxpayer.CurTradeType, 6);
+}
+
+// The backup verification refuses as the online one does: a refused
+// identity stops it before anything is sent, a refused batch after the
+// batches before it, and nothing is stored either way.
+TEST_P(VerifyFlowTest, BackupIdentityAndBatchRefusalsStoreNothing) {
+  ASSERT_NO_FATAL_FAILURE(StoreBackupInvoices(*m_dm, m_state, 21));
+  const struct {
+    const char* name;
+    int identity;
+    int details;
+    std::vector<int> batches;
+    const char* box;
+  } cases[] = {
+      {"identity", 1, 0, {}, "身份验证失败！卡号未登记"},
+      {"a batch", 0, 7, {20}, "明细数据申报失败，不能验旧！"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_business.VerifyResult = c.identity;
+    m_business.RefusalText = Gbk("卡号未登记");
+    m_business.DetailResult = c.details;
+    m_business.BatchCounts.clear();
+    m_ui.boxes.clear();
+    m_state.server.IdentityChecked = true;
+    desk::BackupVerifyFlow flow(*m_dm, *m_session, m_business, m_ui, m_dataRoot);
+    flow.Open();
+    flow.Verify();
+    EXPECT_EQ(m_ui.boxes, std::vector<std::string>{c.box});
+    EXPECT_EQ(m_business.BatchCounts, c.batches) << "no batch after a refused one";
+    EXPECT_EQ(Count(false, "Select Count(*) From InvInfo"), 0);
+    EXPECT_TRUE(m_ui.sheets.empty());
+    EXPECT_EQ(flow.Stage(), desk::BackupVerifyStage::Start);
+    if (c.details != 0) {
+      EXPECT_FALSE(m_state.server.IdentityChecked);
+    }
+  }
+}
+
+// A backup database that cannot take the verified mark names its own error
+// (it named the main database's), and the verification stays open.
+TEST_P(VerifyFlowTest, AFailedBackupMarkShowsTheBackupDatabasesError) {
+  ASSERT_NO_FATAL_FAILURE(StoreBackupInvoices(*m_dm, m_state, 2));
+  desk::BackupVerifyFlow flow(*m_dm, *m_session, m_business, m_ui, m_dataRoot);
+  flow.Open();
+  flow.Verify();
+  ASSERT_EQ(flow.Stage(), desk::BackupVerifyStage::Complete) << ::testing::PrintToString(m_ui.boxes);
+  ASSERT_GE(m_dm->BkConnection().Exec("Drop Table sys_UserInfo"), 0);
+  m_ui.boxes.clear();
+  EXPECT_FALSE(flow.Complete());
+  ASSERT_EQ(m_ui.boxes.size(), 1u);
+  EXPECT_NE(m_ui.boxes[0].find("备份数据库的验旧标志写入失败："), std::string::npos) << m_ui.boxes[0];
+  EXPECT_NE(m_ui.boxes[0].find("sys_UserInfo"), std::string::npos) << m_ui.boxes[0];
+  EXPECT_FALSE(m_ui.Said("发票验旧成功！"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, VerifyFlowTest, ::testing::Values(k7test::Link::Serial, k7test::Link::Hid),

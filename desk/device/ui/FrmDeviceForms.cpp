@@ -388,7 +388,13 @@ void Tfrm_TaxDate::BtnSaveClick() {
     return;
   }
   const bool isAppend = data->GetMode() == RowEditor::Mode::Append;
-  if ((isAppend || number != m_originalNo) && m_units.CountNumber(number) != 0) {
+  const int found = isAppend || number != m_originalNo ? m_units.CountNumber(number) : 0;
+  if (found < 0) {
+    // A number that could not be looked up is not known to be free.
+    ui::ErrorBox(k7text::Gbk("计量单位读取失败：") + m_units.LastErrorText());
+    return;
+  }
+  if (found > 0) {
     ui::InfoBox(k7text::Gbk("编号不能重复！"));
     dbFirst->setFocus();
     return;

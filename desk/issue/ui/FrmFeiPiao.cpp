@@ -140,7 +140,9 @@ void TFrm_FeiPiao::RadioGroup1Click(int index) {
   const bool isBlank = index == 1;
   m_edCurrNO->clear();
   m_edDeposeNo->clear();
-  if (!isBlank) m_edCurrNO->setMaxLength(kCodeDigits);
+  // The blank void types nothing: its read-only box shows the whole code,
+  // which an 8-character limit would cut.
+  m_edCurrNO->setMaxLength(kCodeDigits);
   m_edCurrNO->setText(ui::GbkToQString(m_state.invoice.CurInvCode));
   if (isBlank) m_edDeposeNo->setText(ui::GbkToQString(m_state.invoice.CurInvNo));
   for (QLineEdit* e : {m_edCurrNO, m_edDeposeNo}) {
@@ -178,6 +180,10 @@ void TFrm_FeiPiao::BtnFeiPiaoClick() {
     Warn(k7text::Gbk("请选择一种发票作废方式."));
     return;
   }
+  // An accelerator presses the button with the focus still in a box, which
+  // has not been left: the boxes are padded as leaving them pads them.
+  edCurrNOExit();
+  edDeposeNoExit();
   const std::string code = ui::QStringToGbk(m_edCurrNO->text());
   const std::string number = ui::QStringToGbk(m_edDeposeNo->text());
   if (index == 0) {

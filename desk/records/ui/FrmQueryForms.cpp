@@ -287,8 +287,15 @@ void TFrm_QuerySales::BtnQueryClick() {
 }
 
 void TFrm_QuerySales::BtnPrintClick() {
-  BtnQueryClick();
-  m_flow.Print(DateOf(edStartDate->date()), DateOf(edEndDate->date()));
+  // One query serves the grid and the report, so an empty range or a
+  // database error is told once.
+  const TDateTime start = DateOf(edStartDate->date());
+  const TDateTime end = DateOf(edEndDate->date());
+  std::vector<SalesRow> rows;
+  const bool isFound = m_flow.RunSalesQuery(start, end, rows);
+  if (!isFound) rows.clear();
+  m_model->SetTable(m_flow.SalesTable(rows));
+  if (isFound) m_flow.ShowSalesReport(rows, start, end);
 }
 
 }  // namespace desk

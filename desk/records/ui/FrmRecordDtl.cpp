@@ -371,7 +371,8 @@ void TFrm_RecordDTL::FlatButton1Click() {
       form->Pb1->hide();
     }
   } restore{this};
-  m_flow.PrintStubReport(range);
+  const RecordReadOutcome outcome = m_flow.PrintStubReport(range);
+  if (outcome.hasRun) LbInfo->setText(ui::GbkToQString(outcome.infoText));
   ShowTradeTypeTabs();
 }
 
