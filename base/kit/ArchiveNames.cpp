@@ -360,7 +360,8 @@ bool PaxRecords(const std::string& bytes, std::string* path, std::string* link, 
 }
 
 RawNamesStatus TarNames(const std::string& path, size_t maxEntries, uint64_t maxEntryBytes, uint64_t maxTotalBytes,
-                        std::vector<RawName>& names, std::string& why) {
+                        std::vector<RawName>& names, std::string& why, std::string* largeEntry,
+                        uint64_t* largeLimit) {
   RawStream in(path);
   char h[kBlock];
   if (!in.IsOpen() || !in.Read(h, kBlock) || !TarChecksumMatches(h)) return RawNamesStatus::OtherFormat;
@@ -446,7 +447,10 @@ RawNamesStatus TarNames(const std::string& path, size_t maxEntries, uint64_t max
     const bool hasData = type == '0' || type == '\0' || type == '7';
     const uint64_t dataBytes = hasData ? size : 0;
     if (dataBytes > maxEntryBytes || (total += dataBytes) > maxTotalBytes) {
-      why = "entry " + ShownName(paxPath.empty() ? name : paxPath) + " of " + std::to_string(dataBytes) + " bytes";
+      const std::string shown = ShownName(paxPath.empty() ? name : paxPath);
+      why = "entry " + shown + " of " + std::to_string(dataBytes) + " bytes";
+      if (largeEntry) *largeEntry = shown;
+      if (largeLimit) *largeLimit = dataBytes > maxEntryBytes ? maxEntryBytes : maxTotalBytes;
       return RawNamesStatus::TooLarge;
     }
     if (!in.Read(nullptr, dataBytes + (kBlock - dataBytes % kBlock) % kBlock)) {
@@ -490,7 +494,8 @@ std::string ShownName(const std::string& raw) {
 }
 
 RawNamesStatus ReadRawNames(const std::string& path, size_t maxEntries, uint64_t maxEntryBytes,
-                            uint64_t maxTotalBytes, std::vector<RawName>& names, std::string& why) {
+                            uint64_t maxTotalBytes, std::vector<RawName>& names, std::string& why,
+                            std::string* largeEntry, uint64_t* largeLimit) {
   names.clear();
   FdCloser file;
   file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -504,7 +509,7 @@ RawNamesStatus ReadRawNames(const std::string& path, size_t maxEntries, uint64_t
       (std::memcmp(magic.data(), "PK\3\4", 4) == 0 || std::memcmp(magic.data(), "PK\5\6", 4) == 0)) {
     return ZipNames(file.fd, static_cast<uint64_t>(st.st_size), maxEntries, names, why);
   }
-  return TarNames(path, maxEntries, maxEntryBytes, maxTotalBytes, names, why);
+  return TarNames(path, maxEntries, maxEntryBytes, maxTotalBytes, names, why, largeEntry, largeLimit);
 }
 
 }  // namespace k7kit

@@ -39,8 +39,11 @@ enum class RawNamesStatus {
 // fields, pax path and linkpath records and GNU long names. A tar is walked
 // through its data, so an entry beyond `maxEntryBytes` or a total beyond
 // `maxTotalBytes` ends the walk with TooLarge before it is decompressed.
-// `why` names the cause of anything but Ok and OtherFormat.
+// `why` names the cause of anything but Ok and OtherFormat; a tar entry
+// too large is named in `largeEntry` (as ShownName gives it) with the limit
+// it passed in `largeLimit`.
 RawNamesStatus ReadRawNames(const std::string& path, size_t maxEntries, uint64_t maxEntryBytes,
-                            uint64_t maxTotalBytes, std::vector<RawName>& names, std::string& why);
+                            uint64_t maxTotalBytes, std::vector<RawName>& names, std::string& why,
+                            std::string* largeEntry = nullptr, uint64_t* largeLimit = nullptr);
 
 }  // namespace k7kit

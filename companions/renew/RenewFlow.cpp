@@ -137,7 +137,8 @@ UnpackStatus UnpackPackage(const std::string& package, const std::string& stagin
   // The names as the package stores them, before the archive library cuts
   // one at a NUL byte.
   std::vector<k7kit::RawName> rawNames;
-  switch (k7kit::ReadRawNames(package, kMaxEntries, kMaxEntryBytes, kMaxTotalBytes, rawNames, why)) {
+  switch (k7kit::ReadRawNames(package, kMaxEntries, kMaxEntryBytes, kMaxTotalBytes, rawNames, why, &report.entry,
+                              &report.limitBytes)) {
     case k7kit::RawNamesStatus::Damaged:
       return UnpackStatus::Unreadable;
     case k7kit::RawNamesStatus::TooLarge:

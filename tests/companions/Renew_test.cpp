@@ -316,6 +316,17 @@ TEST_F(RenewTest, LyingZipEntryIsRefusedWhenItsWrittenBytesPassItsDeclaredSize) 
   EXPECT_EQ(Snapshot(m_program), programBefore);
 }
 
+TEST_F(RenewTest, TarEntryBeyondTheLimitIsRefusedNamingItAndTheLimit) {
+  // Only the header: the walk over the names stops at its size.
+  Publish(k7test::TarHeader("K7Desk", 300u << 20, 0755, '0') + std::string(1024, '\0'));
+  const auto programBefore = Snapshot(m_program);
+  const k7renew::RenewResult result = k7renew::RunUpdate(m_paths, m_hooks);
+  EXPECT_EQ(result.outcome, k7renew::RenewOutcome::PackageRefused) << result.detail;
+  EXPECT_EQ(result.entry, "K7Desk");
+  EXPECT_EQ(result.limitBytes, k7renew::kMaxEntryBytes);
+  EXPECT_EQ(Snapshot(m_program), programBefore);
+}
+
 TEST_F(RenewTest, StagingThatCannotBeWrittenIsRemovedAndNothingIsTouched) {
   Publish(MakeZip({{"K7Desk", "new desk", ""}, {"libK7K8Link.so", std::string(3 << 20, 'L'), ""}}));
   const auto programBefore = Snapshot(m_program);
@@ -542,6 +553,8 @@ struct KillRow {
   const char* step;
   bool isDeskNext;  // the workstation starts next; else the updater again
 };
+
+void PrintTo(const KillRow& row, std::ostream* os) { *os << row.step << (row.isDeskNext ? " then K7Desk" : " then K7Renew"); }
 
 class RenewKilledTest : public RenewTest, public ::testing::WithParamInterface<KillRow> {};
 
