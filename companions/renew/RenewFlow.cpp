@@ -434,6 +434,15 @@ bool AllBack(const std::vector<k7kit::RestoredFile>& files) {
 
 RenewResult RunUpdate(const RenewPaths& paths, const RenewHooks& hooks) {
   RenewResult result;
+  // An installation cut short is undone at the start, whatever the package
+  // holds now; under a held lock it is undone below, once the lock is ours.
+  const k7kit::InstallRepairResult early = k7kit::RepairInstallAtStart(paths.programDir, paths.dataRoot, 0);
+  if (early.how == k7kit::InstallRepair::Incomplete || early.how == k7kit::InstallRepair::Unreadable) {
+    result.outcome = RenewOutcome::RollbackIncomplete;
+    result.rollback = early.files;
+    result.detail = "an earlier installation could not be rolled back";
+    return result;
+  }
   const std::string verFile = paths.backupRoot + "/" + k7kit::kVerFileName;
   const std::string package = paths.backupRoot + "/" + k7kit::kPackageFileName;
   if (!k7kit::IsMd5Match(k7kit::ReadVerFileLine(verFile, kPackageMd5Line), k7kit::GetFileMD5(package))) {

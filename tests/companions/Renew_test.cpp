@@ -579,6 +579,17 @@ TEST_P(RenewKilledTest, KilledUpdaterLeavesTheFolderWhollyOldOrWhollyNewAtTheNex
   EXPECT_FALSE(HasStaging());
 }
 
+TEST_F(RenewTest, UpdaterKilledBetweenRenamesIsRolledBackByTheNextUpdaterWhateverThePackage) {
+  const std::string desk = Sh("new desk");
+  Publish(MakeZip({{"K7Desk", desk, ""}, {"libK7K8Link.so", "new link", ""}}), desk);
+  const auto before = Snapshot(m_program);
+  ASSERT_EQ(RunDriver("between-renames", 0).signal, SIGKILL);
+  Write(m_backup / "code.rar", "another package");
+  EXPECT_EQ(k7renew::RunUpdate(m_paths, m_hooks).outcome, k7renew::RenewOutcome::PackageMismatch);
+  EXPECT_EQ(Snapshot(m_program), before);
+  EXPECT_FALSE(HasStaging());
+}
+
 INSTANTIATE_TEST_SUITE_P(Steps, RenewKilledTest,
                          ::testing::Values(KillRow{"before-renames", true}, KillRow{"between-renames", true},
                                            KillRow{"after-renames", true}, KillRow{"before-renames", false},
