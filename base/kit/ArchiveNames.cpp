@@ -170,7 +170,8 @@ RawNamesStatus ZipNames(int fd, uint64_t fileBytes, size_t maxEntries, std::vect
     return RawNamesStatus::TooLarge;
   }
   std::string cd;
-  if (cdBytes > kMaxCentralBytes || cdOffset + cdBytes > fileBytes || !ReadAt(fd, cdOffset, cdBytes, cd)) {
+  if (cdBytes > kMaxCentralBytes || cdOffset > fileBytes || cdBytes > fileBytes - cdOffset ||
+      !ReadAt(fd, cdOffset, static_cast<size_t>(cdBytes), cd)) {
     why = "damaged zip directory";
     return RawNamesStatus::Damaged;
   }
