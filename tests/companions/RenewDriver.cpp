@@ -3,7 +3,8 @@
 //   renew_driver <programDir> <dataRoot> <backupRoot> <killAt> <maxFileBytes>
 // <killAt> names a step of the replacing at which the process kills itself
 // ("-" for none); <maxFileBytes> > 0 caps every file it writes, as a full
-// disk or a file-size limit would. The exit code is the outcome's number.
+// disk does, or as a file-size limit does that ends the process when
+// <killAt> is "on-file-size-limit". The exit code is the outcome's number.
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
   const unsigned long long maxFileBytes = std::strtoull(argv[5], nullptr, 10);
   if (maxFileBytes > 0) {
     // The write past the cap fails with EFBIG instead of ending the process.
-    ::signal(SIGXFSZ, SIG_IGN);
+    if (killAt != "on-file-size-limit") ::signal(SIGXFSZ, SIG_IGN);
     const rlimit cap{maxFileBytes, maxFileBytes};
     if (::setrlimit(RLIMIT_FSIZE, &cap) != 0) return 101;
   }

@@ -336,6 +336,18 @@ TEST_F(RenewTest, StagingThatCannotBeWrittenIsRemovedAndNothingIsTouched) {
   EXPECT_FALSE(HasStaging());
 }
 
+TEST_F(RenewTest, StagingOfAnUpdaterKilledWhileUnpackingIsRemovedAtTheNextStart) {
+  Publish(MakeZip({{"K7Desk", "new desk", ""}, {"libK7K8Link.so", std::string(3 << 20, 'L'), ""}}));
+  const auto programBefore = Snapshot(m_program);
+  ASSERT_EQ(RunDriver("on-file-size-limit", 1 << 20).signal, SIGXFSZ);
+  EXPECT_TRUE(fs::exists(m_program / k7kit::kStagingDirName));
+  const k7kit::InstallRepairResult repair = k7kit::RepairInstallAtStart(m_paths.programDir, m_paths.dataRoot, 0);
+  EXPECT_EQ(repair.how, k7kit::InstallRepair::Cleaned);
+  EXPECT_FALSE(repair.isProgramChanged);
+  EXPECT_EQ(Snapshot(m_program), programBefore);
+  EXPECT_FALSE(HasStaging());
+}
+
 TEST_F(RenewTest, NamesWithNulControlOrForeignBytesRefuseThePackageWhole) {
   const std::string desk = "new desk";
   const std::string nulName("libK7K8Link.so\0x", 16);
