@@ -182,6 +182,7 @@ InstallRepairResult RepairInterruptedInstall(const std::string& programDir) {
     result.how = InstallRepair::Cleaned;
     return result;
   }
+  result.backupDir = journal.backupDir;
   std::error_code ec;
   for (const InstallJournal::File& f : journal.files) {
     if (!fs::exists(fs::symlink_status(fs::path(programDir + kStagingDirName) / f.name, ec))) {

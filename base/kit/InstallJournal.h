@@ -65,6 +65,7 @@ struct InstallRepairResult {
   InstallRepair how = InstallRepair::Nothing;
   std::vector<RestoredFile> files;
   bool isProgramChanged = false;  // some file of the folder was put back
+  std::string backupDir;          // where the journal's copies are
 };
 
 // Finishes what a journal of `programDir` left: removes the staging folder

@@ -440,6 +440,7 @@ RenewResult RunUpdate(const RenewPaths& paths, const RenewHooks& hooks) {
   if (early.how == k7kit::InstallRepair::Incomplete || early.how == k7kit::InstallRepair::Unreadable) {
     result.outcome = RenewOutcome::RollbackIncomplete;
     result.rollback = early.files;
+    result.backupDir = early.backupDir;
     result.detail = "an earlier installation could not be rolled back";
     return result;
   }
@@ -461,6 +462,7 @@ RenewResult RunUpdate(const RenewPaths& paths, const RenewHooks& hooks) {
   if (repair.how == k7kit::InstallRepair::Incomplete || repair.how == k7kit::InstallRepair::Unreadable) {
     result.outcome = RenewOutcome::RollbackIncomplete;
     result.rollback = repair.files;
+    result.backupDir = repair.backupDir;
     result.detail = repair.how == k7kit::InstallRepair::Unreadable
                         ? "cannot read " + paths.programDir + k7kit::kInstallJournalName
                         : "an earlier installation could not be rolled back";
