@@ -72,10 +72,11 @@ std::optional<int> SettleInterruptedInstall(char** argv) {
       for (const k7kit::RestoredFile& f : repair.files) {
         if (!f.isBack) text += "\r  " + f.name;
       }
-      text += k7text::Gbk("\r请把备份目录中的原有文件复制回开票软件所在目录后再启动开票软件。");
+      text += k7text::Gbk("\r请把备份目录 ") + k7text::Utf8ToGbk(repair.backupDir + "/program") +
+              k7text::Gbk(" 中的原有文件复制回开票软件所在目录后再启动开票软件。");
       break;
     case k7kit::InstallRepair::Unreadable:
-      text = k7text::Gbk("升级记录 ") + programDir + k7kit::kInstallJournalName +
+      text = k7text::Gbk("升级记录 ") + k7text::Utf8ToGbk(programDir + k7kit::kInstallJournalName) +
              k7text::Gbk(" 无法读取，无法确认开票软件文件是否完整，请重新安装开票软件。");
       break;
   }
