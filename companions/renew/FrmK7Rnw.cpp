@@ -149,7 +149,7 @@ void TK7RnwForm::RunUpdate() {
       break;
     case RenewOutcome::RollbackIncomplete:
       ShowMessage(U("开票软件文件替换失败，以下文件未能恢复，升级不成功！") + RestoredList(result, false) +
-                  RestoredList(result, true) + U("\r请把备份目录 ") + QString::fromStdString(result.backupDir) +
+                  RestoredList(result, true) + U("\r请把备份目录 ") + QString::fromStdString(result.backupDir + "/program") +
                   U(" 中的原有文件复制回开票软件所在目录后再启动开票软件。"));
       break;
     case RenewOutcome::Installed: {
@@ -158,7 +158,7 @@ void TK7RnwForm::RunUpdate() {
       std::string why;
       const QString cannotStart = U("开票软件文件已更新，但新的开票软件 ") + QString::fromStdString(desk) +
                                   U(" 无法启动，升级不成功！\r请检查该文件后手动启动开票软件；原有文件的副本在 ") +
-                                  QString::fromStdString(result.backupDir) + U(" 中。");
+                                  QString::fromStdString(result.backupDir + "/program") + U(" 中。");
       if (!IsStartable(desk, why)) {
         std::fprintf(stderr, "K7Renew: %s %s\n", desk.c_str(), why.c_str());
         ShowMessage(cannotStart);
