@@ -19,6 +19,7 @@ constexpr char kFirmwareFileName[] = "usb_tax_app.bin";
 constexpr char kDeskProgramName[] = "K7Desk";
 constexpr char kStartProgramName[] = "K7Start";
 constexpr char kRenewProgramName[] = "K7Renew";
+constexpr char kProbeProgramName[] = "K7Probe";
 constexpr char kBackupDirName[] = "TellmarBakDir";
 constexpr char kDeskLockFileName[] = "K7Desk.lock";
 constexpr char kUserFileName[] = "UserFile.ini";

@@ -19,6 +19,16 @@ namespace {
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 constexpr int kAnimationMs = 400;
 constexpr int kBalloonMs = 10000;
+
+// The files of a rollback that were put back (or not), one a line under its heading.
+QString RestoredList(const RenewResult& result, bool isBack) {
+  QString out;
+  for (const k7kit::RestoredFile& f : result.rollback) {
+    if (f.isBack == isBack) out += U("\r  ") + QString::fromStdString(f.name);
+  }
+  if (out.isEmpty()) return out;
+  return (isBack ? U("\r已恢复：") : U("\r未能恢复：")) + out;
+}
 }  // namespace
 
 TK7RnwForm::TK7RnwForm(RenewPaths paths, bool isAutomatic, QWidget* parent)
@@ -103,6 +113,9 @@ void TK7RnwForm::RunUpdate() {
   }
   const QString package = QString::fromStdString(m_paths.backupRoot + "/" + k7kit::kPackageFileName);
   if (!result.detail.empty()) std::fprintf(stderr, "K7Renew: %s\n", result.detail.c_str());
+  for (const k7kit::RestoredFile& f : result.rollback) {
+    if (!f.isBack) std::fprintf(stderr, "K7Renew: %s not put back: %s\n", f.name.c_str(), f.why.c_str());
+  }
   switch (result.outcome) {
     case RenewOutcome::PackageMismatch:
       // Nothing was touched; the updater stays in the tray.
@@ -112,19 +125,49 @@ void TK7RnwForm::RunUpdate() {
       ShowMessage(U("开票软件仍在运行，无法升级！\r请退出开票软件后再运行升级程序。"));
       break;
     case RenewOutcome::PackageRefused:
-      ShowMessage(U("升级压缩包内容不安全或已损坏，升级不成功！\r开票软件未做任何改动。"));
+      if (!result.entry.empty()) {
+        ShowMessage(U("升级压缩包中的文件 ") + QString::fromStdString(result.entry) + U(" 超过 ") +
+                    QString::number(result.limitBytes) + U(" 字节，升级不成功！\r开票软件未做任何改动。"));
+      } else {
+        ShowMessage(U("升级压缩包内容不安全或已损坏，升级不成功！\r开票软件未做任何改动。"));
+      }
+      break;
+    case RenewOutcome::UnpackFailed:
+      ShowMessage(U("升级文件无法写入 ") + QString::fromStdString(m_paths.programDir) +
+                  U("（磁盘已满或没有写入权限），升级不成功！\r开票软件未做任何改动。"));
+      break;
+    case RenewOutcome::SettingsUnreadable:
+      ShowMessage(U("无法完整读取设置文件 ") + QString::fromStdString(result.settingsFile) +
+                  U("，升级不成功！\r开票软件未做任何改动，请检查该文件后重新升级。"));
       break;
     case RenewOutcome::ProgramMismatch:
       ShowMessage(U("开票升级文件MD5校验出错，升级不成功！\r请手动把 ") + package + U(" 文件解压到开票软件所在目录."));
       OpenPackage(package);
       break;
     case RenewOutcome::InstallFailed:
-      ShowMessage(U("开票软件文件替换失败，已恢复原有文件，升级不成功！"));
+      ShowMessage(U("开票软件文件替换失败，已恢复原有文件，升级不成功！") + RestoredList(result, true));
       break;
-    case RenewOutcome::Installed:
+    case RenewOutcome::RollbackIncomplete:
+      ShowMessage(U("开票软件文件替换失败，以下文件未能恢复，升级不成功！") + RestoredList(result, false) +
+                  RestoredList(result, true) + U("\r请把备份目录 ") + QString::fromStdString(result.backupDir + "/program") +
+                  U(" 中的原有文件复制回开票软件所在目录后再启动开票软件。"));
+      break;
+    case RenewOutcome::Installed: {
+      // Success is said only of a workstation that can start.
+      const std::string desk = m_paths.programDir + k7kit::kDeskProgramName;
+      std::string why;
+      const QString cannotStart = U("开票软件文件已更新，但新的开票软件 ") + QString::fromStdString(desk) +
+                                  U(" 无法启动，升级不成功！\r请检查该文件后手动启动开票软件；原有文件的副本在 ") +
+                                  QString::fromStdString(result.backupDir + "/program") + U(" 中。");
+      if (!IsStartable(desk, why)) {
+        std::fprintf(stderr, "K7Renew: %s %s\n", desk.c_str(), why.c_str());
+        ShowMessage(cannotStart);
+        break;
+      }
       ShowMessage(U("开票软件自动升级已成功！"));
-      StartDesk(QString::fromStdString(m_paths.programDir + k7kit::kDeskProgramName));
+      if (!StartDesk(QString::fromStdString(desk))) ShowMessage(cannotStart);
       break;
+    }
   }
   Btn1->setEnabled(true);
   Terminate();

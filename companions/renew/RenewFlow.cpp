@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "ArchiveNames.h"
+#include "BoundedFile.h"
 #include "UpdateKit.h"
 
 namespace k7renew {
@@ -71,27 +74,6 @@ std::string BaseOf(const std::string& name) {
   return {};
 }
 
-bool WriteAll(int fd, const char* data, size_t n) {
-  size_t done = 0;
-  while (done < n) {
-    const ssize_t w = ::write(fd, data + done, n - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    done += static_cast<size_t>(w);
-  }
-  return true;
-}
-
-// Opens a staged file for writing; a link in its place is never followed.
-int OpenStaged(const std::string& path, mode_t mode) {
-  struct stat st{};
-  if (::lstat(path.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return -2;  // a link or folder under this name
-    ::unlink(path.c_str());
-  }
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-}
-
 bool CopyFile(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   fs::create_directories(to.parent_path(), ec);
@@ -102,6 +84,25 @@ bool CopyFile(const fs::path& from, const fs::path& to) {
     return !ec;
   }
   return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
+}
+
+bool HasControl(const std::string& name) {
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) return true;
+  }
+  return false;
+}
+
+archive* OpenArchive(const std::string& package) {
+  archive* a = archive_read_new();
+  archive_read_support_filter_all(a);
+  archive_read_support_format_all(a);
+  if (archive_read_open_filename(a, package.c_str(), 64 * 1024) != ARCHIVE_OK) {
+    archive_read_free(a);
+    return nullptr;
+  }
+  return a;
 }
 
 std::string StampNow() {
@@ -117,7 +118,8 @@ std::string StampNow() {
 
 bool IsProtectedName(const std::string& name) {
   const std::string n = Lower(name);
-  static const char* const kNames[] = {"userfile.ini", "updateinfo.ini", "k7desk.ini", "k7desk.lock", "sendlog.txt"};
+  static const char* const kNames[] = {"userfile.ini", "updateinfo.ini", "k7desk.ini",        "k7desk.lock",
+                                       "sendlog.txt",  ".k7renew-journal", ".k7renew-staging"};
   for (const char* k : kNames) {
     if (n == k) return true;
   }
@@ -129,14 +131,32 @@ bool IsProtectedName(const std::string& name) {
          endsWith(".log");
 }
 
-UnpackStatus UnpackPackage(const std::string& package, const std::string& stagingDir,
-                           std::vector<std::string>& files, std::string& why) {
-  files.clear();
-  std::unique_ptr<archive, ArchiveFree> in(archive_read_new());
-  archive_read_support_filter_all(in.get());
-  archive_read_support_format_all(in.get());
-  if (archive_read_open_filename(in.get(), package.c_str(), 64 * 1024) != ARCHIVE_OK) {
-    why = archive_error_string(in.get()) ? archive_error_string(in.get()) : "cannot open";
+UnpackStatus UnpackPackage(const std::string& package, const std::string& stagingDir, UnpackReport& report) {
+  report = UnpackReport{};
+  std::string& why = report.why;
+  // The names as the package stores them, before the archive library cuts
+  // one at a NUL byte.
+  std::vector<k7kit::RawName> rawNames;
+  switch (k7kit::ReadRawNames(package, kMaxEntries, kMaxEntryBytes, kMaxTotalBytes, rawNames, why, &report.entry,
+                              &report.limitBytes)) {
+    case k7kit::RawNamesStatus::Damaged:
+      return UnpackStatus::Unreadable;
+    case k7kit::RawNamesStatus::TooLarge:
+      return UnpackStatus::TooLarge;
+    case k7kit::RawNamesStatus::Ok:
+    case k7kit::RawNamesStatus::OtherFormat:
+      break;
+  }
+  for (const k7kit::RawName& raw : rawNames) {
+    const std::string fault = k7kit::NameFault(raw.bytes, raw.encoding);
+    if (!fault.empty()) {
+      why = "entry name " + k7kit::ShownName(raw.bytes) + " holds " + fault;
+      return UnpackStatus::Hostile;
+    }
+  }
+  std::unique_ptr<archive, ArchiveFree> in(OpenArchive(package));
+  if (!in) {
+    why = "cannot open the package";
     return UnpackStatus::Unreadable;
   }
   // Every name is checked before anything is written, so that a hostile
@@ -158,16 +178,26 @@ UnpackStatus UnpackPackage(const std::string& package, const std::string& stagin
       why = "too many entries";
       return UnpackStatus::TooLarge;
     }
-    if (IsHostileName(name)) {
-      why = "entry name " + name;
+    if (IsHostileName(name) || HasControl(name)) {
+      why = "entry name " + k7kit::ShownName(name);
       return UnpackStatus::Hostile;
     }
     const mode_t type = archive_entry_filetype(entry);
     const char* hard = archive_entry_hardlink(entry);
+    const unsigned perm = archive_entry_perm(entry);
+    if (type != AE_IFDIR && type != AE_IFLNK) {
+      const char* modeFault = (perm & S_ISUID) ? "set-user-id" : (perm & S_ISGID) ? "set-group-id"
+                              : (perm & S_IWOTH)                  ? "world-writable"
+                                                                  : nullptr;
+      if (modeFault != nullptr) {
+        why = "entry " + k7kit::ShownName(name) + " is " + modeFault;
+        return UnpackStatus::Hostile;
+      }
+    }
     if (hard != nullptr) {
       const std::string target = hard;
-      if (IsHostileName(target)) {
-        why = "hard link " + name + " to " + target;
+      if (IsHostileName(target) || HasControl(target)) {
+        why = "hard link " + k7kit::ShownName(name) + " to " + k7kit::ShownName(target);
         return UnpackStatus::Hostile;
       }
       planned.push_back({BaseOf(name), AE_IFREG, BaseOf(target)});
@@ -180,20 +210,24 @@ UnpackStatus UnpackPackage(const std::string& package, const std::string& stagin
       // After unpacking every file stands in one folder: only a link to a
       // sibling stays inside it.
       if (target.empty() || target.find('/') != std::string::npos || target.find('\\') != std::string::npos ||
-          target == "..") {
-        why = "link " + name + " to " + target;
+          target == ".." || HasControl(target)) {
+        why = "link " + k7kit::ShownName(name) + " to " + k7kit::ShownName(target);
         return UnpackStatus::Hostile;
       }
       planned.push_back({BaseOf(name), AE_IFLNK, target});
       continue;
     }
     if (type != AE_IFREG) {
-      why = "special file " + name;
+      why = "special file " + k7kit::ShownName(name);
       return UnpackStatus::Hostile;
     }
-    const la_int64_t size = archive_entry_size(entry);
+    // The declared sizes refuse an honest large package at once; what the
+    // entries really hold is counted below as it is written.
+    const la_int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
     if (size < 0 || static_cast<uint64_t>(size) > kMaxEntryBytes || (total += size) > kMaxTotalBytes) {
-      why = "entry " + name + " too large";
+      report.entry = k7kit::ShownName(name);
+      report.limitBytes = size < 0 || static_cast<uint64_t>(size) > kMaxEntryBytes ? kMaxEntryBytes : kMaxTotalBytes;
+      why = "entry " + report.entry + " too large";
       return UnpackStatus::TooLarge;
     }
     planned.push_back({BaseOf(name), AE_IFREG, {}});
@@ -206,38 +240,50 @@ UnpackStatus UnpackPackage(const std::string& package, const std::string& stagin
   for (const Planned& a : planned) {
     for (const Planned& b : planned) {
       if (&a != &b && a.base == b.base && (a.type == AE_IFLNK) != (b.type == AE_IFLNK)) {
-        why = "file written through link " + a.base;
+        why = "file written through link " + k7kit::ShownName(a.base);
         return UnpackStatus::Hostile;
       }
     }
   }
 
   // Second pass: write.
-  in.reset(archive_read_new());
-  archive_read_support_filter_all(in.get());
-  archive_read_support_format_all(in.get());
-  if (archive_read_open_filename(in.get(), package.c_str(), 64 * 1024) != ARCHIVE_OK) return UnpackStatus::Unreadable;
+  in.reset(OpenArchive(package));
+  if (!in) return UnpackStatus::Unreadable;
   std::error_code ec;
   fs::create_directories(stagingDir, ec);
+  std::vector<std::string>& files = report.files;
   const auto remember = [&files](const std::string& base) {
     for (const std::string& f : files) {
       if (f == base) return;
     }
     files.push_back(base);
   };
+  uint64_t written = 0;  // bytes of every staged file so far
   while ((rc = archive_read_next_header(in.get(), &entry)) == ARCHIVE_OK) {
     const std::string name = archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
     const std::string base = BaseOf(name);
     if (base.empty() || IsProtectedName(base)) {
-      if (!base.empty()) std::fprintf(stderr, "%sleft out %s: the workstation keeps its own\n", kLogPrefix, name.c_str());
+      if (!base.empty()) {
+        std::fprintf(stderr, "%sleft out %s: the workstation keeps its own\n", kLogPrefix,
+                     k7kit::ShownName(name).c_str());
+      }
       continue;
     }
     const std::string target = stagingDir + "/" + base;
     if (const char* hard = archive_entry_hardlink(entry)) {
       if (!CopyFile(stagingDir + "/" + BaseOf(hard), target)) {
-        why = "hard link " + name;
+        why = "hard link " + k7kit::ShownName(name);
         return UnpackStatus::Hostile;
       }
+      struct stat st{};
+      if (::stat(target.c_str(), &st) == 0) written += static_cast<uint64_t>(st.st_size);
+      if (written > kMaxTotalBytes) {
+        report.entry = k7kit::ShownName(name);
+        report.limitBytes = kMaxTotalBytes;
+        why = "the package passes " + std::to_string(kMaxTotalBytes) + " bytes at " + report.entry;
+        return UnpackStatus::TooLarge;
+      }
+      ::chmod(target.c_str(), InstalledMode(base, archive_entry_perm(entry)));
       remember(base);
       continue;
     }
@@ -245,34 +291,64 @@ UnpackStatus UnpackPackage(const std::string& package, const std::string& stagin
     if (type == AE_IFDIR) continue;
     if (type == AE_IFLNK) {
       ::unlink(target.c_str());
-      if (::symlink(archive_entry_symlink(entry), target.c_str()) != 0) return UnpackStatus::WriteFailed;
+      if (::symlink(archive_entry_symlink(entry), target.c_str()) != 0) {
+        why = "cannot make the link " + k7kit::ShownName(base) + ": " + std::strerror(errno);
+        return UnpackStatus::WriteFailed;
+      }
       remember(base);
       continue;
     }
-    const mode_t mode = (archive_entry_perm(entry) & 0111) ? 0755 : 0644;
-    const int fd = OpenStaged(target, mode);
-    if (fd == -2) {
-      why = "file written through link " + base;
-      return UnpackStatus::Hostile;
+    // The smallest of the entry's own size, the per-entry limit and what is
+    // left of the total bounds what this entry may write.
+    const bool isDeclared = archive_entry_size_is_set(entry);
+    const uint64_t declared = isDeclared ? static_cast<uint64_t>(archive_entry_size(entry)) : kMaxEntryBytes;
+    const uint64_t left = kMaxTotalBytes - std::min(written, kMaxTotalBytes);
+    const uint64_t limit = std::min({declared, kMaxEntryBytes, left});
+    struct stat old{};
+    if (::lstat(target.c_str(), &old) == 0) {
+      if (!S_ISREG(old.st_mode)) {  // a link or folder under this name
+        why = "file written through link " + k7kit::ShownName(base);
+        return UnpackStatus::Hostile;
+      }
+      // A later entry of the same name replaces the earlier one.
+      ::unlink(target.c_str());
+      written -= std::min(written, static_cast<uint64_t>(old.st_size));
     }
-    if (fd < 0) return UnpackStatus::WriteFailed;
+    k7kit::BoundedFile out;
+    if (!out.Create(target, InstalledMode(base, archive_entry_perm(entry)), limit)) {
+      why = "cannot write " + k7kit::ShownName(base) + ": " + std::strerror(errno);
+      return UnpackStatus::WriteFailed;
+    }
     const void* block = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;
     int r;
-    bool isOk = true;
     while ((r = archive_read_data_block(in.get(), &block, &size, &offset)) == ARCHIVE_OK) {
-      if (::lseek(fd, offset, SEEK_SET) < 0 || !WriteAll(fd, static_cast<const char*>(block), size)) {
-        isOk = false;
-        break;
+      const k7kit::BoundedFile::Status st = out.WriteAt(static_cast<uint64_t>(offset), block, size);
+      if (st == k7kit::BoundedFile::Status::OverLimit) {
+        report.entry = k7kit::ShownName(name);
+        report.limitBytes = limit;
+        const char* what = limit == declared && isDeclared ? "its declared size of "
+                           : limit == kMaxEntryBytes     ? "the limit a file of "
+                                                         : "what is left of the package's limit, ";
+        why = "entry " + report.entry + " passes " + what + std::to_string(limit) + " bytes";
+        return UnpackStatus::TooLarge;
+      }
+      if (st == k7kit::BoundedFile::Status::WriteFailed) {
+        why = "cannot write " + k7kit::ShownName(base) + ": " + std::strerror(out.ErrorNumber());
+        return UnpackStatus::WriteFailed;
       }
     }
-    isOk = isOk && r == ARCHIVE_EOF && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!isOk) {
-      why = archive_error_string(in.get()) ? archive_error_string(in.get()) : "cannot write " + base;
-      return r == ARCHIVE_EOF ? UnpackStatus::WriteFailed : UnpackStatus::Unreadable;
+    if (r != ARCHIVE_EOF) {
+      why = archive_error_string(in.get()) ? archive_error_string(in.get()) : "damaged entry " + k7kit::ShownName(name);
+      return UnpackStatus::Unreadable;
     }
+    if (!out.Finish()) {
+      why = "cannot write " + k7kit::ShownName(base) + ": " + std::strerror(out.ErrorNumber());
+      return UnpackStatus::WriteFailed;
+    }
+    out.Keep();
+    written += out.Extent();
     remember(base);
   }
   if (rc != ARCHIVE_EOF) {
@@ -282,14 +358,53 @@ UnpackStatus UnpackPackage(const std::string& package, const std::string& stagin
   return UnpackStatus::Ok;
 }
 
+unsigned InstalledMode(const std::string& name, unsigned entryPerm) {
+  for (const char* program : {k7kit::kDeskProgramName, k7kit::kStartProgramName, k7kit::kRenewProgramName,
+                              k7kit::kProbeProgramName}) {
+    if (name == program) return 0755;
+  }
+  const bool isLibrary = name.size() > 3 && (name.compare(name.size() - 3, 3, ".so") == 0 ||
+                                             name.find(".so.") != std::string::npos);
+  if (isLibrary) return 0644;
+  return (entryPerm & 0111) ? 0755 : 0644;
+}
+
+bool IsStartable(const std::string& path, std::string& why) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = "missing";
+    return false;
+  }
+  if (::access(path.c_str(), X_OK) != 0) {
+    why = std::string("not runnable: ") + std::strerror(errno);
+    return false;
+  }
+  char head[4] = {};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const ssize_t n = fd >= 0 ? ::read(fd, head, sizeof head) : -1;
+  if (fd >= 0) ::close(fd);
+  const bool isElf = n == 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0;
+  const bool isScript = n >= 2 && head[0] == '#' && head[1] == '!';
+  if (!isElf && !isScript) {
+    why = "not a program";
+    return false;
+  }
+  return true;
+}
+
 namespace {
 
-// Removes the staging folder on every way out.
-struct StagingGuard {
-  std::string dir;
-  ~StagingGuard() {
+// Removes the staging folder and then the journal on every way out, unless
+// a rollback that did not finish needs both for the next start.
+struct InstallGuard {
+  std::string programDir;
+  bool isJournalWritten = false;
+  bool isKept = false;
+  ~InstallGuard() {
+    if (isKept) return;
     std::error_code ec;
-    fs::remove_all(dir, ec);
+    fs::remove_all(programDir + k7kit::kStagingDirName, ec);
+    if (isJournalWritten) ::unlink((programDir + k7kit::kInstallJournalName).c_str());
   }
 };
 
@@ -304,35 +419,95 @@ bool WaitForDesk(const RenewPaths& paths, const RenewHooks& hooks) {
   return isAsked && k7kit::WaitForDeskLockRelease(paths.dataRoot, hooks.endWaitMs);
 }
 
+void Step(const RenewHooks& hooks, const char* step) {
+  if (hooks.onStep) hooks.onStep(step);
+}
+
+bool AllBack(const std::vector<k7kit::RestoredFile>& files) {
+  for (const k7kit::RestoredFile& f : files) {
+    if (!f.isBack) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 RenewResult RunUpdate(const RenewPaths& paths, const RenewHooks& hooks) {
   RenewResult result;
+  // An installation cut short is undone at the start, whatever the package
+  // holds now; under a held lock it is undone below, once the lock is ours.
+  const k7kit::InstallRepairResult early = k7kit::RepairInstallAtStart(paths.programDir, paths.dataRoot, 0);
+  if (early.how == k7kit::InstallRepair::Incomplete || early.how == k7kit::InstallRepair::Unreadable) {
+    result.outcome = RenewOutcome::RollbackIncomplete;
+    result.rollback = early.files;
+    result.backupDir = early.backupDir;
+    result.detail = "an earlier installation could not be rolled back";
+    return result;
+  }
   const std::string verFile = paths.backupRoot + "/" + k7kit::kVerFileName;
   const std::string package = paths.backupRoot + "/" + k7kit::kPackageFileName;
   if (!k7kit::IsMd5Match(k7kit::ReadVerFileLine(verFile, kPackageMd5Line), k7kit::GetFileMD5(package))) {
     result.outcome = RenewOutcome::PackageMismatch;
     return result;
   }
-  if (!WaitForDesk(paths, hooks)) {
+  // Once free, the lock is the updater's until the new files are in place:
+  // a workstation started meanwhile finds it held.
+  k7kit::DeskLock lock;
+  if (!WaitForDesk(paths, hooks) || !lock.Acquire(paths.dataRoot)) {
     result.outcome = RenewOutcome::DeskStillRunning;
     return result;
   }
-  // Inside the program directory, so that the new files move into place by
-  // rename on the same file system.
-  StagingGuard staging{paths.programDir + ".k7renew-staging-" + std::to_string(::getpid())};
-  {
-    std::error_code ec;
-    fs::remove_all(staging.dir, ec);
-  }
-  std::vector<std::string> files;
-  const UnpackStatus unpacked = UnpackPackage(package, staging.dir, files, result.detail);
-  if (unpacked != UnpackStatus::Ok) {
-    result.outcome = unpacked == UnpackStatus::WriteFailed ? RenewOutcome::InstallFailed : RenewOutcome::PackageRefused;
+  // An earlier installation cut short is undone first.
+  const k7kit::InstallRepairResult repair = k7kit::RepairInterruptedInstall(paths.programDir);
+  if (repair.how == k7kit::InstallRepair::Incomplete || repair.how == k7kit::InstallRepair::Unreadable) {
+    result.outcome = RenewOutcome::RollbackIncomplete;
+    result.rollback = repair.files;
+    result.backupDir = repair.backupDir;
+    result.detail = repair.how == k7kit::InstallRepair::Unreadable
+                        ? "cannot read " + paths.programDir + k7kit::kInstallJournalName
+                        : "an earlier installation could not be rolled back";
     return result;
   }
+
+  // The settings are read whole now or the update stops: they are written
+  // back from this very text once the files are in place.
+  const std::string userFile = paths.dataRoot + k7kit::kUserFileName;
+  std::string settings;
+  struct stat userStat{};
+  if (::lstat(userFile.c_str(), &userStat) == 0 || errno != ENOENT) {
+    if (!k7kit::ReadFileBytes(userFile, settings, kMaxUserFileBytes)) {
+      result.outcome = RenewOutcome::SettingsUnreadable;
+      result.settingsFile = userFile;
+      result.detail = "cannot read " + userFile + " whole (at most " + std::to_string(kMaxUserFileBytes) + " bytes)";
+      return result;
+    }
+  }
+
+  InstallGuard guard{paths.programDir};
+  k7kit::InstallJournal journal;
+  if (!k7kit::WriteInstallJournal(paths.programDir, journal)) {
+    result.outcome = RenewOutcome::UnpackFailed;
+    result.detail = "cannot write " + paths.programDir + k7kit::kInstallJournalName;
+    return result;
+  }
+  guard.isJournalWritten = true;
+  const std::string staging = paths.programDir + k7kit::kStagingDirName;
+  {
+    std::error_code ec;
+    fs::remove_all(staging, ec);
+  }
+  UnpackReport unpacked;
+  const UnpackStatus status = UnpackPackage(package, staging, unpacked);
+  if (status != UnpackStatus::Ok) {
+    result.outcome = status == UnpackStatus::WriteFailed ? RenewOutcome::UnpackFailed : RenewOutcome::PackageRefused;
+    result.detail = unpacked.why;
+    result.entry = unpacked.entry;
+    result.limitBytes = unpacked.limitBytes;
+    return result;
+  }
+  const std::vector<std::string>& files = unpacked.files;
   if (!k7kit::IsMd5Match(k7kit::ReadVerFileLine(verFile, kProgramMd5Line),
-                         k7kit::GetFileMD5(staging.dir + "/" + k7kit::kDeskProgramName))) {
+                         k7kit::GetFileMD5(staging + "/" + k7kit::kDeskProgramName))) {
     result.outcome = RenewOutcome::ProgramMismatch;
     return result;
   }
@@ -342,17 +517,16 @@ RenewResult RunUpdate(const RenewPaths& paths, const RenewHooks& hooks) {
   std::error_code ec;
   for (int n = 2; fs::exists(backup, ec); ++n) backup = paths.backupRoot + "/K7Renew-" + StampNow() + "-" + std::to_string(n);
   result.backupDir = backup;
-  std::vector<std::string> replaced;  // files that existed before
+  journal.backupDir = backup;
   for (const std::string& f : files) {
     const fs::path old = fs::path(paths.programDir) / f;
-    if (fs::exists(fs::symlink_status(old, ec))) {
-      if (!CopyFile(old, fs::path(backup) / "program" / f)) {
-        result.outcome = RenewOutcome::InstallFailed;
-        result.detail = "cannot copy " + f;
-        return result;
-      }
-      replaced.push_back(f);
+    const bool hadOld = fs::exists(fs::symlink_status(old, ec));
+    if (hadOld && !CopyFile(old, fs::path(backup) / "program" / f)) {
+      result.outcome = RenewOutcome::InstallFailed;
+      result.detail = "cannot copy " + f;
+      return result;
     }
+    journal.files.push_back({f, hadOld});
   }
   for (const char* name : {"UserFile.ini", "UpdateInfo.ini", "K7Desk.ini"}) {
     const fs::path from = fs::path(paths.dataRoot) / name;
@@ -373,37 +547,37 @@ RenewResult RunUpdate(const RenewPaths& paths, const RenewHooks& hooks) {
     }
   }
 
-  // Into place, one rename a file; a failure puts back what was there.
-  std::vector<std::string> moved;
-  const auto rollBack = [&] {
-    for (const std::string& f : moved) {
-      const fs::path target = fs::path(paths.programDir) / f;
-      std::error_code e;
-      fs::remove(target, e);
-      bool wasThere = false;
-      for (const std::string& r : replaced) wasThere = wasThere || r == f;
-      if (wasThere) CopyFile(fs::path(backup) / "program" / f, target);
-    }
-  };
-  for (const std::string& f : files) {
-    const std::string from = staging.dir + "/" + f;
-    const std::string to = paths.programDir + f;
-    if (::rename(from.c_str(), to.c_str()) != 0) {
-      result.detail = "cannot replace " + f + ": " + std::strerror(errno);
-      rollBack();
-      result.outcome = RenewOutcome::InstallFailed;
-      return result;
-    }
-    moved.push_back(f);
-  }
-  const std::string userFile = paths.dataRoot + k7kit::kUserFileName;
-  std::string text;
-  k7kit::ReadFileBytes(userFile, text, 1 << 20);
-  if (!k7kit::WriteFileAtomic(userFile, k7kit::WithIniValue(text, "Login", "UpdateKPRJ", "0"))) {
-    result.detail = "cannot write UserFile.ini";
-    rollBack();
+  // Written down before the first rename: a crash from here on is rolled
+  // back from the copies by whoever starts next.
+  journal.phase = k7kit::InstallJournal::Phase::Replacing;
+  if (!k7kit::WriteInstallJournal(paths.programDir, journal)) {
     result.outcome = RenewOutcome::InstallFailed;
+    result.detail = "cannot write " + paths.programDir + k7kit::kInstallJournalName;
     return result;
+  }
+  Step(hooks, "before-renames");
+  const auto rollBack = [&](std::string why) {
+    result.rollback = k7kit::RollBackInstall(paths.programDir, journal);
+    result.detail = std::move(why);
+    if (AllBack(result.rollback)) {
+      result.outcome = RenewOutcome::InstallFailed;
+    } else {
+      result.outcome = RenewOutcome::RollbackIncomplete;
+      guard.isKept = true;  // the next start tries again
+    }
+    return result;
+  };
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string from = staging + "/" + files[i];
+    const std::string to = paths.programDir + files[i];
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+      return rollBack("cannot replace " + files[i] + ": " + std::strerror(errno));
+    }
+    if (i == 0) Step(hooks, "between-renames");
+  }
+  Step(hooks, "after-renames");
+  if (!k7kit::WriteFileAtomic(userFile, k7kit::WithIniValue(settings, "Login", "UpdateKPRJ", "0"))) {
+    return rollBack("cannot write " + userFile);
   }
   result.outcome = RenewOutcome::Installed;
   return result;

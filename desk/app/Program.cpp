@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -20,7 +22,9 @@
 #include "core/ui/QtChinese.h"
 #include "core/ui/ScreenFit.h"
 #include "core/ui/UiSeam.h"
+#include "InstallJournal.h"
 #include "UpdateKit.h"
+#include "text/Gbk.h"
 
 namespace desk {
 
@@ -42,6 +46,44 @@ void ArmQuitTimer(QApplication& app) {
   timer->start();
 }
 
+constexpr int kInstallWaitMs = 10000;
+
+// Nothing when the program may go on; else the exit code of this start.
+std::optional<int> SettleInterruptedInstall(char** argv) {
+  const std::string programDir = k7kit::ExecutableDir();
+  const k7kit::InstallRepairResult repair = k7kit::RepairInstallAtStart(programDir, ProgramDir(), kInstallWaitMs);
+  std::string text;
+  switch (repair.how) {
+    case k7kit::InstallRepair::Nothing:
+    case k7kit::InstallRepair::Cleaned:
+      return std::nullopt;
+    case k7kit::InstallRepair::RolledBack:
+      if (!repair.isProgramChanged) return std::nullopt;
+      // This process may be a mixture of old and new files: the restored
+      // program starts in its place.
+      ::execv((programDir + k7kit::kDeskProgramName).c_str(), argv);
+      text = k7text::Gbk("上次升级未完成，原有文件已恢复，请重新启动开票软件。");
+      break;
+    case k7kit::InstallRepair::Running:
+      text = k7text::Gbk("开票软件正在升级，请等升级程序完成后再启动开票软件。");
+      break;
+    case k7kit::InstallRepair::Incomplete:
+      text = k7text::Gbk("上次升级未完成，以下文件未能恢复：");
+      for (const k7kit::RestoredFile& f : repair.files) {
+        if (!f.isBack) text += "\r  " + f.name;
+      }
+      text += k7text::Gbk("\r请把备份目录 ") + k7text::Utf8ToGbk(repair.backupDir + "/program") +
+              k7text::Gbk(" 中的原有文件复制回开票软件所在目录后再启动开票软件。");
+      break;
+    case k7kit::InstallRepair::Unreadable:
+      text = k7text::Gbk("升级记录 ") + k7text::Utf8ToGbk(programDir + k7kit::kInstallJournalName) +
+             k7text::Gbk(" 无法读取，无法确认开票软件文件是否完整，请重新安装开票软件。");
+      break;
+  }
+  ui::ShowMessage(text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
+  return 1;
+}
+
 }  // namespace
 
 int RunK7Desk(int argc, char** argv) {
@@ -57,6 +99,10 @@ int RunK7Desk(int argc, char** argv) {
   if (std::optional<k7kit::ScriptedRun> run = k7kit::ScriptedRun::FromEnvironment(k7kit::kDeskProgramName)) {
     scripted = std::make_unique<ScriptedSession>(std::move(*run), app);
   }
+  // An update cut short (power lost, the updater killed between its renames)
+  // is rolled back before anything of this folder runs; one in progress is
+  // waited for a while, then this start is refused.
+  if (const std::optional<int> code = SettleInterruptedInstall(argv)) return *code;
   // Held while the program runs: the updater waits for its release and the
   // wait screen ends once it is free. A second workstation on the same data
   // root runs without it.

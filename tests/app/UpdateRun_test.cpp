@@ -27,6 +27,7 @@
 
 #include "CardSigner.h"
 #include "CollectorSim.h"
+#include "InstallJournal.h"
 #include "PtyCollector.h"
 #include "ScriptedRun.h"
 #include "TaxServerSim.h"
@@ -347,6 +348,26 @@ TEST_F(UpdateRunTest, TheCopiedWorkstationUpdatesItselfAndTheNewOneLogsInOnce) {
   EXPECT_EQ(m_taxServer.DownloadsOf("code.rar"), 1u);
   EXPECT_EQ(Records("K7Renew").size(), 1u);
   EXPECT_EQ(Records("K7Desk").size(), 2u);
+}
+
+TEST_F(UpdateRunTest, WorkstationStartedWhileTheUpdaterInstallsSaysSoAndEnds) {
+  // An updater at work: the lock of the data root held over its journal.
+  k7kit::DeskLock updaterLock;
+  ASSERT_TRUE(updaterLock.Acquire(m_data.string() + "/"));
+  ASSERT_TRUE(k7kit::WriteInstallJournal(m_program.string() + "/", k7kit::InstallJournal{}));
+  Script(1, "K7Desk", "ok\n");
+  const pid_t desk = Start(m_program / "K7Desk");
+  ASSERT_GT(desk, 0);
+  int status = -1;
+  ASSERT_TRUE(WaitFor([&] { return ::waitpid(desk, &status, WNOHANG) == desk; }, std::chrono::seconds(120)))
+      << AllRecords();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  const std::vector<Record> records = Records("K7Desk");
+  ASSERT_EQ(records.size(), 1u) << AllRecords();
+  EXPECT_TRUE(records[0].Has("开票软件正在升级，请等升级程序完成后再启动开票软件。 -> ok")) << records[0].text;
+  EXPECT_FALSE(records[0].Has("Frm_UserLogin")) << records[0].text;
+  // The updater's journal is its own: the refused start left it alone.
+  EXPECT_TRUE(fs::exists(m_program / k7kit::kInstallJournalName));
 }
 
 }  // namespace

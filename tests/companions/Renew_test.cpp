@@ -1,11 +1,21 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "FrmK7Rnw.h"
+#include "HostilePackages.h"
+#include "InstallJournal.h"
 #include "RenewFlow.h"
 #include "TempDir.h"
 #include "TestZip.h"
@@ -31,11 +41,13 @@ std::string Read(const fs::path& path) {
 using k7test::Entry;
 using k7test::MakeZip;
 
-// Every file below a folder with its bytes (links by their target).
+// Every file below a folder with its bytes (links by their target). The
+// lock's file is left out: the updater takes the lock and writes its id.
 std::map<std::string, std::string> Snapshot(const fs::path& dir) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
     const std::string rel = fs::relative(e.path(), dir).string();
+    if (e.path().filename() == k7kit::kDeskLockFileName) continue;
     if (e.is_symlink()) {
       files[rel] = "-> " + fs::read_symlink(e.path()).string();
     } else if (e.is_regular_file()) {
@@ -43,6 +55,13 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir) {
     }
   }
   return files;
+}
+
+std::string Sh(const std::string& what) { return "#!/bin/sh\n# " + what + "\n"; }
+
+unsigned ModeOf(const fs::path& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0xFFFF;
 }
 
 const char kUserFile[] = "[Login]\r\nUserName=\xd5\xc5\xc8\xfd\r\nUpdateKPRJ=1\r\nUpdateSuccess=1\r\n[COMMER]\r\nCommPort=3\r\n";
@@ -66,8 +85,44 @@ class RenewTest : public ::testing::Test {
   }
   void Publish(const std::string& package, const std::string& deskBytes = "new desk") {
     Write(m_backup / "code.rar", package);
-    Write(m_backup / "ver.txt", "4.19\r\n10.54\r\n\r\n\r\n\r\n\r\n" + k7kit::Md5Hex(package) + "\r\n" +
+    PublishWritten(deskBytes);
+  }
+  // The description of the package already written as code.rar.
+  void PublishWritten(const std::string& deskBytes = "new desk") {
+    Write(m_backup / "ver.txt", "4.19\r\n10.54\r\n\r\n\r\n\r\n\r\n" +
+                                    k7kit::GetFileMD5((m_backup / "code.rar").string()) + "\r\n" +
                                     k7kit::Md5Hex(deskBytes) + "\r\n\r\n\r\n");
+  }
+  bool HasStaging() const {
+    return fs::exists(m_program / k7kit::kStagingDirName) || fs::exists(m_program / k7kit::kInstallJournalName);
+  }
+  struct Driven {
+    int exitCode = -1;
+    int signal = 0;
+    std::string out;
+  };
+  // The updater as a process of its own: killed at `killAt`, each file it
+  // writes capped at `maxFileBytes` (0: no cap).
+  Driven RunDriver(const std::string& killAt, uint64_t maxFileBytes) {
+    const std::string outFile = (m_dir.Path() / "driver.out").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string cap = std::to_string(maxFileBytes);
+    const char* args[] = {RENEW_DRIVER, m_paths.programDir.c_str(), m_paths.dataRoot.c_str(),
+                          m_paths.backupRoot.c_str(), killAt.c_str(), cap.c_str(), nullptr};
+    pid_t pid = 0;
+    Driven d;
+    const int rc = posix_spawn(&pid, RENEW_DRIVER, &actions, nullptr, const_cast<char**>(args), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return d;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) d.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) d.signal = WTERMSIG(status);
+    d.out = Read(outFile);
+    fs::remove(outFile);
+    return d;
   }
 
   TempDir m_dir;
@@ -176,7 +231,8 @@ TEST_F(RenewTest, ProtectedNames) {
 }
 
 TEST_F(RenewTest, WindowReportsAndStartsTheNewWorkstation) {
-  Publish(MakeZip({{"K7Desk", "new desk", ""}}));
+  const std::string desk = "#!/bin/sh\nexit 0\n";
+  Publish(MakeZip({{"K7Desk", desk, ""}}), desk);
   k7renew::TK7RnwForm form(m_paths, false);
   std::vector<QString> messages;
   QString started;
@@ -232,5 +288,328 @@ TEST_F(RenewTest, NewProgramWithAnotherDigestNamesThePackageAndOpensItForUnpacki
   EXPECT_TRUE(started.isEmpty());
   EXPECT_EQ(Read(m_program / "K7Desk"), "old desk");
 }
+
+TEST_F(RenewTest, LyingZipEntryIsRefusedWhenItsWrittenBytesPassItsDeclaredSize) {
+  // 5 GiB of zeros behind a declared 1 MiB: the package file is about 5 MB.
+  ASSERT_TRUE(k7test::WriteLyingZip((m_backup / "code.rar").string(), "K7Desk", 1 << 20, 5 * 1024));
+  PublishWritten();
+  const auto programBefore = Snapshot(m_program);
+  const auto outsideBefore = Snapshot(m_dir.Path());
+  // Every file the updater writes is capped at 4 MiB: inflating past the
+  // declared size would fail on the cap instead of being refused.
+  const Driven d = RunDriver("-", 4 << 20);
+  EXPECT_EQ(d.exitCode, static_cast<int>(k7renew::RenewOutcome::PackageRefused)) << d.out;
+  EXPECT_NE(d.out.find("\nK7Desk\n1048576\n"), std::string::npos) << d.out;
+  EXPECT_EQ(Snapshot(m_program), programBefore);
+  EXPECT_EQ(Snapshot(m_dir.Path()), outsideBefore);
+  EXPECT_FALSE(HasStaging());
+
+  // The window names the entry and the limit it passed.
+  k7renew::TK7RnwForm form(m_paths, false);
+  std::vector<QString> messages;
+  form.ShowMessage = [&](const QString& text) { messages.push_back(text); };
+  form.Terminate = [] {};
+  form.Hooks = m_hooks;
+  form.Btn1->click();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].contains("K7Desk") && messages[0].contains("1048576")) << messages[0].toStdString();
+  EXPECT_EQ(Snapshot(m_program), programBefore);
+}
+
+TEST_F(RenewTest, TarEntryBeyondTheLimitIsRefusedNamingItAndTheLimit) {
+  // Only the header: the walk over the names stops at its size.
+  Publish(k7test::TarHeader("K7Desk", 300u << 20, 0755, '0') + std::string(1024, '\0'));
+  const auto programBefore = Snapshot(m_program);
+  const k7renew::RenewResult result = k7renew::RunUpdate(m_paths, m_hooks);
+  EXPECT_EQ(result.outcome, k7renew::RenewOutcome::PackageRefused) << result.detail;
+  EXPECT_EQ(result.entry, "K7Desk");
+  EXPECT_EQ(result.limitBytes, k7renew::kMaxEntryBytes);
+  EXPECT_EQ(Snapshot(m_program), programBefore);
+}
+
+TEST_F(RenewTest, StagingThatCannotBeWrittenIsRemovedAndNothingIsTouched) {
+  Publish(MakeZip({{"K7Desk", "new desk", ""}, {"libK7K8Link.so", std::string(3 << 20, 'L'), ""}}));
+  const auto programBefore = Snapshot(m_program);
+  const Driven d = RunDriver("-", 1 << 20);  // a disk that fills up at 1 MiB a file
+  EXPECT_EQ(d.exitCode, static_cast<int>(k7renew::RenewOutcome::UnpackFailed)) << d.out;
+  EXPECT_EQ(Snapshot(m_program), programBefore);
+  EXPECT_FALSE(HasStaging());
+}
+
+TEST_F(RenewTest, StagingOfAnUpdaterKilledWhileUnpackingIsRemovedAtTheNextStart) {
+  Publish(MakeZip({{"K7Desk", "new desk", ""}, {"libK7K8Link.so", std::string(3 << 20, 'L'), ""}}));
+  const auto programBefore = Snapshot(m_program);
+  ASSERT_EQ(RunDriver("on-file-size-limit", 1 << 20).signal, SIGXFSZ);
+  EXPECT_TRUE(fs::exists(m_program / k7kit::kStagingDirName));
+  const k7kit::InstallRepairResult repair = k7kit::RepairInstallAtStart(m_paths.programDir, m_paths.dataRoot, 0);
+  EXPECT_EQ(repair.how, k7kit::InstallRepair::Cleaned);
+  EXPECT_FALSE(repair.isProgramChanged);
+  EXPECT_EQ(Snapshot(m_program), programBefore);
+  EXPECT_FALSE(HasStaging());
+}
+
+TEST_F(RenewTest, NamesWithNulControlOrForeignBytesRefuseThePackageWhole) {
+  const std::string desk = "new desk";
+  const std::string nulName("libK7K8Link.so\0x", 16);
+  struct Row {
+    const char* name;
+    std::string package;
+  } rows[] = {
+      // Read through a C string, the NUL name would install as libK7K8Link.so.
+      {"zip name with a NUL byte",
+       k7test::Patched(k7test::MakeModeZip({{"K7Desk", desk}, {"libK7K8Link.soQx", "hidden"}}), "libK7K8Link.soQx",
+                       nulName)},
+      {"zip name with a control character", k7test::MakeModeZip({{"K7Desk", desk}, {"lib\x01.so", "x"}})},
+      {"zip name that is not GBK", k7test::MakeModeZip({{"K7Desk", desk}, {"lib\xFF.so", "x"}})},
+      {"tar name field hiding bytes behind a NUL",
+       k7test::MakeTar({{"K7Desk", desk}, {std::string("libK7K8Link.so\0evil", 19), "hidden"}})},
+      {"pax path with a NUL byte",
+       k7test::MakeTar({{"K7Desk", desk}, {"libK7K8Link.so", "hidden", 0755, '0', k7test::PaxRecord("path", nulName)}})},
+      {"tar name with an escape sequence", k7test::MakeTar({{"K7Desk", desk}, {"lib\x1b[31m.so", "x"}})},
+      {"pax path that is not UTF-8",
+       k7test::MakeTar({{"K7Desk", desk}, {"lib.so", "x", 0755, '0', k7test::PaxRecord("path", "lib\xC3(.so")}})},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Publish(row.package, desk);
+    const auto programBefore = Snapshot(m_program);
+    const auto outsideBefore = Snapshot(m_dir.Path());
+    const k7renew::RenewResult result = k7renew::RunUpdate(m_paths, m_hooks);
+    EXPECT_EQ(result.outcome, k7renew::RenewOutcome::PackageRefused) << result.detail;
+    EXPECT_EQ(Snapshot(m_program), programBefore);
+    EXPECT_EQ(Snapshot(m_dir.Path()), outsideBefore);
+    EXPECT_FALSE(HasStaging());
+  }
+}
+
+TEST_F(RenewTest, SetUserIdSetGroupIdAndWorldWritableEntriesRefuseThePackage) {
+  const std::string desk = "new desk";
+  struct Row {
+    const char* name;
+    std::string package;
+  } rows[] = {
+      {"zip set-user-id", k7test::MakeModeZip({{"K7Desk", desk, 04755}})},
+      {"zip set-group-id", k7test::MakeModeZip({{"K7Desk", desk}, {"K7Start", "s", 02755}})},
+      {"zip world-writable", k7test::MakeModeZip({{"K7Desk", desk}, {"libK7K8Link.so", "l", 0666}})},
+      {"tar set-user-id", k7test::MakeTar({{"K7Desk", desk, 04755}})},
+      {"tar world-writable", k7test::MakeTar({{"K7Desk", desk}, {"K7Start", "s", 0757}})},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Publish(row.package, desk);
+    const auto programBefore = Snapshot(m_program);
+    const k7renew::RenewResult result = k7renew::RunUpdate(m_paths, m_hooks);
+    EXPECT_EQ(result.outcome, k7renew::RenewOutcome::PackageRefused) << result.detail;
+    EXPECT_EQ(Snapshot(m_program), programBefore);
+    EXPECT_FALSE(HasStaging());
+  }
+}
+
+TEST_F(RenewTest, ProgramsAreInstalledRunnableAndLibrariesReadableWhateverTheEntriesSay) {
+  const std::string desk = "new desk";
+  const std::vector<k7test::ModeEntry> noModes = {
+      {"K7Desk", desk, 0}, {"K7Start", "s", 0}, {"libK7K8Link.so", "l", 0}, {"notes.txt", "n", 0}};
+  // A zip made where files have no modes: its entries are marked as made on DOS.
+  std::string dosZip = k7test::MakeModeZip(noModes);
+  for (size_t at = dosZip.find("PK\1\2"); at != std::string::npos; at = dosZip.find("PK\1\2", at + 4)) {
+    dosZip[at + 5] = '\0';
+  }
+  struct Row {
+    const char* name;
+    std::string package;
+  } rows[] = {
+      {"zip entries of mode 0", k7test::MakeModeZip(noModes)},
+      {"zip made without modes", dosZip},
+      {"tar entries of mode 0",
+       k7test::MakeTar({{"K7Desk", desk, 0}, {"K7Start", "s", 0}, {"libK7K8Link.so", "l", 0}, {"notes.txt", "n", 0}})},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Publish(row.package, desk);
+    const k7renew::RenewResult result = k7renew::RunUpdate(m_paths, m_hooks);
+    ASSERT_EQ(result.outcome, k7renew::RenewOutcome::Installed) << result.detail;
+    EXPECT_EQ(ModeOf(m_program / "K7Desk"), 0755u);
+    EXPECT_EQ(ModeOf(m_program / "K7Start"), 0755u);
+    EXPECT_EQ(ModeOf(m_program / "libK7K8Link.so"), 0644u);
+    EXPECT_EQ(ModeOf(m_program / "notes.txt"), 0644u);
+  }
+}
+
+TEST_F(RenewTest, UnreadableOrOversizedSettingsStopTheUpdateBeforeAnythingIsReplaced) {
+  const fs::path userFile = m_program / "UserFile.ini";
+  struct Row {
+    const char* name;
+    std::function<void()> make;
+  } rows[] = {
+      {"larger than the settings may be", [&] { Write(userFile, kUserFile + std::string(1 << 20, ';')); }},
+      {"a folder in its place",
+       [&] {
+         fs::remove(userFile);
+         Write(userFile / "inside", "x");
+       }},
+  };
+  Publish(MakeZip({{"K7Desk", "new desk", ""}, {"libK7K8Link.so", "new link", ""}}));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(userFile);
+    row.make();
+    const auto programBefore = Snapshot(m_program);
+    k7renew::TK7RnwForm form(m_paths, false);
+    std::vector<QString> messages;
+    form.ShowMessage = [&](const QString& text) { messages.push_back(text); };
+    form.StartDesk = [](const QString&) { return true; };
+    form.Terminate = [] {};
+    form.Hooks = m_hooks;
+    form.Btn1->click();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("无法完整读取设置文件 ") +
+                                       QString::fromStdString(userFile.string())))
+        << messages[0].toStdString();
+    EXPECT_EQ(Snapshot(m_program), programBefore);
+    EXPECT_FALSE(HasStaging());
+  }
+}
+
+TEST_F(RenewTest, RollbackReportsFileByFileAndSaysRestoredOnlyWhenEveryFileIsBack) {
+  Publish(MakeZip({{"K7Desk", "new desk", ""}, {"libK7K8Link.so", "new link", ""}}));
+  const auto copiesDir = [&] {
+    for (const auto& e : fs::directory_iterator(m_backup)) {
+      if (e.path().filename().string().rfind("K7Renew-", 0) == 0) return e.path();
+    }
+    return fs::path();
+  };
+  // After K7Desk was renamed into place, the library's name turns into a
+  // folder, so its rename fails; in the second run the copy of the old
+  // K7Desk is gone as well.
+  for (const bool isCopyLost : {false, true}) {
+    SCOPED_TRACE(isCopyLost ? "copy lost" : "copies whole");
+    fs::remove_all(m_program / "libK7K8Link.so");
+    Write(m_program / "libK7K8Link.so", "old link");
+    Write(m_program / "K7Desk", "old desk");
+    for (const auto& e : fs::directory_iterator(m_backup)) {
+      if (e.is_directory()) fs::remove_all(e.path());
+    }
+    m_hooks.onStep = [&](const char* step) {
+      if (std::string(step) != "between-renames") return;
+      fs::remove(m_program / "libK7K8Link.so");
+      Write(m_program / "libK7K8Link.so" / "in-the-way", "");
+      if (isCopyLost) fs::remove(copiesDir() / "program" / "K7Desk");
+    };
+    k7renew::TK7RnwForm form(m_paths, false);
+    std::vector<QString> messages;
+    form.ShowMessage = [&](const QString& text) { messages.push_back(text); };
+    form.Terminate = [] {};
+    form.Hooks = m_hooks;
+    form.Btn1->click();
+    ASSERT_EQ(messages.size(), 1u);
+    const QString restored = QString::fromUtf8("已恢复原有文件");
+    if (isCopyLost) {
+      EXPECT_FALSE(messages[0].contains(restored)) << messages[0].toStdString();
+      EXPECT_TRUE(messages[0].contains(QString::fromUtf8("未能恢复：\r  K7Desk"))) << messages[0].toStdString();
+      EXPECT_EQ(Read(m_program / "K7Desk"), "new desk");
+      // The journal stays: the next start tries again.
+      EXPECT_TRUE(fs::exists(m_program / k7kit::kInstallJournalName));
+      k7kit::InstallJournal journal;
+      bool exists = false;
+      ASSERT_TRUE(k7kit::ReadInstallJournal(m_paths.programDir, journal, exists));
+      EXPECT_EQ(journal.phase, k7kit::InstallJournal::Phase::Replacing);
+      fs::remove_all(m_program / k7kit::kStagingDirName);
+      fs::remove(m_program / k7kit::kInstallJournalName);
+    } else {
+      EXPECT_TRUE(messages[0].contains(restored)) << messages[0].toStdString();
+      EXPECT_TRUE(messages[0].contains(QString::fromUtf8("已恢复：\r  K7Desk"))) << messages[0].toStdString();
+      EXPECT_EQ(Read(m_program / "K7Desk"), "old desk");
+      EXPECT_FALSE(HasStaging());
+    }
+  }
+}
+
+TEST_F(RenewTest, NewWorkstationThatCannotStartIsNeverReportedAsSuccess) {
+  Publish(MakeZip({{"K7Desk", "not a program", ""}}), "not a program");
+  k7renew::TK7RnwForm form(m_paths, false);
+  std::vector<QString> messages;
+  int starts = 0;
+  form.ShowMessage = [&](const QString& text) { messages.push_back(text); };
+  form.StartDesk = [&](const QString&) { return ++starts, true; };
+  form.Terminate = [] {};
+  form.Hooks = m_hooks;
+  form.Btn1->click();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0], QString::fromUtf8("开票软件自动升级已成功！"));
+  EXPECT_TRUE(messages[0].contains(QString::fromUtf8("无法启动"))) << messages[0].toStdString();
+  EXPECT_EQ(starts, 0);
+}
+
+TEST_F(RenewTest, WorkstationStartedDuringTheInstallFindsItRunningAndWaitsForIt) {
+  Publish(MakeZip({{"K7Desk", "new desk", ""}, {"libK7K8Link.so", "new link", ""}}));
+  std::optional<k7kit::InstallRepairResult> during;
+  k7kit::InstallRepairResult afterwards;
+  std::thread waiter;
+  m_hooks.onStep = [&](const char* step) {
+    if (std::string(step) != "between-renames") return;
+    during = k7kit::RepairInstallAtStart(m_paths.programDir, m_paths.dataRoot, 0);
+    waiter = std::thread([&] { afterwards = k7kit::RepairInstallAtStart(m_paths.programDir, m_paths.dataRoot, 60000); });
+  };
+  const k7renew::RenewResult result = k7renew::RunUpdate(m_paths, m_hooks);
+  waiter.join();
+  ASSERT_EQ(result.outcome, k7renew::RenewOutcome::Installed) << result.detail;
+  ASSERT_TRUE(during.has_value());
+  EXPECT_EQ(during->how, k7kit::InstallRepair::Running);
+  // The waiting start came after the install and found nothing to repair.
+  EXPECT_EQ(afterwards.how, k7kit::InstallRepair::Nothing);
+  EXPECT_EQ(Read(m_program / "K7Desk"), "new desk");
+  EXPECT_EQ(Read(m_program / "libK7K8Link.so"), "new link");
+}
+
+struct KillRow {
+  const char* step;
+  bool isDeskNext;  // the workstation starts next; else the updater again
+};
+
+void PrintTo(const KillRow& row, std::ostream* os) { *os << row.step << (row.isDeskNext ? " then K7Desk" : " then K7Renew"); }
+
+class RenewKilledTest : public RenewTest, public ::testing::WithParamInterface<KillRow> {};
+
+TEST_P(RenewKilledTest, KilledUpdaterLeavesTheFolderWhollyOldOrWhollyNewAtTheNextStart) {
+  const std::string desk = Sh("new desk");
+  Publish(MakeZip({{"K7Desk", desk, ""}, {"libK7K8Link.so", "new link", ""}, {"K7Start", "new start", ""}}), desk);
+  const auto before = Snapshot(m_program);
+  const Driven d = RunDriver(GetParam().step, 0);
+  ASSERT_EQ(d.signal, SIGKILL) << d.exitCode << " " << d.out;
+  EXPECT_TRUE(fs::exists(m_program / k7kit::kInstallJournalName));
+  if (GetParam().isDeskNext) {
+    const k7kit::InstallRepairResult repair = k7kit::RepairInstallAtStart(m_paths.programDir, m_paths.dataRoot, 0);
+    EXPECT_EQ(repair.how, k7kit::InstallRepair::RolledBack);
+    EXPECT_EQ(Snapshot(m_program), before);
+  } else {
+    const k7renew::RenewResult result = k7renew::RunUpdate(m_paths, m_hooks);
+    ASSERT_EQ(result.outcome, k7renew::RenewOutcome::Installed) << result.detail;
+    EXPECT_EQ(Read(m_program / "K7Desk"), desk);
+    EXPECT_EQ(Read(m_program / "libK7K8Link.so"), "new link");
+    EXPECT_EQ(Read(m_program / "K7Start"), "new start");
+  }
+  EXPECT_FALSE(HasStaging());
+}
+
+TEST_F(RenewTest, UpdaterKilledBetweenRenamesIsRolledBackByTheNextUpdaterWhateverThePackage) {
+  const std::string desk = Sh("new desk");
+  Publish(MakeZip({{"K7Desk", desk, ""}, {"libK7K8Link.so", "new link", ""}}), desk);
+  const auto before = Snapshot(m_program);
+  ASSERT_EQ(RunDriver("between-renames", 0).signal, SIGKILL);
+  Write(m_backup / "code.rar", "another package");
+  EXPECT_EQ(k7renew::RunUpdate(m_paths, m_hooks).outcome, k7renew::RenewOutcome::PackageMismatch);
+  EXPECT_EQ(Snapshot(m_program), before);
+  EXPECT_FALSE(HasStaging());
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, RenewKilledTest,
+                         ::testing::Values(KillRow{"before-renames", true}, KillRow{"between-renames", true},
+                                           KillRow{"after-renames", true}, KillRow{"before-renames", false},
+                                           KillRow{"between-renames", false}, KillRow{"after-renames", false}),
+                         [](const ::testing::TestParamInfo<KillRow>& info) {
+                           std::string name = info.param.step;
+                           name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                           return name + (info.param.isDeskNext ? "ThenDesk" : "ThenRenew");
+                         });
 
 }  // namespace
