@@ -277,7 +277,16 @@ TEST_P(DeclareEndToEndTest, MonthVerifiedFromTheHubThenDeclares) {
       return int(QDialog::Rejected);
     });
     Find<QPushButton>(hub, "BtnYanjiu")->click();
-    QueueDeclaration();
+    m_script.QueueForm([](QDialog& form) {
+      Show(form);
+      auto* declare = form.findChild<QPushButton*>("BtnReportAll");
+      if (declare == nullptr) {
+        ADD_FAILURE() << "the hub opened " << form.objectName().toStdString() << ", not the period declaration";
+      } else {
+        declare->click();
+      }
+      return int(QDialog::Rejected);
+    });
     Find<QPushButton>(hub, "BtnReportTax")->click();
   });
   EXPECT_TRUE(Saw("发票验旧完成！")) << MessagesSinceLogin();
