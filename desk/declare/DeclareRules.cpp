@@ -97,7 +97,7 @@ bool EndDateAccepted(EndDateRule rule, const Day& end, const Day& collectorDay) 
 }
 
 bool ReportTextDates(const std::string& reportText, Day& begin, Day& end) {
-  if (reportText.size() < 32) return false;
+  if (reportText.size() < 34) return false;
   auto parse = [&](size_t at, Day& d) {
     const std::string t = reportText.substr(at, 8);
     if (!k7text::IsAllDigits(t)) return false;
@@ -107,8 +107,9 @@ bool ReportTextDates(const std::string& reportText, Day& begin, Day& end) {
     return true;
   };
   Day b, e;
-  // The report record holds its 8-byte head first, then the two dates.
-  if (!parse(16, b) || !parse(24, e)) return false;
+  // The answer's bytes 9-12 and 13-16 (counted from 0): the hex digits from
+  // the 19th and the 27th on.
+  if (!parse(18, b) || !parse(26, e)) return false;
   begin = b;
   end = e;
   return true;

@@ -47,9 +47,9 @@ enum class DeclareForm { PeriodDeclaration, DetailDeclaration, AuditCard, SubAcc
 EndDateRule EndDateRuleOf(DeclareForm form);
 bool EndDateAccepted(EndDateRule rule, const Day& end, const Day& collectorDay);
 
-// The dates of the collector's report text: the record's bytes 8-11 and
-// 12-15 (characters 17-24 and 25-32, "yyyymmdd") behind its 8-byte head;
-// false when either is no real day.
+// The dates of the collector's network declaration answer: its bytes 9-12
+// and 13-16 (characters 19-26 and 27-34 counted from 1, "yyyymmdd"); false
+// when either is no real day.
 bool ReportTextDates(const std::string& reportText, Day& begin, Day& end);
 
 // The hub's period list: "<no>#: yyyy/mm/dd－yyyy/mm/dd" for each period

@@ -7,8 +7,13 @@
 // The byte and hex converters of the tax-server client.
 namespace desk {
 
-// Size of every working buffer of one exchange: request, answer and body.
+// Size of the working buffers of one exchange's answer: answer and body.
 constexpr size_t kExchangeBufferBytes = 70001;
+// Size of the request buffer (HTTP head and frame). A summary declaration
+// carries a day record for every day of its period, so a period of a year
+// and more is several times the answer's size; a request beyond this is
+// not sent.
+constexpr size_t kRequestBufferBytes = 4 * 1024 * 1024;
 
 // Text = the first N bytes of Buffer; never more than the buffer holds, nor
 // more than kExchangeBufferBytes.

@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <thread>
@@ -147,7 +148,7 @@ int TaxServerClient::HttpExchange(const std::string& Frame, std::string& Answer)
   BusyGuard busy(m_ui);
   int result = kServerFailed;
   long sent = -1;
-  std::vector<char> request(kExchangeBufferBytes, '\0');
+  std::vector<char> request(std::min(kRequestBufferBytes, kExchangeBufferBytes + Frame.size()), '\0');
   int port = 0;
   if (ParsePort(m_server.ServerPort, port)) {
     m_tcp.SetRemote(m_server.ServerHost, port);

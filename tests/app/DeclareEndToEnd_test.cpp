@@ -202,7 +202,7 @@ TEST_P(DeclareEndToEndTest, DeclarationSendsTheSummaryStoresThePeriodAndWritesTh
   // the period and one use entry for each day with invoices.
   const std::vector<k7sim::SimSummaryDeclaration> sent = m_business->Summaries();
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].report, d.taxControl.reports[0].bytes);
+  EXPECT_EQ(sent[0].report, d.taxControl.reports[0].netAnswer);
   EXPECT_EQ(sent[0].beginDay, Digits(m_begin));
   EXPECT_EQ(sent[0].endDay, Digits(end));
   ASSERT_EQ(sent[0].dayRecords.size(), DaysOf(m_begin, end)) << "a record for every day of the period";
@@ -229,6 +229,76 @@ TEST_P(DeclareEndToEndTest, DeclarationSendsTheSummaryStoresThePeriodAndWritesTh
   EXPECT_EQ(rows[0].InvoiceMoneyFen, 17345);
   ASSERT_EQ(rows[0].lines.size(), 1u);
   EXPECT_EQ(rows[0].lines[0].InvoiceMoneyFen, 17345);
+}
+
+// A period of more than a year: its day records are longer than one answer
+// part of the collector, and every day of it reaches the server.
+TEST_P(DeclareEndToEndTest, PeriodOfThirteenMonthsAndMoreDeclaresWithEveryDayRecord) {
+  const year_month_day first{m_begin};
+  const k7sim::SimDay begin = sys_days{(first.year() / first.month() / 1) - months{12}};
+  m_collector.Device().taxControl.registeredOn = begin;
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  HoldTheSetUpDay();
+  OnHub([&](desk::TFrm_ReportTax& hub) {
+    QueueDeclaration();
+    Find<QPushButton>(hub, "BtnReportTax")->click();
+  });
+  EXPECT_TRUE(Saw("网络报税操作成功")) << MessagesSinceLogin();
+  const k7sim::SimDay end = m_today - days{1};
+  ASSERT_GT(DaysOf(begin, end) * 193, size_t{65535}) << "more than one frame's length field holds";
+  const k7sim::SimDevice& d = m_collector.Device();
+  ASSERT_EQ(d.taxControl.reports.size(), 1u);
+  EXPECT_EQ(d.taxControl.reports[0].begin, begin);
+  const std::vector<k7sim::SimSummaryDeclaration> sent = m_business->Summaries();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].beginDay, Digits(begin));
+  EXPECT_EQ(sent[0].endDay, Digits(end));
+  ASSERT_EQ(sent[0].dayRecords.size(), DaysOf(begin, end));
+  EXPECT_EQ(sent[0].dayDates.front(), Digits(begin));
+  EXPECT_EQ(sent[0].dayDates.back(), Digits(end));
+  EXPECT_EQ(Rows("ReportTax"), 1);
+}
+
+// The demo's month: invoices issued yesterday are verified from the hub, and
+// the same month is then declared; the verification's confirmation marked
+// what the collector counted, so nothing is left unverified.
+TEST_P(DeclareEndToEndTest, MonthVerifiedFromTheHubThenDeclares) {
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  k7sim::SimDevice& d = m_collector.Device();
+  k7sim::HoldClock(d, m_today - days{1} + hours{10});
+  for (uint32_t fen : {2550u, 1000u}) k7sim::IssueOnCurrentRoll(d, k7sim::SimInvoiceKind::Normal, 1, fen);
+  for (k7sim::SimInvoice& inv : d.taxControl.invoices) inv.declared = true;
+  HoldTheSetUpDay();
+  OnHub([&](desk::TFrm_ReportTax& hub) {
+    m_script.QueueForm([this](QDialog& form) {
+      Show(form);
+      m_script.QueueAnswer(Answer::Yes);  // "确认现在进行验旧操作么？"
+      Find<QPushButton>(form, "BtnHandInvoice")->click();
+      return int(QDialog::Rejected);
+    });
+    Find<QPushButton>(hub, "BtnYanjiu")->click();
+    m_script.QueueForm([](QDialog& form) {
+      Show(form);
+      auto* declare = form.findChild<QPushButton*>("BtnReportAll");
+      if (declare == nullptr) {
+        ADD_FAILURE() << "the hub opened " << form.objectName().toStdString() << ", not the period declaration";
+      } else {
+        declare->click();
+      }
+      return int(QDialog::Rejected);
+    });
+    Find<QPushButton>(hub, "BtnReportTax")->click();
+  });
+  EXPECT_TRUE(Saw("发票验旧完成！")) << MessagesSinceLogin();
+  EXPECT_FALSE(Saw("有发票数据尚未验旧")) << MessagesSinceLogin();
+  EXPECT_TRUE(Saw("网络报税操作成功")) << MessagesSinceLogin();
+  for (const k7sim::SimInvoice& inv : d.taxControl.invoices) EXPECT_TRUE(inv.verified) << inv.number;
+  ASSERT_EQ(d.taxControl.reports.size(), 1u);
+  desk::DeclareStore store(m_dm);
+  std::vector<desk::PeriodReportRow> rows;
+  ASSERT_EQ(store.ListPeriodReports(rows), 1);
+  EXPECT_EQ(rows[0].InvoiceNum, 5);
+  EXPECT_EQ(rows[0].InvoiceMoneyFen, 17345 + 3550);
 }
 
 TEST_P(DeclareEndToEndTest, RefusedSummaryChangesNoRowAndTheRepeatResendsThePeriod) {
@@ -260,7 +330,7 @@ TEST_P(DeclareEndToEndTest, RefusedSummaryChangesNoRowAndTheRepeatResendsThePeri
   EXPECT_EQ(m_collector.Device().taxControl.reports.size(), 1u);
   const std::vector<k7sim::SimSummaryDeclaration> sent = m_business->Summaries();
   ASSERT_EQ(sent.size(), 1u) << MessagesSinceLogin();
-  EXPECT_EQ(sent[0].report, m_collector.Device().taxControl.reports[0].bytes);
+  EXPECT_EQ(sent[0].report, m_collector.Device().taxControl.reports[0].netAnswer);
   EXPECT_EQ(sent[0].dayRecords.size(), DaysOf(m_begin, m_today - days{1}));
   EXPECT_EQ(sent[0].useEntries.size(), 2u);
   EXPECT_EQ(m_collector.Device().nextTaxDate, "20990415");

@@ -29,7 +29,7 @@ class DeclareFlowTest : public ::testing::Test {
     state.taxpayer.CurrUserMacTime.CardNo = "1234567890ABCDEF";
     state.taxpayer.CurrUserMacTime.MacTime = collector.clock;
     std::string text(440, '0');
-    text.replace(16, 16, "2024020120240229");
+    text.replace(18, 16, "2024020120240229");
     collector.reportText = text;
     collector.period.BeginDate = At(2024, 2, 1);
     collector.period.EndDate = At(2024, 2, 29);
@@ -92,7 +92,7 @@ TEST_F(DeclareFlowTest, FailedMonitorWriteAfterAcceptancePointsToTaxCompletion) 
 }
 
 TEST_F(DeclareFlowTest, ReportDatesThatAreNoDatesStopBeforeAnyServerCall) {
-  collector.reportText.replace(24, 8, "20241340");
+  collector.reportText.replace(26, 8, "20241340");
   PeriodDeclareFlow flow(state, *m_dm, ui, services);
   flow.Declare({2024, 3, 14});
   EXPECT_EQ(uploader.declares, 0);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QLabel>
 #include <QFocusEvent>
 #include <QImage>
 #include <QLineEdit>
@@ -110,6 +113,55 @@ TEST_F(DeclareFormsTest, HubShowsItsPeriodsAndTheHiddenCommandsFire) {
   EXPECT_TRUE(DeclareHubFlow::CurrentModes().month);
   form.findChild<QPushButton*>("BtnYanjiu")->click();
   EXPECT_EQ(opened.back(), "TFrm_InvInfo");
+}
+
+// The main window hides the collector's print; its Alt key still runs it,
+// as the hub's other hidden commands do.
+TEST_F(DeclareFormsTest, AltPRunsTheCollectorsPrintThoughItsButtonIsHidden) {
+  state.window.HideReportPrint = true;
+  const int year = QDate::currentDate().year();
+  DeclareStore store(*m_dm);
+  ASSERT_EQ(store.AddDeclarePeriod({std::to_string(year) + "-01-01", std::to_string(year) + "-01-31", "7"}),
+            db::kDbOk);
+  ui::ScriptedUi script;
+  TFrm_ReportTax form(services, &collector);
+  form.FormShow();
+  EXPECT_FALSE(form.findChild<QPushButton*>("BtnPrt")->isVisibleTo(&form));
+  form.findChild<QComboBox*>("cbDeclareTaxNo")->setCurrentIndex(0);
+  ASSERT_TRUE(form.Flow().HasPeriod());
+  script.QueueAnswer(ui::Answer::Yes);  // "您确认要对申报截至日期为...的申报数据进行打印么？？？"
+  Fire(form, "Alt+P");
+  ASSERT_EQ(collector.printedTotals.size(), 1u);
+  EXPECT_EQ(collector.printedTotals[0], ToDateTime({2024, 3, 14})) << "the end date shown";
+  EXPECT_EQ(script.Messages().back().text, k7text::Gbk("申报数据打印命令发送成功！"));
+}
+
+// The lower grid follows the period selected in the upper one: its lines
+// and their sums, not every period's.
+TEST_F(DeclareFormsTest, LowerGridHoldsTheLinesOfTheSelectedPeriodWithTheirSums) {
+  DeclareStore store(*m_dm);
+  ASSERT_EQ(store.ReplacePeriodReport({"2024-03-15", "2024-04-14", 2, 0, 0, 30000, 0, 0,
+                                       {{"01", k7text::Gbk("商业"), 10000, 0}, {"02", k7text::Gbk("服务业"), 20000, 0}}}),
+            db::kDbOk);
+  ui::ScriptedUi script;
+  TFrm_ReportTax form(services, &collector);
+  form.FormShow();
+  auto* periods = form.findChild<QTableWidget*>("dxDBGrid1");
+  auto* lines = form.findChild<QTableWidget*>("dxDBGrid2");
+  auto* sums = form.findChild<QLabel*>("footer2");
+  ASSERT_EQ(periods->rowCount(), 2);
+  ASSERT_EQ(periods->item(0, 0)->text(), "2024-02-01");
+  EXPECT_EQ(periods->currentRow(), 0);
+  ASSERT_EQ(lines->rowCount(), 1);
+  EXPECT_EQ(lines->item(0, 4)->text(), "120.00");
+  EXPECT_EQ(lines->item(0, 5)->text(), "5.00");
+  EXPECT_EQ(sums->text(), QString::fromUtf8("合计：发票金额 120.00  退票金额 5.00"));
+
+  periods->setCurrentCell(1, 0);
+  ASSERT_EQ(lines->rowCount(), 2);
+  EXPECT_EQ(lines->item(0, 0)->text(), "2024-03-15");
+  EXPECT_EQ(lines->item(1, 3)->text(), QString::fromUtf8("服务业"));
+  EXPECT_EQ(sums->text(), QString::fromUtf8("合计：发票金额 300.00  退票金额 0.00"));
 }
 
 TEST_F(DeclareFormsTest, OtherFormsOpen) {

@@ -72,16 +72,20 @@ TEST(MonthEnd, NaturalMonthEndsAtTheLastDayOfThePreviousMonth) {
   EXPECT_EQ(LastDayOfPreviousMonth({2023, 3, 1}), (Day{2023, 2, 28}));
 }
 
-TEST(ReportText, DatesAreReadWhereTheReportRecordHoldsThem) {
-  std::string text(440, '0');
-  text.replace(16, 16, "2024020120240229");
+// The answer's bytes 9-12 and 13-16, counted from 0: the hex digits 19-26
+// and 27-34 counted from 1. Begin and end differ in every digit, and the
+// digits around them are no date, so a read two characters off cannot pass.
+TEST(ReportText, DatesAreReadFromCharacters19And27NotTwoCharactersEarly) {
+  std::string text(440, 'F');
+  text.replace(18, 16, "1999123120000102");
   Day b, e;
   ASSERT_TRUE(ReportTextDates(text, b, e));
-  EXPECT_EQ(b, (Day{2024, 2, 1}));
-  EXPECT_EQ(e, (Day{2024, 2, 29}));
-  text.replace(24, 8, "20240230");
+  EXPECT_EQ(b, (Day{1999, 12, 31}));
+  EXPECT_EQ(e, (Day{2000, 1, 2}));
+  text.replace(26, 8, "20000230");
   EXPECT_FALSE(ReportTextDates(text, b, e));
   EXPECT_FALSE(ReportTextDates(std::string(440, '0'), b, e));
+  EXPECT_FALSE(ReportTextDates(text.substr(0, 33), b, e)) << "the end date cut short";
 }
 
 TEST(TaxCompletion, RateTextsAndSkippedItems) {

@@ -79,6 +79,12 @@ class ScriptedCollector : public DeclareCollector {
     return 0;
   }
   int GetInvInfo(TInvTotData&) override { return 0x00340000; }
+  std::vector<TDateTime> printedTotals;
+  int PrtTotalNum(TDateTime date) override {
+    calls.push_back("PrtTotalNum");
+    printedTotals.push_back(date);
+    return 0;
+  }
   int GetPeriodReport(TDateTime, TPeriodReport& r) override {
     calls.push_back("GetPeriodReport");
     r = period;
@@ -157,15 +163,18 @@ class ScriptedServer : public NoTaxServer {
     m_s.IdentityChecked = true;
     return 0;
   }
-  int NetDeclareSummary(const TUserMacTime&, const TNetRepAll&, std::string& answer) override {
+  TNetRepAll package;  // the last summary sent
+  int NetDeclareSummary(const TUserMacTime&, const TNetRepAll& sent, std::string& answer) override {
     ++summaries;
+    package = sent;
     if (summary != 0) {
       m_s.ServerErrText = Gbk("拒绝");
       return summary;
     }
-    answer = std::string(74, 'A');
+    answer = monitor;
     return 0;
   }
+  std::string monitor = std::string(74, 'A');  // what an accepted summary answers
   int NetGetMonitorInfo(const TUserMacTime&, std::string& answer) override {
     ++monitors;
     answer = std::string(74, 'B');

@@ -60,9 +60,9 @@ TEST_P(DeclarationExportsTest, NetworkDeclarationScript) {
   std::string report;
   ASSERT_EQ(SetReportNOCard(Jan(31), report), 0);
   ASSERT_EQ(report.size(), 440u);
-  // The workstation reads the period from bytes 9-12 and 13-16 of the report.
-  EXPECT_EQ(report.substr(16, 8), "20080101");
-  EXPECT_EQ(report.substr(24, 8), "20080131");
+  // The period in bytes 9-12 and 13-16 of the answer.
+  EXPECT_EQ(report.substr(18, 8), "20080101");
+  EXPECT_EQ(report.substr(26, 8), "20080131");
 
   TDayDatas days;
   ASSERT_EQ(GetDayRecord(Jan(1), Jan(31), days), 0);
@@ -102,6 +102,45 @@ TEST_P(DeclarationExportsTest, NetworkDeclarationScript) {
   EXPECT_DOUBLE_EQ(written, Jan(31));
 
   EXPECT_EQ(Commands(), (std::vector<uint8_t>{0x97, 0x44, 0x18, 0x84, 0x98}));
+}
+
+// The network declaration's 220 bytes carry the declared period in bytes
+// 9-12 and 13-16 (counted from 0), the report read its copy in bytes 8-11 and
+// 12-15. Begin and end differ in every digit, so no other reading of the
+// bytes finds them.
+TEST_P(DeclarationExportsTest, NetworkDeclarationAnswerCarriesThePeriodInBytes9To16) {
+  Connect();
+  k7sim::SimTaxControlState& s = Device();
+  s.registered = true;
+  s.registeredOn = SimDate(1999, 12, 31);
+  s.rolls.push_back({kCode, 1, 500, 0, 0, 0, true, 1});
+  s.currentRoll = 0;
+  SetToday(SimDate(1999, 12, 31));
+  ASSERT_TRUE(k7sim::IssueOnCurrentRoll(m_sim->Device(), SimInvoiceKind::Normal, 1, 10000));
+  SetToday(SimDate(2000, 1, 2));
+  ASSERT_TRUE(k7sim::IssueOnCurrentRoll(m_sim->Device(), SimInvoiceKind::Normal, 2, 2500));
+  SetToday(SimDate(2000, 1, 3));
+
+  std::string hex;
+  ASSERT_EQ(SetReportNOCard(ToDateTime(SimDate(2000, 1, 2)), hex), 0);
+  std::string answer;
+  ASSERT_TRUE(k7text::HexToBytes(hex, answer));
+  ASSERT_EQ(answer.size(), 220u);
+  EXPECT_EQ(k7text::BytesToHex(answer.substr(9, 4)), "19991231");
+  EXPECT_EQ(k7text::BytesToHex(answer.substr(13, 4)), "20000102");
+
+  TPeriodReport report;
+  ASSERT_EQ(GetPeriodReport(ToDateTime(SimDate(2000, 1, 2)), 0, report), 0);
+  std::string kept;
+  ASSERT_TRUE(k7text::HexToBytes(report.RawData, kept));
+  ASSERT_EQ(kept.size(), 220u);
+  EXPECT_EQ(k7text::BytesToHex(kept.substr(8, 4)), "19991231");
+  EXPECT_EQ(k7text::BytesToHex(kept.substr(12, 4)), "20000102");
+  EXPECT_DOUBLE_EQ(report.BeginDate, ToDateTime(SimDate(1999, 12, 31)));
+  EXPECT_DOUBLE_EQ(report.EndDate, ToDateTime(SimDate(2000, 1, 2)));
+  EXPECT_EQ(report.InvoiceNum, "2");
+  EXPECT_EQ(report.ItemCount, 2);
+  EXPECT_EQ(report.InvoiceMoneyTotal, "12500");
 }
 
 TEST_P(DeclarationExportsTest, DayRecordsEndWhereTheCollectorsDaysEnd) {

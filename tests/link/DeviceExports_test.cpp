@@ -108,6 +108,7 @@ TEST_P(DeviceExportsTest, DeviceValuesReadAsTheCollectorHoldsThem) {
   ASSERT_EQ(GetSoftVer(ver), 0);
   EXPECT_EQ(ver.size(), 20u);
   EXPECT_EQ(ver.substr(0, 4), Device().softVersion);
+  EXPECT_EQ(ver.substr(4), Hex(Device().macNo)) << "the machine number follows the version";
 
   TMacData data;
   ASSERT_EQ(GetMacData(data), 0);

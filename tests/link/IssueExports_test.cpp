@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "K7K8CollectorStatus.h"
 #include "K7K8Link.h"
 #include "SimCollectorFixture.h"
 #include "text/Gbk.h"
@@ -124,6 +125,9 @@ class IssueTest : public k7test::SimLinkTest {
   // invoice or void moves a held clock on a minute.
   void SetUp() override {
     SimLinkTest::SetUp();
+    // The card allows the vehicle of these tests, above the simulator's
+    // usual single-invoice limit.
+    m_sim->Device().invMoney = 20000000;
     k7sim::HoldClock(m_sim->Device(), std::chrono::sys_days{std::chrono::year{2024} / 3 / 9} + std::chrono::hours{12} +
                                           std::chrono::minutes{15} + std::chrono::seconds{45});
   }
@@ -178,6 +182,30 @@ TEST_P(IssueTest, MotorVehicleInvoiceCarriesItsExtendedPartBothWays) {
   // A text item code and a small numeric one, by the trade type 6 rule.
   EXPECT_EQ(back.Lines[0].ItemCode, "AB  ");
   EXPECT_EQ(back.Lines[1].ItemCode, "12  ");
+}
+
+// Above the card's single-invoice limit the collector refuses the invoice
+// with its error 18; nothing is recorded and the number stays free. At the
+// limit it issues.
+TEST_P(IssueTest, InvoiceOverTheSingleInvoiceLimitIsRefusedWithError18) {
+  UseTradeType(kMotorVehicle);
+  m_sim->Device().invMoney = 10000000;  // 100,000.00
+  TrecordIn in = VehicleInvoice();
+  in.Lines = {Line("Sedan", "12800000", "AB")};
+  in.LineCount = "1";
+  TrecordOut out;
+  const int status = WriteRecord(in, out);
+  EXPECT_EQ(k7link::ErCodeOf(status), 18);
+  std::string text;
+  for (const auto& row : k7link::kCollectorStatusTexts)
+    if (row.code == k7link::ErCodeOf(status)) text = row.textUtf8;
+  EXPECT_EQ(text, "已超过单张发票开票金额限额");
+  EXPECT_TRUE(m_sim->Device().taxControl.invoices.empty());
+  EXPECT_EQ(NextNo(), 501u);
+
+  in.Lines = {Line("Sedan", "10000000", "AB")};
+  ASSERT_EQ(WriteRecord(in, out), 0);
+  EXPECT_EQ(NextNo(), 502u);
 }
 
 TEST_P(IssueTest, RedLetterInvoiceReversesAnIssuedOne) {

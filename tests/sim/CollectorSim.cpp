@@ -247,12 +247,17 @@ std::vector<Emission> CollectorSim::DispatchLocked(const Request& request) {
     data.resize(script.partBytes, '\x5A');
     parts.push_back(AnswerPart("OK", 1, data));
     m_endlessPart = parts.back();
-  } else if (script.partBytes == 0 || reply.data.size() <= script.partBytes) {
-    parts.push_back(AnswerPart("OK", 0, reply.data));
   } else {
-    for (size_t pos = 0; pos < reply.data.size(); pos += script.partBytes) {
-      bool last = pos + script.partBytes >= reply.data.size();
-      parts.push_back(AnswerPart("OK", last ? 0 : 1, std::string_view(reply.data).substr(pos, script.partBytes)));
+    // An answer longer than one part goes in parts of that size: a part's
+    // length field never wraps.
+    const size_t partBytes = script.partBytes > 0 ? script.partBytes : kLongestPartDataBytes;
+    if (reply.data.size() <= partBytes) {
+      parts.push_back(AnswerPart("OK", 0, reply.data));
+    } else {
+      for (size_t pos = 0; pos < reply.data.size(); pos += partBytes) {
+        bool last = pos + partBytes >= reply.data.size();
+        parts.push_back(AnswerPart("OK", last ? 0 : 1, std::string_view(reply.data).substr(pos, partBytes)));
+      }
     }
   }
   if (script.erPart >= 1 && static_cast<size_t>(script.erPart) <= parts.size()) {

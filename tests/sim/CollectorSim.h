@@ -44,7 +44,7 @@ struct Script {
   std::optional<Reply> reply;  // instead of what the handler answers
   int waits = 0;               // WT answers before the answer
   int waitGapMs = 30;          // pause after each WT answer
-  size_t partBytes = 0;        // data bytes per part; 0 answers in one part
+  size_t partBytes = 0;        // data bytes per part; 0: kLongestPartDataBytes
   int erPart = 0;              // this part (1-based) is an ER part instead
   uint32_t erPartCode = 0x00340000;
   int damageCrcPart = 0;  // this part (1-based) carries a wrong CRC
@@ -76,6 +76,11 @@ struct Emission {
   int delayMs = 0;
   bool continues = false;  // more bytes of the previous answer part, not a part of its own
 };
+
+// The most data bytes one answer part carries. A longer answer comes in
+// parts of this size, each fetched with a next-packet request; a part and its
+// header and CRC fit a host's 62000-byte receive buffer.
+constexpr size_t kLongestPartDataBytes = 60000;
 
 // Error codes the simulator answers on its own.
 constexpr uint32_t kErrUnknownCommand = 0x00FF0000;

@@ -70,8 +70,9 @@ struct SimInvoice {
 struct SimPeriodReport {
   SimDay begin;
   SimDay end;
-  std::string bytes;  // the 220 bytes as the collector keeps them
+  std::string bytes;  // the 220 bytes as the collector keeps them and the report read answers them
   bool onUserCard = false;
+  std::string netAnswer;  // the 220 bytes the network declaration answered
 };
 
 // A value-initialised state is a collector fresh from the factory: not
@@ -107,6 +108,11 @@ struct SimTaxControlState {
   uint32_t zeroReports = 0;
   std::vector<SimDay> printedTotals;
   bool verified = false;
+  // The invoices the last usage read (0xB5) reported, the first so many of
+  // the list: the range the verification's confirmation (0xB6) marks
+  // verified. Unset: no read since the last confirmation, which then marks
+  // every invoice recorded so far.
+  std::optional<size_t> verifyRange;
   std::string yanjiuDateTime;  // 14 digits as sent with 0xB9
   std::string yjDateTime;      // 14 digits as sent with 0xBC
   uint32_t controlUpdates = 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CollectorSim.h"
 #include "FakePlatform.h"
 #include "SimSigning.h"
 #include "TaxBusinessState.h"
@@ -342,6 +343,22 @@ TEST_F(BusinessMessagesTest, EmptyStateListSendsTheIdentitiesAndACountOfZero) {
   EXPECT_TRUE(got[0].isWhole);
   EXPECT_EQ(got[0].count, 0u);
   EXPECT_TRUE(got[0].states.empty());
+}
+
+// The monitoring data of a server that was given none: a deadline and limits
+// the collector takes, so tax completion on the demo's servers goes through
+// instead of the collector refusing the data.
+TEST_F(BusinessMessagesTest, DefaultMonitoringDataIsTakenByTheCollector) {
+  std::string monitor;
+  ASSERT_EQ(m_commands.NetGetMonitorInfo(User(), monitor), desk::kServerOk);
+  std::string bytes;
+  ASSERT_TRUE(k7text::HexToBytes(monitor, bytes));
+  k7sim::CollectorSim collector;
+  collector.Device().invMoney = 1;
+  const k7sim::Reply reply = collector.HandlerFor(0x18)(k7sim::Request{0x18, bytes, 1, {37}}, collector.Device());
+  EXPECT_TRUE(reply.ok) << reply.errorCode;
+  EXPECT_EQ(collector.Device().invMoney, 10000000u);
+  EXPECT_EQ(collector.Device().totalMoney, 500000000u);
 }
 
 TEST_F(BusinessMessagesTest, SendLogKeepsTheLinesButNoMessageKeyOrDecryptedAnswer) {

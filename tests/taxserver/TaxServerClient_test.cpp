@@ -416,7 +416,7 @@ TEST_F(TaxServerClientTest, OversizedSessionIdIsAFailure) {
 }
 
 TEST_F(TaxServerClientTest, RequestTooLargeForTheBufferIsNotSent) {
-  const std::string frame(desk::kExchangeBufferBytes, '0');
+  const std::string frame(desk::kRequestBufferBytes, '0');
   std::string answer;
   EXPECT_EQ(client.HttpExchange(frame, answer), desk::kServerFailed);
   ExpectFailureBox();

@@ -29,6 +29,7 @@ TEST_P(VerifyFlowTest, VerificationStoresOneRecordInBothDatabasesNoticesDecimalR
 
   // A repeat of the same period replaces the record.
   m_sim->Device().taxControl.verified = false;
+  for (k7sim::SimInvoice& inv : m_sim->Device().taxControl.invoices) inv.verified = false;
   m_flow->Verify();
   EXPECT_EQ(Count(false, "Select Count(*) From InvInfo"), 1);
   EXPECT_EQ(Count(true, "Select Count(*) From InvInfo"), 1);
@@ -66,6 +67,7 @@ TEST_P(VerifyFlowTest, NoticeAnswersDecideTheConfirmation) {
   m_flow->Open();
   for (const Case& c : cases) {
     m_sim->Device().taxControl.verified = false;
+    for (k7sim::SimInvoice& inv : m_sim->Device().taxControl.invoices) inv.verified = false;
     m_ui.boxes.clear();
     m_business.NoticeResult = c.result;
     m_business.NoticeText = Gbk(c.text);

@@ -241,7 +241,14 @@ TFrm_ReportTax::TFrm_ReportTax(const FormServices& services, DeclareCollector* c
   for (QPushButton* b : {BtnReadData, FlatButton3, BtnYanjiu, BtnReportTax, BtnReprotMonth, BtnReprotDtl, BtnPrt, BtnClose})
     buttons->addWidget(b);
   layout->addLayout(buttons);
-  if (m_services.State->window.HideReportPrint) BtnPrt->hide();
+  if (m_services.State->window.HideReportPrint) {
+    BtnPrt->hide();
+    // A hidden button takes no mnemonic: its Alt key runs it all the same.
+    HiddenCommand(this, "Alt+P", [this] {
+      SyncEndDate();
+      m_flow->PrintTotals();
+    });
+  }
 
   Connect(BtnReadData, [this] {
     m_flow->SetEndDate(FromQDate(edEndDate->date()));
@@ -284,6 +291,8 @@ TFrm_ReportTax::TFrm_ReportTax(const FormServices& services, DeclareCollector* c
   connect(edEndDate, &QDateEdit::editingFinished, this, [] {});
   auto* enter = new QShortcut(QKeySequence(Qt::Key_Return), edEndDate, nullptr, nullptr, Qt::WidgetShortcut);
   connect(enter, &QShortcut::activated, BtnReportTax, &QPushButton::click);
+  connect(dxDBGrid1, &QTableWidget::currentCellChanged, this,
+          [this](int row, int, int, int) { Guarded([this, row] { ShowLinesOf(row); }); });
   connect(cbDeclareTaxNo, &QComboBox::currentIndexChanged, this, [this](int index) { m_flow->SelectPeriod(index); });
   connect(eYear, &QSpinBox::valueChanged, this, [this](int year) {
     m_flow->LoadPeriodList(year);
@@ -322,32 +331,29 @@ void TFrm_ReportTax::LoadPeriodCombo() {
 }
 
 void TFrm_ReportTax::Reload() {
+  const int current = dxDBGrid1->currentRow();
   m_rows = m_flow->PeriodReports();
-  dxDBGrid1->setRowCount(static_cast<int>(m_rows.size()));
   int64_t counts[3] = {0, 0, 0};
   int64_t money[2] = {0, 0};
-  int detailRows = 0;
-  for (const PeriodReportRow& r : m_rows) detailRows += static_cast<int>(r.lines.size());
-  dxDBGrid2->setRowCount(detailRows);
-  int d = 0;
-  for (size_t i = 0; i < m_rows.size(); ++i) {
-    const PeriodReportRow& r = m_rows[i];
-    const QStringList cells = {Gq(r.BeginDate), Gq(r.EndDate), QString::number(r.InvoiceNum),
-                               Gq(FenText(r.InvoiceMoneyFen)), QString::number(r.RetreatNum),
-                               Gq(FenText(r.RetreatMoneyFen)), QString::number(r.InvalidNum),
-                               QString::number(r.Status)};
-    for (int c = 0; c < cells.size(); ++c) dxDBGrid1->setItem(static_cast<int>(i), c, new QTableWidgetItem(cells[c]));
-    counts[0] += r.InvoiceNum;
-    counts[1] += r.RetreatNum;
-    counts[2] += r.InvalidNum;
-    money[0] += r.InvoiceMoneyFen;
-    money[1] += r.RetreatMoneyFen;
-    for (const DeclareTaxLine& l : r.lines) {
-      const QStringList line = {Gq(r.BeginDate), Gq(r.EndDate), Gq(l.TaxItemIndex), Gq(l.ItemCName),
-                                Gq(FenText(l.InvoiceMoneyFen)), Gq(FenText(l.RetreatMoneyFen))};
-      for (int c = 0; c < line.size(); ++c) dxDBGrid2->setItem(d, c, new QTableWidgetItem(line[c]));
-      ++d;
+  {
+    const QSignalBlocker block(dxDBGrid1);
+    dxDBGrid1->setRowCount(static_cast<int>(m_rows.size()));
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+      const PeriodReportRow& r = m_rows[i];
+      const QStringList cells = {Gq(r.BeginDate), Gq(r.EndDate), QString::number(r.InvoiceNum),
+                                 Gq(FenText(r.InvoiceMoneyFen)), QString::number(r.RetreatNum),
+                                 Gq(FenText(r.RetreatMoneyFen)), QString::number(r.InvalidNum),
+                                 QString::number(r.Status)};
+      for (int c = 0; c < cells.size(); ++c) dxDBGrid1->setItem(static_cast<int>(i), c, new QTableWidgetItem(cells[c]));
+      counts[0] += r.InvoiceNum;
+      counts[1] += r.RetreatNum;
+      counts[2] += r.InvalidNum;
+      money[0] += r.InvoiceMoneyFen;
+      money[1] += r.RetreatMoneyFen;
     }
+    // The period selected before stays selected; at first the first one.
+    const int rows = static_cast<int>(m_rows.size());
+    dxDBGrid1->setCurrentCell(rows == 0 ? -1 : (current >= 0 && current < rows ? current : 0), 0);
   }
   m_footer1->setText(U("合计：正常发票数 %1  正常发票总金额 %2  退票数 %3  退票总金额 %4  废票数 %5")
                          .arg(counts[0])
@@ -355,12 +361,28 @@ void TFrm_ReportTax::Reload() {
                          .arg(counts[1])
                          .arg(Gq(FenText(money[1])))
                          .arg(counts[2]));
+  ShowLinesOf(dxDBGrid1->currentRow());
+}
+
+void TFrm_ReportTax::ShowLinesOf(int row) {
+  std::vector<DeclareTaxLine> lines;
+  std::string begin, end;
+  if (row >= 0 && row < static_cast<int>(m_rows.size())) {
+    const PeriodReportRow& r = m_rows[static_cast<size_t>(row)];
+    lines = r.lines;
+    begin = r.BeginDate;
+    end = r.EndDate;
+  }
+  dxDBGrid2->setRowCount(static_cast<int>(lines.size()));
   int64_t lineMoney[2] = {0, 0};
-  for (const PeriodReportRow& r : m_rows)
-    for (const DeclareTaxLine& l : r.lines) {
-      lineMoney[0] += l.InvoiceMoneyFen;
-      lineMoney[1] += l.RetreatMoneyFen;
-    }
+  for (size_t d = 0; d < lines.size(); ++d) {
+    const DeclareTaxLine& l = lines[d];
+    const QStringList line = {Gq(begin), Gq(end), Gq(l.TaxItemIndex), Gq(l.ItemCName),
+                              Gq(FenText(l.InvoiceMoneyFen)), Gq(FenText(l.RetreatMoneyFen))};
+    for (int c = 0; c < line.size(); ++c) dxDBGrid2->setItem(static_cast<int>(d), c, new QTableWidgetItem(line[c]));
+    lineMoney[0] += l.InvoiceMoneyFen;
+    lineMoney[1] += l.RetreatMoneyFen;
+  }
   m_footer2->setText(U("合计：发票金额 %1  退票金额 %2")
                          .arg(Gq(FenText(lineMoney[0])))
                          .arg(Gq(FenText(lineMoney[1]))));

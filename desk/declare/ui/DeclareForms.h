@@ -86,6 +86,9 @@ class TFrm_ReportTax : public QDialog {
  private:
   void LoadPeriodCombo();
   void SyncEndDate();
+  // The lower grid: the tax-item lines of the period at `row` of the upper
+  // one (none for -1) and their sums.
+  void ShowLinesOf(int row);
 
   const FormServices m_services;
   std::unique_ptr<FormDeclareUi> m_ui;

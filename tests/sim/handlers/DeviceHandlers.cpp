@@ -190,9 +190,10 @@ std::vector<Entry> DeviceEntries() {
        }},
       {0x4A,
        [](const Request&, SimDevice& d) {
-         std::string digits = d.softVersion + d.makeDate;
-         digits.resize(20, '0');
-         return Reply::Ok(Bcd(digits));
+         // Ten bytes: the version's four digits, then the machine number.
+         std::string version = d.softVersion;
+         version.resize(4, '0');
+         return Reply::Ok(Bcd(version) + TextField(d.macNo, 8));
        }},
       {0x41, [](const Request&, SimDevice& d) { return Reply::Ok(std::string(1, static_cast<char>(d.macStatus))); }},
       {0x90,

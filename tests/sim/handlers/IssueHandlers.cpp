@@ -18,6 +18,7 @@ constexpr uint32_t kErrNoData = 0x00340000;      // nothing in the range asked f
 constexpr uint32_t kErrRollUsedUp = 0x00250000;  // no roll in use, or no blank number left on it
 constexpr uint32_t kErrNoSuchInvoice = 0x00870000;
 constexpr uint32_t kErrTradeTypeSet = 0x00AD0000;
+constexpr uint32_t kErrOverSingleLimit = 0x00120000;  // 18: over the single-invoice limit
 constexpr size_t kLineBytes = 171;
 constexpr size_t kExtBytes = 156;
 
@@ -180,6 +181,9 @@ Reply Issue(const Request& r, SimDevice& d, bool redLetter) {
     discount += FieldNumber(line, "Discount");
   }
   amount = discount < amount ? amount - discount : 0;
+  // The single-invoice limit binds what is issued; a red-letter invoice
+  // takes back what its original issued.
+  if (!redLetter && amount > d.invMoney) return Reply::Er(kErrOverSingleLimit);
   uint8_t taxItem = static_cast<uint8_t>(FieldNumber(fields.lines.front(), "TaxItemIndex"));
 
   SimInvoice& inv = *IssueOnCurrentRoll(d, redLetter ? SimInvoiceKind::RedLetter : SimInvoiceKind::Normal, taxItem,
@@ -284,6 +288,8 @@ Reply UsageTotals(const Request&, SimDevice& d) {
     }
   }
   if (firstDay == 0) return Reply::Er(kErrNoData);
+  // What this read reported is what the confirmation of the verification marks.
+  d.taxControl.verifyRange = d.taxControl.invoices.size();
   std::string out = Bcd(Digits(firstDay, 8)) + Bcd(Digits(lastDay, 8)) + Be(normal, 4) + Be(red, 2) + Be(voids, 2) +
                     Be(normalFen, 4) + Be(redFen, 4) + Be(1, 2);
   // The roll in use with the range of its numbers used since the last

@@ -40,7 +40,6 @@ constexpr uint32_t kErrNoUserCard = Err(0xB8);
 
 constexpr size_t kMaxUnusedRolls = 50;
 constexpr size_t kReportBytes = 220;
-constexpr size_t kReportDecodedBytes = 87;
 constexpr size_t kTaxItems = 6;
 
 // ---- byte helpers ----
@@ -209,14 +208,69 @@ std::string DayBlock(const SimTaxControlState& s, SimDay d) {
   return std::string(1, '\x01') + head + CardSign(s.cardKey, head);
 }
 
-std::string BuildReport(const SimTaxControlState& s, SimDay begin, SimDay end) {
+// The fields of a period report and where each of the collector's two
+// answers carries them. The report read (0x3E, 0x67) gives the report as the
+// collector keeps it; the network declaration (0x97) answers one lead byte
+// (01, declared without a card) and then the same fields one byte on. Bytes
+// no field covers are zero.
+enum ReportField {
+  kReportNumber,
+  kBeginDay,
+  kEndDay,
+  kNormalCount,
+  kRedCount,
+  kVoidCount,
+  kItemIndexes,
+  kNormalAmounts,
+  kRedAmounts,
+  kNormalTotal,
+  kRedTotal,
+  kReportStatus,
+  kCardSignature,  // the card's signature of the report's first 87 bytes
+  kReportFieldCount
+};
+struct FieldSpan {
+  size_t at;
+  size_t bytes;
+};
+constexpr FieldSpan kPeriodReportLayout[kReportFieldCount] = {
+    {0, 8},   {8, 4},   {12, 4},  {16, 4}, {20, 2}, {22, 2},  {24, 6},
+    {30, 24}, {54, 24}, {78, 4},  {82, 4}, {86, 1}, {87, 128},
+};
+constexpr FieldSpan kNetDeclarationLayout[kReportFieldCount] = {
+    {1, 8},   {9, 4},   {13, 4},  {17, 4}, {21, 2}, {23, 2},  {25, 6},
+    {31, 24}, {55, 24}, {79, 4},  {83, 4}, {87, 1}, {88, 128},
+};
+constexpr char kNetDeclarationLead = '\x01';
+
+std::string LayOut(const FieldSpan (&layout)[kReportFieldCount], const std::string (&values)[kReportFieldCount]) {
+  std::string out(kReportBytes, '\0');
+  for (size_t f = 0; f < kReportFieldCount; ++f) {
+    std::string value = values[f];
+    value.resize(layout[f].bytes, '\0');
+    out.replace(layout[f].at, layout[f].bytes, value);
+  }
+  return out;
+}
+
+// The period's report in both layouts.
+SimPeriodReport BuildReport(const SimTaxControlState& s, SimDay begin, SimDay end) {
   Totals t = Summarise(s, begin, end);
-  std::string head = Be(s.reports.size() + 1, 8) + BcdDay(begin) + BcdDay(end) + Be(t.counts[0], 4) +
-                     Be(t.counts[1], 2) + Be(t.counts[2], 2) + ItemBlock(t) + Be(t.normalFen, 4) + Be(t.redFen, 4) +
-                     std::string(1, '\0');
-  std::string tail = CardSign(s.cardKey, head);
-  tail.resize(kReportBytes - kReportDecodedBytes, '\0');
-  return head + tail;
+  const std::string items = ItemBlock(t);
+  std::string values[kReportFieldCount] = {
+      Be(s.reports.size() + 1, 8), BcdDay(begin),          BcdDay(end),
+      Be(t.counts[0], 4),          Be(t.counts[1], 2),     Be(t.counts[2], 2),
+      items.substr(0, 6),          items.substr(6, 24),    items.substr(30, 24),
+      Be(t.normalFen, 4),          Be(t.redFen, 4),        std::string(1, '\0'),
+      {},
+  };
+  std::string signedPart;
+  for (size_t f = 0; f < kCardSignature; ++f) signedPart += values[f];
+  values[kCardSignature] = CardSign(s.cardKey, signedPart);
+  SimPeriodReport report{begin, end, LayOut(kPeriodReportLayout, values), false};
+  report.netAnswer = LayOut(kNetDeclarationLayout, values);
+  report.netAnswer[0] = kNetDeclarationLead;
+  return report;
 }
 
 SimDay PeriodBegin(const SimTaxControlState& s, SimDay end) {
@@ -227,12 +281,12 @@ SimDay PeriodBegin(const SimTaxControlState& s, SimDay end) {
 }
 
 // Closes the period up to `end`, as both the card and the network declaration do.
-uint32_t Declare(SimTaxControlState& s, SimDay today, SimDay end, std::string& report) {
+uint32_t Declare(SimTaxControlState& s, SimDay today, SimDay end, std::string& netAnswer) {
   if (end > today) return kErrDeclarationAfterToday;
   SimDay begin = PeriodBegin(s, end);
   if (end < begin) return kErrDeclarationBeforeLast;
-  report = BuildReport(s, begin, end);
-  s.reports.push_back({begin, end, report, false});
+  s.reports.push_back(BuildReport(s, begin, end));
+  netAnswer = s.reports.back().netAnswer;
   s.nextPeriodBegin = end + std::chrono::days{1};
   return 0;
 }
@@ -413,7 +467,7 @@ void RegisterDeclarationHandlers(CollectorSim& sim) {
     if (!ParseBcdDay(r.payload, end)) return BadRequest();
     // A repeat of the last declaration: its report again, no period closed.
     if (!d.taxControl.reports.empty() && d.taxControl.reports.back().end == end)
-      return Reply::Ok(d.taxControl.reports.back().bytes);
+      return Reply::Ok(d.taxControl.reports.back().netAnswer);
     std::string report;
     if (uint32_t rc = Declare(d.taxControl, CollectorToday(d), end, report); rc != 0) return Reply::Er(rc);
     return Reply::Ok(report);
@@ -571,7 +625,11 @@ void RegisterDeclarationHandlers(CollectorSim& sim) {
     });
   }
   sim.On(0xB6, [](const Request&, SimDevice& d) {
-    d.taxControl.verified = true;
+    SimTaxControlState& s = d.taxControl;
+    const size_t range = std::min(s.verifyRange.value_or(s.invoices.size()), s.invoices.size());
+    for (size_t i = 0; i < range; ++i) s.invoices[i].verified = true;
+    s.verifyRange.reset();
+    s.verified = true;
     return Reply::Ok();
   });
   sim.On(0xB9, [](const Request& r, SimDevice& d) {

@@ -22,8 +22,8 @@
 namespace k7sim {
 
 // A summary declaration (0x01) split the way the command lays it out behind
-// its counts: the collector's 220-byte period report, then the use entries
-// of 37 bytes, then the day records of 192 bytes, then the extension data.
+// its counts: the collector's 220-byte answer to its network declaration,
+// then the use entries of 37 bytes, then the day records of 192 bytes, then the extension data.
 struct SimSummaryDeclaration {
   std::string report;  // 220 bytes
   // The period the report names: its bytes 9-12 and 13-16 as BCD digits.
@@ -140,7 +140,7 @@ class TaxBusinessState {
   std::optional<std::string> m_clock;
   uint32_t m_limitYuan = 100000;
   std::string m_name;
-  std::string m_monitor = std::string(74, '0');
+  std::optional<std::string> m_monitor;  // unset: DefaultMonitorData()
   std::string m_auth;
   std::string m_download;
 };

@@ -25,7 +25,7 @@
 namespace k7sim {
 namespace {
 
-constexpr size_t kMaxRequestBytes = 1 << 20;
+constexpr size_t kMaxRequestBytes = 5 << 20;
 constexpr int kReadWaitMs = 5000;
 constexpr int kLingerMs = 2000;
 constexpr size_t kBlock = 16;

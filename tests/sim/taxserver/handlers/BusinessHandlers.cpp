@@ -50,8 +50,8 @@ std::optional<SimSummaryDeclaration> SplitSummary(const std::string& data, uint3
   if (data.size() != want) return std::nullopt;
   SimSummaryDeclaration s;
   s.report = data.substr(0, kReportBytes);
-  s.beginDay = k7text::BytesToHex(s.report.substr(8, 4));
-  s.endDay = k7text::BytesToHex(s.report.substr(12, 4));
+  s.beginDay = k7text::BytesToHex(s.report.substr(9, 4));
+  s.endDay = k7text::BytesToHex(s.report.substr(13, 4));
   size_t at = kReportBytes;
   for (uint32_t i = 0; i < useCount; ++i, at += kUseEntryBytes) s.useEntries.push_back(data.substr(at, kUseEntryBytes));
   for (uint32_t i = 0; i < dayCount; ++i, at += kDayRecordBytes) {
@@ -157,6 +157,24 @@ std::string LocalClockDigits() {
   return text;
 }
 
+// The monitoring data a tax office gives after a declaration: the deadline,
+// the 15th of next month by the host's clock, then the single-invoice, total
+// and red-letter limits of the simulated card in fen (100,000.00,
+// 5,000,000.00 and 100,000.00 yuan), then 21 bytes of its own.
+std::string DefaultMonitorData() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  int year = local.tm_year + 1900, month = local.tm_mon + 2;
+  if (month > 12) {
+    month = 1;
+    ++year;
+  }
+  char deadline[32];
+  std::snprintf(deadline, sizeof deadline, "%04d%02d15", year, month);
+  return std::string(deadline) + "00989680" + "1DCD6500" + "00989680" + std::string(42, '0');
+}
+
 }  // namespace
 
 BusinessReply TaxBusinessState::Normal(const ReceivedBusiness& r) {
@@ -170,7 +188,7 @@ BusinessReply TaxBusinessState::Normal(const ReceivedBusiness& r) {
       return {};
     case 0x01:
     case 0x03:
-      return {"65", m_monitor};
+      return {"65", m_monitor.value_or(DefaultMonitorData())};
     case 0x31:
       return {"65", m_auth};
     case 0x43:
