@@ -247,8 +247,9 @@ bool BackupFlow::Backup(const std::string& dir, const std::string& baseName) {
                                        error);
   // What the archive holds is read back before it counts as a backup.
   const std::string check = GetTempDbName(folder.string());
+  uint64_t declaredBytes = 0;
   if (result == ZipResult::Ok) {
-    result = ExtractEncryptedEntry(temp, kMainDbFile, password, check, kMaxRestoredDbBytes, error);
+    result = ExtractEncryptedEntry(temp, kMainDbFile, password, check, kMaxRestoredDbBytes, error, &declaredBytes);
     if (result == ZipResult::Ok && fs::file_size(check, ec) != fs::file_size(m_dm.DbPath(), ec)) {
       result = ZipResult::Damaged;
     }
@@ -268,7 +269,7 @@ bool BackupFlow::Backup(const std::string& dir, const std::string& baseName) {
   Reconnect();
   if (result != ZipResult::Ok) {
     fs::remove(temp, ec);
-    m_ui.Warn(failed + ZipReason(result, error), Gbk("温馨提示"));
+    m_ui.Warn(failed + ZipReason(result, error, declaredBytes), Gbk("温馨提示"));
     return false;
   }
   m_ui.Progress(100);
