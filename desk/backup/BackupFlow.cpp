@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,6 +28,9 @@ namespace {
 
 // The backup database keeps this many days more than the main one.
 constexpr int kBackupKeepsDays = 360;
+// What a restore leaves free on the database's disk for the program's
+// own writes.
+constexpr uint64_t kRestoreDiskMarginBytes = uint64_t{64} << 20;
 
 std::string IsoDate(TDateTime date) {
   std::string text = k7cmd::DateText(date);
@@ -53,24 +57,59 @@ bool HasPendingLog(const std::string& file) {
   return fs::exists(file + "-wal", ec) && fs::file_size(file + "-wal", ec) > 0;
 }
 
-std::string ZipReason(ZipResult result, const std::string& detail) {
+std::string Mb(uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB"; }
+
+// What a restore may take out of an archive: the largest database, or what
+// the database's disk has free beyond a margin when that is less.
+struct RestoreLimit {
+  uint64_t bytes = kMaxRestoredDbBytes;
+  bool isDiskSpace = false;
+};
+
+RestoreLimit RestoreLimitFor(const std::string& dir) {
+  RestoreLimit limit;
+  struct statvfs disk {};
+  if (::statvfs(dir.c_str(), &disk) != 0) return limit;
+  const uint64_t freeBytes = static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize;
+  const uint64_t usable = freeBytes > kRestoreDiskMarginBytes ? freeBytes - kRestoreDiskMarginBytes : 0;
+  if (usable < limit.bytes) limit = {usable, true};
+  return limit;
+}
+
+// Why an archive could not be written or read, in the operator's words.
+// `detail` is the file or entry the archive layer names (a file-system
+// path, UTF-8); no text of the archive library reaches the operator.
+std::string ZipReason(ZipResult result, const std::string& detail, uint64_t declaredBytes = 0,
+                      const RestoreLimit& limit = {}) {
+  const std::string named = Gbk(detail);
   switch (result) {
     case ZipResult::Ok:
       return {};
     case ZipResult::CannotOpen:
-      return Gbk("备份文件无法打开或不是ZIP文件。") + (detail.empty() ? "" : "（" + detail + "）");
+      return Gbk("备份文件无法打开，或不是ZIP压缩文件。");
     case ZipResult::NoEntry:
-      return Gbk("备份文件中没有数据库文件") + " " + kMainDbFile + Gbk("。");
+      return Gbk("备份文件中没有数据库文件 ") + kMainDbFile + Gbk("。");
     case ZipResult::NotEncrypted:
       return Gbk("备份文件未加密，不是本系统的备份文件。");
     case ZipResult::WrongPassword:
       return Gbk("备份文件的密码不正确。");
     case ZipResult::Damaged:
-      return Gbk("备份文件已损坏。") + (detail.empty() ? "" : "（" + detail + "）");
+      return Gbk("备份文件已损坏（数据校验未通过）。");
+    case ZipResult::LongerThanDeclared:
+      return Gbk("备份文件已损坏：其中的 ") + named + Gbk(" 解压后超过了它标明的大小（") +
+             std::to_string(declaredBytes) + Gbk(" 字节），已停止解压。");
     case ZipResult::TooLarge:
-      return Gbk("备份文件中的数据库过大。");
+      return Gbk("备份文件中的 ") + named + Gbk(" 有 ") + Mb(declaredBytes) + Gbk("，超过了") +
+             (limit.isDiskSpace ? Gbk("数据库所在磁盘的可用空间（留出 ") + Mb(kRestoreDiskMarginBytes) +
+                                      Gbk(" 余量后为 ") + Mb(limit.bytes) + Gbk("）")
+                                : Gbk("可恢复的最大数据库（") + Mb(limit.bytes) + Gbk("）")) +
+             Gbk("。");
+    case ZipResult::Unsupported:
+      return Gbk("备份文件使用了本系统不支持的压缩或加密方式。");
     case ZipResult::WriteFailed:
-      return Gbk("文件无法写入：") + detail;
+      return Gbk("文件无法写入：") + named;
+    case ZipResult::DiskFull:
+      return Gbk("磁盘空间不足，文件无法写入：") + named;
   }
   return {};
 }
@@ -155,7 +194,7 @@ bool BackupFlow::CloseMainForFileWork(std::string& error) {
     return false;
   }
   if (MaintenanceStore(main).Checkpoint() != db::kDbOk) {
-    error = Gbk("主数据库的日志无法写回数据库文件：") + main.LastError().text;
+    error = Gbk("主数据库的日志无法写回数据库文件。");
     return false;
   }
   main.Close();
@@ -180,6 +219,20 @@ bool BackupFlow::Backup(const std::string& dir, const std::string& baseName) {
     m_ui.Warn(failed + Gbk("备份路径不存在：") + folder.string(), Gbk("温馨提示"));
     return false;
   }
+  // An archive without a password would hand the invoices to anyone who
+  // finds it.
+  const std::string password = Settings(m_dm.StartDir()).Read(settings::kArchivePassword);
+  if (password.empty()) {
+    m_ui.Warn(failed + Gbk("设置文件 ") + kProgramConfigFileName + Gbk(" 中的 [") +
+                  settings::kArchivePassword.section + "] " + settings::kArchivePassword.key +
+                  Gbk(" 为空，备份文件必须加密，请先设置备份密码。"),
+              Gbk("温馨提示"));
+    return false;
+  }
+  if (fs::exists(archive, ec) &&
+      !m_ui.Confirm(Gbk("备份文件 ") + Gbk(archive) + Gbk(" 已经存在，是否用本次备份替换它？"), Gbk("确认"))) {
+    return false;
+  }
   std::string error;
   if (!CloseMainForFileWork(error)) {
     m_ui.Warn(failed + error, Gbk("温馨提示"));
@@ -188,15 +241,15 @@ bool BackupFlow::Backup(const std::string& dir, const std::string& baseName) {
   // The archive takes its name only when it is whole: an older archive of
   // the same name stays until then.
   const std::string temp = (folder / ("~" + fs::path(archive).filename().string() + ".tmp")).string();
-  const std::string password = Settings(m_dm.StartDir()).Read(settings::kArchivePassword);
   m_ui.Progress(0);
   ZipResult result = WriteEncryptedZip(temp, kMainDbFile, m_dm.DbPath(), password,
                                        [this](double fraction) { m_ui.Progress(static_cast<int>(fraction * 100)); },
                                        error);
   // What the archive holds is read back before it counts as a backup.
   const std::string check = GetTempDbName(folder.string());
+  uint64_t declaredBytes = 0;
   if (result == ZipResult::Ok) {
-    result = ExtractEncryptedEntry(temp, kMainDbFile, password, check, kMaxRestoredDbBytes, error);
+    result = ExtractEncryptedEntry(temp, kMainDbFile, password, check, kMaxRestoredDbBytes, error, &declaredBytes);
     if (result == ZipResult::Ok && fs::file_size(check, ec) != fs::file_size(m_dm.DbPath(), ec)) {
       result = ZipResult::Damaged;
     }
@@ -216,7 +269,7 @@ bool BackupFlow::Backup(const std::string& dir, const std::string& baseName) {
   Reconnect();
   if (result != ZipResult::Ok) {
     fs::remove(temp, ec);
-    m_ui.Warn(failed + ZipReason(result, error), Gbk("温馨提示"));
+    m_ui.Warn(failed + ZipReason(result, error, declaredBytes), Gbk("温馨提示"));
     return false;
   }
   m_ui.Progress(100);
@@ -244,8 +297,12 @@ bool BackupFlow::Restore(const std::string& archivePath) {
 
   std::string error;
   m_ui.Progress(0);
-  const ZipResult result = ExtractEncryptedEntry(archivePath, kMainDbFile, password, temp, kMaxRestoredDbBytes, error);
-  if (result != ZipResult::Ok) return refuse(ZipReason(result, error));
+  // The archive's database may take no more than the disk can hold.
+  const RestoreLimit limit = RestoreLimitFor(fs::path(dbPath).parent_path().string());
+  uint64_t declaredBytes = 0;
+  const ZipResult result =
+      ExtractEncryptedEntry(archivePath, kMainDbFile, password, temp, limit.bytes, error, &declaredBytes);
+  if (result != ZipResult::Ok) return refuse(ZipReason(result, error, declaredBytes, limit));
   m_ui.Progress(50);
   {
     // The file must be a database of this workstation under its key, and
@@ -253,22 +310,22 @@ bool BackupFlow::Restore(const std::string& archivePath) {
     db::Database restored;
     const int rc = restored.Open(temp, key, false);
     if (rc == db::kDbWrongKey) return refuse(Gbk("备份文件中的数据库无法用本系统的密钥打开。"));
-    if (rc != db::kDbOk) return refuse(Gbk("备份文件中的数据库无法打开：") + restored.LastError().text);
+    if (rc != db::kDbOk) return refuse(Gbk("备份文件中的数据库无法打开。"));
     MaintenanceStore store(restored);
     if (!store.HasMainTables()) return refuse(Gbk("备份文件中的数据库不是本系统的开票数据库。"));
     std::string problem;
-    if (store.IntegrityCheck(problem) != db::kDbOk) return refuse(Gbk("备份文件中的数据库已损坏：") + problem);
-    if (store.Checkpoint() != db::kDbOk) return refuse(Gbk("备份文件中的数据库无法写回：") + restored.LastError().text);
+    if (store.IntegrityCheck(problem) != db::kDbOk) return refuse(Gbk("备份文件中的数据库已损坏（完整性检查未通过）。"));
+    if (store.Checkpoint() != db::kDbOk) return refuse(Gbk("备份文件中的数据库无法写回数据库文件。"));
     restored.Close();
   }
   RemoveLogFiles(temp);
-  if (!SyncFile(temp)) return refuse(Gbk("文件无法写入：") + temp);
+  if (!SyncFile(temp)) return refuse(Gbk("文件无法写入：") + Gbk(temp));
 
   // Every table of the data module goes with the connection.
   CloseRecordTables(m_dm);
   if (!CloseMainForFileWork(error)) return refuse(error);
   fs::rename(temp, dbPath, ec);
-  if (ec) return refuse(Gbk("数据库文件无法替换：") + dbPath);
+  if (ec) return refuse(Gbk("数据库文件无法替换：") + Gbk(dbPath));
   // A log left by the replaced file would be played into the restored one.
   RemoveLogFiles(dbPath);
   m_ui.Progress(100);
@@ -306,38 +363,79 @@ std::string DeletedText(TDateTime beginDate, TDateTime endDate, const std::strin
          Gbk(">数据删除成功！");
 }
 
+std::string NothingDeletedText(TDateTime beginDate, TDateTime endDate, const std::string& itemText) {
+  return Gbk("从<") + k7cmd::DateText(beginDate) + Gbk(">到<") + k7cmd::DateText(endDate) + Gbk(">没有<") + itemText +
+         Gbk(">数据，未删除任何数据。");
+}
+
 }  // namespace
 
 bool BackupFlow::DeleteInvoices(TDateTime beginDate, TDateTime endDate, const std::string& itemText) {
   if (!m_ui.Confirm(DeleteQuestion(beginDate, endDate, itemText), Gbk("确认"))) return false;
   db::Database& main = m_dm.ADOConnect();
   const std::string from = IsoDate(beginDate);
-  if (MaintenanceStore(main).DeleteInvoices(from, IsoDate(endDate + 1)) < 0) {
+  const int mainCount = MaintenanceStore(main).DeleteInvoices(from, IsoDate(endDate + 1));
+  if (mainCount < 0) {
     m_ui.Warn(Gbk("主数据库的数据删除失败：") + main.LastError().text, Gbk("温馨提示"));
     return false;
   }
-  // The backup database keeps a year more than the main one.
-  const TDateTime backupBefore = endDate - kBackupKeepsDays;
-  db::Database& backup = m_dm.BkConnection();
-  if (backupBefore > beginDate && backup.IsOpen() &&
-      MaintenanceStore(backup).DeleteInvoices(from, IsoDate(backupBefore)) < 0) {
-    m_ui.Warn(Gbk("主数据库的数据已删除，备份数据库的数据删除失败：") + backup.LastError().text, Gbk("温馨提示"));
-    return false;
-  }
   RefreshInvoiceTables(m_dm);
-  m_ui.Inform(DeletedText(beginDate, endDate, itemText), Gbk("温馨提示"));
+  const std::string mainSaid = Gbk("主数据库删除发票 ") + std::to_string(mainCount) + Gbk(" 张");
+  // The backup database keeps a year more than the main one: nothing of it
+  // is due when that year reaches back to the begin date.
+  const TDateTime backupBefore = endDate - kBackupKeepsDays;
+  int backupCount = 0;
+  if (backupBefore > beginDate) {
+    db::Database own;
+    db::Database* backup = &m_dm.BkConnection();
+    const std::string backupPath = BackupDbPath();
+    if (!backup->IsOpen()) {
+      std::error_code ec;
+      const std::string key = Settings(m_dm.StartDir()).Read(settings::kDatabasePassword);
+      backup = !backupPath.empty() && fs::is_regular_file(backupPath, ec) && own.Open(backupPath, key, false) == db::kDbOk
+                   ? &own
+                   : nullptr;
+    }
+    if (!backup) {
+      m_ui.Warn(mainSaid + Gbk("；备份数据库") + (backupPath.empty() ? std::string() : " " + Gbk(backupPath)) +
+                    Gbk(" 无法打开，其中的发票未删除。"),
+                Gbk("温馨提示"));
+      return false;
+    }
+    backupCount = MaintenanceStore(*backup).DeleteInvoices(from, IsoDate(backupBefore));
+    if (backupCount < 0) {
+      m_ui.Warn(mainSaid + Gbk("；备份数据库 ") + Gbk(backup->Path()) + Gbk(" 的数据删除失败：") +
+                    backup->LastError().text,
+                Gbk("温馨提示"));
+      return false;
+    }
+  }
+  if (mainCount == 0 && backupCount == 0) {
+    m_ui.Inform(NothingDeletedText(beginDate, endDate, itemText), Gbk("温馨提示"));
+    return true;
+  }
+  m_ui.Inform(DeletedText(beginDate, endDate, itemText) + "\r" + mainSaid + Gbk("，备份数据库删除发票 ") +
+                  std::to_string(backupCount) + Gbk(" 张。"),
+              Gbk("温馨提示"));
   return true;
 }
 
 bool BackupFlow::DeleteDayRecords(TDateTime beginDate, TDateTime endDate, const std::string& itemText) {
   if (!m_ui.Confirm(DeleteQuestion(beginDate, endDate, itemText), Gbk("确认"))) return false;
   db::Database& main = m_dm.ADOConnect();
-  if (MaintenanceStore(main).DeleteDayRecords(IsoDate(beginDate), IsoDate(endDate + 1)) < 0) {
+  const int days = MaintenanceStore(main).DeleteDayRecords(IsoDate(beginDate), IsoDate(endDate + 1));
+  if (days < 0) {
     m_ui.Warn(Gbk("日交易数据删除失败：") + main.LastError().text, Gbk("温馨提示"));
     return false;
   }
   CloseDayRecordTables(m_dm);
-  m_ui.Inform(DeletedText(beginDate, endDate, itemText), Gbk("温馨提示"));
+  if (days == 0) {
+    m_ui.Inform(NothingDeletedText(beginDate, endDate, itemText), Gbk("温馨提示"));
+    return true;
+  }
+  m_ui.Inform(DeletedText(beginDate, endDate, itemText) + "\r" + Gbk("主数据库删除 ") + std::to_string(days) +
+                  Gbk(" 天的日交易数据。"),
+              Gbk("温馨提示"));
   return true;
 }
 

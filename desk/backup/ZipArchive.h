@@ -10,13 +10,16 @@ namespace desk {
 
 enum class ZipResult {
   Ok,
-  CannotOpen,     // the archive cannot be read or is no ZIP archive
-  NoEntry,        // the archive has no entry of that name
-  NotEncrypted,   // the entry is stored in clear: not one of our backups
-  WrongPassword,  // the password does not decrypt the entry
-  Damaged,        // reading the entry failed (bad data, bad checksum)
-  TooLarge,       // the entry is larger than the caller allows
-  WriteFailed,    // the target file could not be written or the source read
+  CannotOpen,          // the archive cannot be read or is no ZIP archive
+  NoEntry,             // the archive has no entry of that name
+  NotEncrypted,        // the entry is stored in clear: not one of our backups
+  WrongPassword,       // the password does not decrypt the entry
+  Damaged,             // the data fail their authentication code, checksum or inflation
+  LongerThanDeclared,  // the entry inflates to more bytes than its header declares
+  TooLarge,            // the entry declares more bytes than the caller allows
+  Unsupported,         // a compression or encryption method this reader does not know
+  WriteFailed,         // the target file could not be written or the source read
+  DiskFull,            // the disk holding the target file has no room left
 };
 
 // Progress as a fraction from 0 to 1.
@@ -24,16 +27,29 @@ using ZipProgress = std::function<void(double)>;
 
 // Writes `sourceFile` as the only entry `entryName` of a new archive at
 // `zipPath` (an existing file there is replaced), compressed and encrypted
-// with `password`. On failure nothing is left at `zipPath`; `error` holds
-// the library's text.
+// with `password`. On failure nothing is left at `zipPath`, and `error`
+// names the file that could not be read or written.
 ZipResult WriteEncryptedZip(const std::string& zipPath, const std::string& entryName, const std::string& sourceFile,
                             const std::string& password, const ZipProgress& progress, std::string& error);
 
 // Decrypts the entry `entryName` (case ignored, no folder) of `zipPath` into
-// `targetFile`, which is created or replaced and synced to the disk; an entry
-// larger than `maxBytes` is refused before anything is written. On failure
-// the target file is removed.
+// `targetFile`, which is created or replaced and synced to the disk.
+//
+// An entry that declares more than `maxBytes` is refused before anything is
+// written (TooLarge). Bytes are counted as they are inflated: the first byte
+// past the declared size stops the extraction (LongerThanDeclared), so a
+// lying entry never costs more disk than an honest one. A WinZip AES entry's
+// authentication code is checked over the whole encrypted data before
+// anything is written, and again over what was written; a wrong one is
+// Damaged. Entries of either AES kind restore: those that carry a CRC
+// have it checked too, those that carry none (7-Zip writes them) rely on
+// the code alone.
+//
+// On failure the target file is removed; `error` then names the file
+// concerned (never the library's own text). `declaredBytes`, when given,
+// receives the entry's declared size once it is known.
 ZipResult ExtractEncryptedEntry(const std::string& zipPath, const std::string& entryName, const std::string& password,
-                                const std::string& targetFile, uint64_t maxBytes, std::string& error);
+                                const std::string& targetFile, uint64_t maxBytes, std::string& error,
+                                uint64_t* declaredBytes = nullptr);
 
 }  // namespace desk

@@ -20,8 +20,16 @@ int MaintenanceStore::DeleteInvoices(const std::string& fromIso, const std::stri
       "AND i.Invoice_Date >= ? AND i.Invoice_Date < ?)",
       {fromIso, beforeIso});
   if (rc < 0) return rc;
-  const int invoices = m_db.Exec("DELETE FROM Invoice WHERE Invoice_Date >= ? AND Invoice_Date < ?", {fromIso, beforeIso});
-  if (invoices < 0) return invoices;
+  // A voided invoice has two rows, its normal and its void one: invoices
+  // are counted by code and number.
+  db::RowSet counted;
+  rc = m_db.Query("SELECT count(*) FROM (SELECT DISTINCT Inv_No, Invoice_NO FROM Invoice "
+                  "WHERE Invoice_Date >= ? AND Invoice_Date < ?)",
+                  {fromIso, beforeIso}, counted);
+  if (rc < 0) return rc;
+  const int invoices = static_cast<int>(db::AsInt(counted.At(0, size_t{0})));
+  rc = m_db.Exec("DELETE FROM Invoice WHERE Invoice_Date >= ? AND Invoice_Date < ?", {fromIso, beforeIso});
+  if (rc < 0) return rc;
   rc = tx.Commit();
   return rc == db::kDbOk ? invoices : rc;
 }
@@ -29,9 +37,14 @@ int MaintenanceStore::DeleteInvoices(const std::string& fromIso, const std::stri
 int MaintenanceStore::DeleteDayRecords(const std::string& fromIso, const std::string& beforeIso) {
   db::Transaction tx(m_db);
   if (!tx.IsActive()) return tx.Status() < 0 ? tx.Status() : db::kDbError;
-  const int days = m_db.Exec("DELETE FROM day_record WHERE Inv_Date >= ? AND Inv_Date < ?", {fromIso, beforeIso});
-  if (days < 0) return days;
-  const int rc = m_db.Exec("DELETE FROM day_record_dtl WHERE Inv_Date >= ? AND Inv_Date < ?", {fromIso, beforeIso});
+  db::RowSet counted;
+  int rc = m_db.Query("SELECT count(DISTINCT substr(Inv_Date, 1, 10)) FROM day_record WHERE Inv_Date >= ? AND Inv_Date < ?",
+                      {fromIso, beforeIso}, counted);
+  if (rc < 0) return rc;
+  const int days = static_cast<int>(db::AsInt(counted.At(0, size_t{0})));
+  rc = m_db.Exec("DELETE FROM day_record WHERE Inv_Date >= ? AND Inv_Date < ?", {fromIso, beforeIso});
+  if (rc < 0) return rc;
+  rc = m_db.Exec("DELETE FROM day_record_dtl WHERE Inv_Date >= ? AND Inv_Date < ?", {fromIso, beforeIso});
   if (rc < 0) return rc;
   const int commit = tx.Commit();
   return commit == db::kDbOk ? days : commit;

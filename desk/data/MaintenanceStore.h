@@ -24,9 +24,10 @@ class MaintenanceStore {
   // Deletes the invoices dated from `fromIso` (included) to `beforeIso`
   // (excluded), ISO dates "yyyy-mm-dd", and the lines of exactly those
   // invoices (by code, number and type), in one transaction. The invoices
-  // deleted, or a negative status with nothing deleted.
+  // deleted (by code and number: a voided one counts once), or a negative
+  // status with nothing deleted.
   int DeleteInvoices(const std::string& fromIso, const std::string& beforeIso);
-  // The same for the day records and their item rows.
+  // The same for the day records and their item rows; the days deleted.
   int DeleteDayRecords(const std::string& fromIso, const std::string& beforeIso);
 
   // True when every table of `names` exists in the file.

@@ -34,6 +34,16 @@ constexpr size_t kReadBlockBytes = 1024;
 
 std::string Caption() { return Gbk("温馨提示"); }
 
+// What the operator is told when an image is not the described one.
+std::string ImageFaultText(ImageFault fault, const std::string& path) {
+  if (fault == ImageFault::NoDigest) {
+    return Gbk("升级说明 ") + k7kit::kVerFileName + Gbk(" 中没有采集器升级文件的校验码，无法确认升级文件 ") + path +
+           Gbk(" 的来源，升级文件未发送给采集器！");
+  }
+  return Gbk("升级文件 ") + path + Gbk(" 的校验码与升级说明 ") + k7kit::kVerFileName +
+         Gbk(" 不符，升级文件未发送给采集器！");
+}
+
 
 std::string UpperAscii(std::string s) { return k7text::ToUpperAscii(s); }
 
@@ -104,18 +114,28 @@ bool IsUpdateApplicable(const std::string& regionCode, const std::string& path, 
   return false;
 }
 
-bool ReadUpgradeFileHex(const std::string& path, std::string& hex) {
-  hex.clear();
-  if (path.empty()) return false;
-  if (UpperAscii(fs::path(path).extension().string()) != ".BIN") return false;
-  std::string bytes;
-  if (!k7kit::ReadFileBytes(path, bytes, kMaxFirmwareBytes)) return false;
+ImageFault ReadCheckedImage(const std::string& path, const std::string& verFile, std::string& bytes) {
+  bytes.clear();
+  if (path.empty() || UpperAscii(fs::path(path).extension().string()) != ".BIN") return ImageFault::Missing;
+  std::string read;
+  if (!k7kit::ReadFileBytes(path, read, kMaxFirmwareBytes)) return ImageFault::Missing;
+  const std::string expected = k7kit::ReadVerFileLine(verFile, kFirmwareMd5Line);
+  if (expected.empty()) return ImageFault::NoDigest;
+  if (!k7kit::IsMd5Match(expected, k7kit::Md5Hex(read))) return ImageFault::Mismatch;
+  bytes = std::move(read);
+  return ImageFault::None;
+}
+
+std::string ImageHex(const std::string& bytes, const std::function<void(int blocks, int done)>& block) {
+  const int blocks = static_cast<int>(bytes.size() / kReadBlockBytes);
+  std::string hex;
   hex.reserve(bytes.size() * 2);
-  // Block by block, as the transfer wants one text of the whole image.
+  int done = 0;
   for (size_t at = 0; at < bytes.size(); at += kReadBlockBytes) {
     hex += k7text::BytesToHex(bytes.substr(at, kReadBlockBytes));
+    if (bytes.size() - at >= kReadBlockBytes && block) block(blocks, ++done);
   }
-  return true;
+  return hex;
 }
 
 std::string FirmwareShort(const std::string& version) {
@@ -195,15 +215,29 @@ void UpdateFlow::FirmwareUpdate(const std::string& newest, const std::string& md
     m_update.Kind = DownloadKind::Firmware;
     m_ui.SetInfo(Gbk("采集器软件升级程序正在下载......"));
     m_ui.ShowGauge(true);
+    // A download lands beside the stored image and replaces it only when
+    // its bytes are the described ones: a wrong image never takes the
+    // stored one's name.
+    const std::string fetched = image + ".fetched";
+    std::error_code ec;
     bool isFetched = false;
     for (int i = 0; i < kFileTries && !isReady; ++i) {
-      isFetched = Fetch(m_state.server.UrlUsbApp, image);
-      // An image that is not the described one is never sent to the collector.
-      isReady = isFetched && k7kit::IsMd5Match(md5Line, k7kit::GetFileMD5(image));
+      isFetched = Fetch(m_state.server.UrlUsbApp, fetched);
+      std::string bytes;
+      isReady = isFetched && k7kit::ReadFileBytes(fetched, bytes, kMaxFirmwareBytes) &&
+                k7kit::IsMd5Match(md5Line, k7kit::Md5Hex(bytes));
+      if (isReady) {
+        fs::rename(fetched, image, ec);
+        isReady = !ec;
+      }
     }
-    if (!isReady && !isFetched) {
+    fs::remove(fetched, ec);
+    if (!isReady) {
       m_ui.SetInfo(Gbk("采集器软件版本信息验证失败...30%"));
-      m_ui.Warn(m_state.server.UrlUsbApp + Gbk(" 下载出错，可重新登录系统再试一次！"), Caption());
+      m_ui.Warn(m_state.server.UrlUsbApp +
+                    (isFetched ? Gbk(" 下载的文件与升级说明的校验码不符，采集器未升级，可重新登录系统再试一次！")
+                               : Gbk(" 下载出错，可重新登录系统再试一次！")),
+                Caption());
     }
   }
   if (isReady) {
@@ -287,12 +321,17 @@ void UpdateFlow::UpgradeCollectorFromFile(const std::string& path) {
   }
   m_state.taxpayer.ReaderOpened = true;
   CloseReader();
-  std::string hex;
-  if (!ReadUpgradeFileHex(path, hex)) {
+  std::string bytes;
+  const ImageFault fault = ReadCheckedImage(path, FilePath(k7kit::kVerFileName), bytes);
+  if (fault == ImageFault::Missing) {
     if (!path.empty()) m_ui.Inform(Gbk("升级文件不存在或文件类型错误！"), Caption());
     return;
   }
-  RunCollectorUpgrade(hex);
+  if (fault != ImageFault::None) {
+    m_ui.Warn(ImageFaultText(fault, path), Caption());
+    return;
+  }
+  RunCollectorUpgrade(ImageHex(bytes));
 }
 
 void UpdateFlow::RunCollectorUpgrade(const std::string& hex) {
@@ -375,20 +414,20 @@ bool UpdateSoftFlow::BtnReportAllClick(UpdateSoftUi& ui) {
     ChooseFile(chosen);
     ui.SetPath(m_path);
   }
+  // A chosen file is checked as the downloaded one is: only the image the
+  // description names goes to the collector.
   std::string bytes;
-  std::error_code ec;
-  if (UpperAscii(fs::path(m_path).extension().string()) != ".BIN" ||
-      !k7kit::ReadFileBytes(m_path, bytes, kMaxFirmwareBytes)) {
+  const ImageFault fault = ReadCheckedImage(m_path, (fs::path(m_backupRoot) / k7kit::kVerFileName).string(), bytes);
+  if (fault == ImageFault::Missing) {
     ui.Inform(Gbk("文件不存在或文件类型错误！"), Caption());
     return false;
   }
-  const int blocks = static_cast<int>(bytes.size() / kReadBlockBytes);
-  std::string hex;
-  hex.reserve(bytes.size() * 2);
-  for (size_t at = 0, n = 0; at < bytes.size(); at += kReadBlockBytes) {
-    hex += k7text::BytesToHex(bytes.substr(at, kReadBlockBytes));
-    if (bytes.size() - at >= kReadBlockBytes) ui.SetProgress(blocks, static_cast<int>(++n));
+  if (fault != ImageFault::None) {
+    ui.SetStatus(Gbk("升级文件校验未通过，未升级。"));
+    ui.Warn(ImageFaultText(fault, m_path), Caption());
+    return false;
   }
+  const std::string hex = ImageHex(bytes, [&ui](int blocks, int done) { ui.SetProgress(blocks, done); });
   if (m_update.UpgradeRecordFlag && !m_settings.Write(settings::kUpdateSuccess, 0)) {
     ui.Warn(Gbk("设置文件 UserFile.ini 无法写入，采集器未升级。"), Caption());
     return false;

@@ -53,10 +53,22 @@ struct UpdateServices {
 bool IsUpdateApplicable(const std::string& regionCode, const std::string& path, int n,
                         const std::function<int(uint8_t&)>& readTradeType);
 
-// The firmware image's bytes as upper-case hexadecimal text. False, with
-// `hex` empty, for an empty path, a missing file, another extension than
-// ".bin" (any case) or an image too large to be one.
-bool ReadUpgradeFileHex(const std::string& path, std::string& hex);
+// Why a firmware image may not go to the collector.
+enum class ImageFault {
+  None,
+  Missing,   // an empty path, a missing file, another extension than ".bin" (any case), too large
+  NoDigest,  // the description has no firmware digest to check it against
+  Mismatch,  // its digest is not the description's
+};
+
+// Reads the firmware image at `path` once and checks those very bytes
+// against the firmware digest (line 8) of the description `verFile`, at the
+// moment they are about to be sent: `bytes` is filled only for an image
+// that is the one described.
+ImageFault ReadCheckedImage(const std::string& path, const std::string& verFile, std::string& bytes);
+// The image as the transfer wants it: one upper-case hexadecimal text, built
+// 1024 bytes a block; `block` is called after each whole block.
+std::string ImageHex(const std::string& bytes, const std::function<void(int blocks, int done)>& block = {});
 
 // "采集器软件当前版本是<10.53>" style text of the version's first four digits:
 // the major part without its leading zero, "." and the minor part.

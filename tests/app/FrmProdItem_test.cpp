@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 
 #include <fstream>
@@ -10,6 +11,8 @@
 #include "TempDir.h"
 #include "FormServicesOf.h"
 #include "app/DataUi.h"
+#include "app/DeskServices.h"
+#include "app/FrmMain.h"
 #include "data/ProductStore.h"
 #include "core/ui/UiSeam.h"
 #include "text/Gbk.h"
@@ -167,6 +170,33 @@ TEST_F(FrmProdItemTest, ImportStopsOnNoWithoutTouchingTheCatalogue) {
   m_form->BtnLoadRecord->click();
   EXPECT_EQ(Products().size(), 1u);
   EXPECT_EQ(Products()[0].ProductNo, "000041");
+}
+
+TEST_F(FrmProdItemTest, BackupButtonOfTheCatalogueOpensTheBackupForm) {
+  ui::ScriptedUi script;
+  script.QueueForm([](QDialog&) { return int(QDialog::Rejected); });  // the login
+  DeskServices services(m_dm, m_state, m_dir.Path().string());
+  TFrm_Main frm(services);
+  frm.SetTerminate([] {});
+  frm.show();
+  QString caption;
+  script.QueueForm([&](QDialog& catalogue) {
+    auto* button = catalogue.findChild<QPushButton*>("BtnBackUp");
+    if (button && button->isEnabled()) {
+      caption = button->text();
+      button->click();
+    }
+    return int(QDialog::Rejected);
+  });
+  script.QueueForm([](QDialog&) { return int(QDialog::Rejected); });  // the backup form
+  QAction* item = frm.MenuItem("N_ProdItem");
+  ASSERT_NE(item, nullptr);
+  item->setEnabled(true);
+  item->trigger();
+  EXPECT_EQ(caption, U("备份(&B)"));
+  ASSERT_GE(script.FormsShown().size(), 2u);
+  EXPECT_EQ(script.FormsShown()[script.FormsShown().size() - 2], "Frm_ProdItem");
+  EXPECT_EQ(script.FormsShown().back(), "TFrm_BackUp");
 }
 
 }  // namespace

@@ -10,9 +10,13 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "FileSizeLimit.h"
+#include "HostileZip.h"
 #include "TempDir.h"
 #include "backup/BackupFlow.h"
 #include "backup/ZipArchive.h"
@@ -21,6 +25,7 @@
 #include "data/MaintenanceStore.h"
 #include "data/dmMain.h"
 #include "text/Gbk.h"
+#include "text/GbkText.h"
 
 namespace {
 
@@ -39,7 +44,10 @@ class NoPrompts : public desk::DataPrompts {
 class FakeBackupUi : public desk::BackupUi {
  public:
   void Inform(const std::string& text, const std::string&) override { infos.push_back(GbkToUtf8(text)); }
-  void Warn(const std::string& text, const std::string&) override { warnings.push_back(GbkToUtf8(text)); }
+  void Warn(const std::string& text, const std::string&) override {
+    rawWarnings.push_back(text);
+    warnings.push_back(GbkToUtf8(text));
+  }
   bool Confirm(const std::string& text, const std::string&) override {
     questions.push_back(GbkToUtf8(text));
     if (answers.empty()) return false;
@@ -52,6 +60,7 @@ class FakeBackupUi : public desk::BackupUi {
   void EndProgram() override { ++endings; }
 
   std::vector<std::string> infos, warnings, questions;
+  std::vector<std::string> rawWarnings;  // as shown, GBK
   std::deque<bool> answers;
   int endings = 0;
 };
@@ -220,10 +229,48 @@ TEST_F(BackupFlowTest, RestoreWithoutArchiveOrConfirmationDoesNothing) {
   EXPECT_EQ(m_ui.endings, 0);
 }
 
-// Archives that are not a backup of this workstation's database.
-enum class Foreign { Damaged, NotZip, OtherEntry, NoDatabase, OtherKey, WrongPassword, NotEncrypted };
+// Every file of a folder with its bytes; of the engine's shared-memory
+// index only its name (every reader marks its place in it).
+std::map<std::string, std::string> FolderBytes(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    const bool isIndex = name.size() > 4 && name.compare(name.size() - 4, 4, "-shm") == 0;
+    files[name] = isIndex ? std::string() : ReadAll(entry.path());
+  }
+  return files;
+}
 
-TEST_F(BackupFlowTest, ForeignOrDamagedArchiveLeavesTheDatabaseByteIdenticalAndConnected) {
+// Why a text shown is not GBK Chinese in the program's own words: bytes
+// that are no GBK (UTF-8 pasted in reads back with '?'), or Latin words
+// beyond the names it may quote (the archive library's English would be).
+std::string NotOwnChinese(const std::string& gbk, const std::vector<std::string>& quoted) {
+  if (!desk::GbkTextFault(gbk).empty()) return "not GBK";
+  std::string utf8 = GbkToUtf8(gbk);
+  if (utf8.find('?') != std::string::npos) return "bytes GBK does not have: " + utf8;
+  for (const std::string& name : quoted) {
+    for (size_t at; (at = utf8.find(name)) != std::string::npos;) utf8.erase(at, name.size());
+  }
+  std::smatch word;
+  if (std::regex_search(utf8, word, std::regex("[A-Za-z]{2,}"))) return "Latin text \"" + word.str() + "\": " + utf8;
+  return {};
+}
+
+// Archives that are not a backup of this workstation's database.
+enum class Foreign {
+  Damaged,
+  AuthCodeFlipped,
+  NotZip,
+  OtherEntry,
+  NoDatabase,
+  OtherKey,
+  WrongPassword,
+  NotEncrypted,
+  DeclaredTooLarge,
+  LyingAboutItsSize,
+};
+
+TEST_F(BackupFlowTest, ForeignDamagedOrHostileArchiveIsRefusedInChineseWithItsCauseAndLeavesTheDbFolderAsItWas) {
   AddInvoice(m_dm.ADOConnect(), "144001135001", "00000501", "2013-05-01 10:00:00");
   desk::BackupFlow flow(m_dm, m_ui, {});
   const std::string good = BackUp(flow);
@@ -247,15 +294,24 @@ TEST_F(BackupFlowTest, ForeignOrDamagedArchiveLeavesTheDatabaseByteIdenticalAndC
   }
   const struct {
     Foreign kind;
-    const char* reason;
+    const char* cause;
   } cases[] = {
-      {Foreign::Damaged, "备份文件"}, {Foreign::NotZip, "备份文件无法打开"},
-      {Foreign::OtherEntry, "没有数据库文件"}, {Foreign::NoDatabase, "无法用本系统的密钥打开"},
-      {Foreign::OtherKey, "无法用本系统的密钥打开"}, {Foreign::WrongPassword, "密码不正确"},
+      {Foreign::Damaged, "已损坏"},
+      {Foreign::AuthCodeFlipped, "已损坏"},
+      {Foreign::NotZip, "不是ZIP压缩文件"},
+      {Foreign::OtherEntry, "没有数据库文件"},
+      {Foreign::NoDatabase, "无法用本系统的密钥打开"},
+      {Foreign::OtherKey, "无法用本系统的密钥打开"},
+      {Foreign::WrongPassword, "密码不正确"},
       {Foreign::NotEncrypted, "未加密"},
+      // The limit named: the largest database, or the disk's room when less.
+      {Foreign::DeclaredTooLarge, "有 5120 MB，超过了"},
+      // 5 GiB of zeros declared as 1 MiB: stopped at the declared size.
+      {Foreign::LyingAboutItsSize, "超过了它标明的大小（1048576 字节）"},
   };
   desk::MaintenanceStore(m_dm.ADOConnect()).Checkpoint();
-  const std::string before = ReadAll(m_dm.DbPath());
+  const fs::path dbFolder = fs::path(m_dm.DbPath()).parent_path();
+  const auto before = FolderBytes(dbFolder);
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.kind));
     std::string archive;
@@ -264,6 +320,17 @@ TEST_F(BackupFlowTest, ForeignOrDamagedArchiveLeavesTheDatabaseByteIdenticalAndC
         std::string bytes = ReadAll(good);
         for (size_t i = bytes.size() / 3; i < bytes.size() / 2; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
         archive = work + "/damaged.ZIP";
+        std::ofstream(archive, std::ios::binary) << bytes;
+        break;
+      }
+      case Foreign::AuthCodeFlipped: {
+        // The entry's stored bytes end with its authentication code, right
+        // before the central directory.
+        std::string bytes = ReadAll(good);
+        const size_t central = bytes.rfind(std::string("PK\x01\x02", 4));
+        ASSERT_NE(central, std::string::npos);
+        bytes[central - 1] = static_cast<char>(bytes[central - 1] ^ 0x01);
+        archive = work + "/authcode.ZIP";
         std::ofstream(archive, std::ios::binary) << bytes;
         break;
       }
@@ -289,24 +356,93 @@ TEST_F(BackupFlowTest, ForeignOrDamagedArchiveLeavesTheDatabaseByteIdenticalAndC
                       desk::kMainDbFile + " > /dev/null"),
                   0);
         break;
+      case Foreign::DeclaredTooLarge:
+        archive = work + "/declared.ZIP";
+        ASSERT_TRUE(k7test::WriteZeroEntryZip(archive, desk::kMainDbFile, Password(), 1, uint64_t{5} << 30));
+        break;
+      case Foreign::LyingAboutItsSize:
+        archive = work + "/bomb.ZIP";
+        ASSERT_TRUE(k7test::WriteZeroEntryZip(archive, desk::kMainDbFile, Password(), 5 * 1024, uint64_t{1} << 20));
+        break;
     }
     m_ui.warnings.clear();
+    m_ui.rawWarnings.clear();
     m_ui.answers = {true};
-    EXPECT_FALSE(flow.Restore(archive));
+    {
+      // No refusal may cost more than a few MiB of disk.
+      k7test::FileSizeLimit limit(uint64_t{8} << 20);
+      ASSERT_TRUE(limit.IsSet());
+      EXPECT_FALSE(flow.Restore(archive));
+    }
     ASSERT_EQ(m_ui.warnings.size(), 1u);
-    EXPECT_NE(m_ui.warnings[0].find(c.reason), std::string::npos) << m_ui.warnings[0];
+    EXPECT_NE(m_ui.warnings[0].find(c.cause), std::string::npos) << m_ui.warnings[0];
     EXPECT_NE(m_ui.warnings[0].find("数据库未作任何改动"), std::string::npos);
+    EXPECT_EQ(NotOwnChinese(m_ui.rawWarnings[0], {desk::kMainDbFile, "ZIP", "MB"}), "");
     EXPECT_EQ(m_ui.endings, 0);
     EXPECT_TRUE(m_dm.ADOConnect().IsOpen());
-    EXPECT_EQ(ReadAll(m_dm.DbPath()) == before, true);
     EXPECT_EQ(Invoices(m_dm.ADOConnect()).size(), 1u);
-    // No extracted file is left beside the database.
-    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(m_dm.DbPath()).parent_path()), fs::directory_iterator()),
-              std::count_if(fs::directory_iterator(fs::path(m_dm.DbPath()).parent_path()), fs::directory_iterator(),
-                            [](const fs::directory_entry& e) {
-                              return e.path().filename().string().rfind(desk::kMainDbFile, 0) == 0;
-                            }));
+    // Nothing extracted is left beside the database, and nothing there changed.
+    EXPECT_EQ(FolderBytes(dbFolder) == before, true);
   }
+}
+
+TEST_F(BackupFlowTest, BackupRepackedBy7zipWithTheSamePasswordRestores) {
+  if (Shell("command -v 7z > /dev/null") != 0) GTEST_SKIP() << "7z (p7zip-full) is not installed";
+  AddInvoice(m_dm.ADOConnect(), "144001135001", "00000501", "2013-05-01 10:00:00");
+  desk::BackupFlow flow(m_dm, m_ui, {});
+  const std::string archive = BackUp(flow);
+  const std::string work = (m_dir.Path() / "repack").string();
+  ASSERT_EQ(Shell("7z x -y -p'" + Password() + "' -o" + work + " " + archive + " > /dev/null"), 0);
+  const std::string repacked = work + "/Repacked.ZIP";
+  ASSERT_EQ(Shell("cd " + work + " && 7z a -tzip -p'" + Password() + "' -mem=AES256 " + repacked + " " +
+                  desk::kMainDbFile + " > /dev/null"),
+            0);
+  AddInvoice(m_dm.ADOConnect(), "144001135001", "00000502", "2013-05-02 10:00:00");
+
+  m_ui.answers = {true};
+  EXPECT_TRUE(flow.Restore(repacked)) << (m_ui.warnings.empty() ? "" : m_ui.warnings.back());
+  EXPECT_EQ(m_ui.endings, 1);
+  desk::TDm_Tax restarted(desk::ProgramDir(), m_prompts);
+  ASSERT_EQ(restarted.DataModuleCreate(), desk::db::kDbOk) << restarted.ErrorText();
+  EXPECT_EQ(Invoices(restarted.ADOConnect()), std::vector<std::string>{"144001135001/00000501"});
+}
+
+TEST_F(BackupFlowTest, EmptyArchivePasswordIsRefusedNamingTheSettingAndWritesNoArchive) {
+  std::ofstream(m_dir.Path() / desk::kProgramConfigFileName) << "[Backup]\r\nArchivePassword=\r\n";
+  ASSERT_EQ(Password(), "");
+  desk::BackupFlow flow(m_dm, m_ui, {});
+  EXPECT_FALSE(flow.Backup(m_backups, "Backup1"));
+  ASSERT_EQ(m_ui.warnings.size(), 1u);
+  EXPECT_NE(m_ui.warnings[0].find(std::string(desk::kProgramConfigFileName) + " 中的 [Backup] ArchivePassword 为空"),
+            std::string::npos)
+      << m_ui.warnings[0];
+  EXPECT_TRUE(m_ui.infos.empty());
+  EXPECT_TRUE(fs::is_empty(m_backups));
+  EXPECT_TRUE(m_dm.ADOConnect().IsOpen());
+}
+
+TEST_F(BackupFlowTest, BackupUnderAnExistingNameAsksBeforeReplacingTheEarlierArchive) {
+  AddInvoice(m_dm.ADOConnect(), "144001135001", "00000501", "2013-05-01 10:00:00");
+  desk::BackupFlow flow(m_dm, m_ui, {});
+  const std::string archive = BackUp(flow);
+  EXPECT_TRUE(m_ui.questions.empty());  // a new name: nothing to ask
+  const std::string first = ReadAll(archive);
+  AddInvoice(m_dm.ADOConnect(), "144001135001", "00000502", "2013-05-02 10:00:00");
+  m_ui.infos.clear();
+
+  m_ui.answers = {false};
+  EXPECT_FALSE(flow.Backup(m_backups, "Backup1"));
+  ASSERT_EQ(m_ui.questions.size(), 1u);
+  EXPECT_NE(m_ui.questions[0].find("Backup1.ZIP 已经存在"), std::string::npos) << m_ui.questions[0];
+  EXPECT_EQ(ReadAll(archive) == first, true);
+  EXPECT_TRUE(m_ui.infos.empty());
+  EXPECT_TRUE(m_dm.ADOConnect().IsOpen());
+
+  m_ui.answers = {true};
+  EXPECT_TRUE(flow.Backup(m_backups, "Backup1"));
+  EXPECT_EQ(m_ui.questions.size(), 2u);
+  EXPECT_EQ(m_ui.infos, std::vector<std::string>{"数据备份已经完成。"});
+  EXPECT_EQ(ReadAll(archive) == first, false);
 }
 
 class MaintenanceTest : public BackupFlowTest {
@@ -326,12 +462,17 @@ TEST_F(MaintenanceTest, InvoiceDeletionKeepsAYearMoreInTheBackupDatabaseAndOther
     // Another roll's invoice with the number of a deleted one, issued later.
     AddInvoice(*db, "144001135009", "00000002", "2014-02-01 09:00:00", 3);
   }
+  // A voided invoice: its void row beside its normal one, one invoice.
+  ASSERT_GE(m_dm.ADOConnect().Exec("INSERT INTO Invoice (Inv_No, Invoice_NO, Invoice_Type, Invoice_Date, Invoice_Money) "
+                                   "VALUES ('144001135001', '00000003', 3, '2013-01-04 12:30:00', 0)"),
+            0);
   desk::BackupFlow flow(m_dm, m_ui, {});
   m_ui.answers = {true};
   ASSERT_TRUE(flow.DoDataMaintenance(desk::MaintenanceKind::InvoiceDetail, Date(2013, 1, 1), Date(2013, 12, 31)));
   EXPECT_EQ(m_ui.questions, std::vector<std::string>{"您确认进行将从<2013/01/01>到<2013/12/31>的<明细交易数据>数据删除么？？？\r"
                                                      "数据删除后将无法恢复！！！"});
-  EXPECT_EQ(m_ui.infos, std::vector<std::string>{"从<2013/01/01>到<2013/12/31>的<明细交易数据>数据删除成功！"});
+  EXPECT_EQ(m_ui.infos, std::vector<std::string>{"从<2013/01/01>到<2013/12/31>的<明细交易数据>数据删除成功！\r"
+                                                 "主数据库删除发票 4 张，备份数据库删除发票 2 张。"});
   // Main: 2013/12/31 included.
   EXPECT_EQ(Invoices(m_dm.ADOConnect()),
             (std::vector<std::string>{"144001135001/00000001", "144001135001/00000006", "144001135009/00000002"}));
@@ -354,6 +495,8 @@ TEST_F(MaintenanceTest, DayRecordDeletionTakesTheRangeWithItsLastDay) {
   desk::BackupFlow flow(m_dm, m_ui, {});
   m_ui.answers = {true};
   ASSERT_TRUE(flow.DoDataMaintenance(desk::MaintenanceKind::DayRecords, Date(2013, 1, 1), Date(2013, 12, 31)));
+  EXPECT_EQ(m_ui.infos, std::vector<std::string>{"从<2013/01/01>到<2013/12/31>的<日交易数据>数据删除成功！\r"
+                                                 "主数据库删除 2 天的日交易数据。"});
   for (const char* table : {"day_record", "day_record_dtl"}) {
     desk::db::RowSet rows;
     m_dm.ADOConnect().Query(std::string("SELECT substr(Inv_Date, 1, 10) FROM ") + table + " ORDER BY 1", {}, rows);
@@ -361,6 +504,60 @@ TEST_F(MaintenanceTest, DayRecordDeletionTakesTheRangeWithItsLastDay) {
     EXPECT_EQ(AsText(rows.At(0, size_t{0})), "2012-12-31");
     EXPECT_EQ(AsText(rows.At(1, size_t{0})), "2014-01-01");
   }
+}
+
+TEST_F(MaintenanceTest, DeletionThatFindsNothingSaysSoInsteadOfSuccess) {
+  // Outside the range in both databases.
+  for (desk::db::Database* db : {&m_dm.ADOConnect(), &m_dm.BkConnection()}) {
+    AddInvoice(*db, "144001135001", "00000001", "2012-06-01 10:00:00");
+  }
+  m_dm.ADOConnect().Exec("INSERT INTO day_record (Inv_Date, InvoiceNum) VALUES ('2012-06-01', 1)");
+  const struct {
+    desk::MaintenanceKind kind;
+    const char* said;
+  } cases[] = {
+      {desk::MaintenanceKind::InvoiceDetail, "从<2013/01/01>到<2014/12/31>没有<明细交易数据>数据，未删除任何数据。"},
+      {desk::MaintenanceKind::DayRecords, "从<2013/01/01>到<2014/12/31>没有<日交易数据>数据，未删除任何数据。"},
+  };
+  desk::BackupFlow flow(m_dm, m_ui, {});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    m_ui.infos.clear();
+    m_ui.answers = {true};
+    EXPECT_TRUE(flow.DoDataMaintenance(c.kind, Date(2013, 1, 1), Date(2014, 12, 31)));
+    EXPECT_EQ(m_ui.infos, std::vector<std::string>{c.said});
+    EXPECT_TRUE(m_ui.warnings.empty());
+  }
+}
+
+TEST_F(BackupFlowTest, InvoiceDeletionNamesTheBackupDatabaseItCouldNotReachOrOpensTheCardsOneItself) {
+  // No backup database connected, none where the card's should be.
+  AddInvoice(m_dm.ADOConnect(), "144001135001", "00000001", "2013-01-02 10:00:00");
+  const std::string missingDir = (m_dir.Path() / "nocard").string();
+  {
+    desk::BackupFlow flow(m_dm, m_ui, missingDir);
+    m_ui.answers = {true};
+    EXPECT_FALSE(flow.DoDataMaintenance(desk::MaintenanceKind::InvoiceDetail, Date(2013, 1, 1), Date(2014, 12, 31)));
+    EXPECT_EQ(m_ui.warnings, std::vector<std::string>{"主数据库删除发票 1 张；备份数据库 " + missingDir + "/" +
+                                                      desk::kBackupDbFile + " 无法打开，其中的发票未删除。"});
+    EXPECT_TRUE(m_ui.infos.empty());
+    EXPECT_TRUE(Invoices(m_dm.ADOConnect()).empty());
+  }
+  // The card's backup database, known but not connected now.
+  const std::string cardDb = (m_dir.Path() / "card" / desk::kBackupDbFile).string();
+  ASSERT_EQ(m_dm.ConnectBackupDb(cardDb), desk::db::kDbOk);
+  AddInvoice(m_dm.BkConnection(), "144001135001", "00000001", "2013-01-02 10:00:00");
+  m_dm.CloseBackupDb();
+  m_ui.warnings.clear();
+  desk::BackupFlow flow(m_dm, m_ui, fs::path(cardDb).parent_path().string());
+  m_ui.answers = {true};
+  EXPECT_TRUE(flow.DoDataMaintenance(desk::MaintenanceKind::InvoiceDetail, Date(2013, 1, 1), Date(2014, 12, 31)));
+  EXPECT_EQ(m_ui.infos, std::vector<std::string>{"从<2013/01/01>到<2014/12/31>的<明细交易数据>数据删除成功！\r"
+                                                 "主数据库删除发票 0 张，备份数据库删除发票 1 张。"});
+  EXPECT_TRUE(m_ui.warnings.empty());
+  desk::db::Database backup;
+  ASSERT_EQ(backup.Open(cardDb, Key(), false), desk::db::kDbOk);
+  EXPECT_TRUE(Invoices(backup).empty());
 }
 
 TEST_F(MaintenanceTest, EndBeforeBeginIsRefusedForEveryChoice) {

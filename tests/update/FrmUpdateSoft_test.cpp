@@ -16,6 +16,7 @@
 #include "FakeHid.h"
 #include "K7K8Link.h"
 #include "TempDir.h"
+#include "UpdateKit.h"
 #include "config/Settings.h"
 #include "core/ui/UiSeam.h"
 #include "text/Gbk.h"
@@ -33,6 +34,9 @@ class FrmUpdateSoftTest : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(m_backup);
     std::ofstream(m_backup / "usb_tax_app.bin", std::ios::binary) << m_firmware;
+    // The description the image came with: line 8 is its digest.
+    std::ofstream(m_backup / "ver.txt", std::ios::binary)
+        << "4.18\r\n10.54\r\n\r\n\r\n\r\n\r\n\r\n\r\n" << k7kit::Md5Hex(m_firmware) << "\r\n\r\n";
     std::ofstream(m_dir.Path() / "chosen.BIN", std::ios::binary) << m_firmware;
     k7sim::PlugFakeHid(m_bus);
     m_state.taxpayer.CollectorVersion = "10530000";

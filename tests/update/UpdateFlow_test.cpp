@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -22,6 +23,11 @@ using k7test::TempDir;
 void Write(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
 
 std::string Read(const fs::path& path) {
@@ -268,9 +274,11 @@ TEST_F(UpdateFlowTest, InterruptedTransferLeavesTheMarkAndIsRepeated) {
 
 TEST_F(UpdateFlowTest, SerialLinkStaysSerialAfterTheUpgrade) {
   Publish("4.18", "10.54");
+  fs::copy_file(m_published / "ver.txt", m_backup / "ver.txt");
   m_state.taxpayer.CollectorCommType = 0;
   Write(m_backup / "usb_tax_app.bin", m_firmware);
   Flow().StartFirmwareUpgrade();
+  EXPECT_EQ(m_sim.Device().firmwareImage, m_firmware);
   // The link kind went back to serial: no HID collector is asked any more.
   const size_t before = m_bus->ReportsWritten();
   std::string version;
@@ -301,6 +309,8 @@ class FakeSoftUi : public desk::UpdateSoftUi {
 };
 
 TEST_F(UpdateFlowTest, DialogSaysTheUpgradeIsDoneOnlyAfterTheCollectorTookTheImage) {
+  Publish("4.18", "10.54");
+  fs::copy_file(m_published / "ver.txt", m_backup / "ver.txt");
   Write(m_backup / "usb_tax_app.bin", m_firmware);
   m_update.UpgradeRecordFlag = true;
   desk::UpdateSoftFlow flow(m_state, m_update, desk::Settings(m_dir.Path().string()), m_services, m_backup.string());
@@ -318,6 +328,101 @@ TEST_F(UpdateFlowTest, DialogSaysTheUpgradeIsDoneOnlyAfterTheCollectorTookTheIma
   EXPECT_EQ(UpdateSuccess(), 1);
   flow.FormClose();
   EXPECT_FALSE(m_update.UpgradeRecordFlag);
+}
+
+TEST_F(UpdateFlowTest, FirmwareFailingItsDigestThreeTimesIsNeverSentAtLoginNorByTheDialogInEitherMode) {
+  const struct {
+    const char* name;
+    bool hasStoredImage;  // an older image from an earlier download
+  } cases[] = {{"no image stored before", false}, {"an older image stored", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(m_backup);
+    fs::create_directories(m_backup);
+    const fs::path image = m_backup / "usb_tax_app.bin";
+    if (c.hasStoredImage) Write(image, "older image");
+    Publish("4.18", "10.54");
+    for (int i = 0; i < 3; ++i) m_server.PushDownload("usb_tax_app.bin", k7sim::DownloadFault::WrongBytes);
+    m_ui.warnings.clear();
+    Flow().CheckForUpdates();
+    EXPECT_EQ(m_sim.Device().firmwareLoads, 0u);
+    ASSERT_EQ(m_ui.warnings.size(), 1u);
+    EXPECT_NE(m_ui.warnings[0].find("校验码不符"), std::string::npos) << m_ui.warnings[0];
+    // The wrong download never took the stored image's name.
+    EXPECT_EQ(fs::exists(image), c.hasStoredImage);
+    if (c.hasStoredImage) {
+      EXPECT_EQ(Read(image), "older image");
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_backup), fs::directory_iterator()), c.hasStoredImage ? 2 : 1);
+
+    // The next login repeats the unfinished upgrade.
+    desk::Settings(m_dir.Path().string()).Write(desk::settings::kUpdateSuccess, 0);
+    m_ui.warnings.clear();
+    m_ui.boxes.clear();
+    Flow().StartFirmwareUpgrade();
+    EXPECT_EQ(m_sim.Device().firmwareLoads, 0u);
+    EXPECT_EQ(m_ui.warnings.size() + m_ui.boxes.size(), 1u);  // told why: no image, or not the described one
+
+    // The dialog, opened by that repeat (automatic) and by the menu (manual).
+    for (const bool isAutomatic : {true, false}) {
+      SCOPED_TRACE(isAutomatic ? "automatic" : "manual");
+      m_update.UpgradeRecordFlag = isAutomatic;
+      desk::UpdateSoftFlow dialog(m_state, m_update, desk::Settings(m_dir.Path().string()), m_services,
+                                  m_backup.string());
+      EXPECT_EQ(dialog.FormShow().isAutomatic, isAutomatic);
+      if (!isAutomatic) dialog.ChooseFile(image.string());
+      FakeSoftUi ui;
+      EXPECT_FALSE(dialog.BtnReportAllClick(ui));
+      EXPECT_EQ(m_sim.Device().firmwareLoads, 0u);
+      EXPECT_EQ(ui.warnings.size() + ui.boxes.size(), 1u);
+      EXPECT_EQ(ui.heading, "");
+      dialog.FormClose();
+    }
+    EXPECT_EQ(UpdateSuccess(), 0);
+  }
+}
+
+TEST_F(UpdateFlowTest, ImageWithoutAMatchingDigestIsNotSentByAnyWayAndTheOperatorIsTold) {
+  const struct {
+    const char* name;
+    std::string description;  // the backup folder's ver.txt; empty: none
+    const char* told;
+  } cases[] = {
+      {"no description", "", "没有采集器升级文件的校验码"},
+      {"a description without line 8", "4.18\r\n10.54\r\n\r\n\r\n\r\n\r\n", "没有采集器升级文件的校验码"},
+      {"another digest in line 8",
+       "4.18\r\n10.54\r\n\r\n\r\n\r\n\r\n\r\n\r\n" + k7kit::Md5Hex("another image") + "\r\n\r\n",
+       "的校验码与升级说明 ver.txt 不符"},
+      {"the digest in lower case",
+       "4.18\r\n10.54\r\n\r\n\r\n\r\n\r\n\r\n\r\n" + Lower(k7kit::Md5Hex(m_firmware)) +
+           "\r\n\r\n",
+       "的校验码与升级说明 ver.txt 不符"},
+  };
+  const fs::path image = m_backup / "usb_tax_app.bin";
+  Write(image, m_firmware);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(m_backup / "ver.txt");
+    if (!c.description.empty()) Write(m_backup / "ver.txt", c.description);
+    m_ui.warnings.clear();
+    Flow().StartFirmwareUpgrade();
+    ASSERT_EQ(m_ui.warnings.size(), 1u);
+    EXPECT_NE(m_ui.warnings[0].find(c.told), std::string::npos) << m_ui.warnings[0];
+    for (const bool isAutomatic : {true, false}) {
+      SCOPED_TRACE(isAutomatic ? "automatic" : "manual");
+      m_update.UpgradeRecordFlag = isAutomatic;
+      desk::UpdateSoftFlow dialog(m_state, m_update, desk::Settings(m_dir.Path().string()), m_services,
+                                  m_backup.string());
+      dialog.FormShow();
+      if (!isAutomatic) dialog.ChooseFile(image.string());
+      FakeSoftUi ui;
+      EXPECT_FALSE(dialog.BtnReportAllClick(ui));
+      ASSERT_EQ(ui.warnings.size(), 1u);
+      EXPECT_NE(ui.warnings[0].find(c.told), std::string::npos) << ui.warnings[0];
+      dialog.FormClose();
+    }
+    EXPECT_EQ(m_sim.Device().firmwareLoads, 0u);
+  }
 }
 
 TEST_F(UpdateFlowTest, DialogRefusesAnotherFileKind) {

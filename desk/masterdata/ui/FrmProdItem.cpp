@@ -78,12 +78,17 @@ TFrm_ProdItem::TFrm_ProdItem(const FormServices& services, QWidget* parent)
   FlatButton2 = new QPushButton(U("导出数据[&R]"), PBrowse);
   FlatButton2->setObjectName("FlatButton2");
   FlatButton2->setToolTip(hint);
-  for (QPushButton* b : {BtnLoadRecord, FlatButton2}) {
+  BtnBackUp = new QPushButton(U("备份(&B)"), PBrowse);
+  BtnBackUp->setObjectName("BtnBackUp");
+  m_openForm = services.OpenForm;
+  BtnBackUp->setEnabled(static_cast<bool>(m_openForm));
+  for (QPushButton* b : {BtnLoadRecord, FlatButton2, BtnBackUp}) {
     b->setAutoDefault(false);
     PBrowse->layout()->addWidget(b);
   }
   connect(BtnLoadRecord, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { BtnLoadRecordClick(); }); });
   connect(FlatButton2, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { FlatButton2Click(); }); });
+  connect(BtnBackUp, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { BtnBackUpClick(); }); });
 
   ChooseFile = [this](bool isSave) {
     if (isSave) {
@@ -281,6 +286,10 @@ void TFrm_ProdItem::FlatButton2Click() {
   }
   Warn(ExportDoneMessage(count));
   ReopenAt({});
+}
+
+void TFrm_ProdItem::BtnBackUpClick() {
+  if (m_openForm) m_openForm("TFrm_BackUp");
 }
 
 void TFrm_ProdItem::BtnLoadRecordClick() {

@@ -31,6 +31,8 @@ class TFrm_ProdItem : public TEditForm {
   QLineEdit* DBEdit4;            // unit
   QPushButton* BtnLoadRecord;
   QPushButton* FlatButton2;
+  // "备份(&B)": the backup form, through the main window.
+  QPushButton* BtnBackUp;
 
   // The file the import reads or the export writes; empty when the operator
   // cancelled. The file dialogs by default; tests answer with a path.
@@ -41,6 +43,7 @@ class TFrm_ProdItem : public TEditForm {
   void BtnSaveClick() override;
   void BtnLoadRecordClick();
   void FlatButton2Click();
+  void BtnBackUpClick();
   // Leaving the number edit; false when its text was refused.
   bool dbFirstExit();
 
@@ -58,6 +61,7 @@ class TFrm_ProdItem : public TEditForm {
   MasterDataFlow m_flow;
   SessionState& m_state;
   std::unique_ptr<RowEditor> m_rows;
+  std::function<bool(const std::string&)> m_openForm;
   std::vector<TaxItemChoice> m_taxItems;
   std::string m_originalNumber;
   std::string m_originalName;
