@@ -104,8 +104,11 @@ class IssueOnFormTest : public k7test::SimCollectorTest {
     // What the login leaves: the tax items, the taxpayer and the rolls.
     ASSERT_TRUE(LoadUserInfoAndTaxItems(*m_dm, true, [](const std::string&) {}));
     ASSERT_EQ(m_session->SyncInvoiceRolls(), 0);
-    ASSERT_TRUE(m_session->LoadCurInvNo() || true);
     ASSERT_EQ(m_session->RebuildMainInvoiceArea(), 0);
+    // The collector's current number is read and lies in a roll of the main
+    // roll table just rebuilt.
+    ASSERT_TRUE(m_session->LoadCurInvNo()) << m_state.invoice.CurInvCode << " " << m_state.invoice.CurInvNo;
+    ASSERT_TRUE(m_state.invoice.InvNoLoaded);
     ASSERT_GE(m_dm->OpenSQL("Select TaxItemIndex From Tax_Item"), 1);
     m_taxItem = db::AsText(m_dm->Run_Query.At(0, 0));
     ASSERT_GE(m_dm->ExeSQL("INSERT INTO Product_Item (Product_NO, Product_Name, Product_Price, Prod_Unit, "
