@@ -72,7 +72,11 @@ class DeskServices {
   UpdateState& Update();
   // The update's downloads, wait screen and updater; null without Own().
   const UpdateServices* UpdateCalls() const { return m_own ? &m_updateCalls : nullptr; }
-  SystemClock& Clock() { return m_clock; }
+  // The computer's clock as the program reads it: the host's, or the one a
+  // test gives in its place before it builds the main window (which hands
+  // it to the forms), so that the test and the program read one clock.
+  SystemClock& Clock() { return *m_clock; }
+  void SetClock(SystemClock& clock) { m_clock = &clock; }
   // A parameter of the system values; false when it is not there.
   bool FindSystemParam(const std::string& name, std::string& value);
   // The tables the main window keeps open while it shows, and closes when
@@ -104,7 +108,8 @@ class DeskServices {
   SessionForms m_sessionForms;
   std::function<void(bool)> m_identityTimer;
   std::function<void()> m_terminate;
-  HostClock m_clock;
+  HostClock m_hostClock;
+  SystemClock* m_clock = &m_hostClock;
   std::unique_ptr<TcpClient> m_tcp;
   std::unique_ptr<CollectorSigner> m_signer;
   std::unique_ptr<ServerUi> m_serverUi;

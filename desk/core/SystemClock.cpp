@@ -43,4 +43,9 @@ bool HostClock::SetLocalTime(TDateTime value) {
   return ::clock_settime(CLOCK_REALTIME, &set) == 0;
 }
 
+SystemClock& ClockOrHost(SystemClock* clock) {
+  static HostClock host;  // keeps no state: one serves every caller
+  return clock != nullptr ? *clock : host;
+}
+
 }  // namespace desk

@@ -23,4 +23,7 @@ class HostClock : public SystemClock {
   bool SetLocalTime(TDateTime value) override;
 };
 
+// `clock`, or the host's clock where a caller has none.
+SystemClock& ClockOrHost(SystemClock* clock);
+
 }  // namespace desk

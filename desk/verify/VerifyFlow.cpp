@@ -49,11 +49,6 @@ std::string ShortDate(const std::string& iso) {
   return s;
 }
 
-std::string Today() {
-  const TDateTime now = HostClock().Now();
-  return k7cmd::DateText(now);
-}
-
 std::string IsoDateTime(TDateTime value) {
   int y = 0, m = 0, d = 0, h = 0, mi = 0, s = 0;
   k7cmd::DecodeDate(value, y, m, d);
@@ -110,11 +105,11 @@ bool StoreVerifyRecord(TDm_Tax& dm, VerifyUi& ui, const TInvTotData& data, bool 
 }
 
 VerifySheetValues SheetValuesOf(const SessionState& state, const InvInfoRow& row, int tradeType, bool isBackupSheet,
-                                const std::string& limitText) {
+                                const std::string& limitText, TDateTime today) {
   VerifySheetValues v;
   v.CustName = k7text::TrimBlanks(state.taxpayer.CurrUserMacTime.CompName);
   v.CustTaxNo = k7text::TrimBlanks(state.taxpayer.CurrUserMacTime.TaxNo);
-  v.TBRQ = Today();
+  v.TBRQ = k7cmd::DateText(today);
   v.SYQJ = ShortDate(row.Begin_Date) + (isBackupSheet ? " -" : " - ") + ShortDate(row.End_Date);
   v.FS = std::to_string(row.InvoiceNum + row.RetreatNum + row.InvalidNum);
   v.FPZL = VerifyKindText(tradeType, isBackupSheet);
@@ -131,14 +126,15 @@ VerifySheetValues SheetValuesOf(const SessionState& state, const InvInfoRow& row
 // --- The online verification.
 
 InvInfoFlow::InvInfoFlow(TDm_Tax& dm, CollectorSession& session, TaxBusiness& business, InvoiceUploader* uploader,
-                         VerifyUi& ui, std::string dataRoot)
+                         VerifyUi& ui, std::string dataRoot, SystemClock& clock)
     : m_dm(dm),
       m_session(session),
       m_state(session.State()),
       m_business(business),
       m_uploader(uploader),
       m_ui(ui),
-      m_dataRoot(std::move(dataRoot)) {}
+      m_dataRoot(std::move(dataRoot)),
+      m_clock(clock) {}
 
 void InvInfoFlow::Box(const std::string& text, VerifyIcon icon, const std::string& caption) {
   m_ui.Box(text, caption.empty() ? Gbk("温馨提示") : caption, icon);
@@ -222,7 +218,7 @@ void InvInfoFlow::SendVerifyNotice() {
     const int yjPrint = settings.Read(IntSetting{SettingsFileId::UserFile, "Printer", "YJPrint", 0});
     const int times = settings.Read(IntSetting{SettingsFileId::UserFile, "Printer", "ReportTimes", 0});
     if (!settings.Write(IntSetting{SettingsFileId::UserFile, "Printer", "ReportTimes", 0}, times + 1) ||
-        !settings.Write(TextSetting{SettingsFileId::UserFile, "Printer", "ReportDate", ""}, Today())) {
+        !settings.Write(TextSetting{SettingsFileId::UserFile, "Printer", "ReportDate", ""}, k7cmd::DateText(m_clock.Now()))) {
       Box(Gbk("验旧次数写入设置文件失败！"), VerifyIcon::Warning);
     }
     if (!m_ui.HasPrinter()) {
@@ -249,7 +245,7 @@ void InvInfoFlow::Print(size_t index) {
   const std::string limit = item >= 0 && item < 3 ? Gbk(kLimits[item]) : std::string();
   const std::string layout = (std::filesystem::path(m_dataRoot) / kVerifySheetFile).string();
   print::ReportDefinition sheet;
-  if (!BuildVerifySheet(layout, SheetValuesOf(m_state, row, m_state.taxpayer.CurTradeType, false, limit), sheet)) {
+  if (!BuildVerifySheet(layout, SheetValuesOf(m_state, row, m_state.taxpayer.CurTradeType, false, limit, m_clock.Now()), sheet)) {
     Box(Gbk("验旧报表文件不存在！"), VerifyIcon::Warning);
     return;
   }
@@ -268,13 +264,14 @@ void InvInfoFlow::Reprint(size_t index) {
 // --- The verification from the backup database.
 
 BackupVerifyFlow::BackupVerifyFlow(TDm_Tax& dm, CollectorSession& session, TaxBusiness& business, VerifyUi& ui,
-                                   std::string dataRoot)
+                                   std::string dataRoot, SystemClock& clock)
     : m_dm(dm),
       m_session(session),
       m_state(session.State()),
       m_business(business),
       m_ui(ui),
-      m_dataRoot(std::move(dataRoot)) {}
+      m_dataRoot(std::move(dataRoot)),
+      m_clock(clock) {}
 
 void BackupVerifyFlow::Box(const std::string& text, VerifyIcon icon, const std::string& caption) {
   m_ui.Box(text, caption.empty() ? Gbk("温馨提示") : caption, icon);
@@ -294,7 +291,7 @@ void BackupVerifyFlow::Open() {
   CardRow card;
   const bool isYj = cards.Find(user.CardNo, card) && card.YJFlag;
   std::vector<BackupInvoice> read;
-  if (cards.ReadInvoices(user.MacNo, m_state.taxpayer.BkVerifyDate, !isYj, IsoDateTime(HostClock().Now()), read) < 0) {
+  if (cards.ReadInvoices(user.MacNo, m_state.taxpayer.BkVerifyDate, !isYj, IsoDateTime(m_clock.Now()), read) < 0) {
     Box(Gbk("备份数据库的发票读取失败：") + m_dm.BkConnection().LastError().text, VerifyIcon::Warning);
   }
   m_invoices = OnePerNumber(read);
@@ -343,7 +340,7 @@ void BackupVerifyFlow::Verify() {
     const std::string since = m_state.taxpayer.BkVerifyDate;
     int y = 0, mo = 0, d = 0;
     if (std::sscanf(since.c_str(), "%4d-%2d-%2d", &y, &mo, &d) != 3 || !k7cmd::EncodeDate(y, mo, d, begin)) begin = 0;
-    const TDateTime today = static_cast<TDateTime>(static_cast<int64_t>(HostClock().Now()));
+    const TDateTime today = static_cast<TDateTime>(static_cast<int64_t>(m_clock.Now()));
     m_verifyData = BuildBackupInvTotal(m_invoices, begin, today);
     if (!StoreVerifyRecord(m_dm, m_ui, m_verifyData, false, m_stored, m_noticeRolls)) return;
   }
@@ -362,7 +359,8 @@ void BackupVerifyFlow::Print() {
   m_state.taxpayer.CurTradeType = tradeType;
   InvInfoRow row = m_stored;
   InvInfoStore(m_dm).Find(false, m_stored.Begin_Date, m_stored.End_Date, m_stored.AllInvInfo, row);
-  m_ui.ShowSheet(BuildBackupVerifySheet(SheetValuesOf(m_state, row, tradeType, true, {})), "TFrm_PrtInvInfo");
+  m_ui.ShowSheet(BuildBackupVerifySheet(SheetValuesOf(m_state, row, tradeType, true, {}, m_clock.Now())),
+                 "TFrm_PrtInvInfo");
   m_stage = BackupVerifyStage::Complete;
   Box(Gbk("验旧表打印成功，请点击《完成》按钮完成本次验旧操作！"), VerifyIcon::Information);
 }

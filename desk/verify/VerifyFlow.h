@@ -17,6 +17,7 @@ namespace desk {
 
 class CollectorSession;
 class InvoiceUploader;
+class SystemClock;
 class TaxBusiness;
 class TDm_Tax;
 struct SessionState;
@@ -28,15 +29,17 @@ struct SessionState;
 bool StoreVerifyRecord(TDm_Tax& dm, VerifyUi& ui, const TInvTotData& data, bool alsoBackup, InvInfoRow& stored,
                        std::string& noticeRolls);
 
-// The values a sheet prints for a stored record.
+// The values a sheet prints for a stored record, filled in on the day of
+// `today`.
 struct VerifySheetValues;
 VerifySheetValues SheetValuesOf(const SessionState& state, const InvInfoRow& row, int tradeType, bool isBackupSheet,
-                                const std::string& limitText);
+                                const std::string& limitText, TDateTime today);
 
 class InvInfoFlow {
  public:
+  // `clock` is the computer's as the program reads it.
   InvInfoFlow(TDm_Tax& dm, CollectorSession& session, TaxBusiness& business, InvoiceUploader* uploader, VerifyUi& ui,
-              std::string dataRoot);
+              std::string dataRoot, SystemClock& clock);
 
   // Opening: the counters cleared, the two tables aligned, the records read.
   void Open();
@@ -63,6 +66,7 @@ class InvInfoFlow {
   InvoiceUploader* m_uploader;
   VerifyUi& m_ui;
   std::string m_dataRoot;
+  SystemClock& m_clock;
   TInvTotData m_verifyData;
   std::string m_noticeRolls;
   std::vector<InvInfoRow> m_rows;
@@ -75,7 +79,8 @@ enum class BackupVerifyStage { Start, Print, Complete };
 
 class BackupVerifyFlow {
  public:
-  BackupVerifyFlow(TDm_Tax& dm, CollectorSession& session, TaxBusiness& business, VerifyUi& ui, std::string dataRoot);
+  BackupVerifyFlow(TDm_Tax& dm, CollectorSession& session, TaxBusiness& business, VerifyUi& ui, std::string dataRoot,
+                   SystemClock& clock);
 
   // Opening: the counters cleared; the backup invoices after BkVerifyDate read.
   void Open();
@@ -101,6 +106,7 @@ class BackupVerifyFlow {
   TaxBusiness& m_business;
   VerifyUi& m_ui;
   std::string m_dataRoot;
+  SystemClock& m_clock;
   std::vector<BackupInvoice> m_invoices;
   TInvTotData m_verifyData;
   std::string m_noticeRolls;

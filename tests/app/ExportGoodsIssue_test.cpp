@@ -17,6 +17,7 @@
 #include "CardSigner.h"
 #include "CollectorSim.h"
 #include "FakeHid.h"
+#include "HeldClock.h"
 #include "PdfText.h"
 #include "PtyCollector.h"
 #include "TaxBusinessState.h"
@@ -51,11 +52,16 @@ class ExportGoodsIssueTest : public k7test::OnlineDesk<::testing::TestWithParam<
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartOnline(4, GetParam()));
+    // The computer's and the collector's clocks stand at noon of today: the
+    // export date the form starts on is the day the test compares, also in a
+    // run across midnight.
+    k7sim::HoldClock(m_collector.Device(), k7test::SimTimeOf(m_clock.Now()));
     for (const auto& [code, name] : {std::pair{"RMB", "人民币"}, std::pair{"USD", "美元"}})
       ASSERT_GE(m_dm.ExeSQL("INSERT INTO BZInfo (BZNo, BZName) VALUES (?, ?)", {code, Gbk(name)}), 0);
   }
 
   static void QueueLogin(ScriptedUi& script) { script.QueueForm(k7test::AdminLogin()); }
+  QDate Today() { return QDate(1899, 12, 30).addDays(static_cast<qint64>(m_clock.Now())); }
   // The main window shown and logged in; the rolls of a fresh workstation
   // are the next form the entry command opens.
   void ShowLoggedInWithTheRollsNext(desk::TFrm_Main& frm, ScriptedUi& script) {
@@ -84,12 +90,15 @@ class ExportGoodsIssueTest : public k7test::OnlineDesk<::testing::TestWithParam<
     });
     script.QueueForm([](QDialog&) { return int(QDialog::Accepted); });  // the paper number
   }
+
+  k7test::HeldClock m_clock{k7test::NoonOfToday()};
 };
 
 TEST_P(ExportGoodsIssueTest, ExportInvoiceIsIssuedStoredReadBackDeclaredAndReversedOnce) {
   ScriptedUi script;
   QueueLogin(script);
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  services.SetClock(m_clock);
   desk::TFrm_Main frm(services);
   ASSERT_NO_FATAL_FAILURE(ShowLoggedInWithTheRollsNext(frm, script));
   script.QueueForm([&](QDialog& dialog) {
@@ -132,7 +141,7 @@ TEST_P(ExportGoodsIssueTest, ExportInvoiceIsIssuedStoredReadBackDeclaredAndRever
     EXPECT_EQ(desk::db::AsInt(row.At(0, 2)), 1230);
     EXPECT_EQ(TrimBlanks(desk::db::AsText(row.At(0, 3))), "USD");
     EXPECT_EQ(TrimBlanks(desk::db::AsText(row.At(0, 4))), "SC-2026-001");
-    EXPECT_EQ(desk::db::AsText(row.At(0, 5)).substr(0, 10), QDate::currentDate().toString("yyyy-MM-dd").toStdString());
+    EXPECT_EQ(desk::db::AsText(row.At(0, 5)).substr(0, 10), Today().toString("yyyy-MM-dd").toStdString());
     EXPECT_EQ(TrimBlanks(desk::db::AsText(row.At(0, 6))), "FOB");
     EXPECT_EQ(desk::db::AsInt(row.At(0, 7)), 12500) << "the freight is no part of the total";
   }
@@ -149,7 +158,7 @@ TEST_P(ExportGoodsIssueTest, ExportInvoiceIsIssuedStoredReadBackDeclaredAndRever
   EXPECT_EQ(inv.YBF, "1230");
   EXPECT_EQ(TrimBlanks(inv.BZ), "USD");
   EXPECT_EQ(TrimBlanks(inv.HTNo), "SC-2026-001");
-  EXPECT_EQ(inv.RQ, QDate::currentDate().toString("yyyy/MM/dd").toStdString());
+  EXPECT_EQ(inv.RQ, Today().toString("yyyy/MM/dd").toStdString());
   EXPECT_EQ(TrimBlanks(inv.MYFS), "FOB");
   EXPECT_EQ(TrimBlanks(inv.Customer), "HANSA TRADING GMBH");
   EXPECT_EQ(inv.InvMoney, "12500");
@@ -225,6 +234,7 @@ TEST_P(ExportGoodsIssueTest, FreshWorkstationAddsItsFirstCurrencyFromTheFormAndI
   ScriptedUi script;
   QueueLogin(script);
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  services.SetClock(m_clock);
   desk::TFrm_Main frm(services);
   ASSERT_NO_FATAL_FAILURE(ShowLoggedInWithTheRollsNext(frm, script));
   script.QueueForm([&](QDialog& dialog) {
@@ -268,6 +278,7 @@ TEST_P(ExportGoodsIssueTest, CurrencyAddedInTheListAndLeftByItsReturnButtonFills
   ScriptedUi script;
   QueueLogin(script);
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  services.SetClock(m_clock);
   desk::TFrm_Main frm(services);
   ASSERT_NO_FATAL_FAILURE(ShowLoggedInWithTheRollsNext(frm, script));
   int listResult = -1;

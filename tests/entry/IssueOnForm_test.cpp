@@ -19,6 +19,7 @@
 #include <filesystem>
 
 #include "FormChild.h"
+#include "HeldClock.h"
 #include "PdfText.h"
 #include "SimCollectorFixture.h"
 #include "StagedInvoice.h"
@@ -104,8 +105,11 @@ class IssueOnFormTest : public k7test::SimCollectorTest {
     // What the login leaves: the tax items, the taxpayer and the rolls.
     ASSERT_TRUE(LoadUserInfoAndTaxItems(*m_dm, true, [](const std::string&) {}));
     ASSERT_EQ(m_session->SyncInvoiceRolls(), 0);
-    ASSERT_TRUE(m_session->LoadCurInvNo() || true);
     ASSERT_EQ(m_session->RebuildMainInvoiceArea(), 0);
+    // The collector's current number is read and lies in a roll of the main
+    // roll table just rebuilt.
+    ASSERT_TRUE(m_session->LoadCurInvNo()) << m_state.invoice.CurInvCode << " " << m_state.invoice.CurInvNo;
+    ASSERT_TRUE(m_state.invoice.InvNoLoaded);
     ASSERT_GE(m_dm->OpenSQL("Select TaxItemIndex From Tax_Item"), 1);
     m_taxItem = db::AsText(m_dm->Run_Query.At(0, 0));
     ASSERT_GE(m_dm->ExeSQL("INSERT INTO Product_Item (Product_NO, Product_Name, Product_Price, Prod_Unit, "
@@ -1230,6 +1234,11 @@ class ExportGoodsFormTest : public IssueOnFormTest {
     for (const auto& [code, name] : rows)
       ASSERT_GE(m_dm->ExeSQL("INSERT INTO BZInfo (BZNo, BZName) VALUES (?, ?)", {code, Gbk(name)}), 0);
   }
+  // The export date starts on the day of the program's clock, which stands
+  // at noon of today: the day the tests compare, also across midnight.
+  QDate Today() { return QDate(1899, 12, 30).addDays(static_cast<qint64>(m_clock.Now())); }
+  k7test::HeldClock m_clock{k7test::NoonOfToday()};
+
   std::unique_ptr<desk::TFrm_ServInvZMHW> ShowExport(bool hasPrintSetup = false) {
     m_sim->Device().tradeTypeSet = false;
     EXPECT_EQ(SetTradeType(4), 0);
@@ -1244,6 +1253,7 @@ class ExportGoodsFormTest : public IssueOnFormTest {
     deps.Session = m_session.get();
     deps.Store = m_store.get();
     deps.SessionBoxes = &m_boxes;
+    deps.Clock = &m_clock;
     if (hasPrintSetup) {
       deps.HasForm = [](const std::string& name) { return name == "TFrm_PrintSetup"; };
       deps.MakeForm = [](const std::string&) { return std::make_unique<QDialog>(); };
@@ -1299,7 +1309,7 @@ TEST_P(ExportGoodsFormTest, ExportInvoiceCarriesItsHeaderAndMarksAndKeepsTheFrei
   auto* currency = Find<QComboBox>(*form, "cbBZ");
   ASSERT_EQ(currency->count(), 2);
   EXPECT_EQ(currency->currentText(), U("RMB|人民币"));
-  EXPECT_EQ(Find<QDateEdit>(*form, "edRQ")->date(), QDate::currentDate());
+  EXPECT_EQ(Find<QDateEdit>(*form, "edRQ")->date(), Today());
   EXPECT_EQ(Find<QLineEdit>(*form, "edYBF")->text(), "0");
   FillExport(*form);
   EXPECT_EQ(Find<QLineEdit>(*form, "edYBF")->text(), "12.30");
@@ -1324,7 +1334,7 @@ TEST_P(ExportGoodsFormTest, ExportInvoiceCarriesItsHeaderAndMarksAndKeepsTheFrei
     EXPECT_EQ(desk::db::AsInt(row.At(0, 2)), 1230) << "fen";
     EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(row.At(0, 3))), "USD");
     EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(row.At(0, 4))), "SC-2026-001");
-    EXPECT_EQ(desk::db::AsText(row.At(0, 5)).substr(0, 10), QDate::currentDate().toString("yyyy-MM-dd").toStdString());
+    EXPECT_EQ(desk::db::AsText(row.At(0, 5)).substr(0, 10), Today().toString("yyyy-MM-dd").toStdString());
     EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(row.At(0, 6))), "FOB");
     EXPECT_EQ(desk::db::AsInt(row.At(0, 7)), 1600);
   }
@@ -1341,7 +1351,7 @@ TEST_P(ExportGoodsFormTest, ExportInvoiceCarriesItsHeaderAndMarksAndKeepsTheFrei
   EXPECT_EQ(inv.YBF, "1230");
   EXPECT_EQ(k7text::TrimBlanks(inv.BZ), "USD");
   EXPECT_EQ(k7text::TrimBlanks(inv.HTNo), "SC-2026-001");
-  EXPECT_EQ(inv.RQ, QDate::currentDate().toString("yyyy/MM/dd").toStdString());
+  EXPECT_EQ(inv.RQ, Today().toString("yyyy/MM/dd").toStdString());
   EXPECT_EQ(k7text::TrimBlanks(inv.MYFS), "FOB");
   EXPECT_EQ(inv.InvMoney, "1600");
   EXPECT_EQ(GbkToUtf8(k7text::TrimBlanks(inv.Memo)), "MADE IN CHINA 唛头见箱") << "one remark line";

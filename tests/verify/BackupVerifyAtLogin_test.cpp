@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "OnlineDesk.h"
+#include "HeldClock.h"
 #include "PdfText.h"
 #include "app/FrmMain.h"
 #include "core/ui/UiSeam.h"
@@ -66,7 +67,12 @@ int Shown(const ScriptedUi& script, const std::string& form) {
 
 class BackupVerifyAtLoginTest : public k7test::OnlineDesk<::testing::TestWithParam<std::tuple<Link, Ending>>> {
  protected:
-  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartOnline(3, std::get<0>(GetParam()))); }
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(StartOnline(3, std::get<0>(GetParam())));
+    // The computer's and the collector's clocks stand at noon of today, the
+    // day the backup's dates are counted from, also in a run across midnight.
+    k7sim::HoldClock(m_collector.Device(), k7test::SimTimeOf(m_clock.Now()));
+  }
 
   // A program start: a fresh session, the main window and its login as the
   // built-in operator, then `next` drives the form the login opens next when
@@ -76,6 +82,7 @@ class BackupVerifyAtLoginTest : public k7test::OnlineDesk<::testing::TestWithPar
     script.QueueForm(k7test::AdminLogin());
     if (next) script.QueueForm(std::move(next));
     desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+    services.SetClock(m_clock);
     desk::TFrm_Main frm(services);
     frm.SetTerminate([] {});
     frm.show();
@@ -100,8 +107,9 @@ class BackupVerifyAtLoginTest : public k7test::OnlineDesk<::testing::TestWithPar
   // The backup of an earlier collector: verified up to a month ago, then
   // 21 invoices of one roll issued yesterday, none of them on the collector.
   void FillBackup() {
-    const std::string verified = QDateTime::currentDateTime().addDays(-30).toString("yyyy-MM-dd 00:00:00").toStdString();
-    const std::string issued = QDateTime::currentDateTime().addDays(-1).toString("yyyy-MM-dd 10:00:00").toStdString();
+    const QDate today = QDate(1899, 12, 30).addDays(static_cast<qint64>(m_clock.Now()));
+    const std::string verified = today.addDays(-30).toString("yyyy-MM-dd 00:00:00").toStdString();
+    const std::string issued = today.addDays(-1).toString("yyyy-MM-dd 10:00:00").toStdString();
     desk::db::Database& bk = m_dm.BkConnection();
     ASSERT_EQ(bk.Exec("Update sys_UserInfo Set YjEndDate = ?, YJFlag = 1 Where TaxCardNO = ?", {verified, m_card}), 1)
         << bk.LastError().text;
@@ -132,6 +140,7 @@ class BackupVerifyAtLoginTest : public k7test::OnlineDesk<::testing::TestWithPar
   }
 
   std::string m_card, m_machine, m_block;
+  k7test::HeldClock m_clock{k7test::NoonOfToday()};
 };
 
 TEST_P(BackupVerifyAtLoginTest, RestoringLoginVerifiesTheBackupOnceAndTheNextLoginGoesStraightIn) {

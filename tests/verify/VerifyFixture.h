@@ -15,6 +15,7 @@
 #include "InvoiceBuilder.h"
 #include "SessionFixture.h"
 #include "SimCollectorFixture.h"
+#include "core/SystemClock.h"
 #include "time/DateTime.h"
 #include "core/SessionState.h"
 #include "core/ui/FormServices.h"
@@ -121,7 +122,7 @@ class VerifyFlowTest : public SimCollectorTest {
     ASSERT_GE(m_dm->OpenSQL("Select TaxItemIndex From Tax_Item"), 1);
     m_taxItem = desk::db::AsText(m_dm->Run_Query.At(0, size_t{0}));
     desk::EnsureVerifySheetFile(m_dataRoot);
-    m_flow = std::make_unique<InvInfoFlow>(*m_dm, *m_session, m_business, &m_uploader, m_ui, m_dataRoot);
+    m_flow = std::make_unique<InvInfoFlow>(*m_dm, *m_session, m_business, &m_uploader, m_ui, m_dataRoot, m_clock);
   }
 
   void Issue(int count) {
@@ -170,6 +171,7 @@ class VerifyFlowTest : public SimCollectorTest {
   FakeVerifyUi m_ui;
   NoticeBusiness m_business{m_state.server};
   DeclaredUploader m_uploader;
+  desk::HostClock m_clock;
   std::unique_ptr<desk::InvInfoFlow> m_flow;
   std::string m_taxItem;
 };

@@ -151,7 +151,7 @@ TEST_P(VerifyFlowTest, BackupInvoicesAreUploadedInBatchesPrintedAndCompleted) {
                                         {no, Gbk("餐费")}),
               0);
   }
-  desk::BackupVerifyFlow flow(*m_dm, *m_session, m_business, m_ui, m_dataRoot);
+  desk::BackupVerifyFlow flow(*m_dm, *m_session, m_business, m_ui, m_dataRoot, m_clock);
   flow.Open();
   ASSERT_EQ(flow.Invoices().size(), 21u);
   flow.Verify();

@@ -11,6 +11,7 @@
 
 #include <QDate>
 
+#include "HeldClock.h"
 #include "InvoiceBuilder.h"
 #include "OnlineDesk.h"
 #include "PdfText.h"
@@ -32,7 +33,14 @@ using k7test::Link;
 
 class VerifyFromMenuTest : public k7test::OnlineDesk<::testing::TestWithParam<Link>> {
  protected:
-  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartOnline(3, GetParam())); }
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(StartOnline(3, GetParam()));
+    // The computer's and the collector's clocks stand at noon of today: the
+    // sheet is filled in on the day the test compares, also in a run across
+    // midnight.
+    k7sim::HoldClock(m_collector.Device(), k7test::SimTimeOf(m_clock.Now()));
+  }
+  QDate Today() { return QDate(1899, 12, 30).addDays(static_cast<qint64>(m_clock.Now())); }
 
   int Count(bool isBackup) {
     desk::db::RowSet rows;
@@ -63,12 +71,15 @@ class VerifyFromMenuTest : public k7test::OnlineDesk<::testing::TestWithParam<Li
       issued.push_back(out);
     }
   }
+
+  k7test::HeldClock m_clock{k7test::NoonOfToday()};
 };
 
 TEST_P(VerifyFromMenuTest, TheMenuItemVerifiesStoresNoticesAndConfirms) {
   ScriptedUi script;
   script.QueueForm(k7test::AdminLogin());
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  services.SetClock(m_clock);
   desk::TFrm_Main frm(services);
   frm.SetTerminate([] {});
   frm.show();
@@ -115,6 +126,7 @@ TEST_P(VerifyFromMenuTest, TheMenuItemVerifiesStoresNoticesAndConfirms) {
 TEST_P(VerifyFromMenuTest, ThePrintedSheetHoldsTheValuesAndTheListsOfTheVerification) {
   ScriptedUi script;
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  services.SetClock(m_clock);
   desk::TFrm_Main frm(services);
   std::vector<TrecordOut> issued;
   ASSERT_NO_FATAL_FAILURE(LoginAndIssue(script, frm, 3, issued));
@@ -157,7 +169,7 @@ TEST_P(VerifyFromMenuTest, ThePrintedSheetHoldsTheValuesAndTheListsOfTheVerifica
       "发票验旧表",
       "纳税人识别号：" + k7text::GbkToUtf8(k7text::TrimBlanks(user.TaxNo)),
       "纳税人名称：" + k7text::GbkToUtf8(k7text::TrimBlanks(user.CompName)),
-      "填表日期：" + QDate::currentDate().toString("yyyy/MM/dd").toStdString(),
+      "填表日期：" + Today().toString("yyyy/MM/dd").toStdString(),
       "通用机打发票(平推210mm*139.7mm)",  // the kind of trade type 3
       "千元版",
       "51.00",  // the normal amount: the two invoices not voided

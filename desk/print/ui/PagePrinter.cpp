@@ -10,15 +10,11 @@
 
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
+#include "print/ui/PrintFaces.h"
 
 namespace desk::ui {
 
 namespace {
-
-// The face the forms were designed with, then faces that carry the same
-// characters on this system.
-const QStringList kFaces = {QString::fromUtf8("宋体"), "SimSun",           "Noto Serif CJK SC", "Noto Sans CJK SC",
-                            "WenQuanYi Micro Hei",     "WenQuanYi Zen Hei"};
 
 PrintResult PaintOn(QPrinter& printer, const PageLayout& layout) {
   QPainter painter;
@@ -61,7 +57,7 @@ void PrintTextAtMM(QPainter& painter, const std::string& textGbk, int fontSize, 
   const int x = MmToDevice(leftMm, dpiX, offsetX);
   const int y = MmToDevice(topMm, dpiY, offsetY);
   QFont font = painter.font();
-  font.setFamilies(kFaces);
+  SetPrintFaces(font);
   font.setPointSize(fontSize > 0 ? fontSize : 10);
   painter.setFont(font);
   const QFontMetrics metrics(font, painter.device());

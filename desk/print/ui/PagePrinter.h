@@ -24,7 +24,8 @@ int GetPrinterDpiY(QPrinter& printer);
 PrintResult SetPrinterPaperSize(QPrinter& printer, double pageLengthMm, double pageWidthMm);
 
 // Draws one text with its top-left corner at (leftMm, topMm) of the paper,
-// in "宋体" (or the nearest Chinese face installed) at `fontSize` points.
+// in "宋体" (or the print faces that stand in for it, see PrintFaces.h) at
+// `fontSize` points.
 void PrintTextAtMM(QPainter& painter, const std::string& textGbk, int fontSize, double leftMm, double topMm,
                    double dpiX, double dpiY, int offsetX, int offsetY);
 

@@ -8,6 +8,7 @@
 
 #include "core/ui/QtGbk.h"
 #include "print/ui/PagePrinter.h"
+#include "print/ui/PrintFaces.h"
 #include "print/ui/PrinterChoice.h"
 
 namespace desk::print::ui {
@@ -16,16 +17,7 @@ namespace {
 
 // The faces the invoice pages print in, so that a report and an invoice look
 // alike on one printer.
-const QStringList kFaces = {QString::fromUtf8("宋体"), "SimSun",           "Noto Serif CJK SC", "Noto Sans CJK SC",
-                            "WenQuanYi Micro Hei",     "WenQuanYi Zen Hei"};
-
-QFont ReportFont(int fontSize, bool isBold) {
-  QFont font;
-  font.setFamilies(kFaces);
-  font.setPointSize(fontSize > 0 ? fontSize : 9);
-  font.setBold(isBold);
-  return font;
-}
+QFont ReportFont(int fontSize, bool isBold) { return desk::ui::PrintFont(fontSize > 0 ? fontSize : 9, isBold); }
 
 // The left edge of an aligned text, in millimetres.
 double AlignedLeftMm(QPainter& painter, const PlacedText& text, const QString& shown, double dpiX) {

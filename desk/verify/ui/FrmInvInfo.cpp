@@ -1,5 +1,7 @@
 #include "verify/ui/FrmInvInfo.h"
 
+#include "core/SystemClock.h"
+
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,6 +12,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "core/SystemClock.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "print/ReportFrame.h"
@@ -59,7 +62,8 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
 TFrm_InvInfo::TFrm_InvInfo(const FormServices& services, QWidget* parent)
     : QDialog(parent),
       m_ui(services.DataRoot),
-      m_flow(*services.Dm, *services.Session, *services.Business, services.Uploader, m_ui, services.DataRoot) {
+      m_flow(*services.Dm, *services.Session, *services.Business, services.Uploader, m_ui, services.DataRoot,
+             ClockOrHost(services.Clock)) {
   setObjectName("TFrm_InvInfo");
   setWindowTitle(QString::fromUtf8("发票验旧---右键或双击主数据表可重复打印"));
   auto* layout = new QVBoxLayout(this);
@@ -186,7 +190,7 @@ void TFrm_InvInfo::N_RePrintClick() {
 TFrm_BKInvInfo::TFrm_BKInvInfo(const FormServices& services, QWidget* parent)
     : QDialog(parent),
       m_ui(services.DataRoot),
-      m_flow(*services.Dm, *services.Session, *services.Business, m_ui, services.DataRoot) {
+      m_flow(*services.Dm, *services.Session, *services.Business, m_ui, services.DataRoot, ClockOrHost(services.Clock)) {
   setObjectName("TFrm_BKInvInfo");
   setWindowTitle(QString::fromUtf8("发票验旧"));
   auto* layout = new QVBoxLayout(this);

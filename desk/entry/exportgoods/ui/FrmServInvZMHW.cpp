@@ -10,7 +10,10 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "core/SessionState.h"
+#include "core/SystemClock.h"
 #include "config/Settings.h"
 #include "core/ui/QtGbk.h"
 #include "entry/EntryData.h"
@@ -26,6 +29,9 @@ namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 QString Q(const std::string& gbk) { return ui::GbkToQString(gbk); }
+
+// The day of a date-time value (days since 30 December 1899).
+QDate DayOf(TDateTime value) { return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(value))); }
 std::string G(const QString& text) { return ui::QStringToGbk(text); }
 
 // Limits of the export header's edits, in GBK bytes.
@@ -89,7 +95,8 @@ TFrm_ServInvZMHW::TFrm_ServInvZMHW(const FormServices& services, QWidget* parent
     : TFrm_ServInvZMTY(services, ExportGoodsEntryFamily(), parent),
       m_dmHw(*services.Dm),
       m_stateHw(*services.State),
-      m_dataRoot(services.DataRoot) {
+      m_dataRoot(services.DataRoot),
+      m_clock(ClockOrHost(services.Clock)) {
   m_edRemark1 = findChild<QLineEdit*>("edRemark1");
   m_edPayUser = findChild<QLineEdit*>("edPayUser");
   // One remark line on this paper.
@@ -130,7 +137,7 @@ void TFrm_ServInvZMHW::BuildExportHeader() {
   m_cbBZ = new QComboBox(header);
   m_cbBZ->setObjectName("cbBZ");
   m_cbBZ->setMaxVisibleItems(15);
-  m_edRQ = new QDateEdit(QDate::currentDate(), header);
+  m_edRQ = new QDateEdit(DayOf(m_clock.Now()), header);
   m_edRQ->setObjectName("edRQ");
   m_edRQ->setDisplayFormat("yyyy/MM/dd");
   m_edRQ->setCalendarPopup(true);
@@ -238,7 +245,7 @@ void TFrm_ServInvZMHW::SelectCurrency(const std::string& code) {
 void TFrm_ServInvZMHW::ResetFamilyFields() {
   for (QLineEdit* edit : {m_edFrom, m_edTo, m_edMYFS, m_edHTNo}) edit->clear();
   m_edYBF->setText(U("0"));
-  m_edRQ->setDate(QDate::currentDate());
+  m_edRQ->setDate(DayOf(m_clock.Now()));
   // The default currency when the list has it; otherwise the choice stays.
   const int rmb = CurrencyEntryOf(m_currencies, kDefaultCurrencyCode);
   if (rmb >= 0) m_cbBZ->setCurrentIndex(rmb);

@@ -12,6 +12,8 @@ class QLineEdit;
 
 namespace desk {
 
+class SystemClock;
+
 // The entry form of the export-goods invoice (trade type 4): the general
 // form's skeleton on four lines with the marks column, plus the export
 // header (ports, contract, terms of trade, freight and insurance, currency,
@@ -56,6 +58,9 @@ class TFrm_ServInvZMHW : public TFrm_ServInvZMTY {
   TDm_Tax& m_dmHw;
   SessionState& m_stateHw;
   std::string m_dataRoot;
+  // The computer's clock as the program reads it: the export date starts on
+  // its day.
+  SystemClock& m_clock;
   CurrencyChoices m_currencies;
 
   QLineEdit* m_edFrom = nullptr;
