@@ -212,7 +212,7 @@ TEST_P(VerifyFlowTest, YJPrintOnePrintsTheSheetOfTheNewRecordAfterTheNotice) {
   desk::Settings settings(m_dataRoot);
   ASSERT_TRUE(settings.Write(desk::settings::kYJPrint, 1));
   Issue(1);
-  desk::InvInfoFlow again(*m_dm, *m_session, m_business, &m_uploader, m_ui, m_dataRoot);
+  desk::InvInfoFlow again(*m_dm, *m_session, m_business, &m_uploader, m_ui, m_dataRoot, m_clock);
   again.Open();
   again.Verify();
   ASSERT_EQ(m_ui.sheets, std::vector<std::string>{"TFrm_PrtYJ"}) << ::testing::PrintToString(m_ui.boxes);
@@ -315,7 +315,7 @@ TEST_P(VerifyFlowTest, BackupSheetNamesTheKindOfTheTradeTypeTheCollectorAnswers)
   ASSERT_EQ(SetTradeType(6), 0);
   m_state.taxpayer.CurTradeType = 0;
   ASSERT_NO_FATAL_FAILURE(StoreBackupInvoices(*m_dm, m_state, 2));
-  desk::BackupVerifyFlow flow(*m_dm, *m_session, m_business, m_ui, m_dataRoot);
+  desk::BackupVerifyFlow flow(*m_dm, *m_session, m_business, m_ui, m_dataRoot, m_clock);
   flow.Open();
   flow.Verify();
   ASSERT_EQ(m_ui.sheets, std::vector<std::string>{"TFrm_PrtInvInfo"}) << ::testing::PrintToString(m_ui.boxes);
@@ -347,7 +347,7 @@ TEST_P(VerifyFlowTest, BackupIdentityAndBatchRefusalsStoreNothing) {
     m_business.BatchCounts.clear();
     m_ui.boxes.clear();
     m_state.server.IdentityChecked = true;
-    desk::BackupVerifyFlow flow(*m_dm, *m_session, m_business, m_ui, m_dataRoot);
+    desk::BackupVerifyFlow flow(*m_dm, *m_session, m_business, m_ui, m_dataRoot, m_clock);
     flow.Open();
     flow.Verify();
     EXPECT_EQ(m_ui.boxes, std::vector<std::string>{c.box});
@@ -365,7 +365,7 @@ TEST_P(VerifyFlowTest, BackupIdentityAndBatchRefusalsStoreNothing) {
 // (it named the main database's), and the verification stays open.
 TEST_P(VerifyFlowTest, AFailedBackupMarkShowsTheBackupDatabasesError) {
   ASSERT_NO_FATAL_FAILURE(StoreBackupInvoices(*m_dm, m_state, 2));
-  desk::BackupVerifyFlow flow(*m_dm, *m_session, m_business, m_ui, m_dataRoot);
+  desk::BackupVerifyFlow flow(*m_dm, *m_session, m_business, m_ui, m_dataRoot, m_clock);
   flow.Open();
   flow.Verify();
   ASSERT_EQ(flow.Stage(), desk::BackupVerifyStage::Complete) << ::testing::PrintToString(m_ui.boxes);
