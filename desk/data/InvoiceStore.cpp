@@ -781,7 +781,8 @@ int InvoiceStore::StoreRange(TInvDatas& list, const InvoiceIssuer& issuer, Progr
     if (!isBackup) RefreshMainInvoiceTables(m_dm);
     if (rc != 0) {
       m_errorText = where + m_errorText;
-      Warn(Gbk(isBackup ? "数据保存失败！(SaveFromInvDataBk)" : "数据保存失败！(SaveFromInvData)") + "\r" + m_errorText);
+      Warn(Gbk(isBackup ? "数据保存失败！(SaveFromInvDataBk)" : "数据保存失败！(SaveFromInvData)") + "\r" +
+           m_errorText);
       return rc;
     }
   }
@@ -799,7 +800,8 @@ int InvoiceStore::CatchUpBackup(const std::string& invCode, const std::string& i
     return kStoreNoBackup;
   }
   db::RowSet heads;
-  int rc = main.Query("Select * From Invoice Where Inv_No = ? And Invoice_NO = ? Order By rowid", {code, number}, heads);
+  int rc =
+      main.Query("Select * From Invoice Where Inv_No = ? And Invoice_NO = ? Order By rowid", {code, number}, heads);
   if (rc < 0) {
     m_errorText = who + main.LastError().text;
     return rc;

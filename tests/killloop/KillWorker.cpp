@@ -299,10 +299,11 @@ int Check(const std::string& action) {
     }
   }
   for (const std::string& p : problems) std::fprintf(stderr, "k7killworker: %s\n", p.c_str());
-  std::printf("%s: %zu invoices on the collector; left by the kill: %s, %d missing from the backup database, "
-              "%d work files; %s\n",
-              action.c_str(), issued.Items.size(), wasInDoubt ? "an invoice in doubt" : "nothing in doubt",
-              backupLacked, leftBefore, problems.empty() ? "ok" : "FAILED");
+  std::printf(
+      "%s: %zu invoices on the collector; left by the kill: %s, %d missing from the backup database, "
+      "%d work files; %s\n",
+      action.c_str(), issued.Items.size(), wasInDoubt ? "an invoice in doubt" : "nothing in doubt", backupLacked,
+      leftBefore, problems.empty() ? "ok" : "FAILED");
   return problems.empty() ? 0 : 1;
 }
 
