@@ -1,5 +1,6 @@
 #include "backup/ScratchDir.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -15,16 +16,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// An open descriptor of the folder holding the folder's lock; -1 when the
-// folder cannot be opened or another run holds it.
-int LockFolder(const std::string& path) {
+// An open descriptor of the folder, its lock taken when `isLocked`; -1 when
+// the folder cannot be opened or another run holds it. A file system that
+// keeps no locks leaves the folder unlocked: a run there still works, and
+// its leftovers stay, since nothing there tells a dead run from a living one.
+int OpenFolder(const std::string& path, bool& isLocked) {
+  isLocked = false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return -1;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    isLocked = true;
+    return fd;
   }
-  return fd;
+  if (errno != EWOULDBLOCK) return fd;
+  ::close(fd);
+  return -1;
 }
 
 }  // namespace
@@ -51,7 +57,8 @@ ScratchDir::ScratchDir(const std::string& parent, ScratchKind kind) {
   name.push_back('\0');
   if (::mkdtemp(name.data()) == nullptr) return;
   m_path = name.data();
-  m_fd = LockFolder(m_path);
+  bool isLocked = false;
+  m_fd = OpenFolder(m_path, isLocked);
   if (m_fd < 0) {
     std::error_code ec;
     fs::remove_all(m_path, ec);
@@ -84,9 +91,10 @@ int ScratchDir::RemoveLeftovers(const std::string& parent, ScratchKind kind) {
   int removed = 0;
   for (const fs::path& path : found) {
     // A folder whose lock can be taken belongs to no living run.
-    const int fd = LockFolder(path.string());
+    bool isLocked = false;
+    const int fd = OpenFolder(path.string(), isLocked);
     if (fd < 0) continue;
-    if (fs::remove_all(path, ec) != static_cast<std::uintmax_t>(-1) && !ec) ++removed;
+    if (isLocked && fs::remove_all(path, ec) != static_cast<std::uintmax_t>(-1) && !ec) ++removed;
     ::close(fd);
   }
   return removed;
