@@ -7,9 +7,9 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <vector>
 
+#include "backup/ScratchDir.h"
 #include "backup/ZipArchive.h"
 #include "time/DateTime.h"
 #include "config/Settings.h"
@@ -155,23 +155,6 @@ std::string BackupFlow::BackupDbPath() const {
   return (fs::path(m_cardBackupDir) / kBackupDbFile).string();
 }
 
-std::string BackupFlow::GetTempDbName(const std::string& dir) {
-  std::string folder = dir.empty() ? std::string(".") : dir;
-  if (folder.back() != '/') folder += '/';
-  std::string pattern = folder + "~SMXXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) {
-    std::random_device random;
-    return folder + "~SM" + std::to_string(random());
-  }
-  ::close(fd);
-  // The name is what is wanted, not the empty file.
-  ::unlink(name.data());
-  return std::string(name.data());
-}
-
 const std::string& BackupFlow::DbPath() const { return m_dm.DbPath(); }
 
 void BackupFlow::Reconnect() {
@@ -233,6 +216,14 @@ bool BackupFlow::Backup(const std::string& dir, const std::string& baseName) {
       !m_ui.Confirm(Gbk("备份文件 ") + Gbk(archive) + Gbk(" 已经存在，是否用本次备份替换它？"), Gbk("确认"))) {
     return false;
   }
+  // What an interrupted backup left in this folder goes first.
+  ScratchDir::RemoveLeftovers(folder.string(), ScratchKind::Backup);
+  ScratchDir::RemoveLeftovers(folder.string(), ScratchKind::ReadBack);
+  ScratchDir scratch(folder.string(), ScratchKind::Backup);
+  if (!scratch.IsMade()) {
+    m_ui.Warn(failed + ZipReason(ZipResult::WriteFailed, folder.string()), Gbk("温馨提示"));
+    return false;
+  }
   std::string error;
   if (!CloseMainForFileWork(error)) {
     m_ui.Warn(failed + error, Gbk("温馨提示"));
@@ -240,20 +231,25 @@ bool BackupFlow::Backup(const std::string& dir, const std::string& baseName) {
   }
   // The archive takes its name only when it is whole: an older archive of
   // the same name stays until then.
-  const std::string temp = (folder / ("~" + fs::path(archive).filename().string() + ".tmp")).string();
+  const std::string temp = scratch.File(fs::path(archive).filename().string());
   m_ui.Progress(0);
   ZipResult result = WriteEncryptedZip(temp, kMainDbFile, m_dm.DbPath(), password,
                                        [this](double fraction) { m_ui.Progress(static_cast<int>(fraction * 100)); },
                                        error);
   // What the archive holds is read back before it counts as a backup.
-  const std::string check = GetTempDbName(folder.string());
   uint64_t declaredBytes = 0;
   if (result == ZipResult::Ok) {
-    result = ExtractEncryptedEntry(temp, kMainDbFile, password, check, kMaxRestoredDbBytes, error, &declaredBytes);
+    ScratchDir readBack(folder.string(), ScratchKind::ReadBack);
+    const std::string check = readBack.File(kMainDbFile);
+    if (!readBack.IsMade()) {
+      result = ZipResult::WriteFailed;
+      error = folder.string();
+    } else {
+      result = ExtractEncryptedEntry(temp, kMainDbFile, password, check, kMaxRestoredDbBytes, error, &declaredBytes);
+    }
     if (result == ZipResult::Ok && fs::file_size(check, ec) != fs::file_size(m_dm.DbPath(), ec)) {
       result = ZipResult::Damaged;
     }
-    fs::remove(check, ec);
   }
   if (result == ZipResult::Ok && !SyncFile(temp)) {
     result = ZipResult::WriteFailed;
@@ -267,8 +263,8 @@ bool BackupFlow::Backup(const std::string& dir, const std::string& baseName) {
     }
   }
   Reconnect();
+  scratch.Remove();
   if (result != ZipResult::Ok) {
-    fs::remove(temp, ec);
     m_ui.Warn(failed + ZipReason(result, error, declaredBytes), Gbk("温馨提示"));
     return false;
   }
@@ -285,17 +281,21 @@ bool BackupFlow::Restore(const std::string& archivePath) {
   const std::string dbPath = m_dm.DbPath();
   const std::string key = Settings(m_dm.StartDir()).Read(settings::kDatabasePassword);
   const std::string password = Settings(m_dm.StartDir()).Read(settings::kArchivePassword);
-  const std::string temp = GetTempDbName(fs::path(dbPath).parent_path().string());
+  const std::string dbDir = fs::path(dbPath).parent_path().string();
+  // What an interrupted restore left beside the database goes first.
+  ScratchDir::RemoveLeftovers(dbDir, ScratchKind::Restore);
+  ScratchDir scratch(dbDir, ScratchKind::Restore);
+  const std::string temp = scratch.File(kMainDbFile);
   std::error_code ec;
   auto refuse = [&](const std::string& reason) {
-    fs::remove(temp, ec);
-    RemoveLogFiles(temp);
+    scratch.Remove();
     Reconnect();
     m_ui.Warn(failed + reason + unchanged, Gbk("温馨提示"));
     return false;
   };
 
   std::string error;
+  if (!scratch.IsMade()) return refuse(ZipReason(ZipResult::WriteFailed, dbDir));
   m_ui.Progress(0);
   // The archive's database may take no more than the disk can hold.
   const RestoreLimit limit = RestoreLimitFor(fs::path(dbPath).parent_path().string());
@@ -328,6 +328,7 @@ bool BackupFlow::Restore(const std::string& archivePath) {
   if (ec) return refuse(Gbk("数据库文件无法替换：") + Gbk(dbPath));
   // A log left by the replaced file would be played into the restored one.
   RemoveLogFiles(dbPath);
+  scratch.Remove();
   m_ui.Progress(100);
   m_ui.Inform(Gbk("数据恢复已经完成。\r系统将自动关闭，请重新登录！"), Gbk("温馨提示"));
   m_ui.EndProgram();
@@ -474,13 +475,17 @@ bool BackupFlow::Compact() {
 
 bool BackupFlow::CompactDatabaseFile(const std::string& file, const std::string& key, std::string& error) {
   std::error_code ec;
-  const std::string temp = GetTempDbName(fs::path(file).parent_path().string());
+  const std::string dir = fs::path(file).parent_path().string();
+  // What an interrupted compaction left beside the file goes first.
+  ScratchDir::RemoveLeftovers(dir, ScratchKind::Compact);
+  ScratchDir scratch(dir, ScratchKind::Compact);
+  const std::string temp = scratch.File(fs::path(file).filename().string());
   auto fail = [&](const std::string& reason) {
     error = reason;
-    fs::remove(temp, ec);
-    RemoveLogFiles(temp);
+    scratch.Remove();
     return false;
   };
+  if (!scratch.IsMade()) return fail(Gbk("文件无法写入：") + dir);
   {
     // The file alone must be the database before it is copied.
     db::Database source;

@@ -50,12 +50,11 @@ class BackupFlow {
   // The maintenance page's action for the chosen kind and dates. True when
   // the action ran to its end.
   bool DoDataMaintenance(MaintenanceKind kind, TDateTime beginDate, TDateTime endDate);
-  // Rebuilds `file` (a database under `key`) through a copy beside it that
-  // must pass the engine's integrity check before it replaces the file.
+  // Rebuilds `file` (a database under `key`) through a copy in a folder of
+  // its own beside it ("~K7Compact-…", ScratchDir.h) that must pass the
+  // engine's integrity check before it replaces the file.
   // False with the reason in `error`; the file is then unchanged.
   bool CompactDatabaseFile(const std::string& file, const std::string& key, std::string& error);
-  // A name in `dir` that no file has, starting "~SM".
-  static std::string GetTempDbName(const std::string& dir);
 
   // The main database file the backup takes and the restore replaces.
   const std::string& DbPath() const;

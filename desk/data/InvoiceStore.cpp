@@ -668,6 +668,10 @@ int InvoiceStore::SaveRecords(TInvDatas& list, const InvoiceIssuer& issuer, Targ
     return isBackup ? kStoreNoBackup : db::kDbNotOpen;
   }
   int first = 0;
+  // Inside a caller's transaction the first failure ends the list: the
+  // engine may have rolled that transaction back already (a full disk, an
+  // I/O error), and every later invoice would then be committed on its own.
+  const bool isInCallersTransaction = conn.Depth() > 0;
   RecordLayout layout(m_dm, issuer, isStatement);
   InvoiceWriter writer(conn, isBackup);
   for (size_t i = 0; i < list.Items.size(); ++i) {
@@ -683,6 +687,7 @@ int InvoiceStore::SaveRecords(TInvDatas& list, const InvoiceIssuer& issuer, Targ
       m_errorText = Identity(record) + " " + (rc == kStoreBadNumber ? field : conn.LastError().text);
     }
     if (bar != nullptr) bar->Step();
+    if (first != 0 && isInCallersTransaction) break;
   }
   return first;
 }
@@ -754,6 +759,95 @@ int InvoiceStore::SaveBackupShown(TInvDatas& list, const InvoiceIssuer& issuer) 
 int InvoiceStore::StoreReadBack(TInvDatas& list, const InvoiceIssuer& issuer) {
   if (const int rc = SaveFromInvData(list, issuer); rc != 0) return rc;
   return SaveBackupShown(list, issuer);
+}
+
+int InvoiceStore::StoreRange(TInvDatas& list, const InvoiceIssuer& issuer, ProgressBar* bar) {
+  for (const Target target : {Target::Main, Target::Backup}) {
+    const bool isBackup = target == Target::Backup;
+    db::Database& conn = isBackup ? m_dm.BkConnection() : m_dm.ADOConnect();
+    const std::string where = isBackup ? Gbk("备份数据库: ") : std::string();
+    int rc = 0;
+    if (!conn.IsOpen()) {
+      rc = isBackup ? kStoreNoBackup : db::kDbNotOpen;
+      m_errorText = Gbk("备份数据库未连接");
+    } else {
+      db::Transaction tx(conn);
+      if (!tx.IsActive()) {
+        rc = tx.Status() != db::kDbOk ? tx.Status() : db::kDbError;
+        m_errorText = conn.LastError().text;
+      } else {
+        rc = SaveRecords(list, issuer, target, isBackup ? nullptr : bar, false, nullptr);
+        if (rc == 0 && (rc = tx.Commit()) != db::kDbOk) m_errorText = conn.LastError().text;
+      }
+    }
+    if (!isBackup) RefreshMainInvoiceTables(m_dm);
+    if (rc != 0) {
+      m_errorText = where + m_errorText;
+      Warn(Gbk(isBackup ? "数据保存失败！(SaveFromInvDataBk)" : "数据保存失败！(SaveFromInvData)") + "\r" +
+           m_errorText);
+      return rc;
+    }
+  }
+  return 0;
+}
+
+int InvoiceStore::CatchUpBackup(const std::string& invCode, const std::string& invNo) {
+  db::Database& main = m_dm.ADOConnect();
+  db::Database& backup = m_dm.BkConnection();
+  const std::string code = k7text::LastTwelve(invCode);
+  const std::string number = k7text::PadStr(invNo, "0", "L", 8);
+  const std::string who = code + "/" + number + " ";
+  if (!backup.IsOpen()) {
+    m_errorText = who + Gbk("备份数据库未连接");
+    return kStoreNoBackup;
+  }
+  db::RowSet heads;
+  int rc =
+      main.Query("Select * From Invoice Where Inv_No = ? And Invoice_NO = ? Order By rowid", {code, number}, heads);
+  if (rc < 0) {
+    m_errorText = who + main.LastError().text;
+    return rc;
+  }
+  // The main row's values go over as they are stored: both databases' tables
+  // come from the same definitions, and only columns the backup has are named.
+  auto insert = [&](const char* table, const db::RowSet& rows, size_t row) {
+    const db::TableDef& def = TableOf(true, table);
+    std::string names, marks;
+    db::Params values;
+    for (size_t c = 0; c < rows.ColumnCount(); ++c) {
+      if (def.Column(rows.Columns()[c]) == nullptr) continue;
+      names += (names.empty() ? "" : ", ") + std::string("\"") + rows.Columns()[c] + "\"";
+      marks += marks.empty() ? "?" : ", ?";
+      values.push_back(rows.At(row, c));
+    }
+    return backup.Exec(std::string("Insert Into ") + table + " (" + names + ") Values (" + marks + ")", values);
+  };
+  db::Transaction tx(backup);
+  if (!tx.IsActive()) {
+    m_errorText = who + backup.LastError().text;
+    return tx.Status() != db::kDbOk ? tx.Status() : db::kDbError;
+  }
+  auto failed = [&](int status, db::Database& conn) {
+    m_errorText = who + (&conn == &backup ? Gbk("备份数据库: ") : std::string()) + conn.LastError().text;
+    return status;
+  };
+  for (size_t i = 0; i < heads.RowCount(); ++i) {
+    const db::Params key = {code, number, heads.At(i, "Invoice_Type")};
+    db::RowSet found;
+    rc = backup.Query("Select 1 From Invoice Where Inv_No = ? And Invoice_NO = ? And Invoice_Type = ?", key, found);
+    if (rc < 0) return failed(rc, backup);
+    if (rc > 0) continue;
+    if ((rc = insert("Invoice", heads, i)) < 0) return failed(rc, backup);
+    db::RowSet lines;
+    rc = main.Query("Select * From Invoice_Dtl Where Inv_No = ? And Invoice_NO = ? And Invoice_Type = ? Order By rowid",
+                    key, lines);
+    if (rc < 0) return failed(rc, main);
+    for (size_t l = 0; l < lines.RowCount(); ++l) {
+      if ((rc = insert("Invoice_Dtl", lines, l)) < 0) return failed(rc, backup);
+    }
+  }
+  if ((rc = tx.Commit()) != db::kDbOk) return failed(rc, backup);
+  return 0;
 }
 
 int InvoiceStore::ClearTempInvoice() {

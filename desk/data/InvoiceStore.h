@@ -148,6 +148,19 @@ class InvoiceStore {
   // Main, then backup; a backup failure is shown with the invoice's code and
   // number while the main rows stay. 0 or the first failing status.
   int StoreReadBack(TInvDatas& list, const InvoiceIssuer& issuer);
+  // The list as the dataset writers store it, into the main and then the
+  // backup database, each database's part as one transaction: a failure
+  // rolls that database back (the main one failing leaves the backup
+  // untouched) and is shown with the invoice's code and number. 0 or the
+  // failing status.
+  int StoreRange(TInvDatas& list, const InvoiceIssuer& issuer, ProgressBar* bar = nullptr);
+
+  // Every row of code (its last 12 characters are stored) and number that
+  // the main database holds and the backup database lacks, copied there
+  // from the main row with its lines, as one transaction. 0 when the backup
+  // database holds them all afterwards (nothing to copy included), or the
+  // failing status with its text in LastErrorText().
+  int CatchUpBackup(const std::string& invCode, const std::string& invNo);
 
   // The code (Inv_No) of the invoice stored last in the main database; false
   // when it has none.

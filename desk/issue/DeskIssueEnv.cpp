@@ -94,10 +94,23 @@ int DeskIssueEnv::StoreReadBack(const TInvPrtData& data, const IssuedInvoice& in
   TInvDatas backup;
   backup.Items.push_back(data);
   backup.Count = 1;
-  if (m_store.SaveFromInvDataBk(backup, issuer) != 0) {
+  // The backup database is judged on its own: an invoice it lacks keeps the
+  // pending record, so that it is written there before anything else is
+  // issued.
+  if (const int backupRc = m_store.SaveFromInvDataBk(backup, issuer); backupRc != 0) {
     ShowMessage(k7text::GbkToUtf8(k7text::Gbk("数据保存失败！(SaveFromInvDataBk)") + "\r" + m_store.LastErrorText()));
+    return backupRc;
   }
   return 0;
+}
+
+int DeskIssueEnv::CatchUpBackup(const std::string& code, const std::string& number) {
+  const int rc = m_store.CatchUpBackup(code, number);
+  if (rc != 0) {
+    ShowMessage("发票已存入主数据库，但未能存入备份数据库：" + k7text::GbkToUtf8(m_store.LastErrorText()) +
+                "\n请检查备份数据库后再按预览或重新登录，存入之前不能开票。");
+  }
+  return rc;
 }
 
 int DeskIssueEnv::MarkBatchRow(int64_t rowId) { return BatchInvStore(m_dm).MarkIssued(rowId); }

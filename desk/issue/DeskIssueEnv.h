@@ -51,6 +51,7 @@ class DeskIssueEnv : public IssueEnv {
   int WriteToCollector(const TrecordIn& rec, TrecordOut& out, bool redLetter) override;
   int CurrentCollectorNo(std::string& invCode, std::string& invNo) override;
   int StoreReadBack(const TInvPrtData& data, const IssuedInvoice& invoice) override;
+  int CatchUpBackup(const std::string& code, const std::string& number) override;
   int MarkBatchRow(int64_t rowId) override;
   bool LoadPendingIssue(PendingIssue& pending) override;
   int SavePendingIssue(const PendingIssue& pending) override;

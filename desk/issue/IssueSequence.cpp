@@ -509,8 +509,14 @@ IssueOutcome IssueSequence::SettleFound(const PendingIssue& pending, const TInvP
   m_keepsPending = marked < 0;
   // Stored already (the program ended between storing it and closing the
   // record, or an earlier settling kept the record for its row): it is
-  // closed, never stored twice.
+  // closed, never stored twice. Each database is judged on its own: the
+  // card's backup database gets what it lacks from the main row, and the
+  // record stays until it has it.
   if (!m_env.InvoiceKinds(k7text::LastTwelve(pending.InvCode), pending.InvNo).empty()) {
+    if (m_env.CatchUpBackup(k7text::LastTwelve(pending.InvCode), pending.InvNo) != 0) {
+      m_settling = m_keepsPending = false;
+      return IssueOutcome::Pending;
+    }
     m_issuedInvNo = m_invoice.InvNo;
     m_issuedInvCode = m_invoice.InvCode;
     if (!m_keepsPending) m_env.ClearPendingIssue();

@@ -218,9 +218,12 @@ class IssueEnv {
   virtual int ReadBack(const std::string& invCode, const std::string& invNo, TInvPrtData& data) = 0;
   virtual std::string ErrText(int status) = 0;
   // Stores an issued invoice from the collector's read-back in both
-  // databases, under the kind and payee of `invoice`; 0 when it is in the
-  // main database.
+  // databases, under the kind and payee of `invoice`; 0 when it is in both.
   virtual int StoreReadBack(const TInvPrtData& /*data*/, const IssuedInvoice& /*invoice*/) { return 1; }
+  // The rows of code and number the main database holds and the card's
+  // backup database lacks, written there from the main rows; 0 when the
+  // backup database holds them all. The failure is shown here.
+  virtual int CatchUpBackup(const std::string& /*code*/, const std::string& /*number*/) { return 0; }
   // A settled batch invoice marks the row it was issued for; 1 when marked.
   virtual int MarkBatchRow(int64_t /*rowId*/) { return 0; }
   // The pending issue of the main database. Environments without a database

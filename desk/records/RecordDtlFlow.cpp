@@ -199,12 +199,9 @@ RecordReadOutcome RecordDtlFlow::Read(const RecordRange& range) {
     SetTimeOut(kLongTimeOutMs);
     out.hasRun = true;
     if (status == 0) {
+      // The range is stored whole or not at all, in each database.
       InvoiceStore store(m_dm, m_ui);
-      storeStatus = store.SaveFromInvData(m_invDatas, issuer, m_ui.Progress());
-      if (storeStatus == 0) {
-        storeStatus = store.SaveFromInvDataBk(m_invDatas, issuer);
-        if (storeStatus != 0) m_ui.Warn(Gbk("数据保存失败！(SaveFromInvDataBk)") + "\r" + store.LastErrorText());
-      }
+      storeStatus = store.StoreRange(m_invDatas, issuer, m_ui.Progress());
     }
   } else {
     const TDateTime start = std::floor(range.startDate);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -599,7 +600,109 @@ TEST_F(MaintenanceTest, CompactionKeepsKeyAndRowsOfBothDatabases) {
   }
   // No work copy is left beside either file.
   for (const fs::path& dir : {fs::path(m_dm.DbPath()).parent_path(), fs::path(backupPath).parent_path()}) {
-    for (const auto& entry : fs::directory_iterator(dir)) EXPECT_NE(entry.path().filename().string().rfind("~SM", 0), 0u);
+    for (const auto& entry : fs::directory_iterator(dir)) EXPECT_NE(entry.path().filename().string().rfind("~", 0), 0u);
+  }
+}
+
+// Ends the program at the first progress step inside (0, 100) percent, as a
+// kill would: nothing of the run's own clean-up happens.
+class DyingUi : public FakeBackupUi {
+ public:
+  void Progress(int percent) override {
+    if (percent > 0 && percent < 100) ::_exit(0);
+  }
+};
+
+// The files whose names start with "~" in `dir`: work files and folders.
+std::vector<std::string> WorkFiles(const std::string& dir) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("~", 0) == 0) found.push_back(name);
+  }
+  return found;
+}
+
+// An interrupted backup, restore or compaction used to leave its work copy
+// (a temporary archive, a whole database) for good. The next run of the same
+// action now removes what the interrupted one left, and leaves nothing itself.
+TEST_F(MaintenanceTest, NextRunRemovesWhatAnInterruptedBackupRestoreOrCompactionLeft) {
+  {
+    // Enough rows that the archive's writing reports progress on the way.
+    desk::db::Transaction tx(m_dm.ADOConnect());
+    for (int i = 0; i < 3000; ++i) {
+      AddInvoice(m_dm.ADOConnect(), "144001135001", std::to_string(10000000 + i), "2013-05-01 10:00:00", 3);
+    }
+    ASSERT_EQ(tx.Commit(), desk::db::kDbOk);
+  }
+  const std::string cardDb = m_dm.BkConnection().Path();
+  const std::string dbDir = fs::path(m_dm.DbPath()).parent_path().string();
+  std::string archive;
+  {
+    desk::BackupFlow flow(m_dm, m_ui, {});
+    archive = BackUp(flow);
+  }
+  enum class Action { Backup, Restore, Compact };
+  const struct {
+    const char* name;
+    Action action;
+    std::vector<std::string> folders;  // where the work files go
+  } cases[] = {
+      {"backup", Action::Backup, {m_backups}},
+      {"restore", Action::Restore, {dbDir}},
+      {"compaction", Action::Compact, {dbDir, fs::path(cardDb).parent_path().string()}},
+  };
+  auto run = [&](desk::TDm_Tax& dm, FakeBackupUi& ui, Action action) {
+    desk::BackupFlow flow(dm, ui, {});
+    ui.answers = {true};
+    switch (action) {
+      case Action::Backup:
+        return flow.Backup(m_backups, "Backup2");
+      case Action::Restore:
+        return flow.Restore(archive);
+      case Action::Compact:
+        return flow.DoDataMaintenance(desk::MaintenanceKind::Compact, Date(2013, 1, 1), Date(2013, 1, 1));
+    }
+    return false;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The program that is killed has connections of its own.
+    m_dm.CloseBackupDb();
+    m_dm.ADOConnect().Close();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      desk::TDm_Tax dm{desk::ProgramDir(), m_prompts};
+      DyingUi ui;
+      if (dm.DataModuleCreate() != desk::db::kDbOk || dm.ConnectBackupDb(cardDb) != desk::db::kDbOk) ::_exit(2);
+      run(dm, ui, c.action);
+      ::_exit(1);  // not interrupted
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the run was interrupted on its way";
+    std::vector<std::string> left;
+    for (const std::string& dir : c.folders) {
+      for (const std::string& name : WorkFiles(dir)) left.push_back(name);
+    }
+    EXPECT_FALSE(left.empty()) << "the interrupted run leaves its work files";
+
+    ASSERT_EQ(m_dm.DataModuleCreate(), desk::db::kDbOk) << m_dm.ErrorText();
+    ASSERT_EQ(m_dm.ConnectBackupDb(cardDb), desk::db::kDbOk);
+    FakeBackupUi ui;
+    EXPECT_TRUE(run(m_dm, ui, c.action)) << (ui.warnings.empty() ? "" : ui.warnings.back());
+    for (const std::string& dir : c.folders) {
+      EXPECT_EQ(WorkFiles(dir), std::vector<std::string>{}) << dir;
+    }
+    if (!m_dm.ADOConnect().IsOpen()) {
+      ASSERT_EQ(m_dm.DataModuleCreate(), desk::db::kDbOk) << m_dm.ErrorText();
+    }
+    if (!m_dm.BkConnection().IsOpen()) {
+      ASSERT_EQ(m_dm.ConnectBackupDb(cardDb), desk::db::kDbOk);
+    }
+    EXPECT_EQ(Invoices(m_dm.ADOConnect()).size(), 3000u);
   }
 }
 

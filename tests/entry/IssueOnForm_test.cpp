@@ -1738,6 +1738,58 @@ TEST_P(IssueOnFormTest, InvoiceInDoubtIsSettledByTheNextPressAndTheNewSaleWaits)
   EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 10200);
 }
 
+// A write error between the main and the backup commit used to close the
+// pending record with the invoice in the main database only, and the next
+// start judged "already stored" from the main database alone. The record now
+// stays until the backup database has the invoice, and a start writes it
+// there from the main row (a crash between the two commits leaves the same:
+// the record and the main row).
+TEST_P(IssueOnFormTest, BackupWriteFailingBetweenTheTwoCommitsIsCaughtUpAtTheNextStart) {
+  desk::db::Database& backup = m_dm->BkConnection();
+  const std::string refuse =
+      "Create Trigger refuse Before Insert On Invoice Begin Select Raise(Abort, 'disk I/O error'); End";
+  ASSERT_GE(backup.Exec(refuse), 0) << backup.LastError().text;
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form);
+  QueueConfirmedPreview(script);
+  form->BtnPrtClick();
+  const desk::db::Params key = {std::string("00000501")};
+  ASSERT_EQ(Rows("Select * From Invoice Where Invoice_NO = ?", key), 1);
+  EXPECT_EQ(BkRows("Select * From Invoice Where Invoice_NO = ?", key), 0);
+  desk::PendingIssue pending;
+  EXPECT_TRUE(desk::LoadPendingIssue(m_dm->ADOConnect(), pending)) << "kept while the backup lacks the invoice";
+  form.reset();
+
+  desk::InvoiceUploader none;
+  // A start while the backup database still refuses says so and keeps the record.
+  const size_t told = script.Messages().size();
+  Connect();
+  EXPECT_FALSE(desk::SettlePendingIssueAtLogin(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot, none));
+  bool isTold = false;
+  for (size_t i = told; i < script.Messages().size(); ++i)
+    isTold |= GbkToUtf8(script.Messages()[i].text).find("备份数据库") != std::string::npos;
+  EXPECT_TRUE(isTold);
+  EXPECT_TRUE(desk::LoadPendingIssue(m_dm->ADOConnect(), pending));
+
+  // The disk works again: the next start writes the backup from the main row.
+  ASSERT_GE(backup.Exec("Drop Trigger refuse"), 0);
+  Connect();
+  EXPECT_TRUE(desk::SettlePendingIssueAtLogin(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot, none));
+  EXPECT_EQ(CurrentNo(), "00000502") << "issued once";
+  const std::string head = "Select Invoice_Type, Invoice_Money, Check_Code, Customer From Invoice Where Invoice_NO = ?";
+  ASSERT_EQ(Rows(head, key), 1);
+  ASSERT_EQ(BkRows(head, key), 1);
+  for (size_t c = 0; c < 4; ++c) {
+    EXPECT_EQ(desk::db::AsText(m_dm->BKRun_Query.At(0, c)), desk::db::AsText(m_dm->Run_Query.At(0, c))) << c;
+  }
+  const std::string lines = "Select Count(*) From Invoice_Dtl Where Invoice_NO = ?";
+  ASSERT_EQ(Rows(lines, key), 1);
+  ASSERT_EQ(BkRows(lines, key), 1);
+  EXPECT_GT(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 0);
+  EXPECT_EQ(desk::db::AsInt(m_dm->BKRun_Query.At(0, 0)), desk::db::AsInt(m_dm->Run_Query.At(0, 0)));
+  EXPECT_FALSE(desk::LoadPendingIssue(m_dm->ADOConnect(), pending));
+}
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, IssueOnFormTest, ::testing::Values(k7test::Link::Serial, k7test::Link::Hid),
                          k7test::LinkName);

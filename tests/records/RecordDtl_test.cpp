@@ -82,6 +82,42 @@ TEST_P(RecordDtlTest, NumbersReadUpdatesInPlace) {
   EXPECT_EQ(Text("Select rowid From Invoice Where Invoice_NO = ?", {b}), rowid);
 }
 
+// A numbers read used to save invoice by invoice and go on past a failed
+// one, leaving part of the range new. Now the database that fails keeps the
+// whole range as it was, and the failing invoice is named.
+TEST_P(RecordDtlTest, NumbersReadFailingInItsMiddleLeavesTheRangeAllOld) {
+  for (const bool isBackupFailing : {false, true}) {
+    SCOPED_TRACE(isBackupFailing ? "the backup database fails" : "the main database fails");
+    desk::db::Database& failing = isBackupFailing ? m_dm->BkConnection() : m_dm->ADOConnect();
+    for (desk::db::Database* conn : {&m_dm->ADOConnect(), &m_dm->BkConnection()}) {
+      ASSERT_GE(conn->Exec("Delete From Invoice_Dtl"), 0);
+      ASSERT_GE(conn->Exec("Delete From Invoice"), 0);
+    }
+    std::vector<std::string> numbers;
+    for (int i = 0; i < 3; ++i) numbers.push_back(Issue());
+    m_ui.answers = {true};
+    ASSERT_TRUE(m_flow->Read(Numbers(numbers.front(), numbers.back())).isOk);
+    for (desk::db::Database* conn : {&m_dm->ADOConnect(), &m_dm->BkConnection()}) {
+      ASSERT_GE(conn->Exec("Update Invoice_Dtl Set ItemCName = 'old'"), 0);
+    }
+    ASSERT_GE(failing.Exec("Create Trigger refuse Before Update On Invoice_Dtl When New.Invoice_NO = '" + numbers[1] +
+                           "' Begin Select Raise(Abort, 'refused'); End"),
+              0)
+        << failing.LastError().text;
+    m_ui.warnings.clear();
+    m_ui.answers = {true};
+    EXPECT_FALSE(m_flow->Read(Numbers(numbers.front(), numbers.back())).isOk);
+    EXPECT_TRUE(m_ui.Warned(numbers[1])) << (m_ui.warnings.empty() ? "" : m_ui.warnings.back());
+    EXPECT_EQ(Count(isBackupFailing, "Select Count(*) From Invoice_Dtl Where ItemCName = 'old'"), 3)
+        << "the failing database keeps the whole range as it was";
+    if (isBackupFailing) {
+      EXPECT_EQ(Count(false, "Select Count(*) From Invoice_Dtl Where ItemCName = 'old'"), 0)
+          << "the main database stored the range before the backup failed";
+    }
+    ASSERT_GE(failing.Exec("Drop Trigger refuse"), 0);
+  }
+}
+
 TEST_P(RecordDtlTest, RefusedReadsAskNothingOfTheCollectorAndStoreNothing) {
   struct Case {
     const char* name;
