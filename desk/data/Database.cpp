@@ -417,7 +417,8 @@ int Database::HoldAlone() {
   sqlite3_busy_timeout(m_db, 200);
   int rc = sqlite3_exec(m_db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
   RowSet mode;
-  if (rc == SQLITE_OK && Query("PRAGMA journal_mode=DELETE", {}, mode) == 1 && AsText(mode.At(0, size_t{0})) == "delete") {
+  if (rc == SQLITE_OK && Query("PRAGMA journal_mode=DELETE", {}, mode) == 1 &&
+      AsText(mode.At(0, size_t{0})) == "delete") {
     return kDbOk;
   }
   const int code = (sqlite3_extended_errcode(m_db) & 0xFF) == SQLITE_BUSY ? kDbInUse : kDbError;
@@ -465,7 +466,8 @@ int Database::CheckWritable() {
   if (m_depth > 0) return kDbOk;  // a write is under way on this connection
   if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
     const int rc = sqlite3_extended_errcode(m_db) & 0xFF;
-    const int code = rc == SQLITE_READONLY ? kDbReadOnly : (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) ? kDbLocked : kDbError;
+    const bool isLocked = rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+    const int code = rc == SQLITE_READONLY ? kDbReadOnly : isLocked ? kDbLocked : kDbError;
     return Fail(code);
   }
   sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
