@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/UniqueFd.h"
 #include "text/HexText.h"
 #include "text/TextRules.h"
 
@@ -24,10 +25,33 @@ bool IsGbkLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// A settings file is a small regular file. A pipe or a device under its name
+// would stall the program at its first read (a pipe's opening waits for a
+// writer), and such a file is refused before anything is read from it.
+constexpr size_t kMaxIniBytes = 1 << 20;
+
 std::vector<std::string> ReadLines(const std::string& path) {
   std::vector<std::string> lines;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return lines;
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.Get() < 0) return lines;
+  struct stat st {};
+  if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fprintf(stderr, "%s%s is not a regular file and is not read\n", kLogPrefix, path.c_str());
+    return lines;
+  }
+  std::string text;
+  char buf[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd.Get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buf, static_cast<size_t>(n));
+    if (text.size() > kMaxIniBytes) {
+      std::fprintf(stderr, "%s%s is larger than a settings file can be and is not read\n", kLogPrefix, path.c_str());
+      return lines;
+    }
+  }
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -83,6 +107,11 @@ bool ParseInteger(const std::string& text, int& value) {
 // Writes `content` to a temporary file beside `path`, flushes it to disk and
 // renames it over `path`. The temporary is removed on every failure.
 bool ReplaceFile(const std::string& path, const std::string& content) {
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    std::fprintf(stderr, "%s%s is not a regular file and is not replaced\n", kLogPrefix, path.c_str());
+    return false;
+  }
   std::string tmp = path + ".XXXXXX";
   int fd = ::mkstemp(tmp.data());
   if (fd < 0) {

@@ -40,6 +40,20 @@ std::string EnvDevice(int port) {
 
 }  // namespace
 
+int ComPortNumber(std::string_view text) {
+  const size_t begin = text.find_first_not_of(' ');
+  if (begin == std::string_view::npos) return 0;
+  text = text.substr(begin, text.find_last_not_of(' ') - begin + 1);
+  // Three digits at the most: the value stays far from any overflow.
+  if (text.empty() || text.size() > 3) return 0;
+  int port = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    port = port * 10 + (c - '0');
+  }
+  return port >= 1 && port <= kMaxComPort ? port : 0;
+}
+
 std::string SerialDeviceForPort(int port) {
   if (port < 1 || port > kMaxComPort) return {};
   {

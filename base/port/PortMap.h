@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace k7wire {
@@ -18,6 +19,12 @@ constexpr int kMaxComPort = 99;
 // The device node of port `port`, or "" for a port outside 1..99 or one the
 // map leaves unassigned.
 std::string SerialDeviceForPort(int port);
+
+// The port a settings text names: its decimal digits (blanks around them
+// allowed) when they make a number from 1 to 99; 0, which is no port, for
+// anything else (a number too large for any integer included), so that a
+// text such as "4294967297" or "257" never opens another port.
+int ComPortNumber(std::string_view text);
 
 // The port number whose node is `device`, or 0 when none maps to it.
 int PortForSerialDevice(const std::string& device);

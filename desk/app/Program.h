@@ -7,8 +7,9 @@ namespace desk {
 constexpr char kQuitAfterVariable[] = "K7DESK_QUIT_AFTER_MS";
 
 // The program block: application title, data module, main window, event
-// loop. Answers the process exit code: 0 after a normal end, 1 when the
-// main database could not be opened (the reason was shown).
+// loop. Answers the process exit code: 0 after a normal end, 1 when another
+// program holds the data root's lock or the main database could not be
+// opened (the reason was shown).
 int RunK7Desk(int argc, char** argv);
 
 }  // namespace desk

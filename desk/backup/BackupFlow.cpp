@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backup/ScratchDir.h"
+#include "UpdateKit.h"
 #include "backup/ZipArchive.h"
 #include "time/DateTime.h"
 #include "config/Settings.h"
@@ -45,7 +46,8 @@ bool SyncFile(const std::string& path) {
   return fd.Get() >= 0 && ::fsync(fd.Get()) == 0;
 }
 
-// The log files SQLite keeps beside a database in write-ahead mode.
+// The log files SQLite keeps beside a database in write-ahead mode; only for
+// a work file of this flow, which no other connection uses.
 void RemoveLogFiles(const std::string& file) {
   std::error_code ec;
   fs::remove(file + "-wal", ec);
@@ -74,6 +76,35 @@ RestoreLimit RestoreLimitFor(const std::string& dir) {
   const uint64_t usable = freeBytes > kRestoreDiskMarginBytes ? freeBytes - kRestoreDiskMarginBytes : 0;
   if (usable < limit.bytes) limit = {usable, true};
   return limit;
+}
+
+// Takes `file`, open in `guard`, for this workstation alone before it is
+// replaced: only the program that holds the data root's lock replaces a
+// database, and only while no other connection has the file open, since such
+// a connection would go on writing into the replaced file, where nothing
+// reads its rows again, and its log must not be taken from it. False with
+// the reason in `error`.
+bool HoldForReplace(db::Database& guard, const std::string& dataRoot, const std::string& file, std::string& error) {
+  pid_t holder = 0;
+  if (!k7kit::IsDeskLockHeld(dataRoot, &holder) || holder != ::getpid()) {
+    error = Gbk("本程序未持有数据目录的锁，数据库文件不能替换：") + Gbk(file);
+    return false;
+  }
+  const int rc = guard.HoldAlone();
+  if (rc == db::kDbInUse) {
+    error = Gbk("数据库正被另一个程序或连接使用，不能替换，请关闭其他开票程序后再试：") + Gbk(file);
+    return false;
+  }
+  if (rc != db::kDbOk) {
+    error = Gbk("数据库无法独占使用：") + Gbk(file) + " " + guard.LastError().text;
+    return false;
+  }
+  return true;
+}
+
+bool SyncDirOf(const std::string& file) {
+  UniqueFd fd(::open(fs::path(file).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return fd.Get() >= 0 && ::fsync(fd.Get()) == 0;
 }
 
 // Why an archive could not be written or read, in the operator's words.
@@ -324,10 +355,18 @@ bool BackupFlow::Restore(const std::string& archivePath) {
   // Every table of the data module goes with the connection.
   CloseRecordTables(m_dm);
   if (!CloseMainForFileWork(error)) return refuse(error);
-  fs::rename(temp, dbPath, ec);
-  if (ec) return refuse(Gbk("数据库文件无法替换：") + Gbk(dbPath));
-  // A log left by the replaced file would be played into the restored one.
-  RemoveLogFiles(dbPath);
+  {
+    // Held alone, the replaced file has brought its log home and keeps none
+    // that could be played into the restored one.
+    db::Database guard;
+    if (guard.Open(dbPath, key, false) != db::kDbOk) {
+      return refuse(Gbk("主数据库无法打开：") + Gbk(dbPath) + " " + guard.LastError().text);
+    }
+    if (!HoldForReplace(guard, m_dm.StartDir(), dbPath, error)) return refuse(error);
+    fs::rename(temp, dbPath, ec);
+    if (ec) return refuse(Gbk("数据库文件无法替换：") + Gbk(dbPath));
+    SyncDirOf(dbPath);
+  }
   scratch.Remove();
   m_ui.Progress(100);
   m_ui.Inform(Gbk("数据恢复已经完成。\r系统将自动关闭，请重新登录！"), Gbk("温馨提示"));
@@ -486,23 +525,18 @@ bool BackupFlow::CompactDatabaseFile(const std::string& file, const std::string&
     return false;
   };
   if (!scratch.IsMade()) return fail(Gbk("文件无法写入：") + dir);
-  {
-    // The file alone must be the database before it is copied.
-    db::Database source;
-    if (source.Open(file, key, false) != db::kDbOk) return fail(Gbk("数据库无法打开：") + file + " " + source.LastError().text);
-    if (MaintenanceStore(source).Checkpoint() != db::kDbOk) {
-      return fail(Gbk("数据库的日志无法写回：") + file + " " + source.LastError().text);
-    }
-  }
-  if (HasPendingLog(file)) return fail(Gbk("数据库仍在使用中：") + file);
-  fs::copy_file(file, temp, fs::copy_options::overwrite_existing, ec);
-  if (ec) return fail(Gbk("数据库文件无法复制：") + temp);
-  m_ui.Progress(30);
+  // The file is held for this workstation alone from the copy to its
+  // replacement, so that no other connection commits in between what the
+  // copy would not have.
+  db::Database source;
+  if (source.Open(file, key, false) != db::kDbOk) return fail(Gbk("数据库无法打开：") + file + " " + source.LastError().text);
+  if (!HoldForReplace(source, m_dm.StartDir(), file, error)) return fail(error);
+  if (source.ExportTo(temp, key) != db::kDbOk) return fail(Gbk("数据库压缩失败：") + source.LastError().text);
+  m_ui.Progress(50);
   {
     db::Database copy;
     if (copy.Open(temp, key, false) != db::kDbOk) return fail(Gbk("数据库副本无法打开：") + copy.LastError().text);
     MaintenanceStore store(copy);
-    if (store.Vacuum() != db::kDbOk) return fail(Gbk("数据库压缩失败：") + copy.LastError().text);
     m_ui.Progress(70);
     std::string problem;
     if (store.IntegrityCheck(problem) != db::kDbOk) return fail(Gbk("数据库检查未通过：") + problem);
@@ -512,7 +546,7 @@ bool BackupFlow::CompactDatabaseFile(const std::string& file, const std::string&
   if (!SyncFile(temp)) return fail(Gbk("文件无法写入：") + temp);
   fs::rename(temp, file, ec);
   if (ec) return fail(Gbk("数据库文件无法替换：") + file);
-  RemoveLogFiles(file);
+  SyncDirOf(file);
   m_ui.Progress(100);
   return true;
 }

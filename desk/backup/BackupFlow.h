@@ -45,15 +45,18 @@ class BackupFlow {
   bool Backup(const std::string& dir, const std::string& baseName);
   // Asks, then puts the archive's database in place of the main one. True
   // when the database was replaced: the program then ends. Anything else
-  // leaves the main database as it was and connected.
+  // (also another connection open on the main database, or the data root's
+  // lock not held by this program) leaves the main database as it was and
+  // connected.
   bool Restore(const std::string& archivePath);
   // The maintenance page's action for the chosen kind and dates. True when
   // the action ran to its end.
   bool DoDataMaintenance(MaintenanceKind kind, TDateTime beginDate, TDateTime endDate);
   // Rebuilds `file` (a database under `key`) through a copy in a folder of
   // its own beside it ("~K7Compact-…", ScratchDir.h) that must pass the
-  // engine's integrity check before it replaces the file.
-  // False with the reason in `error`; the file is then unchanged.
+  // engine's integrity check before it replaces the file. Only the holder of
+  // the data root's lock compacts, and only while no other connection has the
+  // file open. False with the reason in `error`; the file is then unchanged.
   bool CompactDatabaseFile(const std::string& file, const std::string& key, std::string& error);
 
   // The main database file the backup takes and the restore replaces.

@@ -3,6 +3,9 @@
 #define SQLITE_HAS_CODEC 1
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -147,7 +150,34 @@ void Database::Close() {
 
 int Database::Fail(int code) {
   m_lastError.code = code;
-  m_lastError.text = m_db ? k7text::Utf8ToGbk(sqlite3_errmsg(m_db)) : std::string();
+  m_lastError.text.clear();
+  if (!m_db) return code;
+  const int rc = sqlite3_extended_errcode(m_db);
+  const std::string folder = std::filesystem::path(m_path).parent_path().string();
+  switch (rc & 0xFF) {
+    case SQLITE_OK:
+      // The failing call left no message of the engine's behind.
+      m_lastError.text = k7text::Gbk("数据库操作失败：") + m_path;
+      return code;
+    case SQLITE_FULL:
+      m_lastError.text = k7text::Gbk("磁盘已满，数据库无法写入，请清理磁盘空间（文件夹 ") + folder + k7text::Gbk("）。");
+      break;
+    case SQLITE_READONLY:
+      m_lastError.text = k7text::Gbk("数据库是只读的，无法写入：") + m_path + " ";
+      break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      m_lastError.text = k7text::Gbk("数据库正被另一个程序锁定，请稍后再试：") + m_path + " ";
+      break;
+    case SQLITE_IOERR:
+      if (rc == SQLITE_IOERR_WRITE || rc == SQLITE_IOERR_FSYNC) {
+        m_lastError.text = k7text::Gbk("数据库文件写入磁盘失败（文件夹 ") + folder + k7text::Gbk("）：");
+      }
+      break;
+    default:
+      break;
+  }
+  m_lastError.text += k7text::Utf8ToGbk(sqlite3_errmsg(m_db));
   return code;
 }
 
@@ -160,6 +190,12 @@ int Database::OpenUnencrypted(const std::string& path, bool mayCreate) { return 
 int Database::OpenFile(const std::string& path, const std::string_view* key, bool mayCreate) {
   Close();
   m_lastError = {};
+  // An empty key would open the file unencrypted: a new file would be made
+  // without its protection, an existing one would not read.
+  if (key != nullptr && key->empty()) {
+    m_lastError = {kDbWrongKey, k7text::Gbk("数据库密钥缺失（程序配置中的数据库密码为空）。")};
+    return kDbWrongKey;
+  }
   std::error_code ec;
   const bool existed = std::filesystem::exists(path, ec);
   if (!existed && !mayCreate) {
@@ -178,9 +214,9 @@ int Database::OpenFile(const std::string& path, const std::string_view* key, boo
   m_path = path;
   if (key != nullptr) {
     if (sqlite3_key(m_db, key->data(), static_cast<int>(key->size())) != SQLITE_OK) {
-      Fail(kDbCannotOpen);
+      m_lastError = {kDbWrongKey, k7text::Gbk("数据库密钥无法设置。")};
       Close();
-      return kDbCannotOpen;
+      return kDbWrongKey;
     }
     // Pages of 4 KiB (the engine's own default is 1 KiB) keep the trees
     // shallow, so that one invoice touches few pages. It is part of the
@@ -372,6 +408,72 @@ int Database::ExecScript(std::string_view sql) {
   return kDbOk;
 }
 
+int Database::HoldAlone() {
+  if (!m_db) return kDbNotOpen;
+  // Every connection in write-ahead mode keeps a shared lock on the file for
+  // as long as it is open; leaving that mode needs the file's exclusive
+  // lock, which is only to be had when no other connection exists. A short
+  // wait is enough: the others do not let go while they are open.
+  sqlite3_busy_timeout(m_db, 200);
+  int rc = sqlite3_exec(m_db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+  RowSet mode;
+  if (rc == SQLITE_OK && Query("PRAGMA journal_mode=DELETE", {}, mode) == 1 &&
+      AsText(mode.At(0, size_t{0})) == "delete") {
+    return kDbOk;
+  }
+  const int code = (sqlite3_extended_errcode(m_db) & 0xFF) == SQLITE_BUSY ? kDbInUse : kDbError;
+  Fail(code);
+  sqlite3_exec(m_db, "PRAGMA locking_mode=NORMAL", nullptr, nullptr, nullptr);
+  sqlite3_busy_timeout(m_db, 5000);
+  return code;
+}
+
+int Database::ExportTo(const std::string& path, std::string_view key) {
+  if (!m_db) return kDbNotOpen;
+  // The attached file opens with this connection's flags, which may not
+  // allow making a file: it is made empty here, and only when it is new.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    m_lastError = {kDbCannotOpen, k7text::Utf8ToGbk("unable to create " + path)};
+    return kDbCannotOpen;
+  }
+  ::close(fd);
+  sqlite3_stmt* attach = nullptr;
+  if (sqlite3_prepare_v2(m_db, "ATTACH DATABASE ? AS k7_export KEY ?", -1, &attach, nullptr) != SQLITE_OK) {
+    return Fail(kDbError);
+  }
+  // The key goes as the bytes the main file was opened with.
+  sqlite3_bind_text(attach, 1, path.c_str(), static_cast<int>(path.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(attach, 2, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  int rc = sqlite3_step(attach);
+  sqlite3_finalize(attach);
+  if (rc != SQLITE_DONE) return Fail(kDbError);
+  rc = sqlite3_exec(m_db, "PRAGMA k7_export.cipher_page_size = 4096; SELECT sqlcipher_export('k7_export');", nullptr,
+                    nullptr, nullptr);
+  const int status = rc == SQLITE_OK ? kDbOk : Fail(CodeOf(sqlite3_extended_errcode(m_db)));
+  if (sqlite3_exec(m_db, "DETACH DATABASE k7_export", nullptr, nullptr, nullptr) != SQLITE_OK && status == kDbOk) {
+    return Fail(kDbError);
+  }
+  return status;
+}
+
+int Database::CheckWritable() {
+  if (!m_db) return kDbNotOpen;
+  if (sqlite3_db_readonly(m_db, "main") == 1) {
+    m_lastError = {kDbReadOnly, k7text::Gbk("数据库是只读的，无法写入：") + m_path};
+    return kDbReadOnly;
+  }
+  if (m_depth > 0) return kDbOk;  // a write is under way on this connection
+  if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    const int rc = sqlite3_extended_errcode(m_db) & 0xFF;
+    const bool isLocked = rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+    const int code = rc == SQLITE_READONLY ? kDbReadOnly : isLocked ? kDbLocked : kDbError;
+    return Fail(code);
+  }
+  sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+  return kDbOk;
+}
+
 int64_t Database::LastInsertRowId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
 
 int Database::Begin() {
@@ -385,6 +487,8 @@ int Database::Begin() {
 int Database::Release() {
   if (!m_db) return kDbNotOpen;
   if (m_depth <= 0) return kDbBadState;
+  // Nothing is left to keep when the engine already rolled the work back.
+  if (sqlite3_get_autocommit(m_db)) return m_lastError.code != kDbOk ? m_lastError.code : kDbError;
   std::string sql = "RELEASE k7_" + std::to_string(m_depth);
   if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
     return Fail(CodeOf(sqlite3_extended_errcode(m_db)));
@@ -395,6 +499,13 @@ int Database::Release() {
 int Database::RollbackToLast() {
   if (!m_db) return kDbNotOpen;
   if (m_depth <= 0) return kDbBadState;
+  // The engine rolls a whole transaction back by itself after some errors
+  // (a full disk, an I/O error): the savepoint is gone with it, and the
+  // error that caused it is what the caller has to show.
+  if (sqlite3_get_autocommit(m_db)) {
+    --m_depth;
+    return kDbOk;
+  }
   std::string name = "k7_" + std::to_string(m_depth);
   std::string sql = "ROLLBACK TO " + name + "; RELEASE " + name;
   int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr);

@@ -29,6 +29,9 @@ constexpr int kDbNoRow = -6;         // the dataset has no current row
 constexpr int kDbAborted = -7;       // a dataset check refused the action
 constexpr int kDbBadState = -8;      // the dataset is not in the state the call needs
 constexpr int kDbUnknownField = -9;  // a field name the table does not have
+constexpr int kDbInUse = -10;        // another connection has the file open
+constexpr int kDbReadOnly = -11;     // the file or its folder takes no writes
+constexpr int kDbLocked = -12;       // another program holds the file's write lock
 
 struct Null {};
 // One value as the program sees it: text in GBK.
@@ -78,7 +81,9 @@ class RowSet {
 // What a failed call leaves behind for the caller to show.
 struct DbError {
   int code = kDbOk;
-  std::string text;  // GBK, the engine's own message
+  // GBK: what happened in words the operator reads (a full disk with its
+  // folder, a read-only or locked file), followed by the engine's message.
+  std::string text;
 };
 
 class Database {
@@ -108,6 +113,22 @@ class Database {
   int Query(std::string_view sql, const Params& params, RowSet& rows);
   // Runs several statements without values (schema scripts only).
   int ExecScript(std::string_view sql);
+
+  // Makes this connection the file's only one until Close(): its log goes
+  // back into the file, the file leaves write-ahead mode and stays locked
+  // against every other connection, of this process or another. kDbInUse
+  // when another connection has the file open (nothing is changed then).
+  // A file is replaced on disk only under such a hold: a connection still
+  // open on the old file would go on writing into a file no name reaches.
+  int HoldAlone();
+  // Whether a write could start now: kDbOk, kDbReadOnly or kDbLocked (after
+  // the usual wait), with the reason in LastError(). Nothing is written.
+  int CheckWritable();
+  // Writes the whole database afresh into a new file at `path` under `key`
+  // (the engine's export: every table and index rebuilt, free pages gone,
+  // as a compaction wants). The source is read through this connection, so
+  // a hold taken before stays in force. kDbOk or kDbError.
+  int ExportTo(const std::string& path, std::string_view key);
 
   int64_t LastInsertRowId() const;
   const DbError& LastError() const { return m_lastError; }

@@ -1,5 +1,7 @@
 #include "data/dmMain.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -58,6 +60,7 @@ TDm_Tax::~TDm_Tax() {
 
 int TDm_Tax::DataModuleCreate() {
   m_errorText.clear();
+  m_isMainDamaged = false;
   // [Login] Connect chooses between two drivers to the same main database
   // elsewhere; this platform has one engine, so every value opens it.
   return OpenMain();
@@ -67,14 +70,52 @@ int TDm_Tax::OpenMain() {
   std::error_code ec;
   std::filesystem::create_directories(m_dataRoot + kMainDbDir, ec);
   const std::string key = Settings(m_dataRoot).Read(settings::kDatabasePassword);
-  int rc = m_main.Open(m_dbPath, key, true);
+  // Only a missing file makes a new database. A file that is there but
+  // empty or unreadable held the invoices: made anew, they would be gone
+  // without a word.
+  std::string damage;
+  const std::filesystem::file_status status = std::filesystem::status(m_dbPath, ec);
+  const bool isThere = std::filesystem::exists(status);
+  if (isThere && !std::filesystem::is_regular_file(status)) {
+    damage = k7text::Gbk("数据库文件不是普通文件。");
+  } else if (isThere && std::filesystem::file_size(m_dbPath, ec) == 0) {
+    damage = k7text::Gbk("数据库文件的长度为零。");
+  } else if (isThere && ::access(m_dbPath.c_str(), R_OK) != 0) {
+    damage = k7text::Gbk("数据库文件无法读取。");
+  }
+  int rc = damage.empty() ? m_main.Open(m_dbPath, key, !isThere) : db::kDbCannotOpen;
+  if (rc == db::kDbOk && isThere) {
+    // The pages and their trees are checked before anything is issued: a
+    // sale the collector has issued must find a store that can keep it.
+    rc = QuickCheck(damage);
+  }
   if (rc == db::kDbOk) rc = db::CreateOrUpgrade(m_main, db::MainTables());
   if (rc == db::kDbOk) rc = db::AddDefaultPrintLayouts(m_main);
-  if (rc != db::kDbOk) {
+  if (!damage.empty()) {
+    m_isMainDamaged = true;
+    m_errorText = k7text::Gbk("主数据库已损坏：") + m_dbPath + "\r\n" + damage + "\r\n" +
+                  k7text::Gbk("为免开具的发票无法保存，系统不能继续运行。请用最近的备份文件恢复数据库"
+                              "（“数据维护”中备份的Backup*.ZIP）。");
+    m_main.Close();
+  } else if (rc != db::kDbOk) {
     m_errorText = k7text::Gbk("主数据库无法打开：") + m_dbPath + "\r\n" + m_main.LastError().text;
+    if (key.empty()) m_errorText += k7text::Gbk("\r\n请在程序配置文件 K7Desk.ini 的 [Database] 中填写 Password。");
     m_main.Close();
   }
   return rc;
+}
+
+int TDm_Tax::QuickCheck(std::string& damage) {
+  db::RowSet rows;
+  const int rc = m_main.Query("PRAGMA quick_check", {}, rows);
+  if (rc < 0) {
+    damage = m_main.LastError().text;
+    return rc;
+  }
+  const std::string first = rows.RowCount() > 0 ? db::AsText(rows.At(0, size_t{0})) : std::string();
+  if (first == "ok") return db::kDbOk;
+  damage = first.empty() ? k7text::Gbk("数据库检查未通过。") : first;
+  return db::kDbError;
 }
 
 int TDm_Tax::ConnectBackupDb(const std::string& path) {

@@ -49,10 +49,16 @@ class TDm_Tax {
   TDm_Tax& operator=(const TDm_Tax&) = delete;
 
   // Connects the main database (a new workstation gets a fresh one, created
-  // from the table definitions; an older one gains what it lacks). kDbOk or a
-  // database status; the text to show is then in ErrorText().
+  // from the table definitions; an older one gains what it lacks). A file
+  // that is there must pass the engine's quick check: an empty, unreadable
+  // or damaged one is refused, never made anew. kDbOk or a database status;
+  // the text to show is then in ErrorText().
   int DataModuleCreate();
   const std::string& ErrorText() const { return m_errorText; }
+  // After a failed DataModuleCreate: the main database file is there but
+  // damaged (empty, unreadable or failing the check), so a restore from a
+  // backup is the way on.
+  bool IsMainDamaged() const { return m_isMainDamaged; }
 
   const std::string& StartDir() const { return m_startDir; }
   const std::string& IniPath() const { return m_iniPath; }
@@ -116,6 +122,9 @@ class TDm_Tax {
  private:
   void InstallChecks(db::Dataset& table);
   int OpenMain();
+  // The engine's quick check of the open main database; its first finding
+  // in `damage` when it fails.
+  int QuickCheck(std::string& damage);
 
   std::string m_dataRoot;
   DataPrompts& m_prompts;
@@ -123,6 +132,7 @@ class TDm_Tax {
   std::string m_iniPath;
   std::string m_dbPath;
   std::string m_errorText;
+  bool m_isMainDamaged = false;
   db::Database m_main;
   db::Database m_backup;
   std::map<std::string, std::unique_ptr<db::Dataset>, std::less<>> m_tables;

@@ -7,6 +7,7 @@
 #include "core/ErrMsg.h"
 #include "data/ProductStore.h"
 #include "device/UserInfoFlow.h"
+#include "port/PortMap.h"
 #include "session/SessionUi.h"
 #include "session/UBakData.h"
 #include "text/Gbk.h"
@@ -101,7 +102,7 @@ bool InitMacFlow::OpenLink(int type, bool& isLinked) {
     return false;
   }
   const std::string& port = m_state.taxpayer.ComPortNo;
-  if (InitReader(std::atoi(port.c_str()))) {
+  if (InitReader(k7wire::ComPortNumber(port))) {
     m_state.taxpayer.ReaderOpened = true;
     CloseReader();
     SetTimeOut(kShortMs);

@@ -9,6 +9,7 @@
 #include "data/InvoiceStore.h"
 #include "operations/LoginState.h"
 #include "operations/Operators.h"
+#include "port/PortMap.h"
 #include "taxserver/TaxServerClient.h"
 #include "text/Gbk.h"
 #include "text/TextRules.h"
@@ -68,7 +69,7 @@ void LoginFlow::DetectCollectorCommType() {
     m_view.SetInfo(k7text::Gbk("设置通信类型失败..."));
     return;
   }
-  if (InitReader(std::atoi(m_state.taxpayer.ComPortNo.c_str()))) {
+  if (InitReader(k7wire::ComPortNumber(m_state.taxpayer.ComPortNo))) {
     CloseReader();
     m_view.SetInfo({});
     m_state.taxpayer.CollectorCommType = 1;
@@ -77,7 +78,7 @@ void LoginFlow::DetectCollectorCommType() {
   }
   m_view.SetInfo(k7text::Gbk("未找到匹配的HID设备..."));
   if (SetCommType(0) != 0) return;
-  if (InitReader(std::atoi(m_state.taxpayer.ComPortNo.c_str()))) {
+  if (InitReader(k7wire::ComPortNumber(m_state.taxpayer.ComPortNo))) {
     CloseReader();
     m_view.SetInfo({});
     m_state.taxpayer.CollectorCommType = 0;
@@ -118,7 +119,12 @@ ConnectResult LoginFlow::ConnectCollector() {
                    k7text::Gbk("温馨提示"), BoxIcon::Information);
     m_services.StartFirmwareUpgrade(m_view);
   }
-  if (!InitReader(std::atoi(m_state.taxpayer.ComPortNo.c_str()))) {
+  if (m_state.taxpayer.CollectorCommType == 0 && k7wire::ComPortNumber(m_state.taxpayer.ComPortNo) == 0) {
+    m_view.SetInfo(k7text::Gbk("串口号") + m_state.taxpayer.ComPortNo +
+                   k7text::Gbk("不是有效的端口号（只能是1到99），请在端口设置中重新选择串口..."));
+    return ConnectResult::Failed;
+  }
+  if (!InitReader(k7wire::ComPortNumber(m_state.taxpayer.ComPortNo))) {
     m_view.SetInfo(m_state.taxpayer.CollectorCommType != 0
                        ? k7text::Gbk("未找到匹配的HID设备，请检查采集器...")
                        : k7text::Gbk("串口") + m_state.taxpayer.ComPortNo + k7text::Gbk("初始化失败，请检查采集器..."));
@@ -224,6 +230,14 @@ LoginFlow::OkResult LoginFlow::BtnOKClick(const std::string& operatorName, const
                                           bool isTestInvoice) {
   m_state.invoice.TestInvoiceMode = isTestInvoice;
   m_state.taxpayer.ReaderLinked = false;
+  // A main database that takes no writes cannot keep the invoices of the
+  // session: that is said here, not taken for an unknown operator.
+  if (m_dm.ADOConnect().CheckWritable() != db::kDbOk) {
+    const std::string text = k7text::Gbk("主数据库现在无法写入，不能登录：\r") + m_dm.ADOConnect().LastError().text;
+    m_view.SetInfo(text);
+    m_view.ShowBox(text, k7text::Gbk("温馨提示"), BoxIcon::Warning);
+    return OkResult::ConnectFailed;
+  }
   OperatorStore operators(m_dm);
   OperatorStore::Row row;
   if (!operators.FindByName(operatorName, row)) {

@@ -8,6 +8,7 @@
 #include "K7K8CollectorStatus.h"
 #include "core/ErrMsg.h"
 #include "log/SendLog.h"
+#include "port/PortMap.h"
 #include "core/SessionState.h"
 #include "config/Settings.h"
 #include "data/CardBackupStore.h"
@@ -220,8 +221,8 @@ bool UBakData::BackupMacInfo(StatusText* status) {
 void UBakData::InitNewMachine(StatusText* status) {
   SessionBusy busy(m_ui);
   SetStatus(status, "");
-  const bool isPortNumber = k7text::IsAllDigits(m_state.taxpayer.ComPortNo) && m_state.taxpayer.ComPortNo.size() <= 4;
-  if (isPortNumber && ::InitReader(std::stoi(m_state.taxpayer.ComPortNo))) {
+  const int port = k7wire::ComPortNumber(m_state.taxpayer.ComPortNo);
+  if (port != 0 && ::InitReader(port)) {
     m_state.taxpayer.ReaderOpened = true;
     ::CloseReader();
     SetTimeOut(kShortTimeOutMs);

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "ScriptedRun.h"
 #include "TempDir.h"
+#include "UpdateKit.h"
 
 extern char** environ;
 
@@ -18,10 +23,11 @@ namespace {
 
 // Starts the built program offscreen in `root`, made to quit by itself, and
 // answers its exit code (-1 when it did not end normally).
-int RunProgram(const std::filesystem::path& root) {
+int RunProgram(const std::filesystem::path& root, const std::vector<std::string>& extraEnv = {}) {
   std::vector<std::string> env = {"K7_DATA_ROOT=" + root.string(), "QT_QPA_PLATFORM=offscreen",
                                   "XDG_DATA_HOME=" + (root / "xdg-data").string(),
                                   std::string(desk::kQuitAfterVariable) + "=300"};
+  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
   for (char** e = environ; *e; ++e) {
     std::string v(*e);
     if (v.rfind("K7_DATA_ROOT=", 0) != 0 && v.rfind("QT_QPA_PLATFORM=", 0) != 0 && v.rfind("XDG_DATA_HOME=", 0) != 0) {
@@ -81,11 +87,76 @@ TEST(K7DeskProgram, OtherConnectSettingStartsOnTheSameDatabase) {
   EXPECT_TRUE(std::filesystem::exists(root.Path() / "DB" / "Tax_DB.db"));
 }
 
-TEST(K7DeskProgram, DamagedDatabaseFileEndsTheProgram) {
+
+std::string ReadText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every record the scripted programs of `dir` wrote.
+std::string AllRecords(const std::filesystem::path& dir) {
+  std::string all;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    if (e.path().extension() == ".record") all += ReadText(e.path());
+  }
+  return all;
+}
+
+// The start read only the table list: a database file with no database in it
+// ended the program, but an empty one became a new database and the
+// invoices were gone without a word.
+TEST(K7DeskProgram, DamagedOrEmptyDatabaseFileIsToldAndEndsTheProgramLeavingTheFile) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* told;
+    const char* answer;  // a damaged file's box offers the restore: declined
+  } cases[] = {
+      {"no database in the file", std::string(4096, 'x'), "主数据库无法打开", "ok"},
+      {"a zero-length file", std::string(), "主数据库已损坏", "no"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    k7test::TempDir root;
+    k7test::TempDir scripts;
+    std::filesystem::create_directories(root.Path() / "DB");
+    WriteText(root.Path() / "DB" / "Tax_DB.db", c.bytes);
+    WriteText(scripts.Path() / "1-K7Desk.txt", std::string(c.answer) + "\n");
+    EXPECT_EQ(RunProgram(root.Path(), {std::string(k7kit::kUiScriptVariable) + "=" + scripts.Path().string()}), 1);
+    const std::string records = AllRecords(scripts.Path());
+    EXPECT_NE(records.find(c.told), std::string::npos) << records;
+    EXPECT_EQ(records.find("unexpected"), std::string::npos) << records;
+    EXPECT_EQ(ReadText(root.Path() / "DB" / "Tax_DB.db"), c.bytes);
+  }
+}
+
+// A pipe in place of UserFile.ini held the start for ever.
+TEST(K7DeskProgram, SettingsFileThatIsNoRegularFileIsRefusedWithABox) {
   k7test::TempDir root;
-  std::filesystem::create_directories(root.Path() / "DB");
-  WriteText(root.Path() / "DB" / "Tax_DB.db", std::string(4096, 'x'));
-  EXPECT_EQ(RunProgram(root.Path()), 1);
+  k7test::TempDir scripts;
+  ASSERT_EQ(::mkfifo((root.Path() / "UserFile.ini").c_str(), 0644), 0);
+  WriteText(scripts.Path() / "1-K7Desk.txt", "ok\n");
+  EXPECT_EQ(RunProgram(root.Path(), {std::string(k7kit::kUiScriptVariable) + "=" + scripts.Path().string()}), 1);
+  const std::string records = AllRecords(scripts.Path());
+  EXPECT_NE(records.find("设置文件不是普通文件"), std::string::npos) << records;
+  EXPECT_NE(records.find("UserFile.ini"), std::string::npos) << records;
+}
+
+TEST(K7DeskProgram, SecondProgramOnALockedDataRootIsRefusedWithABox) {
+  k7test::TempDir root;
+  k7test::TempDir scripts;
+  // This test's process holds the lock as a running workstation does.
+  k7kit::DeskLock lock;
+  ASSERT_TRUE(lock.Acquire(root.Path().string()));
+  WriteText(scripts.Path() / "1-K7Desk.txt", "ok\n");
+  EXPECT_EQ(RunProgram(root.Path(), {std::string(k7kit::kUiScriptVariable) + "=" + scripts.Path().string()}), 1);
+  const std::string records = AllRecords(scripts.Path());
+  EXPECT_NE(records.find("同一数据目录只能运行一个开票系统"), std::string::npos) << records;
+  EXPECT_NE(records.find("进程号" + std::to_string(::getpid())), std::string::npos) << records;
+  // Refused before it touched a file of the data root.
+  EXPECT_FALSE(std::filesystem::exists(root.Path() / "DB" / "Tax_DB.db"));
+  lock.Release();
+  EXPECT_EQ(RunProgram(root.Path()), 0);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "OnlineDesk.h"
+#include "UpdateKit.h"
 #include "app/FrmLogin.h"
 #include "app/FrmMain.h"
 #include "backup/ui/FrmBackUp.h"
@@ -41,7 +42,13 @@ std::string ReadAll(const std::string& path) {
 
 class BackupEndToEndTest : public k7test::OnlineDesk<::testing::TestWithParam<Link>> {
  protected:
-  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartOnline(3, GetParam())); }
+  void SetUp() override {
+    // The lock a running workstation holds; the restore needs it.
+    ASSERT_TRUE(m_lock.Acquire(m_dir.Path().string()));
+    ASSERT_NO_FATAL_FAILURE(StartOnline(3, GetParam()));
+  }
+
+  k7kit::DeskLock m_lock;
 
   // One general invoice through the entry form (the roll form first where
   // the workstation shows it).

@@ -11,6 +11,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <string>
@@ -19,6 +20,7 @@
 #include "FileSizeLimit.h"
 #include "HostileZip.h"
 #include "TempDir.h"
+#include "UpdateKit.h"
 #include "backup/BackupFlow.h"
 #include "backup/ZipArchive.h"
 #include "time/DateTime.h"
@@ -85,6 +87,8 @@ int Shell(const std::string& command) {
 class BackupFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The lock a running workstation holds; restores and compactions need it.
+    ASSERT_TRUE(m_lock.Acquire(m_dir.Path().string()));
     ASSERT_EQ(m_dm.DataModuleCreate(), desk::db::kDbOk) << m_dm.ErrorText();
     fs::create_directories(m_backups);
   }
@@ -130,6 +134,7 @@ class BackupFlowTest : public ::testing::Test {
 
   k7test::TempDir m_dir;
   k7test::DataRoot m_root{m_dir.Path()};
+  k7kit::DeskLock m_lock;
   NoPrompts m_prompts;
   desk::TDm_Tax m_dm{desk::ProgramDir(), m_prompts};
   FakeBackupUi m_ui;
@@ -586,7 +591,8 @@ TEST_F(MaintenanceTest, CompactionKeepsKeyAndRowsOfBothDatabases) {
   const std::string backupPath = m_dm.BkConnection().Path();
   desk::BackupFlow flow(m_dm, m_ui, {});
   m_ui.answers = {true};
-  ASSERT_TRUE(flow.DoDataMaintenance(desk::MaintenanceKind::Compact, Date(2013, 1, 1), Date(2013, 1, 1)));
+  ASSERT_TRUE(flow.DoDataMaintenance(desk::MaintenanceKind::Compact, Date(2013, 1, 1), Date(2013, 1, 1)))
+      << (m_ui.warnings.empty() ? "" : m_ui.warnings.front());
   EXPECT_EQ(m_ui.warnings, std::vector<std::string>{"数据压缩并修复成功！"});
   EXPECT_TRUE(m_dm.ADOConnect().IsOpen());
   EXPECT_TRUE(m_dm.BkConnection().IsOpen());
@@ -715,6 +721,80 @@ TEST_F(MaintenanceTest, CompactionOfAFileUnderAnotherKeyFailsAndLeavesIt) {
   EXPECT_FALSE(flow.CompactDatabaseFile(path, "another key", error));
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(ReadAll(path) == before, true);
+}
+
+// A restore or a compaction renamed a new file over the main database while
+// another connection was open on it: that connection went on committing into
+// the replaced file, and its rows were gone from the next start.
+TEST_F(BackupFlowTest, RestoreAndCompactionWithAnotherConnectionOpenAreRefusedAndLoseNothing) {
+  AddInvoice(m_dm.ADOConnect(), "144001135001", "00000501", "2013-05-01 10:00:00");
+  desk::BackupFlow flow(m_dm, m_ui, {});
+  const std::string archive = BackUp(flow);
+  const struct Row {
+    const char* name;
+    std::function<bool()> action;
+  } rows[] = {
+      {"restore", [&] { return flow.Restore(archive); }},
+      {"compaction",
+       [&] { return flow.DoDataMaintenance(desk::MaintenanceKind::Compact, Date(2013, 1, 1), Date(2013, 1, 1)); }},
+  };
+  int next = 600;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    desk::db::Database other;
+    ASSERT_EQ(other.Open(m_dm.DbPath(), Key(), false), desk::db::kDbOk);
+    AddInvoice(other, "144001135001", "00000" + std::to_string(next++), "2013-05-02 10:00:00");
+    m_ui.warnings.clear();
+    m_ui.answers = {true};
+    EXPECT_FALSE(row.action());
+    ASSERT_FALSE(m_ui.warnings.empty());
+    EXPECT_NE(m_ui.warnings[0].find("数据库正被另一个程序或连接使用"), std::string::npos) << m_ui.warnings[0];
+    EXPECT_EQ(m_ui.endings, 0);
+    EXPECT_TRUE(m_dm.ADOConnect().IsOpen());
+    // The other connection goes on and its commit reaches the next start.
+    AddInvoice(other, "144001135001", "00000" + std::to_string(next++), "2013-05-03 10:00:00");
+    other.Close();
+    desk::TDm_Tax restarted(desk::ProgramDir(), m_prompts);
+    ASSERT_EQ(restarted.DataModuleCreate(), desk::db::kDbOk) << restarted.ErrorText();
+    EXPECT_EQ(Invoices(restarted.ADOConnect()).size(), static_cast<size_t>(1 + next - 600));
+  }
+}
+
+TEST_F(BackupFlowTest, RestoreAndCompactionNeedTheDataRootsLock) {
+  AddInvoice(m_dm.ADOConnect(), "144001135001", "00000501", "2013-05-01 10:00:00");
+  desk::BackupFlow flow(m_dm, m_ui, {});
+  const std::string archive = BackUp(flow);
+  AddInvoice(m_dm.ADOConnect(), "144001135001", "00000502", "2013-05-02 10:00:00");
+  m_lock.Release();
+  m_ui.answers = {true};
+  EXPECT_FALSE(flow.Restore(archive));
+  m_ui.answers = {true};
+  EXPECT_FALSE(flow.DoDataMaintenance(desk::MaintenanceKind::Compact, Date(2013, 1, 1), Date(2013, 1, 1)));
+  ASSERT_EQ(m_ui.warnings.size(), 3u);
+  EXPECT_NE(m_ui.warnings[0].find("未持有数据目录的锁"), std::string::npos) << m_ui.warnings[0];
+  EXPECT_NE(m_ui.warnings[1].find("未持有数据目录的锁"), std::string::npos) << m_ui.warnings[1];
+  EXPECT_EQ(Invoices(m_dm.ADOConnect()).size(), 2u);
+}
+
+// The way on from a main database found damaged at the start: the restore
+// takes a backup over the damaged file although the data module is closed.
+TEST_F(BackupFlowTest, DamagedMainDatabaseFoundAtStartIsRestoredFromABackup) {
+  AddInvoice(m_dm.ADOConnect(), "144001135001", "00000501", "2013-05-01 10:00:00");
+  {
+    desk::BackupFlow flow(m_dm, m_ui, {});
+    BackUp(flow);
+  }
+  m_dm.ADOConnect().Close();
+  std::ofstream(m_dm.DbPath(), std::ios::binary | std::ios::trunc);
+  desk::TDm_Tax started(desk::ProgramDir(), m_prompts);
+  ASSERT_NE(started.DataModuleCreate(), desk::db::kDbOk);
+  ASSERT_TRUE(started.IsMainDamaged()) << started.ErrorText();
+  desk::BackupFlow flow(started, m_ui, {});
+  m_ui.answers = {true};
+  ASSERT_TRUE(flow.Restore(m_backups + "/Backup1.ZIP")) << (m_ui.warnings.empty() ? "" : m_ui.warnings.back());
+  desk::TDm_Tax restarted(desk::ProgramDir(), m_prompts);
+  ASSERT_EQ(restarted.DataModuleCreate(), desk::db::kDbOk) << restarted.ErrorText();
+  EXPECT_EQ(Invoices(restarted.ADOConnect()), std::vector<std::string>{"144001135001/00000501"});
 }
 
 }  // namespace

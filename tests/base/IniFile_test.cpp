@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -101,6 +103,16 @@ TEST_F(IniFileTest, LineBreakInValueIsRefusedRatherThanInjectingAKey) {
   EXPECT_FALSE(ini.WriteString("Login", "Payee", "x\r\nIsPeixun=1"));
   EXPECT_EQ(ini.ReadString("Login", "Payee", ""), "wang");
   EXPECT_EQ(ini.ReadString("Login", "IsPeixun", "none"), "none");
+}
+
+// A pipe in place of UserFile.ini held the start at its first read: opening
+// a pipe waits for a writer that never comes.
+TEST_F(IniFileTest, FifoInPlaceOfTheFileIsRefusedWithoutWaiting) {
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+  EXPECT_EQ(ini.ReadString("COMMER", "CommPort", "1"), "1");
+  EXPECT_EQ(ini.ReadInteger("COMMER", "CommType", 99), 99);
+  EXPECT_FALSE(ini.WriteString("COMMER", "CommPort", "3"));
+  EXPECT_TRUE(std::filesystem::is_fifo(path)) << "refused, not replaced";
 }
 
 }  // namespace

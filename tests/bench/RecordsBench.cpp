@@ -1,7 +1,9 @@
 // The records room over ten years of a busy counter: 1,000,000 invoices with
 // two lines each, about 275 a day. Measured: the month the records window
 // and the stub report read (every invoice of the month with its lines) and
-// the product and department sales of a month.
+// the product and department sales of a month; and the start of the data
+// module on that database, with the quick check of every page it makes
+// before anything is issued.
 
 #include <benchmark/benchmark.h>
 
@@ -125,6 +127,18 @@ void BM_SalesByDepartmentMonth(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SalesByDepartmentMonth)->Unit(benchmark::kMillisecond);
+
+// The program's start on the ten years: the main database opened, checked
+// page by page and brought up to the table definitions.
+void BM_StartWithQuickCheck(benchmark::State& state) {
+  const std::string root = Shared().dir.Path().string() + "/";
+  for (auto _ : state) {
+    NoPrompts prompts;
+    TDm_Tax dm(root, prompts);
+    if (dm.DataModuleCreate() != db::kDbOk) state.SkipWithError("the start failed");
+  }
+}
+BENCHMARK(BM_StartWithQuickCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

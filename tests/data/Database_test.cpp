@@ -112,4 +112,82 @@ TEST_F(DatabaseTest, FailedStatementReportsItsStatus) {
   EXPECT_EQ(m_db.Exec("DELETE FROM t;  "), 1);
 }
 
+// A full disk made the engine roll the whole transaction back; the guard's
+// own rollback then failed and its "no such savepoint: k7_1" replaced the
+// reason, so the operator never learnt that the disk was full.
+TEST_F(DatabaseTest, FullDiskSaysTheDiskIsFullWithItsFolderNotNoSuchSavepoint) {
+  ASSERT_GE(m_db.Exec("CREATE TABLE t (a TEXT)"), 0);
+  RowSet rows;
+  ASSERT_EQ(m_db.Query("PRAGMA page_count", {}, rows), 1);
+  // The file may not grow by one page more: what a full disk does to it.
+  ASSERT_EQ(m_db.Query("PRAGMA max_page_count = " + std::to_string(AsInt(rows.At(0, 0))), {}, rows), 1);
+  int status = kDbOk;
+  {
+    Transaction tx(m_db);
+    for (int i = 0; i < 100 && status >= 0; ++i) status = m_db.Exec("INSERT INTO t VALUES (?)", {std::string(3000, 'x')});
+    if (status >= 0) status = tx.Commit();
+  }
+  EXPECT_LT(status, 0);
+  const std::string text = k7text::GbkToUtf8(m_db.LastError().text);
+  EXPECT_NE(text.find("磁盘已满"), std::string::npos) << text;
+  EXPECT_NE(text.find(m_dir.Path().string()), std::string::npos) << text;
+  EXPECT_EQ(text.find("savepoint"), std::string::npos) << text;
+  EXPECT_EQ(m_db.Depth(), 0);
+  // The connection goes on once there is room again.
+  ASSERT_EQ(m_db.Query("PRAGMA max_page_count = 100000", {}, rows), 1);
+  EXPECT_EQ(m_db.Exec("INSERT INTO t VALUES ('y')"), 1);
+}
+
+TEST_F(DatabaseTest, EmptyKeySaysTheKeyIsMissing) {
+  m_db.Close();
+  for (const char* file : {"t.db", "new.db"}) {
+    SCOPED_TRACE(file);
+    Database other;
+    EXPECT_EQ(other.Open(m_dir.File(file), "", true), kDbWrongKey);
+    const std::string text = k7text::GbkToUtf8(other.LastError().text);
+    EXPECT_NE(text.find("密钥缺失"), std::string::npos) << text;
+    EXPECT_EQ(text.find("not an error"), std::string::npos) << text;
+  }
+  // No unencrypted file was made for the empty key.
+  EXPECT_FALSE(std::filesystem::exists(m_dir.File("new.db")));
+}
+
+TEST_F(DatabaseTest, HoldAloneIsRefusedWhileAnotherConnectionIsOpenAndKeepsOthersOut) {
+  ASSERT_GE(m_db.Exec("CREATE TABLE t (a TEXT)"), 0);
+  ASSERT_EQ(m_db.Exec("INSERT INTO t VALUES ('before')"), 1);
+  Database guard;
+  ASSERT_EQ(guard.Open(m_dir.File("t.db"), "secret", false), kDbOk);
+  EXPECT_EQ(guard.HoldAlone(), kDbInUse);
+  // Refused, nothing changed: the other connection writes on.
+  EXPECT_EQ(m_db.Exec("INSERT INTO t VALUES ('during')"), 1);
+  m_db.Close();
+  ASSERT_EQ(guard.HoldAlone(), kDbOk) << guard.LastError().text;
+  // The log is in the file now and none is left beside it.
+  EXPECT_FALSE(std::filesystem::exists(m_dir.File("t.db") + "-wal"));
+  RowSet rows;
+  EXPECT_EQ(guard.Query("SELECT a FROM t", {}, rows), 2);
+  Database late;
+  EXPECT_NE(late.Open(m_dir.File("t.db"), "secret", false), kDbOk) << "kept out while held";
+  guard.Close();
+  ASSERT_EQ(late.Open(m_dir.File("t.db"), "secret", false), kDbOk);
+  EXPECT_EQ(late.Query("SELECT a FROM t", {}, rows), 2);
+}
+
+TEST_F(DatabaseTest, CheckWritableTellsReadOnlyAndLockedFiles) {
+  ASSERT_GE(m_db.Exec("CREATE TABLE t (a TEXT)"), 0);
+  EXPECT_EQ(m_db.CheckWritable(), kDbOk);
+  Database other;
+  ASSERT_EQ(other.Open(m_dir.File("t.db"), "secret", false), kDbOk);
+  {
+    Transaction writing(other);
+    ASSERT_EQ(other.Exec("INSERT INTO t VALUES ('x')"), 1);
+    EXPECT_EQ(m_db.CheckWritable(), kDbLocked);
+    EXPECT_NE(k7text::GbkToUtf8(m_db.LastError().text).find("锁定"), std::string::npos);
+  }
+  // Read-only as a read-only mount or file makes it.
+  ASSERT_GE(m_db.Exec("PRAGMA query_only = 1"), 0);
+  EXPECT_EQ(m_db.CheckWritable(), kDbReadOnly);
+  EXPECT_NE(k7text::GbkToUtf8(m_db.LastError().text).find("只读"), std::string::npos);
+}
+
 }  // namespace

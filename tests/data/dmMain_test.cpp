@@ -4,6 +4,8 @@
 
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "TempDir.h"
 #include "config/Settings.h"
@@ -387,6 +389,76 @@ TEST_F(DataModuleTest, InvoiceAndLinesAreWrittenWholeOrNotAtAll) {
   }
   EXPECT_EQ(m_dm->OpenSQL("SELECT * FROM Invoice"), 0);
   EXPECT_EQ(m_dm->OpenSQL("SELECT * FROM Invoice_Dtl"), 0);
+}
+
+// A start that read only the table list logged in on a database with damaged
+// pages (the next sale was issued on the collector and could not be
+// stored), and an empty file silently became a new database.
+TEST_F(DataModuleTest, DamagedEmptyOrUnreadableMainDatabaseIsToldAtStartAndNeverMadeAnew) {
+  {
+    db::Transaction tx(m_dm->ADOConnect());
+    for (int i = 0; i < 400; ++i) {
+      ASSERT_EQ(m_dm->ExeSQL("INSERT INTO Invoice (Inv_No, Invoice_NO, Invoice_Type, Customer) VALUES (?, ?, 1, ?)",
+                             {std::string("144001135001"), std::to_string(10000000 + i), std::string(200, 'c')}),
+                1);
+    }
+    ASSERT_EQ(tx.Commit(), kDbOk);
+  }
+  m_dm.reset();
+  const std::string path = m_root + "DB/Tax_DB.db";
+  const std::string sound = k7test::ReadFile(path);
+  ASSERT_GT(sound.size(), 8u * 4096u);
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+  };
+  const Case cases[] = {
+      {"a damaged page among the invoices",
+       [&] {
+         // Pages among the last ones, which hold the invoices added last.
+         std::string bytes = sound;
+         const size_t pages = bytes.size() / 4096;
+         for (size_t page : {pages - 2, pages - 4, pages - 6}) {
+           for (size_t i = 100; i < 300; ++i) bytes[page * 4096 + i] ^= 0x5A;
+         }
+         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+       }},
+      {"a zero-length file", [&] { std::ofstream(path, std::ios::binary | std::ios::trunc); }},
+      {"a folder in the file's place",
+       [&] {
+         std::filesystem::remove(path);
+         std::filesystem::create_directory(path);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(path);
+    c.damage();
+    const std::string before = std::filesystem::is_regular_file(path) ? k7test::ReadFile(path) : std::string();
+    TDm_Tax dm(m_root, m_prompts);
+    EXPECT_NE(dm.DataModuleCreate(), kDbOk);
+    const std::string text = k7text::GbkToUtf8(dm.ErrorText());
+    EXPECT_NE(text.find("主数据库已损坏"), std::string::npos) << text;
+    EXPECT_NE(text.find("备份文件恢复"), std::string::npos) << text;
+    EXPECT_NE(text.find(path), std::string::npos) << text;
+    EXPECT_FALSE(dm.ADOConnect().IsOpen());
+    // Left as it was for the restore: not made anew, not written.
+    if (std::filesystem::is_regular_file(path)) {
+      EXPECT_EQ(k7test::ReadFile(path) == before, true);
+    }
+  }
+}
+
+TEST_F(DataModuleTest, EmptyDatabaseKeySaysTheKeyIsMissing) {
+  m_dm.reset();
+  Settings settings(m_root);
+  ASSERT_TRUE(settings.Write(settings::kDatabasePassword, ""));
+  TDm_Tax dm(m_root, m_prompts);
+  EXPECT_NE(dm.DataModuleCreate(), kDbOk);
+  const std::string text = k7text::GbkToUtf8(dm.ErrorText());
+  EXPECT_NE(text.find("密钥缺失"), std::string::npos) << text;
+  EXPECT_NE(text.find("K7Desk.ini"), std::string::npos) << text;
+  EXPECT_EQ(text.find("not an error"), std::string::npos) << text;
 }
 
 }  // namespace

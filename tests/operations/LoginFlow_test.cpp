@@ -234,6 +234,62 @@ TEST_F(LoginFlowTest, WrongOperatorOrPasswordIsRefusedBeforeTheCollectorIsAsked)
   EXPECT_FALSE(m_state.taxpayer.ReaderLinked);
 }
 
+// A main database that takes no writes showed "操作员编号输入错误！": the
+// built-in operator could not be stored, or the operator list not read.
+TEST_F(LoginFlowTest, ReadOnlyOrLockedDatabaseSaysSoAtLoginNotWrongOperator) {
+  const struct {
+    const char* name;
+    const char* told;
+  } cases[] = {{"read-only", "只读"}, {"locked", "锁定"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_view.infos.clear();
+    m_view.boxes.clear();
+    db::Database other;
+    std::unique_ptr<db::Transaction> writing;
+    if (std::string(c.name) == "read-only") {
+      // What a read-only file or mount does to the connection.
+      ASSERT_GE(m_dm.ExeSQL("PRAGMA query_only = 1"), 0);
+    } else {
+      ASSERT_EQ(other.Open(m_dm.DbPath(), m_settings.Read(settings::kDatabasePassword), false), db::kDbOk);
+      writing = std::make_unique<db::Transaction>(other);
+      ASSERT_GE(other.Exec("DELETE FROM Invoice"), 0);
+    }
+    Show();
+    const size_t before = m_sim.Received().size();
+    EXPECT_NE(m_flow.BtnOKClick("admin", "580317", false), LoginFlow::OkResult::LoggedIn);
+    const std::string info = k7text::GbkToUtf8(m_view.LastInfo());
+    EXPECT_NE(info.find(c.told), std::string::npos) << info;
+    EXPECT_EQ(info.find("操作员编号输入错误"), std::string::npos) << info;
+    ASSERT_EQ(m_view.boxes.size(), 1u);
+    EXPECT_EQ(m_view.boxes[0].icon, BoxIcon::Warning);
+    EXPECT_EQ(m_sim.Received().size(), before) << "the collector is not asked";
+    m_dm.ExeSQL("PRAGMA query_only = 0");
+  }
+}
+
+// "CommPort=4294967297" overflowed to port 1 and logged in on COM1; "257"
+// did the same through the port's low byte.
+TEST_F(LoginFlowTest, SerialPortNumberOutsideOneTo99IsRefusedNotOpenedAsAnotherPort) {
+  for (const char* port : {"4294967297", "257", "100", "0", "-1", "1x", ""}) {
+    SCOPED_TRACE(port);
+    m_state.taxpayer.ComPortNo = port;
+    m_state.taxpayer.CollectorCommType = 0;
+    m_state.taxpayer.ReaderLinked = false;
+    const size_t before = m_sim.Received().size();
+    EXPECT_EQ(m_flow.ConnectCollector(), ConnectResult::Failed);
+    const std::string info = k7text::GbkToUtf8(m_view.LastInfo());
+    EXPECT_NE(info.find("1到99"), std::string::npos) << info;
+    EXPECT_EQ(m_sim.Received().size(), before);
+    EXPECT_FALSE(m_state.taxpayer.ReaderLinked);
+  }
+  // Blanks around a port in range are no reason to refuse it.
+  m_state.taxpayer.ComPortNo = " 1 ";
+  m_state.taxpayer.CollectorCommType = 0;
+  m_flow.ConnectCollector();
+  EXPECT_TRUE(m_state.taxpayer.ReaderLinked) << m_view.LastInfo();
+}
+
 TEST_F(LoginFlowTest, HidCollectorIsPreferredWhateverTheSettingSaid) {
   m_settings.Write(settings::kCommType, 0);
   m_bus->SetCollectorPresent(true);
