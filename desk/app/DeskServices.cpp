@@ -33,7 +33,11 @@ DeskServices::DeskServices(TDm_Tax& dm, SessionState& state, std::string dataRoo
     : m_dm(dm), m_state(state), m_dataRoot(std::move(dataRoot)) {
   m_tcp = std::make_unique<TcpClient>();
   m_signer = std::make_unique<CollectorSigner>();
-  m_serverUi = std::make_unique<SeamServerUi>([] {},
+  // The boxes of the tax-server client and of the uploads end the login's
+  // wait screen first, through the login's own end-of-wait step.
+  m_serverUi = std::make_unique<SeamServerUi>([this] {
+                                                if (m_own) m_own->EndWaitScreen();
+                                              },
                                               [this](bool isEnabled) {
                                                 if (m_identityTimer) m_identityTimer(isEnabled);
                                               });
