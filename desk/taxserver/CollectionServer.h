@@ -48,15 +48,15 @@ CJAddress ReadCJAddress(const Settings& settings);
 // How one exchange with the collection server ended. Only a whole answer
 // whose check byte holds and whose status is "OK" accepts a batch.
 enum class CJOutcome {
-  Accepted,    // "OK", check byte right
-  Refused,     // "ER", whatever its code byte
-  Damaged,     // "OK" or "ER" with a wrong check byte
-  NotAnAnswer, // neither "OK" nor "ER"
-  Closed,      // the server closed the connection before a whole answer
-  Incomplete,  // the answer stayed short through every retry
-  Silence,     // nothing arrived within the answer wait
-  NotSent,     // no connection, or the frame did not go out whole
-  NoAddress,   // [COMMER] CJIP is blank
+  Accepted,     // "OK", check byte right
+  Refused,      // "ER", whatever its code byte
+  Damaged,      // "OK" or "ER" with a wrong check byte
+  NotAnAnswer,  // neither "OK" nor "ER"
+  Closed,       // the server closed the connection before a whole answer
+  Incomplete,   // the answer stayed short through every retry
+  Silence,      // nothing arrived within the answer wait
+  NotSent,      // no connection, or the frame did not go out whole
+  NoAddress,    // [COMMER] CJIP is blank
 };
 
 struct CJReply {

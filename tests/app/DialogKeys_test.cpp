@@ -132,8 +132,7 @@ TEST_F(DialogKeysTest, EveryVisibleButtonOfEveryDialogHasAnAltKeyOfItsOwn) {
     QApplication::processEvents();
     std::map<QKeySequence, QString> owners;
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
-      if (!button->isVisible() || qobject_cast<QPushButton*>(button) == nullptr || button->text().isEmpty())
-        continue;
+      if (!button->isVisible() || qobject_cast<QPushButton*>(button) == nullptr || button->text().isEmpty()) continue;
       SCOPED_TRACE(button->objectName().toStdString() + " " + button->text().toStdString());
       const QKeySequence key = KeyOf(*button);
       EXPECT_FALSE(key.isEmpty()) << "a button without an Alt key";

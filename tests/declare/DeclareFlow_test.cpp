@@ -392,9 +392,9 @@ TEST_F(DeclareFlowTest, CollectionServerRefusalWithCodeZeroIsToldAFailureWithIts
     void CloseWaitScreen() override {}
     void SetIdentityTimerEnabled(bool) override {}
   } serverUi;
-  CollectionServerClient client(state.server, tcp, serverUi, settings,
-                                {.connectTimeoutMs = 2000, .afterSendPauseMs = 0, .answerWaitMs = 400,
-                                 .retryPauseMs = 5, .maxRetries = 10});
+  CollectionServerClient client(
+      state.server, tcp, serverUi, settings,
+      {.connectTimeoutMs = 2000, .afterSendPauseMs = 0, .answerWaitMs = 400, .retryPauseMs = 5, .maxRetries = 10});
   services.collectionServer = &client;
   for (int i = 1; i <= 21; ++i) collector.invoices.Items.push_back(ReadBack(i));
   collector.invoices.Count = 21;

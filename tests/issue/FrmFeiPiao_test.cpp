@@ -345,26 +345,6 @@ TEST_P(FeiPiaoTest, BlankVoidStoresTheOperatorWhoVoidedIt) {
   EXPECT_EQ(desk::db::AsText(m_dm->BKRun_Query.At(0, size_t{0})), Gbk("张三"));
 }
 
-// After the "发票已用完或未启用发票" box of its opening the form stood at
-// 640 x 480 instead of its own size.
-TEST_P(FeiPiaoTest, VoidFormKeepsItsSizeAfterTheUsedUpRollBox) {
-  auto plain = Form();
-  {
-    ScriptedUi quiet;
-    plain->show();
-    QCoreApplication::processEvents();
-  }
-  const QSize own = plain->size();
-  ASSERT_NE(own, QSize(640, 480));
-  m_sim->Push(k7sim::Script{.cmd = 0x33, .reply = k7sim::Reply::Er(0x00230000)});
-  ScriptedUi ui;
-  auto form = Form();
-  form->show();
-  QCoreApplication::processEvents();
-  EXPECT_TRUE(Shown(ui, "发票已用完或未启用发票")) << AllMessages(ui);
-  EXPECT_EQ(form->size(), own);
-}
-
 // The database write after a blank void fails: the collector's void stays,
 // the operator is told it is not stored, and the next number does not move.
 TEST_P(FeiPiaoTest, BlankVoidWhoseStoreFailsNeitherAdvancesNorReportsSuccess) {

@@ -193,8 +193,11 @@ TEST_F(SettingsFormsTest, GridExportWritesShownAmountsAsNumbersAndCodesAsTrimmed
     const char* text;
     double number;
   } cells[] = {
-      {"150.25元", true, "", 150.25}, {"  -3.10元 ", true, "", -3.1}, {"0.00", true, "", 0},
-      {"  0001 ", false, "0001", 0},  {"000000000012", false, "000000000012", 0},
+      {"150.25元", true, "", 150.25},
+      {"  -3.10元 ", true, "", -3.1},
+      {"0.00", true, "", 0},
+      {"  0001 ", false, "0001", 0},
+      {"000000000012", false, "000000000012", 0},
       {"12元整", false, "12元整", 0},
   };
   for (const auto& c : cells) grid.appendRow({new QStandardItem(U(c.shown)), new QStandardItem(U(c.shown))});

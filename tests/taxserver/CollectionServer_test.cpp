@@ -188,7 +188,8 @@ TEST_F(CollectionServerTest, OnlyAWholeCheckedOkIsAcceptedAndNoBatchFollowsAnyOt
     if (isAccepted) {
       EXPECT_TRUE(server.ServerErrText.empty());
     } else {
-      EXPECT_NE(server.ServerErrText.find(Gbk(c.causeUtf8)), std::string::npos) << k7text::GbkToUtf8(server.ServerErrText);
+      EXPECT_NE(server.ServerErrText.find(Gbk(c.causeUtf8)), std::string::npos)
+          << k7text::GbkToUtf8(server.ServerErrText);
       EXPECT_EQ(server.ServerErrText.find(Gbk("采集服务器返回：")), std::string::npos);
     }
   }

@@ -38,7 +38,8 @@ print::SheetCellOut CellOf(int row, int column, const QVariant& value) {
       // so a code keeps its leading zeros.
       const QString text = value.toString().trimmed();
       static const QRegularExpression amount(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?(元)?$"));
-      const bool isAmount = (text.endsWith(QStringLiteral("元")) || text.contains('.')) && amount.match(text).hasMatch();
+      const bool isAmount =
+          (text.endsWith(QStringLiteral("元")) || text.contains('.')) && amount.match(text).hasMatch();
       if (isAmount) {
         cell.isNumber = true;
         cell.number = QString(text).remove(QStringLiteral("元")).toDouble();
