@@ -33,10 +33,15 @@ DeskServices::DeskServices(TDm_Tax& dm, SessionState& state, std::string dataRoo
     : m_dm(dm), m_state(state), m_dataRoot(std::move(dataRoot)) {
   m_tcp = std::make_unique<TcpClient>();
   m_signer = std::make_unique<CollectorSigner>();
-  m_serverUi = std::make_unique<SeamServerUi>([] {},
-                                              [this](bool isEnabled) {
-                                                if (m_identityTimer) m_identityTimer(isEnabled);
-                                              });
+  // The boxes of the tax-server client and of the uploads end the login's
+  // wait screen first, through the login's own end-of-wait step.
+  m_serverUi = std::make_unique<SeamServerUi>(
+      [this] {
+        if (m_own) m_own->EndWaitScreen();
+      },
+      [this](bool isEnabled) {
+        if (m_identityTimer) m_identityTimer(isEnabled);
+      });
   m_client = std::make_unique<TaxServerClient>(m_state.server, *m_tcp, *m_signer, *m_serverUi);
   m_business = std::make_unique<TaxBusinessClient>(*m_client, m_state.server);
   m_client->SetTaxpayerSource([this] {

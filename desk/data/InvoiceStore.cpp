@@ -1254,9 +1254,9 @@ int InvoiceStore::AddBlankVoid(const BlankVoidRow& row, bool isBackup) {
   const std::string code12 = k7text::LastTwelve(row.invCode);
   const int rc = conn.Exec(
       "Insert Into Invoice (Inv_NO, Invoice_NO, MAC_NO, Invoice_Type, Trade_Type, Invoice_Date, UserDTLNO, "
-      "Check_Code) Values (?, ?, ?, ?, ?, ?, '0000', ?)",
+      "Check_Code, UserName) Values (?, ?, ?, ?, ?, ?, '0000', ?, ?)",
       {code12, k7text::PadStr(row.invNo, "0", "L", 8), row.macNo, static_cast<int64_t>(InvoiceKind::Void),
-       int64_t{row.tradeType}, IsoDateTime(row.voidTime), row.checkCode});
+       int64_t{row.tradeType}, IsoDateTime(row.voidTime), row.checkCode, row.operatorName});
   if (rc < 0) return rc;
   return tx.Commit();
 }

@@ -205,6 +205,7 @@ class InvoiceStore {
     int tradeType = 0;
     TDateTime voidTime = 0;  // as the collector answered it
     std::string checkCode;   // the tax-control code, in groups of four
+    std::string operatorName;  // who voided it, as the collector's record names them (GBK)
   };
   // Adds the row to the main (`isBackup` false) or the backup database, in
   // one transaction. kDbOk or the failing status.

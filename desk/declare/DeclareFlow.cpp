@@ -562,8 +562,13 @@ void TaxCompletionFlow::CardTaxCompletion() {
     m_ui.Warn(G("税目保存失败！") + m_dm.ADOConnect().LastError().text);
     return;
   }
+  // Done only once the settings say so: the mark is written before the
+  // operator is told.
+  if (!Settings(m_s.dataRoot).Write(settings::kDeclared, "0")) {
+    m_ui.Warn(G("完税标志无法写入用户文件UserFile.ini，完税处理没有完成！\r请检查该文件是否只读或磁盘已满。"));
+    return;
+  }
   m_ui.Inform(G("完税处理操作成功"));
-  Settings(m_s.dataRoot).Write(settings::kDeclared, "0");
 }
 
 void TaxCompletionFlow::NetTaxCompletion() {

@@ -241,6 +241,12 @@ void EngineeringFlow::LocateRoll() {
   m_rollSize = static_cast<int>(last - first + 1);
 }
 
+bool EngineeringFlow::RollNotStored() {
+  m_isRollStoreFailed = true;
+  Box(Gbk("发票卷数据保存失败！") + "\r" + m_dm.ADOConnect().LastError().text);
+  return false;
+}
+
 bool EngineeringFlow::TakeNextRoll(bool check, int rollsPerRefill) {
   if (check && SplitErrStatus(ReadCurrentNumber()).code != k7link::kErNoInvoiceLeft) return true;
   RollStore rolls(m_dm.ADOConnect());
@@ -258,7 +264,7 @@ bool EngineeringFlow::TakeNextRoll(bool check, int rollsPerRefill) {
     roll = *next;
   } else {
     // The stock is empty: refill it from the card, roll by roll.
-    rolls.Rebuild({}, "", "");
+    if (rolls.Rebuild({}, "", "") != db::kDbOk) return RollNotStored();
     for (int i = 1; i <= rollsPerRefill; ++i) {
       TInvTotal list;
       SetTimeOut(kLongMs);
@@ -283,7 +289,7 @@ bool EngineeringFlow::TakeNextRoll(bool check, int rollsPerRefill) {
         row.Inv_End_NO = Pad8(NumberOf(h.EndNo, 0));
         row.Inv_MAC = k7text::PadStr(h.InvMac, "0", "L", 8);
         row.Inv_Property = k7text::PadStr(h.InvProperty, "0", "L", 2);
-        rolls.Put(row);
+        if (rolls.Put(row) != db::kDbOk) return RollNotStored();
         if (OnStatus)
           OnStatus(Gbk("正在分发第") + std::to_string(i) + Gbk("本发票，发票开始号:") + row.Inv_Begin_NO);
       }
@@ -293,7 +299,7 @@ bool EngineeringFlow::TakeNextRoll(bool check, int rollsPerRefill) {
     if (rows.empty()) return false;
     roll = rows.front();
   }
-  rolls.SetMarks(roll.Invoice_NO, roll.Inv_Begin_NO, false, true);
+  if (rolls.SetMarks(roll.Invoice_NO, roll.Inv_Begin_NO, false, true) != db::kDbOk) return RollNotStored();
   const THandoutInvoice handout{k7text::PadStr(roll.Invoice_NO, "0", "L", 20),
                                 std::to_string(NumberOf(roll.Inv_Begin_NO, 0)),
                                 std::to_string(NumberOf(roll.Inv_End_NO, 0)),
@@ -412,7 +418,7 @@ void EngineeringFlow::RunByDays(const RunInput& input) {
   LocateRoll();
   for (int day = static_cast<int>(NumberOf(input.firstNo, 1)); day <= days; ++day) {
     for (int pass = m_rollPos; pass <= 101; ++pass) {
-      if (m_rollSize == 0 || m_rollSize < m_rollPos) TakeNextRoll(true, refill);
+      if ((m_rollSize == 0 || m_rollSize < m_rollPos) && !TakeNextRoll(true, refill) && m_isRollStoreFailed) return;
       bool isIssued = true;
       if (m_rollPos == m_rollSize - 1) {
         ReadCurrentNumber();
@@ -474,7 +480,7 @@ void EngineeringFlow::RunByCount(const RunInput& input) {
   for (int count = static_cast<int>(NumberOf(input.firstNo, 1)); count <= total; ++count) {
     // The next roll once this one is used up: taken while its last number is
     // still blank, the collector refuses it as a roll still open.
-    if (m_rollPos > m_rollSize) TakeNextRoll(false, refill);
+    if (m_rollPos > m_rollSize && !TakeNextRoll(false, refill) && m_isRollStoreFailed) return;
     if (!IssueAmountInvoice(static_cast<int>(usable[cycle++ % usable.size()]))) {
       Box(Gbk("执行到第") + std::to_string(count) + Gbk("次，出现异常"));
       return;
@@ -495,6 +501,7 @@ void EngineeringFlow::RunByCount(const RunInput& input) {
 bool EngineeringFlow::StartRun() {
   m_rollPos = 1;
   m_rollSize = 0;
+  m_isRollStoreFailed = false;
   if (const int rc = GetDateTime(m_collectorDate); rc != 0) {
     Box(ErrorText(rc));
     return false;

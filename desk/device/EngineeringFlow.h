@@ -67,6 +67,8 @@ class EngineeringFlow {
 
  private:
   bool TakeNextRoll(bool check, int rollsPerRefill);
+  // Tells the failed write of the roll table and ends the run: false.
+  bool RollNotStored();
   bool IssueSampleInvoice(bool isRed);
   bool IssueAmountInvoice(int index);
   // The roll of the stock holding CurInvNoText; false when none does.
@@ -94,6 +96,7 @@ class EngineeringFlow {
   std::string m_curInvNoText;
   int m_rollPos = 1;
   int m_rollSize = 0;
+  bool m_isRollStoreFailed = false;
 };
 
 }  // namespace desk

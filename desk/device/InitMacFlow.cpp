@@ -76,7 +76,14 @@ void InitMacFlow::SetInfo(const std::string& text) {
 
 void InitMacFlow::SetStep(int step) {
   m_step = step;
-  m_settings.Write(settings::kInitStep, step);
+  // The next opening starts from the stored step: one not stored would
+  // offer the step just done again.
+  if (!m_settings.Write(settings::kInitStep, step)) {
+    const std::string text =
+        Gbk("初始化步骤无法写入用户文件UserFile.ini，下次打开将不是第") + std::to_string(step) + Gbk("步！");
+    SetInfo(text);
+    m_ui.Box(text + Gbk("\r请检查该文件是否只读或磁盘已满。"), Gbk("温馨提示"), DeviceIcon::Warning);
+  }
 }
 
 void InitMacFlow::RestoreLink() {

@@ -287,6 +287,7 @@ bool InvoiceVoider::VoidBlank(const std::string& invCodeText, const std::string&
   row.macNo = m_state.taxpayer.CurrUserMacTime.MacNo;
   row.tradeType = m_state.taxpayer.CurTradeType;
   row.voidTime = voidTime;
+  row.operatorName = m_state.window.CurOperatorName;
   Group4Digits(checkCode, row.checkCode);
   InvoiceStore store(m_dm);
   const int main = checkCode.empty() ? db::kDbError : store.AddBlankVoid(row, false);

@@ -32,6 +32,10 @@ int Handshake5s() {
   return status;
 }
 
+std::string PortNotSavedText() {
+  return Gbk("端口设置无法写入用户文件UserFile.ini，端口没有设置！\r请检查该文件是否只读或磁盘已满。");
+}
+
 }  // namespace
 
 void FillUpdateAddresses(TDm_Tax& dm, TaxServerSession& server) {
@@ -57,6 +61,10 @@ std::string TaxpayerNameText(TDm_Tax& dm) {
 std::string PortNumberText(const std::string& portName, size_t maxChars, bool isTrimmed) {
   std::string number = portName.size() > 3 ? portName.substr(3, maxChars) : std::string();
   return isTrimmed ? k7text::TrimSpaces(number) : number;
+}
+
+std::string InternetPackageAddress(const Settings& settings) {
+  return "http://" + k7text::TrimBlanks(settings.Read(settings::kTaxServerHost)) + ":7001/inv/downfile?file=code.rar";
 }
 
 int PortNumberValue(const std::string& text) {
@@ -98,9 +106,15 @@ DialogEnd CommSetApply(int linkIndex, const std::string& portName, TaxpayerLink&
     ui.Status(linkIndex != 0 ? Gbk("未找到匹配的HID设备...") : Gbk("串口") + portName + Gbk("初始化失败..."));
     return DialogEnd::StayOpen;
   }
-  settings.Write(settings::kCommType, linkIndex);
+  // The port is not set up unless the next login finds it in the settings.
+  if (!settings.Write(settings::kCommType, linkIndex) || !settings.Write(settings::kCommPort, number)) {
+    CloseReader();
+    link.ReaderOpened = false;
+    ui.Status(Gbk("通信端口设置保存失败..."));
+    ui.Warn(PortNotSavedText());
+    return DialogEnd::StayOpen;
+  }
   link.CollectorCommType = linkIndex;
-  settings.Write(settings::kCommPort, number);
   link.ComPortNo = number;
   ui.Status(Gbk("通信端口初始化成功..."));
   CloseReader();
@@ -122,7 +136,13 @@ DialogEnd IniPortApply(const std::string& portName, TaxpayerLink& link, Settings
     ui.Status(Gbk("串口") + portName + Gbk("初始化失败..."));
     return DialogEnd::StayOpen;
   }
-  settings.Write(settings::kCommPort, number);
+  if (!settings.Write(settings::kCommPort, number)) {
+    CloseReader();
+    link.ReaderOpened = false;
+    ui.Status(Gbk("串口") + portName + Gbk("设置保存失败..."));
+    ui.Warn(PortNotSavedText());
+    return DialogEnd::StayOpen;
+  }
   link.ComPortNo = number;
   ui.Status(Gbk("串口") + portName + Gbk("初始化成功..."));
   CloseReader();

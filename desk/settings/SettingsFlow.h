@@ -45,6 +45,11 @@ enum class DialogEnd { StayOpen, Close };
 // TFrm_CommSet's OK: the link kind, the port and a handshake. The settings
 // are written only once the port opened; ReaderLinked only after a
 // handshake the collector answered with 0.
+// The program package on the production tax server's Internet address, for
+// when the private network's download fails: "http://" + the production host
+// + ":7001/inv/downfile?file=code.rar".
+std::string InternetPackageAddress(const Settings& settings);
+
 DialogEnd CommSetApply(int linkIndex, const std::string& portName, TaxpayerLink& link, Settings& settings,
                        SettingsUi& ui);
 

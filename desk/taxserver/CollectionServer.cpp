@@ -77,11 +77,39 @@ CollectionServerClient::CollectionServerClient(TaxServerSession& server, TcpClie
                                                const Settings& settings, CJTiming timing)
     : m_server(server), m_tcp(tcpClient1), m_ui(ui), m_settings(settings), m_timing(timing) {}
 
+std::string CJReplyText(const CJReply& reply, int answerWaitMs) {
+  switch (reply.outcome) {
+    case CJOutcome::Accepted:
+      return {};
+    case CJOutcome::Refused:
+      return G("采集服务器拒绝接收本批明细，错误代码：") + std::to_string(reply.code) + "(0x" +
+             k7text::UIntHex(static_cast<uint64_t>(reply.code & 0xFF), 2) + ")";
+    case CJOutcome::Damaged:
+      return G("采集服务器的应答校验出错，本批明细未确认接收");
+    case CJOutcome::NotAnAnswer:
+      return G("采集服务器返回的数据不是应答，本批明细未确认接收");
+    case CJOutcome::Closed:
+      return G("采集服务器没有应答就关闭了连接");
+    case CJOutcome::Incomplete:
+      return G("采集服务器的应答不完整，本批明细未确认接收");
+    case CJOutcome::Silence:
+      return G("采集服务器在") + std::to_string((answerWaitMs + 999) / 1000) + G("秒内没有应答");
+    case CJOutcome::NotSent:
+      return G("明细数据没有发送到采集服务器，请检查网络连接");
+    case CJOutcome::NoAddress:
+      return G("没有设定采集服务器IP地址");
+  }
+  return {};
+}
+
 int CollectionServerClient::CJTcpExchange(const std::string& Frame, std::string& Answer) {
   m_server.ServerErrText.clear();
   Answer.clear();
+  m_lastExchange = CJOutcome::NotSent;
+  m_isCheckOk = false;
   const CJAddress address = ReadCJAddress(m_settings);
   if (address.host.empty()) {
+    m_lastExchange = CJOutcome::NoAddress;
     m_ui.ShowMessage(G("请检查应用服务器ip及端口配置是否正确！") + m_server.ServerErrText, ServerIcon::Information);
     return 1;
   }
@@ -103,6 +131,7 @@ int CollectionServerClient::CJTcpExchange(const std::string& Frame, std::string&
   size_t k = 0;
   int retries = 0;
   int result = 1;
+  bool isClosed = false;
   std::string buffer(kExchangeBufferBytes, '\0');
   while (m_tcp.WaitReadable(m_timing.answerWaitMs) == 1) {
     const size_t room = kExchangeBufferBytes - received.size();
@@ -118,6 +147,9 @@ int CollectionServerClient::CJTcpExchange(const std::string& Frame, std::string&
     } else if (n < 0 && !received.empty()) {
       result = 0;
       break;
+    } else if (room != 0) {
+      // A readable socket that gives nothing (or an error) is a closed one.
+      isClosed = true;
     }
     if (++retries > m_timing.maxRetries) {
       result = -1;
@@ -125,11 +157,16 @@ int CollectionServerClient::CJTcpExchange(const std::string& Frame, std::string&
     }
     Pause(m_timing.retryPauseMs);
   }
-  if (result == 0 && received.size() < k) result = -1;  // closed before the whole answer
   if (k == 0 || received.size() < k) {
     if (!received.empty()) BytesToHex(received, received.size(), Answer);
-    return result == 0 ? -1 : result;
+    if (result == 1) {
+      m_lastExchange = CJOutcome::Silence;
+      return 1;
+    }
+    m_lastExchange = isClosed || result == 0 ? CJOutcome::Closed : CJOutcome::Incomplete;
+    return -1;
   }
+  m_lastExchange = CJOutcome::Accepted;  // a whole frame; its status decides
   BytesToHex(received, k, Answer);
   uint8_t computed = 0;
   for (size_t i = 0; i + 1 < k; ++i) computed ^= static_cast<uint8_t>(received[i]);
@@ -139,33 +176,44 @@ int CollectionServerClient::CJTcpExchange(const std::string& Frame, std::string&
                  G(" 收到值：") + k7text::UIntHex(got, 2));
     return result;
   }
+  m_isCheckOk = true;
   Answer.resize(Answer.size() - 2);
   WriteSendLog(G("收到数据：") + Answer);
   return result;
 }
 
-int CollectionServerClient::CJDeclareDetail(const TUserMacTime& Data, int Count, const std::string& Records) {
+CJReply CollectionServerClient::CJDeclareDetail(const TUserMacTime& Data, int Count, const std::string& Records) {
+  CJReply reply;
   const std::string macNo = k7text::PadStr(k7text::TrimBlanks(Data.MacNo), "0", "L", 16);
   std::string frame;
   if (Count < 0 || Count > 0xFFFF ||
       BuildCJFrame(kCJDeclareDetailCommand, macNo + k7text::UIntHex(static_cast<uint64_t>(Count), 4) + Records,
                    frame) != 0) {
-    return -1;
+    return reply;
   }
   WriteSendLog(G("明细申报") + std::to_string(Count) + G("张"));
   std::string answer;
-  const int rc = CJTcpExchange(frame, answer);
-  if (rc != 0) return rc;
-  if (answer.rfind("4F4B", 0) == 0) return 0;
-  if (answer.rfind("4552", 0) == 0) {
-    if (answer.size() < 14) return -1;
-    return static_cast<int>(std::stoul(answer.substr(12, 2), nullptr, 16));
+  if (CJTcpExchange(frame, answer) != 0) {
+    reply.outcome = m_lastExchange;
+    return reply;
   }
-  return -1;
+  const bool isOk = answer.rfind("4F4B", 0) == 0;
+  const bool isEr = answer.rfind("4552", 0) == 0;
+  if (!isOk && !isEr) {
+    reply.outcome = CJOutcome::NotAnAnswer;
+  } else if (!m_isCheckOk) {
+    reply.outcome = CJOutcome::Damaged;
+  } else if (isOk) {
+    reply.outcome = CJOutcome::Accepted;
+  } else {
+    reply.outcome = CJOutcome::Refused;
+    reply.code = answer.size() >= 14 ? static_cast<int>(std::stoul(answer.substr(12, 2), nullptr, 16)) : -1;
+  }
+  return reply;
 }
 
 bool CollectionServerClient::SendDetailsToCJServer(const TUserMacTime& User, TInvDatas& List, std::string& Batch) {
-  m_lastStatus = 0;
+  m_lastReply = CJReply{CJOutcome::Accepted, 0};
   const std::string day = m_sendDay ? m_sendDay() : Today();
   const DetailLogLine log = [](const std::string& line) { WriteSendLog(line); };
   const size_t total = List.Items.size();
@@ -179,20 +227,18 @@ bool CollectionServerClient::SendDetailsToCJServer(const TUserMacTime& User, TIn
       if (!BuildCJDetailFrame(List.Items[i], m_itemNames, log, day, frame, error)) {
         m_server.ServerErrText = G("发票明细无法生成：") + error;
         WriteSendLog(m_server.ServerErrText);
-        m_lastStatus = -1;
+        m_lastReply = CJReply{};
         return false;
       }
       Batch += frame;
       numbers += List.Items[i].InvNo + ";";
     }
     WriteSendLog(G("开始发送明细到采集服务器") + std::to_string(batchNo) + "  " + numbers);
-    const int rc = CJDeclareDetail(User, static_cast<int>(end - first), Batch);
-    m_lastStatus = rc;
-    if (rc != 0) {
-      if (m_server.ServerErrText.empty()) {
-        m_server.ServerErrText = G("采集服务器返回：") + std::to_string(rc);
-      }
+    m_lastReply = CJDeclareDetail(User, static_cast<int>(end - first), Batch);
+    if (!m_lastReply.IsAccepted()) {
+      if (m_server.ServerErrText.empty()) m_server.ServerErrText = CJReplyText(m_lastReply, m_timing.answerWaitMs);
       WriteSendLog(G("发送明细到采集服务器失败"));
+      WriteSendLog(m_server.ServerErrText);
       return false;
     }
     WriteSendLog(G("发送明细到采集服务器成功"));

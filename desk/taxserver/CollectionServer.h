@@ -45,6 +45,30 @@ struct CJAddress {
 };
 CJAddress ReadCJAddress(const Settings& settings);
 
+// How one exchange with the collection server ended. Only a whole answer
+// whose check byte holds and whose status is "OK" accepts a batch.
+enum class CJOutcome {
+  Accepted,     // "OK", check byte right
+  Refused,      // "ER", whatever its code byte
+  Damaged,      // "OK" or "ER" with a wrong check byte
+  NotAnAnswer,  // neither "OK" nor "ER"
+  Closed,       // the server closed the connection before a whole answer
+  Incomplete,   // the answer stayed short through every retry
+  Silence,      // nothing arrived within the answer wait
+  NotSent,      // no connection, or the frame did not go out whole
+  NoAddress,    // [COMMER] CJIP is blank
+};
+
+struct CJReply {
+  CJOutcome outcome = CJOutcome::NotSent;
+  int code = 0;  // byte 6 of an "ER" answer
+  bool IsAccepted() const { return outcome == CJOutcome::Accepted; }
+};
+
+// The cause as the operator reads it (GBK): what happened, and the code of a
+// refusal. `answerWaitMs` names the wait of a silence.
+std::string CJReplyText(const CJReply& reply, int answerWaitMs);
+
 class CollectionServerClient {
  public:
   // `server` gives ServerErrText only: the tax server's endpoint
@@ -63,22 +87,25 @@ class CollectionServerClient {
   //       byte, or with it when the check failed (send-log line only)
   //   1   no address (box shown, no connection tried), or nothing arrived in
   //       the answer wait
-  //   -1  not connected, not sent whole, or the answer stayed incomplete
-  //       through more than maxRetries reads
+  //   -1  not connected, not sent whole, closed before a whole answer, or the
+  //       answer stayed incomplete through more than maxRetries reads
+  // LastExchange() tells those apart.
   int CJTcpExchange(const std::string& Frame, std::string& Answer);
 
-  // Command 5 with Count framed records: 0 for "OK", the error byte of "ER",
-  // -1 for any other answer, a non-zero exchange result as it is.
-  int CJDeclareDetail(const TUserMacTime& Data, int Count, const std::string& Records);
+  // Command 5 with Count framed records. Accepted only for a whole "OK"
+  // answer whose check byte holds: an "ER" is a refusal whatever its code
+  // byte (0 included), and a wrong check byte makes the answer damaged.
+  CJReply CJDeclareDetail(const TUserMacTime& Data, int Count, const std::string& Records);
 
   // Sends List in batches of 20; true when every batch was accepted, false
   // at the first that was not (ServerErrText then says why; Batch holds that
-  // batch). An empty list is true without any exchange. Nothing is marked on
-  // the collector.
+  // batch; no batch goes after it). An empty list is true without any
+  // exchange. Nothing is marked on the collector, so a batch not accepted is
+  // sent again by the next declaration of its days.
   bool SendDetailsToCJServer(const TUserMacTime& User, TInvDatas& List, std::string& Batch);
 
-  // The result of the last CJDeclareDetail run by SendDetailsToCJServer.
-  int LastStatus() const { return m_lastStatus; }
+  // The reply to the last CJDeclareDetail run by SendDetailsToCJServer.
+  const CJReply& LastReply() const { return m_lastReply; }
 
  private:
   TaxServerSession& m_server;
@@ -88,7 +115,9 @@ class CollectionServerClient {
   CJTiming m_timing;
   TaxItemNameLookup m_itemNames;
   std::function<std::string()> m_sendDay;
-  int m_lastStatus = 0;
+  CJOutcome m_lastExchange = CJOutcome::NotSent;
+  bool m_isCheckOk = false;
+  CJReply m_lastReply;
 };
 
 }  // namespace desk

@@ -13,6 +13,9 @@
 #include <QProcess>
 #include <QPushButton>
 
+#include <sys/stat.h>
+
+#include <fstream>
 #include <thread>
 
 #include "CardSigner.h"
@@ -32,6 +35,8 @@
 #include "config/Settings.h"
 #include "core/ui/UiSeam.h"
 #include "issue/PendingIssueStore.h"
+#include "operations/DeskLoginServices.h"
+#include "platform/Platform.h"
 #include "entry/general/ui/FrmServInvZMTY.h"
 #include "issue/ui/FrmFeiPiao.h"
 #include "print/ui/FrmServPreviewFamily.h"
@@ -367,6 +372,68 @@ TEST_F(LoginUploadTest, RefusedSecondBatchAtLoginStaysPendingUntilTheNextPressUp
   EXPECT_EQ(Batches(), (std::vector<uint32_t>{20, 20, 20, 5, 1}));
   EXPECT_EQ(NotReported(), 0u);
   EXPECT_FALSE(m_state.invoice.DetailsPending);
+}
+
+// The system's platform, but with the program's own folder in a temporary
+// one that holds a stand-in wait screen.
+class WaitScreenFolder : public desk::Platform {
+ public:
+  explicit WaitScreenFolder(std::string dir) : m_dir(std::move(dir)) {
+    const std::string path = m_dir + "/" + desk::kLauncherFileName;
+    std::ofstream(path) << "#!/bin/sh\nexec sleep 300\n";
+    ::chmod(path.c_str(), 0755);
+  }
+  std::string ExecutableDir() override { return m_dir + "/"; }
+  bool UsbSerialTtyNames(std::vector<std::string>& names) override {
+    return desk::SystemPlatform().UsbSerialTtyNames(names);
+  }
+  desk::EchoReply Echo(const std::string& host, int tcpPort, int timeoutMs) override {
+    return desk::SystemPlatform().Echo(host, tcpPort, timeoutMs);
+  }
+  std::vector<std::string> LocalIPv4Addresses() override { return desk::SystemPlatform().LocalIPv4Addresses(); }
+
+ private:
+  std::string m_dir;
+};
+
+// Records, for every box, whether the wait screen still ran when it opened.
+class WaitScreenWatch : public ScriptedUi {
+ public:
+  desk::CompanionLauncher* launcher = nullptr;
+  std::vector<std::pair<std::string, bool>> boxes;  // text (UTF-8), wait screen running
+  desk::ui::Answer AnswerMessage(const desk::ui::MessageRequest& request) override {
+    boxes.emplace_back(GbkToUtf8(request.text), launcher != nullptr && launcher->IsRunning());
+    return ScriptedUi::AnswerMessage(request);
+  }
+};
+
+TEST_F(LoginUploadTest, RefusedUploadAtLoginEndsTheWaitScreenBeforeItsBox) {
+  IssueOld(3, 2.5);
+  m_business->RefuseNext(0x47, Gbk("明细数据有误"));
+  k7test::TempDir programDir;
+  WaitScreenFolder platform(programDir.Path().string());
+  desk::ScopedPlatform scoped(platform);
+  WaitScreenWatch script;
+  script.QueueForm(k7test::AdminLogin());
+  script.QueueForm(k7test::NoticeClosed());
+  m_deskServices = std::make_unique<desk::DeskServices>(m_dm, m_state, desk::ProgramDir());
+  script.launcher = &m_deskServices->Own()->Launcher();
+  // The stand-in runs: a box that did not end it would see it running.
+  ASSERT_TRUE(script.launcher->Start());
+  ASSERT_TRUE(script.launcher->IsRunning());
+  script.launcher->End();
+  m_frm = std::make_unique<desk::TFrm_Main>(*m_deskServices);
+  m_frm->SetTerminate([] {});
+  m_frm->show();
+  ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
+  bool isRefusalShown = false;
+  for (const auto& [text, isWaitScreenRunning] : script.boxes) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(isWaitScreenRunning) << "the box opened under the wait screen";
+    isRefusalShown |= text.find("明细数据有误") != std::string::npos;
+  }
+  EXPECT_TRUE(isRefusalShown);
+  EXPECT_TRUE(m_state.invoice.DetailsPending);
 }
 
 // An invoice left pending by an earlier run is settled at the next login,

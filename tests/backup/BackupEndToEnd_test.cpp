@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -227,6 +229,46 @@ TEST_P(BackupEndToEndTest, SettingsDialogsOpenFromTheLoginAndTheMenus) {
                                           "TFrm_SetNet", "TFrm_IniPort"};
   EXPECT_EQ(script.FormsShown(), forms);
   EXPECT_EQ(script.UnexpectedCount(), 0);
+}
+
+// The backup folder could only be picked: its box took no typing.
+TEST(BackupFolderTest, TypedFolderIsTakenAsAPickedOneAndAMissingOneIsSaidSo) {
+  k7test::TempDir dir;
+  k7test::DataRoot root{dir.Path()};
+  desk::ui::UiDataPrompts prompts;
+  desk::TDm_Tax dm{desk::ProgramDir(), prompts};
+  ASSERT_EQ(dm.DataModuleCreate(), desk::db::kDbOk) << dm.ErrorText();
+  desk::SessionState state;
+  desk::FormServices services;
+  services.Dm = &dm;
+  services.State = &state;
+  desk::TFrm_BackUp form(services);
+  ScriptedUi script;
+  form.show();
+  ASSERT_FALSE(form.BackupLocationEdit->isReadOnly());
+  auto enter = [&form] {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(form.BackupLocationEdit, &press);
+  };
+  const std::string typed = (dir.Path() / "typed").string();
+  fs::create_directories(typed);
+  form.BackupLocationEdit->setText(QString::fromStdString(typed));
+  enter();
+  EXPECT_TRUE(script.Messages().empty());
+  EXPECT_EQ(desk::Settings().Read(desk::settings::kRestoreDir), typed) << "stored as a picked folder is";
+  EXPECT_EQ(form.RestoreSetEdit->text().toStdString(), typed);
+
+  const std::string missing = (dir.Path() / "no-such-folder").string();
+  form.BackupLocationEdit->setText(QString::fromStdString(missing));
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  enter();
+  ASSERT_EQ(script.Messages().size(), 1u);
+  EXPECT_EQ(k7text::GbkToUtf8(script.Messages()[0].text).rfind("备份路径不存在：" + missing, 0), 0u);
+  script.QueueAnswer(desk::ui::Answer::Ok);
+  form.PreviousNextClick();
+  ASSERT_EQ(script.Messages().size(), 2u) << "the backup says so too, and writes nothing";
+  EXPECT_FALSE(fs::exists(missing));
+  EXPECT_EQ(desk::Settings().Read(desk::settings::kRestoreDir), typed);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, BackupEndToEndTest, ::testing::Values(Link::Serial, Link::Hid),

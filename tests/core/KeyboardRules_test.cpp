@@ -53,4 +53,27 @@ TEST(KeyboardRules, EnterPressesTheFocusedButtonOnly) {
   EXPECT_EQ(offClicks, 0);
 }
 
+// Closing the roll form with Alt+C over the entry form left a "c" in the
+// payer box: the press no command took was typed as text.
+TEST(KeyboardRules, AltWithALetterTypesNothingIntoABox) {
+  desk::ui::InstallKeyboardRules(*qApp);
+  QDialog window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* payer = new QLineEdit(&window);
+  layout->addWidget(payer);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  payer->setFocus();
+  auto type = [payer](int key, const QString& text, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(payer, &event);
+  };
+  type(Qt::Key_C, "c", Qt::AltModifier);
+  type(Qt::Key_C, "C", Qt::AltModifier | Qt::ShiftModifier);
+  EXPECT_EQ(payer->text(), "");
+  type(Qt::Key_B, "b", Qt::NoModifier);
+  type(Qt::Key_At, "@", Qt::ControlModifier | Qt::AltModifier);  // AltGr on some keyboards
+  EXPECT_EQ(payer->text(), "b@");
+}
+
 }  // namespace

@@ -47,6 +47,40 @@ TEST(UiSeam, ScriptedMessageBoxIsAnsweredAndRecorded) {
   EXPECT_EQ(script.UnexpectedCount(), 0);
 }
 
+// Success boxes (export, compaction, detail declaration) came with the
+// warning icon their callers asked for, and failure boxes with the
+// information icon: the seam gives every OK box the icon of what it says.
+TEST(UiSeam, SuccessBoxesCarryTheInformationIconAndFailureBoxesTheWarningIcon) {
+  using desk::ui::Buttons;
+  using desk::ui::Icon;
+  const struct {
+    const char* text;
+    Buttons buttons;
+    Icon asked;
+    Icon shown;
+  } cases[] = {
+      {"明细数据申报成功！", Buttons::Ok, Icon::Warning, Icon::Information},
+      {"数据压缩并修复成功！", Buttons::Ok, Icon::Warning, Icon::Information},
+      {"数据保存成功！共导出3条数据。", Buttons::Ok, Icon::Warning, Icon::Information},
+      {"数据导出到EXCEL文件完成！", Buttons::Ok, Icon::Warning, Icon::Information},
+      {"网络通畅，请求服务器响应失败！", Buttons::Ok, Icon::Information, Icon::Warning},
+      {"发票作废成功！发票上传失败！", Buttons::Ok, Icon::Information, Icon::Warning},
+      {"采集器软件上次升级未成功。", Buttons::Ok, Icon::Information, Icon::Warning},
+      {"采集器已完成本期申报，请稍后重新上传。", Buttons::Ok, Icon::Warning, Icon::Warning},
+      {"请选择一种发票作废方式.", Buttons::Ok, Icon::Information, Icon::Information},
+      {"写数据库错误！", Buttons::Ok, Icon::Error, Icon::Error},
+      {"保存成功吗？", Buttons::YesNo, Icon::Question, Icon::Question},
+  };
+  desk::ui::ScriptedUi script;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(desk::ui::IconOfBox(Gbk(c.text), c.buttons, c.asked), c.shown);
+  }
+  desk::ui::ShowMessage(Gbk("明细数据申报成功！"), Buttons::Ok, desk::ui::DefaultCaption(), Icon::Warning);
+  ASSERT_EQ(script.Messages().size(), 1u);
+  EXPECT_EQ(script.Messages()[0].icon, Icon::Information) << "what a box is shown with";
+}
+
 TEST(UiSeam, UnscriptedBoxIsCountedAndAnsweredCautiously) {
   desk::ui::ScriptedUi script;
   EXPECT_FALSE(desk::ui::ConfirmBox(Gbk("删除？")));

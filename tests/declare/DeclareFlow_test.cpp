@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -198,6 +199,19 @@ TEST_F(DeclareFlowTest, CardCompletionSkipsIndexZeroAndBlankRates) {
   EXPECT_EQ(Settings(dir.Path().string()).Read(settings::kDeclared), "0");
 }
 
+TEST_F(DeclareFlowTest, CardCompletionWhoseDeclaredMarkCannotBeWrittenIsNotToldDone) {
+  k7test::TempDir other;
+  // The settings file's name is taken by a folder: no process can replace it.
+  std::filesystem::create_directories(other.Path() / kUserFileName);
+  services.dataRoot = other.Path().string() + "/";
+  collector.taxItems.Count = "1";
+  collector.taxItems.Items = {{"01", "1", "0300", "A", "a"}};
+  TaxCompletionFlow flow(state, *m_dm, ui, services);
+  flow.Complete(false);
+  EXPECT_TRUE(ui.Saw("完税标志无法写入用户文件UserFile.ini，完税处理没有完成！"));
+  EXPECT_FALSE(ui.Saw("完税处理操作成功"));
+}
+
 TEST_F(DeclareFlowTest, NetCompletionStopsAfterAFailedDetailDeclaration) {
   uploader.declare = -1;
   TaxCompletionFlow flow(state, *m_dm, ui, services);
@@ -358,6 +372,38 @@ TEST_F(DeclareFlowTest, BothTargetsSendTwentyAndOneToTheCollectionServerThenTheT
   EXPECT_EQ(uploader.sentInvoices, 21u) << "then the tax server";
   EXPECT_EQ(state.server.ServerHost, "10.1.1.1") << "the tax server's endpoint is left alone";
   EXPECT_EQ(state.server.ServerPort, "8080");
+}
+
+TEST_F(DeclareFlowTest, CollectionServerRefusalWithCodeZeroIsToldAFailureWithItsCause) {
+  k7sim::CollectionServerSim cj;
+  ASSERT_TRUE(cj.Start());
+  k7sim::CJScript refusal;
+  refusal.isError = true;
+  refusal.errorCode = 0;
+  cj.Push(refusal);
+  Settings settings(dir.Path().string());
+  settings.Write(settings::kWXSys, 1);
+  settings.Write(settings::kCJIP, "127.0.0.1");
+  settings.Write(settings::kCJPort, std::to_string(cj.Port()));
+  TcpClient tcp;
+  struct QuietUi : ServerUi {
+    void ShowMessage(const std::string&, ServerIcon) override {}
+    void SetBusyCursor(bool) override {}
+    void CloseWaitScreen() override {}
+    void SetIdentityTimerEnabled(bool) override {}
+  } serverUi;
+  CollectionServerClient client(
+      state.server, tcp, serverUi, settings,
+      {.connectTimeoutMs = 2000, .afterSendPauseMs = 0, .answerWaitMs = 400, .retryPauseMs = 5, .maxRetries = 10});
+  services.collectionServer = &client;
+  for (int i = 1; i <= 21; ++i) collector.invoices.Items.push_back(ReadBack(i));
+  collector.invoices.Count = 21;
+  DetailDeclareFlow flow(state, *m_dm, ui, services);
+  flow.Declare({2024, 3, 1}, {2024, 3, 15}, DetailTarget::CollectionServer);
+  EXPECT_EQ(cj.Received().size(), 1u) << "no batch after the refusal";
+  EXPECT_TRUE(ui.Saw("明细数据申报失败！采集服务器拒绝接收本批明细，错误代码：0(0x00)"));
+  EXPECT_FALSE(ui.Saw("明细数据申报成功！"));
+  EXPECT_EQ(uploader.sentInvoices, 0u);
 }
 
 TEST_F(DeclareFlowTest, SubAccountDeclarationStoresOneSignedRowPerSubAccount) {

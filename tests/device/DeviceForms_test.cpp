@@ -352,6 +352,42 @@ TEST_F(DeviceFormsTest, AUnitNumberThatCannotBeLookedUpSaysSoAndIsNotCalledARepe
   EXPECT_TRUE(form.PSave->isVisible()) << "the row stays in insert state";
 }
 
+// Enter in the last field of a department or a unit saved nothing: it only
+// moved the focus on.
+TEST_F(DeviceFormsTest, EnterInTheLastDepartmentOrUnitFieldSavesAsItsButtonDoes) {
+  ScriptedUi script;
+  auto enter = [](QWidget* target) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+  };
+  desk::DepartmentFlow flow(m_dm);
+  desk::TfrmEdDept dialog(flow, nullptr);
+  dialog.show();
+  dialog.DBEdit1->setText("0031");
+  enter(dialog.DBEdit1);
+  dialog.DBEdit2->setText(QString::fromUtf8("收银部"));
+  enter(dialog.DBEdit2);
+  std::vector<desk::DepartmentRow> rows;
+  EXPECT_EQ(desk::DepartmentStore(m_dm).List(rows), 0) << "the first fields move on";
+  enter(dialog.DBEdit3);
+  EXPECT_EQ(desk::DepartmentStore(m_dm).List(rows), 1);
+  EXPECT_TRUE(dialog.DBEdit1->text().isEmpty()) << "adding goes on with the next department";
+
+  desk::FormServices services;
+  services.Dm = &m_dm;
+  desk::Tfrm_TaxDate form(services);
+  form.show();
+  form.BtnAdd->click();
+  form.dbFirst->setText("07");
+  enter(form.dbFirst);
+  EXPECT_TRUE(form.PSave->isVisible()) << "the number moves on to the name";
+  form.edUnitName->setText(QString::fromUtf8("箱"));
+  enter(form.edUnitName);
+  EXPECT_EQ(desk::UnitStore(m_dm).CountNumber("07"), 1);
+  EXPECT_FALSE(form.PSave->isVisible());
+  EXPECT_EQ(script.UnexpectedCount(), 0);
+}
+
 // The first step from the main window: the trade-type choice and the
 // taxpayer form are the registry's own forms, found by their class names.
 TEST_F(DeviceFormsTest, FirstInitialisationStepOpensTheChoiceAndTheTaxpayerFormByName) {

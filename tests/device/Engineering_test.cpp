@@ -168,4 +168,39 @@ TEST_F(EngineeringTest, TwoDayRunByDaysEndsEachRollWithRedLetterAndVoidAndTakesT
   EXPECT_EQ(m_dev.boxes.back().text.rfind("已过2天，请报税,现在日期", 0), 0u) << m_dev.boxes.back().text;
 }
 
+// A roll table that refuses the run's write ends the run with the store's
+// failure told, before anything more is issued.
+TEST_F(EngineeringTest, RollWritesTheRunCannotStoreAreToldAndEndTheRun) {
+  const struct {
+    const char* name;
+    bool isStockUsedUp;  // true: the run refills the stock from the card
+    const char* trigger;
+  } cases[] = {
+      {"taking the next stock roll", false,
+       "CREATE TRIGGER refuse BEFORE UPDATE ON Invoice_Area BEGIN SELECT RAISE(ABORT, 'refused'); END"},
+      {"refilling the stock", true,
+       "CREATE TRIGGER refuse BEFORE INSERT ON Invoice_Area BEGIN SELECT RAISE(ABORT, 'refused'); END"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GE(m_dm->ExeSQL("DROP TRIGGER IF EXISTS refuse"), 0);
+    ASSERT_GE(m_dm->ExeSQL("Delete From Invoice_Area"), 0);
+    // The roll in use has its last number left: the run's second invoice
+    // needs the next roll.
+    m_sim->Device().taxControl.rolls.at(0).nextNo = 600;
+    AddStockRoll(501, 600, true);
+    AddStockRoll(601, 700, c.isStockUsedUp);
+    ASSERT_GE(m_dm->ExeSQL(c.trigger), 0);
+    m_dev.boxes.clear();
+    RunInput input;
+    input.total = "3";
+    input.perDay = "5";
+    m_flow->RunByCount(input);
+    ASSERT_FALSE(m_dev.boxes.empty());
+    EXPECT_EQ(m_dev.boxes.back().text.rfind("发票卷数据保存失败！", 0), 0u) << m_dev.boxes.back().text;
+    EXPECT_EQ(Invoice(601), nullptr) << "nothing issued after the failed write";
+    ASSERT_GE(m_dm->ExeSQL("DROP TRIGGER IF EXISTS refuse"), 0);
+  }
+}
+
 }  // namespace

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "DeviceFixture.h"
 #include "FakeHid.h"
+#include "TempDir.h"
 #include "config/Settings.h"
 #include "data/SystemValues.h"
 #include "device/InitMacFlow.h"
@@ -206,6 +208,22 @@ TEST_F(InitMacTest, StepThreeRefusedKeepsTheStep) {
   m_flow->ClearCom();
   EXPECT_EQ(StoredStep(), 3);
   EXPECT_EQ(k7text::GbkToUtf8(m_flow->Info()).rfind("设置机器号失败:", 0), 0u);
+}
+
+TEST_F(InitMacTest, AStepThatCannotBeStoredIsToldAndNotReportedDone) {
+  k7test::TempDir other;
+  // The settings file's name is taken by a folder: no process can replace it.
+  std::filesystem::create_directories(other.Path() / kUserFileName);
+  InitMacFlow flow(*m_dm, m_state, m_dev, *m_bak, other.Path().string() + "/");
+  flow.Show();
+  m_dev.answers = {true};
+  flow.ClearCom();
+  const std::string info = k7text::GbkToUtf8(flow.Info());
+  EXPECT_NE(info.find("初始化步骤无法写入用户文件UserFile.ini"), std::string::npos) << info;
+  EXPECT_EQ(info.find("成功"), std::string::npos) << info;
+  bool isTold = false;
+  for (const std::string& text : Texts()) isTold |= text.find("初始化步骤无法写入用户文件") != std::string::npos;
+  EXPECT_TRUE(isTold);
 }
 
 }  // namespace

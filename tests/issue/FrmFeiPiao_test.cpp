@@ -334,6 +334,19 @@ TEST_P(FeiPiaoTest, BlankVoidOfTheNextThreeNumbersAdvancesTheCurrentNumberByThre
             3);
 }
 
+// The collector's record of a blank void names who voided it; the stored
+// row named nobody.
+TEST_P(FeiPiaoTest, BlankVoidStoresTheOperatorWhoVoidedIt) {
+  const std::string number = m_state.invoice.CurInvNo;
+  ScriptedUi ui;
+  ASSERT_TRUE(VoidBlankOnce(ui)) << AllMessages(ui);
+  const std::string sql = "Select UserName From Invoice Where Inv_No = ? And Invoice_NO = ? And Invoice_Type = 3";
+  ASSERT_EQ(m_dm->OpenSQL(sql, {Code12(), number}), 1);
+  EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, size_t{0})), Gbk("张三"));
+  ASSERT_EQ(m_dm->BkOpenSQL(sql, {Code12(), number}), 1);
+  EXPECT_EQ(desk::db::AsText(m_dm->BKRun_Query.At(0, size_t{0})), Gbk("张三"));
+}
+
 // The database write after a blank void fails: the collector's void stays,
 // the operator is told it is not stored, and the next number does not move.
 TEST_P(FeiPiaoTest, BlankVoidWhoseStoreFailsNeitherAdvancesNorReportsSuccess) {

@@ -108,7 +108,7 @@ TEST_F(FrmPrintSetupTest, OkWritesTheKeysAndForcesThePriceColumns) {
   Click(*form, "btnOK");
   ASSERT_EQ(script.Messages().size(), 1u);
   EXPECT_EQ(script.Messages()[0].text, Gbk("打印参数修改成功！"));
-  EXPECT_EQ(script.Messages()[0].icon, desk::ui::Icon::Warning);
+  EXPECT_EQ(script.Messages()[0].icon, desk::ui::Icon::Information) << "a success box";
   desk::Settings s = Ini();
   EXPECT_EQ(s.Read(settings::kNumberNum), 2);
   EXPECT_EQ(s.Read(settings::kBackLen), "100");

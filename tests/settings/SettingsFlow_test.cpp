@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "SettingsFixture.h"
 #include "SimDevice.h"
 #include "settings/SettingsFlow.h"
@@ -105,6 +108,41 @@ TEST_F(CommSetTest, PortThatDoesNotOpenWritesNoSettings) {
   EXPECT_EQ(m_ui.status, "串口COM5初始化失败...");
   EXPECT_EQ(m_settings.Read(desk::settings::kCommPort), "12");
   EXPECT_EQ(m_settings.Read(desk::settings::kCommType), 99);
+}
+
+// A settings file that cannot be written: its name is taken by a folder, so
+// that even a process allowed everything cannot replace it.
+desk::Settings UnwritableSettings(const k7test::TempDir& dir) {
+  std::filesystem::create_directories(dir.Path() / desk::kUserFileName);
+  return desk::Settings(dir.Path().string() + "/");
+}
+
+TEST_F(CommSetTest, PortDialogsWhoseSettingsCannotBeWrittenSayItAndStayOpen) {
+  k7test::TempDir other;
+  desk::Settings unwritable = UnwritableSettings(other);
+  ASSERT_FALSE(unwritable.Write(desk::settings::kCommPort, "12"));
+  desk::IniPortDeps deps;
+  deps.ReadTradeType = [](uint8_t& t) {
+    t = 3;
+    return 0;
+  };
+  const struct {
+    const char* name;
+    std::function<desk::DialogEnd()> apply;
+  } dialogs[] = {
+      {"TFrm_CommSet", [&] { return desk::CommSetApply(0, "COM12", m_state.taxpayer, unwritable, m_ui); }},
+      {"TFrm_IniPort", [&] { return desk::IniPortApply("COM12", m_state.taxpayer, unwritable, m_ui, deps); }},
+  };
+  for (const auto& d : dialogs) {
+    SCOPED_TRACE(d.name);
+    m_ui = {};
+    m_state.taxpayer.ReaderOpened = true;
+    EXPECT_EQ(d.apply(), desk::DialogEnd::StayOpen);
+    ASSERT_EQ(m_ui.warnings.size(), 1u);
+    EXPECT_NE(m_ui.warnings[0].find("无法写入用户文件"), std::string::npos) << m_ui.warnings[0];
+    EXPECT_EQ(m_ui.status.find("成功"), std::string::npos) << m_ui.status;
+    EXPECT_FALSE(m_state.taxpayer.ReaderOpened);
+  }
 }
 
 class IniPortClockTest : public k7test::SettingsFixture {

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDesktopServices>
 #include <QStandardItemModel>
+#include <QUrl>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "SettingsFixture.h"
 #include "SimDevice.h"
@@ -178,4 +182,71 @@ TEST_F(SettingsFormsTest, GridExportReplacesTheFileAndReadsBackAsTheGrid) {
   }
 }
 
+// A grid's shown texts: "150.25元" went into the sheet as that text, and a
+// number padded with blanks kept its blanks.
+TEST_F(SettingsFormsTest, GridExportWritesShownAmountsAsNumbersAndCodesAsTrimmedText) {
+  QStandardItemModel grid(0, 2);
+  grid.setHorizontalHeaderLabels({U("编号"), U("金额")});
+  const struct {
+    const char* shown;
+    bool isNumber;
+    const char* text;
+    double number;
+  } cells[] = {
+      {"150.25元", true, "", 150.25},
+      {"  -3.10元 ", true, "", -3.1},
+      {"0.00", true, "", 0},
+      {"  0001 ", false, "0001", 0},
+      {"000000000012", false, "000000000012", 0},
+      {"12元整", false, "12元整", 0},
+  };
+  for (const auto& c : cells) grid.appendRow({new QStandardItem(U(c.shown)), new QStandardItem(U(c.shown))});
+  const std::string file = (m_dir.Path() / "cells.xlsx").string();
+  desk::ui::ScriptedUi script;
+  script.QueueForm([](QDialog&) { return int(QDialog::Rejected); });
+  std::string error;
+  ASSERT_TRUE(desk::ExportGridToExcel(file, grid, error)) << error;
+  desk::SheetRows sheet;
+  ASSERT_EQ(desk::ReadFirstSheet(file, sheet), desk::SheetReadResult::Ok);
+  ASSERT_EQ(sheet.size(), std::size(cells) + 1);
+  for (size_t r = 0; r < std::size(cells); ++r) {
+    SCOPED_TRACE(cells[r].shown);
+    const desk::SheetCell& cell = sheet[r + 1][1];
+    if (cells[r].isNumber) {
+      EXPECT_EQ(cell.CellKind, desk::SheetCell::Kind::Number);
+      EXPECT_DOUBLE_EQ(cell.Number, cells[r].number);
+    } else {
+      EXPECT_NE(cell.CellKind, desk::SheetCell::Kind::Number);
+      EXPECT_EQ(k7text::GbkToUtf8(cell.Text), cells[r].text);
+    }
+  }
+}
+
+// Receives the addresses the dialogs hand to the desktop instead of a browser.
+class AddressCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  std::vector<std::string> opened;
+
+ public slots:
+  void Open(const QUrl& url) { opened.push_back(url.toString().toStdString()); }
+};
+
+TEST_F(SettingsFormsTest, FlatEdit1OpensTheInternetPackageNotThePrivateNetworksOne) {
+  m_settings.Write(desk::settings::kTaxServerHost, " tax.example ");
+  m_state.server.ServerHost = "10.0.0.9";
+  AddressCatcher catcher;
+  QDesktopServices::setUrlHandler("http", &catcher, "Open");
+  desk::TFrm_CommSet form(Services());
+  form.show();
+  form.FlatEdit1Click();
+  QDesktopServices::unsetUrlHandler("http");
+  ASSERT_EQ(catcher.opened.size(), 1u);
+  EXPECT_EQ(catcher.opened[0], "http://tax.example:7001/inv/downfile?file=code.rar");
+  EXPECT_NE(form.FlatEdit1->text().toStdString(), catcher.opened[0]) << "the box still shows the private network's";
+}
+
 }  // namespace
+
+#include "SettingsForms_test.moc"

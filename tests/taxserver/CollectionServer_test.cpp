@@ -131,34 +131,78 @@ TEST_F(CollectionServerTest, AnswerInTwoReadsOfThreeAndTenBytesIsWhole) {
   EXPECT_EQ(answer.substr(0, 4), "4F4B");
 }
 
-TEST_F(CollectionServerTest, DeclareDetailResults) {
+k7sim::CJScript Refusal(uint8_t code) {
+  k7sim::CJScript er;
+  er.isError = true;
+  er.errorCode = code;
+  return er;
+}
+
+// Only a whole "OK" whose check byte holds accepts a batch; every other
+// answer stops the run at its batch with the cause in ServerErrText.
+TEST_F(CollectionServerTest, OnlyAWholeCheckedOkIsAcceptedAndNoBatchFollowsAnyOtherAnswer) {
   struct Case {
     const char* name;
     k7sim::CJScript script;
-    int expected;
+    desk::CJOutcome outcome;
+    int code;
+    const char* causeUtf8;  // part of ServerErrText; empty: accepted
   };
-  k7sim::CJScript ok;
-  k7sim::CJScript er;
-  er.isError = true;
-  er.errorCode = 0x21;
-  k7sim::CJScript garbage;
-  garbage.garbage = true;
+  k7sim::CJScript damaged;
+  damaged.damageCheck = true;
+  k7sim::CJScript closed;
+  closed.hangUp = true;
+  k7sim::CJScript noise;
+  noise.garbage = true;
   k7sim::CJScript silent;
   silent.silent = true;
-  k7sim::CJScript damaged;
-  damaged.damageCheck = true;  // still judged by its first two bytes
   k7sim::CJScript split;
   split.pieces = {1, 1, 1, 1, 1};
   split.pieceGapMs = 20;
   const std::vector<Case> cases = {
-      {"OK", ok, 0}, {"ER 0x21", er, 33}, {"neither", garbage, -1}, {"silence", silent, 1},
-      {"bad check byte", damaged, 0}, {"byte by byte", split, 0},
+      {"OK", {}, desk::CJOutcome::Accepted, 0, ""},
+      {"OK byte by byte", split, desk::CJOutcome::Accepted, 0, ""},
+      {"OK with a wrong check byte", damaged, desk::CJOutcome::Damaged, 0, "校验出错"},
+      {"ER code 0", Refusal(0), desk::CJOutcome::Refused, 0, "拒绝接收本批明细，错误代码：0(0x00)"},
+      {"ER code 0x21", Refusal(0x21), desk::CJOutcome::Refused, 0x21, "拒绝接收本批明细，错误代码：33(0x21)"},
+      {"ER code 0xFF", Refusal(0xFF), desk::CJOutcome::Refused, 0xFF, "拒绝接收本批明细，错误代码：255(0xFF)"},
+      {"closed", closed, desk::CJOutcome::Closed, 0, "没有应答就关闭了连接"},
+      {"noise", noise, desk::CJOutcome::NotAnAnswer, 0, "不是应答"},
+      {"silence", silent, desk::CJOutcome::Silence, 0, "秒内没有应答"},
   };
   for (const Case& c : cases) {
-    sim.Push(c.script);
-    EXPECT_EQ(client.CJDeclareDetail(user, 0, ""), c.expected) << c.name;
+    SCOPED_TRACE(c.name);
+    k7sim::CollectionServerSim peer;
+    ASSERT_TRUE(peer.Start());
+    settings.Write(desk::settings::kCJPort, std::to_string(peer.Port()));
+    peer.Push(c.script);
+    TInvDatas list;
+    for (int i = 1; i <= 21; ++i) list.Items.push_back(Invoice(i, 1));
+    std::string batch;
+    const bool isAccepted = *c.causeUtf8 == '\0';
+    EXPECT_EQ(client.SendDetailsToCJServer(user, list, batch), isAccepted);
+    EXPECT_EQ(client.LastReply().outcome, c.outcome);
+    EXPECT_EQ(client.LastReply().code, c.code);
+    // The second batch goes only after the first was accepted.
+    EXPECT_EQ(peer.Received().size(), isAccepted ? 2u : 1u);
+    if (isAccepted) {
+      EXPECT_TRUE(server.ServerErrText.empty());
+    } else {
+      EXPECT_NE(server.ServerErrText.find(Gbk(c.causeUtf8)), std::string::npos)
+          << k7text::GbkToUtf8(server.ServerErrText);
+      EXPECT_EQ(server.ServerErrText.find(Gbk("采集服务器返回：")), std::string::npos);
+    }
   }
+  EXPECT_TRUE(ui.messages.empty()) << "the caller's box tells the cause";
   EXPECT_NE(SendLogText().find(Gbk("校验出错")), std::string::npos);
+}
+
+// The silence case runs on the test's short answer wait; the program's own
+// wait is the two minutes the box names.
+TEST(CJReplyText, SilenceNamesTheProgramsTwoMinutes) {
+  EXPECT_EQ(desk::CJTiming{}.answerWaitMs, 120000);
+  EXPECT_EQ(desk::CJReplyText({desk::CJOutcome::Silence, 0}, desk::CJTiming{}.answerWaitMs),
+            Gbk("采集服务器在120秒内没有应答"));
 }
 
 TEST_F(CollectionServerTest, TwentyOneInvoicesGoAsTwentyAndOne) {
@@ -194,7 +238,8 @@ TEST_F(CollectionServerTest, FirstRefusedBatchStops) {
   std::string batch;
   EXPECT_FALSE(client.SendDetailsToCJServer(user, list, batch));
   EXPECT_EQ(sim.Received().size(), 1u);
-  EXPECT_EQ(client.LastStatus(), 3);
+  EXPECT_EQ(client.LastReply().outcome, desk::CJOutcome::Refused);
+  EXPECT_EQ(client.LastReply().code, 3);
 }
 
 TEST_F(CollectionServerTest, EmptyListIsTrueWithoutConnection) {

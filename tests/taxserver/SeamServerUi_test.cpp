@@ -16,7 +16,7 @@ TEST(SeamServerUi, BoxesGoThroughTheSeamWithTheDefaultCaption) {
   script.QueueAnswer(desk::ui::Answer::Ok);
   script.QueueAnswer(desk::ui::Answer::Ok);
   desk::SeamServerUi ui({}, {});
-  ui.ShowMessage(k7text::Gbk("网络通畅，请求服务器响应失败！"), desk::ServerIcon::Information);
+  ui.ShowMessage(k7text::Gbk("网络通畅！"), desk::ServerIcon::Information);
   ui.ShowMessage("card", desk::ServerIcon::Warning);
   ASSERT_EQ(script.Messages().size(), 2u);
   EXPECT_EQ(script.Messages()[0].caption, desk::ui::DefaultCaption());
@@ -47,6 +47,24 @@ TEST(SeamServerUi, TimerAndWaitScreenReachTheirOwners) {
   desk::SeamServerUi bare({}, {});
   bare.SetIdentityTimerEnabled(false);
   bare.CloseWaitScreen();
+}
+
+// The client's boxes opened under the always-on-top wait screen of the login.
+TEST(SeamServerUi, EveryBoxEndsTheWaitScreenBeforeItOpens) {
+  int closed = 0;
+  struct Watch : desk::ui::ScriptedUi {
+    int* closed = nullptr;
+    std::vector<int> closedAtBox;
+    desk::ui::Answer AnswerMessage(const desk::ui::MessageRequest& request) override {
+      closedAtBox.push_back(*closed);
+      return ScriptedUi::AnswerMessage(request);
+    }
+  } script;
+  script.closed = &closed;
+  desk::SeamServerUi ui([&closed] { ++closed; }, {});
+  ui.ShowMessage("one", desk::ServerIcon::Information);
+  ui.ShowMessage("two", desk::ServerIcon::Warning);
+  EXPECT_EQ(script.closedAtBox, (std::vector<int>{1, 2}));
 }
 
 }  // namespace

@@ -101,8 +101,7 @@ TFrm_BackUp::TFrm_BackUp(const FormServices& services, QWidget* parent) : QDialo
   auto* diskPage = new QWidget;
   Label3 = named(new QLabel(U("请为备份文件指定目标驱动器或路径："), diskPage), "Label3");
   BackupLocationEdit = named(new QLineEdit(diskPage), "BackupLocationEdit");
-  BackupLocationEdit->setReadOnly(true);
-  BackupLocationButton = named(new QPushButton(U("浏览"), diskPage), "BackupLocationButton");
+  BackupLocationButton = named(new QPushButton(U("浏览[&B]"), diskPage), "BackupLocationButton");
   auto* diskLayout = new QVBoxLayout(diskPage);
   diskLayout->addWidget(Label3);
   auto* locationRow = new QHBoxLayout;
@@ -129,7 +128,7 @@ TFrm_BackUp::TFrm_BackUp(const FormServices& services, QWidget* parent) : QDialo
 
   // Restore page.
   RestoreSetEdit = named(new QLineEdit(RestoreSheet), "RestoreSetEdit");
-  RestoreSetButton = named(new QPushButton(U("浏览"), RestoreSheet), "RestoreSetButton");
+  RestoreSetButton = named(new QPushButton(U("浏览[&B]"), RestoreSheet), "RestoreSetButton");
   DsDir = named(new QLineEdit(RestoreSheet), "DsDir");
   DsDir->setVisible(false);
   auto* restoreLayout = new QVBoxLayout(RestoreSheet);
@@ -176,7 +175,8 @@ TFrm_BackUp::TFrm_BackUp(const FormServices& services, QWidget* parent) : QDialo
   Pbar1->setRange(0, 100);
   btnstart = named(new QPushButton(U("开始(&S)"), this), "btnstart");
   btnexit = named(new QPushButton(U("退出(&C)"), this), "btnexit");
-  BtnCancel = named(new QPushButton(U("放弃(&C)"), this), "BtnCancel");
+  // Alt+C is the exit's; the abandon has its own key.
+  BtnCancel = named(new QPushButton(U("放弃(&Q)"), this), "BtnCancel");
   BtnCancel->setEnabled(false);
 
   auto* layout = new QVBoxLayout(this);
@@ -207,6 +207,7 @@ TFrm_BackUp::TFrm_BackUp(const FormServices& services, QWidget* parent) : QDialo
   connect(MainPage, &QTabWidget::currentChanged, this, [this] { MainPageChange(); });
   connect(BackupLocationButton, &QPushButton::clicked, this, [this] { BackupLocationButtonClick(); });
   connect(RestoreSetButton, &QPushButton::clicked, this, [this] { RestoreSetButtonClick(); });
+  connect(BackupLocationEdit, &QLineEdit::returnPressed, this, [this] { TakeTypedFolder(); });
 }
 
 TFrm_BackUp::~TFrm_BackUp() = default;
@@ -281,6 +282,25 @@ void TFrm_BackUp::BackupLocationButtonClick() {
   }
 }
 
+bool TFrm_BackUp::TakeTypedFolder() {
+  const std::string typed = NativePath(BackupLocationEdit->text().trimmed());
+  std::error_code ec;
+  if (typed.empty() || !std::filesystem::is_directory(typed, ec)) {
+    ui::ShowMessage(k7text::Gbk("备份路径不存在：") + ui::QStringToGbk(BackupLocationEdit->text().trimmed()) +
+                        k7text::Gbk("\r请输入已有的文件夹，或用“浏览”选择。"),
+                    ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
+    BackupLocationEdit->setFocus();
+    return false;
+  }
+  if (typed == m_flow->RestoreDir()) return true;
+  RestoreSetEdit->setText(FromNative(typed));
+  if (!m_flow->SetRestoreDir(typed)) {
+    ui::ShowMessage(k7text::Utf8ToGbk("备份路径无法保存到用户文件。"), ui::Buttons::Ok, ui::DefaultCaption(),
+                    ui::Icon::Warning);
+  }
+  return true;
+}
+
 void TFrm_BackUp::RestoreSetButtonClick() {
   const QString file = QFileDialog::getOpenFileName(this, U("打开"), BackupLocationEdit->text() + "/Backup",
                                                     "*.zip (*.zip *.ZIP)");
@@ -292,7 +312,10 @@ void TFrm_BackUp::PreviousNextClick() {
   btnstart->setEnabled(false);
   switch (MainPage->currentIndex()) {
     case 0:
-      m_flow->Backup(NativePath(BackupLocationEdit->text()), NativePath(BackupBaseNameEdit->text()));
+      // A typed folder counts as a picked one; one that does not exist is
+      // said so before anything is written.
+      if (TakeTypedFolder())
+        m_flow->Backup(NativePath(BackupLocationEdit->text().trimmed()), NativePath(BackupBaseNameEdit->text()));
       break;
     case 1:
       m_flow->Restore(NativePath(RestoreSetEdit->text()));

@@ -75,6 +75,9 @@ class TFrm_BackUp : public QDialog {
   void MainPageChange();
   void BackupLocationButtonClick();
   void RestoreSetButtonClick();
+  // The backup folder as typed: stored like a picked one when it exists;
+  // false, with a box that says so, when it does not.
+  bool TakeTypedFolder();
   // The maintenance page's choice: 0 invoices, 1 day records, 2 compaction.
   int DataTypeIndex() const;
 

@@ -7,6 +7,8 @@
 #include "core/ui/QtGbk.h"
 #include "text/Gbk.h"
 
+#include <string_view>
+
 namespace desk::ui {
 namespace {
 
@@ -59,7 +61,39 @@ Answer RealMessage(const MessageRequest& request) {
   }
 }
 
+bool Holds(const std::string& text, std::string_view utf8) { return text.find(k7text::Gbk(utf8)) != std::string::npos; }
+
+// The words of a failure in the boxes' texts; "未成功" and "不成功" also hold
+// the word of success, so failures are looked for first.
+constexpr std::string_view kFailureWords[] = {"失败", "错误", "出错", "未成功", "不成功", "中断"};
+
+// Success is what the first statement of the text reports: it ends in
+// "成功" or "完成" ("数据保存成功！共导出3条数据。").
+bool ReportsSuccess(const std::string& text) {
+  size_t end = text.size();
+  for (std::string_view stop : {"！", "。", "，", "!", ",", "\r", "\n"}) {
+    const std::string mark = k7text::Gbk(stop);
+    const size_t at = text.find(mark);
+    if (at != std::string::npos && at < end) end = at;
+  }
+  std::string first = text.substr(0, end);
+  while (!first.empty() && (first.back() == ' ' || first.back() == '.')) first.pop_back();
+  for (std::string_view word : {"成功", "完成"}) {
+    const std::string w = k7text::Gbk(word);
+    if (first.size() >= w.size() && first.compare(first.size() - w.size(), w.size(), w) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+Icon IconOfBox(const std::string& textGbk, Buttons buttons, Icon asked) {
+  if (buttons != Buttons::Ok || (asked != Icon::Information && asked != Icon::Warning)) return asked;
+  for (std::string_view word : kFailureWords) {
+    if (Holds(textGbk, word)) return Icon::Warning;
+  }
+  return ReportsSuccess(textGbk) ? Icon::Information : asked;
+}
 
 std::string DefaultCaption() { return k7text::Gbk("温馨提示"); }
 
@@ -68,7 +102,9 @@ Answer ShowMessage(const std::string& textGbk, Buttons buttons, const std::strin
 }
 
 Answer ShowMessage(const MessageRequest& request) {
-  return g_script ? g_script->AnswerMessage(request) : RealMessage(request);
+  MessageRequest shown = request;
+  shown.icon = IconOfBox(request.text, request.buttons, request.icon);
+  return g_script ? g_script->AnswerMessage(shown) : RealMessage(shown);
 }
 
 bool ShowFormModal(const FormFactory& makeForm) {

@@ -34,6 +34,12 @@ struct MessageRequest {
   bool isOwned = true;
 };
 
+// The icon a box with only an OK button carries, whatever its caller asked:
+// a text that tells a failure carries the warning icon, one that reports
+// success and nothing else the information icon; any other box, and the
+// error and question icons, keep the icon asked for.
+Icon IconOfBox(const std::string& textGbk, Buttons buttons, Icon asked);
+
 // Shows a modal message box and answers the button pressed. Closing the box
 // without a button answers Cancel (No for a Yes/No box).
 Answer ShowMessage(const std::string& textGbk, Buttons buttons = Buttons::Ok,

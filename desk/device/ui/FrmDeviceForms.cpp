@@ -37,9 +37,9 @@ TFrm_InitMac::TFrm_InitMac(const FormServices& services, QWidget* parent)
       m_flow(*services.Dm, *services.State, *m_seam, *services.Backup, services.DataRoot) {
   setObjectName("TFrm_InitMac");
   setWindowTitle(U("初始化"));
-  BtnInitMac = Button(this, "BtnInitMac", "初始化COM设备");
-  BtnImportHID = Button(this, "BtnImportHID", "导入HID设备");
-  BtnClearMAC = Button(this, "BtnClearMAC", "COM设备清机");
+  BtnInitMac = Button(this, "BtnInitMac", "初始化COM设备[&I]");
+  BtnImportHID = Button(this, "BtnImportHID", "导入HID设备[&H]");
+  BtnClearMAC = Button(this, "BtnClearMAC", "COM设备清机[&M]");
   BtnClose = Button(this, "BtnClose", "返回[&C]");
   lbinfo = new QLabel(this);
   lbinfo->setObjectName("lbinfo");
@@ -264,8 +264,8 @@ TfrmEdDept::TfrmEdDept(DepartmentFlow& flow, const DepartmentEntry* original, QW
   fields->addRow(U("部门名称："), DBEdit2);
   fields->addRow(U("备注："), DBEdit3);
   DBEdit4->setVisible(false);
-  BitBtn1 = Button(this, "BitBtn1", "确定");
-  btnCancel = Button(this, "btnCancel", "取消");
+  BitBtn1 = Button(this, "BitBtn1", "确定[&O]");
+  btnCancel = Button(this, "btnCancel", "取消[&C]");
   BitBtn1->setAutoDefault(false);
   btnCancel->setAutoDefault(false);
   auto* buttons = new QHBoxLayout;
@@ -290,7 +290,12 @@ bool TfrmEdDept::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      focusNextChild();
+      // The last field's Enter saves as "确定" does; the others move on.
+      if (watched == DBEdit3) {
+        BitBtn1->click();
+      } else {
+        focusNextChild();
+      }
       return true;
     }
     // The number edits take digits only; Backspace and the editing keys pass.
@@ -348,7 +353,26 @@ Tfrm_TaxDate::Tfrm_TaxDate(const FormServices& services, QWidget* parent)
   fields->addRow(Label5, dbFirst);
   fields->addRow(U("单位名称："), edUnitName);
   Bind(m_rows.get(), {{listcol::kUnitNo, U("单位编号")}, {listcol::kUnitName, U("单位名称")}});
+  // Enter in the number moves to the name; Enter in the name saves as
+  // "保存" does.
+  dbFirst->installEventFilter(this);
+  edUnitName->installEventFilter(this);
   resize(420, 380);
+}
+
+bool Tfrm_TaxDate::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == dbFirst || watched == edUnitName) && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      if (watched == dbFirst) {
+        edUnitName->setFocus();
+      } else if (BtnSave->isEnabled()) {
+        BtnSave->click();
+      }
+      return true;
+    }
+  }
+  return TEditForm::eventFilter(watched, event);
 }
 
 void Tfrm_TaxDate::FormShow() {

@@ -127,6 +127,7 @@ class Tfrm_TaxDate : public TEditForm {
   void BtnSaveClick() override;
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void LoadFields() override;
   void StoreFields() override;
 

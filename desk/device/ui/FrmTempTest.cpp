@@ -25,6 +25,13 @@ QLineEdit* Edit(QWidget* parent, const char* name, const char* text = "") {
 
 std::string Gbk(const QLineEdit* e) { return ui::QStringToGbk(e->text()); }
 
+// A button's caption without its Alt key, as the log names the test.
+std::string CaptionOf(const QPushButton* button) {
+  QString caption = button->text();
+  caption.remove(QRegularExpression(QStringLiteral("\\[&.\\]")));
+  return ui::QStringToGbk(caption);
+}
+
 }  // namespace
 
 TFrm_TempTest::TFrm_TempTest(const FormServices& services, QWidget* parent)
@@ -45,26 +52,26 @@ TFrm_TempTest::TFrm_TempTest(const FormServices& services, QWidget* parent)
   Edit1 = Edit(apdu, "Edit1");
   ckb1 = new QCheckBox(U("手工录入DA,DB标志符"), apdu);
   ckb1->setObjectName("ckb1");
-  Button1 = Button(apdu, "Button1", "发送");
-  Button3 = Button(apdu, "Button3", "复位");
-  Button9 = Button(apdu, "Button9", "卡上电");
-  Button11 = Button(apdu, "Button11", "卡下电");
-  Button2 = Button(apdu, "Button2", "清空");
+  Button1 = Button(apdu, "Button1", "发送[&S]");
+  Button3 = Button(apdu, "Button3", "复位[&R]");
+  Button9 = Button(apdu, "Button9", "卡上电[&U]");
+  Button11 = Button(apdu, "Button11", "卡下电[&D]");
+  Button2 = Button(apdu, "Button2", "清空[&L]");
   ListBox1 = new QListWidget(apdu);
   ListBox1->setObjectName("ListBox1");
-  BtnReadTaxItem = Button(apdu, "BtnReadTaxItem", "读税种税目");
+  BtnReadTaxItem = Button(apdu, "BtnReadTaxItem", "读税种税目[&T]");
   cb_Item = new QComboBox(apdu);
   cb_Item->setObjectName("cb_Item");
   cb_Item->setMinimumWidth(360);
   edInvRoll = Edit(apdu, "edInvRoll", "50");
   edNo = Edit(apdu, "edNo", "1");
   edendno = Edit(apdu, "edendno", "1");
-  Button4 = Button(apdu, "Button4", "连续开票");
+  Button4 = Button(apdu, "Button4", "连续开票[&K]");
   Edit5 = Edit(apdu, "Edit5", "0");
   Edit4 = Edit(apdu, "Edit4", "1000");
-  Button12 = Button(apdu, "Button12", "连续开票");
-  Button7 = Button(apdu, "Button7", "报税");
-  Button6 = Button(apdu, "Button6", "退出");
+  Button12 = Button(apdu, "Button12", "连续开票[&N]");
+  Button7 = Button(apdu, "Button7", "报税[&B]");
+  Button6 = Button(apdu, "Button6", "退出[&X]");
   Pb1 = new QProgressBar(apdu);
   Pb1->setObjectName("Pb1");
   StatusBar1 = new QLabel(apdu);
@@ -111,9 +118,9 @@ TFrm_TempTest::TFrm_TempTest(const FormServices& services, QWidget* parent)
   Edit2 = Edit(audit, "Edit2");
   Edit3 = Edit(audit, "Edit3");
   edCmdStr = Edit(audit, "edCmdStr");
-  Button10 = Button(audit, "Button10", "加入命令内容");
-  Button5 = Button(audit, "Button5", "发送");
-  Button8 = Button(audit, "Button8", "清空");
+  Button10 = Button(audit, "Button10", "加入命令内容[&J]");
+  Button5 = Button(audit, "Button5", "发送[&S]");
+  Button8 = Button(audit, "Button8", "清空[&L]");
   Memo1 = new QPlainTextEdit(audit);
   Memo1->setObjectName("Memo1");
   Memo1->setReadOnly(true);
@@ -132,12 +139,12 @@ TFrm_TempTest::TFrm_TempTest(const FormServices& services, QWidget* parent)
 
   // ---- hardware ----
   auto* hardware = new QWidget(PageControl1);
-  Button13 = Button(hardware, "Button13", "检测USB");
-  Button14 = Button(hardware, "Button14", "检测用户卡");
-  Button15 = Button(hardware, "Button15", "检测税控卡");
-  Button16 = Button(hardware, "Button16", "检测掉电保护");
-  Button17 = Button(hardware, "Button17", "上传检测报告");
-  Button18 = Button(hardware, "Button18", "退出");
+  Button13 = Button(hardware, "Button13", "检测USB[&U]");
+  Button14 = Button(hardware, "Button14", "检测用户卡[&Y]");
+  Button15 = Button(hardware, "Button15", "检测税控卡[&K]");
+  Button16 = Button(hardware, "Button16", "检测掉电保护[&D]");
+  Button17 = Button(hardware, "Button17", "上传检测报告[&R]");
+  Button18 = Button(hardware, "Button18", "退出[&X]");
   Memo2 = new QPlainTextEdit(hardware);
   Memo2->setObjectName("Memo2");
   Memo2->setReadOnly(true);
@@ -195,9 +202,9 @@ TFrm_TempTest::TFrm_TempTest(const FormServices& services, QWidget* parent)
                                                          {Button16, HardwareTest::Battery}};
   for (const auto& [button, test] : tests) {
     connect(button, &QPushButton::clicked, this,
-            [this, button = button, test = test] { m_flow.RunHardwareTest(test, ui::QStringToGbk(button->text())); });
+            [this, button = button, test = test] { m_flow.RunHardwareTest(test, CaptionOf(button)); });
   }
-  connect(Button17, &QPushButton::clicked, this, [this] { m_flow.UploadReport(ui::QStringToGbk(Button17->text())); });
+  connect(Button17, &QPushButton::clicked, this, [this] { m_flow.UploadReport(CaptionOf(Button17)); });
   connect(Button18, &QPushButton::clicked, this, [this] { reject(); });
 }
 

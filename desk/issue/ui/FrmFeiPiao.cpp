@@ -131,6 +131,9 @@ void TFrm_FeiPiao::FormShow() {
   if (!m_state.taxpayer.ReaderOpened || !m_state.taxpayer.ReaderLinked) return;
   m_session.LoadCurInvNo();
   if (!m_state.taxpayer.UserInfoLoaded) m_session.LoadUserMacInfo();
+  // A box of the reads above opens while the form is still being shown; the
+  // window system may size the form meanwhile. It keeps its own size.
+  adjustSize();
 }
 
 int TFrm_FeiPiao::ItemIndex() const { return m_ways->checkedId(); }

@@ -85,9 +85,9 @@ TFrm_AllInfo::TFrm_AllInfo(const FormServices& services, QWidget* parent)
     const char* name;
     const char* hint;
     void (TFrm_AllInfo::*handler)();
-  } const navs[] = {{"nbEdit", "编辑", &TFrm_AllInfo::BtnEditClick},
-                    {"nbPost", "保存", &TFrm_AllInfo::BtnSaveClick},
-                    {"nbCancel", "取消", &TFrm_AllInfo::BtnCancelClick}};
+  } const navs[] = {{"nbEdit", "编辑[&M]", &TFrm_AllInfo::BtnEditClick},
+                    {"nbPost", "保存[&V]", &TFrm_AllInfo::BtnSaveClick},
+                    {"nbCancel", "取消[&Q]", &TFrm_AllInfo::BtnCancelClick}};
   for (const Nav& nav : navs) {
     QPushButton* button = ui::MakeButton(nav.hint, nav.name, seller.page);
     button->setToolTip(U(nav.hint));
@@ -104,7 +104,7 @@ TFrm_AllInfo::TFrm_AllInfo(const FormServices& services, QWidget* parent)
   navigator->addStretch();
   static_cast<QVBoxLayout*>(seller.page->layout())->insertLayout(0, navigator);
 
-  FlatButton2 = ui::MakeButton("导出数据[&R]", "FlatButton2", buyers.page);
+  FlatButton2 = ui::MakeButton("导出数据[&T]", "FlatButton2", buyers.page);
   BtnLoadRecord = ui::MakeButton("导入数据[&R]", "BtnLoadRecord", buyers.page);
   auto* fileButtons = new QHBoxLayout;
   fileButtons->addWidget(FlatButton2);

@@ -75,7 +75,7 @@ TFrm_ProdItem::TFrm_ProdItem(const FormServices& services, QWidget* parent)
   BtnLoadRecord = new QPushButton(U("导入数据[&R]"), PBrowse);
   BtnLoadRecord->setObjectName("BtnLoadRecord");
   BtnLoadRecord->setToolTip(hint);
-  FlatButton2 = new QPushButton(U("导出数据[&R]"), PBrowse);
+  FlatButton2 = new QPushButton(U("导出数据[&T]"), PBrowse);
   FlatButton2->setObjectName("FlatButton2");
   FlatButton2->setToolTip(hint);
   BtnBackUp = new QPushButton(U("备份(&B)"), PBrowse);

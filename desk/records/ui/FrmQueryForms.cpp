@@ -92,9 +92,8 @@ TFrm_DayRecord::TFrm_DayRecord(const FormServices& services, QWidget* parent)
   top->addWidget(edEndDate);
   BtnDayRecord = MakeButton(this, "日记录读取[&C]", "BtnDayRecord");
   auto* print = MakeButton(this, "打印[&P]", "FlatButton1");
-  auto* close = MakeButton(this, "关闭[&C]", "BtnClose");
-  // Alt+C runs the read, the first of the two buttons that carry it.
-  close->setShortcut(QKeySequence());
+  // Alt+C runs the read; the close has a key of its own.
+  auto* close = MakeButton(this, "关闭[&X]", "BtnClose");
   top->addWidget(BtnDayRecord);
   top->addWidget(print);
   top->addStretch();

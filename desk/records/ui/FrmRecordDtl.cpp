@@ -139,11 +139,9 @@ TFrm_RecordDTL::TFrm_RecordDTL(const FormServices& services, QWidget* parent)
   FlatButton1 = new QPushButton(U("打印电子存根[&P]"), this);
   FlatButton1->setObjectName("FlatButton1");
   FlatButton1->hide();
-  BtnClose = new QPushButton(U("关闭[&C]"), this);
+  // Alt+C runs the read; the close has a key of its own.
+  BtnClose = new QPushButton(U("关闭[&X]"), this);
   BtnClose->setObjectName("BtnClose");
-  // Both buttons carry Alt+C; it runs the read, the first of them. Closing
-  // keeps its click and Esc.
-  BtnClose->setShortcut(QKeySequence());
   buttons->addWidget(BtnDayRecord);
   buttons->addWidget(BtnReprotDtl);
   buttons->addWidget(FlatButton2);

@@ -189,11 +189,9 @@ TFrm_Invoice::TFrm_Invoice(const FormServices& services, QWidget* parent)
     connect(button, &QPushButton::clicked, this, [this, click = def.click] { (this->*click)(); });
     buttonRow->addWidget(button, column / 2, column % 2);
     ++column;
-    // Three buttons carry the mnemonic F: the visible download owns Alt+F;
-    // the surrender is clicked, the hand-out has its own shortcut below.
-    if (std::string(def.name) == "btnDel" || std::string(def.name) == "BtnHandInvoice") {
-      button->setShortcut(QKeySequence());
-    }
+    // Two buttons carry the mnemonic F: the visible download owns Alt+F,
+    // the hand-out has its own shortcut below; the surrender takes Alt+D.
+    if (std::string(def.name) == "BtnHandInvoice") button->setShortcut(QKeySequence());
     if (std::string(def.name) == "BtnHandInvoice") m_btnHandInvoice = button;
     if (std::string(def.name) == "BtnReport") m_btnReport = button;
   }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTextDocument>
 
 #include <memory>
@@ -31,8 +32,21 @@ print::SheetCellOut CellOf(int row, int column, const QVariant& value) {
       cell.isNumber = true;
       cell.number = value.toDouble();
       break;
-    default:
-      cell.text = ui::QStringToGbk(value.toString());
+    default: {
+      // A grid shows an amount as "150.25元" and pads numbers with blanks:
+      // the sheet takes the amount as a number and the rest as trimmed text,
+      // so a code keeps its leading zeros.
+      const QString text = value.toString().trimmed();
+      static const QRegularExpression amount(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?(元)?$"));
+      const bool isAmount =
+          (text.endsWith(QStringLiteral("元")) || text.contains('.')) && amount.match(text).hasMatch();
+      if (isAmount) {
+        cell.isNumber = true;
+        cell.number = QString(text).remove(QStringLiteral("元")).toDouble();
+      } else {
+        cell.text = ui::QStringToGbk(text);
+      }
+    }
   }
   return cell;
 }

@@ -186,7 +186,9 @@ void TFrm_CommSet::suiButton4Click() {
   lbInfo->setText(PingHost(host) ? U("网络通畅！") : U("网络不能连通，请确认！"));
 }
 
-void TFrm_CommSet::FlatEdit1Click() { OpenAddress(ui::QStringToGbk(FlatEdit1->text())); }
+// The box shows the private network's package; its click opens the Internet
+// one its note promises for when that download fails.
+void TFrm_CommSet::FlatEdit1Click() { OpenAddress(InternetPackageAddress(Settings())); }
 
 // ---------------------------------------------------------------- TFrm_IniPort
 

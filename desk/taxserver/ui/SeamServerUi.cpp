@@ -7,7 +7,9 @@ SeamServerUi::SeamServerUi(std::function<void()> closeWaitScreen, std::function<
 
 SeamServerUi::~SeamServerUi() = default;
 
+// No box of the client may open behind the always-on-top wait screen.
 void SeamServerUi::ShowMessage(const std::string& textGbk, ServerIcon icon) {
+  CloseWaitScreen();
   ui::ShowMessage(textGbk, ui::Buttons::Ok, ui::DefaultCaption(),
                   icon == ServerIcon::Warning ? ui::Icon::Warning : ui::Icon::Information);
 }
