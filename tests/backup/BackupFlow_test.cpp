@@ -676,9 +676,14 @@ TEST_F(MaintenanceTest, NextRunRemovesWhatAnInterruptedBackupRestoreOrCompaction
     // The program that is killed has connections of its own.
     m_dm.CloseBackupDb();
     m_dm.ADOConnect().Close();
+    // It holds the data root's lock as a running workstation does; its end
+    // lets the lock go, and the next start takes it again.
+    m_lock.Release();
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      k7kit::DeskLock lock;
+      if (!lock.Acquire(m_dir.Path().string())) ::_exit(3);
       desk::TDm_Tax dm{desk::ProgramDir(), m_prompts};
       DyingUi ui;
       if (dm.DataModuleCreate() != desk::db::kDbOk || dm.ConnectBackupDb(cardDb) != desk::db::kDbOk) ::_exit(2);
@@ -687,6 +692,7 @@ TEST_F(MaintenanceTest, NextRunRemovesWhatAnInterruptedBackupRestoreOrCompaction
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(m_lock.Acquire(m_dir.Path().string()));
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << "the run was interrupted on its way";
     std::vector<std::string> left;
