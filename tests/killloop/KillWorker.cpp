@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "K7K8Link.h"
+#include "UpdateKit.h"
 #include "backup/BackupFlow.h"
 #include "backup/ScratchDir.h"
 #include "core/SessionState.h"
@@ -315,6 +316,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string action = argv[1];
+  // The data root's lock, held as the workstation holds it: a restore and a
+  // compaction replace a database only under it, and a kill lets it go.
+  k7kit::DeskLock lock;
+  if (!lock.Acquire(ProgramDir())) {
+    std::fprintf(stderr, "k7killworker: the data root's lock is held by another process\n");
+    return 2;
+  }
   if (action == "check") return Check(argc > 2 ? argv[2] : "");
   Desk desk;
   if (!desk.Start() || !desk.Settle()) return 1;
