@@ -36,6 +36,39 @@ TEST_P(VerifyFlowTest, VerificationStoresOneRecordInBothDatabasesNoticesDecimalR
   EXPECT_EQ(settings.Read(desk::IntSetting{desk::SettingsFileId::UserFile, "Printer", "ReportTimes", 0}), 2);
 }
 
+// The demo collector's first roll holds one number and the next roll of the
+// same code follows it: the verification lists the two rolls' numbers apart,
+// never one range over the numbers between them that were never issued.
+TEST_P(VerifyFlowTest, SimulatorListsEachUsedRollApartNotOneRangeOverTwoRollsOfOneCode) {
+  k7sim::SimTaxControlState& tax = m_sim->Device().taxControl;
+  ASSERT_GE(tax.rolls.size(), 2u);
+  ASSERT_EQ(tax.rolls[0].code, tax.rolls[1].code);
+  tax.rolls[0].endNo = tax.rolls[0].nextNo;
+  Issue(1);
+  tax.currentRoll = 1;
+  tax.rolls[1].started = true;
+  tax.rolls[1].nextNo = tax.rolls[1].beginNo;
+  Issue(2);
+  m_flow->Open();
+  m_flow->Verify();
+  ASSERT_TRUE(m_ui.Said("发票验旧完成！")) << ::testing::PrintToString(m_ui.boxes);
+  ASSERT_EQ(m_business.Notices.size(), 1u);
+  const auto eight = [](uint32_t number) { return k7text::PadStr(std::to_string(number), "0", "L", 8); };
+  const std::string first = eight(tax.rolls[0].beginNo);
+  const std::string second = eight(tax.rolls[1].beginNo);
+  const std::string third = eight(tax.rolls[1].beginNo + 1);
+  // Two entries of code, first and last number.
+  const std::string& rolls = m_business.Notices[0];
+  ASSERT_EQ(rolls.size(), 72u) << rolls;
+  EXPECT_EQ(rolls.substr(20, 16), first + first) << rolls;
+  EXPECT_EQ(rolls.substr(56, 16), second + third) << rolls;
+  ASSERT_EQ(m_flow->Rows().size(), 1u);
+  const std::string& ranges = m_flow->Rows()[0].InvInfo;
+  EXPECT_NE(ranges.find(first + "-" + first), std::string::npos) << ranges;
+  EXPECT_NE(ranges.find(second + "-" + third), std::string::npos) << ranges;
+  EXPECT_EQ(ranges.find(first + "-" + third), std::string::npos) << ranges;
+}
+
 TEST_P(VerifyFlowTest, ARefusedConfirmationShowsItsTextAndSaysNoSuccess) {
   Issue(2);
   m_flow->Open();

@@ -290,18 +290,25 @@ Reply UsageTotals(const Request&, SimDevice& d) {
   if (firstDay == 0) return Reply::Er(kErrNoData);
   // What this read reported is what the confirmation of the verification marks.
   d.taxControl.verifyRange = d.taxControl.invoices.size();
-  std::string out = Bcd(Digits(firstDay, 8)) + Bcd(Digits(lastDay, 8)) + Be(normal, 4) + Be(red, 2) + Be(voids, 2) +
-                    Be(normalFen, 4) + Be(redFen, 4) + Be(1, 2);
-  // The roll in use with the range of its numbers used since the last
-  // verification: the first and the last of them.
-  const SimRoll* roll = CurrentRoll(d);
-  uint32_t firstUsed = 0, lastUsed = 0;
-  for (const SimInvoice& inv : d.taxControl.invoices) {
-    if (inv.verified || roll == nullptr || inv.code != roll->code) continue;
-    if (firstUsed == 0 || inv.number < firstUsed) firstUsed = inv.number;
-    if (inv.number > lastUsed) lastUsed = inv.number;
+  // One entry per roll with numbers used since the last verification, in the
+  // order the rolls were taken: its code and the first and the last of them.
+  // Two rolls of one code stay two entries; a roll used up before the one in
+  // use keeps its own.
+  std::string rolls;
+  uint16_t rollCount = 0;
+  for (const SimRoll& roll : d.taxControl.rolls) {
+    uint32_t firstUsed = 0, lastUsed = 0;
+    for (const SimInvoice& inv : d.taxControl.invoices) {
+      if (inv.verified || inv.code != roll.code || inv.number < roll.beginNo || inv.number > roll.endNo) continue;
+      if (firstUsed == 0 || inv.number < firstUsed) firstUsed = inv.number;
+      if (inv.number > lastUsed) lastUsed = inv.number;
+    }
+    if (firstUsed == 0) continue;
+    rolls += Bcd(roll.code) + Be(firstUsed, 4) + Be(lastUsed, 4);
+    ++rollCount;
   }
-  out += roll ? Bcd(roll->code) + Be(firstUsed, 4) + Be(lastUsed, 4) : std::string(18, '\0');
+  std::string out = Bcd(Digits(firstDay, 8)) + Bcd(Digits(lastDay, 8)) + Be(normal, 4) + Be(red, 2) + Be(voids, 2) +
+                    Be(normalFen, 4) + Be(redFen, 4) + Be(rollCount, 2) + rolls;
   return Reply::Ok(out + kinds);
 }
 
