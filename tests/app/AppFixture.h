@@ -20,6 +20,7 @@
 #include "TempDir.h"
 #include "app/DataUi.h"
 #include "app/FrmLogin.h"
+#include "app/FrmMain.h"
 #include "app/FrmPrtTest.h"
 #include "core/ui/UiSeam.h"
 #include "core/SessionState.h"
@@ -50,6 +51,16 @@ inline std::function<int(QDialog&)> LoginAs(QString name, QString password) {
     login.BtnOK->click();
     return login.result();
   };
+}
+
+// Shows the main window, which runs the login, for a test that goes on to
+// drive the menu itself. The window opens the invoice entry form a second
+// after the login; on a slow run that timer would fire in the first event
+// processing of whatever form the test drives next, and the entry form would
+// open inside it and take its place in the script. Such a test stops it.
+inline void ShowForMenus(desk::TFrm_Main& frm) {
+  frm.show();
+  frm.Timer2->stop();
 }
 
 class OfflineServices : public desk::LoginServices {

@@ -115,7 +115,7 @@ class DeclareEndToEndTest : public k7test::OnlineDesk<::testing::TestWithParam<L
     m_deskServices = std::make_unique<desk::DeskServices>(m_dm, m_state, desk::ProgramDir());
     m_frm = std::make_unique<desk::TFrm_Main>(*m_deskServices);
     m_frm->SetTerminate([] {});
-    m_frm->show();
+    k7test::ShowForMenus(*m_frm);
     // The collector agreed with the computer's day: the login set no clock.
     ASSERT_LT(system_clock::now() - before, minutes{1});
     ASSERT_GE(system_clock::now(), before);

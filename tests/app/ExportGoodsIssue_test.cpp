@@ -66,7 +66,7 @@ class ExportGoodsIssueTest : public k7test::OnlineDesk<::testing::TestWithParam<
   // are the next form the entry command opens.
   void ShowLoggedInWithTheRollsNext(desk::TFrm_Main& frm, ScriptedUi& script) {
     frm.SetTerminate([] {});
-    frm.show();
+    k7test::ShowForMenus(frm);
     ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
     script.QueueForm([](QDialog& form) {
       form.show();

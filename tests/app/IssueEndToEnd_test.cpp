@@ -111,7 +111,7 @@ TEST_F(IssueEndToEndTest, NewcomerLogsInIssuesAGeneralInvoiceAndGetsItPrinted) {
   desk::TFrm_Main frm(services);
   int terminations = 0;
   frm.SetTerminate([&] { ++terminations; });
-  frm.show();
+  k7test::ShowForMenus(frm);
   ASSERT_EQ(terminations, 0);
   ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
   for (const auto& m : script.Messages()) ADD_FAILURE() << "login: " << GbkToUtf8(m.text);
@@ -197,7 +197,7 @@ TEST_F(IssueEndToEndTest, PurchaseInvoiceIsIssuedFromTheCommandOfItsTradeType) {
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
   desk::TFrm_Main frm(services);
   frm.SetTerminate([] {});
-  frm.show();
+  k7test::ShowForMenus(frm);
   ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
   script.QueueForm([](QDialog& form) {
     form.show();
@@ -250,7 +250,7 @@ TEST_F(IssueEndToEndTest, AuthenticityCheckFromTheMainWindowAsksTheTaxServer) {
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
   desk::TFrm_Main frm(services);
   frm.SetTerminate([] {});
-  frm.show();
+  k7test::ShowForMenus(frm);
   ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
   EXPECT_FALSE(frm.MenuItem("N_CheckInv")->isVisible()) << "no visible command after the login";
   script.QueueForm([&](QDialog& dialog) {
@@ -451,7 +451,7 @@ TEST_F(IssueEndToEndTest, LoginSettlesTheInvoiceAPressLeftPending) {
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
   desk::TFrm_Main frm(services);
   frm.SetTerminate([] {});
-  frm.show();
+  k7test::ShowForMenus(frm);
   ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
   desk::PendingIssue left;
   EXPECT_FALSE(desk::LoadPendingIssue(m_dm.ADOConnect(), left));
@@ -492,7 +492,7 @@ TEST_P(RollEndToEndTest, InvoiceIsIssuedStoredAndPrintedOnTheRoll) {
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
   desk::TFrm_Main frm(services);
   frm.SetTerminate([] {});
-  frm.show();
+  k7test::ShowForMenus(frm);
   ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
   EXPECT_EQ(m_state.printer.UseRollPrinter, 1);
   EXPECT_EQ(m_state.printer.PrintPortSetting, "COM3");

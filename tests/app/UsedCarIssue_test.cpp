@@ -131,7 +131,7 @@ TEST_P(UsedCarIssueTest, IssuedFromTheCommandOfItsTradeTypeStoredPrintedUploaded
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
   desk::TFrm_Main frm(services);
   frm.SetTerminate([] {});
-  frm.show();
+  k7test::ShowForMenus(frm);
   ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
   // No market's address kept yet.
   ASSERT_EQ(desk::SystemValues(m_dm).WriteUserInfo({{"Addr", desk::db::Value(std::string())}}), desk::db::kDbOk);

@@ -57,7 +57,7 @@ TEST_P(VehicleIssueTest, VehicleInvoiceIsIssuedFromTheCommandOfItsTradeType) {
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
   desk::TFrm_Main frm(services);
   frm.SetTerminate([] {});
-  frm.show();
+  k7test::ShowForMenus(frm);
   ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
   EXPECT_EQ(m_state.taxpayer.CollectorCommType, GetParam() == Link::Hid ? 1 : 0);
   // The seller's levy rate and tax office, as the common lists keep them.

@@ -113,7 +113,7 @@ TEST_P(BackupEndToEndTest, RestoreAfterMoreIssuingBringsBackExactlyTheBackedUpIn
   desk::TFrm_Main frm(services);
   int terminations = 0;
   frm.SetTerminate([&] { ++terminations; });
-  frm.show();
+  k7test::ShowForMenus(frm);
   ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
   Issue(script, frm);
   Issue(script, frm);
@@ -196,7 +196,7 @@ TEST_P(BackupEndToEndTest, SettingsDialogsOpenFromTheLoginAndTheMenus) {
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
   desk::TFrm_Main frm(services);
   frm.SetTerminate([] {});
-  frm.show();
+  k7test::ShowForMenus(frm);
   ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
 
   script.QueueForm([](QDialog& dialog) {

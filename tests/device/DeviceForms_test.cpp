@@ -43,7 +43,7 @@ class DeviceFormsTest : public k7test::OnlineDesk<::testing::Test> {
     script.QueueForm(k7test::AdminLogin());
     script.QueueForm(k7test::NoticeClosed());
     frm.SetTerminate([] {});
-    frm.show();
+    k7test::ShowForMenus(frm);
     ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
   }
 };
@@ -182,7 +182,7 @@ TEST_F(DeviceFormsTest, NewMachineAtLoginOpensTheTaxpayerFormWithoutChanges) {
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
   desk::TFrm_Main frm(services);
   frm.SetTerminate([] {});
-  frm.show();
+  k7test::ShowForMenus(frm);
   EXPECT_TRUE(isShown);
   EXPECT_TRUE(m_collector.Device().taxControl.registered);
   bool isReported = false;

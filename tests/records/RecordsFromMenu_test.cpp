@@ -43,7 +43,7 @@ TEST_P(RecordsFromMenuTest, EveryItemOpensItsFormAndTheRecordsWindowReads) {
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
   desk::TFrm_Main frm(services);
   frm.SetTerminate([] {});
-  frm.show();
+  k7test::ShowForMenus(frm);
   ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
   const size_t before = script.FormsShown().size();
   // One invoice issued on the collector for the read to find.
@@ -105,7 +105,7 @@ TEST_P(RecordsFromMenuTest, ExportWritesTheGeneralBlockAndTheVehicleGridAndAFail
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
   desk::TFrm_Main frm(services);
   frm.SetTerminate([] {});
-  frm.show();
+  k7test::ShowForMenus(frm);
   ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
   ASSERT_TRUE(desk::LoadUserInfoAndTaxItems(m_dm, true, [](const std::string&) {}));
   ASSERT_GE(m_dm.OpenSQL("Select TaxItemIndex From Tax_Item"), 1);

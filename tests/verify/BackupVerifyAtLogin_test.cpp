@@ -85,7 +85,7 @@ class BackupVerifyAtLoginTest : public k7test::OnlineDesk<::testing::TestWithPar
     services.SetClock(m_clock);
     desk::TFrm_Main frm(services);
     frm.SetTerminate([] {});
-    frm.show();
+    k7test::ShowForMenus(frm);
     if (during) during();
   }
 

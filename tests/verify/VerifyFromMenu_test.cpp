@@ -54,7 +54,7 @@ class VerifyFromMenuTest : public k7test::OnlineDesk<::testing::TestWithParam<Li
   void LoginAndIssue(desk::ui::ScriptedUi& script, desk::TFrm_Main& frm, int count, std::vector<TrecordOut>& issued) {
     script.QueueForm(k7test::AdminLogin());
     frm.SetTerminate([] {});
-    frm.show();
+    k7test::ShowForMenus(frm);
     ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
     ASSERT_TRUE(desk::LoadUserInfoAndTaxItems(m_dm, true, [](const std::string&) {}));
     ASSERT_GE(m_dm.OpenSQL("Select TaxItemIndex From Tax_Item"), 1);
@@ -82,7 +82,7 @@ TEST_P(VerifyFromMenuTest, TheMenuItemVerifiesStoresNoticesAndConfirms) {
   services.SetClock(m_clock);
   desk::TFrm_Main frm(services);
   frm.SetTerminate([] {});
-  frm.show();
+  k7test::ShowForMenus(frm);
   ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
   ASSERT_TRUE(desk::LoadUserInfoAndTaxItems(m_dm, true, [](const std::string&) {}));
   ASSERT_GE(m_dm.OpenSQL("Select TaxItemIndex From Tax_Item"), 1);
