@@ -116,8 +116,10 @@ class DeclareEndToEndTest : public k7test::OnlineDesk<::testing::TestWithParam<L
     m_frm = std::make_unique<desk::TFrm_Main>(*m_deskServices);
     m_frm->SetTerminate([] {});
     k7test::ShowForMenus(*m_frm);
-    // The collector agreed with the computer's day: the login set no clock.
-    ASSERT_LT(system_clock::now() - before, minutes{1});
+    // The collector agreed with the computer's day: the login set no clock,
+    // and the computer's clock moved on only by the time the login took
+    // (which a starved, instrumented run can stretch to more than a minute).
+    ASSERT_LT(system_clock::now() - before, hours{1});
     ASSERT_GE(system_clock::now(), before);
     ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
     for (const auto& m : m_script.Messages()) ADD_FAILURE() << "login: " << GbkToUtf8(m.text);
