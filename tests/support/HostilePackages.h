@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "TestZip.h"
+
 namespace k7test {
 
 struct ModeEntry {
@@ -25,29 +27,9 @@ struct ModeEntry {
 
 // A zip written with libarchive's writer, each file with the mode given.
 inline std::string MakeModeZip(const std::vector<ModeEntry>& entries) {
-  std::string out;
-  archive* a = archive_write_new();
-  archive_write_set_format_zip(a);
-  archive_write_open(
-      a, &out, nullptr,
-      [](archive*, void* data, const void* buffer, size_t n) -> la_ssize_t {
-        static_cast<std::string*>(data)->append(static_cast<const char*>(buffer), n);
-        return static_cast<la_ssize_t>(n);
-      },
-      nullptr);
-  for (const ModeEntry& e : entries) {
-    archive_entry* entry = archive_entry_new();
-    archive_entry_set_pathname(entry, e.name.c_str());
-    archive_entry_set_filetype(entry, AE_IFREG);
-    archive_entry_set_perm(entry, e.perm);
-    archive_entry_set_size(entry, static_cast<la_int64_t>(e.bytes.size()));
-    archive_write_header(a, entry);
-    archive_write_data(a, e.bytes.data(), e.bytes.size());
-    archive_entry_free(entry);
-  }
-  archive_write_close(a);
-  archive_write_free(a);
-  return out;
+  std::vector<Entry> files;
+  for (const ModeEntry& e : entries) files.push_back(Entry{e.name, e.bytes, {}, e.perm});
+  return MakeZip(files);
 }
 
 // Every occurrence of `from` replaced by `to` of the same length: a name

@@ -5,6 +5,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ struct Entry {
   std::string name;
   std::string bytes;
   std::string link;
+  // A file's mode; 0755 unless given.
+  std::optional<unsigned> perm;
 };
 
 // A zip package written with libarchive's writer.
@@ -38,7 +41,7 @@ inline std::string MakeZip(const std::vector<Entry>& entries) {
       archive_entry_set_perm(entry, 0777);
     } else {
       archive_entry_set_filetype(entry, AE_IFREG);
-      archive_entry_set_perm(entry, 0755);
+      archive_entry_set_perm(entry, e.perm.value_or(0755));
       archive_entry_set_size(entry, static_cast<la_int64_t>(e.bytes.size()));
     }
     archive_write_header(a, entry);
