@@ -129,8 +129,7 @@ bool UnicodePaths(const std::string& extra, std::vector<RawName>& names) {
   return true;
 }
 
-RawNamesStatus ZipNames(int fd, uint64_t fileBytes, size_t maxEntries, std::vector<RawName>& names,
-                        std::string& why) {
+RawNamesStatus ZipNames(int fd, uint64_t fileBytes, size_t maxEntries, std::vector<RawName>& names, std::string& why) {
   const uint64_t tail = std::min<uint64_t>(fileBytes, kEocdBytes + kMaxCommentBytes);
   std::string end;
   if (tail < kEocdBytes || !ReadAt(fd, fileBytes - tail, static_cast<size_t>(tail), end)) {
@@ -211,8 +210,7 @@ RawNamesStatus ZipNames(int fd, uint64_t fileBytes, size_t maxEntries, std::vect
       std::string localName;
       std::string localExtra;
       if (!ReadAt(fd, localAt + 30ull, localNameLen, localName) ||
-          !ReadAt(fd, localAt + 30ull + localNameLen, localExtraLen, localExtra) ||
-          !UnicodePaths(localExtra, names)) {
+          !ReadAt(fd, localAt + 30ull + localNameLen, localExtraLen, localExtra) || !UnicodePaths(localExtra, names)) {
         why = "damaged zip entry header";
         return RawNamesStatus::Damaged;
       }
@@ -361,8 +359,7 @@ bool PaxRecords(const std::string& bytes, std::string* path, std::string* link, 
 }
 
 RawNamesStatus TarNames(const std::string& path, size_t maxEntries, uint64_t maxEntryBytes, uint64_t maxTotalBytes,
-                        std::vector<RawName>& names, std::string& why, std::string* largeEntry,
-                        uint64_t* largeLimit) {
+                        std::vector<RawName>& names, std::string& why, std::string* largeEntry, uint64_t* largeLimit) {
   RawStream in(path);
   char h[kBlock];
   if (!in.IsOpen() || !in.Read(h, kBlock) || !TarChecksumMatches(h)) return RawNamesStatus::OtherFormat;
@@ -494,13 +491,13 @@ std::string ShownName(const std::string& raw) {
   return out;
 }
 
-RawNamesStatus ReadRawNames(const std::string& path, size_t maxEntries, uint64_t maxEntryBytes,
-                            uint64_t maxTotalBytes, std::vector<RawName>& names, std::string& why,
-                            std::string* largeEntry, uint64_t* largeLimit) {
+RawNamesStatus ReadRawNames(const std::string& path, size_t maxEntries, uint64_t maxEntryBytes, uint64_t maxTotalBytes,
+                            std::vector<RawName>& names, std::string& why, std::string* largeEntry,
+                            uint64_t* largeLimit) {
   names.clear();
   FdCloser file;
   file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st{};
+  struct stat st {};
   if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     why = "cannot open " + path;
     return RawNamesStatus::Damaged;

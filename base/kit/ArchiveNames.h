@@ -42,8 +42,8 @@ enum class RawNamesStatus {
 // `why` names the cause of anything but Ok and OtherFormat; a tar entry
 // too large is named in `largeEntry` (as ShownName gives it) with the limit
 // it passed in `largeLimit`.
-RawNamesStatus ReadRawNames(const std::string& path, size_t maxEntries, uint64_t maxEntryBytes,
-                            uint64_t maxTotalBytes, std::vector<RawName>& names, std::string& why,
-                            std::string* largeEntry = nullptr, uint64_t* largeLimit = nullptr);
+RawNamesStatus ReadRawNames(const std::string& path, size_t maxEntries, uint64_t maxEntryBytes, uint64_t maxTotalBytes,
+                            std::vector<RawName>& names, std::string& why, std::string* largeEntry = nullptr,
+                            uint64_t* largeLimit = nullptr);
 
 }  // namespace k7kit

@@ -32,7 +32,7 @@ bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std:
 // mode, then renames it over `to`: the old file or the restored one is
 // there at every moment.
 bool RestoreOne(const fs::path& from, const fs::path& to, std::string& why) {
-  struct stat st{};
+  struct stat st {};
   if (::lstat(from.c_str(), &st) != 0) {
     why = "no copy " + from.string() + ": " + std::strerror(errno);
     return false;
@@ -110,7 +110,7 @@ bool WriteInstallJournal(const std::string& programDir, const InstallJournal& jo
 bool ReadInstallJournal(const std::string& programDir, InstallJournal& journal, bool& exists) {
   journal = InstallJournal{};
   const std::string path = programDir + kInstallJournalName;
-  struct stat st{};
+  struct stat st {};
   exists = ::lstat(path.c_str(), &st) == 0;
   if (!exists) return errno == ENOENT;
   std::string text;
@@ -207,7 +207,7 @@ InstallRepairResult RepairInterruptedInstall(const std::string& programDir) {
 
 InstallRepairResult RepairInstallAtStart(const std::string& programDir, const std::string& dataRoot, int waitMs) {
   InstallRepairResult result;
-  struct stat st{};
+  struct stat st {};
   if (::lstat((programDir + kInstallJournalName).c_str(), &st) != 0 && !StagingExists(programDir)) return result;
   WaitForDeskLockRelease(dataRoot, waitMs);
   DeskLock lock;

@@ -65,7 +65,8 @@ TK7RnwForm::TK7RnwForm(RenewPaths paths, bool isAutomatic, QWidget* parent)
     hide();
   });
   connect(BalloonHint1, &QAction::triggered, this, [this] {
-    TrayIcon1->showMessage(U("开票软件"), U("Vesmoria.\r开票软件自动升级程序"), QSystemTrayIcon::Information, kBalloonMs);
+    TrayIcon1->showMessage(U("开票软件"), U("Vesmoria.\r开票软件自动升级程序"), QSystemTrayIcon::Information,
+                           kBalloonMs);
   });
   connect(Exit1, &QAction::triggered, this, [this] { close(); });
   connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -149,7 +150,8 @@ void TK7RnwForm::RunUpdate() {
       break;
     case RenewOutcome::RollbackIncomplete:
       ShowMessage(U("开票软件文件替换失败，以下文件未能恢复，升级不成功！") + RestoredList(result, false) +
-                  RestoredList(result, true) + U("\r请把备份目录 ") + QString::fromStdString(result.backupDir + "/program") +
+                  RestoredList(result, true) + U("\r请把备份目录 ") +
+                  QString::fromStdString(result.backupDir + "/program") +
                   U(" 中的原有文件复制回开票软件所在目录后再启动开票软件。"));
       break;
     case RenewOutcome::Installed: {

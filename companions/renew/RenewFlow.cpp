@@ -118,7 +118,7 @@ std::string StampNow() {
 
 bool IsProtectedName(const std::string& name) {
   const std::string n = Lower(name);
-  static const char* const kNames[] = {"userfile.ini", "updateinfo.ini", "k7desk.ini",        "k7desk.lock",
+  static const char* const kNames[] = {"userfile.ini", "updateinfo.ini",   "k7desk.ini",      "k7desk.lock",
                                        "sendlog.txt",  ".k7renew-journal", ".k7renew-staging"};
   for (const char* k : kNames) {
     if (n == k) return true;
@@ -127,8 +127,7 @@ bool IsProtectedName(const std::string& name) {
     const size_t len = std::strlen(tail);
     return n.size() >= len && n.compare(n.size() - len, len, tail) == 0;
   };
-  return endsWith(".db") || endsWith(".db-journal") || endsWith(".db-wal") || endsWith(".db-shm") ||
-         endsWith(".log");
+  return endsWith(".db") || endsWith(".db-journal") || endsWith(".db-wal") || endsWith(".db-shm") || endsWith(".log");
 }
 
 UnpackStatus UnpackPackage(const std::string& package, const std::string& stagingDir, UnpackReport& report) {
@@ -186,9 +185,10 @@ UnpackStatus UnpackPackage(const std::string& package, const std::string& stagin
     const char* hard = archive_entry_hardlink(entry);
     const unsigned perm = archive_entry_perm(entry);
     if (type != AE_IFDIR && type != AE_IFLNK) {
-      const char* modeFault = (perm & S_ISUID) ? "set-user-id" : (perm & S_ISGID) ? "set-group-id"
-                              : (perm & S_IWOTH)                  ? "world-writable"
-                                                                  : nullptr;
+      const char* modeFault = (perm & S_ISUID)   ? "set-user-id"
+                              : (perm & S_ISGID) ? "set-group-id"
+                              : (perm & S_IWOTH) ? "world-writable"
+                                                 : nullptr;
       if (modeFault != nullptr) {
         why = "entry " + k7kit::ShownName(name) + " is " + modeFault;
         return UnpackStatus::Hostile;
@@ -275,7 +275,7 @@ UnpackStatus UnpackPackage(const std::string& package, const std::string& stagin
         why = "hard link " + k7kit::ShownName(name);
         return UnpackStatus::Hostile;
       }
-      struct stat st{};
+      struct stat st {};
       if (::stat(target.c_str(), &st) == 0) written += static_cast<uint64_t>(st.st_size);
       if (written > kMaxTotalBytes) {
         report.entry = k7kit::ShownName(name);
@@ -304,7 +304,7 @@ UnpackStatus UnpackPackage(const std::string& package, const std::string& stagin
     const uint64_t declared = isDeclared ? static_cast<uint64_t>(archive_entry_size(entry)) : kMaxEntryBytes;
     const uint64_t left = kMaxTotalBytes - std::min(written, kMaxTotalBytes);
     const uint64_t limit = std::min({declared, kMaxEntryBytes, left});
-    struct stat old{};
+    struct stat old {};
     if (::lstat(target.c_str(), &old) == 0) {
       if (!S_ISREG(old.st_mode)) {  // a link or folder under this name
         why = "file written through link " + k7kit::ShownName(base);
@@ -329,8 +329,8 @@ UnpackStatus UnpackPackage(const std::string& package, const std::string& stagin
         report.entry = k7kit::ShownName(name);
         report.limitBytes = limit;
         const char* what = limit == declared && isDeclared ? "its declared size of "
-                           : limit == kMaxEntryBytes     ? "the limit a file of "
-                                                         : "what is left of the package's limit, ";
+                           : limit == kMaxEntryBytes       ? "the limit a file of "
+                                                           : "what is left of the package's limit, ";
         why = "entry " + report.entry + " passes " + what + std::to_string(limit) + " bytes";
         return UnpackStatus::TooLarge;
       }
@@ -359,18 +359,18 @@ UnpackStatus UnpackPackage(const std::string& package, const std::string& stagin
 }
 
 unsigned InstalledMode(const std::string& name, unsigned entryPerm) {
-  for (const char* program : {k7kit::kDeskProgramName, k7kit::kStartProgramName, k7kit::kRenewProgramName,
-                              k7kit::kProbeProgramName}) {
+  for (const char* program :
+       {k7kit::kDeskProgramName, k7kit::kStartProgramName, k7kit::kRenewProgramName, k7kit::kProbeProgramName}) {
     if (name == program) return 0755;
   }
-  const bool isLibrary = name.size() > 3 && (name.compare(name.size() - 3, 3, ".so") == 0 ||
-                                             name.find(".so.") != std::string::npos);
+  const bool isLibrary =
+      name.size() > 3 && (name.compare(name.size() - 3, 3, ".so") == 0 || name.find(".so.") != std::string::npos);
   if (isLibrary) return 0644;
   return (entryPerm & 0111) ? 0755 : 0644;
 }
 
 bool IsStartable(const std::string& path, std::string& why) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     why = "missing";
     return false;
@@ -383,7 +383,10 @@ bool IsStartable(const std::string& path, std::string& why) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   const ssize_t n = fd >= 0 ? ::read(fd, head, sizeof head) : -1;
   if (fd >= 0) ::close(fd);
-  const bool isElf = n == 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0;
+  const bool isElf = n == 4 && std::memcmp(head,
+                                           "\x7f"
+                                           "ELF",
+                                           4) == 0;
   const bool isScript = n >= 2 && head[0] == '#' && head[1] == '!';
   if (!isElf && !isScript) {
     why = "not a program";
@@ -473,7 +476,7 @@ RenewResult RunUpdate(const RenewPaths& paths, const RenewHooks& hooks) {
   // back from this very text once the files are in place.
   const std::string userFile = paths.dataRoot + k7kit::kUserFileName;
   std::string settings;
-  struct stat userStat{};
+  struct stat userStat {};
   if (::lstat(userFile.c_str(), &userStat) == 0 || errno != ENOENT) {
     if (!k7kit::ReadFileBytes(userFile, settings, kMaxUserFileBytes)) {
       result.outcome = RenewOutcome::SettingsUnreadable;
@@ -515,7 +518,8 @@ RenewResult RunUpdate(const RenewPaths& paths, const RenewHooks& hooks) {
   // Dated copies: what is replaced, the settings and the databases.
   std::string backup = paths.backupRoot + "/K7Renew-" + StampNow();
   std::error_code ec;
-  for (int n = 2; fs::exists(backup, ec); ++n) backup = paths.backupRoot + "/K7Renew-" + StampNow() + "-" + std::to_string(n);
+  for (int n = 2; fs::exists(backup, ec); ++n)
+    backup = paths.backupRoot + "/K7Renew-" + StampNow() + "-" + std::to_string(n);
   result.backupDir = backup;
   journal.backupDir = backup;
   for (const std::string& f : files) {

@@ -27,13 +27,13 @@ struct RenewPaths {
 };
 
 enum class RenewOutcome {
-  PackageMismatch,   // the package's MD5 differs from line 6: nothing touched
-  DeskStillRunning,  // the workstation did not end: nothing touched
-  PackageRefused,    // unreadable, too large or hostile: nothing touched
-  UnpackFailed,      // the staging folder could not be written: nothing touched
+  PackageMismatch,     // the package's MD5 differs from line 6: nothing touched
+  DeskStillRunning,    // the workstation did not end: nothing touched
+  PackageRefused,      // unreadable, too large or hostile: nothing touched
+  UnpackFailed,        // the staging folder could not be written: nothing touched
   SettingsUnreadable,  // UserFile.ini exists but cannot be read whole: nothing touched
-  ProgramMismatch,   // the unpacked K7Desk differs from line 7: nothing touched
-  InstallFailed,     // replacing failed: every file was put back
+  ProgramMismatch,     // the unpacked K7Desk differs from line 7: nothing touched
+  InstallFailed,       // replacing failed: every file was put back
   RollbackIncomplete,  // replacing failed and some file could not be put back
   Installed,
 };
@@ -46,7 +46,7 @@ struct RenewResult {
   // the limit in bytes it passed.
   std::string entry;
   uint64_t limitBytes = 0;
-  std::string settingsFile;                  // the settings file that could not be read
+  std::string settingsFile;                   // the settings file that could not be read
   std::vector<k7kit::RestoredFile> rollback;  // file by file, after a failed replacing
 };
 

@@ -48,9 +48,8 @@ DeskServices::DeskServices(TDm_Tax& dm, SessionState& state, std::string dataRoo
     return TaxpayerLogFields{m_state.taxpayer.CurrUserMacTime.TaxNo, m_state.taxpayer.CurrUserMacTime.CompName,
                              m_state.taxpayer.CurrUserMacTime.MacNo};
   });
-  m_sessionUi = std::make_unique<ui::SeamSessionUi>([this](SessionForm form) -> std::unique_ptr<QDialog> {
-    return m_sessionForms ? m_sessionForms(form) : nullptr;
-  });
+  m_sessionUi = std::make_unique<ui::SeamSessionUi>(
+      [this](SessionForm form) -> std::unique_ptr<QDialog> { return m_sessionForms ? m_sessionForms(form) : nullptr; });
   m_own = std::make_unique<DeskLoginServices>(
       m_dm, m_state, *m_sessionUi, *m_client,
       [this] {
@@ -58,9 +57,9 @@ DeskServices::DeskServices(TDm_Tax& dm, SessionState& state, std::string dataRoo
       },
       m_dataRoot);
   m_login = m_own.get();
-  m_uploader = std::make_unique<InvoiceUploadFlow>(
-      m_state, m_dm, *m_business, m_own->Store(), *m_serverUi,
-      [this](uint8_t& tradeType) { return m_own->ReadTradeType(tradeType); });
+  m_uploader =
+      std::make_unique<InvoiceUploadFlow>(m_state, m_dm, *m_business, m_own->Store(), *m_serverUi,
+                                          [this](uint8_t& tradeType) { return m_own->ReadTradeType(tradeType); });
   m_own->SetUploader(m_uploader.get());
   m_updateCalls = m_own->MakeUpdateServices();
   MakeDeclareServices();

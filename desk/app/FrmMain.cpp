@@ -218,9 +218,8 @@ void TFrm_Main::N11Click() {
 
 bool TFrm_Main::ShowPostLoginNotice() {
   NoticeServices services = m_desk.MakeNoticeServices();
-  ui::ShowFormModal([&]() -> std::unique_ptr<QDialog> {
-    return std::make_unique<TFrm_PrtTest>(RoomServices(), services);
-  });
+  ui::ShowFormModal(
+      [&]() -> std::unique_ptr<QDialog> { return std::make_unique<TFrm_PrtTest>(RoomServices(), services); });
   // The notice asks for the end of the program through the session.
   return m_state.window.ProgramEndRequested;
 }
@@ -344,8 +343,7 @@ void TFrm_Main::FormShow() {
   // An invoice a press left in doubt is settled before anything else runs
   // on this collector.
   if (m_own) {
-    SettlePendingIssueAtLogin(m_dm, m_own->Session(), m_own->Store(), m_own->Boxes(),
-                              DataRoot(), m_desk.Uploader());
+    SettlePendingIssueAtLogin(m_dm, m_own->Session(), m_own->Store(), m_own->Boxes(), DataRoot(), m_desk.Uploader());
   }
 
   if (const std::string limit = FenToYuanText(m_state.taxpayer.CurrUserMacTime.InvMoney); !limit.empty()) {
@@ -472,8 +470,7 @@ void TFrm_Main::N_RetInvClick() {
     return;
   EnsureRollInUse();
   if (m_own) {
-    if (!m_state.invoice.TestInvoiceMode && m_own->Session().ReadTradeType(m_state.taxpayer.CurTradeType) != 0)
-      return;
+    if (!m_state.invoice.TestInvoiceMode && m_own->Session().ReadTradeType(m_state.taxpayer.CurTradeType) != 0) return;
     m_own->Session().SaveTradeType();
   }
   const char* form = TradeTypeProfileOf(m_state.taxpayer.CurTradeType).entryForm;
@@ -501,8 +498,7 @@ void TFrm_Main::N8Click() {
       !(m_own && m_own->Session().LoadUserMacInfo()))
     return;
   if (m_own) {
-    if (!m_state.invoice.TestInvoiceMode && m_own->Session().ReadTradeType(m_state.taxpayer.CurTradeType) != 0)
-      return;
+    if (!m_state.invoice.TestInvoiceMode && m_own->Session().ReadTradeType(m_state.taxpayer.CurTradeType) != 0) return;
     m_own->Session().SaveTradeType();
   }
   m_state.invoice.RedInvoiceMode = false;

@@ -206,8 +206,8 @@ void Tfrm_Operator::BtnSaveClick() {
     data->SetText(listcol::kOperatorPwd, pwd);
   }
   if (!IsBuiltIn()) {
-    data->SetText(listcol::kOperatorRight, FormatOperatorRight({ckSys->isChecked(), ckTax->isChecked(), ckInv->isChecked(),
-                                                         ckReport->isChecked()}));
+    data->SetText(listcol::kOperatorRight, FormatOperatorRight({ckSys->isChecked(), ckTax->isChecked(),
+                                                                ckInv->isChecked(), ckReport->isChecked()}));
   }
   if (input.isAppend) data->SetText(listcol::kOperatorType, kAddedOperatorType);
   TEditForm::BtnSaveClick();

@@ -62,7 +62,7 @@ TFrm_Password::TFrm_Password(const FormServices& services, QWidget* parent)
 void TFrm_Password::btnOkClick() {
   using C = OperatorStore::PwdChange;
   switch (m_operators.ChangePassword(m_state.window.CurOperatorName, ui::QStringToGbk(edOld->text()),
-                               ui::QStringToGbk(edNew1->text()), ui::QStringToGbk(edNew2->text()))) {
+                                     ui::QStringToGbk(edNew1->text()), ui::QStringToGbk(edNew2->text()))) {
     case C::NoOperator:
       ui::ShowMessage(k7text::Gbk("未找到当前操作员，不能修改密码！"), ui::Buttons::Ok, ui::DefaultCaption(),
                       ui::Icon::Warning);

@@ -144,9 +144,9 @@ void OfferRestore(TDm_Tax& dm) {
   }
   StartRestoreUi restoreUi;
   BackupFlow flow(dm, restoreUi, {});
-  const QString archive = QFileDialog::getOpenFileName(nullptr, QString::fromUtf8("请选择要恢复的备份文件："),
-                                                       QString::fromStdString(flow.RestoreDir()),
-                                                       "*.zip (*.zip *.ZIP)");
+  const QString archive =
+      QFileDialog::getOpenFileName(nullptr, QString::fromUtf8("请选择要恢复的备份文件："),
+                                   QString::fromStdString(flow.RestoreDir()), "*.zip (*.zip *.ZIP)");
   if (archive.isEmpty()) return;
   flow.Restore(archive.toStdString());
 }

@@ -237,9 +237,8 @@ bool BackupFlow::Backup(const std::string& dir, const std::string& baseName) {
   // finds it.
   const std::string password = Settings(m_dm.StartDir()).Read(settings::kArchivePassword);
   if (password.empty()) {
-    m_ui.Warn(failed + Gbk("设置文件 ") + kProgramConfigFileName + Gbk(" 中的 [") +
-                  settings::kArchivePassword.section + "] " + settings::kArchivePassword.key +
-                  Gbk(" 为空，备份文件必须加密，请先设置备份密码。"),
+    m_ui.Warn(failed + Gbk("设置文件 ") + kProgramConfigFileName + Gbk(" 中的 [") + settings::kArchivePassword.section +
+                  "] " + settings::kArchivePassword.key + Gbk(" 为空，备份文件必须加密，请先设置备份密码。"),
               Gbk("温馨提示"));
     return false;
   }
@@ -264,9 +263,9 @@ bool BackupFlow::Backup(const std::string& dir, const std::string& baseName) {
   // the same name stays until then.
   const std::string temp = scratch.File(fs::path(archive).filename().string());
   m_ui.Progress(0);
-  ZipResult result = WriteEncryptedZip(temp, kMainDbFile, m_dm.DbPath(), password,
-                                       [this](double fraction) { m_ui.Progress(static_cast<int>(fraction * 100)); },
-                                       error);
+  ZipResult result = WriteEncryptedZip(
+      temp, kMainDbFile, m_dm.DbPath(), password,
+      [this](double fraction) { m_ui.Progress(static_cast<int>(fraction * 100)); }, error);
   // What the archive holds is read back before it counts as a backup.
   uint64_t declaredBytes = 0;
   if (result == ZipResult::Ok) {
@@ -345,7 +344,8 @@ bool BackupFlow::Restore(const std::string& archivePath) {
     MaintenanceStore store(restored);
     if (!store.HasMainTables()) return refuse(Gbk("备份文件中的数据库不是本系统的开票数据库。"));
     std::string problem;
-    if (store.IntegrityCheck(problem) != db::kDbOk) return refuse(Gbk("备份文件中的数据库已损坏（完整性检查未通过）。"));
+    if (store.IntegrityCheck(problem) != db::kDbOk)
+      return refuse(Gbk("备份文件中的数据库已损坏（完整性检查未通过）。"));
     if (store.Checkpoint() != db::kDbOk) return refuse(Gbk("备份文件中的数据库无法写回数据库文件。"));
     restored.Close();
   }
@@ -432,9 +432,10 @@ bool BackupFlow::DeleteInvoices(TDateTime beginDate, TDateTime endDate, const st
     if (!backup->IsOpen()) {
       std::error_code ec;
       const std::string key = Settings(m_dm.StartDir()).Read(settings::kDatabasePassword);
-      backup = !backupPath.empty() && fs::is_regular_file(backupPath, ec) && own.Open(backupPath, key, false) == db::kDbOk
-                   ? &own
-                   : nullptr;
+      backup =
+          !backupPath.empty() && fs::is_regular_file(backupPath, ec) && own.Open(backupPath, key, false) == db::kDbOk
+              ? &own
+              : nullptr;
     }
     if (!backup) {
       m_ui.Warn(mainSaid + Gbk("；备份数据库") + (backupPath.empty() ? std::string() : " " + Gbk(backupPath)) +
@@ -444,9 +445,9 @@ bool BackupFlow::DeleteInvoices(TDateTime beginDate, TDateTime endDate, const st
     }
     backupCount = MaintenanceStore(*backup).DeleteInvoices(from, IsoDate(backupBefore));
     if (backupCount < 0) {
-      m_ui.Warn(mainSaid + Gbk("；备份数据库 ") + Gbk(backup->Path()) + Gbk(" 的数据删除失败：") +
-                    backup->LastError().text,
-                Gbk("温馨提示"));
+      m_ui.Warn(
+          mainSaid + Gbk("；备份数据库 ") + Gbk(backup->Path()) + Gbk(" 的数据删除失败：") + backup->LastError().text,
+          Gbk("温馨提示"));
       return false;
     }
   }
@@ -480,8 +481,9 @@ bool BackupFlow::DeleteDayRecords(TDateTime beginDate, TDateTime endDate, const 
 }
 
 bool BackupFlow::Compact() {
-  if (!m_ui.Confirm(Gbk("您确认进行将现在将数据库进行压缩修复么？\r必须确认您是登陆系统后立刻运行该模块，否则可能压缩失败！"),
-                    Gbk("确认"))) {
+  if (!m_ui.Confirm(
+          Gbk("您确认进行将现在将数据库进行压缩修复么？\r必须确认您是登陆系统后立刻运行该模块，否则可能压缩失败！"),
+          Gbk("确认"))) {
     return false;
   }
   const std::string key = Settings(m_dm.StartDir()).Read(settings::kDatabasePassword);
@@ -529,7 +531,8 @@ bool BackupFlow::CompactDatabaseFile(const std::string& file, const std::string&
   // replacement, so that no other connection commits in between what the
   // copy would not have.
   db::Database source;
-  if (source.Open(file, key, false) != db::kDbOk) return fail(Gbk("数据库无法打开：") + file + " " + source.LastError().text);
+  if (source.Open(file, key, false) != db::kDbOk)
+    return fail(Gbk("数据库无法打开：") + file + " " + source.LastError().text);
   if (!HoldForReplace(source, m_dm.StartDir(), file, error)) return fail(error);
   if (source.ExportTo(temp, key) != db::kDbOk) return fail(Gbk("数据库压缩失败：") + source.LastError().text);
   m_ui.Progress(50);

@@ -14,8 +14,19 @@ namespace desk {
 
 // The lists edited this way, and their columns in the order the store
 // gives them.
-enum class EditedList { Currency, VehicleModels, VehicleTypes, Origins, Buyers, Seller, VehicleOffices, Dealers,
-                        Products, Operators, Units };
+enum class EditedList {
+  Currency,
+  VehicleModels,
+  VehicleTypes,
+  Origins,
+  Buyers,
+  Seller,
+  VehicleOffices,
+  Dealers,
+  Products,
+  Operators,
+  Units
+};
 
 namespace listcol {
 enum Currency : size_t { kCurrencyCode, kCurrencyName };
@@ -23,11 +34,27 @@ enum Currency : size_t { kCurrencyCode, kCurrencyName };
 // column each.
 enum Single : size_t { kSingleText };
 enum Buyer : size_t { kBuyerName, kBuyerId, kBuyerAddress, kBuyerPhone };
-enum Seller : size_t { kSellerTaxNo, kSellerName, kSellerPhone, kSellerAddress, kSellerBank, kSellerAccount,
-                       kSellerOfficeCode, kSellerOfficeName, kSellerLevyRate };
+enum Seller : size_t {
+  kSellerTaxNo,
+  kSellerName,
+  kSellerPhone,
+  kSellerAddress,
+  kSellerBank,
+  kSellerAccount,
+  kSellerOfficeCode,
+  kSellerOfficeName,
+  kSellerLevyRate
+};
 enum Dealer : size_t { kDealerName, kDealerAddress, kDealerTaxNo, kDealerBankAccount, kDealerPhone };
-enum Product : size_t { kProductNo, kProductName, kProductUnit, kProductPrice, kProductTaxItemName,
-                        kProductTaxItemNo, kProductTaxItemIndex };
+enum Product : size_t {
+  kProductNo,
+  kProductName,
+  kProductUnit,
+  kProductPrice,
+  kProductTaxItemName,
+  kProductTaxItemNo,
+  kProductTaxItemIndex
+};
 enum Operator : size_t { kOperatorName, kOperatorNo, kOperatorPwd, kOperatorRight, kOperatorType, kOperatorRemark };
 enum Unit : size_t { kUnitNo, kUnitName };
 }  // namespace listcol

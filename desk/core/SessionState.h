@@ -93,7 +93,7 @@ constexpr size_t kLineTextCount = 9;
 // The discount of an invoice line: the entry forms and batch issuing keep an
 // invoice's discount in element 0.
 struct TLineDiscount {
-  uint8_t Mode = 0;  // 0 none, 1 discount by rate, 2 allowance by amount
+  uint8_t Mode = 0;       // 0 none, 1 discount by rate, 2 allowance by amount
   Decimal Rate{1, 0};     // the share paid, as its digits: 0.9 for 90%
   int64_t Allowance = 0;  // fen
 };

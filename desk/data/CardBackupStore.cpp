@@ -81,9 +81,11 @@ int CardBackupStore::ReadInvoices(const std::string& machineNo, const std::strin
   db::Database& db = m_dm.BkConnection();
   db::RowSet heads;
   const std::string sql =
-      std::string("Select Inv_No, Invoice_NO, Invoice_Type, Invoice_Date, Invoice_Money, Check_Code, Old_Inv_No, "
-                  "Customer, UserName, String10 From Invoice Where MAC_NO = ? And Invoice_Date ") +
-      (isFromIncluded ? ">=" : ">") + " ? And Invoice_Date < ? Order By Inv_No, CAST(Invoice_NO AS INTEGER), Invoice_Type";
+      std::string(
+          "Select Inv_No, Invoice_NO, Invoice_Type, Invoice_Date, Invoice_Money, Check_Code, Old_Inv_No, "
+          "Customer, UserName, String10 From Invoice Where MAC_NO = ? And Invoice_Date ") +
+      (isFromIncluded ? ">=" : ">") +
+      " ? And Invoice_Date < ? Order By Inv_No, CAST(Invoice_NO AS INTEGER), Invoice_Type";
   int rc = db.Query(sql, {machineNo, fromIso, toIso}, heads);
   if (rc < 0) return rc;
   std::vector<BackupInvoice> read;
@@ -102,7 +104,8 @@ int CardBackupStore::ReadInvoices(const std::string& machineNo, const std::strin
     inv.String10 = db::AsText(heads.At(i, size_t{9}));
     db::RowSet lines;
     rc = db.Query(
-        "Select ItemCName, Item_Num, Item_Price, Item_Money, ItemTaxIndex, Product_NO From Invoice_Dtl Where Inv_No = ? "
+        "Select ItemCName, Item_Num, Item_Price, Item_Money, ItemTaxIndex, Product_NO From Invoice_Dtl Where Inv_No = "
+        "? "
         "And Invoice_NO = ? And Invoice_Type = ? Order By Item_NO",
         {inv.Inv_No, number, int64_t{inv.Invoice_Type}}, lines);
     if (rc < 0) return rc;

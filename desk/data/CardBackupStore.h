@@ -34,10 +34,10 @@ struct BackupLine {
 };
 
 struct BackupInvoice {
-  std::string Inv_No;      // invoice code
-  int64_t Invoice_NO = 0;  // number
-  int Invoice_Type = 1;    // 1 normal, 2 red-letter, 3 void
-  std::string Invoice_Date;  // ISO date-time
+  std::string Inv_No;            // invoice code
+  int64_t Invoice_NO = 0;        // number
+  int Invoice_Type = 1;          // 1 normal, 2 red-letter, 3 void
+  std::string Invoice_Date;      // ISO date-time
   int64_t Invoice_MoneyFen = 0;  // negative for red-letter
   std::string Check_Code;
   std::string Old_Inv_No;

@@ -160,7 +160,8 @@ int Database::Fail(int code) {
       m_lastError.text = k7text::Gbk("数据库操作失败：") + m_path;
       return code;
     case SQLITE_FULL:
-      m_lastError.text = k7text::Gbk("磁盘已满，数据库无法写入，请清理磁盘空间（文件夹 ") + folder + k7text::Gbk("）。");
+      m_lastError.text =
+          k7text::Gbk("磁盘已满，数据库无法写入，请清理磁盘空间（文件夹 ") + folder + k7text::Gbk("）。");
       break;
     case SQLITE_READONLY:
       m_lastError.text = k7text::Gbk("数据库是只读的，无法写入：") + m_path + " ";

@@ -69,8 +69,9 @@ int DeclareStore::ReadPeriodReports(const char* where, const db::Params& params,
   rows.clear();
   db::Database& conn = m_dm.ADOConnect();
   db::RowSet set;
-  const std::string sql = std::string("Select Begin_Date, End_Date, InvoiceNum, RetreatNum, InvalidNum, InvoiceMoney, "
-                                      "RetreatMoney, Status From ReportTax ") +
+  const std::string sql = std::string(
+                              "Select Begin_Date, End_Date, InvoiceNum, RetreatNum, InvalidNum, InvoiceMoney, "
+                              "RetreatMoney, Status From ReportTax ") +
                           where + " Order By Begin_Date, End_Date";
   if (const int rc = conn.Query(sql, params, set); rc < 0) return rc;
   for (size_t r = 0; r < set.RowCount(); ++r) {
@@ -103,8 +104,8 @@ int DeclareStore::PeriodReportsEndingOn(const std::string& endDate, std::vector<
 int DeclareStore::ListDeclarePeriods(std::vector<DeclarePeriodRow>& rows) {
   rows.clear();
   db::RowSet set;
-  if (const int rc = m_dm.ADOConnect().Query("Select StartDate, endDate, DeclareTaxNo From Tax_Date Order By rowid",
-                                             {}, set);
+  if (const int rc =
+          m_dm.ADOConnect().Query("Select StartDate, endDate, DeclareTaxNo From Tax_Date Order By rowid", {}, set);
       rc < 0)
     return rc;
   for (size_t r = 0; r < set.RowCount(); ++r) {
@@ -134,8 +135,8 @@ int DeclareStore::AddSubAccount(const std::string& number) {
   return rc < 0 ? rc : db::kDbOk;
 }
 
-int DeclareStore::SumSubAccount(const std::string& subAccount, const std::string& beginDate,
-                                const std::string& endDate, SubAccountSums& sums) {
+int DeclareStore::SumSubAccount(const std::string& subAccount, const std::string& beginDate, const std::string& endDate,
+                                SubAccountSums& sums) {
   sums = {};
   const std::string after = NextIsoDay(endDate);
   if (after.empty() || beginDate.size() < 10) return db::kDbAborted;
@@ -150,8 +151,7 @@ int DeclareStore::SumSubAccount(const std::string& subAccount, const std::string
   // An invoice is its code and number; its rows by type.
   std::map<std::pair<std::string, std::string>, std::set<int64_t>> types;
   for (size_t r = 0; r < set.RowCount(); ++r) {
-    types[{db::AsText(set.At(r, size_t{0})), db::AsText(set.At(r, size_t{1}))}].insert(
-        db::AsInt(set.At(r, size_t{2})));
+    types[{db::AsText(set.At(r, size_t{0})), db::AsText(set.At(r, size_t{1}))}].insert(db::AsInt(set.At(r, size_t{2})));
   }
   std::set<std::pair<std::string, std::string>> voided;
   for (const auto& [key, kinds] : types) {

@@ -21,9 +21,9 @@ int DepartmentStore::CountNumber(const std::string& deptNo) {
 }
 
 int DepartmentStore::Add(const DepartmentRow& row) {
-  const int rc = m_dm.ADOConnect().Exec(
-      "Insert Into DepartMent (Dept_NO, Dept_Name, UpDept_NO, Remark) Values (?, ?, ?, ?)",
-      {row.Dept_NO, row.Dept_Name, row.UpDept_NO, row.Remark});
+  const int rc =
+      m_dm.ADOConnect().Exec("Insert Into DepartMent (Dept_NO, Dept_Name, UpDept_NO, Remark) Values (?, ?, ?, ?)",
+                             {row.Dept_NO, row.Dept_Name, row.UpDept_NO, row.Remark});
   return rc < 0 ? rc : db::kDbOk;
 }
 

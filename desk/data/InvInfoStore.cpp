@@ -107,17 +107,18 @@ int InvInfoStore::ReplaceTmp(const std::vector<TmpInvInfoRow>& rows, std::vector
     int rc = db.Exec("Delete From TmpInvInfo");
     if (rc < 0) return rc;
     for (const TmpInvInfoRow& r : rows) {
-      rc = db.Exec("Insert Into TmpInvInfo (Inv_Seq, Inv_EndDate, Inv_Info, Inv_Type, Inv_Money) Values (?, ?, ?, ?, ?)",
-                   {r.Inv_Seq, r.Inv_EndDate, r.Inv_Info, static_cast<int64_t>(r.Inv_Type), r.Inv_MoneyFen});
+      rc =
+          db.Exec("Insert Into TmpInvInfo (Inv_Seq, Inv_EndDate, Inv_Info, Inv_Type, Inv_Money) Values (?, ?, ?, ?, ?)",
+                  {r.Inv_Seq, r.Inv_EndDate, r.Inv_Info, static_cast<int64_t>(r.Inv_Type), r.Inv_MoneyFen});
       if (rc < 0) return rc;
     }
     rc = tx.Commit();
     if (rc != db::kDbOk) return rc;
   }
   db::RowSet found;
-  const int rc = db.Query(
-      "Select Inv_Seq, Inv_EndDate, Inv_Info, Inv_Type, Inv_Money From TmpInvInfo Order By Inv_Info, Inv_Seq", {},
-      found);
+  const int rc =
+      db.Query("Select Inv_Seq, Inv_EndDate, Inv_Info, Inv_Type, Inv_Money From TmpInvInfo Order By Inv_Info, Inv_Seq",
+               {}, found);
   if (rc < 0) return rc;
   for (size_t i = 0; i < found.RowCount(); ++i) {
     byNumber.push_back({db::AsInt(found.At(i, size_t{0})), db::AsText(found.At(i, size_t{1})),

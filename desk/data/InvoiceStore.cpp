@@ -188,21 +188,20 @@ Row ItemLineRow(const Row& key, size_t index, const TInvoiceDTL& l, const LineNu
   auto copy = [&](const std::string& v) { return t.trimCopies ? TrimBlanks(v) : v; };
   const int64_t money = n.moneyFen;
   Row row = key;
-  for (auto& [name, value] :
-       Row{{"Item_NO", static_cast<int64_t>(index)},
-           {"Item_Money", FenText(isRed ? -money : money)},
-           {"Item_Price", FenText(n.hasPrice ? n.priceFen : money)},
-           {"Item_Num", DecimalText(Decimal{n.itemNum, static_cast<int>(n.numDec)})},
-           {"ItemCName", t.name},
-           {"Item_Unit", TrimBlanks(l.ItemUnit)},
-           {"ItemTaxIndex", copy(l.TaxItemIndex)},
-           {"Product_NO", copy(l.ProductNo)},
-           {"DtlNumber1", FenText(n.discountFen)},
-           {"DtlString1", copy(l.ProductNo)},
-           {"DtlString2", copy(l.DtlString2)},
-           {"DtlString3", copy(l.ItemUnit)},
-           {"DtlString4", copy(l.ItemCode)},
-           {"Invoice_Date", t.date}}) {
+  for (auto& [name, value] : Row{{"Item_NO", static_cast<int64_t>(index)},
+                                 {"Item_Money", FenText(isRed ? -money : money)},
+                                 {"Item_Price", FenText(n.hasPrice ? n.priceFen : money)},
+                                 {"Item_Num", DecimalText(Decimal{n.itemNum, static_cast<int>(n.numDec)})},
+                                 {"ItemCName", t.name},
+                                 {"Item_Unit", TrimBlanks(l.ItemUnit)},
+                                 {"ItemTaxIndex", copy(l.TaxItemIndex)},
+                                 {"Product_NO", copy(l.ProductNo)},
+                                 {"DtlNumber1", FenText(n.discountFen)},
+                                 {"DtlString1", copy(l.ProductNo)},
+                                 {"DtlString2", copy(l.DtlString2)},
+                                 {"DtlString3", copy(l.ItemUnit)},
+                                 {"DtlString4", copy(l.ItemCode)},
+                                 {"Invoice_Date", t.date}}) {
     row.emplace_back(name, value);
   }
   return row;
@@ -484,8 +483,10 @@ class TableWriter {
         isFirst = false;
       }
       // Nothing to write: the row must still be there for the save to count.
-      if (isFirst) text = "SELECT 1 FROM " + Quote(m_table.name) + " WHERE rowid = ?";
-      else text += " WHERE rowid = ?";
+      if (isFirst)
+        text = "SELECT 1 FROM " + Quote(m_table.name) + " WHERE rowid = ?";
+      else
+        text += " WHERE rowid = ?";
     });
     db::Params& params = Bound();
     params.emplace_back(std::in_place_type<int64_t>, rowId);
@@ -582,9 +583,10 @@ int StoreRows(InvoiceWriter& w, const RecordRows& rows, bool isUpdate) {
   int rc = db::kDbOk;
   int64_t rowId = 0;
   if (isUpdate) {
-    rc = conn.Query("SELECT rowid FROM Invoice WHERE Inv_No = ? And Invoice_NO = ? And Invoice_Type = ? "
-                    "ORDER BY rowid LIMIT 1",
-                    key, found);
+    rc = conn.Query(
+        "SELECT rowid FROM Invoice WHERE Inv_No = ? And Invoice_NO = ? And Invoice_Type = ? "
+        "ORDER BY rowid LIMIT 1",
+        key, found);
     if (rc < 0) return rc;
   }
   if (found.RowCount() > 0) {
@@ -603,9 +605,10 @@ int StoreRows(InvoiceWriter& w, const RecordRows& rows, bool isUpdate) {
   };
   std::vector<StoredLine> stored;
   if (isUpdate) {
-    rc = conn.Query("SELECT rowid, Item_NO, ItemCName FROM Invoice_Dtl WHERE Inv_No = ? And Invoice_NO = ? And "
-                    "Invoice_Type = ? ORDER BY rowid",
-                    key, found);
+    rc = conn.Query(
+        "SELECT rowid, Item_NO, ItemCName FROM Invoice_Dtl WHERE Inv_No = ? And Invoice_NO = ? And "
+        "Invoice_Type = ? ORDER BY rowid",
+        key, found);
     if (rc < 0) return rc;
     rc = db::kDbOk;  // the query answered the row count
     for (size_t r = 0; r < found.RowCount(); ++r) {

@@ -203,8 +203,8 @@ class InvoiceStore {
     std::string invNo;    // the voided number, stored in eight digits
     std::string macNo;
     int tradeType = 0;
-    TDateTime voidTime = 0;  // as the collector answered it
-    std::string checkCode;   // the tax-control code, in groups of four
+    TDateTime voidTime = 0;    // as the collector answered it
+    std::string checkCode;     // the tax-control code, in groups of four
     std::string operatorName;  // who voided it, as the collector's record names them (GBK)
   };
   // Adds the row to the main (`isBackup` false) or the backup database, in

@@ -23,9 +23,10 @@ int MaintenanceStore::DeleteInvoices(const std::string& fromIso, const std::stri
   // A voided invoice has two rows, its normal and its void one: invoices
   // are counted by code and number.
   db::RowSet counted;
-  rc = m_db.Query("SELECT count(*) FROM (SELECT DISTINCT Inv_No, Invoice_NO FROM Invoice "
-                  "WHERE Invoice_Date >= ? AND Invoice_Date < ?)",
-                  {fromIso, beforeIso}, counted);
+  rc = m_db.Query(
+      "SELECT count(*) FROM (SELECT DISTINCT Inv_No, Invoice_NO FROM Invoice "
+      "WHERE Invoice_Date >= ? AND Invoice_Date < ?)",
+      {fromIso, beforeIso}, counted);
   if (rc < 0) return rc;
   const int invoices = static_cast<int>(db::AsInt(counted.At(0, size_t{0})));
   rc = m_db.Exec("DELETE FROM Invoice WHERE Invoice_Date >= ? AND Invoice_Date < ?", {fromIso, beforeIso});
@@ -38,8 +39,9 @@ int MaintenanceStore::DeleteDayRecords(const std::string& fromIso, const std::st
   db::Transaction tx(m_db);
   if (!tx.IsActive()) return tx.Status() < 0 ? tx.Status() : db::kDbError;
   db::RowSet counted;
-  int rc = m_db.Query("SELECT count(DISTINCT substr(Inv_Date, 1, 10)) FROM day_record WHERE Inv_Date >= ? AND Inv_Date < ?",
-                      {fromIso, beforeIso}, counted);
+  int rc =
+      m_db.Query("SELECT count(DISTINCT substr(Inv_Date, 1, 10)) FROM day_record WHERE Inv_Date >= ? AND Inv_Date < ?",
+                 {fromIso, beforeIso}, counted);
   if (rc < 0) return rc;
   const int days = static_cast<int>(db::AsInt(counted.At(0, size_t{0})));
   rc = m_db.Exec("DELETE FROM day_record WHERE Inv_Date >= ? AND Inv_Date < ?", {fromIso, beforeIso});

@@ -201,9 +201,9 @@ int RecordStore::ReplaceWindowIn(bool isBackup, TInvDatas& list, const InvoiceIs
     return isBackup ? kStoreNoBackup : db::kDbNotOpen;
   }
   // The collector answers in its own order; the window is what it covers.
-  const auto [earliest, latest] = std::minmax_element(
-      list.Items.begin(), list.Items.end(),
-      [](const TInvPrtData& a, const TInvPrtData& b) { return a.InvDateTime < b.InvDateTime; });
+  const auto [earliest, latest] =
+      std::minmax_element(list.Items.begin(), list.Items.end(),
+                          [](const TInvPrtData& a, const TInvPrtData& b) { return a.InvDateTime < b.InvDateTime; });
   const std::string from = IsoSeconds(earliest->InvDateTime);
   const std::string to = IsoSeconds(latest->InvDateTime);
   std::set<KeyTuple> read;
@@ -221,8 +221,9 @@ int RecordStore::ReplaceWindowIn(bool isBackup, TInvDatas& list, const InvoiceIs
   db::Transaction tx(conn);
   if (!tx.IsActive()) return tx.Status() != db::kDbOk ? tx.Status() : db::kDbError;
   db::RowSet stored;
-  int rc = conn.Query("Select Inv_No, Invoice_NO, Invoice_Type From Invoice Where Invoice_Date >= ? And Invoice_Date <= ?",
-                      {from, to}, stored);
+  int rc =
+      conn.Query("Select Inv_No, Invoice_NO, Invoice_Type From Invoice Where Invoice_Date >= ? And Invoice_Date <= ?",
+                 {from, to}, stored);
   if (rc < 0) {
     errorText = conn.LastError().text;
     return rc;
@@ -329,8 +330,7 @@ int RecordStore::SetStagedTexts(const std::vector<std::pair<std::string, std::st
   return rc != db::kDbOk ? rc : changed;
 }
 
-int RecordStore::AddStagedTextLine(const InvoiceKey& key, int itemNo, const std::string& textGbk,
-                                   bool isInProductNo) {
+int RecordStore::AddStagedTextLine(const InvoiceKey& key, int itemNo, const std::string& textGbk, bool isInProductNo) {
   const char* column = isInProductNo ? "Product_NO" : "ItemCName";
   const int rc = m_dm.ADOConnect().Exec(
       std::string("Insert Into TempInvoice_Dtl (Inv_No, Invoice_NO, Invoice_Type, Item_NO, Item_Money, ") + column +
@@ -358,9 +358,9 @@ int RecordStore::StubByDates(const std::string& fromDay, const std::string& toDa
                              std::vector<RecordInvoiceRow>& headRows, std::vector<RecordLineRow>& lineRows) {
   db::Database& conn = m_dm.ADOConnect();
   db::RowSet heads, lines;
-  const int rc = conn.Query(std::string(kStubHeadColumns) +
-                                " Where Invoice_Date >= ? And Invoice_Date < ? Order By Invoice_Date, Invoice_NO",
-                            {fromDay, toDayExclusive}, heads);
+  const int rc = conn.Query(
+      std::string(kStubHeadColumns) + " Where Invoice_Date >= ? And Invoice_Date < ? Order By Invoice_Date, Invoice_NO",
+      {fromDay, toDayExclusive}, heads);
   if (rc < 0) return ReadHeadsAndLines(rc, heads, 0, lines, headRows, lineRows);
   const int lrc = conn.Query(std::string(kStubLineColumns) + kLineJoin +
                                  " Where i.Invoice_Date >= ? And i.Invoice_Date < ?"
@@ -369,8 +369,8 @@ int RecordStore::StubByDates(const std::string& fromDay, const std::string& toDa
   return ReadHeadsAndLines(rc, heads, lrc, lines, headRows, lineRows);
 }
 
-int RecordStore::SalesByProduct(const std::string& macNo, const std::string& fromDay,
-                                const std::string& toDayExclusive, std::vector<SalesRow>& rows) {
+int RecordStore::SalesByProduct(const std::string& macNo, const std::string& fromDay, const std::string& toDayExclusive,
+                                std::vector<SalesRow>& rows) {
   return RunSales(m_dm.ADOConnect(),
                   std::string("Select d.Product_NO, d.ItemCName, d.Invoice_Type, Sum(d.Item_Num), Sum(d.Item_Money) "
                               "From Invoice_Dtl d") +
@@ -409,14 +409,16 @@ int RecordStore::ReplaceDays(const std::vector<DayRecordRow>& days) {
     int rc = conn.Exec("Delete From day_record_dtl Where Inv_Date >= ? And Inv_Date < ?", bounds);
     if (rc >= 0) rc = conn.Exec("Delete From day_record Where Inv_Date >= ? And Inv_Date < ?", bounds);
     if (rc >= 0)
-      rc = conn.Exec("Insert Into day_record (Inv_Date, InvoiceNum, RetreatNum, InvalidNum, EleWrite) "
-                     "Values (?, ?, ?, ?, ?)",
-                     {day.day, day.invoiceNum, day.retreatNum, day.invalidNum, day.eleWrite});
+      rc = conn.Exec(
+          "Insert Into day_record (Inv_Date, InvoiceNum, RetreatNum, InvalidNum, EleWrite) "
+          "Values (?, ?, ?, ?, ?)",
+          {day.day, day.invoiceNum, day.retreatNum, day.invalidNum, day.eleWrite});
     for (size_t i = 0; rc >= 0 && i < day.items.size(); ++i) {
       const auto& item = day.items[i];
-      rc = conn.Exec("Insert Into day_record_dtl (Inv_Date, TaxItemIndex, ItemCName, InvoiceMoney, RetreatMoney) "
-                     "Values (?, ?, ?, ?, ?)",
-                     {day.day, item.taxItemIndex, item.itemName, item.invoiceMoneyFen, item.retreatMoneyFen});
+      rc = conn.Exec(
+          "Insert Into day_record_dtl (Inv_Date, TaxItemIndex, ItemCName, InvoiceMoney, RetreatMoney) "
+          "Values (?, ?, ?, ?, ?)",
+          {day.day, item.taxItemIndex, item.itemName, item.invoiceMoneyFen, item.retreatMoneyFen});
     }
     if (rc < 0) return rc;
   }
@@ -440,10 +442,11 @@ int RecordStore::ReadDays(const std::string& where, const db::Params& params, co
                       params, heads);
   if (rc < 0) return rc;
   db::RowSet items;
-  rc = conn.Query("Select substr(Inv_Date, 1, 10), TaxItemIndex, ItemCName, InvoiceMoney, RetreatMoney From "
-                  "day_record_dtl" +
-                      where + " Order By Inv_Date, TaxItemIndex",
-                  params, items);
+  rc = conn.Query(
+      "Select substr(Inv_Date, 1, 10), TaxItemIndex, ItemCName, InvoiceMoney, RetreatMoney From "
+      "day_record_dtl" +
+          where + " Order By Inv_Date, TaxItemIndex",
+      params, items);
   if (rc < 0) return rc;
   for (size_t i = 0; i < heads.RowCount(); ++i) {
     DayRecordRow day;

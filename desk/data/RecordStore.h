@@ -176,8 +176,7 @@ class RecordStore {
   int ReplaceWindowIn(bool isBackup, TInvDatas& list, const InvoiceIssuer& issuer, ProgressBar* bar,
                       std::string& errorText);
   int SetStagedTexts(const std::vector<std::pair<std::string, std::string>>& columnValues);
-  int ReadDays(const std::string& where, const db::Params& params, const char* order,
-               std::vector<DayRecordRow>& days);
+  int ReadDays(const std::string& where, const db::Params& params, const char* order, std::vector<DayRecordRow>& days);
 
   TDm_Tax& m_dm;
 };

@@ -274,7 +274,8 @@ std::vector<TableDef> BuildMainTables() {
   t.push_back({"Tax_Date", {Col("StartDate", T::Date), Col("endDate", T::Date), Txt("DeclareTaxNo")}, "", {}});
   // Rolls the tax server counts as surrendered while the collector still
   // holds them.
-  t.push_back({"Surrendered_Roll", {Txt("Invoice_NO"), Txt("Inv_Begin_NO")}, "", {{"Invoice_NO", "Invoice_NO;Inv_Begin_NO"}}});
+  t.push_back(
+      {"Surrendered_Roll", {Txt("Invoice_NO"), Txt("Inv_Begin_NO")}, "", {{"Invoice_NO", "Invoice_NO;Inv_Begin_NO"}}});
   return t;
 }
 

@@ -48,10 +48,10 @@ int WriteStagedColumns(db::Dataset& tempInvoice, const StagedColumns& columns) {
 
 StagedColumns UsedCarPrintColumnsOf(const StagedUsedCarPrint& print) {
   const StagedUsedCarParties& p = print.parties;
-  StagedColumns c = {{"String21", p.compNameFirst},   {"String22", p.compNameSecond},  {"String1", p.buyerName},
-                     {"String2", p.buyerAddr},        {"String3", p.buyerTel},         {"String5", p.compTel},
-                     {"String6", p.compAccount},      {"String7", p.compBank},         {"String8", p.compAddr},
-                     {"String18", print.marketName},  {"String20", print.marketAddr},  {"String19", print.marketTaxNo},
+  StagedColumns c = {{"String21", p.compNameFirst},    {"String22", p.compNameSecond}, {"String1", p.buyerName},
+                     {"String2", p.buyerAddr},         {"String3", p.buyerTel},        {"String5", p.compTel},
+                     {"String6", p.compAccount},       {"String7", p.compBank},        {"String8", p.compAddr},
+                     {"String18", print.marketName},   {"String20", print.marketAddr}, {"String19", print.marketTaxNo},
                      {"String4", print.marketAccount}, {"String17", print.marketTel},  {"String11", print.remark}};
   if (print.hasVehicle) {
     c.insert(c.end(), {{"String12", print.frameNo},

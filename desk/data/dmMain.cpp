@@ -94,8 +94,9 @@ int TDm_Tax::OpenMain() {
   if (!damage.empty()) {
     m_isMainDamaged = true;
     m_errorText = k7text::Gbk("主数据库已损坏：") + m_dbPath + "\r\n" + damage + "\r\n" +
-                  k7text::Gbk("为免开具的发票无法保存，系统不能继续运行。请用最近的备份文件恢复数据库"
-                              "（“数据维护”中备份的Backup*.ZIP）。");
+                  k7text::Gbk(
+                      "为免开具的发票无法保存，系统不能继续运行。请用最近的备份文件恢复数据库"
+                      "（“数据维护”中备份的Backup*.ZIP）。");
     m_main.Close();
   } else if (rc != db::kDbOk) {
     m_errorText = k7text::Gbk("主数据库无法打开：") + m_dbPath + "\r\n" + m_main.LastError().text;

@@ -44,19 +44,18 @@ print::ReportDefinition BuildDeclarationReport(const DeclarationReportHead& head
                         {G("税目索引号"), G("项目名称"), G("正常票金额"), G("退票金额")}};
   report.pageHeader = print::MakeFrameHeader(header, width);
   for (const PeriodReportRow& row : rows) {
-    print::Band band = print::RowBand(
-        PeriodColumns(),
-        {row.BeginDate, row.EndDate, std::to_string(row.InvoiceNum), FenText(row.InvoiceMoneyFen),
-         std::to_string(row.RetreatNum), FenText(row.RetreatMoneyFen), std::to_string(row.InvalidNum),
-         std::to_string(row.Status)},
-        9);
+    print::Band band =
+        print::RowBand(PeriodColumns(),
+                       {row.BeginDate, row.EndDate, std::to_string(row.InvoiceNum), FenText(row.InvoiceMoneyFen),
+                        std::to_string(row.RetreatNum), FenText(row.RetreatMoneyFen), std::to_string(row.InvalidNum),
+                        std::to_string(row.Status)},
+                       9);
     band.isKeptWithNext = !row.lines.empty();
     report.details.push_back(band);
     for (const DeclareTaxLine& line : row.lines) {
-      report.details.push_back(print::RowBand(LineColumns(),
-                                              {line.TaxItemIndex, line.ItemCName, FenText(line.InvoiceMoneyFen),
-                                               FenText(line.RetreatMoneyFen)},
-                                              9));
+      report.details.push_back(print::RowBand(
+          LineColumns(),
+          {line.TaxItemIndex, line.ItemCName, FenText(line.InvoiceMoneyFen), FenText(line.RetreatMoneyFen)}, 9));
     }
   }
   print::Band summary = print::RowBand({{0, 80, Align::Left}}, {G("合计：") + std::to_string(rows.size())}, 10);

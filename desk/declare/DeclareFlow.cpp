@@ -289,7 +289,8 @@ void DeclareHubFlow::SubAccountDeclare() {
     row.RetreatMoneyFen = data.redTotalFen;
     row.EleWrite = sign;
     for (size_t k = 0; k < items.size() && k < data.itemSlots.size(); ++k) {
-      row.lines.push_back({data.itemSlots[k].index, items[k].ItemCName, data.itemSlots[k].normalFen, data.itemSlots[k].redFen});
+      row.lines.push_back(
+          {data.itemSlots[k].index, items[k].ItemCName, data.itemSlots[k].normalFen, data.itemSlots[k].redFen});
     }
     if (const int rc = store.ReplaceSubAccountReport(row); rc != db::kDbOk) {
       m_ui.Warn(G("分户申报数据保存失败！") + m_dm.ADOConnect().LastError().text);
@@ -464,9 +465,7 @@ bool PeriodDeclareFlow::ReadPeriodReport(PeriodReportRow& row) {
 
 // --- The detail declaration.
 
-bool DetailDeclareFlow::OffersCollectionServer() {
-  return Settings(m_s.dataRoot).Read(settings::kWXSys) == 1;
-}
+bool DetailDeclareFlow::OffersCollectionServer() { return Settings(m_s.dataRoot).Read(settings::kWXSys) == 1; }
 
 Day DetailDeclareFlow::ShowDay() { return DayBeforeCollectorDay(); }
 
@@ -642,9 +641,8 @@ bool AuditCardFlow::Write(const Day& begin, const Day& end, const std::string& p
     return false;
   }
   if (flag != 0) {
-    const bool isGoingOn =
-        m_ui.Confirm(G("上次稽查数据尚未写完，如需继续上次未完操作请入税务管理卡并点击‘是’！") + "\r" +
-                     G("如果选择‘否’则终止上次稽查，重新开始本次稽查！"));
+    const bool isGoingOn = m_ui.Confirm(G("上次稽查数据尚未写完，如需继续上次未完操作请入税务管理卡并点击‘是’！") +
+                                        "\r" + G("如果选择‘否’则终止上次稽查，重新开始本次稽查！"));
     if (!isGoingOn) {
       if (const int s = m_s.collector->CancelRewrite(1); s != 0) {
         WarnStatus(s);
@@ -665,14 +663,14 @@ bool AuditCardFlow::Write(const Day& begin, const Day& end, const std::string& p
         WarnStatus(status);
         return false;
       case AuditWriteLoop::Step::AskCardFull:
-        step = loop.OnAnswer(m_ui.AskYesNoCancel(
-            G("本卡数据已写满，数据尚未写完，如需继续请换新税务管理卡并点击‘是’！") + "\r" +
-            G("如果选择‘否’则暂停本次稽查，如果选择‘取消’则取消本次稽查！")));
+        step =
+            loop.OnAnswer(m_ui.AskYesNoCancel(G("本卡数据已写满，数据尚未写完，如需继续请换新税务管理卡并点击‘是’！") +
+                                              "\r" + G("如果选择‘否’则暂停本次稽查，如果选择‘取消’则取消本次稽查！")));
         break;
       case AuditWriteLoop::Step::AskRetry:
-        step = loop.OnAnswer(
-            m_ui.AskYesNoCancel(CollectorText(status) + G("，本次操作失败，如需继续操作请换新税务管理卡并点击‘是’！") +
-                                "\r" + G("如果选择‘否’则暂停本次稽查，如果选择‘取消’则取消本次稽查！")));
+        step = loop.OnAnswer(m_ui.AskYesNoCancel(CollectorText(status) +
+                                                 G("，本次操作失败，如需继续操作请换新税务管理卡并点击‘是’！") + "\r" +
+                                                 G("如果选择‘否’则暂停本次稽查，如果选择‘取消’则取消本次稽查！")));
         break;
       case AuditWriteLoop::Step::Cancel:
         if (const int s = m_s.collector->CancelRewrite(1); s != 0) WarnStatus(s);

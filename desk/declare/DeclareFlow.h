@@ -29,8 +29,8 @@ struct DeclareServices {
   TaxBusiness* business = nullptr;
   InvoiceUploader* uploader = nullptr;
   CollectionServerClient* collectionServer = nullptr;  // null: no collection server
-  std::function<bool()> loadUserMacInfo;              // reads CurrUserMacTime; shows its own failure
-  std::function<TDateTime()> pcNow;                   // the computer's clock
+  std::function<bool()> loadUserMacInfo;               // reads CurrUserMacTime; shows its own failure
+  std::function<TDateTime()> pcNow;                    // the computer's clock
   std::string dataRoot;
 };
 

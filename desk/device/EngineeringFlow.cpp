@@ -140,8 +140,8 @@ bool EngineeringFlow::ReadTaxItems(std::vector<std::string>& lines) {
                   Gbk("税种名称"));
   for (const TTaxItemDTL& item : m_taxItems.Items) {
     if (!IsKeptCardTaxItem(item)) continue;
-    lines.push_back(Right(item.TaxItemIndex, 7) + "|" + Right(item.TaxItemNO, 12) + "|" + Right(item.TaxRate, 8) +
-                    "|" + k7text::TrimSpaces(item.ItemCName));
+    lines.push_back(Right(item.TaxItemIndex, 7) + "|" + Right(item.TaxItemNO, 12) + "|" + Right(item.TaxRate, 8) + "|" +
+                    k7text::TrimSpaces(item.ItemCName));
   }
   if (OnStatus) OnStatus(Gbk("读取税目信息操作成功"));
   return true;
@@ -290,8 +290,7 @@ bool EngineeringFlow::TakeNextRoll(bool check, int rollsPerRefill) {
         row.Inv_MAC = k7text::PadStr(h.InvMac, "0", "L", 8);
         row.Inv_Property = k7text::PadStr(h.InvProperty, "0", "L", 2);
         if (rolls.Put(row) != db::kDbOk) return RollNotStored();
-        if (OnStatus)
-          OnStatus(Gbk("正在分发第") + std::to_string(i) + Gbk("本发票，发票开始号:") + row.Inv_Begin_NO);
+        if (OnStatus) OnStatus(Gbk("正在分发第") + std::to_string(i) + Gbk("本发票，发票开始号:") + row.Inv_Begin_NO);
       }
     }
     rows.clear();
@@ -445,8 +444,8 @@ void EngineeringFlow::RunByDays(const RunInput& input) {
     if (!AdvanceDay()) return;
     if (OnProgress) OnProgress(day, days);
     if (OnStatus)
-      OnStatus(Gbk("共需开") + std::to_string(days) + Gbk("天发票，现已开") + std::to_string(day) + Gbk("天。当前日期") +
-               DeviceDateText(m_collectorDate));
+      OnStatus(Gbk("共需开") + std::to_string(days) + Gbk("天发票，现已开") + std::to_string(day) +
+               Gbk("天。当前日期") + DeviceDateText(m_collectorDate));
   }
   ReportClosing(days);
 }

@@ -97,9 +97,7 @@ std::string InitMacFlow::ErrorText(int status) const {
   return text;
 }
 
-std::string InitMacFlow::ClockText(TDateTime value) const {
-  return DeviceDateText(value);
-}
+std::string InitMacFlow::ClockText(TDateTime value) const { return DeviceDateText(value); }
 
 bool InitMacFlow::OpenLink(int type, bool& isLinked) {
   isLinked = false;
@@ -167,8 +165,7 @@ void InitMacFlow::InitComDevice() {
     // The catalogue stays: nothing was backed up, and the taxpayer form that
     // would report the initialisation is not opened.
     m_state.window.InitInProgress = false;
-    SetInfo(Gbk("备份机器信息失败，") +
-            (label.Last().empty() ? Gbk("请检查采集器与备份目录！") : label.Last()));
+    SetInfo(Gbk("备份机器信息失败，") + (label.Last().empty() ? Gbk("请检查采集器与备份目录！") : label.Last()));
     return;
   }
   // A new taxpayer starts with an empty product catalogue.
@@ -204,7 +201,8 @@ void InitMacFlow::ImportHid() {
     SetInfo(Gbk("获取软件版本失败...") + ErrorText(rc));
     return;
   }
-  if (!m_ui.Ask(Gbk("确定将初始化信息导入HID设备吗？请确认已经将刚初始化的税控卡插入新的HID设备？？\rHID采集器当前日期是 《 ") +
+  if (!m_ui.Ask(Gbk("确定将初始化信息导入HID设备吗？请确认已经将刚初始化的税控卡插入新的HID设备？？\rHID采集器当前日期"
+                    "是 《 ") +
                     ClockText(clock) + Gbk(" 》") + "\r" + Gbk("HID采集器软件当前版本是 《 ") +
                     CollectorVersionText(m_state.taxpayer.CollectorVersion) + Gbk(" 》"),
                 Gbk("确认框")))

@@ -24,7 +24,7 @@ std::string SelfTestItemText(SelfTestModule module) {
 }
 
 StorageTexts StorageBoxTexts(const TFlashUsage& u) {
-  StorageTexts t = {std::to_string(u.DtlUse), std::to_string(u.DtlSize), std::to_string(u.InvUse),
+  StorageTexts t = {std::to_string(u.DtlUse),  std::to_string(u.DtlSize), std::to_string(u.InvUse),
                     std::to_string(u.InvSize), std::to_string(u.DayUse),  std::to_string(u.DaySize),
                     std::to_string(u.RepUse),  std::to_string(u.RepSize)};
   if (u.DtlSize < 1) t[1] = Gbk("电子存根已滚存");

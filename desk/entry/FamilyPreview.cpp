@@ -209,7 +209,6 @@ std::string FirstBytes(std::string text, size_t count) {
   return head;
 }
 
-
 std::string MacNoOfStaged(const std::string& macNo) { return macNo.size() > 4 ? macNo.substr(4, 12) : std::string(); }
 
 // Plain bytes [from, to) of a fixed-width packing; what lies beyond the text

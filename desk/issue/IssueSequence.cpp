@@ -20,7 +20,6 @@ std::string PadLeft(const std::string& s, size_t n, char c) {
   return s.size() >= n ? s : std::string(n - s.size(), c) + s;
 }
 
-
 bool SameNumber(const std::string& a, const std::string& b) {
   return k7text::IsDigitNumber(a) && k7text::IsDigitNumber(b) && std::stoull(a) == std::stoull(b);
 }
@@ -331,7 +330,8 @@ bool IssueSequence::BuildRecord(IssueInput& in) {
     d.ItemUnit = line.Unit;
     d.Discount = "0";
     if (kept == 0 && !k7text::TrimBlanks(in.DiscountText).empty()) {
-      if (const std::optional<Fen> disc = AmountFen(in.DiscountText)) d.Discount = std::to_string(*disc < 0 ? -*disc : *disc);
+      if (const std::optional<Fen> disc = AmountFen(in.DiscountText))
+        d.Discount = std::to_string(*disc < 0 ? -*disc : *disc);
     }
     ++kept;
   }
@@ -487,8 +487,7 @@ IssueOutcome IssueSequence::SettleFound(const PendingIssue& pending, const TInvP
   // Records written before they kept the invoice's own texts: the drawer is
   // the record's, the words follow from the total.
   if (m_invoice.DrawerName.empty()) m_invoice.DrawerName = pending.Record.UserName;
-  if (m_invoice.AmountInWords.empty())
-    MoneyToChinese(m_invoice.AmountInWords, pending.TotalFen, pending.RedLetter);
+  if (m_invoice.AmountInWords.empty()) MoneyToChinese(m_invoice.AmountInWords, pending.TotalFen, pending.RedLetter);
   RecordFromReadBack(data, m_invoice.Record);
   m_invoice.Out = TrecordOut{};
   m_invoice.Out.CheckCode = data.CheckCode;
@@ -658,8 +657,8 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
     } else if (k7text::IsDigitNumber(m_invoice.Out.InvNo) && !SameNumber(m_invoice.Out.InvNo, m_invoice.InvNo)) {
       // The collector issued under another number than the one staged and
       // checked on paper: its number is the invoice's.
-      m_env.ShowMessage("采集器开具的发票号码 " + PadLeft(m_invoice.Out.InvNo, 8, '0') + " 与当前号码 " + m_invoice.InvNo +
-                        " 不一致，发票按采集器的号码保存，请核对纸质发票。");
+      m_env.ShowMessage("采集器开具的发票号码 " + PadLeft(m_invoice.Out.InvNo, 8, '0') + " 与当前号码 " +
+                        m_invoice.InvNo + " 不一致，发票按采集器的号码保存，请核对纸质发票。");
       m_invoice.InvNo = PadLeft(m_invoice.Out.InvNo, 8, '0');
       if (k7text::IsDigitNumber(m_invoice.Out.InvCode) && m_invoice.Out.InvCode.size() >= 12)
         m_invoice.InvCode = k7text::LastTwelve(m_invoice.Out.InvCode);
@@ -687,8 +686,8 @@ IssueOutcome IssueSequence::AfterIssue(bool recovered, const TInvPrtData* readBa
   m_issuedInvCode = m_invoice.InvCode;
   std::string grouped;
   if (!m_invoice.TestMode) Group4Digits(m_invoice.TaxCtrlCode, grouped);
-  const std::string who =
-      "发票代码 " + m_invoice.InvCode + " 号码 " + m_invoice.InvNo + (m_invoice.TestMode ? std::string() : " 税控码 " + grouped);
+  const std::string who = "发票代码 " + m_invoice.InvCode + " 号码 " + m_invoice.InvNo +
+                          (m_invoice.TestMode ? std::string() : " 税控码 " + grouped);
   bool fault = false;
   if (m_env.OnlineIssue()) m_env.SetInfo("正在连接服务器，传输数据，请稍侯...");
   int staged = m_env.Stage(m_invoice);

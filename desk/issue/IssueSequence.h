@@ -108,7 +108,7 @@ struct IssuedInvoice {
   std::string InvCode;  // the roll code the invoice was staged under
   std::string InvNo;    // its number, 8 digits
   bool RedLetter = false;
-  TrecordIn Record;  // what was written
+  TrecordIn Record;      // what was written
   int64_t TotalFen = 0;  // the one total, negative on a red-letter invoice
   std::string AmountInWords;
   std::string DrawerName;

@@ -46,16 +46,16 @@ class UpdateView : public UpdateUi {
   void Warn(const std::string& textGbk, const std::string& captionGbk) override {
     m_view.ShowBox(textGbk, captionGbk, BoxIcon::Warning);
   }
-  bool Ask(const std::string& textGbk, const std::string& captionGbk) override { return m_view.Ask(textGbk, captionGbk); }
+  bool Ask(const std::string& textGbk, const std::string& captionGbk) override {
+    return m_view.Ask(textGbk, captionGbk);
+  }
   void SetBusy(bool isBusy) override { m_view.SetBusy(isBusy); }
 
  private:
   LoginView& m_view;
 };
 
-bool IsLoopbackHost(const std::string& host) {
-  return host == "localhost" || host.rfind("127.", 0) == 0;
-}
+bool IsLoopbackHost(const std::string& host) { return host == "localhost" || host.rfind("127.", 0) == 0; }
 
 }  // namespace
 

@@ -70,8 +70,8 @@ class PageWriter {
     const std::string count = std::to_string(m_layout.pages.size());
     for (const auto& n : m_numbered) {
       auto& text = m_layout.pages[n.page].texts[n.index];
-      text.text = n.cell->text + (n.cell->kind == CellKind::PageNumber ? std::to_string(n.page + 1) : count) +
-                  n.cell->suffix;
+      text.text =
+          n.cell->text + (n.cell->kind == CellKind::PageNumber ? std::to_string(n.page + 1) : count) + n.cell->suffix;
     }
   }
 

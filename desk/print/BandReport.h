@@ -56,7 +56,7 @@ enum class Orientation { Portrait, Landscape };
 
 struct ReportDefinition {
   Orientation orientation = Orientation::Portrait;
-  double paperWidthMm = 210;   // upright A4; Landscape turns it across
+  double paperWidthMm = 210;  // upright A4; Landscape turns it across
   double paperLengthMm = 297;
   double marginMm = 10;
   Band pageHeader;
@@ -90,7 +90,7 @@ struct ReportPage {
 };
 
 struct ReportLayout {
-  double paperWidthMm = 0;   // as printed: across for a landscape report
+  double paperWidthMm = 0;  // as printed: across for a landscape report
   double paperLengthMm = 0;
   std::vector<ReportPage> pages;  // at least one, also for an empty list
 };

@@ -157,8 +157,8 @@ std::string Format4(const CharMap& map) {
       while (run < end && deltaOf(bmp[run]) == deltaOf(bmp[k])) ++run;
       if (run - k >= kShortestDeltaRun) {
         flushArray();
-        segments.push_back({static_cast<uint16_t>(bmp[k].first), static_cast<uint16_t>(bmp[run - 1].first),
-                            deltaOf(bmp[k]), {}});
+        segments.push_back(
+            {static_cast<uint16_t>(bmp[k].first), static_cast<uint16_t>(bmp[run - 1].first), deltaOf(bmp[k]), {}});
       } else {
         if (!hasArray) array = {static_cast<uint16_t>(bmp[k].first), 0, 0, {}};
         hasArray = true;
@@ -325,8 +325,9 @@ bool ReadCharMap(const std::string& cmap, CharMap& map) {
     // A subtable's groups or segments out of order, or overlapping: the
     // first mapping of a code point counts.
     std::stable_sort(map.begin(), map.end(), [](const CharGlyph& a, const CharGlyph& b) { return a.code < b.code; });
-    map.erase(std::unique(map.begin(), map.end(), [](const CharGlyph& a, const CharGlyph& b) { return a.code == b.code; }),
-              map.end());
+    map.erase(
+        std::unique(map.begin(), map.end(), [](const CharGlyph& a, const CharGlyph& b) { return a.code == b.code; }),
+        map.end());
     return true;
   };
   map.clear();
@@ -384,12 +385,16 @@ std::string WriteCharMap(const CharMap& map, const std::string& original) {
 std::string WriteNameTable(const std::string& familyUtf8, const std::string& styleUtf8, const std::string& original) {
   const std::string full = styleUtf8 == "Regular" ? familyUtf8 : familyUtf8 + " " + styleUtf8;
   std::vector<std::pair<uint16_t, std::string>> names = {
-      {0, WindowsName(original, 0)},  {1, Utf16Be(familyUtf8)}, {2, Utf16Be(styleUtf8)},
-      {3, Utf16Be(full)},             {4, Utf16Be(full)},       {6, WindowsName(original, 6)},
-      {13, WindowsName(original, 13)}, {14, WindowsName(original, 14)},
+      {0, WindowsName(original, 0)},
+      {1, Utf16Be(familyUtf8)},
+      {2, Utf16Be(styleUtf8)},
+      {3, Utf16Be(full)},
+      {4, Utf16Be(full)},
+      {6, WindowsName(original, 6)},
+      {13, WindowsName(original, 13)},
+      {14, WindowsName(original, 14)},
   };
-  names.erase(std::remove_if(names.begin(), names.end(), [](const auto& n) { return n.second.empty(); }),
-              names.end());
+  names.erase(std::remove_if(names.begin(), names.end(), [](const auto& n) { return n.second.empty(); }), names.end());
   std::string out;
   Put16(out, 0);
   Put16(out, static_cast<uint32_t>(names.size()));
@@ -410,8 +415,8 @@ std::string WriteNameTable(const std::string& familyUtf8, const std::string& sty
 
 std::string WriteFontFile(std::vector<FontTable> tables) {
   std::sort(tables.begin(), tables.end(), [](const FontTable& a, const FontTable& b) { return a.tag < b.tag; });
-  const bool isCff = std::any_of(tables.begin(), tables.end(),
-                                 [](const FontTable& t) { return t.tag == "CFF " || t.tag == "CFF2"; });
+  const bool isCff =
+      std::any_of(tables.begin(), tables.end(), [](const FontTable& t) { return t.tag == "CFF " || t.tag == "CFF2"; });
   const size_t n = tables.size();
   uint16_t power = 1;
   uint16_t selector = 0;
@@ -459,11 +464,11 @@ std::string WriteFontFile(std::vector<FontTable> tables) {
 const std::vector<std::string>& CopiedTableTags() {
   // Everything that draws, places or shapes a glyph; "cmap" and "name" are
   // written anew, and a signature ("DSIG") no longer fits the copy.
-  static const std::vector<std::string> tags = {
-      "BASE", "CBDT", "CBLC", "CFF ", "CFF2", "COLR", "CPAL", "EBDT", "EBLC", "EBSC", "GDEF", "GPOS", "GSUB",
-      "HVAR", "JSTF", "LTSH", "MATH", "MVAR", "OS/2", "PCLT", "STAT", "VDMX", "VORG", "VVAR", "avar", "cvar",
-      "cvt ", "fpgm", "fvar", "gasp", "glyf", "gvar", "hdmx", "head", "hhea", "hmtx", "kern", "loca", "maxp",
-      "meta", "post", "prep", "sbix", "vhea", "vmtx"};
+  static const std::vector<std::string> tags = {"BASE", "CBDT", "CBLC", "CFF ", "CFF2", "COLR", "CPAL", "EBDT", "EBLC",
+                                                "EBSC", "GDEF", "GPOS", "GSUB", "HVAR", "JSTF", "LTSH", "MATH", "MVAR",
+                                                "OS/2", "PCLT", "STAT", "VDMX", "VORG", "VVAR", "avar", "cvar", "cvt ",
+                                                "fpgm", "fvar", "gasp", "glyf", "gvar", "hdmx", "head", "hhea", "hmtx",
+                                                "kern", "loca", "maxp", "meta", "post", "prep", "sbix", "vhea", "vmtx"};
   return tags;
 }
 
@@ -474,10 +479,9 @@ std::string ReadableFaceCopy(const std::function<std::string_view(const std::str
   if (!ReadCharMap(cmap, map)) return {};
   const std::vector<uint32_t> shared = SharedRadicals(map);
   if (shared.empty()) return {};
-  map.erase(std::remove_if(map.begin(), map.end(),
-                           [&shared](const CharGlyph& e) {
-                             return std::binary_search(shared.begin(), shared.end(), e.code);
-                           }),
+  map.erase(std::remove_if(
+                map.begin(), map.end(),
+                [&shared](const CharGlyph& e) { return std::binary_search(shared.begin(), shared.end(), e.code); }),
             map.end());
 
   std::vector<FontTable> tables;

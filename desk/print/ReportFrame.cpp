@@ -29,7 +29,9 @@ Band RowBand(const std::vector<Column>& columns, const std::vector<std::string>&
   return band;
 }
 
-void AddRule(Band& band, double yMm, double widthMm) { band.rules.push_back(Rule{.x1Mm = 0, .x2Mm = widthMm, .yMm = yMm}); }
+void AddRule(Band& band, double yMm, double widthMm) {
+  band.rules.push_back(Rule{.x1Mm = 0, .x2Mm = widthMm, .yMm = yMm});
+}
 
 Band MakeFrameHeader(const FrameHeader& header, double bodyWidthMm) {
   Band band;

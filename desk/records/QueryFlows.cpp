@@ -67,7 +67,8 @@ QueryInvoiceFlow::Outcome QueryInvoiceFlow::ReadRoll(const std::string& beginNoT
     m_ui.Warn(text, Gbk("警告框"));
     return Outcome::Failed;
   }
-  const long long used = WholeOrZero(totals.InvoiceNum) + WholeOrZero(totals.RetreatNum) + WholeOrZero(totals.InvalidNum);
+  const long long used =
+      WholeOrZero(totals.InvoiceNum) + WholeOrZero(totals.RetreatNum) + WholeOrZero(totals.InvalidNum);
   if (totals.BeginDate == 0 || totals.EndDate == 0 || used < 1) {
     m_ui.Inform(Gbk("本卷发票尚未使用！"), Gbk("温馨提示"));
     return Outcome::NotUsed;

@@ -53,9 +53,9 @@ std::string NumberText(double value) {
 
 RecordTable InvoiceListTable(const std::vector<RecordInvoiceRow>& rows) {
   RecordTable table;
-  table.columns = {"code",     "number",   "date",     "kind",       "money",       "customer",  "customerId",
-                   "checkCode", "oldNumber", "memo",   "userName",   "fromAddr",    "toAddr",    "freight",
-                   "currency", "contractNo", "contractDay", "tradeMode"};
+  table.columns = {"code",       "number",    "date",      "kind",       "money",       "customer",
+                   "customerId", "checkCode", "oldNumber", "memo",       "userName",    "fromAddr",
+                   "toAddr",     "freight",   "currency",  "contractNo", "contractDay", "tradeMode"};
   for (int i = 1; i <= 28; ++i) table.columns.push_back("text" + std::to_string(i));
   table.rows.reserve(rows.size());
   for (const RecordInvoiceRow& r : rows) {
@@ -305,8 +305,7 @@ void RecordDtlFlow::Reprint(const InvoiceKey* invoice) {
   // the session keep theirs.
   const std::string& code = head.invCode;
   if (!code.empty()) {
-    PrinterKindByCode(code, m_state.printer.UseRollPrinter, m_state.printer.PrintGMType,
-                      m_state.printer.RollPaperKind);
+    PrinterKindByCode(code, m_state.printer.UseRollPrinter, m_state.printer.PrintGMType, m_state.printer.RollPaperKind);
   }
   if (m_state.printer.UseRollPrinter != 0) {
     m_ui.PrintRoll(TradeTypeProfileOf(tradeType).isNarrowRoll);
@@ -331,8 +330,7 @@ void RecordDtlFlow::CloseReprint(bool hasSavedTestMode, bool savedTestMode, cons
   if (hasSavedTestMode) m_state.invoice.TestInvoiceMode = savedTestMode;
 }
 
-int RecordDtlFlow::StubReport(const RecordRange& range, const std::string& printDateGbk,
-                              print::ReportLayout& layout) {
+int RecordDtlFlow::StubReport(const RecordRange& range, const std::string& printDateGbk, print::ReportLayout& layout) {
   std::vector<RecordInvoiceRow> heads;
   std::vector<RecordLineRow> lines;
   int rc = 0;

@@ -33,10 +33,10 @@ struct RecordRange {
 // changes), or run with the collector's answer.
 struct RecordReadOutcome {
   bool hasRun = false;
-  bool isOk = false;       // read and stored
-  int count = 0;           // invoices read
-  int status = 0;          // the collector's answer to the read
-  std::string infoText;    // for LbInfo (GBK)
+  bool isOk = false;     // read and stored
+  int count = 0;         // invoices read
+  int status = 0;        // the collector's answer to the read
+  std::string infoText;  // for LbInfo (GBK)
 };
 
 // The tabs in the order the page control holds them: the general tab lists

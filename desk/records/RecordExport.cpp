@@ -21,13 +21,20 @@ struct SheetColumn {
 };
 
 constexpr SheetColumn kColumns[] = {
-    {"发票代码", "发票代码", 12},   {"发票号码", "发票号码", 12},
-    {"开票时间", "开票时间", 12},   {"发票类型", "发票类型", 12},
-    {"开票金额", "开票金额", 12},   {"付款单位（个人）", "收款方名称", 20},
-    {"税控码", "税控码", 20},       {"对应的正数发票号码", "收款方识别码", 12},
-    {"备注", "备注", 12},           {"编号", "编号", 12},
-    {"品名及规格", "品名及规格", 20}, {"数量", "数量", 12},
-    {"单价", "单价", 12},           {"金额", "金额", 12},
+    {"发票代码", "发票代码", 12},
+    {"发票号码", "发票号码", 12},
+    {"开票时间", "开票时间", 12},
+    {"发票类型", "发票类型", 12},
+    {"开票金额", "开票金额", 12},
+    {"付款单位（个人）", "收款方名称", 20},
+    {"税控码", "税控码", 20},
+    {"对应的正数发票号码", "收款方识别码", 12},
+    {"备注", "备注", 12},
+    {"编号", "编号", 12},
+    {"品名及规格", "品名及规格", 20},
+    {"数量", "数量", 12},
+    {"单价", "单价", 12},
+    {"金额", "金额", 12},
 };
 
 SheetCellOut Text(int row, int column, std::string text) {
@@ -62,8 +69,8 @@ std::string DateText(const std::string& iso) {
 
 }  // namespace
 
-bool BuildInvoiceSheet(bool isPurchase, const std::vector<RecordInvoiceRow>& list, const ExportLines& linesOf, print::SheetOut& sheet,
-                       std::string& error) {
+bool BuildInvoiceSheet(bool isPurchase, const std::vector<RecordInvoiceRow>& list, const ExportLines& linesOf,
+                       print::SheetOut& sheet, std::string& error) {
   print::SheetOut out;
   for (const SheetColumn& c : kColumns) out.columnWidths.push_back(c.width);
   if (list.empty()) {

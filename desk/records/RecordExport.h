@@ -20,8 +20,8 @@ using ExportLines = std::function<bool(size_t row, std::vector<RecordLineRow>& l
 // The 14-column sheet of the general (or purchase) tab. An empty list gives
 // an empty sheet, without even the heading row. False with `error` naming
 // the invoice whose lines could not be read.
-bool BuildInvoiceSheet(bool isPurchase, const std::vector<RecordInvoiceRow>& list, const ExportLines& linesOf, print::SheetOut& sheet,
-                       std::string& error);
+bool BuildInvoiceSheet(bool isPurchase, const std::vector<RecordInvoiceRow>& list, const ExportLines& linesOf,
+                       print::SheetOut& sheet, std::string& error);
 
 // A grid as shown: its captions over the texts of its visible columns, every
 // row (GBK).

@@ -60,8 +60,8 @@ std::string QuantityText(double quantity) {
 
 print::ReportLayout BuildStubReport(const ReportTaxpayer& taxpayer, const std::string& rangeTextGbk,
                                     const std::vector<StubInvoice>& invoices, const std::string& printDateGbk) {
-  const std::vector<Column> heads = {{0, 30},         {31, 22},  {54, 16},  {71, 28, Align::Right},
-                                     {102, 40},       {143, 48}, {192, 60}, {253, 24}};
+  const std::vector<Column> heads = {{0, 30},   {31, 22},  {54, 16},  {71, 28, Align::Right},
+                                     {102, 40}, {143, 48}, {192, 60}, {253, 24}};
   const std::vector<Column> lines = {{10, 30}, {41, 110}, {152, 36, Align::Right}, {190, 40, Align::Right}};
   print::FrameHeader header;
   header.titleGbk = Gbk("电子存根报表");
@@ -70,8 +70,7 @@ print::ReportLayout BuildStubReport(const ReportTaxpayer& taxpayer, const std::s
   header.captionsGbk = {{Gbk("发票代码"), Gbk("发票号"), Gbk("发票类型"), Gbk("开票金额"), Gbk("开票日期"),
                          Gbk("防伪码"), Gbk("受票单位名称"), Gbk("原票号")},
                         {Gbk("税目索引号"), Gbk("项目名称"), Gbk("数量"), Gbk("金额")}};
-  print::ReportDefinition report =
-      Frame(print::Orientation::Landscape, header, printDateGbk, kSummaryFont);
+  print::ReportDefinition report = Frame(print::Orientation::Landscape, header, printDateGbk, kSummaryFont);
   const double width = print::BodyWidthMm(report);
   // The summary counts numbers, as the other reports do: a voided invoice's
   // normal row and its void row are one invoice, and it has no amount.
@@ -91,15 +90,13 @@ print::ReportLayout BuildStubReport(const ReportTaxpayer& taxpayer, const std::s
     report.details.push_back(std::move(detail));
     for (const StubLine& line : inv.lines) {
       report.details.push_back(print::RowBand(
-          lines, {line.taxItemIndex, line.itemName, QuantityText(line.quantity), FenText(line.moneyFen)},
-          kFieldFont));
+          lines, {line.taxItemIndex, line.itemName, QuantityText(line.quantity), FenText(line.moneyFen)}, kFieldFont));
     }
     if (!isVoidedNumber[{inv.invCode, inv.invNo}]) sumFen += inv.moneyFen;
   }
-  Band summary = print::RowBand({{0, 20}, {20, 30, Align::Right}, {51, 10}, {70, 20}, {90, 40, Align::Right}},
-                                {Gbk("合计："), std::to_string(isVoidedNumber.size()), Gbk("张"), Gbk("金额："),
-                                 FenText(sumFen)},
-                                kSummaryFont);
+  Band summary = print::RowBand(
+      {{0, 20}, {20, 30, Align::Right}, {51, 10}, {70, 20}, {90, 40, Align::Right}},
+      {Gbk("合计："), std::to_string(isVoidedNumber.size()), Gbk("张"), Gbk("金额："), FenText(sumFen)}, kSummaryFont);
   const Band signature = print::SignatureBand(kSummaryFont, width);
   for (auto cell : signature.cells) {
     cell.yMm += summary.heightMm + 2;
@@ -123,16 +120,15 @@ print::ReportLayout BuildDayReport(const ReportTaxpayer& taxpayer, const std::st
   print::ReportDefinition report = Frame(print::Orientation::Portrait, header, printDateGbk, kSummaryFont);
   const double width = print::BodyWidthMm(report);
   for (const DayRecordRow& day : days) {
-    Band detail = Ruled(print::RowBand(heads, {day.day, std::to_string(day.invoiceNum), day.retreatNum, day.invalidNum},
-                                       kFieldFont),
-                        width, true, true);
+    Band detail = Ruled(
+        print::RowBand(heads, {day.day, std::to_string(day.invoiceNum), day.retreatNum, day.invalidNum}, kFieldFont),
+        width, true, true);
     detail.isKeptWithNext = !day.items.empty();
     report.details.push_back(std::move(detail));
     for (const auto& item : day.items) {
-      report.details.push_back(print::RowBand(items,
-                                              {item.taxItemIndex, item.itemName, FenText(item.invoiceMoneyFen),
-                                               FenText(item.retreatMoneyFen)},
-                                              kFieldFont));
+      report.details.push_back(print::RowBand(
+          items, {item.taxItemIndex, item.itemName, FenText(item.invoiceMoneyFen), FenText(item.retreatMoneyFen)},
+          kFieldFont));
     }
   }
   Band summary =
@@ -213,18 +209,17 @@ print::ReportLayout BuildSalesReport(const ReportTaxpayer& taxpayer, const std::
   print::ReportDefinition report = Frame(print::Orientation::Portrait, header, printDateGbk, 11);
   const double width = print::BodyWidthMm(report);
   for (const SalesLine& l : lines) {
-    report.details.push_back(Ruled(print::RowBand(columns,
-                                                  {l.number, l.name, QuantityText(l.invoiceQuantity),
-                                                   FenText(l.invoiceFen), QuantityText(l.retreatQuantity),
-                                                   FenText(l.retreatFen), FenText(l.turnoverFen)},
-                                                  kFieldFont),
-                                   width, false, true));
+    report.details.push_back(
+        Ruled(print::RowBand(columns,
+                             {l.number, l.name, QuantityText(l.invoiceQuantity), FenText(l.invoiceFen),
+                              QuantityText(l.retreatQuantity), FenText(l.retreatFen), FenText(l.turnoverFen)},
+                             kFieldFont),
+              width, false, true));
   }
   const SalesTotals t = SumSalesLines(lines);
   report.summary = print::RowBand(columns,
                                   {Gbk("合计："), "", QuantitySumText(t.invoiceQuantity), FenText(t.invoiceFen),
-                                   QuantitySumText(t.retreatQuantity), FenText(t.retreatFen),
-                                   FenText(t.turnoverFen)},
+                                   QuantitySumText(t.retreatQuantity), FenText(t.retreatFen), FenText(t.turnoverFen)},
                                   kFieldFont);
   return print::LayoutReport(report);
 }

@@ -31,9 +31,9 @@ int PortNumberValue(const std::string& text);
 
 // What TFrm_CommSet shows when it opens.
 struct CommSetView {
-  int linkIndex = 1;     // 0 COM, 1 HID
+  int linkIndex = 1;  // 0 COM, 1 HID
   bool isPortEnabled = false;
-  int portIndex = -1;    // in the port list; -1 none
+  int portIndex = -1;  // in the port list; -1 none
 };
 CommSetView CommSetStart(const std::vector<std::string>& ports, int commType, const std::string& commPort);
 // TFrm_IniPort's port: "COM" + the stored number, -1 when the list lacks it.

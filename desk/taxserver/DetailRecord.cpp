@@ -632,7 +632,8 @@ bool BuildDetailFrame(TInvPrtData& invoice, const TaxItemNameLookup& itemNames, 
     // Each memo half is a field of its own; the cut at 80 bytes is the
     // record's, rejoined by the reader.
     const std::string text = UploadText(field.slot, invoice, checked);
-    record += field.slot == ExtSlot::Marks ? MarksFieldHex(text, field.widthBytes) : TextFieldHex(text, field.widthBytes);
+    record +=
+        field.slot == ExtSlot::Marks ? MarksFieldHex(text, field.widthBytes) : TextFieldHex(text, field.widthBytes);
   }
   if (ext.type == 4 && log) {
     log(k7text::Gbk("货物出口行业, 麦头及编号 票号") + invoice.InvNo + " " + std::to_string(m));

@@ -92,8 +92,8 @@ bool Fetch(const HttpUrl& url, int fd, const DownloadProgress& progress, uint64_
   TcpClient tcp;
   tcp.SetRemote(url.host, url.port);
   if (tcp.Open(kConnectMs) != 0) return false;
-  const std::string request = "GET " + url.target + " HTTP/1.1\r\nHost: " + url.host + ":" +
-                              std::to_string(url.port) + "\r\nAccept: */*\r\nConnection: close\r\n\r\n";
+  const std::string request = "GET " + url.target + " HTTP/1.1\r\nHost: " + url.host + ":" + std::to_string(url.port) +
+                              "\r\nAccept: */*\r\nConnection: close\r\n\r\n";
   if (tcp.Send(request.data(), request.size()) != static_cast<long>(request.size())) return false;
   std::string data;
   size_t headEnd;

@@ -44,7 +44,6 @@ std::string ImageFaultText(ImageFault fault, const std::string& path) {
          Gbk(" 不符，升级文件未发送给采集器！");
 }
 
-
 std::string UpperAscii(std::string s) { return k7text::ToUpperAscii(s); }
 
 // The first four characters of a firmware version as a number; none when
@@ -95,10 +94,9 @@ bool IsUpdateApplicable(const std::string& regionCode, const std::string& path, 
                         const std::function<int(uint8_t&)>& readTradeType) {
   std::vector<std::string> lines;
   if (!k7kit::LoadLines(path, lines)) return false;
-  const std::string line =
-      lines.size() >= kMinScopeLines && static_cast<size_t>(n) < lines.size()
-          ? k7text::TrimBlanks(lines[static_cast<size_t>(n)])
-          : std::string();
+  const std::string line = lines.size() >= kMinScopeLines && static_cast<size_t>(n) < lines.size()
+                               ? k7text::TrimBlanks(lines[static_cast<size_t>(n)])
+                               : std::string();
   if (line.empty()) return true;
   if (n == kRegionLine) {
     const std::string code = regionCode.empty() ? std::string("000000") : regionCode;
@@ -184,8 +182,7 @@ bool UpdateFlow::CheckForUpdates() {
   }
   m_update.Kind = DownloadKind::VerFileArrived;
   const k7kit::VerFileHead head = k7kit::ReadVerFile(verFile);
-  const std::string region =
-      k7text::TrimBlanks(m_state.taxpayer.CurrUserMacTime.TaxNo).substr(0, kRegionCodeChars);
+  const std::string region = k7text::TrimBlanks(m_state.taxpayer.CurrUserMacTime.TaxNo).substr(0, kRegionCodeChars);
   const bool isRegion = IsUpdateApplicable(region, verFile, kRegionLine, m_services.ReadTradeType);
 
   int newestFirmware = 0;
@@ -264,12 +261,13 @@ bool UpdateFlow::HandOver() {
   return false;
 }
 
-bool UpdateFlow::ProgramUpdate(const std::string& newest, const std::string& importance,
-                               const std::string& compulsion, const std::string& md5Line) {
+bool UpdateFlow::ProgramUpdate(const std::string& newest, const std::string& importance, const std::string& compulsion,
+                               const std::string& md5Line) {
   const std::string package = FilePath(k7kit::kPackageFileName);
   if (k7kit::IsMd5Match(md5Line, k7kit::GetFileMD5(package))) return HandOver();
   m_update.Kind = DownloadKind::Package;
-  std::string question = Gbk("当前开票软件程序版本是<") + kProgramVersion + Gbk(">，最新版本是<") + newest + Gbk(">") + "\r";
+  std::string question =
+      Gbk("当前开票软件程序版本是<") + kProgramVersion + Gbk(">，最新版本是<") + newest + Gbk(">") + "\r";
   if (UpperAscii(importance) == "VITAL") question += Gbk("程序有重大的修改，强烈建议您升级") + "\r";
   question += Gbk("是否下载最新程序？");
   if (UpperAscii(compulsion) != "MUST" && !m_ui.Ask(question, Gbk("确认"))) return false;
@@ -369,8 +367,8 @@ void UpdateFlow::RunCollectorUpgrade(const std::string& hex) {
   if (!isRecorded) m_ui.Warn(Gbk("设置文件 UserFile.ini 无法写入，下次登录将再次升级采集器。"), Caption());
 }
 
-UpdateSoftFlow::UpdateSoftFlow(SessionState& state, UpdateState& update, Settings settings,
-                               UpdateServices services, std::string backupRoot)
+UpdateSoftFlow::UpdateSoftFlow(SessionState& state, UpdateState& update, Settings settings, UpdateServices services,
+                               std::string backupRoot)
     : m_state(state),
       m_update(update),
       m_settings(std::move(settings)),
@@ -467,16 +465,18 @@ void N11Click(SessionState& state, UpgradeMenuUi& ui) {
   const std::string v = std::to_string(std::atoi(v4.substr(0, 2).c_str())) + "." + v4.substr(2, 1) + "." +
                         (v4.size() > 3 ? v4.substr(3, 1) : std::string());
   if (state.taxpayer.CollectorCommType != 0) {
-    if (ui.Confirm(Gbk("确认现在进行采集器软件升级操作么？\r请正确选择升级文件，否则机器将无法正常工作！\r采集器软件当前版本是 《 ") +
+    if (ui.Confirm(Gbk("确认现在进行采集器软件升级操作么？\r请正确选择升级文件，否则机器将无法正常工作！\r采集器软件当"
+                       "前版本是 《 ") +
                        v + Gbk(" 》"),
                    Gbk("确认"))) {
       ui.OpenUpdateSoft();
     }
     return;
   }
-  if (!ui.Confirm(Gbk("您确认现在进行软件升级操作么？请确认将含有升级文件的U盘插入采集器内！\r采集器软件当前版本是 《 ") + v +
-                      Gbk(" 》"),
-                  Gbk("确认"))) {
+  if (!ui.Confirm(
+          Gbk("您确认现在进行软件升级操作么？请确认将含有升级文件的U盘插入采集器内！\r采集器软件当前版本是 《 ") + v +
+              Gbk(" 》"),
+          Gbk("确认"))) {
     return;
   }
   const int u = UpdateSoftWare();

@@ -67,7 +67,9 @@ int64_t CountOf(const std::string& text) {
   return t.empty() ? 0 : std::strtoll(t.c_str(), nullptr, 10);
 }
 
-int64_t TotalCount(const TInvTotData& d) { return CountOf(d.InvoiceNum) + CountOf(d.RetreatNum) + CountOf(d.InvalidNum); }
+int64_t TotalCount(const TInvTotData& d) {
+  return CountOf(d.InvoiceNum) + CountOf(d.RetreatNum) + CountOf(d.InvalidNum);
+}
 
 void ClearCounters(TInvTotData& d) {
   d = TInvTotData{};
@@ -96,7 +98,8 @@ bool StoreVerifyRecord(TDm_Tax& dm, VerifyUi& ui, const TInvTotData& data, bool 
     return false;
   }
   if (alsoBackup && store.Replace(true, record.row) != db::kDbOk) {
-    ui.Box(Gbk("验旧记录保存到备份数据库失败：") + dm.BkConnection().LastError().text, Gbk("温馨提示"), VerifyIcon::Warning);
+    ui.Box(Gbk("验旧记录保存到备份数据库失败：") + dm.BkConnection().LastError().text, Gbk("温馨提示"),
+           VerifyIcon::Warning);
     return false;
   }
   stored = record.row;
@@ -154,7 +157,8 @@ void InvInfoFlow::Reload() {
 
 void InvInfoFlow::Open() {
   ClearCounters(m_verifyData);
-  if (InvInfoStore(m_dm).Sync() < 0) Box(Gbk("验旧记录同步失败：") + m_dm.ADOConnect().LastError().text, VerifyIcon::Warning);
+  if (InvInfoStore(m_dm).Sync() < 0)
+    Box(Gbk("验旧记录同步失败：") + m_dm.ADOConnect().LastError().text, VerifyIcon::Warning);
   Reload();
   m_current = m_rows.empty() ? -1 : static_cast<int>(m_rows.size()) - 1;
 }
@@ -218,7 +222,8 @@ void InvInfoFlow::SendVerifyNotice() {
     const int yjPrint = settings.Read(IntSetting{SettingsFileId::UserFile, "Printer", "YJPrint", 0});
     const int times = settings.Read(IntSetting{SettingsFileId::UserFile, "Printer", "ReportTimes", 0});
     if (!settings.Write(IntSetting{SettingsFileId::UserFile, "Printer", "ReportTimes", 0}, times + 1) ||
-        !settings.Write(TextSetting{SettingsFileId::UserFile, "Printer", "ReportDate", ""}, k7cmd::DateText(m_clock.Now()))) {
+        !settings.Write(TextSetting{SettingsFileId::UserFile, "Printer", "ReportDate", ""},
+                        k7cmd::DateText(m_clock.Now()))) {
       Box(Gbk("验旧次数写入设置文件失败！"), VerifyIcon::Warning);
     }
     if (!m_ui.HasPrinter()) {
@@ -245,7 +250,8 @@ void InvInfoFlow::Print(size_t index) {
   const std::string limit = item >= 0 && item < 3 ? Gbk(kLimits[item]) : std::string();
   const std::string layout = (std::filesystem::path(m_dataRoot) / kVerifySheetFile).string();
   print::ReportDefinition sheet;
-  if (!BuildVerifySheet(layout, SheetValuesOf(m_state, row, m_state.taxpayer.CurTradeType, false, limit, m_clock.Now()), sheet)) {
+  if (!BuildVerifySheet(layout, SheetValuesOf(m_state, row, m_state.taxpayer.CurTradeType, false, limit, m_clock.Now()),
+                        sheet)) {
     Box(Gbk("验旧报表文件不存在！"), VerifyIcon::Warning);
     return;
   }

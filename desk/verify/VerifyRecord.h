@@ -15,9 +15,9 @@ namespace desk {
 
 // What one verification summary stores and sends.
 struct VerifyRecord {
-  InvInfoRow row;                     // TuiInfo and FeiInfo are filled from `entries` by the caller's sort
-  std::vector<TmpInvInfoRow> entries; // the red-letter and void invoices, in list order
-  std::string noticeRolls;            // per roll: code (20), first and last number (8 decimal digits each)
+  InvInfoRow row;                      // TuiInfo and FeiInfo are filled from `entries` by the caller's sort
+  std::vector<TmpInvInfoRow> entries;  // the red-letter and void invoices, in list order
+  std::string noticeRolls;             // per roll: code (20), first and last number (8 decimal digits each)
 };
 
 // Builds the record of `data` (its counters, fen amounts, roll list in EndNo

@@ -162,9 +162,9 @@ print::ReportDefinition BuildBackupVerifySheet(const VerifySheetValues& v) {
   r.details.push_back(sign);
   Band foot;
   foot.heightMm = 2 * print::LineHeightMm(9) + 2;
-  foot.cells.push_back(Cell{0, 0, width,
-                            Gbk("说明：1，此表由纳税人填写，纳税人在发票验旧购新时，应将此表和已填开发票交主管国税机关审核。"),
-                            9});
+  foot.cells.push_back(
+      Cell{0, 0, width,
+           Gbk("说明：1，此表由纳税人填写，纳税人在发票验旧购新时，应将此表和已填开发票交主管国税机关审核。"), 9});
   foot.cells.push_back(
       Cell{0, print::LineHeightMm(9), width, Gbk("2，此表应分月填写。‘版位’填‘百元版、千元版、万元版’等。"), 9});
   r.summary = foot;

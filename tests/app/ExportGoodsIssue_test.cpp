@@ -261,8 +261,8 @@ TEST_P(ExportGoodsIssueTest, FreshWorkstationAddsItsFirstCurrencyFromTheFormAndI
     return int(QDialog::Rejected);
   });
   frm.MenuItem("N_Invoice")->trigger();
-  const std::vector<std::string> forms = {"Frm_UserLogin",   "Frm_PrtTest", "TFrm_Invoice",       "Frm_ServInvZMHW",
-                                          "Frm_BZInfo",      "Frm_ServPreviewZMHW", "Frm_Money1"};
+  const std::vector<std::string> forms = {"Frm_UserLogin", "Frm_PrtTest",         "TFrm_Invoice", "Frm_ServInvZMHW",
+                                          "Frm_BZInfo",    "Frm_ServPreviewZMHW", "Frm_Money1"};
   EXPECT_EQ(script.FormsShown(), forms);
   ASSERT_EQ(script.Messages().size(), 1u);
   EXPECT_EQ(GbkToUtf8(script.Messages()[0].text), "币种必须正确输入！");

@@ -87,7 +87,6 @@ TEST(K7DeskProgram, OtherConnectSettingStartsOnTheSameDatabase) {
   EXPECT_TRUE(std::filesystem::exists(root.Path() / "DB" / "Tax_DB.db"));
 }
 
-
 std::string ReadText(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

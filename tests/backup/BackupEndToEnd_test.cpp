@@ -225,8 +225,8 @@ TEST_P(BackupEndToEndTest, SettingsDialogsOpenFromTheLoginAndTheMenus) {
   });
   frm.MenuItem("N14")->trigger();
   EXPECT_TRUE(frm.StatusPanel(0)->text().startsWith(U("当前日期：")));
-  const std::vector<std::string> forms = {"Frm_UserLogin", "TFrm_CommSet", "Frm_PrtTest", "TFrm_About",
-                                          "TFrm_SetNet", "TFrm_IniPort"};
+  const std::vector<std::string> forms = {"Frm_UserLogin", "TFrm_CommSet", "Frm_PrtTest",
+                                          "TFrm_About",    "TFrm_SetNet",  "TFrm_IniPort"};
   EXPECT_EQ(script.FormsShown(), forms);
   EXPECT_EQ(script.UnexpectedCount(), 0);
 }

@@ -359,7 +359,7 @@ TEST_F(BackupFlowTest, ForeignDamagedOrHostileArchiveIsRefusedInChineseWithItsCa
         archive = work + "/clear.ZIP";
         if (Shell("command -v 7z > /dev/null") != 0) continue;
         ASSERT_EQ(Shell("cd " + fs::path(m_dm.DbPath()).parent_path().string() + " && 7z a -tzip " + archive + " " +
-                      desk::kMainDbFile + " > /dev/null"),
+                        desk::kMainDbFile + " > /dev/null"),
                   0);
         break;
       case Foreign::DeclaredTooLarge:
@@ -460,8 +460,8 @@ class MaintenanceTest : public BackupFlowTest {
 };
 
 TEST_F(MaintenanceTest, InvoiceDeletionKeepsAYearMoreInTheBackupDatabaseAndOtherCodesLines) {
-  const char* dates[] = {"2012-12-31 23:59:59", "2013-01-01 00:00:00", "2013-01-04 12:00:00", "2013-01-05 08:00:00",
-                         "2013-12-31 23:59:59", "2014-01-01 00:00:00"};
+  const char* dates[] = {"2012-12-31 23:59:59", "2013-01-01 00:00:00", "2013-01-04 12:00:00",
+                         "2013-01-05 08:00:00", "2013-12-31 23:59:59", "2014-01-01 00:00:00"};
   for (desk::db::Database* db : {&m_dm.ADOConnect(), &m_dm.BkConnection()}) {
     int no = 1;
     for (const char* date : dates) AddInvoice(*db, "144001135001", "0000000" + std::to_string(no++), date, 2);
@@ -469,14 +469,16 @@ TEST_F(MaintenanceTest, InvoiceDeletionKeepsAYearMoreInTheBackupDatabaseAndOther
     AddInvoice(*db, "144001135009", "00000002", "2014-02-01 09:00:00", 3);
   }
   // A voided invoice: its void row beside its normal one, one invoice.
-  ASSERT_GE(m_dm.ADOConnect().Exec("INSERT INTO Invoice (Inv_No, Invoice_NO, Invoice_Type, Invoice_Date, Invoice_Money) "
-                                   "VALUES ('144001135001', '00000003', 3, '2013-01-04 12:30:00', 0)"),
-            0);
+  ASSERT_GE(
+      m_dm.ADOConnect().Exec("INSERT INTO Invoice (Inv_No, Invoice_NO, Invoice_Type, Invoice_Date, Invoice_Money) "
+                             "VALUES ('144001135001', '00000003', 3, '2013-01-04 12:30:00', 0)"),
+      0);
   desk::BackupFlow flow(m_dm, m_ui, {});
   m_ui.answers = {true};
   ASSERT_TRUE(flow.DoDataMaintenance(desk::MaintenanceKind::InvoiceDetail, Date(2013, 1, 1), Date(2013, 12, 31)));
-  EXPECT_EQ(m_ui.questions, std::vector<std::string>{"您确认进行将从<2013/01/01>到<2013/12/31>的<明细交易数据>数据删除么？？？\r"
-                                                     "数据删除后将无法恢复！！！"});
+  EXPECT_EQ(m_ui.questions,
+            std::vector<std::string>{"您确认进行将从<2013/01/01>到<2013/12/31>的<明细交易数据>数据删除么？？？\r"
+                                     "数据删除后将无法恢复！！！"});
   EXPECT_EQ(m_ui.infos, std::vector<std::string>{"从<2013/01/01>到<2013/12/31>的<明细交易数据>数据删除成功！\r"
                                                  "主数据库删除发票 4 张，备份数据库删除发票 2 张。"});
   // Main: 2013/12/31 included.
@@ -569,8 +571,8 @@ TEST_F(BackupFlowTest, InvoiceDeletionNamesTheBackupDatabaseItCouldNotReachOrOpe
 TEST_F(MaintenanceTest, EndBeforeBeginIsRefusedForEveryChoice) {
   AddInvoice(m_dm.ADOConnect(), "144001135001", "00000001", "2013-06-01 00:00:00");
   desk::BackupFlow flow(m_dm, m_ui, {});
-  for (auto kind : {desk::MaintenanceKind::InvoiceDetail, desk::MaintenanceKind::DayRecords,
-                    desk::MaintenanceKind::Compact}) {
+  for (auto kind :
+       {desk::MaintenanceKind::InvoiceDetail, desk::MaintenanceKind::DayRecords, desk::MaintenanceKind::Compact}) {
     SCOPED_TRACE(static_cast<int>(kind));
     m_ui.warnings.clear();
     m_ui.answers = {true};

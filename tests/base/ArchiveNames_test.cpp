@@ -18,11 +18,23 @@ TEST(ArchiveNamesTest, NameFaultTellsNamesFromBytesThatAreNone) {
       {"UTF-8 Chinese", "\xE5\x8D\x87\xE7\xBA\xA7.txt", NameEncoding::Utf8, true},
       {"NUL byte", std::string("K7Desk\0x", 8), NameEncoding::Utf8, false},
       {"tab", "K7\tDesk", NameEncoding::Gbk, false},
-      {"DEL", "K7\x7F" "Desk", NameEncoding::Utf8, false},
-      {"C1 control in UTF-8", "K7\xC2\x9B" "Desk", NameEncoding::Utf8, false},
+      {"DEL",
+       "K7\x7F"
+       "Desk",
+       NameEncoding::Utf8, false},
+      {"C1 control in UTF-8",
+       "K7\xC2\x9B"
+       "Desk",
+       NameEncoding::Utf8, false},
       {"lone GBK lead byte", "K7\xC9", NameEncoding::Gbk, false},
-      {"0xFF in GBK", "K7\xFF" "Desk", NameEncoding::Gbk, false},
-      {"overlong UTF-8 slash", "K7\xC0\xAF" "Desk", NameEncoding::Utf8, false},
+      {"0xFF in GBK",
+       "K7\xFF"
+       "Desk",
+       NameEncoding::Gbk, false},
+      {"overlong UTF-8 slash",
+       "K7\xC0\xAF"
+       "Desk",
+       NameEncoding::Utf8, false},
       {"UTF-8 surrogate", "K7\xED\xA0\x80", NameEncoding::Utf8, false},
       {"GBK bytes read as UTF-8", "\xC9\xFD\xBC\xB6", NameEncoding::Utf8, false},
   };

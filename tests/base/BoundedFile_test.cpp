@@ -40,7 +40,7 @@ TEST(BoundedFileTest, FileIsRemovedUnlessKeptAfterItsFinish) {
     ASSERT_TRUE(kept.Finish());
     kept.Keep();
   }
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(dir.File("kept").c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 4);
   EXPECT_EQ(st.st_mode & 07777, 0755u);  // whatever the umask

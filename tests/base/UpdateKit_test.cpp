@@ -44,9 +44,18 @@ TEST(UpdateKit, VersionsCompareAsHundredthsFromTheirDigits) {
   struct Row {
     const char* text;
     std::optional<int> value;
-  } rows[] = {{"4.18", 418}, {"4.19", 419}, {"10.02", 1002}, {"10.54", 1054}, {"4.1", 410},
-              {"4", 400},    {" 4.18\r", 418}, {"4.185", 419}, {"", std::nullopt}, {"4.x", std::nullopt},
-              {"-4.18", std::nullopt}, {"4.18.1", std::nullopt}};
+  } rows[] = {{"4.18", 418},
+              {"4.19", 419},
+              {"10.02", 1002},
+              {"10.54", 1054},
+              {"4.1", 410},
+              {"4", 400},
+              {" 4.18\r", 418},
+              {"4.185", 419},
+              {"", std::nullopt},
+              {"4.x", std::nullopt},
+              {"-4.18", std::nullopt},
+              {"4.18.1", std::nullopt}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
     EXPECT_EQ(k7kit::VersionHundredths(row.text), row.value);
@@ -66,7 +75,8 @@ TEST(UpdateKit, LinesNeedSixLinesAndKeepTheirBlanks) {
 }
 
 TEST(UpdateKit, SettingOneKeyKeepsEveryOtherByte) {
-  const std::string text = "[Login]\r\nUserName=\xd5\xc5\xc8\xfd\r\nUpdateKPRJ = 1\r\nx=y\r\n[COMMER]\r\nCommPort=3\r\n";
+  const std::string text =
+      "[Login]\r\nUserName=\xd5\xc5\xc8\xfd\r\nUpdateKPRJ = 1\r\nx=y\r\n[COMMER]\r\nCommPort=3\r\n";
   EXPECT_EQ(k7kit::WithIniValue(text, "login", "updatekprj", "0"),
             "[Login]\r\nUserName=\xd5\xc5\xc8\xfd\r\nUpdateKPRJ =0\r\nx=y\r\n[COMMER]\r\nCommPort=3\r\n");
   // A missing key joins its section; a missing section is appended.

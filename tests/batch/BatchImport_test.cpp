@@ -113,7 +113,8 @@ TEST(BatchTextImport, BadThirdLineIsRefusedWithItsLineAndField) {
 }
 
 TEST(BatchTextImport, LineOfAmountsInFractionsOfAFenImportsRoundedLaterNotRefused) {
-  const std::string file = k7test::FixtureTextFile(k7test::FixtureInvoices()) + Gbk("业\t丙\t\t\t\t餐费\t1.39\t2.5") + "\r\n";
+  const std::string file =
+      k7test::FixtureTextFile(k7test::FixtureInvoices()) + Gbk("业\t丙\t\t\t\t餐费\t1.39\t2.5") + "\r\n";
   std::vector<desk::BatchRow> rows;
   desk::BatchImportFault fault;
   EXPECT_TRUE(desk::ParseBatchText(file, rows, fault)) << GbkToUtf8(fault.RuleWarning) << GbkToUtf8(fault.Place);
@@ -156,7 +157,6 @@ TEST(BatchTextImport, TextThatIsNotGbkIsRefusedNamingTheLine) {
     EXPECT_EQ(rows.size(), 1u) << "nothing read";
   }
 }
-
 
 TEST(BatchSheetImport, NumberCellsBecomeTheirShortestPlainDecimal) {
   struct Case {

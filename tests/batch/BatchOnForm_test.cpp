@@ -629,7 +629,6 @@ TEST_P(BatchOnFormTest, SettledEntryFormInvoiceMarksNoBatchRow) {
   EXPECT_EQ(k7text::TrimBlanks(GbkToUtf8(desk::db::AsText(m_dm->Run_Query.At(2, 0)))), "付款单位2");
 }
 
-
 INSTANTIATE_TEST_SUITE_P(BothLinks, BatchOnFormTest, ::testing::Values(k7test::Link::Serial, k7test::Link::Hid),
                          k7test::LinkName);
 

@@ -180,8 +180,7 @@ struct Records {
       std::snprintf(number, sizeof number, "%08d", i + 1);
       r.InvNo = number;
       const int day = i / kInvoicesPerDay;
-      k7cmd::EncodeDateTime(2026, 1 + day / 28, 1 + day % 28, 8 + (i % 600) / 60, i % 60, (i * 7) % 60,
-                            r.InvDateTime);
+      k7cmd::EncodeDateTime(2026, 1 + day / 28, 1 + day % 28, 8 + (i % 600) / 60, i % 60, (i * 7) % 60, r.InvDateTime);
       r.Customer = texts.customers[static_cast<size_t>(i % kCustomers)];
       for (int line = 1; line <= kLinesPerInvoice; ++line) {
         r.Lines[static_cast<size_t>(line - 1)].ItemName = texts.items[static_cast<size_t>((i + line) % kItems)];

@@ -71,15 +71,17 @@ struct Fixture {
       std::snprintf(no, sizeof no, "%08d", i % 100000000);
       const std::string code = "1440011" + std::to_string(10000 + i / 50000);
       const int kind = i % 97 == 0 ? 2 : 1;
-      conn.Exec("Insert Into Invoice (Inv_No, Invoice_NO, Invoice_Type, MAC_NO, Trade_Type, Customer, Invoice_Date, "
-                "Invoice_Money, Check_Code) Values (?, ?, ?, ?, 0, ?, ?, ?, '1234 5678 9012 3456 7890')",
-                {code, std::string(no), int64_t{kind}, std::string(kMac), customer, date, int64_t{5100}});
+      conn.Exec(
+          "Insert Into Invoice (Inv_No, Invoice_NO, Invoice_Type, MAC_NO, Trade_Type, Customer, Invoice_Date, "
+          "Invoice_Money, Check_Code) Values (?, ?, ?, ?, 0, ?, ?, ?, '1234 5678 9012 3456 7890')",
+          {code, std::string(no), int64_t{kind}, std::string(kMac), customer, date, int64_t{5100}});
       for (int l = 0; l < 2; ++l) {
         const int p = (i * 3 + l) % kProducts;
-        conn.Exec("Insert Into Invoice_Dtl (Inv_No, Invoice_NO, Invoice_Type, Item_NO, ItemTaxIndex, Product_NO, "
-                  "ItemCName, Item_Num, Item_Price, Item_Money, Invoice_Date) Values (?, ?, ?, ?, '01', ?, ?, 1, "
-                  "25.5, 2550, ?)",
-                  {code, std::string(no), int64_t{kind}, int64_t{l}, "P" + std::to_string(p), names[p], date});
+        conn.Exec(
+            "Insert Into Invoice_Dtl (Inv_No, Invoice_NO, Invoice_Type, Item_NO, ItemTaxIndex, Product_NO, "
+            "ItemCName, Item_Num, Item_Price, Item_Money, Invoice_Date) Values (?, ?, ?, ?, '01', ?, ?, 1, "
+            "25.5, 2550, ?)",
+            {code, std::string(no), int64_t{kind}, int64_t{l}, "P" + std::to_string(p), names[p], date});
       }
     }
     if (tx.Commit() != db::kDbOk) std::abort();

@@ -47,8 +47,8 @@ TEST(K7Probe, InstallerVersionIsAllBetweenTheMarkAndTheExtension) {
   struct Row {
     const char* name;
     std::optional<std::string> version;
-  } rows[] = {{"Vesmoria4.18.exe", "4.18"}, {"Vesmoria10.02", "10.02"}, {"Vesmoria10.02.run", "10.02"},
-              {"/tmp/x/Vesmoria4.09.sh", "4.09"}, {"Vesmoria418", "418"}, {"setup.exe", std::nullopt}};
+  } rows[] = {{"Vesmoria4.18.exe", "4.18"},       {"Vesmoria10.02", "10.02"}, {"Vesmoria10.02.run", "10.02"},
+              {"/tmp/x/Vesmoria4.09.sh", "4.09"}, {"Vesmoria418", "418"},     {"setup.exe", std::nullopt}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(k7probe::InstallerVersion(row.name), row.version);

@@ -60,11 +60,12 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir) {
 std::string Sh(const std::string& what) { return "#!/bin/sh\n# " + what + "\n"; }
 
 unsigned ModeOf(const fs::path& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0xFFFF;
 }
 
-const char kUserFile[] = "[Login]\r\nUserName=\xd5\xc5\xc8\xfd\r\nUpdateKPRJ=1\r\nUpdateSuccess=1\r\n[COMMER]\r\nCommPort=3\r\n";
+const char kUserFile[] =
+    "[Login]\r\nUserName=\xd5\xc5\xc8\xfd\r\nUpdateKPRJ=1\r\nUpdateSuccess=1\r\n[COMMER]\r\nCommPort=3\r\n";
 
 // A program directory that is also the data root, with its settings and a
 // database, and a backup folder holding the description and the package.
@@ -109,8 +110,13 @@ class RenewTest : public ::testing::Test {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const std::string cap = std::to_string(maxFileBytes);
-    const char* args[] = {RENEW_DRIVER, m_paths.programDir.c_str(), m_paths.dataRoot.c_str(),
-                          m_paths.backupRoot.c_str(), killAt.c_str(), cap.c_str(), nullptr};
+    const char* args[] = {RENEW_DRIVER,
+                          m_paths.programDir.c_str(),
+                          m_paths.dataRoot.c_str(),
+                          m_paths.backupRoot.c_str(),
+                          killAt.c_str(),
+                          cap.c_str(),
+                          nullptr};
     pid_t pid = 0;
     Driven d;
     const int rc = posix_spawn(&pid, RENEW_DRIVER, &actions, nullptr, const_cast<char**>(args), environ);
@@ -176,8 +182,8 @@ TEST_F(RenewTest, DamagedAndHostilePackagesLeaveEverythingAsItWas) {
       {"cut archive", good.substr(0, good.find("libK7K8Link.so") + 20), true, k7renew::RenewOutcome::PackageRefused},
       {"entry named ../x", MakeZip({{"K7Desk", "new desk", ""}, {"../x", "escape", ""}}), true,
        k7renew::RenewOutcome::PackageRefused},
-      {"absolute entry", MakeZip({{"K7Desk", "new desk", ""}, {(m_dir.Path() / "abs").string(), "escape", ""}}),
-       true, k7renew::RenewOutcome::PackageRefused},
+      {"absolute entry", MakeZip({{"K7Desk", "new desk", ""}, {(m_dir.Path() / "abs").string(), "escape", ""}}), true,
+       k7renew::RenewOutcome::PackageRefused},
       {"link out", MakeZip({{"K7Desk", "new desk", ""}, {"out", "", m_dir.Path().string()}}), true,
        k7renew::RenewOutcome::PackageRefused},
       {"file written through a link",
@@ -223,7 +229,8 @@ TEST_F(RenewTest, WaitsForTheWorkstationsLockAndStopsWhenItStaysHeld) {
 }
 
 TEST_F(RenewTest, ProtectedNames) {
-  for (const char* name : {"UserFile.ini", "userfile.INI", "K7Desk.ini", "Tax_DB.db", "TAXBk.db", "SendLog.Txt", "K7Desk.lock"}) {
+  for (const char* name :
+       {"UserFile.ini", "userfile.INI", "K7Desk.ini", "Tax_DB.db", "TAXBk.db", "SendLog.Txt", "K7Desk.lock"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(k7renew::IsProtectedName(name));
   }
@@ -364,7 +371,8 @@ TEST_F(RenewTest, NamesWithNulControlOrForeignBytesRefuseThePackageWhole) {
       {"tar name field hiding bytes behind a NUL",
        k7test::MakeTar({{"K7Desk", desk}, {std::string("libK7K8Link.so\0evil", 19), "hidden"}})},
       {"pax path with a NUL byte",
-       k7test::MakeTar({{"K7Desk", desk}, {"libK7K8Link.so", "hidden", 0755, '0', k7test::PaxRecord("path", nulName)}})},
+       k7test::MakeTar(
+           {{"K7Desk", desk}, {"libK7K8Link.so", "hidden", 0755, '0', k7test::PaxRecord("path", nulName)}})},
       {"tar name with an escape sequence", k7test::MakeTar({{"K7Desk", desk}, {"lib\x1b[31m.so", "x"}})},
       {"pax path that is not UTF-8",
        k7test::MakeTar({{"K7Desk", desk}, {"lib.so", "x", 0755, '0', k7test::PaxRecord("path", "lib\xC3(.so")}})},
@@ -462,8 +470,8 @@ TEST_F(RenewTest, UnreadableOrOversizedSettingsStopTheUpdateBeforeAnythingIsRepl
     form.Hooks = m_hooks;
     form.Btn1->click();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("无法完整读取设置文件 ") +
-                                       QString::fromStdString(userFile.string())))
+    EXPECT_TRUE(
+        messages[0].startsWith(QString::fromUtf8("无法完整读取设置文件 ") + QString::fromStdString(userFile.string())))
         << messages[0].toStdString();
     EXPECT_EQ(Snapshot(m_program), programBefore);
     EXPECT_FALSE(HasStaging());
@@ -548,7 +556,8 @@ TEST_F(RenewTest, WorkstationStartedDuringTheInstallFindsItRunningAndWaitsForIt)
   m_hooks.onStep = [&](const char* step) {
     if (std::string(step) != "between-renames") return;
     during = k7kit::RepairInstallAtStart(m_paths.programDir, m_paths.dataRoot, 0);
-    waiter = std::thread([&] { afterwards = k7kit::RepairInstallAtStart(m_paths.programDir, m_paths.dataRoot, 60000); });
+    waiter =
+        std::thread([&] { afterwards = k7kit::RepairInstallAtStart(m_paths.programDir, m_paths.dataRoot, 60000); });
   };
   const k7renew::RenewResult result = k7renew::RunUpdate(m_paths, m_hooks);
   waiter.join();
@@ -566,7 +575,9 @@ struct KillRow {
   bool isDeskNext;  // the workstation starts next; else the updater again
 };
 
-void PrintTo(const KillRow& row, std::ostream* os) { *os << row.step << (row.isDeskNext ? " then K7Desk" : " then K7Renew"); }
+void PrintTo(const KillRow& row, std::ostream* os) {
+  *os << row.step << (row.isDeskNext ? " then K7Desk" : " then K7Renew");
+}
 
 class RenewKilledTest : public RenewTest, public ::testing::WithParamInterface<KillRow> {};
 

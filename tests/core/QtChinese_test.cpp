@@ -19,7 +19,9 @@ TEST(QtChineseTranslations, MessageBoxButtonsSpeakChinese) {
   const struct {
     QMessageBox::StandardButton button;
     const char* text;
-  } cases[] = {{QMessageBox::Yes, "是(&Y)"}, {QMessageBox::No, "否(&N)"}, {QMessageBox::Ok, "确定"},
+  } cases[] = {{QMessageBox::Yes, "是(&Y)"},
+               {QMessageBox::No, "否(&N)"},
+               {QMessageBox::Ok, "确定"},
                {QMessageBox::Cancel, "取消"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

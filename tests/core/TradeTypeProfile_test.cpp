@@ -101,22 +101,14 @@ TEST(TradeTypeProfile, EachTypeBelongsToTheFamilyOfItsPaper) {
     const char* tradeName;
     bool isSmallPage;
   } cases[] = {
-      {0, InvoiceFamily::General, nullptr, false},
-      {1, InvoiceFamily::General, nullptr, false},
-      {2, InvoiceFamily::General, nullptr, false},
-      {3, InvoiceFamily::General, nullptr, false},
-      {4, InvoiceFamily::ExportGoods, "货物出口", false},
-      {5, InvoiceFamily::Purchase, "收购业", false},
-      {6, InvoiceFamily::MotorVehicle, "机动车", false},
-      {7, InvoiceFamily::UsedCar, "二手车", false},
-      {8, InvoiceFamily::None, nullptr, false},
-      {9, InvoiceFamily::None, nullptr, false},
-      {10, InvoiceFamily::None, nullptr, false},
-      {11, InvoiceFamily::General, nullptr, false},
-      {12, InvoiceFamily::General, nullptr, false},
-      {13, InvoiceFamily::General, nullptr, true},
-      {14, InvoiceFamily::General, nullptr, false},
-      {15, InvoiceFamily::None, nullptr, false},
+      {0, InvoiceFamily::General, nullptr, false},        {1, InvoiceFamily::General, nullptr, false},
+      {2, InvoiceFamily::General, nullptr, false},        {3, InvoiceFamily::General, nullptr, false},
+      {4, InvoiceFamily::ExportGoods, "货物出口", false}, {5, InvoiceFamily::Purchase, "收购业", false},
+      {6, InvoiceFamily::MotorVehicle, "机动车", false},  {7, InvoiceFamily::UsedCar, "二手车", false},
+      {8, InvoiceFamily::None, nullptr, false},           {9, InvoiceFamily::None, nullptr, false},
+      {10, InvoiceFamily::None, nullptr, false},          {11, InvoiceFamily::General, nullptr, false},
+      {12, InvoiceFamily::General, nullptr, false},       {13, InvoiceFamily::General, nullptr, true},
+      {14, InvoiceFamily::General, nullptr, false},       {15, InvoiceFamily::None, nullptr, false},
       {-1, InvoiceFamily::None, nullptr, false},
   };
   for (const auto& c : cases) {

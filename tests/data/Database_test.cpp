@@ -124,7 +124,8 @@ TEST_F(DatabaseTest, FullDiskSaysTheDiskIsFullWithItsFolderNotNoSuchSavepoint) {
   int status = kDbOk;
   {
     Transaction tx(m_db);
-    for (int i = 0; i < 100 && status >= 0; ++i) status = m_db.Exec("INSERT INTO t VALUES (?)", {std::string(3000, 'x')});
+    for (int i = 0; i < 100 && status >= 0; ++i)
+      status = m_db.Exec("INSERT INTO t VALUES (?)", {std::string(3000, 'x')});
     if (status >= 0) status = tx.Commit();
   }
   EXPECT_LT(status, 0);

@@ -48,7 +48,8 @@ class DeclareStoreTest : public ::testing::Test {
 
 TEST_F(DeclareStoreTest, APeriodStoredTwiceLeavesOneRowAndOneSetOfLines) {
   DeclareStore store(*m_dm);
-  PeriodReportRow row{"2024-02-01", "2024-02-29", 3, 1, 1, 12345, 500, 0, {{"01", "A", 12000, 500}, {"02", "B", 345, 0}}};
+  PeriodReportRow row{
+      "2024-02-01", "2024-02-29", 3, 1, 1, 12345, 500, 0, {{"01", "A", 12000, 500}, {"02", "B", 345, 0}}};
   ASSERT_EQ(store.ReplacePeriodReport(row), db::kDbOk);
   row.InvoiceNum = 4;
   row.lines.pop_back();
@@ -107,8 +108,8 @@ TEST_F(DeclareStoreTest, SubAccountSumsJoinOnCodeNumberAndTypeCountVoidOnceAndIn
 
 TEST_F(DeclareStoreTest, SubAccountReportReplacesItsPeriod) {
   DeclareStore store(*m_dm);
-  SubAccountReportRow row{"01", "2024-02-01", "2024-02-29", "1", "0", "0", 100, 0, std::string(256, 'A'),
-                          {{"01", "A", 100, 0}}};
+  SubAccountReportRow row{"01", "2024-02-01",          "2024-02-29",         "1", "0", "0", 100,
+                          0,    std::string(256, 'A'), {{"01", "A", 100, 0}}};
   ASSERT_EQ(store.ReplaceSubAccountReport(row), db::kDbOk);
   row.EleWrite = std::string(256, 'B');
   ASSERT_EQ(store.ReplaceSubAccountReport(row), db::kDbOk);

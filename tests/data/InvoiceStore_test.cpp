@@ -421,14 +421,12 @@ TEST_F(StoreTest, NewCardRowWithoutItsVerificationDatesIsNeverLeftBehind) {
   ASSERT_GE(m_dm->BkExeSQL("Create Trigger refuse Before Update On sys_UserInfo Begin "
                            "Select Raise(Abort, 'refused'); End"),
             0);
-  EXPECT_LT(cards.AddWithVerification("1234567890ABCDEF", "2026-01-01 00:00:00", "2026-06-30 00:00:00", true,
-                                      "BLOCK"),
+  EXPECT_LT(cards.AddWithVerification("1234567890ABCDEF", "2026-01-01 00:00:00", "2026-06-30 00:00:00", true, "BLOCK"),
             0);
   CardRow row;
   EXPECT_FALSE(cards.Find("1234567890ABCDEF", row));
   ASSERT_GE(m_dm->BkExeSQL("Drop Trigger refuse"), 0);
-  ASSERT_EQ(cards.AddWithVerification("1234567890ABCDEF", "2026-01-01 00:00:00", "2026-06-30 00:00:00", true,
-                                      "BLOCK"),
+  ASSERT_EQ(cards.AddWithVerification("1234567890ABCDEF", "2026-01-01 00:00:00", "2026-06-30 00:00:00", true, "BLOCK"),
             db::kDbOk);
   ASSERT_TRUE(cards.Find("1234567890ABCDEF", row));
   EXPECT_EQ(row.YjBeginDate.substr(0, 10), "2026-01-01");
@@ -559,7 +557,6 @@ TEST_F(ReadBackTest, VoidedIssuedInvoiceCountsOnceAsVoid) {
   ASSERT_EQ(m_store->TallyNumbers("1900-01-01", "1900-01-02", tally), 0);
   EXPECT_EQ(tally.Normal + tally.Voided + tally.RedLetter, 0);
 }
-
 
 // What the counter typed (payer, drawer, payee) stays when the collector's
 // copy of the invoice is read again; the columns the collector holds follow it.

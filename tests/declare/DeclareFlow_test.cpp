@@ -188,7 +188,8 @@ TEST_F(DeclareFlowTest, AuditChecksAndCancel) {
 
 TEST_F(DeclareFlowTest, CardCompletionSkipsIndexZeroAndBlankRates) {
   collector.taxItems.Count = "3";
-  collector.taxItems.Items = {{"01", "1", "0300", "A", "a"}, {"00", "2", "0300", "B", "b"}, {"03", "3", "  00", "C", "c"}};
+  collector.taxItems.Items = {
+      {"01", "1", "0300", "A", "a"}, {"00", "2", "0300", "B", "b"}, {"03", "3", "  00", "C", "c"}};
   TaxCompletionFlow flow(state, *m_dm, ui, services);
   flow.Complete(false);
   ProductStore products(*m_dm);
@@ -246,8 +247,9 @@ TEST(AuditWriteLoop, StatusesAndAnswersLeadToTheirSteps) {
       {"full, next card", {W(kFull, Step::AskCardFull), A(YesNoCancel::Yes, Step::Write), W(0, Step::Success)}},
       {"full, paused", {W(kFull, Step::AskCardFull), A(YesNoCancel::No, Step::Paused)}},
       {"full, cancelled", {W(kFull, Step::AskCardFull), A(YesNoCancel::Cancel, Step::Cancel)}},
-      {"full twice", {W(kFull, Step::AskCardFull), A(YesNoCancel::Yes, Step::Write), W(kFull, Step::AskCardFull),
-                      A(YesNoCancel::Yes, Step::Write), W(0, Step::Success)}},
+      {"full twice",
+       {W(kFull, Step::AskCardFull), A(YesNoCancel::Yes, Step::Write), W(kFull, Step::AskCardFull),
+        A(YesNoCancel::Yes, Step::Write), W(0, Step::Success)}},
       {"error in the loop, retried",
        {W(kFull, Step::AskCardFull), A(YesNoCancel::Yes, Step::Write), W(kOther, Step::AskRetry),
         A(YesNoCancel::Yes, Step::Write), W(0, Step::Success)}},
@@ -357,9 +359,9 @@ TEST_F(DeclareFlowTest, BothTargetsSendTwentyAndOneToTheCollectionServerThenTheT
     void CloseWaitScreen() override {}
     void SetIdentityTimerEnabled(bool) override {}
   } serverUi;
-  CollectionServerClient client(state.server, tcp, serverUi, settings,
-                                {.connectTimeoutMs = 2000, .afterSendPauseMs = 0, .answerWaitMs = 400,
-                                 .retryPauseMs = 5, .maxRetries = 10});
+  CollectionServerClient client(
+      state.server, tcp, serverUi, settings,
+      {.connectTimeoutMs = 2000, .afterSendPauseMs = 0, .answerWaitMs = 400, .retryPauseMs = 5, .maxRetries = 10});
   services.collectionServer = &client;
   for (int i = 1; i <= 21; ++i) collector.invoices.Items.push_back(ReadBack(i));
   collector.invoices.Count = 21;
@@ -413,7 +415,8 @@ TEST_F(DeclareFlowTest, SubAccountDeclarationStoresOneSignedRowPerSubAccount) {
   ASSERT_EQ(store.AddSubAccount("01"), db::kDbOk);
   ASSERT_EQ(store.AddSubAccount("02"), db::kDbOk);
   ProductStore products(*m_dm);
-  ASSERT_EQ(products.ReplaceTaxItems({{"01", "1", "3", Gbk("商业"), ""}, {"02", "2", "6", Gbk("服务"), ""}}), db::kDbOk);
+  ASSERT_EQ(products.ReplaceTaxItems({{"01", "1", "3", Gbk("商业"), ""}, {"02", "2", "6", Gbk("服务"), ""}}),
+            db::kDbOk);
   db::Database& c = m_dm->ADOConnect();
   ASSERT_GE(c.Exec("Insert Into Invoice (Inv_No, Invoice_NO, Invoice_Type, Invoice_Date, UserDTLNO) Values "
                    "('144031900111', '00000001', 1, '2024-02-29 10:00:00', '01')"),

@@ -67,8 +67,8 @@ class DeclareFormsTest : public ::testing::Test {
     };
     services.DataRoot = dir.Path().string();
     DeclareStore store(*m_dm);
-    ASSERT_EQ(store.ReplacePeriodReport({"2024-02-01", "2024-03-14", 3, 1, 1, 12345, 500, 0,
-                                         {{"01", k7text::Gbk("商业"), 12000, 500}}}),
+    ASSERT_EQ(store.ReplacePeriodReport(
+                  {"2024-02-01", "2024-03-14", 3, 1, 1, 12345, 500, 0, {{"01", k7text::Gbk("商业"), 12000, 500}}}),
               db::kDbOk);
   }
 
@@ -121,8 +121,7 @@ TEST_F(DeclareFormsTest, AltPRunsTheCollectorsPrintThoughItsButtonIsHidden) {
   state.window.HideReportPrint = true;
   const int year = QDate::currentDate().year();
   DeclareStore store(*m_dm);
-  ASSERT_EQ(store.AddDeclarePeriod({std::to_string(year) + "-01-01", std::to_string(year) + "-01-31", "7"}),
-            db::kDbOk);
+  ASSERT_EQ(store.AddDeclarePeriod({std::to_string(year) + "-01-01", std::to_string(year) + "-01-31", "7"}), db::kDbOk);
   ui::ScriptedUi script;
   TFrm_ReportTax form(services, &collector);
   form.FormShow();
@@ -140,9 +139,17 @@ TEST_F(DeclareFormsTest, AltPRunsTheCollectorsPrintThoughItsButtonIsHidden) {
 // and their sums, not every period's.
 TEST_F(DeclareFormsTest, LowerGridHoldsTheLinesOfTheSelectedPeriodWithTheirSums) {
   DeclareStore store(*m_dm);
-  ASSERT_EQ(store.ReplacePeriodReport({"2024-03-15", "2024-04-14", 2, 0, 0, 30000, 0, 0,
-                                       {{"01", k7text::Gbk("商业"), 10000, 0}, {"02", k7text::Gbk("服务业"), 20000, 0}}}),
-            db::kDbOk);
+  ASSERT_EQ(
+      store.ReplacePeriodReport({"2024-03-15",
+                                 "2024-04-14",
+                                 2,
+                                 0,
+                                 0,
+                                 30000,
+                                 0,
+                                 0,
+                                 {{"01", k7text::Gbk("商业"), 10000, 0}, {"02", k7text::Gbk("服务业"), 20000, 0}}}),
+      db::kDbOk);
   ui::ScriptedUi script;
   TFrm_ReportTax form(services, &collector);
   form.FormShow();

@@ -15,9 +15,10 @@ TEST(IsValidIP, Cases) {
     const char* text;
     bool valid;
   } cases[] = {
-      {"192.168.1.20", true}, {"0.0.0.0", true},   {"255.255.255.255", true}, {"300.1.1.1", false},
-      {"1.1.1.300", false},   {"1.1.1", false},    {"1.1.1.", false},         {"1..1.1", false},
-      {"a.b.c.d", false},     {"1.1.1.1.1", false}, {"", false},
+      {"192.168.1.20", true}, {"0.0.0.0", true},    {"255.255.255.255", true},
+      {"300.1.1.1", false},   {"1.1.1.300", false}, {"1.1.1", false},
+      {"1.1.1.", false},      {"1..1.1", false},    {"a.b.c.d", false},
+      {"1.1.1.1.1", false},   {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsValidIP(c.text), c.valid) << c.text;
 }
@@ -29,14 +30,10 @@ TEST(EndDateRules, EachFormKeepsItsRule) {
     Day end;
     bool accepted;
   } cases[] = {
-      {DeclareForm::PeriodDeclaration, {2024, 3, 14}, true},
-      {DeclareForm::PeriodDeclaration, {2024, 3, 15}, false},
-      {DeclareForm::AuditCard, {2024, 3, 14}, true},
-      {DeclareForm::AuditCard, {2024, 3, 15}, false},
-      {DeclareForm::DetailDeclaration, {2024, 3, 15}, true},
-      {DeclareForm::DetailDeclaration, {2024, 3, 16}, false},
-      {DeclareForm::SubAccount, {2024, 3, 15}, true},
-      {DeclareForm::SubAccount, {2024, 3, 16}, false},
+      {DeclareForm::PeriodDeclaration, {2024, 3, 14}, true}, {DeclareForm::PeriodDeclaration, {2024, 3, 15}, false},
+      {DeclareForm::AuditCard, {2024, 3, 14}, true},         {DeclareForm::AuditCard, {2024, 3, 15}, false},
+      {DeclareForm::DetailDeclaration, {2024, 3, 15}, true}, {DeclareForm::DetailDeclaration, {2024, 3, 16}, false},
+      {DeclareForm::SubAccount, {2024, 3, 15}, true},        {DeclareForm::SubAccount, {2024, 3, 16}, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(EndDateAccepted(EndDateRuleOf(c.form), c.end, collector), c.accepted)
@@ -149,8 +146,7 @@ TEST(SubAccountData, RefusesBeforeSigning) {
 namespace {
 
 TEST(DeclarationReport, EmptyAndFilledReportsCarryTheirFrame) {
-  desk::DeclarationReportHead head{"91440300TEST", k7text::Gbk("测试商户"), "2024-02-01", "2024-02-29",
-                                   "2024-03-15"};
+  desk::DeclarationReportHead head{"91440300TEST", k7text::Gbk("测试商户"), "2024-02-01", "2024-02-29", "2024-03-15"};
   std::vector<desk::PeriodReportRow> rows = {
       {"2024-02-01", "2024-02-29", 3, 1, 1, 12345, 500, 0, {{"01", k7text::Gbk("商业"), 12000, 500}}}};
   const desk::print::ReportLayout layout = desk::print::LayoutReport(desk::BuildDeclarationReport(head, rows));
@@ -158,7 +154,8 @@ TEST(DeclarationReport, EmptyAndFilledReportsCarryTheirFrame) {
   EXPECT_GT(layout.paperWidthMm, layout.paperLengthMm) << "across the page";
   std::string all;
   for (const std::string& t : desk::print::PageTexts(layout.pages[0])) all += t + "|";
-  for (const char* want : {"申报数据报表", "合计：1", "第1页", "123.45", "120.00", "商业", "申报日期 :2024-02-01---2024-02-29"}) {
+  for (const char* want :
+       {"申报数据报表", "合计：1", "第1页", "123.45", "120.00", "商业", "申报日期 :2024-02-01---2024-02-29"}) {
     EXPECT_NE(all.find(k7text::Gbk(want)), std::string::npos) << want;
   }
   const desk::print::ReportLayout empty = desk::print::LayoutReport(desk::BuildDeclarationReport(head, {}));

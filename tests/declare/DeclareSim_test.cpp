@@ -84,7 +84,8 @@ class DeclareSimTest : public k7test::SimCollectorTest {
   // How often `cmd` was sent since the first `from` requests.
   size_t Sent(uint8_t cmd, size_t from = 0) const {
     const std::vector<uint8_t> cmds = Commands();
-    return static_cast<size_t>(std::count(cmds.begin() + static_cast<long>(std::min(from, cmds.size())), cmds.end(), cmd));
+    return static_cast<size_t>(
+        std::count(cmds.begin() + static_cast<long>(std::min(from, cmds.size())), cmds.end(), cmd));
   }
 
   k7test::declare::SilentPrompts prompts;
@@ -177,16 +178,14 @@ TEST_P(DeclareSimTest, FailedDeclarationStepsStoreNothingAndLeaveTheCollectorsPe
     bool isSummarySent;
   } kCases[] = {
       {"identity refused", [this] { server.identity = 1; }, "身份验证失败！证书无效", false, false},
-      {"detail declaration refused", [this] { uploader.declare = 1; },
-       "明细数据申报失败，不能进行汇总申报！", true, false},
-      {"day records damaged",
-       [this] { m_sim->Push(k7sim::Script{.cmd = 0x44, .damageCrcPart = 1}); },
+      {"detail declaration refused", [this] { uploader.declare = 1; }, "明细数据申报失败，不能进行汇总申报！", true,
+       false},
+      {"day records damaged", [this] { m_sim->Push(k7sim::Script{.cmd = 0x44, .damageCrcPart = 1}); },
        "读取日交易数据失败：", true, false},
       {"day records refused",
        [this] { m_sim->Push(k7sim::Script{.cmd = 0x44, .reply = k7sim::Reply::Er(0x005D0000)}); },
        "读取日交易数据失败：", true, false},
-      {"use entries damaged",
-       [this] { m_sim->Push(k7sim::Script{.cmd = 0x93, .damageCrcPart = 1}); },
+      {"use entries damaged", [this] { m_sim->Push(k7sim::Script{.cmd = 0x93, .damageCrcPart = 1}); },
        "读取发票使用数据失败：", true, false},
       {"no report for the end date",
        [this] { m_sim->Push(k7sim::Script{.cmd = 0x3E, .reply = k7sim::Reply::Er(0x00340000)}); },

@@ -85,7 +85,7 @@ TEST_F(DeviceFlowTest, WithoutTheLinkNothingIsSent) {
   flow.GetTaxItems();
   EXPECT_EQ(m_sim->Received().size(), before);
   EXPECT_EQ(m_dev.Texts(), (std::vector<std::string>{"串口尚未初始化或未联机，请先打开串口！",
-                                                      "串口尚未初始化或未联机，请先打开串口！"}));
+                                                     "串口尚未初始化或未联机，请先打开串口！"}));
 }
 
 TEST_F(DeviceFlowTest, TaxItemsAreStoredWithTheirRateTextAndIndexZeroLeftOut) {
@@ -252,7 +252,7 @@ TEST_F(DeviceFlowTest, RenameWritesANewNameAndNotTheSameOne) {
 TEST_F(DeviceFlowTest, SettingTheClockWaitsForTheTimeDialog) {
   UserInfoFlow flow(*m_dm, m_state, m_dev, m_server);
   const TDateTime picked = 46388.5;  // 2027/01/01 12:00:00
-  flow.SetClock(true, picked);  // no time dialog in this build: nothing is set
+  flow.SetClock(true, picked);       // no time dialog in this build: nothing is set
   EXPECT_EQ(Count(0x6D), 0u);
   EXPECT_EQ(m_state.window.SetClockDate, "2027/01/01");
   EXPECT_EQ(m_state.window.SetClockTime, "12:00:00");
@@ -352,8 +352,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DeptCase{"Repeated", {"0001", "x", "", ""}, "部门编号不能重复", DeptField::Number},
                       DeptCase{"LeadingZerosKept", {"0012", "x", "", ""}, "", DeptField::None},
                       DeptCase{"NameOf40Bytes", {"0003", std::string(40, 'a'), "", ""}, "", DeptField::None},
-                      DeptCase{"NameOver40GbkBytes", {"0004", Gbk("一二三四五六七八九十一二三四五六七八九十一"), "", ""},
-                               "输入内容超出长度！", DeptField::Name},
+                      DeptCase{"NameOver40GbkBytes",
+                               {"0004", Gbk("一二三四五六七八九十一二三四五六七八九十一"), "", ""},
+                               "输入内容超出长度！",
+                               DeptField::Name},
                       DeptCase{"LettersInTheNumber", {"00a1", "x", "", ""}, "部门编号只能是数字！", DeptField::Number}),
     [](const auto& info) { return std::string(info.param.name); });
 

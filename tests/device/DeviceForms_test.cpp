@@ -53,8 +53,8 @@ TEST_F(DeviceFormsTest, EveryItemAndHandlerOpensItsForm) {
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
   desk::TFrm_Main frm(services);
   ASSERT_NO_FATAL_FAILURE(Login(script, frm));
-  for (const char* name : {"TFrm_userInfo", "TFrm_InitMac", "TFrm_Test", "TFrm_TempTest", "TfrmDepartment",
-                           "Tfrm_TaxDate"})
+  for (const char* name :
+       {"TFrm_userInfo", "TFrm_InitMac", "TFrm_Test", "TFrm_TempTest", "TfrmDepartment", "Tfrm_TaxDate"})
     EXPECT_TRUE(frm.HasForm(name)) << name;
   for (const char* hidden : {"N_InitMac", "N_Read", "N_Test"})
     EXPECT_FALSE(frm.MenuItem(hidden)->isVisible()) << hidden << " stays hidden";
@@ -293,7 +293,8 @@ TEST_F(DeviceFormsTest, DeletingADepartmentAsksAndRemovesOnlyTheCurrentRow) {
   script.QueueAnswer(Answer::Ok);
   form.btnDel->click();
   ASSERT_EQ(script.Messages().size(), 4u);
-  EXPECT_NE(GbkToUtf8(script.Messages()[3].text).find("kept"), std::string::npos) << GbkToUtf8(script.Messages()[3].text);
+  EXPECT_NE(GbkToUtf8(script.Messages()[3].text).find("kept"), std::string::npos)
+      << GbkToUtf8(script.Messages()[3].text);
   EXPECT_EQ(store.List(rows), 1);
 }
 
@@ -309,8 +310,8 @@ TEST_F(DeviceFormsTest, UnitListChecksNumberNameAndRepeatsInOrder) {
     const char* number;
     const char* name;
     const char* message;  // empty: saved
-  } cases[] = {{"", "x", "编号不能为空！"}, {"02", "", "名称不能为空！"}, {"01", "box", "编号不能重复！"},
-               {"02", "box", ""}};
+  } cases[] = {
+      {"", "x", "编号不能为空！"}, {"02", "", "名称不能为空！"}, {"01", "box", "编号不能重复！"}, {"02", "box", ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.number);
     if (!form.PSave->isVisible()) form.BtnAdd->click();

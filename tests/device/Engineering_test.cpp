@@ -25,14 +25,14 @@ TEST(ApduCommand, PrefixFollowsClassAndInstruction) {
     const char* sent;
   };
   const Case cases[] = {
-      {"00 84 00 00 08", false, "DB0084000008"},       // blanks between the bytes go
-      {"00b0950000", false, "DB00B0950000"},           // upper case
+      {"00 84 00 00 08", false, "DB0084000008"},  // blanks between the bytes go
+      {"00b0950000", false, "DB00B0950000"},      // upper case
       {"00B2010C00", false, "DB00B2010C00"},
       {"00C0000008", false, "DB00C0000008"},
       {"0020000004 12345678", false, "DA002000000412345678"},
       {"00A4000002 3F00", false, "DA00A40000023F00"},
       {"0088000008", false, "DA0088000008"},
-      {"db 00 84 00 00 08", true, "DB0084000008"},     // typed with its own prefix
+      {"db 00 84 00 00 08", true, "DB0084000008"},  // typed with its own prefix
   };
   for (const Case& c : cases) EXPECT_EQ(ApduCommand(c.typed, c.hasPrefix), c.sent) << c.typed;
 }

@@ -34,7 +34,7 @@ class InitMacTest : public k7test::SessionTest {
  protected:
   void SetUp() override {
     k7test::SessionTest::SetUp();
-    m_state.taxpayer.CollectorCommType = 0;  // the login found the serial collector
+    m_state.taxpayer.CollectorCommType = 0;    // the login found the serial collector
     m_serial().taxControl.registered = false;  // a taxpayer not yet registered
     k7sim::SimDevice& blank = m_hidSim.Device();
     blank.taxControl = k7sim::SimTaxControlState{};
@@ -168,14 +168,10 @@ TEST_P(StepOneFaultTest, LeavesTheStepAndTheCatalogue) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, StepOneFaultTest,
     ::testing::Values(
-        StepOneFault{"NoUserCard", [](InitMacTest& t) {
-                       t.Sim().Device().taxControl.userCardPresent = false;
-                     },
+        StepOneFault{"NoUserCard", [](InitMacTest& t) { t.Sim().Device().taxControl.userCardPresent = false; },
                      "请插入用户卡"},
         StepOneFault{"FailedBackup",
-                     [](InitMacTest& t) {
-                       t.Sim().Push(Script{.cmd = 0x20, .reply = Reply::Er(0x00370000)});
-                     },
+                     [](InitMacTest& t) { t.Sim().Push(Script{.cmd = 0x20, .reply = Reply::Er(0x00370000)}); },
                      "备份机器信息失败，获取机器信息失败..."},
         StepOneFault{"TradeTypeCancelled",
                      [](InitMacTest& t) {

@@ -537,7 +537,7 @@ TEST_F(InvoiceLinesTest, PassingThroughAnUnchangedItemKeepsTheTypedLine) {
     const char* name;
     const char* itemAfter;  // what the box holds when it is left
     int indexAfter;
-    const char* num, *price, *money;
+    const char *num, *price, *money;
   } const cases[] = {
       {"left as it was", "餐费", 0, "2.5", "1.39", "3.48"},
       {"retyped the same name", "餐费 ", -1, "2.5", "1.39", "3.48"},

@@ -141,8 +141,8 @@ TEST_F(ScreenFitTest, EveryWindowFitsEachScreenWithItsButtonsInView) {
       desk::ui::FitWindowInto(*window, screen.available);
       QApplication::processEvents();
       EXPECT_TRUE(screen.available.contains(window->frameGeometry()))
-          << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
-          << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+          << window->frameGeometry().x() << "," << window->frameGeometry().y() << " " << window->frameGeometry().width()
+          << "x" << window->frameGeometry().height();
       int buttons = 0;
       for (QPushButton* button : window->findChildren<QPushButton*>()) {
         if (!button->isVisible() || InsideAScrollArea(button, window.get())) continue;

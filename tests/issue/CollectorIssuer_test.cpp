@@ -224,7 +224,6 @@ TEST_P(IssueOverSimTest, RecoveryOutcomesOverTheLink) {
   }
 }
 
-
 INSTANTIATE_TEST_SUITE_P(Links, IssueOverSimTest, ::testing::Values(Link::Serial, Link::Hid));
 
 }  // namespace

@@ -399,7 +399,9 @@ const StopCase kStops[] = {
      [](FakeEnv& e, IssueInput& in) { in.RedLetter = true, in.ReturnNo = "1", in.ReturnInvNo = "2", e.kinds = {3}; },
      "已有此发票的废票记录, 不能再次退票。"},
     {"red of a voided issued invoice whose normal row comes first",
-     [](FakeEnv& e, IssueInput& in) { in.RedLetter = true, in.ReturnNo = "1", in.ReturnInvNo = "2", e.kinds = {1, 3}; },
+     [](FakeEnv& e, IssueInput& in) {
+       in.RedLetter = true, in.ReturnNo = "1", in.ReturnInvNo = "2", e.kinds = {1, 3};
+     },
      "已有此发票的废票记录, 不能再次退票。"},
     {"red original not found",
      [](FakeEnv& e, IssueInput& in) {
@@ -1281,7 +1283,6 @@ TEST(IssueSequence, PendingRecordKeepsTheInvoicesOwnValues) {
   EXPECT_EQ(back.TotalFen, -1200);
   EXPECT_EQ(back.BatchRowId, 0);
 }
-
 
 // Settled at login after the session moved on to another sale: what is
 // staged is the pending record's own invoice (kind, total, words, drawer and

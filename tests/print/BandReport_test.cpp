@@ -180,9 +180,12 @@ TEST(ReportFrame, FenTextHasTwoDecimalsAndItsSign) {
   const struct {
     int64_t fen;
     const char* text;
-  } cases[] = {{0, "0.00"},         {5, "0.05"},
-               {-5, "-0.05"},       {123450, "1234.50"},
-               {-100, "-1.00"},     {INT64_MIN, "-92233720368547758.08"},
+  } cases[] = {{0, "0.00"},
+               {5, "0.05"},
+               {-5, "-0.05"},
+               {123450, "1234.50"},
+               {-100, "-1.00"},
+               {INT64_MIN, "-92233720368547758.08"},
                {INT64_MAX, "92233720368547758.07"}};
   for (const auto& c : cases) EXPECT_EQ(FenText(c.fen), c.text) << c.fen;
 }

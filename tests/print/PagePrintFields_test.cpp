@@ -44,33 +44,54 @@ struct PageCase {
 };
 
 const PageCase kPages[] = {
-    {"General", 3,
+    {"General",
+     3,
      "UPDATE TempInvoice SET CustomerID = ?, String9 = ?, payee = ?, Memo1 = ?, Trade_Type = 3",
-     {"餐饮", "服务业", "王收款", "午餐费用请于月底结清"}, nullptr, {}, 210, 139.7},
-    {"Purchase", 5,
+     {"餐饮", "服务业", "王收款", "午餐费用请于月底结清"},
+     nullptr,
+     {},
+     210,
+     139.7},
+    {"Purchase",
+     5,
      "UPDATE TempInvoice SET UserDTLNO = '2', String10 = 'ID900001', CustomerID = ?, String9 = ?, payee = ?, "
      "Memo1 = ?, Trade_Type = 5",
-     {"农户", "个人", "王收款", "收购小麦"}, nullptr, {}, 210, 139.7},
-    {"ExportGoods", 4,
+     {"农户", "个人", "王收款", "收购小麦"},
+     nullptr,
+     {},
+     210,
+     139.7},
+    {"ExportGoods",
+     4,
      "UPDATE TempInvoice SET FromAddr = ?, ToAddr = ?, BZ = 'EUR', HTNo = 'HT2026', MYFS = 'CIF', "
      "RQ = '2024-05-01', YBF = 1250, CustomerID = ?, String9 = ?, payee = ?, Memo1 = ?, Trade_Type = 4",
      {"上海港", "鹿特丹", "外贸", "茶叶出口", "王收款", "整柜发运"},
-     "UPDATE TempInvoice_Dtl SET Product_NO = 'MK-01' WHERE Item_NO = 0", {}, 241, 177.8},
-    {"MotorVehicle", 6,
+     "UPDATE TempInvoice_Dtl SET Product_NO = 'MK-01' WHERE Item_NO = 0",
+     {},
+     241,
+     177.8},
+    {"MotorVehicle",
+     6,
      "UPDATE TempInvoice SET Customer = ?, CustomerID = '110101199001011234', ToAddr = ?, FromAddr = ?, "
      "HTNo = ?, MYFS = 'HG789', String9 = 'SJ000001', String10 = 'JK000002', StationNO = '11010100', "
      "Trade_Type = 6",
      {"赵六", "越野车", "某牌ABC", "北河"},
      "UPDATE TempInvoice_Dtl SET DtlString1 = 'ENG123', DtlString2 = 'VIN456', DtlString3 = '1.5', "
      "DtlString4 = '5' WHERE Item_NO = 0",
-     {}, 241, 177.8},
-    {"UsedCar", 7,
+     {},
+     241,
+     177.8},
+    {"UsedCar",
+     7,
      "UPDATE TempInvoice SET Memo1 = ?, String1 = ?, String2 = ?, String3 = '13800000001', "
      "CustomerID = '110101199001011234', ToAddr = ?, FromAddr = ?, String10 = '13900000002', "
      "MYFS = '110101198001011111', String14 = ?, String13 = 'DJ001', String12 = 'VIN789', String15 = ?, "
      "HTNo = ?, String9 = ?, Trade_Type = 7",
      {nullptr, "钱七", "北河市西路2号", "孙八", "北河市南路3号", "冀B54321", "小型轿车", "某牌XYZ", "北河车管所"},
-     nullptr, {}, 241, 177.8},
+     nullptr,
+     {},
+     241,
+     177.8},
 };
 
 void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
@@ -82,8 +103,8 @@ std::string UsedCarMemo() {
     s.resize(width, ' ');
     return s;
   };
-  return padded("车况良好", 80) + padded("北河拍卖行", 80) + padded("北河市东路1号", 40) +
-         padded("110101999", 20) + padded("工行北河支行 6222", 50) + padded("010-5555", 20);
+  return padded("车况良好", 80) + padded("北河拍卖行", 80) + padded("北河市东路1号", 40) + padded("110101999", 20) +
+         padded("工行北河支行 6222", 50) + padded("010-5555", 20);
 }
 
 // Texts compared without blanks, dates in one spelling.
@@ -181,9 +202,9 @@ TEST_P(PagePrintFieldsTest, PrintsEveryFieldThePreviewShowsEachInALineOfItsOwn) 
   ASSERT_GT(shown.size(), 10u);
 
   desk::PageLayout layout;
-  ASSERT_EQ(desk::LayoutInvoiceItems(m_dm, c.tradeType, {.curTradeType = c.tradeType, .isTestInvoiceMode = true},
-                                     layout),
-            desk::PrintResult::Ok);
+  ASSERT_EQ(
+      desk::LayoutInvoiceItems(m_dm, c.tradeType, {.curTradeType = c.tradeType, .isTestInvoiceMode = true}, layout),
+      desk::PrintResult::Ok);
   EXPECT_DOUBLE_EQ(layout.pageWidthMm, c.widthMm);
   EXPECT_DOUBLE_EQ(layout.pageLengthMm, c.lengthMm);
   std::vector<QString> printed;

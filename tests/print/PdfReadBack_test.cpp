@@ -51,8 +51,8 @@ std::map<char32_t, int> Characters(const QString& text) {
 std::string Difference(const std::map<char32_t, int>& drawn, const std::map<char32_t, int>& read) {
   std::string out;
   auto note = [&out](char32_t c, int want, int got) {
-    out += QString::fromUcs4(&c, 1).toStdString() + " U+" + QString::number(c, 16).toUpper().toStdString() +
-           " drawn " + std::to_string(want) + ", read " + std::to_string(got) + "\n";
+    out += QString::fromUcs4(&c, 1).toStdString() + " U+" + QString::number(c, 16).toUpper().toStdString() + " drawn " +
+           std::to_string(want) + ", read " + std::to_string(got) + "\n";
   };
   for (const auto& [c, n] : drawn) {
     const auto it = read.find(c);
@@ -179,18 +179,26 @@ struct PageFamily {
 };
 
 const PageFamily kFamilies[] = {
-    {"General", 3, "UPDATE TempInvoice SET CustomerID = ?, String9 = ?, payee = ?, Trade_Type = 3",
+    {"General",
+     3,
+     "UPDATE TempInvoice SET CustomerID = ?, String9 = ?, payee = ?, Trade_Type = 3",
      {"餐饮", "服务业", "王收款"}},
-    {"Purchase", 5, "UPDATE TempInvoice SET UserDTLNO = '2', String10 = 'ID900001', CustomerID = ?, payee = ?",
+    {"Purchase",
+     5,
+     "UPDATE TempInvoice SET UserDTLNO = '2', String10 = 'ID900001', CustomerID = ?, payee = ?",
      {"农户", "王收款"}},
-    {"ExportGoods", 4,
+    {"ExportGoods",
+     4,
      "UPDATE TempInvoice SET FromAddr = ?, ToAddr = ?, BZ = 'EUR', HTNo = 'HT2026', MYFS = 'CIF', "
      "RQ = '2024-05-01', YBF = 1250, payee = ?",
      {"上海港", "鹿特丹", "王收款"}},
-    {"MotorVehicle", 6,
+    {"MotorVehicle",
+     6,
      "UPDATE TempInvoice SET Customer = ?, CustomerID = '110101199001011234', ToAddr = ?, FromAddr = ?, HTNo = ?",
      {"赵六", "越野车", "某牌ABC", "北河"}},
-    {"UsedCar", 7, "UPDATE TempInvoice SET String1 = ?, String2 = ?, String14 = ?, String15 = ?, HTNo = ?",
+    {"UsedCar",
+     7,
+     "UPDATE TempInvoice SET String1 = ?, String2 = ?, String14 = ?, String15 = ?, HTNo = ?",
      {"钱七", "北河市西路2号", "冀B54321", "小型轿车", "某牌XYZ"}},
 };
 
@@ -278,7 +286,8 @@ TEST_P(PdfReadBackTest, ReadsBackEveryCharacterDrawn) {
   ASSERT_GT(want.size(), 10u);
   const QString read = PdfText(pdf);
   EXPECT_EQ(Difference(want, Characters(read)), "")
-      << "faces " << desk::ui::PrintFaces().join(", ").toStdString() << "\n" << read.toStdString();
+      << "faces " << desk::ui::PrintFaces().join(", ").toStdString() << "\n"
+      << read.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, PdfReadBackTest, ::testing::ValuesIn(Documents()),

@@ -28,9 +28,7 @@ class QueryFlowsTest : public RecordDtlTest {
     k7cmd::EncodeDate(y, m, d, t);
     return t;
   }
-  void HoldAt(int y, int m, int d) {
-    SetToday(k7sim::SimDay{year{y} / m / d});
-  }
+  void HoldAt(int y, int m, int d) { SetToday(k7sim::SimDay{year{y} / m / d}); }
 
   std::unique_ptr<desk::DayRecordFlow> m_days;
 };
@@ -155,14 +153,16 @@ TEST_P(QueryFlowsTest, SalesJoinThisMachinesInvoicesAndLeaveVoidedOnesOut) {
   const std::string mac = m_state.taxpayer.MachineNo;
   const std::string day = "2026-12-05 10:00:00";
   auto invoice = [&](const char* no, int kind, const std::string& macNo) {
-    Exec("Insert Into Invoice (Inv_No, Invoice_NO, Invoice_Type, Trade_Type, Invoice_Date, Invoice_Money, MAC_NO) "
-         "Values ('144001100001', ?, ?, 0, ?, 0, ?)",
-         {std::string(no), int64_t{kind}, day, macNo});
+    Exec(
+        "Insert Into Invoice (Inv_No, Invoice_NO, Invoice_Type, Trade_Type, Invoice_Date, Invoice_Money, MAC_NO) "
+        "Values ('144001100001', ?, ?, 0, ?, 0, ?)",
+        {std::string(no), int64_t{kind}, day, macNo});
   };
   auto line = [&](const char* no, int kind, const char* product, const char* name, double qty, int64_t fen) {
-    Exec("Insert Into Invoice_Dtl (Inv_No, Invoice_NO, Invoice_Type, Item_NO, Product_NO, ItemCName, Item_Num, "
-         "Item_Money) Values ('144001100001', ?, ?, 0, ?, ?, ?, ?)",
-         {std::string(no), int64_t{kind}, std::string(product), Gbk(name), qty, fen});
+    Exec(
+        "Insert Into Invoice_Dtl (Inv_No, Invoice_NO, Invoice_Type, Item_NO, Product_NO, ItemCName, Item_Num, "
+        "Item_Money) Values ('144001100001', ?, ?, 0, ?, ?, ?, ?)",
+        {std::string(no), int64_t{kind}, std::string(product), Gbk(name), qty, fen});
   };
   invoice("00000001", 1, mac);
   line("00000001", 1, "P1", "茶", 2, 2000);
@@ -211,15 +211,17 @@ TEST_P(QueryFlowsTest, SalesPrintShowsTheDiscountAndRedLetterAmountsSignedAsTheG
   const std::string mac = m_state.taxpayer.MachineNo;
   const std::string day = "2026-12-05 10:00:00";
   auto invoice = [&](const char* no, int kind) {
-    Exec("Insert Into Invoice (Inv_No, Invoice_NO, Invoice_Type, Trade_Type, Invoice_Date, Invoice_Money, MAC_NO) "
-         "Values ('144001100001', ?, ?, 0, ?, 0, ?)",
-         {std::string(no), int64_t{kind}, day, mac});
+    Exec(
+        "Insert Into Invoice (Inv_No, Invoice_NO, Invoice_Type, Trade_Type, Invoice_Date, Invoice_Money, MAC_NO) "
+        "Values ('144001100001', ?, ?, 0, ?, 0, ?)",
+        {std::string(no), int64_t{kind}, day, mac});
   };
   auto line = [&](const char* no, int kind, int item, const desk::db::Value& product, const char* name, double qty,
                   int64_t fen) {
-    Exec("Insert Into Invoice_Dtl (Inv_No, Invoice_NO, Invoice_Type, Item_NO, Product_NO, ItemCName, Item_Num, "
-         "Item_Money, Invoice_Date) Values ('144001100001', ?, ?, ?, ?, ?, ?, ?, ?)",
-         {std::string(no), int64_t{kind}, int64_t{item}, product, Gbk(name), qty, fen, day});
+    Exec(
+        "Insert Into Invoice_Dtl (Inv_No, Invoice_NO, Invoice_Type, Item_NO, Product_NO, ItemCName, Item_Num, "
+        "Item_Money, Invoice_Date) Values ('144001100001', ?, ?, ?, ?, ?, ?, ?, ?)",
+        {std::string(no), int64_t{kind}, int64_t{item}, product, Gbk(name), qty, fen, day});
   };
   invoice("00000001", 1);  // 2 x 168.00 at 85%: the discount line of -50.40
   line("00000001", 1, 0, std::string("P1"), "茶", 2, 33600);

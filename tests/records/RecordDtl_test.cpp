@@ -192,9 +192,10 @@ TEST_P(RecordDtlTest, TabsFollowTheStoredTradeTypes) {
 TEST_P(RecordDtlTest, FamilyTabsShowTheStoredFamilyFieldsAndLeaveAnUnstoredFreightEmpty) {
   StoreInvoice("144001100001", "00000001", 1, 4, 2);
   StoreInvoice("144001100001", "00000002", 2, 4, 0);
-  Exec("Update Invoice Set YBF = 1234, BZ = 'USD', HTNo = 'HT-9', MYFS = ?, String10 = '91110000', "
-       "Old_Inv_No = '00000007' Where Invoice_NO = '00000001'",
-       {Gbk("一般贸易")});
+  Exec(
+      "Update Invoice Set YBF = 1234, BZ = 'USD', HTNo = 'HT-9', MYFS = ?, String10 = '91110000', "
+      "Old_Inv_No = '00000007' Where Invoice_NO = '00000001'",
+      {Gbk("一般贸易")});
   std::vector<desk::RecordInvoiceRow> rows;
   ASSERT_EQ(m_flow->ListTab(4, rows), 2);
   const desk::RecordTable list = desk::InvoiceListTable(rows);

@@ -12,9 +12,7 @@ namespace {
 
 using k7text::Gbk;
 
-SalesRow Normal(const char* no, const char* name, double qty, int64_t fen) {
-  return {no, Gbk(name), false, qty, fen};
-}
+SalesRow Normal(const char* no, const char* name, double qty, int64_t fen) { return {no, Gbk(name), false, qty, fen}; }
 SalesRow Red(const char* no, const char* name, double qty, int64_t fen) { return {no, Gbk(name), true, qty, fen}; }
 
 TEST(SalesMerge, RedRowJoinsTheNormalLineOnlyWhenNumberAndNameMatch) {
@@ -26,9 +24,7 @@ TEST(SalesMerge, RedRowJoinsTheNormalLineOnlyWhenNumberAndNameMatch) {
       {"normal with red",
        {Normal("P1", "茶", 10, 10000), Red("P1", "茶", 2, -2000)},
        {{"P1", Gbk("茶"), 10, 10000, 2, -2000, 8000}}},
-      {"red only",
-       {Red("P2", "水", 1, -550)},
-       {{"P2", Gbk("水"), 0, 0, 1, -550, -550}}},
+      {"red only", {Red("P2", "水", 1, -550)}, {{"P2", Gbk("水"), 0, 0, 1, -550, -550}}},
       // A second name under one number is a product of its own: its red row
       // does not fold into the first name's line.
       {"two names of one number",
@@ -108,7 +104,14 @@ TEST(Reports, EmptyReportsPrintTheirFrameAndSummary) {
 }
 
 TEST(StubReport, InvoiceWithItsLinesAndKindTextAndLandscapePaper) {
-  StubInvoice inv{"144001135001", "00000007", 2, -2550, "2026-12-16 10:00:00", "1234", Gbk("某公司"), "00000005",
+  StubInvoice inv{"144001135001",
+                  "00000007",
+                  2,
+                  -2550,
+                  "2026-12-16 10:00:00",
+                  "1234",
+                  Gbk("某公司"),
+                  "00000005",
                   {{"01", Gbk("餐费"), 1, -2550}}};
   const auto layout = BuildStubReport({"1", Gbk("某"), "M"}, "r", {inv}, "d");
   EXPECT_DOUBLE_EQ(layout.paperWidthMm, 297);

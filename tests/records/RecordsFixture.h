@@ -36,7 +36,6 @@
 
 namespace k7test {
 
-
 using k7text::Gbk;
 using k7text::GbkToUtf8;
 
@@ -150,13 +149,15 @@ class RecordDtlTest : public k7test::SimCollectorTest {
   // A stored invoice of `tradeType` with `lines` lines, written straight into
   // the main database.
   void StoreInvoice(const std::string& code, const std::string& no, int kind, int tradeType, int lines) {
-    Exec("Insert Into Invoice (Inv_No, Invoice_NO, Invoice_Type, Trade_Type, Invoice_Date, Invoice_Money, Customer) "
-         "Values (?, ?, ?, ?, '2026-12-01 10:00:00', 2550, ?)",
-         {code, no, int64_t{kind}, int64_t{tradeType}, Gbk("某公司")});
+    Exec(
+        "Insert Into Invoice (Inv_No, Invoice_NO, Invoice_Type, Trade_Type, Invoice_Date, Invoice_Money, Customer) "
+        "Values (?, ?, ?, ?, '2026-12-01 10:00:00', 2550, ?)",
+        {code, no, int64_t{kind}, int64_t{tradeType}, Gbk("某公司")});
     for (int i = 0; i < lines; ++i) {
-      Exec("Insert Into Invoice_Dtl (Inv_No, Invoice_NO, Invoice_Type, Item_NO, ItemCName, Item_Money) "
-           "Values (?, ?, ?, ?, ?, 100)",
-           {code, no, int64_t{kind}, int64_t{i}, Gbk("餐费")});
+      Exec(
+          "Insert Into Invoice_Dtl (Inv_No, Invoice_NO, Invoice_Type, Item_NO, ItemCName, Item_Money) "
+          "Values (?, ?, ?, ?, ?, 100)",
+          {code, no, int64_t{kind}, int64_t{i}, Gbk("餐费")});
     }
   }
 

@@ -90,8 +90,8 @@ TEST_P(RecordsFromMenuTest, EveryItemOpensItsFormAndTheRecordsWindowReads) {
   }
   const std::vector<std::string> shown(script.FormsShown().begin() + static_cast<long>(before),
                                        script.FormsShown().end());
-  const std::vector<std::string> expected = {"TFrm_RecordDTL", "TFrm_DayRecord", "TFrm_QueryInvoice",
-                                             "TFrm_QueryDEPT", "TFrm_QueryPLU"};
+  const std::vector<std::string> expected = {"TFrm_RecordDTL", "TFrm_DayRecord", "TFrm_QueryInvoice", "TFrm_QueryDEPT",
+                                             "TFrm_QueryPLU"};
   EXPECT_EQ(shown, expected);
 }
 

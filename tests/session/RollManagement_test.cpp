@@ -557,7 +557,6 @@ TEST_F(RollManagementTest, UnclearSurrenderWithTheRollListUnreadableIsNoSuccess)
   EXPECT_TRUE(row.Is_Over);
 }
 
-
 TEST_F(RollManagementTest, RestoreCountsRollsByCollectorVersion) {
   Hand(kTypedCode, 1, 50);
   Hand(kOtherCode, 101, 150);

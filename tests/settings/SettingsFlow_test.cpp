@@ -26,11 +26,9 @@ TEST(CommSetStart, LinkKindAndPortFromTheSettings) {
     int portIndex;
   } cases[] = {
       {99, "1", ports, 1, false, 0},  // never detected: HID, the port box disabled
-      {1, "3", ports, 1, false, 1},
-      {0, "3", ports, 0, true, 1},
-      {0, "12", ports, 0, true, 2},
-      {0, "7", ports, 0, true, -1},  // not in the list: none
-      {0, "1", ports, 0, true, 0},   // the default: the first port
+      {1, "3", ports, 1, false, 1},  {0, "3", ports, 0, true, 1},
+      {0, "12", ports, 0, true, 2},  {0, "7", ports, 0, true, -1},  // not in the list: none
+      {0, "1", ports, 0, true, 0},                                  // the default: the first port
       {0, "1", {}, 0, true, -1},
   };
   for (const auto& c : cases) {
@@ -201,7 +199,7 @@ TEST(ConnType, ChoiceAndNameByValue) {
     uint8_t value;
     int index;
     const char* name;
-  } cases[] = {{0, 0, 0, "中国电信"}, {0, 1, 0, "联通3G"}, {0, 2, 0, "网络"}, {0, 3, 1, "备用"},
+  } cases[] = {{0, 0, 0, "中国电信"}, {0, 1, 0, "联通3G"},    {0, 2, 0, "网络"}, {0, 3, 1, "备用"},
                {0, 4, -1, "有异常"},  {0, 255, -1, "有异常"}, {-5, 2, -1, ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(int(c.value));

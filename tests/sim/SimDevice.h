@@ -134,15 +134,34 @@ inline constexpr char kStartRollCode[] = "00000000123456789012";
 inline std::string DemoRollCode(int tradeType) {
   const char* paper = "03";
   switch (tradeType & 0x3F) {
-    case 4: case 6: case 7: paper = "02"; break;
-    case 13: paper = "04"; break;
-    case 11: paper = "32"; break;
-    case 2: paper = "34"; break;
-    case 0: paper = "35"; break;
-    case 12: paper = "36"; break;
-    case 14: paper = "41"; break;
-    case 1: paper = "43"; break;
-    default: break;
+    case 4:
+    case 6:
+    case 7:
+      paper = "02";
+      break;
+    case 13:
+      paper = "04";
+      break;
+    case 11:
+      paper = "32";
+      break;
+    case 2:
+      paper = "34";
+      break;
+    case 0:
+      paper = "35";
+      break;
+    case 12:
+      paper = "36";
+      break;
+    case 14:
+      paper = "41";
+      break;
+    case 1:
+      paper = "43";
+      break;
+    default:
+      break;
   }
   return std::string("00000000") + "1440010" + paper + "123";
 }

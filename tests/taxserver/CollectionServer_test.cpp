@@ -122,7 +122,7 @@ TEST(CJRecord, HeadIs278BytesAndLengthAndXorCoverTheBytesSent) {
 
 TEST_F(CollectionServerTest, AnswerInTwoReadsOfThreeAndTenBytesIsWhole) {
   k7sim::CJScript script;
-  script.pieces = {3};  // then the other 10
+  script.pieces = {3};   // then the other 10
   script.dataBytes = 7;  // bytes 3-4 say 12
   sim.Push(script);
   std::string answer;

@@ -543,16 +543,15 @@ TEST_P(AnswerChunksTest, ChunkedAnswerIsJoinedWholeAndACutOneFails) {
   EXPECT_EQ(plain.substr(15, data.size()), data);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Chunks, AnswerChunksTest,
-    testing::Values(ChunkCase{"OneChunk", k7sim::AnswerForm::Chunked, 1, false},
-                    ChunkCase{"TwoChunks", k7sim::AnswerForm::Chunked, 2, false},
-                    ChunkCase{"SevenChunks", k7sim::AnswerForm::Chunked, 7, false},
-                    ChunkCase{"ContentLength", k7sim::AnswerForm::ContentLength, 1, false},
-                    ChunkCase{"OneChunkCut", k7sim::AnswerForm::Chunked, 1, true},
-                    ChunkCase{"SevenChunksCut", k7sim::AnswerForm::Chunked, 7, true},
-                    ChunkCase{"ContentLengthCut", k7sim::AnswerForm::ContentLength, 1, true}),
-    [](const testing::TestParamInfo<ChunkCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Chunks, AnswerChunksTest,
+                         testing::Values(ChunkCase{"OneChunk", k7sim::AnswerForm::Chunked, 1, false},
+                                         ChunkCase{"TwoChunks", k7sim::AnswerForm::Chunked, 2, false},
+                                         ChunkCase{"SevenChunks", k7sim::AnswerForm::Chunked, 7, false},
+                                         ChunkCase{"ContentLength", k7sim::AnswerForm::ContentLength, 1, false},
+                                         ChunkCase{"OneChunkCut", k7sim::AnswerForm::Chunked, 1, true},
+                                         ChunkCase{"SevenChunksCut", k7sim::AnswerForm::Chunked, 7, true},
+                                         ChunkCase{"ContentLengthCut", k7sim::AnswerForm::ContentLength, 1, true}),
+                         [](const testing::TestParamInfo<ChunkCase>& info) { return info.param.name; });
 
 TEST_F(BusinessExchangeTest, CiphertextNotInWholeBlocksGivesMinusOne) {
   sim.Push(k7sim::TaxScript{.cutCiphertext = true});

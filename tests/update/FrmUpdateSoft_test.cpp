@@ -35,8 +35,8 @@ class FrmUpdateSoftTest : public ::testing::Test {
     fs::create_directories(m_backup);
     std::ofstream(m_backup / "usb_tax_app.bin", std::ios::binary) << m_firmware;
     // The description the image came with: line 8 is its digest.
-    std::ofstream(m_backup / "ver.txt", std::ios::binary)
-        << "4.18\r\n10.54\r\n\r\n\r\n\r\n\r\n\r\n\r\n" << k7kit::Md5Hex(m_firmware) << "\r\n\r\n";
+    std::ofstream(m_backup / "ver.txt", std::ios::binary) << "4.18\r\n10.54\r\n\r\n\r\n\r\n\r\n\r\n\r\n"
+                                                          << k7kit::Md5Hex(m_firmware) << "\r\n\r\n";
     std::ofstream(m_dir.Path() / "chosen.BIN", std::ios::binary) << m_firmware;
     k7sim::PlugFakeHid(m_bus);
     m_state.taxpayer.CollectorVersion = "10530000";
@@ -49,8 +49,8 @@ class FrmUpdateSoftTest : public ::testing::Test {
   }
 
   std::unique_ptr<desk::TFrm_UpdateSoft> Form() {
-    auto form = std::make_unique<desk::TFrm_UpdateSoft>(desk::UpdateSoftFlow(
-        m_state, m_update, desk::Settings(m_dir.Path().string()), m_services, m_backup.string()));
+    auto form = std::make_unique<desk::TFrm_UpdateSoft>(
+        desk::UpdateSoftFlow(m_state, m_update, desk::Settings(m_dir.Path().string()), m_services, m_backup.string()));
     form->OpenDialog1 = [this] { return QString::fromStdString((m_dir.Path() / "chosen.BIN").string()); };
     return form;
   }

@@ -98,8 +98,7 @@ class UpdateFlowTest : public ::testing::Test {
 
   // The published description with the package's and firmware's digests.
   void Publish(const std::string& program, const std::string& firmware, const std::string& vital = "",
-               const std::string& must = "", const std::string& programScope = "",
-               const std::string& region = "") {
+               const std::string& must = "", const std::string& programScope = "", const std::string& region = "") {
     Write(m_published / "code.rar", m_package);
     Write(m_published / "usb_tax_app.bin", m_firmware);
     Write(m_published / "ver.txt", program + "\r\n" + firmware + "\r\n" + vital + "\r\n" + must + "\r\n" +
@@ -394,8 +393,7 @@ TEST_F(UpdateFlowTest, ImageWithoutAMatchingDigestIsNotSentByAnyWayAndTheOperato
        "4.18\r\n10.54\r\n\r\n\r\n\r\n\r\n\r\n\r\n" + k7kit::Md5Hex("another image") + "\r\n\r\n",
        "的校验码与升级说明 ver.txt 不符"},
       {"the digest in lower case",
-       "4.18\r\n10.54\r\n\r\n\r\n\r\n\r\n\r\n\r\n" + Lower(k7kit::Md5Hex(m_firmware)) +
-           "\r\n\r\n",
+       "4.18\r\n10.54\r\n\r\n\r\n\r\n\r\n\r\n\r\n" + Lower(k7kit::Md5Hex(m_firmware)) + "\r\n\r\n",
        "的校验码与升级说明 ver.txt 不符"},
   };
   const fs::path image = m_backup / "usb_tax_app.bin";

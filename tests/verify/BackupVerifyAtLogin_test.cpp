@@ -198,8 +198,8 @@ TEST_P(BackupVerifyAtLoginTest, RestoringLoginVerifiesTheBackupOnceAndTheNextLog
       form.BtnOver()->click();
       // Shown, nothing set, the form still open for another press.
       wasClockFailureKeptOpen = Said(script, "读取税控器时钟失败") && !Said(script, "发票验旧成功！") &&
-                                m_collector.Device().taxControl.yjDateTime.empty() &&
-                                BackupFlag("SetYJFlag") == 0 && form.isVisible() && form.BtnOver()->isVisible();
+                                m_collector.Device().taxControl.yjDateTime.empty() && BackupFlag("SetYJFlag") == 0 &&
+                                form.isVisible() && form.BtnOver()->isVisible();
     }
     form.BtnOver()->click();
     return form.result();

@@ -53,9 +53,9 @@ class BackupVerifyFormTest : public VerifyFlowTest {
     desk::CardBackupStore cards(*m_dm);
     ASSERT_EQ(cards.Add(user.CardNo), 1);
     ASSERT_EQ(cards.SetFlag(user.CardNo, desk::CardFlag::SetYJFlag, false), 1);
-    ASSERT_EQ(cards.ModifyVerification(user.CardNo, m_state.taxpayer.BkVerifyDate, m_state.taxpayer.BkVerifyDate,
-                                       false, ""),
-              1);
+    ASSERT_EQ(
+        cards.ModifyVerification(user.CardNo, m_state.taxpayer.BkVerifyDate, m_state.taxpayer.BkVerifyDate, false, ""),
+        1);
   }
 
   static void Activate(QWidget& form) {
@@ -101,8 +101,8 @@ TEST_P(BackupVerifyFormTest, AltFPressesWhicheverOfVerifyAndCompleteIsShown) {
   EXPECT_EQ(m_business.Notices.size(), 1u);
   EXPECT_TRUE(Said(script, "发票验旧成功！"));
   EXPECT_FALSE(m_sim->Device().taxControl.yjDateTime.empty());
-  EXPECT_TRUE(desk::CardBackupStore(*m_dm).ReadFlag(m_state.taxpayer.CurrUserMacTime.CardNo,
-                                                    desk::CardFlag::SetYJFlag));
+  EXPECT_TRUE(
+      desk::CardBackupStore(*m_dm).ReadFlag(m_state.taxpayer.CurrUserMacTime.CardNo, desk::CardFlag::SetYJFlag));
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(form.result(), int(QDialog::Accepted));
 }

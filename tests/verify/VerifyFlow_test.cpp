@@ -127,7 +127,6 @@ TEST_P(VerifyFlowTest, TheSheetPrintsTheValuesAndListsAndNeedsItsLayoutFile) {
   EXPECT_EQ(m_ui.sheetTexts.size(), 1u);
 }
 
-
 // A collector without invoices to verify refuses its summary: the refusal is
 // shown, and nothing is stored, noticed or confirmed.
 TEST_P(VerifyFlowTest, ACollectorWithNothingToVerifyStoresNoticesAndConfirmsNothing) {
@@ -178,11 +177,12 @@ TEST_P(VerifyFlowTest, BackupInvoicesAreUploadedInBatchesPrintedAndCompleted) {
                   {no, user.MacNo, Gbk("某公司"), Gbk("张三")}),
               0)
         << m_dm->BkConnection().LastError().text;
-    ASSERT_GE(m_dm->BkConnection().Exec("Insert Into Invoice_Dtl (Inv_No, Invoice_NO, Invoice_Type, Item_NO, ItemCName, "
-                                        "Item_Num, Item_Price, Item_Money, ItemTaxIndex) Values ('001100000001', ?, 1, "
-                                        "1, ?, 1, 25.5, 2550, '01')",
-                                        {no, Gbk("餐费")}),
-              0);
+    ASSERT_GE(
+        m_dm->BkConnection().Exec("Insert Into Invoice_Dtl (Inv_No, Invoice_NO, Invoice_Type, Item_NO, ItemCName, "
+                                  "Item_Num, Item_Price, Item_Money, ItemTaxIndex) Values ('001100000001', ?, 1, "
+                                  "1, ?, 1, 25.5, 2550, '01')",
+                                  {no, Gbk("餐费")}),
+        0);
   }
   desk::BackupVerifyFlow flow(*m_dm, *m_session, m_business, m_ui, m_dataRoot, m_clock);
   flow.Open();

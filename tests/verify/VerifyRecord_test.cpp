@@ -62,7 +62,12 @@ TEST(VerifyRecord, StoresDecimalNumbersSortedListsAndTheNoticeRolls) {
   // Hexadecimal 0000000A is number 00000010.
   EXPECT_EQ(record.row.InvInfo, "00000010-00000017" + Gbk("、 ") + "00000001-00000002" + Gbk("、 "));
   EXPECT_EQ(record.noticeRolls,
-            "00000000001100000001" "00000010" "00000017" "00000000001100000002" "00000001" "00000002");
+            "00000000001100000001"
+            "00000010"
+            "00000017"
+            "00000000001100000002"
+            "00000001"
+            "00000002");
   // The original beside the red-letter invoice is no entry of its own, and
   // the void after it is not lost.
   ASSERT_EQ(record.entries.size(), 3u);
@@ -81,7 +86,8 @@ TEST(VerifyRecord, ListsShorterThanTheirCountersAreRefusedBeforeStoring) {
   } cases[] = {
       {"roll list short", [](TInvTotData& d) { d.RollCount = "3"; }},
       {"red/void list short", [](TInvTotData& d) { d.InvalidNum = "3"; }},
-      {"list holds fewer voids than counted", [](TInvTotData& d) { d.BeginNo = Entry(0x0F, 2, 5000) + Entry(1, 1, 0) + Entry(2, 1, 0); }},
+      {"list holds fewer voids than counted",
+       [](TInvTotData& d) { d.BeginNo = Entry(0x0F, 2, 5000) + Entry(1, 1, 0) + Entry(2, 1, 0); }},
       {"counter no number", [](TInvTotData& d) { d.InvoiceNum = "5x"; }},
       {"entry not hex", [](TInvTotData& d) { d.BeginNo.replace(0, 2, "ZZ"); }},
   };

@@ -52,9 +52,11 @@ TEST_P(VerifyFlowTest, PicturesOfTheFormsAndSheets) {
   ASSERT_EQ(desk::InvInfoStore(*m_dm).List(false, rows), 1);
   desk::print::ReportDefinition sheet;
   ASSERT_TRUE(desk::BuildVerifySheet(m_dataRoot + desk::kVerifySheetFile,
-                                     desk::SheetValuesOf(m_state, rows[0], 3, false, Gbk("千元版"), m_clock.Now()), sheet));
+                                     desk::SheetValuesOf(m_state, rows[0], 3, false, Gbk("千元版"), m_clock.Now()),
+                                     sheet));
   SavePage(sheet, "VerifySheet.png");
-  SavePage(desk::BuildBackupVerifySheet(desk::SheetValuesOf(m_state, rows[0], 3, true, {}, m_clock.Now())), "BackupVerifySheet.png");
+  SavePage(desk::BuildBackupVerifySheet(desk::SheetValuesOf(m_state, rows[0], 3, true, {}, m_clock.Now())),
+           "BackupVerifySheet.png");
 
   // The restored collector's form over backup invoices.
   const TUserMacTime& user = m_state.taxpayer.CurrUserMacTime;

@@ -137,8 +137,8 @@ TFrm_BackUp::TFrm_BackUp(const FormServices& services, QWidget* parent) : QDialo
   restoreRow->addWidget(RestoreSetEdit, 1);
   restoreRow->addWidget(RestoreSetButton);
   restoreLayout->addLayout(restoreRow);
-  auto* restoreNote =
-      new QLabel(U("    如果备份文件是放在软盘上，在有多张软盘的情况下,你需要首先插入最后一张软盘到驱动器。"), RestoreSheet);
+  auto* restoreNote = new QLabel(
+      U("    如果备份文件是放在软盘上，在有多张软盘的情况下,你需要首先插入最后一张软盘到驱动器。"), RestoreSheet);
   restoreNote->setWordWrap(true);
   restoreLayout->addWidget(restoreNote);
   restoreLayout->addStretch();
@@ -302,8 +302,8 @@ bool TFrm_BackUp::TakeTypedFolder() {
 }
 
 void TFrm_BackUp::RestoreSetButtonClick() {
-  const QString file = QFileDialog::getOpenFileName(this, U("打开"), BackupLocationEdit->text() + "/Backup",
-                                                    "*.zip (*.zip *.ZIP)");
+  const QString file =
+      QFileDialog::getOpenFileName(this, U("打开"), BackupLocationEdit->text() + "/Backup", "*.zip (*.zip *.ZIP)");
   if (!file.isEmpty()) RestoreSetEdit->setText(file);
 }
 

@@ -7,7 +7,6 @@
 #include <QStorageInfo>
 #include <QVBoxLayout>
 
-
 namespace desk {
 
 namespace {

@@ -477,8 +477,8 @@ void TFrm_BatchInv::EndOfRun() {
 
 void TFrm_BatchInv::LockForRun(bool isRunning) {
   m_isRunning = isRunning;
-  for (QWidget* w : std::initializer_list<QWidget*>{BtnLoadRecord, FlatButton2, BtnClose, DBNavigator1, CheckBox1,
-                                                     SpinEdit1})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{BtnLoadRecord, FlatButton2, BtnClose, DBNavigator1, CheckBox1, SpinEdit1})
     w->setEnabled(!isRunning);
   BtnPrint->setEnabled(!isRunning && m_run != nullptr);
   FlatButton3->setEnabled(!isRunning && m_run != nullptr);

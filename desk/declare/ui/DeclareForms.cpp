@@ -186,7 +186,8 @@ TFrm_ReportTax::TFrm_ReportTax(const FormServices& services, DeclareCollector* c
   setWindowTitle(U("申报"));
   resize(860, 560);
   m_ui = std::make_unique<FormDeclareUi>(this, m_services.OpenForm, 560, 560, nullptr);
-  m_flow = std::make_unique<DeclareHubFlow>(*m_services.State, *m_services.Dm, *m_ui, DeclareServicesOf(m_services, collector));
+  m_flow = std::make_unique<DeclareHubFlow>(*m_services.State, *m_services.Dm, *m_ui,
+                                            DeclareServicesOf(m_services, collector));
 
   auto* layout = new QVBoxLayout(this);
   dxDBGrid1 = new QTableWidget(0, 8, this);
@@ -238,7 +239,8 @@ TFrm_ReportTax::TFrm_ReportTax(const FormServices& services, DeclareCollector* c
   BtnReportTax->setToolTip(U("此操作将把报税期内的明细数据，日交易数据，汇总数据等申报到税局"));
   BtnReprotDtl->setToolTip(U("此操作将把期间内的明细数据申报到税局"));
   BtnReprotMonth->setToolTip(U("此操作将把到月底的明细数据，日交易数据，汇总数据等申报到税局"));
-  for (QPushButton* b : {BtnReadData, FlatButton3, BtnYanjiu, BtnReportTax, BtnReprotMonth, BtnReprotDtl, BtnPrt, BtnClose})
+  for (QPushButton* b :
+       {BtnReadData, FlatButton3, BtnYanjiu, BtnReportTax, BtnReprotMonth, BtnReprotDtl, BtnPrt, BtnClose})
     buttons->addWidget(b);
   layout->addLayout(buttons);
   if (m_services.State->window.HideReportPrint) {
@@ -340,9 +342,13 @@ void TFrm_ReportTax::Reload() {
     dxDBGrid1->setRowCount(static_cast<int>(m_rows.size()));
     for (size_t i = 0; i < m_rows.size(); ++i) {
       const PeriodReportRow& r = m_rows[i];
-      const QStringList cells = {Gq(r.BeginDate), Gq(r.EndDate), QString::number(r.InvoiceNum),
-                                 Gq(FenText(r.InvoiceMoneyFen)), QString::number(r.RetreatNum),
-                                 Gq(FenText(r.RetreatMoneyFen)), QString::number(r.InvalidNum),
+      const QStringList cells = {Gq(r.BeginDate),
+                                 Gq(r.EndDate),
+                                 QString::number(r.InvoiceNum),
+                                 Gq(FenText(r.InvoiceMoneyFen)),
+                                 QString::number(r.RetreatNum),
+                                 Gq(FenText(r.RetreatMoneyFen)),
+                                 QString::number(r.InvalidNum),
                                  QString::number(r.Status)};
       for (int c = 0; c < cells.size(); ++c) dxDBGrid1->setItem(static_cast<int>(i), c, new QTableWidgetItem(cells[c]));
       counts[0] += r.InvoiceNum;
@@ -377,15 +383,17 @@ void TFrm_ReportTax::ShowLinesOf(int row) {
   int64_t lineMoney[2] = {0, 0};
   for (size_t d = 0; d < lines.size(); ++d) {
     const DeclareTaxLine& l = lines[d];
-    const QStringList line = {Gq(begin), Gq(end), Gq(l.TaxItemIndex), Gq(l.ItemCName),
-                              Gq(FenText(l.InvoiceMoneyFen)), Gq(FenText(l.RetreatMoneyFen))};
+    const QStringList line = {Gq(begin),
+                              Gq(end),
+                              Gq(l.TaxItemIndex),
+                              Gq(l.ItemCName),
+                              Gq(FenText(l.InvoiceMoneyFen)),
+                              Gq(FenText(l.RetreatMoneyFen))};
     for (int c = 0; c < line.size(); ++c) dxDBGrid2->setItem(static_cast<int>(d), c, new QTableWidgetItem(line[c]));
     lineMoney[0] += l.InvoiceMoneyFen;
     lineMoney[1] += l.RetreatMoneyFen;
   }
-  m_footer2->setText(U("合计：发票金额 %1  退票金额 %2")
-                         .arg(Gq(FenText(lineMoney[0])))
-                         .arg(Gq(FenText(lineMoney[1]))));
+  m_footer2->setText(U("合计：发票金额 %1  退票金额 %2").arg(Gq(FenText(lineMoney[0]))).arg(Gq(FenText(lineMoney[1]))));
 }
 
 void TFrm_ReportTax::FlatButton3Click() {
@@ -435,7 +443,8 @@ TFrm_ReportAll::TFrm_ReportAll(const FormServices& services, DeclareCollector* c
   QPushButton* BtnClose = nullptr;
   CommandRow(this, layout, {{&BtnReportAll, "BtnReportAll", "数据申报[&D]"}, {&BtnClose, "BtnClose", "关闭[&C]"}});
   m_ui = std::make_unique<FormDeclareUi>(this, m_services.OpenForm, 300, 380, animation);
-  m_flow = std::make_unique<PeriodDeclareFlow>(*m_services.State, *m_services.Dm, *m_ui, DeclareServicesOf(m_services, collector));
+  m_flow = std::make_unique<PeriodDeclareFlow>(*m_services.State, *m_services.Dm, *m_ui,
+                                               DeclareServicesOf(m_services, collector));
   Connect(BtnReportAll, [this] {
     lbState->clear();
     repaint();
@@ -499,11 +508,14 @@ TFrm_ReportDtl::TFrm_ReportDtl(const FormServices& services, DeclareCollector* c
   QPushButton* BtnClose = nullptr;
   CommandRow(this, layout, {{&BtnReportDtl, "BtnReportDtl", "明细上传[&D]"}, {&BtnClose, "BtnClose", "关闭[&C]"}});
   m_ui = std::make_unique<FormDeclareUi>(this, m_services.OpenForm, 315, 380, animation);
-  m_flow = std::make_unique<DetailDeclareFlow>(*m_services.State, *m_services.Dm, *m_ui, DeclareServicesOf(m_services, collector));
+  m_flow = std::make_unique<DetailDeclareFlow>(*m_services.State, *m_services.Dm, *m_ui,
+                                               DeclareServicesOf(m_services, collector));
   Connect(BtnIP, [this] { m_ui->OpenForm(kFormCJFWQIP); });
   Connect(BtnReportDtl, [this] {
     const int id = m_targets->checkedId();
-    const DetailTarget t = id == 1 ? DetailTarget::CollectionServer : id == 2 ? DetailTarget::Both : DetailTarget::TaxServer;
+    const DetailTarget t = id == 1   ? DetailTarget::CollectionServer
+                           : id == 2 ? DetailTarget::Both
+                                     : DetailTarget::TaxServer;
     m_flow->Declare(FromQDate(edbeginDate->date()), FromQDate(edEndDate->date()), t);
   });
   connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
@@ -615,7 +627,8 @@ TFrm_ControlOver::TFrm_ControlOver(const FormServices& services, DeclareCollecto
   QPushButton* BtnClose = nullptr;
   CommandRow(this, layout, {{&BtnReportAll, "BtnReportAll", "完税[&D]"}, {&BtnClose, "BtnClose", "关闭[&C]"}});
   m_ui = std::make_unique<FormDeclareUi>(this, m_services.OpenForm, 300, 380, animation);
-  m_flow = std::make_unique<TaxCompletionFlow>(*m_services.State, *m_services.Dm, *m_ui, DeclareServicesOf(m_services, collector));
+  m_flow = std::make_unique<TaxCompletionFlow>(*m_services.State, *m_services.Dm, *m_ui,
+                                               DeclareServicesOf(m_services, collector));
   Connect(BtnReportAll, [this] { m_flow->Complete(m_network->isChecked()); });
   connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -655,7 +668,8 @@ TFrm_CheckCard::TFrm_CheckCard(const FormServices& services, DeclareCollector* c
   QPushButton* btnCancel = nullptr;
   CommandRow(this, layout, {{&btnOk, "btnOk", "确定[&O]"}, {&btnCancel, "btnCancel", "关闭[&C]"}});
   m_ui = std::make_unique<FormDeclareUi>(this, m_services.OpenForm, 239, 315, animation);
-  m_flow = std::make_unique<AuditCardFlow>(*m_services.State, *m_services.Dm, *m_ui, DeclareServicesOf(m_services, collector));
+  m_flow = std::make_unique<AuditCardFlow>(*m_services.State, *m_services.Dm, *m_ui,
+                                           DeclareServicesOf(m_services, collector));
   Connect(btnOk, [this] { BtnOkClick(); });
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   for (QDateEdit* edit : {StartDate, EndDate}) {
@@ -680,8 +694,7 @@ void TFrm_CheckCard::FormShow() {
 }
 
 void TFrm_CheckCard::BtnOkClick() {
-  if (m_flow->Write(FromQDate(StartDate->date()), FromQDate(EndDate->date()),
-                    ui::QStringToGbk(edUserPin->text()))) {
+  if (m_flow->Write(FromQDate(StartDate->date()), FromQDate(EndDate->date()), ui::QStringToGbk(edUserPin->text()))) {
     accept();
   }
 }

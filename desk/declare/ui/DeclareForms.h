@@ -43,8 +43,8 @@ void RegisterDeclareForms(DeclareFormRegistry& forms, const FormServices& servic
 // The DeclareUi of the forms: boxes through the seam, forms by name.
 class FormDeclareUi : public DeclareUi {
  public:
-  FormDeclareUi(QDialog* form, std::function<bool(const std::string&)> openForm, int normalHeight,
-                int workingHeight, QProgressBar* animation);
+  FormDeclareUi(QDialog* form, std::function<bool(const std::string&)> openForm, int normalHeight, int workingHeight,
+                QProgressBar* animation);
   void Warn(const std::string& textGbk) override;
   void Inform(const std::string& textGbk) override;
   void WarnBox(const std::string& textGbk) override;

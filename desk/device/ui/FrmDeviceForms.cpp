@@ -124,10 +124,10 @@ TFrm_Test::TFrm_Test(const FormServices& services, QWidget* parent)
   PanelSize->setObjectName("PanelSize");
   auto* grid = new QGridLayout(PanelSize);
   static const char* const kRows[8][3] = {
-      {"电子存根已用空间", "edDtlUse", "字节"},   {"电子存根剩余空间", "edDtlSize", "字节"},
-      {"发票卷已用卷数", "edInvUse", "卷"},       {"发票卷剩余可用卷数", "edInvSize", "卷"},
-      {"日记录已用天数", "edDayUse", "天"},       {"日记录剩余可用天数", "edDaySize", "天"},
-      {"申报数据已用期数", "edRepUse", "期"},     {"申报数据剩余可用期数", "edRepSize", "期"}};
+      {"电子存根已用空间", "edDtlUse", "字节"}, {"电子存根剩余空间", "edDtlSize", "字节"},
+      {"发票卷已用卷数", "edInvUse", "卷"},     {"发票卷剩余可用卷数", "edInvSize", "卷"},
+      {"日记录已用天数", "edDayUse", "天"},     {"日记录剩余可用天数", "edDaySize", "天"},
+      {"申报数据已用期数", "edRepUse", "期"},   {"申报数据剩余可用期数", "edRepSize", "期"}};
   for (int r = 0; r < 8; ++r) {
     boxes[static_cast<size_t>(r)] = new QLineEdit(PanelSize);
     boxes[static_cast<size_t>(r)]->setObjectName(kRows[r][1]);

@@ -208,9 +208,7 @@ TFrm_TempTest::TFrm_TempTest(const FormServices& services, QWidget* parent)
   connect(Button18, &QPushButton::clicked, this, [this] { reject(); });
 }
 
-RunInput TFrm_TempTest::Input() const {
-  return {Gbk(edInvRoll), Gbk(edNo), Gbk(edendno), Gbk(Edit5), Gbk(Edit4)};
-}
+RunInput TFrm_TempTest::Input() const { return {Gbk(edInvRoll), Gbk(edNo), Gbk(edendno), Gbk(Edit5), Gbk(Edit4)}; }
 
 void TFrm_TempTest::BtnReadTaxItemClick() {
   std::vector<std::string> lines;

@@ -91,8 +91,7 @@ TFrm_userInfo::TFrm_userInfo(const FormServices& services, QWidget* parent)
   connect(BtnClose, &QPushButton::clicked, this, [this] { reject(); });
   connect(BtnUpdateCtl, &QPushButton::clicked, this, [this] { BtnUpdateCtlClick(); });
   connect(BtnRename, &QPushButton::clicked, this, [this] { BtnRenameClick(); });
-  connect(BtnGetUserInfo, &QPushButton::clicked, this,
-          [this] { BtnGetUserInfoClick(); });
+  connect(BtnGetUserInfo, &QPushButton::clicked, this, [this] { BtnGetUserInfoClick(); });
 }
 
 void TFrm_userInfo::showEvent(QShowEvent* event) {
@@ -108,8 +107,8 @@ void TFrm_userInfo::done(int result) {
 }
 
 void TFrm_userInfo::ClearCardFields() {
-  for (QLineEdit* e : {edCardMacNO, edAppStartDate, edAppEffectDate, edCompNo, edCardTaxNO, edCompName, edStationNO,
-                       edNextTaxDate})
+  for (QLineEdit* e :
+       {edCardMacNO, edAppStartDate, edAppEffectDate, edCompNo, edCardTaxNO, edCompName, edStationNO, edNextTaxDate})
     e->clear();
 }
 

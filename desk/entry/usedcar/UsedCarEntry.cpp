@@ -90,8 +90,8 @@ StagedColumns UsedCarPrintColumns(const TrecordIn& record, const std::string& st
   TakeHeadDBCS(30, rest, head1);
   TakeHeadDBCS(30, rest, head2);
   StagedUsedCarPrint print;
-  print.parties = {head1,       head2,         inv.EscBuyerName, inv.EscBuyerAddr, inv.EscBuyerTel,
-                   p.CompTel,   p.CompAccount, p.CompBank,       p.CompAddr};
+  print.parties = {head1,     head2,         inv.EscBuyerName, inv.EscBuyerAddr, inv.EscBuyerTel,
+                   p.CompTel, p.CompAccount, p.CompBank,       p.CompAddr};
   print.marketName = inv.EscMarketName;
   print.marketAddr = inv.EscMarketAddr;
   print.marketTaxNo = inv.EscMarketTaxNo;

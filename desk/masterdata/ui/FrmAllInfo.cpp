@@ -43,10 +43,12 @@ TFrm_AllInfo::TFrm_AllInfo(const FormServices& services, QWidget* parent)
   AddList(EditedList::VehicleModels, "厂牌型号信息", {{kSingleText, "厂牌型号"}}, true);
   AddList(EditedList::VehicleTypes, "车辆类型信息", {{kSingleText, "车辆类型"}}, true);
   AddList(EditedList::Origins, "产地信息", {{kSingleText, "产地信息"}}, true);
-  List& buyers = AddList(
-      EditedList::Buyers, "购货单位(人)信息",
-      {{kBuyerName, "单位(个人)名称"}, {kBuyerId, "身份证号码/组织机构代码"}, {kBuyerAddress, "地址"}, {kBuyerPhone, "电话"}},
-      true);
+  List& buyers = AddList(EditedList::Buyers, "购货单位(人)信息",
+                         {{kBuyerName, "单位(个人)名称"},
+                          {kBuyerId, "身份证号码/组织机构代码"},
+                          {kBuyerAddress, "地址"},
+                          {kBuyerPhone, "电话"}},
+                         true);
   List& seller = AddList(EditedList::Seller, "销货单位信息",
                          {{kSellerTaxNo, "纳税识别号"},
                           {kSellerName, "纳税人名称"},
@@ -69,8 +71,7 @@ TFrm_AllInfo::TFrm_AllInfo(const FormServices& services, QWidget* parent)
 
   // The seller's number, name and tax office come from the card: shown only.
   for (Field& field : seller.fields) {
-    field.isReadOnly =
-        field.column == kSellerTaxNo || field.column == kSellerName || field.column == kSellerOfficeCode;
+    field.isReadOnly = field.column == kSellerTaxNo || field.column == kSellerName || field.column == kSellerOfficeCode;
     if (field.column == kSellerLevyRate) {
       DBEdit9 = field.edit;
       DBEdit9->setObjectName("DBEdit9");
@@ -389,8 +390,7 @@ void TFrm_AllInfo::BtnEditClick() {
 
 void TFrm_AllInfo::BtnDeleteClick() {
   SelectCurrentList();
-  if (!m_current || !m_current->data || m_current->id == EditedList::Seller || m_current->data->RowCount() == 0)
-    return;
+  if (!m_current || !m_current->data || m_current->id == EditedList::Seller || m_current->data->RowCount() == 0) return;
   if (ui::ShowMessage(k7text::Gbk("确认删除当前记录吗？"), ui::Buttons::OkCancel, k7text::Gbk("确认"),
                       ui::Icon::Question) == ui::Answer::Ok) {
     // The data module asks once more before a row of these lists goes.

@@ -17,8 +17,8 @@ namespace {
 // The face the forms were designed with, then the faces the set-up installs:
 // those whose PDF text reads back as they are first (they need no copy),
 // then the Song face before the Hei face.
-const QStringList kFaces = {QString::fromUtf8("宋体"), "SimSun",           "WenQuanYi Micro Hei",
-                            "WenQuanYi Zen Hei",       "Noto Serif CJK SC", "Noto Sans CJK SC"};
+const QStringList kFaces = {QString::fromUtf8("宋体"), "SimSun",          "WenQuanYi Micro Hei", "WenQuanYi Zen Hei",
+                            "Noto Serif CJK SC",       "Noto Sans CJK SC"};
 
 QRawFont RawFace(const QString& family, bool isBold) {
   QFont font(family);
@@ -46,9 +46,10 @@ QString RegisterCopy(const QString& family) {
       return std::string_view(data.constData(), static_cast<size_t>(data.size()));
     };
     const std::string data = print::ReadableFaceCopy(table, copy.toStdString(), isBold ? "Bold" : "Regular");
-    const int id = data.empty() ? -1
-                                : QFontDatabase::addApplicationFontFromData(
-                                      QByteArray(data.data(), static_cast<qsizetype>(data.size())));
+    const int id =
+        data.empty()
+            ? -1
+            : QFontDatabase::addApplicationFontFromData(QByteArray(data.data(), static_cast<qsizetype>(data.size())));
     if (id < 0 && !isBold) return {};
   }
   return copy;

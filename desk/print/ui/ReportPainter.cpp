@@ -74,8 +74,8 @@ PrintResult WriteReportPdf(const ReportLayout& layout, const QString& pdfPath) {
   return PrintReport(printer, layout);
 }
 
-PrintResult PrintReportOnCurrentPrinter(const std::string& dataRoot, const ReportLayout& layout,
-                                        const QString& jobName, QString* pdfPath) {
+PrintResult PrintReportOnCurrentPrinter(const std::string& dataRoot, const ReportLayout& layout, const QString& jobName,
+                                        QString* pdfPath) {
   auto printer = desk::ui::OpenCurrentPagePrinter(dataRoot, jobName, pdfPath);
   if (!printer) return PrintResult::NoPrinter;
   return PrintReport(*printer, layout);

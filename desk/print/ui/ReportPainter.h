@@ -29,8 +29,8 @@ PrintResult WriteReportPdf(const ReportLayout& layout, const QString& pdfPath);
 
 // Prints on the current page printer; where the PDF printer wrote the report
 // goes to `pdfPath` when given. NoPrinter when there is no printer.
-PrintResult PrintReportOnCurrentPrinter(const std::string& dataRoot, const ReportLayout& layout,
-                                        const QString& jobName, QString* pdfPath = nullptr);
+PrintResult PrintReportOnCurrentPrinter(const std::string& dataRoot, const ReportLayout& layout, const QString& jobName,
+                                        QString* pdfPath = nullptr);
 
 // One page as a white image at `dpi` (an empty image for a page that does not
 // exist).

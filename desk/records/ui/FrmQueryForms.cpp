@@ -114,7 +114,8 @@ TFrm_DayRecord::TFrm_DayRecord(const FormServices& services, QWidget* parent)
   layout->addWidget(m_itemsGrid, 1);
   layout->addWidget(m_itemSums);
 
-  connect(BtnDayRecord, &QPushButton::clicked, this, [this] { ui::RunRecordsGuarded([this] { BtnDayRecordClick(); }); });
+  connect(BtnDayRecord, &QPushButton::clicked, this,
+          [this] { ui::RunRecordsGuarded([this] { BtnDayRecordClick(); }); });
   connect(print, &QPushButton::clicked, this, [this] { ui::RunRecordsGuarded([this] { FlatButton1Click(); }); });
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
   // The start box loses its focus also while the form is being destroyed,
@@ -213,9 +214,8 @@ TFrm_QueryInvoice::TFrm_QueryInvoice(const FormServices& services, QWidget* pare
   connect(edBeginNo, &QLineEdit::editingFinished, this, [this] {
     edBeginNo->setText(ui::GbkToQString(QueryInvoiceFlow::NormaliseBeginNo(ui::QStringToGbk(edBeginNo->text()))));
   });
-  connect(edInv_No, &QLineEdit::editingFinished, this, [this] {
-    edInv_No->setText(ui::GbkToQString(m_flow.NormaliseInvCode(ui::QStringToGbk(edInv_No->text()))));
-  });
+  connect(edInv_No, &QLineEdit::editingFinished, this,
+          [this] { edInv_No->setText(ui::GbkToQString(m_flow.NormaliseInvCode(ui::QStringToGbk(edInv_No->text())))); });
   FormShow();
 }
 

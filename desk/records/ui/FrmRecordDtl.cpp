@@ -243,11 +243,13 @@ TFrm_RecordDTL::TFrm_RecordDTL(const FormServices& services, QWidget* parent)
   layout->addWidget(m_pages, 1);
 
   connect(m_byDates, &QRadioButton::toggled, this, [this] { rdGetTypeClick(); });
-  connect(BtnDayRecord, &QPushButton::clicked, this, [this] { ui::RunRecordsGuarded([this] { BtnDayRecordClick(); }); });
+  connect(BtnDayRecord, &QPushButton::clicked, this,
+          [this] { ui::RunRecordsGuarded([this] { BtnDayRecordClick(); }); });
   connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
   connect(FlatButton1, &QPushButton::clicked, this, [this] { ui::RunRecordsGuarded([this] { FlatButton1Click(); }); });
   connect(FlatButton2, &QPushButton::clicked, this, [this] { ui::RunRecordsGuarded([this] { FlatButton2Click(); }); });
-  connect(BtnReprotDtl, &QPushButton::clicked, this, [this] { ui::RunRecordsGuarded([this] { BtnReprotDtlClick(); }); });
+  connect(BtnReprotDtl, &QPushButton::clicked, this,
+          [this] { ui::RunRecordsGuarded([this] { BtnReprotDtlClick(); }); });
   // A hidden button's accelerator still prints the stub report.
   auto* stub = new QShortcut(QKeySequence("Alt+P"), this);
   connect(stub, &QShortcut::activated, this, [this] { ui::RunRecordsGuarded([this] { FlatButton1Click(); }); });
@@ -256,12 +258,10 @@ TFrm_RecordDTL::TFrm_RecordDTL(const FormServices& services, QWidget* parent)
     edStartNo->setText(ui::GbkToQString(NormaliseStartNo(ui::QStringToGbk(edStartNo->text()), m_ui)));
     edEndNo->setText(edStartNo->text());
   });
-  connect(edEndNo, &QLineEdit::editingFinished, this, [this] {
-    edEndNo->setText(ui::GbkToQString(NormaliseEndNo(ui::QStringToGbk(edEndNo->text()), m_ui)));
-  });
-  connect(edInv_no, &QLineEdit::editingFinished, this, [this] {
-    edInv_no->setText(ui::GbkToQString(NormaliseInvCode(ui::QStringToGbk(edInv_no->text()), m_ui)));
-  });
+  connect(edEndNo, &QLineEdit::editingFinished, this,
+          [this] { edEndNo->setText(ui::GbkToQString(NormaliseEndNo(ui::QStringToGbk(edEndNo->text()), m_ui))); });
+  connect(edInv_no, &QLineEdit::editingFinished, this,
+          [this] { edInv_no->setText(ui::GbkToQString(NormaliseInvCode(ui::QStringToGbk(edInv_no->text()), m_ui))); });
 }
 
 TFrm_RecordDTL::~TFrm_RecordDTL() = default;
@@ -282,7 +282,8 @@ void TFrm_RecordDTL::BuildTab(Tab& tab, const char* objectName, const char* capt
           [grid = tab.grid, menu](const QPoint& at) { menu->popup(grid->viewport()->mapToGlobal(at)); });
   // The export-goods grid reprints only through the menu.
   if (TradeTypeProfileOf(tab.tradeType).family != InvoiceFamily::ExportGoods) {
-    connect(tab.grid, &QTableView::doubleClicked, this, [this] { ui::RunRecordsGuarded([this] { N_RePrintClick(); }); });
+    connect(tab.grid, &QTableView::doubleClicked, this,
+            [this] { ui::RunRecordsGuarded([this] { N_RePrintClick(); }); });
   }
   if (lineGridName == nullptr) {
     box->addWidget(tab.grid);

@@ -41,7 +41,8 @@ void TFrm_RecordDTL::FlatButton2Click() {
     std::vector<std::vector<std::string>> rows;
     for (int r = 0; r < model->rowCount(); ++r) {
       std::vector<std::string> texts;
-      for (int c : shown) texts.push_back(ui::QStringToGbk(model->data(model->index(r, c), Qt::DisplayRole).toString()));
+      for (int c : shown)
+        texts.push_back(ui::QStringToGbk(model->data(model->index(r, c), Qt::DisplayRole).toString()));
       rows.push_back(std::move(texts));
     }
     sheet = BuildGridSheet(captions, rows);

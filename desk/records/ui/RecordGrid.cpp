@@ -47,7 +47,8 @@ QVariant RecordGridModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant RecordGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return QAbstractTableModel::headerData(section, orientation, role);
+  if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+    return QAbstractTableModel::headerData(section, orientation, role);
   if (section < 0 || section >= static_cast<int>(m_captions.size())) return {};
   return m_captions[static_cast<size_t>(section)];
 }

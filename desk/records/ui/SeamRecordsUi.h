@@ -20,7 +20,8 @@ namespace desk::ui {
 
 class SeamRecordsUi : public RecordsUi {
  public:
-  SeamRecordsUi(TDm_Tax& dm, SessionState& state, std::string dataRoot) : m_dm(dm), m_state(state), m_dataRoot(std::move(dataRoot)) {}
+  SeamRecordsUi(TDm_Tax& dm, SessionState& state, std::string dataRoot)
+      : m_dm(dm), m_state(state), m_dataRoot(std::move(dataRoot)) {}
 
   void Warn(const std::string& textGbk, const std::string& captionGbk = {}) override;
   void Inform(const std::string& textGbk, const std::string& captionGbk) override;

@@ -189,8 +189,7 @@ void RegisterUpdateForms(FormRegistry& forms, const FormServices& services) {
   forms["TFrm_UpdateSoft"] = [state = services.State, update = services.Update, dataRoot = services.DataRoot,
                               calls = services.UpdateCalls ? *services.UpdateCalls : UpdateServices{},
                               backupRoot = services.BackupRoot]() -> std::unique_ptr<QDialog> {
-    return std::make_unique<TFrm_UpdateSoft>(
-        UpdateSoftFlow(*state, *update, Settings(dataRoot), calls, backupRoot));
+    return std::make_unique<TFrm_UpdateSoft>(UpdateSoftFlow(*state, *update, Settings(dataRoot), calls, backupRoot));
   };
 }
 

@@ -190,7 +190,8 @@ void TFrm_InvInfo::N_RePrintClick() {
 TFrm_BKInvInfo::TFrm_BKInvInfo(const FormServices& services, QWidget* parent)
     : QDialog(parent),
       m_ui(services.DataRoot),
-      m_flow(*services.Dm, *services.Session, *services.Business, m_ui, services.DataRoot, ClockOrHost(services.Clock)) {
+      m_flow(*services.Dm, *services.Session, *services.Business, m_ui, services.DataRoot,
+             ClockOrHost(services.Clock)) {
   setObjectName("TFrm_BKInvInfo");
   setWindowTitle(QString::fromUtf8("发票验旧"));
   auto* layout = new QVBoxLayout(this);

@@ -50,4 +50,3 @@ int PortCheck(uint8_t Cmd, std::string& Frame, std::string& Answer) {
     return 0;
   });
 }
-

@@ -66,8 +66,8 @@ class SerialIo : public LinkIo {
     // appending to what has arrived.
     int reads = slowFirst ? 3 : 1;
     for (int i = 0; i < reads && !HasWholePart(buffer); ++i) {
-      long n = m_port.Read(buffer, kSerialBufferBytes - std::min(buffer.size(), kSerialBufferBytes),
-                           kReadIntervalMs, m_timeOutMs, HasWholePart);
+      long n = m_port.Read(buffer, kSerialBufferBytes - std::min(buffer.size(), kSerialBufferBytes), kReadIntervalMs,
+                           m_timeOutMs, HasWholePart);
       if (n < 0) return -5;
       if (HasWholePart(buffer) || buffer.size() >= kSerialBufferBytes) break;
       if (i + 1 < reads) Pause10ms();

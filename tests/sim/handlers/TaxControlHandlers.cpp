@@ -234,12 +234,12 @@ struct FieldSpan {
   size_t bytes;
 };
 constexpr FieldSpan kPeriodReportLayout[kReportFieldCount] = {
-    {0, 8},   {8, 4},   {12, 4},  {16, 4}, {20, 2}, {22, 2},  {24, 6},
-    {30, 24}, {54, 24}, {78, 4},  {82, 4}, {86, 1}, {87, 128},
+    {0, 8},   {8, 4},   {12, 4}, {16, 4}, {20, 2}, {22, 2},   {24, 6},
+    {30, 24}, {54, 24}, {78, 4}, {82, 4}, {86, 1}, {87, 128},
 };
 constexpr FieldSpan kNetDeclarationLayout[kReportFieldCount] = {
-    {1, 8},   {9, 4},   {13, 4},  {17, 4}, {21, 2}, {23, 2},  {25, 6},
-    {31, 24}, {55, 24}, {79, 4},  {83, 4}, {87, 1}, {88, 128},
+    {1, 8},   {9, 4},   {13, 4}, {17, 4}, {21, 2}, {23, 2},   {25, 6},
+    {31, 24}, {55, 24}, {79, 4}, {83, 4}, {87, 1}, {88, 128},
 };
 constexpr char kNetDeclarationLead = '\x01';
 
@@ -258,10 +258,18 @@ SimPeriodReport BuildReport(const SimTaxControlState& s, SimDay begin, SimDay en
   Totals t = Summarise(s, begin, end);
   const std::string items = ItemBlock(t);
   std::string values[kReportFieldCount] = {
-      Be(s.reports.size() + 1, 8), BcdDay(begin),          BcdDay(end),
-      Be(t.counts[0], 4),          Be(t.counts[1], 2),     Be(t.counts[2], 2),
-      items.substr(0, 6),          items.substr(6, 24),    items.substr(30, 24),
-      Be(t.normalFen, 4),          Be(t.redFen, 4),        std::string(1, '\0'),
+      Be(s.reports.size() + 1, 8),
+      BcdDay(begin),
+      BcdDay(end),
+      Be(t.counts[0], 4),
+      Be(t.counts[1], 2),
+      Be(t.counts[2], 2),
+      items.substr(0, 6),
+      items.substr(6, 24),
+      items.substr(30, 24),
+      Be(t.normalFen, 4),
+      Be(t.redFen, 4),
+      std::string(1, '\0'),
       {},
   };
   std::string signedPart;

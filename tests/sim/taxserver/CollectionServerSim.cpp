@@ -207,7 +207,8 @@ void CollectionServerSim::Handle(int fd) {
     return;
   }
   if (script.hangUp) return;
-  std::string answer = script.garbage ? std::string("XX\0\0\x06\x00\x3a", 7) : Answer(script.isError, script.errorCode, script.dataBytes);
+  std::string answer = script.garbage ? std::string("XX\0\0\x06\x00\x3a", 7)
+                                      : Answer(script.isError, script.errorCode, script.dataBytes);
   if (script.damageCheck) answer.back() = static_cast<char>(answer.back() ^ 0x5A);
   size_t at = 0;
   for (size_t piece : script.pieces) {

@@ -57,8 +57,8 @@ struct CJRequest {
 struct CJScript {
   bool isError = false;  // "ER" with errorCode at byte 6
   uint8_t errorCode = 0;
-  bool silent = false;      // read the request, never answer
-  bool hangUp = false;      // read the request and close without a byte
+  bool silent = false;  // read the request, never answer
+  bool hangUp = false;  // read the request and close without a byte
   bool damageCheck = false;
   std::vector<size_t> pieces;  // the answer in writes of these sizes (the rest last)
   int pieceGapMs = 100;

@@ -454,8 +454,9 @@ void TaxServerSim::HandleDownload(int fd, const TaxRequest& request) {
     return;
   }
   if (fault == DownloadFault::WrongBytes && !body.empty()) body[body.size() / 2] ^= 0x5A;
-  std::string head = "HTTP/1.1 200 OK\r\nServer: k7sim-taxserver\r\nContent-Type: application/octet-stream\r\n"
-                     "Connection: close\r\n";
+  std::string head =
+      "HTTP/1.1 200 OK\r\nServer: k7sim-taxserver\r\nContent-Type: application/octet-stream\r\n"
+      "Connection: close\r\n";
   const bool isChunked = form == AnswerForm::Chunked && fault != DownloadFault::CutBody;
   head += isChunked ? std::string("Transfer-Encoding: chunked\r\n\r\n")
                     : "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";

@@ -39,8 +39,7 @@ int main(int argc, char** argv) {
     }
   }
   if (argc - first < 2 || (argc - first) % 2 != 0) {
-    std::fprintf(stderr, "usage: %s [--other-framing] [--update-dir DIR] CARDNO SECRET [CARDNO SECRET ...]\n",
-                 argv[0]);
+    std::fprintf(stderr, "usage: %s [--other-framing] [--update-dir DIR] CARDNO SECRET [CARDNO SECRET ...]\n", argv[0]);
     return 2;
   }
   k7sim::TaxServerSim sim;
