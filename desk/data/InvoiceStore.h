@@ -7,6 +7,7 @@
 
 #include "K7K8Link.h"
 #include "core/Decimal.h"
+#include "core/OperatorUi.h"
 #include "data/dmMain.h"
 
 // The invoice store: the one place where invoices reach the tables Invoice
@@ -34,14 +35,6 @@ class ProgressBar {
   virtual void SetMaximum(int maximum) = 0;
   virtual void SetPosition(int position) = 0;
   virtual void Step() = 0;  // one further and repainted
-};
-
-// Where a store shows a failure it reports to the operator itself.
-class StoreWarnings {
- public:
-  virtual ~StoreWarnings() = default;
-  // A box with an OK button; the caption is "温馨提示" unless one is given.
-  virtual void Warn(const std::string& textGbk, const std::string& captionGbk = {}) = 0;
 };
 
 // The invoice just issued, as the entry form and the collector leave it.

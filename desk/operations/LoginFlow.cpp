@@ -25,12 +25,12 @@ std::string StatusText(int status) {
 }
 
 // The busy cursor for one scope, given back on every way out.
-class BusyScope {
+class LoginBusy {
  public:
-  explicit BusyScope(LoginView& view) : m_view(view) { m_view.SetBusy(true); }
-  ~BusyScope() { m_view.SetBusy(false); }
-  BusyScope(const BusyScope&) = delete;
-  BusyScope& operator=(const BusyScope&) = delete;
+  explicit LoginBusy(LoginView& view) : m_view(view) { m_view.SetBusy(true); }
+  ~LoginBusy() { m_view.SetBusy(false); }
+  LoginBusy(const LoginBusy&) = delete;
+  LoginBusy& operator=(const LoginBusy&) = delete;
 
  private:
   LoginView& m_view;
@@ -103,7 +103,7 @@ void LoginFlow::RepairSerialPort() {
 ConnectResult LoginFlow::ConnectCollector() {
   m_state.server.ServerErrText.clear();
   RepairSerialPort();
-  BusyScope busy(m_view);
+  LoginBusy busy(m_view);
   m_services.BuildUpdateUrls();
   m_view.SetInfo(k7text::Gbk("打开采集器端口...10%"));
   DetectCollectorCommType();
@@ -251,7 +251,7 @@ LoginFlow::OkResult LoginFlow::BtnOKClick(const std::string& operatorName, const
   m_state.window.CurOperatorName = row.OperatorName;
   m_state.window.SqlDateQuote = "#";
   m_settings.Write(settings::kOperatorId, operatorName);
-  BusyScope busy(m_view);
+  LoginBusy busy(m_view);
   switch (ConnectCollector()) {
     case ConnectResult::Failed:
       return OkResult::ConnectFailed;

@@ -7,6 +7,7 @@
 #include "K7K8Link.h"
 #include "core/SessionState.h"
 #include "config/Settings.h"
+#include "core/OperatorUi.h"
 #include "data/dmMain.h"
 
 // The login: the operator's name and password, and the connect sequence that
@@ -15,8 +16,6 @@
 // Plain logic: the dialog hands in what was typed and shows what the view
 // receives.
 namespace desk {
-
-enum class BoxIcon { None, Information, Warning };
 
 // What the sequence shows: the progress label and the dialog's boxes.
 class LoginView {

@@ -47,12 +47,12 @@ int Short(Call call) {
   return status;
 }
 
-class BusyScope {
+class RollBusy {
  public:
-  explicit BusyScope(RollUi& ui) : m_ui(ui) { m_ui.SetBusy(true); }
-  ~BusyScope() { m_ui.SetBusy(false); }
-  BusyScope(const BusyScope&) = delete;
-  BusyScope& operator=(const BusyScope&) = delete;
+  explicit RollBusy(RollUi& ui) : m_ui(ui) { m_ui.SetBusy(true); }
+  ~RollBusy() { m_ui.SetBusy(false); }
+  RollBusy(const RollBusy&) = delete;
+  RollBusy& operator=(const RollBusy&) = delete;
 
  private:
   RollUi& m_ui;
@@ -245,7 +245,7 @@ RangePreset RollManagement::PresetFor(const RollRow& row) {
 std::string RollManagement::CardPin() const { return Settings(m_programDir).Read(settings::kCardPin); }
 
 bool RollManagement::TakeIntoUse(const RollRow& selected, int group1Item, int group2Item) {
-  BusyScope busy(m_ui);
+  RollBusy busy(m_ui);
   m_roll = THandoutInvoice{selected.Invoice_NO, selected.Inv_Begin_NO, selected.Inv_End_NO, "", "", ""};
   if (selected.Is_Over) {
     Warn(Gbk("该发票卷已经用完，不能启用！"), Gbk("温馨提示"));
@@ -356,7 +356,7 @@ bool RollManagement::TakeIntoUse(const RollRow& selected, int group1Item, int gr
 void RollManagement::Restore() {
   if (!LinkUp()) return;
   if (!m_ui.Ask(Gbk("您确认要将采集器内的发票恢复出来么？？？"), Gbk("确认框"), false)) return;
-  BusyScope busy(m_ui);
+  RollBusy busy(m_ui);
   const int rebuilt = RebuildRollTable();
   if (rebuilt != 0) {
     if (rebuilt != kNotReady) Warn(ErrorText(rebuilt), Gbk("警告框"));
@@ -380,7 +380,7 @@ void RollManagement::Restore() {
 }
 
 void RollManagement::ReadTotals(const RollRow& selected) {
-  BusyScope busy(m_ui);
+  RollBusy busy(m_ui);
   if (!LinkUp()) return;
   TInvTotData totals;
   const int status = ::GetInvTotalData(selected.Inv_Begin_NO, Pad(selected.Invoice_NO, 12), totals);
@@ -414,7 +414,7 @@ void RollManagement::HandOut() {
   int count = 0;
   std::string code;
   if (!m_ui.AskRollCount(count, code)) return;
-  BusyScope busy(m_ui);
+  RollBusy busy(m_ui);
   RollStore rolls(m_dm.ADOConnect());
   if (m_state.taxpayer.CollectorCommType == 1) {
     if (!m_ui.Ask(Gbk("将要自动写入固定号码的发票") + std::to_string(count) +
@@ -467,7 +467,7 @@ void RollManagement::HandOut() {
 
 std::optional<RollRow> RollManagement::Download() {
   m_state.server.ServerErrText.clear();
-  BusyScope busy(m_ui);
+  RollBusy busy(m_ui);
   if (!LinkUp() || !m_session.LoadUserMacInfo()) return std::nullopt;
   std::vector<NetRangeRow> ranges;
   if (!m_ui.EnterNetRanges(ranges) || ranges.empty()) return std::nullopt;
@@ -538,7 +538,7 @@ std::optional<RollRow> RollManagement::Download() {
 
 void RollManagement::Surrender(const RollRow& selected) {
   m_state.server.ServerErrText.clear();
-  BusyScope busy(m_ui);
+  RollBusy busy(m_ui);
   if (selected.Is_Over) {
     Warn(Gbk("该发票卷已经用完，不能缴销！"), Gbk("温馨提示"));
     return;
@@ -613,7 +613,7 @@ void RollManagement::ShowReport() {
 
 bool RollManagement::ReportUsage(TDateTime start, TDateTime end, const std::string& pin,
                                  const std::function<void(bool)>& running) {
-  BusyScope busy(m_ui);
+  RollBusy busy(m_ui);
   if (!LinkUp()) return false;
   const auto startDay = static_cast<int64_t>(std::floor(start));
   const auto endDay = static_cast<int64_t>(std::floor(end));

@@ -27,15 +27,15 @@ using k7text::Gbk;
 constexpr size_t kDetailBatchSize = 20;
 
 // The busy cursor and the progress text, reset on every way out.
-class BusyScope {
+class VerifyBusy {
  public:
-  explicit BusyScope(VerifyUi& ui) : m_ui(ui) { m_ui.SetBusy(true); }
-  ~BusyScope() {
+  explicit VerifyBusy(VerifyUi& ui) : m_ui(ui) { m_ui.SetBusy(true); }
+  ~VerifyBusy() {
     m_ui.SetInfo({});
     m_ui.SetBusy(false);
   }
-  BusyScope(const BusyScope&) = delete;
-  BusyScope& operator=(const BusyScope&) = delete;
+  VerifyBusy(const VerifyBusy&) = delete;
+  VerifyBusy& operator=(const VerifyBusy&) = delete;
 
  private:
   VerifyUi& m_ui;
@@ -165,7 +165,7 @@ void InvInfoFlow::Open() {
 
 void InvInfoFlow::Verify() {
   m_state.server.ServerErrText.clear();
-  BusyScope busy(m_ui);
+  VerifyBusy busy(m_ui);
   if (!LinkUp()) return;
   if (!m_session.LoadUserMacInfo()) return;
   if (!m_ui.Ask(Gbk("确认现在进行验旧操作么？"), Gbk("确认"))) return;
@@ -330,7 +330,7 @@ bool BackupVerifyFlow::SendBackupDetails() {
 void BackupVerifyFlow::Verify() {
   m_state.server.ServerErrText.clear();
   {
-    BusyScope busy(m_ui);
+    VerifyBusy busy(m_ui);
     if (!LinkUp()) return;
     if (!m_ui.Ask(Gbk("您确认现在进行验旧操作么？"), Gbk("确认"))) return;
     if (m_business.IdentityVerify(m_state.taxpayer.CurrUserMacTime.CardNo) != 0) {
@@ -373,7 +373,7 @@ void BackupVerifyFlow::Print() {
 
 bool BackupVerifyFlow::Complete() {
   m_state.server.ServerErrText.clear();
-  BusyScope busy(m_ui);
+  VerifyBusy busy(m_ui);
   if (!LinkUp()) return false;
   if (TotalCount(m_verifyData) == 0) {
     Box(Gbk("发票验旧总张数不能为0，请重新验旧！"), VerifyIcon::Information);

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+
+// What every room asks of the operator: a box with its icon, a Yes/No
+// question, the busy cursor and a gauge. A room's <Area>Ui derives from this
+// and adds only its own questions; the forms answer through the seam adaptor
+// (core/ui/SeamOperatorUi.h) and the tests script the answers.
+namespace desk {
+
+enum class BoxIcon { None, Information, Warning, Error };
+
+// A box with an OK button, as the stores ask for one when a write fails. The
+// caption is "温馨提示" unless one is given.
+class StoreWarnings {
+ public:
+  virtual ~StoreWarnings() = default;
+  virtual void Warn(const std::string& textGbk, const std::string& captionGbk = {}) = 0;
+};
+
+class OperatorUi : public StoreWarnings {
+ public:
+  // A modal box with an OK button (None: no icon); an empty caption is "温馨提示".
+  virtual void Box(const std::string& textGbk, const std::string& captionGbk, BoxIcon icon) = 0;
+  // A Yes/No question with the question icon; true on Yes.
+  virtual bool Ask(const std::string& textGbk, const std::string& captionGbk = {}) = 0;
+  // The busy cursor on or off; BusyScope holds it for a scope.
+  virtual void SetBusy(bool isBusy) = 0;
+  // The gauge, 0 to 100; a form without one shows nothing.
+  virtual void Progress(int percent) { (void)percent; }
+
+  void Warn(const std::string& textGbk, const std::string& captionGbk = {}) override {
+    Box(textGbk, captionGbk, BoxIcon::Warning);
+  }
+  void Inform(const std::string& textGbk, const std::string& captionGbk = {}) {
+    Box(textGbk, captionGbk, BoxIcon::Information);
+  }
+};
+
+// The busy cursor for a scope, restored on every way out.
+class BusyScope {
+ public:
+  explicit BusyScope(OperatorUi& ui) : m_ui(ui) { m_ui.SetBusy(true); }
+  ~BusyScope() { m_ui.SetBusy(false); }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  OperatorUi& m_ui;
+};
+
+}  // namespace desk
