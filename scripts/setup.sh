@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the build needs (as root, or through sudo) and configures and
-# builds the tree into ./build.
+# builds the tree into ./build; with --packages-only, only installs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sudo_cmd=""
@@ -15,6 +15,7 @@ if [ -n "$missing" ]; then
   $sudo_cmd apt-get update
   $sudo_cmd apt-get install -y --no-install-recommends $missing
 fi
+if [ "${1:-}" = "--packages-only" ]; then exit 0; fi
 # K7_BUILD_DIR and K7_CMAKE_ARGS pick another build directory and options
 # (the continuous-integration run builds a second tree under the sanitizers).
 build_dir="${K7_BUILD_DIR:-build}"
