@@ -18,6 +18,7 @@
 #include <filesystem>
 
 #include "FormChild.h"
+#include "PressAlt.h"
 #include "core/ui/QtGbk.h"
 #include "RecordsFixture.h"
 #include "core/ui/UiSeam.h"
@@ -169,9 +170,7 @@ TEST_P(FrmRecordDtlTest, AltCRunsTheReadAndEscapeCloses) {
   QApplication::processEvents();
   QApplication::setActiveWindow(form.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-  QTest::keyClick(form.get(), Qt::Key_C, Qt::AltModifier);
-  // An accelerator presses its button as a short animated click.
-  QTest::qWait(400);
+  k7test::PressAlt(*form, Qt::Key_C);
   ASSERT_FALSE(script.Messages().empty());
   EXPECT_EQ(GbkToUtf8(script.Messages()[0].text), "请确认是否读取发票明细?");
   EXPECT_TRUE(form->isVisible());

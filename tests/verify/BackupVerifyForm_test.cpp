@@ -10,6 +10,7 @@
 
 #include <tuple>
 
+#include "PressAlt.h"
 #include "VerifyFixture.h"
 #include "core/ui/UiSeam.h"
 #include "verify/ui/FrmInvInfo.h"
@@ -65,11 +66,7 @@ class BackupVerifyFormTest : public VerifyFlowTest {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   }
 
-  // An accelerator presses its button as a short animated click.
-  static void PressAlt(QWidget& form, Qt::Key key) {
-    QTest::keyClick(&form, key, Qt::AltModifier);
-    QTest::qWait(400);
-  }
+  static void PressAlt(QWidget& form, Qt::Key key) { k7test::PressAlt(form, key); }
 };
 
 TEST_P(BackupVerifyFormTest, AltFPressesWhicheverOfVerifyAndCompleteIsShown) {
