@@ -66,6 +66,48 @@ void BuildSidePanel(QWidget* form, QBoxLayout& body, EntryButtons& buttons, cons
   body.addWidget(buttons.pBtn);
 }
 
+CommandPanel BuildCommandPanel(QWidget* form, QBoxLayout& outer, EntryButtons& buttons, const char* prodName,
+                               bool hasOnlineBox, const CommandHints& hints) {
+  CommandPanel panel;
+  panel.lbInfo = MakeLabel(form, "lbInfo");
+  outer.addWidget(panel.lbInfo);
+  panel.pMain = new QWidget(form);
+  panel.pMain->setObjectName("PMain");
+  auto* commands = new QHBoxLayout(panel.pMain);
+  panel.ckPrtTest = new QCheckBox(U("测试票"), panel.pMain);
+  panel.ckPrtTest->setObjectName("ckPrtTest");
+  panel.ckPrtTest->setEnabled(false);
+  commands->addWidget(panel.ckPrtTest);
+  if (hasOnlineBox) {
+    panel.cbOnLine = new QCheckBox(U("在线开票"), panel.pMain);
+    panel.cbOnLine->setObjectName("cbOnLine");
+    panel.cbOnLine->setToolTip(U("在线开票是指开完一张发票后立即将数据传至税局"));
+    panel.cbOnLine->setChecked(true);
+    panel.cbOnLine->hide();
+    commands->addWidget(panel.cbOnLine);
+  }
+  buttons.btnProd = MakeButton(panel.pMain, prodName, "产品目录[&I]", hints.prod);
+  buttons.btnClose = MakeButton(panel.pMain, "BtnClose", "打印设置[&S]", hints.close);
+  buttons.btnClear = MakeButton(panel.pMain, "BtnClear", "重新开票[&R]", hints.clear);
+  buttons.btnPrt = MakeButton(panel.pMain, "BtnPrt", "预览[&P]", hints.prt);
+  for (auto* b : {buttons.btnProd, buttons.btnClose, buttons.btnClear, buttons.btnPrt}) commands->addWidget(b);
+  outer.addWidget(panel.pMain);
+  return panel;
+}
+
+void TakeOnlineBox(SessionState& state, QCheckBox* cbOnLine, const std::function<void(const QString&)>& setInfoText) {
+  if (cbOnLine == nullptr) return;
+  if (state.invoice.DetailsPending) {
+    // Invoices may be issued offline only once the details already issued
+    // have reached the server.
+    cbOnLine->setChecked(true);
+    state.invoice.OnlineIssue = true;
+    setInfoText(U("先上传明细，才能选择离线开票"));
+    return;
+  }
+  state.invoice.OnlineIssue = cbOnLine->isChecked();
+}
+
 bool IsFormAvailable(const FormServices& deps, const std::string& formName) {
   return deps.MakeForm && deps.HasForm && deps.HasForm(formName);
 }
@@ -194,21 +236,6 @@ void ShowIssuedInfo(const SessionState& state, const IssueSequence& sequence, co
   const QString issued =
       U("已开具发票 ") + Q(sequence.IssuedInvCode()) + U(" ") + Q(sequence.IssuedInvNo()) + U("，税控码 ") + Q(grouped);
   setInfoText(infoText.isEmpty() ? issued : infoText + U("  ") + issued);
-}
-
-RedLetterUi MakeRedLetterBoxes(std::function<void(const std::string&, const std::string&)> askingServer) {
-  RedLetterUi boxes;
-  boxes.Warn = [](const std::string& textGbk) { Warn(textGbk); };
-  boxes.Inform = [](const std::string& textGbk) {
-    ui::ShowMessage(textGbk, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Information);
-  };
-  boxes.AskingServer = std::move(askingServer);
-  return boxes;
-}
-
-bool LoadedOriginal::Holds(const std::string& codeText, const std::string& numberText) const {
-  return isLoaded && code == k7text::PadStr(k7text::TrimBlanks(codeText), "0", "L", 12) &&
-         number == k7text::PadStr(k7text::TrimBlanks(numberText), "0", "L", 8);
 }
 
 }  // namespace desk::entry_form

@@ -6,8 +6,6 @@
 #include <functional>
 #include <string>
 
-#include "issue/RedLetterOriginal.h"
-
 class QBoxLayout;
 class QCheckBox;
 class QLabel;
@@ -60,6 +58,30 @@ struct SideHints {
 // stretches, added to `body`; fills pBtn and the side buttons of `buttons`.
 void BuildSidePanel(QWidget* form, QBoxLayout& body, EntryButtons& buttons, const SideHints& hints = {});
 
+// The command hints, left to right; none by default.
+struct CommandHints {
+  const char* prod = "";
+  const char* close = "";
+  const char* clear = "";
+  const char* prt = "";
+};
+// What goes below the invoice besides the command buttons.
+struct CommandPanel {
+  QLabel* lbInfo = nullptr;  // the info line
+  QWidget* pMain = nullptr;  // the command row
+  QCheckBox* ckPrtTest = nullptr;
+  QCheckBox* cbOnLine = nullptr;  // null for a form without the online box
+};
+// The info line and the command row (PMain) on `form`, added to `outer`: the
+// test box (disabled), the online box (checked, hidden) where the form has
+// one, then the catalogue (its object name `prodName`), print setup, clear
+// and print buttons; fills the command buttons of `buttons`.
+CommandPanel BuildCommandPanel(QWidget* form, QBoxLayout& outer, EntryButtons& buttons, const char* prodName,
+                               bool hasOnlineBox, const CommandHints& hints = {});
+// The online box clicked: offline issuing waits until the details already
+// issued reached the server, the box forced on and `setInfoText` saying why.
+void TakeOnlineBox(SessionState& state, QCheckBox* cbOnLine, const std::function<void(const QString&)>& setInfoText);
+
 // Whether the main window builds that form for the buttons.
 bool IsFormAvailable(const FormServices& deps, const std::string& formName);
 // Opens the form modally; a form the program lacks opens nothing.
@@ -108,20 +130,5 @@ void ConfirmClear(const SessionState& state, const std::function<void()>& reset)
 // after what the sequence had to say there.
 void ShowIssuedInfo(const SessionState& state, const IssueSequence& sequence, const QString& infoText,
                     const std::function<void(const QString&)>& setInfoText);
-// The boxes of the original's look-up: warnings and information through
-// the message seam, `askingServer` while the tax server is asked.
-RedLetterUi MakeRedLetterBoxes(std::function<void(const std::string&, const std::string&)> askingServer);
-
-// The original a form holds: a red-letter invoice is issued only against
-// it and only for its total, negated.
-struct LoadedOriginal {
-  bool isLoaded = false;
-  std::string code;
-  std::string number;
-  int64_t totalFen = 0;
-  // True for that code (12 digits) and number (8) as typed.
-  bool Holds(const std::string& codeText, const std::string& numberText) const;
-};
-
 }  // namespace entry_form
 }  // namespace desk

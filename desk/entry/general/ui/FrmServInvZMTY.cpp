@@ -27,14 +27,13 @@
 #include "core/ui/UiSeam.h"
 #include "text/GbkText.h"
 #include "entry/exportgoods/ExportGoodsRules.h"
-#include "entry/EntryData.h"
 #include "entry/FamilyPreview.h"
 #include "issue/GbkLimit.h"
 #include "issue/IssueSequence.h"
 #include "entry/IssuingDialogs.h"
-#include "issue/RedLetterOriginal.h"
 #include "entry/ui/EntryFormCommon.h"
 #include "entry/ui/FormIssueEnv.h"
+#include "entry/ui/SeamEntryUi.h"
 #include "entry/ui/FrmFindUser.h"
 #include "entry/ui/SelectCode.h"
 #include "entry/ui/frmZhekou.h"
@@ -119,6 +118,14 @@ TFrm_ServInvZMTY::TFrm_ServInvZMTY(const FormServices& services, const EntryFami
       m_lines(m_state),
       m_catalogue(m_dm, m_family.productNoWidth) {
   setObjectName(m_family.formName);
+  // Not on the collector: the typed invoice stands in the payer's field
+  // while the server is asked.
+  m_ui = std::make_unique<ui::SeamEntryUi>([this](const std::string& paddedCode, const std::string& typedNumber) {
+    EnableLineControls(true);
+    m_edPayUser->setText(Q(k7text::PadStr(paddedCode, "0", "L", 20) + " " + typedNumber));
+    m_edPayUser->setEnabled(false);
+  });
+  m_flow = std::make_unique<EntryFlow>(m_dm, m_state, *m_ui, services.Session, services.Business, services.Uploader);
   m_lines.KeepMarksTexts(m_family.hasMarksColumn);
   BuildControls();
   // FormCreate: no discount yet, the catalogue in the item combos.
@@ -334,30 +341,17 @@ void TFrm_ServInvZMTY::BuildControls() {
   // form; the info line and the command buttons below stay in view.
   outer->addWidget(ui::ScrollingHost(this, body, "BodyScroll"), 1);
 
-  m_lbInfo = MakeLabel(this, "lbInfo");
-  outer->addWidget(m_lbInfo);
-  m_pMain = new QWidget(this);
-  m_pMain->setObjectName("PMain");
-  auto* commands = new QHBoxLayout(m_pMain);
-  m_btnProd = MakeButton(m_pMain, "btnProd", "产品目录[&I]");
-  m_BtnClose = MakeButton(m_pMain, "BtnClose", "打印设置[&S]");
-  m_BtnClear = MakeButton(m_pMain, "BtnClear", "重新开票[&R]");
-  m_BtnPrt = MakeButton(m_pMain, "BtnPrt", "预览[&P]");
-  m_ckPrtTest = new QCheckBox(U("测试票"), m_pMain);
-  m_ckPrtTest->setObjectName("ckPrtTest");
-  m_ckPrtTest->setEnabled(false);
-  commands->addWidget(m_ckPrtTest);
-  if (m_family.hasOnlineBox) {
-    m_cbOnLine = new QCheckBox(U("在线开票"), m_pMain);
-    m_cbOnLine->setObjectName("cbOnLine");
-    m_cbOnLine->setToolTip(U("在线开票是指开完一张发票后立即将数据传至税局"));
-    m_cbOnLine->setChecked(true);
-    m_cbOnLine->hide();
-    commands->addWidget(m_cbOnLine);
-    connect(m_cbOnLine, &QCheckBox::clicked, this, &TFrm_ServInvZMTY::cbOnLineClick);
-  }
-  for (auto* b : {m_btnProd, m_BtnClose, m_BtnClear, m_BtnPrt}) commands->addWidget(b);
-  outer->addWidget(m_pMain);
+  const entry_form::CommandPanel panel =
+      entry_form::BuildCommandPanel(this, *outer, side, "btnProd", m_family.hasOnlineBox);
+  m_lbInfo = panel.lbInfo;
+  m_pMain = panel.pMain;
+  m_ckPrtTest = panel.ckPrtTest;
+  m_cbOnLine = panel.cbOnLine;
+  m_btnProd = side.btnProd;
+  m_BtnClose = side.btnClose;
+  m_BtnClear = side.btnClear;
+  m_BtnPrt = side.btnPrt;
+  if (m_cbOnLine != nullptr) connect(m_cbOnLine, &QCheckBox::clicked, this, &TFrm_ServInvZMTY::cbOnLineClick);
 
   connect(m_btnProd, &QPushButton::clicked, this, &TFrm_ServInvZMTY::btnProdClick);
   connect(m_BtnClose, &QPushButton::clicked, this, &TFrm_ServInvZMTY::BtnCloseClick);
@@ -432,7 +426,7 @@ void TFrm_ServInvZMTY::FormShow() {
   m_ckPrtTest->setChecked(m_state.invoice.TestInvoiceMode);
 
   // The staging tables start empty for every invoice of this form.
-  EntryData(m_dm).ClearTempInvoice();
+  m_flow->ClearTempInvoice();
   if (!m_catalogue.HasTaxItems()) {
     Warn(k7text::Gbk("税种税目数据无数据，不能打印"));
     m_isClosing = true;
@@ -721,7 +715,7 @@ void TFrm_ServInvZMTY::EnableLineControls(bool isEnabled) {
 
 void TFrm_ServInvZMTY::ResetForm() {
   ui::BusyCursor busy;
-  m_original = entry_form::LoadedOriginal{};
+  m_flow->ForgetOriginal();
   for (QLineEdit* edit : {m_edPayUser, m_edRemark[0], m_edRemark[1], m_edRemark[2]}) edit->clear();
   for (QLabel* label : {m_lbTotalMoney, m_lbTransMoney, m_lbCheckCode, m_lbInfo}) label->clear();
   m_lines.ResetLines();
@@ -804,7 +798,7 @@ void TFrm_ServInvZMTY::RunIssueSequence() {
       return;
     }
     UpdateTotals();
-    if (m_state.invoice.InvTotalMoney != m_original.totalFen) {
+    if (m_state.invoice.InvTotalMoney != m_flow->OriginalTotalFen()) {
       Warn(k7text::Gbk("红字发票金额必须与原发票金额一致！"));
       return;
     }
@@ -853,14 +847,9 @@ IssueInput TFrm_ServInvZMTY::BuildIssueInput() {
   // A red-letter purchase invoice is that of its original's category and
   // seller: both are taken from the stored original.
   if (m_cbSGLB != nullptr && input.RedLetter) {
-    std::string userDtlNo, partyId;
-    const std::string code = k7text::PadStr(k7text::TrimBlanks(input.ReturnInvNo), "0", "L", 12);
-    const std::string no = k7text::PadStr(k7text::TrimBlanks(input.ReturnNo), "0", "L", 8);
-    long long category = -1;
-    if (EntryData(m_dm).FindPurchaseFields(code, no, userDtlNo, partyId) &&
-        k7text::ParseWholeNumber(userDtlNo, category) && category >= 0 && category < kPurchaseCategoryCount) {
-      m_cbSGLB->setCurrentIndex(static_cast<int>(category));
-      if (m_edNO != nullptr) m_edNO->setText(Q(partyId));
+    if (const auto original = m_flow->FindPurchaseOriginal(input.ReturnInvNo, input.ReturnNo)) {
+      m_cbSGLB->setCurrentIndex(original->category);
+      if (m_edNO != nullptr) m_edNO->setText(Q(original->partyId));
     }
   }
   if (m_cbSGLB != nullptr) {
@@ -1010,16 +999,7 @@ void TFrm_ServInvZMTY::btnYJClick() { OpenForm("TFrm_InvInfo"); }
 void TFrm_ServInvZMTY::btnKpClick() { OpenForm("TFrm_RecordDTL"); }
 
 void TFrm_ServInvZMTY::cbOnLineClick() {
-  if (m_cbOnLine == nullptr) return;
-  if (m_state.invoice.DetailsPending) {
-    // Invoices may be issued offline only once the details already issued
-    // have reached the server.
-    m_cbOnLine->setChecked(true);
-    m_state.invoice.OnlineIssue = true;
-    SetInfoText(U("先上传明细，才能选择离线开票"));
-    return;
-  }
-  m_state.invoice.OnlineIssue = m_cbOnLine->isChecked();
+  entry_form::TakeOnlineBox(m_state, m_cbOnLine, [this](const QString& text) { SetInfoText(text); });
 }
 
 void TFrm_ServInvZMTY::ckPrtTestClick() { entry_form::TakeTestMode(m_state, m_ckPrtTest); }
@@ -1104,104 +1084,34 @@ void TFrm_ServInvZMTY::HandleAppMessage(QObject* watched, QEvent* event) {
 }
 
 bool TFrm_ServInvZMTY::HoldsOriginal(const std::string& code, const std::string& number) const {
-  return m_original.Holds(code, number);
+  return m_flow->HoldsOriginal(code, number);
 }
 
 void TFrm_ServInvZMTY::edReturnNoExit() {
   if (!m_state.invoice.RedInvoiceMode) return;
-  const std::string numberText = k7text::TrimBlanks(G(m_edReturnNo->text()));
-  const std::string codeText = k7text::TrimBlanks(G(m_edReturnInvNo->text()));
-  if (numberText.empty() || codeText.empty()) return;
-  const std::string number = k7text::PadStr(numberText, "0", "L", 8);
-  const std::string code = k7text::PadStr(codeText, "0", "L", 12);
+  const std::string numberText = G(m_edReturnNo->text());
+  const std::string codeText = G(m_edReturnInvNo->text());
+  std::string code, number;
+  if (!EntryFlow::OriginalKey(codeText, numberText, code, number)) return;
   m_edReturnNo->setText(Q(number));
   m_edReturnInvNo->setText(Q(code));
-  // Leaving the second field after the first loads nothing twice.
-  if (HoldsOriginal(code, number)) return;
-  m_original = entry_form::LoadedOriginal{};
-  ui::BusyCursor busy;
+  const OriginalLoad found = m_flow->LoadOriginal(codeText, numberText);
+  if (found.step == OriginalStep::Cleared) ResetForm();
+  if (found.step != OriginalStep::Found) return;
 
-  // Not on the collector: the typed invoice stands in the payer's field
-  // while the server is asked.
-  RedLetterUi boxes =
-      entry_form::MakeRedLetterBoxes([this](const std::string& paddedCode, const std::string& typedNumber) {
-        EnableLineControls(true);
-        m_edPayUser->setText(Q(k7text::PadStr(paddedCode, "0", "L", 20) + " " + typedNumber));
-        m_edPayUser->setEnabled(false);
-      });
-  InvoiceUploader noServer;
-  RedLetterOriginal lookup(m_state, m_dm.ADOConnect(), m_deps.Session, m_deps.Business,
-                           m_deps.Uploader != nullptr ? *m_deps.Uploader : noServer, std::move(boxes));
-  const RedLetterLookup found = lookup.Find(codeText, numberText);
-  if (found.outcome == RedLetterOutcome::Cleared) {
-    ResetForm();
-    return;
-  }
-  if (found.outcome != RedLetterOutcome::Found) return;
-  const StoredInvoice& original = found.original;
-
-  m_edPayUser->setText(Q(LastChars(original.Inv_No, 12) + " " + k7text::TrimBlanks(original.Invoice_NO)));
-  m_edPayee->setText(Q(original.payee));
-  m_edUserName->setText(Q(original.UserName));
-  std::string memo = original.Memo1;
-  for (QLineEdit* remark : m_edRemark) {
-    std::string head;
-    TakeHeadDBCS(80, memo, head);
-    remark->setText(Q(head));
-  }
-  m_edTradeName->setText(Q(k7text::TrimBlanks(original.CustomerID) + k7text::TrimBlanks(original.String9)));
-
-  const size_t lineCount = std::min(kMaxInvoiceLines, static_cast<size_t>(std::max(m_state.taxpayer.InvLineCount, 1)));
-  size_t next = 0;
-  bool isDiscountTaken = false;
-  for (size_t n = 1; n <= kMaxInvoiceLines; ++n) {
-    InvoiceLine& line = m_lines.Line(n);
-    line = InvoiceLine{};
-    if (n > lineCount || isDiscountTaken || next >= original.Lines.size()) {
-      WriteLine(n);
-      continue;
-    }
-    const StoredInvoiceLine& row = original.Lines[next++];
-    const std::string name = k7text::TrimBlanks(row.ItemCName);
-    if (m_lines.FindProduct(name) < 0) AddOrigItemToLists(row);
-    line.Item = name;
-    line.ItemIndex = m_lines.FindProduct(name);
-    const int64_t fen = row.Item_MoneyFen < 0 ? -row.Item_MoneyFen : row.Item_MoneyFen;
-    line.Money = FenText(-fen);
-    line.Price = FenText(row.Item_PriceFen);
-    line.Unit = row.Item_Unit;
-    line.ProdNo = row.Product_NO;
-    line.Num = std::fabs(row.Item_Num) <= 0.00001 ? FixedDecimal(row.Item_Num, 8) : ShortestDecimal(row.Item_Num);
-    WriteLine(n);
-    if (row.DtlNumber1Fen != 0 && next < original.Lines.size()) {
-      // The row after a discounted line is its discount: taken over, and
-      // nothing is read behind it.
-      const StoredInvoiceLine& discount = original.Lines[next++];
-      const int64_t discountFen = discount.Item_MoneyFen < 0 ? -discount.Item_MoneyFen : discount.Item_MoneyFen;
-      m_lines.TakeOverDiscount({k7text::Gbk("折扣"), FenText(discount.Item_PriceFen),
-                                FixedDecimal(std::fabs(discount.Item_Num), 2), FenText(discountFen)});
-      isDiscountTaken = true;
-    }
-  }
-  m_lines.UpdateTotals();
+  const OriginalHeader header = m_flow->TakeOriginalLines(found, m_lines);
+  m_edPayUser->setText(Q(header.payer));
+  m_edPayee->setText(Q(header.payee));
+  m_edUserName->setText(Q(header.drawer));
+  for (size_t r = 0; r < m_edRemark.size(); ++r) m_edRemark[r]->setText(Q(header.remarks[r]));
+  m_edTradeName->setText(Q(header.tradeName));
+  WriteAllLines();
   WriteTotals();
-  m_original = {true, code, number, m_state.invoice.InvTotalMoney};
-  ShowOriginalFamilyFields(original);
+  ShowOriginalFamilyFields(found.original);
   m_edPayUser->setEnabled(false);
   EnableLineControls(false);
   m_BtnPrt->setEnabled(true);
   m_BtnPrt->setFocus();
-}
-
-void TFrm_ServInvZMTY::AddOrigItemToLists(const StoredInvoiceLine& line) {
-  ProductEntry entry;
-  entry.Name = k7text::TrimBlanks(line.ItemCName);
-  entry.TaxItemIndex = k7text::PadStr(k7text::TrimBlanks(line.ItemTaxIndex), "0", "L", 2);
-  entry.ProductNo = k7text::TrimBlanks(line.Product_NO);
-  entry.ShortName = k7text::TrimBlanks(line.TaxItemName);
-  entry.Price = FenText(line.Item_PriceFen);
-  entry.Unit = k7text::TrimBlanks(line.Item_Unit);
-  m_lines.AddProductEntry(std::move(entry));
 }
 
 void TFrm_ServInvZMTY::keyPressEvent(QKeyEvent* event) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "entry/EntryFamily.h"
+#include "entry/EntryFlow.h"
 #include "entry/InvoiceLines.h"
 #include "masterdata/ProductCatalogue.h"
 #include "entry/ui/EntryFormCommon.h"
@@ -24,6 +25,9 @@ class QWidget;
 
 namespace desk {
 
+namespace ui {
+class SeamEntryUi;
+}
 class CollectorSession;
 class InvoiceStore;
 class InvoiceUploader;
@@ -139,6 +143,8 @@ class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
   // Opens a registered form (a list the family's fields are chosen from);
   // false when the program has no such form.
   bool OpenNamedForm(const std::string& formName) { return OpenForm(formName); }
+  // The form's flow: its stores and the original it holds.
+  EntryFlow& Flow() { return *m_flow; }
 
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -173,18 +179,18 @@ class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
   void MarkMissingForms();
   bool IsFormAvailable(const std::string& formName) const;
   void RunLineExitRules();
-  void AddOrigItemToLists(const StoredInvoiceLine& line);
   // The form's buttons and red-letter fields, as the shared steps take them.
   entry_form::EntryButtons Buttons() const;
   entry_form::RedLetterFields RedFields() const;
-  // The reversed invoice the form holds.
-  entry_form::LoadedOriginal m_original;
   std::unique_ptr<QObject> m_keyHook;
 
   TDm_Tax& m_dm;
   SessionState& m_state;
   FormServices m_deps;
   const EntryFamily& m_family;
+  std::unique_ptr<ui::SeamEntryUi> m_ui;
+  // Its stores and the reversed invoice the form holds.
+  std::unique_ptr<EntryFlow> m_flow;
   int m_writeTimeOutMs = 0;
   std::function<void(TFrm_ServInvZMTY&)> m_issueSequence;
   InvoiceLines m_lines;

@@ -28,11 +28,10 @@
 #include "core/ui/UiSeam.h"
 #include "entry/FieldText.h"
 #include "issue/GbkLimit.h"
-#include "entry/EntryData.h"
 #include "entry/InvoiceLines.h"
-#include "issue/RedLetterOriginal.h"
 #include "entry/ui/EntryFormCommon.h"
 #include "entry/ui/FormIssueEnv.h"
+#include "entry/ui/SeamEntryUi.h"
 #include "session/CommonSession.h"
 #include "taxserver/InvoiceUploader.h"
 #include "text/Gbk.h"
@@ -91,6 +90,11 @@ TFrm_ServInvVehicle::TFrm_ServInvVehicle(const FormServices& services, const Ent
       m_caption(caption) {
   setObjectName(m_family.formName);
   setWindowTitle(U(m_caption));
+  // While the server is asked, the buyer box names the invoice sought.
+  m_ui = std::make_unique<ui::SeamEntryUi>([this](const std::string& paddedCode, const std::string& numberText) {
+    AskingServerFor(paddedCode, numberText);
+  });
+  m_flow = std::make_unique<EntryFlow>(m_dm, m_state, *m_ui, services.Session, services.Business, services.Uploader);
 }
 
 TFrm_ServInvVehicle::~TFrm_ServInvVehicle() {
@@ -256,27 +260,21 @@ void TFrm_ServInvVehicle::BuildControls() {
   // form; the info line and the command buttons below stay in view.
   outer->addWidget(ui::ScrollingHost(this, body, "BodyScroll"), 1);
 
-  m_lbInfo = MakeLabel(this, "lbInfo");
-  outer->addWidget(m_lbInfo);
-  m_pMain = new QWidget(this);
-  m_pMain->setObjectName("PMain");
-  auto* commands = new QHBoxLayout(m_pMain);
-  m_ckPrtTest = new QCheckBox(U("测试票"), m_pMain);
-  m_ckPrtTest->setObjectName("ckPrtTest");
-  m_ckPrtTest->setEnabled(false);
-  m_cbOnLine = new QCheckBox(U("在线开票"), m_pMain);
-  m_cbOnLine->setObjectName("cbOnLine");
-  m_cbOnLine->setToolTip(U("在线开票是指开完一张发票后立即将数据传至税局"));
-  m_cbOnLine->setChecked(true);
-  m_cbOnLine->hide();
-  m_BtnProd = MakeButton(m_pMain, "BtnProd", "产品目录[&I]", "销售新产品目录管理");
-  m_BtnClose = MakeButton(m_pMain, "BtnClose", "打印设置[&S]", "打印参数及小数位数设定");
-  m_BtnClear = MakeButton(m_pMain, "BtnClear", "重新开票[&R]", "清空所有输入项，重新填开");
-  m_BtnPrt = MakeButton(m_pMain, "BtnPrt", "预览[&P]", "点此按钮确认输入项目没有错误，将要打印发票");
-  commands->addWidget(m_ckPrtTest);
-  commands->addWidget(m_cbOnLine);
-  for (auto* b : {m_BtnProd, m_BtnClose, m_BtnClear, m_BtnPrt}) commands->addWidget(b);
-  outer->addWidget(m_pMain);
+  entry_form::CommandHints commandHints;
+  commandHints.prod = "销售新产品目录管理";
+  commandHints.close = "打印参数及小数位数设定";
+  commandHints.clear = "清空所有输入项，重新填开";
+  commandHints.prt = "点此按钮确认输入项目没有错误，将要打印发票";
+  const entry_form::CommandPanel panel =
+      entry_form::BuildCommandPanel(this, *outer, side, "BtnProd", /*hasOnlineBox=*/true, commandHints);
+  m_lbInfo = panel.lbInfo;
+  m_pMain = panel.pMain;
+  m_ckPrtTest = panel.ckPrtTest;
+  m_cbOnLine = panel.cbOnLine;
+  m_BtnProd = side.btnProd;
+  m_BtnClose = side.btnClose;
+  m_BtnClear = side.btnClear;
+  m_BtnPrt = side.btnPrt;
 
   connect(m_BtnProd, &QPushButton::clicked, this, &TFrm_ServInvVehicle::BtnProdClick);
   connect(m_BtnClose, &QPushButton::clicked, this, &TFrm_ServInvVehicle::BtnCloseClick);
@@ -289,13 +287,7 @@ void TFrm_ServInvVehicle::BuildControls() {
   connect(m_btnKp, &QPushButton::clicked, this, &TFrm_ServInvVehicle::btnKpClick);
   connect(m_ckPrtTest, &QCheckBox::toggled, this, &TFrm_ServInvVehicle::ckPrtTestClick);
   connect(m_cbOnLine, &QCheckBox::clicked, this, [this] {
-    if (m_state.invoice.DetailsPending) {
-      m_cbOnLine->setChecked(true);
-      m_state.invoice.OnlineIssue = true;
-      m_lbInfo->setText(U("先上传明细，才能选择离线开票"));
-    } else {
-      m_state.invoice.OnlineIssue = m_cbOnLine->isChecked();
-    }
+    entry_form::TakeOnlineBox(m_state, m_cbOnLine, [this](const QString& text) { m_lbInfo->setText(text); });
   });
   OnExit(m_edmoney1, [this] { edmoney1Exit(); });
   OnExit(m_edReturnInvNo, [this] { edReturnNoExit(); });
@@ -353,7 +345,7 @@ void TFrm_ServInvVehicle::FormShow() {
   m_cbOnLine->setChecked(true);
 
   // The staging tables start empty for every invoice of this form.
-  EntryData(m_dm).ClearTempInvoice();
+  m_flow->ClearTempInvoice();
   if (m_firstTaxItemIndex.empty()) {
     Warn(k7text::Gbk("税种税目数据无数据，不能打印"));
     m_isClosing = true;
@@ -374,7 +366,7 @@ void TFrm_ServInvVehicle::SaveOnClose() {
 
 void TFrm_ServInvVehicle::ResetForm() {
   ui::BusyCursor busy;
-  m_original = entry_form::LoadedOriginal{};
+  m_flow->ForgetOriginal();
   BuyerBox()->setEditText(QString());
   for (QLabel* label : {m_lbTransMoney, m_lbCheckCode, m_lbInfo}) label->clear();
   BuyerBox()->setEnabled(true);
@@ -494,7 +486,7 @@ void TFrm_ServInvVehicle::RunIssueSequence() {
       return;
     }
     CalcTotals();
-    if (m_totalFen != m_original.totalFen) {
+    if (m_totalFen != m_flow->OriginalTotalFen()) {
       WarnUtf8("红字发票金额必须与原发票金额一致！");
       return;
     }
@@ -590,24 +582,19 @@ void TFrm_ServInvVehicle::ResetAfterIssue() {
 }
 
 bool TFrm_ServInvVehicle::HoldsOriginal(const std::string& code, const std::string& number) const {
-  return m_original.Holds(code, number);
+  return m_flow->HoldsOriginal(code, number);
 }
 
 void TFrm_ServInvVehicle::edReturnNoExit() {
   if (!m_state.invoice.RedInvoiceMode) return;
-  const std::string numberText = T(m_edReturnNo->text());
-  const std::string codeText = T(m_edReturnInvNo->text());
-  if (numberText.empty() || codeText.empty()) return;
-  const std::string number = k7text::PadStr(numberText, "0", "L", 8);
-  const std::string code = k7text::PadStr(codeText, "0", "L", 12);
+  std::string code, number;
+  if (!EntryFlow::OriginalKey(G(m_edReturnInvNo->text()), G(m_edReturnNo->text()), code, number)) return;
   m_edReturnNo->setText(Q(number));
   m_edReturnInvNo->setText(Q(code));
-  // Leaving the second field after the first loads nothing twice.
-  if (HoldsOriginal(code, number)) return;
-  m_original = entry_form::LoadedOriginal{};
-  ui::BusyCursor busy;
-  StoredInvoice original;
-  if (!LookUpOriginal(code, number, original)) return;
+  const OriginalLoad found = m_flow->LoadOriginal(code, number);
+  if (found.step == OriginalStep::Cleared) ResetForm();
+  if (found.step != OriginalStep::Found) return;
+  const StoredInvoice& original = found.original;
 
   // The buyer box names the original; the price is the original's, negated.
   BuyerBox()->setEditText(Q(LastChars(original.Inv_No, 12) + " " + number));
@@ -622,7 +609,7 @@ void TFrm_ServInvVehicle::edReturnNoExit() {
   MoneyToChinese(words, m_state.invoice.InvTotalMoney, true);
   m_lbTransMoney->setText(Q(words));
   if (!FillFromOriginal(original)) return;
-  m_original = {true, code, number, -moneyFen};
+  m_flow->HoldOriginal(code, number, -moneyFen);
   BuyerBox()->setEnabled(false);
   SetLinesEnabled(false);
   m_BtnPrt->setEnabled(true);
@@ -633,28 +620,6 @@ void TFrm_ServInvVehicle::AskingServerFor(const std::string& paddedCode, const s
   SetLinesEnabled(true);
   BuyerBox()->setEditText(Q(k7text::PadStr(paddedCode, "0", "L", 20) + " " + numberText));
   BuyerBox()->setEnabled(false);
-}
-
-bool TFrm_ServInvVehicle::LookUpOriginal(const std::string& code, const std::string& number, StoredInvoice& original) {
-  // While the server is asked, the buyer box names the invoice sought.
-  RedLetterUi boxes =
-      entry_form::MakeRedLetterBoxes([this](const std::string& paddedCode, const std::string& numberText) {
-        AskingServerFor(paddedCode, numberText);
-      });
-  InvoiceUploader noServer;
-  RedLetterOriginal lookup(m_state, m_dm.ADOConnect(), m_deps.Session, m_deps.Business,
-                           m_deps.Uploader != nullptr ? *m_deps.Uploader : noServer, std::move(boxes));
-  RedLetterLookup found = lookup.Find(code, number);
-  switch (found.outcome) {
-    case RedLetterOutcome::Found:
-      original = std::move(found.original);
-      return true;
-    case RedLetterOutcome::Cleared:
-      ResetForm();
-      return false;
-    default:
-      return false;
-  }
 }
 
 void TFrm_ServInvVehicle::SetCommandsEnabled(bool isEnabled) { entry_form::SetCommandsEnabled(Buttons(), isEnabled); }
