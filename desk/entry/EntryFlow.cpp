@@ -150,6 +150,20 @@ bool EntryFlow::HoldsOriginal(const std::string& codeText, const std::string& nu
          m_held.number == k7text::PadStr(k7text::TrimBlanks(numberText), "0", "L", 8);
 }
 
+bool EntryFlow::MayReverse(const std::string& codeText, const std::string& numberText,
+                           const std::function<int64_t()>& totalFen) {
+  if (k7text::TrimBlanks(numberText).empty() || k7text::TrimBlanks(codeText).empty()) return true;
+  if (!HoldsOriginal(codeText, numberText)) {
+    m_ui.Warn(k7text::Gbk("未找到原票记录，不能作退票！"));
+    return false;
+  }
+  if (totalFen() != m_held.totalFen) {
+    m_ui.Warn(k7text::Gbk("红字发票金额必须与原发票金额一致！"));
+    return false;
+  }
+  return true;
+}
+
 std::string EntryFlow::FirstTaxItemIndex() {
   std::vector<TaxItemRow> items;
   if (!m_products.ListTaxItems(items) || items.empty()) return {};

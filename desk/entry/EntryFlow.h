@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,6 +96,12 @@ class EntryFlow {
   // True for that code (12 digits) and number (8) as typed.
   bool HoldsOriginal(const std::string& codeText, const std::string& numberText) const;
   int64_t OriginalTotalFen() const { return m_held.totalFen; }
+  // Before a red-letter invoice of the original typed is issued: it reverses
+  // the original held, for its total and no more (`totalFen` computes the
+  // form's total once the original is known to be held). False, with the
+  // refusal shown, when not; true when the code or the number is empty (the
+  // issue's own checks refuse that).
+  bool MayReverse(const std::string& codeText, const std::string& numberText, const std::function<int64_t()>& totalFen);
 
   // The fields a red-letter invoice of a family repeats from its original;
   // none (false) when no normal invoice has that code and number.

@@ -222,6 +222,45 @@ TEST_F(EntryFlowTest, OriginalLinesStopAtTheTradeTypesLineCount) {
   EXPECT_EQ(m_flow->OriginalTotalFen(), -3350);
 }
 
+TEST_F(EntryFlowTest, RedLetterIsIssuedOnlyAgainstTheOriginalHeldAndForItsTotal) {
+  const struct {
+    const char* name;
+    bool isHeld;
+    const char* number;
+    int64_t formTotalFen;
+    bool mayReverse;
+    const char* refusal;  // empty: none shown
+    bool isTotalComputed;
+  } cases[] = {
+      {"no original held", false, "7", -2550, false, "未找到原票记录，不能作退票！", false},
+      {"another number typed", true, "8", -2550, false, "未找到原票记录，不能作退票！", false},
+      {"its total", true, "7", -2550, true, "", true},
+      {"another total", true, "7", -2549, false, "红字发票金额必须与原发票金额一致！", true},
+      {"no number typed", false, " ", -2550, true, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_ui.boxes.clear();
+    m_flow->ForgetOriginal();
+    if (c.isHeld) m_flow->HoldOriginal("001000000123", "00000007", -2550);
+    bool isComputed = false;
+    EXPECT_EQ(m_flow->MayReverse("1000000123", c.number,
+                                 [&] {
+                                   isComputed = true;
+                                   return c.formTotalFen;
+                                 }),
+              c.mayReverse);
+    EXPECT_EQ(isComputed, c.isTotalComputed);
+    if (*c.refusal == '\0') {
+      EXPECT_TRUE(m_ui.boxes.empty());
+    } else {
+      ASSERT_EQ(m_ui.boxes.size(), 1u);
+      EXPECT_EQ(m_ui.boxes[0].text, c.refusal);
+      EXPECT_EQ(m_ui.boxes[0].icon, BoxIcon::Warning);
+    }
+  }
+}
+
 TEST(PurchaseOriginal, OnlyACategoryOfTheListIsTaken) {
   const struct {
     const char* userDtlNo;

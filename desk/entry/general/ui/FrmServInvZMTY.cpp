@@ -789,19 +789,14 @@ void TFrm_ServInvZMTY::RunIssueSequence() {
     return;
   }
   if (m_deps.Session == nullptr || m_deps.Store == nullptr || m_deps.SessionBoxes == nullptr) return;
+  // A red-letter invoice reverses the invoice loaded on the form, for its
+  // total and no more.
   if (m_state.invoice.RedInvoiceMode && !m_ckPrtTest->isChecked() &&
-      !k7text::TrimBlanks(G(m_edReturnNo->text())).empty() && !k7text::TrimBlanks(G(m_edReturnInvNo->text())).empty()) {
-    // A red-letter invoice reverses the invoice loaded on the form, for its
-    // total and no more.
-    if (!HoldsOriginal(G(m_edReturnInvNo->text()), G(m_edReturnNo->text()))) {
-      Warn(k7text::Gbk("未找到原票记录，不能作退票！"));
-      return;
-    }
-    UpdateTotals();
-    if (m_state.invoice.InvTotalMoney != m_flow->OriginalTotalFen()) {
-      Warn(k7text::Gbk("红字发票金额必须与原发票金额一致！"));
-      return;
-    }
+      !m_flow->MayReverse(G(m_edReturnInvNo->text()), G(m_edReturnNo->text()), [this] {
+        UpdateTotals();
+        return m_state.invoice.InvTotalMoney;
+      })) {
+    return;
   }
   FormIssueEnv env(*this, m_dm, *m_deps.Session, *m_deps.Store, *m_deps.SessionBoxes, m_deps.DataRoot);
   if (m_writeTimeOutMs > 0) env.SetWriteTimeOut(m_writeTimeOutMs);
@@ -1122,10 +1117,6 @@ void TFrm_ServInvZMTY::keyPressEvent(QKeyEvent* event) {
   }
   if (event->key() == Qt::Key_Escape) return;
   QDialog::keyPressEvent(event);
-}
-
-StagedColumns TFrm_ServInvZMSG::PrintColumns(const TrecordIn& rec, const std::string& /*compNameGbk*/) {
-  return PurchasePrintColumns(rec.UserDTLNO);
 }
 
 bool ShowServInvZMTY(const FormServices& services) {

@@ -258,17 +258,4 @@ class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
 // issuing and red-letter commands do; answers what ShowFormModal answers.
 bool ShowServInvZMTY(const FormServices& services);
 
-// The entry form of the purchase invoice (trade type 5): the general form's
-// skeleton with the purchase family's switches (the category, the seller's
-// number, the parties' roles, its paper's preview and page printing).
-class TFrm_ServInvZMSG : public TFrm_ServInvZMTY {
-  Q_OBJECT
- public:
-  explicit TFrm_ServInvZMSG(const FormServices& services, QWidget* parent = nullptr)
-      : TFrm_ServInvZMTY(services, PurchaseEntryFamily(), parent) {}
-
-  // The purchase paper prints the category's text.
-  StagedColumns PrintColumns(const TrecordIn& rec, const std::string& compNameGbk) override;
-};
-
 }  // namespace desk

@@ -478,18 +478,14 @@ void TFrm_ServInvVehicle::BtnPrtClick() { RunIssueSequence(); }
 
 void TFrm_ServInvVehicle::RunIssueSequence() {
   if (m_deps.Session == nullptr || m_deps.Store == nullptr || m_deps.SessionBoxes == nullptr) return;
-  if (m_state.invoice.RedInvoiceMode && !T(m_edReturnNo->text()).empty() && !T(m_edReturnInvNo->text()).empty()) {
-    // A red-letter invoice reverses the original loaded on the form, for its
-    // total and no more.
-    if (!HoldsOriginal(G(m_edReturnInvNo->text()), G(m_edReturnNo->text()))) {
-      WarnUtf8("未找到原票记录，不能作退票！");
-      return;
-    }
-    CalcTotals();
-    if (m_totalFen != m_flow->OriginalTotalFen()) {
-      WarnUtf8("红字发票金额必须与原发票金额一致！");
-      return;
-    }
+  // A red-letter invoice reverses the original loaded on the form, for its
+  // total and no more.
+  if (m_state.invoice.RedInvoiceMode &&
+      !m_flow->MayReverse(G(m_edReturnInvNo->text()), G(m_edReturnNo->text()), [this] {
+        CalcTotals();
+        return m_totalFen;
+      })) {
+    return;
   }
   FormIssueEnv env(*this, m_dm, *m_deps.Session, *m_deps.Store, *m_deps.SessionBoxes, m_deps.DataRoot);
   if (m_writeTimeOutMs > 0) env.SetWriteTimeOut(m_writeTimeOutMs);
