@@ -14,6 +14,7 @@
 #include "config/Settings.h"
 #include "core/ui/FormServices.h"
 #include "core/ui/QtGbk.h"
+#include "core/ui/ScreenFit.h"
 #include "core/ui/UiSeam.h"
 #include "issue/GbkLimit.h"
 #include "issue/IssueSequence.h"
@@ -51,6 +52,8 @@ void Warn(const std::string& textGbk) {
   ui::ShowMessage(textGbk, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
 }
 
+namespace {
+
 void BuildSidePanel(QWidget* form, QBoxLayout& body, EntryButtons& buttons, const SideHints& hints) {
   buttons.pBtn = new QWidget(form);
   buttons.pBtn->setObjectName("pBtn");
@@ -66,33 +69,42 @@ void BuildSidePanel(QWidget* form, QBoxLayout& body, EntryButtons& buttons, cons
   body.addWidget(buttons.pBtn);
 }
 
-CommandPanel BuildCommandPanel(QWidget* form, QBoxLayout& outer, EntryButtons& buttons, const char* prodName,
-                               bool hasOnlineBox, const CommandHints& hints) {
-  CommandPanel panel;
-  panel.lbInfo = MakeLabel(form, "lbInfo");
-  outer.addWidget(panel.lbInfo);
-  panel.pMain = new QWidget(form);
-  panel.pMain->setObjectName("PMain");
-  auto* commands = new QHBoxLayout(panel.pMain);
-  panel.ckPrtTest = new QCheckBox(U("测试票"), panel.pMain);
-  panel.ckPrtTest->setObjectName("ckPrtTest");
-  panel.ckPrtTest->setEnabled(false);
-  commands->addWidget(panel.ckPrtTest);
-  if (hasOnlineBox) {
-    panel.cbOnLine = new QCheckBox(U("在线开票"), panel.pMain);
-    panel.cbOnLine->setObjectName("cbOnLine");
-    panel.cbOnLine->setToolTip(U("在线开票是指开完一张发票后立即将数据传至税局"));
-    panel.cbOnLine->setChecked(true);
-    panel.cbOnLine->hide();
-    commands->addWidget(panel.cbOnLine);
+void BuildCommandPanel(QWidget* form, QBoxLayout& outer, EntryButtons& buttons, const PanelOptions& options) {
+  const CommandHints& hints = options.commands;
+  buttons.lbInfo = MakeLabel(form, "lbInfo");
+  outer.addWidget(buttons.lbInfo);
+  buttons.pMain = new QWidget(form);
+  buttons.pMain->setObjectName("PMain");
+  auto* commands = new QHBoxLayout(buttons.pMain);
+  buttons.ckPrtTest = new QCheckBox(U("测试票"), buttons.pMain);
+  buttons.ckPrtTest->setObjectName("ckPrtTest");
+  buttons.ckPrtTest->setEnabled(false);
+  commands->addWidget(buttons.ckPrtTest);
+  if (options.hasOnlineBox) {
+    buttons.cbOnLine = new QCheckBox(U("在线开票"), buttons.pMain);
+    buttons.cbOnLine->setObjectName("cbOnLine");
+    buttons.cbOnLine->setToolTip(U("在线开票是指开完一张发票后立即将数据传至税局"));
+    buttons.cbOnLine->setChecked(true);
+    buttons.cbOnLine->hide();
+    commands->addWidget(buttons.cbOnLine);
   }
-  buttons.btnProd = MakeButton(panel.pMain, prodName, "产品目录[&I]", hints.prod);
-  buttons.btnClose = MakeButton(panel.pMain, "BtnClose", "打印设置[&S]", hints.close);
-  buttons.btnClear = MakeButton(panel.pMain, "BtnClear", "重新开票[&R]", hints.clear);
-  buttons.btnPrt = MakeButton(panel.pMain, "BtnPrt", "预览[&P]", hints.prt);
+  buttons.btnProd = MakeButton(buttons.pMain, options.prodName, "产品目录[&I]", hints.prod);
+  buttons.btnClose = MakeButton(buttons.pMain, "BtnClose", "打印设置[&S]", hints.close);
+  buttons.btnClear = MakeButton(buttons.pMain, "BtnClear", "重新开票[&R]", hints.clear);
+  buttons.btnPrt = MakeButton(buttons.pMain, "BtnPrt", "预览[&P]", hints.prt);
   for (auto* b : {buttons.btnProd, buttons.btnClose, buttons.btnClear, buttons.btnPrt}) commands->addWidget(b);
-  outer.addWidget(panel.pMain);
-  return panel;
+  outer.addWidget(buttons.pMain);
+}
+
+}  // namespace
+
+void BuildPanels(QWidget* form, QBoxLayout& outer, QBoxLayout* body, EntryButtons& buttons,
+                 const PanelOptions& options) {
+  BuildSidePanel(form, *body, buttons, options.side);
+  // The invoice and the side buttons scroll on a screen too small for the
+  // form; the info line and the command buttons below stay in view.
+  outer.addWidget(ui::ScrollingHost(form, body, "BodyScroll"), 1);
+  BuildCommandPanel(form, outer, buttons, options);
 }
 
 void TakeOnlineBox(SessionState& state, QCheckBox* cbOnLine, const std::function<void(const QString&)>& setInfoText) {

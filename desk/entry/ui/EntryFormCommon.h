@@ -32,7 +32,8 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* text = "");
 // A warning box with the program's caption.
 void Warn(const std::string& textGbk);
 
-// The buttons both kinds of entry form have, with the forms they open.
+// The buttons both kinds of entry form have, with the forms they open, and
+// the info line and test and online boxes of the command row.
 struct EntryButtons {
   QWidget* pBtn = nullptr;  // the side panel
   QPushButton* btnInv = nullptr;
@@ -44,6 +45,10 @@ struct EntryButtons {
   QPushButton* btnClose = nullptr;
   QPushButton* btnClear = nullptr;
   QPushButton* btnPrt = nullptr;
+  QLabel* lbInfo = nullptr;
+  QWidget* pMain = nullptr;  // the command row
+  QCheckBox* ckPrtTest = nullptr;
+  QCheckBox* cbOnLine = nullptr;  // null for a form without the online box
 };
 
 // The side panel's hints, top to bottom; none by default.
@@ -54,10 +59,6 @@ struct SideHints {
   const char* yj = "";
   const char* kp = "";
 };
-// The side panel (pBtn) on `form` with its five buttons between two
-// stretches, added to `body`; fills pBtn and the side buttons of `buttons`.
-void BuildSidePanel(QWidget* form, QBoxLayout& body, EntryButtons& buttons, const SideHints& hints = {});
-
 // The command hints, left to right; none by default.
 struct CommandHints {
   const char* prod = "";
@@ -65,19 +66,20 @@ struct CommandHints {
   const char* clear = "";
   const char* prt = "";
 };
-// What goes below the invoice besides the command buttons.
-struct CommandPanel {
-  QLabel* lbInfo = nullptr;  // the info line
-  QWidget* pMain = nullptr;  // the command row
-  QCheckBox* ckPrtTest = nullptr;
-  QCheckBox* cbOnLine = nullptr;  // null for a form without the online box
+struct PanelOptions {
+  const char* prodName = "btnProd";  // the catalogue button's object name
+  bool hasOnlineBox = false;
+  SideHints side;
+  CommandHints commands;
 };
-// The info line and the command row (PMain) on `form`, added to `outer`: the
-// test box (disabled), the online box (checked, hidden) where the form has
-// one, then the catalogue (its object name `prodName`), print setup, clear
-// and print buttons; fills the command buttons of `buttons`.
-CommandPanel BuildCommandPanel(QWidget* form, QBoxLayout& outer, EntryButtons& buttons, const char* prodName,
-                               bool hasOnlineBox, const CommandHints& hints = {});
+// The panels around the invoice in `body`: the side panel (pBtn) right of it
+// with its five buttons between two stretches, the two scrolling in `outer`
+// on a screen too small for the form; below them the info line and the
+// command row (PMain): the test box (disabled), the online box (checked,
+// hidden) where the form has one, then the catalogue, print setup, clear and
+// print buttons. Fills `buttons`.
+void BuildPanels(QWidget* form, QBoxLayout& outer, QBoxLayout* body, EntryButtons& buttons,
+                 const PanelOptions& options);
 // The online box clicked: offline issuing waits until the details already
 // issued reached the server, the box forced on and `setInfoText` saying why.
 void TakeOnlineBox(SessionState& state, QCheckBox* cbOnLine, const std::function<void(const QString&)>& setInfoText);

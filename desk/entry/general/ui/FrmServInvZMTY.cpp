@@ -329,41 +329,23 @@ void TFrm_ServInvZMTY::BuildControls() {
   grid->addWidget(m_edTradeName, row++, 5, 1, 2);
   body->addWidget(m_pInv, 1);
 
-  entry_form::EntryButtons side;
-  entry_form::BuildSidePanel(this, *body, side);
-  m_pBtn = side.pBtn;
-  m_btnInv = side.btnInv;
-  m_btntp = side.btntp;
-  m_btnFp = side.btnFp;
-  m_btnYJ = side.btnYJ;
-  m_btnKp = side.btnKp;
-  // The invoice and the side buttons scroll on a screen too small for the
-  // form; the info line and the command buttons below stay in view.
-  outer->addWidget(ui::ScrollingHost(this, body, "BodyScroll"), 1);
+  entry_form::PanelOptions panels;
+  panels.hasOnlineBox = m_family.hasOnlineBox;
+  entry_form::BuildPanels(this, *outer, body, m_buttons, panels);
+  if (m_buttons.cbOnLine != nullptr)
+    connect(m_buttons.cbOnLine, &QCheckBox::clicked, this, &TFrm_ServInvZMTY::cbOnLineClick);
 
-  const entry_form::CommandPanel panel =
-      entry_form::BuildCommandPanel(this, *outer, side, "btnProd", m_family.hasOnlineBox);
-  m_lbInfo = panel.lbInfo;
-  m_pMain = panel.pMain;
-  m_ckPrtTest = panel.ckPrtTest;
-  m_cbOnLine = panel.cbOnLine;
-  m_btnProd = side.btnProd;
-  m_BtnClose = side.btnClose;
-  m_BtnClear = side.btnClear;
-  m_BtnPrt = side.btnPrt;
-  if (m_cbOnLine != nullptr) connect(m_cbOnLine, &QCheckBox::clicked, this, &TFrm_ServInvZMTY::cbOnLineClick);
-
-  connect(m_btnProd, &QPushButton::clicked, this, &TFrm_ServInvZMTY::btnProdClick);
-  connect(m_BtnClose, &QPushButton::clicked, this, &TFrm_ServInvZMTY::BtnCloseClick);
-  connect(m_BtnClear, &QPushButton::clicked, this, &TFrm_ServInvZMTY::BtnClearClick);
-  connect(m_BtnPrt, &QPushButton::clicked, this, &TFrm_ServInvZMTY::BtnPrtClick);
-  connect(m_btnInv, &QPushButton::clicked, this, &TFrm_ServInvZMTY::btnInvClick);
-  connect(m_btntp, &QPushButton::clicked, this, &TFrm_ServInvZMTY::btntpClick);
-  connect(m_btnFp, &QPushButton::clicked, this, &TFrm_ServInvZMTY::btnFpClick);
-  connect(m_btnYJ, &QPushButton::clicked, this, &TFrm_ServInvZMTY::btnYJClick);
-  connect(m_btnKp, &QPushButton::clicked, this, &TFrm_ServInvZMTY::btnKpClick);
+  connect(m_buttons.btnProd, &QPushButton::clicked, this, &TFrm_ServInvZMTY::btnProdClick);
+  connect(m_buttons.btnClose, &QPushButton::clicked, this, &TFrm_ServInvZMTY::BtnCloseClick);
+  connect(m_buttons.btnClear, &QPushButton::clicked, this, &TFrm_ServInvZMTY::BtnClearClick);
+  connect(m_buttons.btnPrt, &QPushButton::clicked, this, &TFrm_ServInvZMTY::BtnPrtClick);
+  connect(m_buttons.btnInv, &QPushButton::clicked, this, &TFrm_ServInvZMTY::btnInvClick);
+  connect(m_buttons.btntp, &QPushButton::clicked, this, &TFrm_ServInvZMTY::btntpClick);
+  connect(m_buttons.btnFp, &QPushButton::clicked, this, &TFrm_ServInvZMTY::btnFpClick);
+  connect(m_buttons.btnYJ, &QPushButton::clicked, this, &TFrm_ServInvZMTY::btnYJClick);
+  connect(m_buttons.btnKp, &QPushButton::clicked, this, &TFrm_ServInvZMTY::btnKpClick);
   connect(m_suiSpeedButton1, &QPushButton::clicked, this, &TFrm_ServInvZMTY::SuiSpeedButton1Click);
-  connect(m_ckPrtTest, &QCheckBox::toggled, this, &TFrm_ServInvZMTY::ckPrtTestClick);
+  connect(m_buttons.ckPrtTest, &QCheckBox::toggled, this, &TFrm_ServInvZMTY::ckPrtTestClick);
   connect(m_edPayUser, &QLineEdit::textChanged, m_edPayUser, [this](const QString& t) { m_edPayUser->setToolTip(t); });
   connect(m_edPayUser, &QLineEdit::editingFinished, this, &TFrm_ServInvZMTY::edPayUserExit);
   for (QLineEdit* edit : {m_edReturnInvNo, m_edReturnNo}) {
@@ -386,7 +368,7 @@ void TFrm_ServInvZMTY::Warn(const std::string& textGbk) { entry_form::Warn(textG
 
 void TFrm_ServInvZMTY::FormShow() {
   m_isShown = true;
-  if (!entry_form::ReadTradeTypeAtShow(m_state, m_deps, m_BtnPrt)) return;
+  if (!entry_form::ReadTradeTypeAtShow(m_state, m_deps, m_buttons.btnPrt)) return;
   if (m_family.lineCount > 0) m_state.taxpayer.InvLineCount = m_family.lineCount;
   if (m_state.printer.RollPaperKind == 2) m_state.taxpayer.InvLineCount = 3;
   const std::string paper =
@@ -395,7 +377,7 @@ void TFrm_ServInvZMTY::FormShow() {
   m_edPayUser->setEnabled(true);
   ResetForm();
   PlaceControls();
-  m_btntp->setText(U(m_state.invoice.RedInvoiceMode ? "开  票" : "红字票"));
+  m_buttons.btntp->setText(U(m_state.invoice.RedInvoiceMode ? "开  票" : "红字票"));
 
   std::string title;
   std::string shortTitle;
@@ -423,7 +405,7 @@ void TFrm_ServInvZMTY::FormShow() {
   ShowColumnHeaders();
 
   ShowRedLetterFields();
-  m_ckPrtTest->setChecked(m_state.invoice.TestInvoiceMode);
+  m_buttons.ckPrtTest->setChecked(m_state.invoice.TestInvoiceMode);
 
   // The staging tables start empty for every invoice of this form.
   m_flow->ClearTempInvoice();
@@ -443,9 +425,7 @@ void TFrm_ServInvZMTY::PlaceControls() {
   entry_form::PlaceToMainWindow(*this, m_state, m_family.heightOffset, Buttons());
 }
 
-entry_form::EntryButtons TFrm_ServInvZMTY::Buttons() const {
-  return {m_pBtn, m_btnInv, m_btntp, m_btnFp, m_btnYJ, m_btnKp, m_btnProd, m_BtnClose, m_BtnClear, m_BtnPrt};
-}
+entry_form::EntryButtons TFrm_ServInvZMTY::Buttons() const { return m_buttons; }
 
 entry_form::RedLetterFields TFrm_ServInvZMTY::RedFields() const {
   return {m_lbReturnInvNO, m_edReturnInvNo, m_lbReturn, m_edReturnNo};
@@ -717,7 +697,7 @@ void TFrm_ServInvZMTY::ResetForm() {
   ui::BusyCursor busy;
   m_flow->ForgetOriginal();
   for (QLineEdit* edit : {m_edPayUser, m_edRemark[0], m_edRemark[1], m_edRemark[2]}) edit->clear();
-  for (QLabel* label : {m_lbTotalMoney, m_lbTransMoney, m_lbCheckCode, m_lbInfo}) label->clear();
+  for (QLabel* label : {m_lbTotalMoney, m_lbTransMoney, m_lbCheckCode, m_buttons.lbInfo}) label->clear();
   m_lines.ResetLines();
   WriteAllLines();
   for (auto* label : {m_lbZhekou, m_LbZhekouNum, m_lbZhekouPrice, m_lbZhekouMoney}) label->clear();
@@ -753,27 +733,27 @@ void TFrm_ServInvZMTY::ResetForm() {
 }
 
 void TFrm_ServInvZMTY::ShowRedLetterFields() {
-  entry_form::ShowRedLetterFields(m_state, RedFields(), m_ckPrtTest, m_edPayUser);
+  entry_form::ShowRedLetterFields(m_state, RedFields(), m_buttons.ckPrtTest, m_edPayUser);
 }
 
 void TFrm_ServInvZMTY::btntpClick() {
   EnableLineControls(true);
-  if (m_btntp->text() != U("开  票")) {
+  if (m_buttons.btntp->text() != U("开  票")) {
     m_state.invoice.RedInvoiceMode = true;
     ResetForm();
     ShowRedLetterFields();
     Warn(k7text::Gbk("请输入需要作红冲的原发票代码与原发票号码！"));
-    m_btntp->setText(U("开  票"));
-    m_btntp->setToolTip(U("正常发票开具"));
+    m_buttons.btntp->setText(U("开  票"));
+    m_buttons.btntp->setToolTip(U("正常发票开具"));
   } else {
     m_state.invoice.RedInvoiceMode = false;
     ResetForm();
     ShowRedLetterFields();
-    m_btntp->setText(U("红字票"));
-    m_btntp->setToolTip(U("冲红票处理：开具发票的单位和个人出现退货和折让，需要出具红字票"));
+    m_buttons.btntp->setText(U("红字票"));
+    m_buttons.btntp->setToolTip(U("冲红票处理：开具发票的单位和个人出现退货和折让，需要出具红字票"));
   }
   m_lbPrtInvNo->setText(Q(m_state.invoice.CurInvNo));
-  m_BtnPrt->setText(U("预览[&P]"));
+  m_buttons.btnPrt->setText(U("预览[&P]"));
 }
 
 void TFrm_ServInvZMTY::BtnClearClick() {
@@ -791,7 +771,7 @@ void TFrm_ServInvZMTY::RunIssueSequence() {
   if (m_deps.Session == nullptr || m_deps.Store == nullptr || m_deps.SessionBoxes == nullptr) return;
   // A red-letter invoice reverses the invoice loaded on the form, for its
   // total and no more.
-  if (m_state.invoice.RedInvoiceMode && !m_ckPrtTest->isChecked() &&
+  if (m_state.invoice.RedInvoiceMode && !m_buttons.ckPrtTest->isChecked() &&
       !m_flow->MayReverse(G(m_edReturnInvNo->text()), G(m_edReturnNo->text()), [this] {
         UpdateTotals();
         return m_state.invoice.InvTotalMoney;
@@ -825,13 +805,14 @@ void TFrm_ServInvZMTY::RunIssueSequence() {
 }
 
 IssueInput TFrm_ServInvZMTY::BuildIssueInput() {
-  m_BtnPrt->setFocus();
+  m_buttons.btnPrt->setFocus();
   RunLineExitRules();
   for (size_t n = 1; n <= kMaxInvoiceLines; ++n) ReadLine(n);
   m_lines.UpdateTotals();
   WriteTotals();
   IssueInput input;
-  input.TestMode = m_state.invoice.TestInvoiceMode = m_ckPrtTest->isChecked() && m_ckPrtTest->isVisible();
+  input.TestMode = m_state.invoice.TestInvoiceMode =
+      m_buttons.ckPrtTest->isChecked() && m_buttons.ckPrtTest->isVisible();
   input.RedLetter = m_state.invoice.RedInvoiceMode;
   input.Payer = G(m_edPayUser->text());
   for (size_t i = 0; i < m_edRemark.size(); ++i) input.Remarks[i] = G(m_edRemark[i]->text());
@@ -915,8 +896,8 @@ void TFrm_ServInvZMTY::TakeBackInput(const IssueInput& input) {
 }
 
 void TFrm_ServInvZMTY::SetInfoText(const QString& text) {
-  m_lbInfo->setText(text);
-  m_lbInfo->repaint();
+  m_buttons.lbInfo->setText(text);
+  m_buttons.lbInfo->repaint();
 }
 
 void TFrm_ServInvZMTY::FocusIssueField(IssueFocus field) {
@@ -939,7 +920,7 @@ void TFrm_ServInvZMTY::ShowIssuedCode(const QString& grouped, const QString& dat
   repaint();
 }
 
-QString TFrm_ServInvZMTY::InfoText() const { return m_lbInfo->text(); }
+QString TFrm_ServInvZMTY::InfoText() const { return m_buttons.lbInfo->text(); }
 std::string TFrm_ServInvZMTY::AmountInWordsText() const { return G(m_lbTransMoney->text()); }
 std::string TFrm_ServInvZMTY::PayeeText() const { return G(m_edPayee->text()); }
 
@@ -952,7 +933,7 @@ void TFrm_ServInvZMTY::ResetAfterIssue() {
   m_state.invoice.RedInvoiceMode = false;
   ResetForm();
   ShowRedLetterFields();
-  m_btntp->setText(U("红字票"));
+  m_buttons.btntp->setText(U("红字票"));
 }
 
 bool TFrm_ServInvZMTY::IsFormAvailable(const std::string& formName) const {
@@ -994,10 +975,10 @@ void TFrm_ServInvZMTY::btnYJClick() { OpenForm("TFrm_InvInfo"); }
 void TFrm_ServInvZMTY::btnKpClick() { OpenForm("TFrm_RecordDTL"); }
 
 void TFrm_ServInvZMTY::cbOnLineClick() {
-  entry_form::TakeOnlineBox(m_state, m_cbOnLine, [this](const QString& text) { SetInfoText(text); });
+  entry_form::TakeOnlineBox(m_state, m_buttons.cbOnLine, [this](const QString& text) { SetInfoText(text); });
 }
 
-void TFrm_ServInvZMTY::ckPrtTestClick() { entry_form::TakeTestMode(m_state, m_ckPrtTest); }
+void TFrm_ServInvZMTY::ckPrtTestClick() { entry_form::TakeTestMode(m_state, m_buttons.ckPrtTest); }
 
 bool TFrm_ServInvZMTY::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_edUserName && event->type() == QEvent::KeyPress) {
@@ -1005,7 +986,7 @@ bool TFrm_ServInvZMTY::eventFilter(QObject* watched, QEvent* event) {
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       // Consumed: the form's own Return handling would move the focus on
       // after the sequence has put it where it belongs.
-      if (m_BtnPrt->isEnabled()) m_BtnPrt->click();
+      if (m_buttons.btnPrt->isEnabled()) m_buttons.btnPrt->click();
       return true;
     }
   }
@@ -1105,8 +1086,8 @@ void TFrm_ServInvZMTY::edReturnNoExit() {
   ShowOriginalFamilyFields(found.original);
   m_edPayUser->setEnabled(false);
   EnableLineControls(false);
-  m_BtnPrt->setEnabled(true);
-  m_BtnPrt->setFocus();
+  m_buttons.btnPrt->setEnabled(true);
+  m_buttons.btnPrt->setFocus();
 }
 
 void TFrm_ServInvZMTY::keyPressEvent(QKeyEvent* event) {

@@ -209,8 +209,8 @@ class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
 
   std::array<LineControls, kMaxInvoiceLines> m_line;
   QWidget* m_pInv = nullptr;
-  QWidget* m_pMain = nullptr;
-  QWidget* m_pBtn = nullptr;
+  // The side and command panels and the info line.
+  entry_form::EntryButtons m_buttons;
   QLineEdit* m_edPayUser = nullptr;
   QComboBox* m_cbSGLB = nullptr;  // purchase category, with hasPurchaseCategory
   QLineEdit* m_edNO = nullptr;    // the other party's number, with hasPartyId
@@ -240,18 +240,6 @@ class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
   QLabel* m_lbZhekouPrice = nullptr;
   QLabel* m_LbZhekouNum = nullptr;
   QLabel* m_lbZhekouMoney = nullptr;
-  QLabel* m_lbInfo = nullptr;
-  QPushButton* m_btnProd = nullptr;
-  QPushButton* m_BtnClose = nullptr;
-  QPushButton* m_BtnClear = nullptr;
-  QPushButton* m_BtnPrt = nullptr;
-  QPushButton* m_btnInv = nullptr;
-  QPushButton* m_btntp = nullptr;
-  QPushButton* m_btnFp = nullptr;
-  QPushButton* m_btnYJ = nullptr;
-  QPushButton* m_btnKp = nullptr;
-  QCheckBox* m_ckPrtTest = nullptr;
-  QCheckBox* m_cbOnLine = nullptr;  // with hasOnlineBox
 };
 
 // Opens the entry form modally through the seam, as the main window's

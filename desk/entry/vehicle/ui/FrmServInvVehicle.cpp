@@ -242,52 +242,33 @@ void TFrm_ServInvVehicle::BuildControls() {
   grid->setRowStretch(row, 1);
   body->addWidget(m_pInv, 1);
 
-  entry_form::SideHints hints;
-  hints.inv = "点击此处进入发票管理模块,可进行发票下载或发票启用操作.";
-  hints.tp = kRedLetterHint;
-  hints.fp = "作废票处理：当期未验旧已开具的错票或未开具的实物发票丢失、污损、残缺等情况";
-  hints.yj = "点击此处进入发票验旧模块,可进行验旧和打印验旧报表.";
-  hints.kp = "点击此处进入发票明细模块,可读取发票明细数据和上传.";
-  entry_form::EntryButtons side;
-  entry_form::BuildSidePanel(this, *body, side, hints);
-  m_pBtn = side.pBtn;
-  m_btnInv = side.btnInv;
-  m_btntp = side.btntp;
-  m_btnFp = side.btnFp;
-  m_btnYJ = side.btnYJ;
-  m_btnKp = side.btnKp;
-  // The invoice and the side buttons scroll on a screen too small for the
-  // form; the info line and the command buttons below stay in view.
-  outer->addWidget(ui::ScrollingHost(this, body, "BodyScroll"), 1);
+  entry_form::PanelOptions panels;
+  panels.prodName = "BtnProd";
+  panels.hasOnlineBox = true;
+  panels.side.inv = "点击此处进入发票管理模块,可进行发票下载或发票启用操作.";
+  panels.side.tp = kRedLetterHint;
+  panels.side.fp = "作废票处理：当期未验旧已开具的错票或未开具的实物发票丢失、污损、残缺等情况";
+  panels.side.yj = "点击此处进入发票验旧模块,可进行验旧和打印验旧报表.";
+  panels.side.kp = "点击此处进入发票明细模块,可读取发票明细数据和上传.";
+  panels.commands.prod = "销售新产品目录管理";
+  panels.commands.close = "打印参数及小数位数设定";
+  panels.commands.clear = "清空所有输入项，重新填开";
+  panels.commands.prt = "点此按钮确认输入项目没有错误，将要打印发票";
+  entry_form::BuildPanels(this, *outer, body, m_buttons, panels);
 
-  entry_form::CommandHints commandHints;
-  commandHints.prod = "销售新产品目录管理";
-  commandHints.close = "打印参数及小数位数设定";
-  commandHints.clear = "清空所有输入项，重新填开";
-  commandHints.prt = "点此按钮确认输入项目没有错误，将要打印发票";
-  const entry_form::CommandPanel panel =
-      entry_form::BuildCommandPanel(this, *outer, side, "BtnProd", /*hasOnlineBox=*/true, commandHints);
-  m_lbInfo = panel.lbInfo;
-  m_pMain = panel.pMain;
-  m_ckPrtTest = panel.ckPrtTest;
-  m_cbOnLine = panel.cbOnLine;
-  m_BtnProd = side.btnProd;
-  m_BtnClose = side.btnClose;
-  m_BtnClear = side.btnClear;
-  m_BtnPrt = side.btnPrt;
-
-  connect(m_BtnProd, &QPushButton::clicked, this, &TFrm_ServInvVehicle::BtnProdClick);
-  connect(m_BtnClose, &QPushButton::clicked, this, &TFrm_ServInvVehicle::BtnCloseClick);
-  connect(m_BtnClear, &QPushButton::clicked, this, &TFrm_ServInvVehicle::BtnClearClick);
-  connect(m_BtnPrt, &QPushButton::clicked, this, &TFrm_ServInvVehicle::BtnPrtClick);
-  connect(m_btnInv, &QPushButton::clicked, this, &TFrm_ServInvVehicle::btnInvClick);
-  connect(m_btntp, &QPushButton::clicked, this, &TFrm_ServInvVehicle::btntpClick);
-  connect(m_btnFp, &QPushButton::clicked, this, &TFrm_ServInvVehicle::btnFpClick);
-  connect(m_btnYJ, &QPushButton::clicked, this, &TFrm_ServInvVehicle::btnYJClick);
-  connect(m_btnKp, &QPushButton::clicked, this, &TFrm_ServInvVehicle::btnKpClick);
-  connect(m_ckPrtTest, &QCheckBox::toggled, this, &TFrm_ServInvVehicle::ckPrtTestClick);
-  connect(m_cbOnLine, &QCheckBox::clicked, this, [this] {
-    entry_form::TakeOnlineBox(m_state, m_cbOnLine, [this](const QString& text) { m_lbInfo->setText(text); });
+  connect(m_buttons.btnProd, &QPushButton::clicked, this, &TFrm_ServInvVehicle::BtnProdClick);
+  connect(m_buttons.btnClose, &QPushButton::clicked, this, &TFrm_ServInvVehicle::BtnCloseClick);
+  connect(m_buttons.btnClear, &QPushButton::clicked, this, &TFrm_ServInvVehicle::BtnClearClick);
+  connect(m_buttons.btnPrt, &QPushButton::clicked, this, &TFrm_ServInvVehicle::BtnPrtClick);
+  connect(m_buttons.btnInv, &QPushButton::clicked, this, &TFrm_ServInvVehicle::btnInvClick);
+  connect(m_buttons.btntp, &QPushButton::clicked, this, &TFrm_ServInvVehicle::btntpClick);
+  connect(m_buttons.btnFp, &QPushButton::clicked, this, &TFrm_ServInvVehicle::btnFpClick);
+  connect(m_buttons.btnYJ, &QPushButton::clicked, this, &TFrm_ServInvVehicle::btnYJClick);
+  connect(m_buttons.btnKp, &QPushButton::clicked, this, &TFrm_ServInvVehicle::btnKpClick);
+  connect(m_buttons.ckPrtTest, &QCheckBox::toggled, this, &TFrm_ServInvVehicle::ckPrtTestClick);
+  connect(m_buttons.cbOnLine, &QCheckBox::clicked, this, [this] {
+    entry_form::TakeOnlineBox(m_state, m_buttons.cbOnLine,
+                              [this](const QString& text) { m_buttons.lbInfo->setText(text); });
   });
   OnExit(m_edmoney1, [this] { edmoney1Exit(); });
   OnExit(m_edReturnInvNo, [this] { edReturnNoExit(); });
@@ -296,7 +277,7 @@ void TFrm_ServInvVehicle::BuildControls() {
   // Enter follows the family's order of the fields.
   m_order = TabOrder();
   for (size_t i = 1; i < m_order.size(); ++i) setTabOrder(m_order[i - 1], m_order[i]);
-  if (!m_order.empty()) setTabOrder(m_order.back(), m_BtnPrt);
+  if (!m_order.empty()) setTabOrder(m_order.back(), m_buttons.btnPrt);
 }
 
 void TFrm_ServInvVehicle::MoveToNext(QObject* from) {
@@ -330,10 +311,10 @@ bool TFrm_ServInvVehicle::IsRedLetter() const { return m_state.invoice.RedInvoic
 
 void TFrm_ServInvVehicle::FormShow() {
   m_isShown = true;
-  if (!entry_form::ReadTradeTypeAtShow(m_state, m_deps, m_BtnPrt)) return;
+  if (!entry_form::ReadTradeTypeAtShow(m_state, m_deps, m_buttons.btnPrt)) return;
   m_state.taxpayer.InvLineCount = 1;
   entry_form::PlaceToMainWindow(*this, m_state, m_family.heightOffset, Buttons());
-  m_btntp->setText(U(m_state.invoice.RedInvoiceMode ? "开  票" : "红字票"));
+  m_buttons.btntp->setText(U(m_state.invoice.RedInvoiceMode ? "开  票" : "红字票"));
   SetLinesEnabled(true);
   BuyerBox()->setEnabled(true);
   ResetForm();
@@ -341,8 +322,8 @@ void TFrm_ServInvVehicle::FormShow() {
   entry_form::ReadDrawerAndPayee(m_state, m_deps, m_edUserName);
 
   ShowRedFields();
-  m_ckPrtTest->setChecked(m_state.invoice.TestInvoiceMode);
-  m_cbOnLine->setChecked(true);
+  m_buttons.ckPrtTest->setChecked(m_state.invoice.TestInvoiceMode);
+  m_buttons.cbOnLine->setChecked(true);
 
   // The staging tables start empty for every invoice of this form.
   m_flow->ClearTempInvoice();
@@ -368,7 +349,7 @@ void TFrm_ServInvVehicle::ResetForm() {
   ui::BusyCursor busy;
   m_flow->ForgetOriginal();
   BuyerBox()->setEditText(QString());
-  for (QLabel* label : {m_lbTransMoney, m_lbCheckCode, m_lbInfo}) label->clear();
+  for (QLabel* label : {m_lbTransMoney, m_lbCheckCode, m_buttons.lbInfo}) label->clear();
   BuyerBox()->setEnabled(true);
   m_edmoney1->setText("0");
   // The total goes with the price: a stale total never passes a check.
@@ -405,12 +386,10 @@ void TFrm_ServInvVehicle::ResetForm() {
 }
 
 void TFrm_ServInvVehicle::ShowRedFields() {
-  entry_form::ShowRedLetterFields(m_state, RedFields(), m_ckPrtTest, FirstField());
+  entry_form::ShowRedLetterFields(m_state, RedFields(), m_buttons.ckPrtTest, FirstField());
 }
 
-entry_form::EntryButtons TFrm_ServInvVehicle::Buttons() const {
-  return {m_pBtn, m_btnInv, m_btntp, m_btnFp, m_btnYJ, m_btnKp, m_BtnProd, m_BtnClose, m_BtnClear, m_BtnPrt};
-}
+entry_form::EntryButtons TFrm_ServInvVehicle::Buttons() const { return m_buttons; }
 
 entry_form::RedLetterFields TFrm_ServInvVehicle::RedFields() const {
   return {m_LbReturnInvNO, m_edReturnInvNo, m_LbReturn, m_edReturnNo};
@@ -454,19 +433,19 @@ void TFrm_ServInvVehicle::edmoney1Exit() {
 
 void TFrm_ServInvVehicle::btntpClick() {
   SetLinesEnabled(true);
-  if (m_btntp->text() != U("开  票")) {
+  if (m_buttons.btntp->text() != U("开  票")) {
     m_state.invoice.RedInvoiceMode = true;
     ResetForm();
     ShowRedFields();
     WarnUtf8("请输入需要作红冲的原发票代码与原发票号码！");
-    m_btntp->setText(U("开  票"));
-    m_btntp->setToolTip(U("正常发票开具"));
+    m_buttons.btntp->setText(U("开  票"));
+    m_buttons.btntp->setToolTip(U("正常发票开具"));
   } else {
     m_state.invoice.RedInvoiceMode = false;
     ResetForm();
     ShowRedFields();
-    m_btntp->setText(U("红字票"));
-    m_btntp->setToolTip(U(kRedLetterHint));
+    m_buttons.btntp->setText(U("红字票"));
+    m_buttons.btntp->setToolTip(U(kRedLetterHint));
   }
 }
 
@@ -493,8 +472,8 @@ void TFrm_ServInvVehicle::RunIssueSequence() {
   IssueSequence sequence(m_state, env, m_deps.Uploader != nullptr ? *m_deps.Uploader : noUpload);
   // The four command buttons stay disabled while it runs, so that the
   // sequence cannot start twice.
-  m_BtnPrt->setEnabled(true);
-  m_BtnPrt->setFocus();
+  m_buttons.btnPrt->setEnabled(true);
+  m_buttons.btnPrt->setFocus();
   SetCommandsEnabled(false);
   ui::BusyCursor busy;
   IssueInput input;
@@ -514,7 +493,8 @@ IssueInput TFrm_ServInvVehicle::BuildIssueInput() {
   if (m_edmoney1->isEnabled()) m_edmoney1->setFocus();
   CalcTotals();
   IssueInput input;
-  input.TestMode = m_state.invoice.TestInvoiceMode = m_ckPrtTest->isChecked() && m_ckPrtTest->isVisible();
+  input.TestMode = m_state.invoice.TestInvoiceMode =
+      m_buttons.ckPrtTest->isChecked() && m_buttons.ckPrtTest->isVisible();
   input.RedLetter = m_state.invoice.RedInvoiceMode;
   input.Payer = G(BuyerBox()->currentText());
   input.Drawer = G(m_edUserName->text());
@@ -538,11 +518,11 @@ IssueInput TFrm_ServInvVehicle::BuildIssueInput() {
 void TFrm_ServInvVehicle::TakeBackInput(const IssueInput&) {}
 
 void TFrm_ServInvVehicle::SetInfoText(const QString& text) {
-  m_lbInfo->setText(text);
-  m_lbInfo->repaint();
+  m_buttons.lbInfo->setText(text);
+  m_buttons.lbInfo->repaint();
 }
 
-QString TFrm_ServInvVehicle::InfoText() const { return m_lbInfo->text(); }
+QString TFrm_ServInvVehicle::InfoText() const { return m_buttons.lbInfo->text(); }
 
 void TFrm_ServInvVehicle::FocusIssueField(IssueFocus field) {
   QWidget* target = field == IssueFocus::Drawer     ? static_cast<QWidget*>(m_edUserName)
@@ -574,7 +554,7 @@ void TFrm_ServInvVehicle::ResetAfterIssue() {
   m_state.invoice.RedInvoiceMode = false;
   ResetForm();
   ShowRedFields();
-  m_btntp->setText(U("红字票"));
+  m_buttons.btntp->setText(U("红字票"));
 }
 
 bool TFrm_ServInvVehicle::HoldsOriginal(const std::string& code, const std::string& number) const {
@@ -608,8 +588,8 @@ void TFrm_ServInvVehicle::edReturnNoExit() {
   m_flow->HoldOriginal(code, number, -moneyFen);
   BuyerBox()->setEnabled(false);
   SetLinesEnabled(false);
-  m_BtnPrt->setEnabled(true);
-  m_BtnPrt->setFocus();
+  m_buttons.btnPrt->setEnabled(true);
+  m_buttons.btnPrt->setFocus();
 }
 
 void TFrm_ServInvVehicle::AskingServerFor(const std::string& paddedCode, const std::string& numberText) {
@@ -650,7 +630,7 @@ void TFrm_ServInvVehicle::btnFpClick() { entry_form::OpenVoidForm(m_deps, m_stat
 void TFrm_ServInvVehicle::btnYJClick() { OpenForm("TFrm_InvInfo"); }
 void TFrm_ServInvVehicle::btnKpClick() { OpenForm("TFrm_RecordDTL"); }
 
-void TFrm_ServInvVehicle::ckPrtTestClick() { entry_form::TakeTestMode(m_state, m_ckPrtTest); }
+void TFrm_ServInvVehicle::ckPrtTestClick() { entry_form::TakeTestMode(m_state, m_buttons.ckPrtTest); }
 
 bool TFrm_ServInvVehicle::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
@@ -658,7 +638,7 @@ bool TFrm_ServInvVehicle::eventFilter(QObject* watched, QEvent* event) {
     const bool isEnter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if (watched == m_edUserName && isEnter) {
       // Consumed: the sequence puts the focus where it belongs.
-      if (m_BtnPrt->isEnabled()) m_BtnPrt->click();
+      if (m_buttons.btnPrt->isEnabled()) m_buttons.btnPrt->click();
       return true;
     }
     if (watched == m_edmoney1 && !isEnter) {

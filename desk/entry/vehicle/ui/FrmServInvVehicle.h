@@ -161,8 +161,8 @@ class TFrm_ServInvVehicle : public QDialog, public EntryFormView {
   int64_t m_totalFen = 0;           // InvTotalMoney, in fen
 
   QWidget* m_pInv = nullptr;
-  QWidget* m_pMain = nullptr;
-  QWidget* m_pBtn = nullptr;
+  // The side and command panels and the info line.
+  entry_form::EntryButtons m_buttons;
   QLabel* m_lbInvDate = nullptr;
   QLabel* m_lbInvNO = nullptr;
   QLabel* m_lbPrtInvNo = nullptr;
@@ -177,18 +177,6 @@ class TFrm_ServInvVehicle : public QDialog, public EntryFormView {
   QLabel* m_lbTransMoney = nullptr;
   QLineEdit* m_lbCompName = nullptr;
   QLineEdit* m_edUserName = nullptr;
-  QLabel* m_lbInfo = nullptr;
-  QPushButton* m_BtnProd = nullptr;
-  QPushButton* m_BtnClose = nullptr;
-  QPushButton* m_BtnClear = nullptr;
-  QPushButton* m_BtnPrt = nullptr;
-  QPushButton* m_btnInv = nullptr;
-  QPushButton* m_btntp = nullptr;
-  QPushButton* m_btnFp = nullptr;
-  QPushButton* m_btnYJ = nullptr;
-  QPushButton* m_btnKp = nullptr;
-  QCheckBox* m_ckPrtTest = nullptr;
-  QCheckBox* m_cbOnLine = nullptr;
 
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
