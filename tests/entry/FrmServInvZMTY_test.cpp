@@ -1,4 +1,5 @@
 #include "entry/general/ui/FrmServInvZMTY.h"
+#include "entry/purchase/ui/FrmServInvZMSG.h"
 
 #include <gtest/gtest.h>
 

@@ -35,6 +35,7 @@
 #include "issue/RedLetterOriginal.h"
 #include "entry/exportgoods/ui/FrmServInvZMHW.h"
 #include "entry/general/ui/FrmServInvZMTY.h"
+#include "entry/purchase/ui/FrmServInvZMSG.h"
 #include "print/ui/FrmServPreviewFamily.h"
 #include "print/ui/FrmServPreviewZMTY.h"
 #include "print/ui/PrinterChoice.h"

@@ -28,6 +28,7 @@
 #include "entry/exportgoods/ui/FrmServInvZMHW.h"
 #include "entry/vehicle/ui/FrmServInvZMJDC.h"
 #include "entry/general/ui/FrmServInvZMTY.h"
+#include "entry/purchase/ui/FrmServInvZMSG.h"
 #include "print/ui/FrmServPreviewFamily.h"
 #include "print/ui/FrmServPreviewZMTY.h"
 #include "entry/ui/SelectCode.h"

@@ -19,6 +19,7 @@
 #include "entry/vehicle/ui/FrmServInvZMJDC.h"
 #include "entry/exportgoods/ui/FrmServInvZMHW.h"
 #include "entry/general/ui/FrmServInvZMTY.h"
+#include "entry/purchase/ui/FrmServInvZMSG.h"
 #include "text/Gbk.h"
 
 namespace {

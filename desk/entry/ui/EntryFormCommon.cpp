@@ -14,6 +14,7 @@
 #include "config/Settings.h"
 #include "core/ui/FormServices.h"
 #include "core/ui/QtGbk.h"
+#include "core/ui/ScreenFit.h"
 #include "core/ui/UiSeam.h"
 #include "issue/GbkLimit.h"
 #include "issue/IssueSequence.h"
@@ -51,6 +52,8 @@ void Warn(const std::string& textGbk) {
   ui::ShowMessage(textGbk, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
 }
 
+namespace {
+
 void BuildSidePanel(QWidget* form, QBoxLayout& body, EntryButtons& buttons, const SideHints& hints) {
   buttons.pBtn = new QWidget(form);
   buttons.pBtn->setObjectName("pBtn");
@@ -64,6 +67,57 @@ void BuildSidePanel(QWidget* form, QBoxLayout& body, EntryButtons& buttons, cons
   for (auto* b : {buttons.btnInv, buttons.btntp, buttons.btnFp, buttons.btnYJ, buttons.btnKp}) side->addWidget(b);
   side->addStretch();
   body.addWidget(buttons.pBtn);
+}
+
+void BuildCommandPanel(QWidget* form, QBoxLayout& outer, EntryButtons& buttons, const PanelOptions& options) {
+  const CommandHints& hints = options.commands;
+  buttons.lbInfo = MakeLabel(form, "lbInfo");
+  outer.addWidget(buttons.lbInfo);
+  buttons.pMain = new QWidget(form);
+  buttons.pMain->setObjectName("PMain");
+  auto* commands = new QHBoxLayout(buttons.pMain);
+  buttons.ckPrtTest = new QCheckBox(U("测试票"), buttons.pMain);
+  buttons.ckPrtTest->setObjectName("ckPrtTest");
+  buttons.ckPrtTest->setEnabled(false);
+  commands->addWidget(buttons.ckPrtTest);
+  if (options.hasOnlineBox) {
+    buttons.cbOnLine = new QCheckBox(U("在线开票"), buttons.pMain);
+    buttons.cbOnLine->setObjectName("cbOnLine");
+    buttons.cbOnLine->setToolTip(U("在线开票是指开完一张发票后立即将数据传至税局"));
+    buttons.cbOnLine->setChecked(true);
+    buttons.cbOnLine->hide();
+    commands->addWidget(buttons.cbOnLine);
+  }
+  buttons.btnProd = MakeButton(buttons.pMain, options.prodName, "产品目录[&I]", hints.prod);
+  buttons.btnClose = MakeButton(buttons.pMain, "BtnClose", "打印设置[&S]", hints.close);
+  buttons.btnClear = MakeButton(buttons.pMain, "BtnClear", "重新开票[&R]", hints.clear);
+  buttons.btnPrt = MakeButton(buttons.pMain, "BtnPrt", "预览[&P]", hints.prt);
+  for (auto* b : {buttons.btnProd, buttons.btnClose, buttons.btnClear, buttons.btnPrt}) commands->addWidget(b);
+  outer.addWidget(buttons.pMain);
+}
+
+}  // namespace
+
+void BuildPanels(QWidget* form, QBoxLayout& outer, QBoxLayout* body, EntryButtons& buttons,
+                 const PanelOptions& options) {
+  BuildSidePanel(form, *body, buttons, options.side);
+  // The invoice and the side buttons scroll on a screen too small for the
+  // form; the info line and the command buttons below stay in view.
+  outer.addWidget(ui::ScrollingHost(form, body, "BodyScroll"), 1);
+  BuildCommandPanel(form, outer, buttons, options);
+}
+
+void TakeOnlineBox(SessionState& state, QCheckBox* cbOnLine, const std::function<void(const QString&)>& setInfoText) {
+  if (cbOnLine == nullptr) return;
+  if (state.invoice.DetailsPending) {
+    // Invoices may be issued offline only once the details already issued
+    // have reached the server.
+    cbOnLine->setChecked(true);
+    state.invoice.OnlineIssue = true;
+    setInfoText(U("先上传明细，才能选择离线开票"));
+    return;
+  }
+  state.invoice.OnlineIssue = cbOnLine->isChecked();
 }
 
 bool IsFormAvailable(const FormServices& deps, const std::string& formName) {
@@ -194,21 +248,6 @@ void ShowIssuedInfo(const SessionState& state, const IssueSequence& sequence, co
   const QString issued =
       U("已开具发票 ") + Q(sequence.IssuedInvCode()) + U(" ") + Q(sequence.IssuedInvNo()) + U("，税控码 ") + Q(grouped);
   setInfoText(infoText.isEmpty() ? issued : infoText + U("  ") + issued);
-}
-
-RedLetterUi MakeRedLetterBoxes(std::function<void(const std::string&, const std::string&)> askingServer) {
-  RedLetterUi boxes;
-  boxes.Warn = [](const std::string& textGbk) { Warn(textGbk); };
-  boxes.Inform = [](const std::string& textGbk) {
-    ui::ShowMessage(textGbk, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Information);
-  };
-  boxes.AskingServer = std::move(askingServer);
-  return boxes;
-}
-
-bool LoadedOriginal::Holds(const std::string& codeText, const std::string& numberText) const {
-  return isLoaded && code == k7text::PadStr(k7text::TrimBlanks(codeText), "0", "L", 12) &&
-         number == k7text::PadStr(k7text::TrimBlanks(numberText), "0", "L", 8);
 }
 
 }  // namespace desk::entry_form

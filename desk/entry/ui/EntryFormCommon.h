@@ -6,8 +6,6 @@
 #include <functional>
 #include <string>
 
-#include "issue/RedLetterOriginal.h"
-
 class QBoxLayout;
 class QCheckBox;
 class QLabel;
@@ -34,7 +32,8 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* text = "");
 // A warning box with the program's caption.
 void Warn(const std::string& textGbk);
 
-// The buttons both kinds of entry form have, with the forms they open.
+// The buttons both kinds of entry form have, with the forms they open, and
+// the info line and test and online boxes of the command row.
 struct EntryButtons {
   QWidget* pBtn = nullptr;  // the side panel
   QPushButton* btnInv = nullptr;
@@ -46,6 +45,10 @@ struct EntryButtons {
   QPushButton* btnClose = nullptr;
   QPushButton* btnClear = nullptr;
   QPushButton* btnPrt = nullptr;
+  QLabel* lbInfo = nullptr;
+  QWidget* pMain = nullptr;  // the command row
+  QCheckBox* ckPrtTest = nullptr;
+  QCheckBox* cbOnLine = nullptr;  // null for a form without the online box
 };
 
 // The side panel's hints, top to bottom; none by default.
@@ -56,9 +59,30 @@ struct SideHints {
   const char* yj = "";
   const char* kp = "";
 };
-// The side panel (pBtn) on `form` with its five buttons between two
-// stretches, added to `body`; fills pBtn and the side buttons of `buttons`.
-void BuildSidePanel(QWidget* form, QBoxLayout& body, EntryButtons& buttons, const SideHints& hints = {});
+// The command hints, left to right; none by default.
+struct CommandHints {
+  const char* prod = "";
+  const char* close = "";
+  const char* clear = "";
+  const char* prt = "";
+};
+struct PanelOptions {
+  const char* prodName = "btnProd";  // the catalogue button's object name
+  bool hasOnlineBox = false;
+  SideHints side;
+  CommandHints commands;
+};
+// The panels around the invoice in `body`: the side panel (pBtn) right of it
+// with its five buttons between two stretches, the two scrolling in `outer`
+// on a screen too small for the form; below them the info line and the
+// command row (PMain): the test box (disabled), the online box (checked,
+// hidden) where the form has one, then the catalogue, print setup, clear and
+// print buttons. Fills `buttons`.
+void BuildPanels(QWidget* form, QBoxLayout& outer, QBoxLayout* body, EntryButtons& buttons,
+                 const PanelOptions& options);
+// The online box clicked: offline issuing waits until the details already
+// issued reached the server, the box forced on and `setInfoText` saying why.
+void TakeOnlineBox(SessionState& state, QCheckBox* cbOnLine, const std::function<void(const QString&)>& setInfoText);
 
 // Whether the main window builds that form for the buttons.
 bool IsFormAvailable(const FormServices& deps, const std::string& formName);
@@ -108,20 +132,5 @@ void ConfirmClear(const SessionState& state, const std::function<void()>& reset)
 // after what the sequence had to say there.
 void ShowIssuedInfo(const SessionState& state, const IssueSequence& sequence, const QString& infoText,
                     const std::function<void(const QString&)>& setInfoText);
-// The boxes of the original's look-up: warnings and information through
-// the message seam, `askingServer` while the tax server is asked.
-RedLetterUi MakeRedLetterBoxes(std::function<void(const std::string&, const std::string&)> askingServer);
-
-// The original a form holds: a red-letter invoice is issued only against
-// it and only for its total, negated.
-struct LoadedOriginal {
-  bool isLoaded = false;
-  std::string code;
-  std::string number;
-  int64_t totalFen = 0;
-  // True for that code (12 digits) and number (8) as typed.
-  bool Holds(const std::string& codeText, const std::string& numberText) const;
-};
-
 }  // namespace entry_form
 }  // namespace desk

@@ -8,6 +8,7 @@
 #include "entry/EntryFamily.h"
 #include "entry/exportgoods/ui/FrmServInvZMHW.h"
 #include "entry/general/ui/FrmServInvZMTY.h"
+#include "entry/purchase/ui/FrmServInvZMSG.h"
 #include "entry/ui/FrmSelectType.h"
 #include "entry/usedcar/ui/FrmServInvZMESC.h"
 #include "entry/vehicle/ui/FrmServInvZMJDC.h"

@@ -15,7 +15,6 @@
 #include "core/ui/FormHelpers.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
-#include "entry/EntryData.h"
 #include "entry/IssuingDialogs.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
@@ -28,8 +27,8 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 }  // namespace
 
-TFrm_FindUser::TFrm_FindUser(TDm_Tax& dm, const SessionState& state, QWidget* parent)
-    : QDialog(parent), m_dm(dm), m_state(state) {
+TFrm_FindUser::TFrm_FindUser(TDm_Tax& dm, SessionState& state, QWidget* parent)
+    : QDialog(parent), m_state(state), m_ui(nullptr), m_flow(dm, state, m_ui, nullptr, nullptr, nullptr) {
   setObjectName("Frm_FindUser");
   setWindowTitle(U("数据维护"));
   AskFilePath = ui::TextFileDialogPath;
@@ -105,7 +104,7 @@ void TFrm_FindUser::FormShow() {
 void TFrm_FindUser::Reopen() {
   m_grid->setRowCount(0);
   std::vector<PayerRow> payers;
-  if (EntryData(m_dm).ListPayers(payers) < 0) return;
+  if (m_flow.ListPayers(payers) < 0) return;
   for (const PayerRow& payer : payers) {
     const int row = m_grid->rowCount();
     m_grid->insertRow(row);
@@ -136,7 +135,7 @@ void TFrm_FindUser::DeleteClick() {
   const int row = m_grid->currentRow();
   if (row < 0) return;
   const std::string key = ui::QStringToGbk(m_grid->item(row, 0)->data(Qt::UserRole).toString());
-  if (!key.empty() && EntryData(m_dm).RemovePayer(key) < 0) {
+  if (!key.empty() && m_flow.RemovePayer(key) < 0) {
     ui::WarnBox(k7text::Gbk("数据删除出错，请检查数据库后重试！未能删除的名称是") + key);
   }
   Reopen();
@@ -149,7 +148,7 @@ void TFrm_FindUser::PostClick() {
   const std::string name = k7text::TrimBlanks(ui::QStringToGbk(m_grid->item(row, 0)->text()));
   const std::string id = k7text::TrimBlanks(ui::QStringToGbk(m_grid->item(row, 1)->text()));
   if (name.empty()) return;
-  if (!EntryData(m_dm).ModifyPayer(key, name, id)) {
+  if (!m_flow.ModifyPayer(key, name, id)) {
     ui::WarnBox(k7text::Gbk("数据保存出错，请确认导入文件格式无误！引发错误的名称是") + name);
   }
   Reopen();
@@ -173,7 +172,7 @@ void TFrm_FindUser::BtnLoadRecordClick() {
     Reopen();
     return;
   }
-  const PayerImportResult result = ImportPayers(m_dm, contents);
+  const PayerImportResult result = m_flow.ImportPayers(contents);
   ui::WarnBox(result.MessageGbk);
   Reopen();
 }
@@ -183,7 +182,7 @@ void TFrm_FindUser::FlatButton2Click() {
   const std::string path = AskFilePath ? AskFilePath(true) : std::string();
   if (path.empty()) return;
   size_t lines = 0;
-  const std::string text = ExportPayers(m_dm, lines);
+  const std::string text = m_flow.ExportPayers(lines);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
   out.close();

@@ -3,9 +3,12 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/SessionState.h"
+#include "entry/EntryFlow.h"
+#include "entry/ui/SeamEntryUi.h"
 
 class QPushButton;
 class QTableWidget;
@@ -18,7 +21,8 @@ class TDm_Tax;
 class TFrm_FindUser : public QDialog {
   Q_OBJECT
  public:
-  TFrm_FindUser(TDm_Tax& dm, const SessionState& state, QWidget* parent = nullptr);
+  // Over its own entry flow on the data module.
+  TFrm_FindUser(TDm_Tax& dm, SessionState& state, QWidget* parent = nullptr);
   ~TFrm_FindUser() override;
 
   // Asks for a file to read (false) or write (true); empty when cancelled.
@@ -44,8 +48,9 @@ class TFrm_FindUser : public QDialog {
  private:
   void Reopen();
 
-  TDm_Tax& m_dm;
   const SessionState& m_state;
+  ui::SeamEntryUi m_ui;
+  EntryFlow m_flow;
   bool m_isShown = false;
   std::string* m_chosenOut = nullptr;
   QTableWidget* m_grid = nullptr;

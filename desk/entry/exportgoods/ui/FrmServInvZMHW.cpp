@@ -16,7 +16,6 @@
 #include "core/SystemClock.h"
 #include "config/Settings.h"
 #include "core/ui/QtGbk.h"
-#include "entry/EntryData.h"
 #include "entry/FamilyPreview.h"
 #include "issue/GbkLimit.h"
 #include "issue/IssueSequence.h"
@@ -93,7 +92,6 @@ QLabel* StackCaption(QGridLayout& grid, QLabel& top, const char* englishName, co
 
 TFrm_ServInvZMHW::TFrm_ServInvZMHW(const FormServices& services, QWidget* parent)
     : TFrm_ServInvZMTY(services, ExportGoodsEntryFamily(), parent),
-      m_dmHw(*services.Dm),
       m_stateHw(*services.State),
       m_dataRoot(services.DataRoot),
       m_clock(ClockOrHost(services.Clock)) {
@@ -218,7 +216,7 @@ void TFrm_ServInvZMHW::LoadFamilyLists() {
   // The currencies as BZInfo holds them now: each once, "RMB" chosen when
   // the list has it.
   std::vector<CurrencyRow> rows;
-  EntryData(m_dmHw).ListCurrencies(rows);
+  Flow().ListCurrencies(rows);
   m_currencies = BuildCurrencyChoices(rows);
   QSignalBlocker block(m_cbBZ);
   m_cbBZ->clear();
@@ -317,7 +315,7 @@ void TFrm_ServInvZMHW::ShowOriginalFamilyFields(const StoredInvoice& original) {
   // The remark is one line here: the whole stored remark.
   m_edRemark1->setText(Q(original.Memo1));
   StoredExportFields fields;
-  if (!EntryData(m_dmHw).FindExportFields(original.Inv_No, original.Invoice_NO, fields)) return;
+  if (!Flow().FindExportFields(original.Inv_No, original.Invoice_NO, fields)) return;
   m_edFrom->setText(Q(fields.FromAddr));
   m_edTo->setText(Q(fields.ToAddr));
   m_edYBF->setText(Q(FenText(fields.YBFFen)));

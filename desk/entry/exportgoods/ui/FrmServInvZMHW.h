@@ -55,7 +55,6 @@ class TFrm_ServInvZMHW : public TFrm_ServInvZMTY {
   void SetTabOrder();
   void SelectCurrency(const std::string& code);
 
-  TDm_Tax& m_dmHw;
   SessionState& m_stateHw;
   std::string m_dataRoot;
   // The computer's clock as the program reads it: the export date starts on

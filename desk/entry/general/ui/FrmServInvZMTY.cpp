@@ -27,14 +27,13 @@
 #include "core/ui/UiSeam.h"
 #include "text/GbkText.h"
 #include "entry/exportgoods/ExportGoodsRules.h"
-#include "entry/EntryData.h"
 #include "entry/FamilyPreview.h"
 #include "issue/GbkLimit.h"
 #include "issue/IssueSequence.h"
 #include "entry/IssuingDialogs.h"
-#include "issue/RedLetterOriginal.h"
 #include "entry/ui/EntryFormCommon.h"
 #include "entry/ui/FormIssueEnv.h"
+#include "entry/ui/SeamEntryUi.h"
 #include "entry/ui/FrmFindUser.h"
 #include "entry/ui/SelectCode.h"
 #include "entry/ui/frmZhekou.h"
@@ -119,6 +118,14 @@ TFrm_ServInvZMTY::TFrm_ServInvZMTY(const FormServices& services, const EntryFami
       m_lines(m_state),
       m_catalogue(m_dm, m_family.productNoWidth) {
   setObjectName(m_family.formName);
+  // Not on the collector: the typed invoice stands in the payer's field
+  // while the server is asked.
+  m_ui = std::make_unique<ui::SeamEntryUi>([this](const std::string& paddedCode, const std::string& typedNumber) {
+    EnableLineControls(true);
+    m_edPayUser->setText(Q(k7text::PadStr(paddedCode, "0", "L", 20) + " " + typedNumber));
+    m_edPayUser->setEnabled(false);
+  });
+  m_flow = std::make_unique<EntryFlow>(m_dm, m_state, *m_ui, services.Session, services.Business, services.Uploader);
   m_lines.KeepMarksTexts(m_family.hasMarksColumn);
   BuildControls();
   // FormCreate: no discount yet, the catalogue in the item combos.
@@ -322,54 +329,23 @@ void TFrm_ServInvZMTY::BuildControls() {
   grid->addWidget(m_edTradeName, row++, 5, 1, 2);
   body->addWidget(m_pInv, 1);
 
-  entry_form::EntryButtons side;
-  entry_form::BuildSidePanel(this, *body, side);
-  m_pBtn = side.pBtn;
-  m_btnInv = side.btnInv;
-  m_btntp = side.btntp;
-  m_btnFp = side.btnFp;
-  m_btnYJ = side.btnYJ;
-  m_btnKp = side.btnKp;
-  // The invoice and the side buttons scroll on a screen too small for the
-  // form; the info line and the command buttons below stay in view.
-  outer->addWidget(ui::ScrollingHost(this, body, "BodyScroll"), 1);
+  entry_form::PanelOptions panels;
+  panels.hasOnlineBox = m_family.hasOnlineBox;
+  entry_form::BuildPanels(this, *outer, body, m_buttons, panels);
+  if (m_buttons.cbOnLine != nullptr)
+    connect(m_buttons.cbOnLine, &QCheckBox::clicked, this, &TFrm_ServInvZMTY::cbOnLineClick);
 
-  m_lbInfo = MakeLabel(this, "lbInfo");
-  outer->addWidget(m_lbInfo);
-  m_pMain = new QWidget(this);
-  m_pMain->setObjectName("PMain");
-  auto* commands = new QHBoxLayout(m_pMain);
-  m_btnProd = MakeButton(m_pMain, "btnProd", "产品目录[&I]");
-  m_BtnClose = MakeButton(m_pMain, "BtnClose", "打印设置[&S]");
-  m_BtnClear = MakeButton(m_pMain, "BtnClear", "重新开票[&R]");
-  m_BtnPrt = MakeButton(m_pMain, "BtnPrt", "预览[&P]");
-  m_ckPrtTest = new QCheckBox(U("测试票"), m_pMain);
-  m_ckPrtTest->setObjectName("ckPrtTest");
-  m_ckPrtTest->setEnabled(false);
-  commands->addWidget(m_ckPrtTest);
-  if (m_family.hasOnlineBox) {
-    m_cbOnLine = new QCheckBox(U("在线开票"), m_pMain);
-    m_cbOnLine->setObjectName("cbOnLine");
-    m_cbOnLine->setToolTip(U("在线开票是指开完一张发票后立即将数据传至税局"));
-    m_cbOnLine->setChecked(true);
-    m_cbOnLine->hide();
-    commands->addWidget(m_cbOnLine);
-    connect(m_cbOnLine, &QCheckBox::clicked, this, &TFrm_ServInvZMTY::cbOnLineClick);
-  }
-  for (auto* b : {m_btnProd, m_BtnClose, m_BtnClear, m_BtnPrt}) commands->addWidget(b);
-  outer->addWidget(m_pMain);
-
-  connect(m_btnProd, &QPushButton::clicked, this, &TFrm_ServInvZMTY::btnProdClick);
-  connect(m_BtnClose, &QPushButton::clicked, this, &TFrm_ServInvZMTY::BtnCloseClick);
-  connect(m_BtnClear, &QPushButton::clicked, this, &TFrm_ServInvZMTY::BtnClearClick);
-  connect(m_BtnPrt, &QPushButton::clicked, this, &TFrm_ServInvZMTY::BtnPrtClick);
-  connect(m_btnInv, &QPushButton::clicked, this, &TFrm_ServInvZMTY::btnInvClick);
-  connect(m_btntp, &QPushButton::clicked, this, &TFrm_ServInvZMTY::btntpClick);
-  connect(m_btnFp, &QPushButton::clicked, this, &TFrm_ServInvZMTY::btnFpClick);
-  connect(m_btnYJ, &QPushButton::clicked, this, &TFrm_ServInvZMTY::btnYJClick);
-  connect(m_btnKp, &QPushButton::clicked, this, &TFrm_ServInvZMTY::btnKpClick);
+  connect(m_buttons.btnProd, &QPushButton::clicked, this, &TFrm_ServInvZMTY::btnProdClick);
+  connect(m_buttons.btnClose, &QPushButton::clicked, this, &TFrm_ServInvZMTY::BtnCloseClick);
+  connect(m_buttons.btnClear, &QPushButton::clicked, this, &TFrm_ServInvZMTY::BtnClearClick);
+  connect(m_buttons.btnPrt, &QPushButton::clicked, this, &TFrm_ServInvZMTY::BtnPrtClick);
+  connect(m_buttons.btnInv, &QPushButton::clicked, this, &TFrm_ServInvZMTY::btnInvClick);
+  connect(m_buttons.btntp, &QPushButton::clicked, this, &TFrm_ServInvZMTY::btntpClick);
+  connect(m_buttons.btnFp, &QPushButton::clicked, this, &TFrm_ServInvZMTY::btnFpClick);
+  connect(m_buttons.btnYJ, &QPushButton::clicked, this, &TFrm_ServInvZMTY::btnYJClick);
+  connect(m_buttons.btnKp, &QPushButton::clicked, this, &TFrm_ServInvZMTY::btnKpClick);
   connect(m_suiSpeedButton1, &QPushButton::clicked, this, &TFrm_ServInvZMTY::SuiSpeedButton1Click);
-  connect(m_ckPrtTest, &QCheckBox::toggled, this, &TFrm_ServInvZMTY::ckPrtTestClick);
+  connect(m_buttons.ckPrtTest, &QCheckBox::toggled, this, &TFrm_ServInvZMTY::ckPrtTestClick);
   connect(m_edPayUser, &QLineEdit::textChanged, m_edPayUser, [this](const QString& t) { m_edPayUser->setToolTip(t); });
   connect(m_edPayUser, &QLineEdit::editingFinished, this, &TFrm_ServInvZMTY::edPayUserExit);
   for (QLineEdit* edit : {m_edReturnInvNo, m_edReturnNo}) {
@@ -392,7 +368,7 @@ void TFrm_ServInvZMTY::Warn(const std::string& textGbk) { entry_form::Warn(textG
 
 void TFrm_ServInvZMTY::FormShow() {
   m_isShown = true;
-  if (!entry_form::ReadTradeTypeAtShow(m_state, m_deps, m_BtnPrt)) return;
+  if (!entry_form::ReadTradeTypeAtShow(m_state, m_deps, m_buttons.btnPrt)) return;
   if (m_family.lineCount > 0) m_state.taxpayer.InvLineCount = m_family.lineCount;
   if (m_state.printer.RollPaperKind == 2) m_state.taxpayer.InvLineCount = 3;
   const std::string paper =
@@ -401,7 +377,7 @@ void TFrm_ServInvZMTY::FormShow() {
   m_edPayUser->setEnabled(true);
   ResetForm();
   PlaceControls();
-  m_btntp->setText(U(m_state.invoice.RedInvoiceMode ? "开  票" : "红字票"));
+  m_buttons.btntp->setText(U(m_state.invoice.RedInvoiceMode ? "开  票" : "红字票"));
 
   std::string title;
   std::string shortTitle;
@@ -429,10 +405,10 @@ void TFrm_ServInvZMTY::FormShow() {
   ShowColumnHeaders();
 
   ShowRedLetterFields();
-  m_ckPrtTest->setChecked(m_state.invoice.TestInvoiceMode);
+  m_buttons.ckPrtTest->setChecked(m_state.invoice.TestInvoiceMode);
 
   // The staging tables start empty for every invoice of this form.
-  EntryData(m_dm).ClearTempInvoice();
+  m_flow->ClearTempInvoice();
   if (!m_catalogue.HasTaxItems()) {
     Warn(k7text::Gbk("税种税目数据无数据，不能打印"));
     m_isClosing = true;
@@ -449,9 +425,7 @@ void TFrm_ServInvZMTY::PlaceControls() {
   entry_form::PlaceToMainWindow(*this, m_state, m_family.heightOffset, Buttons());
 }
 
-entry_form::EntryButtons TFrm_ServInvZMTY::Buttons() const {
-  return {m_pBtn, m_btnInv, m_btntp, m_btnFp, m_btnYJ, m_btnKp, m_btnProd, m_BtnClose, m_BtnClear, m_BtnPrt};
-}
+entry_form::EntryButtons TFrm_ServInvZMTY::Buttons() const { return m_buttons; }
 
 entry_form::RedLetterFields TFrm_ServInvZMTY::RedFields() const {
   return {m_lbReturnInvNO, m_edReturnInvNo, m_lbReturn, m_edReturnNo};
@@ -721,9 +695,9 @@ void TFrm_ServInvZMTY::EnableLineControls(bool isEnabled) {
 
 void TFrm_ServInvZMTY::ResetForm() {
   ui::BusyCursor busy;
-  m_original = entry_form::LoadedOriginal{};
+  m_flow->ForgetOriginal();
   for (QLineEdit* edit : {m_edPayUser, m_edRemark[0], m_edRemark[1], m_edRemark[2]}) edit->clear();
-  for (QLabel* label : {m_lbTotalMoney, m_lbTransMoney, m_lbCheckCode, m_lbInfo}) label->clear();
+  for (QLabel* label : {m_lbTotalMoney, m_lbTransMoney, m_lbCheckCode, m_buttons.lbInfo}) label->clear();
   m_lines.ResetLines();
   WriteAllLines();
   for (auto* label : {m_lbZhekou, m_LbZhekouNum, m_lbZhekouPrice, m_lbZhekouMoney}) label->clear();
@@ -759,27 +733,27 @@ void TFrm_ServInvZMTY::ResetForm() {
 }
 
 void TFrm_ServInvZMTY::ShowRedLetterFields() {
-  entry_form::ShowRedLetterFields(m_state, RedFields(), m_ckPrtTest, m_edPayUser);
+  entry_form::ShowRedLetterFields(m_state, RedFields(), m_buttons.ckPrtTest, m_edPayUser);
 }
 
 void TFrm_ServInvZMTY::btntpClick() {
   EnableLineControls(true);
-  if (m_btntp->text() != U("开  票")) {
+  if (m_buttons.btntp->text() != U("开  票")) {
     m_state.invoice.RedInvoiceMode = true;
     ResetForm();
     ShowRedLetterFields();
     Warn(k7text::Gbk("请输入需要作红冲的原发票代码与原发票号码！"));
-    m_btntp->setText(U("开  票"));
-    m_btntp->setToolTip(U("正常发票开具"));
+    m_buttons.btntp->setText(U("开  票"));
+    m_buttons.btntp->setToolTip(U("正常发票开具"));
   } else {
     m_state.invoice.RedInvoiceMode = false;
     ResetForm();
     ShowRedLetterFields();
-    m_btntp->setText(U("红字票"));
-    m_btntp->setToolTip(U("冲红票处理：开具发票的单位和个人出现退货和折让，需要出具红字票"));
+    m_buttons.btntp->setText(U("红字票"));
+    m_buttons.btntp->setToolTip(U("冲红票处理：开具发票的单位和个人出现退货和折让，需要出具红字票"));
   }
   m_lbPrtInvNo->setText(Q(m_state.invoice.CurInvNo));
-  m_BtnPrt->setText(U("预览[&P]"));
+  m_buttons.btnPrt->setText(U("预览[&P]"));
 }
 
 void TFrm_ServInvZMTY::BtnClearClick() {
@@ -795,19 +769,14 @@ void TFrm_ServInvZMTY::RunIssueSequence() {
     return;
   }
   if (m_deps.Session == nullptr || m_deps.Store == nullptr || m_deps.SessionBoxes == nullptr) return;
-  if (m_state.invoice.RedInvoiceMode && !m_ckPrtTest->isChecked() &&
-      !k7text::TrimBlanks(G(m_edReturnNo->text())).empty() && !k7text::TrimBlanks(G(m_edReturnInvNo->text())).empty()) {
-    // A red-letter invoice reverses the invoice loaded on the form, for its
-    // total and no more.
-    if (!HoldsOriginal(G(m_edReturnInvNo->text()), G(m_edReturnNo->text()))) {
-      Warn(k7text::Gbk("未找到原票记录，不能作退票！"));
-      return;
-    }
-    UpdateTotals();
-    if (m_state.invoice.InvTotalMoney != m_original.totalFen) {
-      Warn(k7text::Gbk("红字发票金额必须与原发票金额一致！"));
-      return;
-    }
+  // A red-letter invoice reverses the invoice loaded on the form, for its
+  // total and no more.
+  if (m_state.invoice.RedInvoiceMode && !m_buttons.ckPrtTest->isChecked() &&
+      !m_flow->MayReverse(G(m_edReturnInvNo->text()), G(m_edReturnNo->text()), [this] {
+        UpdateTotals();
+        return m_state.invoice.InvTotalMoney;
+      })) {
+    return;
   }
   FormIssueEnv env(*this, m_dm, *m_deps.Session, *m_deps.Store, *m_deps.SessionBoxes, m_deps.DataRoot);
   if (m_writeTimeOutMs > 0) env.SetWriteTimeOut(m_writeTimeOutMs);
@@ -836,13 +805,14 @@ void TFrm_ServInvZMTY::RunIssueSequence() {
 }
 
 IssueInput TFrm_ServInvZMTY::BuildIssueInput() {
-  m_BtnPrt->setFocus();
+  m_buttons.btnPrt->setFocus();
   RunLineExitRules();
   for (size_t n = 1; n <= kMaxInvoiceLines; ++n) ReadLine(n);
   m_lines.UpdateTotals();
   WriteTotals();
   IssueInput input;
-  input.TestMode = m_state.invoice.TestInvoiceMode = m_ckPrtTest->isChecked() && m_ckPrtTest->isVisible();
+  input.TestMode = m_state.invoice.TestInvoiceMode =
+      m_buttons.ckPrtTest->isChecked() && m_buttons.ckPrtTest->isVisible();
   input.RedLetter = m_state.invoice.RedInvoiceMode;
   input.Payer = G(m_edPayUser->text());
   for (size_t i = 0; i < m_edRemark.size(); ++i) input.Remarks[i] = G(m_edRemark[i]->text());
@@ -853,14 +823,9 @@ IssueInput TFrm_ServInvZMTY::BuildIssueInput() {
   // A red-letter purchase invoice is that of its original's category and
   // seller: both are taken from the stored original.
   if (m_cbSGLB != nullptr && input.RedLetter) {
-    std::string userDtlNo, partyId;
-    const std::string code = k7text::PadStr(k7text::TrimBlanks(input.ReturnInvNo), "0", "L", 12);
-    const std::string no = k7text::PadStr(k7text::TrimBlanks(input.ReturnNo), "0", "L", 8);
-    long long category = -1;
-    if (EntryData(m_dm).FindPurchaseFields(code, no, userDtlNo, partyId) &&
-        k7text::ParseWholeNumber(userDtlNo, category) && category >= 0 && category < kPurchaseCategoryCount) {
-      m_cbSGLB->setCurrentIndex(static_cast<int>(category));
-      if (m_edNO != nullptr) m_edNO->setText(Q(partyId));
+    if (const auto original = m_flow->FindPurchaseOriginal(input.ReturnInvNo, input.ReturnNo)) {
+      m_cbSGLB->setCurrentIndex(original->category);
+      if (m_edNO != nullptr) m_edNO->setText(Q(original->partyId));
     }
   }
   if (m_cbSGLB != nullptr) {
@@ -931,8 +896,8 @@ void TFrm_ServInvZMTY::TakeBackInput(const IssueInput& input) {
 }
 
 void TFrm_ServInvZMTY::SetInfoText(const QString& text) {
-  m_lbInfo->setText(text);
-  m_lbInfo->repaint();
+  m_buttons.lbInfo->setText(text);
+  m_buttons.lbInfo->repaint();
 }
 
 void TFrm_ServInvZMTY::FocusIssueField(IssueFocus field) {
@@ -955,7 +920,7 @@ void TFrm_ServInvZMTY::ShowIssuedCode(const QString& grouped, const QString& dat
   repaint();
 }
 
-QString TFrm_ServInvZMTY::InfoText() const { return m_lbInfo->text(); }
+QString TFrm_ServInvZMTY::InfoText() const { return m_buttons.lbInfo->text(); }
 std::string TFrm_ServInvZMTY::AmountInWordsText() const { return G(m_lbTransMoney->text()); }
 std::string TFrm_ServInvZMTY::PayeeText() const { return G(m_edPayee->text()); }
 
@@ -968,7 +933,7 @@ void TFrm_ServInvZMTY::ResetAfterIssue() {
   m_state.invoice.RedInvoiceMode = false;
   ResetForm();
   ShowRedLetterFields();
-  m_btntp->setText(U("红字票"));
+  m_buttons.btntp->setText(U("红字票"));
 }
 
 bool TFrm_ServInvZMTY::IsFormAvailable(const std::string& formName) const {
@@ -1010,19 +975,10 @@ void TFrm_ServInvZMTY::btnYJClick() { OpenForm("TFrm_InvInfo"); }
 void TFrm_ServInvZMTY::btnKpClick() { OpenForm("TFrm_RecordDTL"); }
 
 void TFrm_ServInvZMTY::cbOnLineClick() {
-  if (m_cbOnLine == nullptr) return;
-  if (m_state.invoice.DetailsPending) {
-    // Invoices may be issued offline only once the details already issued
-    // have reached the server.
-    m_cbOnLine->setChecked(true);
-    m_state.invoice.OnlineIssue = true;
-    SetInfoText(U("先上传明细，才能选择离线开票"));
-    return;
-  }
-  m_state.invoice.OnlineIssue = m_cbOnLine->isChecked();
+  entry_form::TakeOnlineBox(m_state, m_buttons.cbOnLine, [this](const QString& text) { SetInfoText(text); });
 }
 
-void TFrm_ServInvZMTY::ckPrtTestClick() { entry_form::TakeTestMode(m_state, m_ckPrtTest); }
+void TFrm_ServInvZMTY::ckPrtTestClick() { entry_form::TakeTestMode(m_state, m_buttons.ckPrtTest); }
 
 bool TFrm_ServInvZMTY::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_edUserName && event->type() == QEvent::KeyPress) {
@@ -1030,7 +986,7 @@ bool TFrm_ServInvZMTY::eventFilter(QObject* watched, QEvent* event) {
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       // Consumed: the form's own Return handling would move the focus on
       // after the sequence has put it where it belongs.
-      if (m_BtnPrt->isEnabled()) m_BtnPrt->click();
+      if (m_buttons.btnPrt->isEnabled()) m_buttons.btnPrt->click();
       return true;
     }
   }
@@ -1104,104 +1060,34 @@ void TFrm_ServInvZMTY::HandleAppMessage(QObject* watched, QEvent* event) {
 }
 
 bool TFrm_ServInvZMTY::HoldsOriginal(const std::string& code, const std::string& number) const {
-  return m_original.Holds(code, number);
+  return m_flow->HoldsOriginal(code, number);
 }
 
 void TFrm_ServInvZMTY::edReturnNoExit() {
   if (!m_state.invoice.RedInvoiceMode) return;
-  const std::string numberText = k7text::TrimBlanks(G(m_edReturnNo->text()));
-  const std::string codeText = k7text::TrimBlanks(G(m_edReturnInvNo->text()));
-  if (numberText.empty() || codeText.empty()) return;
-  const std::string number = k7text::PadStr(numberText, "0", "L", 8);
-  const std::string code = k7text::PadStr(codeText, "0", "L", 12);
+  const std::string numberText = G(m_edReturnNo->text());
+  const std::string codeText = G(m_edReturnInvNo->text());
+  std::string code, number;
+  if (!EntryFlow::OriginalKey(codeText, numberText, code, number)) return;
   m_edReturnNo->setText(Q(number));
   m_edReturnInvNo->setText(Q(code));
-  // Leaving the second field after the first loads nothing twice.
-  if (HoldsOriginal(code, number)) return;
-  m_original = entry_form::LoadedOriginal{};
-  ui::BusyCursor busy;
+  const OriginalLoad found = m_flow->LoadOriginal(codeText, numberText);
+  if (found.step == OriginalStep::Cleared) ResetForm();
+  if (found.step != OriginalStep::Found) return;
 
-  // Not on the collector: the typed invoice stands in the payer's field
-  // while the server is asked.
-  RedLetterUi boxes =
-      entry_form::MakeRedLetterBoxes([this](const std::string& paddedCode, const std::string& typedNumber) {
-        EnableLineControls(true);
-        m_edPayUser->setText(Q(k7text::PadStr(paddedCode, "0", "L", 20) + " " + typedNumber));
-        m_edPayUser->setEnabled(false);
-      });
-  InvoiceUploader noServer;
-  RedLetterOriginal lookup(m_state, m_dm.ADOConnect(), m_deps.Session, m_deps.Business,
-                           m_deps.Uploader != nullptr ? *m_deps.Uploader : noServer, std::move(boxes));
-  const RedLetterLookup found = lookup.Find(codeText, numberText);
-  if (found.outcome == RedLetterOutcome::Cleared) {
-    ResetForm();
-    return;
-  }
-  if (found.outcome != RedLetterOutcome::Found) return;
-  const StoredInvoice& original = found.original;
-
-  m_edPayUser->setText(Q(LastChars(original.Inv_No, 12) + " " + k7text::TrimBlanks(original.Invoice_NO)));
-  m_edPayee->setText(Q(original.payee));
-  m_edUserName->setText(Q(original.UserName));
-  std::string memo = original.Memo1;
-  for (QLineEdit* remark : m_edRemark) {
-    std::string head;
-    TakeHeadDBCS(80, memo, head);
-    remark->setText(Q(head));
-  }
-  m_edTradeName->setText(Q(k7text::TrimBlanks(original.CustomerID) + k7text::TrimBlanks(original.String9)));
-
-  const size_t lineCount = std::min(kMaxInvoiceLines, static_cast<size_t>(std::max(m_state.taxpayer.InvLineCount, 1)));
-  size_t next = 0;
-  bool isDiscountTaken = false;
-  for (size_t n = 1; n <= kMaxInvoiceLines; ++n) {
-    InvoiceLine& line = m_lines.Line(n);
-    line = InvoiceLine{};
-    if (n > lineCount || isDiscountTaken || next >= original.Lines.size()) {
-      WriteLine(n);
-      continue;
-    }
-    const StoredInvoiceLine& row = original.Lines[next++];
-    const std::string name = k7text::TrimBlanks(row.ItemCName);
-    if (m_lines.FindProduct(name) < 0) AddOrigItemToLists(row);
-    line.Item = name;
-    line.ItemIndex = m_lines.FindProduct(name);
-    const int64_t fen = row.Item_MoneyFen < 0 ? -row.Item_MoneyFen : row.Item_MoneyFen;
-    line.Money = FenText(-fen);
-    line.Price = FenText(row.Item_PriceFen);
-    line.Unit = row.Item_Unit;
-    line.ProdNo = row.Product_NO;
-    line.Num = std::fabs(row.Item_Num) <= 0.00001 ? FixedDecimal(row.Item_Num, 8) : ShortestDecimal(row.Item_Num);
-    WriteLine(n);
-    if (row.DtlNumber1Fen != 0 && next < original.Lines.size()) {
-      // The row after a discounted line is its discount: taken over, and
-      // nothing is read behind it.
-      const StoredInvoiceLine& discount = original.Lines[next++];
-      const int64_t discountFen = discount.Item_MoneyFen < 0 ? -discount.Item_MoneyFen : discount.Item_MoneyFen;
-      m_lines.TakeOverDiscount({k7text::Gbk("折扣"), FenText(discount.Item_PriceFen),
-                                FixedDecimal(std::fabs(discount.Item_Num), 2), FenText(discountFen)});
-      isDiscountTaken = true;
-    }
-  }
-  m_lines.UpdateTotals();
+  const OriginalHeader header = m_flow->TakeOriginalLines(found, m_lines);
+  m_edPayUser->setText(Q(header.payer));
+  m_edPayee->setText(Q(header.payee));
+  m_edUserName->setText(Q(header.drawer));
+  for (size_t r = 0; r < m_edRemark.size(); ++r) m_edRemark[r]->setText(Q(header.remarks[r]));
+  m_edTradeName->setText(Q(header.tradeName));
+  WriteAllLines();
   WriteTotals();
-  m_original = {true, code, number, m_state.invoice.InvTotalMoney};
-  ShowOriginalFamilyFields(original);
+  ShowOriginalFamilyFields(found.original);
   m_edPayUser->setEnabled(false);
   EnableLineControls(false);
-  m_BtnPrt->setEnabled(true);
-  m_BtnPrt->setFocus();
-}
-
-void TFrm_ServInvZMTY::AddOrigItemToLists(const StoredInvoiceLine& line) {
-  ProductEntry entry;
-  entry.Name = k7text::TrimBlanks(line.ItemCName);
-  entry.TaxItemIndex = k7text::PadStr(k7text::TrimBlanks(line.ItemTaxIndex), "0", "L", 2);
-  entry.ProductNo = k7text::TrimBlanks(line.Product_NO);
-  entry.ShortName = k7text::TrimBlanks(line.TaxItemName);
-  entry.Price = FenText(line.Item_PriceFen);
-  entry.Unit = k7text::TrimBlanks(line.Item_Unit);
-  m_lines.AddProductEntry(std::move(entry));
+  m_buttons.btnPrt->setEnabled(true);
+  m_buttons.btnPrt->setFocus();
 }
 
 void TFrm_ServInvZMTY::keyPressEvent(QKeyEvent* event) {
@@ -1212,10 +1098,6 @@ void TFrm_ServInvZMTY::keyPressEvent(QKeyEvent* event) {
   }
   if (event->key() == Qt::Key_Escape) return;
   QDialog::keyPressEvent(event);
-}
-
-StagedColumns TFrm_ServInvZMSG::PrintColumns(const TrecordIn& rec, const std::string& /*compNameGbk*/) {
-  return PurchasePrintColumns(rec.UserDTLNO);
 }
 
 bool ShowServInvZMTY(const FormServices& services) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "entry/EntryFamily.h"
+#include "entry/EntryFlow.h"
 #include "entry/InvoiceLines.h"
 #include "masterdata/ProductCatalogue.h"
 #include "entry/ui/EntryFormCommon.h"
@@ -24,6 +25,9 @@ class QWidget;
 
 namespace desk {
 
+namespace ui {
+class SeamEntryUi;
+}
 class CollectorSession;
 class InvoiceStore;
 class InvoiceUploader;
@@ -139,6 +143,8 @@ class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
   // Opens a registered form (a list the family's fields are chosen from);
   // false when the program has no such form.
   bool OpenNamedForm(const std::string& formName) { return OpenForm(formName); }
+  // The form's flow: its stores and the original it holds.
+  EntryFlow& Flow() { return *m_flow; }
 
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -173,18 +179,18 @@ class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
   void MarkMissingForms();
   bool IsFormAvailable(const std::string& formName) const;
   void RunLineExitRules();
-  void AddOrigItemToLists(const StoredInvoiceLine& line);
   // The form's buttons and red-letter fields, as the shared steps take them.
   entry_form::EntryButtons Buttons() const;
   entry_form::RedLetterFields RedFields() const;
-  // The reversed invoice the form holds.
-  entry_form::LoadedOriginal m_original;
   std::unique_ptr<QObject> m_keyHook;
 
   TDm_Tax& m_dm;
   SessionState& m_state;
   FormServices m_deps;
   const EntryFamily& m_family;
+  std::unique_ptr<ui::SeamEntryUi> m_ui;
+  // Its stores and the reversed invoice the form holds.
+  std::unique_ptr<EntryFlow> m_flow;
   int m_writeTimeOutMs = 0;
   std::function<void(TFrm_ServInvZMTY&)> m_issueSequence;
   InvoiceLines m_lines;
@@ -203,8 +209,8 @@ class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
 
   std::array<LineControls, kMaxInvoiceLines> m_line;
   QWidget* m_pInv = nullptr;
-  QWidget* m_pMain = nullptr;
-  QWidget* m_pBtn = nullptr;
+  // The side and command panels and the info line.
+  entry_form::EntryButtons m_buttons;
   QLineEdit* m_edPayUser = nullptr;
   QComboBox* m_cbSGLB = nullptr;  // purchase category, with hasPurchaseCategory
   QLineEdit* m_edNO = nullptr;    // the other party's number, with hasPartyId
@@ -234,35 +240,10 @@ class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
   QLabel* m_lbZhekouPrice = nullptr;
   QLabel* m_LbZhekouNum = nullptr;
   QLabel* m_lbZhekouMoney = nullptr;
-  QLabel* m_lbInfo = nullptr;
-  QPushButton* m_btnProd = nullptr;
-  QPushButton* m_BtnClose = nullptr;
-  QPushButton* m_BtnClear = nullptr;
-  QPushButton* m_BtnPrt = nullptr;
-  QPushButton* m_btnInv = nullptr;
-  QPushButton* m_btntp = nullptr;
-  QPushButton* m_btnFp = nullptr;
-  QPushButton* m_btnYJ = nullptr;
-  QPushButton* m_btnKp = nullptr;
-  QCheckBox* m_ckPrtTest = nullptr;
-  QCheckBox* m_cbOnLine = nullptr;  // with hasOnlineBox
 };
 
 // Opens the entry form modally through the seam, as the main window's
 // issuing and red-letter commands do; answers what ShowFormModal answers.
 bool ShowServInvZMTY(const FormServices& services);
-
-// The entry form of the purchase invoice (trade type 5): the general form's
-// skeleton with the purchase family's switches (the category, the seller's
-// number, the parties' roles, its paper's preview and page printing).
-class TFrm_ServInvZMSG : public TFrm_ServInvZMTY {
-  Q_OBJECT
- public:
-  explicit TFrm_ServInvZMSG(const FormServices& services, QWidget* parent = nullptr)
-      : TFrm_ServInvZMTY(services, PurchaseEntryFamily(), parent) {}
-
-  // The purchase paper prints the category's text.
-  StagedColumns PrintColumns(const TrecordIn& rec, const std::string& compNameGbk) override;
-};
 
 }  // namespace desk

@@ -8,7 +8,6 @@
 
 #include "log/SendLog.h"
 #include "core/ui/QtGbk.h"
-#include "entry/EntryData.h"
 #include "entry/EntryFamily.h"
 #include "entry/FamilyPreview.h"
 #include "entry/vehicle/VehicleRules.h"
@@ -133,9 +132,8 @@ void TFrm_ServInvZMESC::FillCombo(QComboBox* box, const std::vector<std::string>
 }
 
 void TFrm_ServInvZMESC::LoadVehicleLists() {
-  std::vector<TaxItemRow> items;
-  if (EntryData(m_dm).ListTaxItems(items) && !items.empty()) m_firstTaxItemIndex = items.front().TaxItemIndex;
-  EntryData data(m_dm);
+  if (std::string first = Flow().FirstTaxItemIndex(); !first.empty()) m_firstTaxItemIndex = std::move(first);
+  EntryFlow& data = Flow();
   std::vector<BuyerRow> rows;
   data.ListBuyers(rows);
   std::vector<std::string> names;
@@ -156,7 +154,7 @@ void TFrm_ServInvZMESC::LoadVehicleLists() {
 
 void TFrm_ServInvZMESC::ReloadMarket() {
   UserInfoRow row;
-  if (EntryData(m_dm).ReadUserInfo(row) <= 0) return;
+  if (Flow().ReadUserInfo(row) <= 0) return;
   const UsedCarMarket market = UsedCarMarketFrom(row.Bank, row.Account, row.Addr, row.Tel);
   m_edBankInfo->setText(Q(market.BankInfo));
   m_edAddr->setText(Q(market.Addr));
@@ -171,7 +169,7 @@ void TFrm_ServInvZMESC::CBMFMC1Exit() {
   const std::string buyer = UsedCarBuyerOnExit(G(m_CBMFMC1->currentText()));
   m_CBMFMC1->setEditText(Q(buyer));
   BuyerRow row;
-  if (EntryData(m_dm).FindBuyer(buyer, row) > 0) {
+  if (Flow().FindBuyer(buyer, row) > 0) {
     m_cbSFZH1->setText(Q(row.UserID));
     m_cbMFDZ1->setText(Q(row.String1));
     m_cbMFDH1->setText(Q(row.String2));
@@ -181,7 +179,7 @@ void TFrm_ServInvZMESC::CBMFMC1Exit() {
 
 void TFrm_ServInvZMESC::CBMFMC2Exit() {
   BuyerRow row;
-  if (EntryData(m_dm).FindBuyer(G(m_CBMFMC2->currentText()), row) > 0) {
+  if (Flow().FindBuyer(G(m_CBMFMC2->currentText()), row) > 0) {
     m_cbSFZH2->setText(Q(row.UserID));
     m_cbMFDZ2->setText(Q(row.String1));
     m_cbMFDH2->setText(Q(row.String2));
@@ -190,7 +188,7 @@ void TFrm_ServInvZMESC::CBMFMC2Exit() {
 
 void TFrm_ServInvZMESC::cbPMDWExit() {
   DealerRow row;
-  if (EntryData(m_dm).FindDealer(G(m_cbPMDW->currentText()), row) > 0) {
+  if (Flow().FindDealer(G(m_cbPMDW->currentText()), row) > 0) {
     m_edPMDZ->setText(Q(row.UserADDr));
     m_edPMSFZH->setText(Q(row.UserID));
     m_edPMZH->setText(Q(row.UserZH));
@@ -281,7 +279,7 @@ bool TFrm_ServInvZMESC::FillFamilyFields(TrecordIn& rec, IssueEnv& env) {
 
 bool TFrm_ServInvZMESC::FillFromOriginal(const StoredInvoice& original) {
   StoredVehicleFields stored;
-  if (!EntryData(m_dm).FindVehicleFields(original.Inv_No, original.Invoice_NO, stored)) return false;
+  if (!Flow().FindVehicleFields(original.Inv_No, original.Invoice_NO, stored)) return false;
   const UsedCarOriginal o = UsedCarFromOriginal(stored, original.Inv_No, original.Invoice_NO);
   const UsedCarFields& f = o.fields;
   m_cbSFZH1->setText(Q(f.BuyerId));

@@ -28,11 +28,10 @@
 #include "core/ui/UiSeam.h"
 #include "entry/FieldText.h"
 #include "issue/GbkLimit.h"
-#include "entry/EntryData.h"
 #include "entry/InvoiceLines.h"
-#include "issue/RedLetterOriginal.h"
 #include "entry/ui/EntryFormCommon.h"
 #include "entry/ui/FormIssueEnv.h"
+#include "entry/ui/SeamEntryUi.h"
 #include "session/CommonSession.h"
 #include "taxserver/InvoiceUploader.h"
 #include "text/Gbk.h"
@@ -91,6 +90,11 @@ TFrm_ServInvVehicle::TFrm_ServInvVehicle(const FormServices& services, const Ent
       m_caption(caption) {
   setObjectName(m_family.formName);
   setWindowTitle(U(m_caption));
+  // While the server is asked, the buyer box names the invoice sought.
+  m_ui = std::make_unique<ui::SeamEntryUi>([this](const std::string& paddedCode, const std::string& numberText) {
+    AskingServerFor(paddedCode, numberText);
+  });
+  m_flow = std::make_unique<EntryFlow>(m_dm, m_state, *m_ui, services.Session, services.Business, services.Uploader);
 }
 
 TFrm_ServInvVehicle::~TFrm_ServInvVehicle() {
@@ -238,64 +242,33 @@ void TFrm_ServInvVehicle::BuildControls() {
   grid->setRowStretch(row, 1);
   body->addWidget(m_pInv, 1);
 
-  entry_form::SideHints hints;
-  hints.inv = "点击此处进入发票管理模块,可进行发票下载或发票启用操作.";
-  hints.tp = kRedLetterHint;
-  hints.fp = "作废票处理：当期未验旧已开具的错票或未开具的实物发票丢失、污损、残缺等情况";
-  hints.yj = "点击此处进入发票验旧模块,可进行验旧和打印验旧报表.";
-  hints.kp = "点击此处进入发票明细模块,可读取发票明细数据和上传.";
-  entry_form::EntryButtons side;
-  entry_form::BuildSidePanel(this, *body, side, hints);
-  m_pBtn = side.pBtn;
-  m_btnInv = side.btnInv;
-  m_btntp = side.btntp;
-  m_btnFp = side.btnFp;
-  m_btnYJ = side.btnYJ;
-  m_btnKp = side.btnKp;
-  // The invoice and the side buttons scroll on a screen too small for the
-  // form; the info line and the command buttons below stay in view.
-  outer->addWidget(ui::ScrollingHost(this, body, "BodyScroll"), 1);
+  entry_form::PanelOptions panels;
+  panels.prodName = "BtnProd";
+  panels.hasOnlineBox = true;
+  panels.side.inv = "点击此处进入发票管理模块,可进行发票下载或发票启用操作.";
+  panels.side.tp = kRedLetterHint;
+  panels.side.fp = "作废票处理：当期未验旧已开具的错票或未开具的实物发票丢失、污损、残缺等情况";
+  panels.side.yj = "点击此处进入发票验旧模块,可进行验旧和打印验旧报表.";
+  panels.side.kp = "点击此处进入发票明细模块,可读取发票明细数据和上传.";
+  panels.commands.prod = "销售新产品目录管理";
+  panels.commands.close = "打印参数及小数位数设定";
+  panels.commands.clear = "清空所有输入项，重新填开";
+  panels.commands.prt = "点此按钮确认输入项目没有错误，将要打印发票";
+  entry_form::BuildPanels(this, *outer, body, m_buttons, panels);
 
-  m_lbInfo = MakeLabel(this, "lbInfo");
-  outer->addWidget(m_lbInfo);
-  m_pMain = new QWidget(this);
-  m_pMain->setObjectName("PMain");
-  auto* commands = new QHBoxLayout(m_pMain);
-  m_ckPrtTest = new QCheckBox(U("测试票"), m_pMain);
-  m_ckPrtTest->setObjectName("ckPrtTest");
-  m_ckPrtTest->setEnabled(false);
-  m_cbOnLine = new QCheckBox(U("在线开票"), m_pMain);
-  m_cbOnLine->setObjectName("cbOnLine");
-  m_cbOnLine->setToolTip(U("在线开票是指开完一张发票后立即将数据传至税局"));
-  m_cbOnLine->setChecked(true);
-  m_cbOnLine->hide();
-  m_BtnProd = MakeButton(m_pMain, "BtnProd", "产品目录[&I]", "销售新产品目录管理");
-  m_BtnClose = MakeButton(m_pMain, "BtnClose", "打印设置[&S]", "打印参数及小数位数设定");
-  m_BtnClear = MakeButton(m_pMain, "BtnClear", "重新开票[&R]", "清空所有输入项，重新填开");
-  m_BtnPrt = MakeButton(m_pMain, "BtnPrt", "预览[&P]", "点此按钮确认输入项目没有错误，将要打印发票");
-  commands->addWidget(m_ckPrtTest);
-  commands->addWidget(m_cbOnLine);
-  for (auto* b : {m_BtnProd, m_BtnClose, m_BtnClear, m_BtnPrt}) commands->addWidget(b);
-  outer->addWidget(m_pMain);
-
-  connect(m_BtnProd, &QPushButton::clicked, this, &TFrm_ServInvVehicle::BtnProdClick);
-  connect(m_BtnClose, &QPushButton::clicked, this, &TFrm_ServInvVehicle::BtnCloseClick);
-  connect(m_BtnClear, &QPushButton::clicked, this, &TFrm_ServInvVehicle::BtnClearClick);
-  connect(m_BtnPrt, &QPushButton::clicked, this, &TFrm_ServInvVehicle::BtnPrtClick);
-  connect(m_btnInv, &QPushButton::clicked, this, &TFrm_ServInvVehicle::btnInvClick);
-  connect(m_btntp, &QPushButton::clicked, this, &TFrm_ServInvVehicle::btntpClick);
-  connect(m_btnFp, &QPushButton::clicked, this, &TFrm_ServInvVehicle::btnFpClick);
-  connect(m_btnYJ, &QPushButton::clicked, this, &TFrm_ServInvVehicle::btnYJClick);
-  connect(m_btnKp, &QPushButton::clicked, this, &TFrm_ServInvVehicle::btnKpClick);
-  connect(m_ckPrtTest, &QCheckBox::toggled, this, &TFrm_ServInvVehicle::ckPrtTestClick);
-  connect(m_cbOnLine, &QCheckBox::clicked, this, [this] {
-    if (m_state.invoice.DetailsPending) {
-      m_cbOnLine->setChecked(true);
-      m_state.invoice.OnlineIssue = true;
-      m_lbInfo->setText(U("先上传明细，才能选择离线开票"));
-    } else {
-      m_state.invoice.OnlineIssue = m_cbOnLine->isChecked();
-    }
+  connect(m_buttons.btnProd, &QPushButton::clicked, this, &TFrm_ServInvVehicle::BtnProdClick);
+  connect(m_buttons.btnClose, &QPushButton::clicked, this, &TFrm_ServInvVehicle::BtnCloseClick);
+  connect(m_buttons.btnClear, &QPushButton::clicked, this, &TFrm_ServInvVehicle::BtnClearClick);
+  connect(m_buttons.btnPrt, &QPushButton::clicked, this, &TFrm_ServInvVehicle::BtnPrtClick);
+  connect(m_buttons.btnInv, &QPushButton::clicked, this, &TFrm_ServInvVehicle::btnInvClick);
+  connect(m_buttons.btntp, &QPushButton::clicked, this, &TFrm_ServInvVehicle::btntpClick);
+  connect(m_buttons.btnFp, &QPushButton::clicked, this, &TFrm_ServInvVehicle::btnFpClick);
+  connect(m_buttons.btnYJ, &QPushButton::clicked, this, &TFrm_ServInvVehicle::btnYJClick);
+  connect(m_buttons.btnKp, &QPushButton::clicked, this, &TFrm_ServInvVehicle::btnKpClick);
+  connect(m_buttons.ckPrtTest, &QCheckBox::toggled, this, &TFrm_ServInvVehicle::ckPrtTestClick);
+  connect(m_buttons.cbOnLine, &QCheckBox::clicked, this, [this] {
+    entry_form::TakeOnlineBox(m_state, m_buttons.cbOnLine,
+                              [this](const QString& text) { m_buttons.lbInfo->setText(text); });
   });
   OnExit(m_edmoney1, [this] { edmoney1Exit(); });
   OnExit(m_edReturnInvNo, [this] { edReturnNoExit(); });
@@ -304,7 +277,7 @@ void TFrm_ServInvVehicle::BuildControls() {
   // Enter follows the family's order of the fields.
   m_order = TabOrder();
   for (size_t i = 1; i < m_order.size(); ++i) setTabOrder(m_order[i - 1], m_order[i]);
-  if (!m_order.empty()) setTabOrder(m_order.back(), m_BtnPrt);
+  if (!m_order.empty()) setTabOrder(m_order.back(), m_buttons.btnPrt);
 }
 
 void TFrm_ServInvVehicle::MoveToNext(QObject* from) {
@@ -338,10 +311,10 @@ bool TFrm_ServInvVehicle::IsRedLetter() const { return m_state.invoice.RedInvoic
 
 void TFrm_ServInvVehicle::FormShow() {
   m_isShown = true;
-  if (!entry_form::ReadTradeTypeAtShow(m_state, m_deps, m_BtnPrt)) return;
+  if (!entry_form::ReadTradeTypeAtShow(m_state, m_deps, m_buttons.btnPrt)) return;
   m_state.taxpayer.InvLineCount = 1;
   entry_form::PlaceToMainWindow(*this, m_state, m_family.heightOffset, Buttons());
-  m_btntp->setText(U(m_state.invoice.RedInvoiceMode ? "开  票" : "红字票"));
+  m_buttons.btntp->setText(U(m_state.invoice.RedInvoiceMode ? "开  票" : "红字票"));
   SetLinesEnabled(true);
   BuyerBox()->setEnabled(true);
   ResetForm();
@@ -349,11 +322,11 @@ void TFrm_ServInvVehicle::FormShow() {
   entry_form::ReadDrawerAndPayee(m_state, m_deps, m_edUserName);
 
   ShowRedFields();
-  m_ckPrtTest->setChecked(m_state.invoice.TestInvoiceMode);
-  m_cbOnLine->setChecked(true);
+  m_buttons.ckPrtTest->setChecked(m_state.invoice.TestInvoiceMode);
+  m_buttons.cbOnLine->setChecked(true);
 
   // The staging tables start empty for every invoice of this form.
-  EntryData(m_dm).ClearTempInvoice();
+  m_flow->ClearTempInvoice();
   if (m_firstTaxItemIndex.empty()) {
     Warn(k7text::Gbk("税种税目数据无数据，不能打印"));
     m_isClosing = true;
@@ -374,9 +347,9 @@ void TFrm_ServInvVehicle::SaveOnClose() {
 
 void TFrm_ServInvVehicle::ResetForm() {
   ui::BusyCursor busy;
-  m_original = entry_form::LoadedOriginal{};
+  m_flow->ForgetOriginal();
   BuyerBox()->setEditText(QString());
-  for (QLabel* label : {m_lbTransMoney, m_lbCheckCode, m_lbInfo}) label->clear();
+  for (QLabel* label : {m_lbTransMoney, m_lbCheckCode, m_buttons.lbInfo}) label->clear();
   BuyerBox()->setEnabled(true);
   m_edmoney1->setText("0");
   // The total goes with the price: a stale total never passes a check.
@@ -413,12 +386,10 @@ void TFrm_ServInvVehicle::ResetForm() {
 }
 
 void TFrm_ServInvVehicle::ShowRedFields() {
-  entry_form::ShowRedLetterFields(m_state, RedFields(), m_ckPrtTest, FirstField());
+  entry_form::ShowRedLetterFields(m_state, RedFields(), m_buttons.ckPrtTest, FirstField());
 }
 
-entry_form::EntryButtons TFrm_ServInvVehicle::Buttons() const {
-  return {m_pBtn, m_btnInv, m_btntp, m_btnFp, m_btnYJ, m_btnKp, m_BtnProd, m_BtnClose, m_BtnClear, m_BtnPrt};
-}
+entry_form::EntryButtons TFrm_ServInvVehicle::Buttons() const { return m_buttons; }
 
 entry_form::RedLetterFields TFrm_ServInvVehicle::RedFields() const {
   return {m_LbReturnInvNO, m_edReturnInvNo, m_LbReturn, m_edReturnNo};
@@ -462,19 +433,19 @@ void TFrm_ServInvVehicle::edmoney1Exit() {
 
 void TFrm_ServInvVehicle::btntpClick() {
   SetLinesEnabled(true);
-  if (m_btntp->text() != U("开  票")) {
+  if (m_buttons.btntp->text() != U("开  票")) {
     m_state.invoice.RedInvoiceMode = true;
     ResetForm();
     ShowRedFields();
     WarnUtf8("请输入需要作红冲的原发票代码与原发票号码！");
-    m_btntp->setText(U("开  票"));
-    m_btntp->setToolTip(U("正常发票开具"));
+    m_buttons.btntp->setText(U("开  票"));
+    m_buttons.btntp->setToolTip(U("正常发票开具"));
   } else {
     m_state.invoice.RedInvoiceMode = false;
     ResetForm();
     ShowRedFields();
-    m_btntp->setText(U("红字票"));
-    m_btntp->setToolTip(U(kRedLetterHint));
+    m_buttons.btntp->setText(U("红字票"));
+    m_buttons.btntp->setToolTip(U(kRedLetterHint));
   }
 }
 
@@ -486,18 +457,14 @@ void TFrm_ServInvVehicle::BtnPrtClick() { RunIssueSequence(); }
 
 void TFrm_ServInvVehicle::RunIssueSequence() {
   if (m_deps.Session == nullptr || m_deps.Store == nullptr || m_deps.SessionBoxes == nullptr) return;
-  if (m_state.invoice.RedInvoiceMode && !T(m_edReturnNo->text()).empty() && !T(m_edReturnInvNo->text()).empty()) {
-    // A red-letter invoice reverses the original loaded on the form, for its
-    // total and no more.
-    if (!HoldsOriginal(G(m_edReturnInvNo->text()), G(m_edReturnNo->text()))) {
-      WarnUtf8("未找到原票记录，不能作退票！");
-      return;
-    }
-    CalcTotals();
-    if (m_totalFen != m_original.totalFen) {
-      WarnUtf8("红字发票金额必须与原发票金额一致！");
-      return;
-    }
+  // A red-letter invoice reverses the original loaded on the form, for its
+  // total and no more.
+  if (m_state.invoice.RedInvoiceMode &&
+      !m_flow->MayReverse(G(m_edReturnInvNo->text()), G(m_edReturnNo->text()), [this] {
+        CalcTotals();
+        return m_totalFen;
+      })) {
+    return;
   }
   FormIssueEnv env(*this, m_dm, *m_deps.Session, *m_deps.Store, *m_deps.SessionBoxes, m_deps.DataRoot);
   if (m_writeTimeOutMs > 0) env.SetWriteTimeOut(m_writeTimeOutMs);
@@ -505,8 +472,8 @@ void TFrm_ServInvVehicle::RunIssueSequence() {
   IssueSequence sequence(m_state, env, m_deps.Uploader != nullptr ? *m_deps.Uploader : noUpload);
   // The four command buttons stay disabled while it runs, so that the
   // sequence cannot start twice.
-  m_BtnPrt->setEnabled(true);
-  m_BtnPrt->setFocus();
+  m_buttons.btnPrt->setEnabled(true);
+  m_buttons.btnPrt->setFocus();
   SetCommandsEnabled(false);
   ui::BusyCursor busy;
   IssueInput input;
@@ -526,7 +493,8 @@ IssueInput TFrm_ServInvVehicle::BuildIssueInput() {
   if (m_edmoney1->isEnabled()) m_edmoney1->setFocus();
   CalcTotals();
   IssueInput input;
-  input.TestMode = m_state.invoice.TestInvoiceMode = m_ckPrtTest->isChecked() && m_ckPrtTest->isVisible();
+  input.TestMode = m_state.invoice.TestInvoiceMode =
+      m_buttons.ckPrtTest->isChecked() && m_buttons.ckPrtTest->isVisible();
   input.RedLetter = m_state.invoice.RedInvoiceMode;
   input.Payer = G(BuyerBox()->currentText());
   input.Drawer = G(m_edUserName->text());
@@ -550,11 +518,11 @@ IssueInput TFrm_ServInvVehicle::BuildIssueInput() {
 void TFrm_ServInvVehicle::TakeBackInput(const IssueInput&) {}
 
 void TFrm_ServInvVehicle::SetInfoText(const QString& text) {
-  m_lbInfo->setText(text);
-  m_lbInfo->repaint();
+  m_buttons.lbInfo->setText(text);
+  m_buttons.lbInfo->repaint();
 }
 
-QString TFrm_ServInvVehicle::InfoText() const { return m_lbInfo->text(); }
+QString TFrm_ServInvVehicle::InfoText() const { return m_buttons.lbInfo->text(); }
 
 void TFrm_ServInvVehicle::FocusIssueField(IssueFocus field) {
   QWidget* target = field == IssueFocus::Drawer     ? static_cast<QWidget*>(m_edUserName)
@@ -586,28 +554,23 @@ void TFrm_ServInvVehicle::ResetAfterIssue() {
   m_state.invoice.RedInvoiceMode = false;
   ResetForm();
   ShowRedFields();
-  m_btntp->setText(U("红字票"));
+  m_buttons.btntp->setText(U("红字票"));
 }
 
 bool TFrm_ServInvVehicle::HoldsOriginal(const std::string& code, const std::string& number) const {
-  return m_original.Holds(code, number);
+  return m_flow->HoldsOriginal(code, number);
 }
 
 void TFrm_ServInvVehicle::edReturnNoExit() {
   if (!m_state.invoice.RedInvoiceMode) return;
-  const std::string numberText = T(m_edReturnNo->text());
-  const std::string codeText = T(m_edReturnInvNo->text());
-  if (numberText.empty() || codeText.empty()) return;
-  const std::string number = k7text::PadStr(numberText, "0", "L", 8);
-  const std::string code = k7text::PadStr(codeText, "0", "L", 12);
+  std::string code, number;
+  if (!EntryFlow::OriginalKey(G(m_edReturnInvNo->text()), G(m_edReturnNo->text()), code, number)) return;
   m_edReturnNo->setText(Q(number));
   m_edReturnInvNo->setText(Q(code));
-  // Leaving the second field after the first loads nothing twice.
-  if (HoldsOriginal(code, number)) return;
-  m_original = entry_form::LoadedOriginal{};
-  ui::BusyCursor busy;
-  StoredInvoice original;
-  if (!LookUpOriginal(code, number, original)) return;
+  const OriginalLoad found = m_flow->LoadOriginal(code, number);
+  if (found.step == OriginalStep::Cleared) ResetForm();
+  if (found.step != OriginalStep::Found) return;
+  const StoredInvoice& original = found.original;
 
   // The buyer box names the original; the price is the original's, negated.
   BuyerBox()->setEditText(Q(LastChars(original.Inv_No, 12) + " " + number));
@@ -622,39 +585,17 @@ void TFrm_ServInvVehicle::edReturnNoExit() {
   MoneyToChinese(words, m_state.invoice.InvTotalMoney, true);
   m_lbTransMoney->setText(Q(words));
   if (!FillFromOriginal(original)) return;
-  m_original = {true, code, number, -moneyFen};
+  m_flow->HoldOriginal(code, number, -moneyFen);
   BuyerBox()->setEnabled(false);
   SetLinesEnabled(false);
-  m_BtnPrt->setEnabled(true);
-  m_BtnPrt->setFocus();
+  m_buttons.btnPrt->setEnabled(true);
+  m_buttons.btnPrt->setFocus();
 }
 
 void TFrm_ServInvVehicle::AskingServerFor(const std::string& paddedCode, const std::string& numberText) {
   SetLinesEnabled(true);
   BuyerBox()->setEditText(Q(k7text::PadStr(paddedCode, "0", "L", 20) + " " + numberText));
   BuyerBox()->setEnabled(false);
-}
-
-bool TFrm_ServInvVehicle::LookUpOriginal(const std::string& code, const std::string& number, StoredInvoice& original) {
-  // While the server is asked, the buyer box names the invoice sought.
-  RedLetterUi boxes =
-      entry_form::MakeRedLetterBoxes([this](const std::string& paddedCode, const std::string& numberText) {
-        AskingServerFor(paddedCode, numberText);
-      });
-  InvoiceUploader noServer;
-  RedLetterOriginal lookup(m_state, m_dm.ADOConnect(), m_deps.Session, m_deps.Business,
-                           m_deps.Uploader != nullptr ? *m_deps.Uploader : noServer, std::move(boxes));
-  RedLetterLookup found = lookup.Find(code, number);
-  switch (found.outcome) {
-    case RedLetterOutcome::Found:
-      original = std::move(found.original);
-      return true;
-    case RedLetterOutcome::Cleared:
-      ResetForm();
-      return false;
-    default:
-      return false;
-  }
 }
 
 void TFrm_ServInvVehicle::SetCommandsEnabled(bool isEnabled) { entry_form::SetCommandsEnabled(Buttons(), isEnabled); }
@@ -689,7 +630,7 @@ void TFrm_ServInvVehicle::btnFpClick() { entry_form::OpenVoidForm(m_deps, m_stat
 void TFrm_ServInvVehicle::btnYJClick() { OpenForm("TFrm_InvInfo"); }
 void TFrm_ServInvVehicle::btnKpClick() { OpenForm("TFrm_RecordDTL"); }
 
-void TFrm_ServInvVehicle::ckPrtTestClick() { entry_form::TakeTestMode(m_state, m_ckPrtTest); }
+void TFrm_ServInvVehicle::ckPrtTestClick() { entry_form::TakeTestMode(m_state, m_buttons.ckPrtTest); }
 
 bool TFrm_ServInvVehicle::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
@@ -697,7 +638,7 @@ bool TFrm_ServInvVehicle::eventFilter(QObject* watched, QEvent* event) {
     const bool isEnter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if (watched == m_edUserName && isEnter) {
       // Consumed: the sequence puts the focus where it belongs.
-      if (m_BtnPrt->isEnabled()) m_BtnPrt->click();
+      if (m_buttons.btnPrt->isEnabled()) m_buttons.btnPrt->click();
       return true;
     }
     if (watched == m_edmoney1 && !isEnter) {

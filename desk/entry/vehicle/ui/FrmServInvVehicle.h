@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "entry/EntryFamily.h"
+#include "entry/EntryFlow.h"
 #include "issue/IssueSequence.h"
 #include "entry/ui/EntryFormCommon.h"
 #include "entry/ui/EntryFormView.h"
@@ -24,6 +26,9 @@ class QWidget;
 
 namespace desk {
 
+namespace ui {
+class SeamEntryUi;
+}
 class TDm_Tax;
 struct StoredInvoice;
 
@@ -140,6 +145,8 @@ class TFrm_ServInvVehicle : public QDialog, public EntryFormView {
   // Opens a form the main window builds, whether or not a button names it.
   bool OpenNamedForm(const std::string& formName);
   bool IsRedLetter() const;
+  // The form's flow: its stores and the original it holds.
+  EntryFlow& Flow() { return *m_flow; }
   static QString U(const char* utf8);
   static QString Q(const std::string& gbk);
   static std::string G(const QString& text);
@@ -154,8 +161,8 @@ class TFrm_ServInvVehicle : public QDialog, public EntryFormView {
   int64_t m_totalFen = 0;           // InvTotalMoney, in fen
 
   QWidget* m_pInv = nullptr;
-  QWidget* m_pMain = nullptr;
-  QWidget* m_pBtn = nullptr;
+  // The side and command panels and the info line.
+  entry_form::EntryButtons m_buttons;
   QLabel* m_lbInvDate = nullptr;
   QLabel* m_lbInvNO = nullptr;
   QLabel* m_lbPrtInvNo = nullptr;
@@ -170,18 +177,6 @@ class TFrm_ServInvVehicle : public QDialog, public EntryFormView {
   QLabel* m_lbTransMoney = nullptr;
   QLineEdit* m_lbCompName = nullptr;
   QLineEdit* m_edUserName = nullptr;
-  QLabel* m_lbInfo = nullptr;
-  QPushButton* m_BtnProd = nullptr;
-  QPushButton* m_BtnClose = nullptr;
-  QPushButton* m_BtnClear = nullptr;
-  QPushButton* m_BtnPrt = nullptr;
-  QPushButton* m_btnInv = nullptr;
-  QPushButton* m_btntp = nullptr;
-  QPushButton* m_btnFp = nullptr;
-  QPushButton* m_btnYJ = nullptr;
-  QPushButton* m_btnKp = nullptr;
-  QCheckBox* m_ckPrtTest = nullptr;
-  QCheckBox* m_cbOnLine = nullptr;
 
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -199,16 +194,13 @@ class TFrm_ServInvVehicle : public QDialog, public EntryFormView {
   bool IsFormAvailable(const std::string& formName) const;
   void RunIssueSequence();
   void SaveOnClose();
-  // The original of a red-letter invoice through the shared look-up; false
-  // (its messages shown, the form reset where the look-up says so) when
-  // there is none to reverse.
-  bool LookUpOriginal(const std::string& code, const std::string& number, StoredInvoice& original);
   // The form's buttons and red-letter fields, as the shared steps take them.
   entry_form::EntryButtons Buttons() const;
   entry_form::RedLetterFields RedFields() const;
 
-  // The original the form holds.
-  entry_form::LoadedOriginal m_original;
+  std::unique_ptr<ui::SeamEntryUi> m_ui;
+  // Its stores and the original the form holds.
+  std::unique_ptr<EntryFlow> m_flow;
   const char* m_caption;
   std::map<QObject*, std::function<void()>> m_exits;
   std::vector<QWidget*> m_combos;

@@ -11,11 +11,10 @@
 #include "core/SessionState.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
-#include "data/StagedFamilyColumns.h"
-#include "entry/EntryData.h"
 #include "entry/FamilyPreview.h"
 #include "entry/FieldText.h"
 #include "entry/InvoiceLines.h"
+#include "entry/vehicle/VehicleColumns.h"
 #include "text/Gbk.h"
 #include "text/TextRules.h"
 
@@ -150,9 +149,8 @@ void TFrm_ServInvZMJDC::Refill(QComboBox* box, const std::vector<std::string>& i
 }
 
 void TFrm_ServInvZMJDC::LoadVehicleLists() {
-  std::vector<TaxItemRow> taxItems;
-  if (EntryData(m_dm).ListTaxItems(taxItems) && !taxItems.empty()) m_firstTaxItemIndex = taxItems.front().TaxItemIndex;
-  EntryData data(m_dm);
+  if (std::string first = Flow().FirstTaxItemIndex(); !first.empty()) m_firstTaxItemIndex = std::move(first);
+  EntryFlow& data = Flow();
   data.ListBuyers(m_buyers);
   // Item i of both boxes belongs to one buyer.
   std::vector<std::string> names, ids;
@@ -189,7 +187,7 @@ void TFrm_ServInvZMJDC::LoadVehicleLists() {
 
 std::string TFrm_ServInvZMJDC::ReadSellerBlock(std::string& stationNo, std::string& stationName) {
   UserInfoRow info;
-  EntryData(m_dm).ReadUserInfo(info);
+  Flow().ReadUserInfo(info);
   m_edBankInfo->setText(Q(info.Bank));
   m_edAddr->setText(Q(info.Addr));
   m_edTel->setText(Q(info.Tel));
@@ -311,26 +309,7 @@ bool TFrm_ServInvZMJDC::FillFamilyFields(TrecordIn& rec, IssueEnv& env) {
 }
 
 StagedColumns TFrm_ServInvZMJDC::PrintColumns(const TrecordIn& rec, const std::string& /*compNameGbk*/) {
-  const VehiclePrintFields print = VehiclePrint(m_rateText, m_split, IsRedLetter());
-  const TaxpayerLink& p = m_state.taxpayer;
-  StagedMotorVehiclePrint columns;
-  columns.levyRateText = print.String1;
-  columns.priceExclTaxText = print.String2;
-  columns.vatText = print.String4;
-  columns.compTel = p.CompTel;
-  columns.compAccount = p.CompAccount;
-  columns.compBank = p.CompBank;
-  columns.compAddr = p.CompAddr;
-  columns.taxStationName = p.TaxStationName;
-  if (!rec.Lines.empty()) {
-    const TInvoiceDTL& line = rec.Lines[0];
-    columns.hasVehicle = true;
-    columns.frameNo = line.DtlString2;
-    columns.engineNo = line.ProductNo;
-    columns.passengers = line.ItemCode;
-    columns.tonnage = line.ItemUnit;
-  }
-  return MotorVehiclePrintColumnsOf(columns);
+  return MotorVehicleColumns(m_rateText, m_split, IsRedLetter(), m_state.taxpayer, rec);
 }
 
 void TFrm_ServInvZMJDC::SetPreviewValues(IssuedInvoice& invoice) {
@@ -350,7 +329,7 @@ void TFrm_ServInvZMJDC::SetPreviewValues(IssuedInvoice& invoice) {
 
 bool TFrm_ServInvZMJDC::FillFromOriginal(const StoredInvoice& original) {
   StoredVehicleFields v;
-  if (!EntryData(m_dm).FindVehicleFields(original.Inv_No, k7text::TrimBlanks(original.Invoice_NO), v)) {
+  if (!Flow().FindVehicleFields(original.Inv_No, k7text::TrimBlanks(original.Invoice_NO), v)) {
     WarnUtf8("未找到原票记录，不能作退票！");
     return false;
   }

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "entry/EntryData.h"
 #include "entry/vehicle/VehicleRules.h"
 #include "entry/vehicle/ui/FrmServInvVehicle.h"
 
