@@ -332,16 +332,7 @@ std::string UploadText(ExtSlot slot, const TInvPrtData& inv, const CheckedInvoic
 
 ExtKind UploadExtKind(const CheckedInvoice& checked) {
   if (checked.isVoid) return {0, kExtNone};
-  switch (TradeTypeProfileOf(checked.tradeType).family) {
-    case InvoiceFamily::ExportGoods:
-      return ExtKindOfType(4);
-    case InvoiceFamily::MotorVehicle:
-      return ExtKindOfType(3);
-    case InvoiceFamily::UsedCar:
-      return ExtKindOfType(2);
-    default:
-      return ExtKindOfType(5);
-  }
+  return ExtKindOfType(static_cast<uint8_t>(FamilyRowOfType(static_cast<int>(checked.tradeType)).detailBlockType));
 }
 
 // Fills in the blank name of line `i` just before it is written: the tax
