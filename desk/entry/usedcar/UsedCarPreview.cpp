@@ -16,6 +16,8 @@ using k7text::Gbk;
 using k7text::TrimSpaces;
 using namespace preview;
 
+// The used-car form prints its captions on the paper, as the motor-vehicle
+// form does; the picture carries them and no label of the window is a caption.
 const PreviewFamilyDesc& Desc() {
   static const PreviewFamilyDesc d = Describe(
       InvoiceFamily::UsedCar, 7, "ZMESC", "二手车销售统一发票", 0, {}, 0,

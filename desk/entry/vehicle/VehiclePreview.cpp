@@ -2,9 +2,9 @@
 
 #include <tuple>
 
-#include "entry/vehicle/VehicleRules.h"
 #include "core/Money.h"
 #include "data/StagedFamilyColumns.h"
+#include "entry/vehicle/VehicleRules.h"
 #include "issue/PreviewTexts.h"
 #include "text/Gbk.h"
 #include "text/TextRules.h"
@@ -17,8 +17,8 @@ using k7text::Gbk;
 using k7text::TrimSpaces;
 using namespace preview;
 
-// The motor-vehicle and used-car forms print their captions on the paper; the
-// picture carries them and no label of the window is a caption.
+// The motor-vehicle form prints its captions on the paper; the picture
+// carries them and no label of the window is a caption.
 const PreviewFamilyDesc& Desc() {
   static const PreviewFamilyDesc d =
       Describe(InvoiceFamily::MotorVehicle, 6, "ZMJDC", "机动车销售统一发票", 0, {}, 0,

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "entry/FamilyPreview.h"
-
 #include <cstdint>
 #include <utility>
 
 #include "core/Money.h"
+#include "entry/FamilyPreview.h"
 
 namespace desk {
 
