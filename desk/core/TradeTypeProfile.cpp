@@ -49,6 +49,49 @@ constexpr std::array<TradeTypeProfile, 15> kProfiles = {{
      nullptr, false, 0},
 }};
 
+constexpr std::array<FamilyRow, 6> kFamilies = {{
+    {.family = InvoiceFamily::None},
+    {.family = InvoiceFamily::General, .issuesInvoices = true},
+    {.family = InvoiceFamily::ExportGoods,
+     .issuesInvoices = true,
+     .hasOwnRecordsTab = true,
+     .exportsGridAsShown = true,
+     .reprintsOnDoubleClick = false,
+     .isFillerInProductNo = true,
+     .hasMarksCell = true,
+     .hasThirdCalcMode = true,
+     .detailBlockType = 4,
+     .hasFamilyPreview = true},
+    {.family = InvoiceFamily::Purchase,
+     .issuesInvoices = true,
+     .hasOwnRecordsTab = true,
+     .isPurchaseSheet = true,
+     .hasFamilyPreview = true,
+     .isPayeeList = true},
+    {.family = InvoiceFamily::MotorVehicle,
+     .issuesInvoices = true,
+     .hasOwnRecordsTab = true,
+     .exportsGridAsShown = true,
+     .hasFillerLine = false,
+     .storesVehiclePrice = true,
+     .storesVehicleLine = true,
+     .detailBlockType = 3,
+     .hasFamilyPreview = true,
+     .isPreviewOnWindowColour = true,
+     .hasOriginList = true,
+     .hasWideItemNames = true},
+    {.family = InvoiceFamily::UsedCar,
+     .issuesInvoices = true,
+     .hasOwnRecordsTab = true,
+     .exportsGridAsShown = true,
+     .hasUsedCarParties = true,
+     .storesVehicleLine = true,
+     .detailBlockType = 2,
+     .hasFamilyPreview = true,
+     .isPreviewOnWindowColour = true,
+     .hasUsedCarLists = true},
+}};
+
 constexpr TradeTypeProfile kUnknown = {-1, kKeep, kKeep,   kPage, 0,       0,  false,   false, false, false,
                                        0,  0,     nullptr, kNone, nullptr, "", nullptr, false, 0};
 
@@ -65,7 +108,15 @@ const TradeTypeProfile& TradeTypeProfileOf(int tradeType) {
   return profile ? *profile : kUnknown;
 }
 
-bool HasOwnFamily(InvoiceFamily family) { return family != InvoiceFamily::None && family != InvoiceFamily::General; }
+const FamilyRow& FamilyRowOf(InvoiceFamily family) {
+  const auto it =
+      std::find_if(kFamilies.begin(), kFamilies.end(), [family](const FamilyRow& row) { return row.family == family; });
+  return it == kFamilies.end() ? kFamilies.front() : *it;
+}
+
+const FamilyRow& FamilyRowOfType(int tradeType) { return FamilyRowOf(TradeTypeProfileOf(tradeType).family); }
+
+bool HasOwnFamily(InvoiceFamily family) { return FamilyRowOf(family).hasOwnRecordsTab; }
 
 const std::vector<int>& OwnFamilyTradeTypes() {
   static const std::vector<int> types = [] {

@@ -25,6 +25,68 @@ enum class InvoiceFamily {
   UsedCar,
 };
 
+// What an invoice family is to the rooms outside its own folder: every place
+// that treats a family differently reads a column of its row here, never the
+// family's name. Adding a family is adding a row (and its folder); a row
+// names only what differs from these defaults.
+struct FamilyRow {
+  InvoiceFamily family = InvoiceFamily::None;
+  // The workstation issues and voids invoices of the family's trade types.
+  bool issuesInvoices = false;
+  // --- The records window.
+  // Its invoices are listed in a tab of their own, one per trade type.
+  bool hasOwnRecordsTab = false;
+  // The tab's workbook is its grid as shown; otherwise the invoice list with
+  // its lines, told done in a box.
+  bool exportsGridAsShown = false;
+  // The invoice list's workbook names the seller where the others name the
+  // payer.
+  bool isPurchaseSheet = false;
+  // A double click on the tab's grid reprints the invoice; otherwise only
+  // the menu does.
+  bool reprintsOnDoubleClick = true;
+  // --- The staged and the stored invoice.
+  // A filler line ("(以下空白)") closes the item lines when the page has
+  // room, its text in the product-number column rather than the item name.
+  bool hasFillerLine = true;
+  bool isFillerInProductNo = false;
+  // The staged row takes the taxpayer as the used-car market and the buyer's
+  // details from columns of their own; the stored record keeps the buyer's
+  // name, address and telephone apart, and the buyer joins no payer list.
+  bool hasUsedCarParties = false;
+  // The stored record keeps the vehicle's price without tax and VAT.
+  bool storesVehiclePrice = false;
+  // The stored record keeps the first line's vehicle numbers in the header.
+  bool storesVehicleLine = false;
+  // --- The page.
+  // The page layout's product-number item is the marks cell.
+  bool hasMarksCell = false;
+  // The print setup offers the third calculation mode (the amount typed
+  // first).
+  bool hasThirdCalcMode = false;
+  // --- The detail record: the type of its extension block.
+  int detailBlockType = 5;
+  // --- The preview and the lists.
+  // The preview is the family's paper picture (FamilyPreview in the entry
+  // room), its data labels on the window's colour rather than the paper's.
+  bool hasFamilyPreview = false;
+  bool isPreviewOnWindowColour = false;
+  // The common information lists: the vehicles' origins; the used-car
+  // offices and dealers, the buyers as buyers and sellers. The payer list
+  // names the party who is paid.
+  bool hasOriginList = false;
+  bool hasUsedCarLists = false;
+  bool isPayeeList = false;
+  // A catalogue file's item name may be as long as a vehicle's.
+  bool hasWideItemNames = false;
+};
+
+// The row of `family`; every family has one.
+const FamilyRow& FamilyRowOf(InvoiceFamily family);
+// The row of the family of `tradeType` (the row of None for a type the
+// workstation does not know).
+const FamilyRow& FamilyRowOfType(int tradeType);
+
 // What the workstation knows of one trade type: every place that lays out,
 // stages, prints or sets up an invoice reads this row instead of keeping its
 // own list of numbers. Adding a trade type is adding a row.

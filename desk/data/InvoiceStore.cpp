@@ -315,9 +315,9 @@ class RecordLayout {
       // as its size; the row keeps it negative like the invoice's amount, as
       // the invoice was staged, whichever way the row is written. Other
       // families' YBF (the export freight) is kept as the collector has it.
-      const InvoiceFamily family = TradeTypeProfileOf(static_cast<int>(tradeType)).family;
-      const bool isVehicle = family == InvoiceFamily::MotorVehicle;
-      const bool isUsedCar = family == InvoiceFamily::UsedCar;
+      const FamilyRow& family = FamilyRowOfType(static_cast<int>(tradeType));
+      const bool isVehicle = family.storesVehiclePrice;
+      const bool isUsedCar = family.hasUsedCarParties;
       const int64_t storedYbfFen = isVehicle && !m_isStatement && hasOld && ybfFen > 0 ? -ybfFen : ybfFen;
       AddExtendedPart(h, r.FromAddr, r.ToAddr, r.BZ, r.HTNo, r.MYFS, storedYbfFen, !m_isStatement);
       h.emplace_back("RQ", rq);
@@ -346,7 +346,7 @@ class RecordLayout {
         h.emplace_back("String3", tel);
         if (m_isStatement) h.emplace_back("String4", std::string());
       }
-      if (isVehicle || isUsedCar) {
+      if (family.storesVehicleLine) {
         if (!isVoid && hasLine0) {
           const TInvoiceDTL& l0 = r.Lines[0];
           h.emplace_back("String12", text(l0.DtlString2));
@@ -955,7 +955,7 @@ int InvoiceStore::WriteTempInvoice(InvoiceToStage& invoice) {
 
   // The payers the entry forms offer: every new payer of a normal invoice,
   // but the used-car buyer, whose text carries the address as well.
-  if (AddsPayer(kind) && TradeTypeProfileOf(tradeType).family != InvoiceFamily::UsedCar && !customer.empty()) {
+  if (AddsPayer(kind) && !FamilyRowOfType(tradeType).hasUsedCarParties && !customer.empty()) {
     rc = PayerStore(m_dm).AddIfNew(customer, TrimBlanks(in.String10));
     if (rc < 0) {
       m_errorText = conn.LastError().text;
@@ -1005,13 +1005,12 @@ int InvoiceStore::WriteTempInvoice(InvoiceToStage& invoice) {
 
   int64_t lastLine = 0;
   ParseInteger(lineCountNow, lastLine);
-  const InvoiceFamily family = TradeTypeProfileOf(tradeType).family;
-  if (lines->RecordCount() < static_cast<size_t>(std::max(invoice.invLineCount, 0)) &&
-      family != InvoiceFamily::MotorVehicle) {
+  const FamilyRow& family = FamilyRowOfType(tradeType);
+  if (lines->RecordCount() < static_cast<size_t>(std::max(invoice.invLineCount, 0)) && family.hasFillerLine) {
     Row row = key;
     row.emplace_back("Item_NO", lastLine + 1);
     row.emplace_back("Item_Money", db::FenValue(0));
-    row.emplace_back(family == InvoiceFamily::ExportGoods ? "Product_NO" : "ItemCName", Gbk(kFillerText));
+    row.emplace_back(family.isFillerInProductNo ? "Product_NO" : "ItemCName", Gbk(kFillerText));
     if ((rc = append(row)) != db::kDbOk) return rc;
   }
   if ((rc = tx.Commit()) != db::kDbOk) return rc;

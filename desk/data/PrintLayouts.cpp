@@ -247,23 +247,24 @@ constexpr DefaultItem kUsedCarItems[] = {
 // The items of a trade type's default layout: each family's paper its own,
 // the general invoice's full page the general items, the rolls and the
 // small page the common ones.
+// Each family's own paper, a row per family.
+struct FamilyItems {
+  InvoiceFamily family;
+  std::span<const DefaultItem> items;
+};
+constexpr FamilyItems kFamilyItems[] = {
+    {InvoiceFamily::ExportGoods, kExportItems},
+    {InvoiceFamily::Purchase, kPurchaseItems},
+    {InvoiceFamily::MotorVehicle, kVehicleItems},
+    {InvoiceFamily::UsedCar, kUsedCarItems},
+};
+
 std::span<const DefaultItem> ItemsOf(int tradeType, bool isNarrow) {
   const TradeTypeProfile& profile = TradeTypeProfileOf(tradeType);
-  switch (profile.family) {
-    case InvoiceFamily::ExportGoods:
-      return kExportItems;
-    case InvoiceFamily::Purchase:
-      return kPurchaseItems;
-    case InvoiceFamily::MotorVehicle:
-      return kVehicleItems;
-    case InvoiceFamily::UsedCar:
-      return kUsedCarItems;
-    case InvoiceFamily::General:
-      if (profile.hasPageSetup && !profile.isSmallPage) return kGeneralItems;
-      break;
-    case InvoiceFamily::None:
-      break;
+  for (const FamilyItems& row : kFamilyItems) {
+    if (row.family == profile.family) return row.items;
   }
+  if (FamilyRowOf(profile.family).issuesInvoices && profile.hasPageSetup && !profile.isSmallPage) return kGeneralItems;
   return isNarrow ? std::span<const DefaultItem>(kNarrowItems) : std::span<const DefaultItem>(kCommonItems);
 }
 

@@ -6,10 +6,10 @@
 #include <cstdlib>
 
 #include "core/Common.h"
+#include "core/ExportMarks.h"
 #include "core/Money.h"
 #include "core/SessionState.h"
 #include "core/TradeTypeProfile.h"
-#include "entry/exportgoods/ExportGoodsRules.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 #include "text/TextRules.h"
@@ -84,6 +84,70 @@ int SignOf(const std::string& text) {
   const auto d = ParseDigits(text);
   if (!d || d->mantissa == 0) return 0;
   return d->isNegative ? -1 : 1;
+}
+
+std::string CheckDerivedQuantity(const std::string& num) {
+  if (ValueOf(num) > kMaxQuantity) return k7text::Gbk("数量不能大于167772.15！");
+  if (!QuantityFitsField(ShortestDecimal(ValueOf(num)))) {
+    return k7text::Gbk("数量的有效位数超出范围，请减少数量的小数位数！");
+  }
+  return {};
+}
+
+// The digits of a decimal text without its sign, and how many of them
+// follow the point; false for anything else (exponents included).
+bool UnsignedDigits(const std::string& text, std::string& digits, int& scale) {
+  std::string t = k7text::TrimBlanks(text);
+  if (!t.empty() && (t[0] == '-' || t[0] == '+')) t.erase(0, 1);
+  const size_t point = t.find('.');
+  const std::string whole = point == std::string::npos ? t : t.substr(0, point);
+  const std::string frac = point == std::string::npos ? std::string() : t.substr(point + 1);
+  if (whole.empty() && frac.empty()) return false;
+  for (const std::string* part : {&whole, &frac})
+    for (char c : *part)
+      if (c < '0' || c > '9') return false;
+  digits = whole + frac;
+  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+  if (digits.empty()) digits = "0";
+  scale = static_cast<int>(frac.size());
+  return true;
+}
+
+// True for a text that is no number or spells zero, on its digits: nothing
+// to divide by.
+bool IsZeroOrNoNumber(const std::string& text) {
+  std::string digits;
+  int scale = 0;
+  return !UnsignedDigits(text, digits, scale) || digits == "0";
+}
+
+// |dividend / divisor| at `decimals` decimals, rounded half up once on the
+// decimal digits typed (0.25 / 2 is 0.13, where the binary 0.125 gives
+// 0.12); through doubles only for texts too long to hold exactly.
+std::string QuotientText(const std::string& dividend, const std::string& divisor, int decimals) {
+  std::string a, b;
+  int sa = 0, sb = 0;
+  const bool isExact = UnsignedDigits(dividend, a, sa) && UnsignedDigits(divisor, b, sb) && b != "0" &&
+                       a.size() + static_cast<size_t>(sb + decimals) <= 36 && b.size() + static_cast<size_t>(sa) <= 36;
+  if (!isExact) return FixedDecimal(std::fabs(ValueOf(dividend) / ValueOf(divisor)), decimals);
+  const auto value = [](const std::string& digits, int zeros) {
+    __int128 v = 0;
+    for (char c : digits) v = v * 10 + (c - '0');
+    for (int i = 0; i < zeros; ++i) v *= 10;
+    return v;
+  };
+  const __int128 n = value(a, sb + decimals), d = value(b, sa);
+  __int128 q = (2 * n + d) / (2 * d);
+  std::string text;
+  do {
+    text.insert(text.begin(), static_cast<char>('0' + static_cast<int>(q % 10)));
+    q /= 10;
+  } while (q > 0);
+  if (decimals <= 0) return text;
+  if (text.size() <= static_cast<size_t>(decimals))
+    text.insert(0, static_cast<size_t>(decimals) + 1 - text.size(), '0');
+  text.insert(text.size() - static_cast<size_t>(decimals), ".");
+  return text;
 }
 
 }  // namespace
@@ -554,6 +618,35 @@ void InvoiceLines::EnableLines(bool isEnabled, int tradeType, int rollPaperKind,
   for (size_t n = 1; n <= m_lines.size(); ++n) {
     Line(n).IsEnabled = isEnabled && IsLineUsable(n, tradeType, rollPaperKind, invLineCount);
   }
+}
+
+CalcMode CalcModeOf(int setting) {
+  switch (setting) {
+    case 1:
+      return CalcMode::QuantityFollows;
+    case 2:
+      return CalcMode::PriceFollows;
+    default:
+      return CalcMode::QuantityTimesPrice;
+  }
+}
+
+DerivedEdits DeriveFromAmount(CalcMode mode, bool isSwapped, const std::string& amount, const std::string& num,
+                              const std::string& price, int numberDecimals) {
+  DerivedEdits result{num, price, {}};
+  if (mode == CalcMode::QuantityTimesPrice) return result;
+  // Which edit follows: the quantity from the price, or the price from the
+  // quantity, whatever the captions above the edits say.
+  const bool isQuantityDerived = (mode == CalcMode::QuantityFollows) != isSwapped;
+  if (isQuantityDerived) {
+    if (IsZeroOrNoNumber(price)) return result;
+    const std::string derived = QuotientText(amount, price, numberDecimals);
+    result.MessageGbk = CheckDerivedQuantity(derived);
+    if (result.MessageGbk.empty()) result.Num = derived;
+    return result;
+  }
+  if (!IsZeroOrNoNumber(num)) result.Price = QuotientText(amount, num, 2);
+  return result;
 }
 
 }  // namespace desk

@@ -29,7 +29,29 @@ constexpr int64_t kMaxQuantityField = 0xFFFFFF;
 constexpr size_t kMaxQuantityDecimals = 8;
 
 enum class LineField { Item, Num, Price, Money, Unit, ProdNo };
-enum class CalcMode;  // ExportGoodsRules.h
+
+// --- Calculation modes ([Login] Calculate).
+
+enum class CalcMode {
+  QuantityTimesPrice = 0,  // the amount follows from quantity and price
+  QuantityFollows = 1,     // amount and price typed
+  PriceFollows = 2,        // amount and quantity typed
+};
+// The setting's value as a mode; an unknown value is the first mode.
+CalcMode CalcModeOf(int setting);
+
+struct DerivedEdits {
+  std::string Num;         // the quantity edit (ednumN) afterwards
+  std::string Price;       // the price edit (edpriceN) afterwards
+  std::string MessageGbk;  // a refusal: the edits stay as they were
+};
+
+// Leaving an amount edit whose text `amount` the common handling has already
+// rounded: the quantity or the price follows as the mode and the swapped
+// captions say. A derived quantity that does not fit the collector's 3-byte
+// quantity field at its decimals is refused in every mode.
+DerivedEdits DeriveFromAmount(CalcMode mode, bool isSwapped, const std::string& amount, const std::string& num,
+                              const std::string& price, int numberDecimals);
 
 struct InvoiceLine {
   std::string Item;    // GBK, the item combo's text

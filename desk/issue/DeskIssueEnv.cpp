@@ -146,7 +146,7 @@ void DeskIssueEnv::UseTestHeader() {
 InvoiceToStage InvoiceToStageOf(const IssuedInvoice& invoice, const SessionState& state) {
   const TaxpayerLink& taxpayer = state.taxpayer;
   InvoiceToStage staged;
-  staged.tradeType = taxpayer.CurTradeType;
+  staged.tradeType = invoice.TradeType;
   staged.isRed = invoice.RedLetter;
   staged.isTest = invoice.TestMode;
   staged.invCode = invoice.InvCode;
@@ -161,7 +161,7 @@ InvoiceToStage InvoiceToStageOf(const IssuedInvoice& invoice, const SessionState
   staged.totalFen = invoice.TotalFen;
   staged.amountInWords = invoice.AmountInWords;
   staged.remarkLines = invoice.RemarkLines;
-  staged.taxCtrlCode = state.invoice.TaxCtrlCode;
+  staged.taxCtrlCode = invoice.TestMode ? std::string(kTestTaxCtrlCode) : invoice.TaxCtrlCode;
   staged.invLineCount = taxpayer.InvLineCount;
   staged.recordIn = invoice.Record;
   staged.recordOut = invoice.Out;

@@ -30,9 +30,9 @@ constexpr char kTestTaxNo[] = "XXXXXXXXXXXXXXXX";
 // 0 or the failing status.
 int StagePrintColumns(TDm_Tax& dm, const TrecordIn& rec, const std::string& compNameGbk, bool isNumPriceSwapped);
 
-// The staging of `invoice`: the invoice's own record, answer, total, words
-// and texts, with the taxpayer's values of `state` (read only) and the
-// tax-control code the session shows (a test invoice's placeholder).
+// The staging of `invoice`: the invoice's own trade type, record, answer,
+// total, words, texts and tax-control code (a test invoice's placeholder),
+// with the taxpayer's values of `state` (read only).
 InvoiceToStage InvoiceToStageOf(const IssuedInvoice& invoice, const SessionState& state);
 
 class DeskIssueEnv : public IssueEnv {

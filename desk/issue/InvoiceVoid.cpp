@@ -187,8 +187,8 @@ bool InvoiceVoider::ShowVoidPreview(const std::string& invCode, const std::strin
     StagedInvoiceSummary summary;
     const bool isStaged = staged.Reload(summary) == 1;
     const int tradeType = summary.tradeType;
-    const InvoiceFamily family = TradeTypeProfileOf(tradeType).family;
-    if (isStaged && family == InvoiceFamily::UsedCar) {
+    const FamilyRow& family = FamilyRowOfType(tradeType);
+    if (isStaged && family.hasUsedCarParties) {
       // The used-car layout prints the taxpayer's name in two pieces and the
       // buyer and taxpayer details from columns of their own.
       std::string name = summary.compName;
@@ -206,10 +206,9 @@ bool InvoiceVoider::ShowVoidPreview(const std::string& invCode, const std::strin
       parties.compAddr = p.CompAddr;
       staged.WriteUsedCarParties(parties);
     }
-    if (isStaged && summary.lineCount < static_cast<size_t>(m_state.taxpayer.InvLineCount) &&
-        family != InvoiceFamily::MotorVehicle) {
+    if (isStaged && summary.lineCount < static_cast<size_t>(m_state.taxpayer.InvLineCount) && family.hasFillerLine) {
       // One filler line closes the item area, as on the issued paper.
-      staged.AppendFillerLine(summary.lineCount + 1, family == InvoiceFamily::ExportGoods);
+      staged.AppendFillerLine(summary.lineCount + 1, family.isFillerInProductNo);
     }
     m_state.taxpayer.CurTradeType = static_cast<uint8_t>(tradeType);
     m_state.invoice.PreviewPrintStage = true;

@@ -69,7 +69,7 @@ bool ParseCatalogueFile(std::string_view fileGbk, const std::map<std::string, st
     const std::vector<std::string> columns = SplitColumns(line);
     for (size_t c = 0; c < kColumnCount; ++c) {
       size_t limit = kColumnLimits[c];
-      if (c == 2 && TradeTypeProfileOf(tradeType).family == InvoiceFamily::MotorVehicle) limit = kWideNameLimit;
+      if (c == 2 && FamilyRowOfType(tradeType).hasWideItemNames) limit = kWideNameLimit;
       if (k7text::TrimBlanks(columns[c]).size() > limit) {
         messageGbk = Where(lineNo, c + 1) + columns[c] + k7text::Gbk("长度不能超过") + Number(limit);
         return false;

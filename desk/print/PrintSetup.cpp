@@ -135,7 +135,7 @@ bool PrintSetup::IsPrinterKindFromFile() const { return IsPrinterKindFromSetting
 PrintSetupPages PagesForTradeType(int tradeType) {
   PrintSetupPages p;
   p.isPageTradeType = TradeTypeProfileOf(tradeType).hasPageSetup;
-  p.hasThirdCalc = TradeTypeProfileOf(tradeType).family == InvoiceFamily::ExportGoods;
+  p.hasThirdCalc = FamilyRowOfType(tradeType).hasThirdCalcMode;
   p.isLimitTypeEnabled = p.isPageTradeType;
   return p;
 }

@@ -93,8 +93,7 @@ bool GetPrintFieldText(const ItemContext& item, const StagedInvoice& invoice, si
       } else {
         text = QuantityText(v);
       }
-    } else if (TradeTypeProfileOf(item.tradeType).family == InvoiceFamily::ExportGoods &&
-               field == LayoutField::ProductNo) {
+    } else if (FamilyRowOfType(item.tradeType).hasMarksCell && field == LayoutField::ProductNo) {
       // The export-goods layout's marks cell: the line's product number column
       // holds the catalogue number when the clerk typed no marks, and that is
       // no mark.

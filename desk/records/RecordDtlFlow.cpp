@@ -94,10 +94,7 @@ RecordTable LineTable(const std::vector<RecordLineRow>& rows) {
   return table;
 }
 
-int TabOfTradeType(int tradeType) {
-  const InvoiceFamily family = TradeTypeProfileOf(tradeType).family;
-  return family == InvoiceFamily::General || family == InvoiceFamily::None ? 0 : tradeType;
-}
+int TabOfTradeType(int tradeType) { return FamilyRowOfType(tradeType).hasOwnRecordsTab ? tradeType : 0; }
 
 std::string InvoiceKindText(int kind) {
   switch (kind) {
@@ -270,8 +267,8 @@ void RecordDtlFlow::Reprint(const InvoiceKey* invoice) {
     return;
   }
   const int tradeType = head.tradeType;
-  const InvoiceFamily family = TradeTypeProfileOf(tradeType).family;
-  if (family == InvoiceFamily::UsedCar) {
+  const FamilyRow& family = FamilyRowOfType(tradeType);
+  if (family.hasUsedCarParties) {
     // A used-car invoice prints the taxpayer as the auction house beside its
     // own stored buyer.
     std::string rest = m_state.taxpayer.CurrUserMacTime.CompName;
@@ -289,9 +286,8 @@ void RecordDtlFlow::Reprint(const InvoiceKey* invoice) {
     }
   }
   const int lineCount = head.lineCount;
-  if (lineCount < m_state.taxpayer.InvLineCount && family != InvoiceFamily::MotorVehicle) {
-    const int rc =
-        m_store.AddStagedTextLine(*invoice, lineCount + 1, Gbk("(以下空白)"), family == InvoiceFamily::ExportGoods);
+  if (lineCount < m_state.taxpayer.InvLineCount && family.hasFillerLine) {
+    const int rc = m_store.AddStagedTextLine(*invoice, lineCount + 1, Gbk("(以下空白)"), family.isFillerInProductNo);
     if (rc < 0) {
       m_ui.Warn(m_dm.ADOConnect().LastError().text);
       return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,8 @@ using k7text::TrimBlanks;
 
 constexpr size_t kHeadBytes = 249;
 constexpr size_t kLineBytes = 93;
+constexpr size_t kCJHeadBytes = 278;
+constexpr size_t kCJLineBytes = 113;
 constexpr uint64_t kMaxByte = 0xFF;
 constexpr uint64_t kMax3Bytes = 0xFFFFFF;
 constexpr uint64_t kMax4Bytes = 0xFFFFFFFF;
@@ -329,16 +332,7 @@ std::string UploadText(ExtSlot slot, const TInvPrtData& inv, const CheckedInvoic
 
 ExtKind UploadExtKind(const CheckedInvoice& checked) {
   if (checked.isVoid) return {0, kExtNone};
-  switch (TradeTypeProfileOf(checked.tradeType).family) {
-    case InvoiceFamily::ExportGoods:
-      return ExtKindOfType(4);
-    case InvoiceFamily::MotorVehicle:
-      return ExtKindOfType(3);
-    case InvoiceFamily::UsedCar:
-      return ExtKindOfType(2);
-    default:
-      return ExtKindOfType(5);
-  }
+  return ExtKindOfType(static_cast<uint8_t>(FamilyRowOfType(static_cast<int>(checked.tradeType)).detailBlockType));
 }
 
 // Fills in the blank name of line `i` just before it is written: the tax
@@ -598,10 +592,17 @@ bool ParseRecord(std::string_view record, uint8_t curTradeType, TInvPrtData& inv
   return true;
 }
 
-}  // namespace
+// The head of a record, everything before its lines, from the invoice whose
+// values fit their fields; false with `error` when a field only this record
+// carries does not fit.
+using RecordHead =
+    std::function<bool(const TInvPrtData&, const CheckedInvoice&, std::string& head, std::string& error)>;
 
-bool BuildDetailFrame(TInvPrtData& invoice, const TaxItemNameLookup& itemNames, const DetailLogLine& log,
-                      std::string& frameHex, std::string& error, DetailExtension extension) {
+// The one body of both records: the checked invoice's head, its lines last
+// line first (each behind `linePrefixHex`, blank item names filled in), and
+// the frame around them: 0xAA, the record's length, the record, its XOR byte.
+bool BuildFrame(TInvPrtData& invoice, const TaxItemNameLookup& itemNames, const DetailLogLine& log,
+                const RecordHead& headOf, const std::string& linePrefixHex, std::string& frameHex, std::string& error) {
   CheckedInvoice checked;
   std::vector<CheckedLine> lines;
   std::string what;
@@ -609,38 +610,12 @@ bool BuildDetailFrame(TInvPrtData& invoice, const TaxItemNameLookup& itemNames, 
     error = "invoice " + invoice.InvCode + " " + invoice.InvNo + ": " + what;
     return false;
   }
-  const ExtKind ext = extension == DetailExtension::None ? ExtKindOfType(0) : UploadExtKind(checked);
-  const size_t extBytes = ExtBytes(ext.fields);
-  const size_t m = checked.lineCount;
-  const size_t length = kHeadBytes + extBytes + kLineBytes * m;
-
   std::string record;
-  record.reserve(2 * length);
-  record += k7text::ToUpperAscii(invoice.InvTimeHex);
-  record += Hex2(checked.kind);
-  record += k7text::UIntHex(checked.invNo, 8);
-  record += k7text::UIntHex(checked.moneyFen, 8);
-  record += k7text::ToUpperAscii(invoice.CheckCodeHex);
-  record += k7text::UIntHex(checked.oldInvNo, 8);
-  record += checked.invCodeHex;
-  record += TextFieldHex(checked.customerBytes, 200);
-  record += k7text::ToUpperAscii(invoice.UserNameHex);
-  record += Hex2(m);
-  record += Hex2(ext.type);
-  record += k7text::UInt16Hex(static_cast<uint16_t>(extBytes));
-  for (const ExtField& field : ext.fields) {
-    // Each memo half is a field of its own; the cut at 80 bytes is the
-    // record's, rejoined by the reader.
-    const std::string text = UploadText(field.slot, invoice, checked);
-    record +=
-        field.slot == ExtSlot::Marks ? MarksFieldHex(text, field.widthBytes) : TextFieldHex(text, field.widthBytes);
-  }
-  if (ext.type == 4 && log) {
-    log(k7text::Gbk("货物出口行业, 麦头及编号 票号") + invoice.InvNo + " " + std::to_string(m));
-  }
-  for (size_t i = m; i-- > 0;) {
+  if (!headOf(invoice, checked, record, error)) return false;
+  for (size_t i = checked.lineCount; i-- > 0;) {
     FillItemName(invoice, i, itemNames, log);
     const CheckedLine& c = lines[i];
+    record += linePrefixHex;
     record += TextFieldHex(invoice.Lines[i].ItemName, 80);
     record += Hex2(c.numDec);
     record += k7text::UIntHex(c.itemNum, 6);
@@ -648,16 +623,12 @@ bool BuildDetailFrame(TInvPrtData& invoice, const TaxItemNameLookup& itemNames, 
     record += k7text::UIntHex(c.itemMoney, 8);
     record += Hex2(c.taxItemIndex);
   }
+  const size_t length = record.size() / 2;
   uint8_t x = 0;
   XorCheckHex(record, static_cast<uint16_t>(length), x);
   frameHex = "AA" + k7text::UInt16Hex(static_cast<uint16_t>(length)) + record + Hex2(x);
   return true;
 }
-
-namespace {
-
-constexpr size_t kCJHeadBytes = 278;
-constexpr size_t kCJLineBytes = 113;
 
 // A decimal code of up to 20 digits as its 20 digits (10 bytes of hex text).
 bool DigitsField(const std::string& text, std::string& hex) {
@@ -669,59 +640,75 @@ bool DigitsField(const std::string& text, std::string& hex) {
 
 }  // namespace
 
+bool BuildDetailFrame(TInvPrtData& invoice, const TaxItemNameLookup& itemNames, const DetailLogLine& log,
+                      std::string& frameHex, std::string& error, DetailExtension extension) {
+  // A 249-byte head, the extension block, 93 bytes a line.
+  const auto head = [&](const TInvPrtData& inv, const CheckedInvoice& checked, std::string& record, std::string&) {
+    const ExtKind ext = extension == DetailExtension::None ? ExtKindOfType(0) : UploadExtKind(checked);
+    const size_t extBytes = ExtBytes(ext.fields);
+    const size_t m = checked.lineCount;
+    record.reserve(2 * (kHeadBytes + extBytes + kLineBytes * m));
+    record += k7text::ToUpperAscii(inv.InvTimeHex);
+    record += Hex2(checked.kind);
+    record += k7text::UIntHex(checked.invNo, 8);
+    record += k7text::UIntHex(checked.moneyFen, 8);
+    record += k7text::ToUpperAscii(inv.CheckCodeHex);
+    record += k7text::UIntHex(checked.oldInvNo, 8);
+    record += checked.invCodeHex;
+    record += TextFieldHex(checked.customerBytes, 200);
+    record += k7text::ToUpperAscii(inv.UserNameHex);
+    record += Hex2(m);
+    record += Hex2(ext.type);
+    record += k7text::UInt16Hex(static_cast<uint16_t>(extBytes));
+    for (const ExtField& field : ext.fields) {
+      // Each memo half is a field of its own; the cut at 80 bytes is the
+      // record's, rejoined by the reader.
+      const std::string text = UploadText(field.slot, inv, checked);
+      record +=
+          field.slot == ExtSlot::Marks ? MarksFieldHex(text, field.widthBytes) : TextFieldHex(text, field.widthBytes);
+    }
+    if (ext.type == 4 && log) {
+      log(k7text::Gbk("货物出口行业, 麦头及编号 票号") + inv.InvNo + " " + std::to_string(m));
+    }
+    return true;
+  };
+  return BuildFrame(invoice, itemNames, log, head, std::string(), frameHex, error);
+}
+
 bool BuildCJDetailFrame(TInvPrtData& invoice, const TaxItemNameLookup& itemNames, const DetailLogLine& log,
                         const std::string& sendDay, std::string& frameHex, std::string& error) {
-  CheckedInvoice checked;
-  std::vector<CheckedLine> lines;
-  std::string what;
-  std::string checkCodeHex;
-  if (!CheckInvoice(invoice, checked, lines, what)) {
-    error = "invoice " + invoice.InvCode + " " + invoice.InvNo + ": " + what;
-    return false;
-  }
-  if (!DigitsField(invoice.CheckCode, checkCodeHex)) {
-    error = "invoice " + invoice.InvCode + " " + invoice.InvNo + ": CheckCode \"" + invoice.CheckCode +
-            "\" is not a code of up to 20 digits";
-    return false;
-  }
-  if (sendDay.size() != 8 || !k7text::IsAllDigits(sendDay)) {
-    error = "the sending day \"" + sendDay + "\" is not yyyymmdd";
-    return false;
-  }
-  const size_t m = checked.lineCount;
-  const size_t length = kCJHeadBytes + kCJLineBytes * m;
-
-  std::string record;
-  record.reserve(2 * length);
-  record += k7text::ToUpperAscii(invoice.InvTimeHex);
-  record += Hex2(checked.kind);
-  record += checked.invCodeHex;
-  record += k7text::UIntHex(checked.invNo, 8);
-  record += k7text::UIntHex(checked.moneyFen, 8);
-  record += checkCodeHex;
-  record += std::string(20, '0');
-  record += std::string(8, '0');
-  record += k7text::UIntHex(checked.oldInvNo, 8);
-  record += TextFieldHex(checked.customerBytes, 200);
-  record += k7text::ToUpperAscii(invoice.UserNameHex);
-  record += std::string(18, '0');
-  record += sendDay + "000000";
-  record += Hex2(m);
-  for (size_t i = m; i-- > 0;) {
-    FillItemName(invoice, i, itemNames, log);
-    const CheckedLine& c = lines[i];
-    record += k7text::StrToHexN(std::string(20, '0'), 20);
-    record += TextFieldHex(invoice.Lines[i].ItemName, 80);
-    record += Hex2(c.numDec);
-    record += k7text::UIntHex(c.itemNum, 6);
-    record += k7text::UIntHex(c.itemPrice, 8);
-    record += k7text::UIntHex(c.itemMoney, 8);
-    record += Hex2(c.taxItemIndex);
-  }
-  uint8_t x = 0;
-  XorCheckHex(record, static_cast<uint16_t>(length), x);
-  frameHex = "AA" + k7text::UInt16Hex(static_cast<uint16_t>(length)) + record + Hex2(x);
-  return true;
+  // A 278-byte head and 113 bytes a line, each line behind 20 zero bytes.
+  const auto head = [&](const TInvPrtData& inv, const CheckedInvoice& checked, std::string& record,
+                        std::string& headError) {
+    std::string checkCodeHex;
+    if (!DigitsField(inv.CheckCode, checkCodeHex)) {
+      headError = "invoice " + inv.InvCode + " " + inv.InvNo + ": CheckCode \"" + inv.CheckCode +
+                  "\" is not a code of up to 20 digits";
+      return false;
+    }
+    if (sendDay.size() != 8 || !k7text::IsAllDigits(sendDay)) {
+      headError = "the sending day \"" + sendDay + "\" is not yyyymmdd";
+      return false;
+    }
+    const size_t m = checked.lineCount;
+    record.reserve(2 * (kCJHeadBytes + kCJLineBytes * m));
+    record += k7text::ToUpperAscii(inv.InvTimeHex);
+    record += Hex2(checked.kind);
+    record += checked.invCodeHex;
+    record += k7text::UIntHex(checked.invNo, 8);
+    record += k7text::UIntHex(checked.moneyFen, 8);
+    record += checkCodeHex;
+    record += std::string(20, '0');
+    record += std::string(8, '0');
+    record += k7text::UIntHex(checked.oldInvNo, 8);
+    record += TextFieldHex(checked.customerBytes, 200);
+    record += k7text::ToUpperAscii(inv.UserNameHex);
+    record += std::string(18, '0');
+    record += sendDay + "000000";
+    record += Hex2(m);
+    return true;
+  };
+  return BuildFrame(invoice, itemNames, log, head, k7text::StrToHexN(std::string(20, '0'), 20), frameHex, error);
 }
 
 bool ParseNetData(const std::string& data, uint8_t curTradeType, TInvDatas& list, std::string& error) {

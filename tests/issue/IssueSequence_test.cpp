@@ -1368,4 +1368,23 @@ TEST(InvoiceToStageOf, TakesTheInvoiceFromTheValueAndTheTaxpayerFromTheSession) 
   EXPECT_EQ(staged.invLineCount, 6);
 }
 
+// The trade type and the tax-control code staged are the invoice's: an
+// invoice settled after the session moved on (another trade type, another
+// invoice's code) is staged as it was issued; a test invoice carries the
+// placeholder code.
+TEST(InvoiceToStageOf, StagesTheInvoicesTradeTypeAndCodeNotTheSessions) {
+  desk::SessionState state;
+  state.taxpayer.CurTradeType = 4;
+  state.invoice.TaxCtrlCode = "99999999999999999999";
+  desk::IssuedInvoice invoice;
+  invoice.TradeType = 5;
+  invoice.TaxCtrlCode = "00001234567890123456";
+  const desk::InvoiceToStage staged = desk::InvoiceToStageOf(invoice, state);
+  EXPECT_EQ(staged.tradeType, 5);
+  EXPECT_EQ(staged.taxCtrlCode, "00001234567890123456");
+  invoice.TestMode = true;
+  invoice.TaxCtrlCode.clear();
+  EXPECT_EQ(desk::InvoiceToStageOf(invoice, state).taxCtrlCode, desk::kTestTaxCtrlCode);
+}
+
 }  // namespace

@@ -22,6 +22,7 @@
 #include "data/Database.h"
 #include "data/StagedFamilyRows.h"
 #include "entry/FamilyPreview.h"
+#include "entry/vehicle/VehiclePreview.h"
 #include "print/ui/PrinterChoice.h"
 #include "text/Gbk.h"
 
@@ -57,7 +58,7 @@ using Texts = std::vector<std::pair<const char*, const char*>>;
 // the print stage shows and writes of them and what the printed page says.
 struct FamilyCase {
   const char* name;
-  desk::PreviewFamily family;
+  desk::InvoiceFamily family;
   int tradeType;
   std::function<void(desk::SessionState&, desk::IssuedInvoice&)> fillRecord;
   Texts confirm;
@@ -89,7 +90,7 @@ void CommonRecord(desk::SessionState& s, desk::IssuedInvoice& v) {
 
 const FamilyCase kFamilies[] = {
     {"Purchase",
-     desk::PreviewFamily::Purchase,
+     desk::InvoiceFamily::Purchase,
      5,
      [](desk::SessionState& s, desk::IssuedInvoice& v) {
        CommonRecord(s, v);
@@ -132,7 +133,7 @@ const FamilyCase kFamilies[] = {
      {{"String13", "废旧物资收购"}, {"String1", "北京某某商贸有限公司"}, {"String11", "午餐"}, {"String8", "数量"}},
      {"废旧物资收购", "北京某某商贸有限公司", "00001234"}},
     {"ExportGoods",
-     desk::PreviewFamily::ExportGoods,
+     desk::InvoiceFamily::ExportGoods,
      4,
      [](desk::SessionState& s, desk::IssuedInvoice& v) {
        CommonRecord(s, v);
@@ -176,7 +177,7 @@ const FamilyCase kFamilies[] = {
      {{"String3", "单价Price"}, {"String8", "数量Qty"}, {"String11", "午餐"}},
      {"上海港", "鹿特丹", "午餐"}},
     {"MotorVehicle",
-     desk::PreviewFamily::MotorVehicle,
+     desk::InvoiceFamily::MotorVehicle,
      6,
      [](desk::SessionState& s, desk::IssuedInvoice& v) {
        CommonRecord(s, v);
@@ -228,7 +229,7 @@ const FamilyCase kFamilies[] = {
      {{"String1", "17%"}, {"String2", "10000.00元"}, {"String4", "1700.00元"}},
      {"10000.00元", "1700.00元", "17%"}},
     {"UsedCar",
-     desk::PreviewFamily::UsedCar,
+     desk::InvoiceFamily::UsedCar,
      7,
      [](desk::SessionState& s, desk::IssuedInvoice& v) {
        CommonRecord(s, v);
@@ -386,7 +387,7 @@ TEST_F(StageFamilyTextsTest, WritesTheColumnsWhenTheStagingCopyIsClosed) {
   copy->Close();
   desk::SessionState state;
   desk::LabelTexts labels;
-  ASSERT_EQ(desk::StageFamilyTexts(m_dm, desk::PreviewFamily::Purchase, state, false, labels), desk::db::kDbOk);
+  ASSERT_EQ(desk::StageFamilyTexts(m_dm, desk::InvoiceFamily::Purchase, state, false, labels), desk::db::kDbOk);
   EXPECT_EQ(labels.at("lbSGLB"), Gbk("废旧物资收购"));
   ASSERT_EQ(m_dm.OpenSQL("SELECT String13, String1 FROM TempInvoice"), 1);
   EXPECT_EQ(desk::db::AsText(m_dm.Run_Query.At(0, size_t{0})), Gbk("废旧物资收购"));
@@ -413,7 +414,7 @@ TEST(FamilyPreviewTexts, RedLetterVehicleAmountsAreNegativeAndAddUp) {
   head.SetColumns({"Invoice_Money", "Invoice_Type"});
   head.AddCell(int64_t{-1170000});
   head.AddCell(int64_t{2});
-  const desk::StagedTexts t = desk::StagedInvoiceTexts(desk::PreviewFamily::MotorVehicle,
+  const desk::StagedTexts t = desk::StagedInvoiceTexts(desk::InvoiceFamily::MotorVehicle,
                                                        desk::StagedFamilyRowsOf(head, lines), state, {}, false);
   EXPECT_EQ(t.labels.at("lbBHSJ"), "-10000");
   EXPECT_EQ(t.labels.at("lbZZS"), "-1700");
@@ -431,7 +432,7 @@ TEST(FamilyPreviewTexts, StagedVehicleInvoiceShowsItsOwnPriceAndRate) {
   head.AddCell(int64_t{1});
   head.AddCell(int64_t{8547009});
   head.AddCell(std::string("17      "));
-  const desk::StagedTexts t = desk::StagedInvoiceTexts(desk::PreviewFamily::MotorVehicle,
+  const desk::StagedTexts t = desk::StagedInvoiceTexts(desk::InvoiceFamily::MotorVehicle,
                                                        desk::StagedFamilyRowsOf(head, lines), state, {}, false);
   EXPECT_EQ(t.labels.at("lbZSL"), "17%");
   EXPECT_EQ(t.labels.at("lbBHSJ"), "85470.09");
@@ -444,7 +445,7 @@ TEST(FamilyPreviewTexts, PayerHeadCutNeverSplitsACharacter) {
   desk::SessionState state;
   desk::IssuedInvoice invoice;
   invoice.Record.Customer = std::string(39, 'a') + Gbk("中") + std::string(80, 'b');
-  const desk::LabelTexts t = desk::ConfirmTexts(desk::PreviewFamily::Purchase, state, invoice, false);
+  const desk::LabelTexts t = desk::ConfirmTexts(desk::InvoiceFamily::Purchase, state, invoice, false);
   EXPECT_EQ(t.at("lbPayUser1"), std::string(39, 'a') + Gbk("中"));
   EXPECT_EQ(t.at("lbPayUser2"), std::string(55, 'b'));
 }
@@ -481,23 +482,23 @@ TEST(FamilyPreviewTexts, ConfirmShowsTheInvoiceHandedNotTheSessionsSale) {
   invoice.PreviewTexts.MarketName = Gbk("北河二手车市场");
   invoice.PreviewTexts.PriceExclTax = "8.55";
   invoice.PreviewTexts.VatAmount = "1.45";
-  using desk::PreviewFamily;
+  using desk::InvoiceFamily;
   const struct {
-    PreviewFamily family;
+    InvoiceFamily family;
     const char* label;
     const char* text;
   } cases[] = {
-      {PreviewFamily::Purchase, "lbPrtInvNo", "00000501"},     {PreviewFamily::Purchase, "lbTransMoney", "壹拾元整"},
-      {PreviewFamily::Purchase, "lbTotalMoney", "10.00"},      {PreviewFamily::Purchase, "lbMoney1", "10.00"},
-      {PreviewFamily::Purchase, "lbUserName", "李四"},         {PreviewFamily::Purchase, "LbPayee", "张三"},
-      {PreviewFamily::Purchase, "lbmark2", "备注二"},          {PreviewFamily::Purchase, "lbPayUser1", "某村农户"},
-      {PreviewFamily::ExportGoods, "lbPrtInvNo", "00000501"},  {PreviewFamily::ExportGoods, "lbMark1", "备注一"},
-      {PreviewFamily::ExportGoods, "lbItem1", "小麦"},         {PreviewFamily::MotorVehicle, "lbInvNo", "144001000123"},
-      {PreviewFamily::MotorVehicle, "lbPrtInvNo", "00000501"}, {PreviewFamily::MotorVehicle, "lbMoney", "10.00"},
-      {PreviewFamily::MotorVehicle, "lbBHSJ", "8.55"},         {PreviewFamily::MotorVehicle, "lbZZS", "1.45"},
-      {PreviewFamily::MotorVehicle, "lbUserName", "李四"},     {PreviewFamily::UsedCar, "lbMFMC1", "钱七"},
-      {PreviewFamily::UsedCar, "lbPMDW", "北河二手车市场"},    {PreviewFamily::UsedCar, "lbRemark", "备注一"},
-      {PreviewFamily::UsedCar, "lbTransMoney", "壹拾元整"},
+      {InvoiceFamily::Purchase, "lbPrtInvNo", "00000501"},     {InvoiceFamily::Purchase, "lbTransMoney", "壹拾元整"},
+      {InvoiceFamily::Purchase, "lbTotalMoney", "10.00"},      {InvoiceFamily::Purchase, "lbMoney1", "10.00"},
+      {InvoiceFamily::Purchase, "lbUserName", "李四"},         {InvoiceFamily::Purchase, "LbPayee", "张三"},
+      {InvoiceFamily::Purchase, "lbmark2", "备注二"},          {InvoiceFamily::Purchase, "lbPayUser1", "某村农户"},
+      {InvoiceFamily::ExportGoods, "lbPrtInvNo", "00000501"},  {InvoiceFamily::ExportGoods, "lbMark1", "备注一"},
+      {InvoiceFamily::ExportGoods, "lbItem1", "小麦"},         {InvoiceFamily::MotorVehicle, "lbInvNo", "144001000123"},
+      {InvoiceFamily::MotorVehicle, "lbPrtInvNo", "00000501"}, {InvoiceFamily::MotorVehicle, "lbMoney", "10.00"},
+      {InvoiceFamily::MotorVehicle, "lbBHSJ", "8.55"},         {InvoiceFamily::MotorVehicle, "lbZZS", "1.45"},
+      {InvoiceFamily::MotorVehicle, "lbUserName", "李四"},     {InvoiceFamily::UsedCar, "lbMFMC1", "钱七"},
+      {InvoiceFamily::UsedCar, "lbPMDW", "北河二手车市场"},    {InvoiceFamily::UsedCar, "lbRemark", "备注一"},
+      {InvoiceFamily::UsedCar, "lbTransMoney", "壹拾元整"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(desk::FamilyDesc(c.family).formClass) + " " + c.label);
@@ -518,7 +519,7 @@ TEST(FamilyPreviewTexts, PurchaseCategoryBeyondTheKnownIsEmpty) {
     desk::SessionState state;
     desk::IssuedInvoice invoice;
     invoice.Record.UserDTLNO = c.dtlNo;
-    EXPECT_EQ(desk::ConfirmTexts(desk::PreviewFamily::Purchase, state, invoice, false).at("lbSGLB"), Gbk(c.text));
+    EXPECT_EQ(desk::ConfirmTexts(desk::InvoiceFamily::Purchase, state, invoice, false).at("lbSGLB"), Gbk(c.text));
   }
 }
 

@@ -7,6 +7,7 @@
 #include "K7K8Link.h"
 #include "core/ExportMarks.h"
 #include "data/CurrencyStore.h"
+#include "entry/InvoiceLines.h"
 #include "issue/IssueSequence.h"
 
 // The field rules of the export-goods invoice (trade type 4): freight and
@@ -26,29 +27,6 @@ std::string FreightRefusalText(FreightCheck check);
 // Leaving the edit: the number with two decimals, a text that is no number
 // left as it is (the issue checks refuse it then).
 std::string FreightExitText(const std::string& text);
-
-// --- Calculation modes ([Login] Calculate).
-
-enum class CalcMode {
-  QuantityTimesPrice = 0,  // the amount follows from quantity and price
-  QuantityFollows = 1,     // amount and price typed
-  PriceFollows = 2,        // amount and quantity typed
-};
-// The setting's value as a mode; an unknown value is the first mode.
-CalcMode CalcModeOf(int setting);
-
-struct DerivedEdits {
-  std::string Num;         // the quantity edit (ednumN) afterwards
-  std::string Price;       // the price edit (edpriceN) afterwards
-  std::string MessageGbk;  // a refusal: the edits stay as they were
-};
-
-// Leaving an amount edit whose text `amount` the common handling has already
-// rounded: the quantity or the price follows as the mode and the swapped
-// captions say. A derived quantity that does not fit the collector's 3-byte
-// quantity field at its decimals is refused in every mode.
-DerivedEdits DeriveFromAmount(CalcMode mode, bool isSwapped, const std::string& amount, const std::string& num,
-                              const std::string& price, int numberDecimals);
 
 // --- The currency box (cbBZ), filled from BZInfo.
 

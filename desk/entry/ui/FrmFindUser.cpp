@@ -97,7 +97,7 @@ void TFrm_FindUser::showEvent(QShowEvent* event) {
 void TFrm_FindUser::FormShow() {
   m_isShown = true;
   Reopen();
-  if (TradeTypeProfileOf(m_state.taxpayer.CurTradeType).family == InvoiceFamily::Purchase)
+  if (FamilyRowOfType(m_state.taxpayer.CurTradeType).isPayeeList)
     m_grid->horizontalHeaderItem(0)->setText(U("收款方名称"));
 }
 

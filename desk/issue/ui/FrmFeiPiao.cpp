@@ -226,7 +226,7 @@ void TFrm_FeiPiao::SetInfo(const std::string& text) {
 }
 
 bool TFrm_FeiPiao::ShowVoidPreview(int tradeType) {
-  if (TradeTypeProfileOf(tradeType).family == InvoiceFamily::None) {
+  if (!FamilyRowOfType(tradeType).issuesInvoices) {
     Warn(k7text::Gbk("可能尚未正确设置采集器开票行业，请先设置！"));
     return false;
   }

@@ -316,9 +316,9 @@ void TFrm_AllInfo::FormShow() {
     if (List* list = ListOf(id)) Reopen(*list);
   }
   m_current = ListOf(EditedList::Seller);
-  const InvoiceFamily family = TradeTypeProfileOf(m_state.taxpayer.CurTradeType).family;
-  const bool isUsedCar = family == InvoiceFamily::UsedCar;
-  PageControl1->setTabVisible(PageControl1->indexOf(Page(EditedList::Origins)), family == InvoiceFamily::MotorVehicle);
+  const FamilyRow& family = FamilyRowOfType(m_state.taxpayer.CurTradeType);
+  const bool isUsedCar = family.hasUsedCarLists;
+  PageControl1->setTabVisible(PageControl1->indexOf(Page(EditedList::Origins)), family.hasOriginList);
   PageControl1->setTabVisible(PageControl1->indexOf(Page(EditedList::VehicleOffices)), isUsedCar);
   PageControl1->setTabVisible(PageControl1->indexOf(Page(EditedList::Dealers)), isUsedCar);
   PageControl1->setTabText(PageControl1->indexOf(Page(EditedList::Buyers)),

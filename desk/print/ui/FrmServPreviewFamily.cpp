@@ -36,7 +36,7 @@ QString U(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 }  // namespace
 
-TFrm_ServPreviewFamily::TFrm_ServPreviewFamily(PreviewFamily family, TDm_Tax& dm, SessionState& state, QWidget* parent)
+TFrm_ServPreviewFamily::TFrm_ServPreviewFamily(InvoiceFamily family, TDm_Tax& dm, SessionState& state, QWidget* parent)
     : QDialog(parent), m_family(family), m_flow(dm), m_state(state) {
   BuildForm();
 }
@@ -128,7 +128,7 @@ void TFrm_ServPreviewFamily::FormShow() {
   // The staged rows may have been written since they were last read.
   m_flow.Reopen();
   const bool isSwapped = m_flow.IsNumPriceSwapped();
-  const bool isVehicle = m_family == PreviewFamily::MotorVehicle || m_family == PreviewFamily::UsedCar;
+  const bool isVehicle = FamilyRowOf(m_family).isPreviewOnWindowColour;
   for (QLabel* l : findChildren<QLabel*>()) {
     if (l->property("tag").toInt() == kFixedTag) continue;
     l->clear();
@@ -215,20 +215,9 @@ std::unique_ptr<QDialog> MakeInvoicePreview(int tradeType, TDm_Tax& dm, SessionS
     if (toConfirm != nullptr) preview->SetInvoiceToConfirm(*toConfirm);
     return std::unique_ptr<QDialog>(std::move(preview));
   };
-  switch (TradeTypeProfileOf(tradeType).family) {
-    case InvoiceFamily::General:
-      return confirming(std::make_unique<TFrm_ServPreviewZMTY>(dm, state));
-    case InvoiceFamily::ExportGoods:
-      return confirming(std::make_unique<TFrm_ServPreviewZMHW>(dm, state));
-    case InvoiceFamily::Purchase:
-      return confirming(std::make_unique<TFrm_ServPreviewZMSG>(dm, state));
-    case InvoiceFamily::MotorVehicle:
-      return confirming(std::make_unique<TFrm_ServPreviewZMJDC>(dm, state));
-    case InvoiceFamily::UsedCar:
-      return confirming(std::make_unique<TFrm_ServPreviewZMESC>(dm, state));
-    case InvoiceFamily::None:
-      break;
-  }
+  const FamilyRow& family = FamilyRowOfType(tradeType);
+  if (family.hasFamilyPreview) return confirming(std::make_unique<TFrm_ServPreviewFamily>(family.family, dm, state));
+  if (family.issuesInvoices) return confirming(std::make_unique<TFrm_ServPreviewZMTY>(dm, state));
   return nullptr;
 }
 

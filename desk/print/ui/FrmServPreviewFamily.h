@@ -33,7 +33,7 @@ class TDm_Tax;
 class TFrm_ServPreviewFamily : public QDialog {
   Q_OBJECT
  public:
-  TFrm_ServPreviewFamily(PreviewFamily family, TDm_Tax& dm, SessionState& state, QWidget* parent = nullptr);
+  TFrm_ServPreviewFamily(InvoiceFamily family, TDm_Tax& dm, SessionState& state, QWidget* parent = nullptr);
 
   // The invoice the confirm stage shows, as the sequence built it.
   void SetInvoiceToConfirm(const IssuedInvoice& invoice) { m_invoice = invoice; }
@@ -43,7 +43,7 @@ class TFrm_ServPreviewFamily : public QDialog {
   void BtnPrtClick();
   void BtnCloseClick() { reject(); }
 
-  PreviewFamily Family() const { return m_family; }
+  InvoiceFamily Family() const { return m_family; }
   QLabel* Label(const QString& name) const;
   QPushButton* BtnOk() const { return m_btnOK; }
   QPushButton* BtnCancel() const { return m_btnCancel; }
@@ -63,7 +63,7 @@ class TFrm_ServPreviewFamily : public QDialog {
   void ShowFromTempInvoice(bool isNumPriceSwapped);
   QLabel* AddLabel(const QString& name, const QString& fixedText, bool isFixed, int tag = 0);
 
-  PreviewFamily m_family;
+  InvoiceFamily m_family;
   PreviewFlow m_flow;
   SessionState& m_state;
   IssuedInvoice m_invoice;
@@ -83,28 +83,28 @@ class TFrm_ServPreviewZMSG : public TFrm_ServPreviewFamily {
   Q_OBJECT
  public:
   TFrm_ServPreviewZMSG(TDm_Tax& dm, SessionState& state, QWidget* parent = nullptr)
-      : TFrm_ServPreviewFamily(PreviewFamily::Purchase, dm, state, parent) {}
+      : TFrm_ServPreviewFamily(InvoiceFamily::Purchase, dm, state, parent) {}
 };
 
 class TFrm_ServPreviewZMHW : public TFrm_ServPreviewFamily {
   Q_OBJECT
  public:
   TFrm_ServPreviewZMHW(TDm_Tax& dm, SessionState& state, QWidget* parent = nullptr)
-      : TFrm_ServPreviewFamily(PreviewFamily::ExportGoods, dm, state, parent) {}
+      : TFrm_ServPreviewFamily(InvoiceFamily::ExportGoods, dm, state, parent) {}
 };
 
 class TFrm_ServPreviewZMJDC : public TFrm_ServPreviewFamily {
   Q_OBJECT
  public:
   TFrm_ServPreviewZMJDC(TDm_Tax& dm, SessionState& state, QWidget* parent = nullptr)
-      : TFrm_ServPreviewFamily(PreviewFamily::MotorVehicle, dm, state, parent) {}
+      : TFrm_ServPreviewFamily(InvoiceFamily::MotorVehicle, dm, state, parent) {}
 };
 
 class TFrm_ServPreviewZMESC : public TFrm_ServPreviewFamily {
   Q_OBJECT
  public:
   TFrm_ServPreviewZMESC(TDm_Tax& dm, SessionState& state, QWidget* parent = nullptr)
-      : TFrm_ServPreviewFamily(PreviewFamily::UsedCar, dm, state, parent) {}
+      : TFrm_ServPreviewFamily(InvoiceFamily::UsedCar, dm, state, parent) {}
 };
 
 // The preview of an invoice of `tradeType`: the general preview for 0-3 and

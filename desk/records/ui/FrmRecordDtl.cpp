@@ -281,7 +281,7 @@ void TFrm_RecordDTL::BuildTab(Tab& tab, const char* objectName, const char* capt
   connect(tab.grid, &QWidget::customContextMenuRequested, this,
           [grid = tab.grid, menu](const QPoint& at) { menu->popup(grid->viewport()->mapToGlobal(at)); });
   // The export-goods grid reprints only through the menu.
-  if (TradeTypeProfileOf(tab.tradeType).family != InvoiceFamily::ExportGoods) {
+  if (FamilyRowOfType(tab.tradeType).reprintsOnDoubleClick) {
     connect(tab.grid, &QTableView::doubleClicked, this,
             [this] { ui::RunRecordsGuarded([this] { N_RePrintClick(); }); });
   }

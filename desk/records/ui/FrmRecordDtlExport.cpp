@@ -26,9 +26,8 @@ void TFrm_RecordDTL::FlatButton2Click() {
 
   print::SheetOut sheet;
   std::string error;
-  const InvoiceFamily family = TradeTypeProfileOf(tab->tradeType).family;
-  if (family == InvoiceFamily::ExportGoods || family == InvoiceFamily::MotorVehicle ||
-      family == InvoiceFamily::UsedCar) {
+  const FamilyRow& family = FamilyRowOfType(tab->tradeType);
+  if (family.exportsGridAsShown) {
     // The grid as shown: its visible columns, every row.
     const QAbstractItemModel* model = tab->grid->model();
     std::vector<int> shown;
@@ -52,7 +51,7 @@ void TFrm_RecordDTL::FlatButton2Click() {
     const auto linesOf = [this, &list](size_t row, std::vector<RecordLineRow>& lines) {
       return m_flow.ListLines(list[row].key, lines) >= 0;
     };
-    if (!BuildInvoiceSheet(family == InvoiceFamily::Purchase, list, linesOf, sheet, error)) {
+    if (!BuildInvoiceSheet(family.isPurchaseSheet, list, linesOf, sheet, error)) {
       ui::ShowMessage(error, ui::Buttons::Ok, k7text::Gbk("温馨提示"), ui::Icon::Warning);
       return;
     }
@@ -62,7 +61,7 @@ void TFrm_RecordDTL::FlatButton2Click() {
                     ui::Icon::Warning);
     return;
   }
-  if (family == InvoiceFamily::General || family == InvoiceFamily::Purchase) {
+  if (family.issuesInvoices && !family.exportsGridAsShown) {
     ui::ShowMessage(k7text::Gbk("数据导出到EXCEL文件完成！"), ui::Buttons::Ok, k7text::Gbk("温馨提示"),
                     ui::Icon::Warning);
   }
