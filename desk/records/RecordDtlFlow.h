@@ -7,6 +7,7 @@
 #include "core/SessionState.h"
 #include "data/RecordStore.h"
 #include "records/RecordTable.h"
+#include "records/RecordsCollector.h"
 #include "records/RecordsUi.h"
 
 // The invoice detail records without their widgets: reading the invoices the
@@ -70,7 +71,9 @@ std::string NormaliseInvCode(const std::string& text, RecordsUi& ui);
 
 class RecordDtlFlow {
  public:
-  RecordDtlFlow(TDm_Tax& dm, SessionState& state, CollectorSession& session, RecordsUi& ui);
+  // Over the link library's collector unless `collector` is given.
+  RecordDtlFlow(TDm_Tax& dm, SessionState& state, CollectorSession& session, RecordsUi& ui,
+                RecordsCollector* collector = nullptr);
 
   // The tabs to show: one per stored family, the tab of CurTradeType when no
   // invoice is stored; in page order.
@@ -110,6 +113,7 @@ class RecordDtlFlow {
   SessionState& m_state;
   CollectorSession& m_session;
   RecordsUi& m_ui;
+  GivenOrOwn<RecordsCollector> m_collector;  // the link library's unless one was given
   RecordStore m_store;
   TInvDatas m_invDatas;  // the last read
   uint8_t m_tradeTypeBeforeReprint = 0;
