@@ -5,6 +5,7 @@
 
 #include "K7K8Link.h"
 #include "core/SessionState.h"
+#include "data/RecordGrids.h"
 #include "data/RecordStore.h"
 #include "records/RecordTable.h"
 #include "records/RecordsCollector.h"
@@ -74,6 +75,10 @@ class RecordDtlFlow {
   // Over the link library's collector unless `collector` is given.
   RecordDtlFlow(TDm_Tax& dm, SessionState& state, CollectorSession& session, RecordsUi& ui,
                 RecordsCollector* collector = nullptr);
+
+  // The columns of the tab listing `tabTradeType` (one of kRecordTabs): its
+  // grids and its workbook.
+  static const RecordTabColumns& TabColumns(int tabTradeType) { return RecordTabColumnsOf(tabTradeType); }
 
   // The tabs to show: one per stored family, the tab of CurTradeType when no
   // invoice is stored; in page order.
