@@ -22,7 +22,6 @@ namespace {
 
 using k7text::Gbk;
 
-constexpr int kLongMs = 130000;
 // The sample product number and buyer tax number of the sample invoices.
 constexpr char kSampleNo[] = "12345678901234567890";
 constexpr char kSampleBuyer[] = "示范测试商贸有限公司";
@@ -69,8 +68,9 @@ std::string HexBytePairs(const std::string& hex) {
   return out;
 }
 
-EngineeringFlow::EngineeringFlow(TDm_Tax& dm, SessionState& state, DeviceUi& ui, CollectorSession& session)
-    : m_dm(dm), m_state(state), m_ui(ui), m_session(session) {}
+EngineeringFlow::EngineeringFlow(TDm_Tax& dm, SessionState& state, DeviceUi& ui, CollectorSession& session,
+                                 DeviceCollector* collector)
+    : m_dm(dm), m_state(state), m_ui(ui), m_session(session), m_collector(collector) {}
 
 void EngineeringFlow::Box(const std::string& text) { m_ui.Box(text, Gbk("温馨提示"), DeviceIcon::Warning); }
 
@@ -93,9 +93,7 @@ bool EngineeringFlow::LinkReady() {
 void EngineeringFlow::SendApdu(const std::string& typed, bool hasPrefix) {
   const std::string command = ApduCommand(typed, hasPrefix);
   std::string answer;
-  SetTimeOut(kLongMs);
-  const int rc = SendAPDUCmd(command, answer);
-  SetTimeOut(kLongMs);
+  const int rc = m_collector->SendAPDUCmd(command, answer);
   if (rc != 0) {
     Log(EngPage::Apdu, typed + Gbk("，error:") + ErrorText(rc));
     return;
@@ -106,9 +104,7 @@ void EngineeringFlow::SendApdu(const std::string& typed, bool hasPrefix) {
 
 void EngineeringFlow::ResetCard() {
   std::string answer;
-  SetTimeOut(kLongMs);
-  const int rc = SendResetCmd(answer);
-  SetTimeOut(kLongMs);
+  const int rc = m_collector->SendResetCmd(answer);
   if (rc != 0) {
     Log(EngPage::Apdu, Gbk("复位响应error:") + ErrorText(rc));
     return;
@@ -117,12 +113,12 @@ void EngineeringFlow::ResetCard() {
 }
 
 void EngineeringFlow::PowerOn() {
-  const int rc = CardTurnOn();
+  const int rc = m_collector->CardTurnOn();
   Log(EngPage::Apdu, rc == 0 ? Gbk("上电成功") : Gbk("上电失败，") + ErrorText(rc));
 }
 
 void EngineeringFlow::PowerOff() {
-  const int rc = CardTurnOff();
+  const int rc = m_collector->CardTurnOff();
   Log(EngPage::Apdu, rc == 0 ? Gbk("下电成功") : Gbk("下电失败，") + ErrorText(rc));
 }
 
@@ -131,7 +127,7 @@ bool EngineeringFlow::ReadTaxItems(std::vector<std::string>& lines) {
   lines.clear();
   if (!LinkReady()) return false;
   m_taxItems = TTaxItem{};
-  const int rc = GetTaxItem(m_taxItems);
+  const int rc = m_collector->GetTaxItem(m_taxItems);
   if (rc != 0) {
     Box(ErrorText(rc));
     return false;
@@ -167,7 +163,7 @@ void EngineeringFlow::SendAudit(const std::string& cmdHex, const std::string& co
   std::string answer;
   const int rc = ec != std::errc() || end != t.data() + t.size() || code > 0xFF
                      ? -13
-                     : PortCheck(static_cast<uint8_t>(code), frame, answer);
+                     : m_collector->PortCheck(static_cast<uint8_t>(code), frame, answer);
   if (rc != 0) {
     Log(EngPage::Audit, sent + Gbk("，error:") + ErrorText(rc));
     return;
@@ -180,16 +176,16 @@ void EngineeringFlow::RunHardwareTest(HardwareTest test, const std::string& capt
   int rc = 0;
   switch (test) {
     case HardwareTest::Usb:
-      rc = TestUsb();
+      rc = m_collector->TestUsb();
       break;
     case HardwareTest::UserCard:
-      rc = TestUcard();
+      rc = m_collector->TestUcard();
       break;
     case HardwareTest::FiscalCard:
-      rc = TestScard();
+      rc = m_collector->TestScard();
       break;
     case HardwareTest::Battery:
-      rc = TestBatt();
+      rc = m_collector->TestBatt();
       break;
   }
   Log(EngPage::Hardware, rc == 0 ? captionGbk + Gbk("成功") : captionGbk + Gbk("失败，") + ErrorText(rc));
@@ -197,7 +193,7 @@ void EngineeringFlow::RunHardwareTest(HardwareTest test, const std::string& capt
 
 void EngineeringFlow::UploadReport(const std::string& captionGbk) {
   std::string report;
-  const int rc = TestReport(report);
+  const int rc = m_collector->TestReport(report);
   if (rc != 0) {
     Log(EngPage::Hardware, captionGbk + Gbk("失败，") + ErrorText(rc));
     return;
@@ -267,15 +263,11 @@ bool EngineeringFlow::TakeNextRoll(bool check, int rollsPerRefill) {
     if (rolls.Rebuild({}, "", "") != db::kDbOk) return RollNotStored();
     for (int i = 1; i <= rollsPerRefill; ++i) {
       TInvTotal list;
-      SetTimeOut(kLongMs);
-      int rc = GetOneInvTotal(list);
-      SetTimeOut(kLongMs);
+      int rc = m_collector->GetOneInvTotal(list);
       if (rc != 0) {
         Box(Gbk("分发发票出错,系统将重试，请确保插入合法用户卡！"));
         list = TInvTotal{};
-        SetTimeOut(kLongMs);
-        rc = GetOneInvTotal(list);
-        SetTimeOut(kLongMs);
+        rc = m_collector->GetOneInvTotal(list);
         if (rc != 0) {
           Box(ErrorText(rc));
           break;
@@ -305,7 +297,7 @@ bool EngineeringFlow::TakeNextRoll(bool check, int rollsPerRefill) {
                                 roll.Inv_MAC,
                                 roll.Inv_Property,
                                 ""};
-  const int rc = SetInvStartNo(handout, "0");
+  const int rc = m_collector->SetInvStartNo(handout, "0");
   if (rc != 0) {
     Box(ErrorText(rc));
     return false;
@@ -344,10 +336,10 @@ bool EngineeringFlow::IssueSampleInvoice(bool isRed) {
     const long long original = NumberOf(endNo, 0) - 2;
     rec.OldInvNo = std::to_string(original);
     rec.Customer = code + " " + Pad8(original);
-    rc = RetreatRegistry(rec, m_state.invoice.CurRecordOut);
+    rc = m_collector->RetreatRegistry(rec, m_state.invoice.CurRecordOut);
   } else {
     rec.Customer = Right(Gbk(kSampleBuyer), 40);
-    rc = WriteRecord(rec, m_state.invoice.CurRecordOut);
+    rc = m_collector->WriteRecord(rec, m_state.invoice.CurRecordOut);
   }
   if (rc != 0) {
     Box(ErrorText(rc));
@@ -380,7 +372,7 @@ bool EngineeringFlow::IssueAmountInvoice(int index) {
   rec.UserDTLNO = "0000";
   rec.Customer = Right(Gbk(kSampleAmountBuyer), 40);
   rec.LineCount = "1";
-  const int rc = WriteRecord(rec, m_state.invoice.CurRecordOut);
+  const int rc = m_collector->WriteRecord(rec, m_state.invoice.CurRecordOut);
   if (rc != 0) {
     Box(ErrorText(rc));
     return false;
@@ -392,9 +384,9 @@ bool EngineeringFlow::IssueAmountInvoice(int index) {
 
 bool EngineeringFlow::AdvanceDay() {
   m_collectorDate += 1;
-  if (SetDateTime(m_collectorDate) == 0) return true;
+  if (m_collector->SetDateTime(m_collectorDate) == 0) return true;
   Box(Gbk("修改时间出错,系统将重试，请确保插入合法税务管理卡！"));
-  const int rc = SetTime("235959");
+  const int rc = m_collector->SetTime("235959");
   if (rc != 0) {
     Box(ErrorText(rc));
     return false;
@@ -427,7 +419,7 @@ void EngineeringFlow::RunByDays(const RunInput& input) {
         RollQuery(code, beginNo, endNo);
         std::string checkCode;
         TDateTime at = 0;
-        const int rc = InvalidRegistry(std::to_string(NumberOf(endNo, 0)), "admin", checkCode, at);
+        const int rc = m_collector->InvalidRegistry(std::to_string(NumberOf(endNo, 0)), "admin", checkCode, at);
         if (rc != 0) {
           Box(ErrorText(rc));
           return;
@@ -501,7 +493,7 @@ bool EngineeringFlow::StartRun() {
   m_rollPos = 1;
   m_rollSize = 0;
   m_isRollStoreFailed = false;
-  if (const int rc = GetDateTime(m_collectorDate); rc != 0) {
+  if (const int rc = m_collector->GetDateTime(m_collectorDate); rc != 0) {
     Box(ErrorText(rc));
     return false;
   }
@@ -510,7 +502,7 @@ bool EngineeringFlow::StartRun() {
 
 void EngineeringFlow::ReportClosing(int days) {
   TDateTime now = 0;
-  const int rc = GetDateTime(now);
+  const int rc = m_collector->GetDateTime(now);
   if (rc != 0) {
     Box(ErrorText(rc));
     return;

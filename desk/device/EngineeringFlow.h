@@ -7,6 +7,7 @@
 #include "K7K8Link.h"
 #include "core/SessionState.h"
 #include "data/dmMain.h"
+#include "device/DeviceCollector.h"
 #include "device/DeviceUi.h"
 
 // The engineering test's commands: raw APDUs to the card, raw collector
@@ -39,7 +40,9 @@ struct RunInput {
 
 class EngineeringFlow {
  public:
-  EngineeringFlow(TDm_Tax& dm, SessionState& state, DeviceUi& ui, CollectorSession& session);
+  // Over the link library's collector unless `collector` is given.
+  EngineeringFlow(TDm_Tax& dm, SessionState& state, DeviceUi& ui, CollectorSession& session,
+                  DeviceCollector* collector = nullptr);
 
   std::function<void(EngPage, const std::string&)> OnLog;  // a line for a page's log (GBK)
   std::function<void(const std::string&)> OnStatus;        // the status bar (GBK)
@@ -91,6 +94,7 @@ class EngineeringFlow {
   SessionState& m_state;
   DeviceUi& m_ui;
   CollectorSession& m_session;
+  GivenOrOwn<DeviceCollector> m_collector;  // the link library's unless one was given
   TTaxItem m_taxItems;
   TDateTime m_collectorDate = 0;
   std::string m_curInvNoText;

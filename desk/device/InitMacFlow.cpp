@@ -19,9 +19,6 @@ namespace {
 
 using k7text::Gbk;
 
-constexpr int kShortMs = 5000;
-constexpr int kLongMs = 130000;
-
 }  // namespace
 
 // The status text as the backup writes into it.
@@ -59,8 +56,9 @@ std::string CollectorVersionText(const std::string& version) {
   return majorText + "." + version.substr(2, 1) + "." + version.substr(3, 1);
 }
 
-InitMacFlow::InitMacFlow(TDm_Tax& dm, SessionState& state, DeviceUi& ui, UBakData& backup, std::string programDir)
-    : m_dm(dm), m_state(state), m_ui(ui), m_backup(backup), m_settings(std::move(programDir)) {}
+InitMacFlow::InitMacFlow(TDm_Tax& dm, SessionState& state, DeviceUi& ui, UBakData& backup, std::string programDir,
+                         DeviceCollector* collector)
+    : m_dm(dm), m_state(state), m_ui(ui), m_backup(backup), m_settings(std::move(programDir)), m_collector(collector) {}
 
 int InitMacFlow::Show() {
   m_step = m_settings.Read(settings::kInitStep);
@@ -88,7 +86,7 @@ void InitMacFlow::SetStep(int step) {
 
 void InitMacFlow::RestoreLink() {
   if (m_state.taxpayer.CollectorCommType == 0 || m_state.taxpayer.CollectorCommType == 1)
-    SetCommType(m_state.taxpayer.CollectorCommType);
+    m_collector->SetCommType(m_state.taxpayer.CollectorCommType);
 }
 
 std::string InitMacFlow::ErrorText(int status) const {
@@ -101,18 +99,16 @@ std::string InitMacFlow::ClockText(TDateTime value) const { return DeviceDateTex
 
 bool InitMacFlow::OpenLink(int type, bool& isLinked) {
   isLinked = false;
-  const int rc = SetCommType(type);
+  const int rc = m_collector->SetCommType(type);
   if (rc != 0) {
     SetInfo(type == 0 ? Gbk("设置串口通信类型失败...") + ErrorText(rc) : Gbk("设置HID通信类型失败..."));
     return false;
   }
   const std::string& port = m_state.taxpayer.ComPortNo;
-  if (InitReader(k7wire::ComPortNumber(port))) {
+  if (m_collector->InitReader(k7wire::ComPortNumber(port))) {
     m_state.taxpayer.ReaderOpened = true;
-    CloseReader();
-    SetTimeOut(kShortMs);
-    const int hs = Handshake();
-    SetTimeOut(kLongMs);
+    m_collector->CloseReader();
+    const int hs = m_collector->Handshake();
     if (hs != 0) {
       m_state.taxpayer.ReaderLinked = false;
       SetInfo(Gbk("握手失败...") + ErrorText(hs));
@@ -138,12 +134,12 @@ void InitMacFlow::InitComDevice() {
     return;
   }
   TDateTime clock = 0;
-  int rc = GetDateTime(clock);
+  int rc = m_collector->GetDateTime(clock);
   if (rc != 0) {
     SetInfo(ErrorText(rc));
     return;
   }
-  rc = GetSoftVer(m_state.taxpayer.CollectorVersion);
+  rc = m_collector->GetSoftVer(m_state.taxpayer.CollectorVersion);
   if (rc != 0) {
     SetInfo(Gbk("获取软件版本失败...") + ErrorText(rc));
     return;
@@ -154,7 +150,7 @@ void InitMacFlow::InitComDevice() {
                     Gbk(" 》"),
                 Gbk("确认框")))
     return;
-  rc = CorpRegistry();
+  rc = m_collector->CorpRegistry();
   if (rc != 0) {
     SetInfo(SplitErrStatus(rc).code == k7link::kErTaxCardResetFailed ? Gbk("请插入用户卡") : ErrorText(rc));
     return;
@@ -191,12 +187,12 @@ void InitMacFlow::ImportHid() {
   bool isLinked = false;
   if (!OpenLink(1, isLinked)) return;
   TDateTime clock = 0;
-  int rc = GetDateTime(clock);
+  int rc = m_collector->GetDateTime(clock);
   if (rc != 0) {
     SetInfo(ErrorText(rc) + "...");
     return;
   }
-  rc = GetSoftVer(m_state.taxpayer.CollectorVersion);
+  rc = m_collector->GetSoftVer(m_state.taxpayer.CollectorVersion);
   if (rc != 0) {
     SetInfo(Gbk("获取软件版本失败...") + ErrorText(rc));
     return;
@@ -230,7 +226,7 @@ void InitMacFlow::ClearCom() {
   if (!m_ui.Ask(Gbk("确定将已经初始化的COM采集器清机么？\r请确认已经将初始化信息导入HID设备,否则将需要重新发卡！"),
                 Gbk("确认框")))
     return;
-  const int rc = ClearAndSetMacNO(kClearedMachineNo);
+  const int rc = m_collector->ClearAndSetMacNO(kClearedMachineNo);
   if (rc != 0) {
     SetInfo(Gbk("设置机器号失败:") + ErrorText(rc));
     return;

@@ -6,6 +6,7 @@
 #include "core/SessionState.h"
 #include "config/Settings.h"
 #include "data/dmMain.h"
+#include "device/DeviceCollector.h"
 #include "device/DeviceUi.h"
 
 // Moving a taxpayer from a serial collector to a new HID collector in three
@@ -28,8 +29,10 @@ std::string CollectorVersionText(const std::string& version);
 
 class InitMacFlow {
  public:
-  // `backup` is the machine-information backup of the program's session.
-  InitMacFlow(TDm_Tax& dm, SessionState& state, DeviceUi& ui, UBakData& backup, std::string programDir);
+  // `backup` is the machine-information backup of the program's session;
+  // the collector the link library's unless `collector` is given.
+  InitMacFlow(TDm_Tax& dm, SessionState& state, DeviceUi& ui, UBakData& backup, std::string programDir,
+              DeviceCollector* collector = nullptr);
 
   // The step recorded (1, 2 or 3); the status text emptied.
   int Show();
@@ -60,6 +63,7 @@ class InitMacFlow {
   DeviceUi& m_ui;
   UBakData& m_backup;
   Settings m_settings;
+  GivenOrOwn<DeviceCollector> m_collector;  // the link library's unless one was given
   int m_step = 1;
   std::string m_info;
 };

@@ -45,19 +45,19 @@ bool SelfTestFlow::Run(SelfTestModule module, StorageTexts& storage) {
   int rc = 0;
   switch (module) {
     case SelfTestModule::Cpu:
-      rc = CheckCPU();
+      rc = m_collector->CheckCPU();
       break;
     case SelfTestModule::Rom:
-      rc = CheckROM();
+      rc = m_collector->CheckROM();
       break;
     case SelfTestModule::Ram:
-      rc = CheckRAM();
+      rc = m_collector->CheckRAM();
       break;
     case SelfTestModule::Storage:
-      rc = CheckFlash(usage);
+      rc = m_collector->CheckFlash(usage);
       break;
     case SelfTestModule::Cycle:
-      rc = CheckCycle();
+      rc = m_collector->CheckCycle();
       break;
   }
   if (rc != 0) {

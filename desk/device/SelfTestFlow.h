@@ -5,6 +5,7 @@
 
 #include "K7K8Link.h"
 #include "core/SessionState.h"
+#include "device/DeviceCollector.h"
 #include "device/DeviceUi.h"
 
 // The collector self-test: one of five module tests, and for the storage
@@ -22,7 +23,9 @@ StorageTexts StorageBoxTexts(const TFlashUsage& usage);
 
 class SelfTestFlow {
  public:
-  SelfTestFlow(SessionState& state, DeviceUi& ui) : m_state(state), m_ui(ui) {}
+  // Over the link library's collector unless `collector` is given.
+  SelfTestFlow(SessionState& state, DeviceUi& ui, DeviceCollector* collector = nullptr)
+      : m_state(state), m_ui(ui), m_collector(collector) {}
 
   // Runs the test of `module` after the operator's Yes. True when it passed;
   // a passed storage test fills `storage`.
@@ -31,6 +34,7 @@ class SelfTestFlow {
  private:
   SessionState& m_state;
   DeviceUi& m_ui;
+  GivenOrOwn<DeviceCollector> m_collector;  // the link library's unless one was given
 };
 
 }  // namespace desk

@@ -19,9 +19,6 @@ namespace {
 
 using k7text::Gbk;
 
-constexpr int kShortMs = 5000;
-constexpr int kLongMs = 130000;
-
 std::string IsoDateText(TDateTime value) {
   std::string text = ShortDateText(value);
   for (char& c : text) {
@@ -64,8 +61,9 @@ std::string StationDecimalToHex(const std::string& decimal) {
   return text;
 }
 
-UserInfoFlow::UserInfoFlow(TDm_Tax& dm, SessionState& state, DeviceUi& ui, TaxBusiness& business)
-    : m_dm(dm), m_state(state), m_ui(ui), m_business(business) {}
+UserInfoFlow::UserInfoFlow(TDm_Tax& dm, SessionState& state, DeviceUi& ui, TaxBusiness& business,
+                           DeviceCollector* collector)
+    : m_dm(dm), m_state(state), m_ui(ui), m_business(business), m_collector(collector) {}
 
 void UserInfoFlow::Warn(const std::string& text) { m_ui.Box(text, Gbk("温馨提示"), DeviceIcon::Warning); }
 void UserInfoFlow::Inform(const std::string& text) { m_ui.Box(text, Gbk("温馨提示"), DeviceIcon::Information); }
@@ -86,11 +84,9 @@ bool UserInfoFlow::Show(UserInfoView& view) {
   m_isChangeMade = false;
   const bool isRead = ReadAndStore(view, true);
   if (!isRead) return false;
-  SetTimeOut(kShortMs);
   view.clock = 0;
   TDateTime clock = 0;
-  if (GetDateTime(clock) == 0) view.clock = clock;
-  SetTimeOut(kLongMs);
+  if (m_collector->GetDateTimeQuickly(clock) == 0) view.clock = clock;
   m_isStationDecimal = true;
   return true;
 }
@@ -101,7 +97,7 @@ bool UserInfoFlow::ReadAndStore(UserInfoView& view, bool isShow) {
   if (!LinkReady()) return false;
   DeviceBusy busy(m_ui);
   TMacData mac;
-  int rc = GetMacData(mac);
+  int rc = m_collector->GetMacData(mac);
   if (rc != 0) {
     Warn(ErrorText(rc));
     return false;
@@ -109,7 +105,7 @@ bool UserInfoFlow::ReadAndStore(UserInfoView& view, bool isShow) {
   view.macNo = mac.MacNo;
   view.prodDate = mac.MakeDate != 0 ? DeviceDateText(mac.MakeDate) : std::string();
   TUserMacTime user;
-  rc = GetUserMacTime(user);
+  rc = m_collector->GetUserMacTime(user);
   if (rc != 0) {
     Warn(ErrorText(rc));
     return false;
@@ -157,7 +153,7 @@ void UserInfoFlow::GetTaxItems() {
   if (!LinkReady()) return;
   DeviceBusy busy(m_ui);
   TTaxItem card;
-  const int rc = GetTaxItem(card);
+  const int rc = m_collector->GetTaxItem(card);
   if (rc != 0) {
     Warn(ErrorText(rc));
     return;
@@ -172,7 +168,7 @@ void UserInfoFlow::GetTaxItems() {
 bool UserInfoFlow::ReadClock(TDateTime& clock) {
   if (!LinkReady()) return false;
   DeviceBusy busy(m_ui);
-  const int rc = GetDateTime(clock);
+  const int rc = m_collector->GetDateTime(clock);
   if (rc != 0) {
     Warn(ErrorText(rc));
     return false;
@@ -188,11 +184,11 @@ void UserInfoFlow::SetClock(bool isDateEnabled, TDateTime picked) {
   DeviceBusy busy(m_ui);
   int rc = 0;
   if (isDateEnabled) {
-    rc = SetDateTime(picked);
+    rc = m_collector->SetDateTime(picked);
   } else {
     std::string hhmmss = m_state.window.SetClockTime;
     std::erase(hhmmss, ':');
-    rc = SetTime(hhmmss);
+    rc = m_collector->SetTime(hhmmss);
   }
   if (rc != 0) {
     Warn(SplitErrStatus(rc).code == k7link::kErTaxCardResetFailed ? Gbk("请插入税务管理卡") : ErrorText(rc));
@@ -240,7 +236,7 @@ void UserInfoFlow::ChangeLimit(UserInfoView& view) {
   long long cardFen = -1;
   const bool isSame = ParseFen(m_state.taxpayer.CurrUserMacTime.InvMoney, cardFen) && cardFen == fen;
   if (!isSame) {
-    const int s = SetMacXE(static_cast<int>(fen));
+    const int s = m_collector->SetMacXE(static_cast<int>(fen));
     if (s != 0) {
       Warn(Gbk("设置限额失败！") + ErrorText(s));
       return;
@@ -270,7 +266,7 @@ void UserInfoFlow::Rename(UserInfoView& view) {
     return;
   }
   if (name != m_state.taxpayer.CurrUserMacTime.CompName) {
-    const int s = SetReName(name);
+    const int s = m_collector->SetReName(name);
     if (s != 0) {
       Warn(Gbk("变更纳税人名称失败") + ErrorText(s));
       return;

@@ -5,6 +5,7 @@
 #include "K7K8Link.h"
 #include "core/SessionState.h"
 #include "data/dmMain.h"
+#include "device/DeviceCollector.h"
 #include "device/DeviceUi.h"
 
 // The taxpayer form's commands without their widgets: reading the machine,
@@ -36,7 +37,9 @@ std::string StationDecimalToHex(const std::string& decimal);
 
 class UserInfoFlow {
  public:
-  UserInfoFlow(TDm_Tax& dm, SessionState& state, DeviceUi& ui, TaxBusiness& business);
+  // Over the link library's collector unless `collector` is given.
+  UserInfoFlow(TDm_Tax& dm, SessionState& state, DeviceUi& ui, TaxBusiness& business,
+               DeviceCollector* collector = nullptr);
 
   // Whether the two change buttons are offered.
   bool ShowsChanges() const { return m_state.window.ShowTaxpayerChange; }
@@ -74,6 +77,7 @@ class UserInfoFlow {
   SessionState& m_state;
   DeviceUi& m_ui;
   TaxBusiness& m_business;
+  GivenOrOwn<DeviceCollector> m_collector;  // the link library's unless one was given
   bool m_isChangeMade = false;
   bool m_isStationDecimal = true;
 };

@@ -34,8 +34,9 @@ std::string CardTaxItemIndex(const std::string& dayIndex) {
   return text;
 }
 
-DayRecordFlow::DayRecordFlow(TDm_Tax& dm, SessionState& state, CollectorSession& session, RecordsUi& ui)
-    : m_dm(dm), m_state(state), m_session(session), m_ui(ui), m_store(dm) {}
+DayRecordFlow::DayRecordFlow(TDm_Tax& dm, SessionState& state, CollectorSession& session, RecordsUi& ui,
+                             RecordsCollector* collector)
+    : m_dm(dm), m_state(state), m_session(session), m_ui(ui), m_collector(collector), m_store(dm) {}
 
 bool DayRecordFlow::Read(TDateTime start, TDateTime end) {
   RecordsBusy busy(m_ui);
@@ -57,13 +58,13 @@ bool DayRecordFlow::Read(TDateTime start, TDateTime end) {
   // Only completed days are read; a clock that cannot be read counts as day
   // 0, so nothing is read then.
   TDateTime clock = 0;
-  if (GetDateTime(clock) != 0) clock = 0;
+  if (m_collector->GetDateTime(clock) != 0) clock = 0;
   if (end >= std::floor(clock)) {
     m_ui.Warn(Gbk("截止日期不能大于或等于当前日期！"), caption);
     return false;
   }
   m_days = TDayDatas{};
-  const int status = GetDayRecord(start, end, m_days);
+  const int status = m_collector->GetDayRecord(start, end, m_days);
   if (status != 0) {
     std::string text;
     GetErrMsg(status, text);

@@ -8,6 +8,7 @@
 #include "data/RecordGrids.h"
 #include "data/RecordStore.h"
 #include "records/RecordTable.h"
+#include "records/RecordsCollector.h"
 #include "records/RecordsUi.h"
 
 // The day records without their widgets: reading the collector's records of
@@ -28,7 +29,9 @@ std::string CardTaxItemIndex(const std::string& dayIndex);
 
 class DayRecordFlow {
  public:
-  DayRecordFlow(TDm_Tax& dm, SessionState& state, CollectorSession& session, RecordsUi& ui);
+  // Over the link library's collector unless `collector` is given.
+  DayRecordFlow(TDm_Tax& dm, SessionState& state, CollectorSession& session, RecordsUi& ui,
+                RecordsCollector* collector = nullptr);
 
   // Reads the days from `start` to `end` (whole days) and stores them, each
   // day replacing what was stored for it, in one transaction. Shows its
@@ -53,6 +56,7 @@ class DayRecordFlow {
   SessionState& m_state;
   CollectorSession& m_session;
   RecordsUi& m_ui;
+  GivenOrOwn<RecordsCollector> m_collector;  // the link library's unless one was given
   RecordStore m_store;
   TDayDatas m_days;
 };

@@ -60,7 +60,7 @@ QueryInvoiceFlow::Outcome QueryInvoiceFlow::ReadRoll(const std::string& beginNoT
   std::string code = k7text::PadStr(k7text::TrimBlanks(invCodeText), "0", "L", 12);
   code = k7text::LastTwelve(code);
   TInvTotData totals;
-  const int status = GetInvTotalData(beginNo, code, totals);
+  const int status = m_collector->GetInvTotalData(beginNo, code, totals);
   if (status != 0) {
     std::string text;
     GetErrMsg(status, text);

@@ -8,6 +8,7 @@
 #include "data/RecordGrids.h"
 #include "data/RecordStore.h"
 #include "records/RecordTable.h"
+#include "records/RecordsCollector.h"
 #include "records/RecordsUi.h"
 
 // The roll usage query and the sales queries without their widgets. The
@@ -20,7 +21,9 @@ class TDm_Tax;
 // kept once the roll is used up.
 class QueryInvoiceFlow {
  public:
-  QueryInvoiceFlow(TDm_Tax& dm, SessionState& state, RecordsUi& ui) : m_dm(dm), m_state(state), m_ui(ui) {}
+  // Over the link library's collector unless `collector` is given.
+  QueryInvoiceFlow(TDm_Tax& dm, SessionState& state, RecordsUi& ui, RecordsCollector* collector = nullptr)
+      : m_dm(dm), m_state(state), m_ui(ui), m_collector(collector) {}
 
   // The first number padded with "0" to 8 digits (empty stays empty).
   static std::string NormaliseBeginNo(const std::string& text);
@@ -43,6 +46,7 @@ class QueryInvoiceFlow {
   TDm_Tax& m_dm;
   SessionState& m_state;
   RecordsUi& m_ui;
+  GivenOrOwn<RecordsCollector> m_collector;  // the link library's unless one was given
 };
 
 // "部门销售查询" and "商品销售查询": the item lines of this machine's

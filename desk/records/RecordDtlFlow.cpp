@@ -119,8 +119,9 @@ std::string NormaliseInvCode(const std::string& text, RecordsUi& ui) {
   return Normalise(text, 12, "请输入正确的发票代码！", ui);
 }
 
-RecordDtlFlow::RecordDtlFlow(TDm_Tax& dm, SessionState& state, CollectorSession& session, RecordsUi& ui)
-    : m_dm(dm), m_state(state), m_session(session), m_ui(ui), m_store(dm) {}
+RecordDtlFlow::RecordDtlFlow(TDm_Tax& dm, SessionState& state, CollectorSession& session, RecordsUi& ui,
+                             RecordsCollector* collector)
+    : m_dm(dm), m_state(state), m_session(session), m_ui(ui), m_collector(collector), m_store(dm) {}
 
 std::vector<int> RecordDtlFlow::TabsToShow() {
   std::vector<int> types;
@@ -159,9 +160,7 @@ RecordReadOutcome RecordDtlFlow::Read(const RecordRange& range) {
   }
   if (!m_ui.Ask(Gbk("请确认是否读取发票明细?"), Gbk("确认"))) return out;
   RecordsBusy busy(m_ui);
-  SetTimeOut(kShortTimeOutMs);
-  int status = Handshake();
-  SetTimeOut(kLongTimeOutMs);
+  int status = m_collector->Handshake();
   if (status != 0) {
     taxpayer.ReaderLinked = false;
     m_ui.Warn(ErrorText(status), Gbk("温馨提示"));
@@ -191,9 +190,7 @@ RecordReadOutcome RecordDtlFlow::Read(const RecordRange& range) {
       m_ui.Warn(Gbk("截止票号不能小于开始票号！"), Gbk("温馨提示"));
       return out;
     }
-    SetTimeOut(kLongTimeOutMs);
-    status = GetInvByNo(range.startNo, range.endNo, range.invCode, m_invDatas);
-    SetTimeOut(kLongTimeOutMs);
+    status = m_collector->GetInvByNo(range.startNo, range.endNo, range.invCode, m_invDatas);
     out.hasRun = true;
     if (status == 0) {
       // The range is stored whole or not at all, in each database.
@@ -207,11 +204,10 @@ RecordReadOutcome RecordDtlFlow::Read(const RecordRange& range) {
       m_ui.Warn(Gbk("截止日期不能小于开始日期！"), Gbk("温馨提示"));
       return out;
     }
-    SetTimeOut(kLongTimeOutMs);
-    status = GetInvByDate(start, end, m_invDatas);
+    status = m_collector->GetInvByDate(start, end, m_invDatas);
     out.hasRun = true;
     if (status == 0 && !m_invDatas.Items.empty()) {
-      SetTimeOut(kLongTimeOutMs);
+      m_collector->SetTimeOut(kLongTimeOutMs);
       std::string errorText;
       storeStatus = m_store.ReplaceDateWindow(m_invDatas, issuer, m_ui.Progress(), errorText);
       if (storeStatus != 0) m_ui.Warn(Gbk("数据保存失败！") + "\r" + errorText);

@@ -5,8 +5,10 @@
 
 #include "K7K8Link.h"
 #include "core/SessionState.h"
+#include "data/RecordGrids.h"
 #include "data/RecordStore.h"
 #include "records/RecordTable.h"
+#include "records/RecordsCollector.h"
 #include "records/RecordsUi.h"
 
 // The invoice detail records without their widgets: reading the invoices the
@@ -70,7 +72,13 @@ std::string NormaliseInvCode(const std::string& text, RecordsUi& ui);
 
 class RecordDtlFlow {
  public:
-  RecordDtlFlow(TDm_Tax& dm, SessionState& state, CollectorSession& session, RecordsUi& ui);
+  // Over the link library's collector unless `collector` is given.
+  RecordDtlFlow(TDm_Tax& dm, SessionState& state, CollectorSession& session, RecordsUi& ui,
+                RecordsCollector* collector = nullptr);
+
+  // The columns of the tab listing `tabTradeType` (one of kRecordTabs): its
+  // grids and its workbook.
+  static const RecordTabColumns& TabColumns(int tabTradeType) { return RecordTabColumnsOf(tabTradeType); }
 
   // The tabs to show: one per stored family, the tab of CurTradeType when no
   // invoice is stored; in page order.
@@ -110,6 +118,7 @@ class RecordDtlFlow {
   SessionState& m_state;
   CollectorSession& m_session;
   RecordsUi& m_ui;
+  GivenOrOwn<RecordsCollector> m_collector;  // the link library's unless one was given
   RecordStore m_store;
   TInvDatas m_invDatas;  // the last read
   uint8_t m_tradeTypeBeforeReprint = 0;

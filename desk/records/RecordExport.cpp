@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "core/Money.h"
+#include "data/RecordGrids.h"
 #include "records/RecordDtlFlow.h"
 #include "text/Gbk.h"
 #include "text/TextRules.h"
@@ -13,29 +13,6 @@ namespace {
 
 using k7text::Gbk;
 using print::SheetCellOut;
-
-struct SheetColumn {
-  const char* general;
-  const char* purchase;
-  double width;
-};
-
-constexpr SheetColumn kColumns[] = {
-    {"发票代码", "发票代码", 12},
-    {"发票号码", "发票号码", 12},
-    {"开票时间", "开票时间", 12},
-    {"发票类型", "发票类型", 12},
-    {"开票金额", "开票金额", 12},
-    {"付款单位（个人）", "收款方名称", 20},
-    {"税控码", "税控码", 20},
-    {"对应的正数发票号码", "收款方识别码", 12},
-    {"备注", "备注", 12},
-    {"编号", "编号", 12},
-    {"品名及规格", "品名及规格", 20},
-    {"数量", "数量", 12},
-    {"单价", "单价", 12},
-    {"金额", "金额", 12},
-};
 
 SheetCellOut Text(int row, int column, std::string text) {
   SheetCellOut c;
@@ -71,19 +48,28 @@ std::string DateText(const std::string& iso) {
 
 bool BuildInvoiceSheet(bool isPurchase, const std::vector<RecordInvoiceRow>& list, const ExportLines& linesOf,
                        print::SheetOut& sheet, std::string& error) {
+  const RecordTabColumns& tab = RecordTabColumnsOf(isPurchase ? 5 : 0);
+  const std::vector<RecordGridColumn>& heads = tab.sheetInvoices;
+  const std::vector<RecordGridColumn>& lineColumns = tab.sheetLines;
+  const int firstLineColumn = static_cast<int>(heads.size());
   print::SheetOut out;
-  for (const SheetColumn& c : kColumns) out.columnWidths.push_back(c.width);
+  for (const RecordGridColumn& c : heads) out.columnWidths.push_back(c.sheetWidth);
+  for (const RecordGridColumn& c : lineColumns) out.columnWidths.push_back(c.sheetWidth);
   if (list.empty()) {
     sheet = std::move(out);
     return true;
   }
-  for (int c = 0; c < 14; ++c) {
-    SheetCellOut h;
-    h.column = c;
-    h.text = Gbk(isPurchase ? kColumns[c].purchase : kColumns[c].general);
-    h.isHeading = true;
-    out.cells.push_back(h);
+  int column = 0;
+  for (const auto* columns : {&heads, &lineColumns}) {
+    for (const RecordGridColumn& c : *columns) {
+      SheetCellOut h;
+      h.column = column++;
+      h.text = Gbk(c.captionUtf8);
+      h.isHeading = true;
+      out.cells.push_back(h);
+    }
   }
+  const RecordTable invoices = InvoiceListTable(list);
   int row = 1;
   for (size_t i = 0; i < list.size(); ++i) {
     const RecordInvoiceRow& inv = list[i];
@@ -92,23 +78,21 @@ bool BuildInvoiceSheet(bool isPurchase, const std::vector<RecordInvoiceRow>& lis
       error = Gbk("发票") + inv.key.invCode + " " + inv.key.invNo + Gbk("的明细读取失败");
       return false;
     }
-    out.cells.push_back(Text(row, 0, inv.key.invCode));
-    out.cells.push_back(Text(row, 1, inv.key.invNo));
-    out.cells.push_back(Text(row, 2, DateText(inv.date)));
-    out.cells.push_back(Text(row, 3, InvoiceKindText(inv.key.kind)));
-    out.cells.push_back(Text(row, 4, FenText(inv.moneyFen)));
-    out.cells.push_back(Text(row, 5, inv.customer));
-    out.cells.push_back(Text(row, 6, inv.checkCode));
-    // The purchase tab keeps the payee's number in its tenth text.
-    if (isPurchase) out.cells.push_back(Text(row, 7, inv.texts[9]));
-    out.cells.push_back(Text(row, 8, inv.memo));
+    for (size_t c = 0; c < heads.size(); ++c) {
+      const std::string field = heads[c].field;
+      if (field.empty()) continue;
+      // The date with slashes, as the short date format writes it.
+      const std::string text = invoices.Text(i, field);
+      out.cells.push_back(Text(row, static_cast<int>(c), field == "date" ? DateText(text) : text));
+    }
+    const RecordTable lineTexts = LineTable(lines);
     for (size_t l = 0; l < lines.size(); ++l) {
       const int at = row + static_cast<int>(l);
-      out.cells.push_back(Value(at, 9, std::to_string(lines[l].itemNo)));
-      out.cells.push_back(Text(at, 10, lines[l].itemName));
-      out.cells.push_back(Value(at, 11, NumberText(lines[l].quantity)));
-      out.cells.push_back(Value(at, 12, FenGeneralText(lines[l].priceFen)));
-      out.cells.push_back(Value(at, 13, FenText(lines[l].moneyFen)));
+      for (size_t c = 0; c < lineColumns.size(); ++c) {
+        const std::string text = lineTexts.Text(l, lineColumns[c].field);
+        const int sheetColumn = firstLineColumn + static_cast<int>(c);
+        out.cells.push_back(lineColumns[c].isNumeric ? Value(at, sheetColumn, text) : Text(at, sheetColumn, text));
+      }
     }
     row += lines.empty() ? 1 : static_cast<int>(lines.size());
   }
@@ -116,11 +100,11 @@ bool BuildInvoiceSheet(bool isPurchase, const std::vector<RecordInvoiceRow>& lis
   return true;
 }
 
-print::SheetOut BuildGridSheet(const std::vector<std::string>& captions,
+print::SheetOut BuildGridSheet(const std::vector<std::string>& captions, const std::vector<double>& widths,
                                const std::vector<std::vector<std::string>>& rows) {
   print::SheetOut out;
   for (size_t c = 0; c < captions.size(); ++c) {
-    out.columnWidths.push_back(12);
+    out.columnWidths.push_back(c < widths.size() ? widths[c] : 12);
     SheetCellOut h;
     h.column = static_cast<int>(c);
     h.text = captions[c];

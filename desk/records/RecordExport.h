@@ -17,15 +17,15 @@ namespace desk {
 // they cannot be read (the invoice then stops the export, named).
 using ExportLines = std::function<bool(size_t row, std::vector<RecordLineRow>& lines)>;
 
-// The 14-column sheet of the general (or purchase) tab. An empty list gives
+// The sheet of the general (or purchase) tab, in the tab's workbook columns. An empty list gives
 // an empty sheet, without even the heading row. False with `error` naming
 // the invoice whose lines could not be read.
 bool BuildInvoiceSheet(bool isPurchase, const std::vector<RecordInvoiceRow>& list, const ExportLines& linesOf,
                        print::SheetOut& sheet, std::string& error);
 
 // A grid as shown: its captions over the texts of its visible columns, every
-// row (GBK).
-print::SheetOut BuildGridSheet(const std::vector<std::string>& captions,
+// row (GBK); each column as wide as `widths` says (12 past its end).
+print::SheetOut BuildGridSheet(const std::vector<std::string>& captions, const std::vector<double>& widths,
                                const std::vector<std::vector<std::string>>& rows);
 
 }  // namespace desk

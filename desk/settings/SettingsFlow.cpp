@@ -20,17 +20,8 @@ using k7text::Gbk;
 
 namespace {
 
-// The collector's time-out for the short exchanges of the dialogs, and the
-// library's usual one restored after them.
-constexpr int kShortTimeoutMs = 5000;
-constexpr int kUsualTimeoutMs = 130000;
-
-int Handshake5s() {
-  SetTimeOut(kShortTimeoutMs);
-  const int status = Handshake();
-  SetTimeOut(kUsualTimeoutMs);
-  return status;
-}
+// The collector given, else the link library's for the length of one call.
+using Collector = GivenOrOwn<SettingsCollector>;
 
 std::string PortNotSavedText() {
   return Gbk("端口设置无法写入用户文件UserFile.ini，端口没有设置！\r请检查该文件是否只读或磁盘已满。");
@@ -93,22 +84,23 @@ int IniPortStart(const std::vector<std::string>& ports, const std::string& commP
 }
 
 DialogEnd CommSetApply(int linkIndex, const std::string& portName, TaxpayerLink& link, Settings& settings,
-                       SettingsUi& ui) {
-  int status = SetCommType(linkIndex);
+                       SettingsUi& ui, SettingsCollector* collector) {
+  Collector c(collector);
+  int status = c->SetCommType(linkIndex);
   if (status != 0) {
     ui.Info(Gbk("设置通信类型失败...") + ErrText(status));
     return DialogEnd::StayOpen;
   }
   // The port opens by its first two digits; up to three are stored.
   const std::string number = PortNumberText(portName, 3, true);
-  if (!InitReader(PortNumberValue(PortNumberText(portName, 2, false)))) {
+  if (!c->InitReader(PortNumberValue(PortNumberText(portName, 2, false)))) {
     link.ReaderOpened = false;
     ui.Status(linkIndex != 0 ? Gbk("未找到匹配的HID设备...") : Gbk("串口") + portName + Gbk("初始化失败..."));
     return DialogEnd::StayOpen;
   }
   // The port is not set up unless the next login finds it in the settings.
   if (!settings.Write(settings::kCommType, linkIndex) || !settings.Write(settings::kCommPort, number)) {
-    CloseReader();
+    c->CloseReader();
     link.ReaderOpened = false;
     ui.Status(Gbk("通信端口设置保存失败..."));
     ui.Warn(PortNotSavedText());
@@ -117,9 +109,9 @@ DialogEnd CommSetApply(int linkIndex, const std::string& portName, TaxpayerLink&
   link.CollectorCommType = linkIndex;
   link.ComPortNo = number;
   ui.Status(Gbk("通信端口初始化成功..."));
-  CloseReader();
+  c->CloseReader();
   link.ReaderOpened = true;
-  status = Handshake5s();
+  status = c->Handshake();
   link.ReaderLinked = status == 0;
   if (status != 0) {
     ui.Warn(ErrText(status));
@@ -130,14 +122,15 @@ DialogEnd CommSetApply(int linkIndex, const std::string& portName, TaxpayerLink&
 
 DialogEnd IniPortApply(const std::string& portName, TaxpayerLink& link, Settings& settings, SettingsUi& ui,
                        const IniPortDeps& deps) {
+  Collector c(deps.Collector);
   const std::string number = PortNumberText(portName, 2, false);
-  if (!InitReader(PortNumberValue(number))) {
+  if (!c->InitReader(PortNumberValue(number))) {
     link.ReaderOpened = false;
     ui.Status(Gbk("串口") + portName + Gbk("初始化失败..."));
     return DialogEnd::StayOpen;
   }
   if (!settings.Write(settings::kCommPort, number)) {
-    CloseReader();
+    c->CloseReader();
     link.ReaderOpened = false;
     ui.Status(Gbk("串口") + portName + Gbk("设置保存失败..."));
     ui.Warn(PortNotSavedText());
@@ -145,27 +138,26 @@ DialogEnd IniPortApply(const std::string& portName, TaxpayerLink& link, Settings
   }
   link.ComPortNo = number;
   ui.Status(Gbk("串口") + portName + Gbk("初始化成功..."));
-  CloseReader();
+  c->CloseReader();
   link.ReaderOpened = true;
-  int status = Handshake5s();
+  int status = c->Handshake();
   link.ReaderLinked = status == 0;
   if (status != 0) {
     ui.Warn(ErrText(status));
     return DialogEnd::StayOpen;
   }
   std::string version;
-  if (GetSoftVer(version) == 0) link.CollectorVersion = version;
-  SetTimeOut(kShortTimeoutMs);
+  if (c->GetSoftVer(version) == 0) link.CollectorVersion = version;
+  // The session's read under the short time-out too.
+  c->SetTimeOut(SettingsCollector::kShortTimeoutMs);
   uint8_t tradeType = link.CurTradeType;
   status = deps.ReadTradeType ? deps.ReadTradeType(tradeType) : 0;
-  SetTimeOut(kUsualTimeoutMs);
+  c->SetTimeOut(SettingsCollector::kUsualTimeoutMs);
   if (status != 0) return DialogEnd::StayOpen;
   link.CurTradeType = tradeType;
 
-  SetTimeOut(kShortTimeoutMs);
   TDateTime collectorTime = 0;
-  status = GetDateTime(collectorTime);
-  SetTimeOut(kUsualTimeoutMs);
+  status = c->GetDateTime(collectorTime);
   if (status != 0) {
     ui.Warn(ErrText(status));
     return DialogEnd::StayOpen;
@@ -181,7 +173,7 @@ DialogEnd IniPortApply(const std::string& portName, TaxpayerLink& link, Settings
   const std::string differ = Gbk("采集器时钟<") + collectorDate + Gbk(">与计算机时间<") + computerDate + Gbk(">不一致");
   if (serverTime > 1.0) {
     if (deps.Clock) deps.Clock->SetLocalTime(serverTime);
-    status = SetDateTime(serverTime);
+    status = c->SetDateTime(serverTime);
     if (status != 0) {
       ui.Warn(differ + Gbk("，同步网络时间出错") + ErrText(status));
       ui.EndProgram();
@@ -213,13 +205,14 @@ ConnTypeView ConnTypeChoice(int status, uint8_t connType) {
 
 uint8_t ConnTypeOfItem(int itemIndex) { return static_cast<uint8_t>(itemIndex + 2); }
 
-void SetNetCommand(TaxpayerLink& link, bool isTestInvoiceMode, Settings& settings, SettingsUi& ui) {
+void SetNetCommand(TaxpayerLink& link, bool isTestInvoiceMode, Settings& settings, SettingsUi& ui,
+                   SettingsCollector* collector) {
   if (isTestInvoiceMode) return;
   if (!link.ReaderOpened || !link.ReaderLinked) {
     ui.Warn(Gbk("串口尚未初始化或未联机，请先打开串口！"));
     return;
   }
-  const int status = SetConnType(link.NetConnType);
+  const int status = Collector(collector)->SetConnType(link.NetConnType);
   if (status != 0) {
     ui.Warn(Gbk("网络设置失败！") + ErrText(status));
     return;

@@ -8,6 +8,7 @@
 #include "core/SessionState.h"
 #include "config/Settings.h"
 #include "core/SystemClock.h"
+#include "settings/SettingsCollector.h"
 #include "settings/SettingsUi.h"
 
 // The logic of the link and port dialogs, the network type command and the
@@ -50,8 +51,9 @@ enum class DialogEnd { StayOpen, Close };
 // + ":7001/inv/downfile?file=code.rar".
 std::string InternetPackageAddress(const Settings& settings);
 
+// The collector is the link library's unless `collector` is given.
 DialogEnd CommSetApply(int linkIndex, const std::string& portName, TaxpayerLink& link, Settings& settings,
-                       SettingsUi& ui);
+                       SettingsUi& ui, SettingsCollector* collector = nullptr);
 
 // What TFrm_IniPort needs beyond the link library.
 struct IniPortDeps {
@@ -59,6 +61,7 @@ struct IniPortDeps {
   std::function<int(uint8_t&)> ReadTradeType;
   TaxBusiness* Business = nullptr;
   SystemClock* Clock = nullptr;
+  SettingsCollector* Collector = nullptr;  // null: the link library's
 };
 // TFrm_IniPort's OK: reopens the port, hand-shakes, reloads version and
 // trade type and brings the two clocks into line.
@@ -74,8 +77,10 @@ ConnTypeView ConnTypeChoice(int status, uint8_t connType);
 // The type an item of TFrm_SetNet's list stands for.
 uint8_t ConnTypeOfItem(int itemIndex);
 // The main window's command after TFrm_SetNet closed with OK: sends the type
-// to the collector and stores it.
-void SetNetCommand(TaxpayerLink& link, bool isTestInvoiceMode, Settings& settings, SettingsUi& ui);
+// to the collector (the link library's unless `collector` is given) and
+// stores it.
+void SetNetCommand(TaxpayerLink& link, bool isTestInvoiceMode, Settings& settings, SettingsUi& ui,
+                   SettingsCollector* collector = nullptr);
 
 // The about box's texts.
 // "10.5.3" for a version starting "1053"; empty when it is too short.

@@ -129,7 +129,7 @@ VerifySheetValues SheetValuesOf(const SessionState& state, const InvInfoRow& row
 // --- The online verification.
 
 InvInfoFlow::InvInfoFlow(TDm_Tax& dm, CollectorSession& session, TaxBusiness& business, InvoiceUploader* uploader,
-                         VerifyUi& ui, std::string dataRoot, SystemClock& clock)
+                         VerifyUi& ui, std::string dataRoot, SystemClock& clock, VerifyCollector* collector)
     : m_dm(dm),
       m_session(session),
       m_state(session.State()),
@@ -137,7 +137,8 @@ InvInfoFlow::InvInfoFlow(TDm_Tax& dm, CollectorSession& session, TaxBusiness& bu
       m_uploader(uploader),
       m_ui(ui),
       m_dataRoot(std::move(dataRoot)),
-      m_clock(clock) {}
+      m_clock(clock),
+      m_collector(collector) {}
 
 void InvInfoFlow::Box(const std::string& text, VerifyIcon icon, const std::string& caption) {
   m_ui.Box(text, caption.empty() ? Gbk("温馨提示") : caption, icon);
@@ -181,7 +182,7 @@ void InvInfoFlow::Verify() {
   }
   m_state.server.IdentityChecked = true;
   TInvTotData data;
-  if (const int rc = GetInvInfo(data); rc != 0) {
+  if (const int rc = m_collector->GetInvInfo(data); rc != 0) {
     Box(ErrText(rc), VerifyIcon::Warning, Gbk("警告框"));
     return;
   }
@@ -211,7 +212,7 @@ void InvInfoFlow::SendVerifyNotice() {
   if (rc == 0 || IsAlreadyVerified(m_state.server.ServerErrText)) {
     // The collector's confirmation is what ends the verification: until it
     // answered 0 nothing says success and the record stays for a repeat.
-    if (const int ok = SetYanjiuOK(); ok != 0) {
+    if (const int ok = m_collector->SetYanjiuOK(); ok != 0) {
       Box(ErrText(ok), VerifyIcon::Warning, Gbk("警告框"));
       return;
     }
@@ -270,14 +271,15 @@ void InvInfoFlow::Reprint(size_t index) {
 // --- The verification from the backup database.
 
 BackupVerifyFlow::BackupVerifyFlow(TDm_Tax& dm, CollectorSession& session, TaxBusiness& business, VerifyUi& ui,
-                                   std::string dataRoot, SystemClock& clock)
+                                   std::string dataRoot, SystemClock& clock, VerifyCollector* collector)
     : m_dm(dm),
       m_session(session),
       m_state(session.State()),
       m_business(business),
       m_ui(ui),
       m_dataRoot(std::move(dataRoot)),
-      m_clock(clock) {}
+      m_clock(clock),
+      m_collector(collector) {}
 
 void BackupVerifyFlow::Box(const std::string& text, VerifyIcon icon, const std::string& caption) {
   m_ui.Box(text, caption.empty() ? Gbk("温馨提示") : caption, icon);
@@ -389,11 +391,11 @@ bool BackupVerifyFlow::Complete() {
   // backup's flags end the restore's verification either way, so that the
   // next login does not open this form again.
   TDateTime clock = 0;
-  if (const int read = GetDateTime(clock); read != 0) {
+  if (const int read = m_collector->GetDateTime(clock); read != 0) {
     Box(Gbk("读取税控器时钟失败，验旧未完成：") + ErrText(read), VerifyIcon::Warning, Gbk("警告框"));
     return false;
   }
-  if (const int set = SetYJDateTime(clock); set != 0) {
+  if (const int set = m_collector->SetYJDateTime(clock); set != 0) {
     Box(ErrText(set), VerifyIcon::Warning, Gbk("警告框"));
     return false;
   }

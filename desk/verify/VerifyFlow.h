@@ -6,6 +6,7 @@
 #include "K7K8Link.h"
 #include "data/CardBackupStore.h"
 #include "data/InvInfoStore.h"
+#include "verify/VerifyCollector.h"
 #include "verify/VerifyUi.h"
 
 // The invoice verification without its widgets: the online verification
@@ -37,9 +38,10 @@ VerifySheetValues SheetValuesOf(const SessionState& state, const InvInfoRow& row
 
 class InvInfoFlow {
  public:
-  // `clock` is the computer's as the program reads it.
+  // `clock` is the computer's as the program reads it; the collector the
+  // link library's unless `collector` is given.
   InvInfoFlow(TDm_Tax& dm, CollectorSession& session, TaxBusiness& business, InvoiceUploader* uploader, VerifyUi& ui,
-              std::string dataRoot, SystemClock& clock);
+              std::string dataRoot, SystemClock& clock, VerifyCollector* collector = nullptr);
 
   // Opening: the counters cleared, the two tables aligned, the records read.
   void Open();
@@ -67,6 +69,7 @@ class InvInfoFlow {
   VerifyUi& m_ui;
   std::string m_dataRoot;
   SystemClock& m_clock;
+  GivenOrOwn<VerifyCollector> m_collector;  // the link library's unless one was given
   TInvTotData m_verifyData;
   std::string m_noticeRolls;
   std::vector<InvInfoRow> m_rows;
@@ -79,8 +82,9 @@ enum class BackupVerifyStage { Start, Print, Complete };
 
 class BackupVerifyFlow {
  public:
+  // The collector the link library's unless `collector` is given.
   BackupVerifyFlow(TDm_Tax& dm, CollectorSession& session, TaxBusiness& business, VerifyUi& ui, std::string dataRoot,
-                   SystemClock& clock);
+                   SystemClock& clock, VerifyCollector* collector = nullptr);
 
   // Opening: the counters cleared; the backup invoices after BkVerifyDate read.
   void Open();
@@ -107,6 +111,7 @@ class BackupVerifyFlow {
   VerifyUi& m_ui;
   std::string m_dataRoot;
   SystemClock& m_clock;
+  GivenOrOwn<VerifyCollector> m_collector;  // the link library's unless one was given
   std::vector<BackupInvoice> m_invoices;
   TInvTotData m_verifyData;
   std::string m_noticeRolls;

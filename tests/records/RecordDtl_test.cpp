@@ -215,6 +215,57 @@ TEST_P(RecordDtlTest, FamilyTabsShowTheStoredFamilyFieldsAndLeaveAnUnstoredFreig
   EXPECT_EQ(shown.Text(1, "money"), "1.00");
 }
 
+// The vehicle families keep their own values in the generic columns of the
+// invoice table; each tab names them under its own captions.
+TEST_P(RecordDtlTest, EachTabShowsUnderItsCaptionTheColumnItsFamilyKeepsThere) {
+  const struct {
+    int tab;
+    const char* caption;
+    const char* column;
+    const char* value;
+  } cases[] = {
+      {0, "付款单位（个人）", "Customer", "甲公司"},
+      {0, "对应的正数发票号码", "Old_Inv_No", "00000007"},
+      {4, "装船口岸", "FromAddr", "天津"},
+      {4, "目的地", "ToAddr", "汉堡"},
+      {4, "日期", "RQ", "2026-12-01"},
+      {5, "收款方名称", "Customer", "乙某"},
+      {5, "收款方识别号", "String10", "91110000"},
+      {6, "身份证号/组织机构代码", "CustomerID", "110101199001011234"},
+      {6, "车辆类型", "ToAddr", "轿车"},
+      {6, "厂牌型号", "FromAddr", "某牌XY7150"},
+      {6, "产地", "HTNo", "北河"},
+      {6, "合格证号", "MYFS", "WAC123"},
+      {6, "进口证明书号", "String10", "JK001"},
+      {6, "商检单号", "String9", "SJ002"},
+      {6, "发动机号", "String13", "FD003"},
+      {6, "吨位", "String15", "1.5"},
+      {7, "买方单位/个人", "String1", "丙某"},
+      {7, "单位代码/身份证号", "CustomerID", "110101198001011234"},
+      {7, "卖方单位/个人", "ToAddr", "丁某"},
+      {7, "单位代码/身份证号码", "MYFS", "110101197001011234"},
+      {7, "卖方单位/个人住址", "FromAddr", "北河市一路1号"},
+      {7, "厂牌型号", "HTNo", "某牌XY7150"},
+      {7, "车管所名称", "String9", "北河车管所"},
+      {7, "开票人", "UserName", "张三"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.tab) + " " + c.caption);
+    Exec("Delete From Invoice");
+    StoreInvoice("144001100001", "00000001", 1, c.tab, 0);
+    Exec(std::string("Update Invoice Set ") + c.column + " = ?", {Gbk(c.value)});
+    std::vector<desk::RecordInvoiceRow> rows;
+    ASSERT_EQ(m_flow->ListTab(c.tab, rows), 1);
+    const desk::RecordTable list = desk::InvoiceListTable(rows);
+    const char* field = nullptr;
+    for (const desk::RecordGridColumn& column : desk::RecordDtlFlow::TabColumns(c.tab).invoices) {
+      if (std::string(column.captionUtf8) == c.caption) field = column.field;
+    }
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(GbkToUtf8(list.Text(0, field)), c.value);
+  }
+}
+
 TEST_P(RecordDtlTest, LineListShowsEveryDigitOfALargePriceAndQuantityNotSixSignificantOnes) {
   StoreInvoice("144001100001", "00000001", 1, 0, 1);
   Exec("Update Invoice_Dtl Set Item_Price = 12345.67, Item_Num = 1234.567 Where Invoice_NO = '00000001'", {});

@@ -96,6 +96,48 @@ TEST(RecordExport, PurchaseTabNamesTheSellerAndWritesItsNumberAsText) {
   EXPECT_TRUE(hasNumber);
 }
 
+TEST(RecordExport, GeneralAndPurchaseSheetsHaveTheirFourteenHeadingsAndColumnWidths) {
+  const struct {
+    const char* general;
+    const char* purchase;
+    double width;
+  } columns[] = {
+      {"发票代码", "发票代码", 12},
+      {"发票号码", "发票号码", 12},
+      {"开票时间", "开票时间", 12},
+      {"发票类型", "发票类型", 12},
+      {"开票金额", "开票金额", 12},
+      {"付款单位（个人）", "收款方名称", 20},
+      {"税控码", "税控码", 20},
+      {"对应的正数发票号码", "收款方识别码", 12},
+      {"备注", "备注", 12},
+      {"编号", "编号", 12},
+      {"品名及规格", "品名及规格", 20},
+      {"数量", "数量", 12},
+      {"单价", "单价", 12},
+      {"金额", "金额", 12},
+  };
+  for (bool isPurchase : {false, true}) {
+    SCOPED_TRACE(isPurchase ? "purchase" : "general");
+    desk::print::SheetOut sheet;
+    std::string error;
+    ASSERT_TRUE(desk::BuildInvoiceSheet(isPurchase, List(), Lines, sheet, error)) << error;
+    ASSERT_EQ(sheet.columnWidths.size(), std::size(columns));
+    std::vector<std::string> headings(std::size(columns));
+    for (const auto& cell : sheet.cells) {
+      if (cell.row != 0) continue;
+      EXPECT_TRUE(cell.isHeading);
+      ASSERT_LT(static_cast<size_t>(cell.column), headings.size());
+      headings[static_cast<size_t>(cell.column)] = cell.text;
+    }
+    for (size_t c = 0; c < std::size(columns); ++c) {
+      SCOPED_TRACE(c);
+      EXPECT_EQ(headings[c], Gbk(isPurchase ? columns[c].purchase : columns[c].general));
+      EXPECT_DOUBLE_EQ(sheet.columnWidths[c], columns[c].width);
+    }
+  }
+}
+
 TEST(RecordExport, AnEmptyListGivesASheetWithoutHeadings) {
   desk::print::SheetOut sheet;
   std::string error;

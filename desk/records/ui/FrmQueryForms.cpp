@@ -66,12 +66,6 @@ class EnterFilter : public QObject {
   std::function<void()> m_action;
 };
 
-std::vector<ui::GridColumn> Shown(const std::vector<RecordGridColumn>& columns) {
-  std::vector<ui::GridColumn> shown;
-  for (const RecordGridColumn& c : columns) shown.push_back({c.captionUtf8, c.field, c.isNumeric});
-  return shown;
-}
-
 }  // namespace
 
 // --- Day records.
@@ -99,11 +93,11 @@ TFrm_DayRecord::TFrm_DayRecord(const FormServices& services, QWidget* parent)
   top->addStretch();
   top->addWidget(close);
 
-  m_daysModel = new ui::RecordGridModel(Shown(DayRecordFlow::DayColumns()), this);
+  m_daysModel = new ui::RecordGridModel(DayRecordFlow::DayColumns(), this);
   m_daysGrid = ui::MakeRecordGrid(this, m_daysModel, "dxDBGridMain");
   m_daySums = new QLabel(this);
   m_daySums->setAlignment(Qt::AlignRight);
-  m_itemsModel = new ui::RecordGridModel(Shown(DayRecordFlow::ItemColumns()), this);
+  m_itemsModel = new ui::RecordGridModel(DayRecordFlow::ItemColumns(), this);
   m_itemsGrid = ui::MakeRecordGrid(this, m_itemsModel, "dxDBGridDtl");
   m_itemSums = new QLabel(this);
   m_itemSums->setAlignment(Qt::AlignRight);
@@ -204,7 +198,7 @@ TFrm_QueryInvoice::TFrm_QueryInvoice(const FormServices& services, QWidget* pare
   top->addWidget(read);
   top->addStretch();
   top->addWidget(close);
-  m_model = new ui::RecordGridModel(Shown(QueryInvoiceFlow::Columns()), this);
+  m_model = new ui::RecordGridModel(QueryInvoiceFlow::Columns(), this);
   m_grid = ui::MakeRecordGrid(this, m_model, "dxDBGrid2");
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
@@ -256,7 +250,7 @@ TFrm_QuerySales::TFrm_QuerySales(const FormServices& services, bool isByDepartme
   top->addWidget(print);
   top->addStretch();
   top->addWidget(close);
-  m_model = new ui::RecordGridModel(Shown(m_flow.Columns()), this);
+  m_model = new ui::RecordGridModel(m_flow.Columns(), this);
   m_grid = ui::MakeRecordGrid(this, m_model, "dxDBGridMain");
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);

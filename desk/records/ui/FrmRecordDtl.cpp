@@ -39,23 +39,6 @@ TDateTime DateOf(const QDate& date) {
   return t;
 }
 
-// The columns every invoice grid begins with.
-std::vector<ui::GridColumn> Common(std::vector<ui::GridColumn> more) {
-  std::vector<ui::GridColumn> c = {{"发票代码", "code"},
-                                   {"发票号", "number"},
-                                   {"开票时间", "date"},
-                                   {"发票类型", "kind"},
-                                   {"开票金额", "money", true}};
-  c.insert(c.end(), more.begin(), more.end());
-  return c;
-}
-
-const std::vector<ui::GridColumn> kLineColumns = {{"编号", "productNo"},
-                                                  {"品名及规格", "itemName"},
-                                                  {"数量", "quantity", true},
-                                                  {"单价", "price", true},
-                                                  {"金额", "money", true}};
-
 }  // namespace
 
 TFrm_RecordDTL::TFrm_RecordDTL(const FormServices& services, QWidget* parent)
@@ -166,74 +149,15 @@ TFrm_RecordDTL::TFrm_RecordDTL(const FormServices& services, QWidget* parent)
   m_pages->setObjectName("PageControl1");
   m_pages->setTabPosition(QTabWidget::South);
   m_tabs[0].tradeType = 0;
-  BuildTab(m_tabs[0], "TabSheet1", "通用发票",
-           Common({{"付款单位（个人）", "customer"},
-                   {"防伪码", "checkCode"},
-                   {"对应的正数发票号码", "oldNumber"},
-                   {"备注", "memo"}}),
-           "dxDBMainGrid1", "dxDBDTLGrid1");
+  BuildTab(m_tabs[0], "TabSheet1", "通用发票", "dxDBMainGrid1", "dxDBDTLGrid1");
   m_tabs[1].tradeType = 4;
-  BuildTab(m_tabs[1], "TabSheet4", "货物出口",
-           Common({{"进口商", "customer"},
-                   {"装船口岸", "fromAddr"},
-                   {"目的地", "toAddr"},
-                   {"运保费", "freight", true},
-                   {"币种", "currency"},
-                   {"合同号", "contractNo"},
-                   {"日期", "contractDay"},
-                   {"贸易方式", "tradeMode"},
-                   {"防伪码", "checkCode"},
-                   {"对应的正数发票号码", "oldNumber"},
-                   {"备注", "memo"}}),
-           "dxDBMainGrid4", nullptr);
+  BuildTab(m_tabs[1], "TabSheet4", "货物出口", "dxDBMainGrid4", nullptr);
   m_tabs[2].tradeType = 6;
-  BuildTab(m_tabs[2], "TabSheet6", "机动车",
-           Common({{"购货单位(人)", "customer"},
-                   {"身份证号/组织机构代码", "customerId"},
-                   {"防伪码", "checkCode"},
-                   {"对应的正数发票号码", "oldNumber"},
-                   {"车辆类型", "toAddr"},
-                   {"厂牌型号", "fromAddr"},
-                   {"产地", "contractNo"},
-                   {"合格证号", "tradeMode"},
-                   {"进口证明书号", "text10"},
-                   {"商检单号", "text9"},
-                   {"发动机号", "text13"},
-                   {"车辆识别号码", "text12"},
-                   {"增值税税额", "text4"},
-                   {"不含税价", "text2"},
-                   {"吨位", "text15"},
-                   {"限乘人数", "text14"}}),
-           "dxDBGridmain6", nullptr);
+  BuildTab(m_tabs[2], "TabSheet6", "机动车", "dxDBGridmain6", nullptr);
   m_tabs[3].tradeType = 7;
-  BuildTab(m_tabs[3], "TabSheet7", "二手车",
-           Common({{"防伪码", "checkCode"},
-                   {"原退票号码", "oldNumber"},
-                   {"买方单位/个人", "text1"},
-                   {"单位代码/身份证号", "customerId"},
-                   {"买方单位/个人住址", "text2"},
-                   {"电话", "text3"},
-                   {"卖方单位/个人", "toAddr"},
-                   {"单位代码/身份证号码", "tradeMode"},
-                   {"卖方单位/个人住址", "fromAddr"},
-                   {"电话", "text10"},
-                   {"车牌照号", "text14"},
-                   {"登记证号", "text13"},
-                   {"车辆类型", "text15"},
-                   {"车架号/车辆识别代码", "text12"},
-                   {"厂牌型号", "contractNo"},
-                   {"车管所名称", "text9"},
-                   {"备注", "memo"},
-                   {"开票人", "userName"}}),
-           "dxDBGridmain7", nullptr);
+  BuildTab(m_tabs[3], "TabSheet7", "二手车", "dxDBGridmain7", nullptr);
   m_tabs[4].tradeType = 5;
-  BuildTab(m_tabs[4], "TabSheet5", "收购业",
-           Common({{"收款方名称", "customer"},
-                   {"收款方识别号", "text10"},
-                   {"防伪码", "checkCode"},
-                   {"对应的正数发票号码", "oldNumber"},
-                   {"备注", "memo"}}),
-           "dxDBMainGrid5", "dxDBDTLGrid5");
+  BuildTab(m_tabs[4], "TabSheet5", "收购业", "dxDBMainGrid5", "dxDBDTLGrid5");
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
@@ -266,12 +190,13 @@ TFrm_RecordDTL::TFrm_RecordDTL(const FormServices& services, QWidget* parent)
 
 TFrm_RecordDTL::~TFrm_RecordDTL() = default;
 
-void TFrm_RecordDTL::BuildTab(Tab& tab, const char* objectName, const char* caption,
-                              std::vector<ui::GridColumn> columns, const char* gridName, const char* lineGridName) {
+void TFrm_RecordDTL::BuildTab(Tab& tab, const char* objectName, const char* caption, const char* gridName,
+                              const char* lineGridName) {
+  const RecordTabColumns& columns = RecordDtlFlow::TabColumns(tab.tradeType);
   tab.page = new QWidget(m_pages);
   tab.page->setObjectName(objectName);
   auto* box = new QVBoxLayout(tab.page);
-  tab.model = new ui::RecordGridModel(std::move(columns), tab.page);
+  tab.model = new ui::RecordGridModel(columns.invoices, tab.page);
   tab.grid = ui::MakeRecordGrid(tab.page, tab.model, gridName);
   auto* menu = new QMenu(tab.grid);
   menu->setObjectName("PopupMenu1");
@@ -293,7 +218,7 @@ void TFrm_RecordDTL::BuildTab(Tab& tab, const char* objectName, const char* capt
     auto* lines = new QWidget(split);
     auto* linesBox = new QVBoxLayout(lines);
     linesBox->setContentsMargins(0, 0, 0, 0);
-    tab.lineModel = new ui::RecordGridModel(kLineColumns, lines);
+    tab.lineModel = new ui::RecordGridModel(columns.lines, lines);
     tab.lineGrid = ui::MakeRecordGrid(lines, tab.lineModel, lineGridName);
     tab.lineSum = new QLabel(lines);
     tab.lineSum->setObjectName(QString(lineGridName) + "Sum");

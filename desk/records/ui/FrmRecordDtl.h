@@ -88,8 +88,8 @@ class TFrm_RecordDTL : public QDialog {
   Tab* ActiveTab() const;
   void ShowLinesOfCurrent();
   RecordRange RangeOfEdits() const;
-  void BuildTab(Tab& tab, const char* objectName, const char* caption, std::vector<ui::GridColumn> columns,
-                const char* gridName, const char* lineGridName);
+  // The tab's grids over its columns; `lineGridName` null: no line grid.
+  void BuildTab(Tab& tab, const char* objectName, const char* caption, const char* gridName, const char* lineGridName);
 
   TDm_Tax& m_dm;
   SessionState& m_state;

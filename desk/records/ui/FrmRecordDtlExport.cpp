@@ -30,12 +30,15 @@ void TFrm_RecordDTL::FlatButton2Click() {
   if (family.exportsGridAsShown) {
     // The grid as shown: its visible columns, every row.
     const QAbstractItemModel* model = tab->grid->model();
+    const std::vector<RecordGridColumn>& columns = RecordDtlFlow::TabColumns(tab->tradeType).invoices;
     std::vector<int> shown;
     std::vector<std::string> captions;
+    std::vector<double> widths;
     for (int c = 0; c < model->columnCount(); ++c) {
       if (tab->grid->isColumnHidden(c)) continue;
       shown.push_back(c);
       captions.push_back(ui::QStringToGbk(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()));
+      widths.push_back(static_cast<size_t>(c) < columns.size() ? columns[static_cast<size_t>(c)].sheetWidth : 12);
     }
     std::vector<std::vector<std::string>> rows;
     for (int r = 0; r < model->rowCount(); ++r) {
@@ -44,7 +47,7 @@ void TFrm_RecordDTL::FlatButton2Click() {
         texts.push_back(ui::QStringToGbk(model->data(model->index(r, c), Qt::DisplayRole).toString()));
       rows.push_back(std::move(texts));
     }
-    sheet = BuildGridSheet(captions, rows);
+    sheet = BuildGridSheet(captions, widths, rows);
   } else {
     std::vector<RecordInvoiceRow> list;
     if (m_flow.ListTab(tab->tradeType, list) < 0) return;

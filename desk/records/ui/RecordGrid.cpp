@@ -4,6 +4,7 @@
 #include <QTableView>
 
 #include "core/ui/QtGbk.h"
+#include "data/RecordGrids.h"
 
 namespace desk::ui {
 
@@ -12,6 +13,19 @@ RecordGridModel::RecordGridModel(std::vector<GridColumn> columns, QObject* paren
   for (const auto& c : m_columns) m_captions.push_back(QString::fromUtf8(c.captionUtf8));
   m_fieldIndex.assign(m_columns.size(), -1);
 }
+
+namespace {
+
+std::vector<GridColumn> Shown(const std::vector<RecordGridColumn>& columns) {
+  std::vector<GridColumn> shown;
+  for (const RecordGridColumn& c : columns) shown.push_back({c.captionUtf8, c.field, c.isNumeric});
+  return shown;
+}
+
+}  // namespace
+
+RecordGridModel::RecordGridModel(const std::vector<RecordGridColumn>& columns, QObject* parent)
+    : RecordGridModel(Shown(columns), parent) {}
 
 void RecordGridModel::SetTable(RecordTable table) {
   beginResetModel();

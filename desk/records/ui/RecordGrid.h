@@ -10,6 +10,10 @@
 class QTableView;
 class QWidget;
 
+namespace desk {
+struct RecordGridColumn;
+}
+
 // The read-only grids of the records forms: a table model over a
 // RecordTable showing the columns it is given, by field name, with their
 // captions.
@@ -26,6 +30,8 @@ class RecordGridModel : public QAbstractTableModel {
 
  public:
   RecordGridModel(std::vector<GridColumn> columns, QObject* parent);
+  // Over the columns as the records flows give them, numbers right-aligned.
+  RecordGridModel(const std::vector<RecordGridColumn>& columns, QObject* parent);
 
   void SetTable(RecordTable table);
   const RecordTable& Table() const { return m_table; }

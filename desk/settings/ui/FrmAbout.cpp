@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QVBoxLayout>
 
-#include "K7K8Link.h"
 #include "config/Settings.h"
 #include "platform/Version.h"
 #include "core/ui/QtGbk.h"
@@ -98,11 +97,8 @@ void TFrm_About::FormShow() {
   FlatEdit1->setText(QString::fromStdString(server.UrlCodeRar));
   FlatEdit2->setText(QString::fromStdString(server.UrlInstallRar));
   lbVersion->setText(U(kProgramVersion));
-  // A collector that does not answer keeps the box waiting only briefly.
-  SetTimeOut(5000);
   std::string version;
-  const int status = GetSoftVer(version);
-  SetTimeOut(130000);
+  const int status = m_collector.GetSoftVerQuickly(version);
   if (status != 0) return;
   m_state.taxpayer.CollectorVersion = version;
   if (const std::string mac = MacVerText(version); !mac.empty()) lbMacVer->setText(QString::fromStdString(mac));

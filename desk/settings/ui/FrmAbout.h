@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "core/SessionState.h"
+#include "settings/SettingsCollector.h"
 #include "settings/ui/LinkDialogs.h"
 
 namespace desk {
@@ -40,6 +41,7 @@ class TFrm_About : public QDialog {
  private:
   TDm_Tax& m_dm;
   SessionState& m_state;
+  SettingsCollector m_collector;  // the link library's
   bool m_isShown = false;
 };
 

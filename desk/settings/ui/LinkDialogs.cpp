@@ -7,7 +7,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "K7K8Link.h"
 #include "core/Common.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
@@ -285,7 +284,7 @@ int TFrm_SetNet::ItemIndex() const { return m_items->checkedId(); }
 
 void TFrm_SetNet::FormShow() {
   uint8_t connType = 0;
-  const int status = GetConnType(connType);
+  const int status = m_collector.GetConnType(connType);
   if (status == 0) m_state.taxpayer.NetConnType = connType;
   const ConnTypeView view = ConnTypeChoice(status, connType);
   m_items->setExclusive(false);

@@ -135,6 +135,7 @@ class TFrm_SetNet : public QDialog {
 
  private:
   SessionState& m_state;
+  SettingsCollector m_collector;  // the link library's
   QButtonGroup* m_items;
   bool m_isShown = false;
 };
