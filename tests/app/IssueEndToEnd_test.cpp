@@ -18,6 +18,7 @@
 #include <fstream>
 #include <thread>
 
+#include "InvoiceBuilder.h"
 #include "CardSigner.h"
 #include "CollectorSim.h"
 #include "PdfText.h"
@@ -287,21 +288,13 @@ class LoginUploadTest : public IssueEndToEndTest {
     ASSERT_EQ(GetUserMacTime(card), 0);
     ASSERT_EQ(SetDateTime(card.MacTime - daysAgo), 0);
     for (int i = 0; i < count; ++i) {
-      TrecordIn in;
-      in.UserDTLNO = "1";
-      in.Customer = "Payer";
-      in.UserName = "Clerk";
-      TInvoiceDTL line;
-      line.ItemName = "Paper";
-      line.NumDec = "0";
-      line.ItemNum = "1";
-      line.TaxItemIndex = "1";
-      line.ItemMoney = "100";
-      line.ItemPrice = "100";
-      line.ItemCode = "0";
-      in.Lines = {line};
-      in.LineCount = "1";
-      in.IssueFlag = "0";
+      const TrecordIn in = k7test::RecordInBuilder()
+                               .Line(k7test::LineBuilder("Paper", "100"))
+                               .Set(&TrecordIn::UserDTLNO, "1")
+                               .Set(&TrecordIn::Customer, "Payer")
+                               .Set(&TrecordIn::UserName, "Clerk")
+                               .Set(&TrecordIn::IssueFlag, "0")
+                               .Build();
       TrecordOut out;
       ASSERT_EQ(WriteRecord(in, out), 0);
     }
