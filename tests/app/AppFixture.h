@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "CollectorSim.h"
+#include "DeskLogin.h"
 #include "FakeHid.h"
 #include "PtyCollector.h"
 #include "TempDir.h"
@@ -28,40 +29,6 @@
 #include "operations/LoginState.h"
 
 namespace k7test {
-
-// A driver for the notice after a formal login: shown, so that its checks
-// run, then closed with its button.
-inline std::function<int(QDialog&)> NoticeClosed() {
-  return [](QDialog& form) {
-    auto& notice = static_cast<desk::TFrm_PrtTest&>(form);
-    notice.show();
-    notice.btnOk->click();
-    return notice.result();
-  };
-}
-
-// A driver for the login form: types the operator and password, presses OK
-// and answers how the dialog ended.
-inline std::function<int(QDialog&)> LoginAs(QString name, QString password) {
-  return [name, password](QDialog& form) {
-    auto& login = static_cast<desk::TFrm_UserLogin&>(form);
-    login.show();
-    login.edOperator_ID->setEditText(name);
-    login.edPassword->setText(password);
-    login.BtnOK->click();
-    return login.result();
-  };
-}
-
-// Shows the main window, which runs the login, for a test that goes on to
-// drive the menu itself. The window opens the invoice entry form a second
-// after the login; on a slow run that timer would fire in the first event
-// processing of whatever form the test drives next, and the entry form would
-// open inside it and take its place in the script. Such a test stops it.
-inline void ShowForMenus(desk::TFrm_Main& frm) {
-  frm.show();
-  frm.Timer2->stop();
-}
 
 class OfflineServices : public desk::LoginServices {
  public:

@@ -110,18 +110,14 @@ class DeclareEndToEndTest : public k7test::OnlineDesk<::testing::TestWithParam<L
 
   void LogIn() {
     const auto before = system_clock::now();
-    m_script.QueueForm(k7test::AdminLogin());
-    m_script.QueueForm(k7test::NoticeClosed());
     m_deskServices = std::make_unique<desk::DeskServices>(m_dm, m_state, desk::ProgramDir());
     m_frm = std::make_unique<desk::TFrm_Main>(*m_deskServices);
-    m_frm->SetTerminate([] {});
-    k7test::ShowForMenus(*m_frm);
+    ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(m_script, *m_frm, k7test::LoginNotice::Closed));
     // The collector agreed with the computer's day: the login set no clock,
     // and the computer's clock moved on only by the time the login took
     // (which a starved, instrumented run can stretch to more than a minute).
     ASSERT_LT(system_clock::now() - before, hours{1});
     ASSERT_GE(system_clock::now(), before);
-    ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
     for (const auto& m : m_script.Messages()) ADD_FAILURE() << "login: " << GbkToUtf8(m.text);
     m_loginMessages = m_script.Messages().size();
   }
@@ -533,9 +529,6 @@ TEST_P(DeclareEndToEndTest, AuditCardFromItsMenuCommandGoesOverThreeCardsWithThe
   EXPECT_TRUE(m_collector.Device().taxControl.checkWriteAnswers.empty()) << "three writes";
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLinks, DeclareEndToEndTest, ::testing::Values(Link::Serial, Link::Hid),
-                         [](const ::testing::TestParamInfo<Link>& info) {
-                           return info.param == Link::Serial ? std::string("Serial") : std::string("Hid");
-                         });
+INSTANTIATE_TEST_SUITE_P(BothLinks, DeclareEndToEndTest, ::testing::Values(Link::Serial, Link::Hid), k7test::LinkName);
 
 }  // namespace

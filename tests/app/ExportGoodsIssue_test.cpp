@@ -60,14 +60,11 @@ class ExportGoodsIssueTest : public k7test::OnlineDesk<::testing::TestWithParam<
       ASSERT_GE(m_dm.ExeSQL("INSERT INTO BZInfo (BZNo, BZName) VALUES (?, ?)", {code, Gbk(name)}), 0);
   }
 
-  static void QueueLogin(ScriptedUi& script) { script.QueueForm(k7test::AdminLogin()); }
   QDate Today() { return QDate(1899, 12, 30).addDays(static_cast<qint64>(m_clock.Now())); }
   // The main window shown and logged in; the rolls of a fresh workstation
   // are the next form the entry command opens.
   void ShowLoggedInWithTheRollsNext(desk::TFrm_Main& frm, ScriptedUi& script) {
-    frm.SetTerminate([] {});
-    k7test::ShowForMenus(frm);
-    ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
+    ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(script, frm));
     script.QueueForm([](QDialog& form) {
       form.show();
       return int(QDialog::Accepted);
@@ -96,7 +93,6 @@ class ExportGoodsIssueTest : public k7test::OnlineDesk<::testing::TestWithParam<
 
 TEST_P(ExportGoodsIssueTest, ExportInvoiceIsIssuedStoredReadBackDeclaredAndReversedOnce) {
   ScriptedUi script;
-  QueueLogin(script);
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
   services.SetClock(m_clock);
   desk::TFrm_Main frm(services);
@@ -232,7 +228,6 @@ TEST_P(ExportGoodsIssueTest, ExportInvoiceIsIssuedStoredReadBackDeclaredAndRever
 TEST_P(ExportGoodsIssueTest, FreshWorkstationAddsItsFirstCurrencyFromTheFormAndIssues) {
   ASSERT_GE(m_dm.ExeSQL("DELETE FROM BZInfo"), 0);
   ScriptedUi script;
-  QueueLogin(script);
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
   services.SetClock(m_clock);
   desk::TFrm_Main frm(services);
@@ -276,7 +271,6 @@ TEST_P(ExportGoodsIssueTest, FreshWorkstationAddsItsFirstCurrencyFromTheFormAndI
 TEST_P(ExportGoodsIssueTest, CurrencyAddedInTheListAndLeftByItsReturnButtonFillsTheForm) {
   ASSERT_GE(m_dm.ExeSQL("DELETE FROM BZInfo"), 0);
   ScriptedUi script;
-  QueueLogin(script);
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
   services.SetClock(m_clock);
   desk::TFrm_Main frm(services);
@@ -313,9 +307,6 @@ TEST_P(ExportGoodsIssueTest, CurrencyAddedInTheListAndLeftByItsReturnButtonFills
   EXPECT_EQ(TrimBlanks(desk::db::AsText(m_dm.Run_Query.At(0, 0))), "EUR");
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLinks, ExportGoodsIssueTest, ::testing::Values(Link::Serial, Link::Hid),
-                         [](const ::testing::TestParamInfo<Link>& info) {
-                           return info.param == Link::Serial ? std::string("Serial") : std::string("Hid");
-                         });
+INSTANTIATE_TEST_SUITE_P(BothLinks, ExportGoodsIssueTest, ::testing::Values(Link::Serial, Link::Hid), k7test::LinkName);
 
 }  // namespace

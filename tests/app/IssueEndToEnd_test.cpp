@@ -18,6 +18,7 @@
 #include <fstream>
 #include <thread>
 
+#include "InvoiceBuilder.h"
 #include "CardSigner.h"
 #include "CollectorSim.h"
 #include "PdfText.h"
@@ -188,17 +189,12 @@ TEST_F(IssueEndToEndTest, NewcomerLogsInIssuesAGeneralInvoiceAndGetsItPrinted) {
   EXPECT_EQ(script.Messages().back().text, Gbk("发票作废成功！"));
 }
 
-void QueueLogin(ScriptedUi& script) { script.QueueForm(k7test::AdminLogin()); }
-
 TEST_F(IssueEndToEndTest, PurchaseInvoiceIsIssuedFromTheCommandOfItsTradeType) {
   m_collector.Device().tradeTypeByte = 5;
   ScriptedUi script;
-  QueueLogin(script);
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
   desk::TFrm_Main frm(services);
-  frm.SetTerminate([] {});
-  k7test::ShowForMenus(frm);
-  ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
+  ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(script, frm));
   script.QueueForm([](QDialog& form) {
     form.show();
     return int(QDialog::Accepted);
@@ -246,12 +242,9 @@ TEST_F(IssueEndToEndTest, AuthenticityCheckFromTheMainWindowAsksTheTaxServer) {
   const auto business = k7sim::RegisterTaxHandlers(m_taxServer);
   business->SetAuthAnswer(Gbk("该发票为真票"));
   ScriptedUi script;
-  QueueLogin(script);
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
   desk::TFrm_Main frm(services);
-  frm.SetTerminate([] {});
-  k7test::ShowForMenus(frm);
-  ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
+  ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(script, frm));
   EXPECT_FALSE(frm.MenuItem("N_CheckInv")->isVisible()) << "no visible command after the login";
   script.QueueForm([&](QDialog& dialog) {
     auto& form = static_cast<desk::Tfrm_CheckInv&>(dialog);
@@ -287,21 +280,13 @@ class LoginUploadTest : public IssueEndToEndTest {
     ASSERT_EQ(GetUserMacTime(card), 0);
     ASSERT_EQ(SetDateTime(card.MacTime - daysAgo), 0);
     for (int i = 0; i < count; ++i) {
-      TrecordIn in;
-      in.UserDTLNO = "1";
-      in.Customer = "Payer";
-      in.UserName = "Clerk";
-      TInvoiceDTL line;
-      line.ItemName = "Paper";
-      line.NumDec = "0";
-      line.ItemNum = "1";
-      line.TaxItemIndex = "1";
-      line.ItemMoney = "100";
-      line.ItemPrice = "100";
-      line.ItemCode = "0";
-      in.Lines = {line};
-      in.LineCount = "1";
-      in.IssueFlag = "0";
+      const TrecordIn in = k7test::RecordInBuilder()
+                               .Line(k7test::LineBuilder("Paper", "100"))
+                               .Set(&TrecordIn::UserDTLNO, "1")
+                               .Set(&TrecordIn::Customer, "Payer")
+                               .Set(&TrecordIn::UserName, "Clerk")
+                               .Set(&TrecordIn::IssueFlag, "0")
+                               .Build();
       TrecordOut out;
       ASSERT_EQ(WriteRecord(in, out), 0);
     }
@@ -446,13 +431,9 @@ TEST_F(IssueEndToEndTest, LoginSettlesTheInvoiceAPressLeftPending) {
   pending.Record.LineCount = "1";
   ASSERT_EQ(desk::SavePendingIssue(m_dm.ADOConnect(), pending), 0);
   ScriptedUi script;
-  script.QueueForm(k7test::AdminLogin());
-  script.QueueForm(k7test::NoticeClosed());
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
   desk::TFrm_Main frm(services);
-  frm.SetTerminate([] {});
-  k7test::ShowForMenus(frm);
-  ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
+  ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(script, frm, k7test::LoginNotice::Closed));
   desk::PendingIssue left;
   EXPECT_FALSE(desk::LoadPendingIssue(m_dm.ADOConnect(), left));
   bool isTold = false;
@@ -487,13 +468,9 @@ class RollEndToEndTest : public IssueEndToEndTest, public ::testing::WithParamIn
 TEST_P(RollEndToEndTest, InvoiceIsIssuedStoredAndPrintedOnTheRoll) {
   const bool isSwappedMoneyFirst = GetParam();
   ScriptedUi script;
-  script.QueueForm(k7test::AdminLogin());
-  script.QueueForm(k7test::NoticeClosed());
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
   desk::TFrm_Main frm(services);
-  frm.SetTerminate([] {});
-  k7test::ShowForMenus(frm);
-  ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
+  ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(script, frm, k7test::LoginNotice::Closed));
   EXPECT_EQ(m_state.printer.UseRollPrinter, 1);
   EXPECT_EQ(m_state.printer.PrintPortSetting, "COM3");
   EXPECT_EQ(m_state.printer.MoneyFirstEntry, isSwappedMoneyFirst);

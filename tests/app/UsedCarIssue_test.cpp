@@ -75,7 +75,6 @@ class UsedCarIssueTest : public k7test::OnlineDesk<::testing::TestWithParam<Link
                            std::string("010-1234")}),
               0);
   }
-  static void QueueLogin(ScriptedUi& script) { script.QueueForm(k7test::AdminLogin()); }
   // The market's address, which the common lists keep; the login has
   // written the card's data into the taxpayer's row by now.
   void KeepMarket() {
@@ -127,12 +126,9 @@ class UsedCarIssueTest : public k7test::OnlineDesk<::testing::TestWithParam<Link
 
 TEST_P(UsedCarIssueTest, IssuedFromTheCommandOfItsTradeTypeStoredPrintedUploadedAndReversedOnce) {
   ScriptedUi script;
-  QueueLogin(script);
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
   desk::TFrm_Main frm(services);
-  frm.SetTerminate([] {});
-  k7test::ShowForMenus(frm);
-  ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
+  ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(script, frm));
   // No market's address kept yet.
   ASSERT_EQ(desk::SystemValues(m_dm).WriteUserInfo({{"Addr", desk::db::Value(std::string())}}), desk::db::kDbOk);
 
@@ -349,9 +345,6 @@ TEST_P(UsedCarIssueTest, IssuedFromTheCommandOfItsTradeTypeStoredPrintedUploaded
   EXPECT_EQ(m_dm.OpenSQL(red), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLinks, UsedCarIssueTest, ::testing::Values(Link::Serial, Link::Hid),
-                         [](const ::testing::TestParamInfo<Link>& info) {
-                           return info.param == Link::Serial ? std::string("Serial") : std::string("Hid");
-                         });
+INSTANTIATE_TEST_SUITE_P(BothLinks, UsedCarIssueTest, ::testing::Values(Link::Serial, Link::Hid), k7test::LinkName);
 
 }  // namespace

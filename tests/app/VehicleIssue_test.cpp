@@ -53,12 +53,9 @@ class VehicleIssueTest : public k7test::OnlineDesk<::testing::TestWithParam<Link
 
 TEST_P(VehicleIssueTest, VehicleInvoiceIsIssuedFromTheCommandOfItsTradeType) {
   ScriptedUi script;
-  script.QueueForm(k7test::AdminLogin());
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
   desk::TFrm_Main frm(services);
-  frm.SetTerminate([] {});
-  k7test::ShowForMenus(frm);
-  ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
+  ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(script, frm));
   EXPECT_EQ(m_state.taxpayer.CollectorCommType, GetParam() == Link::Hid ? 1 : 0);
   // The seller's levy rate and tax office, as the common lists keep them.
   ASSERT_EQ(desk::SystemValues(m_dm).WriteUserInfo(
@@ -182,9 +179,6 @@ TEST_P(VehicleIssueTest, VehicleInvoiceIsIssuedFromTheCommandOfItsTradeType) {
   EXPECT_EQ(after[1].invoices[0].extType, k7sim::SimExtType::TradeType6);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLinks, VehicleIssueTest, ::testing::Values(Link::Serial, Link::Hid),
-                         [](const ::testing::TestParamInfo<Link>& info) {
-                           return std::string(info.param == Link::Serial ? "Serial" : "Hid");
-                         });
+INSTANTIATE_TEST_SUITE_P(BothLinks, VehicleIssueTest, ::testing::Values(Link::Serial, Link::Hid), k7test::LinkName);
 
 }  // namespace

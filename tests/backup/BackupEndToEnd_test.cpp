@@ -271,7 +271,6 @@ TEST(BackupFolderTest, TypedFolderIsTakenAsAPickedOneAndAMissingOneIsSaidSo) {
   EXPECT_EQ(desk::Settings().Read(desk::settings::kRestoreDir), typed);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLinks, BackupEndToEndTest, ::testing::Values(Link::Serial, Link::Hid),
-                         [](const auto& info) { return info.param == Link::Hid ? "Hid" : "Serial"; });
+INSTANTIATE_TEST_SUITE_P(BothLinks, BackupEndToEndTest, ::testing::Values(Link::Serial, Link::Hid), k7test::LinkName);
 
 }  // namespace

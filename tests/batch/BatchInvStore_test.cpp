@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "IssuingDataTest.h"
+#include "DataRootTest.h"
 #include "batch/BatchImport.h"
 #include "BatchFixtures.h"
 #include "text/Gbk.h"
 
 namespace {
 
-class BatchInvStoreTest : public k7test::IssuingDataTest {};
+class BatchInvStoreTest : public k7test::DataRootTest {};
 
 TEST_F(BatchInvStoreTest, ReplacedRowsReadBackWithEmptyNumbersStillEmpty) {
   std::vector<desk::BatchRow> rows;

@@ -15,7 +15,7 @@
 #include <set>
 
 #include "PdfText.h"
-#include "SimCollectorFixture.h"
+#include "SimSessionFixture.h"
 #include "StagedInvoice.h"
 #include "core/Money.h"
 #include "core/SessionState.h"
@@ -54,20 +54,12 @@ class NoUpload : public desk::InvoiceUploader {
   int uploads = 0;
 };
 
-class BatchOnFormTest : public k7test::SimCollectorTest {
+class BatchOnFormTest : public k7test::SimSessionTest<desk::ui::SeamSessionUi> {
  protected:
   void SetUp() override {
     SimCollectorTest::SetUp();
     using namespace desk;
-    m_dataRoot = m_dir.Path().string() + "/";
-    m_dm = std::make_unique<TDm_Tax>(m_dataRoot, m_prompts);
-    ASSERT_EQ(m_dm->DataModuleCreate(), db::kDbOk) << m_dm->ErrorText();
-    ASSERT_EQ(m_dm->ConnectBackupDb(m_dataRoot + "bk/TAXBk.db"), 0);
-    m_store = std::make_unique<InvoiceStore>(*m_dm, m_boxes);
-    m_readBack = std::make_unique<SessionReadBack>(*m_store, m_state);
-    m_session = std::make_unique<CollectorSession>(*m_dm, m_state, m_boxes, m_readBack.get());
-    Connect(m_timeOutMs);
-    m_state.taxpayer.ReaderOpened = m_state.taxpayer.ReaderLinked = true;
+    ASSERT_NO_FATAL_FAILURE(OpenSession(m_timeOutMs));
     m_state.taxpayer.ProductNoWidth = 6;
     m_state.taxpayer.InvLineCount = 6;
     ui::SetCurrentPagePrinter(ui::kPdfPrinterName);
@@ -167,14 +159,6 @@ class BatchOnFormTest : public k7test::SimCollectorTest {
 
   int m_timeOutMs = 5000;
   int m_writeTimeOutMs = 0;
-  std::string m_dataRoot;
-  k7test::NoPrompts m_prompts;
-  std::unique_ptr<desk::TDm_Tax> m_dm;
-  desk::ui::SeamSessionUi m_boxes;
-  desk::SessionState m_state;
-  std::unique_ptr<desk::InvoiceStore> m_store;
-  std::unique_ptr<desk::SessionReadBack> m_readBack;
-  std::unique_ptr<desk::CollectorSession> m_session;
   desk::CollectorIssuer m_issuer;
   NoUpload m_uploader;
   std::string m_taxItem, m_otherTaxItem, m_otherTaxName;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
+#include "DataRootTest.h"
 #include "data/BuyerStore.h"
 #include "data/DealerStore.h"
 #include "data/dmMain.h"
@@ -13,25 +13,11 @@ namespace {
 
 using namespace desk;
 
-class SilentPrompts : public DataPrompts {
- public:
-  bool AskOkCancel(const std::string&, const std::string&) override { return false; }
-  void Warn(const std::string&, const std::string&) override {}
-};
-
-class DealerStoreTest : public ::testing::Test {
+class DealerStoreTest : public k7test::DataRootTest {
  protected:
-  void SetUp() override {
-    m_dm = std::make_unique<TDm_Tax>(m_dir.Path().string() + "/", m_prompts);
-    ASSERT_EQ(m_dm->DataModuleCreate(), db::kDbOk) << m_dm->ErrorText();
-  }
   void Exec(const std::string& sql, const db::Params& params) {
     ASSERT_GE(m_dm->ADOConnect().Exec(sql, params), 0) << sql;
   }
-
-  k7test::TempDir m_dir;
-  SilentPrompts m_prompts;
-  std::unique_ptr<TDm_Tax> m_dm;
 };
 
 TEST_F(DealerStoreTest, DealerNamesAreTrimmedInTheOrderTheyWereAdded) {

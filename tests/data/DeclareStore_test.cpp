@@ -6,25 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
+#include "DataRootTest.h"
 #include "data/dmMain.h"
 
 namespace {
 
 using namespace desk;
 
-class SilentPrompts : public DataPrompts {
- public:
-  bool AskOkCancel(const std::string&, const std::string&) override { return false; }
-  void Warn(const std::string&, const std::string&) override {}
-};
-
-class DeclareStoreTest : public ::testing::Test {
+class DeclareStoreTest : public k7test::DataRootTest {
  protected:
-  void SetUp() override {
-    m_dm = std::make_unique<TDm_Tax>(m_dir.Path().string() + "/", m_prompts);
-    ASSERT_EQ(m_dm->DataModuleCreate(), db::kDbOk) << m_dm->ErrorText();
-  }
   void AddInvoice(const char* code, const char* no, int type, const char* date, const char* sub,
                   std::vector<std::pair<const char*, int64_t>> lines) {
     db::Database& c = m_dm->ADOConnect();
@@ -40,10 +30,6 @@ class DeclareStoreTest : public ::testing::Test {
                 0);
     }
   }
-
-  k7test::TempDir m_dir;
-  SilentPrompts m_prompts;
-  std::unique_ptr<TDm_Tax> m_dm;
 };
 
 TEST_F(DeclareStoreTest, APeriodStoredTwiceLeavesOneRowAndOneSetOfLines) {

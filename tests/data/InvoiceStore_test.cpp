@@ -5,6 +5,7 @@
 #include <cmath>
 #include <variant>
 
+#include "InvoiceBuilder.h"
 #include "SessionFixture.h"
 #include "core/Common.h"
 #include "data/Schema.h"
@@ -47,19 +48,13 @@ void ExpectRow(db::Dataset& ds, const Expected& cells) {
 }
 
 TInvoiceDTL Line(const char* name, const char* fen, const char* discount = "0") {
-  TInvoiceDTL l;
-  l.ItemName = name;
-  l.NumDec = "2";
-  l.ItemNum = "150";
-  l.TaxItemIndex = "1";
-  l.ItemMoney = fen;
-  l.ItemPrice = fen;
-  l.ItemCode = "C1";
-  l.ProductNo = "P-7";
-  l.DtlString2 = "slot";
-  l.ItemUnit = " pc ";
-  l.Discount = discount;
-  return l;
+  return k7test::LineBuilder(name, fen)
+      .Quantity("150", "2")
+      .ItemCode("C1")
+      .ProductNo("P-7")
+      .Spec("slot")
+      .Unit(" pc ")
+      .DiscountFen(discount);
 }
 
 class StoreTest : public k7test::SessionTest {
@@ -895,22 +890,13 @@ TEST_F(StoreProgressTest, NormalOriginalFoundOnTheCollectorIsStoredInBothDatabas
   ASSERT_EQ(GetUserMacTime(m_state.taxpayer.CurrUserMacTime), 0);
   std::string code, number;
   EnsureRollInUse(code, number);
-  TrecordIn in;
-  in.Customer = "Buyer";
-  in.UserName = "Drawer";
-  in.UserDTLNO = "1";
-  TInvoiceDTL line;
-  line.ItemName = "Goods";
-  line.NumDec = "2";
-  line.ItemNum = "100";
-  line.TaxItemIndex = "1";
-  line.ItemMoney = line.ItemPrice = "1000";
-  line.ItemCode = "0";
-  line.ProductNo = "P";
-  line.ItemUnit = "pc";
-  in.Lines = {line};
-  in.LineCount = "1";
-  in.IssueFlag = "0";
+  const TrecordIn in = k7test::RecordInBuilder()
+                           .Line(k7test::LineBuilder("Goods", "1000").Quantity("100", "2").ProductNo("P").Unit("pc"))
+                           .Set(&TrecordIn::Customer, "Buyer")
+                           .Set(&TrecordIn::UserName, "Drawer")
+                           .Set(&TrecordIn::UserDTLNO, "1")
+                           .Set(&TrecordIn::IssueFlag, "0")
+                           .Build();
   TrecordOut out;
   ASSERT_EQ(WriteRecord(in, out), 0);
   ASSERT_TRUE(session.CheckOrigInvoice(out.InvNo, out.InvCode, k7text::Gbk("开红字发票")));

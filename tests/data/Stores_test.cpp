@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
+#include "DataRootTest.h"
 #include "data/PayerStore.h"
 #include "data/PrintLayoutStore.h"
 #include "data/ProductStore.h"
@@ -15,23 +15,7 @@ namespace {
 
 using namespace desk;
 
-class SilentPrompts : public DataPrompts {
- public:
-  bool AskOkCancel(const std::string&, const std::string&) override { return false; }
-  void Warn(const std::string&, const std::string&) override {}
-};
-
-class StoresTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    m_dm = std::make_unique<TDm_Tax>(m_dir.Path().string() + "/", m_prompts);
-    ASSERT_EQ(m_dm->DataModuleCreate(), db::kDbOk) << m_dm->ErrorText();
-  }
-
-  k7test::TempDir m_dir;
-  SilentPrompts m_prompts;
-  std::unique_ptr<TDm_Tax> m_dm;
-};
+class StoresTest : public k7test::DataRootTest {};
 
 std::vector<std::string> Names(const std::vector<PayerRow>& rows) {
   std::vector<std::string> names;

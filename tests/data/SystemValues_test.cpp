@@ -5,34 +5,19 @@
 #include <memory>
 #include <string>
 
-#include "TempDir.h"
+#include "DataRootTest.h"
 #include "data/dmMain.h"
 
 namespace {
 
 using namespace desk;
 
-class SilentPrompts : public DataPrompts {
- public:
-  bool AskOkCancel(const std::string&, const std::string&) override { return false; }
-  void Warn(const std::string&, const std::string&) override {}
-};
-
-class SystemValuesTest : public ::testing::Test {
+class SystemValuesTest : public k7test::DataRootTest {
  protected:
-  void SetUp() override {
-    m_dm = std::make_unique<TDm_Tax>(m_dir.Path().string() + "/", m_prompts);
-    ASSERT_EQ(m_dm->DataModuleCreate(), db::kDbOk) << m_dm->ErrorText();
-  }
-
   db::Value Stored(const char* column) {
     EXPECT_EQ(m_dm->OpenSQL(std::string("Select ") + column + " From sys_UserInfo"), 1);
     return m_dm->Run_Query.At(0, size_t{0});
   }
-
-  k7test::TempDir m_dir;
-  SilentPrompts m_prompts;
-  std::unique_ptr<TDm_Tax> m_dm;
 };
 
 TaxpayerCardValues Card(CardAmount limit) {

@@ -262,7 +262,6 @@ TEST_P(DeclareSimTest, HubSendsToVerificationWhileUnverifiedInvoicesRemain) {
   EXPECT_EQ(ui.forms.back(), kFormReportAll);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLinks, DeclareSimTest, ::testing::Values(Link::Serial, Link::Hid),
-                         [](const auto& info) { return info.param == Link::Serial ? "Serial" : "Hid"; });
+INSTANTIATE_TEST_SUITE_P(BothLinks, DeclareSimTest, ::testing::Values(Link::Serial, Link::Hid), k7test::LinkName);
 
 }  // namespace

@@ -37,22 +37,13 @@ class DeviceFormsTest : public k7test::OnlineDesk<::testing::Test> {
     QDir().mkpath(SCREENSHOT_DIR);
     EXPECT_TRUE(form.grab().save(QString(SCREENSHOT_DIR) + "/" + name + ".png")) << name;
   }
-
-  // Logs in and leaves the main window open.
-  void Login(ScriptedUi& script, desk::TFrm_Main& frm) {
-    script.QueueForm(k7test::AdminLogin());
-    script.QueueForm(k7test::NoticeClosed());
-    frm.SetTerminate([] {});
-    k7test::ShowForMenus(frm);
-    ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
-  }
 };
 
 TEST_F(DeviceFormsTest, EveryItemAndHandlerOpensItsForm) {
   ScriptedUi script;
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
   desk::TFrm_Main frm(services);
-  ASSERT_NO_FATAL_FAILURE(Login(script, frm));
+  ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(script, frm, k7test::LoginNotice::Closed));
   for (const char* name :
        {"TFrm_userInfo", "TFrm_InitMac", "TFrm_Test", "TFrm_TempTest", "TfrmDepartment", "Tfrm_TaxDate"})
     EXPECT_TRUE(frm.HasForm(name)) << name;
@@ -194,7 +185,7 @@ TEST_F(DeviceFormsTest, LimitAndNameChangesTakeWhatTheTaxServerAuthorises) {
   ScriptedUi script;
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
   desk::TFrm_Main frm(services);
-  ASSERT_NO_FATAL_FAILURE(Login(script, frm));
+  ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(script, frm, k7test::LoginNotice::Closed));
   auto limitWrites = [&] {
     size_t n = 0;
     for (const k7sim::Request& r : m_collector.Received()) n += r.cmd == 0xBD;
@@ -395,7 +386,7 @@ TEST_F(DeviceFormsTest, FirstInitialisationStepOpensTheChoiceAndTheTaxpayerFormB
   ScriptedUi script;
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
   desk::TFrm_Main frm(services);
-  ASSERT_NO_FATAL_FAILURE(Login(script, frm));
+  ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(script, frm, k7test::LoginNotice::Closed));
   m_collector.Device().taxControl.registered = false;
   std::vector<std::string> opened;
   script.QueueForm([&](QDialog& dialog) {

@@ -7,14 +7,14 @@
 #include <memory>
 #include <string>
 
-#include "IssuingDataTest.h"
+#include "DataRootTest.h"
 #include "core/SessionState.h"
 #include "entry/ui/EntryFormView.h"
 #include "entry/ui/EntryForms.h"
 
 namespace {
 
-class EntryFormsTest : public k7test::IssuingDataTest {
+class EntryFormsTest : public k7test::DataRootTest {
  protected:
   desk::FormServices Services() {
     desk::FormServices services;

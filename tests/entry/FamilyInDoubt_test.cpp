@@ -21,7 +21,7 @@
 
 #include "FormChild.h"
 #include "PdfText.h"
-#include "SimCollectorFixture.h"
+#include "SimSessionFixture.h"
 #include "StagedInvoice.h"
 #include "core/SessionState.h"
 #include "config/Settings.h"
@@ -90,20 +90,12 @@ struct FamilyCase {
   std::string otherSale;             // printed only for the other sale
 };
 
-class FamilyInDoubtTest : public k7test::SimCollectorTest {
+class FamilyInDoubtTest : public k7test::SimSessionTest<desk::ui::SeamSessionUi> {
  protected:
   void SetUp() override {
     SimCollectorTest::SetUp();
     using namespace desk;
-    m_dataRoot = m_dir.Path().string() + "/";
-    m_dm = std::make_unique<TDm_Tax>(m_dataRoot, m_prompts);
-    ASSERT_EQ(m_dm->DataModuleCreate(), db::kDbOk) << m_dm->ErrorText();
-    ASSERT_EQ(m_dm->ConnectBackupDb(m_dataRoot + "bk/TAXBk.db"), 0);
-    m_store = std::make_unique<InvoiceStore>(*m_dm, m_boxes);
-    m_readBack = std::make_unique<SessionReadBack>(*m_store, m_state);
-    m_session = std::make_unique<CollectorSession>(*m_dm, m_state, m_boxes, m_readBack.get());
-    Connect(5000);
-    m_state.taxpayer.ReaderOpened = m_state.taxpayer.ReaderLinked = true;
+    ASSERT_NO_FATAL_FAILURE(OpenSession(5000));
     ui::SetCurrentPagePrinter(ui::kPdfPrinterName);
     Settings(m_dataRoot).Write(settings::kPdfPrinter, 1);
     ASSERT_TRUE(LoadUserInfoAndTaxItems(*m_dm, true, [](const std::string&) {}));
@@ -314,14 +306,6 @@ class FamilyInDoubtTest : public k7test::SimCollectorTest {
   }
   int Rows(const std::string& sql, const desk::db::Params& params = {}) { return m_dm->OpenSQL(sql, params); }
 
-  std::string m_dataRoot;
-  k7test::NoPrompts m_prompts;
-  std::unique_ptr<desk::TDm_Tax> m_dm;
-  desk::ui::SeamSessionUi m_boxes;
-  desk::SessionState m_state;
-  std::unique_ptr<desk::InvoiceStore> m_store;
-  std::unique_ptr<desk::SessionReadBack> m_readBack;
-  std::unique_ptr<desk::CollectorSession> m_session;
   desk::CollectorIssuer m_issuer;
 };
 

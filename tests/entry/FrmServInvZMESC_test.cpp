@@ -16,7 +16,7 @@
 #include <string>
 
 #include "FormChild.h"
-#include "IssuingDataTest.h"
+#include "DataRootTest.h"
 #include "core/SessionState.h"
 #include "config/Settings.h"
 #include "core/ui/UiSeam.h"
@@ -33,10 +33,10 @@ using k7text::GbkToUtf8;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-class FrmServInvZMESCTest : public k7test::IssuingDataTest {
+class FrmServInvZMESCTest : public k7test::DataRootTest {
  protected:
   void SetUp() override {
-    IssuingDataTest::SetUp();
+    DataRootTest::SetUp();
     Exec("INSERT INTO Tax_Item (TaxItemIndex, TaxItemNO, ItemCName) VALUES ('03', '0301', ?)", {Gbk("二手车")});
     Exec("INSERT INTO UserNameList (UserName, UserID, String1, String2) VALUES (?, '110101199001011234', ?, ?)",
          {Gbk("张三"), Gbk("北京市东城区一号"), std::string("010-12345678")});

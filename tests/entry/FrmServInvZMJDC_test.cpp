@@ -15,7 +15,7 @@
 
 #include "FormChild.h"
 #include "PdfText.h"
-#include "SimCollectorFixture.h"
+#include "SimSessionFixture.h"
 #include "StagedInvoice.h"
 #include "core/SessionState.h"
 #include "config/Settings.h"
@@ -59,23 +59,15 @@ void QueueConfirmedPreview(ScriptedUi& script) {
   script.QueueForm([](QDialog&) { return int(QDialog::Accepted); });  // TFrm_Money1
 }
 
-class VehicleFormTest : public k7test::SimCollectorTest {
+class VehicleFormTest : public k7test::SimSessionTest<desk::ui::SeamSessionUi> {
  protected:
   void SetUp() override {
     SimCollectorTest::SetUp();
     using namespace desk;
-    m_dataRoot = m_dir.Path().string() + "/";
-    m_dm = std::make_unique<TDm_Tax>(m_dataRoot, m_prompts);
-    ASSERT_EQ(m_dm->DataModuleCreate(), db::kDbOk) << m_dm->ErrorText();
-    ASSERT_EQ(m_dm->ConnectBackupDb(m_dataRoot + "bk/TAXBk.db"), 0);
-    m_store = std::make_unique<InvoiceStore>(*m_dm, m_boxes);
-    m_readBack = std::make_unique<SessionReadBack>(*m_store, m_state);
-    m_session = std::make_unique<CollectorSession>(*m_dm, m_state, m_boxes, m_readBack.get());
     // The collector is registered for trade type 6 before the link reads it.
     m_sim->Device().tradeTypeByte = 6;
     m_sim->Device().tradeTypeSet = true;
-    Connect(5000);
-    m_state.taxpayer.ReaderOpened = m_state.taxpayer.ReaderLinked = true;
+    ASSERT_NO_FATAL_FAILURE(OpenSession(5000));
     ui::SetCurrentPagePrinter(ui::kPdfPrinterName);
     Settings(m_dataRoot).Write(settings::kPdfPrinter, 1);
     ASSERT_TRUE(LoadUserInfoAndTaxItems(*m_dm, true, [](const std::string&) {}));
@@ -171,14 +163,6 @@ class VehicleFormTest : public k7test::SimCollectorTest {
   std::string At(size_t column) { return desk::db::AsText(m_dm->Run_Query.At(0, column)); }
   int64_t IntAt(size_t column) { return desk::db::AsInt(m_dm->Run_Query.At(0, column)); }
 
-  std::string m_dataRoot;
-  k7test::NoPrompts m_prompts;
-  std::unique_ptr<desk::TDm_Tax> m_dm;
-  desk::ui::SeamSessionUi m_boxes;
-  desk::SessionState m_state;
-  std::unique_ptr<desk::InvoiceStore> m_store;
-  std::unique_ptr<desk::SessionReadBack> m_readBack;
-  std::unique_ptr<desk::CollectorSession> m_session;
   desk::CollectorIssuer m_issuer;
 };
 

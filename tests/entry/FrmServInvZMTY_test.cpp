@@ -18,7 +18,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 
-#include "IssuingDataTest.h"
+#include "DataRootTest.h"
 #include "config/Settings.h"
 #include "core/SessionState.h"
 #include "core/ui/UiSeam.h"
@@ -34,10 +34,10 @@ using k7text::GbkToUtf8;
 
 // A data root with one tax item and two products, the collector's session
 // values as a login leaves them, and the entry form shown offscreen.
-class FrmServInvZMTYTest : public k7test::IssuingDataTest {
+class FrmServInvZMTYTest : public k7test::DataRootTest {
  protected:
   void SetUp() override {
-    IssuingDataTest::SetUp();
+    DataRootTest::SetUp();
     Exec("INSERT INTO Tax_Item (TaxItemIndex, TaxItemNO, ItemCName) VALUES ('01', '0101', ?)", {Gbk("餐饮业")});
     Exec("INSERT INTO Product_Item (Product_NO, Product_Name, Product_Price, Prod_Unit) VALUES ('000001', ?, 2550, ?)",
          {Gbk("餐费"), Gbk("份")});

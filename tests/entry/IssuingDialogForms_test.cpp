@@ -18,7 +18,7 @@
 #include <fstream>
 
 #include "FormChild.h"
-#include "IssuingDataTest.h"
+#include "DataRootTest.h"
 #include "core/SessionState.h"
 #include "core/ui/UiSeam.h"
 #include "entry/IssuingDialogs.h"
@@ -224,7 +224,7 @@ TEST(FrmSelectType, ShowsTheTemplatePictureOfTheTradeType) {
   EXPECT_TRUE(script.Messages().empty());
 }
 
-class DialogDataTest : public k7test::IssuingDataTest {
+class DialogDataTest : public k7test::DataRootTest {
  protected:
   desk::SessionState m_state;
 };

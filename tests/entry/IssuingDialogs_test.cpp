@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "IssuingDataTest.h"
+#include "DataRootTest.h"
 #include "text/Gbk.h"
 
 namespace {
@@ -33,7 +33,7 @@ TEST(PhysicalInvoiceNo, PaddedAndCompared) {
             "您输入的实物发票号码与系统当前号码不一致，\r请检查并使用与系统当前一致的实物发票。");
 }
 
-using PayerListTest = k7test::IssuingDataTest;
+using PayerListTest = k7test::DataRootTest;
 
 TEST_F(PayerListTest, ImportReplacesRowsAndCountsLines) {
   Exec("INSERT INTO UserNameList (UserName, UserID) VALUES (?, '1')", {Gbk("甲公司")});

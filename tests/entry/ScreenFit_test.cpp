@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "IssuingDataTest.h"
+#include "DataRootTest.h"
 #include "core/SessionState.h"
 #include "config/Settings.h"
 #include "core/ui/UiSeam.h"
@@ -57,10 +57,10 @@ bool InsideAScrollArea(const QWidget* w, const QWidget* window) {
   return false;
 }
 
-class ScreenFitTest : public k7test::IssuingDataTest {
+class ScreenFitTest : public k7test::DataRootTest {
  protected:
   void SetUp() override {
-    IssuingDataTest::SetUp();
+    DataRootTest::SetUp();
     desk::Settings(m_dir.Path().string()).Write(desk::settings::kPdfPrinter, 1);
     // An entry form without tax items closes at once.
     Exec("INSERT INTO Tax_Item (TaxItemIndex, TaxItemNO, ItemCName) VALUES ('01', '0101', ?)", {Gbk("餐饮业")});

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "InvoiceBuilder.h"
-#include "SimCollectorFixture.h"
+#include "SimSessionFixture.h"
 #include "StagedInvoice.h"
 #include "time/DateTime.h"
 #include "core/SessionState.h"
@@ -72,20 +72,12 @@ void QueueConfirmedVoidPreview(ScriptedUi& script) {
   });
 }
 
-class FeiPiaoTest : public k7test::SimCollectorTest {
+class FeiPiaoTest : public k7test::SimSessionTest<desk::ui::SeamSessionUi> {
  protected:
   void SetUp() override {
     SimCollectorTest::SetUp();
     using namespace desk;
-    m_dataRoot = m_dir.Path().string() + "/";
-    m_dm = std::make_unique<TDm_Tax>(m_dataRoot, m_prompts);
-    ASSERT_EQ(m_dm->DataModuleCreate(), db::kDbOk) << m_dm->ErrorText();
-    ASSERT_EQ(m_dm->ConnectBackupDb(m_dataRoot + "bk/TAXBk.db"), 0);
-    m_store = std::make_unique<InvoiceStore>(*m_dm, m_boxes);
-    m_readBack = std::make_unique<SessionReadBack>(*m_store, m_state);
-    m_session = std::make_unique<CollectorSession>(*m_dm, m_state, m_boxes, m_readBack.get());
-    Connect(1500);
-    m_state.taxpayer.ReaderOpened = m_state.taxpayer.ReaderLinked = true;
+    ASSERT_NO_FATAL_FAILURE(OpenSession(1500));
     m_state.taxpayer.InvLineCount = 6;
     m_state.invoice.OnlineIssue = true;
     m_state.window.CurOperatorName = Gbk("张三");
@@ -168,14 +160,6 @@ class FeiPiaoTest : public k7test::SimCollectorTest {
     return form->result() == QDialog::Accepted;
   }
 
-  std::string m_dataRoot;
-  k7test::NoPrompts m_prompts;
-  std::unique_ptr<desk::TDm_Tax> m_dm;
-  desk::ui::SeamSessionUi m_boxes;
-  desk::SessionState m_state;
-  std::unique_ptr<desk::InvoiceStore> m_store;
-  std::unique_ptr<desk::SessionReadBack> m_readBack;
-  std::unique_ptr<desk::CollectorSession> m_session;
   desk::CollectorIssuer m_issuer;
   FakeUploader m_uploader;
   std::string m_taxItem;

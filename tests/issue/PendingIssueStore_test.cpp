@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "IssuingDataTest.h"
+#include "DataRootTest.h"
 #include "data/dmMain.h"
 #include "text/Gbk.h"
 
 namespace {
 
-class PendingIssueStoreTest : public k7test::IssuingDataTest {};
+class PendingIssueStoreTest : public k7test::DataRootTest {};
 
 // The pending issue outlives the program: what one run kept, the next run's
 // login reads back from the main database, and a settled one is gone.

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "IssuingDataTest.h"
+#include "DataRootTest.h"
 #include "text/Gbk.h"
 
 namespace {
@@ -157,10 +157,10 @@ TEST(ProductNumberExit, SixDigitNumbersArePaddedAndOtherTextRefused) {
   }
 }
 
-class ProductSaveTest : public k7test::IssuingDataTest {
+class ProductSaveTest : public k7test::DataRootTest {
  protected:
   void SetUp() override {
-    k7test::IssuingDataTest::SetUp();
+    k7test::DataRootTest::SetUp();
     Exec("INSERT INTO Product_Item (Product_NO, Product_Name) VALUES ('000001', ?)", {Gbk("米饭")});
   }
 };

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "IssuingDataTest.h"
+#include "DataRootTest.h"
 #include "text/Gbk.h"
 
 namespace {
 
 using k7text::Gbk;
 
-class ProductCatalogueTest : public k7test::IssuingDataTest {
+class ProductCatalogueTest : public k7test::DataRootTest {
  protected:
   void AddTaxItem() {
     Exec("INSERT INTO Tax_Item (TaxItemIndex, TaxItemNO, ItemCName) VALUES (?, ?, ?)",

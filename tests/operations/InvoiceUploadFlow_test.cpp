@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "InvoiceBuilder.h"
 #include "CardSigner.h"
 #include "CollectorSim.h"
 #include "PtyCollector.h"
@@ -89,21 +90,14 @@ class InvoiceUploadFlowTest : public ::testing::Test {
     const TDateTime now = m_state.taxpayer.CurrUserMacTime.MacTime;
     ASSERT_EQ(SetDateTime(now - daysAgo), 0);
     for (int i = 0; i < count; ++i) {
-      TrecordIn in;
-      in.UserDTLNO = "1";
-      in.Customer = "Payer " + std::to_string(i);
-      in.UserName = "Clerk";
-      TInvoiceDTL line;
-      line.ItemName = "Paper";
-      line.NumDec = "0";
-      line.ItemNum = "2";
-      line.TaxItemIndex = "1";
-      line.ItemMoney = std::to_string(100 + i);
-      line.ItemPrice = "50";
-      line.ItemCode = "0";
-      in.Lines = {line};
-      in.LineCount = "1";
-      in.IssueFlag = "0";
+      const TrecordIn in =
+          k7test::RecordInBuilder()
+              .Line(k7test::LineBuilder("Paper", std::to_string(100 + i)).Quantity("2", "0").PriceFen("50"))
+              .Set(&TrecordIn::UserDTLNO, "1")
+              .Set(&TrecordIn::Customer, "Payer " + std::to_string(i))
+              .Set(&TrecordIn::UserName, "Clerk")
+              .Set(&TrecordIn::IssueFlag, "0")
+              .Build();
       TrecordOut out;
       ASSERT_EQ(WriteRecord(in, out), 0) << i;
     }

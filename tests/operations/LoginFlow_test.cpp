@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "InvoiceBuilder.h"
 #include "CardSigner.h"
 #include "CollectorSim.h"
 #include "FakeHid.h"
@@ -463,21 +464,13 @@ class UndeclaredInvoicesTest : public LoginFlowTest {
   TDateTime IssueOne() {
     EXPECT_EQ(SetCommType(0), 0);
     EXPECT_TRUE(InitReader(1));
-    TrecordIn in;
-    in.UserDTLNO = "1";
-    in.Customer = "C";
-    in.UserName = "admin";
-    TInvoiceDTL line;
-    line.ItemName = "Paper";
-    line.NumDec = "0";
-    line.ItemNum = "1";
-    line.TaxItemIndex = "1";
-    line.ItemMoney = "100";
-    line.ItemPrice = "100";
-    line.ItemCode = "0";
-    in.Lines = {line};
-    in.LineCount = "1";
-    in.IssueFlag = "0";
+    const TrecordIn in = k7test::RecordInBuilder()
+                             .Line(k7test::LineBuilder("Paper", "100"))
+                             .Set(&TrecordIn::UserDTLNO, "1")
+                             .Set(&TrecordIn::Customer, "C")
+                             .Set(&TrecordIn::UserName, "admin")
+                             .Set(&TrecordIn::IssueFlag, "0")
+                             .Build();
     TrecordOut out;
     EXPECT_EQ(WriteRecord(in, out), 0);
     TInvDatas list;
@@ -548,23 +541,15 @@ TEST_F(UndeclaredInvoicesTest, ExportDateThatIsNoDateLeavesItEmptyAndTheInvoices
   EXPECT_TRUE(InitReader(1));
   uint8_t tradeType = 0;
   ASSERT_EQ(GetTradeType(tradeType), 0);
-  TrecordIn in;
-  in.UserDTLNO = "1";
-  in.Customer = "C";
-  in.UserName = "admin";
-  in.RQ = "2024/03/09";
-  in.YBF = "0";
-  TInvoiceDTL line;
-  line.ItemName = "Paper";
-  line.NumDec = "0";
-  line.ItemNum = "1";
-  line.TaxItemIndex = "1";
-  line.ItemMoney = "100";
-  line.ItemPrice = "100";
-  line.ItemCode = "0";
-  in.Lines = {line};
-  in.LineCount = "1";
-  in.IssueFlag = "0";
+  const TrecordIn in = k7test::RecordInBuilder()
+                           .Line(k7test::LineBuilder("Paper", "100"))
+                           .Set(&TrecordIn::UserDTLNO, "1")
+                           .Set(&TrecordIn::Customer, "C")
+                           .Set(&TrecordIn::UserName, "admin")
+                           .Set(&TrecordIn::RQ, "2024/03/09")
+                           .Set(&TrecordIn::YBF, "0")
+                           .Set(&TrecordIn::IssueFlag, "0")
+                           .Build();
   TrecordOut out;
   ASSERT_EQ(WriteRecord(in, out), 0);
   for (k7sim::SimInvoice& inv : m_sim.Device().taxControl.invoices) {

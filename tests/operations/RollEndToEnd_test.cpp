@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "InvoiceBuilder.h"
 #include "CardSigner.h"
 #include "CollectorSim.h"
 #include "PtyCollector.h"
@@ -204,21 +205,13 @@ TEST_F(RollEndToEndTest, UsedUpRollIsReplacedAndTheNextInvoiceIssuesOnTheNewRoll
   EXPECT_TRUE(m_rolls.TakeIntoUse(fresh, -1, -1));
   EXPECT_EQ(m_rollUi.boxes.back(), "发票启用成功！");
 
-  TrecordIn in;
-  in.UserDTLNO = "1";
-  in.Customer = "Payer";
-  in.UserName = "Clerk";
-  TInvoiceDTL line;
-  line.ItemName = "Paper";
-  line.NumDec = "0";
-  line.ItemNum = "1";
-  line.TaxItemIndex = "1";
-  line.ItemMoney = "100";
-  line.ItemPrice = "100";
-  line.ItemCode = "0";
-  in.Lines = {line};
-  in.LineCount = "1";
-  in.IssueFlag = "0";
+  const TrecordIn in = k7test::RecordInBuilder()
+                           .Line(k7test::LineBuilder("Paper", "100"))
+                           .Set(&TrecordIn::UserDTLNO, "1")
+                           .Set(&TrecordIn::Customer, "Payer")
+                           .Set(&TrecordIn::UserName, "Clerk")
+                           .Set(&TrecordIn::IssueFlag, "0")
+                           .Build();
   TrecordOut out;
   ASSERT_EQ(WriteRecord(in, out), 0);
   const k7sim::SimInvoice& issued = m_sim.Device().taxControl.invoices.back();

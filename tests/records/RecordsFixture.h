@@ -20,7 +20,7 @@
 
 #include "InvoiceBuilder.h"
 #include "PdfText.h"
-#include "SimCollectorFixture.h"
+#include "SimSessionFixture.h"
 #include "SessionFixture.h"
 #include "time/DateTime.h"
 #include "core/SessionState.h"
@@ -74,21 +74,13 @@ class FakeRecordsUi : public desk::RecordsUi {
   int busy = 0;
 };
 
-class RecordDtlTest : public k7test::SimCollectorTest {
+class RecordDtlTest : public k7test::SimSessionTest<FakeSessionUi> {
  protected:
   void SetUp() override {
     SimCollectorTest::SetUp();
     using namespace desk;
-    m_dataRoot = m_dir.Path().string() + "/";
+    ASSERT_NO_FATAL_FAILURE(OpenSession(1500));
     m_ui.pdfDir = m_dataRoot;
-    m_dm = std::make_unique<TDm_Tax>(m_dataRoot, m_prompts);
-    ASSERT_EQ(m_dm->DataModuleCreate(), db::kDbOk) << m_dm->ErrorText();
-    ASSERT_EQ(m_dm->ConnectBackupDb(m_dataRoot + "bk/TAXBk.db"), 0);
-    m_store = std::make_unique<InvoiceStore>(*m_dm, m_sessionUi);
-    m_readBack = std::make_unique<SessionReadBack>(*m_store, m_state);
-    m_session = std::make_unique<CollectorSession>(*m_dm, m_state, m_sessionUi, m_readBack.get());
-    Connect(1500);
-    m_state.taxpayer.ReaderOpened = m_state.taxpayer.ReaderLinked = true;
     m_state.taxpayer.InvLineCount = 6;
     ASSERT_TRUE(LoadUserInfoAndTaxItems(*m_dm, true, [](const std::string&) {}));
     ASSERT_TRUE(m_session->LoadUserMacInfo());
@@ -171,14 +163,6 @@ class RecordDtlTest : public k7test::SimCollectorTest {
     return services;
   }
 
-  std::string m_dataRoot;
-  k7test::NoPrompts m_prompts;
-  std::unique_ptr<desk::TDm_Tax> m_dm;
-  k7test::FakeSessionUi m_sessionUi;
-  desk::SessionState m_state;
-  std::unique_ptr<desk::InvoiceStore> m_store;
-  std::unique_ptr<desk::SessionReadBack> m_readBack;
-  std::unique_ptr<desk::CollectorSession> m_session;
   desk::CollectorIssuer m_issuer;
   FakeRecordsUi m_ui;
   std::unique_ptr<desk::RecordDtlFlow> m_flow;

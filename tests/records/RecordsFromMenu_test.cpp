@@ -39,12 +39,9 @@ class RecordsFromMenuTest : public k7test::OnlineDesk<::testing::TestWithParam<L
 
 TEST_P(RecordsFromMenuTest, EveryItemOpensItsFormAndTheRecordsWindowReads) {
   ScriptedUi script;
-  script.QueueForm(k7test::AdminLogin());
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
   desk::TFrm_Main frm(services);
-  frm.SetTerminate([] {});
-  k7test::ShowForMenus(frm);
-  ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
+  ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(script, frm));
   const size_t before = script.FormsShown().size();
   // One invoice issued on the collector for the read to find.
   ASSERT_TRUE(desk::LoadUserInfoAndTaxItems(m_dm, true, [](const std::string&) {}));
@@ -101,12 +98,9 @@ TEST_P(RecordsFromMenuTest, EveryItemOpensItsFormAndTheRecordsWindowReads) {
 TEST_P(RecordsFromMenuTest, ExportWritesTheGeneralBlockAndTheVehicleGridAndAFailedWriteKeepsTheEarlierFile) {
   using desk::SheetCell;
   ScriptedUi script;
-  script.QueueForm(k7test::AdminLogin());
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
   desk::TFrm_Main frm(services);
-  frm.SetTerminate([] {});
-  k7test::ShowForMenus(frm);
-  ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
+  ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(script, frm));
   ASSERT_TRUE(desk::LoadUserInfoAndTaxItems(m_dm, true, [](const std::string&) {}));
   ASSERT_GE(m_dm.OpenSQL("Select TaxItemIndex From Tax_Item"), 1);
   const std::string taxItem = desk::db::AsText(m_dm.Run_Query.At(0, size_t{0}));
@@ -220,7 +214,6 @@ TEST_P(RecordsFromMenuTest, ExportWritesTheGeneralBlockAndTheVehicleGridAndAFail
   EXPECT_EQ(k7test::ReadFile(general), earlier);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLinks, RecordsFromMenuTest, ::testing::Values(Link::Serial, Link::Hid),
-                         [](const auto& info) { return info.param == Link::Hid ? "Hid" : "Serial"; });
+INSTANTIATE_TEST_SUITE_P(BothLinks, RecordsFromMenuTest, ::testing::Values(Link::Serial, Link::Hid), k7test::LinkName);
 
 }  // namespace

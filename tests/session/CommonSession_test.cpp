@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "InvoiceBuilder.h"
 #include "SessionFixture.h"
 #include "SimDevice.h"
 #include "config/IniFile.h"
@@ -369,25 +370,13 @@ class CheckOrigInvoiceTest : public CommonSessionTest {
     EnsureRollInUse(m_code, m_number);
   }
   TrecordIn Record() {
-    TrecordIn in;
-    in.Customer = "Buyer";
-    in.UserName = "Drawer";
-    TInvoiceDTL line;
-    line.ItemName = "Goods";
-    line.NumDec = "2";
-    line.ItemNum = "100";
-    line.TaxItemIndex = "1";
-    line.ItemMoney = "1000";
-    line.ItemPrice = "1000";
-    line.ItemCode = "0";
-    line.ProductNo = "P-1";
-    line.DtlString2 = "slot";
-    line.ItemUnit = "pc";
-    in.UserDTLNO = "1";
-    in.Lines = {line};
-    in.LineCount = "1";
-    in.IssueFlag = "0";
-    return in;
+    return k7test::RecordInBuilder()
+        .Line(k7test::LineBuilder("Goods", "1000").Quantity("100", "2").ProductNo("P-1").Spec("slot").Unit("pc"))
+        .Set(&TrecordIn::Customer, "Buyer")
+        .Set(&TrecordIn::UserName, "Drawer")
+        .Set(&TrecordIn::UserDTLNO, "1")
+        .Set(&TrecordIn::IssueFlag, "0")
+        .Build();
   }
   CountingStore m_store;
   std::string m_code, m_number;

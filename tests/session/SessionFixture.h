@@ -11,6 +11,7 @@
 
 #include "CollectorSim.h"
 #include "K7K8Link.h"
+#include "NoPrompts.h"
 #include "PtyCollector.h"
 #include "TempDir.h"
 #include "core/SessionState.h"
@@ -53,12 +54,6 @@ class FakeSessionUi : public desk::SessionUi {
   std::function<bool(desk::SessionForm)> onForm;
   int busyDepth = 0;
   int endProgramCalls = 0;
-};
-
-class NoPrompts : public desk::DataPrompts {
- public:
-  bool AskOkCancel(const std::string&, const std::string&) override { return false; }
-  void Warn(const std::string&, const std::string&) override {}
 };
 
 // Session values as a login leaves them on the simulated collector: the link

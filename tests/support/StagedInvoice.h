@@ -5,19 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "NoPrompts.h"
 #include "TempDir.h"
 #include "data/dmMain.h"
 #include "text/Gbk.h"
 
 namespace k7test {
-
-// Answers every data-module question with Cancel and records nothing: the
-// print tests raise none.
-class NoPrompts : public desk::DataPrompts {
- public:
-  bool AskOkCancel(const std::string&, const std::string&) override { return false; }
-  void Warn(const std::string&, const std::string&) override {}
-};
 
 // One staged line, texts in UTF-8.
 struct StagedLine {

@@ -14,7 +14,7 @@
 #include "FakeTaxBusiness.h"
 #include "InvoiceBuilder.h"
 #include "SessionFixture.h"
-#include "SimCollectorFixture.h"
+#include "SimSessionFixture.h"
 #include "core/SystemClock.h"
 #include "time/DateTime.h"
 #include "core/SessionState.h"
@@ -101,19 +101,12 @@ class DeclaredUploader : public desk::InvoiceUploader {
   int Declarations = 0;
 };
 
-class VerifyFlowTest : public SimCollectorTest {
+class VerifyFlowTest : public k7test::SimSessionTest<FakeSessionUi> {
  protected:
   void SetUp() override {
     SimCollectorTest::SetUp();
     using namespace desk;
-    m_dataRoot = m_dir.Path().string() + "/";
-    m_dm = std::make_unique<TDm_Tax>(m_dataRoot, m_prompts);
-    ASSERT_EQ(m_dm->DataModuleCreate(), db::kDbOk) << m_dm->ErrorText();
-    ASSERT_EQ(m_dm->ConnectBackupDb(m_dataRoot + "bk/TAXBk.db"), 0);
-    m_store = std::make_unique<InvoiceStore>(*m_dm, m_sessionUi);
-    m_session = std::make_unique<CollectorSession>(*m_dm, m_state, m_sessionUi);
-    Connect(1500);
-    m_state.taxpayer.ReaderOpened = m_state.taxpayer.ReaderLinked = true;
+    ASSERT_NO_FATAL_FAILURE(OpenSession(1500, k7test::ReadBack::None));
     ASSERT_TRUE(LoadUserInfoAndTaxItems(*m_dm, true, [](const std::string&) {}));
     ASSERT_TRUE(m_session->LoadUserMacInfo());
     ASSERT_GE(m_dm->OpenSQL("Select TaxItemIndex From Tax_Item"), 1);
@@ -157,13 +150,6 @@ class VerifyFlowTest : public SimCollectorTest {
     return services;
   }
 
-  std::string m_dataRoot;
-  NoPrompts m_prompts;
-  std::unique_ptr<desk::TDm_Tax> m_dm;
-  FakeSessionUi m_sessionUi;
-  desk::SessionState m_state;
-  std::unique_ptr<desk::InvoiceStore> m_store;
-  std::unique_ptr<desk::CollectorSession> m_session;
   desk::CollectorIssuer m_issuer;
   FakeVerifyUi m_ui;
   NoticeBusiness m_business{m_state.server};

@@ -52,10 +52,7 @@ class VerifyFromMenuTest : public k7test::OnlineDesk<::testing::TestWithParam<Li
   // Logs in through `frm` and issues `count` general invoices of 25.50,
   // whose codes and numbers go to `issued`.
   void LoginAndIssue(desk::ui::ScriptedUi& script, desk::TFrm_Main& frm, int count, std::vector<TrecordOut>& issued) {
-    script.QueueForm(k7test::AdminLogin());
-    frm.SetTerminate([] {});
-    k7test::ShowForMenus(frm);
-    ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
+    ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(script, frm));
     ASSERT_TRUE(desk::LoadUserInfoAndTaxItems(m_dm, true, [](const std::string&) {}));
     ASSERT_GE(m_dm.OpenSQL("Select TaxItemIndex From Tax_Item"), 1);
     const std::string taxItem = desk::db::AsText(m_dm.Run_Query.At(0, size_t{0}));
@@ -77,13 +74,10 @@ class VerifyFromMenuTest : public k7test::OnlineDesk<::testing::TestWithParam<Li
 
 TEST_P(VerifyFromMenuTest, TheMenuItemVerifiesStoresNoticesAndConfirms) {
   ScriptedUi script;
-  script.QueueForm(k7test::AdminLogin());
   desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
   services.SetClock(m_clock);
   desk::TFrm_Main frm(services);
-  frm.SetTerminate([] {});
-  k7test::ShowForMenus(frm);
-  ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
+  ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(script, frm));
   ASSERT_TRUE(desk::LoadUserInfoAndTaxItems(m_dm, true, [](const std::string&) {}));
   ASSERT_GE(m_dm.OpenSQL("Select TaxItemIndex From Tax_Item"), 1);
   const std::string taxItem = desk::db::AsText(m_dm.Run_Query.At(0, size_t{0}));
@@ -183,7 +177,6 @@ TEST_P(VerifyFromMenuTest, ThePrintedSheetHoldsTheValuesAndTheListsOfTheVerifica
   EXPECT_EQ(text.find("76.50"), std::string::npos) << "the void invoice's amount is no normal amount\n" << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLinks, VerifyFromMenuTest, ::testing::Values(Link::Serial, Link::Hid),
-                         [](const auto& info) { return info.param == Link::Hid ? "Hid" : "Serial"; });
+INSTANTIATE_TEST_SUITE_P(BothLinks, VerifyFromMenuTest, ::testing::Values(Link::Serial, Link::Hid), k7test::LinkName);
 
 }  // namespace

@@ -11,13 +11,12 @@
 #include "FakeHid.h"
 #include "K7K8Link.h"
 #include "PtyCollector.h"
+#include "SimLink.h"
 #include "TempDir.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 
 namespace k7test {
-
-enum class Link { Serial, Hid };
 
 // One simulated collector per test, plugged in over the link under test and
 // reached through the shipped library. Connect() runs the link set-up as the
@@ -100,10 +99,6 @@ class SimLinkTest : public SimCollectorTest {
     ASSERT_EQ(read, typeByte);
   }
 };
-
-inline std::string LinkName(const ::testing::TestParamInfo<Link>& info) {
-  return info.param == Link::Serial ? "Serial" : "Hid";
-}
 
 inline k7sim::SimDay SimDate(int y, unsigned m, unsigned d) {
   return k7sim::SimDay{std::chrono::year{y} / std::chrono::month{m} / std::chrono::day{d}};

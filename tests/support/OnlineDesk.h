@@ -1,9 +1,10 @@
 #pragma once
 
 // The workstation against both simulators, as the end-to-end tests drive it
-// from the main window: the collector on the first serial port and, when the
-// test asks for it, on the HID link too; the tax server on 127.0.0.1 knowing
-// the collector's card; invoices printed on the PDF printer.
+// from the main window: a fresh data root, the collector on the first serial
+// port and, when the test asks for it, on the HID link too; the tax server on
+// 127.0.0.1 knowing the collector's card; invoices printed on the PDF
+// printer; the program started and logged in as the built-in operator.
 
 #include <gtest/gtest.h>
 
@@ -18,28 +19,30 @@
 
 #include "CardSigner.h"
 #include "CollectorSim.h"
+#include "DeskLogin.h"
 #include "FakeHid.h"
 #include "FormChild.h"
 #include "PtyCollector.h"
+#include "SimLink.h"
 #include "TaxBusinessState.h"
 #include "TaxServerSim.h"
-#include "AppFixture.h"
 #include "TempDir.h"
 #include "app/DataUi.h"
 #include "app/FrmLogin.h"
+#include "app/FrmMain.h"
 #include "core/SessionState.h"
+#include "core/ui/UiSeam.h"
 #include "config/Settings.h"
 #include "data/dmMain.h"
 #include "print/ui/PrinterChoice.h"
 
 namespace k7test {
 
-enum class Link { Serial, Hid };
-
 constexpr char kOnlineCardNo[] = "5310000012345678";
 
-// The login as the built-in operator with the initial password.
-inline std::function<int(QDialog&)> AdminLogin() { return LoginAs("admin", "580317"); }
+// What the login is scripted to meet after the login dialog: nothing more,
+// or the notice of a formal login, closed.
+enum class LoginNotice { Unscripted, Closed };
 
 // Base of a test class: Base is ::testing::Test or a parameterised test.
 template <typename Base>
@@ -63,6 +66,18 @@ class OnlineDesk : public Base {
     settings.Write(desk::settings::kPdfPrinter, 1);
     desk::ui::SetCurrentPagePrinter(desk::ui::kPdfPrinterName);
     ASSERT_EQ(m_dm.DataModuleCreate(), desk::db::kDbOk) << m_dm.ErrorText();
+  }
+
+  // The program logged in: queues the login as the built-in operator (and
+  // the notice after it) on `script`, shows `frm`, which runs the login, with
+  // its menus ready and no program end, and checks that the login linked the
+  // collector.
+  void ShowLoggedIn(desk::ui::ScriptedUi& script, desk::TFrm_Main& frm, LoginNotice notice = LoginNotice::Unscripted) {
+    script.QueueForm(AdminLogin());
+    if (notice == LoginNotice::Closed) script.QueueForm(NoticeClosed());
+    frm.SetTerminate([] {});
+    ShowForMenus(frm);
+    ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
   }
 
   void TearDown() override {

@@ -11,9 +11,9 @@
 
 namespace k7test {
 
-// A fresh data root with a new main database, for the catalogue and payer
-// tests.
-class IssuingDataTest : public ::testing::Test {
+// A fresh data root per test: an empty folder of its own with the main
+// database created in it, as on a first start; nothing asks the operator.
+class DataRootTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_dm = std::make_unique<desk::TDm_Tax>(m_dir.Path().string() + "/", m_prompts);
