@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "IssuingDataTest.h"
+#include "DataRootTest.h"
 #include "core/SessionState.h"
 #include "entry/InvoiceLines.h"
 #include "text/Gbk.h"
@@ -47,10 +47,10 @@ class ScriptedEntryUi : public EntryUi {
   int busyTimes = 0;
 };
 
-class EntryFlowTest : public k7test::IssuingDataTest {
+class EntryFlowTest : public k7test::DataRootTest {
  protected:
   void SetUp() override {
-    IssuingDataTest::SetUp();
+    DataRootTest::SetUp();
     m_state.taxpayer.InvLineCount = 6;
     m_state.invoice.RedInvoiceMode = true;
     // Neither the collector nor the tax server: no original can be brought in.
