@@ -67,8 +67,8 @@ std::string StationDecimalToHex(const std::string& decimal) {
 UserInfoFlow::UserInfoFlow(TDm_Tax& dm, SessionState& state, DeviceUi& ui, TaxBusiness& business)
     : m_dm(dm), m_state(state), m_ui(ui), m_business(business) {}
 
-void UserInfoFlow::Warn(const std::string& text) { m_ui.Box(text, Gbk("温馨提示"), DeviceIcon::Warning); }
-void UserInfoFlow::Inform(const std::string& text) { m_ui.Box(text, Gbk("温馨提示"), DeviceIcon::Information); }
+void UserInfoFlow::Warn(const std::string& text) { m_ui.Box(text, Gbk("温馨提示"), BoxIcon::Warning); }
+void UserInfoFlow::Inform(const std::string& text) { m_ui.Box(text, Gbk("温馨提示"), BoxIcon::Information); }
 
 std::string UserInfoFlow::ErrorText(int status) const {
   std::string text;
@@ -99,7 +99,7 @@ bool UserInfoFlow::ReadAgain(UserInfoView& view) { return ReadAndStore(view, fal
 
 bool UserInfoFlow::ReadAndStore(UserInfoView& view, bool isShow) {
   if (!LinkReady()) return false;
-  DeviceBusy busy(m_ui);
+  BusyScope busy(m_ui);
   TMacData mac;
   int rc = GetMacData(mac);
   if (rc != 0) {
@@ -155,7 +155,7 @@ bool UserInfoFlow::ReadAndStore(UserInfoView& view, bool isShow) {
 
 void UserInfoFlow::GetTaxItems() {
   if (!LinkReady()) return;
-  DeviceBusy busy(m_ui);
+  BusyScope busy(m_ui);
   TTaxItem card;
   const int rc = GetTaxItem(card);
   if (rc != 0) {
@@ -171,7 +171,7 @@ void UserInfoFlow::GetTaxItems() {
 
 bool UserInfoFlow::ReadClock(TDateTime& clock) {
   if (!LinkReady()) return false;
-  DeviceBusy busy(m_ui);
+  BusyScope busy(m_ui);
   const int rc = GetDateTime(clock);
   if (rc != 0) {
     Warn(ErrorText(rc));
@@ -185,7 +185,7 @@ void UserInfoFlow::SetClock(bool isDateEnabled, TDateTime picked) {
   m_state.window.SetClockDate = isDateEnabled ? DeviceDateText(picked) : std::string();
   m_state.window.SetClockTime = DeviceTimeText(picked);
   if (!m_ui.OpenForm("TFrm_Time")) return;
-  DeviceBusy busy(m_ui);
+  BusyScope busy(m_ui);
   int rc = 0;
   if (isDateEnabled) {
     rc = SetDateTime(picked);
@@ -222,7 +222,7 @@ bool UserInfoFlow::VerifyIdentity() {
 void UserInfoFlow::ChangeLimit(UserInfoView& view) {
   if (!LinkReady()) return;
   if (!m_ui.Ask(Gbk("您确认现在进行变更纳税人限额操作么？？？"), Gbk("确认"))) return;
-  DeviceBusy busy(m_ui);
+  BusyScope busy(m_ui);
   if (!VerifyIdentity()) return;
   int limit = 0;
   const int rc = m_business.NetChangeLimit(m_state.taxpayer.CurrUserMacTime, limit);
@@ -261,7 +261,7 @@ void UserInfoFlow::ChangeLimit(UserInfoView& view) {
 void UserInfoFlow::Rename(UserInfoView& view) {
   if (!LinkReady()) return;
   if (!m_ui.Ask(Gbk("您确认现在进行变更纳税人名称操作么？？？"), Gbk("确认"))) return;
-  DeviceBusy busy(m_ui);
+  BusyScope busy(m_ui);
   if (!VerifyIdentity()) return;
   std::string name;
   const int rc = m_business.NetChangeName(m_state.taxpayer.CurrUserMacTime, name);
