@@ -57,7 +57,7 @@ class InvInfoFlow {
   bool LinkUp();
   void SendVerifyNotice();
   void Reload();
-  void Box(const std::string& text, VerifyIcon icon, const std::string& caption = {});
+  void Box(const std::string& text, BoxIcon icon, const std::string& caption = {});
 
   TDm_Tax& m_dm;
   CollectorSession& m_session;
@@ -98,7 +98,7 @@ class BackupVerifyFlow {
  private:
   bool LinkUp();
   bool SendBackupDetails();
-  void Box(const std::string& text, VerifyIcon icon, const std::string& caption = {});
+  void Box(const std::string& text, BoxIcon icon, const std::string& caption = {});
 
   TDm_Tax& m_dm;
   CollectorSession& m_session;
