@@ -161,7 +161,7 @@ RecordReadOutcome RecordDtlFlow::Read(const RecordRange& range) {
     return out;
   }
   if (!m_ui.Ask(Gbk("请确认是否读取发票明细?"), Gbk("确认"))) return out;
-  RecordsBusy busy(m_ui);
+  BusyScope busy(m_ui);
   SetTimeOut(kShortTimeOutMs);
   int status = Handshake();
   SetTimeOut(kLongTimeOutMs);
