@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "core/ui/FormHelpers.h"
 #include "core/SessionState.h"
 #include "settings/ui/LinkDialogs.h"
 
@@ -40,7 +41,7 @@ class TFrm_About : public QDialog {
  private:
   TDm_Tax& m_dm;
   SessionState& m_state;
-  bool m_isShown = false;
+  ui::ShowOnce m_shown;
 };
 
 }  // namespace desk
