@@ -3,11 +3,12 @@
 #include <QApplication>
 #include <QTimer>
 #include <QVBoxLayout>
+#include "core/ui/QtGbk.h"
 
 namespace k7probe {
 
 namespace {
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using desk::ui::U;
 }  // namespace
 
 TK7PrbForm::TK7PrbForm(ProbeChecks checks, QWidget* parent)
@@ -40,8 +41,7 @@ TK7PrbForm::TK7PrbForm(ProbeChecks checks, QWidget* parent)
 
 void TK7PrbForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (m_isShown) return;
-  m_isShown = true;
+  if (!m_shown.IsFirst()) return;
   FormShow();
 }
 

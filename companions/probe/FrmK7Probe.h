@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "ProbeFlow.h"
+#include "core/ui/FormHelpers.h"
 
 namespace k7probe {
 
@@ -36,7 +37,7 @@ class TK7PrbForm : public QDialog {
  private:
   void Leave();
   ProbeChecks m_checks;
-  bool m_isShown = false;
+  desk::ui::ShowOnce m_shown;
   bool m_hasLeft = false;
 };
 

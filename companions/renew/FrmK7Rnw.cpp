@@ -12,11 +12,12 @@
 #include <cstdio>
 
 #include "UpdateKit.h"
+#include "core/ui/QtGbk.h"
 
 namespace k7renew {
 
 namespace {
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using desk::ui::U;
 constexpr int kAnimationMs = 400;
 constexpr int kBalloonMs = 10000;
 

@@ -4,11 +4,12 @@
 #include <QScreen>
 
 #include "UpdateKit.h"
+#include "core/ui/QtGbk.h"
 
 namespace k7start {
 
 namespace {
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using desk::ui::U;
 constexpr int kStepMs = 500;
 constexpr int kWatchMs = 1000;
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/DataUi.h"
 
+#include "core/ui/SeamOperatorUi.h"
 #include "core/ui/UiSeam.h"
 
 namespace desk::ui {
@@ -9,7 +10,7 @@ bool UiDataPrompts::AskOkCancel(const std::string& textGbk, const std::string& c
 }
 
 void UiDataPrompts::Warn(const std::string& textGbk, const std::string& captionGbk) {
-  ShowMessage(textGbk, Buttons::Ok, captionGbk, Icon::Warning);
+  SeamBox(textGbk, captionGbk, BoxIcon::Warning);
 }
 
 }  // namespace desk::ui

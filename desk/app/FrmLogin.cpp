@@ -19,7 +19,7 @@ namespace desk {
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using ui::U;
 
 }  // namespace
 
@@ -121,8 +121,7 @@ bool TFrm_UserLogin::eventFilter(QObject* watched, QEvent* event) {
 
 void TFrm_UserLogin::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (m_isShown) return;
-  m_isShown = true;
+  if (!m_shown.IsFirst()) return;
   ui::RunGuarded([this] { FormShow(); });
 }
 
@@ -196,15 +195,6 @@ void TFrm_UserLogin::SetVersionPanel(const std::string& textGbk) {
   m_versionPanel1->setText(ui::GbkToQString(textGbk));
 }
 
-void TFrm_UserLogin::ShowBox(const std::string& textGbk, const std::string& captionGbk, BoxIcon icon) {
-  const ui::Icon qtIcon = icon == BoxIcon::Warning       ? ui::Icon::Warning
-                          : icon == BoxIcon::Information ? ui::Icon::Information
-                                                         : ui::Icon::None;
-  ui::ShowMessage(textGbk, ui::Buttons::Ok, captionGbk, qtIcon);
-}
-
-void TFrm_UserLogin::SetBusy(bool isBusy) { m_busy.SetBusy(isBusy); }
-
 void TFrm_UserLogin::ShowGauge(bool isShown) {
   Gauge1->setVisible(isShown);
   Gauge1->repaint();
@@ -215,10 +205,6 @@ void TFrm_UserLogin::SetGauge(int maximum, int position) {
   Gauge1->setValue(position);
   // The download runs on this thread: let the gauge draw itself.
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-bool TFrm_UserLogin::Ask(const std::string& textGbk, const std::string& captionGbk) {
-  return ui::ShowMessage(textGbk, ui::Buttons::YesNo, captionGbk, ui::Icon::Question) == ui::Answer::Yes;
 }
 
 }  // namespace desk

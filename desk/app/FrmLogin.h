@@ -13,8 +13,10 @@
 #include <functional>
 #include <memory>
 
+#include "core/ui/FormHelpers.h"
 #include "config/Settings.h"
 #include "core/ui/FormServices.h"
+#include "core/ui/SeamOperatorUi.h"
 #include "core/ui/UiSeam.h"
 #include "operations/LoginFlow.h"
 
@@ -22,7 +24,7 @@ namespace desk {
 
 // The login dialog: operator and password, then the connect sequence. It
 // closes with OK only when the sequence succeeded; Cancel ends the program.
-class TFrm_UserLogin : public QDialog, private LoginView {
+class TFrm_UserLogin : public QDialog, private ui::SeamOperatorUi<LoginView> {
   Q_OBJECT
 
  public:
@@ -63,21 +65,17 @@ class TFrm_UserLogin : public QDialog, private LoginView {
   void FormShow();
   void SetInfo(const std::string& textGbk) override;
   void SetVersionPanel(const std::string& textGbk) override;
-  void ShowBox(const std::string& textGbk, const std::string& captionGbk, BoxIcon icon) override;
-  void SetBusy(bool isBusy) override;
   void ShowGauge(bool isShown) override;
   void SetGauge(int maximum, int position) override;
-  bool Ask(const std::string& textGbk, const std::string& captionGbk) override;
 
   SessionState& m_state;
   Settings m_settings;
   LoginFlow m_flow;
   QLabel* m_versionPanel0;
   QLabel* m_versionPanel1;
-  bool m_isShown = false;
+  ui::ShowOnce m_shown;
   bool m_isProgramEnding = false;
   int m_seconds = 0;
-  ui::BusySwitch m_busy;
 };
 
 }  // namespace desk

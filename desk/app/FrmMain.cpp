@@ -48,7 +48,7 @@ namespace desk {
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using ui::U;
 
 // The identity timer's period: a verification is trusted this long.
 constexpr int kIdentityPeriodMs = 1680000;
@@ -308,8 +308,7 @@ QAction* TFrm_Main::MenuItem(const std::string& name) const {
 
 void TFrm_Main::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (m_isShown) return;
-  m_isShown = true;
+  if (!m_shown.IsFirst()) return;
   ui::RunGuarded([this] { FormShow(); });
 }
 

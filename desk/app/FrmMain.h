@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "core/ui/FormHelpers.h"
 #include "app/DeskServices.h"
 #include "core/ui/FormServices.h"
 #include "core/SessionState.h"
@@ -56,7 +57,6 @@ class TFrm_Main : public QMainWindow {
   void SetTerminate(std::function<void()> terminate) { m_terminate = std::move(terminate); }
 
   // The forms of this build that menu items open, by class name.
-  using FormFactory = std::function<std::unique_ptr<QDialog>()>;
   bool HasForm(std::string_view name) const;
 
   void FormShow();
@@ -120,10 +120,10 @@ class TFrm_Main : public QMainWindow {
   LoginServices& m_login;
   std::map<std::string, QAction*, std::less<>> m_items;
   std::set<std::string, std::less<>> m_handled;  // items with a handler of their own
-  std::map<std::string, FormFactory, std::less<>> m_forms;
+  FormRegistry m_forms;
   std::vector<QLabel*> m_panels;
   std::function<void()> m_terminate;
-  bool m_isShown = false;
+  ui::ShowOnce m_shown;
   bool m_isEnding = false;
   bool m_isClosed = false;
 };

@@ -16,7 +16,7 @@ namespace desk {
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using ui::U;
 
 const QDate kDayZero(1899, 12, 30);
 
@@ -91,8 +91,7 @@ TFrm_PrtTest::TFrm_PrtTest(const FormServices& services, NoticeServices notice, 
 
 void TFrm_PrtTest::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (m_isShown) return;
-  m_isShown = true;
+  if (!m_shown.IsFirst()) return;
   ui::RunGuarded([this] { FormShow(); });
 }
 
@@ -146,11 +145,5 @@ void TFrm_PrtTest::btnOkClick() {
   Timer1->stop();
   accept();
 }
-
-void TFrm_PrtTest::ShowBox(const std::string& textGbk) {
-  ui::ShowMessage(textGbk, ui::Buttons::Ok, k7text::Gbk("温馨提示"), ui::Icon::Warning);
-}
-
-void TFrm_PrtTest::SetBusy(bool isBusy) { m_busy.SetBusy(isBusy); }
 
 }  // namespace desk

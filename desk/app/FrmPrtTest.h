@@ -12,7 +12,9 @@
 
 #include <string>
 
+#include "core/ui/FormHelpers.h"
 #include "core/ui/FormServices.h"
+#include "core/ui/SeamOperatorUi.h"
 #include "core/ui/UiSeam.h"
 #include "operations/PostLoginNotice.h"
 
@@ -20,7 +22,7 @@ namespace desk {
 
 // The notice after a formal login ("系统通知"): the checks and the server's
 // notice run while it opens, then it lists the workstation's state.
-class TFrm_PrtTest : public QDialog, private NoticeView {
+class TFrm_PrtTest : public QDialog, private ui::SeamOperatorUi<NoticeView> {
   Q_OBJECT
 
  public:
@@ -49,21 +51,18 @@ class TFrm_PrtTest : public QDialog, private NoticeView {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void ShowBox(const std::string& textGbk) override;
   void ShowCollectorClock(TDateTime value) override;
-  void SetBusy(bool isBusy) override;
   void ShowCounters();
 
   SessionState& m_state;
   std::string m_dataRoot;
   PostLoginNotice m_notice;
-  bool m_isShown = false;
+  ui::ShowOnce m_shown;
   int m_hour = 0;
   int m_minute = 0;
   int m_second = 0;
   int m_millisecond = 0;
   int m_ticks = 0;
-  ui::BusySwitch m_busy;
 };
 
 }  // namespace desk

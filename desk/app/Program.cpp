@@ -25,6 +25,7 @@
 #include "core/ui/KeyboardRules.h"
 #include "core/ui/QtChinese.h"
 #include "core/ui/ScreenFit.h"
+#include "core/ui/SeamOperatorUi.h"
 #include "core/ui/UiSeam.h"
 #include "InstallJournal.h"
 #include "UpdateKit.h"
@@ -119,18 +120,8 @@ std::string IrregularSettingsFile(const std::string& dataRoot) {
 }
 
 // The boxes of a restore made before the main window exists.
-class StartRestoreUi : public BackupUi {
+class StartRestoreUi : public ui::SeamOperatorUi<BackupUi> {
  public:
-  void Inform(const std::string& textGbk, const std::string& captionGbk) override {
-    ui::ShowMessage(textGbk, ui::Buttons::Ok, captionGbk, ui::Icon::Information);
-  }
-  void Warn(const std::string& textGbk, const std::string& captionGbk) override {
-    ui::ShowMessage(textGbk, ui::Buttons::Ok, captionGbk, ui::Icon::Warning);
-  }
-  bool Confirm(const std::string& textGbk, const std::string& captionGbk) override {
-    return ui::ShowMessage(textGbk, ui::Buttons::YesNo, captionGbk, ui::Icon::Question) == ui::Answer::Yes;
-  }
-  void Progress(int) override {}
   void SetBusy(bool) override {}
   void EndProgram() override {}
 };

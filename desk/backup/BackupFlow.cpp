@@ -243,7 +243,7 @@ bool BackupFlow::Backup(const std::string& dir, const std::string& baseName) {
     return false;
   }
   if (fs::exists(archive, ec) &&
-      !m_ui.Confirm(Gbk("备份文件 ") + Gbk(archive) + Gbk(" 已经存在，是否用本次备份替换它？"), Gbk("确认"))) {
+      !m_ui.Ask(Gbk("备份文件 ") + Gbk(archive) + Gbk(" 已经存在，是否用本次备份替换它？"), Gbk("确认"))) {
     return false;
   }
   // What an interrupted backup left in this folder goes first.
@@ -305,7 +305,7 @@ bool BackupFlow::Backup(const std::string& dir, const std::string& baseName) {
 
 bool BackupFlow::Restore(const std::string& archivePath) {
   if (k7text::TrimSpaces(archivePath).empty()) return false;
-  if (!m_ui.Confirm(Gbk("是否真的执行数据库恢复操作？"), Gbk("温馨提示"))) return false;
+  if (!m_ui.Ask(Gbk("是否真的执行数据库恢复操作？"), Gbk("温馨提示"))) return false;
   const std::string failed = Gbk("数据恢复失败：");
   const std::string unchanged = Gbk("\r数据库未作任何改动。");
   const std::string dbPath = m_dm.DbPath();
@@ -411,7 +411,7 @@ std::string NothingDeletedText(TDateTime beginDate, TDateTime endDate, const std
 }  // namespace
 
 bool BackupFlow::DeleteInvoices(TDateTime beginDate, TDateTime endDate, const std::string& itemText) {
-  if (!m_ui.Confirm(DeleteQuestion(beginDate, endDate, itemText), Gbk("确认"))) return false;
+  if (!m_ui.Ask(DeleteQuestion(beginDate, endDate, itemText), Gbk("确认"))) return false;
   db::Database& main = m_dm.ADOConnect();
   const std::string from = IsoDate(beginDate);
   const int mainCount = MaintenanceStore(main).DeleteInvoices(from, IsoDate(endDate + 1));
@@ -462,7 +462,7 @@ bool BackupFlow::DeleteInvoices(TDateTime beginDate, TDateTime endDate, const st
 }
 
 bool BackupFlow::DeleteDayRecords(TDateTime beginDate, TDateTime endDate, const std::string& itemText) {
-  if (!m_ui.Confirm(DeleteQuestion(beginDate, endDate, itemText), Gbk("确认"))) return false;
+  if (!m_ui.Ask(DeleteQuestion(beginDate, endDate, itemText), Gbk("确认"))) return false;
   db::Database& main = m_dm.ADOConnect();
   const int days = MaintenanceStore(main).DeleteDayRecords(IsoDate(beginDate), IsoDate(endDate + 1));
   if (days < 0) {
@@ -481,7 +481,7 @@ bool BackupFlow::DeleteDayRecords(TDateTime beginDate, TDateTime endDate, const 
 }
 
 bool BackupFlow::Compact() {
-  if (!m_ui.Confirm(
+  if (!m_ui.Ask(
           Gbk("您确认进行将现在将数据库进行压缩修复么？\r必须确认您是登陆系统后立刻运行该模块，否则可能压缩失败！"),
           Gbk("确认"))) {
     return false;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 
 // What every room asks of the operator: a box with its icon, a Yes/No
 // question, the busy cursor and a gauge. A room's <Area>Ui derives from this
@@ -37,16 +39,24 @@ class OperatorUi : public StoreWarnings {
   }
 };
 
-// The busy cursor for a scope, restored on every way out.
+// The busy cursor for a scope, restored on every way out. `onLeave`, when
+// given, runs first on the way out: a room's progress text cleared or its
+// animation stopped.
 class BusyScope {
  public:
-  explicit BusyScope(OperatorUi& ui) : m_ui(ui) { m_ui.SetBusy(true); }
-  ~BusyScope() { m_ui.SetBusy(false); }
+  explicit BusyScope(OperatorUi& ui, std::function<void()> onLeave = {}) : m_ui(ui), m_onLeave(std::move(onLeave)) {
+    m_ui.SetBusy(true);
+  }
+  ~BusyScope() {
+    if (m_onLeave) m_onLeave();
+    m_ui.SetBusy(false);
+  }
   BusyScope(const BusyScope&) = delete;
   BusyScope& operator=(const BusyScope&) = delete;
 
  private:
   OperatorUi& m_ui;
+  std::function<void()> m_onLeave;
 };
 
 }  // namespace desk

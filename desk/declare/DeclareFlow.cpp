@@ -171,8 +171,8 @@ void DeclareHubFlow::Declare(bool month, bool repeat) {
 
 void DeclareHubFlow::ReadPeriodReport() {
   if (!LinkReady()) return;
-  if (!m_ui.Confirm(G("您确认现在进行申报数据上传操作么？"))) return;
-  DeclareBusy busy(m_ui);
+  if (!m_ui.Ask(G("您确认现在进行申报数据上传操作么？"), G("确认"))) return;
+  BusyScope busy(m_ui);
   TPeriodReport report;
   const int s = m_s.collector->GetPeriodReport(ToDateTime(m_endDate), report);
   if (s != 0) {
@@ -189,8 +189,8 @@ void DeclareHubFlow::ReadPeriodReport() {
 
 void DeclareHubFlow::TempDeclare() {
   if (!LinkReady()) return;
-  if (!m_ui.Confirm(G("您确认现在进行临时申报操作么？请确保已经插入用户卡！"))) return;
-  DeclareBusy busy(m_ui);
+  if (!m_ui.Ask(G("您确认现在进行临时申报操作么？请确保已经插入用户卡！"), G("确认"))) return;
+  BusyScope busy(m_ui);
   if (!RefreshLink()) return;
   const int s = m_s.collector->ZeroReport();
   if (s == 0) {
@@ -208,16 +208,17 @@ void DeclareHubFlow::PrintTotals() {
     return;
   }
   if (!LinkReady()) return;
-  if (!m_ui.Confirm(G("您确认要对申报截至日期为") + SlashText(m_endDate) + G("的申报数据进行打印么？？？") + "\r" +
-                    G("打印前请确认已经换好卷纸！！！"))) {
+  if (!m_ui.Ask(G("您确认要对申报截至日期为") + SlashText(m_endDate) + G("的申报数据进行打印么？？？") + "\r" +
+                    G("打印前请确认已经换好卷纸！！！"),
+                G("确认"))) {
     return;
   }
-  DeclareBusy busy(m_ui);
+  BusyScope busy(m_ui);
   const int s = m_s.collector->PrtTotalNum(ToDateTime(m_endDate));
   if (s == 0) {
     m_ui.Inform(G("申报数据打印命令发送成功！"));
   } else {
-    m_ui.WarnBox(CollectorText(s));
+    m_ui.Box(CollectorText(s), G("警告框"), BoxIcon::Warning);
   }
 }
 
@@ -235,7 +236,7 @@ bool DeclareHubFlow::ReportData(std::vector<PeriodReportRow>& rows) {
 
 void DeclareHubFlow::SubAccountDeclare() {
   if (!LinkReady()) return;
-  DeclareBusy busy(m_ui);
+  BusyScope busy(m_ui);
   DeclareStore store(m_dm);
   std::vector<std::string> accounts;
   if (store.ListSubAccounts(accounts) <= 0) {
@@ -356,7 +357,8 @@ void PeriodDeclareFlow::Declare(const Day& endDate) {
     m_ui.Warn(G("申报截止日期不能大于等于采集器当前日期"));
     return;
   }
-  DeclareBusy busy(m_ui, true);
+  BusyScope busy(m_ui, [this] { m_ui.SetWorking(false); });
+  m_ui.SetWorking(true);
   NetDeclare();
 }
 
@@ -478,7 +480,8 @@ void DetailDeclareFlow::Declare(const Day& begin, const Day& end, DetailTarget t
     m_ui.Warn(G("申报截止日期不能大于采集器当前日期"));
     return;
   }
-  DeclareBusy busy(m_ui, true);
+  BusyScope busy(m_ui, [this] { m_ui.SetWorking(false); });
+  m_ui.SetWorking(true);
   if (!OffersCollectionServer()) target = DetailTarget::TaxServer;
   if (target != DetailTarget::TaxServer) SendTo(true, begin, end);
   if (target != DetailTarget::CollectionServer) SendTo(false, begin, end);
@@ -520,7 +523,8 @@ void DetailDeclareFlow::SendTo(bool isCollectionServer, const Day& begin, const 
 
 void TaxCompletionFlow::Complete(bool isNetwork) {
   {
-    DeclareBusy busy(m_ui, true);
+    BusyScope busy(m_ui, [this] { m_ui.SetWorking(false); });
+    m_ui.SetWorking(true);
     if (isNetwork) {
       NetTaxCompletion();
     } else {
@@ -532,7 +536,7 @@ void TaxCompletionFlow::Complete(bool isNetwork) {
 
 void TaxCompletionFlow::CardTaxCompletion() {
   if (!LinkReady()) return;
-  if (!m_ui.Confirm(G("您确认现在进行完税处理操作么？？？"))) return;
+  if (!m_ui.Ask(G("您确认现在进行完税处理操作么？？？"), G("确认"))) return;
   TContrlInfo info;
   const int s = m_s.collector->GetControlInfo(info);
   if (k7link::ErCodeOf(s) == k7link::kErTaxCardResetFailed) {
@@ -616,7 +620,7 @@ AuditWriteLoop::Step AuditWriteLoop::OnAnswer(YesNoCancel answer) {
 }
 
 bool AuditCardFlow::Write(const Day& begin, const Day& end, const std::string& pin) {
-  DeclareBusy busy(m_ui);
+  BusyScope busy(m_ui);
   if (!LinkReady()) return false;
   if (pin.size() != 8) {
     m_ui.Warn(G("用户PIN长度必须是8位！"));
@@ -641,8 +645,9 @@ bool AuditCardFlow::Write(const Day& begin, const Day& end, const std::string& p
     return false;
   }
   if (flag != 0) {
-    const bool isGoingOn = m_ui.Confirm(G("上次稽查数据尚未写完，如需继续上次未完操作请入税务管理卡并点击‘是’！") +
-                                        "\r" + G("如果选择‘否’则终止上次稽查，重新开始本次稽查！"));
+    const bool isGoingOn = m_ui.Ask(G("上次稽查数据尚未写完，如需继续上次未完操作请入税务管理卡并点击‘是’！") + "\r" +
+                                        G("如果选择‘否’则终止上次稽查，重新开始本次稽查！"),
+                                    G("确认"));
     if (!isGoingOn) {
       if (const int s = m_s.collector->CancelRewrite(1); s != 0) {
         WarnStatus(s);
@@ -650,7 +655,8 @@ bool AuditCardFlow::Write(const Day& begin, const Day& end, const std::string& p
       }
     }
   }
-  DeclareBusy working(m_ui, true);
+  BusyScope working(m_ui, [this] { m_ui.SetWorking(false); });
+  m_ui.SetWorking(true);
   AuditWriteLoop loop;
   int status = m_s.collector->WriteCheckData(ToDateTime(begin), ToDateTime(end), pin);
   AuditWriteLoop::Step step = loop.OnWrite(status);

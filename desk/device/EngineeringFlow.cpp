@@ -72,7 +72,7 @@ EngineeringFlow::EngineeringFlow(TDm_Tax& dm, SessionState& state, DeviceUi& ui,
                                  DeviceCollector* collector)
     : m_dm(dm), m_state(state), m_ui(ui), m_session(session), m_collector(collector) {}
 
-void EngineeringFlow::Box(const std::string& text) { m_ui.Box(text, Gbk("温馨提示"), DeviceIcon::Warning); }
+void EngineeringFlow::Box(const std::string& text) { m_ui.Box(text, Gbk("温馨提示"), BoxIcon::Warning); }
 
 void EngineeringFlow::Log(EngPage page, const std::string& text) {
   if (OnLog) OnLog(page, text);
@@ -123,7 +123,7 @@ void EngineeringFlow::PowerOff() {
 }
 
 bool EngineeringFlow::ReadTaxItems(std::vector<std::string>& lines) {
-  DeviceBusy busy(m_ui);
+  BusyScope busy(m_ui);
   lines.clear();
   if (!LinkReady()) return false;
   m_taxItems = TTaxItem{};
@@ -401,7 +401,7 @@ void EngineeringFlow::RunByDays(const RunInput& input) {
     Box(Gbk("未读取税种税目或数量小于3"));
     return;
   }
-  DeviceBusy busy(m_ui);
+  BusyScope busy(m_ui);
   if (!StartRun()) return;
   const int days = k7text::TrimSpaces(input.lastDay) == "1" ? 100 : static_cast<int>(NumberOf(input.lastDay, 100));
   const int refill = static_cast<int>(NumberOf(input.rollsPerRefill, 50));
@@ -460,7 +460,7 @@ void EngineeringFlow::RunByCount(const RunInput& input) {
     Box(Gbk("未读取税种税目或数量小于3"));
     return;
   }
-  DeviceBusy busy(m_ui);
+  BusyScope busy(m_ui);
   if (!StartRun()) return;
   const int total = static_cast<int>(NumberOf(input.total, 0));
   const int refill = static_cast<int>(NumberOf(input.rollsPerRefill, 50));

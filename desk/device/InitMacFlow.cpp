@@ -80,7 +80,7 @@ void InitMacFlow::SetStep(int step) {
     const std::string text =
         Gbk("初始化步骤无法写入用户文件UserFile.ini，下次打开将不是第") + std::to_string(step) + Gbk("步！");
     SetInfo(text);
-    m_ui.Box(text + Gbk("\r请检查该文件是否只读或磁盘已满。"), Gbk("温馨提示"), DeviceIcon::Warning);
+    m_ui.Box(text + Gbk("\r请检查该文件是否只读或磁盘已满。"), Gbk("温馨提示"), BoxIcon::Warning);
   }
 }
 
@@ -124,7 +124,7 @@ bool InitMacFlow::OpenLink(int type, bool& isLinked) {
 
 void InitMacFlow::InitComDevice() {
   m_state.window.HidImportPending = false;
-  DeviceBusy busy(m_ui);
+  BusyScope busy(m_ui);
   const LinkRestore restore(*this);
   SetInfo("");
   bool isLinked = false;
@@ -176,7 +176,7 @@ void InitMacFlow::InitComDevice() {
 }
 
 void InitMacFlow::ImportHid() {
-  DeviceBusy busy(m_ui);
+  BusyScope busy(m_ui);
   const LinkRestore restore(*this);
   // Cleared before the link is set back (destroyed in reverse order).
   struct PendingReset {

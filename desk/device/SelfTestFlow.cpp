@@ -33,10 +33,10 @@ StorageTexts StorageBoxTexts(const TFlashUsage& u) {
 }
 
 bool SelfTestFlow::Run(SelfTestModule module, StorageTexts& storage) {
-  DeviceBusy busy(m_ui);
+  BusyScope busy(m_ui);
   const std::string caption = Gbk("温馨提示");
   if (!m_state.taxpayer.ReaderOpened || !m_state.taxpayer.ReaderLinked) {
-    m_ui.Box(Gbk("串口尚未初始化或未联机，请先打开串口！"), caption, DeviceIcon::Warning);
+    m_ui.Box(Gbk("串口尚未初始化或未联机，请先打开串口！"), caption, BoxIcon::Warning);
     return false;
   }
   const std::string item = SelfTestItemText(module);
@@ -63,11 +63,11 @@ bool SelfTestFlow::Run(SelfTestModule module, StorageTexts& storage) {
   if (rc != 0) {
     std::string text;
     GetErrMsg(rc, text);
-    m_ui.Box(text, caption, DeviceIcon::Warning);
+    m_ui.Box(text, caption, BoxIcon::Warning);
     return false;
   }
   if (module == SelfTestModule::Storage) storage = StorageBoxTexts(usage);
-  m_ui.Box(item + Gbk("成功"), caption, DeviceIcon::Information);
+  m_ui.Box(item + Gbk("成功"), caption, BoxIcon::Information);
   return true;
 }
 

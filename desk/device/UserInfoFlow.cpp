@@ -65,8 +65,8 @@ UserInfoFlow::UserInfoFlow(TDm_Tax& dm, SessionState& state, DeviceUi& ui, TaxBu
                            DeviceCollector* collector)
     : m_dm(dm), m_state(state), m_ui(ui), m_business(business), m_collector(collector) {}
 
-void UserInfoFlow::Warn(const std::string& text) { m_ui.Box(text, Gbk("温馨提示"), DeviceIcon::Warning); }
-void UserInfoFlow::Inform(const std::string& text) { m_ui.Box(text, Gbk("温馨提示"), DeviceIcon::Information); }
+void UserInfoFlow::Warn(const std::string& text) { m_ui.Box(text, Gbk("温馨提示"), BoxIcon::Warning); }
+void UserInfoFlow::Inform(const std::string& text) { m_ui.Box(text, Gbk("温馨提示"), BoxIcon::Information); }
 
 std::string UserInfoFlow::ErrorText(int status) const {
   std::string text;
@@ -95,7 +95,7 @@ bool UserInfoFlow::ReadAgain(UserInfoView& view) { return ReadAndStore(view, fal
 
 bool UserInfoFlow::ReadAndStore(UserInfoView& view, bool isShow) {
   if (!LinkReady()) return false;
-  DeviceBusy busy(m_ui);
+  BusyScope busy(m_ui);
   TMacData mac;
   int rc = m_collector->GetMacData(mac);
   if (rc != 0) {
@@ -151,7 +151,7 @@ bool UserInfoFlow::ReadAndStore(UserInfoView& view, bool isShow) {
 
 void UserInfoFlow::GetTaxItems() {
   if (!LinkReady()) return;
-  DeviceBusy busy(m_ui);
+  BusyScope busy(m_ui);
   TTaxItem card;
   const int rc = m_collector->GetTaxItem(card);
   if (rc != 0) {
@@ -167,7 +167,7 @@ void UserInfoFlow::GetTaxItems() {
 
 bool UserInfoFlow::ReadClock(TDateTime& clock) {
   if (!LinkReady()) return false;
-  DeviceBusy busy(m_ui);
+  BusyScope busy(m_ui);
   const int rc = m_collector->GetDateTime(clock);
   if (rc != 0) {
     Warn(ErrorText(rc));
@@ -181,7 +181,7 @@ void UserInfoFlow::SetClock(bool isDateEnabled, TDateTime picked) {
   m_state.window.SetClockDate = isDateEnabled ? DeviceDateText(picked) : std::string();
   m_state.window.SetClockTime = DeviceTimeText(picked);
   if (!m_ui.OpenForm("TFrm_Time")) return;
-  DeviceBusy busy(m_ui);
+  BusyScope busy(m_ui);
   int rc = 0;
   if (isDateEnabled) {
     rc = m_collector->SetDateTime(picked);
@@ -218,7 +218,7 @@ bool UserInfoFlow::VerifyIdentity() {
 void UserInfoFlow::ChangeLimit(UserInfoView& view) {
   if (!LinkReady()) return;
   if (!m_ui.Ask(Gbk("您确认现在进行变更纳税人限额操作么？？？"), Gbk("确认"))) return;
-  DeviceBusy busy(m_ui);
+  BusyScope busy(m_ui);
   if (!VerifyIdentity()) return;
   int limit = 0;
   const int rc = m_business.NetChangeLimit(m_state.taxpayer.CurrUserMacTime, limit);
@@ -257,7 +257,7 @@ void UserInfoFlow::ChangeLimit(UserInfoView& view) {
 void UserInfoFlow::Rename(UserInfoView& view) {
   if (!LinkReady()) return;
   if (!m_ui.Ask(Gbk("您确认现在进行变更纳税人名称操作么？？？"), Gbk("确认"))) return;
-  DeviceBusy busy(m_ui);
+  BusyScope busy(m_ui);
   if (!VerifyIdentity()) return;
   std::string name;
   const int rc = m_business.NetChangeName(m_state.taxpayer.CurrUserMacTime, name);

@@ -71,8 +71,9 @@ bool InvoiceVoider::VoidIssued(const std::string& invCodeText, const std::string
     m_ui.Warn(Gbk(kInDoubtText));
     return false;
   }
-  if (!m_ui.Confirm(Gbk("确认要对发票代码是 <") + invCodeText + Gbk("> 发票号码是 <") + invNoText +
-                    Gbk("> 的发票作废票处理吗？？？")))
+  if (!m_ui.Ask(Gbk("确认要对发票代码是 <") + invCodeText + Gbk("> 发票号码是 <") + invNoText +
+                    Gbk("> 的发票作废票处理吗？？？"),
+                Gbk("确认")))
     return false;
   const std::string invCode = TrimSpaces(invCodeText);
   const std::string invNo = TrimSpaces(invNoText);
@@ -256,7 +257,7 @@ bool InvoiceVoider::VoidBlank(const std::string& invCodeText, const std::string&
     m_ui.Warn(Gbk("废票号码不能超出本卷发票段！"));
     return false;
   }
-  if (!m_ui.Confirm(Gbk("确认要对发票 <") + invNoText + Gbk("> 作废票处理吗？？？"))) return false;
+  if (!m_ui.Ask(Gbk("确认要对发票 <") + invNoText + Gbk("> 作废票处理吗？？？"), Gbk("确认"))) return false;
 
   std::string checkCode;
   TDateTime voidTime = 0;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/OperatorUi.h"
 #include "K7K8Link.h"
 #include "core/SessionState.h"
 #include "taxserver/InvoiceUploader.h"
@@ -22,16 +23,10 @@ namespace desk {
 class CollectorSession;
 class TDm_Tax;
 
-// What the voider shows and asks (texts GBK).
-class VoidUi {
+// What the voider shows and asks (texts GBK) beyond the kit's boxes
+// (caption "温馨提示") and its Yes/No question.
+class VoidUi : public OperatorUi {
  public:
-  virtual ~VoidUi() = default;
-  // A box with the caption "温馨提示" and the warning icon.
-  virtual void Warn(const std::string& text) = 0;
-  // The same with the information icon.
-  virtual void Inform(const std::string& text) = 0;
-  // Yes/No with the caption "确认" and the question icon; true for Yes.
-  virtual bool Confirm(const std::string& text) = 0;
   // The form's status label, repainted at once.
   virtual void SetInfo(const std::string& text) = 0;
   // The staged invoice's preview of `tradeType` in void mode; true when the

@@ -40,11 +40,8 @@ class UpdateView : public UpdateUi {
   void SetVersionPanel(const std::string& textGbk) override { m_view.SetVersionPanel(textGbk); }
   void ShowGauge(bool isShown) override { m_view.ShowGauge(isShown); }
   void SetGauge(int maximum, int position) override { m_view.SetGauge(maximum, position); }
-  void Inform(const std::string& textGbk, const std::string& captionGbk) override {
-    m_view.ShowBox(textGbk, captionGbk, BoxIcon::Information);
-  }
-  void Warn(const std::string& textGbk, const std::string& captionGbk) override {
-    m_view.ShowBox(textGbk, captionGbk, BoxIcon::Warning);
+  void Box(const std::string& textGbk, const std::string& captionGbk, BoxIcon icon) override {
+    m_view.Box(textGbk, captionGbk, icon);
   }
   bool Ask(const std::string& textGbk, const std::string& captionGbk) override {
     return m_view.Ask(textGbk, captionGbk);

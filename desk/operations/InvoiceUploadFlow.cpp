@@ -62,7 +62,7 @@ InvoiceUploadFlow::InvoiceUploadFlow(SessionState& state, TDm_Tax& dm, TaxBusine
       m_ui(ui),
       m_readTradeType(std::move(readTradeType)) {}
 
-void InvoiceUploadFlow::Warn(const std::string& textGbk) { m_ui.ShowMessage(textGbk, ServerIcon::Warning); }
+void InvoiceUploadFlow::Warn(const std::string& textGbk) { m_ui.Box(textGbk, {}, BoxIcon::Warning); }
 
 int InvoiceUploadFlow::EnsureIdentity() {
   if (m_state.server.IdentityChecked) return kServerOk;
@@ -75,9 +75,8 @@ int InvoiceUploadFlow::UploadInvoices() {
   m_state.server.ServerErrText.clear();
   if (EnsureIdentity() != kServerOk) {
     m_ui.CloseWaitScreen();
-    m_ui.ShowMessage(
-        G("发票上传失败！\r请您于48小时内上传发票，否则会影响您后续开票。\r") + m_state.server.ServerErrText,
-        ServerIcon::Information);
+    m_ui.Box(G("发票上传失败！\r请您于48小时内上传发票，否则会影响您后续开票。\r") + m_state.server.ServerErrText, {},
+             BoxIcon::Information);
     return kServerFailed;
   }
   m_isSendFailureShown = false;
@@ -89,9 +88,8 @@ int InvoiceUploadFlow::UploadInvoices() {
     // operator is told with the server's text, as for a failed verification.
     // A failed exchange or collector status has shown its own box already.
     m_ui.CloseWaitScreen();
-    m_ui.ShowMessage(
-        G("发票上传失败！\r请您于48小时内上传发票，否则会影响您后续开票。\r") + m_state.server.ServerErrText,
-        ServerIcon::Information);
+    m_ui.Box(G("发票上传失败！\r请您于48小时内上传发票，否则会影响您后续开票。\r") + m_state.server.ServerErrText, {},
+             BoxIcon::Information);
   }
   // The void data goes after the details whatever became of them; its
   // failure is in the send log (UploadVoidData writes it there).

@@ -24,18 +24,6 @@ std::string StatusText(int status) {
   return text;
 }
 
-// The busy cursor for one scope, given back on every way out.
-class LoginBusy {
- public:
-  explicit LoginBusy(LoginView& view) : m_view(view) { m_view.SetBusy(true); }
-  ~LoginBusy() { m_view.SetBusy(false); }
-  LoginBusy(const LoginBusy&) = delete;
-  LoginBusy& operator=(const LoginBusy&) = delete;
-
- private:
-  LoginView& m_view;
-};
-
 }  // namespace
 
 std::string FirmwareDotted(const std::string& version) {
@@ -103,7 +91,7 @@ void LoginFlow::RepairSerialPort() {
 ConnectResult LoginFlow::ConnectCollector() {
   m_state.server.ServerErrText.clear();
   RepairSerialPort();
-  LoginBusy busy(m_view);
+  BusyScope busy(m_view);
   m_services.BuildUpdateUrls();
   m_view.SetInfo(k7text::Gbk("打开采集器端口...10%"));
   DetectCollectorCommType();
@@ -115,8 +103,8 @@ ConnectResult LoginFlow::ConnectCollector() {
   // The box promises an upgrade; without one to run it would only come back
   // at every login, so the login then goes on with the firmware in place.
   if (m_settings.Read(settings::kUpdateSuccess) == 0 && m_services.HasFirmwareUpgrade()) {
-    m_view.ShowBox(k7text::Gbk("采集器软件上次升级未成功。 \r系统将自动进入升级界面，请勿切断采集器的电源！"),
-                   k7text::Gbk("温馨提示"), BoxIcon::Information);
+    m_view.Box(k7text::Gbk("采集器软件上次升级未成功。 \r系统将自动进入升级界面，请勿切断采集器的电源！"),
+               k7text::Gbk("温馨提示"), BoxIcon::Information);
     m_services.StartFirmwareUpgrade(m_view);
   }
   if (m_state.taxpayer.CollectorCommType == 0 && k7wire::ComPortNumber(m_state.taxpayer.ComPortNo) == 0) {
@@ -193,9 +181,9 @@ ConnectResult LoginFlow::ConnectCollector() {
   m_view.SetVersionPanel(k7text::Gbk("采集器软件版本：") + FirmwareDotted(m_state.taxpayer.CollectorVersion));
   WriteSendLog(k7text::Gbk("采集器软件版本：") + m_state.taxpayer.CollectorVersion.substr(0, 4));
   if (std::atoi(m_state.taxpayer.CollectorVersion.substr(0, 4).c_str()) <= kLowestRefusedFirmware) {
-    m_view.ShowBox(k7text::Gbk("下位软件版本") + FirmwareDotted(m_state.taxpayer.CollectorVersion) +
-                       k7text::Gbk("过低,不能使用该版本开票软件"),
-                   k7text::Gbk("温馨提示"), BoxIcon::Warning);
+    m_view.Box(k7text::Gbk("下位软件版本") + FirmwareDotted(m_state.taxpayer.CollectorVersion) +
+                   k7text::Gbk("过低,不能使用该版本开票软件"),
+               k7text::Gbk("温馨提示"), BoxIcon::Warning);
     m_state.window.ProgramEndRequested = true;
     m_services.TerminateProgram();
     return ConnectResult::ProgramEnds;
@@ -235,7 +223,7 @@ LoginFlow::OkResult LoginFlow::BtnOKClick(const std::string& operatorName, const
   if (m_dm.ADOConnect().CheckWritable() != db::kDbOk) {
     const std::string text = k7text::Gbk("主数据库现在无法写入，不能登录：\r") + m_dm.ADOConnect().LastError().text;
     m_view.SetInfo(text);
-    m_view.ShowBox(text, k7text::Gbk("温馨提示"), BoxIcon::Warning);
+    m_view.Box(text, k7text::Gbk("温馨提示"), BoxIcon::Warning);
     return OkResult::ConnectFailed;
   }
   OperatorStore operators(m_dm);
@@ -251,7 +239,7 @@ LoginFlow::OkResult LoginFlow::BtnOKClick(const std::string& operatorName, const
   m_state.window.CurOperatorName = row.OperatorName;
   m_state.window.SqlDateQuote = "#";
   m_settings.Write(settings::kOperatorId, operatorName);
-  LoginBusy busy(m_view);
+  BusyScope busy(m_view);
   switch (ConnectCollector()) {
     case ConnectResult::Failed:
       return OkResult::ConnectFailed;

@@ -17,21 +17,19 @@
 // receives.
 namespace desk {
 
-// What the sequence shows: the progress label and the dialog's boxes.
-class LoginView {
+// What the sequence shows: the progress label, and the dialog's boxes and
+// busy cursor as the kit's.
+class LoginView : public OperatorUi {
  public:
-  virtual ~LoginView() = default;
   // The progress and error label (GBK), repainted at once.
   virtual void SetInfo(const std::string& textGbk) = 0;
   // Status panel 1: the collector's firmware version.
   virtual void SetVersionPanel(const std::string& textGbk) = 0;
-  virtual void ShowBox(const std::string& textGbk, const std::string& captionGbk, BoxIcon icon) = 0;
-  virtual void SetBusy(bool isBusy) = 0;
   // The download gauge of the update check.
   virtual void ShowGauge(bool) {}
   virtual void SetGauge(int /*maximum*/, int /*position*/) {}
-  // A Yes/No question of the update check; true for Yes.
-  virtual bool Ask(const std::string& /*textGbk*/, const std::string& /*captionGbk*/) { return false; }
+  // A Yes/No question of the update check; a view without one answers No.
+  bool Ask(const std::string& /*textGbk*/, const std::string& /*captionGbk*/ = {}) override { return false; }
 };
 
 // What the sequence needs of the program's other parts. The program gives

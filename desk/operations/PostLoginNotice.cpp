@@ -113,17 +113,13 @@ void PostLoginNotice::Terminate() {
 }
 
 void PostLoginNotice::FormShow() {
-  struct Busy {
-    NoticeView& view;
-    explicit Busy(NoticeView& v) : view(v) { view.SetBusy(true); }
-    ~Busy() { view.SetBusy(false); }
-  } busy(m_view);
+  BusyScope busy(m_view);
   m_lines.clear();
 
   TDateTime collectorClock = 0;
   int s = GetDateTime(collectorClock);
   if (s != 0) {
-    m_view.ShowBox(Gbk("采集器不能读取时钟！") + StatusText(s));
+    m_view.Warn(Gbk("采集器不能读取时钟！") + StatusText(s));
     Terminate();
     return;
   }
@@ -133,13 +129,13 @@ void PostLoginNotice::FormShow() {
   TMacData machine;
   s = GetMacData(machine);
   if (s != 0) {
-    m_view.ShowBox(StatusText(s));
+    m_view.Warn(StatusText(s));
     return;
   }
   // A version text that is no number cannot show the kernel is recent
   // enough, and is refused like an old one.
   if (KernelVersionOf(machine.MacVer) < kLowestKernelVersion) {
-    m_view.ShowBox(Gbk("内核版本不能低于601"));
+    m_view.Warn(Gbk("内核版本不能低于601"));
     Terminate();
     return;
   }
@@ -207,12 +203,12 @@ bool PostLoginNotice::CheckClock() {
     if (!m_clock.SetLocalTime(serverTime)) {
       // The desktop keeps its clock: the operator learns by how much it is off.
       const long long seconds = std::llround((m_clock.Now() - serverTime) * 86400.0);
-      m_view.ShowBox(Gbk("计算机时钟与服务器时间相差") + std::to_string(seconds) +
-                     Gbk("秒，计算机时钟未能调整，请手工调校！"));
+      m_view.Warn(Gbk("计算机时钟与服务器时间相差") + std::to_string(seconds) +
+                  Gbk("秒，计算机时钟未能调整，请手工调校！"));
     }
     const int s = SetDateTime(serverTime);
     if (s != 0) {
-      m_view.ShowBox(differs + Gbk("同步网络时间出错") + StatusText(s));
+      m_view.Warn(differs + Gbk("同步网络时间出错") + StatusText(s));
       Terminate();
       return false;
     }
@@ -221,7 +217,7 @@ bool PostLoginNotice::CheckClock() {
     return true;
   }
   if (!m_state.server.IdentityChecked) Add(Spaces(4) + Gbk("身份认证未通过，未从服务器同步采集器时钟。"));
-  m_view.ShowBox(differs + Gbk("请调校一致后再使用！"));
+  m_view.Warn(differs + Gbk("请调校一致后再使用！"));
   Terminate();
   return false;
 }
@@ -233,7 +229,7 @@ void PostLoginNotice::ImportPurchaseNotice(std::string& notice) {
   if (s != 0 && SplitErrStatus(s).code != k7link::kErCommandType) {
     std::string names;
     for (const AnnouncedRoll& roll : rolls) names += "\r" + RollName(roll);
-    m_view.ShowBox(Gbk("发送未下载发票信息失败！") + StatusText(s) + names);
+    m_view.Warn(Gbk("发送未下载发票信息失败！") + StatusText(s) + names);
     return;
   }
   // The rolls are kept for the roll management when the collector took them
@@ -249,7 +245,7 @@ void PostLoginNotice::ImportPurchaseNotice(std::string& notice) {
     if (!rows.empty() && NetInvoiceStore(m_dm.ADOConnect()).AddMissing(rows) != db::kDbOk) {
       std::string names;
       for (const NetInvoiceRow& row : rows) names += "\r" + row.Invoice_NO + " " + row.Inv_Begin_NO;
-      m_view.ShowBox(Gbk("网络发票信息保存失败！") + names);
+      m_view.Warn(Gbk("网络发票信息保存失败！") + names);
     }
   }
   const size_t start = notice.find(BlockStart());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "K7K8Link.h"
+#include "core/OperatorUi.h"
 #include "core/SessionState.h"
 #include "core/SystemClock.h"
 #include "data/NetInvoiceStore.h"
@@ -39,12 +40,10 @@ struct NoticeServices {
 };
 
 // The boxes of the notice ("温馨提示", warning icon) and its clock display.
-class NoticeView {
+// The boxes (Warn, caption "温馨提示") and the busy cursor are the kit's.
+class NoticeView : public OperatorUi {
  public:
-  virtual ~NoticeView() = default;
-  virtual void ShowBox(const std::string& textGbk) = 0;
   virtual void ShowCollectorClock(TDateTime value) = 0;
-  virtual void SetBusy(bool isBusy) = 0;
 };
 
 // One roll of a purchase block: code (12 digits), first and last number (8

@@ -39,7 +39,7 @@ DayRecordFlow::DayRecordFlow(TDm_Tax& dm, SessionState& state, CollectorSession&
     : m_dm(dm), m_state(state), m_session(session), m_ui(ui), m_collector(collector), m_store(dm) {}
 
 bool DayRecordFlow::Read(TDateTime start, TDateTime end) {
-  RecordsBusy busy(m_ui);
+  BusyScope busy(m_ui);
   const std::string caption = Gbk("温馨提示");
   if (!m_state.taxpayer.ReaderOpened || !m_state.taxpayer.ReaderLinked) {
     m_ui.Warn(Gbk("串口尚未初始化或未联机，请先打开串口！"), caption);

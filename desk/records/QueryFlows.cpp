@@ -40,7 +40,7 @@ std::string QueryInvoiceFlow::NormaliseInvCode(const std::string& text) {
 }
 
 QueryInvoiceFlow::Outcome QueryInvoiceFlow::ReadRoll(const std::string& beginNoText, const std::string& invCodeText) {
-  RecordsBusy busy(m_ui);
+  BusyScope busy(m_ui);
   if (!m_state.taxpayer.ReaderOpened || !m_state.taxpayer.ReaderLinked) {
     m_ui.Warn(Gbk("串口尚未初始化或未联机，请先打开串口！"), Gbk("温馨提示"));
     return Outcome::Refused;
@@ -119,7 +119,7 @@ RecordTable SalesFlow::SalesTable(const std::vector<SalesRow>& rows) const {
 }
 
 bool SalesFlow::RunSalesQuery(TDateTime start, TDateTime end, std::vector<SalesRow>& rows) {
-  RecordsBusy busy(m_ui);
+  BusyScope busy(m_ui);
   const std::string from = IsoDay(start);
   const std::string to = IsoDay(std::floor(end) + 1);
   const std::string& macNo = m_state.taxpayer.MachineNo;

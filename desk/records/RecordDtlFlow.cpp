@@ -159,7 +159,7 @@ RecordReadOutcome RecordDtlFlow::Read(const RecordRange& range) {
     return out;
   }
   if (!m_ui.Ask(Gbk("请确认是否读取发票明细?"), Gbk("确认"))) return out;
-  RecordsBusy busy(m_ui);
+  BusyScope busy(m_ui);
   int status = m_collector->Handshake();
   if (status != 0) {
     taxpayer.ReaderLinked = false;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/OperatorUi.h"
 #include "data/InvoiceStore.h"
 #include "print/BandReport.h"
 
@@ -10,15 +11,10 @@
 // seam (records/ui/SeamRecordsUi); the flows stay free of Qt.
 namespace desk {
 
-// Warn (a warning box, "温馨提示" unless a caption is given) comes from the
-// stores' warnings.
-class RecordsUi : public StoreWarnings {
+// The boxes, questions and busy cursor are the kit's.
+class RecordsUi : public OperatorUi {
  public:
-  // An information box.
-  virtual void Inform(const std::string& textGbk, const std::string& captionGbk) = 0;
-  // A Yes/No question with the question icon; true on Yes.
-  virtual bool Ask(const std::string& textGbk, const std::string& captionGbk) = 0;
-  virtual void SetBusy(bool isBusy) = 0;
+  using OperatorUi::Progress;
   // The progress of storing a read; null when the form shows none.
   virtual ProgressBar* Progress() { return nullptr; }
   // The report's preview, shown modally; the operator prints from it.
@@ -30,18 +26,6 @@ class RecordsUi : public StoreWarnings {
   virtual void ShowInvoicePreview(int tradeType) = 0;
   // The staged invoice on the roll printer, the 57 mm layout when `isNarrow`.
   virtual void PrintRoll(bool isNarrow) = 0;
-};
-
-// The busy cursor for a scope, restored on every way out.
-class RecordsBusy {
- public:
-  explicit RecordsBusy(RecordsUi& ui) : m_ui(ui) { m_ui.SetBusy(true); }
-  ~RecordsBusy() { m_ui.SetBusy(false); }
-  RecordsBusy(const RecordsBusy&) = delete;
-  RecordsBusy& operator=(const RecordsBusy&) = delete;
-
- private:
-  RecordsUi& m_ui;
 };
 
 }  // namespace desk

@@ -281,7 +281,7 @@ bool CollectorSession::LoadUserMacInfo() {
 }
 
 bool CollectorSession::LoadCurInvNo() {
-  SessionBusy busy(m_ui);
+  BusyScope busy(m_ui);
   if (!CheckReaderReady(m_state, m_ui)) return false;
   std::string regionText = "00000";
   bool isLoaded = false;

@@ -83,19 +83,14 @@ void LauncherAwareUi::EndWaitScreen() {
   if (!name.empty()) KillProcessByName(m_launcher, name);
 }
 
-void LauncherAwareUi::Warn(const std::string& textGbk, const std::string& captionGbk) {
+void LauncherAwareUi::Box(const std::string& textGbk, const std::string& captionGbk, BoxIcon icon) {
   EndWaitScreen();
-  m_inner.Warn(textGbk, captionGbk);
+  m_inner.Box(textGbk, captionGbk, icon);
 }
 
-void LauncherAwareUi::Inform(const std::string& textGbk, const std::string& captionGbk) {
+bool LauncherAwareUi::Ask(const std::string& textGbk, const std::string& captionGbk) {
   EndWaitScreen();
-  m_inner.Inform(textGbk, captionGbk);
-}
-
-bool LauncherAwareUi::Confirm(const std::string& textGbk, const std::string& captionGbk) {
-  EndWaitScreen();
-  return m_inner.Confirm(textGbk, captionGbk);
+  return m_inner.Ask(textGbk, captionGbk);
 }
 
 bool LauncherAwareUi::ShowForm(SessionForm form) {

@@ -56,9 +56,8 @@ int KillProcessByName(CompanionLauncher& launcher, const std::string& Name);
 class LauncherAwareUi : public SessionUi {
  public:
   LauncherAwareUi(SessionUi& inner, CompanionLauncher& launcher) : m_inner(inner), m_launcher(launcher) {}
-  void Warn(const std::string& textGbk, const std::string& captionGbk = {}) override;
-  void Inform(const std::string& textGbk, const std::string& captionGbk = {}) override;
-  bool Confirm(const std::string& textGbk, const std::string& captionGbk) override;
+  void Box(const std::string& textGbk, const std::string& captionGbk, BoxIcon icon) override;
+  bool Ask(const std::string& textGbk, const std::string& captionGbk = {}) override;
   bool ShowForm(SessionForm form) override;
   void SetBusy(bool isBusy) override { m_inner.SetBusy(isBusy); }
   void EndProgram() override;

@@ -47,17 +47,6 @@ int Short(Call call) {
   return status;
 }
 
-class RollBusy {
- public:
-  explicit RollBusy(RollUi& ui) : m_ui(ui) { m_ui.SetBusy(true); }
-  ~RollBusy() { m_ui.SetBusy(false); }
-  RollBusy(const RollBusy&) = delete;
-  RollBusy& operator=(const RollBusy&) = delete;
-
- private:
-  RollUi& m_ui;
-};
-
 std::string IsoDate(TDateTime t) {
   int y = 0, mo = 0, d = 0;
   k7cmd::DecodeDate(t, y, mo, d);
@@ -143,11 +132,11 @@ bool RollManagement::LinkUp() {
 }
 
 void RollManagement::Warn(const std::string& text, const std::string& caption) {
-  m_ui.Box(text, caption, RollIcon::Warning);
+  m_ui.Box(text, caption, BoxIcon::Warning);
 }
 
 void RollManagement::Inform(const std::string& text, const std::string& caption) {
-  m_ui.Box(text, caption, RollIcon::Information);
+  m_ui.Box(text, caption, BoxIcon::Information);
 }
 
 std::string RollManagement::ErrorText(int status) const {
@@ -245,7 +234,7 @@ RangePreset RollManagement::PresetFor(const RollRow& row) {
 std::string RollManagement::CardPin() const { return Settings(m_programDir).Read(settings::kCardPin); }
 
 bool RollManagement::TakeIntoUse(const RollRow& selected, int group1Item, int group2Item) {
-  RollBusy busy(m_ui);
+  BusyScope busy(m_ui);
   m_roll = THandoutInvoice{selected.Invoice_NO, selected.Inv_Begin_NO, selected.Inv_End_NO, "", "", ""};
   if (selected.Is_Over) {
     Warn(Gbk("该发票卷已经用完，不能启用！"), Gbk("温馨提示"));
@@ -281,7 +270,7 @@ bool RollManagement::TakeIntoUse(const RollRow& selected, int group1Item, int gr
       const std::string question = Gbk("发票代码: ") + inUse->Invoice_NO + "\r" + Gbk("开始号: ") +
                                    inUse->Inv_Begin_NO + ", " + Gbk("结束号: ") + inUse->Inv_End_NO +
                                    Gbk(" 尚未用完！") + "\r" + Gbk("是否启用新的发票号段？");
-      if (!m_ui.Ask(question, Gbk("确认"), true)) return false;
+      if (!m_ui.AskOkCancel(question, Gbk("确认"))) return false;
     } else {
       retired = *inUse;
     }
@@ -355,8 +344,8 @@ bool RollManagement::TakeIntoUse(const RollRow& selected, int group1Item, int gr
 
 void RollManagement::Restore() {
   if (!LinkUp()) return;
-  if (!m_ui.Ask(Gbk("您确认要将采集器内的发票恢复出来么？？？"), Gbk("确认框"), false)) return;
-  RollBusy busy(m_ui);
+  if (!m_ui.Ask(Gbk("您确认要将采集器内的发票恢复出来么？？？"), Gbk("确认框"))) return;
+  BusyScope busy(m_ui);
   const int rebuilt = RebuildRollTable();
   if (rebuilt != 0) {
     if (rebuilt != kNotReady) Warn(ErrorText(rebuilt), Gbk("警告框"));
@@ -380,7 +369,7 @@ void RollManagement::Restore() {
 }
 
 void RollManagement::ReadTotals(const RollRow& selected) {
-  RollBusy busy(m_ui);
+  BusyScope busy(m_ui);
   if (!LinkUp()) return;
   TInvTotData totals;
   const int status = ::GetInvTotalData(selected.Inv_Begin_NO, Pad(selected.Invoice_NO, 12), totals);
@@ -414,12 +403,12 @@ void RollManagement::HandOut() {
   int count = 0;
   std::string code;
   if (!m_ui.AskRollCount(count, code)) return;
-  RollBusy busy(m_ui);
+  BusyScope busy(m_ui);
   RollStore rolls(m_dm.ADOConnect());
   if (m_state.taxpayer.CollectorCommType == 1) {
     if (!m_ui.Ask(Gbk("将要自动写入固定号码的发票") + std::to_string(count) +
                       Gbk("卷，请确认机器内无可用发票号，确认继续么！"),
-                  Gbk("确认框"), false))
+                  Gbk("确认框")))
       return;
     Settings settings(m_programDir);
     uint64_t base = 1;
@@ -467,7 +456,7 @@ void RollManagement::HandOut() {
 
 std::optional<RollRow> RollManagement::Download() {
   m_state.server.ServerErrText.clear();
-  RollBusy busy(m_ui);
+  BusyScope busy(m_ui);
   if (!LinkUp() || !m_session.LoadUserMacInfo()) return std::nullopt;
   std::vector<NetRangeRow> ranges;
   if (!m_ui.EnterNetRanges(ranges) || ranges.empty()) return std::nullopt;
@@ -538,7 +527,7 @@ std::optional<RollRow> RollManagement::Download() {
 
 void RollManagement::Surrender(const RollRow& selected) {
   m_state.server.ServerErrText.clear();
-  RollBusy busy(m_ui);
+  BusyScope busy(m_ui);
   if (selected.Is_Over) {
     Warn(Gbk("该发票卷已经用完，不能缴销！"), Gbk("温馨提示"));
     return;
@@ -547,7 +536,7 @@ void RollManagement::Surrender(const RollRow& selected) {
     Warn(Gbk("未选择发票！"), Gbk("温馨提示"));
     return;
   }
-  if (!m_ui.Ask(Gbk("您确认要将该段发票缴销么？缴销后该段发票无法使用！"), Gbk("确认框"), false)) return;
+  if (!m_ui.Ask(Gbk("您确认要将该段发票缴销么？缴销后该段发票无法使用！"), Gbk("确认框"))) return;
   THandoutInvoice roll{selected.Invoice_NO, selected.Inv_Begin_NO, selected.Inv_End_NO, "", "", ""};
   if (selected.Is_CurrUser) {
     std::string no, code;
@@ -613,7 +602,7 @@ void RollManagement::ShowReport() {
 
 bool RollManagement::ReportUsage(TDateTime start, TDateTime end, const std::string& pin,
                                  const std::function<void(bool)>& running) {
-  RollBusy busy(m_ui);
+  BusyScope busy(m_ui);
   if (!LinkUp()) return false;
   const auto startDay = static_cast<int64_t>(std::floor(start));
   const auto endDay = static_cast<int64_t>(std::floor(end));
@@ -630,7 +619,7 @@ bool RollManagement::ReportUsage(TDateTime start, TDateTime end, const std::stri
     Warn(error, Gbk("温馨提示"));
     return false;
   }
-  if (!m_ui.Ask(Gbk("您确认现在进行发票卷使用数据申报写卡操作么？？？"), Gbk("确认"), false)) return false;
+  if (!m_ui.Ask(Gbk("您确认现在进行发票卷使用数据申报写卡操作么？？？"), Gbk("确认"))) return false;
   if (running) running(true);
   int reported = 0;
   const int status =

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "K7K8Link.h"
+#include "core/OperatorUi.h"
 #include "core/SessionState.h"
 #include "data/RollStore.h"
 #include "session/RollDialogRules.h"
@@ -23,15 +24,12 @@ class InvoiceUploader;
 class TaxBusiness;
 class TDm_Tax;
 
-enum class RollIcon { Information, Warning };
-
-class RollUi {
+// The boxes, Yes/No questions and busy cursor are the kit's.
+class RollUi : public OperatorUi {
  public:
-  virtual ~RollUi() = default;
-  virtual void Box(const std::string& textGbk, const std::string& captionGbk, RollIcon icon) = 0;
-  // A question; true on OK (or Yes).
-  virtual bool Ask(const std::string& textGbk, const std::string& captionGbk, bool isOkCancel) = 0;
-  virtual void SetBusy(bool isBusy) = 0;
+  using OperatorUi::Progress;
+  // An OK/Cancel question with the question icon; true on OK.
+  virtual bool AskOkCancel(const std::string& textGbk, const std::string& captionGbk) = 0;
   // The range confirmation over `preset`; true on OK with the numbers.
   virtual bool ConfirmRange(const RangePreset& preset, std::string& beginNo, std::string& endNo) = 0;
   // The download dialog; true on OK with the ranges entered (maybe none).

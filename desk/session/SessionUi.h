@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/OperatorUi.h"
 #include "data/InvoiceStore.h"
 
 // What the collector session routines and the machine-information backup ask
@@ -17,30 +18,13 @@ enum class SessionForm {
   BKInvInfo,  // verification of the backup invoices (TFrm_BKInvInfo)
 };
 
-// Warn (a box with an OK button) comes from the stores' warnings.
-class SessionUi : public StoreWarnings {
+// The boxes, questions and busy cursor are the kit's.
+class SessionUi : public OperatorUi {
  public:
-  virtual void Inform(const std::string& textGbk, const std::string& captionGbk = {}) = 0;
-  // A Yes/No question; true on Yes.
-  virtual bool Confirm(const std::string& textGbk, const std::string& captionGbk) = 0;
   // Shows the form modally; true when it closed with OK.
   virtual bool ShowForm(SessionForm form) = 0;
-  // The busy cursor on or off.
-  virtual void SetBusy(bool isBusy) = 0;
   // Ends the program after an operator's refusal. The caller returns at once.
   virtual void EndProgram() = 0;
-};
-
-// The busy cursor for a scope, restored on every way out.
-class SessionBusy {
- public:
-  explicit SessionBusy(SessionUi& ui) : m_ui(ui) { m_ui.SetBusy(true); }
-  ~SessionBusy() { m_ui.SetBusy(false); }
-  SessionBusy(const SessionBusy&) = delete;
-  SessionBusy& operator=(const SessionBusy&) = delete;
-
- private:
-  SessionUi& m_ui;
 };
 
 // A progress or status text control of a form: the backup writes its progress

@@ -212,14 +212,14 @@ bool UBakData::BackupMacInfo(StatusText* status) {
   }
 
   SetStatus(status, Gbk("机器未初始化，且未发现备份机器信息..."));
-  if (!m_ui.Confirm(Gbk("您确认该机器是尚未使用的新机，并现在开始初始化么？？？"), Gbk("确认"))) return false;
+  if (!m_ui.Ask(Gbk("您确认该机器是尚未使用的新机，并现在开始初始化么？？？"), Gbk("确认"))) return false;
   m_state.taxpayer.NewMachineRegistered = false;
   InitNewMachine(status);
   return m_state.taxpayer.NewMachineRegistered && !m_state.window.HidImportPending;
 }
 
 void UBakData::InitNewMachine(StatusText* status) {
-  SessionBusy busy(m_ui);
+  BusyScope busy(m_ui);
   SetStatus(status, "");
   const int port = k7wire::ComPortNumber(m_state.taxpayer.ComPortNo);
   if (port != 0 && ::InitReader(port)) {

@@ -2,17 +2,15 @@
 
 #include <string>
 
-// What the link and port dialogs ask of the operator and show. The forms
-// answer through the user-interface seam; tests record it.
+#include "core/OperatorUi.h"
+
+// What the link and port dialogs show beyond the kit's boxes (Warn and
+// Inform with the caption "温馨提示"). The forms answer through the
+// user-interface seam; tests record it.
 namespace desk {
 
-class SettingsUi {
+class SettingsUi : public OperatorUi {
  public:
-  virtual ~SettingsUi() = default;
-  // A box with a warning icon, caption "温馨提示".
-  virtual void Warn(const std::string& textGbk) = 0;
-  // A box with an information icon, caption "温馨提示".
-  virtual void Inform(const std::string& textGbk) = 0;
   // The dialog's one-line status text.
   virtual void Status(const std::string& textGbk) = 0;
   // The result text beside the network test (TFrm_CommSet's lbInfo).

@@ -29,22 +29,6 @@ std::string Today() {
   return text;
 }
 
-// Restores the cursor and closes the connection on every way out.
-class ExchangeGuard {
- public:
-  ExchangeGuard(TcpClient& tcp, ServerUi& ui) : m_tcp(tcp), m_ui(ui) { m_ui.SetBusyCursor(true); }
-  ~ExchangeGuard() {
-    m_tcp.Close();
-    m_ui.SetBusyCursor(false);
-  }
-  ExchangeGuard(const ExchangeGuard&) = delete;
-  ExchangeGuard& operator=(const ExchangeGuard&) = delete;
-
- private:
-  TcpClient& m_tcp;
-  ServerUi& m_ui;
-};
-
 }  // namespace
 
 int BuildCJFrame(uint8_t Command, const std::string& Payload, std::string& Frame) {
@@ -110,14 +94,15 @@ int CollectionServerClient::CJTcpExchange(const std::string& Frame, std::string&
   const CJAddress address = ReadCJAddress(m_settings);
   if (address.host.empty()) {
     m_lastExchange = CJOutcome::NoAddress;
-    m_ui.ShowMessage(G("请检查应用服务器ip及端口配置是否正确！") + m_server.ServerErrText, ServerIcon::Information);
+    m_ui.Box(G("请检查应用服务器ip及端口配置是否正确！") + m_server.ServerErrText, {}, BoxIcon::Information);
     return 1;
   }
   std::string bytes;
   if (HexToBytes(Frame, bytes) != 0 || bytes.size() > kExchangeBufferBytes) return -1;
 
   m_tcp.SetRemote(address.host, address.port);
-  ExchangeGuard guard(m_tcp, m_ui);
+  // Restores the cursor and closes the connection on every way out.
+  BusyScope guard(m_ui, [this] { m_tcp.Close(); });
   m_tcp.Open(m_timing.connectTimeoutMs);
   const std::string where = address.host + ":" + std::to_string(address.port);
   // The frame goes to the log by its head only: the records it carries are

@@ -41,17 +41,6 @@ struct WipedText {
   std::string value;
 };
 
-class BusyGuard {
- public:
-  explicit BusyGuard(ServerUi& ui) : m_ui(ui) { m_ui.SetBusyCursor(true); }
-  ~BusyGuard() { m_ui.SetBusyCursor(false); }
-  BusyGuard(const BusyGuard&) = delete;
-  BusyGuard& operator=(const BusyGuard&) = delete;
-
- private:
-  ServerUi& m_ui;
-};
-
 // The identity timer stays off for the whole verification, boxes included;
 // switching it on again on every way out restarts its period.
 class TimerPause {
@@ -132,10 +121,10 @@ TaxServerClient::TaxServerClient(TaxServerSession& server, TcpClient& tcpClient1
 void TaxServerClient::ReportFailure() {
   m_ui.CloseWaitScreen();
   if (PingHost(m_server.ServerHost)) {
-    m_ui.ShowMessage(k7text::Gbk("网络通畅，请求服务器响应失败！"), ServerIcon::Information);
+    m_ui.Box(k7text::Gbk("网络通畅，请求服务器响应失败！"), {}, BoxIcon::Information);
   } else {
-    m_ui.ShowMessage(k7text::Gbk("网络中断，请与网络服务商联系！\r请您于48小时内上传发票，否则会影响后续开票。"),
-                     ServerIcon::Information);
+    m_ui.Box(k7text::Gbk("网络中断，请与网络服务商联系！\r请您于48小时内上传发票，否则会影响后续开票。"), {},
+             BoxIcon::Information);
   }
 }
 
@@ -145,7 +134,7 @@ int TaxServerClient::HttpExchange(const std::string& Frame, std::string& Answer)
   const std::string path = m_server.TrainingMode == 1 ? kTrainingPath : kProductionPath;
 
   ConnectionGuard connection(m_tcp);
-  BusyGuard busy(m_ui);
+  BusyScope busy(m_ui);
   int result = kServerFailed;
   long sent = -1;
   std::vector<char> request(std::min(kRequestBufferBytes, kExchangeBufferBytes + Frame.size()), '\0');
@@ -305,7 +294,7 @@ int TaxServerClient::IdentityVerify(const std::string& CardNo) {
   if (status != 0) {
     std::string text;
     GetErrMsg(status, text);
-    m_ui.ShowMessage(text, ServerIcon::Warning);
+    m_ui.Box(text, {}, BoxIcon::Warning);
     return kServerFailed;
   }
   const std::string_view tail = std::string_view(signature.value).substr(signature.value.size() - kSignatureTailChars);

@@ -78,16 +78,6 @@ class CommTypeBack {
   const SessionState& m_state;
 };
 
-template <typename Ui>
-class Busy {
- public:
-  explicit Busy(Ui& ui) : m_ui(ui) { m_ui.SetBusy(true); }
-  ~Busy() { m_ui.SetBusy(false); }
-
- private:
-  Ui& m_ui;
-};
-
 }  // namespace
 
 bool IsUpdateApplicable(const std::string& regionCode, const std::string& path, int n,
@@ -307,7 +297,7 @@ void UpdateFlow::StartFirmwareUpgrade() {
 }
 
 void UpdateFlow::UpgradeCollectorFromFile(const std::string& path) {
-  Busy busy(m_ui);
+  BusyScope busy(m_ui);
   CommTypeBack back(m_state);
   if (SetCommType(1) != 0) {
     m_ui.Warn(Gbk("设置通信类型失败..."), Caption());
@@ -333,7 +323,7 @@ void UpdateFlow::UpgradeCollectorFromFile(const std::string& path) {
 }
 
 void UpdateFlow::RunCollectorUpgrade(const std::string& hex) {
-  Busy busy(m_ui);
+  BusyScope busy(m_ui);
   // The mark of an unfinished upgrade must be on disk before the collector
   // is touched, or an interruption would never be repeated.
   if (!m_settings.Write(settings::kUpdateSuccess, 0)) {
@@ -393,7 +383,7 @@ void UpdateSoftFlow::ChooseFile(const std::string& pathGbk) {
 }
 
 bool UpdateSoftFlow::BtnReportAllClick(UpdateSoftUi& ui) {
-  Busy busy(ui);
+  BusyScope busy(ui);
   CommTypeBack back(m_state);
   if (m_update.UpgradeRecordFlag) m_path = (fs::path(m_backupRoot) / k7kit::kFirmwareFileName).string();
   if (SetCommType(1) != 0) {
@@ -465,18 +455,17 @@ void N11Click(SessionState& state, UpgradeMenuUi& ui) {
   const std::string v = std::to_string(std::atoi(v4.substr(0, 2).c_str())) + "." + v4.substr(2, 1) + "." +
                         (v4.size() > 3 ? v4.substr(3, 1) : std::string());
   if (state.taxpayer.CollectorCommType != 0) {
-    if (ui.Confirm(Gbk("确认现在进行采集器软件升级操作么？\r请正确选择升级文件，否则机器将无法正常工作！\r采集器软件当"
-                       "前版本是 《 ") +
-                       v + Gbk(" 》"),
-                   Gbk("确认"))) {
+    if (ui.Ask(Gbk("确认现在进行采集器软件升级操作么？\r请正确选择升级文件，否则机器将无法正常工作！\r采集器软件当"
+                   "前版本是 《 ") +
+                   v + Gbk(" 》"),
+               Gbk("确认"))) {
       ui.OpenUpdateSoft();
     }
     return;
   }
-  if (!ui.Confirm(
-          Gbk("您确认现在进行软件升级操作么？请确认将含有升级文件的U盘插入采集器内！\r采集器软件当前版本是 《 ") + v +
-              Gbk(" 》"),
-          Gbk("确认"))) {
+  if (!ui.Ask(Gbk("您确认现在进行软件升级操作么？请确认将含有升级文件的U盘插入采集器内！\r采集器软件当前版本是 《 ") +
+                  v + Gbk(" 》"),
+              Gbk("确认"))) {
     return;
   }
   const int u = UpdateSoftWare();

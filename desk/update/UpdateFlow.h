@@ -137,12 +137,8 @@ class UpdateSoftFlow {
 };
 
 // What the menu item "软件升级[&S]" needs of the main window.
-class UpgradeMenuUi {
+class UpgradeMenuUi : public OperatorUi {
  public:
-  virtual ~UpgradeMenuUi() = default;
-  virtual bool Confirm(const std::string& textGbk, const std::string& captionGbk) = 0;
-  virtual void Inform(const std::string& textGbk, const std::string& captionGbk) = 0;
-  virtual void Warn(const std::string& textGbk, const std::string& captionGbk) = 0;
   virtual void OpenUpdateSoft() = 0;
 };
 

@@ -26,21 +26,6 @@ using k7text::Gbk;
 
 constexpr size_t kDetailBatchSize = 20;
 
-// The busy cursor and the progress text, reset on every way out.
-class VerifyBusy {
- public:
-  explicit VerifyBusy(VerifyUi& ui) : m_ui(ui) { m_ui.SetBusy(true); }
-  ~VerifyBusy() {
-    m_ui.SetInfo({});
-    m_ui.SetBusy(false);
-  }
-  VerifyBusy(const VerifyBusy&) = delete;
-  VerifyBusy& operator=(const VerifyBusy&) = delete;
-
- private:
-  VerifyUi& m_ui;
-};
-
 std::string ShortDate(const std::string& iso) {
   std::string s = iso.substr(0, 10);
   for (char& c : s) {
@@ -83,23 +68,23 @@ bool StoreVerifyRecord(TDm_Tax& dm, VerifyUi& ui, const TInvTotData& data, bool 
   VerifyRecord record;
   std::string error;
   if (!BuildVerifyRecord(data, record, error)) {
-    ui.Box(Gbk("验旧数据有误，未保存：") + error, Gbk("温馨提示"), VerifyIcon::Warning);
+    ui.Box(Gbk("验旧数据有误，未保存：") + error, Gbk("温馨提示"), BoxIcon::Warning);
     return false;
   }
   InvInfoStore store(dm);
   std::vector<TmpInvInfoRow> byNumber;
   if (store.ReplaceTmp(record.entries, byNumber) != db::kDbOk) {
-    ui.Box(Gbk("验旧记录保存失败：") + dm.ADOConnect().LastError().text, Gbk("温馨提示"), VerifyIcon::Warning);
+    ui.Box(Gbk("验旧记录保存失败：") + dm.ADOConnect().LastError().text, Gbk("温馨提示"), BoxIcon::Warning);
     return false;
   }
   NumberTexts(byNumber, record.row.TuiInfo, record.row.FeiInfo);
   if (store.Replace(false, record.row) != db::kDbOk) {
-    ui.Box(Gbk("验旧记录保存失败：") + dm.ADOConnect().LastError().text, Gbk("温馨提示"), VerifyIcon::Warning);
+    ui.Box(Gbk("验旧记录保存失败：") + dm.ADOConnect().LastError().text, Gbk("温馨提示"), BoxIcon::Warning);
     return false;
   }
   if (alsoBackup && store.Replace(true, record.row) != db::kDbOk) {
     ui.Box(Gbk("验旧记录保存到备份数据库失败：") + dm.BkConnection().LastError().text, Gbk("温馨提示"),
-           VerifyIcon::Warning);
+           BoxIcon::Warning);
     return false;
   }
   stored = record.row;
@@ -140,50 +125,51 @@ InvInfoFlow::InvInfoFlow(TDm_Tax& dm, CollectorSession& session, TaxBusiness& bu
       m_clock(clock),
       m_collector(collector) {}
 
-void InvInfoFlow::Box(const std::string& text, VerifyIcon icon, const std::string& caption) {
+void InvInfoFlow::Box(const std::string& text, BoxIcon icon, const std::string& caption) {
   m_ui.Box(text, caption.empty() ? Gbk("温馨提示") : caption, icon);
 }
 
 bool InvInfoFlow::LinkUp() {
   if (m_state.taxpayer.ReaderOpened && m_state.taxpayer.ReaderLinked) return true;
-  Box(Gbk("串口尚未初始化或未联机，请先打开串口！"), VerifyIcon::Warning);
+  Box(Gbk("串口尚未初始化或未联机，请先打开串口！"), BoxIcon::Warning);
   return false;
 }
 
 void InvInfoFlow::Reload() {
   if (InvInfoStore(m_dm).List(false, m_rows) < 0) {
-    Box(Gbk("验旧记录读取失败：") + m_dm.ADOConnect().LastError().text, VerifyIcon::Warning);
+    Box(Gbk("验旧记录读取失败：") + m_dm.ADOConnect().LastError().text, BoxIcon::Warning);
   }
 }
 
 void InvInfoFlow::Open() {
   ClearCounters(m_verifyData);
   if (InvInfoStore(m_dm).Sync() < 0)
-    Box(Gbk("验旧记录同步失败：") + m_dm.ADOConnect().LastError().text, VerifyIcon::Warning);
+    Box(Gbk("验旧记录同步失败：") + m_dm.ADOConnect().LastError().text, BoxIcon::Warning);
   Reload();
   m_current = m_rows.empty() ? -1 : static_cast<int>(m_rows.size()) - 1;
 }
 
 void InvInfoFlow::Verify() {
   m_state.server.ServerErrText.clear();
-  VerifyBusy busy(m_ui);
+  // The busy cursor and the progress text, reset on every way out.
+  BusyScope busy(m_ui, [this] { m_ui.SetInfo({}); });
   if (!LinkUp()) return;
   if (!m_session.LoadUserMacInfo()) return;
   if (!m_ui.Ask(Gbk("确认现在进行验旧操作么？"), Gbk("确认"))) return;
   m_ui.SetInfo(Gbk("开始与税局服务器进行身份认证,请稍候..."));
   if (m_business.IdentityVerify(m_state.taxpayer.CurrUserMacTime.CardNo) != 0) {
-    Box(Gbk("身份验证失败！") + m_state.server.ServerErrText, VerifyIcon::Information);
+    Box(Gbk("身份验证失败！") + m_state.server.ServerErrText, BoxIcon::Information);
     return;
   }
   m_ui.SetInfo(Gbk("开始申报未申报的发票明细,请稍候..."));
   if (m_uploader == nullptr || m_uploader->DeclareDetails() != 0) {
-    Box(Gbk("明细数据申报失败，不能验旧！"), VerifyIcon::Information);
+    Box(Gbk("明细数据申报失败，不能验旧！"), BoxIcon::Information);
     return;
   }
   m_state.server.IdentityChecked = true;
   TInvTotData data;
   if (const int rc = m_collector->GetInvInfo(data); rc != 0) {
-    Box(ErrText(rc), VerifyIcon::Warning, Gbk("警告框"));
+    Box(ErrText(rc), BoxIcon::Warning, Gbk("警告框"));
     return;
   }
   m_verifyData = data;
@@ -204,7 +190,7 @@ void InvInfoFlow::SendVerifyNotice() {
   m_state.server.ServerErrText.clear();
   if (!LinkUp()) return;
   if (TotalCount(m_verifyData) == 0) {
-    Box(Gbk("发票验旧总张数不能为0，请重新验旧！"), VerifyIcon::Information);
+    Box(Gbk("发票验旧总张数不能为0，请重新验旧！"), BoxIcon::Information);
     return;
   }
   m_ui.SetInfo(Gbk("开始申报验旧数据,请稍候..."));
@@ -213,28 +199,28 @@ void InvInfoFlow::SendVerifyNotice() {
     // The collector's confirmation is what ends the verification: until it
     // answered 0 nothing says success and the record stays for a repeat.
     if (const int ok = m_collector->SetYanjiuOK(); ok != 0) {
-      Box(ErrText(ok), VerifyIcon::Warning, Gbk("警告框"));
+      Box(ErrText(ok), BoxIcon::Warning, Gbk("警告框"));
       return;
     }
     // A range the server had verified before ends as an accepted notice
     // does: counted, and its sheet printed.
-    Box(Gbk(rc != 0 ? "该段发票已经验旧，设置验旧成功！" : "发票验旧完成！"), VerifyIcon::Information);
+    Box(Gbk(rc != 0 ? "该段发票已经验旧，设置验旧成功！" : "发票验旧完成！"), BoxIcon::Information);
     Settings settings(m_dataRoot);
     const int yjPrint = settings.Read(IntSetting{SettingsFileId::UserFile, "Printer", "YJPrint", 0});
     const int times = settings.Read(IntSetting{SettingsFileId::UserFile, "Printer", "ReportTimes", 0});
     if (!settings.Write(IntSetting{SettingsFileId::UserFile, "Printer", "ReportTimes", 0}, times + 1) ||
         !settings.Write(TextSetting{SettingsFileId::UserFile, "Printer", "ReportDate", ""},
                         k7cmd::DateText(m_clock.Now()))) {
-      Box(Gbk("验旧次数写入设置文件失败！"), VerifyIcon::Warning);
+      Box(Gbk("验旧次数写入设置文件失败！"), BoxIcon::Warning);
     }
     if (!m_ui.HasPrinter()) {
-      Box(Gbk("电脑没有安装打印机.\r请正确安装好打印机后重新登录开票系统打印验旧报表！"), VerifyIcon::Information);
+      Box(Gbk("电脑没有安装打印机.\r请正确安装好打印机后重新登录开票系统打印验旧报表！"), BoxIcon::Information);
     } else if (yjPrint == 1 && m_current >= 0) {
       Print(static_cast<size_t>(m_current));
     }
     return;
   }
-  Box(Gbk("验旧申报错误！") + m_state.server.ServerErrText, VerifyIcon::Warning);
+  Box(Gbk("验旧申报错误！") + m_state.server.ServerErrText, BoxIcon::Warning);
 }
 
 void InvInfoFlow::Print(size_t index) {
@@ -253,7 +239,7 @@ void InvInfoFlow::Print(size_t index) {
   print::ReportDefinition sheet;
   if (!BuildVerifySheet(layout, SheetValuesOf(m_state, row, m_state.taxpayer.CurTradeType, false, limit, m_clock.Now()),
                         sheet)) {
-    Box(Gbk("验旧报表文件不存在！"), VerifyIcon::Warning);
+    Box(Gbk("验旧报表文件不存在！"), BoxIcon::Warning);
     return;
   }
   m_ui.ShowSheet(sheet, "TFrm_PrtYJ");
@@ -262,7 +248,7 @@ void InvInfoFlow::Print(size_t index) {
 void InvInfoFlow::Reprint(size_t index) {
   if (!m_ui.Ask(Gbk("确认要重新打印验旧表吗？？？\r请确认已经将”白纸“放置到打印机内！"), Gbk("确认"))) return;
   if (!m_ui.HasPrinter()) {
-    Box(Gbk("电脑没有安装打印机.\r请正确安装好打印机后重新登录开票系统打印验旧报表！"), VerifyIcon::Information);
+    Box(Gbk("电脑没有安装打印机.\r请正确安装好打印机后重新登录开票系统打印验旧报表！"), BoxIcon::Information);
     return;
   }
   Print(index);
@@ -281,13 +267,13 @@ BackupVerifyFlow::BackupVerifyFlow(TDm_Tax& dm, CollectorSession& session, TaxBu
       m_clock(clock),
       m_collector(collector) {}
 
-void BackupVerifyFlow::Box(const std::string& text, VerifyIcon icon, const std::string& caption) {
+void BackupVerifyFlow::Box(const std::string& text, BoxIcon icon, const std::string& caption) {
   m_ui.Box(text, caption.empty() ? Gbk("温馨提示") : caption, icon);
 }
 
 bool BackupVerifyFlow::LinkUp() {
   if (m_state.taxpayer.ReaderOpened && m_state.taxpayer.ReaderLinked) return true;
-  Box(Gbk("串口尚未初始化或未联机，请先打开串口！"), VerifyIcon::Warning);
+  Box(Gbk("串口尚未初始化或未联机，请先打开串口！"), BoxIcon::Warning);
   return false;
 }
 
@@ -300,7 +286,7 @@ void BackupVerifyFlow::Open() {
   const bool isYj = cards.Find(user.CardNo, card) && card.YJFlag;
   std::vector<BackupInvoice> read;
   if (cards.ReadInvoices(user.MacNo, m_state.taxpayer.BkVerifyDate, !isYj, IsoDateTime(m_clock.Now()), read) < 0) {
-    Box(Gbk("备份数据库的发票读取失败：") + m_dm.BkConnection().LastError().text, VerifyIcon::Warning);
+    Box(Gbk("备份数据库的发票读取失败：") + m_dm.BkConnection().LastError().text, BoxIcon::Warning);
   }
   m_invoices = OnePerNumber(read);
 }
@@ -313,7 +299,7 @@ bool BackupVerifyFlow::SendBackupDetails() {
     for (size_t i = b * kDetailBatchSize; i < n && i < (b + 1) * kDetailBatchSize; ++i) {
       std::string frame, error;
       if (!BuildBackupFrame(m_invoices[i], frame, error)) {
-        Box(Gbk("发票明细不能上传：") + error, VerifyIcon::Warning);
+        Box(Gbk("发票明细不能上传：") + error, BoxIcon::Warning);
         return false;
       }
       batch += frame;
@@ -332,15 +318,16 @@ bool BackupVerifyFlow::SendBackupDetails() {
 void BackupVerifyFlow::Verify() {
   m_state.server.ServerErrText.clear();
   {
-    VerifyBusy busy(m_ui);
+    // The busy cursor and the progress text, reset on every way out.
+    BusyScope busy(m_ui, [this] { m_ui.SetInfo({}); });
     if (!LinkUp()) return;
     if (!m_ui.Ask(Gbk("您确认现在进行验旧操作么？"), Gbk("确认"))) return;
     if (m_business.IdentityVerify(m_state.taxpayer.CurrUserMacTime.CardNo) != 0) {
-      Box(Gbk("身份验证失败！") + m_state.server.ServerErrText, VerifyIcon::Information);
+      Box(Gbk("身份验证失败！") + m_state.server.ServerErrText, BoxIcon::Information);
       return;
     }
     if (!m_invoices.empty() && !SendBackupDetails()) {
-      Box(Gbk("明细数据申报失败，不能验旧！"), VerifyIcon::Information);
+      Box(Gbk("明细数据申报失败，不能验旧！"), BoxIcon::Information);
       return;
     }
     m_state.server.IdentityChecked = true;
@@ -352,7 +339,7 @@ void BackupVerifyFlow::Verify() {
     m_verifyData = BuildBackupInvTotal(m_invoices, begin, today);
     if (!StoreVerifyRecord(m_dm, m_ui, m_verifyData, false, m_stored, m_noticeRolls)) return;
   }
-  Box(Gbk("发票验旧数据读取成功！\r系统将自动弹出打印界面，请打印后点击《完成》按钮"), VerifyIcon::Information);
+  Box(Gbk("发票验旧数据读取成功！\r系统将自动弹出打印界面，请打印后点击《完成》按钮"), BoxIcon::Information);
   m_stage = BackupVerifyStage::Print;
   Print();
 }
@@ -370,21 +357,22 @@ void BackupVerifyFlow::Print() {
   m_ui.ShowSheet(BuildBackupVerifySheet(SheetValuesOf(m_state, row, tradeType, true, {}, m_clock.Now())),
                  "TFrm_PrtInvInfo");
   m_stage = BackupVerifyStage::Complete;
-  Box(Gbk("验旧表打印成功，请点击《完成》按钮完成本次验旧操作！"), VerifyIcon::Information);
+  Box(Gbk("验旧表打印成功，请点击《完成》按钮完成本次验旧操作！"), BoxIcon::Information);
 }
 
 bool BackupVerifyFlow::Complete() {
   m_state.server.ServerErrText.clear();
-  VerifyBusy busy(m_ui);
+  // The busy cursor and the progress text, reset on every way out.
+  BusyScope busy(m_ui, [this] { m_ui.SetInfo({}); });
   if (!LinkUp()) return false;
   if (TotalCount(m_verifyData) == 0) {
-    Box(Gbk("发票验旧总张数不能为0，请重新验旧！"), VerifyIcon::Information);
+    Box(Gbk("发票验旧总张数不能为0，请重新验旧！"), BoxIcon::Information);
     return false;
   }
   const int rc = m_business.NetYanJiuNotice(m_state.taxpayer.CurrUserMacTime, m_verifyData, m_noticeRolls);
   const bool isAlready = rc != 0 && IsAlreadyVerified(m_state.server.ServerErrText);
   if (rc != 0 && !isAlready) {
-    Box(Gbk("验旧申报错误！") + m_state.server.ServerErrText, VerifyIcon::Warning);
+    Box(Gbk("验旧申报错误！") + m_state.server.ServerErrText, BoxIcon::Warning);
     return false;
   }
   // Accepted or already verified: the collector's verification time and the
@@ -392,18 +380,18 @@ bool BackupVerifyFlow::Complete() {
   // next login does not open this form again.
   TDateTime clock = 0;
   if (const int read = m_collector->GetDateTime(clock); read != 0) {
-    Box(Gbk("读取税控器时钟失败，验旧未完成：") + ErrText(read), VerifyIcon::Warning, Gbk("警告框"));
+    Box(Gbk("读取税控器时钟失败，验旧未完成：") + ErrText(read), BoxIcon::Warning, Gbk("警告框"));
     return false;
   }
   if (const int set = m_collector->SetYJDateTime(clock); set != 0) {
-    Box(ErrText(set), VerifyIcon::Warning, Gbk("警告框"));
+    Box(ErrText(set), BoxIcon::Warning, Gbk("警告框"));
     return false;
   }
   if (CardBackupStore(m_dm).MarkVerified(m_state.taxpayer.CurrUserMacTime.CardNo, IsoDateTime(clock)) <= 0) {
-    Box(Gbk("备份数据库的验旧标志写入失败：") + m_dm.BkConnection().LastError().text, VerifyIcon::Warning);
+    Box(Gbk("备份数据库的验旧标志写入失败：") + m_dm.BkConnection().LastError().text, BoxIcon::Warning);
     return false;
   }
-  Box(Gbk(isAlready ? "该段发票已经验旧，设置验旧成功！" : "发票验旧成功！"), VerifyIcon::Information);
+  Box(Gbk(isAlready ? "该段发票已经验旧，设置验旧成功！" : "发票验旧成功！"), BoxIcon::Information);
   m_stage = BackupVerifyStage::Start;
   return true;
 }

@@ -59,7 +59,7 @@ class InvInfoFlow {
   bool LinkUp();
   void SendVerifyNotice();
   void Reload();
-  void Box(const std::string& text, VerifyIcon icon, const std::string& caption = {});
+  void Box(const std::string& text, BoxIcon icon, const std::string& caption = {});
 
   TDm_Tax& m_dm;
   CollectorSession& m_session;
@@ -102,7 +102,7 @@ class BackupVerifyFlow {
  private:
   bool LinkUp();
   bool SendBackupDetails();
-  void Box(const std::string& text, VerifyIcon icon, const std::string& caption = {});
+  void Box(const std::string& text, BoxIcon icon, const std::string& caption = {});
 
   TDm_Tax& m_dm;
   CollectorSession& m_session;

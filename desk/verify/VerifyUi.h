@@ -2,21 +2,16 @@
 
 #include <string>
 
+#include "core/OperatorUi.h"
 #include "print/BandReport.h"
 
 // The questions the verification forms ask the operator, answered by the
 // forms (verify/ui) through the user-interface seam.
 namespace desk {
 
-enum class VerifyIcon { Information, Warning };
-
-class VerifyUi {
+// The boxes, questions and busy cursor are the kit's.
+class VerifyUi : public OperatorUi {
  public:
-  virtual ~VerifyUi() = default;
-  virtual void Box(const std::string& textGbk, const std::string& captionGbk, VerifyIcon icon) = 0;
-  // A Yes/No question; true on Yes.
-  virtual bool Ask(const std::string& textGbk, const std::string& captionGbk) = 0;
-  virtual void SetBusy(bool isBusy) = 0;
   // The progress text of the running step (empty clears it).
   virtual void SetInfo(const std::string& textGbk) = 0;
   // The denomination dialog: 0 "百元版", 1 "千元版", 2 "万元版", 3 "不显示".

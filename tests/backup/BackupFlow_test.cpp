@@ -46,12 +46,15 @@ class NoPrompts : public desk::DataPrompts {
 // Records every box; questions are answered from a queue (No when empty).
 class FakeBackupUi : public desk::BackupUi {
  public:
-  void Inform(const std::string& text, const std::string&) override { infos.push_back(GbkToUtf8(text)); }
-  void Warn(const std::string& text, const std::string&) override {
+  void Box(const std::string& text, const std::string&, desk::BoxIcon icon) override {
+    if (icon == desk::BoxIcon::Information) {
+      infos.push_back(GbkToUtf8(text));
+      return;
+    }
     rawWarnings.push_back(text);
     warnings.push_back(GbkToUtf8(text));
   }
-  bool Confirm(const std::string& text, const std::string&) override {
+  bool Ask(const std::string& text, const std::string&) override {
     questions.push_back(GbkToUtf8(text));
     if (answers.empty()) return false;
     const bool answer = answers.front();

@@ -33,9 +33,8 @@ class NoPrompts : public DataPrompts {
 
 class NoBoxes : public SessionUi {
  public:
-  void Warn(const std::string&, const std::string&) override { ++boxes; }
-  void Inform(const std::string&, const std::string&) override { ++boxes; }
-  bool Confirm(const std::string&, const std::string&) override { return true; }
+  void Box(const std::string&, const std::string&, BoxIcon) override { ++boxes; }
+  bool Ask(const std::string&, const std::string&) override { return true; }
   bool ShowForm(SessionForm) override { return true; }
   void SetBusy(bool) override {}
   void EndProgram() override {}

@@ -354,8 +354,9 @@ TEST_F(DeclareFlowTest, BothTargetsSendTwentyAndOneToTheCollectionServerThenTheT
   state.server.ServerPort = "8080";
   TcpClient tcp;
   struct QuietUi : ServerUi {
-    void ShowMessage(const std::string&, ServerIcon) override {}
-    void SetBusyCursor(bool) override {}
+    void Box(const std::string&, const std::string&, BoxIcon) override {}
+    bool Ask(const std::string&, const std::string&) override { return false; }
+    void SetBusy(bool) override {}
     void CloseWaitScreen() override {}
     void SetIdentityTimerEnabled(bool) override {}
   } serverUi;
@@ -389,8 +390,9 @@ TEST_F(DeclareFlowTest, CollectionServerRefusalWithCodeZeroIsToldAFailureWithIts
   settings.Write(settings::kCJPort, std::to_string(cj.Port()));
   TcpClient tcp;
   struct QuietUi : ServerUi {
-    void ShowMessage(const std::string&, ServerIcon) override {}
-    void SetBusyCursor(bool) override {}
+    void Box(const std::string&, const std::string&, BoxIcon) override {}
+    bool Ask(const std::string&, const std::string&) override { return false; }
+    void SetBusy(bool) override {}
     void CloseWaitScreen() override {}
     void SetIdentityTimerEnabled(bool) override {}
   } serverUi;

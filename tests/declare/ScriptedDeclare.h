@@ -29,10 +29,8 @@ class RecordingUi : public DeclareUi {
   std::deque<YesNoCancel> answers;
   bool confirm = true;
   std::vector<std::string> forms;
-  void Warn(const std::string& t) override { boxes.push_back(t); }
-  void Inform(const std::string& t) override { boxes.push_back(t); }
-  void WarnBox(const std::string& t) override { boxes.push_back(t); }
-  bool Confirm(const std::string& t) override {
+  void Box(const std::string& t, const std::string&, BoxIcon) override { boxes.push_back(t); }
+  bool Ask(const std::string& t, const std::string&) override {
     boxes.push_back(t);
     return confirm;
   }

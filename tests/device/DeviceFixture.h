@@ -15,7 +15,7 @@ namespace k7test {
 struct DeviceBoxSeen {
   std::string text;  // UTF-8
   std::string caption;
-  desk::DeviceIcon icon;
+  desk::BoxIcon icon;
 };
 
 // Records what a device flow shows and answers its questions from a queue
@@ -23,7 +23,7 @@ struct DeviceBoxSeen {
 // form does not exist in this build).
 class FakeDeviceUi : public desk::DeviceUi {
  public:
-  void Box(const std::string& text, const std::string& caption, desk::DeviceIcon icon) override {
+  void Box(const std::string& text, const std::string& caption, desk::BoxIcon icon) override {
     boxes.push_back({k7text::GbkToUtf8(text), k7text::GbkToUtf8(caption), icon});
   }
   bool Ask(const std::string& text, const std::string& caption) override {

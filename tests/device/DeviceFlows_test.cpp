@@ -73,7 +73,7 @@ TEST_F(DeviceFlowTest, ACollectorRefusalLeavesTheTaxpayerTableUntouched) {
   UserInfoRow row;
   EXPECT_EQ(SystemValues(*m_dm).ReadUserInfo(row), 0);
   ASSERT_EQ(m_dev.boxes.size(), 1u);
-  EXPECT_EQ(m_dev.boxes[0].icon, DeviceIcon::Warning);
+  EXPECT_EQ(m_dev.boxes[0].icon, BoxIcon::Warning);
 }
 
 TEST_F(DeviceFlowTest, WithoutTheLinkNothingIsSent) {
@@ -145,12 +145,12 @@ TEST_P(LimitChangeTest, WritesOnlyAChangedLimitTheCollectorCanTake) {
   }
   if (c.isRefused) {
     ASSERT_EQ(m_dev.boxes.size(), 1u);
-    EXPECT_EQ(m_dev.boxes[0].icon, DeviceIcon::Warning);
+    EXPECT_EQ(m_dev.boxes[0].icon, BoxIcon::Warning);
     EXPECT_TRUE(m_state.taxpayer.UserInfoLoaded);
   } else if (*c.infoUtf8) {
     EXPECT_EQ(m_dev.Texts(), std::vector<std::string>{c.infoUtf8});
     ASSERT_EQ(m_dev.boxes.size(), 1u);
-    EXPECT_EQ(m_dev.boxes[0].icon, DeviceIcon::Information);
+    EXPECT_EQ(m_dev.boxes[0].icon, BoxIcon::Information);
   } else {
     EXPECT_TRUE(m_dev.boxes.empty()) << "no message on success";
     EXPECT_FALSE(m_state.taxpayer.UserInfoLoaded);
@@ -284,11 +284,11 @@ TEST_P(SelfTestCase, RunsTheModulesCommandAndReportsItsOutcome) {
   EXPECT_EQ(Count(c.cmd), 1u);
   ASSERT_EQ(m_dev.boxes.size(), 1u);
   if (isRefused) {
-    EXPECT_EQ(m_dev.boxes[0].icon, DeviceIcon::Warning);
+    EXPECT_EQ(m_dev.boxes[0].icon, BoxIcon::Warning);
     EXPECT_NE(m_dev.boxes[0].text, c.okText);
   } else {
     EXPECT_EQ(m_dev.boxes[0].text, c.okText);
-    EXPECT_EQ(m_dev.boxes[0].icon, DeviceIcon::Information);
+    EXPECT_EQ(m_dev.boxes[0].icon, BoxIcon::Information);
   }
   EXPECT_EQ(m_dev.questions.at(0).rfind("您确认现在进行", 0), 0u);
 }

@@ -887,8 +887,11 @@ TEST_P(ReversalFromServerTest, OriginalLookUpOutcomes) {
 // download and the uploader that stores it, signed by the collector's card.
 class QuietServerUi : public desk::ServerUi {
  public:
-  void ShowMessage(const std::string& textGbk, desk::ServerIcon) override { boxes.push_back(GbkToUtf8(textGbk)); }
-  void SetBusyCursor(bool) override {}
+  void Box(const std::string& textGbk, const std::string&, desk::BoxIcon) override {
+    boxes.push_back(GbkToUtf8(textGbk));
+  }
+  bool Ask(const std::string&, const std::string&) override { return false; }
+  void SetBusy(bool) override {}
   void CloseWaitScreen() override {}
   void SetIdentityTimerEnabled(bool) override {}
   std::vector<std::string> boxes;

@@ -61,9 +61,10 @@ class Prompts : public DataPrompts {
 
 class Boxes : public SessionUi {
  public:
-  void Warn(const std::string& text, const std::string&) override { Say(text); }
-  void Inform(const std::string&, const std::string&) override {}
-  bool Confirm(const std::string&, const std::string&) override { return true; }
+  void Box(const std::string& text, const std::string&, BoxIcon icon) override {
+    if (icon != BoxIcon::Information) Say(text);
+  }
+  bool Ask(const std::string&, const std::string&) override { return true; }
   bool ShowForm(SessionForm) override { return true; }
   void SetBusy(bool) override {}
   void EndProgram() override {}
@@ -83,8 +84,9 @@ class Env : public DeskIssueEnv {
 
 class RecordsBoxes : public RecordsUi {
  public:
-  void Warn(const std::string& text, const std::string&) override { Say(text); }
-  void Inform(const std::string&, const std::string&) override {}
+  void Box(const std::string& text, const std::string&, BoxIcon icon) override {
+    if (icon != BoxIcon::Information) Say(text);
+  }
   bool Ask(const std::string&, const std::string&) override { return true; }
   void SetBusy(bool) override {}
   void ShowReport(const print::ReportLayout&, const std::string&, const std::string&) override {}
@@ -94,9 +96,10 @@ class RecordsBoxes : public RecordsUi {
 
 class BackupBoxes : public BackupUi {
  public:
-  void Inform(const std::string&, const std::string&) override {}
-  void Warn(const std::string& text, const std::string&) override { Say(text); }
-  bool Confirm(const std::string&, const std::string&) override { return true; }
+  void Box(const std::string& text, const std::string&, BoxIcon icon) override {
+    if (icon != BoxIcon::Information) Say(text);
+  }
+  bool Ask(const std::string&, const std::string&) override { return true; }
   void Progress(int) override {}
   void SetBusy(bool) override {}
   void EndProgram() override {}

@@ -14,8 +14,9 @@ using namespace desk;
 
 class ServerUiStub : public ServerUi {
  public:
-  void ShowMessage(const std::string&, ServerIcon) override {}
-  void SetBusyCursor(bool) override {}
+  void Box(const std::string&, const std::string&, BoxIcon) override {}
+  bool Ask(const std::string&, const std::string&) override { return false; }
+  void SetBusy(bool) override {}
   void CloseWaitScreen() override {}
   void SetIdentityTimerEnabled(bool) override {}
 };

@@ -35,8 +35,11 @@ using namespace desk;
 
 class RecordingUi : public ServerUi {
  public:
-  void ShowMessage(const std::string& textGbk, ServerIcon) override { boxes.push_back(k7text::GbkToUtf8(textGbk)); }
-  void SetBusyCursor(bool) override {}
+  void Box(const std::string& textGbk, const std::string&, BoxIcon) override {
+    boxes.push_back(k7text::GbkToUtf8(textGbk));
+  }
+  bool Ask(const std::string&, const std::string&) override { return false; }
+  void SetBusy(bool) override {}
   void CloseWaitScreen() override {}
   void SetIdentityTimerEnabled(bool) override {}
   std::vector<std::string> boxes;  // UTF-8

@@ -38,13 +38,13 @@ class NoPrompts : public DataPrompts {
 
 class RecordingView : public LoginView {
  public:
-  struct Box {
+  struct BoxSeen {
     std::string text, caption;
     BoxIcon icon;
   };
   void SetInfo(const std::string& textGbk) override { infos.push_back(textGbk); }
   void SetVersionPanel(const std::string& textGbk) override { versionPanel = textGbk; }
-  void ShowBox(const std::string& textGbk, const std::string& captionGbk, BoxIcon icon) override {
+  void Box(const std::string& textGbk, const std::string& captionGbk, BoxIcon icon) override {
     boxes.push_back({textGbk, captionGbk, icon});
   }
   void SetBusy(bool isBusy) override { busyDepth += isBusy ? 1 : -1; }
@@ -52,7 +52,7 @@ class RecordingView : public LoginView {
 
   std::vector<std::string> infos;
   std::string versionPanel;
-  std::vector<Box> boxes;
+  std::vector<BoxSeen> boxes;
   int busyDepth = 0;
 };
 
@@ -60,9 +60,10 @@ class RecordingView : public LoginView {
 // answered No.
 class RecordingSessionUi : public SessionUi {
  public:
-  void Warn(const std::string& text, const std::string& = {}) override { warnings.push_back(text); }
-  void Inform(const std::string&, const std::string& = {}) override {}
-  bool Confirm(const std::string& text, const std::string&) override {
+  void Box(const std::string& text, const std::string&, BoxIcon icon) override {
+    if (icon != BoxIcon::Information) warnings.push_back(text);
+  }
+  bool Ask(const std::string& text, const std::string&) override {
     questions.push_back(text);
     return false;
   }
@@ -74,8 +75,9 @@ class RecordingSessionUi : public SessionUi {
 
 class ServerUiStub : public ServerUi {
  public:
-  void ShowMessage(const std::string&, ServerIcon) override {}
-  void SetBusyCursor(bool) override {}
+  void Box(const std::string&, const std::string&, BoxIcon) override {}
+  bool Ask(const std::string&, const std::string&) override { return false; }
+  void SetBusy(bool) override {}
   void CloseWaitScreen() override {}
   void SetIdentityTimerEnabled(bool) override {}
 };

@@ -70,7 +70,8 @@ class FakeClock : public desk::SystemClock {
 
 class RecordingView : public desk::NoticeView {
  public:
-  void ShowBox(const std::string& text) override { boxes.push_back(GbkToUtf8(text)); }
+  void Box(const std::string& text, const std::string&, desk::BoxIcon) override { boxes.push_back(GbkToUtf8(text)); }
+  bool Ask(const std::string&, const std::string&) override { return false; }
   void ShowCollectorClock(TDateTime value) override { shownClock = value; }
   void SetBusy(bool) override {}
   std::vector<std::string> boxes;  // UTF-8
@@ -330,8 +331,9 @@ TEST_F(PostLoginNoticeTest, CollectorWithoutTheCommandKeepsTheRollsAndTheNoticeG
 // business commands, verified with the simulated card's signature.
 class QuietServerUi : public desk::ServerUi {
  public:
-  void ShowMessage(const std::string& textGbk, desk::ServerIcon) override { boxes.push_back(textGbk); }
-  void SetBusyCursor(bool) override {}
+  void Box(const std::string& textGbk, const std::string&, desk::BoxIcon) override { boxes.push_back(textGbk); }
+  bool Ask(const std::string&, const std::string&) override { return false; }
+  void SetBusy(bool) override {}
   void CloseWaitScreen() override {}
   void SetIdentityTimerEnabled(bool) override {}
   std::vector<std::string> boxes;

@@ -33,8 +33,11 @@ using namespace desk;
 
 class RecordingUi : public ServerUi {
  public:
-  void ShowMessage(const std::string& textGbk, ServerIcon) override { boxes.push_back(k7text::GbkToUtf8(textGbk)); }
-  void SetBusyCursor(bool) override {}
+  void Box(const std::string& textGbk, const std::string&, BoxIcon) override {
+    boxes.push_back(k7text::GbkToUtf8(textGbk));
+  }
+  bool Ask(const std::string&, const std::string&) override { return false; }
+  void SetBusy(bool) override {}
   void CloseWaitScreen() override {}
   void SetIdentityTimerEnabled(bool) override {}
   std::vector<std::string> boxes;  // UTF-8
@@ -42,9 +45,10 @@ class RecordingUi : public ServerUi {
 
 class QuietSessionUi : public SessionUi {
  public:
-  void Warn(const std::string& text, const std::string&) override { warnings.push_back(k7text::GbkToUtf8(text)); }
-  void Inform(const std::string&, const std::string&) override {}
-  bool Confirm(const std::string&, const std::string&) override { return false; }
+  void Box(const std::string& text, const std::string&, BoxIcon icon) override {
+    if (icon != BoxIcon::Information) warnings.push_back(k7text::GbkToUtf8(text));
+  }
+  bool Ask(const std::string&, const std::string&) override { return false; }
   bool ShowForm(SessionForm) override { return false; }
   void SetBusy(bool) override {}
   void EndProgram() override {}
@@ -55,8 +59,9 @@ class QuietSessionUi : public SessionUi {
 // enters the ranges it is given.
 class AgreeingRollUi : public RollUi {
  public:
-  void Box(const std::string& text, const std::string&, RollIcon) override { boxes.push_back(k7text::GbkToUtf8(text)); }
-  bool Ask(const std::string&, const std::string&, bool) override { return true; }
+  void Box(const std::string& text, const std::string&, BoxIcon) override { boxes.push_back(k7text::GbkToUtf8(text)); }
+  bool Ask(const std::string&, const std::string&) override { return true; }
+  bool AskOkCancel(const std::string&, const std::string&) override { return true; }
   void SetBusy(bool) override {}
   bool ConfirmRange(const RangePreset& preset, std::string& beginNo, std::string& endNo) override {
     beginNo = preset.beginNo;

@@ -41,8 +41,9 @@ using k7text::GbkToUtf8;
 
 class FakeRecordsUi : public desk::RecordsUi {
  public:
-  void Warn(const std::string& text, const std::string& = {}) override { warnings.push_back(GbkToUtf8(text)); }
-  void Inform(const std::string& text, const std::string&) override { infos.push_back(GbkToUtf8(text)); }
+  void Box(const std::string& text, const std::string&, desk::BoxIcon icon) override {
+    (icon == desk::BoxIcon::Information ? infos : warnings).push_back(GbkToUtf8(text));
+  }
   bool Ask(const std::string& text, const std::string&) override {
     questions.push_back(GbkToUtf8(text));
     if (answers.empty()) return false;

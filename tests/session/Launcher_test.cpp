@@ -22,9 +22,8 @@ void WriteStandIn(const std::string& dir) {
 class Recorder : public SessionUi {
  public:
   explicit Recorder(CompanionLauncher& launcher) : m_launcher(launcher) {}
-  void Warn(const std::string&, const std::string&) override { runningAtBox.push_back(m_launcher.IsRunning()); }
-  void Inform(const std::string&, const std::string&) override { runningAtBox.push_back(m_launcher.IsRunning()); }
-  bool Confirm(const std::string&, const std::string&) override { return false; }
+  void Box(const std::string&, const std::string&, BoxIcon) override { runningAtBox.push_back(m_launcher.IsRunning()); }
+  bool Ask(const std::string&, const std::string&) override { return false; }
   bool ShowForm(SessionForm) override { return false; }
   void SetBusy(bool) override {}
   void EndProgram() override {}

@@ -46,15 +46,16 @@ std::string RollRecord(const std::string& code12, uint32_t first, uint32_t last)
 struct BoxSeen {
   std::string text;  // UTF-8
   std::string caption;
-  RollIcon icon;
+  BoxIcon icon;
 };
 
 class FakeRollUi : public RollUi {
  public:
-  void Box(const std::string& text, const std::string& caption, RollIcon icon) override {
+  void Box(const std::string& text, const std::string& caption, BoxIcon icon) override {
     boxes.push_back({GbkToUtf8(text), GbkToUtf8(caption), icon});
   }
-  bool Ask(const std::string& text, const std::string&, bool) override {
+  bool Ask(const std::string& text, const std::string& caption) override { return AskOkCancel(text, caption); }
+  bool AskOkCancel(const std::string& text, const std::string&) override {
     questions.push_back(GbkToUtf8(text));
     if (answers.empty()) return false;
     const bool a = answers.front();
@@ -707,7 +708,7 @@ TEST_F(RollManagementTest, RollUsageDeclarationChecksTheCollectorsDateAndSendsTh
     if (*c.text != '\0') {
       EXPECT_EQ(m_rollUi.boxes.back().text, c.text);
     } else {
-      EXPECT_EQ(m_rollUi.boxes.back().icon, RollIcon::Warning);
+      EXPECT_EQ(m_rollUi.boxes.back().icon, BoxIcon::Warning);
     }
   }
 }

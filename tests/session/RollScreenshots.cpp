@@ -33,9 +33,8 @@ class NoPrompts : public desk::DataPrompts {
 
 class QuietUi : public desk::SessionUi {
  public:
-  void Warn(const std::string&, const std::string&) override {}
-  void Inform(const std::string&, const std::string&) override {}
-  bool Confirm(const std::string&, const std::string&) override { return false; }
+  void Box(const std::string&, const std::string&, desk::BoxIcon) override {}
+  bool Ask(const std::string&, const std::string&) override { return false; }
   bool ShowForm(desk::SessionForm) override { return false; }
   void SetBusy(bool) override {}
   void EndProgram() override {}

@@ -26,12 +26,15 @@ namespace k7test {
 // queues; a question or form with nothing queued is answered No / Cancel.
 class FakeSessionUi : public desk::SessionUi {
  public:
-  void Warn(const std::string& text, const std::string& caption = {}) override {
+  void Box(const std::string& text, const std::string& caption, desk::BoxIcon icon) override {
+    if (icon == desk::BoxIcon::Information) {
+      infos.push_back(k7text::GbkToUtf8(text));
+      return;
+    }
     warnings.push_back(k7text::GbkToUtf8(text));
     captions.push_back(k7text::GbkToUtf8(caption));
   }
-  void Inform(const std::string& text, const std::string& = {}) override { infos.push_back(k7text::GbkToUtf8(text)); }
-  bool Confirm(const std::string& text, const std::string&) override {
+  bool Ask(const std::string& text, const std::string&) override {
     questions.push_back(k7text::GbkToUtf8(text));
     if (confirmAnswers.empty()) return false;
     bool a = confirmAnswers.front();

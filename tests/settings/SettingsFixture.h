@@ -24,8 +24,11 @@ namespace k7test {
 // Records what the dialogs show.
 class FakeSettingsUi : public desk::SettingsUi {
  public:
-  void Warn(const std::string& text) override { warnings.push_back(k7text::GbkToUtf8(text)); }
-  void Inform(const std::string& text) override { infos.push_back(k7text::GbkToUtf8(text)); }
+  void Box(const std::string& text, const std::string&, desk::BoxIcon icon) override {
+    (icon == desk::BoxIcon::Information ? infos : warnings).push_back(k7text::GbkToUtf8(text));
+  }
+  bool Ask(const std::string&, const std::string&) override { return false; }
+  void SetBusy(bool) override {}
   void Status(const std::string& text) override { status = k7text::GbkToUtf8(text); }
   void Info(const std::string& text) override { info = k7text::GbkToUtf8(text); }
   void EndProgram() override { ++endings; }

@@ -31,8 +31,9 @@ constexpr char kSecret[] = "card-secret-of-the-business-test";
 
 class QuietUi : public desk::ServerUi {
  public:
-  void ShowMessage(const std::string& textGbk, desk::ServerIcon) override { boxes.push_back(textGbk); }
-  void SetBusyCursor(bool) override {}
+  void Box(const std::string& textGbk, const std::string&, desk::BoxIcon) override { boxes.push_back(textGbk); }
+  bool Ask(const std::string&, const std::string&) override { return false; }
+  void SetBusy(bool) override {}
   void CloseWaitScreen() override {}
   void SetIdentityTimerEnabled(bool) override {}
   std::vector<std::string> boxes;

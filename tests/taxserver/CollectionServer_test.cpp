@@ -19,8 +19,9 @@ using k7text::Gbk;
 class RecordingUi : public desk::ServerUi {
  public:
   std::vector<std::string> messages;
-  void ShowMessage(const std::string& textGbk, desk::ServerIcon) override { messages.push_back(textGbk); }
-  void SetBusyCursor(bool) override {}
+  void Box(const std::string& textGbk, const std::string&, desk::BoxIcon) override { messages.push_back(textGbk); }
+  bool Ask(const std::string&, const std::string&) override { return false; }
+  void SetBusy(bool) override {}
   void CloseWaitScreen() override {}
   void SetIdentityTimerEnabled(bool) override {}
 };

@@ -16,8 +16,8 @@ TEST(SeamServerUi, BoxesGoThroughTheSeamWithTheDefaultCaption) {
   script.QueueAnswer(desk::ui::Answer::Ok);
   script.QueueAnswer(desk::ui::Answer::Ok);
   desk::SeamServerUi ui({}, {});
-  ui.ShowMessage(k7text::Gbk("网络通畅！"), desk::ServerIcon::Information);
-  ui.ShowMessage("card", desk::ServerIcon::Warning);
+  ui.Box(k7text::Gbk("网络通畅！"), {}, desk::BoxIcon::Information);
+  ui.Box("card", {}, desk::BoxIcon::Warning);
   ASSERT_EQ(script.Messages().size(), 2u);
   EXPECT_EQ(script.Messages()[0].caption, desk::ui::DefaultCaption());
   EXPECT_EQ(script.Messages()[0].icon, desk::ui::Icon::Information);
@@ -27,11 +27,11 @@ TEST(SeamServerUi, BoxesGoThroughTheSeamWithTheDefaultCaption) {
 
 TEST(SeamServerUi, BusyCursorIsRestoredByItsOff) {
   desk::SeamServerUi ui({}, {});
-  ui.SetBusyCursor(true);
-  ui.SetBusyCursor(true);
+  ui.SetBusy(true);
+  ui.SetBusy(true);
   ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
-  ui.SetBusyCursor(false);
+  ui.SetBusy(false);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
@@ -62,8 +62,8 @@ TEST(SeamServerUi, EveryBoxEndsTheWaitScreenBeforeItOpens) {
   } script;
   script.closed = &closed;
   desk::SeamServerUi ui([&closed] { ++closed; }, {});
-  ui.ShowMessage("one", desk::ServerIcon::Information);
-  ui.ShowMessage("two", desk::ServerIcon::Warning);
+  ui.Box("one", {}, desk::BoxIcon::Information);
+  ui.Box("two", {}, desk::BoxIcon::Warning);
   EXPECT_EQ(script.closedAtBox, (std::vector<int>{1, 2}));
 }
 

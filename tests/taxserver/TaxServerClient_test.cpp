@@ -32,15 +32,18 @@ class RecordingUi : public desk::ServerUi {
  public:
   struct Message {
     std::string text;
-    desk::ServerIcon icon;
+    desk::BoxIcon icon;
   };
   std::vector<Message> messages;
   std::vector<bool> busy;
   std::vector<bool> timer;
   int waitScreenClosed = 0;
 
-  void ShowMessage(const std::string& textGbk, desk::ServerIcon icon) override { messages.push_back({textGbk, icon}); }
-  void SetBusyCursor(bool isBusy) override { busy.push_back(isBusy); }
+  void Box(const std::string& textGbk, const std::string&, desk::BoxIcon icon) override {
+    messages.push_back({textGbk, icon});
+  }
+  bool Ask(const std::string&, const std::string&) override { return false; }
+  void SetBusy(bool isBusy) override { busy.push_back(isBusy); }
   void CloseWaitScreen() override { ++waitScreenClosed; }
   void SetIdentityTimerEnabled(bool isEnabled) override { timer.push_back(isEnabled); }
 };
@@ -305,7 +308,7 @@ TEST_F(TaxServerClientTest, SigningFailureShowsTheCollectorsTextAndSendsNoAnswer
   desk::GetErrMsg(0x00340000, expected);
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text, expected);
-  EXPECT_EQ(ui.messages[0].icon, desk::ServerIcon::Warning);
+  EXPECT_EQ(ui.messages[0].icon, desk::BoxIcon::Warning);
   EXPECT_EQ(sim.Received().size(), 1u);
 }
 

@@ -43,8 +43,9 @@ class FakeUpdateUi : public desk::UpdateUi {
   void SetVersionPanel(const std::string& text) override { panel = k7text::GbkToUtf8(text); }
   void ShowGauge(bool isShown) override { isGaugeShown = isShown; }
   void SetGauge(int maximum, int) override { gaugeMaxima.push_back(maximum); }
-  void Inform(const std::string& text, const std::string&) override { boxes.push_back(k7text::GbkToUtf8(text)); }
-  void Warn(const std::string& text, const std::string&) override { warnings.push_back(k7text::GbkToUtf8(text)); }
+  void Box(const std::string& text, const std::string&, desk::BoxIcon icon) override {
+    (icon == desk::BoxIcon::Information ? boxes : warnings).push_back(k7text::GbkToUtf8(text));
+  }
   bool Ask(const std::string& text, const std::string&) override {
     questions.push_back(k7text::GbkToUtf8(text));
     return answer;
@@ -299,8 +300,10 @@ class FakeSoftUi : public desk::UpdateSoftUi {
   void SetPath(const std::string&) override {}
   bool ChooseFile(std::string&) override { return false; }
   void SetProgress(int, int position) override { lastBlock = position; }
-  void Inform(const std::string& text, const std::string&) override { boxes.push_back(k7text::GbkToUtf8(text)); }
-  void Warn(const std::string& text, const std::string&) override { warnings.push_back(k7text::GbkToUtf8(text)); }
+  void Box(const std::string& text, const std::string&, desk::BoxIcon icon) override {
+    (icon == desk::BoxIcon::Information ? boxes : warnings).push_back(k7text::GbkToUtf8(text));
+  }
+  bool Ask(const std::string&, const std::string&) override { return false; }
   void SetBusy(bool) override {}
   std::string status, heading;
   std::vector<std::string> boxes, warnings;
@@ -470,12 +473,14 @@ namespace {
 class FakeMenuUi : public desk::UpgradeMenuUi {
  public:
   explicit FakeMenuUi(bool answer) : m_answer(answer) {}
-  bool Confirm(const std::string& text, const std::string&) override {
+  bool Ask(const std::string& text, const std::string&) override {
     questions.push_back(k7text::GbkToUtf8(text));
     return m_answer;
   }
-  void Inform(const std::string& text, const std::string&) override { boxes.push_back(k7text::GbkToUtf8(text)); }
-  void Warn(const std::string& text, const std::string&) override { warnings.push_back(k7text::GbkToUtf8(text)); }
+  void Box(const std::string& text, const std::string&, desk::BoxIcon icon) override {
+    (icon == desk::BoxIcon::Information ? boxes : warnings).push_back(k7text::GbkToUtf8(text));
+  }
+  void SetBusy(bool) override {}
   void OpenUpdateSoft() override { ++opened; }
   std::vector<std::string> questions, boxes, warnings;
   int opened = 0;

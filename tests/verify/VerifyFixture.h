@@ -39,7 +39,7 @@ using k7text::GbkToUtf8;
 
 class FakeVerifyUi : public desk::VerifyUi {
  public:
-  void Box(const std::string& text, const std::string&, desk::VerifyIcon) override { boxes.push_back(GbkToUtf8(text)); }
+  void Box(const std::string& text, const std::string&, desk::BoxIcon) override { boxes.push_back(GbkToUtf8(text)); }
   bool Ask(const std::string& text, const std::string&) override {
     questions.push_back(GbkToUtf8(text));
     return true;

@@ -5,7 +5,7 @@
 
 namespace desk {
 
-void RegisterBackupForms(RoomFormRegistry& forms, const FormServices& services) {
+void RegisterBackupForms(FormRegistry& forms, const FormServices& services) {
   forms["TFrm_BackUp"] = [services] { return std::unique_ptr<QDialog>(new TFrm_BackUp(services)); };
 }
 

@@ -14,11 +14,8 @@ namespace desk {
 class TDm_Tax;
 struct SessionState;
 
-using RoomFormFactory = std::function<std::unique_ptr<QDialog>()>;
-using RoomFormRegistry = std::map<std::string, RoomFormFactory, std::less<>>;
-
 // Registers the backup room's forms (TFrm_BackUp) with the main window; the
 // program ends through EndProgram after a restore.
-void RegisterBackupForms(RoomFormRegistry& forms, const FormServices& services);
+void RegisterBackupForms(FormRegistry& forms, const FormServices& services);
 
 }  // namespace desk

@@ -14,6 +14,7 @@
 #include "core/SessionState.h"
 #include "time/DateTime.h"
 #include "core/ui/QtGbk.h"
+#include "core/ui/SeamOperatorUi.h"
 #include "core/ui/UiSeam.h"
 #include "text/Gbk.h"
 
@@ -21,7 +22,7 @@ namespace desk {
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using ui::U;
 
 std::string NativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 QString FromNative(const std::string& path) { return QFile::decodeName(path.c_str()); }
@@ -35,23 +36,13 @@ TDateTime DateOf(const QDate& date) {
 }  // namespace
 
 // The flow's boxes through the seam; the gauge of the form.
-class TFrm_BackUp::Ui : public BackupUi {
+class TFrm_BackUp::Ui : public ui::SeamOperatorUi<BackupUi> {
  public:
   Ui(QProgressBar* gauge, std::function<void()> endProgram) : m_gauge(gauge), m_endProgram(std::move(endProgram)) {}
-  void Inform(const std::string& textGbk, const std::string& captionGbk) override {
-    ui::ShowMessage(textGbk, ui::Buttons::Ok, captionGbk, ui::Icon::Information);
-  }
-  void Warn(const std::string& textGbk, const std::string& captionGbk) override {
-    ui::ShowMessage(textGbk, ui::Buttons::Ok, captionGbk, ui::Icon::Warning);
-  }
-  bool Confirm(const std::string& textGbk, const std::string& captionGbk) override {
-    return ui::ShowMessage(textGbk, ui::Buttons::YesNo, captionGbk, ui::Icon::Question) == ui::Answer::Yes;
-  }
   void Progress(int percent) override {
     m_gauge->setValue(percent);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
-  void SetBusy(bool isBusy) override { m_busy.SetBusy(isBusy); }
   void EndProgram() override {
     if (m_endProgram) m_endProgram();
   }
@@ -59,7 +50,6 @@ class TFrm_BackUp::Ui : public BackupUi {
  private:
   QProgressBar* m_gauge;
   std::function<void()> m_endProgram;
-  ui::BusySwitch m_busy;
 };
 
 TFrm_BackUp::TFrm_BackUp(const FormServices& services, QWidget* parent) : QDialog(parent), m_dm(*services.Dm) {
@@ -225,8 +215,7 @@ QColor TFrm_BackUp::PageColour(int page) {
 
 void TFrm_BackUp::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (m_isShown) return;
-  m_isShown = true;
+  if (!m_shown.IsFirst()) return;
   FormShow();
 }
 

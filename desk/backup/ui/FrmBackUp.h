@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "core/ui/FormHelpers.h"
 #include "backup/BackupFlow.h"
 #include "core/ui/FormServices.h"
 
@@ -93,7 +94,7 @@ class TFrm_BackUp : public QDialog {
   TDm_Tax& m_dm;
   std::unique_ptr<Ui> m_ui;
   std::unique_ptr<BackupFlow> m_flow;
-  bool m_isShown = false;
+  ui::ShowOnce m_shown;
 };
 
 }  // namespace desk

@@ -6,11 +6,12 @@
 #include <QHBoxLayout>
 #include <QStorageInfo>
 #include <QVBoxLayout>
+#include "core/ui/QtGbk.h"
 
 namespace desk {
 
 namespace {
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using ui::U;
 }  // namespace
 
 TFm_DirPath::TFm_DirPath(std::string& chosen, QWidget* parent) : QDialog(parent), m_chosen(chosen) {

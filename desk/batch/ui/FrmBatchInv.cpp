@@ -32,11 +32,12 @@
 #include "session/CommonSession.h"
 #include "text/Gbk.h"
 #include "text/TextRules.h"
+#include "core/ui/QtGbk.h"
 
 namespace desk {
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using ui::U;
 QString FromGbk(const std::string& gbk) { return QString::fromStdString(k7text::GbkToUtf8(gbk)); }
 std::string ToGbk(const QString& text) { return k7text::Utf8ToGbk(text.toStdString()); }
 
@@ -222,8 +223,7 @@ void TFrm_BatchInv::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
-  if (m_isShown) return;
-  m_isShown = true;
+  if (!m_shown.IsFirst()) return;
   FormShow();
 }
 

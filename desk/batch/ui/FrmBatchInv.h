@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ui/FormHelpers.h"
 #include "core/SessionState.h"
 #include "core/ui/FormServices.h"
 #include "batch/BatchFlow.h"
@@ -108,7 +109,7 @@ class TFrm_BatchInv : public QDialog {
   std::vector<BatchRow> m_rows;
   std::vector<QString> m_pdfPaths;
   bool m_isLoading = false;
-  bool m_isShown = false;
+  ui::ShowOnce m_shown;
   bool m_stopAsked = false;
   bool m_isRunning = false;
   int m_editTriggers = -1;  // the grid's own, while a run holds them off

@@ -15,7 +15,7 @@ namespace desk {
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using ui::U;
 
 }  // namespace
 
@@ -57,12 +57,12 @@ TEditForm::TEditForm(QWidget* parent) : QDialog(parent) {
   PButton = new QWidget(this);
   PBrowse = new QWidget(PButton);
   PSave = new QWidget(PButton);
-  BtnAdd = ui::MakeButton("添加(&A)", "BtnAdd", PBrowse);
-  BtnEdit = ui::MakeButton("编辑(&E)", "BtnEdit", PBrowse);
-  BtnDelete = ui::MakeButton("删除(&D)", "BtnDelete", PBrowse);
-  BtnClose = ui::MakeButton("返回(&X)", "BtnClose", PBrowse);
-  BtnSave = ui::MakeButton("保存(&S)", "BtnSave", PSave);
-  BtnCancel = ui::MakeButton("取消(&C)", "BtnCancel", PSave);
+  BtnAdd = ui::MakeButton(PBrowse, "BtnAdd", "添加(&A)");
+  BtnEdit = ui::MakeButton(PBrowse, "BtnEdit", "编辑(&E)");
+  BtnDelete = ui::MakeButton(PBrowse, "BtnDelete", "删除(&D)");
+  BtnClose = ui::MakeButton(PBrowse, "BtnClose", "返回(&X)");
+  BtnSave = ui::MakeButton(PSave, "BtnSave", "保存(&S)");
+  BtnCancel = ui::MakeButton(PSave, "BtnCancel", "取消(&C)");
   auto* browseLayout = new QHBoxLayout(PBrowse);
   for (QPushButton* b : {BtnAdd, BtnEdit, BtnDelete, BtnClose}) browseLayout->addWidget(b);
   auto* saveLayout = new QHBoxLayout(PSave);
@@ -123,8 +123,7 @@ bool TEditForm::IsEditing() const { return m_data && m_data->IsEditing(); }
 
 void TEditForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (m_isShown) return;
-  m_isShown = true;
+  if (!m_shown.IsFirst()) return;
   ui::RunGuarded([this] { FormShow(); });
 }
 

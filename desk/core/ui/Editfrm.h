@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ui/FormHelpers.h"
 #include "core/RowEditor.h"
 
 namespace desk {
@@ -101,7 +102,7 @@ class TEditForm : public QDialog {
   RowEditor* m_data = nullptr;
   ListGridModel* m_model;
   size_t m_bookmark = 0;
-  bool m_isShown = false;
+  ui::ShowOnce m_shown;
 };
 
 }  // namespace desk

@@ -8,19 +8,16 @@
 
 #include "core/ui/UiSeam.h"
 #include "text/Gbk.h"
+#include "core/ui/QtGbk.h"
 
 namespace desk::ui {
 
-namespace {
+namespace {}  // namespace
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
-
-}  // namespace
-
-QPushButton* MakeButton(const char* captionUtf8, const char* name, QWidget* parent) {
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* captionUtf8, EnterPresses enter) {
   auto* button = new QPushButton(U(captionUtf8), parent);
   button->setObjectName(name);
-  button->setAutoDefault(false);
+  if (enter == EnterPresses::No) button->setAutoDefault(false);
   return button;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 class QComboBox;
 class QLabel;
@@ -12,8 +13,26 @@ class QWidget;
 // and the button row under an invoice preview.
 namespace desk::ui {
 
-// A button named `name` with the caption (UTF-8) that Enter does not press.
-QPushButton* MakeButton(const char* captionUtf8, const char* name, QWidget* parent);
+// A form's first show, when its showEvent loads the form's values; a later
+// show (after a minimise, or of a form shown again) loads nothing.
+class ShowOnce {
+ public:
+  // True on the first call only.
+  bool IsFirst() { return !std::exchange(m_isShown, true); }
+  bool IsShown() const { return m_isShown; }
+
+ private:
+  bool m_isShown = false;
+};
+
+// Whether Enter presses a button that has the focus: No, or as Qt decides
+// (in a dialog it does).
+enum class EnterPresses { No, AsQtDoes };
+
+// A button of `parent` named `name` with the caption (UTF-8); Enter does not
+// press it unless told.
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* captionUtf8,
+                        EnterPresses enter = EnterPresses::No);
 
 // The text file a list is imported from (false) or exported to (true),
 // proposed as "项目资料.txt"; empty when the operator cancels.

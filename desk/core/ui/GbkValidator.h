@@ -8,24 +8,31 @@
 
 namespace desk {
 
-// Limits what an edit admits by GBK bytes, as the database columns count
-// them, and refuses characters whose GBK lead byte is 0xA1 (full-width
-// punctuation and the ideographic space), which the lists must not hold.
-class GbkListValidator : public QValidator {
+// Limits what an edit admits by GBK bytes, as the database columns and the
+// collector count them, and, unless told otherwise, refuses characters whose
+// GBK lead byte is 0xA1 (full-width punctuation and the ideographic space),
+// which the lists must not hold and the collector's fonts cannot print.
+class GbkValidator : public QValidator {
  public:
-  GbkListValidator(QObject* parent, size_t limitBytes) : QValidator(parent), m_limitBytes(limitBytes) {}
+  GbkValidator(QObject* parent, size_t limitBytes, bool refusesPunctuation = true)
+      : QValidator(parent), m_limitBytes(limitBytes), m_refusesPunctuation(refusesPunctuation) {}
   State validate(QString& input, int&) const override {
     const std::string gbk = ui::QStringToGbk(input);
     if (m_limitBytes != 0 && gbk.size() > m_limitBytes) return Invalid;
-    for (const QChar c : input) {
-      const std::string one = ui::QStringToGbk(QString(c));
-      if (!one.empty() && static_cast<unsigned char>(one[0]) == 0xA1) return Invalid;
-    }
+    if (m_refusesPunctuation && HasPunctuationLead(input)) return Invalid;
     return Acceptable;
+  }
+  static bool HasPunctuationLead(const QString& text) {
+    for (const QChar c : text) {
+      const std::string one = ui::QStringToGbk(QString(c));
+      if (!one.empty() && static_cast<unsigned char>(one[0]) == 0xA1) return true;
+    }
+    return false;
   }
 
  private:
   size_t m_limitBytes;  // 0: no limit
+  bool m_refusesPunctuation;
 };
 
 }  // namespace desk

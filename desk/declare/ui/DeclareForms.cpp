@@ -22,6 +22,7 @@
 
 #include <optional>
 
+#include "core/ui/FormHelpers.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "declare/DeclarationReport.h"
@@ -32,10 +33,8 @@
 namespace desk {
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using ui::U;
 std::string G(std::string_view utf8) { return k7text::Gbk(utf8); }
-
-QPushButton* Button(QWidget* parent, const char* name, const char* caption);
 
 // The copy animation under the form's fields, hidden until a long step runs.
 QProgressBar* Animation(QWidget* form, QVBoxLayout* layout) {
@@ -58,7 +57,7 @@ void CommandRow(QWidget* form, QVBoxLayout* layout, std::initializer_list<Comman
   auto* row = new QHBoxLayout;
   row->addStretch();
   for (const CommandButton& b : buttons) {
-    *b.button = Button(form, b.name, b.caption);
+    *b.button = ui::MakeButton(form, b.name, b.caption);
     row->addWidget(*b.button);
   }
   layout->addLayout(row);
@@ -89,13 +88,6 @@ QDateEdit* DatePicker(QWidget* parent, const char* name) {
   return edit;
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
-  auto* button = new QPushButton(U(caption), parent);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  return button;
-}
-
 // A command reached by its Alt key alone, as a button that is not shown.
 void HiddenCommand(QDialog* form, const char* keys, std::function<void()> run) {
   auto* shortcut = new QShortcut(QKeySequence(U(keys)), form);
@@ -118,18 +110,6 @@ FormDeclareUi::FormDeclareUi(QDialog* form, std::function<bool(const std::string
       m_workingHeight(workingHeight),
       m_animation(animation) {}
 
-void FormDeclareUi::Warn(const std::string& textGbk) {
-  ui::ShowMessage(textGbk, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
-}
-void FormDeclareUi::Inform(const std::string& textGbk) {
-  ui::ShowMessage(textGbk, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Information);
-}
-void FormDeclareUi::WarnBox(const std::string& textGbk) {
-  ui::ShowMessage(textGbk, ui::Buttons::Ok, G("警告框"), ui::Icon::Warning);
-}
-bool FormDeclareUi::Confirm(const std::string& textGbk) {
-  return ui::ShowMessage(textGbk, ui::Buttons::YesNo, G("确认"), ui::Icon::Question) == ui::Answer::Yes;
-}
 YesNoCancel FormDeclareUi::AskYesNoCancel(const std::string& textGbk) {
   switch (ui::ShowMessage(textGbk, ui::Buttons::YesNoCancel, G("确认"), ui::Icon::Question)) {
     case ui::Answer::Yes:
@@ -141,15 +121,6 @@ YesNoCancel FormDeclareUi::AskYesNoCancel(const std::string& textGbk) {
   }
 }
 bool FormDeclareUi::OpenForm(const std::string& className) { return m_openForm && m_openForm(className); }
-void FormDeclareUi::SetBusy(bool isBusy) {
-  static thread_local std::optional<ui::BusyCursor> cursor;
-  m_busyDepth += isBusy ? 1 : -1;
-  if (m_busyDepth > 0 && !cursor) cursor.emplace();
-  if (m_busyDepth <= 0) {
-    m_busyDepth = 0;
-    cursor.reset();
-  }
-}
 void FormDeclareUi::SetWorking(bool isWorking) {
   if (m_animation) {
     m_animation->setVisible(isWorking);
@@ -228,14 +199,14 @@ TFrm_ReportTax::TFrm_ReportTax(const FormServices& services, DeclareCollector* c
   layout->addLayout(row);
 
   auto* buttons = new QHBoxLayout;
-  QPushButton* BtnReadData = Button(this, "BtnReadData", "上传申报[&S]");
-  QPushButton* FlatButton3 = Button(this, "FlatButton3", "打印[P]");
-  QPushButton* BtnYanjiu = Button(this, "BtnYanjiu", "验旧[&Y]");
-  QPushButton* BtnReportTax = Button(this, "BtnReportTax", "申报[&W]");
-  QPushButton* BtnReprotMonth = Button(this, "BtnReprotMonth", "自然月申报[&M]");
-  QPushButton* BtnReprotDtl = Button(this, "BtnReprotDtl", "明细申报[&D]");
-  QPushButton* BtnClose = Button(this, "BtnClose", "关闭[&C]");
-  BtnPrt = Button(this, "BtnPrt", "打印[&P]");
+  QPushButton* BtnReadData = ui::MakeButton(this, "BtnReadData", "上传申报[&S]");
+  QPushButton* FlatButton3 = ui::MakeButton(this, "FlatButton3", "打印[P]");
+  QPushButton* BtnYanjiu = ui::MakeButton(this, "BtnYanjiu", "验旧[&Y]");
+  QPushButton* BtnReportTax = ui::MakeButton(this, "BtnReportTax", "申报[&W]");
+  QPushButton* BtnReprotMonth = ui::MakeButton(this, "BtnReprotMonth", "自然月申报[&M]");
+  QPushButton* BtnReprotDtl = ui::MakeButton(this, "BtnReprotDtl", "明细申报[&D]");
+  QPushButton* BtnClose = ui::MakeButton(this, "BtnClose", "关闭[&C]");
+  BtnPrt = ui::MakeButton(this, "BtnPrt", "打印[&P]");
   BtnReportTax->setToolTip(U("此操作将把报税期内的明细数据，日交易数据，汇总数据等申报到税局"));
   BtnReprotDtl->setToolTip(U("此操作将把期间内的明细数据申报到税局"));
   BtnReprotMonth->setToolTip(U("此操作将把到月底的明细数据，日交易数据，汇总数据等申报到税局"));
@@ -307,8 +278,7 @@ TFrm_ReportTax::~TFrm_ReportTax() = default;
 
 void TFrm_ReportTax::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (m_isShown) return;
-  m_isShown = true;
+  if (!m_shown.IsFirst()) return;
   QTimer::singleShot(0, this, [this] { Guarded([this] { FormShow(); }); });
 }
 
@@ -457,8 +427,7 @@ TFrm_ReportAll::~TFrm_ReportAll() = default;
 
 void TFrm_ReportAll::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (m_isShown) return;
-  m_isShown = true;
+  if (!m_shown.IsFirst()) return;
   QTimer::singleShot(0, this, [this] { Guarded([this] { FormShow(); }); });
 }
 
@@ -492,7 +461,7 @@ TFrm_ReportDtl::TFrm_ReportDtl(const FormServices& services, DeclareCollector* c
   }
   m_targets->button(0)->setChecked(true);
   layout->addWidget(target);
-  BtnIP = Button(this, "BtnIP", "设定采集服务器IP[&D]");
+  BtnIP = ui::MakeButton(this, "BtnIP", "设定采集服务器IP[&D]");
   layout->addWidget(BtnIP);
   auto* group = new QGroupBox(U("请输入要上传发票明细数据时间段"), this);
   auto* groupRow = new QHBoxLayout(group);
@@ -525,8 +494,7 @@ TFrm_ReportDtl::~TFrm_ReportDtl() = default;
 
 void TFrm_ReportDtl::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (m_isShown) return;
-  m_isShown = true;
+  if (!m_shown.IsFirst()) return;
   FormShow();
 }
 
@@ -564,8 +532,8 @@ TFrm_CJFWQIP::TFrm_CJFWQIP(const FormServices& services, QWidget* parent)
   portRow->addWidget(edPort);
   layout->addLayout(portRow);
   auto* buttons = new QHBoxLayout;
-  QPushButton* save = Button(this, "BtnReportDtl", "确定[&S]");
-  QPushButton* close = Button(this, "BtnClose", "关闭[&C]");
+  QPushButton* save = ui::MakeButton(this, "BtnReportDtl", "确定[&S]");
+  QPushButton* close = ui::MakeButton(this, "BtnClose", "关闭[&C]");
   buttons->addWidget(save);
   buttons->addWidget(close);
   layout->addLayout(buttons);
@@ -682,8 +650,7 @@ TFrm_CheckCard::~TFrm_CheckCard() = default;
 
 void TFrm_CheckCard::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (m_isShown) return;
-  m_isShown = true;
+  if (!m_shown.IsFirst()) return;
   FormShow();
 }
 
@@ -701,7 +668,7 @@ void TFrm_CheckCard::BtnOkClick() {
 
 // --- Registration.
 
-void RegisterDeclareForms(DeclareFormRegistry& forms, const FormServices& services) {
+void RegisterDeclareForms(FormRegistry& forms, const FormServices& services) {
   forms["TFrm_CJFWQIP"] = [services] { return std::unique_ptr<QDialog>(new TFrm_CJFWQIP(services)); };
   // The other forms work with the collector.
   if (!services.DeclareLink) return;

@@ -7,8 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "core/ui/FormHelpers.h"
 #include "core/SessionState.h"
 #include "core/ui/FormServices.h"
+#include "core/ui/SeamOperatorUi.h"
 #include "declare/DeclareFlow.h"
 
 class QButtonGroup;
@@ -33,25 +35,18 @@ class TDm_Tax;
 class TaxBusiness;
 class InvoiceUploader;
 
-using DeclareFormRegistry = std::map<std::string, std::function<std::unique_ptr<QDialog>()>, std::less<>>;
-
 // Adds TFrm_ReportTax, TFrm_ReportAll, TFrm_ReportDtl, TFrm_CJFWQIP,
 // TFrm_ControlOver and TFrm_CheckCard to the registry, over the window's
 // collector; only TFrm_CJFWQIP without one.
-void RegisterDeclareForms(DeclareFormRegistry& forms, const FormServices& services);
+void RegisterDeclareForms(FormRegistry& forms, const FormServices& services);
 
 // The DeclareUi of the forms: boxes through the seam, forms by name.
-class FormDeclareUi : public DeclareUi {
+class FormDeclareUi : public ui::SeamOperatorUi<DeclareUi> {
  public:
   FormDeclareUi(QDialog* form, std::function<bool(const std::string&)> openForm, int normalHeight, int workingHeight,
                 QProgressBar* animation);
-  void Warn(const std::string& textGbk) override;
-  void Inform(const std::string& textGbk) override;
-  void WarnBox(const std::string& textGbk) override;
-  bool Confirm(const std::string& textGbk) override;
   YesNoCancel AskYesNoCancel(const std::string& textGbk) override;
   bool OpenForm(const std::string& className) override;
-  void SetBusy(bool isBusy) override;
   void SetWorking(bool isWorking) override;
 
  private:
@@ -60,7 +55,6 @@ class FormDeclareUi : public DeclareUi {
   int m_normalHeight;
   int m_workingHeight;
   QProgressBar* m_animation;
-  int m_busyDepth = 0;
 };
 
 // The flows' services from the window's: the collector (null: the window's
@@ -102,7 +96,7 @@ class TFrm_ReportTax : public QDialog {
   QSpinBox* eYear = nullptr;
   QPushButton* BtnPrt = nullptr;
   std::vector<PeriodReportRow> m_rows;
-  bool m_isShown = false;
+  ui::ShowOnce m_shown;
 };
 
 class TFrm_ReportAll : public QDialog {
@@ -122,7 +116,7 @@ class TFrm_ReportAll : public QDialog {
   std::unique_ptr<PeriodDeclareFlow> m_flow;
   QDateEdit* edEndDate = nullptr;
   QLabel* lbState = nullptr;
-  bool m_isShown = false;
+  ui::ShowOnce m_shown;
 };
 
 class TFrm_ReportDtl : public QDialog {
@@ -145,7 +139,7 @@ class TFrm_ReportDtl : public QDialog {
   QPushButton* BtnIP = nullptr;
   QDateEdit* edbeginDate = nullptr;
   QDateEdit* edEndDate = nullptr;
-  bool m_isShown = false;
+  ui::ShowOnce m_shown;
 };
 
 class TFrm_CJFWQIP : public QDialog {
@@ -198,7 +192,7 @@ class TFrm_CheckCard : public QDialog {
   QDateEdit* StartDate = nullptr;
   QDateEdit* EndDate = nullptr;
   QLineEdit* edUserPin = nullptr;
-  bool m_isShown = false;
+  ui::ShowOnce m_shown;
 };
 
 }  // namespace desk

@@ -14,7 +14,7 @@
 #include "core/ui/GbkValidator.h"
 #include "core/ui/CommonUi.h"
 #include "core/ui/QtGbk.h"
-#include "device/ui/FormParts.h"
+#include "core/ui/FormHelpers.h"
 #include "core/ui/UiSeam.h"
 #include "device/ui/SeamDeviceUi.h"
 #include "text/Gbk.h"
@@ -24,8 +24,7 @@ namespace desk {
 
 namespace {
 
-using device_ui::Button;
-using device_ui::U;
+using ui::U;
 
 }  // namespace
 
@@ -37,10 +36,10 @@ TFrm_InitMac::TFrm_InitMac(const FormServices& services, QWidget* parent)
       m_flow(*services.Dm, *services.State, *m_seam, *services.Backup, services.DataRoot) {
   setObjectName("TFrm_InitMac");
   setWindowTitle(U("初始化"));
-  BtnInitMac = Button(this, "BtnInitMac", "初始化COM设备[&I]");
-  BtnImportHID = Button(this, "BtnImportHID", "导入HID设备[&H]");
-  BtnClearMAC = Button(this, "BtnClearMAC", "COM设备清机[&M]");
-  BtnClose = Button(this, "BtnClose", "返回[&C]");
+  BtnInitMac = ui::MakeButton(this, "BtnInitMac", "初始化COM设备[&I]", ui::EnterPresses::AsQtDoes);
+  BtnImportHID = ui::MakeButton(this, "BtnImportHID", "导入HID设备[&H]", ui::EnterPresses::AsQtDoes);
+  BtnClearMAC = ui::MakeButton(this, "BtnClearMAC", "COM设备清机[&M]", ui::EnterPresses::AsQtDoes);
+  BtnClose = ui::MakeButton(this, "BtnClose", "返回[&C]", ui::EnterPresses::AsQtDoes);
   lbinfo = new QLabel(this);
   lbinfo->setObjectName("lbinfo");
   lbinfo->setWordWrap(true);
@@ -72,8 +71,7 @@ TFrm_InitMac::TFrm_InitMac(const FormServices& services, QWidget* parent)
 
 void TFrm_InitMac::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (m_isShown) return;
-  m_isShown = true;
+  if (!m_shown.IsFirst()) return;
   FormShow();
 }
 
@@ -138,9 +136,9 @@ TFrm_Test::TFrm_Test(const FormServices& services, QWidget* parent)
     grid->addWidget(new QLabel(U(kRows[r][2]), PanelSize), r, 2);
   }
   PanelSize->setVisible(false);
-  BitBtn1 = Button(this, "BitBtn1", "确定[&O]");
+  BitBtn1 = ui::MakeButton(this, "BitBtn1", "确定[&O]", ui::EnterPresses::AsQtDoes);
   BitBtn1->setDefault(true);
-  BitBtn2 = Button(this, "BitBtn2", "关闭[&C]");
+  BitBtn2 = ui::MakeButton(this, "BitBtn2", "关闭[&C]", ui::EnterPresses::AsQtDoes);
   auto* top = new QHBoxLayout;
   top->addWidget(group);
   top->addWidget(PanelSize, 1);
@@ -183,10 +181,10 @@ TfrmDepartment::TfrmDepartment(const FormServices& services, QWidget* parent) : 
   grdData->setSelectionMode(QAbstractItemView::SingleSelection);
   grdData->horizontalHeader()->setStretchLastSection(true);
   grdData->verticalHeader()->setVisible(false);
-  btnAdd = Button(this, "btnAdd", "增加(&A)");
-  btnMod = Button(this, "btnMod", "修改(&E)");
-  btnDel = Button(this, "btnDel", "删除(&D)");
-  btnExit = Button(this, "btnExit", "退出(&C)");
+  btnAdd = ui::MakeButton(this, "btnAdd", "增加(&A)", ui::EnterPresses::AsQtDoes);
+  btnMod = ui::MakeButton(this, "btnMod", "修改(&E)", ui::EnterPresses::AsQtDoes);
+  btnDel = ui::MakeButton(this, "btnDel", "删除(&D)", ui::EnterPresses::AsQtDoes);
+  btnExit = ui::MakeButton(this, "btnExit", "退出(&C)", ui::EnterPresses::AsQtDoes);
   auto* buttons = new QHBoxLayout;
   for (QPushButton* b : {btnAdd, btnMod, btnDel}) buttons->addWidget(b);
   buttons->addStretch();
@@ -251,7 +249,7 @@ TfrmEdDept::TfrmEdDept(DepartmentFlow& flow, const DepartmentEntry* original, QW
   auto edit = [&](const char* name, size_t bytes) {
     auto* e = new QLineEdit(this);
     e->setObjectName(name);
-    e->setValidator(new GbkListValidator(e, bytes));
+    e->setValidator(new GbkValidator(e, bytes));
     e->installEventFilter(this);
     return e;
   };
@@ -264,8 +262,8 @@ TfrmEdDept::TfrmEdDept(DepartmentFlow& flow, const DepartmentEntry* original, QW
   fields->addRow(U("部门名称："), DBEdit2);
   fields->addRow(U("备注："), DBEdit3);
   DBEdit4->setVisible(false);
-  BitBtn1 = Button(this, "BitBtn1", "确定[&O]");
-  btnCancel = Button(this, "btnCancel", "取消[&C]");
+  BitBtn1 = ui::MakeButton(this, "BitBtn1", "确定[&O]", ui::EnterPresses::AsQtDoes);
+  btnCancel = ui::MakeButton(this, "btnCancel", "取消[&C]", ui::EnterPresses::AsQtDoes);
   BitBtn1->setAutoDefault(false);
   btnCancel->setAutoDefault(false);
   auto* buttons = new QHBoxLayout;

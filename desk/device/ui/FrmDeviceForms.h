@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "core/ui/FormHelpers.h"
 #include "core/ui/Editfrm.h"
 #include "core/ui/FormServices.h"
 #include "device/DepartmentFlow.h"
@@ -46,7 +47,7 @@ class TFrm_InitMac : public QDialog {
   void EnableStep();
   std::unique_ptr<DeviceUi> m_seam;
   InitMacFlow m_flow;
-  bool m_isShown = false;
+  ui::ShowOnce m_shown;
 };
 
 // "自检程序": one module test; the storage figures for the storage test.

@@ -8,14 +8,13 @@
 
 #include "core/ui/QtGbk.h"
 #include "device/ui/SeamDeviceUi.h"
-#include "device/ui/FormParts.h"
+#include "core/ui/FormHelpers.h"
 
 namespace desk {
 
 namespace {
 
-using device_ui::Button;
-using device_ui::U;
+using ui::U;
 
 QLineEdit* Edit(QWidget* parent, const char* name, const char* text = "") {
   auto* e = new QLineEdit(U(text), parent);
@@ -52,26 +51,26 @@ TFrm_TempTest::TFrm_TempTest(const FormServices& services, QWidget* parent)
   Edit1 = Edit(apdu, "Edit1");
   ckb1 = new QCheckBox(U("手工录入DA,DB标志符"), apdu);
   ckb1->setObjectName("ckb1");
-  Button1 = Button(apdu, "Button1", "发送[&S]");
-  Button3 = Button(apdu, "Button3", "复位[&R]");
-  Button9 = Button(apdu, "Button9", "卡上电[&U]");
-  Button11 = Button(apdu, "Button11", "卡下电[&D]");
-  Button2 = Button(apdu, "Button2", "清空[&L]");
+  Button1 = ui::MakeButton(apdu, "Button1", "发送[&S]", ui::EnterPresses::AsQtDoes);
+  Button3 = ui::MakeButton(apdu, "Button3", "复位[&R]", ui::EnterPresses::AsQtDoes);
+  Button9 = ui::MakeButton(apdu, "Button9", "卡上电[&U]", ui::EnterPresses::AsQtDoes);
+  Button11 = ui::MakeButton(apdu, "Button11", "卡下电[&D]", ui::EnterPresses::AsQtDoes);
+  Button2 = ui::MakeButton(apdu, "Button2", "清空[&L]", ui::EnterPresses::AsQtDoes);
   ListBox1 = new QListWidget(apdu);
   ListBox1->setObjectName("ListBox1");
-  BtnReadTaxItem = Button(apdu, "BtnReadTaxItem", "读税种税目[&T]");
+  BtnReadTaxItem = ui::MakeButton(apdu, "BtnReadTaxItem", "读税种税目[&T]", ui::EnterPresses::AsQtDoes);
   cb_Item = new QComboBox(apdu);
   cb_Item->setObjectName("cb_Item");
   cb_Item->setMinimumWidth(360);
   edInvRoll = Edit(apdu, "edInvRoll", "50");
   edNo = Edit(apdu, "edNo", "1");
   edendno = Edit(apdu, "edendno", "1");
-  Button4 = Button(apdu, "Button4", "连续开票[&K]");
+  Button4 = ui::MakeButton(apdu, "Button4", "连续开票[&K]", ui::EnterPresses::AsQtDoes);
   Edit5 = Edit(apdu, "Edit5", "0");
   Edit4 = Edit(apdu, "Edit4", "1000");
-  Button12 = Button(apdu, "Button12", "连续开票[&N]");
-  Button7 = Button(apdu, "Button7", "报税[&B]");
-  Button6 = Button(apdu, "Button6", "退出[&X]");
+  Button12 = ui::MakeButton(apdu, "Button12", "连续开票[&N]", ui::EnterPresses::AsQtDoes);
+  Button7 = ui::MakeButton(apdu, "Button7", "报税[&B]", ui::EnterPresses::AsQtDoes);
+  Button6 = ui::MakeButton(apdu, "Button6", "退出[&X]", ui::EnterPresses::AsQtDoes);
   Pb1 = new QProgressBar(apdu);
   Pb1->setObjectName("Pb1");
   StatusBar1 = new QLabel(apdu);
@@ -118,9 +117,9 @@ TFrm_TempTest::TFrm_TempTest(const FormServices& services, QWidget* parent)
   Edit2 = Edit(audit, "Edit2");
   Edit3 = Edit(audit, "Edit3");
   edCmdStr = Edit(audit, "edCmdStr");
-  Button10 = Button(audit, "Button10", "加入命令内容[&J]");
-  Button5 = Button(audit, "Button5", "发送[&S]");
-  Button8 = Button(audit, "Button8", "清空[&L]");
+  Button10 = ui::MakeButton(audit, "Button10", "加入命令内容[&J]", ui::EnterPresses::AsQtDoes);
+  Button5 = ui::MakeButton(audit, "Button5", "发送[&S]", ui::EnterPresses::AsQtDoes);
+  Button8 = ui::MakeButton(audit, "Button8", "清空[&L]", ui::EnterPresses::AsQtDoes);
   Memo1 = new QPlainTextEdit(audit);
   Memo1->setObjectName("Memo1");
   Memo1->setReadOnly(true);
@@ -139,12 +138,12 @@ TFrm_TempTest::TFrm_TempTest(const FormServices& services, QWidget* parent)
 
   // ---- hardware ----
   auto* hardware = new QWidget(PageControl1);
-  Button13 = Button(hardware, "Button13", "检测USB[&U]");
-  Button14 = Button(hardware, "Button14", "检测用户卡[&Y]");
-  Button15 = Button(hardware, "Button15", "检测税控卡[&K]");
-  Button16 = Button(hardware, "Button16", "检测掉电保护[&D]");
-  Button17 = Button(hardware, "Button17", "上传检测报告[&R]");
-  Button18 = Button(hardware, "Button18", "退出[&X]");
+  Button13 = ui::MakeButton(hardware, "Button13", "检测USB[&U]", ui::EnterPresses::AsQtDoes);
+  Button14 = ui::MakeButton(hardware, "Button14", "检测用户卡[&Y]", ui::EnterPresses::AsQtDoes);
+  Button15 = ui::MakeButton(hardware, "Button15", "检测税控卡[&K]", ui::EnterPresses::AsQtDoes);
+  Button16 = ui::MakeButton(hardware, "Button16", "检测掉电保护[&D]", ui::EnterPresses::AsQtDoes);
+  Button17 = ui::MakeButton(hardware, "Button17", "上传检测报告[&R]", ui::EnterPresses::AsQtDoes);
+  Button18 = ui::MakeButton(hardware, "Button18", "退出[&X]", ui::EnterPresses::AsQtDoes);
   Memo2 = new QPlainTextEdit(hardware);
   Memo2->setObjectName("Memo2");
   Memo2->setReadOnly(true);

@@ -15,7 +15,7 @@ namespace desk {
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using ui::U;
 
 QDateTime FromDateTime(TDateTime value) {
   const qint64 ms = std::llround((value - 25569.0) * 86400000.0);
@@ -96,8 +96,7 @@ TFrm_userInfo::TFrm_userInfo(const FormServices& services, QWidget* parent)
 
 void TFrm_userInfo::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (m_isShown) return;
-  m_isShown = true;
+  if (!m_shown.IsFirst()) return;
   FormShow();
 }
 

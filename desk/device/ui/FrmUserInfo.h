@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "core/ui/FormHelpers.h"
 #include "core/ui/FormServices.h"
 #include "device/UserInfoFlow.h"
 
@@ -51,7 +52,7 @@ class TFrm_userInfo : public QDialog {
   std::unique_ptr<DeviceUi> m_seam;
   UserInfoFlow m_flow;
   UserInfoView m_view;
-  bool m_isShown = false;
+  ui::ShowOnce m_shown;
 };
 
 }  // namespace desk

@@ -6,7 +6,7 @@
 
 namespace desk {
 
-void RegisterDeviceForms(std::map<std::string, DeviceFormFactory, std::less<>>& forms, const FormServices& services) {
+void RegisterDeviceForms(FormRegistry& forms, const FormServices& services) {
   forms["TFrm_userInfo"] = [services] { return std::unique_ptr<QDialog>(new TFrm_userInfo(services)); };
   if (services.Backup) {
     forms["TFrm_InitMac"] = [services] { return std::unique_ptr<QDialog>(new TFrm_InitMac(services)); };

@@ -18,14 +18,12 @@ class TaxBusiness;
 class UBakData;
 class CollectorSession;
 
-using DeviceFormFactory = std::function<std::unique_ptr<QDialog>()>;
-
 // Registers TFrm_userInfo, TFrm_InitMac, TFrm_Test, TFrm_TempTest,
 // TfrmDepartment and Tfrm_TaxDate. The initialisation form needs the
 // machine-information backup and the engineering test the collector session;
 // without them they are not offered. The forms of other rooms (the time
 // dialog, the trade-type choice, the taxpayer form, the declaration hub) come
 // from the window's MakeForm.
-void RegisterDeviceForms(std::map<std::string, DeviceFormFactory, std::less<>>& forms, const FormServices& services);
+void RegisterDeviceForms(FormRegistry& forms, const FormServices& services);
 
 }  // namespace desk

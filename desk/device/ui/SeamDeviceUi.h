@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/ui/FormServices.h"
-#include "core/ui/UiSeam.h"
+#include "core/ui/SeamOperatorUi.h"
 #include "device/DeviceUi.h"
 
 namespace desk::ui {
@@ -16,18 +16,14 @@ namespace desk::ui {
 using NamedFormMaker = std::function<std::unique_ptr<QDialog>(const std::string&)>;
 
 // The device flows' questions through the user-interface seam.
-class SeamDeviceUi : public DeviceUi {
+class SeamDeviceUi : public SeamOperatorUi<DeviceUi> {
  public:
   explicit SeamDeviceUi(NamedFormMaker makeForm) : m_makeForm(std::move(makeForm)) {}
 
-  void Box(const std::string& textGbk, const std::string& captionGbk, DeviceIcon icon) override;
-  bool Ask(const std::string& textGbk, const std::string& captionGbk) override;
-  void SetBusy(bool isBusy) override { m_busy.SetBusy(isBusy); }
   bool OpenForm(const std::string& className) override;
 
  private:
   NamedFormMaker m_makeForm;
-  BusySwitch m_busy;
 };
 
 // The seam of a device form over the window's forms. The time dialog of the

@@ -44,7 +44,7 @@ TFrm_FindUser::TFrm_FindUser(TDm_Tax& dm, SessionState& state, QWidget* parent)
                           {"nbPost", "保存", &TFrm_FindUser::PostClick},
                           {"nbCancel", "放弃", &TFrm_FindUser::CancelClick}};
   for (const auto& nav : navButtons) {
-    QPushButton* button = ui::MakeButton(nav.hint, nav.name, this);
+    QPushButton* button = ui::MakeButton(this, nav.name, nav.hint);
     button->setToolTip(U(nav.hint));
     navigator->addWidget(button);
     if (nav.handler != nullptr) {
@@ -72,7 +72,7 @@ TFrm_FindUser::TFrm_FindUser(TDm_Tax& dm, SessionState& state, QWidget* parent)
                       {"BitBtn1", "关闭[&C]"},
                       {"FlatButton2", "导出数据[&R]"},
                       {"BtnLoadRecord", "导入数据[&R]"}};
-  for (const auto& b : bottom) buttons->addWidget(ui::MakeButton(b.caption, b.name, this));
+  for (const auto& b : bottom) buttons->addWidget(ui::MakeButton(this, b.name, b.caption));
   layout->addLayout(buttons);
   connect(findChild<QPushButton*>("btnOk"), &QPushButton::clicked, this, &QDialog::accept);
   connect(findChild<QPushButton*>("BitBtn1"), &QPushButton::clicked, this, &QDialog::reject);

@@ -27,7 +27,7 @@
 namespace desk {
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using ui::U;
 
 constexpr int kCodeDigits = 12;
 constexpr int kNumberDigits = 8;
@@ -121,8 +121,7 @@ TFrm_FeiPiao::~TFrm_FeiPiao() = default;
 
 void TFrm_FeiPiao::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!m_isShown) {
-    m_isShown = true;
+  if (m_shown.IsFirst()) {
     FormShow();
   }
 }
@@ -206,18 +205,6 @@ void TFrm_FeiPiao::BtnFeiPiaoClick() {
     m_btnFeiPiao->setEnabled(true);
   }
   if (isVoided) accept();
-}
-
-void TFrm_FeiPiao::Warn(const std::string& text) {
-  ui::ShowMessage(text, ui::Buttons::Ok, k7text::Gbk("温馨提示"), ui::Icon::Warning);
-}
-
-void TFrm_FeiPiao::Inform(const std::string& text) {
-  ui::ShowMessage(text, ui::Buttons::Ok, k7text::Gbk("温馨提示"), ui::Icon::Information);
-}
-
-bool TFrm_FeiPiao::Confirm(const std::string& text) {
-  return ui::ShowMessage(text, ui::Buttons::YesNo, k7text::Gbk("确认"), ui::Icon::Question) == ui::Answer::Yes;
 }
 
 void TFrm_FeiPiao::SetInfo(const std::string& text) {

@@ -5,8 +5,10 @@
 #include <functional>
 #include <memory>
 
+#include "core/ui/FormHelpers.h"
 #include "core/SessionState.h"
 #include "core/ui/FormServices.h"
+#include "core/ui/SeamOperatorUi.h"
 #include "issue/InvoiceVoid.h"
 #include "taxserver/InvoiceUploader.h"
 
@@ -31,7 +33,7 @@ class TDm_Tax;
 // module, the session values, the collector session and the uploader of
 // `services` (none may be null); the roll form it opens when no roll is in
 // use is the main window's "TFrm_Invoice", through `services.MakeForm`.
-class TFrm_FeiPiao : public QDialog, private VoidUi {
+class TFrm_FeiPiao : public QDialog, private ui::SeamOperatorUi<VoidUi> {
   Q_OBJECT
  public:
   explicit TFrm_FeiPiao(const FormServices& services, QWidget* parent = nullptr);
@@ -56,9 +58,6 @@ class TFrm_FeiPiao : public QDialog, private VoidUi {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void Warn(const std::string& text) override;
-  void Inform(const std::string& text) override;
-  bool Confirm(const std::string& text) override;
   void SetInfo(const std::string& text) override;
   bool ShowVoidPreview(int tradeType) override;
   void ShowRollForm() override;
@@ -69,7 +68,7 @@ class TFrm_FeiPiao : public QDialog, private VoidUi {
   InvoiceUploader& m_uploader;
   std::function<std::unique_ptr<QDialog>(const std::string&)> m_makeForm;
   InvoiceVoider m_voider;
-  bool m_isShown = false;
+  ui::ShowOnce m_shown;
   QGroupBox* m_radioGroup1 = nullptr;
   QButtonGroup* m_ways = nullptr;
   QLineEdit* m_edCurrNO = nullptr;

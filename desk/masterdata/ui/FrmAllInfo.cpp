@@ -27,7 +27,7 @@ namespace desk {
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using ui::U;
 
 }  // namespace
 
@@ -90,7 +90,7 @@ TFrm_AllInfo::TFrm_AllInfo(const FormServices& services, QWidget* parent)
                     {"nbPost", "保存[&V]", &TFrm_AllInfo::BtnSaveClick},
                     {"nbCancel", "取消[&Q]", &TFrm_AllInfo::BtnCancelClick}};
   for (const Nav& nav : navs) {
-    QPushButton* button = ui::MakeButton(nav.hint, nav.name, seller.page);
+    QPushButton* button = ui::MakeButton(seller.page, nav.name, nav.hint);
     button->setToolTip(U(nav.hint));
     navigator->addWidget(button);
     connect(button, &QPushButton::clicked, this, [this, handler = nav.handler] {
@@ -105,8 +105,8 @@ TFrm_AllInfo::TFrm_AllInfo(const FormServices& services, QWidget* parent)
   navigator->addStretch();
   static_cast<QVBoxLayout*>(seller.page->layout())->insertLayout(0, navigator);
 
-  FlatButton2 = ui::MakeButton("导出数据[&T]", "FlatButton2", buyers.page);
-  BtnLoadRecord = ui::MakeButton("导入数据[&R]", "BtnLoadRecord", buyers.page);
+  FlatButton2 = ui::MakeButton(buyers.page, "FlatButton2", "导出数据[&T]");
+  BtnLoadRecord = ui::MakeButton(buyers.page, "BtnLoadRecord", "导入数据[&R]");
   auto* fileButtons = new QHBoxLayout;
   fileButtons->addWidget(FlatButton2);
   fileButtons->addWidget(BtnLoadRecord);
@@ -118,12 +118,12 @@ TFrm_AllInfo::TFrm_AllInfo(const FormServices& services, QWidget* parent)
   auto* buttons = new QWidget(this);
   PBrowse = new QWidget(buttons);
   PSave = new QWidget(buttons);
-  BtnSave = ui::MakeButton("保存(&S)", "BtnSave", PSave);
-  BtnCancel = ui::MakeButton("取消(&C)", "BtnCancel", PSave);
-  BtnAdd = ui::MakeButton("添加(&A)", "BtnAdd", PBrowse);
-  BtnEdit = ui::MakeButton("编辑(&E)", "BtnEdit", PBrowse);
-  BtnDelete = ui::MakeButton("删除(&D)", "BtnDelete", PBrowse);
-  BtnClose = ui::MakeButton("关闭(&X)", "BtnClose", PBrowse);
+  BtnSave = ui::MakeButton(PSave, "BtnSave", "保存(&S)");
+  BtnCancel = ui::MakeButton(PSave, "BtnCancel", "取消(&C)");
+  BtnAdd = ui::MakeButton(PBrowse, "BtnAdd", "添加(&A)");
+  BtnEdit = ui::MakeButton(PBrowse, "BtnEdit", "编辑(&E)");
+  BtnDelete = ui::MakeButton(PBrowse, "BtnDelete", "删除(&D)");
+  BtnClose = ui::MakeButton(PBrowse, "BtnClose", "关闭(&X)");
   auto* saveLayout = new QHBoxLayout(PSave);
   saveLayout->addWidget(BtnSave);
   saveLayout->addWidget(BtnCancel);
@@ -166,7 +166,7 @@ TFrm_AllInfo::List& TFrm_AllInfo::AddList(EditedList id, const char* caption,
     const std::string columnName = list.data->ColumnName(column);
     auto* edit = new QLineEdit(list.page);
     edit->setObjectName("ed" + name + "_" + QString::fromStdString(columnName));
-    edit->setValidator(new GbkListValidator(edit, list.data->ColumnWidth(column)));
+    edit->setValidator(new GbkValidator(edit, list.data->ColumnWidth(column)));
     fields->addRow(U(label), edit);
     list.fields.push_back({column, columnName, edit, false});
     gridColumns.push_back({column, U(label)});
@@ -248,8 +248,7 @@ QWidget* TFrm_AllInfo::Page(const std::string& table) const {
 
 void TFrm_AllInfo::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (m_isShown) return;
-  m_isShown = true;
+  if (!m_shown.IsFirst()) return;
   ui::RunGuarded([this] { FormShow(); });
 }
 

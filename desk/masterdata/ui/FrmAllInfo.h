@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ui/FormHelpers.h"
 #include "core/SessionState.h"
 #include "core/ui/Editfrm.h"
 #include "core/ui/FormServices.h"
@@ -106,7 +107,7 @@ class TFrm_AllInfo : public QDialog {
   SessionState& m_state;
   std::vector<List> m_lists;
   List* m_current = nullptr;
-  bool m_isShown = false;
+  ui::ShowOnce m_shown;
 };
 
 }  // namespace desk

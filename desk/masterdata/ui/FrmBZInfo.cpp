@@ -14,7 +14,7 @@ namespace desk {
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using ui::U;
 
 constexpr size_t kCurrencyNameBytes = 40;
 
@@ -27,8 +27,8 @@ TFrm_BZInfo::TFrm_BZInfo(const FormServices& services, QWidget* parent)
   BtnClose->setText(U("返回[&C]"));
   dbedName = new QLineEdit(PData);
   dbedName->setObjectName("dbedName");
-  dbFirst->setValidator(new GbkListValidator(dbFirst, 0));
-  dbedName->setValidator(new GbkListValidator(dbedName, kCurrencyNameBytes));
+  dbFirst->setValidator(new GbkValidator(dbFirst, 0));
+  dbedName->setValidator(new GbkValidator(dbedName, kCurrencyNameBytes));
   auto* fields = new QFormLayout(PData);
   Label5->setText(U("币种简称"));
   fields->addRow(Label5, dbFirst);

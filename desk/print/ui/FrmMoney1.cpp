@@ -19,7 +19,7 @@
 namespace desk {
 
 namespace {
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using ui::U;
 }  // namespace
 
 TFrm_Money1::TFrm_Money1(SessionState& state, QWidget* parent)

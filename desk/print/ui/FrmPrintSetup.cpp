@@ -30,7 +30,7 @@ namespace desk {
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using ui::U;
 
 // A titled group of radio buttons numbered from 0, as the form's radio groups
 // are read by their item index.
@@ -341,8 +341,7 @@ void TFrm_PrintSetup::BuildControls() {
 
 void TFrm_PrintSetup::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!m_isShown) {
-    m_isShown = true;
+  if (m_shown.IsFirst()) {
     FormShow();
   }
 }

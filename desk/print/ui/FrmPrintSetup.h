@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "core/ui/FormHelpers.h"
 #include "core/ui/FormServices.h"
 #include "print/MicroPrinterPort.h"
 #include "print/PrintSetup.h"
@@ -106,7 +107,7 @@ class TFrm_PrintSetup : public QDialog {
   PrinterSessionValues m_session;
   int m_tradeType;
   std::unique_ptr<PrintSetup> m_setup;
-  bool m_isShown = false;
+  ui::ShowOnce m_shown;
   bool m_isSaved = false;
 
   QTabWidget* m_tabs = nullptr;

@@ -32,7 +32,7 @@ constexpr int kDataFontPt = 10;
 
 using ui::GbkToQString;
 
-QString U(const std::string& utf8) { return QString::fromStdString(utf8); }
+using ui::U;
 
 }  // namespace
 
@@ -111,8 +111,7 @@ QLabel* TFrm_ServPreviewFamily::Label(const QString& name) const { return findCh
 
 void TFrm_ServPreviewFamily::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!m_isShown) {
-    m_isShown = true;
+  if (m_shown.IsFirst()) {
     FormShow();
   }
 }

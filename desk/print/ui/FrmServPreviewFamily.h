@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include "core/ui/FormHelpers.h"
 #include "core/SessionState.h"
 #include "entry/FamilyPreview.h"
 #include "print/PreviewFlow.h"
@@ -67,7 +68,7 @@ class TFrm_ServPreviewFamily : public QDialog {
   PreviewFlow m_flow;
   SessionState& m_state;
   IssuedInvoice m_invoice;
-  bool m_isShown = false;
+  ui::ShowOnce m_shown;
   QString m_lastPdfPath;
   QComboBox* m_comboBox1 = nullptr;
   QLabel* m_label4 = nullptr;

@@ -44,7 +44,7 @@ constexpr int kDataFontPt = 10;
 
 using ui::GbkToQString;
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using ui::U;
 
 // At most `count` bytes, never ending inside a character.
 std::string FirstBytes(std::string text, int count) {
@@ -207,8 +207,7 @@ void TFrm_ServPreviewZMTY::TakeHeadToLabel(const QString& labelName, size_t coun
 
 void TFrm_ServPreviewZMTY::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!m_isShown) {
-    m_isShown = true;
+  if (m_shown.IsFirst()) {
     FormShow();
   }
 }

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "time/DateTime.h"
+#include "core/ui/FormHelpers.h"
 #include "core/ui/QtGbk.h"
 #include "print/ReportFrame.h"
 #include "records/RecordDtlFlow.h"
@@ -25,7 +26,7 @@ namespace desk {
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using ui::U;
 
 TDateTime DateOf(const QDate& date) {
   TDateTime t = 0;
@@ -39,12 +40,6 @@ QDateEdit* MakePicker(QWidget* parent, const char* name) {
   e->setCalendarPopup(true);
   e->setDisplayFormat(U("yyyy'年'M'月'd'日'"));
   return e;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* caption, const char* name) {
-  auto* b = new QPushButton(U(caption), parent);
-  b->setObjectName(name);
-  return b;
 }
 
 // Enter in a picker runs the read.
@@ -84,10 +79,10 @@ TFrm_DayRecord::TFrm_DayRecord(const FormServices& services, QWidget* parent)
   top->addWidget(edStartDate);
   top->addWidget(new QLabel(U("截止日期"), this));
   top->addWidget(edEndDate);
-  BtnDayRecord = MakeButton(this, "日记录读取[&C]", "BtnDayRecord");
-  auto* print = MakeButton(this, "打印[&P]", "FlatButton1");
+  BtnDayRecord = ui::MakeButton(this, "BtnDayRecord", "日记录读取[&C]", ui::EnterPresses::AsQtDoes);
+  auto* print = ui::MakeButton(this, "FlatButton1", "打印[&P]", ui::EnterPresses::AsQtDoes);
   // Alt+C runs the read; the close has a key of its own.
-  auto* close = MakeButton(this, "关闭[&X]", "BtnClose");
+  auto* close = ui::MakeButton(this, "BtnClose", "关闭[&X]", ui::EnterPresses::AsQtDoes);
   top->addWidget(BtnDayRecord);
   top->addWidget(print);
   top->addStretch();
@@ -193,8 +188,8 @@ TFrm_QueryInvoice::TFrm_QueryInvoice(const FormServices& services, QWidget* pare
   top->addWidget(edBeginNo);
   top->addWidget(new QLabel(U("发票卷代码"), this));
   top->addWidget(edInv_No);
-  auto* read = MakeButton(this, "读取发票卷[&F]", "BtnHandInvoice");
-  auto* close = MakeButton(this, "关闭[&C]", "BtnClose");
+  auto* read = ui::MakeButton(this, "BtnHandInvoice", "读取发票卷[&F]", ui::EnterPresses::AsQtDoes);
+  auto* close = ui::MakeButton(this, "BtnClose", "关闭[&C]", ui::EnterPresses::AsQtDoes);
   top->addWidget(read);
   top->addStretch();
   top->addWidget(close);
@@ -243,9 +238,9 @@ TFrm_QuerySales::TFrm_QuerySales(const FormServices& services, bool isByDepartme
   top->addWidget(edStartDate);
   top->addWidget(new QLabel(U("截止日期"), this));
   top->addWidget(edEndDate);
-  auto* query = MakeButton(this, "查询[&F]", "BtnQuery");
-  auto* print = MakeButton(this, "打印[&P]", "BtnPrint");
-  auto* close = MakeButton(this, "关闭[&C]", "BtnClose");
+  auto* query = ui::MakeButton(this, "BtnQuery", "查询[&F]", ui::EnterPresses::AsQtDoes);
+  auto* print = ui::MakeButton(this, "BtnPrint", "打印[&P]", ui::EnterPresses::AsQtDoes);
+  auto* close = ui::MakeButton(this, "BtnClose", "关闭[&C]", ui::EnterPresses::AsQtDoes);
   top->addWidget(query);
   top->addWidget(print);
   top->addStretch();

@@ -31,7 +31,7 @@ namespace desk {
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using ui::U;
 
 TDateTime DateOf(const QDate& date) {
   TDateTime t = 0;
@@ -235,8 +235,7 @@ void TFrm_RecordDTL::BuildTab(Tab& tab, const char* objectName, const char* capt
 
 void TFrm_RecordDTL::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (m_isShown) return;
-  m_isShown = true;
+  if (!m_shown.IsFirst()) return;
   ui::RunRecordsGuarded([this] { FormShow(); });
 }
 

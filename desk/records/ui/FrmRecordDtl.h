@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/ui/FormHelpers.h"
 #include "core/ui/FormServices.h"
 #include "records/RecordDtlFlow.h"
 #include "records/ui/RecordGrid.h"
@@ -96,7 +97,7 @@ class TFrm_RecordDTL : public QDialog {
   ui::SeamRecordsUi m_ui;
   RecordDtlFlow m_flow;
   std::unique_ptr<ui::BarProgress> m_progress;
-  bool m_isShown = false;
+  ui::ShowOnce m_shown;
   std::function<bool(const std::string&)> m_openForm;
 
   QRadioButton* m_byDates = nullptr;

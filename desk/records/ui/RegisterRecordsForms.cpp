@@ -5,7 +5,7 @@
 
 namespace desk {
 
-void RegisterRecordsForms(RecordsFormRegistry& forms, const FormServices& services) {
+void RegisterRecordsForms(FormRegistry& forms, const FormServices& services) {
   if (services.Session == nullptr) return;
   forms["TFrm_RecordDTL"] = [services] { return std::unique_ptr<QDialog>(new TFrm_RecordDTL(services)); };
   forms["TFrm_DayRecord"] = [services] { return std::unique_ptr<QDialog>(new TFrm_DayRecord(services)); };

@@ -15,14 +15,11 @@ class CollectorSession;
 struct SessionState;
 class TDm_Tax;
 
-using RecordsFormFactory = std::function<std::unique_ptr<QDialog>()>;
-using RecordsFormRegistry = std::map<std::string, RecordsFormFactory, std::less<>>;
-
 // Registers the records room's forms with the main window: the invoice detail
 // records, the day records, the roll usage query and the sales queries. They
 // need the collector session, so without one nothing is registered.
 // The detail records' "发票明细上传[&D]" opens the detail declaration through
 // the window's OpenForm.
-void RegisterRecordsForms(RecordsFormRegistry& forms, const FormServices& services);
+void RegisterRecordsForms(FormRegistry& forms, const FormServices& services);
 
 }  // namespace desk

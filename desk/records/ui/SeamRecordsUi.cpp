@@ -11,19 +11,6 @@
 
 namespace desk::ui {
 
-void SeamRecordsUi::Warn(const std::string& textGbk, const std::string& captionGbk) {
-  ShowMessage(textGbk, Buttons::Ok, captionGbk.empty() ? DefaultCaption() : captionGbk, Icon::Warning);
-}
-
-void SeamRecordsUi::Inform(const std::string& textGbk, const std::string& captionGbk) {
-  ShowMessage(textGbk, Buttons::Ok, captionGbk.empty() ? DefaultCaption() : captionGbk, Icon::Information);
-}
-
-bool SeamRecordsUi::Ask(const std::string& textGbk, const std::string& captionGbk) {
-  // The question stands above the busy cursor of a command under way.
-  return ShowMessage(textGbk, Buttons::YesNo, captionGbk, Icon::Question) == Answer::Yes;
-}
-
 void SeamRecordsUi::ShowReport(const print::ReportLayout& layout, const std::string& formName,
                                const std::string& captionGbk) {
   print::ui::PreviewReport(m_dataRoot, layout, QString::fromStdString(formName), GbkToQString(captionGbk),

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/ui/UiSeam.h"
+#include "core/ui/SeamOperatorUi.h"
 #include "records/RecordsUi.h"
 
 namespace desk {
@@ -18,15 +18,12 @@ struct SessionState;
 // roll printer.
 namespace desk::ui {
 
-class SeamRecordsUi : public RecordsUi {
+class SeamRecordsUi : public SeamOperatorUi<RecordsUi> {
  public:
   SeamRecordsUi(TDm_Tax& dm, SessionState& state, std::string dataRoot)
       : m_dm(dm), m_state(state), m_dataRoot(std::move(dataRoot)) {}
 
-  void Warn(const std::string& textGbk, const std::string& captionGbk = {}) override;
-  void Inform(const std::string& textGbk, const std::string& captionGbk) override;
-  bool Ask(const std::string& textGbk, const std::string& captionGbk) override;
-  void SetBusy(bool isBusy) override { m_busy.SetBusy(isBusy); }
+  using SeamOperatorUi<RecordsUi>::Progress;
   ProgressBar* Progress() override { return m_progress; }
   void ShowReport(const print::ReportLayout& layout, const std::string& formName,
                   const std::string& captionGbk) override;
@@ -42,7 +39,6 @@ class SeamRecordsUi : public RecordsUi {
   TDm_Tax& m_dm;
   SessionState& m_state;
   std::string m_dataRoot;
-  BusySwitch m_busy;
   ProgressBar* m_progress = nullptr;
   QString m_lastReportPdf;
 };

@@ -29,7 +29,7 @@ namespace desk {
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using ui::U;
 
 enum Column { kCode, kBegin, kEnd, kOver, kInUse, kColumns };
 
@@ -220,8 +220,7 @@ TFrm_Invoice::~TFrm_Invoice() = default;
 
 void TFrm_Invoice::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!m_isShown) {
-    m_isShown = true;
+  if (m_shown.IsFirst()) {
     FormShow();
   }
 }
@@ -398,20 +397,8 @@ void TFrm_Invoice::BtnReadDataClick() {
 
 // ---- the questions of the roll commands ----
 
-void TFrm_Invoice::Box(const std::string& textGbk, const std::string& captionGbk, RollIcon icon) {
-  ui::ShowMessage(textGbk, ui::Buttons::Ok, captionGbk,
-                  icon == RollIcon::Warning ? ui::Icon::Warning : ui::Icon::Information);
-}
-
-bool TFrm_Invoice::Ask(const std::string& textGbk, const std::string& captionGbk, bool isOkCancel) {
-  const ui::Answer answer =
-      ui::ShowMessage(textGbk, isOkCancel ? ui::Buttons::OkCancel : ui::Buttons::YesNo, captionGbk, ui::Icon::Question);
-  return answer == ui::Answer::Ok || answer == ui::Answer::Yes;
-}
-
-void TFrm_Invoice::SetBusy(bool isBusy) {
-  if (isBusy && m_busyDepth++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
-  if (!isBusy && m_busyDepth > 0 && --m_busyDepth == 0) QApplication::restoreOverrideCursor();
+bool TFrm_Invoice::AskOkCancel(const std::string& textGbk, const std::string& captionGbk) {
+  return ui::ShowMessage(textGbk, ui::Buttons::OkCancel, captionGbk, ui::Icon::Question) == ui::Answer::Ok;
 }
 
 bool TFrm_Invoice::ConfirmRange(const RangePreset& preset, std::string& beginNo, std::string& endNo) {

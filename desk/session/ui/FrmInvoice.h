@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/ui/FormHelpers.h"
 #include "core/SessionState.h"
 #include "core/ui/FormServices.h"
+#include "core/ui/SeamOperatorUi.h"
 #include "session/RollManagement.h"
 
 class QButtonGroup;
@@ -44,7 +46,7 @@ class RollTableModel : public QAbstractTableModel {
 // every show and after every roll command; taking a roll into use, the
 // restore, the download of bought rolls and the surrender. The commands
 // themselves are RollManagement's; the form answers their questions.
-class TFrm_Invoice : public QDialog, private RollUi {
+class TFrm_Invoice : public QDialog, private ui::SeamOperatorUi<RollUi> {
   Q_OBJECT
  public:
   // Over the services' collector session (which must be there) and data
@@ -82,13 +84,12 @@ class TFrm_Invoice : public QDialog, private RollUi {
 
  private:
   // RollUi
-  void Box(const std::string& textGbk, const std::string& captionGbk, RollIcon icon) override;
-  bool Ask(const std::string& textGbk, const std::string& captionGbk, bool isOkCancel) override;
-  void SetBusy(bool isBusy) override;
+  bool AskOkCancel(const std::string& textGbk, const std::string& captionGbk) override;
   bool ConfirmRange(const RangePreset& preset, std::string& beginNo, std::string& endNo) override;
   bool EnterNetRanges(std::vector<NetRangeRow>& ranges) override;
   bool AskRollCount(int& count, std::string& code) override;
   void ShowReport() override;
+  using SeamOperatorUi<RollUi>::Progress;
   void Progress(int value, int maximum) override;
 
   void Reload();
@@ -100,8 +101,7 @@ class TFrm_Invoice : public QDialog, private RollUi {
   CollectorSession& m_session;
   SessionState& m_state;
   RollManagement m_logic;
-  int m_busyDepth = 0;
-  bool m_isShown = false;
+  ui::ShowOnce m_shown;
   bool m_isClosed = false;
   RollTableModel* m_model = nullptr;
   QTableView* m_grid = nullptr;

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/ui/FormHelpers.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "session/RollManagement.h"
@@ -25,7 +26,7 @@ namespace {
 
 using k7text::Gbk;
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using ui::U;
 
 void Warn(const std::string& textGbk) {
   ui::ShowMessage(textGbk, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
@@ -34,13 +35,6 @@ void Warn(const std::string& textGbk) {
 // Digits only (Backspace and Enter pass as editing keys).
 void DigitsOnly(QLineEdit* edit) {
   edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
-  auto* button = new QPushButton(U(caption), parent);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  return button;
 }
 
 std::string TextOf(const QLineEdit* edit) { return ui::QStringToGbk(edit->text()); }
@@ -82,8 +76,8 @@ TFrm_InputInv::TFrm_InputInv(const RangePreset& preset, SessionState& state, std
   form->addRow(U("发票结束号码"), m_edEndNo);
   layout->addLayout(form);
   auto* buttons = new QHBoxLayout;
-  QPushButton* ok = Button(this, "btnOK", "确定[&O]");
-  QPushButton* cancel = Button(this, "BtnCancel", "关闭[&C]");
+  QPushButton* ok = ui::MakeButton(this, "btnOK", "确定[&O]");
+  QPushButton* cancel = ui::MakeButton(this, "BtnCancel", "关闭[&C]");
   connect(ok, &QPushButton::clicked, this, [this] { btnOkClick(); });
   connect(cancel, &QPushButton::clicked, this, [this] { BtnCancelClick(); });
   buttons->addStretch();
@@ -100,8 +94,7 @@ TFrm_InputInv::TFrm_InputInv(const RangePreset& preset, SessionState& state, std
 
 void TFrm_InputInv::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!m_isShown) {
-    m_isShown = true;
+  if (m_shown.IsFirst()) {
     FormShow();
   }
 }
@@ -176,8 +169,8 @@ TFrm_RollNum::TFrm_RollNum(int& count, std::string& code, QWidget* parent)
   m_edUserPin->setVisible(false);
   layout->addWidget(group);
   auto* buttons = new QHBoxLayout;
-  QPushButton* ok = Button(this, "btnOK", "确定[&O]");
-  QPushButton* cancel = Button(this, "BtnCancel", "关闭[&C]");
+  QPushButton* ok = ui::MakeButton(this, "btnOK", "确定[&O]");
+  QPushButton* cancel = ui::MakeButton(this, "BtnCancel", "关闭[&C]");
   connect(ok, &QPushButton::clicked, this, [this] { btnOkClick(); });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   buttons->addStretch();
@@ -258,8 +251,8 @@ TFrm_ReportInv::TFrm_ReportInv(RollManagement& logic, QWidget* parent) : QDialog
   m_animate->setVisible(false);
   layout->addWidget(m_animate);
   auto* buttons = new QHBoxLayout;
-  QPushButton* ok = Button(this, "btnOk", "确定[&O]");
-  QPushButton* cancel = Button(this, "btnCancel", "关闭[&C]");
+  QPushButton* ok = ui::MakeButton(this, "btnOk", "确定[&O]");
+  QPushButton* cancel = ui::MakeButton(this, "btnCancel", "关闭[&C]");
   connect(ok, &QPushButton::clicked, this, [this] { btnOkClick(); });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   buttons->addStretch();
@@ -275,8 +268,7 @@ TFrm_ReportInv::TFrm_ReportInv(RollManagement& logic, QWidget* parent) : QDialog
 
 void TFrm_ReportInv::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!m_isShown) {
-    m_isShown = true;
+  if (m_shown.IsFirst()) {
     FormShow();
   }
 }
@@ -363,8 +355,8 @@ TFrm_InputNetInv::TFrm_InputNetInv(const std::vector<RollRow>& pending, const st
   hint->setStyleSheet("color: blue;");
   layout->addWidget(hint);
   auto* buttons = new QHBoxLayout;
-  QPushButton* ok = Button(this, "btnOk", "确定[&O]");
-  QPushButton* cancel = Button(this, "btnCancel", "关闭[&C]");
+  QPushButton* ok = ui::MakeButton(this, "btnOk", "确定[&O]");
+  QPushButton* cancel = ui::MakeButton(this, "btnCancel", "关闭[&C]");
   connect(ok, &QPushButton::clicked, this, [this] { btnOkClick(); });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   buttons->addStretch();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ui/FormHelpers.h"
 #include "core/SessionState.h"
 #include "session/RollDialogRules.h"
 
@@ -47,7 +48,7 @@ class TFrm_InputInv : public QDialog {
   SessionState& m_state;
   std::string& m_beginNo;
   std::string& m_endNo;
-  bool m_isShown = false;
+  ui::ShowOnce m_shown;
   QLabel* m_lbInfo = nullptr;
   QLineEdit* m_edBeginNo = nullptr;
   QLineEdit* m_edEndNo = nullptr;
@@ -84,7 +85,7 @@ class TFrm_ReportInv : public QDialog {
 
  private:
   RollManagement& m_logic;
-  bool m_isShown = false;
+  ui::ShowOnce m_shown;
   QDateEdit* m_startDate = nullptr;
   QDateEdit* m_endDate = nullptr;
   QLineEdit* m_edUserPin = nullptr;

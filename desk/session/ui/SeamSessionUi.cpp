@@ -39,18 +39,6 @@ const char* SessionFormName(SessionForm form) {
 
 SeamSessionUi::SeamSessionUi(SessionFormFactory factory) : m_factory(std::move(factory)) {}
 
-void SeamSessionUi::Warn(const std::string& textGbk, const std::string& captionGbk) {
-  ShowMessage(textGbk, Buttons::Ok, captionGbk.empty() ? DefaultCaption() : captionGbk, Icon::Warning);
-}
-
-void SeamSessionUi::Inform(const std::string& textGbk, const std::string& captionGbk) {
-  ShowMessage(textGbk, Buttons::Ok, captionGbk.empty() ? DefaultCaption() : captionGbk, Icon::Information);
-}
-
-bool SeamSessionUi::Confirm(const std::string& textGbk, const std::string& captionGbk) {
-  return ShowMessage(textGbk, Buttons::YesNo, captionGbk, Icon::Question) == Answer::Yes;
-}
-
 bool SeamSessionUi::ShowForm(SessionForm form) {
   return ShowFormModal([this, form]() -> std::unique_ptr<QDialog> {
     if (m_factory) {
@@ -62,8 +50,6 @@ bool SeamSessionUi::ShowForm(SessionForm form) {
     return dialog;
   });
 }
-
-void SeamSessionUi::SetBusy(bool isBusy) { m_busy.SetBusy(isBusy); }
 
 void SeamSessionUi::EndProgram() { QCoreApplication::exit(0); }
 

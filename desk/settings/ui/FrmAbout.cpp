@@ -12,7 +12,7 @@ namespace desk {
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using ui::U;
 
 QLabel* NamedLabel(const QString& text, const char* name, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -84,8 +84,7 @@ void TFrm_About::FormCreate() {
 
 void TFrm_About::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (m_isShown) return;
-  m_isShown = true;
+  if (!m_shown.IsFirst()) return;
   FormShow();
 }
 

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "core/ui/FormHelpers.h"
 #include "core/SessionState.h"
 #include "settings/SettingsCollector.h"
 #include "settings/ui/LinkDialogs.h"
@@ -42,7 +43,7 @@ class TFrm_About : public QDialog {
   TDm_Tax& m_dm;
   SessionState& m_state;
   SettingsCollector m_collector;  // the link library's
-  bool m_isShown = false;
+  ui::ShowOnce m_shown;
 };
 
 }  // namespace desk

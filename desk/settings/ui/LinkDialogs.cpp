@@ -9,6 +9,7 @@
 
 #include "core/Common.h"
 #include "core/ui/QtGbk.h"
+#include "core/ui/SeamOperatorUi.h"
 #include "core/ui/UiSeam.h"
 #include "text/Gbk.h"
 #include "text/TextRules.h"
@@ -17,7 +18,7 @@ namespace desk {
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using ui::U;
 
 template <typename W>
 W* Named(W* widget, const char* name) {
@@ -26,16 +27,10 @@ W* Named(W* widget, const char* name) {
 }
 
 // The dialogs' boxes through the seam, their status bar and result label.
-class SeamSettingsUi : public SettingsUi {
+class SeamSettingsUi : public ui::SeamOperatorUi<SettingsUi> {
  public:
   SeamSettingsUi(QStatusBar* status, QLabel* info, std::function<void()> endProgram)
       : m_status(status), m_info(info), m_endProgram(std::move(endProgram)) {}
-  void Warn(const std::string& textGbk) override {
-    ui::ShowMessage(textGbk, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
-  }
-  void Inform(const std::string& textGbk) override {
-    ui::ShowMessage(textGbk, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Information);
-  }
   void Status(const std::string& textGbk) override {
     if (m_status) m_status->showMessage(ui::GbkToQString(textGbk));
   }
@@ -141,8 +136,7 @@ TFrm_CommSet::~TFrm_CommSet() = default;
 
 void TFrm_CommSet::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (m_isShown) return;
-  m_isShown = true;
+  if (!m_shown.IsFirst()) return;
   FormShow();
 }
 
@@ -223,8 +217,7 @@ TFrm_IniPort::~TFrm_IniPort() = default;
 
 void TFrm_IniPort::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (m_isShown) return;
-  m_isShown = true;
+  if (!m_shown.IsFirst()) return;
   FormShow();
 }
 
@@ -275,8 +268,7 @@ TFrm_SetNet::TFrm_SetNet(const FormServices& services, QWidget* parent) : QDialo
 
 void TFrm_SetNet::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (m_isShown) return;
-  m_isShown = true;
+  if (!m_shown.IsFirst()) return;
   FormShow();
 }
 
@@ -335,8 +327,7 @@ TFrm_Time::TFrm_Time(QWidget* parent) : QDialog(parent) {
 
 void TFrm_Time::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (m_isShown) return;
-  m_isShown = true;
+  if (!m_shown.IsFirst()) return;
   FormShow();
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ui/FormHelpers.h"
 #include "core/SessionState.h"
 #include "core/ui/FormServices.h"
 #include "settings/SettingsFlow.h"
@@ -78,7 +79,7 @@ class TFrm_CommSet : public QDialog {
   TDm_Tax& m_dm;
   SessionState& m_state;
   std::unique_ptr<SettingsUi> m_ui;
-  bool m_isShown = false;
+  ui::ShowOnce m_shown;
 };
 
 // "选择端口": opens the serial port again after login and brings the
@@ -108,7 +109,7 @@ class TFrm_IniPort : public QDialog {
   SessionState& m_state;
   IniPortDeps m_deps;
   std::unique_ptr<SettingsUi> m_ui;
-  bool m_isShown = false;
+  ui::ShowOnce m_shown;
 };
 
 // "网络设定": the collector's network connection type and the operator's choice.
@@ -137,7 +138,7 @@ class TFrm_SetNet : public QDialog {
   SessionState& m_state;
   SettingsCollector m_collector;  // the link library's
   QButtonGroup* m_items;
-  bool m_isShown = false;
+  ui::ShowOnce m_shown;
 };
 
 // "设置时间": confirms the date and time another form is about to write
@@ -163,7 +164,7 @@ class TFrm_Time : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  bool m_isShown = false;
+  ui::ShowOnce m_shown;
 };
 
 }  // namespace desk

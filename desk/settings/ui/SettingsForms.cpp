@@ -1,6 +1,7 @@
 #include "settings/ui/SettingsForms.h"
 
 #include "core/SessionState.h"
+#include "core/ui/SeamOperatorUi.h"
 #include "core/ui/UiSeam.h"
 #include "settings/SettingsFlow.h"
 #include "settings/ui/FrmAbout.h"
@@ -10,14 +11,8 @@ namespace desk {
 
 namespace {
 
-class BoxUi : public SettingsUi {
+class BoxUi : public ui::SeamOperatorUi<SettingsUi> {
  public:
-  void Warn(const std::string& textGbk) override {
-    ui::ShowMessage(textGbk, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
-  }
-  void Inform(const std::string& textGbk) override {
-    ui::ShowMessage(textGbk, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Information);
-  }
   void Status(const std::string&) override {}
   void Info(const std::string&) override {}
   void EndProgram() override {}
@@ -25,7 +20,7 @@ class BoxUi : public SettingsUi {
 
 }  // namespace
 
-void RegisterSettingsForms(SettingsFormRegistry& forms, const FormServices& services) {
+void RegisterSettingsForms(FormRegistry& forms, const FormServices& services) {
   forms["TFrm_CommSet"] = [services] { return std::unique_ptr<QDialog>(new TFrm_CommSet(services)); };
   forms["TFrm_IniPort"] = [services] { return std::unique_ptr<QDialog>(new TFrm_IniPort(services)); };
   forms["TFrm_SetNet"] = [services] { return std::unique_ptr<QDialog>(new TFrm_SetNet(services)); };

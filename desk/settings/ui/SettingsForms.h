@@ -17,13 +17,10 @@ class TaxBusiness;
 class SystemClock;
 struct SessionState;
 
-using SettingsFormFactory = std::function<std::unique_ptr<QDialog>()>;
-using SettingsFormRegistry = std::map<std::string, SettingsFormFactory, std::less<>>;
-
 // Registers TFrm_CommSet, TFrm_IniPort, TFrm_SetNet, TFrm_Time and TFrm_About;
 // the port dialog takes the trade type, the business commands, the clock and
 // the end of the program from `services`.
-void RegisterSettingsForms(SettingsFormRegistry& forms, const FormServices& services);
+void RegisterSettingsForms(FormRegistry& forms, const FormServices& services);
 
 // The main window's network-type command once TFrm_SetNet closed with OK.
 void RunSetNetCommand(SessionState& state);

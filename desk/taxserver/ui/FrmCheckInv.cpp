@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include "core/ui/FormHelpers.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "taxserver/AuthCheck.h"
@@ -15,7 +16,7 @@ namespace desk {
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using ui::U;
 
 void Warn(const char* utf8) {
   ui::ShowMessage(k7text::Gbk(utf8), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
@@ -26,13 +27,6 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, int maxLength) {
   edit->setObjectName(name);
   if (maxLength > 0) edit->setMaxLength(maxLength);
   return edit;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption) {
-  auto* button = new QPushButton(U(caption), parent);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  return button;
 }
 
 }  // namespace
@@ -50,9 +44,9 @@ Tfrm_CheckInv::Tfrm_CheckInv(const FormServices& services, QWidget* parent)
   edInvDate->setDisplayFormat("yyyy-MM-dd");
   edInvMoney = MakeEdit(this, "edInvMoney", 0);
   edCheckCode = MakeEdit(this, "edCheckCode", 20);
-  btnOk = MakeButton(this, "btnOk", "确定[&O]");
-  BtnCancel = MakeButton(this, "BtnCancel", "关闭[&C]");
-  BitBtn1 = MakeButton(this, "BitBtn1", "清空重填[&L]");
+  btnOk = ui::MakeButton(this, "btnOk", "确定[&O]");
+  BtnCancel = ui::MakeButton(this, "BtnCancel", "关闭[&C]");
+  BitBtn1 = ui::MakeButton(this, "BitBtn1", "清空重填[&L]");
 
   auto* fields = new QFormLayout;
   fields->addRow(U("发票代码："), edInvNO);
@@ -78,8 +72,7 @@ Tfrm_CheckInv::Tfrm_CheckInv(const FormServices& services, QWidget* parent)
 
 void Tfrm_CheckInv::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (m_isShown) return;
-  m_isShown = true;
+  if (!m_shown.IsFirst()) return;
   FormShow();
 }
 

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/ui/FormHelpers.h"
 #include "core/SessionState.h"
 #include "core/ui/FormServices.h"
 #include "taxserver/TaxBusiness.h"
@@ -48,7 +49,7 @@ class Tfrm_CheckInv : public QDialog {
  private:
   TaxBusiness& m_business;
   SessionState& m_state;
-  bool m_isShown = false;
+  ui::ShowOnce m_shown;
 };
 
 }  // namespace desk

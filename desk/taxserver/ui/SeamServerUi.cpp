@@ -8,14 +8,18 @@ SeamServerUi::SeamServerUi(std::function<void()> closeWaitScreen, std::function<
 SeamServerUi::~SeamServerUi() = default;
 
 // No box of the client may open behind the always-on-top wait screen.
-void SeamServerUi::ShowMessage(const std::string& textGbk, ServerIcon icon) {
+void SeamServerUi::Box(const std::string& textGbk, const std::string& captionGbk, BoxIcon icon) {
   CloseWaitScreen();
-  ui::ShowMessage(textGbk, ui::Buttons::Ok, ui::DefaultCaption(),
-                  icon == ServerIcon::Warning ? ui::Icon::Warning : ui::Icon::Information);
+  SeamOperatorUi::Box(textGbk, captionGbk, icon);
+}
+
+bool SeamServerUi::Ask(const std::string& textGbk, const std::string& captionGbk) {
+  CloseWaitScreen();
+  return SeamOperatorUi::Ask(textGbk, captionGbk);
 }
 
 // The client pairs every on with an off; a second on keeps the one cursor.
-void SeamServerUi::SetBusyCursor(bool isBusy) {
+void SeamServerUi::SetBusy(bool isBusy) {
   if (isBusy && !m_busy) {
     m_busy = std::make_unique<ui::BusyCursor>();
   } else if (!isBusy) {

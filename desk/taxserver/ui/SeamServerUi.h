@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/ui/UiSeam.h"
+#include "core/ui/SeamOperatorUi.h"
 #include "taxserver/ServerUi.h"
 
 // The tax-server client's hooks on the workstation's user-interface seam:
@@ -11,7 +11,7 @@
 // window's identity timer through what their owners hand in.
 namespace desk {
 
-class SeamServerUi : public ServerUi {
+class SeamServerUi : public ui::SeamOperatorUi<ServerUi> {
  public:
   // closeWaitScreen ends the wait screen the workstation started;
   // setIdentityTimer switches the main window's identity timer. Either may be
@@ -19,8 +19,9 @@ class SeamServerUi : public ServerUi {
   SeamServerUi(std::function<void()> closeWaitScreen, std::function<void(bool)> setIdentityTimer);
   ~SeamServerUi() override;
 
-  void ShowMessage(const std::string& textGbk, ServerIcon icon) override;
-  void SetBusyCursor(bool isBusy) override;
+  void Box(const std::string& textGbk, const std::string& captionGbk, BoxIcon icon) override;
+  bool Ask(const std::string& textGbk, const std::string& captionGbk = {}) override;
+  void SetBusy(bool isBusy) override;
   void CloseWaitScreen() override;
   void SetIdentityTimerEnabled(bool isEnabled) override;
 

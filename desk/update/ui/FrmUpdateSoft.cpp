@@ -10,7 +10,7 @@
 namespace desk {
 
 namespace {
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using ui::U;
 
 // Nothing a handler throws reaches the event loop: it is shown and the
 // handler ends.
@@ -79,8 +79,7 @@ TFrm_UpdateSoft::TFrm_UpdateSoft(UpdateSoftFlow flow, QWidget* parent) : QDialog
 
 void TFrm_UpdateSoft::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (m_isShown) return;
-  m_isShown = true;
+  if (!m_shown.IsFirst()) return;
   Guarded([this] { FormShow(); });
 }
 
@@ -141,30 +140,11 @@ void TFrm_UpdateSoft::SetProgress(int maximum, int position) {
   PB1->setValue(std::min(position, std::max(1, maximum)));
 }
 
-void TFrm_UpdateSoft::Inform(const std::string& textGbk, const std::string& captionGbk) {
-  ui::ShowMessage(textGbk, ui::Buttons::Ok, captionGbk, ui::Icon::Information);
-}
-
-void TFrm_UpdateSoft::Warn(const std::string& textGbk, const std::string& captionGbk) {
-  ui::ShowMessage(textGbk, ui::Buttons::Ok, captionGbk, ui::Icon::Warning);
-}
-
-void TFrm_UpdateSoft::SetBusy(bool isBusy) { m_busy.SetBusy(isBusy); }
-
 namespace {
 
-class MenuBoxes : public UpgradeMenuUi {
+class MenuBoxes : public ui::SeamOperatorUi<UpgradeMenuUi> {
  public:
   explicit MenuBoxes(const std::function<void()>& open) : m_open(open) {}
-  bool Confirm(const std::string& textGbk, const std::string& captionGbk) override {
-    return ui::ShowMessage(textGbk, ui::Buttons::YesNo, captionGbk, ui::Icon::Question) == ui::Answer::Yes;
-  }
-  void Inform(const std::string& textGbk, const std::string& captionGbk) override {
-    ui::ShowMessage(textGbk, ui::Buttons::Ok, captionGbk, ui::Icon::Information);
-  }
-  void Warn(const std::string& textGbk, const std::string& captionGbk) override {
-    ui::ShowMessage(textGbk, ui::Buttons::Ok, captionGbk, ui::Icon::Warning);
-  }
   void OpenUpdateSoft() override {
     if (m_open) m_open();
   }

@@ -12,7 +12,9 @@
 #include <memory>
 #include <string>
 
+#include "core/ui/FormHelpers.h"
 #include "core/ui/FormServices.h"
+#include "core/ui/SeamOperatorUi.h"
 #include "core/ui/UiSeam.h"
 #include "update/UpdateFlow.h"
 
@@ -21,7 +23,7 @@ namespace desk {
 // The firmware upgrade dialog "升级": the image to send, the progress of
 // reading it, and the transfer. While an upgrade the login started is open,
 // it runs on the downloaded image at once.
-class TFrm_UpdateSoft : public QDialog, private UpdateSoftUi {
+class TFrm_UpdateSoft : public QDialog, private ui::SeamOperatorUi<UpdateSoftUi> {
   Q_OBJECT
 
  public:
@@ -53,13 +55,9 @@ class TFrm_UpdateSoft : public QDialog, private UpdateSoftUi {
   void SetPath(const std::string& pathGbk) override;
   bool ChooseFile(std::string& pathGbk) override;
   void SetProgress(int maximum, int position) override;
-  void Inform(const std::string& textGbk, const std::string& captionGbk) override;
-  void Warn(const std::string& textGbk, const std::string& captionGbk) override;
-  void SetBusy(bool isBusy) override;
 
   UpdateSoftFlow m_flow;
-  bool m_isShown = false;
-  ui::BusySwitch m_busy;
+  ui::ShowOnce m_shown;
 };
 
 // The main window's "软件升级[&S]": needs the collector's link, then asks

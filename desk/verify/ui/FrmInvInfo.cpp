@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/SystemClock.h"
+#include "core/ui/FormHelpers.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "print/ReportFrame.h"
@@ -47,12 +48,6 @@ QPlainTextEdit* Memo(QWidget* parent, const char* name) {
   memo->setReadOnly(true);
   memo->setMaximumHeight(70);
   return memo;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
-  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-  b->setObjectName(name);
-  return b;
 }
 
 }  // namespace
@@ -93,10 +88,10 @@ TFrm_InvInfo::TFrm_InvInfo(const FormServices& services, QWidget* parent)
   layout->addWidget(m_lbinfo);
   m_ui.SetInfoLabel(m_lbinfo);
   auto* buttons = new QHBoxLayout();
-  m_btnHandInvoice = Button(this, "BtnHandInvoice", "验旧[&F]");
-  m_btnPrt = Button(this, "BtnPrt", "打印[&P]");
+  m_btnHandInvoice = ui::MakeButton(this, "BtnHandInvoice", "验旧[&F]", ui::EnterPresses::AsQtDoes);
+  m_btnPrt = ui::MakeButton(this, "BtnPrt", "打印[&P]", ui::EnterPresses::AsQtDoes);
   m_btnPrt->hide();
-  m_btnClose = Button(this, "BtnClose", "关闭[&C]");
+  m_btnClose = ui::MakeButton(this, "BtnClose", "关闭[&C]", ui::EnterPresses::AsQtDoes);
   buttons->addStretch();
   buttons->addWidget(m_btnHandInvoice);
   buttons->addWidget(m_btnPrt);
@@ -123,8 +118,7 @@ TFrm_InvInfo::TFrm_InvInfo(const FormServices& services, QWidget* parent)
 
 void TFrm_InvInfo::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (m_isShown) return;
-  m_isShown = true;
+  if (!m_shown.IsFirst()) return;
   Guarded([this] { FormShow(); });
 }
 
@@ -217,10 +211,10 @@ TFrm_BKInvInfo::TFrm_BKInvInfo(const FormServices& services, QWidget* parent)
   m_footer->setAlignment(Qt::AlignRight);
   layout->addWidget(m_footer);
   auto* buttons = new QHBoxLayout();
-  m_btnHandInvoice = Button(this, "BtnHandInvoice", "验旧[&F]");
-  m_btnPrt = Button(this, "BtnPrt", "打印[&P]");
-  m_btnOver = Button(this, "btnOver", "完成[&F]");
-  m_btnClose = Button(this, "BtnClose", "关闭[&C]");
+  m_btnHandInvoice = ui::MakeButton(this, "BtnHandInvoice", "验旧[&F]", ui::EnterPresses::AsQtDoes);
+  m_btnPrt = ui::MakeButton(this, "BtnPrt", "打印[&P]", ui::EnterPresses::AsQtDoes);
+  m_btnOver = ui::MakeButton(this, "btnOver", "完成[&F]", ui::EnterPresses::AsQtDoes);
+  m_btnClose = ui::MakeButton(this, "BtnClose", "关闭[&C]", ui::EnterPresses::AsQtDoes);
   buttons->addStretch();
   for (QPushButton* b : {m_btnHandInvoice, m_btnPrt, m_btnOver, m_btnClose}) buttons->addWidget(b);
   layout->addLayout(buttons);
@@ -236,8 +230,7 @@ TFrm_BKInvInfo::TFrm_BKInvInfo(const FormServices& services, QWidget* parent)
 
 void TFrm_BKInvInfo::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (m_isShown) return;
-  m_isShown = true;
+  if (!m_shown.IsFirst()) return;
   Guarded([this] { FormShow(); });
 }
 

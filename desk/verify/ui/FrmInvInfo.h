@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/ui/FormHelpers.h"
 #include "core/ui/FormServices.h"
 #include "verify/VerifyFlow.h"
 #include "verify/ui/SeamVerifyUi.h"
@@ -60,7 +61,7 @@ class TFrm_InvInfo : public QDialog {
   QPlainTextEdit* m_dbMemo1 = nullptr;  // ranges
   QPlainTextEdit* m_dbMemo3 = nullptr;  // void numbers
   QPlainTextEdit* m_dbMemo2 = nullptr;  // red-letter numbers
-  bool m_isShown = false;
+  ui::ShowOnce m_shown;
 };
 
 // "发票验旧" of a restored collector: the backup invoices after the last
@@ -104,7 +105,7 @@ class TFrm_BKInvInfo : public QDialog {
   QTableWidget* m_mainGrid = nullptr;
   QTableWidget* m_dtlGrid = nullptr;
   QLabel* m_footer = nullptr;
-  bool m_isShown = false;
+  ui::ShowOnce m_shown;
   bool m_isDone = false;
 };
 

@@ -5,7 +5,7 @@
 
 namespace desk {
 
-void RegisterVerifyForms(VerifyFormRegistry& forms, const FormServices& services) {
+void RegisterVerifyForms(FormRegistry& forms, const FormServices& services) {
   if (services.Session == nullptr) return;
   EnsureVerifySheetFile(services.DataRoot);
   forms["TFrm_InvInfo"] = [services] { return std::unique_ptr<QDialog>(new TFrm_InvInfo(services)); };

@@ -9,15 +9,6 @@
 
 namespace desk::ui {
 
-void SeamVerifyUi::Box(const std::string& textGbk, const std::string& captionGbk, VerifyIcon icon) {
-  ShowMessage(textGbk, Buttons::Ok, captionGbk.empty() ? DefaultCaption() : captionGbk,
-              icon == VerifyIcon::Warning ? Icon::Warning : Icon::Information);
-}
-
-bool SeamVerifyUi::Ask(const std::string& textGbk, const std::string& captionGbk) {
-  return ShowMessage(textGbk, Buttons::YesNo, captionGbk, Icon::Question) == Answer::Yes;
-}
-
 void SeamVerifyUi::SetInfo(const std::string& textGbk) {
   if (m_info == nullptr) return;
   m_info->setText(GbkToQString(textGbk));

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/ui/UiSeam.h"
+#include "core/ui/SeamOperatorUi.h"
 #include "verify/VerifyUi.h"
 
 // The verification flows' questions answered through the user-interface
@@ -13,13 +13,10 @@
 // dialog and the sheet's preview.
 namespace desk::ui {
 
-class SeamVerifyUi : public VerifyUi {
+class SeamVerifyUi : public SeamOperatorUi<VerifyUi> {
  public:
   explicit SeamVerifyUi(std::string dataRoot) : m_dataRoot(std::move(dataRoot)) {}
 
-  void Box(const std::string& textGbk, const std::string& captionGbk, VerifyIcon icon) override;
-  bool Ask(const std::string& textGbk, const std::string& captionGbk) override;
-  void SetBusy(bool isBusy) override { m_busy.SetBusy(isBusy); }
   void SetInfo(const std::string& textGbk) override;
   int ChooseDenomination() override;
   bool HasPrinter() override;
@@ -31,7 +28,6 @@ class SeamVerifyUi : public VerifyUi {
 
  private:
   std::string m_dataRoot;
-  BusySwitch m_busy;
   QLabel* m_info = nullptr;
   QString m_lastSheetPdf;
 };
