@@ -16,7 +16,9 @@
 #include "text/HexText.h"
 #include "text/TextRules.h"
 
-namespace desk {
+using base::platform::UniqueFd;
+
+namespace base::config {
 namespace {
 
 constexpr char kLogPrefix[] = "settings: ";
@@ -62,19 +64,19 @@ std::vector<std::string> ReadLines(const std::string& path) {
 
 // "[name]" gives name; anything else is no section line.
 bool SectionName(const std::string& line, std::string& name) {
-  std::string t = k7text::TrimBlanks(line);
+  std::string t = base::text::TrimBlanks(line);
   if (t.size() < 2 || t.front() != '[' || t.back() != ']') return false;
-  name = k7text::TrimBlanks(std::string_view(t).substr(1, t.size() - 2));
+  name = base::text::TrimBlanks(std::string_view(t).substr(1, t.size() - 2));
   return true;
 }
 
 bool KeyLine(const std::string& line, std::string& key, std::string& value) {
-  std::string t = k7text::TrimBlanks(line);
+  std::string t = base::text::TrimBlanks(line);
   if (t.empty() || t.front() == ';' || t.front() == '[') return false;
   size_t eq = t.find('=');
   if (eq == std::string::npos) return false;
-  key = k7text::TrimBlanks(std::string_view(t).substr(0, eq));
-  value = k7text::TrimBlanks(std::string_view(t).substr(eq + 1));
+  key = base::text::TrimBlanks(std::string_view(t).substr(0, eq));
+  value = base::text::TrimBlanks(std::string_view(t).substr(eq + 1));
   return true;
 }
 
@@ -176,12 +178,12 @@ int IniFile::ReadInteger(std::string_view section, std::string_view key, int def
 }
 
 bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) || k7text::TrimBlanks(key).empty())
+  if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) || base::text::TrimBlanks(key).empty())
     return false;
   std::vector<std::string> lines = ReadLines(m_path);
-  const std::string wanted = k7text::TrimBlanks(section);
-  const std::string keyName = k7text::TrimBlanks(key);
-  const std::string valueText = k7text::TrimBlanks(value);
+  const std::string wanted = base::text::TrimBlanks(section);
+  const std::string keyName = base::text::TrimBlanks(key);
+  const std::string valueText = base::text::TrimBlanks(value);
 
   bool isInSection = false;
   bool isDone = false;
@@ -206,7 +208,7 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
     if (sectionEnd != std::string::npos) {
       lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(sectionEnd), keyName + "=" + valueText);
     } else {
-      if (!lines.empty() && !k7text::TrimBlanks(lines.back()).empty()) lines.emplace_back();
+      if (!lines.empty() && !base::text::TrimBlanks(lines.back()).empty()) lines.emplace_back();
       lines.push_back("[" + wanted + "]");
       lines.push_back(keyName + "=" + valueText);
     }
@@ -220,4 +222,4 @@ bool IniFile::WriteInteger(std::string_view section, std::string_view key, int v
   return WriteString(section, key, std::to_string(value));
 }
 
-}  // namespace desk
+}  // namespace base::config

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace desk {
+namespace base::config {
 
 // One settings file in the INI layout, text in GBK. Nothing is cached: every
 // read opens the file afresh, so a value that one form wrote is what the next
@@ -37,4 +37,4 @@ class IniFile {
 // double-byte character alone (it may fall in the ASCII letter range).
 bool SameIniName(std::string_view a, std::string_view b);
 
-}  // namespace desk
+}  // namespace base::config

@@ -11,7 +11,7 @@
 // section or key by hand. Names and text defaults are UTF-8 here and become
 // GBK when used. A key whose readers disagree on the default has one entry
 // per default.
-namespace desk {
+namespace base::config {
 
 enum class SettingsFileId { UserFile, UpdateInfo, Program };
 
@@ -138,7 +138,7 @@ constexpr IntSetting kUpdateInfo{SettingsFileId::UpdateInfo, "Printer", "UpdateI
 // The settings files of one data root.
 class Settings {
  public:
-  explicit Settings(std::string dataRoot = ProgramDir());
+  explicit Settings(std::string dataRoot = base::platform::ProgramDir());
 
   std::string PathOf(SettingsFileId file) const;
 
@@ -159,4 +159,4 @@ class Settings {
 bool ReadTestInvNo(const Settings& settings, std::string& number);
 bool BumpTestInvNo(Settings& settings);
 
-}  // namespace desk
+}  // namespace base::config

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-namespace k7kit {
+namespace base::kit {
 
 namespace {
 
@@ -510,4 +510,4 @@ RawNamesStatus ReadRawNames(const std::string& path, size_t maxEntries, uint64_t
   return TarNames(path, maxEntries, maxEntryBytes, maxTotalBytes, names, why, largeEntry, largeLimit);
 }
 
-}  // namespace k7kit
+}  // namespace base::kit

@@ -9,7 +9,7 @@
 // caller cut at that byte ("K7Desk\0x" reads as "K7Desk"); the stored names
 // of zip and tar archives are therefore read here, byte for byte, and judged
 // before anything else of the package is used.
-namespace k7kit {
+namespace base::kit {
 
 enum class NameEncoding { Utf8, Gbk };
 
@@ -46,4 +46,4 @@ RawNamesStatus ReadRawNames(const std::string& path, size_t maxEntries, uint64_t
                             std::vector<RawName>& names, std::string& why, std::string* largeEntry = nullptr,
                             uint64_t* largeLimit = nullptr);
 
-}  // namespace k7kit
+}  // namespace base::kit

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace k7kit {
+namespace base::kit {
 
 BoundedFile::~BoundedFile() {
   if (m_fd >= 0) ::close(m_fd);
@@ -57,4 +57,4 @@ bool BoundedFile::Finish() {
   return isOk;
 }
 
-}  // namespace k7kit
+}  // namespace base::kit

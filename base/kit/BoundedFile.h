@@ -11,7 +11,7 @@
 // size announced beforehand, and a write that would take the file past its
 // limit is refused before it reaches the disk. The file is removed when the
 // object goes, unless Keep() was called after a successful Finish().
-namespace k7kit {
+namespace base::kit {
 
 class BoundedFile {
  public:
@@ -46,4 +46,4 @@ class BoundedFile {
   bool m_isKept = false;
 };
 
-}  // namespace k7kit
+}  // namespace base::kit

@@ -10,7 +10,7 @@
 
 #include "UpdateKit.h"
 
-namespace k7kit {
+namespace base::kit {
 namespace fs = std::filesystem;
 
 namespace {
@@ -218,4 +218,4 @@ InstallRepairResult RepairInstallAtStart(const std::string& programDir, const st
   return RepairInterruptedInstall(programDir);
 }
 
-}  // namespace k7kit
+}  // namespace base::kit

@@ -10,7 +10,7 @@
 // finds the journal, puts the old files back from their copies and removes
 // the staging folder, so that a folder of old and new files never runs.
 // Plain C++ without Qt, called by K7Renew and at the start of K7Desk.
-namespace k7kit {
+namespace base::kit {
 
 // Both live in the program folder, beside the files they concern.
 constexpr char kInstallJournalName[] = ".k7renew-journal";
@@ -80,4 +80,4 @@ InstallRepairResult RepairInterruptedInstall(const std::string& programDir);
 // lock.
 InstallRepairResult RepairInstallAtStart(const std::string& programDir, const std::string& dataRoot, int waitMs);
 
-}  // namespace k7kit
+}  // namespace base::kit

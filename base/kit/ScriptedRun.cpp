@@ -10,7 +10,7 @@
 #include <fstream>
 #include <thread>
 
-namespace k7kit {
+namespace base::kit {
 namespace fs = std::filesystem;
 
 namespace {
@@ -136,4 +136,4 @@ void ScriptedRun::Record(const std::string& line) {
   (void)written;
 }
 
-}  // namespace k7kit
+}  // namespace base::kit

@@ -31,7 +31,7 @@
 //   quit <ms>                       the workstation ends <ms> after reaching
 //                                   this line with no box or form open
 // Lines that are empty or start with "#" are skipped.
-namespace k7kit {
+namespace base::kit {
 
 constexpr char kUiScriptVariable[] = "K7_UI_SCRIPT_DIR";
 constexpr int kScriptWaitMs = 120000;
@@ -66,4 +66,4 @@ class ScriptedRun {
 // The words of a script line; "" for none.
 std::vector<std::string> ScriptWords(const std::string& line);
 
-}  // namespace k7kit
+}  // namespace base::kit

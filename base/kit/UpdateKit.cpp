@@ -16,7 +16,7 @@
 #include <memory>
 #include <thread>
 
-namespace k7kit {
+namespace base::kit {
 namespace fs = std::filesystem;
 
 namespace {
@@ -374,4 +374,4 @@ bool IsDeskProcessOf(pid_t pid, const std::string& programDir) {
   return std::string(exe, static_cast<size_t>(n)) == expected.string();
 }
 
-}  // namespace k7kit
+}  // namespace base::kit

@@ -11,7 +11,7 @@
 // the description file, the digests, the backup folder the downloads live
 // in, and the lock the running workstation holds in its data root. Plain C++
 // without Qt, so the small programs stay small.
-namespace k7kit {
+namespace base::kit {
 
 constexpr char kVerFileName[] = "ver.txt";
 constexpr char kPackageFileName[] = "code.rar";
@@ -119,4 +119,4 @@ bool WaitForDeskLockRelease(const std::string& dataRoot, int timeoutMs);
 // (its /proc entry's executable is programDir + "K7Desk").
 bool IsDeskProcessOf(pid_t pid, const std::string& programDir);
 
-}  // namespace k7kit
+}  // namespace base::kit

@@ -12,7 +12,11 @@
 
 #include "platform/UniqueFd.h"
 
-namespace desk {
+using base::platform::kProgramVersion;
+using base::platform::ProgramDir;
+using base::platform::UniqueFd;
+
+namespace base::log {
 namespace {
 
 constexpr char kLogPrefix[] = "sendlog: ";
@@ -80,4 +84,4 @@ bool SendLog::Write(std::string_view text, const std::tm& when) const {
 
 void WriteSendLog(std::string_view Text) { SendLog(ProgramDir()).Write(Text); }
 
-}  // namespace desk
+}  // namespace base::log

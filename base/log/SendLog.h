@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace desk {
+namespace base::log {
 
 constexpr char kSendLogFileName[] = "SendLog.Txt";
 // The log's size is counted in blocks of this many bytes ...
@@ -37,4 +37,4 @@ class SendLog {
 // Appends one line to the send log in the program directory.
 void WriteSendLog(std::string_view Text);
 
-}  // namespace desk
+}  // namespace base::log

@@ -21,7 +21,7 @@
 
 #include "platform/UniqueFd.h"
 
-namespace desk {
+namespace base::platform {
 namespace {
 
 constexpr char kLogPrefix[] = "platform: ";
@@ -190,4 +190,4 @@ bool ScanUsbSerialTtys(const std::string& sysfsTtyDir, std::vector<std::string>&
   return true;
 }
 
-}  // namespace desk
+}  // namespace base::platform

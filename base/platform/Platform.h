@@ -5,7 +5,7 @@
 
 // The few things the workstation asks of the operating system, behind one
 // interface so that tests can put a fake in its place.
-namespace desk {
+namespace base::platform {
 
 // What came back from a reachability probe.
 struct EchoReply {
@@ -63,4 +63,4 @@ std::string ProgramDir();
 // directory cannot be read.
 bool ScanUsbSerialTtys(const std::string& sysfsTtyDir, std::vector<std::string>& names);
 
-}  // namespace desk
+}  // namespace base::platform

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-namespace desk {
+namespace base::platform {
 
 // Owns one file or socket descriptor and closes it on every path out.
 class UniqueFd {
@@ -19,4 +19,4 @@ class UniqueFd {
   int m_fd;
 };
 
-}  // namespace desk
+}  // namespace base::platform

@@ -1,7 +1,7 @@
 #include "platform/Version.h"
 
-namespace desk {
+namespace base::platform {
 
 extern const char kProgramVersion[] = "4.18";
 
-}  // namespace desk
+}  // namespace base::platform

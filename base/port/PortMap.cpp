@@ -4,7 +4,7 @@
 #include <map>
 #include <mutex>
 
-namespace k7wire {
+namespace base::port {
 namespace {
 
 struct Family {
@@ -86,4 +86,4 @@ void ClearPortDevices() {
   g_overrides.clear();
 }
 
-}  // namespace k7wire
+}  // namespace base::port

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace k7wire {
+namespace base::port {
 
 // The collector is addressed by a COM port number, as the workstation's
 // settings store it. On this system a number maps to a device node:
@@ -33,4 +33,4 @@ int PortForSerialDevice(const std::string& device);
 void SetPortDevice(int port, const std::string& device);
 void ClearPortDevices();
 
-}  // namespace k7wire
+}  // namespace base::port

@@ -4,7 +4,7 @@
 
 #include "text/HexText.h"
 
-namespace k7text {
+namespace base::text {
 namespace {
 
 constexpr std::array<uint16_t, 256> MakeTable() {
@@ -48,4 +48,4 @@ uint16_t Crc16OfHex(std::string_view hex, uint16_t crc) {
 
 std::string CrcHex(std::string_view hex) { return UInt16Hex(Crc16OfHex(hex)); }
 
-}  // namespace k7text
+}  // namespace base::text

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace k7text {
+namespace base::text {
 
 // CRC-16 as the collector and the tax server frame it: polynomial 0x8005,
 // most significant bit first, initial value 0, no final XOR. "123456789"
@@ -19,4 +19,4 @@ std::string CrcHex(std::string_view hex);
 // The same CRC, folded straight from the hex digits without a byte copy.
 uint16_t Crc16OfHex(std::string_view hex, uint16_t crc = 0);
 
-}  // namespace k7text
+}  // namespace base::text

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <iconv.h>
 
-namespace k7text {
+namespace base::text {
 namespace {
 
 // iconv handles are not shared: each conversion opens its own, so the pair is
@@ -44,4 +44,4 @@ std::string Convert(std::string_view in, const char* to, const char* from) {
 std::string GbkToUtf8(std::string_view gbk) { return Convert(gbk, "UTF-8", "GBK"); }
 std::string Utf8ToGbk(std::string_view utf8) { return Convert(utf8, "GBK", "UTF-8"); }
 
-}  // namespace k7text
+}  // namespace base::text

@@ -5,7 +5,7 @@
 
 #include "text/Gbk.h"
 
-namespace desk {
+namespace base::text {
 namespace {
 
 bool IsGbkLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
@@ -64,7 +64,7 @@ void TakeHeadDBCS2(std::string& S, int Count, std::string& Head) { TakeHeadDBCS(
 
 std::string GbkTextFault(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
-    return k7text::Gbk("文件是UTF-8编码（带字节顺序标记），不是GBK文本，请另存为ANSI/GBK编码后再导入！");
+    return base::text::Gbk("文件是UTF-8编码（带字节顺序标记），不是GBK文本，请另存为ANSI/GBK编码后再导入！");
   size_t line = 1;
   for (size_t i = 0; i < bytes.size();) {
     const auto c = static_cast<unsigned char>(bytes[i]);
@@ -77,16 +77,16 @@ std::string GbkTextFault(std::string_view bytes) {
       i += 2;
       continue;
     }
-    return k7text::Gbk("第" + std::to_string(line) + "行不是有效的GBK文本，请确认文件为ANSI/GBK编码后再导入！");
+    return base::text::Gbk("第" + std::to_string(line) + "行不是有效的GBK文本，请确认文件为ANSI/GBK编码后再导入！");
   }
   return {};
 }
 
 bool ReadGbkTextFile(const std::string& path, std::string& bytes, std::string& faultGbk) {
-  const std::string name = k7text::Gbk("文件“" + path + "”");
+  const std::string name = base::text::Gbk("文件“" + path + "”");
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    faultGbk = name + k7text::Gbk("无法打开！");
+    faultGbk = name + base::text::Gbk("无法打开！");
     return false;
   }
   bytes.assign(kMaxTextImportBytes + 1, '\0');
@@ -94,7 +94,7 @@ bool ReadGbkTextFile(const std::string& path, std::string& bytes, std::string& f
   bytes.resize(static_cast<size_t>(in.gcount()));
   if (bytes.size() > kMaxTextImportBytes) {
     bytes.clear();
-    faultGbk = name + k7text::Gbk("超过" + std::to_string(kMaxTextImportBytes >> 20) + "MB，不能导入！");
+    faultGbk = name + base::text::Gbk("超过" + std::to_string(kMaxTextImportBytes >> 20) + "MB，不能导入！");
     return false;
   }
   const std::string fault = GbkTextFault(bytes);
@@ -106,4 +106,4 @@ bool ReadGbkTextFile(const std::string& path, std::string& bytes, std::string& f
   return true;
 }
 
-}  // namespace desk
+}  // namespace base::text

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace desk {
+namespace base::text {
 
 // --- Texts in GBK: a double-byte character is a lead byte 0x81-0xFE and a
 // trail byte 0x40-0xFE (not 0x7F); lengths and positions count bytes.
@@ -35,4 +35,4 @@ std::string GbkTextFault(std::string_view bytes);
 // only. False with the message (GBK, naming the file) when it cannot be used.
 bool ReadGbkTextFile(const std::string& path, std::string& bytes, std::string& faultGbk);
 
-}  // namespace desk
+}  // namespace base::text

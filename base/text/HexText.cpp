@@ -1,6 +1,6 @@
 #include "text/HexText.h"
 
-namespace k7text {
+namespace base::text {
 namespace {
 
 constexpr char kDigits[] = "0123456789ABCDEF";
@@ -119,4 +119,4 @@ int CheckDigitText(std::string_view text) {
   return 0;
 }
 
-}  // namespace k7text
+}  // namespace base::text

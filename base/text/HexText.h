@@ -6,7 +6,7 @@
 
 #include "text/TextRules.h"
 
-namespace k7text {
+namespace base::text {
 
 // Byte strings travel between the layers as upper-case hex text, two digits a
 // byte, most significant first.
@@ -62,4 +62,4 @@ std::string StrToHexN(std::string_view text, size_t n);
 // empty, -1 otherwise.
 int CheckDigitText(std::string_view text);
 
-}  // namespace k7text
+}  // namespace base::text

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-namespace k7text {
+namespace base::text {
 
 namespace {
 
@@ -56,4 +56,4 @@ std::string LastTwelve(std::string_view text) {
   return std::string(text.size() > 12 ? text.substr(text.size() - 12) : text);
 }
 
-}  // namespace k7text
+}  // namespace base::text

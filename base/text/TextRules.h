@@ -6,7 +6,7 @@
 // The text rules every layer shares. Texts are GBK bytes: the trims remove
 // bytes up to 0x20 only, and a trail byte is never below 0x40, so no
 // character is ever cut.
-namespace k7text {
+namespace base::text {
 
 // Blanks and control characters (every byte up to 0x20) off both ends: the
 // rule for record fields and values read from files.
@@ -36,4 +36,4 @@ bool ParseSpacedNumber(std::string_view text, long long& value);
 // their last twelve digits.
 std::string LastTwelve(std::string_view text);
 
-}  // namespace k7text
+}  // namespace base::text

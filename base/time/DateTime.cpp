@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
-namespace k7cmd {
+namespace base::time {
 namespace {
 
 // Days from 0001-01-01 (proleptic Gregorian) for a civil date.
@@ -131,4 +131,4 @@ TDateTime TodayLocal() {
   return out;
 }
 
-}  // namespace k7cmd
+}  // namespace base::time

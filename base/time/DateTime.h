@@ -8,7 +8,7 @@
 // the time of day as the fraction.
 using TDateTime = double;
 
-namespace k7cmd {
+namespace base::time {
 
 bool IsValidDate(int year, int month, int day);
 // false for an impossible date or time; `out` is then unchanged.
@@ -35,4 +35,4 @@ bool DecodePackedDateTime(uint32_t packed, int second, TDateTime& out);
 // Today's local date, time 0.
 TDateTime TodayLocal();
 
-}  // namespace k7cmd
+}  // namespace base::time

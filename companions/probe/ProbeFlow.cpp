@@ -70,11 +70,11 @@ ProbeOutcome RunChecks(const ProbeChecks& checks) {
   }
   std::vector<std::string> lines;
   // Without the description nothing is installed yet: the installation goes on.
-  if (!k7kit::LoadLines(checks.verFile, lines)) return outcome;
+  if (!base::kit::LoadLines(checks.verFile, lines)) return outcome;
   const std::string installed = lines.empty() ? std::string() : lines[0];
   const std::optional<std::string> installer = InstallerVersion(checks.installerName);
-  const std::optional<int> installedValue = k7kit::VersionHundredths(installed);
-  const std::optional<int> installerValue = installer ? k7kit::VersionHundredths(*installer) : std::nullopt;
+  const std::optional<int> installedValue = base::kit::VersionHundredths(installed);
+  const std::optional<int> installerValue = installer ? base::kit::VersionHundredths(*installer) : std::nullopt;
   // A version that cannot be read never blocks the installation.
   if (!installedValue || !installerValue || installer->find('.') == std::string::npos) return outcome;
   if (*installerValue < *installedValue) {

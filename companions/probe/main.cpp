@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   k7probe::ProbeChecks checks;
   checks.SetCommType = [](int kind) { return k7wire::SetCommType(kind); };
   checks.InitReader = [](int port) { return k7wire::InitReader(port); };
-  checks.verFile = k7kit::BackupRootDir(k7kit::DataRoot()) + "/" + k7kit::kVerFileName;
+  checks.verFile = base::kit::BackupRootDir(base::kit::DataRoot()) + "/" + base::kit::kVerFileName;
   checks.installerName = k7probe::FindInstallerName(::getppid());
   k7probe::TK7PrbForm form(checks);
   form.show();

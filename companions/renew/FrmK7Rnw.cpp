@@ -24,7 +24,7 @@ constexpr int kBalloonMs = 10000;
 // The files of a rollback that were put back (or not), one a line under its heading.
 QString RestoredList(const RenewResult& result, bool isBack) {
   QString out;
-  for (const k7kit::RestoredFile& f : result.rollback) {
+  for (const base::kit::RestoredFile& f : result.rollback) {
     if (f.isBack == isBack) out += U("\r  ") + QString::fromStdString(f.name);
   }
   if (out.isEmpty()) return out;
@@ -113,9 +113,9 @@ void TK7RnwForm::RunUpdate() {
     result.outcome = RenewOutcome::InstallFailed;
     result.detail = e.what();
   }
-  const QString package = QString::fromStdString(m_paths.backupRoot + "/" + k7kit::kPackageFileName);
+  const QString package = QString::fromStdString(m_paths.backupRoot + "/" + base::kit::kPackageFileName);
   if (!result.detail.empty()) std::fprintf(stderr, "K7Renew: %s\n", result.detail.c_str());
-  for (const k7kit::RestoredFile& f : result.rollback) {
+  for (const base::kit::RestoredFile& f : result.rollback) {
     if (!f.isBack) std::fprintf(stderr, "K7Renew: %s not put back: %s\n", f.name.c_str(), f.why.c_str());
   }
   switch (result.outcome) {
@@ -157,7 +157,7 @@ void TK7RnwForm::RunUpdate() {
       break;
     case RenewOutcome::Installed: {
       // Success is said only of a workstation that can start.
-      const std::string desk = m_paths.programDir + k7kit::kDeskProgramName;
+      const std::string desk = m_paths.programDir + base::kit::kDeskProgramName;
       std::string why;
       const QString cannotStart = U("开票软件文件已更新，但新的开票软件 ") + QString::fromStdString(desk) +
                                   U(" 无法启动，升级不成功！\r请检查该文件后手动启动开票软件；原有文件的副本在 ") +

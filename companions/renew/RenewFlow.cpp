@@ -135,21 +135,21 @@ UnpackStatus UnpackPackage(const std::string& package, const std::string& stagin
   std::string& why = report.why;
   // The names as the package stores them, before the archive library cuts
   // one at a NUL byte.
-  std::vector<k7kit::RawName> rawNames;
-  switch (k7kit::ReadRawNames(package, kMaxEntries, kMaxEntryBytes, kMaxTotalBytes, rawNames, why, &report.entry,
-                              &report.limitBytes)) {
-    case k7kit::RawNamesStatus::Damaged:
+  std::vector<base::kit::RawName> rawNames;
+  switch (base::kit::ReadRawNames(package, kMaxEntries, kMaxEntryBytes, kMaxTotalBytes, rawNames, why, &report.entry,
+                                  &report.limitBytes)) {
+    case base::kit::RawNamesStatus::Damaged:
       return UnpackStatus::Unreadable;
-    case k7kit::RawNamesStatus::TooLarge:
+    case base::kit::RawNamesStatus::TooLarge:
       return UnpackStatus::TooLarge;
-    case k7kit::RawNamesStatus::Ok:
-    case k7kit::RawNamesStatus::OtherFormat:
+    case base::kit::RawNamesStatus::Ok:
+    case base::kit::RawNamesStatus::OtherFormat:
       break;
   }
-  for (const k7kit::RawName& raw : rawNames) {
-    const std::string fault = k7kit::NameFault(raw.bytes, raw.encoding);
+  for (const base::kit::RawName& raw : rawNames) {
+    const std::string fault = base::kit::NameFault(raw.bytes, raw.encoding);
     if (!fault.empty()) {
-      why = "entry name " + k7kit::ShownName(raw.bytes) + " holds " + fault;
+      why = "entry name " + base::kit::ShownName(raw.bytes) + " holds " + fault;
       return UnpackStatus::Hostile;
     }
   }
@@ -178,7 +178,7 @@ UnpackStatus UnpackPackage(const std::string& package, const std::string& stagin
       return UnpackStatus::TooLarge;
     }
     if (IsHostileName(name) || HasControl(name)) {
-      why = "entry name " + k7kit::ShownName(name);
+      why = "entry name " + base::kit::ShownName(name);
       return UnpackStatus::Hostile;
     }
     const mode_t type = archive_entry_filetype(entry);
@@ -190,14 +190,14 @@ UnpackStatus UnpackPackage(const std::string& package, const std::string& stagin
                               : (perm & S_IWOTH) ? "world-writable"
                                                  : nullptr;
       if (modeFault != nullptr) {
-        why = "entry " + k7kit::ShownName(name) + " is " + modeFault;
+        why = "entry " + base::kit::ShownName(name) + " is " + modeFault;
         return UnpackStatus::Hostile;
       }
     }
     if (hard != nullptr) {
       const std::string target = hard;
       if (IsHostileName(target) || HasControl(target)) {
-        why = "hard link " + k7kit::ShownName(name) + " to " + k7kit::ShownName(target);
+        why = "hard link " + base::kit::ShownName(name) + " to " + base::kit::ShownName(target);
         return UnpackStatus::Hostile;
       }
       planned.push_back({BaseOf(name), AE_IFREG, BaseOf(target)});
@@ -211,21 +211,21 @@ UnpackStatus UnpackPackage(const std::string& package, const std::string& stagin
       // sibling stays inside it.
       if (target.empty() || target.find('/') != std::string::npos || target.find('\\') != std::string::npos ||
           target == ".." || HasControl(target)) {
-        why = "link " + k7kit::ShownName(name) + " to " + k7kit::ShownName(target);
+        why = "link " + base::kit::ShownName(name) + " to " + base::kit::ShownName(target);
         return UnpackStatus::Hostile;
       }
       planned.push_back({BaseOf(name), AE_IFLNK, target});
       continue;
     }
     if (type != AE_IFREG) {
-      why = "special file " + k7kit::ShownName(name);
+      why = "special file " + base::kit::ShownName(name);
       return UnpackStatus::Hostile;
     }
     // The declared sizes refuse an honest large package at once; what the
     // entries really hold is counted below as it is written.
     const la_int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
     if (size < 0 || static_cast<uint64_t>(size) > kMaxEntryBytes || (total += size) > kMaxTotalBytes) {
-      report.entry = k7kit::ShownName(name);
+      report.entry = base::kit::ShownName(name);
       report.limitBytes = size < 0 || static_cast<uint64_t>(size) > kMaxEntryBytes ? kMaxEntryBytes : kMaxTotalBytes;
       why = "entry " + report.entry + " too large";
       return UnpackStatus::TooLarge;
@@ -240,7 +240,7 @@ UnpackStatus UnpackPackage(const std::string& package, const std::string& stagin
   for (const Planned& a : planned) {
     for (const Planned& b : planned) {
       if (&a != &b && a.base == b.base && (a.type == AE_IFLNK) != (b.type == AE_IFLNK)) {
-        why = "file written through link " + k7kit::ShownName(a.base);
+        why = "file written through link " + base::kit::ShownName(a.base);
         return UnpackStatus::Hostile;
       }
     }
@@ -265,20 +265,20 @@ UnpackStatus UnpackPackage(const std::string& package, const std::string& stagin
     if (base.empty() || IsProtectedName(base)) {
       if (!base.empty()) {
         std::fprintf(stderr, "%sleft out %s: the workstation keeps its own\n", kLogPrefix,
-                     k7kit::ShownName(name).c_str());
+                     base::kit::ShownName(name).c_str());
       }
       continue;
     }
     const std::string target = stagingDir + "/" + base;
     if (const char* hard = archive_entry_hardlink(entry)) {
       if (!CopyFile(stagingDir + "/" + BaseOf(hard), target)) {
-        why = "hard link " + k7kit::ShownName(name);
+        why = "hard link " + base::kit::ShownName(name);
         return UnpackStatus::Hostile;
       }
       struct stat st {};
       if (::stat(target.c_str(), &st) == 0) written += static_cast<uint64_t>(st.st_size);
       if (written > kMaxTotalBytes) {
-        report.entry = k7kit::ShownName(name);
+        report.entry = base::kit::ShownName(name);
         report.limitBytes = kMaxTotalBytes;
         why = "the package passes " + std::to_string(kMaxTotalBytes) + " bytes at " + report.entry;
         return UnpackStatus::TooLarge;
@@ -292,7 +292,7 @@ UnpackStatus UnpackPackage(const std::string& package, const std::string& stagin
     if (type == AE_IFLNK) {
       ::unlink(target.c_str());
       if (::symlink(archive_entry_symlink(entry), target.c_str()) != 0) {
-        why = "cannot make the link " + k7kit::ShownName(base) + ": " + std::strerror(errno);
+        why = "cannot make the link " + base::kit::ShownName(base) + ": " + std::strerror(errno);
         return UnpackStatus::WriteFailed;
       }
       remember(base);
@@ -307,16 +307,16 @@ UnpackStatus UnpackPackage(const std::string& package, const std::string& stagin
     struct stat old {};
     if (::lstat(target.c_str(), &old) == 0) {
       if (!S_ISREG(old.st_mode)) {  // a link or folder under this name
-        why = "file written through link " + k7kit::ShownName(base);
+        why = "file written through link " + base::kit::ShownName(base);
         return UnpackStatus::Hostile;
       }
       // A later entry of the same name replaces the earlier one.
       ::unlink(target.c_str());
       written -= std::min(written, static_cast<uint64_t>(old.st_size));
     }
-    k7kit::BoundedFile out;
+    base::kit::BoundedFile out;
     if (!out.Create(target, InstalledMode(base, archive_entry_perm(entry)), limit)) {
-      why = "cannot write " + k7kit::ShownName(base) + ": " + std::strerror(errno);
+      why = "cannot write " + base::kit::ShownName(base) + ": " + std::strerror(errno);
       return UnpackStatus::WriteFailed;
     }
     const void* block = nullptr;
@@ -324,9 +324,9 @@ UnpackStatus UnpackPackage(const std::string& package, const std::string& stagin
     la_int64_t offset = 0;
     int r;
     while ((r = archive_read_data_block(in.get(), &block, &size, &offset)) == ARCHIVE_OK) {
-      const k7kit::BoundedFile::Status st = out.WriteAt(static_cast<uint64_t>(offset), block, size);
-      if (st == k7kit::BoundedFile::Status::OverLimit) {
-        report.entry = k7kit::ShownName(name);
+      const base::kit::BoundedFile::Status st = out.WriteAt(static_cast<uint64_t>(offset), block, size);
+      if (st == base::kit::BoundedFile::Status::OverLimit) {
+        report.entry = base::kit::ShownName(name);
         report.limitBytes = limit;
         const char* what = limit == declared && isDeclared ? "its declared size of "
                            : limit == kMaxEntryBytes       ? "the limit a file of "
@@ -334,17 +334,18 @@ UnpackStatus UnpackPackage(const std::string& package, const std::string& stagin
         why = "entry " + report.entry + " passes " + what + std::to_string(limit) + " bytes";
         return UnpackStatus::TooLarge;
       }
-      if (st == k7kit::BoundedFile::Status::WriteFailed) {
-        why = "cannot write " + k7kit::ShownName(base) + ": " + std::strerror(out.ErrorNumber());
+      if (st == base::kit::BoundedFile::Status::WriteFailed) {
+        why = "cannot write " + base::kit::ShownName(base) + ": " + std::strerror(out.ErrorNumber());
         return UnpackStatus::WriteFailed;
       }
     }
     if (r != ARCHIVE_EOF) {
-      why = archive_error_string(in.get()) ? archive_error_string(in.get()) : "damaged entry " + k7kit::ShownName(name);
+      why = archive_error_string(in.get()) ? archive_error_string(in.get())
+                                           : "damaged entry " + base::kit::ShownName(name);
       return UnpackStatus::Unreadable;
     }
     if (!out.Finish()) {
-      why = "cannot write " + k7kit::ShownName(base) + ": " + std::strerror(out.ErrorNumber());
+      why = "cannot write " + base::kit::ShownName(base) + ": " + std::strerror(out.ErrorNumber());
       return UnpackStatus::WriteFailed;
     }
     out.Keep();
@@ -359,8 +360,8 @@ UnpackStatus UnpackPackage(const std::string& package, const std::string& stagin
 }
 
 unsigned InstalledMode(const std::string& name, unsigned entryPerm) {
-  for (const char* program :
-       {k7kit::kDeskProgramName, k7kit::kStartProgramName, k7kit::kRenewProgramName, k7kit::kProbeProgramName}) {
+  for (const char* program : {base::kit::kDeskProgramName, base::kit::kStartProgramName, base::kit::kRenewProgramName,
+                              base::kit::kProbeProgramName}) {
     if (name == program) return 0755;
   }
   const bool isLibrary =
@@ -406,28 +407,28 @@ struct InstallGuard {
   ~InstallGuard() {
     if (isKept) return;
     std::error_code ec;
-    fs::remove_all(programDir + k7kit::kStagingDirName, ec);
-    if (isJournalWritten) ::unlink((programDir + k7kit::kInstallJournalName).c_str());
+    fs::remove_all(programDir + base::kit::kStagingDirName, ec);
+    if (isJournalWritten) ::unlink((programDir + base::kit::kInstallJournalName).c_str());
   }
 };
 
 bool WaitForDesk(const RenewPaths& paths, const RenewHooks& hooks) {
-  if (k7kit::WaitForDeskLockRelease(paths.dataRoot, hooks.lockWaitMs)) return true;
+  if (base::kit::WaitForDeskLockRelease(paths.dataRoot, hooks.lockWaitMs)) return true;
   // Still held: only a workstation of this very directory is asked to end,
   // and only by the id its lock names.
   pid_t holder = 0;
-  if (!k7kit::IsDeskLockHeld(paths.dataRoot, &holder)) return true;
-  if (!k7kit::IsDeskProcessOf(holder, paths.programDir)) return false;
+  if (!base::kit::IsDeskLockHeld(paths.dataRoot, &holder)) return true;
+  if (!base::kit::IsDeskProcessOf(holder, paths.programDir)) return false;
   const bool isAsked = hooks.endProcess ? hooks.endProcess(holder) : ::kill(holder, SIGTERM) == 0;
-  return isAsked && k7kit::WaitForDeskLockRelease(paths.dataRoot, hooks.endWaitMs);
+  return isAsked && base::kit::WaitForDeskLockRelease(paths.dataRoot, hooks.endWaitMs);
 }
 
 void Step(const RenewHooks& hooks, const char* step) {
   if (hooks.onStep) hooks.onStep(step);
 }
 
-bool AllBack(const std::vector<k7kit::RestoredFile>& files) {
-  for (const k7kit::RestoredFile& f : files) {
+bool AllBack(const std::vector<base::kit::RestoredFile>& files) {
+  for (const base::kit::RestoredFile& f : files) {
     if (!f.isBack) return false;
   }
   return true;
@@ -439,46 +440,46 @@ RenewResult RunUpdate(const RenewPaths& paths, const RenewHooks& hooks) {
   RenewResult result;
   // An installation cut short is undone at the start, whatever the package
   // holds now; under a held lock it is undone below, once the lock is ours.
-  const k7kit::InstallRepairResult early = k7kit::RepairInstallAtStart(paths.programDir, paths.dataRoot, 0);
-  if (early.how == k7kit::InstallRepair::Incomplete || early.how == k7kit::InstallRepair::Unreadable) {
+  const base::kit::InstallRepairResult early = base::kit::RepairInstallAtStart(paths.programDir, paths.dataRoot, 0);
+  if (early.how == base::kit::InstallRepair::Incomplete || early.how == base::kit::InstallRepair::Unreadable) {
     result.outcome = RenewOutcome::RollbackIncomplete;
     result.rollback = early.files;
     result.backupDir = early.backupDir;
     result.detail = "an earlier installation could not be rolled back";
     return result;
   }
-  const std::string verFile = paths.backupRoot + "/" + k7kit::kVerFileName;
-  const std::string package = paths.backupRoot + "/" + k7kit::kPackageFileName;
-  if (!k7kit::IsMd5Match(k7kit::ReadVerFileLine(verFile, kPackageMd5Line), k7kit::GetFileMD5(package))) {
+  const std::string verFile = paths.backupRoot + "/" + base::kit::kVerFileName;
+  const std::string package = paths.backupRoot + "/" + base::kit::kPackageFileName;
+  if (!base::kit::IsMd5Match(base::kit::ReadVerFileLine(verFile, kPackageMd5Line), base::kit::GetFileMD5(package))) {
     result.outcome = RenewOutcome::PackageMismatch;
     return result;
   }
   // Once free, the lock is the updater's until the new files are in place:
   // a workstation started meanwhile finds it held.
-  k7kit::DeskLock lock;
+  base::kit::DeskLock lock;
   if (!WaitForDesk(paths, hooks) || !lock.Acquire(paths.dataRoot)) {
     result.outcome = RenewOutcome::DeskStillRunning;
     return result;
   }
   // An earlier installation cut short is undone first.
-  const k7kit::InstallRepairResult repair = k7kit::RepairInterruptedInstall(paths.programDir);
-  if (repair.how == k7kit::InstallRepair::Incomplete || repair.how == k7kit::InstallRepair::Unreadable) {
+  const base::kit::InstallRepairResult repair = base::kit::RepairInterruptedInstall(paths.programDir);
+  if (repair.how == base::kit::InstallRepair::Incomplete || repair.how == base::kit::InstallRepair::Unreadable) {
     result.outcome = RenewOutcome::RollbackIncomplete;
     result.rollback = repair.files;
     result.backupDir = repair.backupDir;
-    result.detail = repair.how == k7kit::InstallRepair::Unreadable
-                        ? "cannot read " + paths.programDir + k7kit::kInstallJournalName
+    result.detail = repair.how == base::kit::InstallRepair::Unreadable
+                        ? "cannot read " + paths.programDir + base::kit::kInstallJournalName
                         : "an earlier installation could not be rolled back";
     return result;
   }
 
   // The settings are read whole now or the update stops: they are written
   // back from this very text once the files are in place.
-  const std::string userFile = paths.dataRoot + k7kit::kUserFileName;
+  const std::string userFile = paths.dataRoot + base::kit::kUserFileName;
   std::string settings;
   struct stat userStat {};
   if (::lstat(userFile.c_str(), &userStat) == 0 || errno != ENOENT) {
-    if (!k7kit::ReadFileBytes(userFile, settings, kMaxUserFileBytes)) {
+    if (!base::kit::ReadFileBytes(userFile, settings, kMaxUserFileBytes)) {
       result.outcome = RenewOutcome::SettingsUnreadable;
       result.settingsFile = userFile;
       result.detail = "cannot read " + userFile + " whole (at most " + std::to_string(kMaxUserFileBytes) + " bytes)";
@@ -487,14 +488,14 @@ RenewResult RunUpdate(const RenewPaths& paths, const RenewHooks& hooks) {
   }
 
   InstallGuard guard{paths.programDir};
-  k7kit::InstallJournal journal;
-  if (!k7kit::WriteInstallJournal(paths.programDir, journal)) {
+  base::kit::InstallJournal journal;
+  if (!base::kit::WriteInstallJournal(paths.programDir, journal)) {
     result.outcome = RenewOutcome::UnpackFailed;
-    result.detail = "cannot write " + paths.programDir + k7kit::kInstallJournalName;
+    result.detail = "cannot write " + paths.programDir + base::kit::kInstallJournalName;
     return result;
   }
   guard.isJournalWritten = true;
-  const std::string staging = paths.programDir + k7kit::kStagingDirName;
+  const std::string staging = paths.programDir + base::kit::kStagingDirName;
   {
     std::error_code ec;
     fs::remove_all(staging, ec);
@@ -509,8 +510,8 @@ RenewResult RunUpdate(const RenewPaths& paths, const RenewHooks& hooks) {
     return result;
   }
   const std::vector<std::string>& files = unpacked.files;
-  if (!k7kit::IsMd5Match(k7kit::ReadVerFileLine(verFile, kProgramMd5Line),
-                         k7kit::GetFileMD5(staging + "/" + k7kit::kDeskProgramName))) {
+  if (!base::kit::IsMd5Match(base::kit::ReadVerFileLine(verFile, kProgramMd5Line),
+                             base::kit::GetFileMD5(staging + "/" + base::kit::kDeskProgramName))) {
     result.outcome = RenewOutcome::ProgramMismatch;
     return result;
   }
@@ -553,15 +554,15 @@ RenewResult RunUpdate(const RenewPaths& paths, const RenewHooks& hooks) {
 
   // Written down before the first rename: a crash from here on is rolled
   // back from the copies by whoever starts next.
-  journal.phase = k7kit::InstallJournal::Phase::Replacing;
-  if (!k7kit::WriteInstallJournal(paths.programDir, journal)) {
+  journal.phase = base::kit::InstallJournal::Phase::Replacing;
+  if (!base::kit::WriteInstallJournal(paths.programDir, journal)) {
     result.outcome = RenewOutcome::InstallFailed;
-    result.detail = "cannot write " + paths.programDir + k7kit::kInstallJournalName;
+    result.detail = "cannot write " + paths.programDir + base::kit::kInstallJournalName;
     return result;
   }
   Step(hooks, "before-renames");
   const auto rollBack = [&](std::string why) {
-    result.rollback = k7kit::RollBackInstall(paths.programDir, journal);
+    result.rollback = base::kit::RollBackInstall(paths.programDir, journal);
     result.detail = std::move(why);
     if (AllBack(result.rollback)) {
       result.outcome = RenewOutcome::InstallFailed;
@@ -580,7 +581,7 @@ RenewResult RunUpdate(const RenewPaths& paths, const RenewHooks& hooks) {
     if (i == 0) Step(hooks, "between-renames");
   }
   Step(hooks, "after-renames");
-  if (!k7kit::WriteFileAtomic(userFile, k7kit::WithIniValue(settings, "Login", "UpdateKPRJ", "0"))) {
+  if (!base::kit::WriteFileAtomic(userFile, base::kit::WithIniValue(settings, "Login", "UpdateKPRJ", "0"))) {
     return rollBack("cannot write " + userFile);
   }
   result.outcome = RenewOutcome::Installed;

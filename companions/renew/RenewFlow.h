@@ -46,8 +46,8 @@ struct RenewResult {
   // the limit in bytes it passed.
   std::string entry;
   uint64_t limitBytes = 0;
-  std::string settingsFile;                   // the settings file that could not be read
-  std::vector<k7kit::RestoredFile> rollback;  // file by file, after a failed replacing
+  std::string settingsFile;                       // the settings file that could not be read
+  std::vector<base::kit::RestoredFile> rollback;  // file by file, after a failed replacing
 };
 
 struct RenewHooks {

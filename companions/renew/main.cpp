@@ -14,11 +14,12 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QString::fromUtf8("开票软件自动升级"));
   // The window may hide in the tray: closing the last one must not end it.
   QApplication::setQuitOnLastWindowClosed(false);
-  std::optional<k7kit::ScriptedRun> scripted = k7kit::ScriptedRun::FromEnvironment(k7kit::kRenewProgramName);
+  std::optional<base::kit::ScriptedRun> scripted =
+      base::kit::ScriptedRun::FromEnvironment(base::kit::kRenewProgramName);
   k7renew::RenewPaths paths;
-  paths.programDir = k7kit::ExecutableDir();
-  paths.dataRoot = k7kit::DataRoot();
-  paths.backupRoot = k7kit::BackupRootDir(paths.dataRoot);
+  paths.programDir = base::kit::ExecutableDir();
+  paths.dataRoot = base::kit::DataRoot();
+  paths.backupRoot = base::kit::BackupRootDir(paths.dataRoot);
   k7renew::TK7RnwForm form(paths, true);
   if (scripted) {
     // A run without an operator: the script answers the boxes, and the

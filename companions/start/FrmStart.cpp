@@ -51,7 +51,7 @@ TK7DeskK7Start::TK7DeskK7Start(std::string dataRoot, QWidget* parent)
   pb1->setValue(0);
   pb1->setTextVisible(false);
 
-  FindWorkstationProcess = [this] { return k7kit::IsDeskLockHeld(m_dataRoot); };
+  FindWorkstationProcess = [this] { return base::kit::IsDeskLockHeld(m_dataRoot); };
   Terminate = [] { QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); }); };
   Timer1 = new QTimer(this);
   Timer1->setInterval(kStepMs);

@@ -28,7 +28,8 @@ void EndedBySignal(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::optional<k7kit::ScriptedRun> scripted = k7kit::ScriptedRun::FromEnvironment(k7kit::kStartProgramName);
+  std::optional<base::kit::ScriptedRun> scripted =
+      base::kit::ScriptedRun::FromEnvironment(base::kit::kStartProgramName);
   if (scripted) {
     g_recordFd = scripted->RecordFd();
     struct sigaction action {};
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &action, nullptr);
   }
   QApplication app(argc, argv);
-  k7start::TK7DeskK7Start form(k7kit::DataRoot());
+  k7start::TK7DeskK7Start form(base::kit::DataRoot());
   if (scripted) {
     form.Terminate = [&scripted, end = form.Terminate] {
       scripted->Record("ended by watch");

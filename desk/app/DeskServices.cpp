@@ -27,6 +27,8 @@
 #include "taxserver/ui/SeamServerUi.h"
 #include "text/TextRules.h"
 
+using base::config::Settings;
+
 namespace desk {
 
 DeskServices::DeskServices(TDm_Tax& dm, SessionState& state, std::string dataRoot)
@@ -112,7 +114,7 @@ NoticeServices DeskServices::MakeNoticeServices() {
   } else {
     services.GetCurInvNo12 = [](std::string& no, std::string& code) {
       const int s = GetCurrInvNO(no, code);
-      if (s == 0) code = k7text::LastTwelve(code);
+      if (s == 0) code = base::text::LastTwelve(code);
       return s;
     };
   }

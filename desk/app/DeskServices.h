@@ -10,6 +10,10 @@
 #include "taxserver/InvoiceUploader.h"
 #include "update/UpdateFlow.h"
 
+namespace base::config {
+class Settings;
+}  // namespace base::config
+
 class QDialog;
 
 namespace desk {
@@ -29,7 +33,6 @@ class InvoiceUploader;
 struct NoticeServices;
 class DeclareCollector;
 class CollectionServerClient;
-class Settings;
 
 // What the workstation's forms work with, built once where the program
 // starts: the data root, the data module and the session values, the
@@ -126,7 +129,7 @@ class DeskServices {
   std::unique_ptr<InvoiceUploader> m_uploader;
   LoginServices* m_login = nullptr;
   std::unique_ptr<DeclareCollector> m_declareLink;
-  std::unique_ptr<Settings> m_settings;
+  std::unique_ptr<base::config::Settings> m_settings;
   std::unique_ptr<TcpClient> m_collectionTcp;
   std::unique_ptr<ServerUi> m_collectionUi;
   std::unique_ptr<CollectionServerClient> m_collectionServer;

@@ -15,6 +15,9 @@
 #include "core/ui/UiSeam.h"
 #include "operations/LoginState.h"
 
+using base::platform::kProgramVersion;
+namespace settings = base::config::settings;
+
 namespace desk {
 
 namespace {

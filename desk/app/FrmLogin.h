@@ -69,7 +69,7 @@ class TFrm_UserLogin : public QDialog, private ui::SeamOperatorUi<LoginView> {
   void SetGauge(int maximum, int position) override;
 
   SessionState& m_state;
-  Settings m_settings;
+  base::config::Settings m_settings;
   LoginFlow m_flow;
   QLabel* m_versionPanel0;
   QLabel* m_versionPanel1;

@@ -44,6 +44,11 @@
 #include "text/Gbk.h"
 #include "text/TextRules.h"
 
+using base::config::Settings;
+using base::platform::CurrentPlatform;
+using base::platform::kProgramVersion;
+namespace settings = base::config::settings;
+
 namespace desk {
 
 namespace {
@@ -205,7 +210,7 @@ void TFrm_Main::N_ReportTaxClick() { OpenForm("TFrm_ReportTax"); }
 
 void TFrm_Main::N_CheckCardClick() {
   if (!m_state.taxpayer.ReaderOpened || !m_state.taxpayer.ReaderLinked) {
-    ui::ShowMessage(k7text::Gbk("串口尚未初始化或未联机，请先打开串口！"), ui::Buttons::Ok, ui::DefaultCaption(),
+    ui::ShowMessage(base::text::Gbk("串口尚未初始化或未联机，请先打开串口！"), ui::Buttons::Ok, ui::DefaultCaption(),
                     ui::Icon::Warning);
     return;
   }
@@ -356,7 +361,7 @@ void TFrm_Main::FormShow() {
   m_state.server.IdentityChecked = false;
   m_state.invoice.VoidPreviewMode = false;
   m_state.taxpayer.ProductNoWidth = 6;
-  m_state.invoice.RegionTitle = k7text::Gbk("Zelmaro省");
+  m_state.invoice.RegionTitle = base::text::Gbk("Zelmaro省");
   if (std::string isMultiUser; m_desk.FindSystemParam("IsMultiUser", isMultiUser)) {
     m_state.window.MultiUserMode = isMultiUser == "1";
   }
@@ -420,7 +425,7 @@ void TFrm_Main::N_InvoiceClick() {
   m_state.invoice.RedInvoiceMode = false;
   const char* form = TradeTypeProfileOf(tradeType).entryForm;
   if (form == nullptr) {
-    box(k7text::Gbk("尚未正确设置开票行业，请先设置！"));
+    box(base::text::Gbk("尚未正确设置开票行业，请先设置！"));
     return;
   }
   OpenForm(form);
@@ -446,7 +451,7 @@ void TFrm_Main::N_PrinTestClick() {
   m_state.invoice.CurInvCode = kTestInvoiceCode;
   m_state.invoice.CurInvNo.clear();
   if (!GetTestInvNo(Settings(DataRoot()), m_state.invoice.CurInvNo)) {
-    ui::ShowMessage(k7text::Gbk("打印测试页发票号产生有误，请手工修改用户文件！"), ui::Buttons::Ok,
+    ui::ShowMessage(base::text::Gbk("打印测试页发票号产生有误，请手工修改用户文件！"), ui::Buttons::Ok,
                     ui::DefaultCaption(), ui::Icon::Warning);
   }
   N_InvoiceClick();
@@ -474,7 +479,7 @@ void TFrm_Main::N_RetInvClick() {
   }
   const char* form = TradeTypeProfileOf(m_state.taxpayer.CurTradeType).entryForm;
   if (form == nullptr) {
-    box(k7text::Gbk("尚未正确设置采集器开票行业，请先设置！"));
+    box(base::text::Gbk("尚未正确设置采集器开票行业，请先设置！"));
     return;
   }
   m_state.invoice.RedInvoiceMode = true;
@@ -543,7 +548,7 @@ void TFrm_Main::N14Click() {
   StatusPanel(0)->setText(U("当前日期：") + QString::fromStdString(ShortDateText(m_state.taxpayer.CollectorDateTime)));
 }
 
-bool TFrm_Main::FormCloseQuery() { return ui::ConfirmBox(k7text::Gbk("确认要退出本系统吗？？？")); }
+bool TFrm_Main::FormCloseQuery() { return ui::ConfirmBox(base::text::Gbk("确认要退出本系统吗？？？")); }
 
 void TFrm_Main::FormClose() {
   m_desk.CloseWindowTables();

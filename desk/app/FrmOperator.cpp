@@ -89,10 +89,10 @@ bool Tfrm_Operator::edUserNoExit() {
       edUserNo->setText(QString::fromStdString(padded));
       return true;
     case UserNoCheck::NotNumber:
-      ui::InfoBox(k7text::Gbk("错误的操作员编号"));
+      ui::InfoBox(base::text::Gbk("错误的操作员编号"));
       break;
     case UserNoCheck::OutOfRange:
-      ui::InfoBox(k7text::Gbk("操作员编号必须在1——255之间"));
+      ui::InfoBox(base::text::Gbk("操作员编号必须在1——255之间"));
       break;
   }
   edUserNo->clear();

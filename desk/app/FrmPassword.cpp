@@ -64,24 +64,24 @@ void TFrm_Password::btnOkClick() {
   switch (m_operators.ChangePassword(m_state.window.CurOperatorName, ui::QStringToGbk(edOld->text()),
                                      ui::QStringToGbk(edNew1->text()), ui::QStringToGbk(edNew2->text()))) {
     case C::NoOperator:
-      ui::ShowMessage(k7text::Gbk("未找到当前操作员，不能修改密码！"), ui::Buttons::Ok, ui::DefaultCaption(),
+      ui::ShowMessage(base::text::Gbk("未找到当前操作员，不能修改密码！"), ui::Buttons::Ok, ui::DefaultCaption(),
                       ui::Icon::Warning);
       return;
     case C::NewMismatch:
-      ui::ShowMessage(k7text::Gbk("两次口令不一致"), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::None);
+      ui::ShowMessage(base::text::Gbk("两次口令不一致"), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::None);
       edNew1->setFocus();
       return;
     case C::OldWrong:
-      ui::ShowMessage(k7text::Gbk("旧口令不正确"), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::None);
+      ui::ShowMessage(base::text::Gbk("旧口令不正确"), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::None);
       edOld->setFocus();
       return;
     case C::WriteFailed:
-      ui::ShowDbFailure(k7text::Gbk("写数据库错误！"));
+      ui::ShowDbFailure(base::text::Gbk("写数据库错误！"));
       return;
     case C::Done:
       break;
   }
-  ui::ShowMessage(k7text::Gbk("口令修改已经完成"), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Information);
+  ui::ShowMessage(base::text::Gbk("口令修改已经完成"), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Information);
   accept();
 }
 

@@ -12,6 +12,9 @@
 #include "core/ui/QtGbk.h"
 #include "text/Gbk.h"
 
+using base::config::Settings;
+namespace settings = base::config::settings;
+
 namespace desk {
 
 namespace {

@@ -31,6 +31,10 @@
 #include "UpdateKit.h"
 #include "text/Gbk.h"
 
+using base::config::Settings;
+using base::config::SettingsFileId;
+using base::platform::ProgramDir;
+
 namespace desk {
 
 namespace {
@@ -55,34 +59,35 @@ constexpr int kInstallWaitMs = 10000;
 
 // Nothing when the program may go on; else the exit code of this start.
 std::optional<int> SettleInterruptedInstall(char** argv) {
-  const std::string programDir = k7kit::ExecutableDir();
-  const k7kit::InstallRepairResult repair = k7kit::RepairInstallAtStart(programDir, ProgramDir(), kInstallWaitMs);
+  const std::string programDir = base::kit::ExecutableDir();
+  const base::kit::InstallRepairResult repair =
+      base::kit::RepairInstallAtStart(programDir, ProgramDir(), kInstallWaitMs);
   std::string text;
   switch (repair.how) {
-    case k7kit::InstallRepair::Nothing:
-    case k7kit::InstallRepair::Cleaned:
+    case base::kit::InstallRepair::Nothing:
+    case base::kit::InstallRepair::Cleaned:
       return std::nullopt;
-    case k7kit::InstallRepair::RolledBack:
+    case base::kit::InstallRepair::RolledBack:
       if (!repair.isProgramChanged) return std::nullopt;
       // This process may be a mixture of old and new files: the restored
       // program starts in its place.
-      ::execv((programDir + k7kit::kDeskProgramName).c_str(), argv);
-      text = k7text::Gbk("上次升级未完成，原有文件已恢复，请重新启动开票软件。");
+      ::execv((programDir + base::kit::kDeskProgramName).c_str(), argv);
+      text = base::text::Gbk("上次升级未完成，原有文件已恢复，请重新启动开票软件。");
       break;
-    case k7kit::InstallRepair::Running:
-      text = k7text::Gbk("开票软件正在升级，请等升级程序完成后再启动开票软件。");
+    case base::kit::InstallRepair::Running:
+      text = base::text::Gbk("开票软件正在升级，请等升级程序完成后再启动开票软件。");
       break;
-    case k7kit::InstallRepair::Incomplete:
-      text = k7text::Gbk("上次升级未完成，以下文件未能恢复：");
-      for (const k7kit::RestoredFile& f : repair.files) {
+    case base::kit::InstallRepair::Incomplete:
+      text = base::text::Gbk("上次升级未完成，以下文件未能恢复：");
+      for (const base::kit::RestoredFile& f : repair.files) {
         if (!f.isBack) text += "\r  " + f.name;
       }
-      text += k7text::Gbk("\r请把备份目录 ") + k7text::Utf8ToGbk(repair.backupDir + "/program") +
-              k7text::Gbk(" 中的原有文件复制回开票软件所在目录后再启动开票软件。");
+      text += base::text::Gbk("\r请把备份目录 ") + base::text::Utf8ToGbk(repair.backupDir + "/program") +
+              base::text::Gbk(" 中的原有文件复制回开票软件所在目录后再启动开票软件。");
       break;
-    case k7kit::InstallRepair::Unreadable:
-      text = k7text::Gbk("升级记录 ") + k7text::Utf8ToGbk(programDir + k7kit::kInstallJournalName) +
-             k7text::Gbk(" 无法读取，无法确认开票软件文件是否完整，请重新安装开票软件。");
+    case base::kit::InstallRepair::Unreadable:
+      text = base::text::Gbk("升级记录 ") + base::text::Utf8ToGbk(programDir + base::kit::kInstallJournalName) +
+             base::text::Gbk(" 无法读取，无法确认开票软件文件是否完整，请重新安装开票软件。");
       break;
   }
   ui::ShowMessage(text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
@@ -98,12 +103,12 @@ std::string LockHeldText(pid_t holder) {
     program = std::filesystem::read_symlink("/proc/" + std::to_string(holder) + "/exe", ec).filename().string();
   }
   const std::string pidText = holder > 0 ? std::to_string(holder) : std::string("?");
-  if (program == k7kit::kRenewProgramName) {
-    return k7text::Gbk("开票软件正在升级（升级程序，进程号") + pidText +
-           k7text::Gbk("）。\r请在升级完成后再启动开票系统。");
+  if (program == base::kit::kRenewProgramName) {
+    return base::text::Gbk("开票软件正在升级（升级程序，进程号") + pidText +
+           base::text::Gbk("）。\r请在升级完成后再启动开票系统。");
   }
-  return k7text::Gbk("本机的开票数据正被另一个开票系统使用（进程号") + pidText +
-         k7text::Gbk("）。\r同一数据目录只能运行一个开票系统，本程序将退出。");
+  return base::text::Gbk("本机的开票数据正被另一个开票系统使用（进程号") + pidText +
+         base::text::Gbk("）。\r同一数据目录只能运行一个开票系统，本程序将退出。");
 }
 
 // The settings files of the data root that are there but are no regular
@@ -129,7 +134,7 @@ class StartRestoreUi : public ui::SeamOperatorUi<BackupUi> {
 // A damaged main database cannot be repaired from within the program it
 // stops; its way on is the restore of a backup, offered here at once.
 void OfferRestore(TDm_Tax& dm) {
-  const std::string question = dm.ErrorText() + k7text::Gbk("\r\r是否现在选择备份文件恢复数据库？");
+  const std::string question = dm.ErrorText() + base::text::Gbk("\r\r是否现在选择备份文件恢复数据库？");
   if (ui::ShowMessage(question, ui::Buttons::YesNo, ui::DefaultCaption(), ui::Icon::Warning) != ui::Answer::Yes) {
     return;
   }
@@ -154,7 +159,8 @@ int RunK7Desk(int argc, char** argv) {
   // Runs without an operator answer their boxes from a script; normal runs
   // have none and show every box.
   std::unique_ptr<ScriptedSession> scripted;
-  if (std::optional<k7kit::ScriptedRun> run = k7kit::ScriptedRun::FromEnvironment(k7kit::kDeskProgramName)) {
+  if (std::optional<base::kit::ScriptedRun> run =
+          base::kit::ScriptedRun::FromEnvironment(base::kit::kDeskProgramName)) {
     scripted = std::make_unique<ScriptedSession>(std::move(*run), app);
   }
   // An update cut short (power lost, the updater killed between its renames)
@@ -165,21 +171,21 @@ int RunK7Desk(int argc, char** argv) {
   // wait screen ends once it is free. Two workstations on one data root would
   // write into each other's databases and lose invoices, so a second one
   // ends here, before it touches a file.
-  k7kit::DeskLock lock;
+  base::kit::DeskLock lock;
   if (!lock.Acquire(ProgramDir())) {
     pid_t holder = 0;
-    const std::string text =
-        k7kit::IsDeskLockHeld(ProgramDir(), &holder)
-            ? LockHeldText(holder)
-            : k7text::Gbk("开票系统的锁文件无法建立，数据目录可能无法写入：") + ProgramDir() + k7kit::kDeskLockFileName;
+    const std::string text = base::kit::IsDeskLockHeld(ProgramDir(), &holder)
+                                 ? LockHeldText(holder)
+                                 : base::text::Gbk("开票系统的锁文件无法建立，数据目录可能无法写入：") + ProgramDir() +
+                                       base::kit::kDeskLockFileName;
     ui::RunGuarded([&] { ui::ShowMessage(text, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning); });
     if (scripted) scripted->Record("exit 1");
     return 1;
   }
   if (const std::string file = IrregularSettingsFile(ProgramDir()); !file.empty()) {
     ui::RunGuarded([&] {
-      ui::ShowMessage(k7text::Gbk("设置文件不是普通文件，无法读取：") + file +
-                          k7text::Gbk("\r请删除它或换成正常的设置文件后再启动。"),
+      ui::ShowMessage(base::text::Gbk("设置文件不是普通文件，无法读取：") + file +
+                          base::text::Gbk("\r请删除它或换成正常的设置文件后再启动。"),
                       ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
     });
     if (scripted) scripted->Record("exit 1");

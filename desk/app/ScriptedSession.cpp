@@ -68,7 +68,7 @@ const char* AnswerName(ui::Answer answer) {
 
 }  // namespace
 
-ScriptedSession::ScriptedSession(k7kit::ScriptedRun run, QApplication& app)
+ScriptedSession::ScriptedSession(base::kit::ScriptedRun run, QApplication& app)
     : m_run(std::move(run)), m_app(app), m_previous(ui::InstallUiScript(this)), m_poll(new QTimer(&app)) {
   m_poll->setInterval(kPollMs);
   QObject::connect(m_poll, &QTimer::timeout, &app, [this] { Poll(); });
@@ -88,8 +88,8 @@ ScriptedSession::~ScriptedSession() {
 
 ui::Answer ScriptedSession::AnswerMessage(const ui::MessageRequest& request) {
   ++m_depth;
-  const std::string shown = "box " + k7text::GbkToUtf8(request.caption) + " [" + ButtonsName(request.buttons) + "] " +
-                            k7text::GbkToUtf8(request.text);
+  const std::string shown = "box " + base::text::GbkToUtf8(request.caption) + " [" + ButtonsName(request.buttons) +
+                            "] " + base::text::GbkToUtf8(request.text);
   const std::vector<std::string> step = m_run.Peek();
   std::optional<ui::Answer> answer = step.empty() ? std::nullopt : AnswerOf(step[0], request.buttons);
   if (answer) {

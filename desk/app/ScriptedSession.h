@@ -18,7 +18,7 @@ namespace desk {
 
 class ScriptedSession : public ui::UiScript {
  public:
-  ScriptedSession(k7kit::ScriptedRun run, QApplication& app);
+  ScriptedSession(base::kit::ScriptedRun run, QApplication& app);
   ~ScriptedSession() override;
   ScriptedSession(const ScriptedSession&) = delete;
   ScriptedSession& operator=(const ScriptedSession&) = delete;
@@ -30,7 +30,7 @@ class ScriptedSession : public ui::UiScript {
  private:
   void Poll();
 
-  k7kit::ScriptedRun m_run;
+  base::kit::ScriptedRun m_run;
   QApplication& m_app;
   ui::UiScript* m_previous;
   QTimer* m_poll;

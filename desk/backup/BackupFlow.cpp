@@ -20,10 +20,15 @@
 #include "text/Gbk.h"
 #include "text/TextRules.h"
 
+using base::config::kProgramConfigFileName;
+using base::config::Settings;
+using base::platform::UniqueFd;
+namespace settings = base::config::settings;
+
 namespace desk {
 
 namespace fs = std::filesystem;
-using k7text::Gbk;
+using base::text::Gbk;
 
 namespace {
 
@@ -34,7 +39,7 @@ constexpr int kBackupKeepsDays = 360;
 constexpr uint64_t kRestoreDiskMarginBytes = uint64_t{64} << 20;
 
 std::string IsoDate(TDateTime date) {
-  std::string text = k7cmd::DateText(date);
+  std::string text = base::time::DateText(date);
   for (char& c : text) {
     if (c == '/') c = '-';
   }
@@ -86,7 +91,7 @@ RestoreLimit RestoreLimitFor(const std::string& dir) {
 // the reason in `error`.
 bool HoldForReplace(db::Database& guard, const std::string& dataRoot, const std::string& file, std::string& error) {
   pid_t holder = 0;
-  if (!k7kit::IsDeskLockHeld(dataRoot, &holder) || holder != ::getpid()) {
+  if (!base::kit::IsDeskLockHeld(dataRoot, &holder) || holder != ::getpid()) {
     error = Gbk("本程序未持有数据目录的锁，数据库文件不能替换：") + Gbk(file);
     return false;
   }
@@ -152,19 +157,19 @@ BackupFlow::BackupFlow(TDm_Tax& dm, BackupUi& ui, std::string cardBackupDir)
 
 std::string BackupFlow::DefaultBaseName(TDateTime today) {
   int year = 0, month = 0, day = 0;
-  k7cmd::DecodeDate(today, year, month, day);
+  base::time::DecodeDate(today, year, month, day);
   char digits[16];
   std::snprintf(digits, sizeof digits, "%02d%02d%02d", year % 100, month, day);
   return std::string("Backup") + digits;
 }
 
 std::string BackupFlow::ArchivePath(const std::string& dir, const std::string& baseName) const {
-  const std::string base = k7text::TrimSpaces(baseName);
+  const std::string base = base::text::TrimSpaces(baseName);
   if (base.empty() || base == "." || base == ".." || base.find('/') != std::string::npos ||
       base.find('\0') != std::string::npos) {
     return {};
   }
-  std::string folder = k7text::TrimSpaces(dir);
+  std::string folder = base::text::TrimSpaces(dir);
   // No folder chosen yet: the data root, where the program keeps its files.
   if (folder.empty()) folder = m_dm.StartDir();
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -173,11 +178,11 @@ std::string BackupFlow::ArchivePath(const std::string& dir, const std::string& b
 }
 
 std::string BackupFlow::RestoreDir() const {
-  return k7text::GbkToUtf8(Settings(m_dm.StartDir()).Read(settings::kRestoreDir));
+  return base::text::GbkToUtf8(Settings(m_dm.StartDir()).Read(settings::kRestoreDir));
 }
 
 bool BackupFlow::SetRestoreDir(const std::string& dir) {
-  return Settings(m_dm.StartDir()).Write(settings::kRestoreDir, k7text::Utf8ToGbk(dir));
+  return Settings(m_dm.StartDir()).Write(settings::kRestoreDir, base::text::Utf8ToGbk(dir));
 }
 
 std::string BackupFlow::BackupDbPath() const {
@@ -304,7 +309,7 @@ bool BackupFlow::Backup(const std::string& dir, const std::string& baseName) {
 }
 
 bool BackupFlow::Restore(const std::string& archivePath) {
-  if (k7text::TrimSpaces(archivePath).empty()) return false;
+  if (base::text::TrimSpaces(archivePath).empty()) return false;
   if (!m_ui.Ask(Gbk("是否真的执行数据库恢复操作？"), Gbk("温馨提示"))) return false;
   const std::string failed = Gbk("数据恢复失败：");
   const std::string unchanged = Gbk("\r数据库未作任何改动。");
@@ -376,7 +381,7 @@ bool BackupFlow::Restore(const std::string& archivePath) {
 
 bool BackupFlow::DoDataMaintenance(MaintenanceKind kind, TDateTime beginDate, TDateTime endDate) {
   // The dates are checked for every choice, compaction too.
-  if (k7cmd::DateText(endDate) < k7cmd::DateText(beginDate)) {
+  if (base::time::DateText(endDate) < base::time::DateText(beginDate)) {
     m_ui.Warn(Gbk("结束日期不能小于开始日期！"), Gbk("温馨提示"));
     return false;
   }
@@ -394,18 +399,18 @@ bool BackupFlow::DoDataMaintenance(MaintenanceKind kind, TDateTime beginDate, TD
 namespace {
 
 std::string DeleteQuestion(TDateTime beginDate, TDateTime endDate, const std::string& itemText) {
-  return Gbk("您确认进行将从<") + k7cmd::DateText(beginDate) + Gbk(">到<") + k7cmd::DateText(endDate) + Gbk(">的<") +
-         itemText + Gbk(">数据删除么？？？\r数据删除后将无法恢复！！！");
+  return Gbk("您确认进行将从<") + base::time::DateText(beginDate) + Gbk(">到<") + base::time::DateText(endDate) +
+         Gbk(">的<") + itemText + Gbk(">数据删除么？？？\r数据删除后将无法恢复！！！");
 }
 
 std::string DeletedText(TDateTime beginDate, TDateTime endDate, const std::string& itemText) {
-  return Gbk("从<") + k7cmd::DateText(beginDate) + Gbk(">到<") + k7cmd::DateText(endDate) + Gbk(">的<") + itemText +
-         Gbk(">数据删除成功！");
+  return Gbk("从<") + base::time::DateText(beginDate) + Gbk(">到<") + base::time::DateText(endDate) + Gbk(">的<") +
+         itemText + Gbk(">数据删除成功！");
 }
 
 std::string NothingDeletedText(TDateTime beginDate, TDateTime endDate, const std::string& itemText) {
-  return Gbk("从<") + k7cmd::DateText(beginDate) + Gbk(">到<") + k7cmd::DateText(endDate) + Gbk(">没有<") + itemText +
-         Gbk(">数据，未删除任何数据。");
+  return Gbk("从<") + base::time::DateText(beginDate) + Gbk(">到<") + base::time::DateText(endDate) + Gbk(">没有<") +
+         itemText + Gbk(">数据，未删除任何数据。");
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "text/Gbk.h"
 #include "text/TextRules.h"
 
+using base::text::GbkTextFault;
+
 namespace desk {
 namespace {
 
@@ -46,25 +48,26 @@ const std::vector<FieldSlot>& FieldSlots() {
 
 std::optional<double> ParseField(const std::string& text, bool& ok) {
   ok = true;
-  if (k7text::TrimBlanks(text).empty()) return std::nullopt;
+  if (base::text::TrimBlanks(text).empty()) return std::nullopt;
   std::optional<double> value = ParseNumber(text);
   ok = value.has_value();
   return value;
 }
 
 std::string LinePlace(size_t lineNo, size_t k) {
-  return k7text::Gbk("第" + std::to_string(lineNo) + "行第" + std::to_string(k + 1) + "个字段（") +
-         BatchFieldCaption(k) + k7text::Gbk("）");
+  return base::text::Gbk("第" + std::to_string(lineNo) + "行第" + std::to_string(k + 1) + "个字段（") +
+         BatchFieldCaption(k) + base::text::Gbk("）");
 }
 
 std::string CellPlace(size_t row, size_t k) {
-  return k7text::Gbk("单元格 ") + CellName(row, k) + k7text::Gbk("（") + BatchFieldCaption(k) + k7text::Gbk("）");
+  return base::text::Gbk("单元格 ") + CellName(row, k) + base::text::Gbk("（") + BatchFieldCaption(k) +
+         base::text::Gbk("）");
 }
 
 // The field a rule warning points at, for the place of the fault.
 size_t WarningField(const BatchRow& row) {
-  if (k7text::TrimSpaces(row.Customer).empty()) return 1;
-  if (k7text::TrimSpaces(row.Lines[0].ItemName).empty()) return 5;
+  if (base::text::TrimSpaces(row.Customer).empty()) return 1;
+  if (base::text::TrimSpaces(row.Lines[0].ItemName).empty()) return 5;
   if (!(row.Lines[0].Price.value_or(0) > 0)) return 6;
   if (!(row.Lines[0].Number.value_or(0) > 0)) return 7;
   for (size_t k = 0; k < kBatchFields; ++k) {
@@ -80,13 +83,13 @@ size_t WarningField(const BatchRow& row) {
 
 std::string BatchFieldCaption(size_t k) {
   static const char* const kHeader[] = {"行业类别", "付款单位", "操作员", "收款员", "备注"};
-  if (k < 5) return k7text::Gbk(kHeader[k]);
-  if (k == 9) return k7text::Gbk("折扣金额");
+  if (k < 5) return base::text::Gbk(kHeader[k]);
+  if (k == 9) return base::text::Gbk("折扣金额");
   const FieldSlot& slot = FieldSlots().at(k);
   const std::string n = std::to_string(slot.line + 1);
   static const char* const kFirstThree[] = {"经营项目", "单价", "数量", "单位"};
   static const char* const kLater[] = {"项目", "单价", "数量", "单位"};
-  return k7text::Gbk(std::string(slot.line < 3 ? kFirstThree[slot.member] : kLater[slot.member]) + n);
+  return base::text::Gbk(std::string(slot.line < 3 ? kFirstThree[slot.member] : kLater[slot.member]) + n);
 }
 
 bool SetBatchField(BatchRow& row, size_t k, const std::string& text) {
@@ -137,14 +140,14 @@ std::string BatchFieldText(const BatchRow& row, size_t k) {
 }
 
 std::string BatchRowWarning(const BatchRow& row) {
-  if (k7text::TrimSpaces(row.Customer).empty()) return k7text::Gbk("顾客名称必须输入！");
-  if (k7text::TrimSpaces(row.Lines[0].ItemName).empty()) return k7text::Gbk("项目名称必须输入！");
-  if (!(row.Lines[0].Price.value_or(0) > 0)) return k7text::Gbk("单价1必须输入！");
-  if (!(row.Lines[0].Number.value_or(0) > 0)) return k7text::Gbk("数量1必须输入！");
+  if (base::text::TrimSpaces(row.Customer).empty()) return base::text::Gbk("顾客名称必须输入！");
+  if (base::text::TrimSpaces(row.Lines[0].ItemName).empty()) return base::text::Gbk("项目名称必须输入！");
+  if (!(row.Lines[0].Price.value_or(0) > 0)) return base::text::Gbk("单价1必须输入！");
+  if (!(row.Lines[0].Number.value_or(0) > 0)) return base::text::Gbk("数量1必须输入！");
   // The collector takes no negative quantity; a sign here would turn the
   // line into a credit the invoice cannot carry.
   for (const BatchLineRow& line : row.Lines)
-    if (line.Number.value_or(0) < 0) return k7text::Gbk("数量不能为负数！");
+    if (line.Number.value_or(0) < 0) return base::text::Gbk("数量不能为负数！");
   // Figures the run could not issue are refused now, not halfway through it.
   if (const auto fault = BatchAmountFaultOf(row)) return fault->WarningGbk;
   return {};
@@ -169,7 +172,7 @@ bool ParseBatchText(std::string_view bytes, std::vector<BatchRow>& rows, BatchIm
     row.ListNO = static_cast<int64_t>(lineNo);
     std::string rest(line);
     size_t k = 0;
-    while (!k7text::TrimBlanks(rest).empty()) {
+    while (!base::text::TrimBlanks(rest).empty()) {
       if (k == kBatchFields) {
         // A field beyond the last column would shift nothing into place;
         // the line is refused rather than read in member.
@@ -217,7 +220,7 @@ bool RowsFromSheet(const SheetRows& sheet, std::vector<BatchRow>& rows, BatchImp
   };
   for (size_t r = 0; r < sheet.size() && r < kMaxSheetRows; ++r) {
     const std::vector<SheetCell>& cells = sheet[r];
-    if (cells.empty() || k7text::TrimBlanks(cellText(cells[0])).empty()) {
+    if (cells.empty() || base::text::TrimBlanks(cellText(cells[0])).empty()) {
       if (cells.empty() || cells[0].CellKind == SheetCell::Kind::Empty || cells[0].CellKind == SheetCell::Kind::Text)
         break;
     }
@@ -226,8 +229,8 @@ bool RowsFromSheet(const SheetRows& sheet, std::vector<BatchRow>& rows, BatchImp
     for (size_t k = 0; k < kBatchFields && k < cells.size(); ++k) {
       const SheetCell& cell = cells[k];
       if (cell.CellKind == SheetCell::Kind::Date || cell.CellKind == SheetCell::Kind::Error) {
-        fault = {k7text::Gbk(cell.CellKind == SheetCell::Kind::Date ? "单元格是日期，不能作为发票数据！"
-                                                                    : "单元格是公式错误，不能作为发票数据！"),
+        fault = {base::text::Gbk(cell.CellKind == SheetCell::Kind::Date ? "单元格是日期，不能作为发票数据！"
+                                                                        : "单元格是公式错误，不能作为发票数据！"),
                  CellPlace(r, k)};
         return false;
       }

@@ -12,6 +12,9 @@
 #include "text/HexText.h"
 #include "text/TextRules.h"
 
+using base::text::TakeHeadDBCS;
+using base::text::TakeHeadWithin;
+
 namespace desk {
 namespace {
 
@@ -22,7 +25,7 @@ struct Decimal {
 };
 
 std::optional<Decimal> ParseDecimal(const std::string& text) {
-  const std::string t = k7text::TrimBlanks(text);
+  const std::string t = base::text::TrimBlanks(text);
   if (t.empty() || t.size() > 30) return std::nullopt;
   Decimal d;
   bool seenPoint = false, seenDigit = false;
@@ -45,7 +48,7 @@ std::string NumberText(const std::optional<double>& value) {
   return value ? ShortestDecimal(*value) : std::string("0");
 }
 
-std::string Msg(const std::string& utf8) { return k7text::Gbk(utf8); }
+std::string Msg(const std::string& utf8) { return base::text::Gbk(utf8); }
 
 const char kBadData[] = "准备发票打印数据出错，请确认文件格式无误";
 
@@ -125,7 +128,7 @@ bool StoreBatchCatalogue::AddProduct(const std::string& nameGbk, const std::stri
                                      std::string& productNo) {
   const std::string next = m_dm.NextProductNo(m_width);
   if (next.empty()) return false;
-  productNo = k7text::PadStr(next, "0", "L", m_width);
+  productNo = base::text::PadStr(next, "0", "L", m_width);
   return ProductStore(m_dm).AddProduct(productNo, nameGbk, unit, item) == db::kDbOk;
 }
 
@@ -151,7 +154,7 @@ bool BuildBatchInvoice(const BatchRow& row, BatchCatalogue& catalogue, int produ
   int64_t sumFen = 0;
   for (size_t n = 0; n < kBatchLines; ++n) {
     const BatchLineRow& line = row.Lines[n];
-    const std::string name = k7text::TrimBlanks(line.ItemName);
+    const std::string name = base::text::TrimBlanks(line.ItemName);
     const std::string lineNo = std::to_string(n + 1);
     invoice.LineItemNames[n] = name;
     const double quantity = line.Number.value_or(0);
@@ -171,7 +174,7 @@ bool BuildBatchInvoice(const BatchRow& row, BatchCatalogue& catalogue, int produ
     if (!name.empty()) {
       TaxItemRow item;
       if (catalogue.FindProduct(name, productNo, taxItemIndex)) {
-        productNo = k7text::PadStr(k7text::TrimBlanks(productNo), "0", "L", width);
+        productNo = base::text::PadStr(base::text::TrimBlanks(productNo), "0", "L", width);
       } else if (catalogue.FindTaxItem(name, item)) {
         if (!catalogue.AddProduct(name, line.Unit, item, productNo)) {
           messageGbk = Msg(kBadData);
@@ -207,7 +210,7 @@ bool BuildBatchInvoice(const BatchRow& row, BatchCatalogue& catalogue, int produ
     issueLine.MoneyText = FenText(*amountFen);
     issueLine.PriceText = FenText(priceFen);
     issueLine.Unit = line.Unit;
-    issueLine.TaxItemIndex = k7text::TrimBlanks(taxItemIndex);
+    issueLine.TaxItemIndex = base::text::TrimBlanks(taxItemIndex);
     issueLine.ProductNo = productNo;
     in.Lines.push_back(std::move(issueLine));
     invoice.LineAmounts[n] = FenText(*amountFen);
@@ -259,7 +262,7 @@ void BatchIssueEnv::ShowIssuedCode(const std::string& grouped, TDateTime issuedA
 
 StagedColumns BatchIssueEnv::FamilyPrintColumns(const TrecordIn& rec) {
   // The payer as the staged row keeps it: trimmed, up to a "##".
-  std::string payer = k7text::TrimBlanks(rec.Customer);
+  std::string payer = base::text::TrimBlanks(rec.Customer);
   payer = payer.substr(0, payer.find("##"));
   std::string taxpayer = m_state.taxpayer.TaxpayerName;
   PreviewPrintFields fields;
@@ -267,8 +270,8 @@ StagedColumns BatchIssueEnv::FamilyPrintColumns(const TrecordIn& rec) {
   TakeHeadDBCS(42, payer, fields.payer.second);
   TakeHeadDBCS(30, taxpayer, fields.taxpayer.first);
   TakeHeadDBCS(42, taxpayer, fields.taxpayer.second);
-  fields.numberCaption = k7text::Gbk("数量");
-  fields.priceCaption = k7text::Gbk("单价");
+  fields.numberCaption = base::text::Gbk("数量");
+  fields.priceCaption = base::text::Gbk("单价");
   return BatchPrintColumnsOf(fields);
 }
 
@@ -297,7 +300,7 @@ void BatchIssueEnv::SetRowTexts(const BatchInvoice& invoice) {
   }
   for (size_t i = 0; i < m_rowTexts.RemarkLines.size(); ++i) m_rowTexts.RemarkLines[i] = invoice.Input.Remarks[i];
   m_rowTexts.PayeeName = invoice.Payee;
-  m_rowTexts.DrawerName = k7text::PadStr(k7text::TrimBlanks(invoice.Input.Drawer), " ", "R", 10);
+  m_rowTexts.DrawerName = base::text::PadStr(base::text::TrimBlanks(invoice.Input.Drawer), " ", "R", 10);
   m_hasRowTexts = true;
 }
 
@@ -351,7 +354,7 @@ bool BatchRun::IssueRow(const BatchRow& listed, bool& issued) {
   std::string message;
   if (!BuildBatchInvoice(row, m_catalogue, m_state.taxpayer.ProductNoWidth, invoice, message)) {
     // The run stops here: the clerk is told which row and why.
-    m_env.ShowMessage("第" + std::to_string(row.ListNO) + "行：" + k7text::GbkToUtf8(message));
+    m_env.ShowMessage("第" + std::to_string(row.ListNO) + "行：" + base::text::GbkToUtf8(message));
     return false;
   }
   // The texts the page and roll layouts read besides the staged record.

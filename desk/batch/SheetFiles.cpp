@@ -409,7 +409,7 @@ SheetReadResult ReadXls(const std::string& path, SheetRows& rows) {
           case FREEXL_CELL_TEXT:
           case FREEXL_CELL_SST_TEXT:
             cell.CellKind = SheetCell::Kind::Text;
-            cell.Text = k7text::Utf8ToGbk(value.value.text_value ? value.value.text_value : "");
+            cell.Text = base::text::Utf8ToGbk(value.value.text_value ? value.value.text_value : "");
             break;
           case FREEXL_CELL_DATE:
           case FREEXL_CELL_DATETIME:
@@ -452,7 +452,7 @@ SheetReadResult SheetFromXlsxXml(std::string_view sheetXml, std::string_view sha
       }
       std::string text;
       StringItemText(si, text);
-      strings.push_back(k7text::Utf8ToGbk(text));
+      strings.push_back(base::text::Utf8ToGbk(text));
     }
   }
   const std::set<size_t> dateStyles = DateStyles(styles);
@@ -497,10 +497,10 @@ SheetReadResult SheetFromXlsxXml(std::string_view sheetXml, std::string_view sha
         std::string text;
         if (const XmlNode* is = c.Child("is")) StringItemText(*is, text);
         cell.CellKind = SheetCell::Kind::Text;
-        cell.Text = k7text::Utf8ToGbk(text);
+        cell.Text = base::text::Utf8ToGbk(text);
       } else if (t == "str") {
         cell.CellKind = SheetCell::Kind::Text;
-        cell.Text = k7text::Utf8ToGbk(v ? v->Text : std::string());
+        cell.Text = base::text::Utf8ToGbk(v ? v->Text : std::string());
       } else if (t == "e") {
         cell.CellKind = SheetCell::Kind::Error;
       } else if (t == "d") {

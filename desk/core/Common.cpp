@@ -6,6 +6,10 @@
 #include "text/HexText.h"
 #include "port/PortMap.h"
 
+using base::platform::CurrentPlatform;
+using base::platform::EchoReply;
+using base::platform::Platform;
+
 namespace desk {
 namespace {
 
@@ -14,7 +18,7 @@ std::string_view UpToNul(std::string_view s) { return s.substr(0, s.find('\0'));
 }  // namespace
 
 void Group4Digits(const std::string& Code, std::string& Out) {
-  const std::string filled = k7text::PadStr(Code, "0", "L", 20).substr(0, 20);
+  const std::string filled = base::text::PadStr(Code, "0", "L", 20).substr(0, 20);
   Out.clear();
   for (size_t i = 0; i < filled.size(); i += 4) {
     if (i > 0) Out += ' ';
@@ -27,7 +31,7 @@ int XorCheckHex(std::string_view Hex, uint16_t N, uint8_t& X) {
   const std::string_view digits = UpToNul(Hex);
   if (N == 0 || digits.size() != 2u * N) return 1;
   std::string bytes;
-  if (!k7text::HexToBytes(digits, bytes)) return 2;
+  if (!base::text::HexToBytes(digits, bytes)) return 2;
   uint8_t x = 0;
   for (char b : bytes) x ^= static_cast<uint8_t>(b);
   X = x;
@@ -38,7 +42,7 @@ int HexToText(std::string_view Hex, std::string& Text) {
   const std::string_view digits = UpToNul(Hex);
   if (digits.empty() || digits.size() % 2 != 0) return -3;
   std::string bytes;
-  if (!k7text::HexToBytes(digits, bytes)) return 2;
+  if (!base::text::HexToBytes(digits, bytes)) return 2;
   bytes.erase(0, bytes.find_first_not_of('\0'));
   Text = std::move(bytes);
   return 0;
@@ -59,7 +63,7 @@ bool ListSerialPorts(std::vector<std::string>& List) {
   if (!CurrentPlatform().UsbSerialTtyNames(names)) return false;
   std::vector<int> ports;
   for (const std::string& name : names) {
-    int port = k7wire::PortForSerialDevice("/dev/" + name);
+    int port = base::port::PortForSerialDevice("/dev/" + name);
     if (port > 0) ports.push_back(port);
   }
   std::sort(ports.begin(), ports.end());

@@ -9,6 +9,8 @@
 #include "text/Gbk.h"
 #include "text/HexText.h"
 
+using base::log::WriteSendLog;
+
 namespace desk {
 namespace {
 
@@ -22,7 +24,7 @@ SplitStatus SplitErrStatus(int32_t status) {
     split.code = status;
     return split;
   }
-  const std::string hex = k7text::UIntHex(static_cast<uint32_t>(status), 8);
+  const std::string hex = base::text::UIntHex(static_cast<uint32_t>(status), 8);
   split.code = static_cast<int32_t>(static_cast<uint32_t>(status) >> 16);
   split.cardStatus = hex.substr(6, 2) + hex.substr(4, 2);
   return split;
@@ -30,18 +32,18 @@ SplitStatus SplitErrStatus(int32_t status) {
 
 std::string ErrText(int32_t code) {
   for (const k7link::LinkStatusText& e : k7link::kLinkStatusTexts) {
-    if (e.code == code) return k7text::Gbk(e.textUtf8 != nullptr ? e.textUtf8 : kUndefined);
+    if (e.code == code) return base::text::Gbk(e.textUtf8 != nullptr ? e.textUtf8 : kUndefined);
   }
   for (const k7link::CollectorStatusText& e : k7link::kCollectorStatusTexts) {
-    if (e.code == code) return k7text::Gbk(e.textUtf8);
+    if (e.code == code) return base::text::Gbk(e.textUtf8);
   }
-  return k7text::Gbk(kUndefined);
+  return base::text::Gbk(kUndefined);
 }
 
 void GetErrMsg(int32_t Code, std::string& Text) {
   const SplitStatus split = SplitErrStatus(Code);
   Text = ErrText(split.code);
-  const std::string head = Text + "\r" + k7text::Gbk("错误号：");
+  const std::string head = Text + "\r" + base::text::Gbk("错误号：");
   // The log line reads the code in decimal only for a status below 1; any
   // other status logs its (split) code in hex, even one whose code half is 0.
   if (Code < 1) {
@@ -52,7 +54,7 @@ void GetErrMsg(int32_t Code, std::string& Text) {
   std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(split.code));
   WriteSendLog(head + hex);
   if (!split.cardStatus.empty()) {
-    WriteSendLog(head + hex + k7text::Gbk("（卡内返回：") + split.cardStatus + k7text::Gbk("）"));
+    WriteSendLog(head + hex + base::text::Gbk("（卡内返回：") + split.cardStatus + base::text::Gbk("）"));
   }
 }
 

@@ -5,7 +5,7 @@
 namespace desk {
 
 bool IsMarksText(const std::string& text) {
-  if (k7text::TrimBlanks(text).empty()) return false;
+  if (base::text::TrimBlanks(text).empty()) return false;
   for (const char c : text) {
     if (c < '0' || c > '9') return true;
   }

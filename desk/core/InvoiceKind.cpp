@@ -7,11 +7,11 @@ namespace desk {
 std::string InvoiceKindName(InvoiceKind kind) {
   switch (kind) {
     case InvoiceKind::Normal:
-      return k7text::Gbk("正常票");
+      return base::text::Gbk("正常票");
     case InvoiceKind::RedLetter:
-      return k7text::Gbk("退票");
+      return base::text::Gbk("退票");
     case InvoiceKind::Void:
-      return k7text::Gbk("废票");
+      return base::text::Gbk("废票");
   }
   return {};
 }

@@ -64,7 +64,7 @@ std::string MoneyWordsUtf8(Fen amount) {
   }
   const std::string yuan = "元";
   if (r.compare(0, yuan.size(), yuan) == 0) r.erase(0, yuan.size());
-  const std::string trimmed = k7text::TrimBlanks(r);
+  const std::string trimmed = base::text::TrimBlanks(r);
   if (trimmed == "整" || trimmed == "元整") r.clear();
   return r;
 }
@@ -128,7 +128,7 @@ void MoneyToChinese(std::string& Result, Fen amount, const IssuingInvoice& invoi
 void MoneyToChinese(std::string& Result, Fen amount, bool isRedLetter) {
   std::string words = MoneyWordsUtf8(amount);
   if (isRedLetter) words = "(退)" + words;
-  Result = k7text::Gbk(words);
+  Result = base::text::Gbk(words);
 }
 
 double RoundHalfUp(int8_t Digits, double X) {
@@ -158,7 +158,7 @@ double RoundHalfUp(int8_t Digits, double X) {
 int64_t YuanToFen(double yuan) { return std::llround(RoundHalfUp(-2, yuan) * 100.0); }
 
 std::optional<Fen> TextToFen(std::string_view text, Fen maxMagnitudeFen, SubFen subFen) {
-  const std::string trimmed = k7text::TrimBlanks(text);
+  const std::string trimmed = base::text::TrimBlanks(text);
   std::string_view t = trimmed;
   bool isNegative = false;
   if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
@@ -169,7 +169,7 @@ std::optional<Fen> TextToFen(std::string_view text, Fen maxMagnitudeFen, SubFen 
   std::string_view whole = t.substr(0, point);
   const std::string_view frac = point == std::string_view::npos ? std::string_view() : t.substr(point + 1);
   if (whole.empty() && frac.empty()) return std::nullopt;
-  if ((!whole.empty() && !k7text::IsAllDigits(whole)) || (!frac.empty() && !k7text::IsAllDigits(frac))) {
+  if ((!whole.empty() && !base::text::IsAllDigits(whole)) || (!frac.empty() && !base::text::IsAllDigits(frac))) {
     return std::nullopt;
   }
   whole.remove_prefix(std::min(whole.size(), whole.find_first_not_of('0')));
@@ -188,7 +188,7 @@ std::optional<Fen> TextToFen(std::string_view text, Fen maxMagnitudeFen, SubFen 
 }
 
 std::optional<Decimal> ParseDecimal(std::string_view text) {
-  const std::string trimmed = k7text::TrimBlanks(text);
+  const std::string trimmed = base::text::TrimBlanks(text);
   std::string_view t = trimmed;
   bool isNegative = false;
   if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
@@ -199,7 +199,7 @@ std::optional<Decimal> ParseDecimal(std::string_view text) {
   const std::string_view whole = t.substr(0, point);
   const std::string_view frac = point == std::string_view::npos ? std::string_view() : t.substr(point + 1);
   if (whole.empty() && frac.empty()) return std::nullopt;
-  if ((!whole.empty() && !k7text::IsAllDigits(whole)) || (!frac.empty() && !k7text::IsAllDigits(frac))) {
+  if ((!whole.empty() && !base::text::IsAllDigits(whole)) || (!frac.empty() && !base::text::IsAllDigits(frac))) {
     return std::nullopt;
   }
   std::string digits = std::string(whole) + std::string(frac);

@@ -59,7 +59,7 @@ int BuyerStore::ListValues(VehicleList list, std::vector<std::string>& values) {
   const int rc = m_dm.ADOConnect().Query(sql, {}, found);
   if (rc < 0) return rc;
   for (size_t row = 0; row < found.RowCount(); ++row)
-    values.push_back(k7text::TrimBlanks(db::AsText(found.At(row, size_t{0}))));
+    values.push_back(base::text::TrimBlanks(db::AsText(found.At(row, size_t{0}))));
   return static_cast<int>(values.size());
 }
 

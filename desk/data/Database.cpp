@@ -67,7 +67,7 @@ bool IsAscii(std::string_view s) {
   return true;
 }
 
-std::string ToStoredText(std::string_view gbk) { return IsAscii(gbk) ? std::string(gbk) : k7text::GbkToUtf8(gbk); }
+std::string ToStoredText(std::string_view gbk) { return IsAscii(gbk) ? std::string(gbk) : base::text::GbkToUtf8(gbk); }
 
 }  // namespace
 
@@ -157,28 +157,28 @@ int Database::Fail(int code) {
   switch (rc & 0xFF) {
     case SQLITE_OK:
       // The failing call left no message of the engine's behind.
-      m_lastError.text = k7text::Gbk("数据库操作失败：") + m_path;
+      m_lastError.text = base::text::Gbk("数据库操作失败：") + m_path;
       return code;
     case SQLITE_FULL:
       m_lastError.text =
-          k7text::Gbk("磁盘已满，数据库无法写入，请清理磁盘空间（文件夹 ") + folder + k7text::Gbk("）。");
+          base::text::Gbk("磁盘已满，数据库无法写入，请清理磁盘空间（文件夹 ") + folder + base::text::Gbk("）。");
       break;
     case SQLITE_READONLY:
-      m_lastError.text = k7text::Gbk("数据库是只读的，无法写入：") + m_path + " ";
+      m_lastError.text = base::text::Gbk("数据库是只读的，无法写入：") + m_path + " ";
       break;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-      m_lastError.text = k7text::Gbk("数据库正被另一个程序锁定，请稍后再试：") + m_path + " ";
+      m_lastError.text = base::text::Gbk("数据库正被另一个程序锁定，请稍后再试：") + m_path + " ";
       break;
     case SQLITE_IOERR:
       if (rc == SQLITE_IOERR_WRITE || rc == SQLITE_IOERR_FSYNC) {
-        m_lastError.text = k7text::Gbk("数据库文件写入磁盘失败（文件夹 ") + folder + k7text::Gbk("）：");
+        m_lastError.text = base::text::Gbk("数据库文件写入磁盘失败（文件夹 ") + folder + base::text::Gbk("）：");
       }
       break;
     default:
       break;
   }
-  m_lastError.text += k7text::Utf8ToGbk(sqlite3_errmsg(m_db));
+  m_lastError.text += base::text::Utf8ToGbk(sqlite3_errmsg(m_db));
   return code;
 }
 
@@ -194,13 +194,13 @@ int Database::OpenFile(const std::string& path, const std::string_view* key, boo
   // An empty key would open the file unencrypted: a new file would be made
   // without its protection, an existing one would not read.
   if (key != nullptr && key->empty()) {
-    m_lastError = {kDbWrongKey, k7text::Gbk("数据库密钥缺失（程序配置中的数据库密码为空）。")};
+    m_lastError = {kDbWrongKey, base::text::Gbk("数据库密钥缺失（程序配置中的数据库密码为空）。")};
     return kDbWrongKey;
   }
   std::error_code ec;
   const bool existed = std::filesystem::exists(path, ec);
   if (!existed && !mayCreate) {
-    m_lastError = {kDbCannotOpen, k7text::Utf8ToGbk("unable to open database file: " + path)};
+    m_lastError = {kDbCannotOpen, base::text::Utf8ToGbk("unable to open database file: " + path)};
     return kDbCannotOpen;
   }
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (mayCreate ? SQLITE_OPEN_CREATE : 0);
@@ -215,7 +215,7 @@ int Database::OpenFile(const std::string& path, const std::string_view* key, boo
   m_path = path;
   if (key != nullptr) {
     if (sqlite3_key(m_db, key->data(), static_cast<int>(key->size())) != SQLITE_OK) {
-      m_lastError = {kDbWrongKey, k7text::Gbk("数据库密钥无法设置。")};
+      m_lastError = {kDbWrongKey, base::text::Gbk("数据库密钥无法设置。")};
       Close();
       return kDbWrongKey;
     }
@@ -290,7 +290,7 @@ sqlite3_stmt* Database::Prepare(std::string_view sql, int& status) {
 int Database::Bind(sqlite3_stmt* stmt, const Params& params) {
   const int expected = sqlite3_bind_parameter_count(stmt);
   if (expected != static_cast<int>(params.size())) {
-    m_lastError = {kDbError, k7text::Utf8ToGbk("parameter count mismatch")};
+    m_lastError = {kDbError, base::text::Utf8ToGbk("parameter count mismatch")};
     return kDbError;
   }
   for (size_t i = 0; i < params.size(); ++i) {
@@ -361,7 +361,7 @@ int Database::Query(std::string_view sql, const Params& params, RowSet& rows) {
     std::string key(utf8);
     auto it = converted.find(key);
     if (it != converted.end()) return it->second;
-    std::string gbk = k7text::Utf8ToGbk(utf8);
+    std::string gbk = base::text::Utf8ToGbk(utf8);
     if (converted.size() < kMaxRemembered) converted.emplace(std::move(key), gbk);
     return gbk;
   };
@@ -435,7 +435,7 @@ int Database::ExportTo(const std::string& path, std::string_view key) {
   // allow making a file: it is made empty here, and only when it is new.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
-    m_lastError = {kDbCannotOpen, k7text::Utf8ToGbk("unable to create " + path)};
+    m_lastError = {kDbCannotOpen, base::text::Utf8ToGbk("unable to create " + path)};
     return kDbCannotOpen;
   }
   ::close(fd);
@@ -461,7 +461,7 @@ int Database::ExportTo(const std::string& path, std::string_view key) {
 int Database::CheckWritable() {
   if (!m_db) return kDbNotOpen;
   if (sqlite3_db_readonly(m_db, "main") == 1) {
-    m_lastError = {kDbReadOnly, k7text::Gbk("数据库是只读的，无法写入：") + m_path};
+    m_lastError = {kDbReadOnly, base::text::Gbk("数据库是只读的，无法写入：") + m_path};
     return kDbReadOnly;
   }
   if (m_depth > 0) return kDbOk;  // a write is under way on this connection

@@ -10,7 +10,7 @@ int DealerStore::Names(std::vector<std::string>& names) {
   const int rc = m_dm.ADOConnect().Query("Select UserName From JYDW Order By ID", {}, found);
   if (rc < 0) return rc;
   for (size_t row = 0; row < found.RowCount(); ++row)
-    names.push_back(k7text::TrimBlanks(db::AsText(found.At(row, size_t{0}))));
+    names.push_back(base::text::TrimBlanks(db::AsText(found.At(row, size_t{0}))));
   return static_cast<int>(names.size());
 }
 

@@ -11,7 +11,7 @@ int InvoiceLookup::Find(const std::string& invCode, const std::string& invNo, St
   int rc = m_db.Query(
       "Select Inv_No, Invoice_NO, Invoice_Type, Trade_Type, Customer, CustomerID, String9, UserName, payee, Memo1, "
       "Invoice_Money From Invoice Where substr(Inv_No, -12) = ? And Invoice_NO = ? Order By rowid",
-      {k7text::LastTwelve(invCode), invNo}, head);
+      {base::text::LastTwelve(invCode), invNo}, head);
   if (rc <= 0) return rc;
   out = StoredInvoice{};
   out.Inv_No = db::AsText(head.At(0, "Inv_No"));

@@ -24,8 +24,8 @@ namespace desk {
 
 namespace {
 
-using k7text::Gbk;
-using k7text::TrimBlanks;
+using base::text::Gbk;
+using base::text::TrimBlanks;
 using Row = std::vector<std::pair<std::string, db::Value>>;
 
 constexpr char kDiscountName[] = "折扣";
@@ -48,8 +48,8 @@ bool ParseInteger(const std::string& raw, int64_t& value) {
 
 std::string IsoDateTime(TDateTime t) {
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-  k7cmd::DecodeDate(t, y, mo, d);
-  k7cmd::DecodeTime(t, h, mi, s);
+  base::time::DecodeDate(t, y, mo, d);
+  base::time::DecodeTime(t, h, mi, s);
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
   return text;
@@ -109,7 +109,7 @@ const db::TableDef& TableOf(bool isBackup, const char* name) {
 // The station code of the card (hex) in decimal; empty when it is no hex.
 std::string StationDecimal(const std::string& hex) {
   const std::string text = TrimBlanks(hex);
-  if (text.empty() || text.size() > 15 || !std::all_of(text.begin(), text.end(), k7text::IsHexDigit)) return "";
+  if (text.empty() || text.size() > 15 || !std::all_of(text.begin(), text.end(), base::text::IsHexDigit)) return "";
   return std::to_string(std::strtoull(text.c_str(), nullptr, 16));
 }
 
@@ -264,8 +264,8 @@ class RecordLayout {
       return kStoreBadNumber;
     }
     const bool hasOld = ParseInteger(r.OldInvNo, oldNo) && oldNo != 0;
-    out.invNo12 = k7text::LastTwelve(r.InvCode);
-    out.invoiceNo8 = k7text::PadStr(std::to_string(number), "0", "L", 8);
+    out.invNo12 = base::text::LastTwelve(r.InvCode);
+    out.invoiceNo8 = base::text::PadStr(std::to_string(number), "0", "L", 8);
     out.kind = kind;
     const std::optional<InvoiceKind> invKind = InvoiceKindOf(kind);
     const std::string dateTime = IsoDateTime(r.InvDateTime);
@@ -293,9 +293,9 @@ class RecordLayout {
          {"Invoice_Date", dateTime},
          {"Invoice_Money", FenText(signedMoneyFen)},
          {"Trans_Money", words},
-         {"Old_Inv_No", hasOld ? k7text::PadStr(std::to_string(oldNo), "0", "L", 8) : std::string("0")},
+         {"Old_Inv_No", hasOld ? base::text::PadStr(std::to_string(oldNo), "0", "L", 8) : std::string("0")},
          {"Check_Code", check},
-         {"UserDTLNO", k7text::PadStr(r.UserDTLNO, "0", "L", 4)},
+         {"UserDTLNO", base::text::PadStr(r.UserDTLNO, "0", "L", 4)},
          {"UserName", TrimBlanks(r.UserName)},
          {"payee", m_issuer.payeeName},
          {"MAC_NO", m_issuer.macTime.MacNo},
@@ -405,7 +405,7 @@ class RecordLayout {
     std::string name;
     db::RowSet rows;
     if (m_dm.ADOConnect().Query("Select ItemCName From Tax_Item Where TaxItemIndex = ?",
-                                {k7text::PadStr(index, "0", "L", 2)}, rows) > 0) {
+                                {base::text::PadStr(index, "0", "L", 2)}, rows) > 0) {
       name = db::AsText(rows.At(0, 0));
     }
     m_taxNames.emplace(index, name);
@@ -797,8 +797,8 @@ int InvoiceStore::StoreRange(TInvDatas& list, const InvoiceIssuer& issuer, Progr
 int InvoiceStore::CatchUpBackup(const std::string& invCode, const std::string& invNo) {
   db::Database& main = m_dm.ADOConnect();
   db::Database& backup = m_dm.BkConnection();
-  const std::string code = k7text::LastTwelve(invCode);
-  const std::string number = k7text::PadStr(invNo, "0", "L", 8);
+  const std::string code = base::text::LastTwelve(invCode);
+  const std::string number = base::text::PadStr(invNo, "0", "L", 8);
   const std::string who = code + "/" + number + " ";
   if (!backup.IsOpen()) {
     m_errorText = who + Gbk("备份数据库未连接");
@@ -892,7 +892,7 @@ int InvoiceStore::WriteTempInvoice(InvoiceToStage& invoice) {
   const bool isRed = invoice.isRed;
   const InvoiceKind kind = IssuedKind(isRed);
   const int64_t invoiceType = StoredKind(kind);
-  const std::string invNo12 = k7text::LastTwelve(invoice.invCode);
+  const std::string invNo12 = base::text::LastTwelve(invoice.invCode);
   const TrecordIn& in = invoice.recordIn;
   std::string customer = TrimBlanks(in.Customer);
   customer = BeforeMarks(customer);
@@ -1085,7 +1085,7 @@ int InvoiceStore::SaveInvoiceData(const std::string& curInvNo) {
   if (!ParseInteger(curInvNo, current) || current < 0 || current >= INT64_MAX) {
     return fail(kStoreBadNumber, "CurInvNo " + curInvNo);
   }
-  const std::string next = k7text::PadStr(std::to_string(current + 1), "0", "L", 8);
+  const std::string next = base::text::PadStr(std::to_string(current + 1), "0", "L", 8);
   rc = m_dm.ExeSQL("Update sys_UserInfo Set Curr_Inv_no = ? Where rowid = (Select min(rowid) From sys_UserInfo)",
                    {next});
   if (rc < 0) return fail(rc, m_dm.ADOConnect().LastError().text);
@@ -1159,7 +1159,7 @@ bool InvoiceStore::FindPurchaseFields(const std::string& invCode, const std::str
 
 bool InvoiceStore::FindVehicleFields(const std::string& invCode, const std::string& invNo, StoredVehicleFields& out) {
   db::RowSet head;
-  const std::string code = k7text::LastTwelve(invCode);
+  const std::string code = base::text::LastTwelve(invCode);
   if (m_dm.ADOConnect().Query(
           "Select Inv_No, CustomerID, String2, String3, String9, String10, String12, String13, String14, String15, "
           "FromAddr, ToAddr, HTNO, MYFS, BZ, Memo1, Tax_No, Comp_Name, UserName, YBF, Invoice_Money From Invoice "
@@ -1253,11 +1253,11 @@ int InvoiceStore::AddBlankVoid(const BlankVoidRow& row, bool isBackup) {
   if (isBackup && !conn.IsOpen()) return kStoreNoBackup;
   db::Transaction tx(conn);
   if (!tx.IsActive()) return tx.Status() != db::kDbOk ? tx.Status() : db::kDbError;
-  const std::string code12 = k7text::LastTwelve(row.invCode);
+  const std::string code12 = base::text::LastTwelve(row.invCode);
   const int rc = conn.Exec(
       "Insert Into Invoice (Inv_NO, Invoice_NO, MAC_NO, Invoice_Type, Trade_Type, Invoice_Date, UserDTLNO, "
       "Check_Code, UserName) Values (?, ?, ?, ?, ?, ?, '0000', ?, ?)",
-      {code12, k7text::PadStr(row.invNo, "0", "L", 8), row.macNo, static_cast<int64_t>(InvoiceKind::Void),
+      {code12, base::text::PadStr(row.invNo, "0", "L", 8), row.macNo, static_cast<int64_t>(InvoiceKind::Void),
        int64_t{row.tradeType}, IsoDateTime(row.voidTime), row.checkCode, row.operatorName});
   if (rc < 0) return rc;
   return tx.Commit();

@@ -295,9 +295,9 @@ int AddItem(Database& db, int tradeType, const DefaultItem& item) {
   return db.Exec(
       "INSERT INTO PrintItemInfo (TradeType, FieldName, FieldDescript, TopMargin, LeftMargin, FieldWidth, "
       "FontSize, IsPrint, isDetail, IsLeft, Prefix, InvoiceType) VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, 0)",
-      {int64_t{tradeType}, k7text::Gbk(item.fieldName), k7text::Gbk(item.descript), item.topMm, item.leftMm,
+      {int64_t{tradeType}, base::text::Gbk(item.fieldName), base::text::Gbk(item.descript), item.topMm, item.leftMm,
        static_cast<double>(item.fieldWidth), int64_t{item.fontSize}, int64_t{item.isDetail ? 1 : 0},
-       int64_t{item.isLeft ? 1 : 0}, k7text::Gbk(item.prefix)});
+       int64_t{item.isLeft ? 1 : 0}, base::text::Gbk(item.prefix)});
 }
 
 int AddTradeType(Database& db, const DefaultPage& page) {

@@ -17,12 +17,12 @@ namespace desk {
 
 namespace {
 
-using k7text::Gbk;
+using base::text::Gbk;
 
 std::string IsoSeconds(TDateTime t) {
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-  k7cmd::DecodeDate(t, y, mo, d);
-  k7cmd::DecodeTime(t, h, mi, s);
+  base::time::DecodeDate(t, y, mo, d);
+  base::time::DecodeTime(t, h, mi, s);
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
   return text;
@@ -33,10 +33,10 @@ using KeyTuple = std::tuple<std::string, std::string, int64_t>;
 // The key an invoice read back is stored under, as the invoice store keys it.
 bool KeyOfRecord(const TInvPrtData& r, KeyTuple& key) {
   long long number = 0, kind = 0;
-  if (!k7text::ParseWholeNumber(k7text::TrimBlanks(r.InvNo), number) ||
-      !k7text::ParseWholeNumber(k7text::TrimBlanks(r.InvKind), kind))
+  if (!base::text::ParseWholeNumber(base::text::TrimBlanks(r.InvNo), number) ||
+      !base::text::ParseWholeNumber(base::text::TrimBlanks(r.InvKind), kind))
     return false;
-  key = {k7text::LastTwelve(r.InvCode), k7text::PadStr(std::to_string(number), "0", "L", 8), kind};
+  key = {base::text::LastTwelve(r.InvCode), base::text::PadStr(std::to_string(number), "0", "L", 8), kind};
   return true;
 }
 
@@ -319,7 +319,7 @@ int RecordStore::SetStagedTexts(const std::vector<std::pair<std::string, std::st
   for (const auto& [column, value] : columnValues) {
     // Column names go into the statement text: only the staged text columns.
     long long n = 0;
-    if (column.rfind("String", 0) != 0 || !k7text::ParseWholeNumber(column.substr(6), n) || n < 1 || n > 28 ||
+    if (column.rfind("String", 0) != 0 || !base::text::ParseWholeNumber(column.substr(6), n) || n < 1 || n > 28 ||
         column != "String" + std::to_string(n))
       return db::kDbUnknownField;
     const int rc = conn.Exec("Update TempInvoice Set " + column + " = ?", {value});

@@ -135,7 +135,7 @@ int StagedInvoiceStore::AppendFillerLine(size_t itemNo, bool isExportLayout) {
       {"Invoice_Type", staged->Field("Invoice_Type")},
       {"Item_NO", static_cast<int64_t>(itemNo)},
       {"Item_Money", db::FenValue(0)},
-      {isExportLayout ? "Product_NO" : "ItemCName", k7text::Gbk(kFillerText)}};
+      {isExportLayout ? "Product_NO" : "ItemCName", base::text::Gbk(kFillerText)}};
   for (const auto& [column, value] : values) {
     status = stagedLines->SetField(column, value);
     if (status != db::kDbOk) {

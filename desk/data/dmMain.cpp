@@ -12,13 +12,18 @@
 #include "text/Gbk.h"
 #include "text/TextRules.h"
 
+using base::config::kUserFileName;
+using base::config::Settings;
+using base::log::SendLog;
+namespace settings = base::config::settings;
+
 namespace desk {
 
 namespace {
 
 // Decimal text plus one; "" when the digits are not a number.
 std::string IncrementDigits(std::string digits) {
-  if (!k7text::IsAllDigits(digits)) return {};
+  if (!base::text::IsAllDigits(digits)) return {};
   size_t i = digits.size();
   while (i > 0) {
     --i;
@@ -77,11 +82,11 @@ int TDm_Tax::OpenMain() {
   const std::filesystem::file_status status = std::filesystem::status(m_dbPath, ec);
   const bool isThere = std::filesystem::exists(status);
   if (isThere && !std::filesystem::is_regular_file(status)) {
-    damage = k7text::Gbk("数据库文件不是普通文件。");
+    damage = base::text::Gbk("数据库文件不是普通文件。");
   } else if (isThere && std::filesystem::file_size(m_dbPath, ec) == 0) {
-    damage = k7text::Gbk("数据库文件的长度为零。");
+    damage = base::text::Gbk("数据库文件的长度为零。");
   } else if (isThere && ::access(m_dbPath.c_str(), R_OK) != 0) {
-    damage = k7text::Gbk("数据库文件无法读取。");
+    damage = base::text::Gbk("数据库文件无法读取。");
   }
   int rc = damage.empty() ? m_main.Open(m_dbPath, key, !isThere) : db::kDbCannotOpen;
   if (rc == db::kDbOk && isThere) {
@@ -93,14 +98,14 @@ int TDm_Tax::OpenMain() {
   if (rc == db::kDbOk) rc = db::AddDefaultPrintLayouts(m_main);
   if (!damage.empty()) {
     m_isMainDamaged = true;
-    m_errorText = k7text::Gbk("主数据库已损坏：") + m_dbPath + "\r\n" + damage + "\r\n" +
-                  k7text::Gbk(
+    m_errorText = base::text::Gbk("主数据库已损坏：") + m_dbPath + "\r\n" + damage + "\r\n" +
+                  base::text::Gbk(
                       "为免开具的发票无法保存，系统不能继续运行。请用最近的备份文件恢复数据库"
                       "（“数据维护”中备份的Backup*.ZIP）。");
     m_main.Close();
   } else if (rc != db::kDbOk) {
-    m_errorText = k7text::Gbk("主数据库无法打开：") + m_dbPath + "\r\n" + m_main.LastError().text;
-    if (key.empty()) m_errorText += k7text::Gbk("\r\n请在程序配置文件 K7Desk.ini 的 [Database] 中填写 Password。");
+    m_errorText = base::text::Gbk("主数据库无法打开：") + m_dbPath + "\r\n" + m_main.LastError().text;
+    if (key.empty()) m_errorText += base::text::Gbk("\r\n请在程序配置文件 K7Desk.ini 的 [Database] 中填写 Password。");
     m_main.Close();
   }
   return rc;
@@ -115,7 +120,7 @@ int TDm_Tax::QuickCheck(std::string& damage) {
   }
   const std::string first = rows.RowCount() > 0 ? db::AsText(rows.At(0, size_t{0})) : std::string();
   if (first == "ok") return db::kDbOk;
-  damage = first.empty() ? k7text::Gbk("数据库检查未通过。") : first;
+  damage = first.empty() ? base::text::Gbk("数据库检查未通过。") : first;
   return db::kDbError;
 }
 
@@ -198,7 +203,7 @@ UpdateUrls TDm_Tax::BuildUpdateUrls(const std::string& serverHost, const std::st
   const std::string base = "http://" + serverHost + ":" + serverPort;
   UpdateUrls urls{base + "/inv/downfile?file=rqlver.txt", base + "/inv/downfile?file=rqlusb_tax_app.bin",
                   base + "/inv/downfile?file=rqlcode.rar", base + "/inv/downfile?file=rqlinstall.rar"};
-  SendLog(m_dataRoot).Write(k7text::Gbk("DownloadFilePath：") + urls.UrlInstallRar);
+  SendLog(m_dataRoot).Write(base::text::Gbk("DownloadFilePath：") + urls.UrlInstallRar);
   return urls;
 }
 
@@ -225,7 +230,7 @@ void TDm_Tax::InstallChecks(db::Dataset& table) {
   for (const char* confirmed : kConfirmDeleteTables) {
     if (name == confirmed) {
       table.BeforeDelete = [this](db::Dataset&) {
-        return m_prompts.AskOkCancel(k7text::Gbk("确认删除当前记录吗？"), k7text::Gbk("确认"));
+        return m_prompts.AskOkCancel(base::text::Gbk("确认删除当前记录吗？"), base::text::Gbk("确认"));
       };
     }
   }
@@ -246,14 +251,14 @@ void TDm_Tax::InstallChecks(db::Dataset& table) {
         const char* text;
       };
       const Required checks[] = {
-          {k7text::TrimSpaces(db::AsText(ds.Field("Customer"))).empty(), "顾客名称必须输入！"},
-          {k7text::TrimSpaces(db::AsText(ds.Field("ItemName1"))).empty(), "项目名称必须输入！"},
+          {base::text::TrimSpaces(db::AsText(ds.Field("Customer"))).empty(), "顾客名称必须输入！"},
+          {base::text::TrimSpaces(db::AsText(ds.Field("ItemName1"))).empty(), "项目名称必须输入！"},
           {!(db::AsDouble(ds.Field("Price1")) > 0), "单价1必须输入！"},
           {!(db::AsDouble(ds.Field("Number1")) > 0), "数量1必须输入！"},
       };
       for (const auto& check : checks) {
         if (check.isMissing) {
-          m_prompts.Warn(k7text::Gbk(check.text), k7text::Gbk("温馨提示"));
+          m_prompts.Warn(base::text::Gbk(check.text), base::text::Gbk("温馨提示"));
           return false;
         }
       }

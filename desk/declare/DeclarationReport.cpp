@@ -9,7 +9,7 @@ namespace {
 using print::Align;
 using print::Column;
 
-std::string G(std::string_view utf8) { return k7text::Gbk(utf8); }
+std::string G(std::string_view utf8) { return base::text::Gbk(utf8); }
 
 const std::vector<Column>& PeriodColumns() {
   static const std::vector<Column> columns = {

@@ -12,14 +12,17 @@
 #include "text/HexText.h"
 #include "text/TextRules.h"
 
+using base::config::Settings;
+namespace settings = base::config::settings;
+
 namespace desk {
 namespace {
 
-std::string G(std::string_view utf8) { return k7text::Gbk(utf8); }
+std::string G(std::string_view utf8) { return base::text::Gbk(utf8); }
 
 int64_t Fen(const std::string& text) {
-  const std::string t = k7text::TrimBlanks(text);
-  if (t.empty() || !k7text::IsAllDigits(t) || t.size() > 15) return 0;
+  const std::string t = base::text::TrimBlanks(text);
+  if (t.empty() || !base::text::IsAllDigits(t) || t.size() > 15) return 0;
   return std::stoll(t);
 }
 
@@ -58,9 +61,9 @@ void DeclareFlowBase::CopyTaxpayer() {
 std::string DeclareFlowBase::TaxItemName(const std::string& index) {
   ProductStore products(m_dm);
   TaxItemRow row;
-  const std::string trimmed = k7text::TrimBlanks(index);
+  const std::string trimmed = base::text::TrimBlanks(index);
   if (products.FindTaxItem(trimmed, row)) return row.ItemCName;
-  if (products.FindTaxItem(k7text::PadStr(trimmed, "0", "L", 2), row)) return row.ItemCName;
+  if (products.FindTaxItem(base::text::PadStr(trimmed, "0", "L", 2), row)) return row.ItemCName;
   return {};
 }
 

@@ -32,7 +32,7 @@ int DaysInMonth(int y, int m) {
   return kDays[m - 1];
 }
 std::string IndexText(const std::string& index) {
-  return k7text::PadStr(k7text::ToUpperAscii(k7text::TrimBlanks(index)), "0", "L", 2);
+  return base::text::PadStr(base::text::ToUpperAscii(base::text::TrimBlanks(index)), "0", "L", 2);
 }
 
 }  // namespace
@@ -44,13 +44,13 @@ bool IsRealDay(const Day& d) {
 
 Day DayOf(TDateTime value) {
   Day d;
-  k7cmd::DecodeDate(value, d.year, d.month, d.day);
+  base::time::DecodeDate(value, d.year, d.month, d.day);
   return d;
 }
 
 TDateTime ToDateTime(const Day& d) {
   TDateTime out = 0;
-  k7cmd::EncodeDate(d.year, d.month, d.day, out);
+  base::time::EncodeDate(d.year, d.month, d.day, out);
   return out;
 }
 
@@ -63,7 +63,7 @@ std::string CompactText(const Day& d) { return Four(d.year) + Two(d.month) + Two
 bool ParseIsoDay(const std::string& text, Day& d) {
   if (text.size() < 10 || text[4] != '-' || text[7] != '-') return false;
   const std::string y = text.substr(0, 4), m = text.substr(5, 2), dd = text.substr(8, 2);
-  if (!k7text::IsAllDigits(y) || !k7text::IsAllDigits(m) || !k7text::IsAllDigits(dd)) return false;
+  if (!base::text::IsAllDigits(y) || !base::text::IsAllDigits(m) || !base::text::IsAllDigits(dd)) return false;
   Day out{std::stoi(y), std::stoi(m), std::stoi(dd)};
   if (!IsRealDay(out)) return false;
   d = out;
@@ -100,7 +100,7 @@ bool ReportTextDates(const std::string& reportText, Day& begin, Day& end) {
   if (reportText.size() < 34) return false;
   auto parse = [&](size_t at, Day& d) {
     const std::string t = reportText.substr(at, 8);
-    if (!k7text::IsAllDigits(t)) return false;
+    if (!base::text::IsAllDigits(t)) return false;
     Day out{std::stoi(t.substr(0, 4)), std::stoi(t.substr(4, 2)), std::stoi(t.substr(6, 2))};
     if (!IsRealDay(out)) return false;
     d = out;
@@ -121,7 +121,8 @@ PeriodList BuildPeriodList(const std::vector<DeclarePeriodRow>& periods, int yea
     Day start, end;
     if (!ParseIsoDay(p.StartDate, start) || start.year != year) continue;
     const std::string endText = ParseIsoDay(p.EndDate, end) ? SlashText(end) : p.EndDate;
-    list.items.push_back(k7text::TrimBlanks(p.DeclareTaxNo) + "#: " + SlashText(start) + k7text::Gbk("－") + endText);
+    list.items.push_back(base::text::TrimBlanks(p.DeclareTaxNo) + "#: " + SlashText(start) + base::text::Gbk("－") +
+                         endText);
     list.starts.push_back(start);
   }
   if (currentMonth >= 2 && static_cast<int>(list.items.size()) >= currentMonth - 1) list.selected = currentMonth - 2;
@@ -137,12 +138,12 @@ VerifyState ClassifyInvInfo(int status) {
 std::vector<TaxItemRow> CardTaxItems(const TTaxItem& items) {
   std::vector<TaxItemRow> rows;
   size_t count = items.Items.size();
-  const std::string c = k7text::TrimBlanks(items.Count);
-  if (k7text::IsAllDigits(c) && !c.empty() && c.size() < 6) count = std::min<size_t>(count, std::stoul(c));
+  const std::string c = base::text::TrimBlanks(items.Count);
+  if (base::text::IsAllDigits(c) && !c.empty() && c.size() < 6) count = std::min<size_t>(count, std::stoul(c));
   for (size_t i = 0; i < count; ++i) {
     const TTaxItemDTL& it = items.Items[i];
-    if (it.TaxRate.size() < 2 || k7text::TrimBlanks(it.TaxRate.substr(0, 2)).empty()) continue;
-    const std::string index = k7text::TrimBlanks(it.TaxItemIndex);
+    if (it.TaxRate.size() < 2 || base::text::TrimBlanks(it.TaxRate.substr(0, 2)).empty()) continue;
+    const std::string index = base::text::TrimBlanks(it.TaxItemIndex);
     if (index.empty() || std::strtoul(index.c_str(), nullptr, 16) == 0) continue;
     rows.push_back({index, it.TaxItemNO, TaxRateText(it.TaxRate), it.ItemCName, it.ItemEName});
   }
@@ -157,7 +158,7 @@ bool IsValidIP(const std::string& text) {
   for (int part = 0; part < 4; ++part) {
     const size_t dot = text.find('.', start);
     const std::string p = text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-    if (p.empty() || p.size() > 3 || !k7text::IsAllDigits(p) || std::stoi(p) > 255) return false;
+    if (p.empty() || p.size() > 3 || !base::text::IsAllDigits(p) || std::stoi(p) > 255) return false;
     start = dot + 1;
   }
   return true;
@@ -166,15 +167,15 @@ bool IsValidIP(const std::string& text) {
 bool BuildSubAccountData(const std::string& cardNo, const Day& begin, const Day& end, const SubAccountSums& sums,
                          const std::vector<std::string>& taxItemIndexes, SubAccountData& out, std::string& error) {
   out = {};
-  const std::string card = k7text::ToUpperAscii(k7text::TrimBlanks(cardNo));
+  const std::string card = base::text::ToUpperAscii(base::text::TrimBlanks(cardNo));
   bool isHex = card.size() == 16;
-  for (char c : card) isHex = isHex && k7text::IsHexDigit(c);
+  for (char c : card) isHex = isHex && base::text::IsHexDigit(c);
   if (!isHex) {
-    error = k7text::Gbk("税控卡号不是16位十六进制数，不能分户申报！");
+    error = base::text::Gbk("税控卡号不是16位十六进制数，不能分户申报！");
     return false;
   }
   if (sums.normalCount > 0xFFFF || sums.redCount > 0xFFFF || sums.voidCount > 0xFFFF) {
-    error = k7text::Gbk("分户发票张数超出申报数据范围！");
+    error = base::text::Gbk("分户发票张数超出申报数据范围！");
     return false;
   }
   std::map<std::string, std::pair<int64_t, int64_t>> byIndex;
@@ -189,7 +190,7 @@ bool BuildSubAccountData(const std::string& cardNo, const Day& begin, const Day&
     const bool hasSales = it != byIndex.end() && (it->second.first != 0 || it->second.second != 0);
     if (k >= 6) {
       if (hasSales) {
-        error = k7text::Gbk("第7个及以后的税目有销售额，分户申报数据只能容纳6个税目！");
+        error = base::text::Gbk("第7个及以后的税目有销售额，分户申报数据只能容纳6个税目！");
         return false;
       }
       continue;
@@ -201,7 +202,7 @@ bool BuildSubAccountData(const std::string& cardNo, const Day& begin, const Day&
       slot.redFen = it->second.second;
     }
     if (slot.normalFen < 0 || slot.normalFen > 0xFFFFFFFFLL || slot.redFen > 0xFFFFFFFFLL) {
-      error = k7text::Gbk("分户税目金额超出申报数据范围！");
+      error = base::text::Gbk("分户税目金额超出申报数据范围！");
       return false;
     }
     out.normalTotalFen += slot.normalFen;
@@ -209,15 +210,15 @@ bool BuildSubAccountData(const std::string& cardNo, const Day& begin, const Day&
     out.itemSlots.push_back(slot);
   }
   std::string t = "00" + card + CompactText(begin) + CompactText(end) +
-                  k7text::UIntHex(static_cast<uint64_t>(sums.normalCount), 4) +
-                  k7text::UIntHex(static_cast<uint64_t>(sums.redCount), 4) +
-                  k7text::UIntHex(static_cast<uint64_t>(sums.voidCount), 4);
+                  base::text::UIntHex(static_cast<uint64_t>(sums.normalCount), 4) +
+                  base::text::UIntHex(static_cast<uint64_t>(sums.redCount), 4) +
+                  base::text::UIntHex(static_cast<uint64_t>(sums.voidCount), 4);
   for (size_t k = 0; k < 6; ++k) t += k < out.itemSlots.size() ? out.itemSlots[k].index : "00";
   for (size_t k = 0; k < 6; ++k)
-    t += k7text::UIntHex(k < out.itemSlots.size() ? static_cast<uint64_t>(out.itemSlots[k].normalFen) : 0, 8);
+    t += base::text::UIntHex(k < out.itemSlots.size() ? static_cast<uint64_t>(out.itemSlots[k].normalFen) : 0, 8);
   for (size_t k = 0; k < 6; ++k)
-    t += k7text::UIntHex(k < out.itemSlots.size() ? static_cast<uint64_t>(out.itemSlots[k].redFen) : 0, 8);
-  t = k7text::PadStr(t, "0", "R", 256);
+    t += base::text::UIntHex(k < out.itemSlots.size() ? static_cast<uint64_t>(out.itemSlots[k].redFen) : 0, 8);
+  t = base::text::PadStr(t, "0", "R", 256);
   out.text = t;
   return true;
 }

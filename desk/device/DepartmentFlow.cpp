@@ -6,19 +6,19 @@
 
 namespace desk {
 
-using k7text::Gbk;
+using base::text::Gbk;
 
 bool IsDeptNumberChar(char32_t c) { return c >= U'0' && c <= U'9'; }
 
 DeptSaveResult DepartmentFlow::Save(const DepartmentEntry& entry, const std::string& originalNo, bool isAdding) {
   DeptSaveResult result;
-  const std::string number = k7text::TrimSpaces(entry.deptNo);
+  const std::string number = base::text::TrimSpaces(entry.deptNo);
   if (number.empty()) {
     result.errorGbk = Gbk("部门编号不能为空！");
     result.focus = DeptField::Number;
     return result;
   }
-  if (k7text::TrimSpaces(entry.name).empty()) {
+  if (base::text::TrimSpaces(entry.name).empty()) {
     result.errorGbk = Gbk("部门名称不能为空！");
     result.focus = DeptField::Name;
     return result;

@@ -20,7 +20,7 @@ namespace desk {
 
 namespace {
 
-using k7text::Gbk;
+using base::text::Gbk;
 
 // The sample product number and buyer tax number of the sample invoices.
 constexpr char kSampleNo[] = "12345678901234567890";
@@ -29,7 +29,7 @@ constexpr char kSampleAmountBuyer[] = "示范测试工程有限公司";
 
 long long NumberOf(const std::string& text, long long fallback) {
   long long v = 0;
-  return k7text::ParseSpacedNumber(k7text::TrimSpaces(text), v) ? v : fallback;
+  return base::text::ParseSpacedNumber(base::text::TrimSpaces(text), v) ? v : fallback;
 }
 
 std::string Pad8(long long v) {
@@ -38,11 +38,11 @@ std::string Pad8(long long v) {
   return text;
 }
 
-std::string Right(const std::string& text, int width) { return k7text::PadStr(text, " ", "R", width); }
+std::string Right(const std::string& text, int width) { return base::text::PadStr(text, " ", "R", width); }
 
 // The tax item index as the issuing request carries it: its decimal value.
 std::string IndexDecimal(const std::string& hex) {
-  const std::string t = k7text::TrimSpaces(hex);
+  const std::string t = base::text::TrimSpaces(hex);
   unsigned v = 0;
   const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v, 16);
   return ec == std::errc() && end == t.data() + t.size() ? std::to_string(v) : std::string();
@@ -137,7 +137,7 @@ bool EngineeringFlow::ReadTaxItems(std::vector<std::string>& lines) {
   for (const TTaxItemDTL& item : m_taxItems.Items) {
     if (!IsKeptCardTaxItem(item)) continue;
     lines.push_back(Right(item.TaxItemIndex, 7) + "|" + Right(item.TaxItemNO, 12) + "|" + Right(item.TaxRate, 8) + "|" +
-                    k7text::TrimSpaces(item.ItemCName));
+                    base::text::TrimSpaces(item.ItemCName));
   }
   if (OnStatus) OnStatus(Gbk("读取税目信息操作成功"));
   return true;
@@ -155,7 +155,7 @@ std::string EngineeringFlow::AuditContent(const std::string& from, const std::st
 
 void EngineeringFlow::SendAudit(const std::string& cmdHex, const std::string& content) {
   unsigned code = 0;
-  const std::string t = k7text::TrimSpaces(cmdHex);
+  const std::string t = base::text::TrimSpaces(cmdHex);
   const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), code, 16);
   std::string frame;
   for (char c : content) frame += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -215,7 +215,7 @@ int EngineeringFlow::ReadCurrentNumber() {
 bool EngineeringFlow::RollQuery(std::string& code, std::string& beginNo, std::string& endNo) {
   std::vector<RollRow> rows;
   RollStore(m_dm.ADOConnect()).List(rows);
-  const std::string number = k7text::PadStr(m_curInvNoText, "0", "L", 8);
+  const std::string number = base::text::PadStr(m_curInvNoText, "0", "L", 8);
   for (const RollRow& r : rows) {
     if (r.Inv_Begin_NO <= number && r.Inv_End_NO >= number) {
       code = r.Invoice_NO;
@@ -279,8 +279,8 @@ bool EngineeringFlow::TakeNextRoll(bool check, int rollsPerRefill) {
         row.Invoice_NO = LastChars(h.InvCode, 12);
         row.Inv_Begin_NO = Pad8(NumberOf(h.BeginNo, 0));
         row.Inv_End_NO = Pad8(NumberOf(h.EndNo, 0));
-        row.Inv_MAC = k7text::PadStr(h.InvMac, "0", "L", 8);
-        row.Inv_Property = k7text::PadStr(h.InvProperty, "0", "L", 2);
+        row.Inv_MAC = base::text::PadStr(h.InvMac, "0", "L", 8);
+        row.Inv_Property = base::text::PadStr(h.InvProperty, "0", "L", 2);
         if (rolls.Put(row) != db::kDbOk) return RollNotStored();
         if (OnStatus) OnStatus(Gbk("正在分发第") + std::to_string(i) + Gbk("本发票，发票开始号:") + row.Inv_Begin_NO);
       }
@@ -291,7 +291,7 @@ bool EngineeringFlow::TakeNextRoll(bool check, int rollsPerRefill) {
     roll = rows.front();
   }
   if (rolls.SetMarks(roll.Invoice_NO, roll.Inv_Begin_NO, false, true) != db::kDbOk) return RollNotStored();
-  const THandoutInvoice handout{k7text::PadStr(roll.Invoice_NO, "0", "L", 20),
+  const THandoutInvoice handout{base::text::PadStr(roll.Invoice_NO, "0", "L", 20),
                                 std::to_string(NumberOf(roll.Inv_Begin_NO, 0)),
                                 std::to_string(NumberOf(roll.Inv_End_NO, 0)),
                                 roll.Inv_MAC,
@@ -316,7 +316,7 @@ bool EngineeringFlow::IssueSampleInvoice(bool isRed) {
   for (size_t i = 0; i < 3 && i < m_taxItems.Items.size(); ++i) {
     TInvoiceDTL& line = rec.Lines[i];
     const TTaxItemDTL& item = m_taxItems.Items[i];
-    line.ItemName = Right(k7text::TrimSpaces(item.ItemCName), 20);
+    line.ItemName = Right(base::text::TrimSpaces(item.ItemCName), 20);
     line.TaxItemIndex = IndexDecimal(item.TaxItemIndex);
     line.NumDec = "2";
     line.ItemNum = "100";
@@ -356,13 +356,13 @@ bool EngineeringFlow::IssueAmountInvoice(int index) {
   }
   // The last four digits of the number as fen; a number ending 0000 issues
   // 100.00 instead, since the collector takes no invoice of 0.
-  long long fen = NumberOf(k7text::PadStr(m_curInvNoText, "0", "L", 8).substr(4, 4), 0);
+  long long fen = NumberOf(base::text::PadStr(m_curInvNoText, "0", "L", 8).substr(4, 4), 0);
   if (fen == 0) fen = 10000;
   TrecordIn& rec = m_state.invoice.CurRecordIn;
   if (rec.Lines.size() < 6) rec.Lines.resize(6);
   const TTaxItemDTL& item = m_taxItems.Items[static_cast<size_t>(index)];
   TInvoiceDTL& line = rec.Lines[0];
-  line.ItemName = Right(k7text::TrimSpaces(item.ItemCName), 20);
+  line.ItemName = Right(base::text::TrimSpaces(item.ItemCName), 20);
   line.TaxItemIndex = IndexDecimal(item.TaxItemIndex);
   line.ItemNum = "100";
   line.ItemMoney = std::to_string(fen);
@@ -403,7 +403,7 @@ void EngineeringFlow::RunByDays(const RunInput& input) {
   }
   BusyScope busy(m_ui);
   if (!StartRun()) return;
-  const int days = k7text::TrimSpaces(input.lastDay) == "1" ? 100 : static_cast<int>(NumberOf(input.lastDay, 100));
+  const int days = base::text::TrimSpaces(input.lastDay) == "1" ? 100 : static_cast<int>(NumberOf(input.lastDay, 100));
   const int refill = static_cast<int>(NumberOf(input.rollsPerRefill, 50));
   if (OnProgress) OnProgress(0, days);
   LocateRoll();

@@ -13,11 +13,13 @@
 #include "text/Gbk.h"
 #include "text/TextRules.h"
 
+namespace settings = base::config::settings;
+
 namespace desk {
 
 namespace {
 
-using k7text::Gbk;
+using base::text::Gbk;
 
 }  // namespace
 
@@ -52,7 +54,7 @@ std::string CollectorVersionText(const std::string& version) {
   if (version.size() < 4) return version;
   long long major = 0;
   const std::string head = version.substr(0, 2);
-  const std::string majorText = k7text::ParseSpacedNumber(head, major) ? std::to_string(major) : head;
+  const std::string majorText = base::text::ParseSpacedNumber(head, major) ? std::to_string(major) : head;
   return majorText + "." + version.substr(2, 1) + "." + version.substr(3, 1);
 }
 
@@ -105,7 +107,7 @@ bool InitMacFlow::OpenLink(int type, bool& isLinked) {
     return false;
   }
   const std::string& port = m_state.taxpayer.ComPortNo;
-  if (m_collector->InitReader(k7wire::ComPortNumber(port))) {
+  if (m_collector->InitReader(base::port::ComPortNumber(port))) {
     m_state.taxpayer.ReaderOpened = true;
     m_collector->CloseReader();
     const int hs = m_collector->Handshake();

@@ -62,7 +62,7 @@ class InitMacFlow {
   SessionState& m_state;
   DeviceUi& m_ui;
   UBakData& m_backup;
-  Settings m_settings;
+  base::config::Settings m_settings;
   GivenOrOwn<DeviceCollector> m_collector;  // the link library's unless one was given
   int m_step = 1;
   std::string m_info;

@@ -5,7 +5,7 @@
 
 namespace desk {
 
-using k7text::Gbk;
+using base::text::Gbk;
 
 std::string SelfTestItemText(SelfTestModule module) {
   switch (module) {

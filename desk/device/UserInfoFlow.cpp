@@ -17,7 +17,7 @@ namespace desk {
 
 namespace {
 
-using k7text::Gbk;
+using base::text::Gbk;
 
 std::string IsoDateText(TDateTime value) {
   std::string text = ShortDateText(value);
@@ -27,7 +27,7 @@ std::string IsoDateText(TDateTime value) {
   return text;
 }
 
-bool ParseFen(const std::string& text, long long& fen) { return k7text::ParseSpacedNumber(text, fen); }
+bool ParseFen(const std::string& text, long long& fen) { return base::text::ParseSpacedNumber(text, fen); }
 
 }  // namespace
 
@@ -44,7 +44,7 @@ std::string DeviceTimeText(TDateTime value) {
 }
 
 std::string StationHexToDecimal(const std::string& hex) {
-  const std::string t = k7text::TrimSpaces(hex);
+  const std::string t = base::text::TrimSpaces(hex);
   unsigned long long value = 0;
   const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value, 16);
   if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return hex;
@@ -52,7 +52,7 @@ std::string StationHexToDecimal(const std::string& hex) {
 }
 
 std::string StationDecimalToHex(const std::string& decimal) {
-  const std::string t = k7text::TrimSpaces(decimal);
+  const std::string t = base::text::TrimSpaces(decimal);
   unsigned long long value = 0;
   const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value, 10);
   if (t.empty() || ec != std::errc() || end != t.data() + t.size() || value > 0xFFFFFFFFULL) return decimal;
@@ -114,9 +114,9 @@ bool UserInfoFlow::ReadAndStore(UserInfoView& view, bool isShow) {
   view.cardNo = user.CardNo;
   view.appStartDate = DeviceDateText(user.AppStartDate);
   view.appEffectDate = DeviceDateText(user.AppEffectDate);
-  view.compNo = k7text::TrimSpaces(user.CompNo);
-  view.taxNo = k7text::TrimSpaces(user.TaxNo);
-  view.compName = k7text::TrimSpaces(user.CompName);
+  view.compNo = base::text::TrimSpaces(user.CompNo);
+  view.taxNo = base::text::TrimSpaces(user.TaxNo);
+  view.compName = base::text::TrimSpaces(user.CompName);
   view.stationNo = StationHexToDecimal(user.StationNo);
   view.nextTaxDate = DeviceDateText(user.NextTaxDate);
   view.limit = FenToYuanText(user.InvMoney);
@@ -126,7 +126,7 @@ bool UserInfoFlow::ReadAndStore(UserInfoView& view, bool isShow) {
   card.CardNo = user.CardNo;
   card.CompNo = user.CompNo;
   card.CompName = user.CompName;
-  card.TaxNo = k7text::TrimSpaces(user.TaxNo);
+  card.TaxNo = base::text::TrimSpaces(user.TaxNo);
   card.StationNo = user.StationNo;
   card.ReportType = user.ReportType;
   card.OpenDate = IsoDateText(user.AppStartDate);
@@ -261,7 +261,7 @@ void UserInfoFlow::Rename(UserInfoView& view) {
   if (!VerifyIdentity()) return;
   std::string name;
   const int rc = m_business.NetChangeName(m_state.taxpayer.CurrUserMacTime, name);
-  if (rc != 0 || k7text::TrimSpaces(name).empty()) {
+  if (rc != 0 || base::text::TrimSpaces(name).empty()) {
     Warn(Gbk("从服务器取得纳税人名称失败，不能变更"));
     return;
   }
@@ -273,7 +273,7 @@ void UserInfoFlow::Rename(UserInfoView& view) {
     }
     // The collector's values stand from here on: the next load reads them,
     // also when the table could not take them.
-    view.compName = k7text::TrimSpaces(name);
+    view.compName = base::text::TrimSpaces(name);
     m_isChangeMade = true;
     m_state.taxpayer.UserInfoLoaded = false;
     if (SystemValues(m_dm).WriteCompName(name) != db::kDbOk) {

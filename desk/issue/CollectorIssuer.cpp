@@ -29,7 +29,7 @@ int CollectorIssuer::ReadBack(const std::string& invCode, const std::string& inv
   if (k7link::ErCodeOf(status) == k7link::kErNoMatchingRecord) return kNoSuchInvoice;
   if (status != 0) return status;
   for (const auto& item : list.Items) {
-    if (k7text::IsDigitNumber(item.InvNo) && k7text::IsDigitNumber(invNo) &&
+    if (base::text::IsDigitNumber(item.InvNo) && base::text::IsDigitNumber(invNo) &&
         std::stoull(item.InvNo) == std::stoull(invNo)) {
       data = item;
       return 0;

@@ -17,6 +17,8 @@
 #include "text/Gbk.h"
 #include "text/HexText.h"
 
+using base::config::Settings;
+
 namespace desk {
 
 int StagePrintColumns(TDm_Tax& dm, const TrecordIn& rec, const std::string& compNameGbk, bool isNumPriceSwapped) {
@@ -60,8 +62,8 @@ int DeskIssueEnv::RedRowsFor(const std::string& code, const std::string& number)
 }
 
 bool DeskIssueEnv::OriginalFound(const std::string& code, const std::string& number) {
-  const std::string action = k7text::Gbk("退票");
-  if (!m_session.CheckOrigInvoice(k7text::PadStr(number, "0", "L", 8), code, action)) {
+  const std::string action = base::text::Gbk("退票");
+  if (!m_session.CheckOrigInvoice(base::text::PadStr(number, "0", "L", 8), code, action)) {
     ShowMessage("未找到原票记录，不能作退票！");
     return false;
   }
@@ -98,7 +100,8 @@ int DeskIssueEnv::StoreReadBack(const TInvPrtData& data, const IssuedInvoice& in
   // pending record, so that it is written there before anything else is
   // issued.
   if (const int backupRc = m_store.SaveFromInvDataBk(backup, issuer); backupRc != 0) {
-    ShowMessage(k7text::GbkToUtf8(k7text::Gbk("数据保存失败！(SaveFromInvDataBk)") + "\r" + m_store.LastErrorText()));
+    ShowMessage(
+        base::text::GbkToUtf8(base::text::Gbk("数据保存失败！(SaveFromInvDataBk)") + "\r" + m_store.LastErrorText()));
     return backupRc;
   }
   return 0;
@@ -107,7 +110,7 @@ int DeskIssueEnv::StoreReadBack(const TInvPrtData& data, const IssuedInvoice& in
 int DeskIssueEnv::CatchUpBackup(const std::string& code, const std::string& number) {
   const int rc = m_store.CatchUpBackup(code, number);
   if (rc != 0) {
-    ShowMessage("发票已存入主数据库，但未能存入备份数据库：" + k7text::GbkToUtf8(m_store.LastErrorText()) +
+    ShowMessage("发票已存入主数据库，但未能存入备份数据库：" + base::text::GbkToUtf8(m_store.LastErrorText()) +
                 "\n请检查备份数据库后再按预览或重新登录，存入之前不能开票。");
   }
   return rc;
@@ -132,7 +135,7 @@ int DeskIssueEnv::ReadBack(const std::string& invCode, const std::string& invNo,
 std::string DeskIssueEnv::ErrText(int status) {
   std::string text;
   GetErrMsg(status, text);
-  return k7text::GbkToUtf8(text);
+  return base::text::GbkToUtf8(text);
 }
 
 void DeskIssueEnv::UseTestHeader() {
@@ -140,7 +143,7 @@ void DeskIssueEnv::UseTestHeader() {
   m_state.invoice.TaxCtrlCode = kTestTaxCtrlCode;
   m_state.taxpayer.TaxpayerName = std::string(160, '9');
   m_state.taxpayer.TaxNo = kTestTaxNo;
-  m_state.invoice.IssueDateTime = k7cmd::TodayLocal();
+  m_state.invoice.IssueDateTime = base::time::TodayLocal();
 }
 
 InvoiceToStage InvoiceToStageOf(const IssuedInvoice& invoice, const SessionState& state) {
@@ -175,7 +178,7 @@ int DeskIssueEnv::Stage(const IssuedInvoice& invoice) {
   m_state.invoice.CurInvNo = invoice.InvNo;
   if (!invoice.TestMode) {
     m_state.invoice.IssueDateTime = invoice.Out.InvDateTime;
-    m_state.invoice.TaxCtrlCode = k7text::PadStr(invoice.Out.CheckCode, "0", "L", 20);
+    m_state.invoice.TaxCtrlCode = base::text::PadStr(invoice.Out.CheckCode, "0", "L", 20);
     m_state.invoice.InvNoLoaded = false;
   }
   InvoiceToStage staged = InvoiceToStageOf(invoice, m_state);
@@ -192,12 +195,12 @@ int DeskIssueEnv::Save(const IssuedInvoice& invoice) { return m_store.SaveInvoic
 
 std::string DeskIssueEnv::ReadTestInvNo() {
   std::string number;
-  return desk::ReadTestInvNo(Settings(m_dataRoot), number) ? number : std::string();
+  return base::config::ReadTestInvNo(Settings(m_dataRoot), number) ? number : std::string();
 }
 
 void DeskIssueEnv::BumpTestInvNo() {
   Settings settings(m_dataRoot);
-  if (!desk::BumpTestInvNo(settings)) ShowMessage("打印测试页发票号产生有误，请手工修改用户文件！");
+  if (!base::config::BumpTestInvNo(settings)) ShowMessage("打印测试页发票号产生有误，请手工修改用户文件！");
 }
 
 void DeskIssueEnv::SyncRollsAndManage() {

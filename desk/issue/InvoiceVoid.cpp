@@ -20,12 +20,14 @@
 #include "text/HexText.h"
 #include "text/TextRules.h"
 
+using base::text::TakeHeadDBCS;
+
 namespace desk {
 
 namespace {
 
-using k7text::Gbk;
-using k7text::TrimSpaces;
+using base::text::Gbk;
+using base::text::TrimSpaces;
 
 constexpr char kInDoubtText[] = "上次开具的发票尚未确认是否已开具，请先在开票界面按预览确认后再作废票。";
 
@@ -44,12 +46,12 @@ std::string Identity(const std::string& invCode, const std::string& invNo) {
 
 bool IsVoidKind(const std::string& kind) {
   long long n = 0;
-  return k7text::ParseWholeNumber(TrimSpaces(kind), n) && n == static_cast<long long>(InvoiceKind::Void);
+  return base::text::ParseWholeNumber(TrimSpaces(kind), n) && n == static_cast<long long>(InvoiceKind::Void);
 }
 
 bool SameNumber(const std::string& a, const std::string& b) {
   long long x = 0, y = 0;
-  return k7text::ParseWholeNumber(TrimSpaces(a), x) && k7text::ParseWholeNumber(TrimSpaces(b), y) && x == y;
+  return base::text::ParseWholeNumber(TrimSpaces(a), x) && base::text::ParseWholeNumber(TrimSpaces(b), y) && x == y;
 }
 
 }  // namespace
@@ -60,7 +62,7 @@ bool IsSameMonth(const std::string& issuedAt, TDateTime macTime) {
   int y = 0, m = 0, d = 0;
   if (std::sscanf(TrimSpaces(issuedAt).c_str(), "%4d%*[-/]%2d%*[-/]%2d", &y, &m, &d) != 3) return false;
   int macYear = 0, macMonth = 0, macDay = 0;
-  k7cmd::DecodeDate(macTime, macYear, macMonth, macDay);
+  base::time::DecodeDate(macTime, macYear, macMonth, macDay);
   return y == macYear && m == macMonth;
 }
 
@@ -251,9 +253,9 @@ bool InvoiceVoider::VoidBlank(const std::string& invCodeText, const std::string&
   long long number = 0, current = 0, last = 0;
   RollRow roll;
   const bool hasRoll = RollStore(m_dm.ADOConnect()).CurrentRoll(roll) == 1;
-  if (!k7text::ParseWholeNumber(invNo, number) || !hasRoll ||
-      !k7text::ParseWholeNumber(TrimSpaces(roll.Inv_End_NO), last) || number > last ||
-      (k7text::ParseWholeNumber(TrimSpaces(m_state.invoice.CurInvNo), current) && number < current)) {
+  if (!base::text::ParseWholeNumber(invNo, number) || !hasRoll ||
+      !base::text::ParseWholeNumber(TrimSpaces(roll.Inv_End_NO), last) || number > last ||
+      (base::text::ParseWholeNumber(TrimSpaces(m_state.invoice.CurInvNo), current) && number < current)) {
     m_ui.Warn(Gbk("废票号码不能超出本卷发票段！"));
     return false;
   }
@@ -298,7 +300,7 @@ bool InvoiceVoider::VoidBlank(const std::string& invCodeText, const std::string&
     m_ui.Warn(Gbk("发票已在采集器上作废，但数据库未能保存：") + Identity(row.invCode, invNo) +
               Gbk("，下次读回发票时保存。"));
   } else {
-    const std::string next = k7text::PadStr(std::to_string(number + 1), "0", "L", 8);
+    const std::string next = base::text::PadStr(std::to_string(number + 1), "0", "L", 8);
     SystemValues(m_dm).WriteCurrentInvoiceNo(next);
     int upload = 0;
     if (m_state.invoice.OnlineIssue && !m_state.invoice.TestInvoiceMode) {
@@ -325,12 +327,12 @@ InvoiceVoider::Settled InvoiceVoider::SettleBlank(const std::string& invCode, in
   std::string nowNo, nowCode;
   if (m_session.GetCurInvNo12(nowNo, nowCode) != 0) return Settled::Unknown;
   long long now = 0;
-  if (!k7text::ParseWholeNumber(TrimSpaces(nowNo), now)) return Settled::Unknown;
+  if (!base::text::ParseWholeNumber(TrimSpaces(nowNo), now)) return Settled::Unknown;
   const bool isSameRoll = LastChars(nowCode, 12) == LastChars(invCode, 12);
   if (isSameRoll && now == invNo) return Settled::NotVoided;
   // The collector moved on: its record of the number tells the void.
   TInvDatas list;
-  const std::string number = k7text::PadStr(std::to_string(invNo), "0", "L", 8);
+  const std::string number = base::text::PadStr(std::to_string(invNo), "0", "L", 8);
   if (::GetInvByNo(number, number, invCode, list) != 0 || list.Items.empty()) return Settled::Unknown;
   const TInvPrtData& data = list.Items[0];
   if (!SameNumber(data.InvNo, number) || !IsVoidKind(data.InvKind)) return Settled::Unknown;

@@ -12,6 +12,8 @@
 #include "text/HexText.h"
 #include "text/TextRules.h"
 
+using base::text::TakeHeadWithin;
+
 namespace desk {
 namespace {
 
@@ -21,7 +23,7 @@ std::string PadLeft(const std::string& s, size_t n, char c) {
 }
 
 bool SameNumber(const std::string& a, const std::string& b) {
-  return k7text::IsDigitNumber(a) && k7text::IsDigitNumber(b) && std::stoull(a) == std::stoull(b);
+  return base::text::IsDigitNumber(a) && base::text::IsDigitNumber(b) && std::stoull(a) == std::stoull(b);
 }
 
 // Length-prefixed fields: any byte may occur in a GBK text, so no separator is
@@ -47,15 +49,15 @@ bool Take(const std::string& in, size_t& pos, std::string& field) {
 bool TakeInteger(const std::string& text, int64_t& value) {
   const bool negative = !text.empty() && text[0] == '-';
   const std::string digits = negative ? text.substr(1) : text;
-  if (!k7text::IsDigitNumber(digits) || digits.size() > 18) return false;
+  if (!base::text::IsDigitNumber(digits) || digits.size() > 18) return false;
   value = std::stoll(digits);
   if (negative) value = -value;
   return true;
 }
 
 int64_t FieldFen(const std::string& text) {
-  const std::string t = k7text::TrimBlanks(text);
-  return k7text::IsDigitNumber(t) && t.size() <= 12 ? std::stoll(t) : 0;
+  const std::string t = base::text::TrimBlanks(text);
+  return base::text::IsDigitNumber(t) && t.size() <= 12 ? std::stoll(t) : 0;
 }
 
 // The total a record carries: its lines less the first line's discount,
@@ -101,7 +103,7 @@ void RecordFromReadBack(const TInvPrtData& data, TrecordIn& rec) {
 // An amount as the form hands it: a blank box is no amount, and digits
 // beyond the fen are refused, never cut or rounded unseen.
 std::optional<Fen> AmountFen(const std::string& text) {
-  if (k7text::TrimBlanks(text).empty()) return Fen{0};
+  if (base::text::TrimBlanks(text).empty()) return Fen{0};
   return TextToFen(text, kMaxTextFen, SubFen::Refuse);
 }
 
@@ -132,12 +134,12 @@ std::string EncodePendingIssue(const PendingIssue& p) {
     Put(raw, column);
     Put(raw, value);
   }
-  return k7text::BytesToHex(raw);
+  return base::text::BytesToHex(raw);
 }
 
 bool DecodePendingIssue(const std::string& text, PendingIssue& p) {
   std::string raw;
-  if (text.empty() || !k7text::HexToBytes(text, raw)) return false;
+  if (text.empty() || !base::text::HexToBytes(text, raw)) return false;
   size_t pos = 0;
   std::string red, count;
   PendingIssue out;
@@ -145,7 +147,7 @@ bool DecodePendingIssue(const std::string& text, PendingIssue& p) {
   out.RedLetter = red == "1";
   for (std::string* f : HeaderFields(out.Record))
     if (!Take(raw, pos, *f)) return false;
-  if (!Take(raw, pos, count) || !k7text::IsDigitNumber(count) || std::stoull(count) > 1000) return false;
+  if (!Take(raw, pos, count) || !base::text::IsDigitNumber(count) || std::stoull(count) > 1000) return false;
   out.Record.Lines.resize(std::stoull(count));
   for (auto& line : out.Record.Lines)
     for (std::string* f : LineFields(line))
@@ -175,7 +177,7 @@ bool DecodePendingIssue(const std::string& text, PendingIssue& p) {
   // Written before the record kept the family's print fields: none.
   if (pos != raw.size()) {
     std::string columns;
-    if (!Take(raw, pos, columns) || !k7text::IsDigitNumber(columns) || columns.size() > 3) return false;
+    if (!Take(raw, pos, columns) || !base::text::IsDigitNumber(columns) || columns.size() > 3) return false;
     out.PrintColumns.resize(std::stoull(columns));
     for (auto& [column, value] : out.PrintColumns)
       if (!Take(raw, pos, column) || column.empty() || !Take(raw, pos, value)) return false;
@@ -186,16 +188,16 @@ bool DecodePendingIssue(const std::string& text, PendingIssue& p) {
 }
 
 bool QuantityFields(const std::string& text, std::string& numDec, std::string& itemNum) {
-  const std::string t = k7text::TrimBlanks(text);
+  const std::string t = base::text::TrimBlanks(text);
   const size_t point = t.find('.');
   if (point == std::string::npos) {
-    if (!k7text::IsDigitNumber(t)) return false;
+    if (!base::text::IsDigitNumber(t)) return false;
     numDec = "2";
     itemNum = t + "00";
     return true;
   }
   const std::string whole = t.substr(0, point), frac = t.substr(point + 1);
-  if ((!whole.empty() && !k7text::IsDigitNumber(whole)) || (!frac.empty() && !k7text::IsDigitNumber(frac)))
+  if ((!whole.empty() && !base::text::IsDigitNumber(whole)) || (!frac.empty() && !base::text::IsDigitNumber(frac)))
     return false;
   numDec = std::to_string(frac.size());
   // The value times 10^decimals is exactly the digits without the point.
@@ -221,11 +223,11 @@ bool IssueSequence::Validate(IssueInput& in, int64_t& totalFen) {
       field = "金额";
     } else if (*fen == 0) {
       continue;
-    } else if (!k7text::IsDigitNumber(k7text::TrimBlanks(line.TaxItemIndex))) {
+    } else if (!base::text::IsDigitNumber(base::text::TrimBlanks(line.TaxItemIndex))) {
       field = "税目";
-    } else if (!k7text::TrimBlanks(line.NumText).empty() && !QuantityFields(line.NumText, numDec, itemNum)) {
+    } else if (!base::text::TrimBlanks(line.NumText).empty() && !QuantityFields(line.NumText, numDec, itemNum)) {
       field = "数量";
-    } else if (!k7text::TrimBlanks(line.PriceText).empty() && !TextToFen(line.PriceText)) {
+    } else if (!base::text::TrimBlanks(line.PriceText).empty() && !TextToFen(line.PriceText)) {
       field = "单价";
     }
     if (field != nullptr) {
@@ -250,7 +252,7 @@ bool IssueSequence::Validate(IssueInput& in, int64_t& totalFen) {
     if (!in.RedLetter) m_env.FocusOn(IssueFocus::FirstAmount);
     return false;
   }
-  if (k7text::TrimBlanks(in.Drawer).empty()) {
+  if (base::text::TrimBlanks(in.Drawer).empty()) {
     m_env.ShowMessage("开票人名称不能为空！");
     if (!in.RedLetter) m_env.FocusOn(IssueFocus::Drawer);
     return false;
@@ -267,7 +269,7 @@ bool IssueSequence::Validate(IssueInput& in, int64_t& totalFen) {
     return false;
   }
   if (in.RedLetter) {
-    const std::string no = k7text::TrimBlanks(in.ReturnNo), code0 = k7text::TrimBlanks(in.ReturnInvNo);
+    const std::string no = base::text::TrimBlanks(in.ReturnNo), code0 = base::text::TrimBlanks(in.ReturnInvNo);
     if (no.empty() || code0.empty()) {
       m_env.ShowMessage("请输入原票代码和号码！");
       m_env.FocusOn(IssueFocus::ReturnNo);
@@ -311,7 +313,7 @@ bool IssueSequence::BuildRecord(IssueInput& in) {
       continue;
     }
     TInvoiceDTL& d = rec.Lines[kept];
-    d.ItemName = d.ItemNameFull = PadRight(k7text::TrimBlanks(line.ItemText), 200);
+    d.ItemName = d.ItemNameFull = PadRight(base::text::TrimBlanks(line.ItemText), 200);
     if (!QuantityFields(line.NumText, d.NumDec, d.ItemNum)) {
       d.NumDec = "2";
       d.ItemNum = "0";
@@ -329,7 +331,7 @@ bool IssueSequence::BuildRecord(IssueInput& in) {
     d.ProductNo = line.ProductNo;
     d.ItemUnit = line.Unit;
     d.Discount = "0";
-    if (kept == 0 && !k7text::TrimBlanks(in.DiscountText).empty()) {
+    if (kept == 0 && !base::text::TrimBlanks(in.DiscountText).empty()) {
       if (const std::optional<Fen> disc = AmountFen(in.DiscountText))
         d.Discount = std::to_string(*disc < 0 ? -*disc : *disc);
     }
@@ -340,24 +342,24 @@ bool IssueSequence::BuildRecord(IssueInput& in) {
     return false;
   }
   if (in.RedLetter) {
-    rec.OldInvNo = k7text::TrimBlanks(in.ReturnNo);
-    rec.OldInvCode = PadLeft(k7text::TrimBlanks(in.ReturnInvNo), 12, '0');
+    rec.OldInvNo = base::text::TrimBlanks(in.ReturnNo);
+    rec.OldInvCode = PadLeft(base::text::TrimBlanks(in.ReturnInvNo), 12, '0');
     rec.IssueFlag = "2";
   } else {
     rec.OldInvNo = "0";
     rec.OldInvCode = "000000000000";
     rec.IssueFlag = "0";
   }
-  rec.UserDTLNO = k7text::TrimBlanks(in.UserDTLNO).empty() ? "0000" : k7text::TrimBlanks(in.UserDTLNO);
-  if (!k7text::TrimBlanks(in.PartyId).empty()) rec.String10 = PadRight(k7text::TrimBlanks(in.PartyId), 20);
-  rec.Customer = PadRight(k7text::TrimBlanks(in.Payer), 200);
+  rec.UserDTLNO = base::text::TrimBlanks(in.UserDTLNO).empty() ? "0000" : base::text::TrimBlanks(in.UserDTLNO);
+  if (!base::text::TrimBlanks(in.PartyId).empty()) rec.String10 = PadRight(base::text::TrimBlanks(in.PartyId), 20);
+  rec.Customer = PadRight(base::text::TrimBlanks(in.Payer), 200);
   std::string memo;
-  for (const auto& r : in.Remarks) memo += PadRight(k7text::TrimBlanks(r), 80);
+  for (const auto& r : in.Remarks) memo += PadRight(base::text::TrimBlanks(r), 80);
   // Each remark keeps its 80 bytes: trimming the front too would move the
   // second remark into the first line when the first is empty, on the
   // collector, in the databases and on every later print.
-  rec.Memo = k7text::TrimRightSpaces(memo);
-  rec.UserName = PadRight(k7text::TrimBlanks(in.Drawer), 10);
+  rec.Memo = base::text::TrimRightSpaces(memo);
+  rec.UserName = PadRight(base::text::TrimBlanks(in.Drawer), 10);
   rec.LineCount = std::to_string(kept);
   std::string rest = in.TradeName, head;
   TakeHeadWithin(20, rest, head);
@@ -369,20 +371,20 @@ bool IssueSequence::BuildRecord(IssueInput& in) {
 }
 
 IssueDoubt IssueSequence::Resolve(const std::string& invCode, const std::string& invNo, TInvPrtData& data) {
-  if (!k7text::IsDigitNumber(invNo)) return IssueDoubt::Unknown;
+  if (!base::text::IsDigitNumber(invNo)) return IssueDoubt::Unknown;
   // The same roll still waiting at the same number: nothing was issued. A
   // number that moved on, another roll, or a current number that cannot be
   // read (a used-up roll has none) is settled by the number itself.
   std::string nowCode, nowNo;
-  if (m_env.CurrentCollectorNo(nowCode, nowNo) == 0 && k7text::IsDigitNumber(nowNo)) {
-    const bool isSameRoll = !nowCode.empty() && k7text::LastTwelve(nowCode) == k7text::LastTwelve(invCode);
+  if (m_env.CurrentCollectorNo(nowCode, nowNo) == 0 && base::text::IsDigitNumber(nowNo)) {
+    const bool isSameRoll = !nowCode.empty() && base::text::LastTwelve(nowCode) == base::text::LastTwelve(invCode);
     if (isSameRoll && SameNumber(nowNo, invNo)) return IssueDoubt::NotIssued;
   }
   TInvPrtData found;
   const int rc = m_env.ReadBack(invCode, invNo, found);
   if (rc == kNoSuchInvoice) return IssueDoubt::NotIssued;
   if (rc != 0 || !SameNumber(found.InvNo, invNo)) return IssueDoubt::Unknown;
-  const std::string kind = k7text::TrimBlanks(found.InvKind);
+  const std::string kind = base::text::TrimBlanks(found.InvKind);
   if (kind == "03" || kind == "3") return IssueDoubt::Voided;
   if (kind != "01" && kind != "1" && kind != "02" && kind != "2") return IssueDoubt::Unknown;
   data = found;
@@ -398,9 +400,9 @@ void IssueSequence::BuildPrintTexts(IssueInput& in) {
   // The lines as the record kept them: a dropped line was cleared.
   for (size_t i = 0; i < m_invoice.LineItemNames.size(); ++i) {
     const bool isLine = i < in.Lines.size();
-    m_invoice.LineItemNames[i] = isLine ? k7text::TrimBlanks(in.Lines[i].ItemText) : std::string();
+    m_invoice.LineItemNames[i] = isLine ? base::text::TrimBlanks(in.Lines[i].ItemText) : std::string();
     m_invoice.LineAmounts[i] =
-        isLine && in.Lines[i].ItemSelected ? k7text::TrimBlanks(in.Lines[i].MoneyText) : std::string();
+        isLine && in.Lines[i].ItemSelected ? base::text::TrimBlanks(in.Lines[i].MoneyText) : std::string();
   }
   m_invoice.PreviewTexts = FamilyPreviewTexts{};
   m_env.TakePrintTexts(in, m_invoice);
@@ -511,8 +513,8 @@ IssueOutcome IssueSequence::SettleFound(const PendingIssue& pending, const TInvP
   // closed, never stored twice. Each database is judged on its own: the
   // card's backup database gets what it lacks from the main row, and the
   // record stays until it has it.
-  if (!m_env.InvoiceKinds(k7text::LastTwelve(pending.InvCode), pending.InvNo).empty()) {
-    if (m_env.CatchUpBackup(k7text::LastTwelve(pending.InvCode), pending.InvNo) != 0) {
+  if (!m_env.InvoiceKinds(base::text::LastTwelve(pending.InvCode), pending.InvNo).empty()) {
+    if (m_env.CatchUpBackup(base::text::LastTwelve(pending.InvCode), pending.InvNo) != 0) {
       m_settling = m_keepsPending = false;
       return IssueOutcome::Pending;
     }
@@ -559,7 +561,7 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
     // The server's notice is meant for the operator: when it carries no limit
     // to apply, it is shown rather than dropped.
     if (m_uploader.NetGetNotice(notice) == 0 && notice.size() > 10 && !m_uploader.ApplyLimitTag(notice)) {
-      m_env.ShowInformation(k7text::GbkToUtf8(notice));
+      m_env.ShowInformation(base::text::GbkToUtf8(notice));
       return IssueOutcome::Stopped;
     }
   }
@@ -584,12 +586,12 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
   }
   // A text longer than its field would be cut on the collector while the
   // database and the paper kept it whole: every use takes the cut text.
-  in.Payer = GbkHeadWithin(k7text::TrimBlanks(in.Payer), kPayerBytes);
-  in.Drawer = GbkHeadWithin(k7text::TrimBlanks(in.Drawer), kDrawerBytes);
+  in.Payer = GbkHeadWithin(base::text::TrimBlanks(in.Payer), kPayerBytes);
+  in.Drawer = GbkHeadWithin(base::text::TrimBlanks(in.Drawer), kDrawerBytes);
   for (auto& remark : in.Remarks) remark = GbkHeadWithin(remark, kRemarkBytes);
   in.TradeName = GbkHeadWithin(in.TradeName, kTradeNameBytes);
   for (auto& line : in.Lines) {
-    line.ItemText = GbkHeadWithin(k7text::TrimBlanks(line.ItemText), kItemBytes);
+    line.ItemText = GbkHeadWithin(base::text::TrimBlanks(line.ItemText), kItemBytes);
     line.Unit = GbkHeadWithin(line.Unit, kUnitBytes);
   }
   int64_t totalFen = 0;
@@ -654,14 +656,14 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
       m_invoice.Out.InvCode = readBack.InvCode;
       m_invoice.Out.InvNo = readBack.InvNo;
       recovered = true;
-    } else if (k7text::IsDigitNumber(m_invoice.Out.InvNo) && !SameNumber(m_invoice.Out.InvNo, m_invoice.InvNo)) {
+    } else if (base::text::IsDigitNumber(m_invoice.Out.InvNo) && !SameNumber(m_invoice.Out.InvNo, m_invoice.InvNo)) {
       // The collector issued under another number than the one staged and
       // checked on paper: its number is the invoice's.
       m_env.ShowMessage("采集器开具的发票号码 " + PadLeft(m_invoice.Out.InvNo, 8, '0') + " 与当前号码 " +
                         m_invoice.InvNo + " 不一致，发票按采集器的号码保存，请核对纸质发票。");
       m_invoice.InvNo = PadLeft(m_invoice.Out.InvNo, 8, '0');
-      if (k7text::IsDigitNumber(m_invoice.Out.InvCode) && m_invoice.Out.InvCode.size() >= 12)
-        m_invoice.InvCode = k7text::LastTwelve(m_invoice.Out.InvCode);
+      if (base::text::IsDigitNumber(m_invoice.Out.InvCode) && m_invoice.Out.InvCode.size() >= 12)
+        m_invoice.InvCode = base::text::LastTwelve(m_invoice.Out.InvCode);
     }
     m_invoice.TaxCtrlCode = PadLeft(m_invoice.Out.CheckCode, 20, '0');
     std::string grouped;

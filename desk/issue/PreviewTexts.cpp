@@ -10,6 +10,8 @@
 #include "text/Gbk.h"
 #include "text/TextRules.h"
 
+using base::text::IsWholeDBCS;
+
 namespace desk {
 
 namespace {
@@ -51,7 +53,7 @@ std::string GeneralNumber(double value) {
 
 int64_t RecordFen(const std::string& fenDigits) {
   long long fen = 0;
-  return k7text::ParseSpacedNumber(fenDigits, fen) ? fen : 0;
+  return base::text::ParseSpacedNumber(fenDigits, fen) ? fen : 0;
 }
 
 std::string RecordFenText(const std::string& fenDigits) { return FenText(RecordFen(fenDigits)); }
@@ -91,7 +93,7 @@ std::string TakeHeadWhole(size_t count, std::string& text) {
 std::pair<std::string, std::string> SplitNameLines(std::string text) {
   std::string first = TakeHeadWhole(kFirstNameLineBytes, text);
   std::string second = TakeHeadWhole(kSecondNameLineBytes, text);
-  return {k7text::TrimRightSpaces(std::move(first)), k7text::TrimRightSpaces(std::move(second))};
+  return {base::text::TrimRightSpaces(std::move(first)), base::text::TrimRightSpaces(std::move(second))};
 }
 
 std::array<std::string, 3> SplitRemarkLines(std::string memo) {
@@ -100,7 +102,9 @@ std::array<std::string, 3> SplitRemarkLines(std::string memo) {
   return lines;
 }
 
-std::string InvoiceTitle(const std::string& regionTitle) { return regionTitle + k7text::Gbk("国家税务局通用机打发票"); }
+std::string InvoiceTitle(const std::string& regionTitle) {
+  return regionTitle + base::text::Gbk("国家税务局通用机打发票");
+}
 
 std::string InvoiceShortTitle(const std::string& regionTitle) {
   // Bytes 1-4 and 7-18 of the title. A run that starts or ends inside a
@@ -113,10 +117,10 @@ std::string InvoiceShortTitle(const std::string& regionTitle) {
     if (from < to && !IsWholeDBCS(std::string_view(regionTitle).substr(0, to))) --to;
     return from < to ? regionTitle.substr(from, to - from) : std::string();
   };
-  return bytes(0, 4) + k7text::TrimSpaces(bytes(6, 18));
+  return bytes(0, 4) + base::text::TrimSpaces(bytes(6, 18));
 }
 
-std::string MacDateText(TDateTime macTime) { return k7cmd::DateText(macTime); }
+std::string MacDateText(TDateTime macTime) { return base::time::DateText(macTime); }
 
 bool MakeDiscountRow(const TInvoiceDTL& line, bool isRedLetter, PreviewDiscountRow& row) {
   const int64_t discountFen = RecordFen(line.Discount);
@@ -130,7 +134,7 @@ bool MakeDiscountRow(const TInvoiceDTL& line, bool isRedLetter, PreviewDiscountR
 }
 
 std::pair<std::string, std::string> ColumnCaptions(bool isNumPriceSwapped) {
-  const std::string number = k7text::Gbk("数量"), price = k7text::Gbk("单价");
+  const std::string number = base::text::Gbk("数量"), price = base::text::Gbk("单价");
   return isNumPriceSwapped ? std::pair{price, number} : std::pair{number, price};
 }
 

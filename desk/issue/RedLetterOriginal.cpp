@@ -20,13 +20,13 @@ void RedLetterOriginal::Inform(const std::string& textGbk) {
 
 RedLetterLookup RedLetterOriginal::Find(const std::string& codeText, const std::string& numberText) {
   RedLetterLookup result;
-  const std::string trimmedNumber = k7text::TrimBlanks(numberText);
-  result.number = k7text::PadStr(trimmedNumber, "0", "L", 8);
-  result.code = k7text::PadStr(k7text::TrimBlanks(codeText), "0", "L", 12);
+  const std::string trimmedNumber = base::text::TrimBlanks(numberText);
+  result.number = base::text::PadStr(trimmedNumber, "0", "L", 8);
+  result.code = base::text::PadStr(base::text::TrimBlanks(codeText), "0", "L", 12);
   const std::string& code = result.code;
   const std::string& number = result.number;
 
-  const bool isOnCollector = m_session != nullptr && m_session->CheckOrigInvoice(number, code, k7text::Gbk("退票"));
+  const bool isOnCollector = m_session != nullptr && m_session->CheckOrigInvoice(number, code, base::text::Gbk("退票"));
   if (isOnCollector && !m_state.invoice.OrigInvNormal) {
     // The session has said why it cannot be reversed.
     result.outcome = RedLetterOutcome::Cleared;
@@ -36,13 +36,13 @@ RedLetterLookup RedLetterOriginal::Find(const std::string& codeText, const std::
     if (m_ui.AskingServer) m_ui.AskingServer(code, trimmedNumber);
     TaxServerSession& server = m_state.server;
     if (m_business == nullptr) {
-      Warn(k7text::Gbk("该发票不能红冲！") + server.ServerErrText);
+      Warn(base::text::Gbk("该发票不能红冲！") + server.ServerErrText);
       result.outcome = RedLetterOutcome::Cleared;
       return result;
     }
     if (!server.IdentityChecked) {
       if (m_business->IdentityVerify(m_state.taxpayer.CurrUserMacTime.CardNo) != 0) {
-        Inform(k7text::Gbk("无法从服务器取原票信息，身份验证失败！") + server.ServerErrText);
+        Inform(base::text::Gbk("无法从服务器取原票信息，身份验证失败！") + server.ServerErrText);
         result.outcome = RedLetterOutcome::ServerUnverified;
         return result;
       }
@@ -52,7 +52,7 @@ RedLetterLookup RedLetterOriginal::Find(const std::string& codeText, const std::
     range.InvCode = code;
     range.BeginNo = range.EndNo = number;
     if (m_business->NetDownloadInvDetail(m_state.taxpayer.CurrUserMacTime, range) != 0) {
-      Warn(k7text::Gbk("该发票不能红冲！") + server.ServerErrText);
+      Warn(base::text::Gbk("该发票不能红冲！") + server.ServerErrText);
       result.outcome = RedLetterOutcome::Cleared;
       return result;
     }
@@ -68,12 +68,12 @@ RedLetterLookup RedLetterOriginal::Find(const std::string& codeText, const std::
   }
   m_state.invoice.OrigInvFound = true;
   if (result.original.Trade_Type != m_state.taxpayer.CurTradeType) {
-    Warn(k7text::Gbk("需要红冲的发票与当前发票种类不一致！\r，请切换回与红冲发票一致的票种后，再操作"));
+    Warn(base::text::Gbk("需要红冲的发票与当前发票种类不一致！\r，请切换回与红冲发票一致的票种后，再操作"));
     result.outcome = RedLetterOutcome::WrongTradeType;
     return result;
   }
   if (result.original.Invoice_Type != 1) {
-    Warn(k7text::Gbk("该票是非正常票，不能退票！"));
+    Warn(base::text::Gbk("该票是非正常票，不能退票！"));
     result.outcome = RedLetterOutcome::NotNormal;
     return result;
   }

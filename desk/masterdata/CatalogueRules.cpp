@@ -38,7 +38,7 @@ std::vector<std::string> SplitColumns(std::string_view line) {
 }
 
 std::string Where(size_t line, size_t column) {
-  return k7text::Gbk("第") + Number(line) + k7text::Gbk("行第") + Number(column) + k7text::Gbk("列：");
+  return base::text::Gbk("第") + Number(line) + base::text::Gbk("行第") + Number(column) + base::text::Gbk("列：");
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ std::string Where(size_t line, size_t column) {
 bool CataloguePriceFen(std::string_view text, int64_t& fen) {
   fen = 0;
   // An empty price column is a price of 0.
-  if (k7text::TrimBlanks(text).empty()) return true;
+  if (base::text::TrimBlanks(text).empty()) return true;
   const std::optional<Fen> price = TextToFen(text);
   if (price) fen = *price;
   return price.has_value();
@@ -65,13 +65,13 @@ bool ParseCatalogueFile(std::string_view fileGbk, const std::map<std::string, st
     start = end == std::string_view::npos ? fileGbk.size() : end + 1;
     ++lineNo;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (k7text::TrimSpacesAndTabs(line).empty()) continue;
+    if (base::text::TrimSpacesAndTabs(line).empty()) continue;
     const std::vector<std::string> columns = SplitColumns(line);
     for (size_t c = 0; c < kColumnCount; ++c) {
       size_t limit = kColumnLimits[c];
       if (c == 2 && FamilyRowOfType(tradeType).hasWideItemNames) limit = kWideNameLimit;
-      if (k7text::TrimBlanks(columns[c]).size() > limit) {
-        messageGbk = Where(lineNo, c + 1) + columns[c] + k7text::Gbk("长度不能超过") + Number(limit);
+      if (base::text::TrimBlanks(columns[c]).size() > limit) {
+        messageGbk = Where(lineNo, c + 1) + columns[c] + base::text::Gbk("长度不能超过") + Number(limit);
         return false;
       }
     }
@@ -84,13 +84,14 @@ bool ParseCatalogueFile(std::string_view fileGbk, const std::map<std::string, st
     product.Unit = columns[6];
     const auto item = taxItemIndexByNo.find(columns[3]);
     if (item == taxItemIndexByNo.end()) {
-      messageGbk = Where(lineNo, 4) + k7text::Gbk("税种税目编码<") + columns[3] + k7text::Gbk(">不在税目数据表内") +
-                   "\r" + k7text::Gbk("请重新读取税目信息或者商品数据文件税种税目编码错误！");
+      messageGbk = Where(lineNo, 4) + base::text::Gbk("税种税目编码<") + columns[3] +
+                   base::text::Gbk(">不在税目数据表内") + "\r" +
+                   base::text::Gbk("请重新读取税目信息或者商品数据文件税种税目编码错误！");
       return false;
     }
     product.TaxItemIndex = item->second;
     if (!CataloguePriceFen(columns[4], product.PriceFen)) {
-      messageGbk = Where(lineNo, 5) + columns[4] + k7text::Gbk("不是正确的单价！");
+      messageGbk = Where(lineNo, 5) + columns[4] + base::text::Gbk("不是正确的单价！");
       return false;
     }
     read.push_back(std::move(product));
@@ -111,9 +112,9 @@ std::string FormatCatalogueFile(const std::vector<ProductRow>& products) {
 std::string CataloguePriceText(int64_t fen) { return FenGeneralText(fen); }
 
 ProductRefusal CheckProductSave(ProductStore& store, const ProductSaveInput& input) {
-  if (k7text::TrimBlanks(input.Number).empty()) return ProductRefusal::NumberEmpty;
-  if (k7text::TrimBlanks(input.Name).empty()) return ProductRefusal::NameEmpty;
-  if (k7text::TrimBlanks(input.TaxItemIndex).empty()) return ProductRefusal::TaxItemEmpty;
+  if (base::text::TrimBlanks(input.Number).empty()) return ProductRefusal::NumberEmpty;
+  if (base::text::TrimBlanks(input.Name).empty()) return ProductRefusal::NameEmpty;
+  if (base::text::TrimBlanks(input.TaxItemIndex).empty()) return ProductRefusal::TaxItemEmpty;
   if (int64_t fen = 0; !CataloguePriceFen(input.PriceText, fen)) return ProductRefusal::PriceNotNumber;
   int status = 0;
   if (input.IsAppend || input.Number != input.OriginalNumber) {
@@ -132,19 +133,19 @@ std::string ProductRefusalText(ProductRefusal refusal) {
     case ProductRefusal::None:
       return {};
     case ProductRefusal::NumberEmpty:
-      return k7text::Gbk("项目编号不能为空！");
+      return base::text::Gbk("项目编号不能为空！");
     case ProductRefusal::NameEmpty:
-      return k7text::Gbk("项目名称不能为空！");
+      return base::text::Gbk("项目名称不能为空！");
     case ProductRefusal::TaxItemEmpty:
-      return k7text::Gbk("税目索引号不能为空！");
+      return base::text::Gbk("税目索引号不能为空！");
     case ProductRefusal::PriceNotNumber:
-      return k7text::Gbk("请输入正确的单价！");
+      return base::text::Gbk("请输入正确的单价！");
     case ProductRefusal::NumberDuplicate:
-      return k7text::Gbk("项目编号不能重复！");
+      return base::text::Gbk("项目编号不能重复！");
     case ProductRefusal::NameDuplicate:
-      return k7text::Gbk("项目名称不能重复！");
+      return base::text::Gbk("项目名称不能重复！");
     case ProductRefusal::LookupFailed:
-      return k7text::Gbk("读数据库错误！");
+      return base::text::Gbk("读数据库错误！");
   }
   return {};
 }
@@ -170,10 +171,10 @@ ProductField ProductRefusalField(ProductRefusal refusal) {
 
 bool ProductNumberExit(int productNoWidth, std::string& text) {
   constexpr int kCheckedWidth = 6;
-  const std::string trimmed = k7text::TrimBlanks(text);
+  const std::string trimmed = base::text::TrimBlanks(text);
   if (productNoWidth != kCheckedWidth || trimmed.empty()) return true;
-  if (!k7text::IsDigitNumber(trimmed)) return false;
-  text = k7text::PadStr(trimmed, "0", "L", kCheckedWidth);
+  if (!base::text::IsDigitNumber(trimmed)) return false;
+  text = base::text::PadStr(trimmed, "0", "L", kCheckedWidth);
   return true;
 }
 

@@ -81,7 +81,7 @@ std::string MasterDataFlow::ImportProducts(const std::string& fileGbk, uint8_t t
   if (!ParseCatalogueFile(fileGbk, indexByNo, tradeType, products, message)) return message;
   std::string failedNo;
   if (store.ReplaceProducts(products, failedNo) != db::kDbOk) {
-    return k7text::Gbk("数据保存出错，请确认导入文件格式无误！引发错误的商品编号是") + failedNo;
+    return base::text::Gbk("数据保存出错，请确认导入文件格式无误！引发错误的商品编号是") + failedNo;
   }
   isDone = true;
   return ExportDoneMessage(products.size());

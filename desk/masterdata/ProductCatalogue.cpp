@@ -14,12 +14,12 @@ std::vector<ProductEntry> ProductCatalogue::LoadProductLists() {
   if (!ProductStore(m_dm).ListProductsInTableOrder(rows)) return products;
   for (const ProductRow& row : rows) {
     ProductEntry entry;
-    entry.Name = k7text::TrimBlanks(row.ProductName);
-    entry.TaxItemIndex = k7text::TrimBlanks(row.TaxItemIndex);
-    entry.ProductNo = k7text::TrimBlanks(row.ProductNo);
-    entry.ShortName = k7text::TrimBlanks(row.ShortName);
+    entry.Name = base::text::TrimBlanks(row.ProductName);
+    entry.TaxItemIndex = base::text::TrimBlanks(row.TaxItemIndex);
+    entry.ProductNo = base::text::TrimBlanks(row.ProductNo);
+    entry.ShortName = base::text::TrimBlanks(row.ShortName);
     entry.Price = FenGeneralText(row.PriceFen);
-    entry.Unit = k7text::TrimBlanks(row.Unit);
+    entry.Unit = base::text::TrimBlanks(row.Unit);
     products.push_back(std::move(entry));
   }
   return products;
@@ -39,17 +39,17 @@ bool ProductCatalogue::AddNewProduct(const std::string& nameGbk, std::optional<P
   // its text without a catalogue entry.
   if (next.empty()) return true;
   ProductEntry entry;
-  entry.Name = k7text::TrimBlanks(nameGbk);
-  entry.ProductNo = k7text::PadStr(next, "0", "L", m_productNoWidth);
-  entry.TaxItemIndex = k7text::TrimBlanks(taxItem.TaxItemIndex);
-  entry.ShortName = k7text::TrimBlanks(taxItem.ItemCName);
+  entry.Name = base::text::TrimBlanks(nameGbk);
+  entry.ProductNo = base::text::PadStr(next, "0", "L", m_productNoWidth);
+  entry.TaxItemIndex = base::text::TrimBlanks(taxItem.TaxItemIndex);
+  entry.ShortName = base::text::TrimBlanks(taxItem.ItemCName);
   entry.Price = std::string(1, '0');
   ProductRow row;
   row.ProductNo = entry.ProductNo;
   row.ProductName = nameGbk;
   row.TaxItemIndex = entry.TaxItemIndex;
   row.ShortName = entry.ShortName;
-  row.TaxItemNo = k7text::TrimBlanks(taxItem.TaxItemNO);
+  row.TaxItemNo = base::text::TrimBlanks(taxItem.TaxItemNO);
   if (store.AppendProduct(row) != db::kDbOk) return true;
   added = std::move(entry);
   return true;

@@ -7,7 +7,9 @@ namespace desk {
 
 namespace {
 
-std::string LineLabel(size_t lineNo) { return k7text::Gbk("第") + std::to_string(lineNo) + k7text::Gbk("行："); }
+std::string LineLabel(size_t lineNo) {
+  return base::text::Gbk("第") + std::to_string(lineNo) + base::text::Gbk("行：");
+}
 
 }  // namespace
 
@@ -27,7 +29,7 @@ BuyerFileParse ParseBuyerFile(std::string_view fileGbk) {
     std::string columns[3];
     size_t taken = 0;
     std::string_view rest = line;
-    while (taken < 3 && !k7text::TrimSpacesAndTabs(rest).empty()) {
+    while (taken < 3 && !base::text::TrimSpacesAndTabs(rest).empty()) {
       const size_t tab = rest.find('\t');
       columns[taken++] = std::string(rest.substr(0, tab));
       rest = tab == std::string_view::npos ? std::string_view{} : rest.substr(tab + 1);
@@ -35,11 +37,12 @@ BuyerFileParse ParseBuyerFile(std::string_view fileGbk) {
     if (taken == 0) continue;
     constexpr size_t kLimits[3] = {kBuyerNameBytes, kBuyerIdBytes, kBuyerAddressBytes};
     for (size_t c = 0; c < 3; ++c) {
-      const std::string trimmed = k7text::TrimBlanks(columns[c]);
+      const std::string trimmed = base::text::TrimBlanks(columns[c]);
       if (trimmed.size() > kLimits[c]) {
         result.rows.clear();
         result.badLine = lineNo;
-        result.MessageGbk = LineLabel(lineNo) + columns[c] + k7text::Gbk("长度不能超过") + std::to_string(kLimits[c]);
+        result.MessageGbk =
+            LineLabel(lineNo) + columns[c] + base::text::Gbk("长度不能超过") + std::to_string(kLimits[c]);
         return result;
       }
     }
@@ -64,13 +67,13 @@ BuyerImportResult ImportBuyerFile(BuyerStore& store, std::string_view fileGbk) {
   size_t failed = 0;
   if (store.ReplaceByName(parsed.rows, failed) != db::kDbOk) {
     const std::string name = failed < parsed.rows.size() ? parsed.rows[failed].UserName : std::string();
-    result.MessageGbk = k7text::Gbk("数据保存出错，请确认导入文件格式无误！引发错误的名称是") + name;
+    result.MessageGbk = base::text::Gbk("数据保存出错，请确认导入文件格式无误！引发错误的名称是") + name;
     return result;
   }
   result.isDone = true;
   result.storedLines = parsed.rows.size();
   result.MessageGbk =
-      k7text::Gbk("数据保存成功！共导出") + std::to_string(result.storedLines) + k7text::Gbk("条数据。");
+      base::text::Gbk("数据保存成功！共导出") + std::to_string(result.storedLines) + base::text::Gbk("条数据。");
   return result;
 }
 

@@ -16,6 +16,10 @@
 #include "config/Settings.h"
 #include "session/UBakData.h"
 
+using base::config::Settings;
+using base::log::WriteSendLog;
+using base::platform::CurrentPlatform;
+
 extern char** environ;
 
 namespace desk {
@@ -116,7 +120,7 @@ bool DeskLoginServices::CheckForUpdates(LoginView& view) {
 }
 
 bool StartRenewProgram(const std::string& programDir) {
-  std::string path = (std::filesystem::path(programDir) / k7kit::kRenewProgramName).string();
+  std::string path = (std::filesystem::path(programDir) / base::kit::kRenewProgramName).string();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return false;
   posix_spawnattr_t attr;

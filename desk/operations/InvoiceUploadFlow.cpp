@@ -18,6 +18,8 @@
 #include "text/Gbk.h"
 #include "text/TextRules.h"
 
+using base::log::WriteSendLog;
+
 namespace desk {
 namespace {
 
@@ -25,7 +27,7 @@ constexpr int kVoidTimeOutMs = 130000;
 // AnalyseNetData's answer for data that did not parse.
 constexpr int kNetDataUnreadable = 253;
 
-std::string G(const char* utf8) { return k7text::Gbk(utf8); }
+std::string G(const char* utf8) { return base::text::Gbk(utf8); }
 
 // GetErrMsg's text of a link status (which also notes it in the send log).
 std::string CollectorErrText(int status) {
@@ -46,7 +48,7 @@ std::string NowText() {
 // The server's limit, "12.345" yuan: whole fen rounded half up once, no
 // sign, and no more than the collector's limit field holds.
 std::optional<int64_t> LimitTagFen(const std::string& text) {
-  const std::string t = k7text::TrimBlanks(text);
+  const std::string t = base::text::TrimBlanks(text);
   if (t.empty() || t[0] < '0' || t[0] > '9') return std::nullopt;
   return TextToFen(t, std::numeric_limits<int>::max());
 }
@@ -226,7 +228,7 @@ int InvoiceUploadFlow::UploadVoidData(std::string& Text) {
   s = m_business.NetSendInvState(m_state.taxpayer.CurrUserMacTime, list);
   if (s != kServerOk) return fail(G("作废发票数据上传失败！\r") + m_state.server.ServerErrText, s);
   const TInvPrtData& last = list.Items.back();
-  s = SetInvalidRegistry(k7text::TrimBlanks(last.InvCode), k7text::TrimBlanks(last.InvNo));
+  s = SetInvalidRegistry(base::text::TrimBlanks(last.InvCode), base::text::TrimBlanks(last.InvNo));
   if (s != 0) {
     return fail(G("命令(0xC0)作废发票数据上传完成，采集器作废时间点设置失败！\r") + CollectorErrText(s), s);
   }

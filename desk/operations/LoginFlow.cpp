@@ -14,6 +14,11 @@
 #include "text/Gbk.h"
 #include "text/TextRules.h"
 
+using base::config::SameIniName;
+using base::config::Settings;
+using base::log::WriteSendLog;
+namespace settings = base::config::settings;
+
 namespace desk {
 
 namespace {
@@ -54,26 +59,26 @@ void LoginFlow::FormShow(std::vector<std::string>& names, std::string& lastOpera
 
 void LoginFlow::DetectCollectorCommType() {
   if (SetCommType(1) != 0) {
-    m_view.SetInfo(k7text::Gbk("设置通信类型失败..."));
+    m_view.SetInfo(base::text::Gbk("设置通信类型失败..."));
     return;
   }
-  if (InitReader(k7wire::ComPortNumber(m_state.taxpayer.ComPortNo))) {
+  if (InitReader(base::port::ComPortNumber(m_state.taxpayer.ComPortNo))) {
     CloseReader();
     m_view.SetInfo({});
     m_state.taxpayer.CollectorCommType = 1;
     m_settings.Write(settings::kCommType, 1);
     return;
   }
-  m_view.SetInfo(k7text::Gbk("未找到匹配的HID设备..."));
+  m_view.SetInfo(base::text::Gbk("未找到匹配的HID设备..."));
   if (SetCommType(0) != 0) return;
-  if (InitReader(k7wire::ComPortNumber(m_state.taxpayer.ComPortNo))) {
+  if (InitReader(base::port::ComPortNumber(m_state.taxpayer.ComPortNo))) {
     CloseReader();
     m_view.SetInfo({});
     m_state.taxpayer.CollectorCommType = 0;
     m_settings.Write(settings::kCommType, 0);
   } else {
-    m_view.SetInfo(k7text::Gbk("HID设备及串口") + m_state.taxpayer.ComPortNo +
-                   k7text::Gbk("初始化失败，采集器未连接..."));
+    m_view.SetInfo(base::text::Gbk("HID设备及串口") + m_state.taxpayer.ComPortNo +
+                   base::text::Gbk("初始化失败，采集器未连接..."));
   }
 }
 
@@ -84,7 +89,7 @@ void LoginFlow::RepairSerialPort() {
   if (!m_services.ListSerialPorts(ports) || ports.empty() || m_state.taxpayer.ComPortNo != "1") return;
   if (SameIniName("COM" + m_state.taxpayer.ComPortNo, ports.front())) return;
   m_state.taxpayer.ComPortNo =
-      k7text::TrimSpaces(ports.front().size() > 3 ? ports.front().substr(3, 3) : std::string());
+      base::text::TrimSpaces(ports.front().size() > 3 ? ports.front().substr(3, 3) : std::string());
   m_settings.Write(settings::kCommPort, m_state.taxpayer.ComPortNo);
 }
 
@@ -93,39 +98,39 @@ ConnectResult LoginFlow::ConnectCollector() {
   RepairSerialPort();
   BusyScope busy(m_view);
   m_services.BuildUpdateUrls();
-  m_view.SetInfo(k7text::Gbk("打开采集器端口...10%"));
+  m_view.SetInfo(base::text::Gbk("打开采集器端口...10%"));
   DetectCollectorCommType();
   int s = SetCommType(m_state.taxpayer.CollectorCommType);
   if (s != 0) {
-    m_view.SetInfo(k7text::Gbk("设置通信类型失败...") + StatusText(s));
+    m_view.SetInfo(base::text::Gbk("设置通信类型失败...") + StatusText(s));
     return ConnectResult::Failed;
   }
   // The box promises an upgrade; without one to run it would only come back
   // at every login, so the login then goes on with the firmware in place.
   if (m_settings.Read(settings::kUpdateSuccess) == 0 && m_services.HasFirmwareUpgrade()) {
-    m_view.Box(k7text::Gbk("采集器软件上次升级未成功。 \r系统将自动进入升级界面，请勿切断采集器的电源！"),
-               k7text::Gbk("温馨提示"), BoxIcon::Information);
+    m_view.Box(base::text::Gbk("采集器软件上次升级未成功。 \r系统将自动进入升级界面，请勿切断采集器的电源！"),
+               base::text::Gbk("温馨提示"), BoxIcon::Information);
     m_services.StartFirmwareUpgrade(m_view);
   }
-  if (m_state.taxpayer.CollectorCommType == 0 && k7wire::ComPortNumber(m_state.taxpayer.ComPortNo) == 0) {
-    m_view.SetInfo(k7text::Gbk("串口号") + m_state.taxpayer.ComPortNo +
-                   k7text::Gbk("不是有效的端口号（只能是1到99），请在端口设置中重新选择串口..."));
+  if (m_state.taxpayer.CollectorCommType == 0 && base::port::ComPortNumber(m_state.taxpayer.ComPortNo) == 0) {
+    m_view.SetInfo(base::text::Gbk("串口号") + m_state.taxpayer.ComPortNo +
+                   base::text::Gbk("不是有效的端口号（只能是1到99），请在端口设置中重新选择串口..."));
     return ConnectResult::Failed;
   }
-  if (!InitReader(k7wire::ComPortNumber(m_state.taxpayer.ComPortNo))) {
-    m_view.SetInfo(m_state.taxpayer.CollectorCommType != 0
-                       ? k7text::Gbk("未找到匹配的HID设备，请检查采集器...")
-                       : k7text::Gbk("串口") + m_state.taxpayer.ComPortNo + k7text::Gbk("初始化失败，请检查采集器..."));
+  if (!InitReader(base::port::ComPortNumber(m_state.taxpayer.ComPortNo))) {
+    m_view.SetInfo(m_state.taxpayer.CollectorCommType != 0 ? base::text::Gbk("未找到匹配的HID设备，请检查采集器...")
+                                                           : base::text::Gbk("串口") + m_state.taxpayer.ComPortNo +
+                                                                 base::text::Gbk("初始化失败，请检查采集器..."));
     return ConnectResult::Failed;
   }
   m_state.taxpayer.ReaderOpened = true;
   CloseReader();  // every later exchange opens the port afresh
   SetTimeOut(kShortTimeoutMs);
-  m_view.SetInfo(k7text::Gbk("与采集器联机握手...20%"));
+  m_view.SetInfo(base::text::Gbk("与采集器联机握手...20%"));
   s = Handshake();
   SetTimeOut(kLongTimeoutMs);
   if (s != 0) {
-    m_view.SetInfo(k7text::Gbk("握手失败...") + StatusText(s));
+    m_view.SetInfo(base::text::Gbk("握手失败...") + StatusText(s));
     return ConnectResult::Failed;
   }
   m_state.taxpayer.ReaderLinked = true;
@@ -135,10 +140,10 @@ ConnectResult LoginFlow::ConnectCollector() {
 
   s = GetSoftVer(m_state.taxpayer.CollectorVersion);
   if (s != 0) {
-    m_view.SetInfo(k7text::Gbk("获取软件版本失败...") + StatusText(s));
+    m_view.SetInfo(base::text::Gbk("获取软件版本失败...") + StatusText(s));
     return ConnectResult::Failed;
   }
-  m_view.SetVersionPanel(k7text::Gbk("采集器软件版本：") + FirmwareDotted(m_state.taxpayer.CollectorVersion));
+  m_view.SetVersionPanel(base::text::Gbk("采集器软件版本：") + FirmwareDotted(m_state.taxpayer.CollectorVersion));
   if (m_services.CheckForUpdates(m_view)) {
     m_state.window.ProgramEndRequested = true;
     m_services.TerminateProgram();
@@ -155,15 +160,15 @@ ConnectResult LoginFlow::ConnectCollector() {
   // Without the card's data there is nothing to verify with the server.
   if (u != 0) return ConnectResult::Connected;
 
-  m_view.SetInfo(k7text::Gbk("开始连接服务器...40%"));
+  m_view.SetInfo(base::text::Gbk("开始连接服务器...40%"));
   if (m_services.IdentityVerify(m_state.taxpayer.CurrUserMacTime.CardNo) == 0) m_state.server.IdentityChecked = true;
   m_services.StartWaitScreen();
-  m_view.SetInfo(k7text::Gbk("开始读取未申报发票数据...50%"));
+  m_view.SetInfo(base::text::Gbk("开始读取未申报发票数据...50%"));
   if (m_state.server.IdentityChecked) {
-    m_view.SetInfo(k7text::Gbk("身份验证成功，服务器连接正常..."));
+    m_view.SetInfo(base::text::Gbk("身份验证成功，服务器连接正常..."));
     m_services.UploadInvoices();
   } else {
-    m_view.SetInfo(k7text::Gbk("身份验证失败...") + m_state.server.ServerErrText);
+    m_view.SetInfo(base::text::Gbk("身份验证失败...") + m_state.server.ServerErrText);
     bool isStopped = false;
     CollectUndeclaredInvoices(isStopped);
     if (isStopped) {
@@ -175,15 +180,15 @@ ConnectResult LoginFlow::ConnectCollector() {
 
   s = GetSoftVer(m_state.taxpayer.CollectorVersion);
   if (s != 0) {
-    m_view.SetInfo(k7text::Gbk("获取软件版本失败...") + StatusText(s));
+    m_view.SetInfo(base::text::Gbk("获取软件版本失败...") + StatusText(s));
     return ConnectResult::Failed;
   }
-  m_view.SetVersionPanel(k7text::Gbk("采集器软件版本：") + FirmwareDotted(m_state.taxpayer.CollectorVersion));
-  WriteSendLog(k7text::Gbk("采集器软件版本：") + m_state.taxpayer.CollectorVersion.substr(0, 4));
+  m_view.SetVersionPanel(base::text::Gbk("采集器软件版本：") + FirmwareDotted(m_state.taxpayer.CollectorVersion));
+  WriteSendLog(base::text::Gbk("采集器软件版本：") + m_state.taxpayer.CollectorVersion.substr(0, 4));
   if (std::atoi(m_state.taxpayer.CollectorVersion.substr(0, 4).c_str()) <= kLowestRefusedFirmware) {
-    m_view.Box(k7text::Gbk("下位软件版本") + FirmwareDotted(m_state.taxpayer.CollectorVersion) +
-                   k7text::Gbk("过低,不能使用该版本开票软件"),
-               k7text::Gbk("温馨提示"), BoxIcon::Warning);
+    m_view.Box(base::text::Gbk("下位软件版本") + FirmwareDotted(m_state.taxpayer.CollectorVersion) +
+                   base::text::Gbk("过低,不能使用该版本开票软件"),
+               base::text::Gbk("温馨提示"), BoxIcon::Warning);
     m_state.window.ProgramEndRequested = true;
     m_services.TerminateProgram();
     return ConnectResult::ProgramEnds;
@@ -221,19 +226,19 @@ LoginFlow::OkResult LoginFlow::BtnOKClick(const std::string& operatorName, const
   // A main database that takes no writes cannot keep the invoices of the
   // session: that is said here, not taken for an unknown operator.
   if (m_dm.ADOConnect().CheckWritable() != db::kDbOk) {
-    const std::string text = k7text::Gbk("主数据库现在无法写入，不能登录：\r") + m_dm.ADOConnect().LastError().text;
+    const std::string text = base::text::Gbk("主数据库现在无法写入，不能登录：\r") + m_dm.ADOConnect().LastError().text;
     m_view.SetInfo(text);
-    m_view.Box(text, k7text::Gbk("温馨提示"), BoxIcon::Warning);
+    m_view.Box(text, base::text::Gbk("温馨提示"), BoxIcon::Warning);
     return OkResult::ConnectFailed;
   }
   OperatorStore operators(m_dm);
   OperatorStore::Row row;
   if (!operators.FindByName(operatorName, row)) {
-    m_view.SetInfo(k7text::Gbk("操作员编号输入错误！"));
+    m_view.SetInfo(base::text::Gbk("操作员编号输入错误！"));
     return OkResult::WrongOperator;
   }
   if (!OperatorPwdMatches(password, row.OperatorPwd)) {
-    m_view.SetInfo(k7text::Gbk("登录密码输入错误！"));
+    m_view.SetInfo(base::text::Gbk("登录密码输入错误！"));
     return OkResult::WrongPassword;
   }
   m_state.window.CurOperatorName = row.OperatorName;
@@ -248,7 +253,7 @@ LoginFlow::OkResult LoginFlow::BtnOKClick(const std::string& operatorName, const
     case ConnectResult::Connected:
       break;
   }
-  m_view.SetInfo(k7text::Gbk("开始读取通知信息...80%"));
+  m_view.SetInfo(base::text::Gbk("开始读取通知信息...80%"));
   SetTimeOut(kShortTimeoutMs);
   uint8_t tradeType = 0;
   if (m_services.ReadTradeType(tradeType) == 0) m_state.taxpayer.CurTradeType = tradeType;

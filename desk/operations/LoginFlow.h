@@ -82,7 +82,8 @@ bool IsDetailPending(TDateTime clock, TDateTime issued);
 
 class LoginFlow {
  public:
-  LoginFlow(TDm_Tax& dm, SessionState& state, Settings& settings, LoginServices& services, LoginView& view);
+  LoginFlow(TDm_Tax& dm, SessionState& state, base::config::Settings& settings, LoginServices& services,
+            LoginView& view);
 
   // The dialog's preparation: the built-in operator in an empty table, the
   // cached settings and the collector's link kind. `names` receives every
@@ -104,7 +105,7 @@ class LoginFlow {
 
   TDm_Tax& m_dm;
   SessionState& m_state;
-  Settings& m_settings;
+  base::config::Settings& m_settings;
   LoginServices& m_services;
   LoginView& m_view;
 };

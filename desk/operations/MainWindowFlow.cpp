@@ -13,6 +13,9 @@
 #include "text/HexText.h"
 #include "text/TextRules.h"
 
+using base::config::ReadTestInvNo;
+using base::config::Settings;
+
 namespace desk {
 
 namespace {
@@ -39,14 +42,15 @@ std::string ShortDateText(TDateTime value) {
 
 std::string FenToYuanText(const std::string& fen) {
   long long value = 0;
-  if (!k7text::ParseSpacedNumber(fen, value)) return {};
+  if (!base::text::ParseSpacedNumber(fen, value)) return {};
   return FenGeneralText(value);
 }
 
 std::string TaxRateText(const std::string& rate4) {
   if (rate4.size() < 4) return {};
   long long whole = 0, decimals = 0;
-  if (!k7text::ParseSpacedNumber(rate4.substr(0, 2), whole) || !k7text::ParseSpacedNumber(rate4.substr(2, 2), decimals))
+  if (!base::text::ParseSpacedNumber(rate4.substr(0, 2), whole) ||
+      !base::text::ParseSpacedNumber(rate4.substr(2, 2), decimals))
     return {};
   if (decimals < 1) return std::to_string(whole);
   return std::to_string(whole) + "." + rate4.substr(2, 2);
@@ -55,7 +59,7 @@ std::string TaxRateText(const std::string& rate4) {
 bool GetTestInvNo(const Settings& settings, std::string& number) { return ReadTestInvNo(settings, number); }
 
 bool LoadUserInfoAndTaxItems(TDm_Tax& dm, bool isLinked, const std::function<void(const std::string&)>& box) {
-  const std::string notLinked = k7text::Gbk("串口尚未初始化或未联机，请先打开串口！");
+  const std::string notLinked = base::text::Gbk("串口尚未初始化或未联机，请先打开串口！");
   auto failStatus = [&](int s) {
     std::string text;
     GetErrMsg(s, text);
@@ -66,7 +70,7 @@ bool LoadUserInfoAndTaxItems(TDm_Tax& dm, bool isLinked, const std::function<voi
   UserInfoRow row;
   const int found = values.ReadUserInfo(row);
   if (found == db::kDbNotOpen) return false;
-  if (found <= 0 || k7text::TrimSpaces(row.Tax_NO).empty()) {
+  if (found <= 0 || base::text::TrimSpaces(row.Tax_NO).empty()) {
     if (!isLinked) {
       box(notLinked);
       return false;
@@ -75,8 +79,8 @@ bool LoadUserInfoAndTaxItems(TDm_Tax& dm, bool isLinked, const std::function<voi
     if (const int s = GetCurrUserInfo(card); s != 0) return failStatus(s);
     auto money = [](const std::string& fen) {
       long long value = 0;
-      return k7text::ParseSpacedNumber(fen, value) ? CardAmount{CardAmount::Write::Set, value}
-                                                   : CardAmount{CardAmount::Write::Empty, 0};
+      return base::text::ParseSpacedNumber(fen, value) ? CardAmount{CardAmount::Write::Set, value}
+                                                       : CardAmount{CardAmount::Write::Empty, 0};
     };
     TaxpayerCardValues taxpayer;
     taxpayer.CardNo = card.CardNo;
@@ -107,10 +111,10 @@ bool LoadUserInfoAndTaxItems(TDm_Tax& dm, bool isLinked, const std::function<voi
 
 bool IsKeptCardTaxItem(const TTaxItemDTL& item) {
   unsigned long index = 0;
-  const std::string indexText = k7text::TrimSpaces(item.TaxItemIndex);
+  const std::string indexText = base::text::TrimSpaces(item.TaxItemIndex);
   const auto [end, ec] = std::from_chars(indexText.data(), indexText.data() + indexText.size(), index, 16);
   const bool isIndexZero = ec != std::errc() || end != indexText.data() + indexText.size() || index == 0;
-  return item.TaxRate.size() >= 2 && !k7text::TrimSpaces(item.TaxRate.substr(0, 2)).empty() && !isIndexZero;
+  return item.TaxRate.size() >= 2 && !base::text::TrimSpaces(item.TaxRate.substr(0, 2)).empty() && !isIndexZero;
 }
 
 std::vector<TaxItemRow> CardTaxItemRows(const TTaxItem& card) {

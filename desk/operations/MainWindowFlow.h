@@ -38,7 +38,7 @@ std::vector<TaxItemRow> CardTaxItemRows(const TTaxItem& card);
 
 // The invoice number of the print test from [Login] InvNO, padded to 8
 // digits. False (and `number` untouched) when the setting is no integer.
-bool GetTestInvNo(const Settings& settings, std::string& number);
+bool GetTestInvNo(const base::config::Settings& settings, std::string& number);
 
 // Reads the taxpayer's card data into sys_UserInfo when its tax number is
 // still empty, and the card's tax items into Tax_Item when that table is

@@ -32,8 +32,8 @@ std::string HashOperatorPwd(std::string_view password) {
   if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), static_cast<int>(salt.size())) != 1) return {};
   std::string hash;
   if (!Derive(password, salt, kOperatorPwdIterations, hash)) return {};
-  return std::string(kScheme) + "$" + std::to_string(kOperatorPwdIterations) + "$" + k7text::BytesToHex(salt) + "$" +
-         k7text::BytesToHex(hash);
+  return std::string(kScheme) + "$" + std::to_string(kOperatorPwdIterations) + "$" + base::text::BytesToHex(salt) +
+         "$" + base::text::BytesToHex(hash);
 }
 
 bool VerifyOperatorPwd(std::string_view password, std::string_view stored) {
@@ -48,7 +48,7 @@ bool VerifyOperatorPwd(std::string_view password, std::string_view stored) {
   const auto [end, ec] = std::from_chars(parts[1].data(), parts[1].data() + parts[1].size(), iterations);
   if (ec != std::errc() || end != parts[1].data() + parts[1].size() || iterations < 1) return false;
   std::string salt, expected, actual;
-  if (parts[2].empty() || !k7text::HexToBytes(parts[2], salt) || !k7text::HexToBytes(parts[3], expected) ||
+  if (parts[2].empty() || !base::text::HexToBytes(parts[2], salt) || !base::text::HexToBytes(parts[3], expected) ||
       expected.size() != kHashBytes) {
     return false;
   }

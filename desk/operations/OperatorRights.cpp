@@ -7,13 +7,15 @@
 #include "config/IniFile.h"
 #include "text/TextRules.h"
 
+using base::config::SameIniName;
+
 namespace desk {
 
 bool RightFlagGranted(std::string_view flag) {
-  const std::string trimmed = k7text::TrimSpaces(flag);
+  const std::string trimmed = base::text::TrimSpaces(flag);
   if (SameIniName(trimmed, "True")) return true;
   long long value = 0;
-  return k7text::ParseWholeNumber(trimmed, value) && value != 0;
+  return base::text::ParseWholeNumber(trimmed, value) && value != 0;
 }
 
 OperatorRights ParseOperatorRight(std::string_view text) {

@@ -10,12 +10,14 @@
 #include "text/Gbk.h"
 #include "text/TextRules.h"
 
+using base::config::SameIniName;
+
 namespace desk {
 
 namespace {
 
 bool ParseNumber(std::string_view text, long long& value) {
-  return k7text::ParseWholeNumber(k7text::TrimSpacesAndTabs(text), value);
+  return base::text::ParseWholeNumber(base::text::TrimSpacesAndTabs(text), value);
 }
 
 }  // namespace
@@ -28,7 +30,7 @@ bool OperatorPwdMatches(std::string_view typed, std::string_view stored) {
 std::string StoredOperatorPwd(std::string_view typed) { return typed.empty() ? std::string() : HashOperatorPwd(typed); }
 
 UserNoCheck CheckUserNoText(std::string_view text, std::string& padded) {
-  if (k7text::TrimSpacesAndTabs(text).empty()) return UserNoCheck::Empty;
+  if (base::text::TrimSpacesAndTabs(text).empty()) return UserNoCheck::Empty;
   long long value = 0;
   if (!ParseNumber(text, value)) return UserNoCheck::NotNumber;
   if (value < kOperatorNoMin || value > kOperatorNoMax) return UserNoCheck::OutOfRange;
@@ -47,17 +49,17 @@ std::string OperatorRefusalText(OperatorRefusal refusal) {
     case OperatorRefusal::None:
       return {};
     case OperatorRefusal::NameEmpty:
-      return k7text::Gbk("操作员名称不能为空");
+      return base::text::Gbk("操作员名称不能为空");
     case OperatorRefusal::UserNoEmpty:
-      return k7text::Gbk("操作员编号不能为空");
+      return base::text::Gbk("操作员编号不能为空");
     case OperatorRefusal::UserNoRange:
-      return k7text::Gbk("操作员编号必须在1-255之间");
+      return base::text::Gbk("操作员编号必须在1-255之间");
     case OperatorRefusal::UserNoDuplicate:
-      return k7text::Gbk("操作员编号不能重复");
+      return base::text::Gbk("操作员编号不能重复");
     case OperatorRefusal::NameDuplicate:
-      return k7text::Gbk("操作员名称不能重复");
+      return base::text::Gbk("操作员名称不能重复");
     case OperatorRefusal::PasswordMismatch:
-      return k7text::Gbk("口令未被确认");
+      return base::text::Gbk("口令未被确认");
   }
   return {};
 }
@@ -82,11 +84,11 @@ int OperatorStore::Names(std::vector<std::string>& names) {
 }
 
 bool OperatorStore::FindByName(std::string_view name, Row& row) {
-  const std::string wanted = k7text::TrimSpacesAndTabs(name);
+  const std::string wanted = base::text::TrimSpacesAndTabs(name);
   std::vector<OperatorRow> rows;
   if (OperatorTable(m_dm).List(rows) < 0) return false;
   for (const OperatorRow& found : rows) {
-    if (!SameIniName(k7text::TrimSpacesAndTabs(found.OperatorName), wanted)) continue;
+    if (!SameIniName(base::text::TrimSpacesAndTabs(found.OperatorName), wanted)) continue;
     row = {found.OperatorName, found.UserNo, found.OperatorPwd, found.OperatorRight, found.OperatorType};
     return true;
   }
@@ -98,8 +100,8 @@ int OperatorStore::CountWhere(OperatorKey key, const std::string& value, const s
 }
 
 OperatorRefusal OperatorStore::CheckSave(const OperatorSaveInput& input) {
-  if (k7text::TrimSpacesAndTabs(input.name).empty()) return OperatorRefusal::NameEmpty;
-  if (k7text::TrimSpacesAndTabs(input.userNo).empty()) return OperatorRefusal::UserNoEmpty;
+  if (base::text::TrimSpacesAndTabs(input.name).empty()) return OperatorRefusal::NameEmpty;
+  if (base::text::TrimSpacesAndTabs(input.userNo).empty()) return OperatorRefusal::UserNoEmpty;
   long long number = 0;
   if (!ParseNumber(input.userNo, number) || number < kOperatorNoMin || number > kOperatorNoMax) {
     return OperatorRefusal::UserNoRange;

@@ -18,7 +18,7 @@ namespace desk {
 
 namespace {
 
-using k7text::Gbk;
+using base::text::Gbk;
 
 constexpr size_t kRollRecordChars = 28;
 // A notice this short carries nothing to show.
@@ -78,7 +78,7 @@ bool ParsePurchaseBlock(const std::string& notice, std::vector<AnnouncedRoll>& r
 std::string PurchaseRequestText(const std::vector<AnnouncedRoll>& rolls) {
   std::string text;
   for (const AnnouncedRoll& roll : rolls) {
-    text += k7text::PadStr(roll.Code, "0", "L", 20) + HexNumber(roll.BeginNo) + HexNumber(roll.EndNo);
+    text += base::text::PadStr(roll.Code, "0", "L", 20) + HexNumber(roll.BeginNo) + HexNumber(roll.EndNo);
   }
   return text;
 }
@@ -94,7 +94,7 @@ bool HasZeroLimitTag(const std::string& notice) {
 }
 
 int KernelVersionOf(const std::string& macVer) {
-  const std::string text = k7text::TrimBlanks(macVer);
+  const std::string text = base::text::TrimBlanks(macVer);
   if (text.empty()) return -1;
   char* rest = nullptr;
   const double value = std::strtod(text.c_str(), &rest);
@@ -165,7 +165,7 @@ void PostLoginNotice::FormShow() {
       if (isLimitDue) ApplyLimit(limit);
       std::vector<std::string> kept;
       kept.swap(m_lines);
-      if (k7text::TrimBlanks(notice).size() > kShortestNotice) {
+      if (base::text::TrimBlanks(notice).size() > kShortestNotice) {
         const size_t planStart = notice.find(kPlanStart);
         const size_t planEnd = notice.find(kPlanEnd);
         // A notice without the plan part is shown whole.
@@ -256,7 +256,7 @@ void PostLoginNotice::ImportPurchaseNotice(std::string& notice) {
 void PostLoginNotice::ApplyLimit(int limit) {
   if (GetUserMacTime(m_state.taxpayer.CurrUserMacTime) != 0) return;
   const long long wantFen = static_cast<long long>(limit) * 100;
-  const long long cardFen = std::atoll(k7text::TrimBlanks(m_state.taxpayer.CurrUserMacTime.InvMoney).c_str());
+  const long long cardFen = std::atoll(base::text::TrimBlanks(m_state.taxpayer.CurrUserMacTime.InvMoney).c_str());
   if (wantFen == cardFen) return;
   if (SetMacXE(static_cast<int>(wantFen)) != 0) return;
   m_state.taxpayer.CurrUserMacTime.InvMoney = std::to_string(wantFen);
@@ -288,10 +288,10 @@ void PostLoginNotice::AddStateLines(bool isListFull) {
   if (s == 0) {
     m_state.invoice.CurInvNo = invNo;
     m_state.invoice.CurInvCode = invCode;
-    Add(Spaces(6) + Gbk("当前发票代码：  ") + k7text::LastTwelve(invCode));
-    Add(Spaces(6) + Gbk("当前发票号码：  ") + k7text::PadStr(invNo, "0", "L", 8));
+    Add(Spaces(6) + Gbk("当前发票代码：  ") + base::text::LastTwelve(invCode));
+    Add(Spaces(6) + Gbk("当前发票号码：  ") + base::text::PadStr(invNo, "0", "L", 8));
   }
-  if (const std::string fen = k7text::TrimBlanks(m_state.taxpayer.CurrUserMacTime.InvMoney); !fen.empty()) {
+  if (const std::string fen = base::text::TrimBlanks(m_state.taxpayer.CurrUserMacTime.InvMoney); !fen.empty()) {
     Add(Spaces(6) + Gbk("单张发票限额：  ") + FenToYuanText(fen) + Gbk("元"));
   }
   const std::string online = Gbk("   网络状态：联网");

@@ -21,11 +21,14 @@
 #include "data/dmMain.h"
 #include "text/HexText.h"
 
+using base::config::Settings;
+namespace settings = base::config::settings;
+
 namespace desk {
 
 namespace {
 
-std::string Upper(std::string_view s) { return k7text::ToUpperAscii(s); }
+std::string Upper(std::string_view s) { return base::text::ToUpperAscii(s); }
 
 int OpenNode(const std::string& path) {
   if (path.empty()) return -1;
@@ -63,7 +66,7 @@ constexpr Speed kSpeeds[] = {{1200, B1200},   {2400, B2400},   {4800, B4800},   
 }  // namespace
 
 bool ApplyDeviceControlText(std::string_view text, termios& tio) {
-  std::string rest(k7text::TrimBlanks(text));
+  std::string rest(base::text::TrimBlanks(text));
   size_t pos = 0;
   while (pos < rest.size()) {
     size_t end = rest.find(' ', pos);
@@ -166,7 +169,7 @@ bool MicroPrinter::OpenMicroPrinter(std::string_view port, const std::string& mo
   const int number = std::stoi(digits);
   std::string node;
   if (kind == "COM") {
-    node = k7wire::SerialDeviceForPort(number);
+    node = base::port::SerialDeviceForPort(number);
   } else if (kind == "LPT" && number >= 1) {
     node = m_devices.devDir + "/lp" + std::to_string(number - 1);
   }
@@ -175,7 +178,7 @@ bool MicroPrinter::OpenMicroPrinter(std::string_view port, const std::string& mo
 }
 
 PrintResult MicroPrinter::SetupMicroPrinterComm(std::string_view config) {
-  const std::string trimmed = k7text::TrimBlanks(config);
+  const std::string trimmed = base::text::TrimBlanks(config);
   if (trimmed.empty() || trimmed[0] < '0' || trimmed[0] > '9') return PrintResult::BadPortConfig;
   if (m_fd < 0) return PrintResult::RollPrinterFailed;
   termios tio{};

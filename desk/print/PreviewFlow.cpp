@@ -3,6 +3,9 @@
 #include "config/Settings.h"
 #include "data/dmMain.h"
 
+using base::config::Settings;
+namespace settings = base::config::settings;
+
 namespace desk {
 
 PreviewFlow::PreviewFlow(TDm_Tax& dm) : m_dm(dm), m_dataRoot(dm.StartDir()), m_store(dm) {}

@@ -14,6 +14,10 @@
 #include "text/Gbk.h"
 #include "text/HexText.h"
 
+using base::config::Settings;
+using base::config::SettingsFileId;
+namespace settings = base::config::settings;
+
 namespace desk {
 
 namespace {
@@ -123,7 +127,7 @@ void CacheStartupPrintSettings(SessionState& state, const std::string& dataRoot)
 }
 
 bool PrinterTypeByCode(std::string_view code, PrinterSessionValues& values) {
-  const std::string trimmed = k7text::TrimBlanks(code);
+  const std::string trimmed = base::text::TrimBlanks(code);
   if (trimmed.empty()) return true;
   return PrinterKindByCode(trimmed, values.UseRollPrinter, values.PrintGMType, values.RollPaperKind);
 }
@@ -145,17 +149,17 @@ std::string SetupResultText(SetupResult result) {
     case SetupResult::Ok:
       return {};
     case SetupResult::BackLenTooLarge:
-      return k7text::Gbk("数值不能超过255！");
+      return base::text::Gbk("数值不能超过255！");
     case SetupResult::BackLenNotNumber:
-      return k7text::Gbk("输入退纸距离有误！");
+      return base::text::Gbk("输入退纸距离有误！");
     case SetupResult::BadValue:
-      return k7text::Gbk("打印上移、打印左移须在-255至255之间！");
+      return base::text::Gbk("打印上移、打印左移须在-255至255之间！");
     case SetupResult::BadInvoiceCode:
-      return k7text::Gbk("当前发票代码有误，无法确定打印机类型！");
+      return base::text::Gbk("当前发票代码有误，无法确定打印机类型！");
     case SetupResult::SaveFailed:
-      return k7text::Gbk("打印参数保存失败，设置未作修改！");
+      return base::text::Gbk("打印参数保存失败，设置未作修改！");
     case SetupResult::PrintFailed:
-      return k7text::Gbk("无法打印，请确认微型打印机设置及连接！");
+      return base::text::Gbk("无法打印，请确认微型打印机设置及连接！");
   }
   return {};
 }
@@ -221,7 +225,7 @@ int PrintSetup::ReloadLayout() {
 }
 
 SetupResult PrintSetup::CheckBackLen(std::string_view text, int& units) {
-  const std::string trimmed = k7text::TrimBlanks(text);
+  const std::string trimmed = base::text::TrimBlanks(text);
   units = 0;
   if (trimmed.empty() || trimmed.size() > 9 || trimmed.find_first_not_of("0123456789") != std::string::npos) {
     return SetupResult::BackLenNotNumber;

@@ -14,12 +14,14 @@
 #include "text/Gbk.h"
 #include "text/HexText.h"
 
+using base::text::TakeHeadWithin;
+
 namespace desk {
 
 namespace {
 
-using k7text::PadStr;
-using k7text::TrimBlanks;
+using base::text::PadStr;
+using base::text::TrimBlanks;
 
 std::string Fixed(double value, int decimals) {
   char buf[64];
@@ -164,20 +166,20 @@ std::string PrintResultText(PrintResult result) {
     case PrintResult::Ok:
       return {};
     case PrintResult::NoLayout:
-      return k7text::Gbk("未设置该行业的发票打印参数，请设置后再打印！");
+      return base::text::Gbk("未设置该行业的发票打印参数，请设置后再打印！");
     case PrintResult::NoStagedInvoice:
-      return k7text::Gbk("没有待打印的发票！");
+      return base::text::Gbk("没有待打印的发票！");
     case PrintResult::UnknownField:
-      return k7text::Gbk("发票打印项目设置有误，请检查打印项目设置！");
+      return base::text::Gbk("发票打印项目设置有误，请检查打印项目设置！");
     case PrintResult::DataError:
-      return k7text::Gbk("读取发票打印数据失败！");
+      return base::text::Gbk("读取发票打印数据失败！");
     case PrintResult::NoPrinterDriver:
-      return k7text::Gbk("请安装好打印机驱动程序！");
+      return base::text::Gbk("请安装好打印机驱动程序！");
     case PrintResult::NoPrinter:
-      return k7text::Gbk("获取打印机失败！");
+      return base::text::Gbk("获取打印机失败！");
     case PrintResult::RollPrinterFailed:
     case PrintResult::BadPortConfig:
-      return k7text::Gbk("无法打印，请确认微型打印机设置及连接！");
+      return base::text::Gbk("无法打印，请确认微型打印机设置及连接！");
   }
   return {};
 }
@@ -207,10 +209,10 @@ std::string FormatPrintMoney(int format, int width, int64_t amountFen, int money
       break;
     }
     case 2:
-      text = k7text::Gbk("￥") + FenText(amountFen);
+      text = base::text::Gbk("￥") + FenText(amountFen);
       break;
     case 3:
-      text = FenText(amountFen) + k7text::Gbk("元");
+      text = FenText(amountFen) + base::text::Gbk("元");
       break;
     default:
       break;
@@ -233,7 +235,7 @@ std::string FormatPrintDate(int format, std::string_view iso, int dateStringNum)
       return year + gap + month + gap + day + gap;
     }
     case 2:
-      return year + k7text::Gbk("年") + month + k7text::Gbk("月") + day + k7text::Gbk("日");
+      return year + base::text::Gbk("年") + month + base::text::Gbk("月") + day + base::text::Gbk("日");
     case 3: {
       std::string hm = "00:00";
       if (iso.size() >= 16 && DigitsAt(iso, 11, 2) && DigitsAt(iso, 14, 2)) hm = std::string(iso.substr(11, 5));

@@ -6,7 +6,7 @@
 
 namespace desk::print {
 
-using k7text::Gbk;
+using base::text::Gbk;
 
 double LineHeightMm(int fontSize) {
   // A point is 0.3528 mm; the line adds half of that again for its leading.

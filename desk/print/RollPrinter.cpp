@@ -7,12 +7,14 @@
 #include "text/Gbk.h"
 #include "text/HexText.h"
 
+using base::text::TakeHeadDBCS2;
+
 namespace desk {
 
 namespace {
 
-using k7text::PadStr;
-using k7text::TrimBlanks;
+using base::text::PadStr;
+using base::text::TrimBlanks;
 
 // The command table of family "B", by number.
 constexpr std::string_view kCommands[] = {
@@ -131,9 +133,9 @@ struct Builder {
   }
   void Totals() {
     lines.emplace_back(" ");
-    lines.push_back(k7text::Gbk("小写合计：") + FenText(Head().moneyFen) + k7text::Gbk("元"));
-    lines.push_back(k7text::Gbk("大写合计：") + Head().amountInWords);
-    lines.push_back(k7text::Gbk("防伪码：") + Head().checkCode);
+    lines.push_back(base::text::Gbk("小写合计：") + FenText(Head().moneyFen) + base::text::Gbk("元"));
+    lines.push_back(base::text::Gbk("大写合计：") + Head().amountInWords);
+    lines.push_back(base::text::Gbk("防伪码：") + Head().checkCode);
   }
 };
 
@@ -166,23 +168,23 @@ void Wide(Builder& b) {
     b.lines.push_back(std::string(18, ' ') + Cut(customer, 24));
     if (b.RestLine(customer, 42)) ++extra;
   }
-  b.lines.push_back(k7text::Gbk("发票号码：") + b.Head().invoiceNo);
-  b.lines.push_back(k7text::Gbk("机器编号：") + b.Machine() + "  " + k7text::Gbk("开票人：") +
+  b.lines.push_back(base::text::Gbk("发票号码：") + b.Head().invoiceNo);
+  b.lines.push_back(base::text::Gbk("机器编号：") + b.Machine() + "  " + base::text::Gbk("开票人：") +
                     TrimBlanks(b.Head().userName));
   if (!gm) {
     std::string payee = b.Head().compName;
-    b.lines.push_back(k7text::Gbk("收款单位：") + Cut(payee, 32));
+    b.lines.push_back(base::text::Gbk("收款单位：") + Cut(payee, 32));
     if (b.RestLine(payee, 42)) ++extra;
   }
-  b.lines.push_back(k7text::Gbk("税务登记证号：") + b.Head().taxNo);
-  b.lines.push_back(k7text::Gbk("开票日期：") + b.Date());
+  b.lines.push_back(base::text::Gbk("税务登记证号：") + b.Head().taxNo);
+  b.lines.push_back(base::text::Gbk("开票日期：") + b.Date());
   if (kind == 1) {
     std::string customer = b.Head().customer;
-    b.lines.push_back(k7text::Gbk("付款单位(个人)：") + Cut(customer, 26));
+    b.lines.push_back(base::text::Gbk("付款单位(个人)：") + Cut(customer, 26));
     b.RestLine(customer, 42);
   }
-  b.lines.push_back(b.values.NumPrice == 0 ? k7text::Gbk("项目            单价      数量       金额")
-                                           : k7text::Gbk("项目            数量      单价       金额"));
+  b.lines.push_back(b.values.NumPrice == 0 ? base::text::Gbk("项目            单价      数量       金额")
+                                           : base::text::Gbk("项目            数量      单价       金额"));
   b.lines.push_back(Cmd(kTabStop));
   const int count = b.Items(42, 8, false);
   b.lines.push_back(Cmd(kClearTabs));
@@ -192,7 +194,7 @@ void Wide(Builder& b) {
   if (kind == 4) {
     std::string memo = TrimBlanks(b.Head().memo1);
     if (!memo.empty()) {
-      memo = k7text::Gbk("备注: ") + memo;
+      memo = base::text::Gbk("备注: ") + memo;
       while (!TrimBlanks(memo).empty()) {
         std::string line = Cut(memo, 42);
         if (line.empty()) break;
@@ -233,23 +235,23 @@ void Narrow(Builder& b) {
     b.lines.push_back(std::string(14, ' ') + Cut(customer, 20));
     if (b.RestLine(customer, 36)) ++extra;
   }
-  b.lines.push_back(k7text::Gbk("发票号码：") + b.Head().invoiceNo + " " + k7text::Gbk("开票人:") +
+  b.lines.push_back(base::text::Gbk("发票号码：") + b.Head().invoiceNo + " " + base::text::Gbk("开票人:") +
                     TrimBlanks(b.Head().userName));
-  b.lines.push_back(k7text::Gbk("机器编号：") + b.Machine());
+  b.lines.push_back(base::text::Gbk("机器编号：") + b.Machine());
   if (!gm) {
     std::string payee = b.Head().compName;
-    b.lines.push_back(k7text::Gbk("收款单位：") + Cut(payee, 26));
+    b.lines.push_back(base::text::Gbk("收款单位：") + Cut(payee, 26));
     if (b.RestLine(payee, 36)) ++extra;
   }
-  b.lines.push_back(k7text::Gbk("税务登记证号：") + TrimBlanks(b.Head().taxNo));
-  b.lines.push_back(k7text::Gbk("开票日期：") + b.Date());
+  b.lines.push_back(base::text::Gbk("税务登记证号：") + TrimBlanks(b.Head().taxNo));
+  b.lines.push_back(base::text::Gbk("开票日期：") + b.Date());
   if (kind == 1 || kind == 5) {
     std::string customer = b.Head().customer;
-    b.lines.push_back(k7text::Gbk("付款单位(个人)：") + Cut(customer, 20));
+    b.lines.push_back(base::text::Gbk("付款单位(个人)：") + Cut(customer, 20));
     b.RestLine(customer, 36);
   }
-  b.lines.push_back(b.values.NumPrice == 0 ? k7text::Gbk("项目      单价    数量      金额")
-                                           : k7text::Gbk("项目      数量    单价      金额"));
+  b.lines.push_back(b.values.NumPrice == 0 ? base::text::Gbk("项目      单价    数量      金额")
+                                           : base::text::Gbk("项目      数量    单价      金额"));
   b.lines.push_back(Cmd(kTabStop));
   const int count = b.Items(36, 4, true);
   b.lines.push_back(Cmd(kClearTabs));

@@ -17,7 +17,7 @@ bool WriteSheetFile(const std::string& path, const SheetOut& sheet, std::string&
   fs::remove(temp, ec);
   lxw_workbook* book = workbook_new(temp.string().c_str());
   if (book == nullptr) {
-    error = k7text::Gbk("不能创建文件：") + temp.string();
+    error = base::text::Gbk("不能创建文件：") + temp.string();
     return false;
   }
   lxw_worksheet* ws = workbook_add_worksheet(book, nullptr);
@@ -47,23 +47,23 @@ bool WriteSheetFile(const std::string& path, const SheetOut& sheet, std::string&
     if (cell.isNumber) {
       rc = worksheet_write_number(ws, r, c, cell.number, format);
     } else {
-      const std::string utf8 = k7text::GbkToUtf8(cell.text);
+      const std::string utf8 = base::text::GbkToUtf8(cell.text);
       rc = worksheet_write_string(ws, r, c, utf8.c_str(), format);
     }
     if (rc != LXW_NO_ERROR) {
-      error = k7text::Gbk("写入单元格失败：") + lxw_strerror(rc);
+      error = base::text::Gbk("写入单元格失败：") + lxw_strerror(rc);
       isOk = false;
     }
   }
   const lxw_error closed = workbook_close(book);
   if (isOk && closed != LXW_NO_ERROR) {
-    error = k7text::Gbk("保存文件失败：") + lxw_strerror(closed);
+    error = base::text::Gbk("保存文件失败：") + lxw_strerror(closed);
     isOk = false;
   }
   if (isOk) {
     fs::rename(temp, target, ec);
     if (ec) {
-      error = k7text::Gbk("保存文件失败：") + ec.message();
+      error = base::text::Gbk("保存文件失败：") + ec.message();
       isOk = false;
     }
   }

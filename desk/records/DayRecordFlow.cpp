@@ -17,18 +17,18 @@ namespace desk {
 
 namespace {
 
-using k7text::Gbk;
+using base::text::Gbk;
 
 int64_t WholeOrZero(const std::string& text) {
   long long v = 0;
-  return k7text::ParseWholeNumber(k7text::TrimBlanks(text), v) ? v : 0;
+  return base::text::ParseWholeNumber(base::text::TrimBlanks(text), v) ? v : 0;
 }
 
 }  // namespace
 
 std::string CardTaxItemIndex(const std::string& dayIndex) {
   long long index = 0;
-  if (!k7text::ParseWholeNumber(k7text::TrimBlanks(dayIndex), index) || index <= 0 || index > 255) return {};
+  if (!base::text::ParseWholeNumber(base::text::TrimBlanks(dayIndex), index) || index <= 0 || index > 255) return {};
   char text[8];
   std::snprintf(text, sizeof text, "%02llX", index);
   return text;
@@ -122,9 +122,10 @@ int DayRecordFlow::DayReport(TDateTime start, TDateTime end, const std::string& 
   const int rc = m_store.DaysInRange(IsoDay(start), IsoDay(std::floor(end) + 1), days);
   if (rc < 0) return rc;
   const auto& mac = m_state.taxpayer.CurrUserMacTime;
-  layout = BuildDayReport({mac.TaxNo, mac.CompName, mac.MacNo},
-                          print::DateRangeText(k7cmd::DateText(std::floor(start)), k7cmd::DateText(std::floor(end))),
-                          days, printDateGbk);
+  layout = BuildDayReport(
+      {mac.TaxNo, mac.CompName, mac.MacNo},
+      print::DateRangeText(base::time::DateText(std::floor(start)), base::time::DateText(std::floor(end))), days,
+      printDateGbk);
   return rc;
 }
 
@@ -135,7 +136,7 @@ void DayRecordFlow::Print(TDateTime start, TDateTime end) {
   }
   if (!m_session.LoadUserMacInfo()) return;
   print::ReportLayout layout;
-  if (DayReport(start, end, k7cmd::DateText(k7cmd::TodayLocal()), layout) < 0) {
+  if (DayReport(start, end, base::time::DateText(base::time::TodayLocal()), layout) < 0) {
     m_ui.Warn(m_dm.ADOConnect().LastError().text);
     return;
   }

@@ -19,24 +19,24 @@ namespace desk {
 
 namespace {
 
-using k7text::Gbk;
+using base::text::Gbk;
 
 long long WholeOrZero(const std::string& text) {
   long long v = 0;
-  return k7text::ParseWholeNumber(k7text::TrimBlanks(text), v) ? v : 0;
+  return base::text::ParseWholeNumber(base::text::TrimBlanks(text), v) ? v : 0;
 }
 
 }  // namespace
 
 std::string QueryInvoiceFlow::NormaliseBeginNo(const std::string& text) {
-  return text.empty() ? text : k7text::PadStr(text, "0", "L", 8);
+  return text.empty() ? text : base::text::PadStr(text, "0", "L", 8);
 }
 
 std::string QueryInvoiceFlow::NormaliseInvCode(const std::string& text) {
   if (text.empty()) return text;
   long long v = 0;
-  if (!k7text::ParseWholeNumber(text, v)) m_ui.Warn(Gbk("请输入正确的发票代码！"), Gbk("温馨提示"));
-  return k7text::PadStr(text, "0", "L", 12);
+  if (!base::text::ParseWholeNumber(text, v)) m_ui.Warn(Gbk("请输入正确的发票代码！"), Gbk("温馨提示"));
+  return base::text::PadStr(text, "0", "L", 12);
 }
 
 QueryInvoiceFlow::Outcome QueryInvoiceFlow::ReadRoll(const std::string& beginNoText, const std::string& invCodeText) {
@@ -45,20 +45,20 @@ QueryInvoiceFlow::Outcome QueryInvoiceFlow::ReadRoll(const std::string& beginNoT
     m_ui.Warn(Gbk("串口尚未初始化或未联机，请先打开串口！"), Gbk("温馨提示"));
     return Outcome::Refused;
   }
-  const std::string beginNo = k7text::TrimBlanks(beginNoText);
+  const std::string beginNo = base::text::TrimBlanks(beginNoText);
   if (beginNo.empty()) {
     m_ui.Warn(Gbk("请输入发票卷开始号码！"), Gbk("温馨提示"));
     return Outcome::RefusedAtBeginNo;
   }
   long long first = 0;
-  if (!k7text::ParseWholeNumber(beginNo, first) || first <= 0) {
+  if (!base::text::ParseWholeNumber(beginNo, first) || first <= 0) {
     m_ui.Warn(Gbk("发票号码必须大于0"), Gbk("警告框"));
     return Outcome::RefusedAtBeginNo;
   }
   // The workstation keeps the last 12 digits of a roll code; a code typed
   // whole (20 digits) is sent as those.
-  std::string code = k7text::PadStr(k7text::TrimBlanks(invCodeText), "0", "L", 12);
-  code = k7text::LastTwelve(code);
+  std::string code = base::text::PadStr(base::text::TrimBlanks(invCodeText), "0", "L", 12);
+  code = base::text::LastTwelve(code);
   TInvTotData totals;
   const int status = m_collector->GetInvTotalData(beginNo, code, totals);
   if (status != 0) {
@@ -78,9 +78,9 @@ QueryInvoiceFlow::Outcome QueryInvoiceFlow::ReadRoll(const std::string& beginNoT
     return Outcome::NotUsedUp;
   }
   RollStore::Totals row;
-  row.Invoice_No = k7text::LastTwelve(totals.InvCode);
-  row.Inv_Begin_NO = k7text::PadStr(totals.BeginNo, "0", "L", 8);
-  row.Inv_End_NO = k7text::PadStr(totals.EndNo, "0", "L", 8);
+  row.Invoice_No = base::text::LastTwelve(totals.InvCode);
+  row.Inv_Begin_NO = base::text::PadStr(totals.BeginNo, "0", "L", 8);
+  row.Inv_End_NO = base::text::PadStr(totals.EndNo, "0", "L", 8);
   row.Begin_Date = IsoDay(totals.BeginDate);
   row.End_Date = IsoDay(totals.EndDate);
   row.InvoiceNum = totals.InvoiceNum;
@@ -139,9 +139,10 @@ bool SalesFlow::RunSalesQuery(TDateTime start, TDateTime end, std::vector<SalesR
 print::ReportLayout SalesFlow::SalesReport(const std::vector<SalesRow>& rows, TDateTime start, TDateTime end,
                                            const std::string& printDateGbk) {
   const auto& mac = m_state.taxpayer.CurrUserMacTime;
-  return BuildSalesReport({mac.TaxNo, mac.CompName, m_state.taxpayer.MachineNo},
-                          print::DateRangeText(k7cmd::DateText(std::floor(start)), k7cmd::DateText(std::floor(end))),
-                          m_isByDepartment, MergeSalesRows(rows), printDateGbk);
+  return BuildSalesReport(
+      {mac.TaxNo, mac.CompName, m_state.taxpayer.MachineNo},
+      print::DateRangeText(base::time::DateText(std::floor(start)), base::time::DateText(std::floor(end))),
+      m_isByDepartment, MergeSalesRows(rows), printDateGbk);
 }
 
 void SalesFlow::Print(TDateTime start, TDateTime end) {
@@ -151,7 +152,7 @@ void SalesFlow::Print(TDateTime start, TDateTime end) {
 }
 
 void SalesFlow::ShowSalesReport(const std::vector<SalesRow>& rows, TDateTime start, TDateTime end) {
-  m_ui.ShowReport(SalesReport(rows, start, end, k7cmd::DateText(k7cmd::TodayLocal())), "TFrm_PrtPLUSale",
+  m_ui.ShowReport(SalesReport(rows, start, end, base::time::DateText(base::time::TodayLocal())), "TFrm_PrtPLUSale",
                   Gbk(m_isByDepartment ? "部门销售报表" : "商品销售报表"));
 }
 

@@ -11,7 +11,7 @@ namespace desk {
 // The day of a date-time as the stores compare dates: "yyyy-mm-dd".
 inline std::string IsoDay(TDateTime t) {
   int y = 0, m = 0, d = 0;
-  k7cmd::DecodeDate(std::floor(t), y, m, d);
+  base::time::DecodeDate(std::floor(t), y, m, d);
   char text[16];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
   return text;

@@ -21,11 +21,14 @@
 #include "text/HexText.h"
 #include "text/TextRules.h"
 
+using base::log::WriteSendLog;
+using base::text::TakeHeadDBCS;
+
 namespace desk {
 
 namespace {
 
-using k7text::Gbk;
+using base::text::Gbk;
 
 std::string ErrorText(int status) {
   std::string text;
@@ -38,8 +41,8 @@ std::string ErrorText(int status) {
 std::string Normalise(const std::string& text, int width, const char* warningUtf8, RecordsUi& ui) {
   if (text.empty()) return text;
   long long value = 0;
-  if (!k7text::ParseWholeNumber(text, value)) ui.Warn(Gbk(warningUtf8), Gbk("温馨提示"));
-  return k7text::PadStr(text, "0", "L", width);
+  if (!base::text::ParseWholeNumber(text, value)) ui.Warn(Gbk(warningUtf8), Gbk("温馨提示"));
+  return base::text::PadStr(text, "0", "L", width);
 }
 
 }  // namespace
@@ -178,11 +181,11 @@ RecordReadOutcome RecordDtlFlow::Read(const RecordRange& range) {
       return out;
     }
     long long start = 0, end = 0;
-    if (!k7text::ParseWholeNumber(range.startNo, start)) {
+    if (!base::text::ParseWholeNumber(range.startNo, start)) {
       m_ui.Warn(Gbk("请输入正确的开始票号！"), Gbk("温馨提示"));
       return out;
     }
-    if (!k7text::ParseWholeNumber(range.endNo, end)) {
+    if (!base::text::ParseWholeNumber(range.endNo, end)) {
       m_ui.Warn(Gbk("请输入正确的截止票号！"), Gbk("温馨提示"));
       return out;
     }
@@ -333,7 +336,7 @@ int RecordDtlFlow::StubReport(const RecordRange& range, const std::string& print
   } else {
     const TDateTime start = std::floor(range.startDate);
     rc = m_store.StubByDates(IsoDay(start), IsoDay(std::floor(range.endDate) + 1), heads, lines);
-    rangeText = print::DateRangeText(k7cmd::DateText(start), k7cmd::DateText(std::floor(range.endDate)));
+    rangeText = print::DateRangeText(base::time::DateText(start), base::time::DateText(std::floor(range.endDate)));
   }
   if (rc < 0) return rc;
   std::vector<StubInvoice> invoices;
@@ -375,7 +378,7 @@ RecordReadOutcome RecordDtlFlow::PrintStubReport(const RecordRange& range) {
   if (!m_ui.Ask(Gbk("将要打印电子存根，确认已经换上空白纸么？？？"), Gbk("确认"))) return read;
   if (!m_session.LoadUserMacInfo()) return read;
   print::ReportLayout layout;
-  if (StubReport(range, k7cmd::DateText(k7cmd::TodayLocal()), layout) < 0) {
+  if (StubReport(range, base::time::DateText(base::time::TodayLocal()), layout) < 0) {
     m_ui.Warn(m_dm.ADOConnect().LastError().text);
     return read;
   }

@@ -11,7 +11,7 @@ namespace desk {
 
 namespace {
 
-using k7text::Gbk;
+using base::text::Gbk;
 using print::SheetCellOut;
 
 SheetCellOut Text(int row, int column, std::string text) {
@@ -26,7 +26,7 @@ SheetCellOut Text(int row, int column, std::string text) {
 // A line value: a number where its text is one, else its text.
 SheetCellOut Value(int row, int column, const std::string& text) {
   SheetCellOut c = Text(row, column, text);
-  const std::string t = k7text::TrimBlanks(text);
+  const std::string t = base::text::TrimBlanks(text);
   double number = 0;
   auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), number);
   if (!t.empty() && ec == std::errc() && end == t.data() + t.size()) {

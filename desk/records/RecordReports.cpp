@@ -15,7 +15,7 @@ namespace desk {
 
 namespace {
 
-using k7text::Gbk;
+using base::text::Gbk;
 using print::Align;
 using print::Band;
 using print::Column;

@@ -18,11 +18,14 @@
 #include "text/HexText.h"
 #include "text/TextRules.h"
 
+using base::log::WriteSendLog;
+namespace settings = base::config::settings;
+
 namespace desk {
 
 namespace {
 
-using k7text::Gbk;
+using base::text::Gbk;
 
 // A status of this unit for "the link is not ready": the operator was told.
 constexpr int kNotReady = 1;
@@ -36,7 +39,7 @@ std::string ErrorTextOf(int status) {
 // A decimal text as a number; false for anything but digits or a value
 // beyond 64 bits, so that no outside text ever throws.
 bool ParseDigits(const std::string& text, uint64_t& value) {
-  if (!k7text::IsAllDigits(text) || text.size() > 19) return false;
+  if (!base::text::IsAllDigits(text) || text.size() > 19) return false;
   value = std::strtoull(text.c_str(), nullptr, 10);
   return true;
 }
@@ -238,7 +241,7 @@ bool CollectorSession::LoadUserMacInfo() {
   uint64_t limitFen = 0, station = 0;
   const std::string stationHex = m_state.taxpayer.CurrUserMacTime.StationNo;
   const bool isStationHex = !stationHex.empty() && stationHex.size() <= 15 &&
-                            std::all_of(stationHex.begin(), stationHex.end(), k7text::IsHexDigit);
+                            std::all_of(stationHex.begin(), stationHex.end(), base::text::IsHexDigit);
   if (!ParseDigits(m_state.taxpayer.CurrUserMacTime.InvMoney, limitFen) || !isStationHex) {
     m_ui.Warn(Gbk("采集器返回的用户信息有误！"));
     return false;
@@ -258,8 +261,8 @@ bool CollectorSession::LoadUserMacInfo() {
     m_ui.Warn(Gbk("读取用户信息表失败！"));
     return false;
   }
-  const std::string machine = k7text::TrimBlanks(m_state.taxpayer.MachineNo);
-  const std::string stored = k7text::TrimBlanks(row.MAC_NO);
+  const std::string machine = base::text::TrimBlanks(m_state.taxpayer.MachineNo);
+  const std::string stored = base::text::TrimBlanks(row.MAC_NO);
   if (found > 0 && stored.size() > 11) {
     if (LastChars(stored, 12) != LastChars(machine, 12)) {
       m_ui.Warn(Gbk("当前机器号与当前使用系统数据表内保存不一致，将不能开票"));
@@ -275,7 +278,7 @@ bool CollectorSession::LoadUserMacInfo() {
   m_state.taxpayer.CompTel = row.Tel;
   m_state.taxpayer.CompAccount = row.Account;
   m_state.taxpayer.LevyRate = ParseDecimal(row.ZSL).value_or(Decimal{});
-  m_state.taxpayer.TaxStationName = k7text::TrimBlanks(row.StationName);
+  m_state.taxpayer.TaxStationName = base::text::TrimBlanks(row.StationName);
   m_state.taxpayer.UserInfoLoaded = true;
   return true;
 }
@@ -292,13 +295,13 @@ bool CollectorSession::LoadCurInvNo() {
     if (std::string lastCode; InvoiceStore(m_dm).LastInvoiceCode(lastCode)) regionText = LastChars(lastCode, 12);
     SyncInvoiceRolls();
     m_ui.Warn(ErrorTextOf(status));
-  } else if (!k7text::IsAllDigits(m_state.invoice.CurInvNo) || m_state.invoice.CurInvNo.size() > 8 ||
-             !k7text::IsAllDigits(m_state.invoice.CurInvCode)) {
+  } else if (!base::text::IsAllDigits(m_state.invoice.CurInvNo) || m_state.invoice.CurInvNo.size() > 8 ||
+             !base::text::IsAllDigits(m_state.invoice.CurInvCode)) {
     // A number beyond eight digits means the roll is used up; a text that is
     // no number is no invoice number at all.
     m_ui.Warn(Gbk("采集器返回的当前发票号码或代码有误！"));
   } else {
-    m_state.invoice.CurInvNo = k7text::PadStr(m_state.invoice.CurInvNo, "0", "L", 8);
+    m_state.invoice.CurInvNo = base::text::PadStr(m_state.invoice.CurInvNo, "0", "L", 8);
     regionText = LastChars(m_state.invoice.CurInvCode, 12);
     if (RollStore(m_dm.ADOConnect()).HoldsNumber(m_state.invoice.CurInvCode, m_state.invoice.CurInvNo)) {
       m_state.invoice.InvNoLoaded = true;
@@ -364,10 +367,10 @@ int CollectorSession::RebuildRollTable(RollTable which, TInvTotal* listed) {
     if (!ParseDigits(roll.BeginNo, first) || first == 0) continue;
     RollRow row;
     row.Invoice_NO = LastChars(roll.InvCode, 12);
-    row.Inv_Begin_NO = k7text::PadStr(roll.BeginNo, "0", "L", 8);
-    row.Inv_End_NO = k7text::PadStr(roll.EndNo, "0", "L", 8);
-    row.Inv_MAC = k7text::PadStr(roll.InvMac, "0", "L", 8);
-    row.Inv_Property = k7text::PadStr(roll.InvProperty, "0", "L", 2);
+    row.Inv_Begin_NO = base::text::PadStr(roll.BeginNo, "0", "L", 8);
+    row.Inv_End_NO = base::text::PadStr(roll.EndNo, "0", "L", 8);
+    row.Inv_MAC = base::text::PadStr(roll.InvMac, "0", "L", 8);
+    row.Inv_Property = base::text::PadStr(roll.InvProperty, "0", "L", 2);
     row.MacNO = isMain ? std::string() : m_state.taxpayer.CurrUserMacTime.MacNo;
     // The main table reads a property other than 0 as a used-up roll; a
     // property that is no decimal number counts as not 0 when any of its
@@ -411,7 +414,7 @@ bool CollectorSession::CodeDigits(const std::string& code, int& d8, int& d9) {
 bool CollectorSession::InvKindByCode(const std::string& InvCode, std::string& KindText, std::string& Types) {
   KindText.clear();
   Types.clear();
-  const std::string code = k7text::TrimBlanks(InvCode);
+  const std::string code = base::text::TrimBlanks(InvCode);
   int d8 = 0, d9 = 0;
   if (code.empty() || !CodeDigits(code, d8, d9)) return false;
   const SizeRow* size = nullptr;
@@ -429,7 +432,7 @@ bool CollectorSession::InvKindByCode(const std::string& InvCode, std::string& Ki
 }
 
 void CollectorSession::SavePrinterTypeByCode(const std::string& InvCode) {
-  const std::string code = k7text::TrimBlanks(InvCode);
+  const std::string code = base::text::TrimBlanks(InvCode);
   int d8 = 0, d9 = 0;
   if (code.empty() || !CodeDigits(code, d8, d9)) return;
   PrinterKindByCode(code, m_state.printer.UseRollPrinter, m_state.printer.PrintGMType, m_state.printer.RollPaperKind);

@@ -115,7 +115,7 @@ class CollectorSession {
   SessionState& m_state;
   SessionUi& m_ui;
   ReadBackStore* m_store;
-  Settings m_settings;
+  base::config::Settings m_settings;
 };
 
 }  // namespace desk

@@ -73,7 +73,7 @@ void FindLauncherProcess(CompanionLauncher& launcher, std::string& Name) {
 }
 
 int KillProcessByName(CompanionLauncher& launcher, const std::string& Name) {
-  if (Name.empty() || k7text::ToUpperAscii(Name) != k7text::ToUpperAscii(launcher.FileName())) return 0;
+  if (Name.empty() || base::text::ToUpperAscii(Name) != base::text::ToUpperAscii(launcher.FileName())) return 0;
   return launcher.End();
 }
 

@@ -8,10 +8,10 @@
 
 namespace desk {
 
-using k7text::Gbk;
+using base::text::Gbk;
 
 bool ReadWhole(const std::string& text, uint64_t& value) {
-  if (text.empty() || text.size() > 19 || !k7text::IsAllDigits(text)) return false;
+  if (text.empty() || text.size() > 19 || !base::text::IsAllDigits(text)) return false;
   value = std::strtoull(text.c_str(), nullptr, 10);
   return true;
 }
@@ -20,7 +20,7 @@ bool PadWhole(std::string& text, int width) {
   if (text.empty()) return true;
   uint64_t value = 0;
   if (!ReadWhole(text, value)) return false;
-  text = k7text::PadStr(text, "0", "L", width);
+  text = base::text::PadStr(text, "0", "L", width);
   return true;
 }
 
@@ -28,7 +28,7 @@ namespace {
 
 uint64_t WholeOrZero(const std::string& text) {
   uint64_t value = 0;
-  return ReadWhole(k7text::TrimBlanks(text), value) ? value : 0;
+  return ReadWhole(base::text::TrimBlanks(text), value) ? value : 0;
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ RangePreset PresetRange(const RangePresetInput& in) {
     }
     const uint64_t newest = WholeOrZero(in.newestNo);
     if (WholeOrZero(in.row.Inv_End_NO) >= newest && WholeOrZero(in.row.Inv_Begin_NO) <= newest) {
-      out.beginNo = k7text::PadStr(std::to_string(newest + 1), "0", "L", 8);
+      out.beginNo = base::text::PadStr(std::to_string(newest + 1), "0", "L", 8);
     }
     out.endNo = in.row.Inv_End_NO;
   }
@@ -104,7 +104,7 @@ std::string CheckNetRowEnd(NetRangeRow& row) {
   if (!ReadWhole(row.beginNo, first) || !ReadWhole(row.endNo, last)) {
     return Gbk("请检查输入的发票开始号码及结束号码是否有效！");
   }
-  row.endNo = k7text::PadStr(std::to_string(last), "0", "L", 8);
+  row.endNo = base::text::PadStr(std::to_string(last), "0", "L", 8);
   if (first > last) return Gbk("发票开始号码不能大于发票结束号码！");
   return {};
 }
@@ -115,10 +115,11 @@ std::string CheckNetRanges(NetRangeRow row1, const NetRangeRow& confirm, std::ve
     if (std::string error = CheckNetRowEnd(row1); !error.empty()) return error;
   }
   if (!row1.beginNo.empty()) {
-    NetRangeRow entered{k7text::TrimBlanks(row1.code), k7text::TrimBlanks(row1.beginNo),
-                        k7text::TrimBlanks(row1.endNo)};
-    if (entered.code != k7text::TrimBlanks(confirm.code) || entered.beginNo != k7text::TrimBlanks(confirm.beginNo) ||
-        entered.endNo != k7text::TrimBlanks(confirm.endNo)) {
+    NetRangeRow entered{base::text::TrimBlanks(row1.code), base::text::TrimBlanks(row1.beginNo),
+                        base::text::TrimBlanks(row1.endNo)};
+    if (entered.code != base::text::TrimBlanks(confirm.code) ||
+        entered.beginNo != base::text::TrimBlanks(confirm.beginNo) ||
+        entered.endNo != base::text::TrimBlanks(confirm.endNo)) {
       return Gbk("两次输入的内容不一致,请核对!");
     }
     ranges.push_back(entered);

@@ -22,15 +22,18 @@
 #include "text/HexText.h"
 #include "text/TextRules.h"
 
+using base::config::Settings;
+namespace settings = base::config::settings;
+
 namespace desk {
 
 namespace {
 
-using k7text::Gbk;
+using base::text::Gbk;
 
 constexpr int kNotReady = 1;
 
-std::string Pad(const std::string& text, int width) { return k7text::PadStr(text, "0", "L", width); }
+std::string Pad(const std::string& text, int width) { return base::text::PadStr(text, "0", "L", width); }
 
 // A collector answer that is neither success nor a refusal the collector
 // gave (ER) leaves open whether the command took effect; a request the link
@@ -49,7 +52,7 @@ int Short(Call call) {
 
 std::string IsoDate(TDateTime t) {
   int y = 0, mo = 0, d = 0;
-  k7cmd::DecodeDate(t, y, mo, d);
+  base::time::DecodeDate(t, y, mo, d);
   char text[16];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, mo, d);
   return text;
@@ -412,10 +415,10 @@ void RollManagement::HandOut() {
       return;
     Settings settings(m_programDir);
     uint64_t base = 1;
-    if (!ReadWhole(k7text::TrimBlanks(settings.Read(settings::kInvNO)), base)) base = 1;
+    if (!ReadWhole(base::text::TrimBlanks(settings.Read(settings::kInvNO)), base)) base = 1;
     int written = 0;
     for (int k = 0; k < count; ++k) {
-      const std::string record = Pad(k7text::TrimBlanks(code), 20) + Hex8(base + 20 * uint64_t(k) + 1) +
+      const std::string record = Pad(base::text::TrimBlanks(code), 20) + Hex8(base + 20 * uint64_t(k) + 1) +
                                  Hex8(base + 20 * uint64_t(k) + 20) + "00000000";
       int status = Short([&] { return ::SetNetInv(record); });
       if (IsInDoubt(status) && CollectorHolds(code, std::to_string(base + 20 * uint64_t(k) + 1), "")) status = 0;

@@ -19,13 +19,17 @@
 #include "text/TextRules.h"
 #include "UpdateKit.h"
 
+using base::config::Settings;
+using base::log::WriteSendLog;
+namespace settings = base::config::settings;
+
 namespace desk {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using k7text::Gbk;
+using base::text::Gbk;
 
 // Positions (from 0) and widths of the machine-information block's fields.
 constexpr size_t kCardPos = 0, kCardLen = 16;
@@ -43,13 +47,13 @@ std::string ErrorTextOf(int status) {
 
 // The card number names a folder: only its 16 hex digits may do so.
 bool IsCardNo(const std::string& card) {
-  return card.size() == kCardLen && std::all_of(card.begin(), card.end(), k7text::IsHexDigit);
+  return card.size() == kCardLen && std::all_of(card.begin(), card.end(), base::text::IsHexDigit);
 }
 
 // "YYYYMMDDHHMMSS" as the database's "yyyy-mm-dd hh:mm:ss"; false for a
 // text that is no date-time.
 bool StampToIso(const std::string& stamp, std::string& iso) {
-  if (stamp.size() != kStampLen || !k7text::IsAllDigits(stamp)) return false;
+  if (stamp.size() != kStampLen || !base::text::IsAllDigits(stamp)) return false;
   const int month = std::stoi(stamp.substr(4, 2)), day = std::stoi(stamp.substr(6, 2));
   const int hour = std::stoi(stamp.substr(8, 2)), minute = std::stoi(stamp.substr(10, 2));
   const int second = std::stoi(stamp.substr(12, 2));
@@ -91,7 +95,7 @@ std::string BackupRootDir(const std::string& dataRoot) {
   // Workstations set up before the backups moved out keep theirs in the data
   // root; otherwise the user's data folder, which a reinstall or a wiped
   // program folder leaves alone. The companion programs find it the same way.
-  return k7kit::BackupRootFor(k7text::TrimBlanks(Settings(dataRoot).Read(settings::kBackupDir)), dataRoot);
+  return base::kit::BackupRootFor(base::text::TrimBlanks(Settings(dataRoot).Read(settings::kBackupDir)), dataRoot);
 }
 
 std::string BackupTemplatePath(const std::string& dataRoot) {
@@ -123,8 +127,8 @@ bool UBakData::BackupMacInfo(StatusText* status) {
   }
   const std::string card = block.substr(0, kCardLen);
   const std::string initFlag = block.size() >= kMachineDataPos ? block.substr(kInitFlagPos, kFlagLen) : "";
-  if (block.size() < kMachineDataPos || !IsCardNo(card) || !k7text::IsAllDigits(initFlag) ||
-      !k7text::IsAllDigits(block.substr(kYjFlagPos, kFlagLen))) {
+  if (block.size() < kMachineDataPos || !IsCardNo(card) || !base::text::IsAllDigits(initFlag) ||
+      !base::text::IsAllDigits(block.substr(kYjFlagPos, kFlagLen))) {
     SetStatus(status, Gbk("获取机器信息失败...") + Gbk("机器信息格式有误"));
     return false;
   }
@@ -190,15 +194,16 @@ bool UBakData::BackupMacInfo(StatusText* status) {
     std::vector<RollRow> rolls;
     RollStore(m_dm.BkConnection()).ListOpenOf(machineNo, rolls);
     for (const RollRow& roll : rolls) {
-      const std::string beginNo = k7text::TrimBlanks(roll.Inv_Begin_NO);
-      const std::string endNo = k7text::TrimBlanks(roll.Inv_End_NO);
-      if (!k7text::IsAllDigits(beginNo) || !k7text::IsAllDigits(endNo) || beginNo.size() > 10 || endNo.size() > 10) {
+      const std::string beginNo = base::text::TrimBlanks(roll.Inv_Begin_NO);
+      const std::string endNo = base::text::TrimBlanks(roll.Inv_End_NO);
+      if (!base::text::IsAllDigits(beginNo) || !base::text::IsAllDigits(endNo) || beginNo.size() > 10 ||
+          endNo.size() > 10) {
         SetStatus(status, Gbk("重置发票卷信息失败...") + Gbk("发票卷号码有误"));
         return false;
       }
-      const std::string rollText = k7text::PadStr(roll.Invoice_NO, "0", "L", 20) +
-                                   k7text::UIntHex(std::stoull(beginNo), 8) + k7text::UIntHex(std::stoull(endNo), 8) +
-                                   roll.Inv_MAC;
+      const std::string rollText = base::text::PadStr(roll.Invoice_NO, "0", "L", 20) +
+                                   base::text::UIntHex(std::stoull(beginNo), 8) +
+                                   base::text::UIntHex(std::stoull(endNo), 8) + roll.Inv_MAC;
       SetTimeOut(kShortTimeOutMs);
       rc = ::SetNetInv(rollText);
       SetTimeOut(kLongTimeOutMs);
@@ -221,7 +226,7 @@ bool UBakData::BackupMacInfo(StatusText* status) {
 void UBakData::InitNewMachine(StatusText* status) {
   BusyScope busy(m_ui);
   SetStatus(status, "");
-  const int port = k7wire::ComPortNumber(m_state.taxpayer.ComPortNo);
+  const int port = base::port::ComPortNumber(m_state.taxpayer.ComPortNo);
   if (port != 0 && ::InitReader(port)) {
     m_state.taxpayer.ReaderOpened = true;
     ::CloseReader();
@@ -254,7 +259,7 @@ void UBakData::InitNewMachine(StatusText* status) {
   // Older firmware cannot take a new taxpayer; a version that is no number
   // counts as older.
   const std::string head = m_state.taxpayer.CollectorVersion.substr(0, 4);
-  if (!k7text::IsAllDigits(head) || std::stoi(head) < 1100) {
+  if (!base::text::IsAllDigits(head) || std::stoi(head) < 1100) {
     SetStatus(status, Gbk("采集器软件版本低于11.00，请先升级..."));
     return;
   }
@@ -282,7 +287,7 @@ void UBakData::InitNewMachine(StatusText* status) {
 
 bool UBakData::CreateBackupDb(const std::string& cardNo) {
   if (!IsCardNo(cardNo)) return false;
-  const std::string configured = k7text::TrimBlanks(Settings(m_dataRoot).Read(settings::kBackupDir));
+  const std::string configured = base::text::TrimBlanks(Settings(m_dataRoot).Read(settings::kBackupDir));
   const std::string root = BackupRootDir(m_dataRoot);
   if (!MakeDir(root)) {
     m_ui.Inform(Gbk("目录") + root + Gbk("创建失败，不能备份文件！"));

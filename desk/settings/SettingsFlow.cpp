@@ -14,9 +14,12 @@
 #include "text/Gbk.h"
 #include "text/TextRules.h"
 
+using base::config::Settings;
+namespace settings = base::config::settings;
+
 namespace desk {
 
-using k7text::Gbk;
+using base::text::Gbk;
 
 namespace {
 
@@ -51,15 +54,16 @@ std::string TaxpayerNameText(TDm_Tax& dm) {
 
 std::string PortNumberText(const std::string& portName, size_t maxChars, bool isTrimmed) {
   std::string number = portName.size() > 3 ? portName.substr(3, maxChars) : std::string();
-  return isTrimmed ? k7text::TrimSpaces(number) : number;
+  return isTrimmed ? base::text::TrimSpaces(number) : number;
 }
 
 std::string InternetPackageAddress(const Settings& settings) {
-  return "http://" + k7text::TrimBlanks(settings.Read(settings::kTaxServerHost)) + ":7001/inv/downfile?file=code.rar";
+  return "http://" + base::text::TrimBlanks(settings.Read(settings::kTaxServerHost)) +
+         ":7001/inv/downfile?file=code.rar";
 }
 
 int PortNumberValue(const std::string& text) {
-  if (text.empty() || !k7text::IsAllDigits(text)) return 0;
+  if (text.empty() || !base::text::IsAllDigits(text)) return 0;
   return std::stoi(text);
 }
 
@@ -164,8 +168,8 @@ DialogEnd IniPortApply(const std::string& portName, TaxpayerLink& link, Settings
   }
   link.CollectorDateTime = collectorTime;
   const TDateTime now = deps.Clock ? deps.Clock->Now() : 0;
-  const std::string collectorDate = k7cmd::DateText(collectorTime);
-  const std::string computerDate = k7cmd::DateText(now);
+  const std::string collectorDate = base::time::DateText(collectorTime);
+  const std::string computerDate = base::time::DateText(now);
   if (collectorDate == computerDate) return DialogEnd::Close;
 
   TDateTime serverTime = 0;

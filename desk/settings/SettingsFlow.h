@@ -49,10 +49,10 @@ enum class DialogEnd { StayOpen, Close };
 // The program package on the production tax server's Internet address, for
 // when the private network's download fails: "http://" + the production host
 // + ":7001/inv/downfile?file=code.rar".
-std::string InternetPackageAddress(const Settings& settings);
+std::string InternetPackageAddress(const base::config::Settings& settings);
 
 // The collector is the link library's unless `collector` is given.
-DialogEnd CommSetApply(int linkIndex, const std::string& portName, TaxpayerLink& link, Settings& settings,
+DialogEnd CommSetApply(int linkIndex, const std::string& portName, TaxpayerLink& link, base::config::Settings& settings,
                        SettingsUi& ui, SettingsCollector* collector = nullptr);
 
 // What TFrm_IniPort needs beyond the link library.
@@ -65,8 +65,8 @@ struct IniPortDeps {
 };
 // TFrm_IniPort's OK: reopens the port, hand-shakes, reloads version and
 // trade type and brings the two clocks into line.
-DialogEnd IniPortApply(const std::string& portName, TaxpayerLink& link, Settings& settings, SettingsUi& ui,
-                       const IniPortDeps& deps);
+DialogEnd IniPortApply(const std::string& portName, TaxpayerLink& link, base::config::Settings& settings,
+                       SettingsUi& ui, const IniPortDeps& deps);
 
 // TFrm_SetNet's start: the item to choose (-1 none) and the type's name.
 struct ConnTypeView {
@@ -79,7 +79,7 @@ uint8_t ConnTypeOfItem(int itemIndex);
 // The main window's command after TFrm_SetNet closed with OK: sends the type
 // to the collector (the link library's unless `collector` is given) and
 // stores it.
-void SetNetCommand(TaxpayerLink& link, bool isTestInvoiceMode, Settings& settings, SettingsUi& ui,
+void SetNetCommand(TaxpayerLink& link, bool isTestInvoiceMode, base::config::Settings& settings, SettingsUi& ui,
                    SettingsCollector* collector = nullptr);
 
 // The about box's texts.

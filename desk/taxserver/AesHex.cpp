@@ -93,13 +93,13 @@ int AesEncryptHex(std::string_view Plain, std::string_view Key, uint8_t KeySize,
   std::string count(kCountBytes, '\0');
   uint64_t n = Plain.size();
   for (size_t i = 0; i < kCountBytes; ++i, n >>= 8) count[i] = static_cast<char>(n & 0xFF);
-  Out = k7text::BytesToHex(count + cipherBytes);
+  Out = base::text::BytesToHex(count + cipherBytes);
   return 0;
 }
 
 int AesDecryptHex(std::string_view Hex, std::string_view Key, uint8_t KeySize, std::string& Out) {
   std::string bytes;
-  if (!k7text::HexToBytes(Hex, bytes) || bytes.size() < kCountBytes) return -1;
+  if (!base::text::HexToBytes(Hex, bytes) || bytes.size() < kCountBytes) return -1;
   const std::string_view cipherBytes = std::string_view(bytes).substr(kCountBytes);
   // An empty ciphertext is no message: nothing was encrypted for it.
   if (cipherBytes.empty()) return -1;
@@ -109,8 +109,8 @@ int AesDecryptHex(std::string_view Hex, std::string_view Key, uint8_t KeySize, s
   return 0;
 }
 
-void AesBytesToHex(std::string_view Text, std::string& Hex) { Hex = k7text::BytesToHex(Text); }
+void AesBytesToHex(std::string_view Text, std::string& Hex) { Hex = base::text::BytesToHex(Text); }
 
-int AesHexToBytes(std::string_view Hex, std::string& Text) { return k7text::HexToBytes(Hex, Text) ? 0 : -1; }
+int AesHexToBytes(std::string_view Hex, std::string& Text) { return base::text::HexToBytes(Hex, Text) ? 0 : -1; }
 
 }  // namespace desk

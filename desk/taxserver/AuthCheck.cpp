@@ -14,9 +14,9 @@ constexpr int kNumberWidth = 8;
 constexpr int kMachineWidth = 16;
 
 bool PadWholeNumber(std::string& text, int width) {
-  const std::string trimmed = k7text::TrimBlanks(text);
-  const bool isTaken = trimmed.empty() || k7text::IsAllDigits(trimmed);
-  text = k7text::PadStr(trimmed, "0", "L", width);
+  const std::string trimmed = base::text::TrimBlanks(text);
+  const bool isTaken = trimmed.empty() || base::text::IsAllDigits(trimmed);
+  text = base::text::PadStr(trimmed, "0", "L", width);
   return isTaken;
 }
 
@@ -26,15 +26,17 @@ bool InvoiceCodeExit(std::string& text) { return PadWholeNumber(text, kCodeWidth
 
 bool InvoiceNumberExit(std::string& text) { return PadWholeNumber(text, kNumberWidth); }
 
-void MachineNumberExit(std::string& text) { text = k7text::PadStr(k7text::TrimBlanks(text), "0", "L", kMachineWidth); }
+void MachineNumberExit(std::string& text) {
+  text = base::text::PadStr(base::text::TrimBlanks(text), "0", "L", kMachineWidth);
+}
 
 bool AuthNumberTextOk(const std::string& text) {
-  return k7text::TrimBlanks(text).empty() || TextToFen(text).has_value();
+  return base::text::TrimBlanks(text).empty() || TextToFen(text).has_value();
 }
 
 bool AuthAmountFen(const std::string& text, int64_t& fen) {
   fen = 0;
-  if (k7text::TrimBlanks(text).empty()) return true;
+  if (base::text::TrimBlanks(text).empty()) return true;
   const std::optional<Fen> amount = TextToFen(text);
   if (amount) fen = *amount;
   return amount.has_value();
@@ -50,17 +52,17 @@ AuthCheckOutcome RunAuthCheck(TaxBusiness& business, TaxServerSession& server, c
   std::string machine = input.MachineNo;
   int64_t fen = 0;
   if (!InvoiceCodeExit(code)) {
-    outcome.TextGbk = k7text::Gbk("请输入正确的发票代码！");
+    outcome.TextGbk = base::text::Gbk("请输入正确的发票代码！");
     outcome.IsFieldRefused = true;
     return outcome;
   }
   if (!InvoiceNumberExit(number)) {
-    outcome.TextGbk = k7text::Gbk("请输入正确的票号！");
+    outcome.TextGbk = base::text::Gbk("请输入正确的票号！");
     outcome.IsFieldRefused = true;
     return outcome;
   }
   if (!AuthAmountFen(input.AmountText, fen) || !AuthNumberTextOk(input.CheckCode)) {
-    outcome.TextGbk = k7text::Gbk("请输入正确的金额！");
+    outcome.TextGbk = base::text::Gbk("请输入正确的金额！");
     outcome.IsFieldRefused = true;
     return outcome;
   }
@@ -68,17 +70,17 @@ AuthCheckOutcome RunAuthCheck(TaxBusiness& business, TaxServerSession& server, c
   server.ServerErrText.clear();
   if (!server.IdentityChecked) {
     if (business.IdentityVerify(user.CardNo) != 0) {
-      outcome.TextGbk = k7text::Gbk("身份验证失败！") + server.ServerErrText;
+      outcome.TextGbk = base::text::Gbk("身份验证失败！") + server.ServerErrText;
       return outcome;
     }
     server.IdentityChecked = true;
   }
   outcome.IsSent = true;
   std::string answer;
-  const int rc = business.NetGetAuthInfo(user, code, number, answer, k7text::TrimBlanks(input.CheckCode),
+  const int rc = business.NetGetAuthInfo(user, code, number, answer, base::text::TrimBlanks(input.CheckCode),
                                          std::to_string(fen), input.InvDate, machine);
   if (rc != 0) {
-    outcome.TextGbk = k7text::Gbk("发票真伪鉴别失败:") + server.ServerErrText;
+    outcome.TextGbk = base::text::Gbk("发票真伪鉴别失败:") + server.ServerErrText;
     return outcome;
   }
   outcome.ServerAnswer = answer;

@@ -17,6 +17,8 @@
 #include "text/Gbk.h"
 #include "text/HexText.h"
 
+using base::log::WriteSendLog;
+
 namespace desk {
 
 // The send-log lines of one command; null where the command writes none.
@@ -78,13 +80,13 @@ const Row& RowOf(uint8_t code) {
   return *std::find_if(kCommands.begin(), kCommands.end(), [code](const Row& r) { return r.code == code; });
 }
 
-std::string Gbk(const char* utf8) { return utf8 ? k7text::Gbk(utf8) : std::string(); }
+std::string Gbk(const char* utf8) { return utf8 ? base::text::Gbk(utf8) : std::string(); }
 
 void LogLine(const char* utf8, const std::string& tail) {
   if (utf8) WriteSendLog(Gbk(utf8) + tail);
 }
 
-std::string CommandName(uint8_t code) { return "0x" + k7text::UIntHex(code, 2); }
+std::string CommandName(uint8_t code) { return "0x" + base::text::UIntHex(code, 2); }
 
 struct WipedBytes {
   ~WipedBytes() { OPENSSL_cleanse(value.data(), value.size()); }
@@ -99,7 +101,7 @@ class PayloadBuilder {
   // A taxpayer code, machine or card number: hex digits left-padded with "0"
   // to 16 (8 bytes).
   PayloadBuilder& Id(const std::string& hex) {
-    const std::string text = k7text::TrimBlanks(hex);
+    const std::string text = base::text::TrimBlanks(hex);
     if (text.size() > 16 || !IsHex(text)) return Fail();
     m_hex += std::string(16 - text.size(), '0') + text;
     return *this;
@@ -109,20 +111,20 @@ class PayloadBuilder {
   // Decimal digits as given, exactly 2N of them for N bytes (a date, a
   // check code), left-padded with "0" when shorter.
   PayloadBuilder& DigitField(const std::string& digits, size_t bytes) {
-    const std::string text = k7text::TrimBlanks(digits);
-    if (text.empty() || text.size() > 2 * bytes || !k7text::IsAllDigits(text)) return Fail();
+    const std::string text = base::text::TrimBlanks(digits);
+    if (text.empty() || text.size() > 2 * bytes || !base::text::IsAllDigits(text)) return Fail();
     m_hex += std::string(2 * bytes - text.size(), '0') + text;
     return *this;
   }
   // A decimal text as an N-byte big-endian number.
   PayloadBuilder& Number(const std::string& decimal, size_t bytes) {
-    const std::string text = k7text::TrimBlanks(decimal);
-    if (!k7text::IsDigitNumber(text)) return Fail();
+    const std::string text = base::text::TrimBlanks(decimal);
+    if (!base::text::IsDigitNumber(text)) return Fail();
     return Number(std::stoull(text), bytes);
   }
   PayloadBuilder& Number(uint64_t value, size_t bytes) {
     if (bytes < 8 && value >> (8 * bytes) != 0) return Fail();
-    m_hex += k7text::UIntHex(value, static_cast<int>(2 * bytes));
+    m_hex += base::text::UIntHex(value, static_cast<int>(2 * bytes));
     return *this;
   }
   // Hex text as given (records, report data); BuildInnerMsg checks it.
@@ -136,7 +138,7 @@ class PayloadBuilder {
 
  private:
   static bool IsHex(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return k7text::IsHexDigit(c); });
+    return std::all_of(text.begin(), text.end(), [](char c) { return base::text::IsHexDigit(c); });
   }
   PayloadBuilder& Fail() {
     m_isBuilt = false;
@@ -155,8 +157,8 @@ PayloadBuilder WithIds(const TUserMacTime& user) {
 }
 
 std::string RollSummary(const THandoutInvoice& roll) {
-  return k7text::TrimBlanks(roll.InvCode) + " " + k7text::TrimBlanks(roll.BeginNo) + "-" +
-         k7text::TrimBlanks(roll.EndNo);
+  return base::text::TrimBlanks(roll.InvCode) + " " + base::text::TrimBlanks(roll.BeginNo) + "-" +
+         base::text::TrimBlanks(roll.EndNo);
 }
 
 // The data of an accepted answer with its block padding (control bytes at
@@ -169,16 +171,16 @@ std::string Unpadded(const std::string& data) {
 }
 
 bool IsHexText(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return k7text::IsHexDigit(c); });
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return base::text::IsHexDigit(c); });
 }
 
-bool IsDigitText(std::string_view text) { return k7text::IsAllDigits(text); }
+bool IsDigitText(std::string_view text) { return base::text::IsAllDigits(text); }
 
 // 14 digits yyyymmddhhmmss of a date-time.
 std::string DateTimeDigits(TDateTime value) {
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-  k7cmd::DecodeDate(value, y, mo, d);
-  k7cmd::DecodeTime(value, h, mi, s);
+  base::time::DecodeDate(value, y, mo, d);
+  base::time::DecodeTime(value, h, mi, s);
   char text[32];
   std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", y, mo, d, h, mi, s);
   return text;
@@ -190,10 +192,10 @@ int NothingRead(const std::string&, std::string&) { return 0; }
 
 int BuildInnerMsg(uint8_t Command, std::string_view Payload, std::string& Message) {
   if (Payload.size() % 2 != 0) return kInnerOddPayload;
-  if (!std::all_of(Payload.begin(), Payload.end(), [](char c) { return k7text::IsHexDigit(c); }))
+  if (!std::all_of(Payload.begin(), Payload.end(), [](char c) { return base::text::IsHexDigit(c); }))
     return kInnerNonHexPayload;
-  Message = "0028010102000000" + k7text::UIntHex(Command, 2) + k7text::UIntHex(Payload.size() / 2, 8) +
-            k7text::ToUpperAscii(Payload);
+  Message = "0028010102000000" + base::text::UIntHex(Command, 2) + base::text::UIntHex(Payload.size() / 2, 8) +
+            base::text::ToUpperAscii(Payload);
   return 0;
 }
 
@@ -227,7 +229,7 @@ int TaxBusinessClient::Send(const CommandRow& row, bool isBuilt, const std::stri
   const std::string type = AnswerType(answer);
   if (type != kAnswerBusiness) {
     if (type == kAnswerRefused) {
-      HexToText(k7text::TrimBlanks(AnswerPayload(answer)), m_server.ServerErrText);
+      HexToText(base::text::TrimBlanks(AnswerPayload(answer)), m_server.ServerErrText);
       LogLine(row.refused05, m_server.ServerErrText);
       return kServerRefused;
     }
@@ -253,7 +255,7 @@ int TaxBusinessClient::Send(const CommandRow& row, bool isBuilt, const std::stri
     return kServerOk;
   }
   if (code == "67") {
-    m_server.ServerErrText = k7text::TrimBlanks(data);
+    m_server.ServerErrText = base::text::TrimBlanks(data);
     LogLine(row.refused67, m_server.ServerErrText);
     return kServerRefused;
   }
@@ -338,7 +340,7 @@ int TaxBusinessClient::NetGetAuthInfo(const TUserMacTime& User, const std::strin
       .DigitField(InvDate, 4)
       .Number(Amount, 4)
       .DigitField(CheckCode, 10);
-  const std::string summary = k7text::TrimBlanks(InvCode) + " " + k7text::TrimBlanks(InvNo);
+  const std::string summary = base::text::TrimBlanks(InvCode) + " " + base::text::TrimBlanks(InvNo);
   return Send(RowOf(0x31), p.IsBuilt(), p.Hex(), summary, [&Answer](const std::string& data, std::string& tail) {
     // The server's text without the cipher's padding: the check form shows
     // it to the operator as it is.
@@ -369,7 +371,7 @@ int TaxBusinessClient::NetYanJiuNotice(const TUserMacTime& User, const TInvTotDa
       .Number(Tot.RollCount, 2)
       .Raw(Records);
   const std::string summary =
-      "rolls=" + k7text::TrimBlanks(Tot.RollCount) + " invoices=" + k7text::TrimBlanks(Tot.InvoiceNum);
+      "rolls=" + base::text::TrimBlanks(Tot.RollCount) + " invoices=" + base::text::TrimBlanks(Tot.InvoiceNum);
   return Send(RowOf(0x46), p.IsBuilt(), p.Hex(), summary, NothingRead);
 }
 
@@ -381,7 +383,8 @@ int TaxBusinessClient::NetReadClock(const TUserMacTime& User, TDateTime& ServerT
     if (digits.size() != 14 || !IsDigitText(digits)) return kBusinessBadAnswer;
     const auto field = [&digits](size_t at, size_t n) { return std::stoi(digits.substr(at, n)); };
     TDateTime value = 0;
-    if (!k7cmd::EncodeDateTime(field(0, 4), field(4, 2), field(6, 2), field(8, 2), field(10, 2), field(12, 2), value)) {
+    if (!base::time::EncodeDateTime(field(0, 4), field(4, 2), field(6, 2), field(8, 2), field(10, 2), field(12, 2),
+                                    value)) {
       return kBusinessBadAnswer;
     }
     ServerTime = value;
@@ -424,7 +427,7 @@ int TaxBusinessClient::NetDownloadInvDetail(const TUserMacTime& User, const THan
 int TaxBusinessClient::NetChangeName(const TUserMacTime& User, std::string& NewName) {
   PayloadBuilder p = WithIds(User);
   return Send(RowOf(0x72), p.IsBuilt(), p.Hex(), {}, [&NewName](const std::string& data, std::string& tail) {
-    NewName = k7text::TrimBlanks(data.substr(0, 400));
+    NewName = base::text::TrimBlanks(data.substr(0, 400));
     tail = NewName;
     return 0;
   });

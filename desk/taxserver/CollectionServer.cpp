@@ -11,10 +11,14 @@
 #include "text/HexText.h"
 #include "text/TextRules.h"
 
+using base::config::Settings;
+using base::log::WriteSendLog;
+namespace settings = base::config::settings;
+
 namespace desk {
 namespace {
 
-std::string G(std::string_view utf8) { return k7text::Gbk(utf8); }
+std::string G(std::string_view utf8) { return base::text::Gbk(utf8); }
 
 void Pause(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -34,23 +38,23 @@ std::string Today() {
 int BuildCJFrame(uint8_t Command, const std::string& Payload, std::string& Frame) {
   if (Payload.size() % 2 != 0) return 4;
   for (char c : Payload) {
-    if (!k7text::IsHexDigit(c)) return 2;
+    if (!base::text::IsHexDigit(c)) return 2;
   }
   const size_t bytes = Payload.size() / 2 + 5;
   if (bytes > 0xFFFF) return 4;
-  std::string head = "2B20" + k7text::UIntHex(Command, 2) + k7text::UInt16Hex(static_cast<uint16_t>(bytes)) +
-                     k7text::ToUpperAscii(Payload);
+  std::string head = "2B20" + base::text::UIntHex(Command, 2) + base::text::UInt16Hex(static_cast<uint16_t>(bytes)) +
+                     base::text::ToUpperAscii(Payload);
   uint8_t x = 0;
   XorCheckHex(head, static_cast<uint16_t>(bytes), x);
-  Frame = head + k7text::UIntHex(x, 2) + "1310";
+  Frame = head + base::text::UIntHex(x, 2) + "1310";
   return 0;
 }
 
 CJAddress ReadCJAddress(const Settings& settings) {
   CJAddress address;
-  address.host = k7text::TrimBlanks(settings.Read(settings::kCJIP));
-  const std::string port = k7text::TrimBlanks(settings.Read(settings::kCJPort));
-  if (!port.empty() && port.size() <= 5 && k7text::IsAllDigits(port)) {
+  address.host = base::text::TrimBlanks(settings.Read(settings::kCJIP));
+  const std::string port = base::text::TrimBlanks(settings.Read(settings::kCJPort));
+  if (!port.empty() && port.size() <= 5 && base::text::IsAllDigits(port)) {
     const int value = std::stoi(port);
     if (value > 0 && value <= 65535) address.port = value;
   }
@@ -67,7 +71,7 @@ std::string CJReplyText(const CJReply& reply, int answerWaitMs) {
       return {};
     case CJOutcome::Refused:
       return G("采集服务器拒绝接收本批明细，错误代码：") + std::to_string(reply.code) + "(0x" +
-             k7text::UIntHex(static_cast<uint64_t>(reply.code & 0xFF), 2) + ")";
+             base::text::UIntHex(static_cast<uint64_t>(reply.code & 0xFF), 2) + ")";
     case CJOutcome::Damaged:
       return G("采集服务器的应答校验出错，本批明细未确认接收");
     case CJOutcome::NotAnAnswer:
@@ -157,8 +161,8 @@ int CollectionServerClient::CJTcpExchange(const std::string& Frame, std::string&
   for (size_t i = 0; i + 1 < k; ++i) computed ^= static_cast<uint8_t>(received[i]);
   const auto got = static_cast<uint8_t>(received[k - 1]);
   if (computed != got) {
-    WriteSendLog(G(" 输入数据： ") + Answer + G(" 校验出错： 计算值： ") + k7text::UIntHex(computed, 2) +
-                 G(" 收到值：") + k7text::UIntHex(got, 2));
+    WriteSendLog(G(" 输入数据： ") + Answer + G(" 校验出错： 计算值： ") + base::text::UIntHex(computed, 2) +
+                 G(" 收到值：") + base::text::UIntHex(got, 2));
     return result;
   }
   m_isCheckOk = true;
@@ -169,10 +173,10 @@ int CollectionServerClient::CJTcpExchange(const std::string& Frame, std::string&
 
 CJReply CollectionServerClient::CJDeclareDetail(const TUserMacTime& Data, int Count, const std::string& Records) {
   CJReply reply;
-  const std::string macNo = k7text::PadStr(k7text::TrimBlanks(Data.MacNo), "0", "L", 16);
+  const std::string macNo = base::text::PadStr(base::text::TrimBlanks(Data.MacNo), "0", "L", 16);
   std::string frame;
   if (Count < 0 || Count > 0xFFFF ||
-      BuildCJFrame(kCJDeclareDetailCommand, macNo + k7text::UIntHex(static_cast<uint64_t>(Count), 4) + Records,
+      BuildCJFrame(kCJDeclareDetailCommand, macNo + base::text::UIntHex(static_cast<uint64_t>(Count), 4) + Records,
                    frame) != 0) {
     return reply;
   }

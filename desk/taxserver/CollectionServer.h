@@ -43,7 +43,7 @@ struct CJAddress {
   std::string host;
   int port = kCJDefaultPort;
 };
-CJAddress ReadCJAddress(const Settings& settings);
+CJAddress ReadCJAddress(const base::config::Settings& settings);
 
 // How one exchange with the collection server ended. Only a whole answer
 // whose check byte holds and whose status is "OK" accepts a batch.
@@ -74,8 +74,8 @@ class CollectionServerClient {
   // `server` gives ServerErrText only: the tax server's endpoint
   // (ServerHost/ServerPort) is left alone, so an exchange here never
   // redirects the next tax-server call.
-  CollectionServerClient(TaxServerSession& server, TcpClient& tcpClient1, ServerUi& ui, const Settings& settings,
-                         CJTiming timing = {});
+  CollectionServerClient(TaxServerSession& server, TcpClient& tcpClient1, ServerUi& ui,
+                         const base::config::Settings& settings, CJTiming timing = {});
 
   // Where the name fill-in of item lines looks tax items up, and the sending
   // day ("yyyymmdd"; today when not set).
@@ -111,7 +111,7 @@ class CollectionServerClient {
   TaxServerSession& m_server;
   TcpClient& m_tcp;
   ServerUi& m_ui;
-  const Settings& m_settings;
+  const base::config::Settings& m_settings;
   CJTiming m_timing;
   TaxItemNameLookup m_itemNames;
   std::function<std::string()> m_sendDay;

@@ -15,11 +15,13 @@
 #include "text/HexText.h"
 #include "text/TextRules.h"
 
+using base::text::TakeHeadWithin;
+
 namespace desk {
 
 namespace {
 
-using k7text::TrimBlanks;
+using base::text::TrimBlanks;
 
 constexpr size_t kHeadBytes = 249;
 constexpr size_t kLineBytes = 93;
@@ -124,12 +126,12 @@ constexpr size_t kMarkBytes = 20;
 
 // --- Small conversions.
 
-std::string Hex2(uint64_t value) { return k7text::UIntHex(value, 2); }
+std::string Hex2(uint64_t value) { return base::text::UIntHex(value, 2); }
 
 bool IsHex(std::string_view text) {
   if (text.empty()) return false;
   for (char c : text) {
-    if (!k7text::IsHexDigit(c)) return false;
+    if (!base::text::IsHexDigit(c)) return false;
   }
   return true;
 }
@@ -138,7 +140,7 @@ bool IsHex(std::string_view text) {
 // most `max`.
 bool ParseDecimal(std::string_view text, uint64_t max, uint64_t& value) {
   const std::string digits = TrimBlanks(text);
-  if (!k7text::IsDigitNumber(digits)) return false;
+  if (!base::text::IsDigitNumber(digits)) return false;
   value = std::stoull(digits);
   return value <= max;
 }
@@ -157,7 +159,7 @@ std::string TextFieldHex(std::string_view text, size_t widthBytes) {
   std::string head;
   TakeHeadWithin(static_cast<int>(widthBytes), rest, head);
   head.resize(widthBytes, ' ');
-  return k7text::StrToHexN(head, widthBytes);
+  return base::text::StrToHexN(head, widthBytes);
 }
 
 const TInvoiceDTL& FirstLine(const TInvPrtData& invoice) {
@@ -209,13 +211,13 @@ bool CheckInvoice(const TInvPrtData& inv, CheckedInvoice& out, std::vector<Check
     return false;
   }
   const std::string code = TrimBlanks(inv.InvCode);
-  if (!k7text::IsAllDigits(code) || code.size() > 20) {
+  if (!base::text::IsAllDigits(code) || code.size() > 20) {
     what = "InvCode \"" + inv.InvCode + "\" is not a code of up to 20 digits";
     return false;
   }
-  out.invCodeHex = k7text::PadStr(code, "0", "L", 20);
+  out.invCodeHex = base::text::PadStr(code, "0", "L", 20);
   const std::string customerHex = TrimBlanks(inv.CustomerHex);
-  if (!customerHex.empty() && !k7text::HexToBytes(customerHex, out.customerBytes)) {
+  if (!customerHex.empty() && !base::text::HexToBytes(customerHex, out.customerBytes)) {
     what = "CustomerHex is not hex";
     return false;
   }
@@ -228,8 +230,8 @@ bool CheckInvoice(const TInvPrtData& inv, CheckedInvoice& out, std::vector<Check
     if (!number(inv.TradeType, 99, out.tradeType, "TradeType")) return false;
     const std::string ybf = TrimBlanks(inv.YBF);
     long long value = 0;
-    if (!ybf.empty() &&
-        (!k7text::ParseWholeNumber(ybf, value) || value < INT32_MIN || value > static_cast<long long>(kMax4Bytes))) {
+    if (!ybf.empty() && (!base::text::ParseWholeNumber(ybf, value) || value < INT32_MIN ||
+                         value > static_cast<long long>(kMax4Bytes))) {
       what = "YBF \"" + inv.YBF + "\" is not an amount that fits 4 bytes";
       return false;
     }
@@ -260,7 +262,7 @@ bool CheckInvoice(const TInvPrtData& inv, CheckedInvoice& out, std::vector<Check
 std::string ShippingMarks(const TInvPrtData& inv, size_t lineCount) {
   std::string marks;
   for (size_t i = lineCount; i-- > 0;) {
-    std::string rest = k7text::PadStr(inv.Lines[i].ProductNo, " ", "R", static_cast<int>(kMarkBytes));
+    std::string rest = base::text::PadStr(inv.Lines[i].ProductNo, " ", "R", static_cast<int>(kMarkBytes));
     std::string mark;
     TakeHeadWithin(static_cast<int>(kMarkBytes), rest, mark);
     mark.resize(kMarkBytes, ' ');
@@ -275,7 +277,7 @@ std::string MarksFieldHex(std::string marks, size_t widthBytes) {
   std::string head;
   TakeHeadWithin(static_cast<int>(widthBytes), marks, head);
   head.resize(widthBytes, ' ');
-  return k7text::StrToHexN(head, widthBytes);
+  return base::text::StrToHexN(head, widthBytes);
 }
 
 // The text an extension slot carries in the upload.
@@ -287,7 +289,7 @@ std::string UploadText(ExtSlot slot, const TInvPrtData& inv, const CheckedInvoic
     case ExtSlot::ToAddr:
       return inv.ToAddr;
     case ExtSlot::YBF:
-      return k7text::UIntHex(checked.ybf, 8);
+      return base::text::UIntHex(checked.ybf, 8);
     case ExtSlot::BZ:
       return inv.BZ;
     case ExtSlot::HTNo:
@@ -311,7 +313,7 @@ std::string UploadText(ExtSlot slot, const TInvPrtData& inv, const CheckedInvoic
     case ExtSlot::String10:
       return inv.String10;
     case ExtSlot::TradeType:
-      return k7text::PadStr(std::to_string(checked.tradeType), "0", "L", 2);
+      return base::text::PadStr(std::to_string(checked.tradeType), "0", "L", 2);
     case ExtSlot::MemoHead:
       return inv.Memo.substr(0, kMemoHeadBytes);
     case ExtSlot::MemoTail:
@@ -341,13 +343,13 @@ ExtKind UploadExtKind(const CheckedInvoice& checked) {
 void FillItemName(TInvPrtData& inv, size_t i, const TaxItemNameLookup& itemNames, const DetailLogLine& log) {
   TInvoiceDTL& line = inv.Lines[i];
   if (!TrimBlanks(line.ItemName).empty()) return;
-  const std::string index = k7text::PadStr(TrimBlanks(line.TaxItemIndex), "0", "L", 2);
+  const std::string index = base::text::PadStr(TrimBlanks(line.TaxItemIndex), "0", "L", 2);
   std::optional<std::string> found = itemNames ? itemNames(index) : std::nullopt;
-  std::string name = found ? *found : k7text::Gbk("空白");
+  std::string name = found ? *found : base::text::Gbk("空白");
   if (i > 0 && line.ProductNo == inv.Lines[i - 1].ProductNo) name = inv.Lines[i - 1].ItemName;
   if (i > 0 && log) {
-    log(k7text::Gbk("票号") + inv.InvNo + k7text::Gbk("第") + std::to_string(i) + k7text::Gbk("项商品名称：") +
-        TrimBlanks(name) + k7text::Gbk("名称结束"));
+    log(base::text::Gbk("票号") + inv.InvNo + base::text::Gbk("第") + std::to_string(i) +
+        base::text::Gbk("项商品名称：") + TrimBlanks(name) + base::text::Gbk("名称结束"));
   }
   line.ItemName = name;
 }
@@ -485,9 +487,9 @@ bool ParseRecord(std::string_view record, uint8_t curTradeType, TInvPrtData& inv
   if (c.Error().empty()) {
     TDateTime value = 0;
     const std::string digits(date);
-    if (!k7text::IsAllDigits(digits) ||
-        !k7cmd::EncodeDate(std::stoi(digits.substr(0, 4)), std::stoi(digits.substr(4, 2)),
-                           std::stoi(digits.substr(6, 2)), value)) {
+    if (!base::text::IsAllDigits(digits) ||
+        !base::time::EncodeDate(std::stoi(digits.substr(0, 4)), std::stoi(digits.substr(4, 2)),
+                                std::stoi(digits.substr(6, 2)), value)) {
       c.Fail("the issue date \"" + digits + "\" is not a date");
     }
     inv.InvDateTime = value;
@@ -497,7 +499,8 @@ bool ParseRecord(std::string_view record, uint8_t curTradeType, TInvPrtData& inv
   inv.InvMoney = Decimal(c.Hex(8, "the amount"));
   const uint64_t checkHigh = c.Hex(8, "the tax-control code");
   const uint64_t checkLow = c.Hex(8, "the tax-control code");
-  inv.CheckCode = k7text::PadStr(Decimal(checkHigh), "0", "L", 10) + k7text::PadStr(Decimal(checkLow), "0", "L", 10);
+  inv.CheckCode =
+      base::text::PadStr(Decimal(checkHigh), "0", "L", 10) + base::text::PadStr(Decimal(checkLow), "0", "L", 10);
   inv.OldInvNo = Decimal(c.Hex(8, "the original invoice number"));
   inv.InvCode = std::string(c.Take(20, "the invoice code"));
   inv.Customer = TrimBlanks(c.Take(200, "the payer name"));
@@ -618,23 +621,23 @@ bool BuildFrame(TInvPrtData& invoice, const TaxItemNameLookup& itemNames, const 
     record += linePrefixHex;
     record += TextFieldHex(invoice.Lines[i].ItemName, 80);
     record += Hex2(c.numDec);
-    record += k7text::UIntHex(c.itemNum, 6);
-    record += k7text::UIntHex(c.itemPrice, 8);
-    record += k7text::UIntHex(c.itemMoney, 8);
+    record += base::text::UIntHex(c.itemNum, 6);
+    record += base::text::UIntHex(c.itemPrice, 8);
+    record += base::text::UIntHex(c.itemMoney, 8);
     record += Hex2(c.taxItemIndex);
   }
   const size_t length = record.size() / 2;
   uint8_t x = 0;
   XorCheckHex(record, static_cast<uint16_t>(length), x);
-  frameHex = "AA" + k7text::UInt16Hex(static_cast<uint16_t>(length)) + record + Hex2(x);
+  frameHex = "AA" + base::text::UInt16Hex(static_cast<uint16_t>(length)) + record + Hex2(x);
   return true;
 }
 
 // A decimal code of up to 20 digits as its 20 digits (10 bytes of hex text).
 bool DigitsField(const std::string& text, std::string& hex) {
   const std::string digits = TrimBlanks(text);
-  if (!k7text::IsAllDigits(digits) || digits.size() > 20) return false;
-  hex = k7text::PadStr(digits, "0", "L", 20);
+  if (!base::text::IsAllDigits(digits) || digits.size() > 20) return false;
+  hex = base::text::PadStr(digits, "0", "L", 20);
   return true;
 }
 
@@ -648,18 +651,18 @@ bool BuildDetailFrame(TInvPrtData& invoice, const TaxItemNameLookup& itemNames, 
     const size_t extBytes = ExtBytes(ext.fields);
     const size_t m = checked.lineCount;
     record.reserve(2 * (kHeadBytes + extBytes + kLineBytes * m));
-    record += k7text::ToUpperAscii(inv.InvTimeHex);
+    record += base::text::ToUpperAscii(inv.InvTimeHex);
     record += Hex2(checked.kind);
-    record += k7text::UIntHex(checked.invNo, 8);
-    record += k7text::UIntHex(checked.moneyFen, 8);
-    record += k7text::ToUpperAscii(inv.CheckCodeHex);
-    record += k7text::UIntHex(checked.oldInvNo, 8);
+    record += base::text::UIntHex(checked.invNo, 8);
+    record += base::text::UIntHex(checked.moneyFen, 8);
+    record += base::text::ToUpperAscii(inv.CheckCodeHex);
+    record += base::text::UIntHex(checked.oldInvNo, 8);
     record += checked.invCodeHex;
     record += TextFieldHex(checked.customerBytes, 200);
-    record += k7text::ToUpperAscii(inv.UserNameHex);
+    record += base::text::ToUpperAscii(inv.UserNameHex);
     record += Hex2(m);
     record += Hex2(ext.type);
-    record += k7text::UInt16Hex(static_cast<uint16_t>(extBytes));
+    record += base::text::UInt16Hex(static_cast<uint16_t>(extBytes));
     for (const ExtField& field : ext.fields) {
       // Each memo half is a field of its own; the cut at 80 bytes is the
       // record's, rejoined by the reader.
@@ -668,7 +671,7 @@ bool BuildDetailFrame(TInvPrtData& invoice, const TaxItemNameLookup& itemNames, 
           field.slot == ExtSlot::Marks ? MarksFieldHex(text, field.widthBytes) : TextFieldHex(text, field.widthBytes);
     }
     if (ext.type == 4 && log) {
-      log(k7text::Gbk("货物出口行业, 麦头及编号 票号") + inv.InvNo + " " + std::to_string(m));
+      log(base::text::Gbk("货物出口行业, 麦头及编号 票号") + inv.InvNo + " " + std::to_string(m));
     }
     return true;
   };
@@ -686,29 +689,29 @@ bool BuildCJDetailFrame(TInvPrtData& invoice, const TaxItemNameLookup& itemNames
                   "\" is not a code of up to 20 digits";
       return false;
     }
-    if (sendDay.size() != 8 || !k7text::IsAllDigits(sendDay)) {
+    if (sendDay.size() != 8 || !base::text::IsAllDigits(sendDay)) {
       headError = "the sending day \"" + sendDay + "\" is not yyyymmdd";
       return false;
     }
     const size_t m = checked.lineCount;
     record.reserve(2 * (kCJHeadBytes + kCJLineBytes * m));
-    record += k7text::ToUpperAscii(inv.InvTimeHex);
+    record += base::text::ToUpperAscii(inv.InvTimeHex);
     record += Hex2(checked.kind);
     record += checked.invCodeHex;
-    record += k7text::UIntHex(checked.invNo, 8);
-    record += k7text::UIntHex(checked.moneyFen, 8);
+    record += base::text::UIntHex(checked.invNo, 8);
+    record += base::text::UIntHex(checked.moneyFen, 8);
     record += checkCodeHex;
     record += std::string(20, '0');
     record += std::string(8, '0');
-    record += k7text::UIntHex(checked.oldInvNo, 8);
+    record += base::text::UIntHex(checked.oldInvNo, 8);
     record += TextFieldHex(checked.customerBytes, 200);
-    record += k7text::ToUpperAscii(inv.UserNameHex);
+    record += base::text::ToUpperAscii(inv.UserNameHex);
     record += std::string(18, '0');
     record += sendDay + "000000";
     record += Hex2(m);
     return true;
   };
-  return BuildFrame(invoice, itemNames, log, head, k7text::StrToHexN(std::string(20, '0'), 20), frameHex, error);
+  return BuildFrame(invoice, itemNames, log, head, base::text::StrToHexN(std::string(20, '0'), 20), frameHex, error);
 }
 
 bool ParseNetData(const std::string& data, uint8_t curTradeType, TInvDatas& list, std::string& error) {

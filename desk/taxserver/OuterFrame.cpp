@@ -8,14 +8,14 @@ namespace {
 
 bool IsHexText(std::string_view text) {
   for (char c : text) {
-    if (!k7text::IsHexDigit(c)) return false;
+    if (!base::text::IsHexDigit(c)) return false;
   }
   return true;
 }
 
 // The frame's CRC goes on the wire low byte first.
 std::string CrcLowFirst(std::string_view frameHex) {
-  const std::string crc = k7text::CrcHex(frameHex);
+  const std::string crc = base::text::CrcHex(frameHex);
   return crc.substr(2, 2) + crc.substr(0, 2);
 }
 
@@ -25,10 +25,10 @@ int BuildOuterFrame(uint8_t FrameType, std::string_view Payload, std::string& Fr
   if (Payload.size() % 2 != 0) return kFrameOddPayload;
   if (!IsHexText(Payload)) return kFrameNonHexPayload;
   const uint64_t payloadBytes = Payload.size() / 2;
-  std::string frame = k7text::UIntHex(payloadBytes + 3, 8);
+  std::string frame = base::text::UIntHex(payloadBytes + 3, 8);
   frame += "0000";
-  frame += k7text::UIntHex(FrameType, 2);
-  frame += k7text::ToUpperAscii(Payload);
+  frame += base::text::UIntHex(FrameType, 2);
+  frame += base::text::ToUpperAscii(Payload);
   frame += CrcLowFirst(frame);
   Frame = std::move(frame);
   return 0;
@@ -40,7 +40,7 @@ std::string AnswerFrameMismatch(std::string_view frameHex) {
   }
   if (!IsHexText(frameHex)) return "frame not hex";
   uint64_t length = 0;
-  for (char c : frameHex.substr(0, 8)) length = length * 16 + static_cast<uint64_t>(k7text::HexDigitValue(c));
+  for (char c : frameHex.substr(0, 8)) length = length * 16 + static_cast<uint64_t>(base::text::HexDigitValue(c));
   std::string mismatch;
   // Length counts the payload and the three bytes of segment, zero and type.
   const uint64_t expected = frameHex.size() / 2 - 6;
@@ -48,7 +48,7 @@ std::string AnswerFrameMismatch(std::string_view frameHex) {
     mismatch = "length " + std::to_string(length) + " expected " + std::to_string(expected);
   }
   const std::string_view body = frameHex.substr(0, frameHex.size() - kFrameCrcChars);
-  const std::string crc = k7text::ToUpperAscii(frameHex.substr(body.size()));
+  const std::string crc = base::text::ToUpperAscii(frameHex.substr(body.size()));
   const std::string computed = CrcLowFirst(body);
   if (crc != computed) {
     if (!mismatch.empty()) mismatch += ", ";

@@ -23,7 +23,7 @@ class WipedString {
 // is never encrypted under an empty or all-zero stand-in.
 bool SessionKeyBytes(const TaxServerSession& server, WipedString& key) {
   if (server.SessionKey.size() != kSessionKeyHexChars) return false;
-  return k7text::HexToBytes(server.SessionKey, key.value);
+  return base::text::HexToBytes(server.SessionKey, key.value);
 }
 
 }  // namespace
@@ -44,11 +44,11 @@ int SessionCrypt(const TaxServerSession& server, std::string_view Data, std::str
   if (Data.size() % 2 != 0) return -1;
   const uint64_t n = Data.size() / 2;
   std::string counted;
-  for (uint64_t v = n, i = 0; i < 8; ++i, v >>= 8) counted += k7text::UIntHex(v & 0xFF, 2);
+  for (uint64_t v = n, i = 0; i < 8; ++i, v >>= 8) counted += base::text::UIntHex(v & 0xFF, 2);
   counted += Data;
   WipedString plain;
   if (AesDecryptHex(counted, key.value, kAesKey128, plain.value) != 0) return -1;
-  Out = k7text::BytesToHex(plain.value);
+  Out = base::text::BytesToHex(plain.value);
   return 0;
 }
 

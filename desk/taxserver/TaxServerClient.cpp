@@ -20,6 +20,10 @@
 #include "text/Gbk.h"
 #include "text/HexText.h"
 
+using base::config::Settings;
+using base::log::WriteSendLog;
+namespace settings = base::config::settings;
+
 namespace desk {
 namespace {
 
@@ -81,13 +85,13 @@ std::string FirstLine(const char* answer) {
 // cookie is a credential of the verified session and the bodies carry the
 // session's ciphertext, so neither is copied into the log.
 std::string SentLogLine(const std::string& path, const std::string& frame, long sent) {
-  return k7text::Gbk("发出数据：") + "POST " + path + " type=" + AnswerType(frame) +
+  return base::text::Gbk("发出数据：") + "POST " + path + " type=" + AnswerType(frame) +
          " frame=" + std::to_string(frame.size()) + " chars sent=" + std::to_string(sent) + " bytes";
 }
 
 std::string ReceivedLogLine(const char* answerBuffer, size_t received, const std::string& answer,
                             const std::string& mismatch) {
-  std::string line = k7text::Gbk("收到数据：") + FirstLine(answerBuffer) + " type=" + AnswerType(answer) +
+  std::string line = base::text::Gbk("收到数据：") + FirstLine(answerBuffer) + " type=" + AnswerType(answer) +
                      " frame=" + std::to_string(answer.size()) + " chars received=" + std::to_string(received) +
                      " bytes";
   if (!mismatch.empty()) line += " mismatch: " + mismatch;
@@ -96,7 +100,7 @@ std::string ReceivedLogLine(const char* answerBuffer, size_t received, const std
 
 std::string RefusalText(const std::string& answer) {
   std::string text;
-  HexToText(k7text::TrimBlanks(AnswerPayload(answer)), text);
+  HexToText(base::text::TrimBlanks(AnswerPayload(answer)), text);
   return text;
 }
 
@@ -121,9 +125,9 @@ TaxServerClient::TaxServerClient(TaxServerSession& server, TcpClient& tcpClient1
 void TaxServerClient::ReportFailure() {
   m_ui.CloseWaitScreen();
   if (PingHost(m_server.ServerHost)) {
-    m_ui.Box(k7text::Gbk("网络通畅，请求服务器响应失败！"), {}, BoxIcon::Information);
+    m_ui.Box(base::text::Gbk("网络通畅，请求服务器响应失败！"), {}, BoxIcon::Information);
   } else {
-    m_ui.Box(k7text::Gbk("网络中断，请与网络服务商联系！\r请您于48小时内上传发票，否则会影响后续开票。"), {},
+    m_ui.Box(base::text::Gbk("网络中断，请与网络服务商联系！\r请您于48小时内上传发票，否则会影响后续开票。"), {},
              BoxIcon::Information);
   }
 }
@@ -219,7 +223,7 @@ int TaxServerClient::HttpExchange(const std::string& Frame, std::string& Answer)
   if (result == kServerOk) {
     std::string text;
     BytesToStr(body, body.size(), text);
-    text = k7text::TrimBlanks(text);
+    text = base::text::TrimBlanks(text);
     // The answer's length and CRC are not held against it: how the servers
     // count the one and order the other has never been seen on a real
     // server, and one wrong guess would turn every workstation offline. A
@@ -249,11 +253,11 @@ int TaxServerClient::ReadVerdict(const std::string& answer, bool isFinal) {
   const std::string type = AnswerType(answer);
   if (type == kAnswerRefused) {
     m_server.ServerErrText = RefusalText(answer);
-    WriteSendLog(k7text::Gbk("身份验证失败。。。") + m_server.ServerErrText);
+    WriteSendLog(base::text::Gbk("身份验证失败。。。") + m_server.ServerErrText);
     return kServerRefused;
   }
   if (isFinal && type == kAnswerVerified) {
-    WriteSendLog(k7text::Gbk("身份验证成功。。。"));
+    WriteSendLog(base::text::Gbk("身份验证成功。。。"));
     m_server.IdentityChecked = true;
     return kServerOk;
   }
@@ -269,9 +273,9 @@ int TaxServerClient::IdentityVerify(const std::string& CardNo) {
   std::string frame;
   if (BuildOuterFrame(kFrameCardNo, CardNo, frame) != 0) return kServerFailed;
   const TaxpayerLogFields taxpayer = m_taxpayer ? m_taxpayer() : TaxpayerLogFields{};
-  WriteSendLog(k7text::Gbk("税号： ") + k7text::TrimBlanks(taxpayer.TaxNo) + k7text::Gbk(" 名称: ") +
-               k7text::TrimBlanks(taxpayer.CompName) + k7text::Gbk(" 机器号: ") + taxpayer.MacNo +
-               k7text::Gbk(" 卡号: ") + CardNo + k7text::Gbk(" 开始身份验证。。。") + frame);
+  WriteSendLog(base::text::Gbk("税号： ") + base::text::TrimBlanks(taxpayer.TaxNo) + base::text::Gbk(" 名称: ") +
+               base::text::TrimBlanks(taxpayer.CompName) + base::text::Gbk(" 机器号: ") + taxpayer.MacNo +
+               base::text::Gbk(" 卡号: ") + CardNo + base::text::Gbk(" 开始身份验证。。。") + frame);
 
   std::string answer;
   int rc = HttpExchange(frame, answer);
@@ -299,7 +303,7 @@ int TaxServerClient::IdentityVerify(const std::string& CardNo) {
   }
   const std::string_view tail = std::string_view(signature.value).substr(signature.value.size() - kSignatureTailChars);
   ClearSessionKey(m_server);
-  m_server.SessionKey = k7text::ToUpperAscii(tail.substr(0, kSessionKeyHexChars));
+  m_server.SessionKey = base::text::ToUpperAscii(tail.substr(0, kSessionKeyHexChars));
   HexToBytes(tail.substr(kSessionKeyHexChars), response.value);
   if (SessionCrypt(m_server, response.value, m_server.NetMsgBuffer, kSessionEncrypt) != 0) return kServerFailed;
   if (BuildOuterFrame(kFrameChallengeAnswer, m_server.NetMsgBuffer, frame) != 0) return kServerFailed;

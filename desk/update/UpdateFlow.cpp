@@ -14,12 +14,16 @@
 #include "text/HexText.h"
 #include "text/TextRules.h"
 
+using base::config::Settings;
+using base::platform::kProgramVersion;
+namespace settings = base::config::settings;
+
 namespace desk {
 namespace fs = std::filesystem;
 
 namespace {
 
-using k7text::Gbk;
+using base::text::Gbk;
 
 constexpr int kVerFileTries = 2;
 constexpr int kFileTries = 3;
@@ -37,20 +41,20 @@ std::string Caption() { return Gbk("温馨提示"); }
 // What the operator is told when an image is not the described one.
 std::string ImageFaultText(ImageFault fault, const std::string& path) {
   if (fault == ImageFault::NoDigest) {
-    return Gbk("升级说明 ") + k7kit::kVerFileName + Gbk(" 中没有采集器升级文件的校验码，无法确认升级文件 ") + path +
+    return Gbk("升级说明 ") + base::kit::kVerFileName + Gbk(" 中没有采集器升级文件的校验码，无法确认升级文件 ") + path +
            Gbk(" 的来源，升级文件未发送给采集器！");
   }
-  return Gbk("升级文件 ") + path + Gbk(" 的校验码与升级说明 ") + k7kit::kVerFileName +
+  return Gbk("升级文件 ") + path + Gbk(" 的校验码与升级说明 ") + base::kit::kVerFileName +
          Gbk(" 不符，升级文件未发送给采集器！");
 }
 
-std::string UpperAscii(std::string s) { return k7text::ToUpperAscii(s); }
+std::string UpperAscii(std::string s) { return base::text::ToUpperAscii(s); }
 
 // The first four characters of a firmware version as a number; none when
 // they are not four digits.
 std::optional<int> FirmwareNumber(const std::string& version) {
   const std::string head = version.substr(0, 4);
-  if (head.size() != 4 || !k7text::IsAllDigits(head)) return std::nullopt;
+  if (head.size() != 4 || !base::text::IsAllDigits(head)) return std::nullopt;
   return std::atoi(head.c_str());
 }
 
@@ -83,9 +87,9 @@ class CommTypeBack {
 bool IsUpdateApplicable(const std::string& regionCode, const std::string& path, int n,
                         const std::function<int(uint8_t&)>& readTradeType) {
   std::vector<std::string> lines;
-  if (!k7kit::LoadLines(path, lines)) return false;
+  if (!base::kit::LoadLines(path, lines)) return false;
   const std::string line = lines.size() >= kMinScopeLines && static_cast<size_t>(n) < lines.size()
-                               ? k7text::TrimBlanks(lines[static_cast<size_t>(n)])
+                               ? base::text::TrimBlanks(lines[static_cast<size_t>(n)])
                                : std::string();
   if (line.empty()) return true;
   if (n == kRegionLine) {
@@ -106,10 +110,10 @@ ImageFault ReadCheckedImage(const std::string& path, const std::string& verFile,
   bytes.clear();
   if (path.empty() || UpperAscii(fs::path(path).extension().string()) != ".BIN") return ImageFault::Missing;
   std::string read;
-  if (!k7kit::ReadFileBytes(path, read, kMaxFirmwareBytes)) return ImageFault::Missing;
-  const std::string expected = k7kit::ReadVerFileLine(verFile, kFirmwareMd5Line);
+  if (!base::kit::ReadFileBytes(path, read, kMaxFirmwareBytes)) return ImageFault::Missing;
+  const std::string expected = base::kit::ReadVerFileLine(verFile, kFirmwareMd5Line);
   if (expected.empty()) return ImageFault::NoDigest;
-  if (!k7kit::IsMd5Match(expected, k7kit::Md5Hex(read))) return ImageFault::Mismatch;
+  if (!base::kit::IsMd5Match(expected, base::kit::Md5Hex(read))) return ImageFault::Mismatch;
   bytes = std::move(read);
   return ImageFault::None;
 }
@@ -120,7 +124,7 @@ std::string ImageHex(const std::string& bytes, const std::function<void(int bloc
   hex.reserve(bytes.size() * 2);
   int done = 0;
   for (size_t at = 0; at < bytes.size(); at += kReadBlockBytes) {
-    hex += k7text::BytesToHex(bytes.substr(at, kReadBlockBytes));
+    hex += base::text::BytesToHex(bytes.substr(at, kReadBlockBytes));
     if (bytes.size() - at >= kReadBlockBytes && block) block(blocks, ++done);
   }
   return hex;
@@ -161,7 +165,7 @@ bool UpdateFlow::CheckForUpdates() {
   if (!fs::is_directory(m_backupRoot, ec)) return false;
   m_update.Kind = DownloadKind::VerFile;
   m_ui.SetInfo(Gbk("正在从网络验证是否有更新，请耐心等候...30%"));
-  const std::string verFile = FilePath(k7kit::kVerFileName);
+  const std::string verFile = FilePath(base::kit::kVerFileName);
   bool hasVerFile = false;
   if (m_services.PingHost && m_services.PingHost(m_state.server.ServerHost)) {
     for (int i = 0; i < kVerFileTries && !hasVerFile; ++i) hasVerFile = Fetch(m_state.server.UrlVerTxt, verFile);
@@ -171,33 +175,33 @@ bool UpdateFlow::CheckForUpdates() {
     return false;
   }
   m_update.Kind = DownloadKind::VerFileArrived;
-  const k7kit::VerFileHead head = k7kit::ReadVerFile(verFile);
-  const std::string region = k7text::TrimBlanks(m_state.taxpayer.CurrUserMacTime.TaxNo).substr(0, kRegionCodeChars);
+  const base::kit::VerFileHead head = base::kit::ReadVerFile(verFile);
+  const std::string region = base::text::TrimBlanks(m_state.taxpayer.CurrUserMacTime.TaxNo).substr(0, kRegionCodeChars);
   const bool isRegion = IsUpdateApplicable(region, verFile, kRegionLine, m_services.ReadTradeType);
 
   int newestFirmware = 0;
   if (isRegion && IsUpdateApplicable({}, verFile, kFirmwareScopeLine, m_services.ReadTradeType)) {
-    newestFirmware = k7kit::VersionHundredths(head.firmwareVersion).value_or(0);
+    newestFirmware = base::kit::VersionHundredths(head.firmwareVersion).value_or(0);
   }
   const std::optional<int> current = FirmwareNumber(m_state.taxpayer.CollectorVersion);
   if (current && newestFirmware > *current) {
-    FirmwareUpdate(head.firmwareVersion, k7kit::ReadVerFileLine(verFile, kFirmwareMd5Line));
+    FirmwareUpdate(head.firmwareVersion, base::kit::ReadVerFileLine(verFile, kFirmwareMd5Line));
   }
 
   int newestProgram = 0;
   if (isRegion && IsUpdateApplicable({}, verFile, kProgramScopeLine, m_services.ReadTradeType)) {
-    newestProgram = k7kit::VersionHundredths(head.programVersion).value_or(0);
+    newestProgram = base::kit::VersionHundredths(head.programVersion).value_or(0);
   }
-  if (newestProgram > k7kit::VersionHundredths(kProgramVersion).value_or(0)) {
+  if (newestProgram > base::kit::VersionHundredths(kProgramVersion).value_or(0)) {
     return ProgramUpdate(head.programVersion, head.importance, head.compulsion,
-                         k7kit::ReadVerFileLine(verFile, kPackageMd5Line));
+                         base::kit::ReadVerFileLine(verFile, kPackageMd5Line));
   }
   return false;
 }
 
 void UpdateFlow::FirmwareUpdate(const std::string& newest, const std::string& md5Line) {
-  const std::string image = FilePath(k7kit::kFirmwareFileName);
-  bool isReady = k7kit::IsMd5Match(md5Line, k7kit::GetFileMD5(image));
+  const std::string image = FilePath(base::kit::kFirmwareFileName);
+  bool isReady = base::kit::IsMd5Match(md5Line, base::kit::GetFileMD5(image));
   if (!isReady) {
     m_update.Kind = DownloadKind::Firmware;
     m_ui.SetInfo(Gbk("采集器软件升级程序正在下载......"));
@@ -211,8 +215,8 @@ void UpdateFlow::FirmwareUpdate(const std::string& newest, const std::string& md
     for (int i = 0; i < kFileTries && !isReady; ++i) {
       isFetched = Fetch(m_state.server.UrlUsbApp, fetched);
       std::string bytes;
-      isReady = isFetched && k7kit::ReadFileBytes(fetched, bytes, kMaxFirmwareBytes) &&
-                k7kit::IsMd5Match(md5Line, k7kit::Md5Hex(bytes));
+      isReady = isFetched && base::kit::ReadFileBytes(fetched, bytes, kMaxFirmwareBytes) &&
+                base::kit::IsMd5Match(md5Line, base::kit::Md5Hex(bytes));
       if (isReady) {
         fs::rename(fetched, image, ec);
         isReady = !ec;
@@ -253,8 +257,8 @@ bool UpdateFlow::HandOver() {
 
 bool UpdateFlow::ProgramUpdate(const std::string& newest, const std::string& importance, const std::string& compulsion,
                                const std::string& md5Line) {
-  const std::string package = FilePath(k7kit::kPackageFileName);
-  if (k7kit::IsMd5Match(md5Line, k7kit::GetFileMD5(package))) return HandOver();
+  const std::string package = FilePath(base::kit::kPackageFileName);
+  if (base::kit::IsMd5Match(md5Line, base::kit::GetFileMD5(package))) return HandOver();
   m_update.Kind = DownloadKind::Package;
   std::string question =
       Gbk("当前开票软件程序版本是<") + kProgramVersion + Gbk(">，最新版本是<") + newest + Gbk(">") + "\r";
@@ -268,7 +272,7 @@ bool UpdateFlow::ProgramUpdate(const std::string& newest, const std::string& imp
   bool isReady = false;
   for (int i = 0; i < kFileTries && !isReady; ++i) {
     isFetched = Fetch(m_state.server.UrlCodeRar, package);
-    isReady = isFetched && k7kit::IsMd5Match(md5Line, k7kit::GetFileMD5(package));
+    isReady = isFetched && base::kit::IsMd5Match(md5Line, base::kit::GetFileMD5(package));
   }
   if (isReady) {
     m_ui.ShowGauge(false);
@@ -287,7 +291,7 @@ bool UpdateFlow::ProgramUpdate(const std::string& newest, const std::string& imp
 
 void UpdateFlow::StartFirmwareUpgrade() {
   m_update.UpgradeRecordFlag = true;
-  const std::string image = FilePath(k7kit::kFirmwareFileName);
+  const std::string image = FilePath(base::kit::kFirmwareFileName);
   std::error_code ec;
   if (fs::is_regular_file(image, ec)) {
     UpgradeCollectorFromFile(image);
@@ -310,7 +314,7 @@ void UpdateFlow::UpgradeCollectorFromFile(const std::string& path) {
   m_state.taxpayer.ReaderOpened = true;
   CloseReader();
   std::string bytes;
-  const ImageFault fault = ReadCheckedImage(path, FilePath(k7kit::kVerFileName), bytes);
+  const ImageFault fault = ReadCheckedImage(path, FilePath(base::kit::kVerFileName), bytes);
   if (fault == ImageFault::Missing) {
     if (!path.empty()) m_ui.Inform(Gbk("升级文件不存在或文件类型错误！"), Caption());
     return;
@@ -369,7 +373,7 @@ UpdateSoftFlow::Shown UpdateSoftFlow::FormShow() {
   Shown shown;
   m_path = m_settings.Read(settings::kFileAddr);
   if (m_update.UpgradeRecordFlag) {
-    m_path = (fs::path(m_backupRoot) / k7kit::kFirmwareFileName).string();
+    m_path = (fs::path(m_backupRoot) / base::kit::kFirmwareFileName).string();
     shown.isAutomatic = true;
   }
   m_settings.Write(settings::kFileAddr, m_path);
@@ -385,7 +389,7 @@ void UpdateSoftFlow::ChooseFile(const std::string& pathGbk) {
 bool UpdateSoftFlow::BtnReportAllClick(UpdateSoftUi& ui) {
   BusyScope busy(ui);
   CommTypeBack back(m_state);
-  if (m_update.UpgradeRecordFlag) m_path = (fs::path(m_backupRoot) / k7kit::kFirmwareFileName).string();
+  if (m_update.UpgradeRecordFlag) m_path = (fs::path(m_backupRoot) / base::kit::kFirmwareFileName).string();
   if (SetCommType(1) != 0) {
     ui.SetStatus(Gbk("设置通信类型失败..."));
     return false;
@@ -405,7 +409,7 @@ bool UpdateSoftFlow::BtnReportAllClick(UpdateSoftUi& ui) {
   // A chosen file is checked as the downloaded one is: only the image the
   // description names goes to the collector.
   std::string bytes;
-  const ImageFault fault = ReadCheckedImage(m_path, (fs::path(m_backupRoot) / k7kit::kVerFileName).string(), bytes);
+  const ImageFault fault = ReadCheckedImage(m_path, (fs::path(m_backupRoot) / base::kit::kVerFileName).string(), bytes);
   if (fault == ImageFault::Missing) {
     ui.Inform(Gbk("文件不存在或文件类型错误！"), Caption());
     return false;

@@ -76,8 +76,8 @@ std::string FirmwareShort(const std::string& version);
 
 class UpdateFlow {
  public:
-  UpdateFlow(SessionState& state, UpdateState& update, Settings settings, UpdateUi& ui, UpdateServices services,
-             std::string backupRoot);
+  UpdateFlow(SessionState& state, UpdateState& update, base::config::Settings settings, UpdateUi& ui,
+             UpdateServices services, std::string backupRoot);
 
   // The whole check; true when a program update was handed to the updater
   // and the program must end now.
@@ -101,7 +101,7 @@ class UpdateFlow {
 
   SessionState& m_state;
   UpdateState& m_update;
-  Settings m_settings;
+  base::config::Settings m_settings;
   UpdateUi& m_ui;
   UpdateServices m_services;
   std::string m_backupRoot;
@@ -110,7 +110,7 @@ class UpdateFlow {
 // The firmware upgrade dialog's work.
 class UpdateSoftFlow {
  public:
-  UpdateSoftFlow(SessionState& state, UpdateState& update, Settings settings, UpdateServices services,
+  UpdateSoftFlow(SessionState& state, UpdateState& update, base::config::Settings settings, UpdateServices services,
                  std::string backupRoot);
 
   // The dialog shows: the path to show, and whether it runs the downloaded
@@ -130,7 +130,7 @@ class UpdateSoftFlow {
  private:
   SessionState& m_state;
   UpdateState& m_update;
-  Settings m_settings;
+  base::config::Settings m_settings;
   UpdateServices m_services;
   std::string m_backupRoot;
   std::string m_path;

@@ -18,11 +18,17 @@
 #include "verify/VerifyRecord.h"
 #include "verify/VerifySheet.h"
 
+using base::config::IntSetting;
+using base::config::Settings;
+using base::config::SettingsFileId;
+using base::config::TextSetting;
+using base::log::WriteSendLog;
+
 namespace desk {
 
 namespace {
 
-using k7text::Gbk;
+using base::text::Gbk;
 
 constexpr size_t kDetailBatchSize = 20;
 
@@ -36,8 +42,8 @@ std::string ShortDate(const std::string& iso) {
 
 std::string IsoDateTime(TDateTime value) {
   int y = 0, m = 0, d = 0, h = 0, mi = 0, s = 0;
-  k7cmd::DecodeDate(value, y, m, d);
-  k7cmd::DecodeTime(value, h, mi, s);
+  base::time::DecodeDate(value, y, m, d);
+  base::time::DecodeTime(value, h, mi, s);
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, h, mi, s);
   return text;
@@ -48,7 +54,7 @@ bool IsAlreadyVerified(const std::string& serverText) {
 }
 
 int64_t CountOf(const std::string& text) {
-  const std::string t = k7text::TrimBlanks(text);
+  const std::string t = base::text::TrimBlanks(text);
   return t.empty() ? 0 : std::strtoll(t.c_str(), nullptr, 10);
 }
 
@@ -95,9 +101,9 @@ bool StoreVerifyRecord(TDm_Tax& dm, VerifyUi& ui, const TInvTotData& data, bool 
 VerifySheetValues SheetValuesOf(const SessionState& state, const InvInfoRow& row, int tradeType, bool isBackupSheet,
                                 const std::string& limitText, TDateTime today) {
   VerifySheetValues v;
-  v.CustName = k7text::TrimBlanks(state.taxpayer.CurrUserMacTime.CompName);
-  v.CustTaxNo = k7text::TrimBlanks(state.taxpayer.CurrUserMacTime.TaxNo);
-  v.TBRQ = k7cmd::DateText(today);
+  v.CustName = base::text::TrimBlanks(state.taxpayer.CurrUserMacTime.CompName);
+  v.CustTaxNo = base::text::TrimBlanks(state.taxpayer.CurrUserMacTime.TaxNo);
+  v.TBRQ = base::time::DateText(today);
   v.SYQJ = ShortDate(row.Begin_Date) + (isBackupSheet ? " -" : " - ") + ShortDate(row.End_Date);
   v.FS = std::to_string(row.InvoiceNum + row.RetreatNum + row.InvalidNum);
   v.FPZL = VerifyKindText(tradeType, isBackupSheet);
@@ -105,9 +111,9 @@ VerifySheetValues SheetValuesOf(const SessionState& state, const InvInfoRow& row
   v.TPS = std::to_string(row.RetreatNum);
   v.FPS = std::to_string(row.InvalidNum);
   v.Limit = limitText;
-  v.MEMO1 = k7text::TrimBlanks(row.InvInfo);
-  v.MEMO2 = k7text::TrimBlanks(row.TuiInfo);
-  v.MEMO3 = k7text::TrimBlanks(row.FeiInfo);
+  v.MEMO1 = base::text::TrimBlanks(row.InvInfo);
+  v.MEMO2 = base::text::TrimBlanks(row.TuiInfo);
+  v.MEMO3 = base::text::TrimBlanks(row.FeiInfo);
   return v;
 }
 
@@ -210,7 +216,7 @@ void InvInfoFlow::SendVerifyNotice() {
     const int times = settings.Read(IntSetting{SettingsFileId::UserFile, "Printer", "ReportTimes", 0});
     if (!settings.Write(IntSetting{SettingsFileId::UserFile, "Printer", "ReportTimes", 0}, times + 1) ||
         !settings.Write(TextSetting{SettingsFileId::UserFile, "Printer", "ReportDate", ""},
-                        k7cmd::DateText(m_clock.Now()))) {
+                        base::time::DateText(m_clock.Now()))) {
       Box(Gbk("验旧次数写入设置文件失败！"), BoxIcon::Warning);
     }
     if (!m_ui.HasPrinter()) {
@@ -334,7 +340,8 @@ void BackupVerifyFlow::Verify() {
     TDateTime begin = 0;
     const std::string since = m_state.taxpayer.BkVerifyDate;
     int y = 0, mo = 0, d = 0;
-    if (std::sscanf(since.c_str(), "%4d-%2d-%2d", &y, &mo, &d) != 3 || !k7cmd::EncodeDate(y, mo, d, begin)) begin = 0;
+    if (std::sscanf(since.c_str(), "%4d-%2d-%2d", &y, &mo, &d) != 3 || !base::time::EncodeDate(y, mo, d, begin))
+      begin = 0;
     const TDateTime today = static_cast<TDateTime>(static_cast<int64_t>(m_clock.Now()));
     m_verifyData = BuildBackupInvTotal(m_invoices, begin, today);
     if (!StoreVerifyRecord(m_dm, m_ui, m_verifyData, false, m_stored, m_noticeRolls)) return;

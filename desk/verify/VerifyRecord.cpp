@@ -27,7 +27,7 @@ bool ParseHexNumber(std::string_view text, uint64_t& value) {
 }
 
 bool ParseCount(const std::string& text, int64_t& value) {
-  const std::string t = k7text::TrimBlanks(text);
+  const std::string t = base::text::TrimBlanks(text);
   if (t.empty()) {
     value = 0;
     return true;
@@ -36,11 +36,11 @@ bool ParseCount(const std::string& text, int64_t& value) {
   return ec == std::errc() && end == t.data() + t.size() && value >= 0;
 }
 
-std::string Decimal8(uint64_t value) { return k7text::PadStr(std::to_string(value), "0", "L", 8); }
+std::string Decimal8(uint64_t value) { return base::text::PadStr(std::to_string(value), "0", "L", 8); }
 
 std::string IsoDate(TDateTime value) {
   int y = 0, m = 0, d = 0;
-  k7cmd::DecodeDate(value, y, m, d);
+  base::time::DecodeDate(value, y, m, d);
   char text[16];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
   return text;
@@ -49,7 +49,7 @@ std::string IsoDate(TDateTime value) {
 // The quantity of a stored line as the frame carries it: its decimals and
 // the scaled whole number.
 bool ScaledQuantity(const std::string& text, uint64_t& decimals, uint64_t& scaled) {
-  std::string t = k7text::TrimBlanks(text);
+  std::string t = base::text::TrimBlanks(text);
   if (!t.empty() && t[0] == '-') t.erase(0, 1);
   const size_t dot = t.find('.');
   std::string digits;
@@ -60,7 +60,7 @@ bool ScaledQuantity(const std::string& text, uint64_t& decimals, uint64_t& scale
     decimals = t.size() - dot - 1;
     digits = t.substr(0, dot) + t.substr(dot + 1);
   }
-  if (digits.empty() || !k7text::IsAllDigits(digits) || decimals > 0xFF) return false;
+  if (digits.empty() || !base::text::IsAllDigits(digits) || decimals > 0xFF) return false;
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), scaled);
   return ec == std::errc() && end == digits.data() + digits.size();
 }
@@ -74,16 +74,16 @@ bool BuildVerifyRecord(const TInvTotData& data, VerifyRecord& record, std::strin
       !ParseCount(data.InvalidNum, out.row.InvalidNum) || !ParseCount(data.RollCount, rolls) ||
       !ParseCount(data.InvoiceMoney, out.row.InvoiceMoneyFen) ||
       !ParseCount(data.RetreatMoney, out.row.RetreatMoneyFen)) {
-    error = k7text::Gbk("验旧数据的张数或金额不是数字");
+    error = base::text::Gbk("验旧数据的张数或金额不是数字");
     return false;
   }
   const int64_t kinds = out.row.RetreatNum + out.row.InvalidNum;
   if (data.EndNo.size() < static_cast<size_t>(rolls) * kRollChars || rolls > 100000) {
-    error = k7text::Gbk("验旧数据的发票卷列表短于其卷数");
+    error = base::text::Gbk("验旧数据的发票卷列表短于其卷数");
     return false;
   }
   if (data.BeginNo.size() < static_cast<size_t>(kinds) * kEntryChars || kinds > 100000) {
-    error = k7text::Gbk("验旧数据的红字及废票列表短于其张数");
+    error = base::text::Gbk("验旧数据的红字及废票列表短于其张数");
     return false;
   }
   const std::string endDate = IsoDate(data.EndDate);
@@ -97,7 +97,7 @@ bool BuildVerifyRecord(const TInvTotData& data, VerifyRecord& record, std::strin
     uint64_t number = 0, kind = 0, fen = 0;
     if (!ParseHexNumber(entry.substr(0, 8), number) || !ParseHexNumber(entry.substr(8, 2), kind) ||
         !ParseHexNumber(entry.substr(10, 8), fen)) {
-      error = k7text::Gbk("验旧数据的红字及废票列表不是十六进制数");
+      error = base::text::Gbk("验旧数据的红字及废票列表不是十六进制数");
       return false;
     }
     if (kind == 2) ++reds;
@@ -107,7 +107,7 @@ bool BuildVerifyRecord(const TInvTotData& data, VerifyRecord& record, std::strin
                            static_cast<int64_t>(fen)});
   }
   if (reds < out.row.RetreatNum || voids < out.row.InvalidNum) {
-    error = k7text::Gbk("验旧数据的红字及废票列表短于其张数");
+    error = base::text::Gbk("验旧数据的红字及废票列表短于其张数");
     return false;
   }
 
@@ -115,11 +115,11 @@ bool BuildVerifyRecord(const TInvTotData& data, VerifyRecord& record, std::strin
     const std::string_view roll = std::string_view(data.EndNo).substr(static_cast<size_t>(i) * kRollChars, kRollChars);
     uint64_t first = 0, last = 0;
     if (!ParseHexNumber(roll.substr(20, 8), first) || !ParseHexNumber(roll.substr(28, 8), last)) {
-      error = k7text::Gbk("验旧数据的发票卷列表不是十六进制数");
+      error = base::text::Gbk("验旧数据的发票卷列表不是十六进制数");
       return false;
     }
     out.noticeRolls += std::string(roll.substr(0, 20)) + Decimal8(first) + Decimal8(last);
-    out.row.InvInfo += Decimal8(first) + "-" + Decimal8(last) + k7text::Gbk("、 ");
+    out.row.InvInfo += Decimal8(first) + "-" + Decimal8(last) + base::text::Gbk("、 ");
   }
   record = std::move(out);
   return true;
@@ -128,7 +128,7 @@ bool BuildVerifyRecord(const TInvTotData& data, VerifyRecord& record, std::strin
 void NumberTexts(const std::vector<TmpInvInfoRow>& byNumber, std::string& redText, std::string& voidText) {
   redText.clear();
   voidText.clear();
-  const std::string sep = k7text::Gbk("、 ");
+  const std::string sep = base::text::Gbk("、 ");
   for (const TmpInvInfoRow& r : byNumber) {
     if (r.Inv_Type == 2) redText += r.Inv_Info + sep;
     if (r.Inv_Type == 3) voidText += r.Inv_Info + sep;
@@ -137,18 +137,18 @@ void NumberTexts(const std::vector<TmpInvInfoRow>& byNumber, std::string& redTex
 
 std::string VerifyKindText(int tradeType, bool isBackupSheet) {
   const TradeTypeProfile& profile = TradeTypeProfileOf(tradeType);
-  if (isBackupSheet && profile.backupSheetKindUtf8 != nullptr) return k7text::Gbk(profile.backupSheetKindUtf8);
-  return k7text::Gbk(profile.verifyKindUtf8);
+  if (isBackupSheet && profile.backupSheetKindUtf8 != nullptr) return base::text::Gbk(profile.backupSheetKindUtf8);
+  return base::text::Gbk(profile.verifyKindUtf8);
 }
 
 bool PackDateTimeHex(const std::string& isoDateTime, std::string& hex8) {
   int y = 0, mo = 0, d = 0, h = 0, mi = 0;
   if (std::sscanf(isoDateTime.c_str(), "%4d-%2d-%2d %2d:%2d", &y, &mo, &d, &h, &mi) < 3) return false;
   TDateTime check = 0;
-  if (!k7cmd::EncodeDateTime(y, mo, d, h, mi, 0, check) || h < 0 || h > 23 || mi < 0 || mi > 59) return false;
+  if (!base::time::EncodeDateTime(y, mo, d, h, mi, 0, check) || h < 0 || h > 23 || mi < 0 || mi > 59) return false;
   const uint32_t packed = static_cast<uint32_t>(y % 100) << 20 | static_cast<uint32_t>(mo) << 16 |
                           static_cast<uint32_t>(d) << 11 | static_cast<uint32_t>(h) << 6 | static_cast<uint32_t>(mi);
-  hex8 = k7text::UIntHex(packed, 8);
+  hex8 = base::text::UIntHex(packed, 8);
   return true;
 }
 
@@ -167,7 +167,7 @@ bool CheckCodeToHex(const std::string& checkCode, std::string& hex16, std::strin
     error = "Check_Code \"" + checkCode + "\" does not fit its two 4-byte halves";
     return false;
   }
-  hex16 = k7text::UIntHex(first, 8) + k7text::UIntHex(last, 8);
+  hex16 = base::text::UIntHex(first, 8) + base::text::UIntHex(last, 8);
   return true;
 }
 
@@ -184,22 +184,22 @@ bool BuildBackupFrame(const BackupInvoice& invoice, std::string& frameHex, std::
   d.InvMoney = std::to_string(std::llabs(invoice.Invoice_MoneyFen));
   std::string what;
   if (!CheckCodeToHex(invoice.Check_Code, d.CheckCodeHex, what)) return fail(what);
-  const std::string old = k7text::TrimBlanks(invoice.Old_Inv_No);
+  const std::string old = base::text::TrimBlanks(invoice.Old_Inv_No);
   d.OldInvNo = old.empty() ? "0" : old;
-  d.InvCode = k7text::TrimBlanks(invoice.Inv_No);
-  d.Customer = k7text::TrimBlanks(invoice.Customer);
-  d.CustomerHex = k7text::BytesToHex(d.Customer.substr(0, 200));
-  std::string user = k7text::TrimBlanks(invoice.UserName).substr(0, 10);
+  d.InvCode = base::text::TrimBlanks(invoice.Inv_No);
+  d.Customer = base::text::TrimBlanks(invoice.Customer);
+  d.CustomerHex = base::text::BytesToHex(d.Customer.substr(0, 200));
+  std::string user = base::text::TrimBlanks(invoice.UserName).substr(0, 10);
   user.resize(10, ' ');
-  d.UserNameHex = k7text::BytesToHex(user);
+  d.UserNameHex = base::text::BytesToHex(user);
   d.LineCount = std::to_string(invoice.lines.size());
   d.TradeType = "0";
   // The record writes its lines from the last to the first; handing them
   // over reversed sends them in their stored order.
   for (auto it = invoice.lines.rbegin(); it != invoice.lines.rend(); ++it) {
     TInvoiceDTL line;
-    const std::string itemName = k7text::TrimBlanks(it->ItemCName);
-    line.ItemName = itemName.empty() ? k7text::Gbk("名称") : itemName;
+    const std::string itemName = base::text::TrimBlanks(it->ItemCName);
+    line.ItemName = itemName.empty() ? base::text::Gbk("名称") : itemName;
     uint64_t decimals = 0, scaled = 0;
     if (!ScaledQuantity(it->Item_Num, decimals, scaled) || scaled > kMax3Bytes) {
       return fail("the quantity \"" + it->Item_Num + "\" does not fit its 3-byte field");
@@ -208,7 +208,8 @@ bool BuildBackupFrame(const BackupInvoice& invoice, std::string& frameHex, std::
     line.ItemNum = std::to_string(scaled);
     line.ItemPrice = std::to_string(std::llabs(it->Item_PriceFen));
     line.ItemMoney = std::to_string(std::llabs(it->Item_MoneyFen));
-    line.TaxItemIndex = k7text::TrimBlanks(it->ItemTaxIndex).empty() ? "0" : k7text::TrimBlanks(it->ItemTaxIndex);
+    line.TaxItemIndex =
+        base::text::TrimBlanks(it->ItemTaxIndex).empty() ? "0" : base::text::TrimBlanks(it->ItemTaxIndex);
     line.ProductNo = it->Product_No;
     d.Lines.push_back(line);
   }
@@ -218,9 +219,9 @@ bool BuildBackupFrame(const BackupInvoice& invoice, std::string& frameHex, std::
 std::vector<BackupInvoice> OnePerNumber(const std::vector<BackupInvoice>& invoices) {
   std::vector<BackupInvoice> out;
   for (const BackupInvoice& inv : invoices) {
-    const std::string code = k7text::TrimBlanks(inv.Inv_No);
+    const std::string code = base::text::TrimBlanks(inv.Inv_No);
     auto same = std::find_if(out.begin(), out.end(), [&](const BackupInvoice& o) {
-      return o.Invoice_NO == inv.Invoice_NO && k7text::TrimBlanks(o.Inv_No) == code;
+      return o.Invoice_NO == inv.Invoice_NO && base::text::TrimBlanks(o.Inv_No) == code;
     });
     if (same == out.end()) {
       out.push_back(inv);
@@ -239,25 +240,25 @@ TInvTotData BuildBackupInvTotal(const std::vector<BackupInvoice>& invoices, TDat
   bool hasRoll = false;
   auto closeRoll = [&] {
     if (!hasRoll) return;
-    rolls += rollCode + k7text::UIntHex(static_cast<uint64_t>(rollFirst), 8) +
-             k7text::UIntHex(static_cast<uint64_t>(rollLast), 8);
+    rolls += rollCode + base::text::UIntHex(static_cast<uint64_t>(rollFirst), 8) +
+             base::text::UIntHex(static_cast<uint64_t>(rollLast), 8);
     ++rollCount;
   };
   for (const BackupInvoice& inv : invoices) {
     const int64_t fen = std::llabs(inv.Invoice_MoneyFen);
-    const std::string number = k7text::UIntHex(static_cast<uint64_t>(inv.Invoice_NO), 8);
+    const std::string number = base::text::UIntHex(static_cast<uint64_t>(inv.Invoice_NO), 8);
     if (inv.Invoice_Type == 1) {
       ++normal;
       normalFen += fen;
     } else if (inv.Invoice_Type == 2) {
       ++red;
       redFen += fen;
-      redList += number + "02" + k7text::UIntHex(static_cast<uint64_t>(fen), 8);
+      redList += number + "02" + base::text::UIntHex(static_cast<uint64_t>(fen), 8);
     } else if (inv.Invoice_Type == 3) {
       ++voids;
       voidList += number + "03" + "00000000";
     }
-    const std::string code = k7text::PadStr(k7text::TrimBlanks(inv.Inv_No), "0", "L", 20);
+    const std::string code = base::text::PadStr(base::text::TrimBlanks(inv.Inv_No), "0", "L", 20);
     if (hasRoll && code == rollCode && inv.Invoice_NO == rollLast + 1) {
       rollLast = inv.Invoice_NO;
       continue;

@@ -8,11 +8,13 @@
 #include "print/ReportFrame.h"
 #include "text/Gbk.h"
 
+using base::config::IniFile;
+
 namespace desk {
 
 namespace {
 
-using k7text::Gbk;
+using base::text::Gbk;
 using print::Align;
 using print::Band;
 using print::Cell;

@@ -74,7 +74,7 @@ bool ReadHex(std::string_view digits, size_t& value) {
   if (digits.empty() || digits.size() > 2 * sizeof(size_t)) return false;
   value = 0;
   for (char c : digits) {
-    int d = k7text::HexDigitValue(c);
+    int d = base::text::HexDigitValue(c);
     if (d < 0) return false;
     value = value * 16 + static_cast<size_t>(d);
   }
@@ -184,7 +184,7 @@ std::optional<std::string> BuildHttpHead(std::string_view host, int32_t port, st
 int ReadStatus(std::string_view answer, std::string& text) {
   text.clear();
   if (answer.empty()) {
-    text = k7text::Gbk("没有收到数据！");
+    text = base::text::Gbk("没有收到数据！");
     return 1;
   }
   if (IsSuccess(answer, &text)) return 0;

@@ -34,12 +34,12 @@
 
 namespace {
 
+using base::text::Gbk;
+using base::text::GbkToUtf8;
 using desk::ui::Answer;
 using desk::ui::ScriptedUi;
 using k7test::Find;
 using k7test::Link;
-using k7text::Gbk;
-using k7text::GbkToUtf8;
 using namespace std::chrono;
 
 // The monitoring data the server answers: the deadline, the single-invoice,
@@ -110,7 +110,7 @@ class DeclareEndToEndTest : public k7test::OnlineDesk<::testing::TestWithParam<L
 
   void LogIn() {
     const auto before = system_clock::now();
-    m_deskServices = std::make_unique<desk::DeskServices>(m_dm, m_state, desk::ProgramDir());
+    m_deskServices = std::make_unique<desk::DeskServices>(m_dm, m_state, base::platform::ProgramDir());
     m_frm = std::make_unique<desk::TFrm_Main>(*m_deskServices);
     ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(m_script, *m_frm, k7test::LoginNotice::Closed));
     // The collector agreed with the computer's day: the login set no clock,
@@ -206,14 +206,14 @@ TEST_P(DeclareEndToEndTest, DeclarationSendsTheSummaryStoresThePeriodAndWritesTh
   ASSERT_EQ(sent[0].dayRecords.size(), DaysOf(m_begin, end)) << "a record for every day of the period";
   EXPECT_EQ(sent[0].dayDates.front(), Digits(m_begin));
   EXPECT_EQ(sent[0].dayDates.back(), Digits(end));
-  EXPECT_EQ(k7text::BytesToHex(sent[0].dayRecords.front().substr(4, 2)), "0002") << "the first day: two invoices";
-  EXPECT_EQ(k7text::BytesToHex(sent[0].dayRecords.back().substr(4, 2)), "0001") << "yesterday: one";
+  EXPECT_EQ(base::text::BytesToHex(sent[0].dayRecords.front().substr(4, 2)), "0002") << "the first day: two invoices";
+  EXPECT_EQ(base::text::BytesToHex(sent[0].dayRecords.back().substr(4, 2)), "0001") << "yesterday: one";
   ASSERT_EQ(sent[0].useEntries.size(), 2u);
-  EXPECT_EQ(k7text::BytesToHex(sent[0].useEntries[0].substr(0, 4)), Digits(m_begin));
-  EXPECT_EQ(k7text::BytesToHex(sent[0].useEntries[1].substr(0, 4)), Digits(end));
+  EXPECT_EQ(base::text::BytesToHex(sent[0].useEntries[0].substr(0, 4)), Digits(m_begin));
+  EXPECT_EQ(base::text::BytesToHex(sent[0].useEntries[1].substr(0, 4)), Digits(end));
 
   // The monitoring data went into the collector: the deadline moved.
-  EXPECT_EQ(k7text::BytesToHex(d.taxControl.ctlInfo), Monitor("20990415"));
+  EXPECT_EQ(base::text::BytesToHex(d.taxControl.ctlInfo), Monitor("20990415"));
   EXPECT_EQ(d.nextTaxDate, "20990415");
 
   // One period row with the collector's figures and its tax-item line.
@@ -465,13 +465,13 @@ TEST_P(DeclareEndToEndTest, DetailDeclarationToBothServersSendsTwentyAndOneThenT
   d.clockHeldAt.reset();
   k7sim::CollectionServerSim cj;
   ASSERT_TRUE(cj.Start());
-  desk::Settings settings;
-  settings.Write(desk::settings::kWXSys, 1);
-  settings.Write(desk::settings::kCJPort, std::to_string(cj.Port()));
+  base::config::Settings settings;
+  settings.Write(base::config::settings::kWXSys, 1);
+  settings.Write(base::config::settings::kCJPort, std::to_string(cj.Port()));
   ASSERT_NO_FATAL_FAILURE(LogIn());
   for (const char* address : {"127.0.0.1", ""}) {
     SCOPED_TRACE(address);
-    settings.Write(desk::settings::kCJIP, address);
+    settings.Write(base::config::settings::kCJIP, address);
     const uint32_t before = m_business->DeclaredInvoices();
     const size_t shown = m_script.Messages().size();
     OnHub([&](desk::TFrm_ReportTax& hub) {
@@ -506,7 +506,7 @@ TEST_P(DeclareEndToEndTest, DetailDeclarationToBothServersSendsTwentyAndOneThenT
 }
 
 TEST_P(DeclareEndToEndTest, AuditCardFromItsMenuCommandGoesOverThreeCardsWithTheStoredPin) {
-  desk::Settings().Write(desk::settings::kCardPin, "12345678");  // not the default PIN
+  base::config::Settings().Write(base::config::settings::kCardPin, "12345678");  // not the default PIN
   ASSERT_NO_FATAL_FAILURE(LogIn());
   m_collector.Device().taxControl.checkWriteAnswers = {0x00900000, 0x00900000};
   int result = -1;

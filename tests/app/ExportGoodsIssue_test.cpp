@@ -37,10 +37,10 @@
 
 namespace {
 
+using base::text::Gbk;
+using base::text::GbkToUtf8;
+using base::text::TrimBlanks;
 using desk::ui::ScriptedUi;
-using k7text::Gbk;
-using k7text::GbkToUtf8;
-using k7text::TrimBlanks;
 
 using k7test::Link;
 
@@ -93,7 +93,7 @@ class ExportGoodsIssueTest : public k7test::OnlineDesk<::testing::TestWithParam<
 
 TEST_P(ExportGoodsIssueTest, ExportInvoiceIsIssuedStoredReadBackDeclaredAndReversedOnce) {
   ScriptedUi script;
-  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::DeskServices services(m_dm, m_state, base::platform::ProgramDir());
   services.SetClock(m_clock);
   desk::TFrm_Main frm(services);
   ASSERT_NO_FATAL_FAILURE(ShowLoggedInWithTheRollsNext(frm, script));
@@ -176,7 +176,8 @@ TEST_P(ExportGoodsIssueTest, ExportInvoiceIsIssuedStoredReadBackDeclaredAndRever
   EXPECT_EQ(detail.Ext("YBF"), "000004CE") << "1230 fen, in hex digits";
   EXPECT_EQ(TrimBlanks(detail.Ext("Marks")), "N/M");
 
-  const QString pdf = desk::ui::PdfFolder(desk::ProgramDir()) + "/" + QString::fromStdString(code) + "-00000501.pdf";
+  const QString pdf =
+      desk::ui::PdfFolder(base::platform::ProgramDir()) + "/" + QString::fromStdString(code) + "-00000501.pdf";
   ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
   const std::string text = k7test::PdfText(PDFTOTEXT_PATH, pdf);
   for (const char* printed : {"SHANGHAI", "HAMBURG", "USD", "12.3", "125.00"})
@@ -228,7 +229,7 @@ TEST_P(ExportGoodsIssueTest, ExportInvoiceIsIssuedStoredReadBackDeclaredAndRever
 TEST_P(ExportGoodsIssueTest, FreshWorkstationAddsItsFirstCurrencyFromTheFormAndIssues) {
   ASSERT_GE(m_dm.ExeSQL("DELETE FROM BZInfo"), 0);
   ScriptedUi script;
-  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::DeskServices services(m_dm, m_state, base::platform::ProgramDir());
   services.SetClock(m_clock);
   desk::TFrm_Main frm(services);
   ASSERT_NO_FATAL_FAILURE(ShowLoggedInWithTheRollsNext(frm, script));
@@ -271,7 +272,7 @@ TEST_P(ExportGoodsIssueTest, FreshWorkstationAddsItsFirstCurrencyFromTheFormAndI
 TEST_P(ExportGoodsIssueTest, CurrencyAddedInTheListAndLeftByItsReturnButtonFillsTheForm) {
   ASSERT_GE(m_dm.ExeSQL("DELETE FROM BZInfo"), 0);
   ScriptedUi script;
-  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::DeskServices services(m_dm, m_state, base::platform::ProgramDir());
   services.SetClock(m_clock);
   desk::TFrm_Main frm(services);
   ASSERT_NO_FATAL_FAILURE(ShowLoggedInWithTheRollsNext(frm, script));

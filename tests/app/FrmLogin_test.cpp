@@ -20,6 +20,10 @@
 #include <ctime>
 #include "text/Gbk.h"
 
+using base::config::Settings;
+using base::platform::ProgramDir;
+namespace settings = base::config::settings;
+
 namespace {
 
 using namespace desk;
@@ -280,8 +284,8 @@ TEST_F(FrmLoginTest, ClosingAsksAndOnlyYesEndsTheProgram) {
   frm.close();
   EXPECT_EQ(terminations, 1);
   ASSERT_EQ(script.Messages().size(), 2u);
-  EXPECT_EQ(script.Messages()[0].text, k7text::Gbk("确认要退出本系统吗？？？"));
-  EXPECT_EQ(script.Messages()[0].caption, k7text::Gbk("确认"));
+  EXPECT_EQ(script.Messages()[0].text, base::text::Gbk("确认要退出本系统吗？？？"));
+  EXPECT_EQ(script.Messages()[0].caption, base::text::Gbk("确认"));
   EXPECT_EQ(script.Messages()[0].buttons, ui::Buttons::YesNo);
 }
 
@@ -322,7 +326,7 @@ TEST_F(FrmLoginTest, NoticeClockRunsIntoTheNextDayAndTheUpgradeNotesCanBeDismiss
   services.DataRoot = ProgramDir();
   TFrm_PrtTest notice(services, NoticeServices{});
   notice.show();
-  for (const auto& m : script.Messages()) ADD_FAILURE() << k7text::GbkToUtf8(m.text);
+  for (const auto& m : script.Messages()) ADD_FAILURE() << base::text::GbkToUtf8(m.text);
   EXPECT_EQ(notice.windowTitle(), U("系统通知"));
   EXPECT_TRUE(notice.InfoPanel->isVisible()) << "UpdateInfo 0 shows the upgrade notes";
   const QDate day = notice.edDate->date();

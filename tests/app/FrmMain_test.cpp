@@ -9,6 +9,8 @@
 #include "core/ui/UiSeam.h"
 #include "text/Gbk.h"
 
+using base::platform::ProgramDir;
+
 namespace {
 
 using namespace desk;
@@ -54,8 +56,8 @@ TEST_F(FrmMainTest, DeleteQuestionGoesThroughTheSeam) {
   EXPECT_EQ(ds->Delete(), db::kDbOk);
   ASSERT_EQ(script.Messages().size(), 2u);
   const auto& box = script.Messages()[0];
-  EXPECT_EQ(box.text, k7text::Gbk("确认删除当前记录吗？"));
-  EXPECT_EQ(box.caption, k7text::Gbk("确认"));
+  EXPECT_EQ(box.text, base::text::Gbk("确认删除当前记录吗？"));
+  EXPECT_EQ(box.caption, base::text::Gbk("确认"));
   EXPECT_EQ(box.buttons, ui::Buttons::OkCancel);
   EXPECT_EQ(box.icon, ui::Icon::Question);
   EXPECT_EQ(script.UnexpectedCount(), 0);
@@ -70,7 +72,7 @@ TEST_F(FrmMainTest, BatchWarningGoesThroughTheSeam) {
   EXPECT_EQ(ds.Post(), db::kDbAborted);
   ASSERT_EQ(script.Messages().size(), 1u);
   EXPECT_EQ(script.Messages()[0].icon, ui::Icon::Warning);
-  EXPECT_EQ(script.Messages()[0].caption, k7text::Gbk("温馨提示"));
+  EXPECT_EQ(script.Messages()[0].caption, base::text::Gbk("温馨提示"));
 }
 
 TEST(RunGuarded, ThrownErrorIsShownAndStopsAtTheBoundary) {

@@ -98,7 +98,7 @@ TEST_F(FrmOperatorTest, SavingRefusalsKeepTheRowInEditing) {
     Fill(c.name, c.number, c.p1, c.p2);
     m_form->BtnSave->click();
     ASSERT_EQ(script.Messages().size(), 1u);
-    EXPECT_EQ(script.Messages()[0].text, k7text::Gbk(c.message));
+    EXPECT_EQ(script.Messages()[0].text, base::text::Gbk(c.message));
     EXPECT_EQ(m_form->EditedRows()->GetMode(), RowEditor::Mode::Append);
     m_form->BtnCancel->click();
   }
@@ -122,7 +122,7 @@ TEST_F(FrmOperatorTest, NumberOutOfRangeIsClearedWhenTheBoxIsLeft) {
     EXPECT_EQ(m_form->edUserNo->text(), c.kept);
     if (c.message) {
       ASSERT_EQ(script.Messages().size(), 1u);
-      EXPECT_EQ(script.Messages()[0].text, k7text::Gbk(c.message));
+      EXPECT_EQ(script.Messages()[0].text, base::text::Gbk(c.message));
     }
   }
 }
@@ -150,7 +150,7 @@ TEST_F(FrmOperatorTest, EditWithoutRetypingThePasswordIsRefusedAndKeepingTheMask
     script.QueueAnswer(ui::Answer::Ok);
     m_form->BtnSave->click();
     ASSERT_EQ(script.Messages().size(), 1u);
-    EXPECT_EQ(script.Messages()[0].text, k7text::Gbk("口令未被确认"));
+    EXPECT_EQ(script.Messages()[0].text, base::text::Gbk("口令未被确认"));
   }
   m_form->BtnCancel->click();
   m_form->BtnEdit->click();

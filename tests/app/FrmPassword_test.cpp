@@ -52,7 +52,7 @@ TEST_F(FrmPasswordTest, ChangeIsCheckedThenDoneForTheLoggedInOperator) {
     form.edNew2->setText(c.new2);
     form.btnOk->click();
     ASSERT_EQ(script.Messages().size(), 1u);
-    EXPECT_EQ(script.Messages()[0].text, k7text::Gbk(c.message));
+    EXPECT_EQ(script.Messages()[0].text, base::text::Gbk(c.message));
     EXPECT_EQ(script.Messages()[0].icon, c.icon);
     EXPECT_EQ(form.result(), c.result);
   }
@@ -70,7 +70,7 @@ TEST_F(FrmPasswordTest, UnknownOperatorCannotChangeAPassword) {
   form.show();
   form.btnOk->click();
   ASSERT_EQ(script.Messages().size(), 1u);
-  EXPECT_EQ(script.Messages()[0].text, k7text::Gbk("未找到当前操作员，不能修改密码！"));
+  EXPECT_EQ(script.Messages()[0].text, base::text::Gbk("未找到当前操作员，不能修改密码！"));
   EXPECT_EQ(script.Messages()[0].icon, ui::Icon::Warning);
 }
 

@@ -29,12 +29,12 @@ class FrmProdItemTest : public ::testing::Test {
     ASSERT_EQ(m_dm.DataModuleCreate(), db::kDbOk) << m_dm.ErrorText();
     for (const auto& [index, no, name] : {std::tuple{"01", "0101", "餐饮业"}, std::tuple{"02", "0202", "服务业"}}) {
       ASSERT_GE(m_dm.ExeSQL("INSERT INTO Tax_Item (TaxItemIndex, TaxItemNO, ItemCName) VALUES (?, ?, ?)",
-                            {std::string(index), std::string(no), k7text::Gbk(name)}),
+                            {std::string(index), std::string(no), base::text::Gbk(name)}),
                 0);
     }
     ASSERT_GE(m_dm.ExeSQL("INSERT INTO Product_Item (Product_NO, Product_Name, TaxItemIndex, TaxItemNO, ShortName, "
                           "Product_Price) VALUES ('000041', ?, '01', '0101', ?, 1250)",
-                          {k7text::Gbk("米饭"), k7text::Gbk("餐饮业")}),
+                          {base::text::Gbk("米饭"), base::text::Gbk("餐饮业")}),
               0);
     m_state.taxpayer.ProductNoWidth = 6;
     m_form = std::make_unique<TFrm_ProdItem>(k7test::FormServicesOf(m_dm, m_state));
@@ -46,7 +46,7 @@ class FrmProdItemTest : public ::testing::Test {
     EXPECT_TRUE(ProductStore(m_dm).ListProducts(rows));
     return rows;
   }
-  void WriteFile(const std::string& utf8) { std::ofstream(m_file, std::ios::binary) << k7text::Gbk(utf8); }
+  void WriteFile(const std::string& utf8) { std::ofstream(m_file, std::ios::binary) << base::text::Gbk(utf8); }
 
   k7test::TempDir m_dir;
   ui::UiDataPrompts m_prompts;
@@ -74,7 +74,7 @@ TEST_F(FrmProdItemTest, AddedProductTakesTheNextNumberAndTheFirstTaxItem) {
   EXPECT_EQ(rows[1].ProductNo, "000042");
   EXPECT_EQ(rows[1].TaxItemIndex, "02");
   EXPECT_EQ(rows[1].TaxItemNo, "0202");
-  EXPECT_EQ(k7text::GbkToUtf8(rows[1].ShortName), "服务业");
+  EXPECT_EQ(base::text::GbkToUtf8(rows[1].ShortName), "服务业");
   EXPECT_EQ(rows[1].PriceFen, 850);
   // The cursor is back on the saved row.
   EXPECT_EQ(m_form->dbFirst->text(), "000042");
@@ -87,7 +87,7 @@ TEST_F(FrmProdItemTest, DuplicateNameIsRefusedWithItsTextAndNothingSaved) {
   m_form->dbedName->setText(U("米饭"));
   m_form->BtnSave->click();
   ASSERT_EQ(script.Messages().size(), 1u);
-  EXPECT_EQ(k7text::GbkToUtf8(script.Messages()[0].text), "项目名称不能重复！");
+  EXPECT_EQ(base::text::GbkToUtf8(script.Messages()[0].text), "项目名称不能重复！");
   EXPECT_TRUE(m_form->BtnSave->isVisibleTo(m_form.get()));
   EXPECT_EQ(Products().size(), 1u);
 }
@@ -110,7 +110,7 @@ TEST_F(FrmProdItemTest, TypedNumberIsPaddedOrRefusedOnLeaving) {
   m_form->dbFirst->setText("12A");
   EXPECT_FALSE(m_form->dbFirstExit());
   ASSERT_EQ(script.Messages().size(), 1u);
-  EXPECT_EQ(k7text::GbkToUtf8(script.Messages()[0].text), "请输入正确的项目编号！");
+  EXPECT_EQ(base::text::GbkToUtf8(script.Messages()[0].text), "请输入正确的项目编号！");
 }
 
 TEST_F(FrmProdItemTest, ImportWithABadThirdLineKeepsTheOldCatalogue) {
@@ -122,7 +122,7 @@ TEST_F(FrmProdItemTest, ImportWithABadThirdLineKeepsTheOldCatalogue) {
   script.QueueAnswer(ui::Answer::Ok);
   m_form->BtnLoadRecord->click();
   ASSERT_EQ(script.Messages().size(), 2u);
-  EXPECT_EQ(k7text::GbkToUtf8(script.Messages()[1].text).rfind("第3行第4列：税种税目编码<9999>", 0), 0u);
+  EXPECT_EQ(base::text::GbkToUtf8(script.Messages()[1].text).rfind("第3行第4列：税种税目编码<9999>", 0), 0u);
   const auto rows = Products();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].ProductNo, "000041");
@@ -132,7 +132,7 @@ TEST_F(FrmProdItemTest, ImportWithABadThirdLineKeepsTheOldCatalogue) {
 TEST_F(FrmProdItemTest, ExportThenImportRoundTrips) {
   ASSERT_GE(m_dm.ExeSQL("INSERT INTO Product_Item (Product_NO, Product_Name, TaxItemIndex, TaxItemNO, ShortName, "
                         "Product_Price, Barcode, Prod_Unit) VALUES ('000042', ?, '02', '0202', ?, 5, '6901', ?)",
-                        {k7text::Gbk("洗车"), k7text::Gbk("服务业"), k7text::Gbk("次")}),
+                        {base::text::Gbk("洗车"), base::text::Gbk("服务业"), base::text::Gbk("次")}),
             0);
   const auto before = Products();
   ui::ScriptedUi script;
@@ -140,14 +140,14 @@ TEST_F(FrmProdItemTest, ExportThenImportRoundTrips) {
   script.QueueAnswer(ui::Answer::Ok);
   m_form->FlatButton2->click();
   ASSERT_EQ(script.Messages().size(), 2u);
-  EXPECT_EQ(k7text::GbkToUtf8(script.Messages()[1].text), "数据保存成功！共导出2条数据。");
+  EXPECT_EQ(base::text::GbkToUtf8(script.Messages()[1].text), "数据保存成功！共导出2条数据。");
   ASSERT_GE(m_dm.ExeSQL("DELETE FROM Product_Item"), 0);
 
   script.QueueAnswer(ui::Answer::Yes);
   script.QueueAnswer(ui::Answer::Ok);
   m_form->BtnLoadRecord->click();
   ASSERT_EQ(script.Messages().size(), 4u);
-  EXPECT_EQ(k7text::GbkToUtf8(script.Messages()[3].text), "数据保存成功！共导出2条数据。");
+  EXPECT_EQ(base::text::GbkToUtf8(script.Messages()[3].text), "数据保存成功！共导出2条数据。");
   const auto after = Products();
   ASSERT_EQ(after.size(), before.size());
   for (size_t i = 0; i < after.size(); ++i) {

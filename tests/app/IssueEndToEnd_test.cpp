@@ -50,9 +50,9 @@
 
 namespace {
 
+using base::text::Gbk;
+using base::text::GbkToUtf8;
 using desk::ui::ScriptedUi;
-using k7text::Gbk;
-using k7text::GbkToUtf8;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -108,7 +108,7 @@ TEST_F(IssueEndToEndTest, NewcomerLogsInIssuesAGeneralInvoiceAndGetsItPrinted) {
   ScriptedUi script;
   script.QueueForm(k7test::AdminLogin());
   script.QueueForm(k7test::NoticeClosed());
-  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::DeskServices services(m_dm, m_state, base::platform::ProgramDir());
   desk::TFrm_Main frm(services);
   int terminations = 0;
   frm.SetTerminate([&] { ++terminations; });
@@ -139,7 +139,8 @@ TEST_F(IssueEndToEndTest, NewcomerLogsInIssuesAGeneralInvoiceAndGetsItPrinted) {
   EXPECT_EQ(declared[0].invoices[0].invNo, 501u);
   EXPECT_EQ(declared[0].invoices[0].moneyFen, 30000u);
   EXPECT_TRUE(m_collector.Device().taxControl.invoices.back().declared);
-  const QString pdf = desk::ui::PdfFolder(desk::ProgramDir()) + "/" + QString::fromStdString(code) + "-00000501.pdf";
+  const QString pdf =
+      desk::ui::PdfFolder(base::platform::ProgramDir()) + "/" + QString::fromStdString(code) + "-00000501.pdf";
   ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
   const std::string text = PdfText(pdf);
   EXPECT_NE(text.find("00000501"), std::string::npos) << text;
@@ -192,7 +193,7 @@ TEST_F(IssueEndToEndTest, NewcomerLogsInIssuesAGeneralInvoiceAndGetsItPrinted) {
 TEST_F(IssueEndToEndTest, PurchaseInvoiceIsIssuedFromTheCommandOfItsTradeType) {
   m_collector.Device().tradeTypeByte = 5;
   ScriptedUi script;
-  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::DeskServices services(m_dm, m_state, base::platform::ProgramDir());
   desk::TFrm_Main frm(services);
   ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(script, frm));
   script.QueueForm([](QDialog& form) {
@@ -230,7 +231,8 @@ TEST_F(IssueEndToEndTest, PurchaseInvoiceIsIssuedFromTheCommandOfItsTradeType) {
   EXPECT_EQ(desk::db::AsInt(m_dm.Run_Query.At(0, 1)), 12500);
   EXPECT_EQ(desk::db::AsText(m_dm.Run_Query.At(0, 2)), "0002");
   EXPECT_EQ(m_dm.BkOpenSQL("Select * From Invoice Where Inv_No = ? And Invoice_NO = '00000501'", {code}), 1);
-  const QString pdf = desk::ui::PdfFolder(desk::ProgramDir()) + "/" + QString::fromStdString(code) + "-00000501.pdf";
+  const QString pdf =
+      desk::ui::PdfFolder(base::platform::ProgramDir()) + "/" + QString::fromStdString(code) + "-00000501.pdf";
   ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
   const std::string text = PdfText(pdf);
   EXPECT_NE(text.find("00000501"), std::string::npos) << text;
@@ -242,7 +244,7 @@ TEST_F(IssueEndToEndTest, AuthenticityCheckFromTheMainWindowAsksTheTaxServer) {
   const auto business = k7sim::RegisterTaxHandlers(m_taxServer);
   business->SetAuthAnswer(Gbk("该发票为真票"));
   ScriptedUi script;
-  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::DeskServices services(m_dm, m_state, base::platform::ProgramDir());
   desk::TFrm_Main frm(services);
   ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(script, frm));
   EXPECT_FALSE(frm.MenuItem("N_CheckInv")->isVisible()) << "no visible command after the login";
@@ -296,7 +298,7 @@ class LoginUploadTest : public IssueEndToEndTest {
   void LogIn(ScriptedUi& script) {
     script.QueueForm(k7test::AdminLogin());
     script.QueueForm(k7test::NoticeClosed());
-    m_deskServices = std::make_unique<desk::DeskServices>(m_dm, m_state, desk::ProgramDir());
+    m_deskServices = std::make_unique<desk::DeskServices>(m_dm, m_state, base::platform::ProgramDir());
     m_frm = std::make_unique<desk::TFrm_Main>(*m_deskServices);
     m_frm->SetTerminate([] {});
     m_frm->show();
@@ -361,7 +363,7 @@ TEST_F(LoginUploadTest, RefusedSecondBatchAtLoginStaysPendingUntilTheNextPressUp
 
 // The system's platform, but with the program's own folder in a temporary
 // one that holds a stand-in wait screen.
-class WaitScreenFolder : public desk::Platform {
+class WaitScreenFolder : public base::platform::Platform {
  public:
   explicit WaitScreenFolder(std::string dir) : m_dir(std::move(dir)) {
     const std::string path = m_dir + "/" + desk::kLauncherFileName;
@@ -370,12 +372,14 @@ class WaitScreenFolder : public desk::Platform {
   }
   std::string ExecutableDir() override { return m_dir + "/"; }
   bool UsbSerialTtyNames(std::vector<std::string>& names) override {
-    return desk::SystemPlatform().UsbSerialTtyNames(names);
+    return base::platform::SystemPlatform().UsbSerialTtyNames(names);
   }
-  desk::EchoReply Echo(const std::string& host, int tcpPort, int timeoutMs) override {
-    return desk::SystemPlatform().Echo(host, tcpPort, timeoutMs);
+  base::platform::EchoReply Echo(const std::string& host, int tcpPort, int timeoutMs) override {
+    return base::platform::SystemPlatform().Echo(host, tcpPort, timeoutMs);
   }
-  std::vector<std::string> LocalIPv4Addresses() override { return desk::SystemPlatform().LocalIPv4Addresses(); }
+  std::vector<std::string> LocalIPv4Addresses() override {
+    return base::platform::SystemPlatform().LocalIPv4Addresses();
+  }
 
  private:
   std::string m_dir;
@@ -397,11 +401,11 @@ TEST_F(LoginUploadTest, RefusedUploadAtLoginEndsTheWaitScreenBeforeItsBox) {
   m_business->RefuseNext(0x47, Gbk("明细数据有误"));
   k7test::TempDir programDir;
   WaitScreenFolder platform(programDir.Path().string());
-  desk::ScopedPlatform scoped(platform);
+  base::platform::ScopedPlatform scoped(platform);
   WaitScreenWatch script;
   script.QueueForm(k7test::AdminLogin());
   script.QueueForm(k7test::NoticeClosed());
-  m_deskServices = std::make_unique<desk::DeskServices>(m_dm, m_state, desk::ProgramDir());
+  m_deskServices = std::make_unique<desk::DeskServices>(m_dm, m_state, base::platform::ProgramDir());
   script.launcher = &m_deskServices->Own()->Launcher();
   // The stand-in runs: a box that did not end it would see it running.
   ASSERT_TRUE(script.launcher->Start());
@@ -431,7 +435,7 @@ TEST_F(IssueEndToEndTest, LoginSettlesTheInvoiceAPressLeftPending) {
   pending.Record.LineCount = "1";
   ASSERT_EQ(desk::SavePendingIssue(m_dm.ADOConnect(), pending), 0);
   ScriptedUi script;
-  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::DeskServices services(m_dm, m_state, base::platform::ProgramDir());
   desk::TFrm_Main frm(services);
   ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(script, frm, k7test::LoginNotice::Closed));
   desk::PendingIssue left;
@@ -452,10 +456,10 @@ class RollEndToEndTest : public IssueEndToEndTest, public ::testing::WithParamIn
   void SetUp() override {
     IssueEndToEndTest::SetUp();
     m_collector.Device().tradeTypeByte = 0;
-    desk::Settings settings;
-    settings.Write(desk::settings::kPrintPort, "COM3");
-    settings.Write(desk::settings::kCalculate, GetParam() ? 1 : 0);
-    settings.Write(desk::settings::kNumPrice, GetParam() ? 1 : 0);
+    base::config::Settings settings;
+    settings.Write(base::config::settings::kPrintPort, "COM3");
+    settings.Write(base::config::settings::kCalculate, GetParam() ? 1 : 0);
+    settings.Write(base::config::settings::kNumPrice, GetParam() ? 1 : 0);
     ::setenv("K7_COM3", m_sink.SlavePath().c_str(), 1);
   }
   void TearDown() override {
@@ -468,7 +472,7 @@ class RollEndToEndTest : public IssueEndToEndTest, public ::testing::WithParamIn
 TEST_P(RollEndToEndTest, InvoiceIsIssuedStoredAndPrintedOnTheRoll) {
   const bool isSwappedMoneyFirst = GetParam();
   ScriptedUi script;
-  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::DeskServices services(m_dm, m_state, base::platform::ProgramDir());
   desk::TFrm_Main frm(services);
   ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(script, frm, k7test::LoginNotice::Closed));
   EXPECT_EQ(m_state.printer.UseRollPrinter, 1);
@@ -528,7 +532,7 @@ TEST_P(RollEndToEndTest, InvoiceIsIssuedStoredAndPrintedOnTheRoll) {
   EXPECT_EQ(desk::db::AsInt(m_dm.Run_Query.At(0, 0)), 30000);
   ASSERT_FALSE(rollBytes.empty());
   EXPECT_EQ(rollBytes.substr(0, 2), std::string("\x1B\x40", 2));  // the printer's reset comes first
-  EXPECT_NE(rollBytes.find(Gbk("咨询服务")), std::string::npos) << k7text::BytesToHex(rollBytes);
+  EXPECT_NE(rollBytes.find(Gbk("咨询服务")), std::string::npos) << base::text::BytesToHex(rollBytes);
   EXPECT_NE(rollBytes.find("300.00"), std::string::npos);
   EXPECT_NE(rollBytes.find("00000501"), std::string::npos);
 }

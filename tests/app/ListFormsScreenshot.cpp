@@ -29,7 +29,7 @@ class NoPrompts : public desk::DataPrompts {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (argc < 4) return 1;
-  using k7text::Gbk;
+  using base::text::Gbk;
   NoPrompts prompts;
   desk::TDm_Tax dm(std::string(argv[1]) + "/", prompts);
   if (dm.DataModuleCreate() != 0) return 1;

@@ -22,10 +22,12 @@
 #include "masterdata/ui/FrmBZInfo.h"
 #include "text/Gbk.h"
 
+using base::platform::ProgramDir;
+
 namespace {
 
 using namespace desk;
-using k7text::Gbk;
+using base::text::Gbk;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 

@@ -59,18 +59,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   ::setenv("K7_COM1", pty.SlavePath().c_str(), 1);
-  desk::Settings settings;
-  settings.Write(desk::settings::kTaxServerHost, "127.0.0.1");
-  settings.Write(desk::settings::kTaxServerPort, std::to_string(taxServer.Port()));
-  settings.Write(desk::settings::kCommType, 0);
+  base::config::Settings settings;
+  settings.Write(base::config::settings::kTaxServerHost, "127.0.0.1");
+  settings.Write(base::config::settings::kTaxServerPort, std::to_string(taxServer.Port()));
+  settings.Write(base::config::settings::kCommType, 0);
 
   QApplication app(argc, argv);
   QApplication::setApplicationDisplayName(QString::fromUtf8("网络发票开票系统"));
   desk::ui::UiDataPrompts prompts;
-  desk::TDm_Tax dm(desk::ProgramDir(), prompts);
+  desk::TDm_Tax dm(base::platform::ProgramDir(), prompts);
   if (dm.DataModuleCreate() != desk::db::kDbOk) return 1;
   desk::SessionState state;
-  desk::DeskServices services(dm, state, desk::ProgramDir());
+  desk::DeskServices services(dm, state, base::platform::ProgramDir());
   desk::TFrm_Main frm(services);
   int exitCode = 1;
   frm.SetTerminate([&] { app.exit(exitCode); });

@@ -2,8 +2,8 @@
 // the tree, it makes the program the update test's package brings.
 #include "platform/Version.h"
 
-namespace desk {
+namespace base::platform {
 
 extern const char kProgramVersion[] = "4.19";
 
-}  // namespace desk
+}  // namespace base::platform

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   desk::ui::UiDataPrompts prompts;
   desk::TDm_Tax dm(dir + "/", prompts);
   if (dm.DataModuleCreate() != 0) return 1;
-  using k7text::Gbk;
+  using base::text::Gbk;
   dm.ExeSQL("INSERT INTO Tax_Item (TaxItemIndex, TaxItemNO, ItemCName) VALUES ('01', '0101', ?)", {Gbk("餐饮业")});
   dm.ExeSQL("INSERT INTO Tax_Item (TaxItemIndex, TaxItemNO, ItemCName) VALUES ('02', '0202', ?)", {Gbk("农产品收购")});
   const struct {

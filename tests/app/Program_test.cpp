@@ -121,7 +121,7 @@ TEST(K7DeskProgram, DamagedOrEmptyDatabaseFileIsToldAndEndsTheProgramLeavingTheF
     std::filesystem::create_directories(root.Path() / "DB");
     WriteText(root.Path() / "DB" / "Tax_DB.db", c.bytes);
     WriteText(scripts.Path() / "1-K7Desk.txt", std::string(c.answer) + "\n");
-    EXPECT_EQ(RunProgram(root.Path(), {std::string(k7kit::kUiScriptVariable) + "=" + scripts.Path().string()}), 1);
+    EXPECT_EQ(RunProgram(root.Path(), {std::string(base::kit::kUiScriptVariable) + "=" + scripts.Path().string()}), 1);
     const std::string records = AllRecords(scripts.Path());
     EXPECT_NE(records.find(c.told), std::string::npos) << records;
     EXPECT_EQ(records.find("unexpected"), std::string::npos) << records;
@@ -135,7 +135,7 @@ TEST(K7DeskProgram, SettingsFileThatIsNoRegularFileIsRefusedWithABox) {
   k7test::TempDir scripts;
   ASSERT_EQ(::mkfifo((root.Path() / "UserFile.ini").c_str(), 0644), 0);
   WriteText(scripts.Path() / "1-K7Desk.txt", "ok\n");
-  EXPECT_EQ(RunProgram(root.Path(), {std::string(k7kit::kUiScriptVariable) + "=" + scripts.Path().string()}), 1);
+  EXPECT_EQ(RunProgram(root.Path(), {std::string(base::kit::kUiScriptVariable) + "=" + scripts.Path().string()}), 1);
   const std::string records = AllRecords(scripts.Path());
   EXPECT_NE(records.find("设置文件不是普通文件"), std::string::npos) << records;
   EXPECT_NE(records.find("UserFile.ini"), std::string::npos) << records;
@@ -145,10 +145,10 @@ TEST(K7DeskProgram, SecondProgramOnALockedDataRootIsRefusedWithABox) {
   k7test::TempDir root;
   k7test::TempDir scripts;
   // This test's process holds the lock as a running workstation does.
-  k7kit::DeskLock lock;
+  base::kit::DeskLock lock;
   ASSERT_TRUE(lock.Acquire(root.Path().string()));
   WriteText(scripts.Path() / "1-K7Desk.txt", "ok\n");
-  EXPECT_EQ(RunProgram(root.Path(), {std::string(k7kit::kUiScriptVariable) + "=" + scripts.Path().string()}), 1);
+  EXPECT_EQ(RunProgram(root.Path(), {std::string(base::kit::kUiScriptVariable) + "=" + scripts.Path().string()}), 1);
   const std::string records = AllRecords(scripts.Path());
   EXPECT_NE(records.find("同一数据目录只能运行一个开票系统"), std::string::npos) << records;
   EXPECT_NE(records.find("进程号" + std::to_string(::getpid())), std::string::npos) << records;

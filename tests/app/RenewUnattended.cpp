@@ -31,9 +31,9 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   Record("pid " + std::to_string(::getpid()));
   k7renew::RenewPaths paths;
-  paths.programDir = k7kit::ExecutableDir();
-  paths.dataRoot = k7kit::DataRoot();
-  paths.backupRoot = k7kit::BackupRootDir(paths.dataRoot);
+  paths.programDir = base::kit::ExecutableDir();
+  paths.dataRoot = base::kit::DataRoot();
+  paths.backupRoot = base::kit::BackupRootDir(paths.dataRoot);
   k7renew::TK7RnwForm form(paths, true);
   form.ShowMessage = [](const QString& text) { Record("message " + text.toStdString()); };
   form.OpenPackage = [](const QString& path) { Record("open " + path.toStdString()); };

@@ -39,9 +39,9 @@
 
 namespace {
 
+using base::text::Gbk;
+using base::text::GbkToUtf8;
 using desk::ui::ScriptedUi;
-using k7text::Gbk;
-using k7text::GbkToUtf8;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -126,7 +126,7 @@ class UsedCarIssueTest : public k7test::OnlineDesk<::testing::TestWithParam<Link
 
 TEST_P(UsedCarIssueTest, IssuedFromTheCommandOfItsTradeTypeStoredPrintedUploadedAndReversedOnce) {
   ScriptedUi script;
-  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::DeskServices services(m_dm, m_state, base::platform::ProgramDir());
   desk::TFrm_Main frm(services);
   ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(script, frm));
   // No market's address kept yet.
@@ -255,7 +255,8 @@ TEST_P(UsedCarIssueTest, IssuedFromTheCommandOfItsTradeTypeStoredPrintedUploaded
 
   // The printed page carries the buyer, the plate and the dealer, and the
   // seller, the registration and frame numbers and the model beside them.
-  const QString pdf = desk::ui::PdfFolder(desk::ProgramDir()) + "/" + QString::fromStdString(code) + "-00000501.pdf";
+  const QString pdf =
+      desk::ui::PdfFolder(base::platform::ProgramDir()) + "/" + QString::fromStdString(code) + "-00000501.pdf";
   ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
   const std::string text = k7test::PdfText(PDFTOTEXT_PATH, pdf);
   EXPECT_NE(text.find("张三"), std::string::npos) << text;

@@ -33,9 +33,9 @@
 
 namespace {
 
+using base::text::Gbk;
+using base::text::GbkToUtf8;
 using desk::ui::ScriptedUi;
-using k7text::Gbk;
-using k7text::GbkToUtf8;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -47,13 +47,13 @@ class VehicleIssueTest : public k7test::OnlineDesk<::testing::TestWithParam<Link
     ASSERT_NO_FATAL_FAILURE(StartOnline(6, GetParam()));
     // Set to the serial link whichever link answers: the login still takes
     // the HID link when the collector is there.
-    desk::Settings().Write(desk::settings::kCommType, 0);
+    base::config::Settings().Write(base::config::settings::kCommType, 0);
   }
 };
 
 TEST_P(VehicleIssueTest, VehicleInvoiceIsIssuedFromTheCommandOfItsTradeType) {
   ScriptedUi script;
-  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::DeskServices services(m_dm, m_state, base::platform::ProgramDir());
   desk::TFrm_Main frm(services);
   ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(script, frm));
   EXPECT_EQ(m_state.taxpayer.CollectorCommType, GetParam() == Link::Hid ? 1 : 0);
@@ -116,7 +116,8 @@ TEST_P(VehicleIssueTest, VehicleInvoiceIsIssuedFromTheCommandOfItsTradeType) {
   ASSERT_EQ(m_dm.BkOpenSQL(query), 1);
   EXPECT_EQ(desk::db::AsInt(m_dm.BKRun_Query.At(0, 2)), 8547009);
 
-  const QString pdf = desk::ui::PdfFolder(desk::ProgramDir()) + "/" + QString::fromStdString(code) + "-00000501.pdf";
+  const QString pdf =
+      desk::ui::PdfFolder(base::platform::ProgramDir()) + "/" + QString::fromStdString(code) + "-00000501.pdf";
   ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
   const std::string text = k7test::PdfText(PDFTOTEXT_PATH, pdf);
   for (const char* printed : {"17%", "14529.91", "FDJ20261216", "00000501"})

@@ -50,7 +50,7 @@ class BackupEndToEndTest : public k7test::OnlineDesk<::testing::TestWithParam<Li
     ASSERT_NO_FATAL_FAILURE(StartOnline(3, GetParam()));
   }
 
-  k7kit::DeskLock m_lock;
+  base::kit::DeskLock m_lock;
 
   // One general invoice through the entry form (the roll form first where
   // the workstation shows it).
@@ -109,7 +109,7 @@ TEST_P(BackupEndToEndTest, RestoreAfterMoreIssuingBringsBackExactlyTheBackedUpIn
   ScriptedUi script;
   script.QueueForm(k7test::AdminLogin());
   script.QueueForm(k7test::NoticeClosed());
-  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::DeskServices services(m_dm, m_state, base::platform::ProgramDir());
   desk::TFrm_Main frm(services);
   int terminations = 0;
   frm.SetTerminate([&] { ++terminations; });
@@ -130,7 +130,7 @@ TEST_P(BackupEndToEndTest, RestoreAfterMoreIssuingBringsBackExactlyTheBackedUpIn
     form.PreviousNextClick();
   });
   ASSERT_TRUE(fs::exists(archive));
-  EXPECT_EQ(k7text::GbkToUtf8(script.Messages().back().text), "数据备份已经完成。");
+  EXPECT_EQ(base::text::GbkToUtf8(script.Messages().back().text), "数据备份已经完成。");
 
   Issue(script, frm);
   ASSERT_EQ(InvoiceKeys(m_dm).size(), 3u);
@@ -151,7 +151,7 @@ TEST_P(BackupEndToEndTest, RestoreAfterMoreIssuingBringsBackExactlyTheBackedUpIn
     form.PreviousNextClick();
   });
   EXPECT_EQ(terminations, 0);
-  EXPECT_NE(k7text::GbkToUtf8(script.Messages().back().text).find("数据库未作任何改动"), std::string::npos);
+  EXPECT_NE(base::text::GbkToUtf8(script.Messages().back().text).find("数据库未作任何改动"), std::string::npos);
   EXPECT_TRUE(ReadAll(m_dm.DbPath()) == before);
   EXPECT_EQ(InvoiceKeys(m_dm).size(), 3u);
 
@@ -163,10 +163,10 @@ TEST_P(BackupEndToEndTest, RestoreAfterMoreIssuingBringsBackExactlyTheBackedUpIn
     form.PreviousNextClick();
   });
   EXPECT_EQ(terminations, 1);
-  EXPECT_EQ(k7text::GbkToUtf8(script.Messages().back().text), "数据恢复已经完成。\r系统将自动关闭，请重新登录！");
+  EXPECT_EQ(base::text::GbkToUtf8(script.Messages().back().text), "数据恢复已经完成。\r系统将自动关闭，请重新登录！");
 
   // The restart.
-  desk::TDm_Tax restarted(desk::ProgramDir(), m_prompts);
+  desk::TDm_Tax restarted(base::platform::ProgramDir(), m_prompts);
   ASSERT_EQ(restarted.DataModuleCreate(), desk::db::kDbOk) << restarted.ErrorText();
   EXPECT_EQ(InvoiceKeys(restarted), backedUp);
   for (const std::string& key : backedUp) {
@@ -193,7 +193,7 @@ TEST_P(BackupEndToEndTest, SettingsDialogsOpenFromTheLoginAndTheMenus) {
     script.QueueForm(k7test::NoticeClosed());
     return k7test::AdminLogin()(form);
   });
-  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::DeskServices services(m_dm, m_state, base::platform::ProgramDir());
   desk::TFrm_Main frm(services);
   frm.SetTerminate([] {});
   k7test::ShowForMenus(frm);
@@ -215,9 +215,9 @@ TEST_P(BackupEndToEndTest, SettingsDialogsOpenFromTheLoginAndTheMenus) {
   });
   script.QueueAnswer(desk::ui::Answer::Ok);
   frm.MenuItem("N_SetNet")->trigger();
-  EXPECT_EQ(k7text::GbkToUtf8(script.Messages().back().text), "备用网络设置成功！");
+  EXPECT_EQ(base::text::GbkToUtf8(script.Messages().back().text), "备用网络设置成功！");
   EXPECT_EQ(m_collector.Device().connType, 3);
-  EXPECT_EQ(desk::Settings().Read(desk::settings::kConnType), 3);
+  EXPECT_EQ(base::config::Settings().Read(base::config::settings::kConnType), 3);
 
   script.QueueForm([](QDialog& dialog) {
     dialog.show();
@@ -236,7 +236,7 @@ TEST(BackupFolderTest, TypedFolderIsTakenAsAPickedOneAndAMissingOneIsSaidSo) {
   k7test::TempDir dir;
   k7test::DataRoot root{dir.Path()};
   desk::ui::UiDataPrompts prompts;
-  desk::TDm_Tax dm{desk::ProgramDir(), prompts};
+  desk::TDm_Tax dm{base::platform::ProgramDir(), prompts};
   ASSERT_EQ(dm.DataModuleCreate(), desk::db::kDbOk) << dm.ErrorText();
   desk::SessionState state;
   desk::FormServices services;
@@ -255,7 +255,8 @@ TEST(BackupFolderTest, TypedFolderIsTakenAsAPickedOneAndAMissingOneIsSaidSo) {
   form.BackupLocationEdit->setText(QString::fromStdString(typed));
   enter();
   EXPECT_TRUE(script.Messages().empty());
-  EXPECT_EQ(desk::Settings().Read(desk::settings::kRestoreDir), typed) << "stored as a picked folder is";
+  EXPECT_EQ(base::config::Settings().Read(base::config::settings::kRestoreDir), typed)
+      << "stored as a picked folder is";
   EXPECT_EQ(form.RestoreSetEdit->text().toStdString(), typed);
 
   const std::string missing = (dir.Path() / "no-such-folder").string();
@@ -263,12 +264,12 @@ TEST(BackupFolderTest, TypedFolderIsTakenAsAPickedOneAndAMissingOneIsSaidSo) {
   script.QueueAnswer(desk::ui::Answer::Ok);
   enter();
   ASSERT_EQ(script.Messages().size(), 1u);
-  EXPECT_EQ(k7text::GbkToUtf8(script.Messages()[0].text).rfind("备份路径不存在：" + missing, 0), 0u);
+  EXPECT_EQ(base::text::GbkToUtf8(script.Messages()[0].text).rfind("备份路径不存在：" + missing, 0), 0u);
   script.QueueAnswer(desk::ui::Answer::Ok);
   form.PreviousNextClick();
   ASSERT_EQ(script.Messages().size(), 2u) << "the backup says so too, and writes nothing";
   EXPECT_FALSE(fs::exists(missing));
-  EXPECT_EQ(desk::Settings().Read(desk::settings::kRestoreDir), typed);
+  EXPECT_EQ(base::config::Settings().Read(base::config::settings::kRestoreDir), typed);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, BackupEndToEndTest, ::testing::Values(Link::Serial, Link::Hid), k7test::LinkName);

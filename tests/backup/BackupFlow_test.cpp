@@ -33,9 +33,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using base::text::GbkToUtf8;
 using desk::db::AsInt;
 using desk::db::AsText;
-using k7text::GbkToUtf8;
 
 class NoPrompts : public desk::DataPrompts {
  public:
@@ -73,7 +73,7 @@ class FakeBackupUi : public desk::BackupUi {
 
 TDateTime Date(int y, int m, int d) {
   TDateTime t = 0;
-  k7cmd::EncodeDate(y, m, d, t);
+  base::time::EncodeDate(y, m, d, t);
   return t;
 }
 
@@ -126,8 +126,8 @@ class BackupFlowTest : public ::testing::Test {
     return AsInt(rows.At(0, size_t{0}));
   }
 
-  std::string Key() { return desk::Settings().Read(desk::settings::kDatabasePassword); }
-  std::string Password() { return desk::Settings().Read(desk::settings::kArchivePassword); }
+  std::string Key() { return base::config::Settings().Read(base::config::settings::kDatabasePassword); }
+  std::string Password() { return base::config::Settings().Read(base::config::settings::kArchivePassword); }
 
   // A backup of the current main database; the archive's path.
   std::string BackUp(desk::BackupFlow& flow) {
@@ -137,9 +137,9 @@ class BackupFlowTest : public ::testing::Test {
 
   k7test::TempDir m_dir;
   k7test::DataRoot m_root{m_dir.Path()};
-  k7kit::DeskLock m_lock;
+  base::kit::DeskLock m_lock;
   NoPrompts m_prompts;
-  desk::TDm_Tax m_dm{desk::ProgramDir(), m_prompts};
+  desk::TDm_Tax m_dm{base::platform::ProgramDir(), m_prompts};
   FakeBackupUi m_ui;
   std::string m_backups = (m_dir.Path() / "backups").string();
 };
@@ -182,7 +182,7 @@ TEST_F(BackupFlowTest, ArchivePathsAndDefaultName) {
       {"/media/bk/", "Backup261206", "/media/bk/Backup261206.ZIP"},  // one separator, not two
       {"/media/bk//", "  Backup1  ", "/media/bk/Backup1.ZIP"},
       {"/", "Backup1", "/Backup1.ZIP"},
-      {"", "Backup1", desk::ProgramDir() + "Backup1.ZIP"},  // no folder chosen: the data root
+      {"", "Backup1", base::platform::ProgramDir() + "Backup1.ZIP"},  // no folder chosen: the data root
       {"/media/bk", "   ", ""},
       {"/media/bk", "../Backup1", ""},
       {"/media/bk", "..", ""},
@@ -221,7 +221,7 @@ TEST_F(BackupFlowTest, RestoreBringsBackExactlyTheBackedUpInvoicesAndEndsTheProg
   EXPECT_EQ(m_ui.endings, 1);
   EXPECT_FALSE(fs::exists(m_dm.DbPath() + "-wal"));
   // The next start finds the restored database.
-  desk::TDm_Tax restarted(desk::ProgramDir(), m_prompts);
+  desk::TDm_Tax restarted(base::platform::ProgramDir(), m_prompts);
   ASSERT_EQ(restarted.DataModuleCreate(), desk::db::kDbOk) << restarted.ErrorText();
   EXPECT_EQ(Invoices(restarted.ADOConnect()), std::vector<std::string>{"144001135001/00000501"});
 }
@@ -254,7 +254,7 @@ std::map<std::string, std::string> FolderBytes(const fs::path& dir) {
 // that are no GBK (UTF-8 pasted in reads back with '?'), or Latin words
 // beyond the names it may quote (the archive library's English would be).
 std::string NotOwnChinese(const std::string& gbk, const std::vector<std::string>& quoted) {
-  if (!desk::GbkTextFault(gbk).empty()) return "not GBK";
+  if (!base::text::GbkTextFault(gbk).empty()) return "not GBK";
   std::string utf8 = GbkToUtf8(gbk);
   if (utf8.find('?') != std::string::npos) return "bytes GBK does not have: " + utf8;
   for (const std::string& name : quoted) {
@@ -411,19 +411,20 @@ TEST_F(BackupFlowTest, BackupRepackedBy7zipWithTheSamePasswordRestores) {
   m_ui.answers = {true};
   EXPECT_TRUE(flow.Restore(repacked)) << (m_ui.warnings.empty() ? "" : m_ui.warnings.back());
   EXPECT_EQ(m_ui.endings, 1);
-  desk::TDm_Tax restarted(desk::ProgramDir(), m_prompts);
+  desk::TDm_Tax restarted(base::platform::ProgramDir(), m_prompts);
   ASSERT_EQ(restarted.DataModuleCreate(), desk::db::kDbOk) << restarted.ErrorText();
   EXPECT_EQ(Invoices(restarted.ADOConnect()), std::vector<std::string>{"144001135001/00000501"});
 }
 
 TEST_F(BackupFlowTest, EmptyArchivePasswordIsRefusedNamingTheSettingAndWritesNoArchive) {
-  std::ofstream(m_dir.Path() / desk::kProgramConfigFileName) << "[Backup]\r\nArchivePassword=\r\n";
+  std::ofstream(m_dir.Path() / base::config::kProgramConfigFileName) << "[Backup]\r\nArchivePassword=\r\n";
   ASSERT_EQ(Password(), "");
   desk::BackupFlow flow(m_dm, m_ui, {});
   EXPECT_FALSE(flow.Backup(m_backups, "Backup1"));
   ASSERT_EQ(m_ui.warnings.size(), 1u);
-  EXPECT_NE(m_ui.warnings[0].find(std::string(desk::kProgramConfigFileName) + " 中的 [Backup] ArchivePassword 为空"),
-            std::string::npos)
+  EXPECT_NE(
+      m_ui.warnings[0].find(std::string(base::config::kProgramConfigFileName) + " 中的 [Backup] ArchivePassword 为空"),
+      std::string::npos)
       << m_ui.warnings[0];
   EXPECT_TRUE(m_ui.infos.empty());
   EXPECT_TRUE(fs::is_empty(m_backups));
@@ -687,9 +688,9 @@ TEST_F(MaintenanceTest, NextRunRemovesWhatAnInterruptedBackupRestoreOrCompaction
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      k7kit::DeskLock lock;
+      base::kit::DeskLock lock;
       if (!lock.Acquire(m_dir.Path().string())) ::_exit(3);
-      desk::TDm_Tax dm{desk::ProgramDir(), m_prompts};
+      desk::TDm_Tax dm{base::platform::ProgramDir(), m_prompts};
       DyingUi ui;
       if (dm.DataModuleCreate() != desk::db::kDbOk || dm.ConnectBackupDb(cardDb) != desk::db::kDbOk) ::_exit(2);
       run(dm, ui, c.action);
@@ -765,7 +766,7 @@ TEST_F(BackupFlowTest, RestoreAndCompactionWithAnotherConnectionOpenAreRefusedAn
     // The other connection goes on and its commit reaches the next start.
     AddInvoice(other, "144001135001", "00000" + std::to_string(next++), "2013-05-03 10:00:00");
     other.Close();
-    desk::TDm_Tax restarted(desk::ProgramDir(), m_prompts);
+    desk::TDm_Tax restarted(base::platform::ProgramDir(), m_prompts);
     ASSERT_EQ(restarted.DataModuleCreate(), desk::db::kDbOk) << restarted.ErrorText();
     EXPECT_EQ(Invoices(restarted.ADOConnect()).size(), static_cast<size_t>(1 + next - 600));
   }
@@ -797,13 +798,13 @@ TEST_F(BackupFlowTest, DamagedMainDatabaseFoundAtStartIsRestoredFromABackup) {
   }
   m_dm.ADOConnect().Close();
   std::ofstream(m_dm.DbPath(), std::ios::binary | std::ios::trunc);
-  desk::TDm_Tax started(desk::ProgramDir(), m_prompts);
+  desk::TDm_Tax started(base::platform::ProgramDir(), m_prompts);
   ASSERT_NE(started.DataModuleCreate(), desk::db::kDbOk);
   ASSERT_TRUE(started.IsMainDamaged()) << started.ErrorText();
   desk::BackupFlow flow(started, m_ui, {});
   m_ui.answers = {true};
   ASSERT_TRUE(flow.Restore(m_backups + "/Backup1.ZIP")) << (m_ui.warnings.empty() ? "" : m_ui.warnings.back());
-  desk::TDm_Tax restarted(desk::ProgramDir(), m_prompts);
+  desk::TDm_Tax restarted(base::platform::ProgramDir(), m_prompts);
   ASSERT_EQ(restarted.DataModuleCreate(), desk::db::kDbOk) << restarted.ErrorText();
   EXPECT_EQ(Invoices(restarted.ADOConnect()), std::vector<std::string>{"144001135001/00000501"});
 }

@@ -31,9 +31,9 @@ int main(int argc, char** argv) {
   ::setenv("K7_DATA_ROOT", argv[1], 1);
   QApplication app(argc, argv);
   NoPrompts prompts;
-  desk::TDm_Tax dm(desk::ProgramDir(), prompts);
+  desk::TDm_Tax dm(base::platform::ProgramDir(), prompts);
   if (dm.DataModuleCreate() != desk::db::kDbOk) return 1;
-  dm.ADOConnect().Exec("INSERT INTO sys_UserInfo (Comp_Name) VALUES (?)", {k7text::Gbk("北河市某某餐饮有限公司")});
+  dm.ADOConnect().Exec("INSERT INTO sys_UserInfo (Comp_Name) VALUES (?)", {base::text::Gbk("北河市某某餐饮有限公司")});
   desk::SessionState state;
   desk::FormServices services;
   services.Dm = &dm;

@@ -4,7 +4,7 @@
 
 namespace {
 
-using k7kit::NameEncoding;
+using base::kit::NameEncoding;
 
 TEST(ArchiveNamesTest, NameFaultTellsNamesFromBytesThatAreNone) {
   struct Row {
@@ -40,12 +40,12 @@ TEST(ArchiveNamesTest, NameFaultTellsNamesFromBytesThatAreNone) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(k7kit::NameFault(row.raw, row.encoding).empty(), row.isName);
+    EXPECT_EQ(base::kit::NameFault(row.raw, row.encoding).empty(), row.isName);
   }
 }
 
 TEST(ArchiveNamesTest, ShownNameEscapesEveryByteThatIsNotPrintableAscii) {
-  EXPECT_EQ(k7kit::ShownName(std::string("K7\0D\x1b\xC9\\", 7)), "K7\\x00D\\x1B\\xC9\\x5C");
+  EXPECT_EQ(base::kit::ShownName(std::string("K7\0D\x1b\xC9\\", 7)), "K7\\x00D\\x1B\\xC9\\x5C");
 }
 
 }  // namespace

@@ -6,12 +6,12 @@
 #include "platform/Platform.h"
 
 // A platform whose answers a test sets; it touches no device and no network.
-class FakePlatform : public desk::Platform {
+class FakePlatform : public base::platform::Platform {
  public:
   std::string exeDir = "/opt/k7/";
   bool canListTtys = true;
   std::vector<std::string> ttyNames;
-  desk::EchoReply reply;
+  base::platform::EchoReply reply;
   std::vector<std::string> localAddresses = {"127.0.0.1"};
 
   std::string echoedHost;
@@ -24,7 +24,7 @@ class FakePlatform : public desk::Platform {
     names.insert(names.end(), ttyNames.begin(), ttyNames.end());
     return true;
   }
-  desk::EchoReply Echo(const std::string& host, int tcpPort, int timeoutMs) override {
+  base::platform::EchoReply Echo(const std::string& host, int tcpPort, int timeoutMs) override {
     echoedHost = host;
     echoedPort = tcpPort;
     echoedTimeoutMs = timeoutMs;

@@ -13,14 +13,14 @@
 
 namespace {
 
-using k7text::Gbk;
+using base::text::Gbk;
 
 class IniFileTest : public testing::Test {
  protected:
   void WriteRaw(const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
   TempDataRoot root;
   std::string path = root.PathOf("UserFile.ini");
-  desk::IniFile ini{path};
+  base::config::IniFile ini{path};
 };
 
 TEST_F(IniFileTest, KeyNamesIgnoreCase) {
@@ -43,7 +43,7 @@ TEST_F(IniFileTest, GbkKeyAndValueSurviveRoundTrip) {
   const std::string key = Gbk("操作员编号");
   const std::string value = Gbk("张三丰");
   ASSERT_TRUE(ini.WriteString("Login", key, value));
-  EXPECT_EQ(desk::IniFile(path).ReadString("Login", key, ""), value);
+  EXPECT_EQ(base::config::IniFile(path).ReadString("Login", key, ""), value);
   // Stored as GBK bytes, as the workstation's other programs read them.
   EXPECT_NE(root.ReadFile("UserFile.ini").find(key + "=" + value), std::string::npos);
 }
@@ -91,7 +91,7 @@ TEST_F(IniFileTest, IntegerThatDoesNotParseGivesDefault) {
 }
 
 TEST_F(IniFileTest, FailedWriteReportsFalseAndCreatesNothing) {
-  desk::IniFile nowhere(root.PathOf("missing-dir/UserFile.ini"));
+  base::config::IniFile nowhere(root.PathOf("missing-dir/UserFile.ini"));
   testing::internal::CaptureStderr();
   EXPECT_FALSE(nowhere.WriteString("Login", "InvNO", "2"));
   testing::internal::GetCapturedStderr();

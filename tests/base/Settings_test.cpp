@@ -10,14 +10,14 @@
 
 namespace {
 
-using k7text::Gbk;
+using base::text::Gbk;
 
 TEST(SettingsCatalogue, MissingFilesGiveEachReadersDefault) {
   TempDataRoot root;
-  desk::Settings s(root.Dir());
-  namespace k = desk::settings;
+  base::config::Settings s(root.Dir());
+  namespace k = base::config::settings;
   struct TextRow {
-    const desk::TextSetting& setting;
+    const base::config::TextSetting& setting;
     const char* expected;  // UTF-8
   } texts[] = {
       {k::kConnect, "ADO"},
@@ -29,25 +29,25 @@ TEST(SettingsCatalogue, MissingFilesGiveEachReadersDefault) {
       {k::kPayeeBatch, "收款人"},
       {k::kCommPort, "1"},
       {k::kIP, ""},
-      {k::kCJIP, desk::kDefaultCollectionServerAddress},
+      {k::kCJIP, base::config::kDefaultCollectionServerAddress},
       {k::kPrintPort, "USB"},
       {k::kConfig, "0baud=9600 parity=n data=8 stop=1"},
       {k::kUSBPrtName, "MP-220D"},
       {k::kBackLen, "120"},
       {k::kRestoreDir, ""},
-      {k::kTaxServerHost, desk::kDefaultTaxServerAddress},
+      {k::kTaxServerHost, base::config::kDefaultTaxServerAddress},
       {k::kTaxServerPort, "7001"},
-      {k::kTrainingServerHost, desk::kDefaultTaxServerAddress},
+      {k::kTrainingServerHost, base::config::kDefaultTaxServerAddress},
       {k::kTrainingServerPort, "80"},
       {k::kDatabasePassword, "wexorafinlapdq"},
       {k::kInitialOperatorPassword, "580317"},
   };
   for (const TextRow& row : texts) {
     SCOPED_TRACE(row.setting.key);
-    EXPECT_EQ(k7text::GbkToUtf8(s.Read(row.setting)), row.expected);
+    EXPECT_EQ(base::text::GbkToUtf8(s.Read(row.setting)), row.expected);
   }
   struct IntRow {
-    const desk::IntSetting& setting;
+    const base::config::IntSetting& setting;
     int expected;
   } ints[] = {
       {k::kIsPeixun, 0},  {k::kUpdateSuccess, 1}, {k::kCalculate, 0},  {k::kNumPrice, 0},
@@ -58,13 +58,13 @@ TEST(SettingsCatalogue, MissingFilesGiveEachReadersDefault) {
     SCOPED_TRACE(row.setting.key);
     EXPECT_EQ(s.Read(row.setting), row.expected);
   }
-  EXPECT_FALSE(std::filesystem::exists(s.PathOf(desk::SettingsFileId::UserFile)));
+  EXPECT_FALSE(std::filesystem::exists(s.PathOf(base::config::SettingsFileId::UserFile)));
 }
 
 TEST(SettingsCatalogue, EntriesReachTheirFileSectionAndKey) {
   TempDataRoot root;
-  desk::Settings s(root.Dir());
-  namespace k = desk::settings;
+  base::config::Settings s(root.Dir());
+  namespace k = base::config::settings;
   ASSERT_TRUE(s.Write(k::kOperatorId, Gbk("王五")));
   ASSERT_TRUE(s.Write(k::kUpdateInfo, 0));
   ASSERT_TRUE(s.Write(k::kRestoreDir, "/media"));
@@ -74,28 +74,30 @@ TEST(SettingsCatalogue, EntriesReachTheirFileSectionAndKey) {
   ASSERT_TRUE(s.Write(k::kUserName, "li"));
   EXPECT_EQ(s.Read(k::kUserNameBatch), "li");
 
-  desk::IniFile user(root.PathOf(desk::kUserFileName));
+  base::config::IniFile user(root.PathOf(base::config::kUserFileName));
   EXPECT_EQ(user.ReadString("Login", Gbk("操作员编号"), ""), Gbk("王五"));
   EXPECT_EQ(user.ReadString("Backup", "RestoreDir", ""), "/media");
-  EXPECT_EQ(desk::IniFile(root.PathOf(desk::kUpdateInfoFileName)).ReadInteger("Printer", "UpdateInfo", 1), 0);
+  EXPECT_EQ(
+      base::config::IniFile(root.PathOf(base::config::kUpdateInfoFileName)).ReadInteger("Printer", "UpdateInfo", 1), 0);
 }
 
 TEST(SettingsCatalogue, ProgramSecretsLiveOutsideTheOperatorsFile) {
   TempDataRoot root;
-  desk::Settings s(root.Dir());
-  namespace k = desk::settings;
-  EXPECT_EQ(s.PathOf(desk::SettingsFileId::Program), root.Dir() + "K7Desk.ini");
+  base::config::Settings s(root.Dir());
+  namespace k = base::config::settings;
+  EXPECT_EQ(s.PathOf(base::config::SettingsFileId::Program), root.Dir() + "K7Desk.ini");
   EXPECT_EQ(s.Read(k::kArchivePassword).size(), 16u);
-  desk::IniFile(root.PathOf(desk::kProgramConfigFileName)).WriteString("Database", "Password", "site key");
+  base::config::IniFile(root.PathOf(base::config::kProgramConfigFileName))
+      .WriteString("Database", "Password", "site key");
   EXPECT_EQ(s.Read(k::kDatabasePassword), "site key");
-  EXPECT_FALSE(std::filesystem::exists(s.PathOf(desk::SettingsFileId::UserFile)));
+  EXPECT_FALSE(std::filesystem::exists(s.PathOf(base::config::SettingsFileId::UserFile)));
 }
 
 TEST(SettingsCatalogue, DefaultDataRootIsTheProgramDirectory) {
   TempDataRoot root;
-  desk::Settings s;
-  EXPECT_EQ(s.PathOf(desk::SettingsFileId::UserFile), root.Dir() + "UserFile.ini");
-  EXPECT_EQ(s.PathOf(desk::SettingsFileId::UpdateInfo), root.Dir() + "UpdateInfo.ini");
+  base::config::Settings s;
+  EXPECT_EQ(s.PathOf(base::config::SettingsFileId::UserFile), root.Dir() + "UserFile.ini");
+  EXPECT_EQ(s.PathOf(base::config::SettingsFileId::UpdateInfo), root.Dir() + "UpdateInfo.ini");
 }
 
 }  // namespace

@@ -16,11 +16,11 @@ class TempDataRoot {
     std::string pattern = (std::filesystem::temp_directory_path() / "k7root.XXXXXX").string();
     m_dir = ::mkdtemp(pattern.data());
     m_dir += '/';
-    if (const char* old = std::getenv(desk::kDataRootVariable)) {
+    if (const char* old = std::getenv(base::platform::kDataRootVariable)) {
       m_hadOld = true;
       m_old = old;
     }
-    ::setenv(desk::kDataRootVariable, m_dir.c_str(), 1);
+    ::setenv(base::platform::kDataRootVariable, m_dir.c_str(), 1);
     // The backups' default folder lies in the user's data folder: a test's
     // stays inside its own root.
     if (const char* oldXdg = std::getenv("XDG_DATA_HOME")) {
@@ -36,9 +36,9 @@ class TempDataRoot {
       ::unsetenv("XDG_DATA_HOME");
     }
     if (m_hadOld) {
-      ::setenv(desk::kDataRootVariable, m_old.c_str(), 1);
+      ::setenv(base::platform::kDataRootVariable, m_old.c_str(), 1);
     } else {
-      ::unsetenv(desk::kDataRootVariable);
+      ::unsetenv(base::platform::kDataRootVariable);
     }
     std::error_code ec;
     std::filesystem::remove_all(m_dir, ec);

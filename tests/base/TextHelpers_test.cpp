@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace k7text;
+using namespace base::text;
 
 TEST(Crc16, CheckValueOfTheNineDigitsIsFEE8) {
   const std::string digits = "123456789";

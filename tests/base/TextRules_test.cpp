@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace k7text;
+using namespace base::text;
 
 TEST(TextRules, EachTrimTakesOnlyItsOwnCharacters) {
   const std::string text = "\t \r\n x y \t\r\n ";

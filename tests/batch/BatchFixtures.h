@@ -59,7 +59,7 @@ inline std::vector<std::vector<FixtureCell>> FixtureInvoices() {
 
 // The text of a cell as a tab-separated file carries it.
 inline std::string FixtureText(const FixtureCell& cell) {
-  if (!cell.IsNumber) return k7text::Gbk(cell.Utf8);
+  if (!cell.IsNumber) return base::text::Gbk(cell.Utf8);
   std::string text = std::to_string(cell.Number);
   text.erase(text.find_last_not_of('0') + 1);
   if (text.back() == '.') text.pop_back();

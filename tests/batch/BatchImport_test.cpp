@@ -7,8 +7,8 @@
 
 namespace {
 
-using k7text::Gbk;
-using k7text::GbkToUtf8;
+using base::text::Gbk;
+using base::text::GbkToUtf8;
 
 std::vector<desk::BatchRow> ImportText(const std::string& file) {
   std::vector<desk::BatchRow> rows;

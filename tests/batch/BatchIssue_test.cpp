@@ -8,8 +8,8 @@
 
 namespace {
 
-using k7text::Gbk;
-using k7text::GbkToUtf8;
+using base::text::Gbk;
+using base::text::GbkToUtf8;
 
 class FakeCatalogue : public desk::BatchCatalogue {
  public:

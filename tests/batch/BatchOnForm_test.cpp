@@ -35,12 +35,15 @@
 #include "text/HexText.h"
 #include "text/TextRules.h"
 
+using base::config::Settings;
+namespace settings = base::config::settings;
+
 namespace {
 
+using base::text::Gbk;
+using base::text::GbkToUtf8;
 using desk::ui::Answer;
 using desk::ui::ScriptedUi;
-using k7text::Gbk;
-using k7text::GbkToUtf8;
 
 constexpr uint8_t kWriteRecordCmd = 0x80;
 constexpr uint8_t kGetInvByNoCmd = 0x42;
@@ -149,7 +152,7 @@ class BatchOnFormTest : public k7test::SimSessionTest<desk::ui::SeamSessionUi> {
     std::set<std::string> numbers;
     for (int r = 0; r < count; ++r) {
       numbers.insert(desk::db::AsText(m_dm->Run_Query.At(static_cast<size_t>(r), 0)));
-      EXPECT_EQ(k7text::TrimBlanks(GbkToUtf8(desk::db::AsText(m_dm->Run_Query.At(static_cast<size_t>(r), 1)))),
+      EXPECT_EQ(base::text::TrimBlanks(GbkToUtf8(desk::db::AsText(m_dm->Run_Query.At(static_cast<size_t>(r), 1)))),
                 "付款单位" + std::to_string(r + 1))
           << "invoice " << r + firstNo << " belongs to row " << r + 1;
     }
@@ -180,7 +183,7 @@ TEST_P(BatchOnFormTest, TwentyPreparedInvoicesAreIssuedStoredOnceAndPrintedAsPdf
 
   // Each line under its own item's tax item, not the first for everything.
   EXPECT_EQ(m_dm->OpenSQL("Select Distinct ItemTaxIndex From Invoice_Dtl Where Invoice_NO = ?",
-                          {k7text::PadStr(std::to_string(first + 2), "0", "L", 8)}),
+                          {base::text::PadStr(std::to_string(first + 2), "0", "L", 8)}),
             2);
 
   ASSERT_EQ(form->PdfPaths().size(), 20u);
@@ -363,7 +366,7 @@ TEST_P(BatchOnFormTest, PrintCurrentIssuesOnlyThatRowAndNothingForAnIssuedOne) {
   EXPECT_TRUE(rows[1].Isprint) << "the current row, though not marked";
   EXPECT_FALSE(rows[2].Isprint);
   ASSERT_EQ(m_dm->OpenSQL("Select Customer From Invoice"), 1);
-  EXPECT_EQ(k7text::TrimBlanks(GbkToUtf8(desk::db::AsText(m_dm->Run_Query.At(0, 0)))), "付款单位2");
+  EXPECT_EQ(base::text::TrimBlanks(GbkToUtf8(desk::db::AsText(m_dm->Run_Query.At(0, 0)))), "付款单位2");
 
   const size_t messages = script.Messages().size();
   ASSERT_TRUE(form->SelectRow(2));
@@ -568,7 +571,7 @@ TEST_P(BatchOnFormTest, RowIssuedSinceTheRunBeganIsNotIssuedAgain) {
   Run(*form, script);
   EXPECT_EQ(std::stoi(CurrentNo()), first + 2);
   ASSERT_EQ(m_dm->OpenSQL("Select Customer From Invoice Order By Invoice_NO"), 2);
-  EXPECT_EQ(k7text::TrimBlanks(GbkToUtf8(desk::db::AsText(m_dm->Run_Query.At(1, 0)))), "付款单位2");
+  EXPECT_EQ(base::text::TrimBlanks(GbkToUtf8(desk::db::AsText(m_dm->Run_Query.At(1, 0)))), "付款单位2");
 }
 
 // An entry-form invoice left in doubt, for the same payer and first item as
@@ -609,8 +612,8 @@ TEST_P(BatchOnFormTest, SettledEntryFormInvoiceMarksNoBatchRow) {
   EXPECT_EQ(std::stoi(CurrentNo()), first + 4) << "every row issued for itself";
   EXPECT_EQ(IssuedRows(), 3);
   ASSERT_EQ(m_dm->OpenSQL("Select Customer From Invoice Order By Invoice_NO"), 4);
-  EXPECT_EQ(k7text::TrimBlanks(GbkToUtf8(desk::db::AsText(m_dm->Run_Query.At(0, 0)))), "付款单位2");
-  EXPECT_EQ(k7text::TrimBlanks(GbkToUtf8(desk::db::AsText(m_dm->Run_Query.At(2, 0)))), "付款单位2");
+  EXPECT_EQ(base::text::TrimBlanks(GbkToUtf8(desk::db::AsText(m_dm->Run_Query.At(0, 0)))), "付款单位2");
+  EXPECT_EQ(base::text::TrimBlanks(GbkToUtf8(desk::db::AsText(m_dm->Run_Query.At(2, 0)))), "付款单位2");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, BatchOnFormTest, ::testing::Values(k7test::Link::Serial, k7test::Link::Hid),

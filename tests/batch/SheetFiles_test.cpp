@@ -14,7 +14,7 @@
 
 namespace {
 
-using k7text::GbkToUtf8;
+using base::text::GbkToUtf8;
 
 std::vector<desk::BatchRow> FromText() {
   std::vector<desk::BatchRow> rows;

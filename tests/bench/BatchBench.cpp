@@ -63,12 +63,13 @@ std::vector<BatchRow> PreparedRows() {
   for (int i = 0; i < kBatchSize; ++i) {
     BatchRow& row = rows[static_cast<size_t>(i)];
     row.ListNO = i + 1;
-    row.TradeName = k7text::Gbk("餐饮业");
-    row.Customer = k7text::Gbk("北河市某某餐饮有限公司") + std::to_string(i);
-    row.UserName = k7text::Gbk("张三");
-    row.Payee = k7text::Gbk("李四");
-    row.Memo1 = k7text::Gbk("午餐");
-    for (int n = 0; n < 3; ++n) row.Lines[static_cast<size_t>(n)] = {k7text::Gbk("餐费"), 25.5, 2.0, k7text::Gbk("份")};
+    row.TradeName = base::text::Gbk("餐饮业");
+    row.Customer = base::text::Gbk("北河市某某餐饮有限公司") + std::to_string(i);
+    row.UserName = base::text::Gbk("张三");
+    row.Payee = base::text::Gbk("李四");
+    row.Memo1 = base::text::Gbk("午餐");
+    for (int n = 0; n < 3; ++n)
+      row.Lines[static_cast<size_t>(n)] = {base::text::Gbk("餐费"), 25.5, 2.0, base::text::Gbk("份")};
     row.Canprint = true;
   }
   return rows;
@@ -110,7 +111,7 @@ void BM_IssueBatchOfHundred(benchmark::State& state) {
   dm.OpenSQL("Select TaxItemIndex From Tax_Item");
   const std::string taxItem = db::AsText(dm.Run_Query.At(0, 0));
   dm.ExeSQL("Insert Into Product_Item (Product_NO, Product_Name, TaxItemIndex) Values ('000001', ?, ?)",
-            {k7text::Gbk("餐费"), taxItem});
+            {base::text::Gbk("餐费"), taxItem});
   BenchEnv env(dm, session, store, boxes, dir.Path().string() + "/");
   InvoiceUploader noUpload;
   BatchInvStore batch(dm);

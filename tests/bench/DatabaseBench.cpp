@@ -78,15 +78,15 @@ constexpr int kCustomers = 500;
 constexpr int kItems = 50;
 
 struct Texts {
-  std::string company = k7text::Gbk("某某商贸有限公司");
+  std::string company = base::text::Gbk("某某商贸有限公司");
   std::vector<std::string> customers;
-  std::string words = k7text::Gbk("壹佰贰拾叁元肆角伍分");
-  std::string drawer = k7text::Gbk("开票人");
+  std::string words = base::text::Gbk("壹佰贰拾叁元肆角伍分");
+  std::string drawer = base::text::Gbk("开票人");
   std::vector<std::string> items;
-  std::string unit = k7text::Gbk("个");
+  std::string unit = base::text::Gbk("个");
   Texts() {
-    for (int i = 0; i < kCustomers; ++i) customers.push_back(k7text::Gbk("购货单位") + std::to_string(i));
-    for (int i = 0; i < kItems; ++i) items.push_back(k7text::Gbk("办公用品") + std::to_string(i));
+    for (int i = 0; i < kCustomers; ++i) customers.push_back(base::text::Gbk("购货单位") + std::to_string(i));
+    for (int i = 0; i < kItems; ++i) items.push_back(base::text::Gbk("办公用品") + std::to_string(i));
   }
 };
 
@@ -180,7 +180,8 @@ struct Records {
       std::snprintf(number, sizeof number, "%08d", i + 1);
       r.InvNo = number;
       const int day = i / kInvoicesPerDay;
-      k7cmd::EncodeDateTime(2026, 1 + day / 28, 1 + day % 28, 8 + (i % 600) / 60, i % 60, (i * 7) % 60, r.InvDateTime);
+      base::time::EncodeDateTime(2026, 1 + day / 28, 1 + day % 28, 8 + (i % 600) / 60, i % 60, (i * 7) % 60,
+                                 r.InvDateTime);
       r.Customer = texts.customers[static_cast<size_t>(i % kCustomers)];
       for (int line = 1; line <= kLinesPerInvoice; ++line) {
         r.Lines[static_cast<size_t>(line - 1)].ItemName = texts.items[static_cast<size_t>((i + line) % kItems)];

@@ -20,14 +20,14 @@ std::string Payload() {
 void BM_Crc16(benchmark::State& state) {
   std::string bytes = Payload();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(k7text::Crc16(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    benchmark::DoNotOptimize(base::text::Crc16(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPayloadBytes));
 }
 BENCHMARK(BM_Crc16);
 
 void BM_BuildRequestFrame(benchmark::State& state) {
-  std::string hex = k7text::BytesToHex(Payload());
+  std::string hex = base::text::BytesToHex(Payload());
   for (auto _ : state) {
     std::string frameHex;
     k7wire::BuildRequestFrame(0x80, hex, 60000, frameHex);
@@ -38,11 +38,11 @@ void BM_BuildRequestFrame(benchmark::State& state) {
 BENCHMARK(BM_BuildRequestFrame);
 
 void BM_BuildAndSplitFrame(benchmark::State& state) {
-  std::string hex = k7text::BytesToHex(Payload());
+  std::string hex = base::text::BytesToHex(Payload());
   for (auto _ : state) {
     std::string frameHex, frame;
     k7wire::BuildRequestFrame(0x80, hex, 60000, frameHex);
-    k7text::HexToBytes(frameHex, frame);
+    base::text::HexToBytes(frameHex, frame);
     benchmark::DoNotOptimize(k7wire::SplitPackets(frame));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPayloadBytes));

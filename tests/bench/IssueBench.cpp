@@ -58,17 +58,17 @@ class BenchEnv : public DeskIssueEnv {
 
 IssueInput Invoice(const std::string& taxItem) {
   IssueInput in;
-  in.Payer = k7text::Gbk("北河市某某餐饮有限公司");
-  in.Drawer = k7text::Gbk("张三");
-  in.Remarks[0] = k7text::Gbk("午餐");
+  in.Payer = base::text::Gbk("北河市某某餐饮有限公司");
+  in.Drawer = base::text::Gbk("张三");
+  in.Remarks[0] = base::text::Gbk("午餐");
   for (int n = 0; n < 3; ++n) {
     IssueLineInput line;
-    line.ItemText = k7text::Gbk("餐费");
+    line.ItemText = base::text::Gbk("餐费");
     line.ItemSelected = true;
     line.NumText = "2";
     line.PriceText = "25.50";
     line.MoneyText = "51.00";
-    line.Unit = k7text::Gbk("份");
+    line.Unit = base::text::Gbk("份");
     line.TaxItemIndex = taxItem;
     line.ProductNo = "000001";
     in.Lines.push_back(line);

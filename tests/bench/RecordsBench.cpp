@@ -52,9 +52,9 @@ struct Fixture {
     dm = std::make_unique<TDm_Tax>(root, prompts);
     if (dm->DataModuleCreate() != db::kDbOk) std::abort();
     db::Database& conn = dm->ADOConnect();
-    const std::string customer = k7text::Gbk("北河市某某商贸有限公司");
+    const std::string customer = base::text::Gbk("北河市某某商贸有限公司");
     std::vector<std::string> names;
-    for (int p = 0; p < kProducts; ++p) names.push_back(k7text::Gbk("商品") + std::to_string(p));
+    for (int p = 0; p < kProducts; ++p) names.push_back(base::text::Gbk("商品") + std::to_string(p));
     for (int p = 0; p < kProducts; ++p) {
       conn.Exec("Insert Into Product_Item (Product_NO, Product_Name, Dept_NO) Values (?, ?, ?)",
                 {"P" + std::to_string(p), names[p], "D" + std::to_string(p % 10)});

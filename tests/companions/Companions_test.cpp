@@ -24,7 +24,7 @@ TEST(K7Start, ProgressWrapsFrom99To0) {
 
 TEST(K7Start, WatchEndsTheWindowOnceTheWorkstationsLockIsFree) {
   TempDir dir;
-  k7kit::DeskLock lock;
+  base::kit::DeskLock lock;
   ASSERT_TRUE(lock.Acquire(dir.Path().string()));
   k7start::TK7DeskK7Start form(dir.Path().string());
   int ends = 0;

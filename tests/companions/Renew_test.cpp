@@ -34,7 +34,7 @@ void Write(const fs::path& path, const std::string& bytes) {
 
 std::string Read(const fs::path& path) {
   std::string bytes;
-  k7kit::ReadFileBytes(path.string(), bytes, 1 << 26);
+  base::kit::ReadFileBytes(path.string(), bytes, 1 << 26);
   return bytes;
 }
 
@@ -47,7 +47,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
     const std::string rel = fs::relative(e.path(), dir).string();
-    if (e.path().filename() == k7kit::kDeskLockFileName) continue;
+    if (e.path().filename() == base::kit::kDeskLockFileName) continue;
     if (e.is_symlink()) {
       files[rel] = "-> " + fs::read_symlink(e.path()).string();
     } else if (e.is_regular_file()) {
@@ -91,11 +91,11 @@ class RenewTest : public ::testing::Test {
   // The description of the package already written as code.rar.
   void PublishWritten(const std::string& deskBytes = "new desk") {
     Write(m_backup / "ver.txt", "4.19\r\n10.54\r\n\r\n\r\n\r\n\r\n" +
-                                    k7kit::GetFileMD5((m_backup / "code.rar").string()) + "\r\n" +
-                                    k7kit::Md5Hex(deskBytes) + "\r\n\r\n\r\n");
+                                    base::kit::GetFileMD5((m_backup / "code.rar").string()) + "\r\n" +
+                                    base::kit::Md5Hex(deskBytes) + "\r\n\r\n\r\n");
   }
   bool HasStaging() const {
-    return fs::exists(m_program / k7kit::kStagingDirName) || fs::exists(m_program / k7kit::kInstallJournalName);
+    return fs::exists(m_program / base::kit::kStagingDirName) || fs::exists(m_program / base::kit::kInstallJournalName);
   }
   struct Driven {
     int exitCode = -1;
@@ -216,7 +216,7 @@ TEST_F(RenewTest, EmptyDescriptionAndMissingPackageNeverPass) {
 
 TEST_F(RenewTest, WaitsForTheWorkstationsLockAndStopsWhenItStaysHeld) {
   Publish(MakeZip({{"K7Desk", "new desk", ""}}));
-  k7kit::DeskLock lock;
+  base::kit::DeskLock lock;
   ASSERT_TRUE(lock.Acquire(m_paths.dataRoot));
   int asked = 0;
   m_hooks.endProcess = [&asked](pid_t) { return ++asked, true; };
@@ -347,9 +347,10 @@ TEST_F(RenewTest, StagingOfAnUpdaterKilledWhileUnpackingIsRemovedAtTheNextStart)
   Publish(MakeZip({{"K7Desk", "new desk", ""}, {"libK7K8Link.so", std::string(3 << 20, 'L'), ""}}));
   const auto programBefore = Snapshot(m_program);
   ASSERT_EQ(RunDriver("on-file-size-limit", 1 << 20).signal, SIGXFSZ);
-  EXPECT_TRUE(fs::exists(m_program / k7kit::kStagingDirName));
-  const k7kit::InstallRepairResult repair = k7kit::RepairInstallAtStart(m_paths.programDir, m_paths.dataRoot, 0);
-  EXPECT_EQ(repair.how, k7kit::InstallRepair::Cleaned);
+  EXPECT_TRUE(fs::exists(m_program / base::kit::kStagingDirName));
+  const base::kit::InstallRepairResult repair =
+      base::kit::RepairInstallAtStart(m_paths.programDir, m_paths.dataRoot, 0);
+  EXPECT_EQ(repair.how, base::kit::InstallRepair::Cleaned);
   EXPECT_FALSE(repair.isProgramChanged);
   EXPECT_EQ(Snapshot(m_program), programBefore);
   EXPECT_FALSE(HasStaging());
@@ -516,13 +517,13 @@ TEST_F(RenewTest, RollbackReportsFileByFileAndSaysRestoredOnlyWhenEveryFileIsBac
       EXPECT_TRUE(messages[0].contains(QString::fromUtf8("未能恢复：\r  K7Desk"))) << messages[0].toStdString();
       EXPECT_EQ(Read(m_program / "K7Desk"), "new desk");
       // The journal stays: the next start tries again.
-      EXPECT_TRUE(fs::exists(m_program / k7kit::kInstallJournalName));
-      k7kit::InstallJournal journal;
+      EXPECT_TRUE(fs::exists(m_program / base::kit::kInstallJournalName));
+      base::kit::InstallJournal journal;
       bool exists = false;
-      ASSERT_TRUE(k7kit::ReadInstallJournal(m_paths.programDir, journal, exists));
-      EXPECT_EQ(journal.phase, k7kit::InstallJournal::Phase::Replacing);
-      fs::remove_all(m_program / k7kit::kStagingDirName);
-      fs::remove(m_program / k7kit::kInstallJournalName);
+      ASSERT_TRUE(base::kit::ReadInstallJournal(m_paths.programDir, journal, exists));
+      EXPECT_EQ(journal.phase, base::kit::InstallJournal::Phase::Replacing);
+      fs::remove_all(m_program / base::kit::kStagingDirName);
+      fs::remove(m_program / base::kit::kInstallJournalName);
     } else {
       EXPECT_TRUE(messages[0].contains(restored)) << messages[0].toStdString();
       EXPECT_TRUE(messages[0].contains(QString::fromUtf8("已恢复：\r  K7Desk"))) << messages[0].toStdString();
@@ -550,22 +551,22 @@ TEST_F(RenewTest, NewWorkstationThatCannotStartIsNeverReportedAsSuccess) {
 
 TEST_F(RenewTest, WorkstationStartedDuringTheInstallFindsItRunningAndWaitsForIt) {
   Publish(MakeZip({{"K7Desk", "new desk", ""}, {"libK7K8Link.so", "new link", ""}}));
-  std::optional<k7kit::InstallRepairResult> during;
-  k7kit::InstallRepairResult afterwards;
+  std::optional<base::kit::InstallRepairResult> during;
+  base::kit::InstallRepairResult afterwards;
   std::thread waiter;
   m_hooks.onStep = [&](const char* step) {
     if (std::string(step) != "between-renames") return;
-    during = k7kit::RepairInstallAtStart(m_paths.programDir, m_paths.dataRoot, 0);
+    during = base::kit::RepairInstallAtStart(m_paths.programDir, m_paths.dataRoot, 0);
     waiter =
-        std::thread([&] { afterwards = k7kit::RepairInstallAtStart(m_paths.programDir, m_paths.dataRoot, 60000); });
+        std::thread([&] { afterwards = base::kit::RepairInstallAtStart(m_paths.programDir, m_paths.dataRoot, 60000); });
   };
   const k7renew::RenewResult result = k7renew::RunUpdate(m_paths, m_hooks);
   waiter.join();
   ASSERT_EQ(result.outcome, k7renew::RenewOutcome::Installed) << result.detail;
   ASSERT_TRUE(during.has_value());
-  EXPECT_EQ(during->how, k7kit::InstallRepair::Running);
+  EXPECT_EQ(during->how, base::kit::InstallRepair::Running);
   // The waiting start came after the install and found nothing to repair.
-  EXPECT_EQ(afterwards.how, k7kit::InstallRepair::Nothing);
+  EXPECT_EQ(afterwards.how, base::kit::InstallRepair::Nothing);
   EXPECT_EQ(Read(m_program / "K7Desk"), "new desk");
   EXPECT_EQ(Read(m_program / "libK7K8Link.so"), "new link");
 }
@@ -587,10 +588,11 @@ TEST_P(RenewKilledTest, KilledUpdaterLeavesTheFolderWhollyOldOrWhollyNewAtTheNex
   const auto before = Snapshot(m_program);
   const Driven d = RunDriver(GetParam().step, 0);
   ASSERT_EQ(d.signal, SIGKILL) << d.exitCode << " " << d.out;
-  EXPECT_TRUE(fs::exists(m_program / k7kit::kInstallJournalName));
+  EXPECT_TRUE(fs::exists(m_program / base::kit::kInstallJournalName));
   if (GetParam().isDeskNext) {
-    const k7kit::InstallRepairResult repair = k7kit::RepairInstallAtStart(m_paths.programDir, m_paths.dataRoot, 0);
-    EXPECT_EQ(repair.how, k7kit::InstallRepair::RolledBack);
+    const base::kit::InstallRepairResult repair =
+        base::kit::RepairInstallAtStart(m_paths.programDir, m_paths.dataRoot, 0);
+    EXPECT_EQ(repair.how, base::kit::InstallRepair::RolledBack);
     EXPECT_EQ(Snapshot(m_program), before);
   } else {
     const k7renew::RenewResult result = k7renew::RunUpdate(m_paths, m_hooks);

@@ -12,7 +12,7 @@
 
 namespace {
 
-using k7text::Gbk;
+using base::text::Gbk;
 
 // GBK "丂" is 81 40: its trail byte lies below 0x80, the case a count of high
 // bytes gets wrong.
@@ -46,13 +46,13 @@ TEST(TakeHeadDBCS, CutThroughACharacterTakesItsSecondByte) {
     SCOPED_TRACE(row.name);
     std::string s = row.text;
     std::string head = "stale";
-    desk::TakeHeadDBCS(row.count, s, head);
+    base::text::TakeHeadDBCS(row.count, s, head);
     EXPECT_EQ(head, row.head);
     EXPECT_EQ(s, row.rest);
 
     std::string s2 = row.text;
     std::string head2;
-    desk::TakeHeadDBCS2(s2, row.count, head2);
+    base::text::TakeHeadDBCS2(s2, row.count, head2);
     EXPECT_EQ(head2, row.head);
     EXPECT_EQ(s2, row.rest);
   }
@@ -75,7 +75,7 @@ TEST(TakeHeadWithin, CutNeverSplitsACharacterNorExceedsTheWidth) {
     SCOPED_TRACE(row.name);
     std::string s = row.text;
     std::string head = "stale";
-    desk::TakeHeadWithin(row.count, s, head);
+    base::text::TakeHeadWithin(row.count, s, head);
     EXPECT_EQ(head, row.head);
     EXPECT_EQ(s, row.rest);
     EXPECT_LE(head.size(), static_cast<size_t>(std::max(row.count, 0)));
@@ -102,7 +102,7 @@ TEST(IsWholeDBCS, TrueOnlyWhenTextEndsOnACharacterBoundary) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(desk::IsWholeDBCS(row.text), row.isWhole);
+    EXPECT_EQ(base::text::IsWholeDBCS(row.text), row.isWhole);
   }
 }
 
@@ -119,7 +119,7 @@ class MoneyToChineseTest : public testing::TestWithParam<MoneyCase> {};
 TEST_P(MoneyToChineseTest, WritesCapitalNumerals) {
   std::string result = "stale";
   desk::MoneyToChinese(result, GetParam().fen, GetParam().isRed);
-  EXPECT_EQ(k7text::GbkToUtf8(result), GetParam().words);
+  EXPECT_EQ(base::text::GbkToUtf8(result), GetParam().words);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -141,9 +141,9 @@ TEST(MoneyToChinese, ReadsRedLetterModeOfTheSession) {
   state.invoice.RedInvoiceMode = true;
   desk::MoneyToChinese(result, 1050, state.invoice);
   state.invoice.RedInvoiceMode = false;
-  EXPECT_EQ(k7text::GbkToUtf8(result), "(退)壹拾元伍角");
+  EXPECT_EQ(base::text::GbkToUtf8(result), "(退)壹拾元伍角");
   desk::MoneyToChinese(result, 1050, state.invoice);
-  EXPECT_EQ(k7text::GbkToUtf8(result), "壹拾元伍角");
+  EXPECT_EQ(base::text::GbkToUtf8(result), "壹拾元伍角");
 }
 
 TEST(RoundHalfUp, RoundsTheWrittenDecimalHalfAwayFromZero) {
@@ -316,8 +316,8 @@ TEST(TextImportFile, OnlyBoundedGbkTextIsReadAndRefusalsNameTheFileAndLine) {
       {"UTF-8 with its mark", "\xEF\xBB\xBF" + std::string("000001\t餐费\r\n"), {"UTF-8"}},
       {"a byte GBK lacks on the third line", gbkLine + gbkLine + "\xFF\r\n", {"第3行不是有效的GBK文本"}},
       {"a lone lead byte at the end", gbkLine + "\x81", {"第2行不是有效的GBK文本"}},
-      {"one byte beyond the limit", std::string(desk::kMaxTextImportBytes + 1, 'a'), {"超过16MB"}},
-      {"the limit itself", std::string(desk::kMaxTextImportBytes, 'a'), {}},
+      {"one byte beyond the limit", std::string(base::text::kMaxTextImportBytes + 1, 'a'), {"超过16MB"}},
+      {"the limit itself", std::string(base::text::kMaxTextImportBytes, 'a'), {}},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -325,20 +325,20 @@ TEST(TextImportFile, OnlyBoundedGbkTextIsReadAndRefusalsNameTheFileAndLine) {
     const std::string path = dir.File("import" + std::to_string(++n) + ".txt");
     std::ofstream(path, std::ios::binary) << c.bytes;
     std::string bytes = "left over", fault;
-    const bool isRead = desk::ReadGbkTextFile(path, bytes, fault);
-    EXPECT_EQ(isRead, c.told.empty()) << k7text::GbkToUtf8(fault);
+    const bool isRead = base::text::ReadGbkTextFile(path, bytes, fault);
+    EXPECT_EQ(isRead, c.told.empty()) << base::text::GbkToUtf8(fault);
     if (isRead) {
       EXPECT_EQ(bytes, c.bytes);
       continue;
     }
     EXPECT_TRUE(bytes.empty()) << "nothing of a refused file is kept";
-    const std::string told = k7text::GbkToUtf8(fault);
+    const std::string told = base::text::GbkToUtf8(fault);
     EXPECT_NE(told.find(path), std::string::npos) << told;
     for (const std::string& part : c.told) EXPECT_NE(told.find(part), std::string::npos) << told;
   }
   std::string bytes, fault;
-  EXPECT_FALSE(desk::ReadGbkTextFile(dir.File("missing.txt"), bytes, fault));
-  EXPECT_NE(k7text::GbkToUtf8(fault).find("missing.txt"), std::string::npos);
+  EXPECT_FALSE(base::text::ReadGbkTextFile(dir.File("missing.txt"), bytes, fault));
+  EXPECT_NE(base::text::GbkToUtf8(fault).find("missing.txt"), std::string::npos);
 }
 
 }  // namespace

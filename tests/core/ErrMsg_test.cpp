@@ -15,14 +15,14 @@ namespace {
 // The texts after the send log's line prefix ("...,   "), in UTF-8.
 std::vector<std::string> LoggedTexts(const TempDataRoot& root) {
   std::vector<std::string> texts;
-  const std::string log = root.ReadFile(desk::kSendLogFileName);
+  const std::string log = root.ReadFile(base::log::kSendLogFileName);
   size_t pos = 0;
   while (pos < log.size()) {
     size_t end = log.find("\r\n", pos);
     if (end == std::string::npos) end = log.size();
     const std::string line = log.substr(pos, end - pos);
     const size_t sep = line.find(",   ");
-    texts.push_back(k7text::GbkToUtf8(sep == std::string::npos ? line : line.substr(sep + 4)));
+    texts.push_back(base::text::GbkToUtf8(sep == std::string::npos ? line : line.substr(sep + 4)));
     pos = end + 2;
   }
   return texts;
@@ -75,7 +75,7 @@ TEST(GetErrMsg, GivesTheTextAndLogsTheCode) {
     TempDataRoot root;
     std::string text;
     desk::GetErrMsg(row.code, text);
-    EXPECT_EQ(k7text::GbkToUtf8(text), row.text);
+    EXPECT_EQ(base::text::GbkToUtf8(text), row.text);
     EXPECT_EQ(LoggedTexts(root), row.log);
   }
 }

@@ -29,9 +29,9 @@ TEST(InvoiceKind, OnlyANormalInvoiceMayBeReversedOrJoinThePayers) {
 }
 
 TEST(InvoiceKind, NamesAreTheListTexts) {
-  EXPECT_EQ(desk::InvoiceKindName(InvoiceKind::Normal), k7text::Gbk("正常票"));
-  EXPECT_EQ(desk::InvoiceKindName(InvoiceKind::RedLetter), k7text::Gbk("退票"));
-  EXPECT_EQ(desk::InvoiceKindName(InvoiceKind::Void), k7text::Gbk("废票"));
+  EXPECT_EQ(desk::InvoiceKindName(InvoiceKind::Normal), base::text::Gbk("正常票"));
+  EXPECT_EQ(desk::InvoiceKindName(InvoiceKind::RedLetter), base::text::Gbk("退票"));
+  EXPECT_EQ(desk::InvoiceKindName(InvoiceKind::Void), base::text::Gbk("废票"));
 }
 
 }  // namespace

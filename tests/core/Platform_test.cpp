@@ -20,20 +20,20 @@ namespace {
 
 TEST(ProgramDir, DataRootVariableWinsAndGetsATrailingSlash) {
   TempDataRoot root;
-  EXPECT_EQ(desk::ProgramDir(), root.Dir());
+  EXPECT_EQ(base::platform::ProgramDir(), root.Dir());
   std::string noSlash = root.Dir().substr(0, root.Dir().size() - 1);
-  ::setenv(desk::kDataRootVariable, noSlash.c_str(), 1);
-  EXPECT_EQ(desk::ProgramDir(), root.Dir());
+  ::setenv(base::platform::kDataRootVariable, noSlash.c_str(), 1);
+  EXPECT_EQ(base::platform::ProgramDir(), root.Dir());
 }
 
 TEST(ProgramDir, WithoutDataRootItIsTheExecutablesDirectory) {
   TempDataRoot root;
-  ::unsetenv(desk::kDataRootVariable);
+  ::unsetenv(base::platform::kDataRootVariable);
   const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-  EXPECT_EQ(desk::ProgramDir(), exe.substr(0, exe.rfind('/') + 1));
+  EXPECT_EQ(base::platform::ProgramDir(), exe.substr(0, exe.rfind('/') + 1));
   FakePlatform fake;
-  desk::ScopedPlatform use(fake);
-  EXPECT_EQ(desk::ProgramDir(), "/opt/k7/");
+  base::platform::ScopedPlatform use(fake);
+  EXPECT_EQ(base::platform::ProgramDir(), "/opt/k7/");
 }
 
 TEST(ScanUsbSerialTtys, ListsUsbAdaptersThatHaveADevice) {
@@ -44,15 +44,15 @@ TEST(ScanUsbSerialTtys, ListsUsbAdaptersThatHaveADevice) {
   }
   fs::create_directories(fs::path(root.Dir()) / "ttyUSB1");  // gone: no device behind it
   std::vector<std::string> names;
-  ASSERT_TRUE(desk::ScanUsbSerialTtys(root.Dir(), names));
+  ASSERT_TRUE(base::platform::ScanUsbSerialTtys(root.Dir(), names));
   EXPECT_EQ(names, (std::vector<std::string>{"ttyACM0", "ttyUSB0", "ttyUSB3"}));
-  EXPECT_FALSE(desk::ScanUsbSerialTtys(root.PathOf("absent"), names));
+  EXPECT_FALSE(base::platform::ScanUsbSerialTtys(root.PathOf("absent"), names));
 }
 
 TEST(ListSerialPorts, NamesPortsThroughTheLinkPortMap) {
   FakePlatform fake;
   fake.ttyNames = {"ttyUSB3", "ttyACM1", "ttyUSB0", "ttyUSB99"};
-  desk::ScopedPlatform use(fake);
+  base::platform::ScopedPlatform use(fake);
   std::vector<std::string> list = {"kept"};
   ASSERT_TRUE(desk::ListSerialPorts(list));
   // ttyUSB99 has no COM number in the map and is left out.
@@ -77,7 +77,7 @@ TEST(PingHost, TrueOnlyForAnAnswerFromAnotherHost) {
     SCOPED_TRACE(row.name);
     FakePlatform fake;
     fake.reply = {row.isAnswered, row.from};
-    desk::ScopedPlatform use(fake);
+    base::platform::ScopedPlatform use(fake);
     EXPECT_EQ(desk::PingHost("127.0.0.2", 7001), row.expected);
     EXPECT_EQ(fake.echoedHost, "127.0.0.2");
     EXPECT_EQ(fake.echoedPort, 7001);
@@ -99,7 +99,7 @@ TEST(SystemPlatform, EchoReachesALoopbackListener) {
   ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
   const int port = ntohs(addr.sin_port);
 
-  desk::EchoReply reply = desk::SystemPlatform().Echo("127.0.0.1", port, 2000);
+  base::platform::EchoReply reply = base::platform::SystemPlatform().Echo("127.0.0.1", port, 2000);
   ::close(listener);
   EXPECT_TRUE(reply.isAnswered);
   EXPECT_EQ(reply.fromAddress, "127.0.0.1");

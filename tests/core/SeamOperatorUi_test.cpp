@@ -14,10 +14,10 @@
 
 namespace {
 
+using base::text::Gbk;
 using desk::BoxIcon;
 using desk::ui::Answer;
 using desk::ui::Icon;
-using k7text::Gbk;
 
 struct BoxCase {
   BoxIcon asked;

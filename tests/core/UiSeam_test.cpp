@@ -17,8 +17,8 @@
 
 namespace {
 
+using base::text::Gbk;
 using desk::ui::Answer;
-using k7text::Gbk;
 
 class TestForm : public QDialog {
  public:

@@ -55,7 +55,7 @@ TEST_F(DatabaseTest, MissingFileIsNotCreatedUnlessAsked) {
 
 TEST_F(DatabaseTest, TextValuesRoundTripUnchanged) {
   ASSERT_GE(m_db.Exec("CREATE TABLE t (a TEXT)"), 0);
-  const std::string values[] = {"O'Brien", "a'); DROP TABLE t; --", "\"double\"", k7text::Gbk("顾客'名称"), ""};
+  const std::string values[] = {"O'Brien", "a'); DROP TABLE t; --", "\"double\"", base::text::Gbk("顾客'名称"), ""};
   for (const auto& v : values) {
     SCOPED_TRACE(v);
     ASSERT_GE(m_db.Exec("DELETE FROM t"), 0);
@@ -68,7 +68,7 @@ TEST_F(DatabaseTest, TextValuesRoundTripUnchanged) {
 
 TEST_F(DatabaseTest, TextIsStoredAsUtf8) {
   ASSERT_GE(m_db.Exec("CREATE TABLE t (a TEXT)"), 0);
-  ASSERT_EQ(m_db.Exec("INSERT INTO t VALUES (?)", {k7text::Gbk("发票")}), 1);
+  ASSERT_EQ(m_db.Exec("INSERT INTO t VALUES (?)", {base::text::Gbk("发票")}), 1);
   RowSet rows;
   ASSERT_EQ(m_db.Query("SELECT length(a) AS n, hex(a) AS h FROM t", {}, rows), 1);
   EXPECT_EQ(AsInt(rows.At(0, "n")), 2);  // two characters, not four GBK bytes
@@ -129,7 +129,7 @@ TEST_F(DatabaseTest, FullDiskSaysTheDiskIsFullWithItsFolderNotNoSuchSavepoint) {
     if (status >= 0) status = tx.Commit();
   }
   EXPECT_LT(status, 0);
-  const std::string text = k7text::GbkToUtf8(m_db.LastError().text);
+  const std::string text = base::text::GbkToUtf8(m_db.LastError().text);
   EXPECT_NE(text.find("磁盘已满"), std::string::npos) << text;
   EXPECT_NE(text.find(m_dir.Path().string()), std::string::npos) << text;
   EXPECT_EQ(text.find("savepoint"), std::string::npos) << text;
@@ -145,7 +145,7 @@ TEST_F(DatabaseTest, EmptyKeySaysTheKeyIsMissing) {
     SCOPED_TRACE(file);
     Database other;
     EXPECT_EQ(other.Open(m_dir.File(file), "", true), kDbWrongKey);
-    const std::string text = k7text::GbkToUtf8(other.LastError().text);
+    const std::string text = base::text::GbkToUtf8(other.LastError().text);
     EXPECT_NE(text.find("密钥缺失"), std::string::npos) << text;
     EXPECT_EQ(text.find("not an error"), std::string::npos) << text;
   }
@@ -183,12 +183,12 @@ TEST_F(DatabaseTest, CheckWritableTellsReadOnlyAndLockedFiles) {
     Transaction writing(other);
     ASSERT_EQ(other.Exec("INSERT INTO t VALUES ('x')"), 1);
     EXPECT_EQ(m_db.CheckWritable(), kDbLocked);
-    EXPECT_NE(k7text::GbkToUtf8(m_db.LastError().text).find("锁定"), std::string::npos);
+    EXPECT_NE(base::text::GbkToUtf8(m_db.LastError().text).find("锁定"), std::string::npos);
   }
   // Read-only as a read-only mount or file makes it.
   ASSERT_GE(m_db.Exec("PRAGMA query_only = 1"), 0);
   EXPECT_EQ(m_db.CheckWritable(), kDbReadOnly);
-  EXPECT_NE(k7text::GbkToUtf8(m_db.LastError().text).find("只读"), std::string::npos);
+  EXPECT_NE(base::text::GbkToUtf8(m_db.LastError().text).find("只读"), std::string::npos);
 }
 
 }  // namespace

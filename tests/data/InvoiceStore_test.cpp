@@ -16,7 +16,7 @@
 namespace {
 
 using namespace desk;
-using k7text::Gbk;
+using base::text::Gbk;
 
 // One expected cell: a text, a whole number or an amount in yuan.
 struct Cell {
@@ -42,7 +42,7 @@ void ExpectRow(db::Dataset& ds, const Expected& cells) {
     } else if (std::holds_alternative<int64_t>(c.value)) {
       EXPECT_EQ(db::AsInt(got), std::get<int64_t>(c.value));
     } else {
-      EXPECT_EQ(k7text::GbkToUtf8(db::AsText(got)), k7text::GbkToUtf8(db::AsText(c.value)));
+      EXPECT_EQ(base::text::GbkToUtf8(db::AsText(got)), base::text::GbkToUtf8(db::AsText(c.value)));
     }
   }
 }
@@ -468,8 +468,8 @@ class ReadBackTest : public StoreTest {
     m_issuer.macTime.StationNo = "11010500";
   }
   void StoreBoth(TInvDatas& list) {
-    ASSERT_EQ(m_store->SaveFromInvData(list, m_issuer), 0) << k7text::GbkToUtf8(m_store->LastErrorText());
-    ASSERT_EQ(m_store->SaveFromInvDataBk(list, m_issuer), 0) << k7text::GbkToUtf8(m_store->LastErrorText());
+    ASSERT_EQ(m_store->SaveFromInvData(list, m_issuer), 0) << base::text::GbkToUtf8(m_store->LastErrorText());
+    ASSERT_EQ(m_store->SaveFromInvDataBk(list, m_issuer), 0) << base::text::GbkToUtf8(m_store->LastErrorText());
   }
   static TInvDatas List(std::vector<TInvPrtData> items) {
     TInvDatas d;
@@ -802,9 +802,9 @@ TEST_F(ReadBackTest, IssuedInvoicesReadBackFromTheCollectorAreStoredFieldForFiel
     db::Dataset inv = Open(isBackup, "Invoice");
     ASSERT_EQ(inv.RecordCount(), 1u);
     ExpectRow(inv, {{"Inv_No", LastChars(out.InvCode, 12)},
-                    {"Invoice_NO", k7text::PadStr(out.InvNo, "0", "L", 8)},
+                    {"Invoice_NO", base::text::PadStr(out.InvNo, "0", "L", 8)},
                     {"Invoice_Type", int64_t{1}},
-                    {"Customer", k7text::TrimBlanks(record.Customer)},
+                    {"Customer", base::text::TrimBlanks(record.Customer)},
                     {"Invoice_Money", 20.0},
                     {"Check_Code", check},
                     {"UserName", std::string("Drawer")},
@@ -814,7 +814,7 @@ TEST_F(ReadBackTest, IssuedInvoicesReadBackFromTheCollectorAreStoredFieldForFiel
     for (size_t j = 0; j < 2; ++j) {
       SCOPED_TRACE(j);
       ExpectRow(dtl, {{"Item_NO", static_cast<int64_t>(j)},
-                      {"ItemCName", k7text::TrimBlanks(record.Lines[j].ItemName)},
+                      {"ItemCName", base::text::TrimBlanks(record.Lines[j].ItemName)},
                       {"Item_Money", std::stod(record.Lines[j].ItemMoney) / 100},
                       {"Item_Num", 1.5},
                       {"Product_NO", std::string("P-7")},
@@ -899,9 +899,9 @@ TEST_F(StoreProgressTest, NormalOriginalFoundOnTheCollectorIsStoredInBothDatabas
                            .Build();
   TrecordOut out;
   ASSERT_EQ(WriteRecord(in, out), 0);
-  ASSERT_TRUE(session.CheckOrigInvoice(out.InvNo, out.InvCode, k7text::Gbk("开红字发票")));
+  ASSERT_TRUE(session.CheckOrigInvoice(out.InvNo, out.InvCode, base::text::Gbk("开红字发票")));
   EXPECT_TRUE(m_state.invoice.OrigInvNormal);
-  const db::Params key = {LastChars(out.InvCode, 12), k7text::PadStr(out.InvNo, "0", "L", 8)};
+  const db::Params key = {LastChars(out.InvCode, 12), base::text::PadStr(out.InvNo, "0", "L", 8)};
   EXPECT_EQ(m_dm->OpenSQL("Select * From Invoice Where Inv_No = ? And Invoice_NO = ?", key), 1);
   EXPECT_EQ(m_dm->BkOpenSQL("Select * From Invoice Where Inv_No = ? And Invoice_NO = ?", key), 1);
   EXPECT_EQ(m_dm->BkOpenSQL("Select * From Invoice_Dtl Where Inv_No = ? And Invoice_NO = ?", key), 1);

@@ -76,14 +76,14 @@ TEST_F(ListRowsTest, AppendedRowIsReadBackWithItsTextsAndItsPriceInFen) {
   ASSERT_EQ(products.Append(), RowEditor::Result::Done);
   EXPECT_EQ(products.GetMode(), RowEditor::Mode::Append);
   products.SetText(listcol::kProductNo, "000007");
-  products.SetText(listcol::kProductName, k7text::Gbk("米饭"));
+  products.SetText(listcol::kProductName, base::text::Gbk("米饭"));
   products.SetText(listcol::kProductPrice, "12.35");
   ASSERT_EQ(products.Post(), RowEditor::Result::Done);
   ASSERT_GE(products.Open(), 1);
   ASSERT_TRUE(products.Locate(listcol::kProductNo, "000007"));
-  EXPECT_EQ(products.Text(listcol::kProductName), k7text::Gbk("米饭"));
+  EXPECT_EQ(products.Text(listcol::kProductName), base::text::Gbk("米饭"));
   EXPECT_EQ(products.Fen(listcol::kProductPrice), 1235);
-  EXPECT_EQ(products.Cell(products.Current(), listcol::kProductName), k7text::Gbk("米饭"));
+  EXPECT_EQ(products.Cell(products.Current(), listcol::kProductName), base::text::Gbk("米饭"));
 }
 
 // The product grid shows a stored price (whole fen) as yuan, never as the
@@ -111,7 +111,7 @@ TEST_F(ListRowsTest, ProductGridShowsTheStoredPriceAsYuan) {
 }
 
 TEST_F(ListRowsTest, DeletionTheDataModuleAsksForIsRefusedOnNoAndDoneOnYes) {
-  ASSERT_EQ(m_dm.ExeSQL("Insert Into CGS (CGS) Values (?)", {k7text::Gbk("北河车管所")}), 1);
+  ASSERT_EQ(m_dm.ExeSQL("Insert Into CGS (CGS) Values (?)", {base::text::Gbk("北河车管所")}), 1);
   ListRows offices(m_dm, EditedList::VehicleOffices);
   ASSERT_EQ(offices.Open(), 1);
   m_prompts.answers = {false, true};

@@ -181,7 +181,7 @@ TEST_F(SchemaTest, ColumnRulesRefuseWhatAccessWouldRefuse) {
   };
   const std::string cjk200 = [] {
     std::string s;
-    for (int i = 0; i < 200; ++i) s += k7text::Gbk("中");
+    for (int i = 0; i < 200; ++i) s += base::text::Gbk("中");
     return s;
   }();
   const Case cases[] = {

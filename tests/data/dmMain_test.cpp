@@ -11,6 +11,9 @@
 #include "config/Settings.h"
 #include "text/Gbk.h"
 
+using base::config::Settings;
+namespace settings = base::config::settings;
+
 namespace {
 
 using namespace desk;
@@ -161,7 +164,7 @@ TEST_F(DataModuleTest, UpdateUrlsAndTheirLogLine) {
   EXPECT_EQ(urls.UrlCodeRar, "http://127.0.0.1:7001/inv/downfile?file=rqlcode.rar");
   EXPECT_EQ(urls.UrlInstallRar, "http://127.0.0.1:7001/inv/downfile?file=rqlinstall.rar");
   const std::string log = k7test::ReadFile(m_root + "SendLog.Txt");
-  EXPECT_NE(log.find(k7text::Gbk("DownloadFilePath：") + urls.UrlInstallRar), std::string::npos);
+  EXPECT_NE(log.find(base::text::Gbk("DownloadFilePath：") + urls.UrlInstallRar), std::string::npos);
 }
 
 // --- batch rows
@@ -176,8 +179,8 @@ struct BatchRow {
 int PostBatchRow(db::Dataset& ds, const BatchRow& row) {
   int rc = ds.Append();
   if (rc != kDbOk) return rc;
-  ds.SetField("Customer", k7text::Gbk(row.customer));
-  ds.SetField("ItemName1", k7text::Gbk(row.item));
+  ds.SetField("Customer", base::text::Gbk(row.customer));
+  ds.SetField("ItemName1", base::text::Gbk(row.item));
   ds.SetField("Price1", row.price);
   ds.SetField("Number1", row.number);
   rc = ds.Post();
@@ -211,8 +214,8 @@ TEST_F(DataModuleTest, BatchRowChecksComeInTheirOrder) {
     } else {
       EXPECT_EQ(rc, db::kDbAborted);
       ASSERT_EQ(m_prompts.shown.size(), 1u);
-      EXPECT_EQ(m_prompts.shown[0].text, k7text::Gbk(c.message));
-      EXPECT_EQ(m_prompts.shown[0].caption, k7text::Gbk("温馨提示"));
+      EXPECT_EQ(m_prompts.shown[0].text, base::text::Gbk(c.message));
+      EXPECT_EQ(m_prompts.shown[0].caption, base::text::Gbk("温馨提示"));
     }
   }
   EXPECT_EQ(m_dm->OpenSQL("SELECT * FROM TmpBatchInv"), 1);
@@ -309,8 +312,8 @@ TEST_F(DataModuleTest, ListRowsAreDeletedOnlyAfterOk) {
       m_prompts.answers = {isOk};
       EXPECT_EQ(ds->Delete(), isOk ? kDbOk : db::kDbAborted);
       ASSERT_EQ(m_prompts.shown.size(), 1u);  // no further message after Cancel
-      EXPECT_EQ(m_prompts.shown[0].text, k7text::Gbk("确认删除当前记录吗？"));
-      EXPECT_EQ(m_prompts.shown[0].caption, k7text::Gbk("确认"));
+      EXPECT_EQ(m_prompts.shown[0].text, base::text::Gbk("确认删除当前记录吗？"));
+      EXPECT_EQ(m_prompts.shown[0].caption, base::text::Gbk("确认"));
       ASSERT_GE(ds->Refresh(), 0);
       EXPECT_EQ(ds->RecordCount(), isOk ? before - 1 : before);
     }
@@ -341,7 +344,7 @@ TEST_F(DataModuleTest, CalculatedFields) {
     const int64_t type = AsInt(rows.At(r, "Invoice_Type"));
     for (const auto& c : cases) {
       if (c.type == type) {
-        EXPECT_EQ(AsText(rows.At(r, "Inv_Type")), k7text::Gbk(c.text)) << type;
+        EXPECT_EQ(AsText(rows.At(r, "Inv_Type")), base::text::Gbk(c.text)) << type;
       }
     }
   }
@@ -437,7 +440,7 @@ TEST_F(DataModuleTest, DamagedEmptyOrUnreadableMainDatabaseIsToldAtStartAndNever
     const std::string before = std::filesystem::is_regular_file(path) ? k7test::ReadFile(path) : std::string();
     TDm_Tax dm(m_root, m_prompts);
     EXPECT_NE(dm.DataModuleCreate(), kDbOk);
-    const std::string text = k7text::GbkToUtf8(dm.ErrorText());
+    const std::string text = base::text::GbkToUtf8(dm.ErrorText());
     EXPECT_NE(text.find("主数据库已损坏"), std::string::npos) << text;
     EXPECT_NE(text.find("备份文件恢复"), std::string::npos) << text;
     EXPECT_NE(text.find(path), std::string::npos) << text;
@@ -455,7 +458,7 @@ TEST_F(DataModuleTest, EmptyDatabaseKeySaysTheKeyIsMissing) {
   ASSERT_TRUE(settings.Write(settings::kDatabasePassword, ""));
   TDm_Tax dm(m_root, m_prompts);
   EXPECT_NE(dm.DataModuleCreate(), kDbOk);
-  const std::string text = k7text::GbkToUtf8(dm.ErrorText());
+  const std::string text = base::text::GbkToUtf8(dm.ErrorText());
   EXPECT_NE(text.find("密钥缺失"), std::string::npos) << text;
   EXPECT_NE(text.find("K7Desk.ini"), std::string::npos) << text;
   EXPECT_EQ(text.find("not an error"), std::string::npos) << text;

@@ -15,11 +15,15 @@
 
 #include "ScriptedDeclare.h"
 
+using base::config::kUserFileName;
+using base::config::Settings;
+namespace settings = base::config::settings;
+
 namespace {
 
 using namespace desk;
 using namespace k7test::declare;
-using k7text::Gbk;
+using base::text::Gbk;
 
 class DeclareFlowTest : public ::testing::Test {
  protected:
@@ -333,7 +337,7 @@ TInvPrtData ReadBack(int number) {
   inv.UserNameHex = std::string(20, '0');
   inv.LineCount = "1";
   TInvoiceDTL line;
-  line.ItemName = k7text::Gbk("苹果");
+  line.ItemName = base::text::Gbk("苹果");
   line.NumDec = "0";
   line.ItemNum = "1";
   line.ItemPrice = "1000";

@@ -24,6 +24,9 @@
 #include "declare/DeclarationReport.h"
 #include "print/ui/ReportPainter.h"
 
+using base::config::Settings;
+namespace settings = base::config::settings;
+
 namespace {
 
 using namespace desk;
@@ -53,7 +56,7 @@ class DeclareFormsTest : public ::testing::Test {
     state.taxpayer.ReaderOpened = state.taxpayer.ReaderLinked = true;
     state.taxpayer.CurrUserMacTime.CardNo = "1234567890ABCDEF";
     state.taxpayer.CurrUserMacTime.TaxNo = "91440300TEST";
-    state.taxpayer.CurrUserMacTime.CompName = k7text::Gbk("测试商户");
+    state.taxpayer.CurrUserMacTime.CompName = base::text::Gbk("测试商户");
     collector.clock = ToDateTime({2024, 3, 15});
     state.taxpayer.CurrUserMacTime.MacTime = collector.clock;
     services.Dm = m_dm.get();
@@ -68,7 +71,7 @@ class DeclareFormsTest : public ::testing::Test {
     services.DataRoot = dir.Path().string();
     DeclareStore store(*m_dm);
     ASSERT_EQ(store.ReplacePeriodReport(
-                  {"2024-02-01", "2024-03-14", 3, 1, 1, 12345, 500, 0, {{"01", k7text::Gbk("商业"), 12000, 500}}}),
+                  {"2024-02-01", "2024-03-14", 3, 1, 1, 12345, 500, 0, {{"01", base::text::Gbk("商业"), 12000, 500}}}),
               db::kDbOk);
   }
 
@@ -98,14 +101,14 @@ TEST_F(DeclareFormsTest, HubShowsItsPeriodsAndTheHiddenCommandsFire) {
   EXPECT_EQ(opened.back(), "TFrm_ControlOver");
   Fire(form, "Alt+F");  // no sub-accounts: its box
   ASSERT_FALSE(script.Messages().empty());
-  EXPECT_EQ(script.Messages().back().text, k7text::Gbk("无分户数据可申报！"));
+  EXPECT_EQ(script.Messages().back().text, base::text::Gbk("无分户数据可申报！"));
   Fire(form, "Alt+Z");  // asks first; unanswered, nothing is declared
-  EXPECT_EQ(script.Messages().back().text, k7text::Gbk("您确认现在进行临时申报操作么？请确保已经插入用户卡！"));
+  EXPECT_EQ(script.Messages().back().text, base::text::Gbk("您确认现在进行临时申报操作么？请确保已经插入用户卡！"));
   auto* print = form.findChild<QPushButton*>("BtnPrt");
   ASSERT_NE(print, nullptr);
   EXPECT_EQ(print->shortcut(), QKeySequence(QString::fromUtf8("Alt+P")));
   print->click();  // no period of this year: the collector's print is not asked for
-  EXPECT_EQ(script.Messages().back().text, k7text::Gbk("该年度尚无报税申报流水号，请先设定！"));
+  EXPECT_EQ(script.Messages().back().text, base::text::Gbk("该年度尚无报税申报流水号，请先设定！"));
   form.findChild<QPushButton*>("BtnReportTax")->click();
   EXPECT_EQ(opened.back(), "TFrm_ReportAll");
   EXPECT_FALSE(DeclareHubFlow::CurrentModes().month);
@@ -132,24 +135,24 @@ TEST_F(DeclareFormsTest, AltPRunsTheCollectorsPrintThoughItsButtonIsHidden) {
   Fire(form, "Alt+P");
   ASSERT_EQ(collector.printedTotals.size(), 1u);
   EXPECT_EQ(collector.printedTotals[0], ToDateTime({2024, 3, 14})) << "the end date shown";
-  EXPECT_EQ(script.Messages().back().text, k7text::Gbk("申报数据打印命令发送成功！"));
+  EXPECT_EQ(script.Messages().back().text, base::text::Gbk("申报数据打印命令发送成功！"));
 }
 
 // The lower grid follows the period selected in the upper one: its lines
 // and their sums, not every period's.
 TEST_F(DeclareFormsTest, LowerGridHoldsTheLinesOfTheSelectedPeriodWithTheirSums) {
   DeclareStore store(*m_dm);
-  ASSERT_EQ(
-      store.ReplacePeriodReport({"2024-03-15",
-                                 "2024-04-14",
-                                 2,
-                                 0,
-                                 0,
-                                 30000,
-                                 0,
-                                 0,
-                                 {{"01", k7text::Gbk("商业"), 10000, 0}, {"02", k7text::Gbk("服务业"), 20000, 0}}}),
-      db::kDbOk);
+  ASSERT_EQ(store.ReplacePeriodReport(
+                {"2024-03-15",
+                 "2024-04-14",
+                 2,
+                 0,
+                 0,
+                 30000,
+                 0,
+                 0,
+                 {{"01", base::text::Gbk("商业"), 10000, 0}, {"02", base::text::Gbk("服务业"), 20000, 0}}}),
+            db::kDbOk);
   ui::ScriptedUi script;
   TFrm_ReportTax form(services, &collector);
   form.FormShow();
@@ -215,7 +218,7 @@ TEST_F(DeclareFormsTest, CollectionServerAddressIsCheckedOnLeavingAndStored) {
     QApplication::sendEvent(ip, &out);
     ASSERT_EQ(script.Messages().size(), before + (c.isRefused ? 1u : 0u));
     if (c.isRefused) {
-      EXPECT_EQ(script.Messages().back().text, k7text::Gbk("输入的IP地址错误，请重新输入。"));
+      EXPECT_EQ(script.Messages().back().text, base::text::Gbk("输入的IP地址错误，请重新输入。"));
     }
   }
   {
@@ -235,7 +238,7 @@ TEST_F(DeclareFormsTest, CollectionServerAddressIsCheckedOnLeavingAndStored) {
 }
 
 TEST_F(DeclareFormsTest, ReportPdfReadsBack) {
-  DeclarationReportHead head{"91440300TEST", k7text::Gbk("测试商户"), "2024-02-01", "2024/03/14", "2024-03-15"};
+  DeclarationReportHead head{"91440300TEST", base::text::Gbk("测试商户"), "2024-02-01", "2024/03/14", "2024-03-15"};
   DeclareStore store(*m_dm);
   std::vector<PeriodReportRow> rows;
   ASSERT_EQ(store.PeriodReportsEndingOn("2024-03-14", rows), 1);

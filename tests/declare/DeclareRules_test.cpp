@@ -56,7 +56,7 @@ TEST(PeriodList, PreviousMonthSelectedNoneInJanuary) {
                                         {"2024-03-01", "2024-03-31", "3"}};
   const PeriodList march = BuildPeriodList(rows, 2024, 3);
   ASSERT_EQ(march.items.size(), 3u);
-  EXPECT_EQ(march.items[1], k7text::Gbk("2#: 2024/02/01－2024/02/29"));
+  EXPECT_EQ(march.items[1], base::text::Gbk("2#: 2024/02/01－2024/02/29"));
   EXPECT_EQ(march.selected, 1);
   EXPECT_EQ(BuildPeriodList(rows, 2024, 1).selected, -1);
   EXPECT_EQ(BuildPeriodList({}, 2024, 3).selected, -1);
@@ -146,9 +146,10 @@ TEST(SubAccountData, RefusesBeforeSigning) {
 namespace {
 
 TEST(DeclarationReport, EmptyAndFilledReportsCarryTheirFrame) {
-  desk::DeclarationReportHead head{"91440300TEST", k7text::Gbk("测试商户"), "2024-02-01", "2024-02-29", "2024-03-15"};
+  desk::DeclarationReportHead head{"91440300TEST", base::text::Gbk("测试商户"), "2024-02-01", "2024-02-29",
+                                   "2024-03-15"};
   std::vector<desk::PeriodReportRow> rows = {
-      {"2024-02-01", "2024-02-29", 3, 1, 1, 12345, 500, 0, {{"01", k7text::Gbk("商业"), 12000, 500}}}};
+      {"2024-02-01", "2024-02-29", 3, 1, 1, 12345, 500, 0, {{"01", base::text::Gbk("商业"), 12000, 500}}}};
   const desk::print::ReportLayout layout = desk::print::LayoutReport(desk::BuildDeclarationReport(head, rows));
   ASSERT_EQ(layout.pages.size(), 1u);
   EXPECT_GT(layout.paperWidthMm, layout.paperLengthMm) << "across the page";
@@ -156,13 +157,13 @@ TEST(DeclarationReport, EmptyAndFilledReportsCarryTheirFrame) {
   for (const std::string& t : desk::print::PageTexts(layout.pages[0])) all += t + "|";
   for (const char* want :
        {"申报数据报表", "合计：1", "第1页", "123.45", "120.00", "商业", "申报日期 :2024-02-01---2024-02-29"}) {
-    EXPECT_NE(all.find(k7text::Gbk(want)), std::string::npos) << want;
+    EXPECT_NE(all.find(base::text::Gbk(want)), std::string::npos) << want;
   }
   const desk::print::ReportLayout empty = desk::print::LayoutReport(desk::BuildDeclarationReport(head, {}));
   ASSERT_EQ(empty.pages.size(), 1u);
   std::string e;
   for (const std::string& t : desk::print::PageTexts(empty.pages[0])) e += t + "|";
-  EXPECT_NE(e.find(k7text::Gbk("合计：0")), std::string::npos);
+  EXPECT_NE(e.find(base::text::Gbk("合计：0")), std::string::npos);
 }
 
 }  // namespace

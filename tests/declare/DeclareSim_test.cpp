@@ -76,7 +76,7 @@ class DeclareSimTest : public k7test::SimCollectorTest {
     std::vector<std::string> out;
     for (const k7sim::Request& r : m_sim->Received()) {
       if (r.cmd != cmd) continue;
-      const std::string hex = k7text::BytesToHex(r.payload);
+      const std::string hex = base::text::BytesToHex(r.payload);
       for (size_t at = 0; at + 8 <= hex.size() && at < 16; at += 8) out.push_back(hex.substr(at, 8));
     }
     return out;
@@ -151,7 +151,7 @@ TEST_P(DeclareSimTest, DeclarationGoesOnWithTheDatesTheCollectorReportedNotTwoCh
   flow.Declare({2000, 1, 2});
   EXPECT_TRUE(ui.Saw("网络报税操作成功！")) << ui.boxes.size();
   ASSERT_EQ(Device().reports.size(), 1u);
-  EXPECT_EQ(flow.Package().ReportData, k7text::BytesToHex(Device().reports[0].netAnswer));
+  EXPECT_EQ(flow.Package().ReportData, base::text::BytesToHex(Device().reports[0].netAnswer));
   EXPECT_EQ(server.package.ReportData, flow.Package().ReportData);
   EXPECT_EQ(DatesSent(0x44), (std::vector<std::string>{"19991231", "20000102"}));
   EXPECT_EQ(DatesSent(0x93), (std::vector<std::string>{"19991231", "20000102"}));
@@ -211,7 +211,7 @@ TEST_P(DeclareSimTest, FailedDeclarationStepsStoreNothingAndLeaveTheCollectorsPe
 
     PeriodDeclareFlow flow(state, *m_dm, ui, services);
     flow.Declare({2008, 1, 30});
-    EXPECT_TRUE(ui.Saw(c.box)) << (ui.boxes.empty() ? "" : k7text::GbkToUtf8(ui.boxes.back()));
+    EXPECT_TRUE(ui.Saw(c.box)) << (ui.boxes.empty() ? "" : base::text::GbkToUtf8(ui.boxes.back()));
     EXPECT_EQ(ReportRows(), 0);
     EXPECT_EQ(Device().reports.size(), c.isPeriodClosed ? 1u : 0u);
     EXPECT_EQ(Sent(0x97, from), c.isPeriodClosed ? 1u : 0u);

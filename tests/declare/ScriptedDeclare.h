@@ -15,7 +15,7 @@
 namespace k7test::declare {
 
 using namespace desk;
-using k7text::Gbk;
+using base::text::Gbk;
 
 class SilentPrompts : public DataPrompts {
  public:

@@ -24,11 +24,11 @@ struct DeviceBoxSeen {
 class FakeDeviceUi : public desk::DeviceUi {
  public:
   void Box(const std::string& text, const std::string& caption, desk::BoxIcon icon) override {
-    boxes.push_back({k7text::GbkToUtf8(text), k7text::GbkToUtf8(caption), icon});
+    boxes.push_back({base::text::GbkToUtf8(text), base::text::GbkToUtf8(caption), icon});
   }
   bool Ask(const std::string& text, const std::string& caption) override {
-    questions.push_back(k7text::GbkToUtf8(text));
-    questionCaptions.push_back(k7text::GbkToUtf8(caption));
+    questions.push_back(base::text::GbkToUtf8(text));
+    questionCaptions.push_back(base::text::GbkToUtf8(caption));
     if (answers.empty()) return false;
     const bool a = answers.front();
     answers.pop_front();

@@ -15,11 +15,11 @@
 namespace {
 
 using namespace desk;
+using base::text::Gbk;
 using k7sim::Reply;
 using k7sim::Script;
 using k7test::FakeChangeServer;
 using k7test::FakeDeviceUi;
-using k7text::Gbk;
 
 class DeviceFlowTest : public k7test::SessionTest {
  protected:
@@ -44,7 +44,7 @@ TEST_F(DeviceFlowTest, ShowStoresTheCardDataIntoAnEmptyTaxpayerTable) {
   EXPECT_EQ(view.stationNo, "41394");
   EXPECT_EQ(view.taxNo, "110105600000001");
   EXPECT_EQ(view.limit, "100000");
-  EXPECT_EQ(k7text::GbkToUtf8(view.compName), "示范商贸有限公司");
+  EXPECT_EQ(base::text::GbkToUtf8(view.compName), "示范商贸有限公司");
   EXPECT_NE(view.clock, 0);
   UserInfoRow row;
   ASSERT_EQ(SystemValues(*m_dm).ReadUserInfo(row), 1);
@@ -310,7 +310,7 @@ TEST_F(DeviceFlowTest, StorageTestShowsRolledOverTextsForSpaceUsedUp) {
   StorageTexts storage;
   ASSERT_TRUE(flow.Run(SelfTestModule::Storage, storage));
   std::vector<std::string> shown;
-  for (const std::string& s : storage) shown.push_back(k7text::GbkToUtf8(s));
+  for (const std::string& s : storage) shown.push_back(base::text::GbkToUtf8(s));
   EXPECT_EQ(shown, (std::vector<std::string>{"4096", "电子存根已滚存", "1", "发票卷已滚存", "30", "3620", "1", "119"}));
 }
 
@@ -340,7 +340,7 @@ TEST_P(DepartmentCheckTest, ChecksInOrder) {
   ASSERT_TRUE(flow.Save({"0001", Gbk("销售部"), "", ""}, "", true).isSaved);
   const DeptSaveResult r = flow.Save(c.entry, "", true);
   EXPECT_EQ(r.isSaved, std::string(c.error).empty());
-  EXPECT_EQ(k7text::GbkToUtf8(r.errorGbk), c.error);
+  EXPECT_EQ(base::text::GbkToUtf8(r.errorGbk), c.error);
   EXPECT_EQ(r.focus, c.focus);
 }
 
@@ -373,7 +373,7 @@ TEST_F(DeviceFlowTest, EditingADepartmentWithoutChangingItsNumberSavesWithoutLoo
   DepartmentFlow flow(*m_dm);
   ASSERT_TRUE(flow.Save({"0012", "a", "", ""}, "", true).isSaved);
   const DeptSaveResult r = flow.Save({"0012", "b", "", Gbk("备注")}, "0012", false);
-  EXPECT_TRUE(r.isSaved) << k7text::GbkToUtf8(r.errorGbk);
+  EXPECT_TRUE(r.isSaved) << base::text::GbkToUtf8(r.errorGbk);
   std::vector<DepartmentEntry> rows;
   std::string error;
   ASSERT_TRUE(flow.List(rows, error));
@@ -383,7 +383,7 @@ TEST_F(DeviceFlowTest, EditingADepartmentWithoutChangingItsNumberSavesWithoutLoo
   EXPECT_TRUE(flow.Save({"0013", "c", "", ""}, "0012", false).isSaved) << "a new number no other row has";
   ASSERT_TRUE(flow.Save({"0014", "d", "", ""}, "", true).isSaved);
   const DeptSaveResult clash = flow.Save({"0014", "c", "", ""}, "0013", false);
-  EXPECT_EQ(k7text::GbkToUtf8(clash.errorGbk), "部门编号不能重复");
+  EXPECT_EQ(base::text::GbkToUtf8(clash.errorGbk), "部门编号不能重复");
   EXPECT_TRUE(clash.clearNumber);
 }
 

@@ -21,9 +21,9 @@
 
 namespace {
 
+using base::text::GbkToUtf8;
 using desk::ui::Answer;
 using desk::ui::ScriptedUi;
-using k7text::GbkToUtf8;
 
 // Every device form from the main window's item or handler that opens it,
 // against both simulators; each form is photographed for review.
@@ -41,7 +41,7 @@ class DeviceFormsTest : public k7test::OnlineDesk<::testing::Test> {
 
 TEST_F(DeviceFormsTest, EveryItemAndHandlerOpensItsForm) {
   ScriptedUi script;
-  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::DeskServices services(m_dm, m_state, base::platform::ProgramDir());
   desk::TFrm_Main frm(services);
   ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(script, frm, k7test::LoginNotice::Closed));
   for (const char* name :
@@ -110,7 +110,7 @@ TEST_F(DeviceFormsTest, EveryItemAndHandlerOpensItsForm) {
   frm.MenuItem("N_Test")->trigger();
   EXPECT_EQ(opened, "TFrm_Test");
 
-  ASSERT_EQ(desk::DepartmentStore(m_dm).Add({"0001", k7text::Gbk("销售部"), "", k7text::Gbk("一楼")}), 0);
+  ASSERT_EQ(desk::DepartmentStore(m_dm).Add({"0001", base::text::Gbk("销售部"), "", base::text::Gbk("一楼")}), 0);
   script.QueueForm([&](QDialog& dialog) {
     opened = dialog.objectName().toStdString();
     auto& form = static_cast<desk::TfrmDepartment&>(dialog);
@@ -149,7 +149,7 @@ TEST_F(DeviceFormsTest, NewMachineAtLoginOpensTheTaxpayerFormWithoutChanges) {
   ASSERT_TRUE(InitReader(1));
   std::string block, bytes;
   ASSERT_EQ(GetMacInfo(block), 0);
-  ASSERT_TRUE(k7text::HexToBytes(block, bytes));
+  ASSERT_TRUE(base::text::HexToBytes(block, bytes));
   bytes[8] = '\0';  // the initialisation flag of an uninitialised collector
   m_collector.Push(k7sim::Script{.cmd = 0x20, .reply = k7sim::Reply::Ok(bytes)});
   m_state.window.ShowTaxpayerChange = true;
@@ -170,7 +170,7 @@ TEST_F(DeviceFormsTest, NewMachineAtLoginOpensTheTaxpayerFormWithoutChanges) {
     return int(QDialog::Rejected);
   });
   script.QueueForm(k7test::NoticeClosed());
-  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::DeskServices services(m_dm, m_state, base::platform::ProgramDir());
   desk::TFrm_Main frm(services);
   frm.SetTerminate([] {});
   k7test::ShowForMenus(frm);
@@ -183,7 +183,7 @@ TEST_F(DeviceFormsTest, NewMachineAtLoginOpensTheTaxpayerFormWithoutChanges) {
 
 TEST_F(DeviceFormsTest, LimitAndNameChangesTakeWhatTheTaxServerAuthorises) {
   ScriptedUi script;
-  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::DeskServices services(m_dm, m_state, base::platform::ProgramDir());
   desk::TFrm_Main frm(services);
   ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(script, frm, k7test::LoginNotice::Closed));
   auto limitWrites = [&] {
@@ -206,7 +206,7 @@ TEST_F(DeviceFormsTest, LimitAndNameChangesTakeWhatTheTaxServerAuthorises) {
     info.BtnUpdateCtl->click();
     EXPECT_EQ(limitWrites(), 1u);
     EXPECT_EQ(info.edLimit->text().toStdString(), "250000");
-    m_business->SetName(k7text::Gbk("新示范商贸有限公司"));
+    m_business->SetName(base::text::Gbk("新示范商贸有限公司"));
     script.QueueAnswer(Answer::Yes);
     info.BtnRename->click();
     EXPECT_EQ(GbkToUtf8(desk::ui::QStringToGbk(info.edCompName->text())), "新示范商贸有限公司");
@@ -214,7 +214,7 @@ TEST_F(DeviceFormsTest, LimitAndNameChangesTakeWhatTheTaxServerAuthorises) {
   });
   frm.MenuItem("N_Rename")->trigger();
   EXPECT_EQ(m_collector.Device().invMoney, 25000000u);
-  EXPECT_EQ(m_collector.Device().compNameGbk, k7text::Gbk("新示范商贸有限公司"));
+  EXPECT_EQ(m_collector.Device().compNameGbk, base::text::Gbk("新示范商贸有限公司"));
   EXPECT_FALSE(m_state.taxpayer.UserInfoLoaded) << "the next read takes the card's new values";
 }
 
@@ -250,8 +250,8 @@ TEST_F(DeviceFormsTest, DepartmentDialogRepeatsEntryAndTakesDigitsOnly) {
 // delete the table refuses is shown with the database's text.
 TEST_F(DeviceFormsTest, DeletingADepartmentAsksAndRemovesOnlyTheCurrentRow) {
   desk::DepartmentStore store(m_dm);
-  ASSERT_EQ(store.Add({"0001", k7text::Gbk("销售部"), "", ""}), desk::db::kDbOk);
-  ASSERT_EQ(store.Add({"0002", k7text::Gbk("财务部"), "", ""}), desk::db::kDbOk);
+  ASSERT_EQ(store.Add({"0001", base::text::Gbk("销售部"), "", ""}), desk::db::kDbOk);
+  ASSERT_EQ(store.Add({"0002", base::text::Gbk("财务部"), "", ""}), desk::db::kDbOk);
   desk::FormServices services;
   services.Dm = &m_dm;
   desk::TfrmDepartment form(services);
@@ -384,7 +384,7 @@ TEST_F(DeviceFormsTest, EnterInTheLastDepartmentOrUnitFieldSavesAsItsButtonDoes)
 // taxpayer form are the registry's own forms, found by their class names.
 TEST_F(DeviceFormsTest, FirstInitialisationStepOpensTheChoiceAndTheTaxpayerFormByName) {
   ScriptedUi script;
-  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::DeskServices services(m_dm, m_state, base::platform::ProgramDir());
   desk::TFrm_Main frm(services);
   ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(script, frm, k7test::LoginNotice::Closed));
   m_collector.Device().taxControl.registered = false;
@@ -414,7 +414,7 @@ TEST_F(DeviceFormsTest, FirstInitialisationStepOpensTheChoiceAndTheTaxpayerFormB
   EXPECT_EQ(opened[0], "TFrm_SelectType");
   EXPECT_EQ(opened[1], "TFrm_userInfo");
   EXPECT_TRUE(m_collector.Device().taxControl.registered);
-  EXPECT_EQ(desk::Settings().Read(desk::settings::kInitStep), 2);
+  EXPECT_EQ(base::config::Settings().Read(base::config::settings::kInitStep), 2);
   bool isReported = false;
   for (const auto& m : script.Messages()) isReported = isReported || GbkToUtf8(m.text) == "初始化操作成功！";
   EXPECT_TRUE(isReported);

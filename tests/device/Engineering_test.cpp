@@ -53,7 +53,7 @@ class EngineeringTest : public k7test::SessionTest {
     m_session = std::make_unique<CollectorSession>(*m_dm, m_state, m_ui);
     m_flow = std::make_unique<EngineeringFlow>(*m_dm, m_state, m_dev, *m_session);
     m_flow->OnLog = [this](EngPage page, const std::string& text) {
-      (page == EngPage::Hardware ? m_hardwareLog : m_apduLog).push_back(k7text::GbkToUtf8(text));
+      (page == EngPage::Hardware ? m_hardwareLog : m_apduLog).push_back(base::text::GbkToUtf8(text));
     };
   }
   size_t Count(uint8_t cmd) const {
@@ -70,8 +70,8 @@ class EngineeringTest : public k7test::SessionTest {
   void AddStockRoll(uint32_t first, uint32_t last, bool isOver) {
     RollRow row;
     row.Invoice_NO = std::string(k7sim::kStartRollCode).substr(8);
-    row.Inv_Begin_NO = k7text::PadStr(std::to_string(first), "0", "L", 8);
-    row.Inv_End_NO = k7text::PadStr(std::to_string(last), "0", "L", 8);
+    row.Inv_Begin_NO = base::text::PadStr(std::to_string(first), "0", "L", 8);
+    row.Inv_End_NO = base::text::PadStr(std::to_string(last), "0", "L", 8);
     row.Inv_MAC = "00000000";
     row.Inv_Property = "00";
     row.Is_Over = isOver;
@@ -101,15 +101,15 @@ TEST_F(EngineeringTest, AnApduToAnUnpoweredCardLogsTheTypedTextAndTheError) {
 
 TEST_F(EngineeringTest, TestReportLogsEachPartByItsFlag) {
   m_sim->Device().testReport = std::string("\x01\x00\x01\x02\x00", 5);
-  m_flow->UploadReport(k7text::Gbk("上传检测报告"));
+  m_flow->UploadReport(base::text::Gbk("上传检测报告"));
   EXPECT_EQ(m_hardwareLog,
             (std::vector<std::string>{"掉电检测成功", "USB检测失败", "用户卡座检测成功", "税控卡座检测失败"}));
 }
 
 TEST_F(EngineeringTest, HardwareTestsLogSuccessAndRefusal) {
   m_sim->Push(Script{.cmd = 0x9D, .reply = Reply::Er(0x00B80000)});
-  m_flow->RunHardwareTest(HardwareTest::Usb, k7text::Gbk("检测USB"));
-  m_flow->RunHardwareTest(HardwareTest::UserCard, k7text::Gbk("检测用户卡"));
+  m_flow->RunHardwareTest(HardwareTest::Usb, base::text::Gbk("检测USB"));
+  m_flow->RunHardwareTest(HardwareTest::UserCard, base::text::Gbk("检测用户卡"));
   ASSERT_EQ(m_hardwareLog.size(), 2u);
   EXPECT_EQ(m_hardwareLog[0], "检测USB成功");
   EXPECT_EQ(m_hardwareLog[1].rfind("检测用户卡失败，", 0), 0u);

@@ -16,6 +16,10 @@
 #include "session/CommonSession.h"
 #include "session/UBakData.h"
 
+using base::config::kUserFileName;
+using base::config::Settings;
+namespace settings = base::config::settings;
+
 namespace {
 
 using namespace desk;
@@ -101,7 +105,7 @@ TEST_F(InitMacTest, ThreeStepsMoveTheTaxpayerToTheHidCollector) {
   ASSERT_EQ(m_flow->Show(), 1);
   m_dev.answers = {true};
   m_flow->InitComDevice();
-  ASSERT_EQ(m_flow->Step(), 2) << k7text::GbkToUtf8(m_flow->Info());
+  ASSERT_EQ(m_flow->Step(), 2) << base::text::GbkToUtf8(m_flow->Info());
   EXPECT_EQ(StoredStep(), 2);
   EXPECT_TRUE(m_serial().taxControl.registered);
   EXPECT_EQ(Products(), 0) << "a new taxpayer starts with an empty catalogue";
@@ -121,7 +125,7 @@ TEST_F(InitMacTest, ThreeStepsMoveTheTaxpayerToTheHidCollector) {
 
   m_dev.answers = {true};
   m_flow->ImportHid();
-  ASSERT_EQ(m_flow->Step(), 3) << k7text::GbkToUtf8(m_flow->Info());
+  ASSERT_EQ(m_flow->Step(), 3) << base::text::GbkToUtf8(m_flow->Info());
   EXPECT_EQ(StoredStep(), 3);
   EXPECT_EQ(m_hidSim.Device().macInfo, serialBlock);
   EXPECT_FALSE(m_state.window.HidImportPending);
@@ -135,7 +139,7 @@ TEST_F(InitMacTest, ThreeStepsMoveTheTaxpayerToTheHidCollector) {
   m_flow->ClearCom();
   EXPECT_EQ(m_flow->Step(), 1);
   EXPECT_EQ(StoredStep(), 1);
-  EXPECT_EQ(k7text::GbkToUtf8(m_flow->Info()), "设置机器号成功,机器号000000000001");
+  EXPECT_EQ(base::text::GbkToUtf8(m_flow->Info()), "设置机器号成功,机器号000000000001");
   EXPECT_EQ(m_serial().macNo, std::string("\x00\x00\x00\x00\x00\x00\x00\x01", 8)) << "sixteen characters sent";
   EXPECT_FALSE(m_serial().taxControl.registered) << "the serial collector is cleared";
 }
@@ -155,7 +159,8 @@ TEST_P(StepOneFaultTest, LeavesTheStepAndTheCatalogue) {
   m_flow->InitComDevice();
   EXPECT_EQ(m_flow->Step(), 1);
   EXPECT_EQ(StoredStep(), 1);
-  EXPECT_EQ(k7text::GbkToUtf8(m_flow->Info()).rfind(GetParam().info, 0), 0u) << k7text::GbkToUtf8(m_flow->Info());
+  EXPECT_EQ(base::text::GbkToUtf8(m_flow->Info()).rfind(GetParam().info, 0), 0u)
+      << base::text::GbkToUtf8(m_flow->Info());
   EXPECT_EQ(Products(), 1) << "the catalogue is kept";
   EXPECT_FALSE(m_state.window.InitInProgress);
   for (const std::string& t : Texts()) EXPECT_NE(t, "初始化操作成功！");
@@ -193,7 +198,7 @@ TEST_F(InitMacTest, StepThreeWithoutItsOwnSerialLinkClearsNothing) {
   EXPECT_TRUE(m_dev.questions.empty());
   EXPECT_EQ(m_flow->Step(), 3);
   EXPECT_EQ(StoredStep(), 3);
-  EXPECT_EQ(k7text::GbkToUtf8(m_flow->Info()), "串口3初始化失败");
+  EXPECT_EQ(base::text::GbkToUtf8(m_flow->Info()), "串口3初始化失败");
 }
 
 TEST_F(InitMacTest, StepThreeRefusedKeepsTheStep) {
@@ -203,7 +208,7 @@ TEST_F(InitMacTest, StepThreeRefusedKeepsTheStep) {
   m_dev.answers = {true};
   m_flow->ClearCom();
   EXPECT_EQ(StoredStep(), 3);
-  EXPECT_EQ(k7text::GbkToUtf8(m_flow->Info()).rfind("设置机器号失败:", 0), 0u);
+  EXPECT_EQ(base::text::GbkToUtf8(m_flow->Info()).rfind("设置机器号失败:", 0), 0u);
 }
 
 TEST_F(InitMacTest, AStepThatCannotBeStoredIsToldAndNotReportedDone) {
@@ -214,7 +219,7 @@ TEST_F(InitMacTest, AStepThatCannotBeStoredIsToldAndNotReportedDone) {
   flow.Show();
   m_dev.answers = {true};
   flow.ClearCom();
-  const std::string info = k7text::GbkToUtf8(flow.Info());
+  const std::string info = base::text::GbkToUtf8(flow.Info());
   EXPECT_NE(info.find("初始化步骤无法写入用户文件UserFile.ini"), std::string::npos) << info;
   EXPECT_EQ(info.find("成功"), std::string::npos) << info;
   bool isTold = false;

@@ -16,8 +16,8 @@
 namespace {
 
 using namespace desk;
-using k7text::Gbk;
-using k7text::GbkToUtf8;
+using base::text::Gbk;
+using base::text::GbkToUtf8;
 
 // Records what the flow shows and asks; every question is answered No.
 class ScriptedEntryUi : public EntryUi {

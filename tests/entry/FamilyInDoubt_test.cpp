@@ -44,12 +44,15 @@
 #include "text/Gbk.h"
 #include "text/TextRules.h"
 
+using base::config::Settings;
+namespace settings = base::config::settings;
+
 namespace {
 
+using base::text::Gbk;
+using base::text::GbkToUtf8;
 using desk::ui::ScriptedUi;
 using k7test::Find;
-using k7text::Gbk;
-using k7text::GbkToUtf8;
 
 constexpr uint8_t kWriteRecordCmd = 0x80;
 constexpr uint8_t kReadBackCmd = 0x42;
@@ -287,7 +290,7 @@ class FamilyInDoubtTest : public k7test::SimSessionTest<desk::ui::SeamSessionUi>
     for (const auto& [column, expected] : c.columns) {
       SCOPED_TRACE(column);
       ASSERT_EQ(Rows("Select " + column + " From TempInvoice Where Invoice_NO = ?", {number}), 1);
-      EXPECT_EQ(GbkToUtf8(k7text::TrimBlanks(desk::db::AsText(m_dm->Run_Query.At(0, 0)))), expected);
+      EXPECT_EQ(GbkToUtf8(base::text::TrimBlanks(desk::db::AsText(m_dm->Run_Query.At(0, 0)))), expected);
     }
     const QString pdf = desk::ui::PdfFolder(m_dataRoot) + "/" + QString::fromStdString(code + "-" + number) + ".pdf";
     ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();

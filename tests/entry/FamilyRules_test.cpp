@@ -14,7 +14,7 @@
 namespace {
 
 using namespace desk;
-using k7text::Gbk;
+using base::text::Gbk;
 
 TEST(ExportGoodsRules, FreightIsBoundedByItsSignedFieldAndALonePointIsNoNumber) {
   const struct {

@@ -27,9 +27,9 @@ namespace {
 
 using k7test::Find;
 
+using base::text::Gbk;
+using base::text::GbkToUtf8;
 using desk::ui::ScriptedUi;
-using k7text::Gbk;
-using k7text::GbkToUtf8;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -248,7 +248,7 @@ TEST_F(FrmServInvZMESCTest, ClosingKeepsTheDrawerAndAResetKeepsTheMarketBlock) {
   EXPECT_EQ(Find<QLineEdit>(*form, "edBankInfo")->text(), U("工商银行 6222001"));
   EXPECT_EQ(Find<QLineEdit>(*form, "edUserName")->text(), U("赵六"));
   form.reset();
-  EXPECT_EQ(GbkToUtf8(desk::Settings(m_dir.Path().string()).Read(desk::settings::kUserName)), "赵六");
+  EXPECT_EQ(GbkToUtf8(base::config::Settings(m_dir.Path().string()).Read(base::config::settings::kUserName)), "赵六");
 }
 
 }  // namespace

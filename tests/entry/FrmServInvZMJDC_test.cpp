@@ -31,13 +31,16 @@
 #include "session/ui/SeamSessionUi.h"
 #include "text/Gbk.h"
 
+using base::config::Settings;
+namespace settings = base::config::settings;
+
 namespace {
 
 using k7test::Find;
 
+using base::text::Gbk;
+using base::text::GbkToUtf8;
 using desk::ui::ScriptedUi;
-using k7text::Gbk;
-using k7text::GbkToUtf8;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -274,7 +277,7 @@ TEST_P(VehicleFormTest, ShowingTakesItsHeightAndTheModesOfTheSession) {
     m_state.invoice.RedInvoiceMode = c.isRedLetter;
     m_state.window.MainFormWidth = 1040;
     m_state.window.MainFormHeight = 860;
-    desk::Settings(m_dataRoot).Write(desk::settings::kUserName, Gbk("李四"));
+    base::config::Settings(m_dataRoot).Write(base::config::settings::kUserName, Gbk("李四"));
     ScriptedUi script;
     auto form = Show();
     EXPECT_EQ(form->size(), QSize(1024, 812));
@@ -291,7 +294,7 @@ TEST_P(VehicleFormTest, ShowingTakesItsHeightAndTheModesOfTheSession) {
     // Closing keeps the drawer, and only the drawer.
     Set(*form, "edUserName", U("王五"));
     form.reset();
-    EXPECT_EQ(GbkToUtf8(desk::Settings(m_dataRoot).Read(desk::settings::kUserName)), "王五");
+    EXPECT_EQ(GbkToUtf8(base::config::Settings(m_dataRoot).Read(base::config::settings::kUserName)), "王五");
   }
   m_state.invoice.RedInvoiceMode = false;
 }
@@ -522,7 +525,7 @@ TEST_P(VehicleFormTest, VehicleInvoiceIsIssuedStoredPrintedAndReadBackWithItsFie
     SCOPED_TRACE(isBackup ? "backup" : "main");
     ASSERT_EQ(isBackup ? m_dm->BkOpenSQL(header, key) : Rows(header, key), 1);
     const auto& rows = isBackup ? m_dm->BKRun_Query : m_dm->Run_Query;
-    auto text = [&](size_t c) { return k7text::TrimBlanks(desk::db::AsText(rows.At(0, c))); };
+    auto text = [&](size_t c) { return base::text::TrimBlanks(desk::db::AsText(rows.At(0, c))); };
     EXPECT_EQ(desk::db::AsInt(rows.At(0, 0)), 10000000);
     EXPECT_EQ(desk::db::AsInt(rows.At(0, 1)), 8547009) << "the price without tax in fen";
     EXPECT_EQ(text(2), "17");
@@ -540,12 +543,12 @@ TEST_P(VehicleFormTest, VehicleInvoiceIsIssuedStoredPrintedAndReadBackWithItsFie
                  "Where Inv_No = ? And Invoice_NO = ?",
                  key),
             1);
-  EXPECT_EQ(k7text::TrimBlanks(At(0)), kEngine);
-  EXPECT_EQ(k7text::TrimBlanks(At(1)), kChassis);
-  EXPECT_EQ(k7text::TrimBlanks(At(2)), "1.5");
-  EXPECT_EQ(k7text::TrimBlanks(At(3)), "3");
+  EXPECT_EQ(base::text::TrimBlanks(At(0)), kEngine);
+  EXPECT_EQ(base::text::TrimBlanks(At(1)), kChassis);
+  EXPECT_EQ(base::text::TrimBlanks(At(2)), "1.5");
+  EXPECT_EQ(base::text::TrimBlanks(At(3)), "3");
   EXPECT_EQ(IntAt(4), 10000000);
-  EXPECT_EQ(k7text::TrimBlanks(At(5)), Gbk(kModel));
+  EXPECT_EQ(base::text::TrimBlanks(At(5)), Gbk(kModel));
 
   // The print fields of the staged row.
   ASSERT_EQ(Rows("Select String1, String2, String4, String11, String12, String13, String14, String15 From TempInvoice"),
@@ -556,7 +559,7 @@ TEST_P(VehicleFormTest, VehicleInvoiceIsIssuedStoredPrintedAndReadBackWithItsFie
   EXPECT_EQ(GbkToUtf8(At(3)), "北河市税务局");
   EXPECT_EQ(At(4), kChassis);
   EXPECT_EQ(At(5), kEngine);
-  EXPECT_EQ(k7text::TrimBlanks(At(6)), "3");
+  EXPECT_EQ(base::text::TrimBlanks(At(6)), "3");
   EXPECT_EQ(At(7), "1.5");
 
   const QString pdf = desk::ui::PdfFolder(m_dataRoot) + "/" + QString::fromStdString(code) + "-00000501.pdf";
@@ -569,22 +572,22 @@ TEST_P(VehicleFormTest, VehicleInvoiceIsIssuedStoredPrintedAndReadBackWithItsFie
   ASSERT_EQ(m_issuer.ReadBack(code, "00000501", back), 0);
   EXPECT_EQ(back.InvMoney, "10000000");
   EXPECT_EQ(back.YBF, "8547009");
-  EXPECT_EQ(k7text::TrimBlanks(back.BZ), "17");
-  EXPECT_EQ(k7text::TrimBlanks(back.FromAddr), Gbk(kModel));
-  EXPECT_EQ(k7text::TrimBlanks(back.ToAddr), Gbk("轻型货车"));
-  EXPECT_EQ(k7text::TrimBlanks(back.HTNo), Gbk("长春"));
-  EXPECT_EQ(k7text::TrimBlanks(back.MYFS), "HG0001");
-  EXPECT_EQ(k7text::TrimBlanks(back.CustomerID), kBuyerId);
-  EXPECT_EQ(k7text::TrimBlanks(back.String9), "SJ0003");
-  EXPECT_EQ(k7text::TrimBlanks(back.String10), "JK0002");
-  EXPECT_EQ(k7text::TrimBlanks(back.Customer), Gbk(kBuyer));
+  EXPECT_EQ(base::text::TrimBlanks(back.BZ), "17");
+  EXPECT_EQ(base::text::TrimBlanks(back.FromAddr), Gbk(kModel));
+  EXPECT_EQ(base::text::TrimBlanks(back.ToAddr), Gbk("轻型货车"));
+  EXPECT_EQ(base::text::TrimBlanks(back.HTNo), Gbk("长春"));
+  EXPECT_EQ(base::text::TrimBlanks(back.MYFS), "HG0001");
+  EXPECT_EQ(base::text::TrimBlanks(back.CustomerID), kBuyerId);
+  EXPECT_EQ(base::text::TrimBlanks(back.String9), "SJ0003");
+  EXPECT_EQ(base::text::TrimBlanks(back.String10), "JK0002");
+  EXPECT_EQ(base::text::TrimBlanks(back.Customer), Gbk(kBuyer));
   ASSERT_EQ(back.Lines.size(), 1u);
   EXPECT_EQ(back.Lines[0].ItemMoney, "10000000");
   EXPECT_EQ(back.Lines[0].ItemNum, "100");
-  EXPECT_EQ(k7text::TrimBlanks(back.Lines[0].ProductNo), kEngine);
-  EXPECT_EQ(k7text::TrimBlanks(back.Lines[0].DtlString2), kChassis);
-  EXPECT_EQ(k7text::TrimBlanks(back.Lines[0].ItemUnit), "1.5");
-  EXPECT_EQ(k7text::TrimBlanks(back.Lines[0].ItemCode), "3");
+  EXPECT_EQ(base::text::TrimBlanks(back.Lines[0].ProductNo), kEngine);
+  EXPECT_EQ(base::text::TrimBlanks(back.Lines[0].DtlString2), kChassis);
+  EXPECT_EQ(base::text::TrimBlanks(back.Lines[0].ItemUnit), "1.5");
+  EXPECT_EQ(base::text::TrimBlanks(back.Lines[0].ItemCode), "3");
 }
 
 // The price and the total go together after an issue: a press without a new
@@ -650,7 +653,7 @@ TEST_P(VehicleFormTest, RedLetterCopiesTheOriginalWithItsRateAndIssuesTheNegated
   EXPECT_EQ(At(2), "00000501");
   EXPECT_EQ(IntAt(3), -10000000);
   EXPECT_EQ(IntAt(4), -8547009);
-  EXPECT_EQ(k7text::TrimBlanks(At(5)), "17");
+  EXPECT_EQ(base::text::TrimBlanks(At(5)), "17");
   TInvPrtData back;
   ASSERT_EQ(m_issuer.ReadBack(code, "00000502", back), 0);
   // The link sends a red-letter invoice's price without tax as its size.
@@ -683,7 +686,7 @@ TEST_P(VehicleFormTest, LongLevyRateIsSentRoundedAndTheCopyReadsItBack) {
   form->BtnPrtClick();
   for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
   ASSERT_EQ(Rows("Select BZ, YBF From Invoice Where Invoice_NO = '00000501'"), 1);
-  EXPECT_EQ(k7text::TrimBlanks(At(0)), "3.333333");
+  EXPECT_EQ(base::text::TrimBlanks(At(0)), "3.333333");
   EXPECT_EQ(IntAt(1), 96774);
   Reverse(script, *form, m_state.invoice.CurInvCode, "501");
   EXPECT_EQ(Text(*form, "edZSL"), "3.333333");
@@ -692,7 +695,7 @@ TEST_P(VehicleFormTest, LongLevyRateIsSentRoundedAndTheCopyReadsItBack) {
   QueueConfirmedPreview(script);
   form->BtnPrtClick();
   ASSERT_EQ(Rows("Select BZ, YBF From Invoice Where Invoice_NO = '00000502'"), 1);
-  EXPECT_EQ(k7text::TrimBlanks(At(0)), "3.333333");
+  EXPECT_EQ(base::text::TrimBlanks(At(0)), "3.333333");
   EXPECT_EQ(IntAt(1), -96774);
 }
 
@@ -718,7 +721,7 @@ TEST_P(VehicleFormTest, OriginalWithoutAPriceExclTaxTakesTheCurrentRate) {
 
 TEST_P(VehicleFormTest, TestInvoiceReachesNeitherCollectorNorDatabases) {
   m_state.invoice.TestInvoiceMode = true;
-  desk::Settings(m_dataRoot).Write(desk::settings::kInvNO, "7");
+  base::config::Settings(m_dataRoot).Write(base::config::settings::kInvNO, "7");
   ScriptedUi script;
   auto form = Show();
   Fill(*form);
@@ -727,7 +730,7 @@ TEST_P(VehicleFormTest, TestInvoiceReachesNeitherCollectorNorDatabases) {
   for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
   EXPECT_EQ(CurrentNo(), "00000501");
   EXPECT_EQ(Rows("Select * From Invoice"), 0);
-  EXPECT_EQ(desk::Settings(m_dataRoot).Read(desk::settings::kInvNO), "8");
+  EXPECT_EQ(base::config::Settings(m_dataRoot).Read(base::config::settings::kInvNO), "8");
   const QString pdf = desk::ui::PdfFolder(m_dataRoot) + "/999999999999-00000007.pdf";
   ASSERT_TRUE(QFile::exists(pdf));
   EXPECT_NE(k7test::PdfText(PDFTOTEXT_PATH, pdf).find(desk::kTestTaxNo), std::string::npos) << "placeholders";

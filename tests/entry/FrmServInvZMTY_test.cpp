@@ -26,11 +26,11 @@
 
 namespace {
 
+using base::text::Gbk;
+using base::text::GbkToUtf8;
 using desk::LineField;
 using desk::ui::Answer;
 using desk::ui::ScriptedUi;
-using k7text::Gbk;
-using k7text::GbkToUtf8;
 
 // A data root with one tax item and two products, the collector's session
 // values as a login leaves them, and the entry form shown offscreen.
@@ -99,7 +99,7 @@ class FrmServInvZMTYTest : public k7test::DataRootTest {
 };
 
 TEST_F(FrmServInvZMTYTest, ShowFillsTheHeaderAndTitles) {
-  desk::Settings(m_dir.Path().string()).Write(desk::settings::kPayee, Gbk("张三"));
+  base::config::Settings(m_dir.Path().string()).Write(base::config::settings::kPayee, Gbk("张三"));
   auto form = Show();
   EXPECT_EQ(Find<QLabel>(*form, "lbTitle")->text(), U("Zelmaro省北河市国家税务局通用机打发票"));
   EXPECT_EQ(Find<QLabel>(*form, "lbSTitle")->text(), U("Zelmaro北河市"));
@@ -116,7 +116,7 @@ TEST_F(FrmServInvZMTYTest, ShowFillsTheHeaderAndTitles) {
   // The header fields go back to the settings file when the form goes.
   Find<QLineEdit>(*form, "edUserName")->setText(U("李四"));
   form.reset();
-  EXPECT_EQ(GbkToUtf8(desk::Settings(m_dir.Path().string()).Read(desk::settings::kUserName)), "李四");
+  EXPECT_EQ(GbkToUtf8(base::config::Settings(m_dir.Path().string()).Read(base::config::settings::kUserName)), "李四");
 }
 
 TEST_F(FrmServInvZMTYTest, LinesFollowTheRulesThroughTheControls) {
@@ -419,9 +419,9 @@ TEST_F(FrmServInvZMTYTest, FamilyFormKeepsItsEntrySettingsWhateverTheKeysCase) {
     Find<QLineEdit>(*form, "edUserName")->setText(U("钱七"));
     m_state.printer.MoneyFirstEntry = false;  // as the print setup may leave it
     form.reset();
-    const desk::Settings settings(m_dir.Path().string());
-    EXPECT_EQ(GbkToUtf8(settings.Read(desk::settings::kUserName)), "钱七");
-    EXPECT_EQ(settings.Read(desk::settings::kCalculate), c.isReadAtShow ? 0 : 1);
+    const base::config::Settings settings(m_dir.Path().string());
+    EXPECT_EQ(GbkToUtf8(settings.Read(base::config::settings::kUserName)), "钱七");
+    EXPECT_EQ(settings.Read(base::config::settings::kCalculate), c.isReadAtShow ? 0 : 1);
     // One line per key: the value written replaced the one read.
     std::ifstream in(UserFile());
     std::string line;
@@ -620,18 +620,18 @@ TEST_F(FrmServInvZMTYTest, PurchaseFormHasTwoRemarkLines) {
 // A calculation mode the purchase form does not know survives a show and a
 // close that did not change the mode.
 TEST_F(FrmServInvZMTYTest, UnknownCalculationModeIsKeptByAFormThatDidNotChangeIt) {
-  const desk::Settings settings(m_dir.Path().string());
-  desk::Settings(m_dir.Path().string()).Write(desk::settings::kCalculate, 2);
+  const base::config::Settings settings(m_dir.Path().string());
+  base::config::Settings(m_dir.Path().string()).Write(base::config::settings::kCalculate, 2);
   {
     auto form = ShowPurchase();
     EXPECT_TRUE(m_state.printer.MoneyFirstEntry);
   }
-  EXPECT_EQ(settings.Read(desk::settings::kCalculate), 2);
+  EXPECT_EQ(settings.Read(base::config::settings::kCalculate), 2);
   {
     auto form = ShowPurchase();
     m_state.printer.MoneyFirstEntry = false;
   }
-  EXPECT_EQ(settings.Read(desk::settings::kCalculate), 0);
+  EXPECT_EQ(settings.Read(base::config::settings::kCalculate), 0);
 }
 
 }  // namespace

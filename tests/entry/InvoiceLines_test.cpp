@@ -10,9 +10,9 @@
 
 namespace {
 
+using base::text::GbkToUtf8;
 using desk::InvoiceLines;
 using desk::LineField;
-using k7text::GbkToUtf8;
 
 // The session modes the line rules read; each case starts from a fresh
 // session with these modes.
@@ -126,9 +126,9 @@ TEST_F(InvoiceLinesTest, SwappedColumnsKeepTheRulesOnTheControls) {
   // With NumPrice set the quantity edit stands under "单价": a catalogue
   // entry puts its price there, and the quantity limits still apply to it.
   Modes(false, false, true, 4);
-  m_lines.SetProducts({{k7text::Gbk("餐费"), "01", "000001", "", "25.5", k7text::Gbk("份")}});
+  m_lines.SetProducts({{base::text::Gbk("餐费"), "01", "000001", "", "25.5", base::text::Gbk("份")}});
   FakeSource source;
-  m_lines.Line(1).Item = k7text::Gbk("餐费");
+  m_lines.Line(1).Item = base::text::Gbk("餐费");
   m_lines.ItemExit(1, source);
   EXPECT_EQ(m_lines.Line(1).Num, "25.5");
   EXPECT_EQ(m_lines.Line(1).Price, "1.00");
@@ -477,10 +477,10 @@ TEST_F(InvoiceLinesTest, ChosenGoodsKeepAMarksTextOnly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.typed) + (c.isKept ? " kept" : ""));
     InvoiceLines lines(m_state);
-    lines.SetProducts({{k7text::Gbk("棉布"), "01", "000123", "", "8.00", k7text::Gbk("米")}});
+    lines.SetProducts({{base::text::Gbk("棉布"), "01", "000123", "", "8.00", base::text::Gbk("米")}});
     lines.KeepMarksTexts(c.isKept);
     lines.Line(1).ProdNo = c.typed;
-    lines.Line(1).Item = k7text::Gbk("棉布");
+    lines.Line(1).Item = base::text::Gbk("棉布");
     lines.Line(1).ItemIndex = 0;
     FakeSource source;
     lines.ItemExit(1, source);
@@ -506,7 +506,7 @@ TEST_F(InvoiceLinesTest, MarksMatchingACatalogueNumberExactlyFillTheLine) {
     SCOPED_TRACE(std::string(c.typed) + " line " + std::to_string(c.line) + (c.isDiscounted ? " discounted" : ""));
     Modes(false, false, false, 4);
     InvoiceLines lines(m_state);
-    lines.SetProducts({{k7text::Gbk("棉布"), "01", "000123", "", "8.00", k7text::Gbk("米")}});
+    lines.SetProducts({{base::text::Gbk("棉布"), "01", "000123", "", "8.00", base::text::Gbk("米")}});
     lines.KeepMarksTexts(true);
     if (c.isDiscounted) m_state.invoice.LineDiscounts[0].Mode = 1;
     lines.Line(c.line).ProdNo = c.typed;
@@ -522,12 +522,12 @@ TEST_F(InvoiceLinesTest, MarksMatchingACatalogueNumberExactlyFillTheLine) {
 // Passing through a filled item box used to refill the line from the
 // catalogue (quantity 1, the catalogue's price) and drop the total silently.
 TEST_F(InvoiceLinesTest, PassingThroughAnUnchangedItemKeepsTheTypedLine) {
-  m_lines.SetProducts({{k7text::Gbk("餐费"), "01", "000001", "", "0", k7text::Gbk("份")},
-                       {k7text::Gbk("茶水"), "01", "000002", "", "5", k7text::Gbk("壶")}});
+  m_lines.SetProducts({{base::text::Gbk("餐费"), "01", "000001", "", "0", base::text::Gbk("份")},
+                       {base::text::Gbk("茶水"), "01", "000002", "", "5", base::text::Gbk("壶")}});
   FakeSource source;
   auto typed = [&] {
     desk::InvoiceLine& line = m_lines.Line(1);
-    line.Item = k7text::Gbk("餐费");
+    line.Item = base::text::Gbk("餐费");
     line.ItemIndex = 0;
     line.Num = "2.5";
     line.Price = "1.39";
@@ -547,7 +547,7 @@ TEST_F(InvoiceLinesTest, PassingThroughAnUnchangedItemKeepsTheTypedLine) {
     SCOPED_TRACE(c.name);
     typed();
     m_lines.ItemEntered(1);
-    m_lines.Line(1).Item = k7text::Gbk(c.itemAfter);
+    m_lines.Line(1).Item = base::text::Gbk(c.itemAfter);
     m_lines.Line(1).ItemIndex = c.indexAfter;
     m_lines.ItemExit(1, source);
     EXPECT_EQ(m_lines.Line(1).Num, c.num);
@@ -563,7 +563,7 @@ TEST_F(InvoiceLinesTest, PassingThroughAnUnchangedItemKeepsTheTypedLine) {
 
 TEST_F(InvoiceLinesTest, ItemExitNewProductOnce) {
   FakeSource source;
-  m_lines.Line(1).Item = k7text::Gbk(" 新产品 ");
+  m_lines.Line(1).Item = base::text::Gbk(" 新产品 ");
   m_lines.ItemExit(1, source);
   EXPECT_EQ(source.calls, 1);
   ASSERT_EQ(m_lines.Products().size(), 1u);
@@ -571,7 +571,7 @@ TEST_F(InvoiceLinesTest, ItemExitNewProductOnce) {
   EXPECT_EQ(m_lines.Line(1).ProdNo, "000001");
   EXPECT_EQ(m_lines.Line(1).Money, "0");
   // The same name on another line selects the entry made before.
-  m_lines.Line(2).Item = k7text::Gbk("新产品");
+  m_lines.Line(2).Item = base::text::Gbk("新产品");
   m_lines.ItemExit(2, source);
   EXPECT_EQ(source.calls, 1);
   EXPECT_EQ(m_lines.Line(2).ItemIndex, 0);

@@ -60,13 +60,16 @@
 #include "text/Gbk.h"
 #include "text/HexText.h"
 
+using base::config::Settings;
+namespace settings = base::config::settings;
+
 namespace {
 
 using k7test::Find;
 
+using base::text::Gbk;
+using base::text::GbkToUtf8;
 using desk::ui::ScriptedUi;
-using k7text::Gbk;
-using k7text::GbkToUtf8;
 
 constexpr uint8_t kWriteRecordCmd = 0x80;
 
@@ -244,7 +247,7 @@ TEST_P(IssueOnFormTest, DroppedLineLeavesOneTotalEverywhere) {
 // nothing to preview on: the press stops before anything is asked.
 TEST_P(IssueOnFormTest, NoPrinterAtAllStopsBeforeThePreview) {
   if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "a system printer is installed";
-  desk::Settings(m_dataRoot).Write(desk::settings::kPdfPrinter, 0);
+  base::config::Settings(m_dataRoot).Write(base::config::settings::kPdfPrinter, 0);
   ScriptedUi script;
   auto form = Show();
   Fill(*form);
@@ -268,7 +271,7 @@ TEST_P(IssueOnFormTest, CancelledPreviewWritesNothingAndKeepsTheForm) {
 }
 
 TEST_P(IssueOnFormTest, TestInvoiceReachesNeitherCollectorNorDatabases) {
-  desk::Settings(m_dataRoot).Write(desk::settings::kInvNO, "41");
+  base::config::Settings(m_dataRoot).Write(base::config::settings::kInvNO, "41");
   m_state.invoice.TestInvoiceMode = true;
   ScriptedUi script;
   auto form = Show();
@@ -279,7 +282,7 @@ TEST_P(IssueOnFormTest, TestInvoiceReachesNeitherCollectorNorDatabases) {
   EXPECT_EQ(CurrentNo(), "00000501");
   EXPECT_EQ(Rows("Select * From Invoice"), 0);
   EXPECT_EQ(BkRows("Select * From Invoice"), 0);
-  EXPECT_EQ(desk::Settings(m_dataRoot).Read(desk::settings::kInvNO), "42");
+  EXPECT_EQ(base::config::Settings(m_dataRoot).Read(base::config::settings::kInvNO), "42");
   const QString pdf = desk::ui::PdfFolder(m_dataRoot) + "/999999999999-00000041.pdf";
   ASSERT_TRUE(QFile::exists(pdf));
   const std::string text = PdfText(pdf);
@@ -301,9 +304,9 @@ TEST_P(IssueOnFormTest, TestInvoiceAfterARealOneTakesNoneOfItsCodeOrDate) {
     realCode = m_state.invoice.TaxCtrlCode;
     ASSERT_NE(realCode, desk::kTestTaxCtrlCode);
     // The collector's clock, a day away from today, marks a date taken over.
-    m_state.invoice.IssueDateTime = k7cmd::TodayLocal() - 3;
+    m_state.invoice.IssueDateTime = base::time::TodayLocal() - 3;
   }
-  desk::Settings(m_dataRoot).Write(desk::settings::kInvNO, "41");
+  base::config::Settings(m_dataRoot).Write(base::config::settings::kInvNO, "41");
   m_state.invoice.TestInvoiceMode = true;
   ScriptedUi script;
   auto form = Show();
@@ -312,7 +315,7 @@ TEST_P(IssueOnFormTest, TestInvoiceAfterARealOneTakesNoneOfItsCodeOrDate) {
   form->BtnPrtClick();
   EXPECT_EQ(script.UnexpectedCount(), 0);
   EXPECT_EQ(m_state.invoice.TaxCtrlCode, desk::kTestTaxCtrlCode);
-  EXPECT_EQ(static_cast<int>(m_state.invoice.IssueDateTime), static_cast<int>(k7cmd::TodayLocal()));
+  EXPECT_EQ(static_cast<int>(m_state.invoice.IssueDateTime), static_cast<int>(base::time::TodayLocal()));
   const QString pdf = desk::ui::PdfFolder(m_dataRoot) + "/999999999999-00000041.pdf";
   ASSERT_TRUE(QFile::exists(pdf));
   const std::string text = PdfText(pdf);
@@ -324,7 +327,7 @@ TEST_P(IssueOnFormTest, TestInvoiceAfterARealOneTakesNoneOfItsCodeOrDate) {
 }
 
 TEST_P(IssueOnFormTest, TestCounterThatIsNoNumberStopsWithItsMessage) {
-  desk::Settings(m_dataRoot).Write(desk::settings::kInvNO, "4x");
+  base::config::Settings(m_dataRoot).Write(base::config::settings::kInvNO, "4x");
   m_state.invoice.TestInvoiceMode = true;
   ScriptedUi script;
   auto form = Show();
@@ -334,7 +337,7 @@ TEST_P(IssueOnFormTest, TestCounterThatIsNoNumberStopsWithItsMessage) {
   ASSERT_EQ(script.Messages().size(), 1u);
   EXPECT_EQ(GbkToUtf8(script.Messages()[0].text), "打印测试页发票号产生有误，请手工修改用户文件！");
   EXPECT_TRUE(script.FormsShown().empty());
-  EXPECT_EQ(desk::Settings(m_dataRoot).Read(desk::settings::kInvNO), "4x") << "nothing written";
+  EXPECT_EQ(base::config::Settings(m_dataRoot).Read(base::config::settings::kInvNO), "4x") << "nothing written";
 }
 
 TEST_P(IssueOnFormTest, AmountAboveTheLimitIsRefused) {
@@ -513,7 +516,7 @@ TEST_P(IssueOnFormTest, KeysF2SetRateOrAllowanceDiscountThatTheIssuedRecordCarri
     QueueConfirmedPreview(script);
     form->BtnPrtClick();
     for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
-    const std::string number = k7text::PadStr(std::to_string(501 + issued++), "0", "L", 8);
+    const std::string number = base::text::PadStr(std::to_string(501 + issued++), "0", "L", 8);
     const desk::db::Params key = {m_state.invoice.CurInvCode, number};
     ASSERT_EQ(Rows("Select Invoice_Money From Invoice Where Inv_No = ? And Invoice_NO = ?", key), 1);
     EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), c.totalFen);
@@ -621,7 +624,7 @@ class ServerWithOriginal : public desk::NoTaxServer {
   int NetDownloadInvDetail(const TUserMacTime&, const THandoutInvoice& range) override {
     ranges.push_back(range);
     if (downloadStatus != 0) {
-      m_server.ServerErrText = k7text::Gbk("发票不存在");
+      m_server.ServerErrText = base::text::Gbk("发票不存在");
       return downloadStatus;
     }
     m_server.NetAnswerData = "ORIGINAL";
@@ -658,10 +661,10 @@ class ReversalFromServerTest : public IssueOnFormTest {
     d.CheckCode = "12345678901234567890";
     d.OldInvNo = "0";
     d.TradeType = m_origTradeType;
-    d.Customer = k7text::Gbk("南岸贸易公司");
-    d.UserName = k7text::Gbk("李四");
+    d.Customer = base::text::Gbk("南岸贸易公司");
+    d.UserName = base::text::Gbk("李四");
     d.UserDTLNO = "0";
-    d.Lines = {k7test::LineBuilder(k7text::Gbk("咨询费"), "3000").TaxItem(m_taxItem).Unit(k7text::Gbk("次"))};
+    d.Lines = {k7test::LineBuilder(base::text::Gbk("咨询费"), "3000").TaxItem(m_taxItem).Unit(base::text::Gbk("次"))};
     d.LineCount = "1";
     return d;
   }
@@ -907,9 +910,9 @@ class ReversalFromTaxServerSimTest : public IssueOnFormTest {
     ASSERT_EQ(GetUserMacTime(m_state.taxpayer.CurrUserMacTime), 0);
     m_tax.AddCard(m_state.taxpayer.CurrUserMacTime.CardNo, std::string(k7sim::kTestCardKey));
     ASSERT_TRUE(m_tax.Start());
-    desk::Settings settings(m_dataRoot);
-    settings.Write(desk::settings::kTaxServerHost, "127.0.0.1");
-    settings.Write(desk::settings::kTaxServerPort, std::to_string(m_tax.Port()));
+    base::config::Settings settings(m_dataRoot);
+    settings.Write(base::config::settings::kTaxServerHost, "127.0.0.1");
+    settings.Write(base::config::settings::kTaxServerPort, std::to_string(m_tax.Port()));
     desk::SetServerAddr(m_state.server);
     m_state.server.IdentityChecked = false;
     m_commands = std::make_unique<desk::TaxBusinessClient>(m_client, m_state.server);
@@ -1018,7 +1021,7 @@ TEST_P(IssueOnFormTest, PurchaseInvoiceCarriesItsCategoryAndSellerAndIsReversedO
   const char* query = "Select UserDTLNO, String10, Invoice_Money From Invoice Where Inv_No = ? And Invoice_NO = ?";
   ASSERT_EQ(Rows(query, key), 1);
   EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 0)), "0001");
-  EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(m_dm->Run_Query.At(0, 1))), "370101199001011234");
+  EXPECT_EQ(base::text::TrimBlanks(desk::db::AsText(m_dm->Run_Query.At(0, 1))), "370101199001011234");
   EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 2)), 5100);
   ASSERT_EQ(BkRows(query, key), 1);
   EXPECT_EQ(desk::db::AsText(m_dm->BKRun_Query.At(0, 0)), "0001");
@@ -1047,7 +1050,7 @@ TEST_P(IssueOnFormTest, PurchaseInvoiceCarriesItsCategoryAndSellerAndIsReversedO
   form->BtnPrtClick();
   ASSERT_EQ(Rows("Select UserDTLNO, String10 From Invoice Where Invoice_NO = '00000502'"), 1);
   EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 0)), "0001");
-  EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(m_dm->Run_Query.At(0, 1))), "370101199001011234");
+  EXPECT_EQ(base::text::TrimBlanks(desk::db::AsText(m_dm->Run_Query.At(0, 1))), "370101199001011234");
   ASSERT_EQ(Rows("Select Invoice_type, Old_NO, Old_Inv_No, Invoice_Money From Invoice Where Invoice_NO = '00000502'"),
             1);
   EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 2);
@@ -1200,7 +1203,7 @@ TEST_P(IssueOnFormTest, PurchaseCategoryIsSelectedAgainNextTime) {
     auto form = ShowPurchase();
     Find<QComboBox>(*form, "cbSGLB")->setCurrentIndex(2);
   }
-  EXPECT_EQ(desk::Settings(m_dataRoot).Read(desk::settings::kSGLB), 2);
+  EXPECT_EQ(base::config::Settings(m_dataRoot).Read(base::config::settings::kSGLB), 2);
   ScriptedUi script;
   auto form = ShowPurchase();
   EXPECT_EQ(Find<QComboBox>(*form, "cbSGLB")->currentIndex(), 2);
@@ -1317,34 +1320,34 @@ TEST_P(ExportGoodsFormTest, ExportInvoiceCarriesItsHeaderAndMarksAndKeepsTheFrei
     SCOPED_TRACE(isBackup ? "backup" : "main");
     ASSERT_EQ(isBackup ? BkRows(query, key) : Rows(query, key), 1);
     const auto& row = isBackup ? m_dm->BKRun_Query : m_dm->Run_Query;
-    EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(row.At(0, 0))), "SHANGHAI");
-    EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(row.At(0, 1))), "HAMBURG");
+    EXPECT_EQ(base::text::TrimBlanks(desk::db::AsText(row.At(0, 0))), "SHANGHAI");
+    EXPECT_EQ(base::text::TrimBlanks(desk::db::AsText(row.At(0, 1))), "HAMBURG");
     EXPECT_EQ(desk::db::AsInt(row.At(0, 2)), 1230) << "fen";
-    EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(row.At(0, 3))), "USD");
-    EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(row.At(0, 4))), "SC-2026-001");
+    EXPECT_EQ(base::text::TrimBlanks(desk::db::AsText(row.At(0, 3))), "USD");
+    EXPECT_EQ(base::text::TrimBlanks(desk::db::AsText(row.At(0, 4))), "SC-2026-001");
     EXPECT_EQ(desk::db::AsText(row.At(0, 5)).substr(0, 10), Today().toString("yyyy-MM-dd").toStdString());
-    EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(row.At(0, 6))), "FOB");
+    EXPECT_EQ(base::text::TrimBlanks(desk::db::AsText(row.At(0, 6))), "FOB");
     EXPECT_EQ(desk::db::AsInt(row.At(0, 7)), 1600);
   }
   ASSERT_EQ(Rows("Select Product_NO From Invoice_Dtl Where Inv_No = ? And Invoice_NO = ?", key), 1);
-  EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(m_dm->Run_Query.At(0, 0))), "N/M");
+  EXPECT_EQ(base::text::TrimBlanks(desk::db::AsText(m_dm->Run_Query.At(0, 0))), "N/M");
 
   // The collector holds what was sent, field for field.
   TInvDatas back;
   ASSERT_EQ(GetInvByNo("00000501", "00000501", code, back), 0);
   ASSERT_EQ(back.Count, 1);
   const TInvPrtData& inv = back.Items[0];
-  EXPECT_EQ(k7text::TrimBlanks(inv.FromAddr), "SHANGHAI");
-  EXPECT_EQ(k7text::TrimBlanks(inv.ToAddr), "HAMBURG");
+  EXPECT_EQ(base::text::TrimBlanks(inv.FromAddr), "SHANGHAI");
+  EXPECT_EQ(base::text::TrimBlanks(inv.ToAddr), "HAMBURG");
   EXPECT_EQ(inv.YBF, "1230");
-  EXPECT_EQ(k7text::TrimBlanks(inv.BZ), "USD");
-  EXPECT_EQ(k7text::TrimBlanks(inv.HTNo), "SC-2026-001");
+  EXPECT_EQ(base::text::TrimBlanks(inv.BZ), "USD");
+  EXPECT_EQ(base::text::TrimBlanks(inv.HTNo), "SC-2026-001");
   EXPECT_EQ(inv.RQ, Today().toString("yyyy/MM/dd").toStdString());
-  EXPECT_EQ(k7text::TrimBlanks(inv.MYFS), "FOB");
+  EXPECT_EQ(base::text::TrimBlanks(inv.MYFS), "FOB");
   EXPECT_EQ(inv.InvMoney, "1600");
-  EXPECT_EQ(GbkToUtf8(k7text::TrimBlanks(inv.Memo)), "MADE IN CHINA 唛头见箱") << "one remark line";
+  EXPECT_EQ(GbkToUtf8(base::text::TrimBlanks(inv.Memo)), "MADE IN CHINA 唛头见箱") << "one remark line";
   ASSERT_EQ(inv.Lines.size(), 1u);
-  EXPECT_EQ(k7text::TrimBlanks(inv.Lines[0].ProductNo), "N/M");
+  EXPECT_EQ(base::text::TrimBlanks(inv.Lines[0].ProductNo), "N/M");
 
   // The paper's fields: the importer and the taxpayer cut, the captions.
   ASSERT_EQ(Rows("Select String1, String3, String8 From TempInvoice"), 1);
@@ -1455,7 +1458,7 @@ TEST_P(ExportGoodsFormTest, WithoutTheDefaultCurrencyNoneIsChosenAndTheIssueIsRe
   TInvDatas back;
   ASSERT_EQ(GetInvByNo("00000501", "00000501", m_state.invoice.CurInvCode, back), 0);
   ASSERT_EQ(back.Count, 1);
-  EXPECT_EQ(k7text::TrimBlanks(back.Items[0].BZ), "EUR");
+  EXPECT_EQ(base::text::TrimBlanks(back.Items[0].BZ), "EUR");
 }
 
 // With [Login] Calculate 2 the price follows from amount and quantity; marks
@@ -1463,7 +1466,7 @@ TEST_P(ExportGoodsFormTest, WithoutTheDefaultCurrencyNoneIsChosenAndTheIssueIsRe
 // goods are chosen and then give way to the goods' number.
 TEST_P(ExportGoodsFormTest, PriceFollowsTheAmountAndMarksFindTheirGoods) {
   AddCurrencies({{"RMB", "人民币"}});
-  desk::Settings(m_dataRoot).Write(desk::settings::kCalculate, 2);
+  base::config::Settings(m_dataRoot).Write(base::config::settings::kCalculate, 2);
   ScriptedUi script;
   auto form = ShowExport();
   Find<QLineEdit>(*form, "ednum1")->setText("3");
@@ -1489,7 +1492,7 @@ TEST_P(ExportGoodsFormTest, PriceFollowsTheAmountAndMarksFindTheirGoods) {
   EXPECT_EQ(script.Messages().size(), 0u);
   // Closing writes the mode back as it was read, the third one included.
   form.reset();
-  EXPECT_EQ(desk::Settings(m_dataRoot).Read(desk::settings::kCalculate), 2);
+  EXPECT_EQ(base::config::Settings(m_dataRoot).Read(base::config::settings::kCalculate), 2);
 }
 
 // The print setup opened from the form chooses the price that follows from
@@ -1497,12 +1500,12 @@ TEST_P(ExportGoodsFormTest, PriceFollowsTheAmountAndMarksFindTheirGoods) {
 // keeps it in the settings file.
 TEST_P(ExportGoodsFormTest, ThirdCalculationModeChosenInThePrintSetupTakesEffectAndIsKept) {
   AddCurrencies({{"RMB", "人民币"}});
-  desk::Settings(m_dataRoot).Write(desk::settings::kCalculate, 0);
+  base::config::Settings(m_dataRoot).Write(base::config::settings::kCalculate, 0);
   ScriptedUi script;
   auto form = ShowExport(true);
   script.QueueForm([this](QDialog&) {
     // What the print setup's OK does: the file and the session's modes.
-    desk::Settings(m_dataRoot).Write(desk::settings::kCalculate, 2);
+    base::config::Settings(m_dataRoot).Write(base::config::settings::kCalculate, 2);
     m_state.printer.MoneyFirstEntry = true;
     return int(QDialog::Accepted);
   });
@@ -1513,7 +1516,7 @@ TEST_P(ExportGoodsFormTest, ThirdCalculationModeChosenInThePrintSetupTakesEffect
   EXPECT_EQ(Find<QLineEdit>(*form, "edprice1")->text(), "2.50");
   EXPECT_EQ(Find<QLineEdit>(*form, "ednum1")->text(), "4");
   form.reset();
-  EXPECT_EQ(desk::Settings(m_dataRoot).Read(desk::settings::kCalculate), 2);
+  EXPECT_EQ(base::config::Settings(m_dataRoot).Read(base::config::settings::kCalculate), 2);
 }
 
 // The discount of line 1 (F2) needs lines 2 to 4 empty: goods or a marks
@@ -1592,8 +1595,8 @@ TEST_P(ExportGoodsFormTest, RedLetterRepeatsTheOriginalsExportHeaderLockedAndIsI
   EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 2);
   EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 1)), code);
   EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 2)), -1600);
-  EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(m_dm->Run_Query.At(0, 3))), "SHANGHAI");
-  EXPECT_EQ(k7text::TrimBlanks(desk::db::AsText(m_dm->Run_Query.At(0, 4))), "USD");
+  EXPECT_EQ(base::text::TrimBlanks(desk::db::AsText(m_dm->Run_Query.At(0, 3))), "SHANGHAI");
+  EXPECT_EQ(base::text::TrimBlanks(desk::db::AsText(m_dm->Run_Query.At(0, 4))), "USD");
   EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 5)), 1230);
   EXPECT_EQ(desk::db::AsText(m_dm->Run_Query.At(0, 6)).substr(0, 10), "2026-11-30");
   TInvDatas back;

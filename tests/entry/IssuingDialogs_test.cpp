@@ -7,8 +7,8 @@
 
 namespace {
 
-using k7text::Gbk;
-using k7text::GbkToUtf8;
+using base::text::Gbk;
+using base::text::GbkToUtf8;
 
 TEST(TradeTypeChoices, EntriesAndTradeTypes) {
   struct Case {
@@ -72,14 +72,14 @@ TEST_F(PayerListTest, ImportStopsAtTheFirstFieldTooLong) {
   // a payer's name, 101 do not fit.
   auto names = [](int chars) {
     std::string name;
-    for (int i = 0; i < chars; ++i) name += k7text::Gbk("名");
+    for (int i = 0; i < chars; ++i) name += base::text::Gbk("名");
     return name;
   };
   const auto fits = desk::ImportPayers(*m_dm, names(100) + "\t1\r\n");
   EXPECT_TRUE(fits.isDone) << GbkToUtf8(fits.MessageGbk);
   const auto tooLong = desk::ImportPayers(*m_dm, names(101) + "\t1\r\n");
   EXPECT_FALSE(tooLong.isDone);
-  EXPECT_EQ(tooLong.MessageGbk, names(101) + k7text::Gbk("长度不能超过200"));
+  EXPECT_EQ(tooLong.MessageGbk, names(101) + base::text::Gbk("长度不能超过200"));
 }
 
 }  // namespace
@@ -101,13 +101,13 @@ TEST(EntryFormTitles, TitleShortTitleAndPaper) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.region);
     std::string title, shortTitle;
-    desk::InvoiceTitles(k7text::Gbk(c.region), title, shortTitle);
-    EXPECT_EQ(k7text::GbkToUtf8(title), c.title);
-    EXPECT_EQ(k7text::GbkToUtf8(shortTitle), c.shortTitle);
+    desk::InvoiceTitles(base::text::Gbk(c.region), title, shortTitle);
+    EXPECT_EQ(base::text::GbkToUtf8(title), c.title);
+    EXPECT_EQ(base::text::GbkToUtf8(shortTitle), c.shortTitle);
   }
-  EXPECT_EQ(k7text::GbkToUtf8(desk::PaperTextOf(true, 2, 2)), "定长卷式(76mm*127mm)");
-  EXPECT_EQ(k7text::GbkToUtf8(desk::PaperTextOf(false, 99, 13)), "平推式（191mm*112mm）");
-  EXPECT_EQ(k7text::GbkToUtf8(desk::PaperTextOf(false, 99, 3)), "平推式（210mm*139.7mm）");
+  EXPECT_EQ(base::text::GbkToUtf8(desk::PaperTextOf(true, 2, 2)), "定长卷式(76mm*127mm)");
+  EXPECT_EQ(base::text::GbkToUtf8(desk::PaperTextOf(false, 99, 13)), "平推式（191mm*112mm）");
+  EXPECT_EQ(base::text::GbkToUtf8(desk::PaperTextOf(false, 99, 3)), "平推式（210mm*139.7mm）");
 }
 
 }  // namespace

@@ -37,7 +37,7 @@
 
 namespace {
 
-using k7text::Gbk;
+using base::text::Gbk;
 
 // A screen and what its task bar leaves of it.
 struct Screen {
@@ -61,7 +61,7 @@ class ScreenFitTest : public k7test::DataRootTest {
  protected:
   void SetUp() override {
     DataRootTest::SetUp();
-    desk::Settings(m_dir.Path().string()).Write(desk::settings::kPdfPrinter, 1);
+    base::config::Settings(m_dir.Path().string()).Write(base::config::settings::kPdfPrinter, 1);
     // An entry form without tax items closes at once.
     Exec("INSERT INTO Tax_Item (TaxItemIndex, TaxItemNO, ItemCName) VALUES ('01', '0101', ?)", {Gbk("餐饮业")});
     Exec("INSERT INTO Product_Item (Product_NO, Product_Name, Product_Price) VALUES ('000001', ?, 2550)",

@@ -56,9 +56,9 @@ int ShootVehicleForm(desk::TDm_Tax& dm, desk::FormServices deps, const QString& 
   dm.ExeSQL(
       "INSERT INTO sys_UserInfo (ZSL, Station_NO, StationName, Bank, Addr, Tel, Account) "
       "VALUES ('17', '0A01', ?, ?, ?, ?, ?)",
-      {k7text::Gbk("北河市税务局"), k7text::Gbk("北河银行"), k7text::Gbk("北河市一路1号"), "0531-1234567",
+      {base::text::Gbk("北河市税务局"), base::text::Gbk("北河银行"), base::text::Gbk("北河市一路1号"), "0531-1234567",
        "6222000011112222"});
-  dm.ExeSQL("INSERT INTO CPXH (CPXH) VALUES (?)", {k7text::Gbk("解放CA1040")});
+  dm.ExeSQL("INSERT INTO CPXH (CPXH) VALUES (?)", {base::text::Gbk("解放CA1040")});
   deps.ReadTradeType = [](uint8_t& t) {
     t = 6;
     return 0;
@@ -98,26 +98,26 @@ int main(int argc, char** argv) {
   desk::TDm_Tax dm(dir + "/", prompts);
   if (dm.DataModuleCreate() != 0) return 1;
   dm.ExeSQL("INSERT INTO Tax_Item (TaxItemIndex, TaxItemNO, ItemCName) VALUES ('01', '0101', ?)",
-            {k7text::Gbk("餐饮业")});
+            {base::text::Gbk("餐饮业")});
   dm.ExeSQL(
       "INSERT INTO Product_Item (Product_NO, Product_Name, Product_Price, Prod_Unit) VALUES ('000001', ?, 12550, ?)",
-      {k7text::Gbk("餐费"), k7text::Gbk("份")});
+      {base::text::Gbk("餐费"), base::text::Gbk("份")});
   dm.ExeSQL(
       "INSERT INTO Product_Item (Product_NO, Product_Name, Product_Price, Prod_Unit) VALUES ('000002', ?, 800, ?)",
-      {k7text::Gbk("饮料"), k7text::Gbk("瓶")});
+      {base::text::Gbk("饮料"), base::text::Gbk("瓶")});
 
   using namespace desk;
   SessionState state;
   state.taxpayer.UserInfoLoaded = state.taxpayer.ReaderOpened = state.taxpayer.ReaderLinked = true;
   state.printer.RollPaperKind = 99;
   state.taxpayer.InvLineCount = 6;
-  state.invoice.RegionTitle = k7text::Gbk("Zelmaro省北河市");
+  state.invoice.RegionTitle = base::text::Gbk("Zelmaro省北河市");
   state.invoice.CurInvCode = "001000000123";
   state.invoice.CurInvNo = "00000007";
   state.taxpayer.CurrUserMacTime.MacNo = "000012345678901234";
   state.taxpayer.CurrUserMacTime.TaxNo = "110101000000001";
-  state.taxpayer.CurrUserMacTime.CompName = k7text::Gbk("北河市测试商贸有限公司");
-  k7cmd::EncodeDate(2026, 12, 15, state.taxpayer.CurrUserMacTime.MacTime);
+  state.taxpayer.CurrUserMacTime.CompName = base::text::Gbk("北河市测试商贸有限公司");
+  base::time::EncodeDate(2026, 12, 15, state.taxpayer.CurrUserMacTime.MacTime);
   state.window.MainFormWidth = 1040;
   state.window.MainFormHeight = 860;
 
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<TFrm_ServInvZMTY> form;
   if (isExport) {
     for (const auto& [code, name] : {std::pair{"RMB", "人民币"}, std::pair{"USD", "美元"}, std::pair{"EUR", "欧元"}})
-      dm.ExeSQL("INSERT INTO BZInfo (BZNo, BZName) VALUES (?, ?)", {code, k7text::Gbk(name)});
+      dm.ExeSQL("INSERT INTO BZInfo (BZNo, BZName) VALUES (?, ?)", {code, base::text::Gbk(name)});
     form = std::make_unique<TFrm_ServInvZMHW>(deps);
   } else if (isPurchase) {
     form = std::make_unique<TFrm_ServInvZMSG>(deps);

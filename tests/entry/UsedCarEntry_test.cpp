@@ -11,7 +11,7 @@
 namespace {
 
 using namespace desk;
-using k7text::Gbk;
+using base::text::Gbk;
 
 UsedCarFields Filled() {
   UsedCarFields f;

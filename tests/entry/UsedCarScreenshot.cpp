@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   NoPrompts prompts;
   desk::TDm_Tax dm(dir + "/", prompts);
   if (dm.DataModuleCreate() != 0) return 1;
-  using k7text::Gbk;
+  using base::text::Gbk;
   dm.ExeSQL("INSERT INTO Tax_Item (TaxItemIndex, TaxItemNO, ItemCName) VALUES ('01', '0101', ?)", {Gbk("二手车")});
   dm.ExeSQL("INSERT INTO UserNameList (UserName, UserID, String1, String2) VALUES (?, '110101199001011234', ?, ?)",
             {Gbk("张三"), Gbk("北河市东城区一号"), std::string("010-12345678")});
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   state.taxpayer.CurrUserMacTime.MacNo = "000012345678901234";
   state.taxpayer.CurrUserMacTime.TaxNo = "110101000000001";
   state.taxpayer.CurrUserMacTime.CompName = Gbk("北河二手车交易市场");
-  k7cmd::EncodeDate(2026, 12, 15, state.taxpayer.CurrUserMacTime.MacTime);
+  base::time::EncodeDate(2026, 12, 15, state.taxpayer.CurrUserMacTime.MacTime);
   state.window.MainFormWidth = 1040;
   state.window.MainFormHeight = 860;
 

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (size < 2) return 0;
   k7cmd::LinkLayout layout{bytes[0] & 0x3F, (bytes[0] >> 6) == 1};
   std::string_view rest(reinterpret_cast<const char*>(bytes + 2), size - 2);
-  std::string dataHex = (bytes[1] & 1) ? std::string(rest) : k7text::BytesToHex(rest);
+  std::string dataHex = (bytes[1] & 1) ? std::string(rest) : base::text::BytesToHex(rest);
   TInvDatas data;
   int rc = k7cmd::DecodeInvoiceRecords(dataHex, layout, data);
   if (rc != 0 && rc != -1 && rc != -3) std::abort();

@@ -50,7 +50,7 @@ struct AnswerCase {
   std::string session;
 };
 
-const std::string kNoData = k7text::Gbk("没有收到数据！");
+const std::string kNoData = base::text::Gbk("没有收到数据！");
 const std::string k26 = "abcdefghijklmnopqrstuvwxyz";
 
 const AnswerCase kAnswers[] = {

@@ -41,9 +41,9 @@
 
 namespace {
 
+using base::text::Gbk;
 using desk::ui::Answer;
 using desk::ui::ScriptedUi;
-using k7text::Gbk;
 
 constexpr uint8_t kVoidIssuedCmd = 0xBE;
 constexpr uint8_t kVoidBlankCmd = 0x82;
@@ -107,7 +107,7 @@ class FeiPiaoTest : public k7test::SimSessionTest<desk::ui::SeamSessionUi> {
     EXPECT_EQ(m_issuer.Write(rec, out, false), 0);
     m_issuedAt = out.InvDateTime;
     EXPECT_TRUE(m_session->LoadCurInvNo());
-    return k7text::PadStr(out.InvNo, "0", "L", 8);
+    return base::text::PadStr(out.InvNo, "0", "L", 8);
   }
 
   std::unique_ptr<desk::TFrm_FeiPiao> Form() {
@@ -141,12 +141,12 @@ class FeiPiaoTest : public k7test::SimSessionTest<desk::ui::SeamSessionUi> {
   }
   static bool Shown(const ScriptedUi& ui, const std::string& utf8) {
     for (const auto& m : ui.Messages())
-      if (k7text::GbkToUtf8(m.text).find(utf8) != std::string::npos) return true;
+      if (base::text::GbkToUtf8(m.text).find(utf8) != std::string::npos) return true;
     return false;
   }
   static std::string AllMessages(const ScriptedUi& ui) {
     std::string all;
-    for (const auto& m : ui.Messages()) all += k7text::GbkToUtf8(m.text) + " | ";
+    for (const auto& m : ui.Messages()) all += base::text::GbkToUtf8(m.text) + " | ";
     return all;
   }
   // Blank void of the number the form offers.
@@ -310,7 +310,7 @@ TEST_P(FeiPiaoTest, BlankVoidOfTheNextThreeNumbersAdvancesTheCurrentNumberByThre
     EXPECT_EQ(Kinds(true, number), std::vector<int>{3});
   }
   EXPECT_EQ(std::stoll(m_state.invoice.CurInvNo), start + 3);
-  EXPECT_EQ(StoredNextNo(), k7text::PadStr(std::to_string(start + 3), "0", "L", 8));
+  EXPECT_EQ(StoredNextNo(), base::text::PadStr(std::to_string(start + 3), "0", "L", 8));
   EXPECT_EQ(Sent(kVoidBlankCmd), 3);
   EXPECT_EQ(m_uploader.invoiceUploads, 3);
   EXPECT_EQ(std::count_if(ui.Messages().begin(), ui.Messages().end(),
@@ -437,9 +437,9 @@ struct Refusal {
 
 void AtMonthOfIssue(desk::SessionState& s, TDateTime issuedAt, int yearsLater, int monthsLater) {
   int y = 0, m = 0, d = 0;
-  k7cmd::DecodeDate(issuedAt, y, m, d);
+  base::time::DecodeDate(issuedAt, y, m, d);
   int month = m - 1 + monthsLater;
-  k7cmd::EncodeDate(y + yearsLater + month / 12, month % 12 + 1, 1, s.taxpayer.CurrUserMacTime.MacTime);
+  base::time::EncodeDate(y + yearsLater + month / 12, month % 12 + 1, 1, s.taxpayer.CurrUserMacTime.MacTime);
 }
 
 class FeiPiaoRefusalTest : public FeiPiaoTest {
@@ -465,7 +465,7 @@ const Refusal kRefusals[] = {
      "废票号码不能超出本卷发票段！"},
     {"BlankBelowTheCurrentNumber", 1,
      [](FeiPiaoTest&, desk::SessionState& s, std::string& number) {
-       number = k7text::PadStr(std::to_string(std::stoll(s.invoice.CurInvNo) - 1), "0", "L", 8);
+       number = base::text::PadStr(std::to_string(std::stoll(s.invoice.CurInvNo) - 1), "0", "L", 8);
      },
      "废票号码不能超出本卷发票段！"},
     {"BlankWithEmptyNumber", 1, [](FeiPiaoTest&, desk::SessionState&, std::string& number) { number.clear(); },

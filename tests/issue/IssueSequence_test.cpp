@@ -1252,10 +1252,10 @@ TEST(IssueSequence, PendingRecordKeepsTheInvoicesOwnValues) {
   desk::PendingIssue back;
   // Written before the family's print fields were kept: none.
   std::string withoutColumns;
-  ASSERT_TRUE(k7text::HexToBytes(desk::EncodePendingIssue(p), withoutColumns));
+  ASSERT_TRUE(base::text::HexToBytes(desk::EncodePendingIssue(p), withoutColumns));
   ASSERT_EQ(withoutColumns.substr(withoutColumns.size() - 3), "1:0");
   withoutColumns.resize(withoutColumns.size() - 3);
-  ASSERT_TRUE(desk::DecodePendingIssue(k7text::BytesToHex(withoutColumns), back));
+  ASSERT_TRUE(desk::DecodePendingIssue(base::text::BytesToHex(withoutColumns), back));
   EXPECT_EQ(back.TotalFen, -1200);
   EXPECT_TRUE(back.PrintColumns.empty());
   p.PrintColumns = {{"String1", "HANSA TRADING"}, {"String8", "Êý:2:"}, {"String2", ""}};
@@ -1278,7 +1278,7 @@ TEST(IssueSequence, PendingRecordKeepsTheInvoicesOwnValues) {
   raw += "1:1";
   const char* line[12] = {"", "", "", "", "1234", "", "", "", "", "", "", "34"};
   for (const char* field : line) raw += std::to_string(std::string(field).size()) + ":" + field;
-  ASSERT_TRUE(desk::DecodePendingIssue(k7text::BytesToHex(raw), back));
+  ASSERT_TRUE(desk::DecodePendingIssue(base::text::BytesToHex(raw), back));
   EXPECT_EQ(back.InvNo, "00000501");
   EXPECT_EQ(back.TotalFen, -1200);
   EXPECT_EQ(back.BatchRowId, 0);

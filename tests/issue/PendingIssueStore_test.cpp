@@ -16,7 +16,7 @@ TEST_F(PendingIssueStoreTest, KeptAcrossReopeningAndGoneOnceSettled) {
   desk::PendingIssue p;
   p.InvCode = "123456789012";
   p.InvNo = "00000501";
-  p.Record.Customer = k7text::Gbk("北河市某某餐饮有限公司");
+  p.Record.Customer = base::text::Gbk("北河市某某餐饮有限公司");
   p.Record.LineCount = "1";
   p.Record.Lines.resize(6);
   p.Record.Lines[0].ItemMoney = "5100";

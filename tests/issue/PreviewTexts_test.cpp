@@ -10,7 +10,7 @@
 
 namespace {
 
-using k7text::Gbk;
+using base::text::Gbk;
 
 // A trail byte may lie in 0x40-0x7E, where ASCII letters and digits are:
 // the cuts find characters by their lead bytes from the start, never by
@@ -169,7 +169,7 @@ TEST(InvoiceShortTitle, BytesOneToFourAndSevenToEighteen) {
       {"ABCDE" + Gbk("市") + "XYZ", "ABCDXYZ"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(k7text::GbkToUtf8(c.region));
+    SCOPED_TRACE(base::text::GbkToUtf8(c.region));
     EXPECT_EQ(desk::InvoiceShortTitle(c.region), c.shortTitle);
   }
   EXPECT_EQ(desk::InvoiceTitle(Gbk("北河市")), Gbk("北河市国家税务局通用机打发票"));
@@ -177,7 +177,7 @@ TEST(InvoiceShortTitle, BytesOneToFourAndSevenToEighteen) {
 
 TEST(MacDateText, CollectorClockAsYearMonthDay) {
   TDateTime t = 0;
-  ASSERT_TRUE(k7cmd::EncodeDateTime(2026, 3, 7, 23, 59, 0, t));
+  ASSERT_TRUE(base::time::EncodeDateTime(2026, 3, 7, 23, 59, 0, t));
   EXPECT_EQ(desk::MacDateText(t), "2026/03/07");
 }
 

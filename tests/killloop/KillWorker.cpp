@@ -44,12 +44,14 @@
 #include "text/TextRules.h"
 #include "time/DateTime.h"
 
+using base::platform::ProgramDir;
+
 namespace {
 
 namespace fs = std::filesystem;
 using namespace desk;
-using k7text::Gbk;
-using k7text::GbkToUtf8;
+using base::text::Gbk;
+using base::text::GbkToUtf8;
 
 void Say(const std::string& gbk) { std::fprintf(stderr, "k7killworker: %s\n", GbkToUtf8(gbk).c_str()); }
 
@@ -179,7 +181,7 @@ struct Desk {
   // The collector's current number; -1 when it has none.
   long long CurrentNo() const {
     const std::string& no = state.invoice.CurInvNo;
-    return k7text::IsDigitNumber(no) && no.size() < 12 ? std::stoll(no) : -1;
+    return base::text::IsDigitNumber(no) && no.size() < 12 ? std::stoll(no) : -1;
   }
 
   // Every invoice the collector issued from the roll in use, by its number.
@@ -221,7 +223,7 @@ struct Desk {
     }
     if (action == "compact") {
       TDateTime today = 0;
-      k7cmd::EncodeDate(2026, 1, 1, today);
+      base::time::EncodeDate(2026, 1, 1, today);
       return flow.DoDataMaintenance(MaintenanceKind::Compact, today, today);
     }
     if (action == "archive") return flow.Backup(Archives(), "Restore");
@@ -288,9 +290,9 @@ int Check(const std::string& action) {
   if (!desk.CollectorInvoices(issued)) fail("the collector's invoices cannot be read");
   std::map<Key, int> expected;
   for (const TInvPrtData& r : issued.Items) {
-    const std::string kind = k7text::TrimBlanks(r.InvKind);
-    ++expected[{k7text::LastTwelve(r.InvCode), k7text::PadStr(k7text::TrimBlanks(r.InvNo), "0", "L", 8),
-                k7text::IsDigitNumber(kind) ? std::stoll(kind) : -1}];
+    const std::string kind = base::text::TrimBlanks(r.InvKind);
+    ++expected[{base::text::LastTwelve(r.InvCode), base::text::PadStr(base::text::TrimBlanks(r.InvNo), "0", "L", 8),
+                base::text::IsDigitNumber(kind) ? std::stoll(kind) : -1}];
   }
   for (db::Database* conn : {&desk.dm.ADOConnect(), &desk.dm.BkConnection()}) {
     const std::map<Key, int> stored = StoredKeys(*conn);
@@ -321,7 +323,7 @@ int main(int argc, char** argv) {
   const std::string action = argv[1];
   // The data root's lock, held as the workstation holds it: a restore and a
   // compaction replace a database only under it, and a kill lets it go.
-  k7kit::DeskLock lock;
+  base::kit::DeskLock lock;
   if (!lock.Acquire(ProgramDir())) {
     std::fprintf(stderr, "k7killworker: the data root's lock is held by another process\n");
     return 2;

@@ -13,7 +13,7 @@ using k7cmd::CmdRequest;
 
 TDateTime Day(int y, int m, int d) {
   TDateTime t = 0;
-  EXPECT_TRUE(k7cmd::EncodeDate(y, m, d, t));
+  EXPECT_TRUE(base::time::EncodeDate(y, m, d, t));
   return t;
 }
 
@@ -171,7 +171,7 @@ TEST(DeclarationRequests, TimesBetweenSecondsAreSentAsTheSecondTheyAreIn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TDateTime at = 0;
-    ASSERT_TRUE(k7cmd::EncodeDateTime(2008, 4, 30, c.hour, c.minute, c.second, at));
+    ASSERT_TRUE(base::time::EncodeDateTime(2008, 4, 30, c.hour, c.minute, c.second, at));
     at += c.fraction / 86400.0;
     CmdRequest r;
     ASSERT_TRUE(k7cmd::BuildDateTimeRequest(0xBC, at, r));
@@ -179,7 +179,7 @@ TEST(DeclarationRequests, TimesBetweenSecondsAreSentAsTheSecondTheyAreIn) {
     ASSERT_TRUE(k7cmd::BuildDateRequest(0x6A, at, r));
     EXPECT_EQ(r.payloadHex, "20080430");
     int h = 0, mi = 0, sec = 0;
-    k7cmd::DecodeTime(at, h, mi, sec);
+    base::time::DecodeTime(at, h, mi, sec);
     EXPECT_EQ(h * 10000 + mi * 100 + sec, c.hour * 10000 + c.minute * 100 + c.second);
   }
 }
@@ -187,7 +187,7 @@ TEST(DeclarationRequests, TimesBetweenSecondsAreSentAsTheSecondTheyAreIn) {
 TEST(DeclarationRequests, PayloadEncodings) {
   CmdRequest r;
   TDateTime at = 0;
-  ASSERT_TRUE(k7cmd::EncodeDateTime(2008, 4, 30, 13, 45, 7, at));
+  ASSERT_TRUE(base::time::EncodeDateTime(2008, 4, 30, 13, 45, 7, at));
   ASSERT_TRUE(k7cmd::BuildDateTimeRequest(0xBC, at, r));
   EXPECT_EQ(r.payloadHex, "20080430134507");
   ASSERT_TRUE(k7cmd::BuildSetMacXe(100000, r));

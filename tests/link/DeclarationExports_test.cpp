@@ -78,8 +78,8 @@ TEST_P(DeclarationExportsTest, NetworkDeclarationScript) {
   EXPECT_EQ(tenth.RetreatMoney[0], "1000");
   // Each day is signed by the card over its first 64 bytes.
   std::string head;
-  ASSERT_TRUE(k7text::HexToBytes(tenth.DayData.substr(0, 128), head));
-  EXPECT_EQ(tenth.EleWrite, k7text::BytesToHex(k7sim::CardSign(k7sim::kTestCardKey, head)));
+  ASSERT_TRUE(base::text::HexToBytes(tenth.DayData.substr(0, 128), head));
+  EXPECT_EQ(tenth.EleWrite, base::text::BytesToHex(k7sim::CardSign(k7sim::kTestCardKey, head)));
   EXPECT_EQ(days.Items[19].InvalidNum, "1");
   EXPECT_EQ(days.Items[30].InvoiceNum, "0");
 
@@ -124,18 +124,18 @@ TEST_P(DeclarationExportsTest, NetworkDeclarationAnswerCarriesThePeriodInBytes9T
   std::string hex;
   ASSERT_EQ(SetReportNOCard(ToDateTime(SimDate(2000, 1, 2)), hex), 0);
   std::string answer;
-  ASSERT_TRUE(k7text::HexToBytes(hex, answer));
+  ASSERT_TRUE(base::text::HexToBytes(hex, answer));
   ASSERT_EQ(answer.size(), 220u);
-  EXPECT_EQ(k7text::BytesToHex(answer.substr(9, 4)), "19991231");
-  EXPECT_EQ(k7text::BytesToHex(answer.substr(13, 4)), "20000102");
+  EXPECT_EQ(base::text::BytesToHex(answer.substr(9, 4)), "19991231");
+  EXPECT_EQ(base::text::BytesToHex(answer.substr(13, 4)), "20000102");
 
   TPeriodReport report;
   ASSERT_EQ(GetPeriodReport(ToDateTime(SimDate(2000, 1, 2)), 0, report), 0);
   std::string kept;
-  ASSERT_TRUE(k7text::HexToBytes(report.RawData, kept));
+  ASSERT_TRUE(base::text::HexToBytes(report.RawData, kept));
   ASSERT_EQ(kept.size(), 220u);
-  EXPECT_EQ(k7text::BytesToHex(kept.substr(8, 4)), "19991231");
-  EXPECT_EQ(k7text::BytesToHex(kept.substr(12, 4)), "20000102");
+  EXPECT_EQ(base::text::BytesToHex(kept.substr(8, 4)), "19991231");
+  EXPECT_EQ(base::text::BytesToHex(kept.substr(12, 4)), "20000102");
   EXPECT_DOUBLE_EQ(report.BeginDate, ToDateTime(SimDate(1999, 12, 31)));
   EXPECT_DOUBLE_EQ(report.EndDate, ToDateTime(SimDate(2000, 1, 2)));
   EXPECT_EQ(report.InvoiceNum, "2");
@@ -180,7 +180,7 @@ TEST_P(DeclarationExportsTest, DayRecordWithALastDayCutInsideItsSignatureIsDecod
   std::string data;
   for (const TDayRecord& d : whole.Items) data += "01" + d.DayData;
   std::string bytes;
-  ASSERT_TRUE(k7text::HexToBytes(data.substr(0, data.size() - 20), bytes));
+  ASSERT_TRUE(base::text::HexToBytes(data.substr(0, data.size() - 20), bytes));
   m_sim->Push(Script{.cmd = 0x44, .reply = Reply::Ok(bytes)});
   TDayDatas days;
   ASSERT_EQ(GetDayRecord(Jan(1), Jan(2), days), 0);
@@ -217,7 +217,7 @@ TEST_P(DeclarationExportsTest, SigningKeepsTheDataAndTheSignatureOutOfTheLog) {
   Connect();
   std::string challengeBytes;
   for (int i = 0; i < 128; ++i) challengeBytes += static_cast<char>(0xA0 ^ i);
-  const std::string challenge = k7text::BytesToHex(challengeBytes);
+  const std::string challenge = base::text::BytesToHex(challengeBytes);
 
   std::string sign = "unchanged";
   EXPECT_EQ(DataSign(challenge.substr(1), sign), -7);
@@ -228,7 +228,7 @@ TEST_P(DeclarationExportsTest, SigningKeepsTheDataAndTheSignatureOutOfTheLog) {
   ASSERT_EQ(DataSign(challenge, sign), 0);
   ASSERT_EQ(sign.size(), 256u);
   std::string signBytes;
-  ASSERT_TRUE(k7text::HexToBytes(sign, signBytes));
+  ASSERT_TRUE(base::text::HexToBytes(sign, signBytes));
   EXPECT_TRUE(k7sim::CardSignatureMatches(k7sim::kTestCardKey, challengeBytes, signBytes));
   EXPECT_EQ(DataSign(challenge.substr(0, 128), sign), 0x007A0000);
 
@@ -244,7 +244,7 @@ TEST_P(DeclarationExportsTest, SigningKeepsTheDataAndTheSignatureOutOfTheLog) {
     size_t at = log.find(line);
     ASSERT_NE(at, std::string::npos);
     ASSERT_LT(at + line.size(), log.size());
-    EXPECT_FALSE(k7text::IsHexDigit(log[at + line.size()]));
+    EXPECT_FALSE(base::text::IsHexDigit(log[at + line.size()]));
   }
   EXPECT_EQ(log.find(challenge.substr(0, 32)), std::string::npos);
   EXPECT_EQ(log.find(sign.substr(0, 32)), std::string::npos);
@@ -327,7 +327,7 @@ TEST_P(DeclarationExportsTest, CardWritesVerificationAndSettings) {
        0, [](const auto&) { return true; }},
       {"kind 2", [] { return CancelRewrite(2); }, -13, [](const auto&) { return true; }},
       {"audit data", [] { return WriteCheckData(Jan(1), Jan(31), "A1B2"); }, 0,
-       [](const auto& d) { return k7text::BytesToHex(d.taxControl.checkData) == "A1B2"; }},
+       [](const auto& d) { return base::text::BytesToHex(d.taxControl.checkData) == "A1B2"; }},
       {"details", [] { return ReportDtl(Jan(1), Jan(31), 0); }, 0,
        [](const auto& d) { return d.taxControl.detailWrites == 1; }},
       {"month", [] { return ReportMonth(Jan(31)); }, 0, [](const auto&) { return true; }},
@@ -347,10 +347,10 @@ TEST_P(DeclarationExportsTest, CardWritesVerificationAndSettings) {
        [](const auto& d) { return d.taxControl.yjDateTime == "20080501134507"; }},
       {"single-invoice limit", [] { return SetMacXE(123456); }, 0, [](const auto& d) { return d.invMoney == 123456; }},
       {"negative limit", [] { return SetMacXE(-5); }, -13, [](const auto& d) { return d.invMoney == 123456; }},
-      {"new name", [] { return SetReName(k7text::Gbk("  新名称有限公司  ")); }, 0,
-       [](const auto& d) { return d.compNameGbk == k7text::Gbk("新名称有限公司"); }},
+      {"new name", [] { return SetReName(base::text::Gbk("  新名称有限公司  ")); }, 0,
+       [](const auto& d) { return d.compNameGbk == base::text::Gbk("新名称有限公司"); }},
       {"blank name", [] { return SetReName("    "); }, -13,
-       [](const auto& d) { return d.compNameGbk == k7text::Gbk("新名称有限公司"); }},
+       [](const auto& d) { return d.compNameGbk == base::text::Gbk("新名称有限公司"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,11 +6,13 @@
 #include "commands/DeviceCommands.h"
 #include "text/HexText.h"
 
+using base::time::EncodeDateTime;
+
 namespace {
 
 using namespace k7cmd;
 
-std::string Hex(std::string_view bytes) { return k7text::BytesToHex(bytes); }
+std::string Hex(std::string_view bytes) { return base::text::BytesToHex(bytes); }
 std::string Bytes(std::initializer_list<int> values) {
   std::string out;
   for (int v : values) out += static_cast<char>(v);

@@ -24,7 +24,7 @@ using k7test::Link;
 
 constexpr uint8_t kEchoCmd = 0x7E;  // a command the tests give their own handler
 
-std::string Hex(std::string_view bytes) { return k7text::BytesToHex(bytes); }
+std::string Hex(std::string_view bytes) { return base::text::BytesToHex(bytes); }
 
 // Days since 1899-12-30 of a civil date-time, for comparing with records.
 TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
@@ -64,7 +64,7 @@ TEST_P(DeviceExportsTest, LoginRecordCarriesTheCollectorsCardTaxpayerAndMachine)
   ASSERT_EQ(GetUserMacTime(info), 0);
   EXPECT_EQ(info.CardNo, Hex(Device().cardNo));
   EXPECT_EQ(info.CompName, Device().compNameGbk);
-  EXPECT_EQ(k7text::GbkToUtf8(info.CompName), "示范商贸有限公司");
+  EXPECT_EQ(base::text::GbkToUtf8(info.CompName), "示范商贸有限公司");
   EXPECT_EQ(info.TaxNo, Device().taxNo);
   EXPECT_EQ(info.StationNo, Hex(Device().stationNo));
   EXPECT_EQ(info.InvMoney, std::to_string(Device().invMoney));
@@ -122,7 +122,7 @@ TEST_P(DeviceExportsTest, DeviceValuesReadAsTheCollectorHoldsThem) {
   ASSERT_EQ(items.Items.size(), 3u);
   EXPECT_EQ(items.Items[0].TaxRate, "1300");
   EXPECT_EQ(items.Items[1].TaxRate, "0600");
-  EXPECT_EQ(k7text::GbkToUtf8(items.Items[2].ItemCName), "建筑业");
+  EXPECT_EQ(base::text::GbkToUtf8(items.Items[2].ItemCName), "建筑业");
 
   ASSERT_EQ(SetConnType(0x102), 0);
   uint8_t conn = 0;

@@ -209,12 +209,12 @@ TEST_P(EdgeCaseTest, LineFieldsComeBackFromTheCollectorsOwnRecord) {
   ASSERT_EQ(data.Count, 1);
   ASSERT_EQ(data.Items[0].Lines.size(), 1u);
   const TInvoiceDTL& line = data.Items[0].Lines[0];
-  EXPECT_EQ(k7text::TrimBlanks(line.ProductNo), "P-97");
-  EXPECT_EQ(k7text::TrimBlanks(line.DtlString2), "at 117");
-  EXPECT_EQ(k7text::TrimBlanks(line.ItemUnit), "box");
+  EXPECT_EQ(base::text::TrimBlanks(line.ProductNo), "P-97");
+  EXPECT_EQ(base::text::TrimBlanks(line.DtlString2), "at 117");
+  EXPECT_EQ(base::text::TrimBlanks(line.ItemUnit), "box");
   EXPECT_EQ(line.ItemMoney, "1250");
-  EXPECT_EQ(k7text::TrimBlanks(data.Items[0].Customer), "Buyer");
-  EXPECT_EQ(k7text::TrimBlanks(data.Items[0].UserName), "Clerk");
+  EXPECT_EQ(base::text::TrimBlanks(data.Items[0].Customer), "Buyer");
+  EXPECT_EQ(base::text::TrimBlanks(data.Items[0].UserName), "Clerk");
   EXPECT_EQ(data.Items[0].UserDTLNO, "1");
 }
 

@@ -10,7 +10,7 @@ using namespace k7wire;
 
 std::string Bytes(const std::string& hex) {
   std::string out;
-  EXPECT_TRUE(k7text::HexToBytes(hex, out)) << hex;
+  EXPECT_TRUE(base::text::HexToBytes(hex, out)) << hex;
   return out;
 }
 
@@ -21,8 +21,8 @@ TEST(BuildRequestFrame, HandshakeIsTheEightKnownBytes) {
 }
 
 TEST(BuildRequestFrame, NextPacketRequestsCarryTheirCrc) {
-  EXPECT_EQ(k7text::BytesToHex(kNextPacketRequest), "4E50000500C2CB");
-  EXPECT_EQ(k7text::CrcHex("4E50000700"), "4EC8");
+  EXPECT_EQ(base::text::BytesToHex(kNextPacketRequest), "4E50000500C2CB");
+  EXPECT_EQ(base::text::CrcHex("4E50000700"), "4EC8");
 }
 
 TEST(BuildRequestFrame, SplitsAtThePacketSize) {
@@ -40,7 +40,7 @@ TEST(BuildRequestFrame, SplitsAtThePacketSize) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string payload;
-    for (size_t i = 0; i < c.payloadBytes; ++i) payload += k7text::UIntHex(i + 1, 2);
+    for (size_t i = 0; i < c.payloadBytes; ++i) payload += base::text::UIntHex(i + 1, 2);
     std::string frame;
     ASSERT_EQ(BuildRequestFrame(0x7E, payload, kP, frame), 0);
     std::string bytes = Bytes(frame);
@@ -48,10 +48,10 @@ TEST(BuildRequestFrame, SplitsAtThePacketSize) {
     ASSERT_EQ(packets.size(), c.headers.size());
     std::string joined;
     for (size_t i = 0; i < packets.size(); ++i) {
-      std::string hex = k7text::BytesToHex(packets[i]);
+      std::string hex = base::text::BytesToHex(packets[i]);
       EXPECT_EQ(hex.substr(0, 6), "1B107E");
       EXPECT_EQ(hex.substr(6, 6), c.headers[i]);
-      EXPECT_EQ(k7text::CrcHex(hex.substr(0, hex.size() - 4)), hex.substr(hex.size() - 4));
+      EXPECT_EQ(base::text::CrcHex(hex.substr(0, hex.size() - 4)), hex.substr(hex.size() - 4));
       joined += hex.substr(12, hex.size() - 16);
     }
     EXPECT_EQ(joined, payload);
@@ -69,12 +69,12 @@ TEST(BuildRequestFrame, LowerCaseDigitsAreAccepted) {
   std::string lower, upper;
   ASSERT_EQ(BuildRequestFrame(0x10, "abcd", 60000, lower), 0);
   ASSERT_EQ(BuildRequestFrame(0x10, "ABCD", 60000, upper), 0);
-  EXPECT_EQ(k7text::ToUpperAscii(lower.substr(0, lower.size() - 4)), upper.substr(0, upper.size() - 4));
+  EXPECT_EQ(base::text::ToUpperAscii(lower.substr(0, lower.size() - 4)), upper.substr(0, upper.size() - 4));
 }
 
 TEST(AnswerParts, StatusLengthAndCrc) {
   std::string ok = Bytes("4F4B00000641");
-  ok += Bytes(k7text::CrcHex("4F4B00000641"));
+  ok += Bytes(base::text::CrcHex("4F4B00000641"));
   EXPECT_EQ(StatusOf(ok), AnswerStatus::Ok);
   EXPECT_EQ(AnswerLength(ok), 6u);
   EXPECT_TRUE(HasWholePart(ok));
@@ -101,7 +101,7 @@ struct PartCase {
 // says 0 left its CRC on the line for the next read) and to take a stray
 // byte for the head of the next part.
 TEST(AnswerParts, WaitAndNextPacketAreTakenByStatusAndStraysAreSkipped) {
-  const std::string ok = Bytes("4F4B00000641") + Bytes(k7text::CrcHex("4F4B00000641"));
+  const std::string ok = Bytes("4F4B00000641") + Bytes(base::text::CrcHex("4F4B00000641"));
   const PartCase cases[] = {
       {"WaitWithLengthZero", Bytes("57540000001234"), 0, 7},
       {"WaitWithHugeLength", Bytes("575400FFFF0000"), 0, 7},

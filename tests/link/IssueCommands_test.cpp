@@ -24,7 +24,7 @@ constexpr size_t kExtBytes = 156;
 
 TDateTime Date(int y, int m, int d) {
   TDateTime t = 0;
-  k7cmd::EncodeDate(y, m, d, t);
+  base::time::EncodeDate(y, m, d, t);
   return t;
 }
 
@@ -59,14 +59,14 @@ Built Build(const TrecordIn& in, IssueKind kind = IssueKind::Ordinary, LinkLayou
 std::string At(const std::string& hex, size_t offset, size_t bytes) { return hex.substr(offset * 2, bytes * 2); }
 
 size_t ExtOffset(const TrecordIn& in, IssueKind kind) {
-  return (kind == IssueKind::RedLetter ? 14 : 0) + kHeadFixedBytes + k7text::TrimBlanks(in.Customer).size() +
+  return (kind == IssueKind::RedLetter ? 14 : 0) + kHeadFixedBytes + base::text::TrimBlanks(in.Customer).size() +
          in.Memo.size();
 }
 
 std::string TextHex(std::string_view text, size_t bytes) {
   std::string padded(text);
   padded.resize(bytes, ' ');
-  return k7text::BytesToHex(padded);
+  return base::text::BytesToHex(padded);
 }
 
 // ---- issue requests ----
@@ -86,9 +86,9 @@ TEST(IssuePayload, HeadExtendedPartAndLinesFollowTheirLayout) {
   ASSERT_EQ(b.rc, 0);
   // Payer trimmed behind its length, remarks untrimmed behind theirs.
   EXPECT_EQ(b.hex.substr(0, 6), "000309");
-  EXPECT_EQ(At(b.hex, 3, 9), k7text::BytesToHex("Buyer Ltd"));
+  EXPECT_EQ(At(b.hex, 3, 9), base::text::BytesToHex("Buyer Ltd"));
   EXPECT_EQ(At(b.hex, 12, 2), "0007");
-  EXPECT_EQ(At(b.hex, 14, 7), k7text::BytesToHex("  note "));
+  EXPECT_EQ(At(b.hex, 14, 7), base::text::BytesToHex("  note "));
   EXPECT_EQ(At(b.hex, 21, 10), TextHex("Clerk", 10));
   EXPECT_EQ(At(b.hex, 91, 1), "01");
   size_t ext = ExtOffset(in, IssueKind::Ordinary);
@@ -152,9 +152,9 @@ TEST(IssuePayload, ALiteralRequestPinsTheLineOffsets) {
   ASSERT_EQ(head.size(), 78u * 2);
   ASSERT_EQ(line.size(), kLineBytes * 2);
   EXPECT_EQ(b.hex, head + line);
-  EXPECT_EQ(At(line, 97, 7), k7text::BytesToHex("PRODUCT"));
-  EXPECT_EQ(At(line, 117, 6), k7text::BytesToHex("SECOND"));
-  EXPECT_EQ(At(line, 147, 4), k7text::BytesToHex("UNIT"));
+  EXPECT_EQ(At(line, 97, 7), base::text::BytesToHex("PRODUCT"));
+  EXPECT_EQ(At(line, 117, 6), base::text::BytesToHex("SECOND"));
+  EXPECT_EQ(At(line, 147, 4), base::text::BytesToHex("UNIT"));
 }
 
 TEST(IssuePayload, RedLetterCarriesTheOriginalAndItsOwnCrc) {
@@ -171,7 +171,7 @@ TEST(IssuePayload, RedLetterCarriesTheOriginalAndItsOwnCrc) {
   EXPECT_EQ(At(b.hex, line, 80), TextHex("", 80));
   std::string body = b.hex.substr(0, b.hex.size() - 4);
   EXPECT_EQ(body.size(), (line + kLineBytes) * 2);
-  EXPECT_EQ(b.hex.substr(body.size()), k7text::CrcHex(body));
+  EXPECT_EQ(b.hex.substr(body.size()), base::text::CrcHex(body));
 }
 
 TEST(IssuePayload, RequestsThatCannotBeBuiltAreRejected) {
@@ -243,7 +243,7 @@ TEST(IssuePayload, ExtendedFieldsThatDoNotConvertAreRejected) {
 }
 
 TEST(IssuePayload, TextsAreCutWithoutSplittingADoubleByteCharacter) {
-  const std::string han = k7text::Gbk("汉");  // two bytes
+  const std::string han = base::text::Gbk("汉");  // two bytes
   ASSERT_EQ(han.size(), 2u);
   struct Case {
     const char* name;
@@ -269,7 +269,7 @@ TEST(IssuePayload, TextsAreCutWithoutSplittingADoubleByteCharacter) {
     TrecordIn in = Invoice({Line("100", c.text)});
     Built b = Build(in);
     ASSERT_EQ(b.rc, 0);
-    EXPECT_EQ(At(b.hex, ExtOffset(in, IssueKind::Ordinary), 80), k7text::BytesToHex(c.expectedBytes));
+    EXPECT_EQ(At(b.hex, ExtOffset(in, IssueKind::Ordinary), 80), base::text::BytesToHex(c.expectedBytes));
   }
 }
 
@@ -285,8 +285,8 @@ TEST(IssuePayload, WriteRecordTakesANegativeAmountAsTheSignedFieldTheReadBackRea
 
 std::string RecordOutHex(std::string dateTime = "20240309121545") {
   std::string hex = "123456789ABCDEF0";
-  hex += k7text::BytesToHex(std::string("Comp") + std::string(196, '\0'));
-  hex += k7text::BytesToHex(std::string("TAX1") + std::string(16, '\0'));
+  hex += base::text::BytesToHex(std::string("Comp") + std::string(196, '\0'));
+  hex += base::text::BytesToHex(std::string("TAX1") + std::string(16, '\0'));
   hex += "0000007B000011D7" + dateTime + "00000000123456789012" + "000001F5";
   return hex;
 }
@@ -299,7 +299,7 @@ TEST(IssueAnswer, RecordOutIsDecodedFieldByField) {
   EXPECT_EQ(out.TaxNo, "TAX1");
   EXPECT_EQ(out.CheckCode, "00000001230000004567");
   TDateTime expected = 0;
-  ASSERT_TRUE(k7cmd::EncodeDateTime(2024, 3, 9, 12, 15, 45, expected));
+  ASSERT_TRUE(base::time::EncodeDateTime(2024, 3, 9, 12, 15, 45, expected));
   EXPECT_DOUBLE_EQ(out.InvDateTime, expected);
   EXPECT_EQ(out.InvCode, "00000000123456789012");
   EXPECT_EQ(out.InvNo, "501");

@@ -33,7 +33,7 @@ TDateTime DateTime(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
   return static_cast<double>(days(y, mo, d) - days(1899, 12, 30)) + (h * 3600 + mi * 60 + s) / 86400.0;
 }
 
-std::string Trim(const std::string& s) { return k7text::TrimBlanks(s); }
+std::string Trim(const std::string& s) { return base::text::TrimBlanks(s); }
 
 std::string CheckCode(uint32_t number, uint8_t kind, uint32_t amountFen) {
   auto [first, second] = k7sim::SimCheckCode(number, kind, amountFen);
@@ -47,18 +47,18 @@ TInvoiceDTL Line(std::string name, std::string money, std::string itemCode = "0"
       .ItemCode(std::move(itemCode))
       .ProductNo("P-7")
       .Spec("slot")
-      .Unit(k7text::Gbk("个"))
+      .Unit(base::text::Gbk("个"))
       .FullName("kept by the workstation");
 }
 
 TrecordIn Invoice() {
   return k7test::RecordInBuilder()
-      .Lines({Line(k7text::Gbk("办公用品"), "1250"), Line("Paper", "750"), Line("not sent", "1")})
+      .Lines({Line(base::text::Gbk("办公用品"), "1250"), Line("Paper", "750"), Line("not sent", "1")})
       .LineCount("2")
       .Set(&TrecordIn::UserDTLNO, "2")
-      .Set(&TrecordIn::Customer, k7text::Gbk("  北京某某有限公司 "))
-      .Set(&TrecordIn::Memo, k7text::Gbk("备注 one"))
-      .Set(&TrecordIn::UserName, k7text::Gbk("张三"))
+      .Set(&TrecordIn::Customer, base::text::Gbk("  北京某某有限公司 "))
+      .Set(&TrecordIn::Memo, base::text::Gbk("备注 one"))
+      .Set(&TrecordIn::UserName, base::text::Gbk("张三"))
       .Set(&TrecordIn::CustomerID, "110101199001011234")
       .Set(&TrecordIn::String9, "S9")
       .Set(&TrecordIn::String10, "S10")
@@ -69,7 +69,7 @@ TrecordIn Invoice() {
 TrecordIn VehicleInvoice() {
   TrecordIn in = Invoice();
   in.Lines = {Line("Sedan", "15000000", "AB"), Line("Plates", "5000", "12")};
-  in.FromAddr = k7text::Gbk("上海");
+  in.FromAddr = base::text::Gbk("上海");
   in.ToAddr = "Beijing";
   in.YBF = "250";
   in.BZ = "CNY";
@@ -154,7 +154,7 @@ TEST_P(IssueTest, GeneralInvoiceIsIssuedAndReadsBackFieldForField) {
   // The taxpayer and card are the ones the device data reads give.
   EXPECT_EQ(out.CompName, m_sim->Device().compNameGbk);
   EXPECT_EQ(out.TaxNo, m_sim->Device().taxNo);
-  EXPECT_EQ(out.CardNo, k7text::BytesToHex(m_sim->Device().cardNo));
+  EXPECT_EQ(out.CardNo, base::text::BytesToHex(m_sim->Device().cardNo));
   EXPECT_EQ(NextNo(), 502u);
 
   TInvPrtData back = ReadBack("501");

@@ -26,14 +26,14 @@ constexpr int kHandshakeTimeOutMs = 5000;
 constexpr int kCommandTimeOutMs = 130000;
 std::string DateTimeText(TDateTime value) {
   int h, m, s;
-  k7cmd::DecodeTime(value, h, m, s);
+  base::time::DecodeTime(value, h, m, s);
   char time[16];
   std::snprintf(time, sizeof time, "%02d:%02d:%02d", h, m, s);
-  return k7cmd::DateText(value) + " " + time;
+  return base::time::DateText(value) + " " + time;
 }
 
 void Field(const char* name, const std::string& valueGbk) {
-  std::printf("  %-14s %s\n", name, k7text::GbkToUtf8(valueGbk).c_str());
+  std::printf("  %-14s %s\n", name, base::text::GbkToUtf8(valueGbk).c_str());
 }
 
 void Field(const char* name, TDateTime value) { Field(name, DateTimeText(value)); }
@@ -110,16 +110,16 @@ int IssueInvoiceRecord() {
   if (rc != 0) return rc;
   Field("TradeType", std::to_string(tradeType));
   TInvoiceDTL line;
-  line.ItemName = k7text::Gbk("办公用品");
+  line.ItemName = base::text::Gbk("办公用品");
   line.NumDec = "0";
   line.ItemNum = "2";
   line.TaxItemIndex = "1";
   line.ItemPrice = "1250";
   line.ItemMoney = "2500";
   line.ItemCode = "0";
-  line.ItemUnit = k7text::Gbk("件");
+  line.ItemUnit = base::text::Gbk("件");
   TrecordIn in;
-  in.Customer = k7text::Gbk("测试付款单位");
+  in.Customer = base::text::Gbk("测试付款单位");
   in.UserName = "caller";
   in.UserDTLNO = "0";
   in.LineCount = "1";

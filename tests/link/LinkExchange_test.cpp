@@ -22,11 +22,11 @@ using k7test::Link;
 
 constexpr uint8_t kEchoCmd = 0x7E;  // a command the tests give their own handler
 
-std::string Hex(std::string_view bytes) { return k7text::BytesToHex(bytes); }
+std::string Hex(std::string_view bytes) { return base::text::BytesToHex(bytes); }
 
 std::string Digest(std::string_view payload) {
-  uint16_t crc = k7text::Crc16(reinterpret_cast<const uint8_t*>(payload.data()), payload.size());
-  return std::to_string(payload.size()) + ":" + k7text::UInt16Hex(crc);
+  uint16_t crc = base::text::Crc16(reinterpret_cast<const uint8_t*>(payload.data()), payload.size());
+  return std::to_string(payload.size()) + ":" + base::text::UInt16Hex(crc);
 }
 
 // One simulated collector per test, reached over the link under test.

@@ -14,7 +14,7 @@ TEST(LinkLog, LineFormatIsDateTimeSizeAndText) {
   k7test::DataRoot root(dir.Path());
   k7wire::WriteLinkLogUtf8("发送数据：", "1B1000000006CF8C");
   k7wire::WriteLinkLog("second");
-  std::string log = k7text::GbkToUtf8(k7test::ReadFile(dir.File("W730Log.Txt")));
+  std::string log = base::text::GbkToUtf8(k7test::ReadFile(dir.File("W730Log.Txt")));
   std::regex line(R"(^\d{4}/\d{2}/\d{2}( \d{2}:\d{2}:\d{2})?-0,   发送数据：1B1000000006CF8C\r\n)"
                   R"(\d{4}/\d{2}/\d{2}( \d{2}:\d{2}:\d{2})?-0,   second\r\n$)");
   EXPECT_TRUE(std::regex_match(log, line)) << log;

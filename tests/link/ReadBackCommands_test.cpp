@@ -24,14 +24,14 @@ constexpr LinkLayout kPlainExtended{0, true};
 std::string TextHex(std::string_view text, size_t bytes) {
   std::string padded(text);
   padded.resize(bytes, ' ');
-  return k7text::BytesToHex(padded);
+  return base::text::BytesToHex(padded);
 }
 
-std::string NumHex(uint64_t value, int bytes) { return k7text::UIntHex(value, bytes * 2); }
+std::string NumHex(uint64_t value, int bytes) { return base::text::UIntHex(value, bytes * 2); }
 
 TDateTime DateTime(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
   TDateTime t = 0;
-  k7cmd::EncodeDateTime(y, mo, d, h, mi, s, t);
+  base::time::EncodeDateTime(y, mo, d, h, mi, s, t);
   return t;
 }
 
@@ -65,8 +65,8 @@ struct RecordBytes {
 
   std::string Hex() const {
     std::string h = time + number + kind + money + check + oldNo + sec + type + code;
-    h += NumHex(customer.size(), 1) + k7text::BytesToHex(customer);
-    h += NumHex(memo.size(), 2) + k7text::BytesToHex(memo);
+    h += NumHex(customer.size(), 1) + base::text::BytesToHex(customer);
+    h += NumHex(memo.size(), 2) + base::text::BytesToHex(memo);
     h += TextHex(user, 10) + TextHex("ID-1", 20) + TextHex("S9", 20) + TextHex("S10", 20);
     h += NumHex(lines.size(), 1) + userDtl + ext;
     for (const std::string& l : lines) h += l;
@@ -102,7 +102,7 @@ int BuildIssue(const TrecordIn& in, std::string& hex, IssueKind kind = IssueKind
 }
 
 // Byte offset of the first line (or the extended part) of a request.
-size_t AfterHead(const TrecordIn& in) { return 76 + k7text::TrimBlanks(in.Customer).size() + in.Memo.size(); }
+size_t AfterHead(const TrecordIn& in) { return 76 + base::text::TrimBlanks(in.Customer).size() + in.Memo.size(); }
 
 // ---- the edge cases of issuing and read-back, one row each ----
 
@@ -355,7 +355,7 @@ TEST(InvoiceRecords, ExtendedDateThatIsNoDateLeavesOnlyItsFieldEmpty) {
     ASSERT_EQ(Decode(Records({r, second}), data, LinkLayout{6, true}), 0);
     ASSERT_EQ(data.Count, 2);
     EXPECT_EQ(data.Items[0].RQ, "");
-    EXPECT_EQ(k7text::TrimBlanks(data.Items[0].MYFS), "Sea");
+    EXPECT_EQ(base::text::TrimBlanks(data.Items[0].MYFS), "Sea");
     EXPECT_EQ(data.Items[1].RQ, "2024/03/01");
   }
 }
@@ -374,31 +374,31 @@ TEST(InvoiceRecords, EveryFieldOfAnExtendedRecordIsDecoded) {
   EXPECT_EQ(inv.InvMoney, "100");
   EXPECT_EQ(inv.InvCode, "00000000123456789012");
   EXPECT_EQ(inv.Customer, "Buyer");
-  EXPECT_EQ(inv.CustomerHex, k7text::BytesToHex("Buyer"));
+  EXPECT_EQ(inv.CustomerHex, base::text::BytesToHex("Buyer"));
   EXPECT_EQ(inv.Memo, "Note");
   EXPECT_EQ(inv.UserNameHex, TextHex("Clerk", 10));
-  EXPECT_EQ(k7text::TrimBlanks(inv.CustomerID), "ID-1");
-  EXPECT_EQ(k7text::TrimBlanks(inv.String10), "S10");
+  EXPECT_EQ(base::text::TrimBlanks(inv.CustomerID), "ID-1");
+  EXPECT_EQ(base::text::TrimBlanks(inv.String10), "S10");
   EXPECT_EQ(inv.LineCount, "1");
   EXPECT_EQ(inv.UserDTLNO, "3");
-  EXPECT_EQ(k7text::TrimBlanks(inv.ToAddr), "To");
+  EXPECT_EQ(base::text::TrimBlanks(inv.ToAddr), "To");
   EXPECT_EQ(inv.YBF, "-1500");
-  EXPECT_EQ(k7text::TrimBlanks(inv.BZ), "USD");
-  EXPECT_EQ(k7text::TrimBlanks(inv.HTNo), "HT-9");
+  EXPECT_EQ(base::text::TrimBlanks(inv.BZ), "USD");
+  EXPECT_EQ(base::text::TrimBlanks(inv.HTNo), "HT-9");
   EXPECT_EQ(inv.RQ, "2024/03/01");
   // The last text of the part lies inside its 156 bytes.
-  EXPECT_EQ(k7text::TrimBlanks(inv.MYFS), "Sea");
+  EXPECT_EQ(base::text::TrimBlanks(inv.MYFS), "Sea");
   ASSERT_EQ(inv.Lines.size(), 1u);
   const TInvoiceDTL& line = inv.Lines[0];
-  EXPECT_EQ(k7text::TrimBlanks(line.ItemName), "Car");
+  EXPECT_EQ(base::text::TrimBlanks(line.ItemName), "Car");
   EXPECT_EQ(line.NumDec, "2");
   EXPECT_EQ(line.ItemNum, "1000");
   EXPECT_EQ(line.TaxItemIndex, "1");
   EXPECT_EQ(line.ItemMoney, "4000000");
   EXPECT_EQ(line.ItemPrice, "4000000");
   EXPECT_EQ(line.ItemCode, "AB  ");
-  EXPECT_EQ(k7text::TrimBlanks(line.ProductNo), "P-1");
-  EXPECT_EQ(k7text::TrimBlanks(line.ItemUnit), "pc");
+  EXPECT_EQ(base::text::TrimBlanks(line.ProductNo), "P-1");
+  EXPECT_EQ(base::text::TrimBlanks(line.ItemUnit), "pc");
   EXPECT_EQ(line.Discount, "7");
   EXPECT_EQ(line.ItemNameFull, "");
 }

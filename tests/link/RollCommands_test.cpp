@@ -31,7 +31,7 @@ std::string RollEntries(int entries) {
 
 TDateTime Day(int y, int m, int d) {
   TDateTime t = 0;
-  EXPECT_TRUE(k7cmd::EncodeDate(y, m, d, t));
+  EXPECT_TRUE(base::time::EncodeDate(y, m, d, t));
   return t;
 }
 

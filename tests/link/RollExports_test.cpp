@@ -238,7 +238,7 @@ TEST_P(RollExportsTest, RegistrationAndMachineSettings) {
 
   ASSERT_EQ(SetNetInv(kRollA), 0);
   ASSERT_EQ(ClearAndSetMacNO("1234567890123456"), 0);
-  EXPECT_EQ(k7text::BytesToHex(m_sim->Device().macNo), "1234567890123456");
+  EXPECT_EQ(base::text::BytesToHex(m_sim->Device().macNo), "1234567890123456");
   EXPECT_TRUE(Device().rolls.empty());
   EXPECT_FALSE(Device().registered);
 

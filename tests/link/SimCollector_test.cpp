@@ -176,7 +176,7 @@ TEST_P(SimCollectorConsistencyTest, WhatTheTaxControlCommandsSetTheDeviceReadsAn
                           "000F4240" +
                           std::string(42, 'C');
   ASSERT_EQ(SetCtlInfo(ctl), 0);
-  ASSERT_EQ(SetReName(k7text::Gbk("新名称有限公司")), 0);
+  ASSERT_EQ(SetReName(base::text::Gbk("新名称有限公司")), 0);
   ASSERT_EQ(SetMakeDate(ToDateTime(SimDate(2008, 4, 30))), 0);
 
   TCurrentUserInfo user;
@@ -184,7 +184,7 @@ TEST_P(SimCollectorConsistencyTest, WhatTheTaxControlCommandsSetTheDeviceReadsAn
   EXPECT_DOUBLE_EQ(user.NextTaxDate, ToDateTime(SimDate(2008, 3, 15)));
   EXPECT_EQ(user.InvMoney, "100000");
   EXPECT_EQ(user.TotalMoney, "10000000");
-  EXPECT_EQ(user.CompName, k7text::Gbk("新名称有限公司"));
+  EXPECT_EQ(user.CompName, base::text::Gbk("新名称有限公司"));
   ASSERT_EQ(SetMacXE(123456), 0);
   ASSERT_EQ(GetCurrUserInfo(user), 0);
   EXPECT_EQ(user.InvMoney, "123456");

@@ -7,9 +7,9 @@
 
 namespace {
 
+using base::text::Gbk;
 using desk::ProductRefusal;
 using desk::ProductRow;
-using k7text::Gbk;
 
 const std::map<std::string, std::string> kTaxItems = {{"0101", "01"}, {"0202", "02"}};
 
@@ -39,12 +39,12 @@ TEST(CatalogueFile, ReadsSevenColumnsAndDerivesTheTaxItemIndex) {
   const std::string file = Gbk("000001\t餐饮\t米饭\t0101\t2.5\t690123\t碗\r\n000002\t服务\t洗车\t0202\t\t\t\r\n");
   std::vector<ProductRow> rows;
   std::string message;
-  ASSERT_TRUE(desk::ParseCatalogueFile(file, kTaxItems, 0, rows, message)) << k7text::GbkToUtf8(message);
+  ASSERT_TRUE(desk::ParseCatalogueFile(file, kTaxItems, 0, rows, message)) << base::text::GbkToUtf8(message);
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(k7text::GbkToUtf8(rows[0].ProductName), "米饭");
+  EXPECT_EQ(base::text::GbkToUtf8(rows[0].ProductName), "米饭");
   EXPECT_EQ(rows[0].PriceFen, 250);
   EXPECT_EQ(rows[0].TaxItemIndex, "01");
-  EXPECT_EQ(k7text::GbkToUtf8(rows[0].Unit), "碗");
+  EXPECT_EQ(base::text::GbkToUtf8(rows[0].Unit), "碗");
   // An empty price is 0, and empty trailing columns stay empty.
   EXPECT_EQ(rows[1].PriceFen, 0);
   EXPECT_EQ(rows[1].TaxItemIndex, "02");
@@ -84,7 +84,7 @@ TEST(CatalogueFile, ABadLineNamesItsLineAndColumnAndGivesNoProducts) {
     std::vector<ProductRow> rows;
     std::string message;
     EXPECT_FALSE(desk::ParseCatalogueFile(file, kTaxItems, c.tradeType, rows, message));
-    EXPECT_EQ(k7text::GbkToUtf8(message), c.message);
+    EXPECT_EQ(base::text::GbkToUtf8(message), c.message);
     EXPECT_TRUE(rows.empty());
   }
 }
@@ -123,7 +123,7 @@ TEST(CatalogueFile, ExportThenImportGivesTheSameRows) {
   EXPECT_EQ(file.substr(0, file.find("\r\n") + 2), Gbk("000001\t餐饮\t米饭 大份\t0101\t12.5\t690123\t碗\r\n"));
   std::vector<ProductRow> read;
   std::string message;
-  ASSERT_TRUE(desk::ParseCatalogueFile(file, kTaxItems, 0, read, message)) << k7text::GbkToUtf8(message);
+  ASSERT_TRUE(desk::ParseCatalogueFile(file, kTaxItems, 0, read, message)) << base::text::GbkToUtf8(message);
   ASSERT_EQ(read.size(), rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(i);
@@ -190,7 +190,7 @@ TEST_F(ProductSaveTest, ChecksRunInTheirOrderAndLookUpOnlyChangedValues) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(desk::CheckProductSave(store, c.input), c.refusal);
   }
-  EXPECT_EQ(k7text::GbkToUtf8(desk::ProductRefusalText(ProductRefusal::NumberDuplicate)), "项目编号不能重复！");
+  EXPECT_EQ(base::text::GbkToUtf8(desk::ProductRefusalText(ProductRefusal::NumberDuplicate)), "项目编号不能重复！");
 }
 
 TEST_F(ProductSaveTest, ReplacingTheCatalogueIsAllOrNothing) {

@@ -7,7 +7,7 @@
 
 namespace {
 
-using k7text::Gbk;
+using base::text::Gbk;
 
 class ProductCatalogueTest : public k7test::DataRootTest {
  protected:
@@ -26,7 +26,7 @@ TEST_F(ProductCatalogueTest, NewProductGetsTheNextNumberAndTheFirstTaxItem) {
   ASSERT_TRUE(added.has_value());
   EXPECT_EQ(added->ProductNo, "000042");
   EXPECT_EQ(added->TaxItemIndex, "01");
-  EXPECT_EQ(k7text::GbkToUtf8(added->ShortName), "餐饮业");
+  EXPECT_EQ(base::text::GbkToUtf8(added->ShortName), "餐饮业");
   EXPECT_EQ(added->Price, "0");
   EXPECT_EQ(Rows("SELECT Product_NO, Product_Name, TaxItemIndex, TaxItemNO, ShortName FROM Product_Item "
                  "ORDER BY Product_NO"),
@@ -38,7 +38,7 @@ TEST_F(ProductCatalogueTest, NewProductGetsTheNextNumberAndTheFirstTaxItem) {
   const auto products = catalogue.LoadProductLists();
   ASSERT_EQ(products.size(), 2u);
   EXPECT_EQ(products[0].Price, "12.5");
-  EXPECT_EQ(k7text::GbkToUtf8(products[1].Name), "饮料");
+  EXPECT_EQ(base::text::GbkToUtf8(products[1].Name), "饮料");
 }
 
 TEST_F(ProductCatalogueTest, NoTaxItemsNoProduct) {

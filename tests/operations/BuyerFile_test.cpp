@@ -17,7 +17,7 @@
 namespace {
 
 using namespace desk;
-using k7text::Gbk;
+using base::text::Gbk;
 
 class SilentPrompts : public DataPrompts {
  public:

@@ -49,9 +49,9 @@ TEST_F(DeskLoginServicesTest, OriginalFoundByTheRedLetterCheckIsStoredInBothData
   TrecordOut out;
   ASSERT_EQ(WriteRecord(in, out), 0);
 
-  ASSERT_TRUE(services.Session().CheckOrigInvoice(out.InvNo, out.InvCode, k7text::Gbk("开红字发票")));
+  ASSERT_TRUE(services.Session().CheckOrigInvoice(out.InvNo, out.InvCode, base::text::Gbk("开红字发票")));
   EXPECT_TRUE(m_state.invoice.OrigInvNormal);
-  const db::Params key = {LastChars(out.InvCode, 12), k7text::PadStr(out.InvNo, "0", "L", 8)};
+  const db::Params key = {LastChars(out.InvCode, 12), base::text::PadStr(out.InvNo, "0", "L", 8)};
   EXPECT_EQ(m_dm->OpenSQL("Select * From Invoice Where Inv_No = ? And Invoice_NO = ?", key), 1);
   EXPECT_EQ(m_dm->BkOpenSQL("Select * From Invoice Where Inv_No = ? And Invoice_NO = ?", key), 1);
   EXPECT_TRUE(m_ui.warnings.empty());

@@ -26,6 +26,10 @@
 #include "text/Gbk.h"
 #include "text/HexText.h"
 
+using base::config::Settings;
+using base::log::kSendLogFileName;
+namespace settings = base::config::settings;
+
 // The upload flows against the collector simulator on a pseudo-terminal and
 // the tax-server simulator on 127.0.0.1, through the real business client
 // signing with the collector's card.
@@ -36,7 +40,7 @@ using namespace desk;
 class RecordingUi : public ServerUi {
  public:
   void Box(const std::string& textGbk, const std::string&, BoxIcon) override {
-    boxes.push_back(k7text::GbkToUtf8(textGbk));
+    boxes.push_back(base::text::GbkToUtf8(textGbk));
   }
   bool Ask(const std::string&, const std::string&) override { return false; }
   void SetBusy(bool) override {}
@@ -47,7 +51,9 @@ class RecordingUi : public ServerUi {
 
 class RecordingWarnings : public StoreWarnings {
  public:
-  void Warn(const std::string& textGbk, const std::string&) override { texts.push_back(k7text::GbkToUtf8(textGbk)); }
+  void Warn(const std::string& textGbk, const std::string&) override {
+    texts.push_back(base::text::GbkToUtf8(textGbk));
+  }
   std::vector<std::string> texts;  // UTF-8
 };
 
@@ -210,13 +216,13 @@ class AnswerFormsTest : public InvoiceUploadFlowTest, public testing::WithParamI
 TEST_P(AnswerFormsTest, VerificationNoticeAndDetailUploadSucceedInEveryAnswerForm) {
   m_taxSim.SetAnswerForm(GetParam().form);
   m_taxSim.SetAnswerChunks(GetParam().chunks);
-  m_business->SetNotice(k7text::Gbk("请于本月十五日前完成申报。") + std::string(300, 'N'));
+  m_business->SetNotice(base::text::Gbk("请于本月十五日前完成申报。") + std::string(300, 'N'));
   Issue(3, 2.5);
   m_state.invoice.DetailsPending = true;
   ASSERT_EQ(m_commands.IdentityVerify(m_state.taxpayer.CurrUserMacTime.CardNo), 0);
   std::string notice;
   ASSERT_EQ(m_flow.NetGetNotice(notice), 0);
-  EXPECT_EQ(notice.rfind(k7text::Gbk("请于本月十五日前完成申报。"), 0), 0u);
+  EXPECT_EQ(notice.rfind(base::text::Gbk("请于本月十五日前完成申报。"), 0), 0u);
   EXPECT_NE(notice.find(std::string(300, 'N')), std::string::npos) << "the whole notice, not its first chunk";
   ASSERT_EQ(m_flow.UploadInvoices(), 0) << (m_ui.boxes.empty() ? "" : m_ui.boxes[0]);
   EXPECT_TRUE(m_ui.boxes.empty());
@@ -275,13 +281,13 @@ TEST_F(InvoiceUploadFlowTest, RefusedSecondBatchKeepsTheRestPendingAndShowsTheSe
   Issue(45, 2.5);
   m_state.invoice.DetailsPending = false;  // as the verified login leaves it
   m_business->RefuseNext(0x47, std::nullopt);
-  m_business->RefuseNext(0x47, k7text::Gbk("明细数据校验未通过"));
+  m_business->RefuseNext(0x47, base::text::Gbk("明细数据校验未通过"));
   EXPECT_EQ(m_flow.UploadInvoices(), kServerRefused);
   EXPECT_TRUE(m_state.invoice.DetailsPending) << "a refused upload is not done";
   EXPECT_EQ(DeclaredCounts(), (std::vector<uint32_t>{20, 20})) << "the third batch is not sent";
   EXPECT_EQ(RecordedBatches(), (std::vector<uint32_t>{520}));
   EXPECT_EQ(NotReported(), 25u);
-  EXPECT_EQ(k7text::GbkToUtf8(m_state.server.ServerErrText), "明细数据校验未通过");
+  EXPECT_EQ(base::text::GbkToUtf8(m_state.server.ServerErrText), "明细数据校验未通过");
   ASSERT_EQ(m_ui.boxes.size(), 1u);
   EXPECT_NE(m_ui.boxes[0].find("明细数据校验未通过"), std::string::npos) << m_ui.boxes[0];
   EXPECT_EQ(m_ui.boxes[0].find("网络"), std::string::npos) << "a refusal is not shown as a network failure";
@@ -324,7 +330,7 @@ TEST_F(InvoiceUploadFlowTest, VoidDataIsSentAndTheCollectorsVoidListCleared) {
   }
   m_state.server.IdentityChecked = false;
   std::string text;
-  ASSERT_EQ(m_flow.UploadVoidData(text), 0) << k7text::GbkToUtf8(text);
+  ASSERT_EQ(m_flow.UploadVoidData(text), 0) << base::text::GbkToUtf8(text);
   const std::vector<k7sim::ReceivedBusiness> taken = m_business->StateRecordsTaken();
   ASSERT_EQ(taken.size(), 1u);
   EXPECT_TRUE(taken[0].isWhole);
@@ -336,12 +342,12 @@ TEST_F(InvoiceUploadFlowTest, VoidDataIsSentAndTheCollectorsVoidListCleared) {
 TEST_F(InvoiceUploadFlowTest, RefusedVoidDataIsReportedToTheCallerAndTheLog) {
   Issue(1, 0);
   m_sim.Device().voidList.push_back({k7sim::kStartRollCode, 501, m_sim.Device().taxControl.invoices.back().issuedAt});
-  m_business->RefuseNext(0x69, k7text::Gbk("作废数据重复"));
+  m_business->RefuseNext(0x69, base::text::Gbk("作废数据重复"));
   std::string text;
   EXPECT_EQ(m_flow.UploadVoidData(text), kServerRefused);
-  EXPECT_EQ(k7text::GbkToUtf8(text), "作废发票数据上传失败！\r作废数据重复");
+  EXPECT_EQ(base::text::GbkToUtf8(text), "作废发票数据上传失败！\r作废数据重复");
   EXPECT_EQ(m_sim.Device().voidList.size(), 1u) << "the void time point stays";
-  EXPECT_NE(k7text::GbkToUtf8(SendLogText()).find("作废发票数据上传失败！"), std::string::npos);
+  EXPECT_NE(base::text::GbkToUtf8(SendLogText()).find("作废发票数据上传失败！"), std::string::npos);
 }
 
 TEST_F(InvoiceUploadFlowTest, SendLogAfterAFullUploadHoldsNoDetailKeyOrPlaintext) {
@@ -352,11 +358,11 @@ TEST_F(InvoiceUploadFlowTest, SendLogAfterAFullUploadHoldsNoDetailKeyOrPlaintext
   EXPECT_EQ(log.find(m_state.server.SessionKey), std::string::npos) << "the session key";
   const std::vector<k7sim::DeclaredBatch> declared = m_business->Declared();
   ASSERT_EQ(declared.size(), 1u);
-  const std::string recordsHex = k7text::BytesToHex(declared[0].records);
+  const std::string recordsHex = base::text::BytesToHex(declared[0].records);
   EXPECT_EQ(log.find(recordsHex.substr(0, 64)), std::string::npos) << "the detail records";
   EXPECT_EQ(log.find("Payer 1"), std::string::npos) << "an invoice's payer";
   EXPECT_EQ(log.find("0028010102"), std::string::npos) << "a business message in clear";
-  EXPECT_NE(k7text::GbkToUtf8(log).find("开始申报明细。。。张数3第一张票号"), std::string::npos);
+  EXPECT_NE(base::text::GbkToUtf8(log).find("开始申报明细。。。张数3第一张票号"), std::string::npos);
 }
 
 std::vector<k7sim::SimDetailInvoice> ThreeDownloadedInvoices() {
@@ -397,8 +403,8 @@ TEST_F(InvoiceUploadFlowTest, DownloadOfThreeInvoicesIsStoredWithItsLinesInOrder
                                     {"00000802"}, rows),
             0);
   ASSERT_EQ(rows.RowCount(), 2u);
-  EXPECT_EQ(k7text::TrimBlanks(db::AsText(rows.At(0, "ItemCName"))), "Line A");
-  EXPECT_EQ(k7text::TrimBlanks(db::AsText(rows.At(1, "ItemCName"))), "Line B");
+  EXPECT_EQ(base::text::TrimBlanks(db::AsText(rows.At(0, "ItemCName"))), "Line A");
+  EXPECT_EQ(base::text::TrimBlanks(db::AsText(rows.At(1, "ItemCName"))), "Line B");
   EXPECT_EQ(SendLogText().find("Downloaded payer"), std::string::npos) << "downloaded details stay out of the log";
 }
 
@@ -439,9 +445,9 @@ namespace {
 TEST_F(InvoiceUploadFlowTest, NewLimitTagIsSetOnTheCollectorInFenAndStored) {
   SystemValues values(m_dm);
   ASSERT_EQ(values.WriteUserInfo({{"Inv_Money", db::Value(10000.0)}}), db::kDbOk);  // yuan
-  std::string text = "@@fpxe:2500.505fpxe##" + k7text::Gbk("请注意新的限额");
+  std::string text = "@@fpxe:2500.505fpxe##" + base::text::Gbk("请注意新的限额");
   ASSERT_TRUE(m_flow.ApplyLimitTag(text));
-  EXPECT_EQ(k7text::GbkToUtf8(text), "请注意新的限额");
+  EXPECT_EQ(base::text::GbkToUtf8(text), "请注意新的限额");
   EXPECT_EQ(m_sim.Device().invMoney, 250051u) << "2500.505 yuan, rounded half up once";
   UserInfoRow row;
   ASSERT_EQ(values.ReadUserInfo(row), 1);

@@ -24,6 +24,9 @@
 #include "text/Gbk.h"
 #include "text/HexText.h"
 
+using base::config::Settings;
+namespace settings = base::config::settings;
+
 namespace {
 
 using namespace desk;
@@ -210,7 +213,7 @@ TEST_F(LoginFlowTest, BuiltInOperatorOfAnEmptyTableLogsInAndIsVerified) {
   EXPECT_EQ(m_state.taxpayer.CollectorCommType, 0);
   EXPECT_EQ(m_state.window.CurOperatorName, "admin");
   EXPECT_EQ(m_settings.Read(settings::kOperatorId), "admin");
-  EXPECT_EQ(m_view.versionPanel, k7text::Gbk("采集器软件版本：11.60"));
+  EXPECT_EQ(m_view.versionPanel, base::text::Gbk("采集器软件版本：11.60"));
   EXPECT_EQ(m_view.busyDepth, 0) << "the cursor is given back";
   EXPECT_TRUE(m_view.boxes.empty());
 }
@@ -231,7 +234,7 @@ TEST_F(LoginFlowTest, WrongOperatorOrPasswordIsRefusedBeforeTheCollectorIsAsked)
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.name) + "/" + c.password);
     EXPECT_EQ(m_flow.BtnOKClick(c.name, c.password, false), c.result);
-    EXPECT_EQ(m_view.LastInfo(), k7text::Gbk(c.info));
+    EXPECT_EQ(m_view.LastInfo(), base::text::Gbk(c.info));
   }
   EXPECT_EQ(m_sim.Received().size(), before);
   EXPECT_FALSE(m_state.taxpayer.ReaderLinked);
@@ -261,7 +264,7 @@ TEST_F(LoginFlowTest, ReadOnlyOrLockedDatabaseSaysSoAtLoginNotWrongOperator) {
     Show();
     const size_t before = m_sim.Received().size();
     EXPECT_NE(m_flow.BtnOKClick("admin", "580317", false), LoginFlow::OkResult::LoggedIn);
-    const std::string info = k7text::GbkToUtf8(m_view.LastInfo());
+    const std::string info = base::text::GbkToUtf8(m_view.LastInfo());
     EXPECT_NE(info.find(c.told), std::string::npos) << info;
     EXPECT_EQ(info.find("操作员编号输入错误"), std::string::npos) << info;
     ASSERT_EQ(m_view.boxes.size(), 1u);
@@ -281,7 +284,7 @@ TEST_F(LoginFlowTest, SerialPortNumberOutsideOneTo99IsRefusedNotOpenedAsAnotherP
     m_state.taxpayer.ReaderLinked = false;
     const size_t before = m_sim.Received().size();
     EXPECT_EQ(m_flow.ConnectCollector(), ConnectResult::Failed);
-    const std::string info = k7text::GbkToUtf8(m_view.LastInfo());
+    const std::string info = base::text::GbkToUtf8(m_view.LastInfo());
     EXPECT_NE(info.find("1到99"), std::string::npos) << info;
     EXPECT_EQ(m_sim.Received().size(), before);
     EXPECT_FALSE(m_state.taxpayer.ReaderLinked);
@@ -304,13 +307,13 @@ TEST_F(LoginFlowTest, HidCollectorIsPreferredWhateverTheSettingSaid) {
 TEST_F(LoginFlowTest, NoCollectorOnEitherLinkNamesThePort) {
   ::setenv("K7_COM1", "/nonexistent/tty", 1);
   Show();
-  EXPECT_EQ(m_view.LastInfo(), k7text::Gbk("HID设备及串口1初始化失败，采集器未连接..."));
+  EXPECT_EQ(m_view.LastInfo(), base::text::Gbk("HID设备及串口1初始化失败，采集器未连接..."));
   // Nothing found leaves the link kind unknown, which is tried as HID.
   EXPECT_EQ(m_flow.ConnectCollector(), ConnectResult::Failed);
-  EXPECT_EQ(m_view.LastInfo(), k7text::Gbk("未找到匹配的HID设备，请检查采集器..."));
+  EXPECT_EQ(m_view.LastInfo(), base::text::Gbk("未找到匹配的HID设备，请检查采集器..."));
   m_state.taxpayer.CollectorCommType = 0;
   EXPECT_EQ(m_flow.ConnectCollector(), ConnectResult::Failed);
-  EXPECT_EQ(m_view.LastInfo(), k7text::Gbk("串口1初始化失败，请检查采集器..."));
+  EXPECT_EQ(m_view.LastInfo(), base::text::Gbk("串口1初始化失败，请检查采集器..."));
   EXPECT_FALSE(m_state.taxpayer.ReaderOpened);
 }
 
@@ -330,7 +333,7 @@ TEST_F(LoginFlowTest, FirmwareGateEndsTheProgramUpTo1052) {
     EXPECT_EQ(m_services.terminations, isEnd ? 1 : 0);
     ASSERT_EQ(m_view.boxes.size(), isEnd ? 1u : 0u);
     if (isEnd) {
-      EXPECT_EQ(m_view.boxes[0].text, k7text::Gbk("下位软件版本10.52过低,不能使用该版本开票软件"));
+      EXPECT_EQ(m_view.boxes[0].text, base::text::Gbk("下位软件版本10.52过低,不能使用该版本开票软件"));
       EXPECT_EQ(m_view.boxes[0].icon, BoxIcon::Warning);
       EXPECT_EQ(m_services.tradeTypeReads, 1) << "nothing runs after the end of the program";
     }
@@ -354,7 +357,7 @@ TEST_F(LoginFlowTest, FailedHandshakeLeavesTheCollectorUnlinked) {
   m_sim.Push(Script{.cmd = 0x00, .reply = Reply::Er(0x00010000)});
   EXPECT_EQ(m_flow.BtnOKClick("admin", "580317", false), LoginFlow::OkResult::ConnectFailed);
   EXPECT_FALSE(m_state.taxpayer.ReaderLinked);
-  EXPECT_EQ(m_view.LastInfo().rfind(k7text::Gbk("握手失败..."), 0), 0u);
+  EXPECT_EQ(m_view.LastInfo().rfind(base::text::Gbk("握手失败..."), 0), 0u);
 }
 
 // A replaced or uninitialised collector cannot give its card data; the
@@ -369,7 +372,7 @@ TEST_F(LoginFlowTest, FailedCardReadStillBacksUpAndEndsWithoutServerWork) {
   EXPECT_FALSE(m_state.server.IdentityChecked);
   EXPECT_EQ(m_services.uploads, 0);
   EXPECT_EQ(m_services.saved, 0u);
-  for (const std::string& info : m_view.infos) EXPECT_NE(info, k7text::Gbk("开始连接服务器...40%"));
+  for (const std::string& info : m_view.infos) EXPECT_NE(info, base::text::Gbk("开始连接服务器...40%"));
 }
 
 TEST_F(LoginFlowTest, FailedBackupStopsTheLoginEvenWhenTheCardReadFailed) {
@@ -396,13 +399,13 @@ TEST_F(LoginFlowTest, UninitialisedCollectorWithoutCardDataReachesTheNewMachineO
   std::string block;
   ASSERT_EQ(GetMacInfo(block), 0);
   std::string bytes;
-  ASSERT_TRUE(k7text::HexToBytes(block, bytes));
+  ASSERT_TRUE(base::text::HexToBytes(block, bytes));
   bytes[8] = '\0';  // the initialisation flag of an uninitialised collector
   m_sim.Push(Script{.cmd = 0x60, .reply = Reply::Er(0x00B80000)});
   m_sim.Push(Script{.cmd = 0x20, .reply = Reply::Ok(bytes)});
   EXPECT_EQ(m_flow.BtnOKClick("admin", "580317", false), LoginFlow::OkResult::ConnectFailed);
   ASSERT_EQ(sessionUi.questions.size(), 1u);
-  EXPECT_EQ(sessionUi.questions[0], k7text::Gbk("您确认该机器是尚未使用的新机，并现在开始初始化么？？？"));
+  EXPECT_EQ(sessionUi.questions[0], base::text::Gbk("您确认该机器是尚未使用的新机，并现在开始初始化么？？？"));
   EXPECT_TRUE(m_taxSim.Received().empty());
 }
 
@@ -431,7 +434,7 @@ TEST_F(LoginFlowTest, UnfinishedFirmwareUpgradeIsRepeatedFirstWhenItCanBe) {
   EXPECT_EQ(m_services.upgrades, 1);
   ASSERT_FALSE(m_view.boxes.empty());
   EXPECT_EQ(m_view.boxes[0].text,
-            k7text::Gbk("采集器软件上次升级未成功。 \r系统将自动进入升级界面，请勿切断采集器的电源！"));
+            base::text::Gbk("采集器软件上次升级未成功。 \r系统将自动进入升级界面，请勿切断采集器的电源！"));
 }
 
 // Without a firmware upgrade in the build the box would promise one and come

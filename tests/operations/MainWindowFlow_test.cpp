@@ -5,6 +5,9 @@
 #include "TempDir.h"
 #include "config/Settings.h"
 
+using base::config::Settings;
+namespace settings = base::config::settings;
+
 namespace {
 
 using namespace desk;

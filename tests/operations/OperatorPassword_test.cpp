@@ -22,7 +22,7 @@ TEST(OperatorPassword, SamePasswordStoresDifferentlyEachTime) {
 }
 
 TEST(OperatorPassword, ChineseAndMaximumLengthPasswordsVerify) {
-  for (const std::string& pwd : {k7text::Gbk("密码密码密码密码"), std::string(kOperatorPwdMaxChars, 'x')}) {
+  for (const std::string& pwd : {base::text::Gbk("密码密码密码密码"), std::string(kOperatorPwdMaxChars, 'x')}) {
     EXPECT_TRUE(VerifyOperatorPwd(pwd, HashOperatorPwd(pwd)));
   }
 }

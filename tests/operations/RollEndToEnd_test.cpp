@@ -25,6 +25,9 @@
 #include "text/Gbk.h"
 #include "text/HexText.h"
 
+using base::config::Settings;
+namespace settings = base::config::settings;
+
 // The roll commands against the collector simulator on a pseudo-terminal and
 // the tax-server simulator on 127.0.0.1, through the real business client.
 namespace {
@@ -34,7 +37,7 @@ using namespace desk;
 class RecordingUi : public ServerUi {
  public:
   void Box(const std::string& textGbk, const std::string&, BoxIcon) override {
-    boxes.push_back(k7text::GbkToUtf8(textGbk));
+    boxes.push_back(base::text::GbkToUtf8(textGbk));
   }
   bool Ask(const std::string&, const std::string&) override { return false; }
   void SetBusy(bool) override {}
@@ -46,7 +49,7 @@ class RecordingUi : public ServerUi {
 class QuietSessionUi : public SessionUi {
  public:
   void Box(const std::string& text, const std::string&, BoxIcon icon) override {
-    if (icon != BoxIcon::Information) warnings.push_back(k7text::GbkToUtf8(text));
+    if (icon != BoxIcon::Information) warnings.push_back(base::text::GbkToUtf8(text));
   }
   bool Ask(const std::string&, const std::string&) override { return false; }
   bool ShowForm(SessionForm) override { return false; }
@@ -59,7 +62,9 @@ class QuietSessionUi : public SessionUi {
 // enters the ranges it is given.
 class AgreeingRollUi : public RollUi {
  public:
-  void Box(const std::string& text, const std::string&, BoxIcon) override { boxes.push_back(k7text::GbkToUtf8(text)); }
+  void Box(const std::string& text, const std::string&, BoxIcon) override {
+    boxes.push_back(base::text::GbkToUtf8(text));
+  }
   bool Ask(const std::string&, const std::string&) override { return true; }
   bool AskOkCancel(const std::string&, const std::string&) override { return true; }
   void SetBusy(bool) override {}
@@ -117,7 +122,7 @@ class RollEndToEndTest : public ::testing::Test {
   void Rebuild() {
     m_state.invoice.CurInvNo.clear();
     if (m_session.GetCurInvNo12(m_state.invoice.CurInvNo, m_state.invoice.CurInvCode) == 0)
-      m_state.invoice.CurInvNo = k7text::PadStr(m_state.invoice.CurInvNo, "0", "L", 8);
+      m_state.invoice.CurInvNo = base::text::PadStr(m_state.invoice.CurInvNo, "0", "L", 8);
     ASSERT_EQ(m_rolls.RebuildRollTable(), 0);
   }
   bool Listed(const std::string& code, const std::string& first, RollRow& row) {
@@ -178,7 +183,7 @@ TEST_F(RollEndToEndTest, BoughtRollIsDownloadedWrittenToTheCollectorAndListed) {
 }
 
 TEST_F(RollEndToEndTest, RefusedPurchaseWritesNothingAndSendsNoNotice) {
-  m_business->RefuseNext(0x61, k7text::Gbk("该号段未购买"));
+  m_business->RefuseNext(0x61, base::text::Gbk("该号段未购买"));
   m_rollUi.ranges = {{kCode, "00000001", "00000050"}};
   m_rolls.Download();
   EXPECT_EQ(m_rollUi.boxes.back(), "发票下载失败!该号段未购买");

@@ -12,7 +12,7 @@
 namespace desk::print {
 namespace {
 
-using k7text::Gbk;
+using base::text::Gbk;
 
 const std::vector<Column> kColumns = {{0, 40}, {40, 60}, {100, 40, Align::Right}};
 
@@ -201,7 +201,7 @@ TEST(ReportFrame, HeaderCarriesTitleTaxpayerRangeAndCaptionRows) {
   for (const auto& c : band.cells) texts.push_back(c.text);
   for (const auto& expected : {Gbk("电子存根报表"), Gbk("纳税人识别号：123"), Gbk("纳税人名称：某公司"),
                                Gbk("票号从 :00000001 到：00000009"), Gbk("发票代码"), Gbk("税目索引号")})
-    EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end()) << k7text::GbkToUtf8(expected);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end()) << base::text::GbkToUtf8(expected);
   // The second caption row stands under a rule, below the first.
   EXPECT_GE(band.rules.size(), 3u);
 }

@@ -26,7 +26,7 @@ class NoPrompts : public desk::DataPrompts {
 };
 
 void FillRecord(desk::SessionState& s, desk::IssuedInvoice& v, int tradeType) {
-  using k7text::Gbk;
+  using base::text::Gbk;
   TrecordIn& r = v.Record;
   r = TrecordIn{};
   TInvoiceDTL line;
@@ -68,7 +68,7 @@ void FillRecord(desk::SessionState& s, desk::IssuedInvoice& v, int tradeType) {
   s.taxpayer.MachineNo = "000012345678901234";
   s.taxpayer.TaxpayerName = Gbk("北河市测试商贸有限公司");
   s.taxpayer.LevyRate = desk::Decimal{17, 0};
-  k7cmd::EncodeDate(2026, 12, 15, s.taxpayer.CurrUserMacTime.MacTime);
+  base::time::EncodeDate(2026, 12, 15, s.taxpayer.CurrUserMacTime.MacTime);
   if (tradeType == 7) {
     // The used-car paper names the seller, the car and the dealer in fields
     // of their own.

@@ -26,9 +26,9 @@ namespace {
 
 using k7test::Find;
 
+using base::text::Gbk;
 using desk::TFrm_PrintSetup;
-using k7text::Gbk;
-namespace settings = desk::settings;
+namespace settings = base::config::settings;
 
 class FrmPrintSetupTest : public k7test::StagedInvoiceTest {
  protected:
@@ -57,8 +57,8 @@ class FrmPrintSetupTest : public k7test::StagedInvoiceTest {
     auto* tabs = Find<QTabWidget>(form, "PageControl1");
     return tabs->isTabVisible(tabs->indexOf(Find<QWidget>(form, name)));
   }
-  desk::Settings Ini() { return desk::Settings(m_dm.StartDir()); }
-  std::string IniText() { return k7test::ReadFile(Ini().PathOf(desk::SettingsFileId::UserFile)); }
+  base::config::Settings Ini() { return base::config::Settings(m_dm.StartDir()); }
+  std::string IniText() { return k7test::ReadFile(Ini().PathOf(base::config::SettingsFileId::UserFile)); }
 
   desk::SessionState m_state;
 };
@@ -109,7 +109,7 @@ TEST_F(FrmPrintSetupTest, OkWritesTheKeysAndForcesThePriceColumns) {
   ASSERT_EQ(script.Messages().size(), 1u);
   EXPECT_EQ(script.Messages()[0].text, Gbk("打印参数修改成功！"));
   EXPECT_EQ(script.Messages()[0].icon, desk::ui::Icon::Information) << "a success box";
-  desk::Settings s = Ini();
+  base::config::Settings s = Ini();
   EXPECT_EQ(s.Read(settings::kNumberNum), 2);
   EXPECT_EQ(s.Read(settings::kBackLen), "100");
   EXPECT_EQ(s.Read(settings::kCalculate), 1);
@@ -149,7 +149,7 @@ TEST_F(FrmPrintSetupTest, BackFeedAbove255IsRefusedAndNothingWritten) {
 
 TEST_F(FrmPrintSetupTest, PaperTestGoesToTheSessionsPort) {
   k7test::PtySink sink;
-  k7wire::SetPortDevice(6, sink.SlavePath());
+  base::port::SetPortDevice(6, sink.SlavePath());
   desk::PrinterSessionValues session;
   session.PrintPortSetting = "COM6";
   desk::ui::ScriptedUi script;
@@ -158,9 +158,9 @@ TEST_F(FrmPrintSetupTest, PaperTestGoesToTheSessionsPort) {
   Find<QComboBox>(*form, "edConfig")->setCurrentText("MP-220D");
   Find<QLineEdit>(*form, "BackLenEdit")->setText("120");
   Click(*form, "TuiZhi");
-  EXPECT_EQ(k7text::BytesToHex(sink.Read(5)), "1B401B6A78");
+  EXPECT_EQ(base::text::BytesToHex(sink.Read(5)), "1B401B6A78");
   EXPECT_TRUE(script.Messages().empty());
-  k7wire::SetPortDevice(6, "");
+  base::port::SetPortDevice(6, "");
 
   script.QueueAnswer(desk::ui::Answer::Ok);
   Find<QLineEdit>(*form, "BackLenEdit")->setText("abc");

@@ -28,8 +28,8 @@
 
 namespace {
 
+using base::text::Gbk;
 using desk::ui::ScriptedUi;
-using k7text::Gbk;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -85,7 +85,7 @@ void CommonRecord(desk::SessionState& s, desk::IssuedInvoice& v) {
   s.taxpayer.MachineNo = "000012345678901234";
   s.taxpayer.TaxpayerName = Gbk("北河市测试商贸有限公司");
   s.taxpayer.LevyRate = desk::Decimal{17, 0};
-  k7cmd::EncodeDateTime(2026, 12, 5, 9, 30, 0, s.taxpayer.CurrUserMacTime.MacTime);
+  base::time::EncodeDateTime(2026, 12, 5, 9, 30, 0, s.taxpayer.CurrUserMacTime.MacTime);
 }
 
 const FamilyCase kFamilies[] = {
@@ -283,7 +283,7 @@ class FamilyPreviewTest : public k7test::StagedInvoiceTest, public ::testing::Wi
   void SetUp() override {
     StagedInvoiceTest::SetUp();
     desk::ui::SetCurrentPagePrinter(QString());
-    desk::Settings(m_dir.Path().string()).Write(desk::settings::kPdfPrinter, 1);
+    base::config::Settings(m_dir.Path().string()).Write(base::config::settings::kPdfPrinter, 1);
   }
   void TearDown() override { desk::ui::SetCurrentPagePrinter(QString()); }
 

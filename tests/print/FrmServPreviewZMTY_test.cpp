@@ -25,8 +25,8 @@
 
 namespace {
 
+using base::text::Gbk;
 using desk::ui::ScriptedUi;
-using k7text::Gbk;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -38,7 +38,7 @@ class PreviewTest : public k7test::StagedInvoiceTest {
     StagedInvoiceTest::SetUp();
     desk::ui::SetCurrentPagePrinter(QString());
     // The PDF printer is offered only when the settings ask for it.
-    desk::Settings(m_dir.Path().string()).Write(desk::settings::kPdfPrinter, 1);
+    base::config::Settings(m_dir.Path().string()).Write(base::config::settings::kPdfPrinter, 1);
   }
   void TearDown() override { desk::ui::SetCurrentPagePrinter(QString()); }
 
@@ -61,7 +61,7 @@ class PreviewTest : public k7test::StagedInvoiceTest {
     m_invoice.AmountInWords = Gbk("壹拾贰元叁角肆分");
     m_invoice.RemarkLines = {Gbk("备注一"), Gbk("备注二"), Gbk("备注三")};
     m_state.taxpayer.TaxpayerName = Gbk("北河市测试商贸有限公司");
-    k7cmd::EncodeDateTime(2026, 12, 5, 9, 30, 0, m_state.taxpayer.CurrUserMacTime.MacTime);
+    base::time::EncodeDateTime(2026, 12, 5, 9, 30, 0, m_state.taxpayer.CurrUserMacTime.MacTime);
   }
 
   static TInvoiceDTL Line(const char* name, const char* num, const char* dec, const char* moneyFen,
@@ -82,7 +82,7 @@ class PreviewTest : public k7test::StagedInvoiceTest {
   }
 
   void SetNumPrice(int value) {
-    ASSERT_TRUE(desk::Settings(m_dir.Path().string() + "/").Write(desk::settings::kNumPrice, value));
+    ASSERT_TRUE(base::config::Settings(m_dir.Path().string() + "/").Write(base::config::settings::kNumPrice, value));
   }
 
   std::string StagedText(const char* column) {

@@ -99,7 +99,7 @@ TEST(SerialRollPrinter, ConfigurationSetsTheLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     k7test::PtySink sink;
-    k7wire::SetPortDevice(10, sink.SlavePath());
+    base::port::SetPortDevice(10, sink.SlavePath());
     // The port name is cut to five characters, as the device name is.
     EXPECT_EQ(desk::SendToMicroPrinter("COM100", kLines, c.config, "MP-220D"), PrintResult::Ok);
     EXPECT_EQ(sink.Read(sizeof kBytes - 1), kBytes);
@@ -111,7 +111,7 @@ TEST(SerialRollPrinter, ConfigurationSetsTheLine) {
     EXPECT_EQ((tio.c_cflag & CSTOPB) != 0, c.hasTwoStops);
     EXPECT_EQ((tio.c_cflag & CRTSCTS) != 0, c.hasHandshake);
     EXPECT_EQ(tio.c_oflag & OPOST, 0u);  // line ends go out as sent
-    k7wire::SetPortDevice(10, "");
+    base::port::SetPortDevice(10, "");
   }
 }
 
@@ -150,17 +150,17 @@ TEST(SerialRollPrinter, BadConfigurationsFailThePrint) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.config);
     k7test::PtySink sink;
-    k7wire::SetPortDevice(4, sink.SlavePath());
+    base::port::SetPortDevice(4, sink.SlavePath());
     EXPECT_EQ(desk::SendToMicroPrinter("COM4", kLines, c.config, "MP-220D"), c.result);
     EXPECT_EQ(sink.Read(1, 50), "");
-    k7wire::SetPortDevice(4, "");
+    base::port::SetPortDevice(4, "");
   }
 }
 
 TEST(SerialRollPrinter, MissingPortFails) {
-  k7wire::SetPortDevice(5, "/nonexistent/tty");
+  base::port::SetPortDevice(5, "/nonexistent/tty");
   EXPECT_EQ(desk::SendToMicroPrinter("COM5", kLines, kDefaultConfig, "MP-220D"), PrintResult::RollPrinterFailed);
-  k7wire::SetPortDevice(5, "");
+  base::port::SetPortDevice(5, "");
 }
 
 }  // namespace

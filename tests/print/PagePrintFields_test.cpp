@@ -27,7 +27,7 @@
 
 namespace {
 
-using k7text::Gbk;
+using base::text::Gbk;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -151,7 +151,7 @@ class PagePrintFieldsTest : public k7test::StagedInvoiceTest, public ::testing::
   void SetUp() override {
     StagedInvoiceTest::SetUp();
     desk::ui::SetCurrentPagePrinter(QString());
-    desk::Settings(m_dir.Path().string()).Write(desk::settings::kPdfPrinter, 1);
+    base::config::Settings(m_dir.Path().string()).Write(base::config::settings::kPdfPrinter, 1);
   }
   void TearDown() override { desk::ui::SetCurrentPagePrinter(QString()); }
 
@@ -208,7 +208,7 @@ TEST_P(PagePrintFieldsTest, PrintsEveryFieldThePreviewShowsEachInALineOfItsOwn) 
   EXPECT_DOUBLE_EQ(layout.pageWidthMm, c.widthMm);
   EXPECT_DOUBLE_EQ(layout.pageLengthMm, c.lengthMm);
   std::vector<QString> printed;
-  for (const auto& t : layout.texts) printed.push_back(Normal(QString::fromStdString(k7text::GbkToUtf8(t.text))));
+  for (const auto& t : layout.texts) printed.push_back(Normal(QString::fromStdString(base::text::GbkToUtf8(t.text))));
   for (QLabel* label : shown) {
     SCOPED_TRACE(label->objectName().toStdString() + " " + label->text().toStdString());
     // A label may join two neighbouring items (the trade name's two parts).

@@ -108,8 +108,8 @@ TEST_F(PagePrinterTest, MissingLayoutIsShownAndNothingPrinted) {
   printer.setOutputFileName(pdf);
   EXPECT_EQ(desk::ui::PrintInvoiceGeneral(m_dm, printer, {.curTradeType = 6}), PrintResult::NoLayout);
   ASSERT_EQ(script.Messages().size(), 1u);
-  EXPECT_EQ(script.Messages()[0].text, k7text::Gbk("未设置该行业的发票打印参数，请设置后再打印！"));
-  EXPECT_EQ(script.Messages()[0].caption, k7text::Gbk("温馨提示"));
+  EXPECT_EQ(script.Messages()[0].text, base::text::Gbk("未设置该行业的发票打印参数，请设置后再打印！"));
+  EXPECT_EQ(script.Messages()[0].caption, base::text::Gbk("温馨提示"));
   EXPECT_EQ(script.Messages()[0].icon, desk::ui::Icon::Warning);
   EXPECT_FALSE(QFile::exists(pdf));
 }
@@ -137,8 +137,8 @@ TEST_F(PagePrinterTest, RollPrinterFailureIsShown) {
   const desk::PrinterDevices nowhere{m_dir.File("nodev"), m_dir.File("nosys")};
   EXPECT_EQ(desk::ui::PrintRollInvoiceShown(m_dm, values, false, nowhere), PrintResult::RollPrinterFailed);
   ASSERT_EQ(script.Messages().size(), 1u);
-  EXPECT_EQ(script.Messages()[0].text, k7text::Gbk("无法打印，请确认微型打印机设置及连接！"));
-  EXPECT_EQ(script.Messages()[0].caption, k7text::Gbk("温馨提示"));
+  EXPECT_EQ(script.Messages()[0].text, base::text::Gbk("无法打印，请确认微型打印机设置及连接！"));
+  EXPECT_EQ(script.Messages()[0].caption, base::text::Gbk("温馨提示"));
   EXPECT_EQ(script.Messages()[0].icon, desk::ui::Icon::Warning);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }

@@ -37,7 +37,7 @@
 
 namespace {
 
-using k7text::Gbk;
+using base::text::Gbk;
 
 // The characters of a text as counts, blanks left out.
 std::map<char32_t, int> Characters(const QString& text) {

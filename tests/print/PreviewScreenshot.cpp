@@ -28,18 +28,18 @@ class NoPrompts : public desk::DataPrompts {
 TInvoiceDTL Line(const char* name, const char* num, const char* dec, const char* priceFen, const char* moneyFen,
                  const char* unit) {
   TInvoiceDTL line;
-  line.ItemName = k7text::Gbk(name);
+  line.ItemName = base::text::Gbk(name);
   line.ItemNum = num;
   line.NumDec = dec;
   line.ItemPrice = priceFen;
   line.ItemMoney = moneyFen;
-  line.ItemUnit = k7text::Gbk(unit);
+  line.ItemUnit = base::text::Gbk(unit);
   return line;
 }
 
 void FillRecord(desk::SessionState& state, desk::IssuedInvoice& invoice) {
   using namespace desk;
-  using k7text::Gbk;
+  using base::text::Gbk;
   invoice.Record = TrecordIn{};
   invoice.Record.Customer = Gbk("北河市东岸贸易有限公司");
   invoice.Record.CustomerID = Gbk("餐饮");
@@ -58,7 +58,7 @@ void FillRecord(desk::SessionState& state, desk::IssuedInvoice& invoice) {
   invoice.DrawerName = Gbk("李四");
   invoice.PayeeName = Gbk("张三");
   invoice.RemarkLines = {Gbk("三月份会议餐费"), "", ""};
-  k7cmd::EncodeDate(2026, 12, 15, state.taxpayer.CurrUserMacTime.MacTime);
+  base::time::EncodeDate(2026, 12, 15, state.taxpayer.CurrUserMacTime.MacTime);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 
 using desk::PrintSetup;
 using desk::SetupResult;
-namespace settings = desk::settings;
+namespace settings = base::config::settings;
 
 TEST(PrinterTypeByCode, EighthAndNinthDigitsGiveThePrinter) {
   struct Case {
@@ -59,14 +59,14 @@ TEST(BackFeedLines, DirectionByModelAndTheLimit) {
     if (c.result == SetupResult::Ok) {
       for (const auto& l : lines) bytes += l;
     }
-    EXPECT_EQ(k7text::BytesToHex(bytes), c.hex);
+    EXPECT_EQ(base::text::BytesToHex(bytes), c.hex);
   }
 }
 
 class PrintSetupTest : public k7test::StagedInvoiceTest {
  protected:
-  desk::Settings Ini() { return desk::Settings(m_dm.StartDir()); }
-  std::string IniText() { return k7test::ReadFile(Ini().PathOf(desk::SettingsFileId::UserFile)); }
+  base::config::Settings Ini() { return base::config::Settings(m_dm.StartDir()); }
+  std::string IniText() { return k7test::ReadFile(Ini().PathOf(base::config::SettingsFileId::UserFile)); }
   desk::PrintItemRow* Item(PrintSetup& setup, const char* name) {
     for (auto& item : setup.Items()) {
       if (item.FieldName == name) return &item;
@@ -121,7 +121,7 @@ TEST_F(PrintSetupTest, SaveWritesTheKeysAndAnswersTheSessionValues) {
   v.LimitType = 1;
   desk::PrinterSessionValues session;
   ASSERT_EQ(setup.Save(std::string("144001935011"), session), SetupResult::Ok);
-  desk::Settings s = Ini();
+  base::config::Settings s = Ini();
   EXPECT_EQ(s.Read(settings::kPrintPort), "COM2");
   EXPECT_EQ(s.Read(settings::kUSBPrtName), "DM-220");
   EXPECT_EQ(s.Read(settings::kBackLen), "200");

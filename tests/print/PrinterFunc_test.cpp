@@ -7,10 +7,10 @@
 
 namespace {
 
+using base::text::Gbk;
 using desk::PageJobOptions;
 using desk::PageLayout;
 using desk::PrintResult;
-using k7text::Gbk;
 
 // A text filled with blanks on the left to `width` bytes.
 std::string Right(const std::string& gbk, size_t width) {

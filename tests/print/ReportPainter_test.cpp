@@ -18,10 +18,13 @@
 #include "print/ui/FrmReportPreview.h"
 #include "text/Gbk.h"
 
+using base::config::Settings;
+namespace settings = base::config::settings;
+
 namespace desk::print::ui {
 namespace {
 
-using k7text::Gbk;
+using base::text::Gbk;
 
 // A report of `rows` lines under the shared frame, its amounts right-aligned.
 ReportLayout SampleLayout(int rows) {

@@ -13,9 +13,9 @@
 
 namespace {
 
+using base::text::Gbk;
 using desk::PrintResult;
 using desk::RollPrinterValues;
-using k7text::Gbk;
 
 // One line of an expected print: control bytes in hex, or a text in UTF-8.
 struct Line {
@@ -31,11 +31,11 @@ Line Blank() { return {false, ""}; }
 std::string ExpectedHex(const std::vector<Line>& lines) {
   std::string bytes;
   for (const auto& l : lines) {
-    const std::string b = l.isHex ? k7text::HexToBytesLoose(l.value) : Gbk(l.value);
+    const std::string b = l.isHex ? base::text::HexToBytesLoose(l.value) : Gbk(l.value);
     bytes += b;
     if (b.empty() || (b[0] != '\x1B' && b[0] != '\x1C')) bytes += "\r\n";
   }
-  return k7text::BytesToHex(bytes);
+  return base::text::BytesToHex(bytes);
 }
 
 void Repeat(std::vector<Line>& lines, int count, const Line& line) {
@@ -53,7 +53,7 @@ TEST(GetMicroPrinterCmd, TableAndNulForAnythingElse) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.family) + std::to_string(c.number));
-    EXPECT_EQ(k7text::BytesToHex(desk::GetMicroPrinterCmd(c.family, c.number)), c.hex);
+    EXPECT_EQ(base::text::BytesToHex(desk::GetMicroPrinterCmd(c.family, c.number)), c.hex);
   }
 }
 
@@ -69,7 +69,7 @@ TEST(GetPaperFeedCmd, KindsAndTheOneByteLimit) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.kind) + "/" + std::to_string(c.units));
-    EXPECT_EQ(k7text::BytesToHex(desk::GetPaperFeedCmd(c.kind, c.units)), c.hex);
+    EXPECT_EQ(base::text::BytesToHex(desk::GetPaperFeedCmd(c.kind, c.units)), c.hex);
   }
 }
 
@@ -87,16 +87,16 @@ class RollTest : public k7test::StagedInvoiceTest {
   // Prints over a pseudo-terminal on COM3 and answers the bytes' hex dump.
   std::string PrintOverPty(const RollPrinterValues& values, bool isNarrow, size_t expectedBytes) {
     k7test::PtySink sink;
-    k7wire::SetPortDevice(3, sink.SlavePath());
+    base::port::SetPortDevice(3, sink.SlavePath());
     RollPrinterValues v = values;
     v.PrintPortSetting = "COM3";
     PrintResult result = PrintResult::Ok;
     std::thread printer([&] { result = desk::PrintRollInvoice(m_dm, v, isNarrow); });
     const std::string bytes = sink.Read(expectedBytes);
     printer.join();
-    k7wire::SetPortDevice(3, "");
+    base::port::SetPortDevice(3, "");
     EXPECT_EQ(result, PrintResult::Ok);
-    return k7text::BytesToHex(bytes);
+    return base::text::BytesToHex(bytes);
   }
 };
 

@@ -29,17 +29,17 @@
 
 namespace {
 
+using base::text::Gbk;
+using base::text::GbkToUtf8;
 using desk::ui::Answer;
 using desk::ui::ScriptedUi;
 using k7test::RecordDtlTest;
-using k7text::Gbk;
-using k7text::GbkToUtf8;
 
 class FrmRecordDtlTest : public RecordDtlTest {
  protected:
   void SetUp() override {
     RecordDtlTest::SetUp();
-    desk::Settings(m_dataRoot).Write(desk::settings::kPdfPrinter, 1);
+    base::config::Settings(m_dataRoot).Write(base::config::settings::kPdfPrinter, 1);
     desk::ui::SetCurrentPagePrinter(QString::fromLatin1(desk::ui::kPdfPrinterName));
   }
   void TearDown() override {

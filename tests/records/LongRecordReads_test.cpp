@@ -7,8 +7,8 @@
 
 namespace {
 
+using base::text::GbkToUtf8;
 using k7test::RecordDtlTest;
-using k7text::GbkToUtf8;
 
 // One invoice issued over the link, then 299 more of the same day recorded
 // on the collector's roll: the read-back of all of them is far longer than
@@ -28,7 +28,7 @@ class LongRecordReadTest : public RecordDtlTest {
       d.taxControl.invoices.push_back(copy);
     }
     roll->nextNo = issued.number + 300;
-    m_last = k7text::PadStr(std::to_string(issued.number + 299), "0", "L", 8);
+    m_last = base::text::PadStr(std::to_string(issued.number + 299), "0", "L", 8);
   }
 
   std::string m_first, m_last;

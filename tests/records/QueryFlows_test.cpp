@@ -11,9 +11,9 @@
 
 namespace {
 
+using base::text::Gbk;
+using base::text::GbkToUtf8;
 using k7test::RecordDtlTest;
-using k7text::Gbk;
-using k7text::GbkToUtf8;
 using namespace std::chrono;
 
 class QueryFlowsTest : public RecordDtlTest {
@@ -25,7 +25,7 @@ class QueryFlowsTest : public RecordDtlTest {
 
   static TDateTime Day(int y, int m, int d) {
     TDateTime t = 0;
-    k7cmd::EncodeDate(y, m, d, t);
+    base::time::EncodeDate(y, m, d, t);
     return t;
   }
   void HoldAt(int y, int m, int d) { SetToday(k7sim::SimDay{year{y} / m / d}); }

@@ -6,9 +6,9 @@
 
 namespace {
 
+using base::text::Gbk;
+using base::text::GbkToUtf8;
 using k7test::RecordDtlTest;
-using k7text::Gbk;
-using k7text::GbkToUtf8;
 
 constexpr char kCountMain[] = "Select Count(*) From Invoice";
 
@@ -39,7 +39,7 @@ TEST_P(RecordDtlTest, DatesReadKeepsAnInvoiceStoredBeforeTheFirstOneRead) {
   StoreInvoice("999999999999", "00000001", 1, 0, 1);
   // Earlier on the same day than anything the collector holds.
   int y = 0, m = 0, d = 0;
-  k7cmd::DecodeDate(m_issuedAt, y, m, d);
+  base::time::DecodeDate(m_issuedAt, y, m, d);
   char early[32];
   std::snprintf(early, sizeof early, "%04d-%02d-%02d 00:00:00", y, m, d);
   Exec("Update Invoice Set Invoice_Date = ? Where Inv_No = '999999999999'", {std::string(early)});
@@ -178,7 +178,7 @@ TEST_P(RecordDtlTest, TabsFollowTheStoredTradeTypes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Exec("Delete From Invoice");
-    for (int t : c.stored) StoreInvoice("144001100001", k7text::PadStr(std::to_string(++n), "0", "L", 8), 1, t, 1);
+    for (int t : c.stored) StoreInvoice("144001100001", base::text::PadStr(std::to_string(++n), "0", "L", 8), 1, t, 1);
     m_state.taxpayer.CurTradeType = static_cast<uint8_t>(c.current);
     EXPECT_EQ(m_flow->TabsToShow(), c.tabs);
   }
@@ -298,7 +298,7 @@ TEST_P(RecordDtlTest, ReprintAddsTheBlankLineAndOpensThePreviewOfTheTradeType) {
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string no = k7text::PadStr(std::to_string(++n), "0", "L", 8);
+    const std::string no = base::text::PadStr(std::to_string(++n), "0", "L", 8);
     StoreInvoice("144001100001", no, 1, c.tradeType, c.lines);
     m_ui.previews.clear();
     m_ui.answers = {true};
@@ -339,7 +339,7 @@ TEST_P(RecordDtlTest, ReprintRestoresTestModeAndLeavesThePrinterSettingsAsTheyWe
   StoreInvoice("144001143001", "00000003", 2, 14, 1);  // a roll code, red-letter
   m_state.invoice.TestInvoiceMode = true;
   m_state.printer.UseRollPrinter = 0;
-  const std::string iniPath = desk::Settings(m_dataRoot).PathOf(desk::SettingsFileId::UserFile);
+  const std::string iniPath = base::config::Settings(m_dataRoot).PathOf(base::config::SettingsFileId::UserFile);
   auto read = [&] {
     std::ifstream in(iniPath, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

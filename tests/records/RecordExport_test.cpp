@@ -16,10 +16,10 @@
 
 namespace {
 
+using base::text::Gbk;
 using desk::RecordInvoiceRow;
 using desk::RecordLineRow;
 using desk::SheetCell;
-using k7text::Gbk;
 
 std::vector<RecordInvoiceRow> List() {
   RecordInvoiceRow normal;

@@ -10,7 +10,7 @@
 namespace desk {
 namespace {
 
-using k7text::Gbk;
+using base::text::Gbk;
 
 SalesRow Normal(const char* no, const char* name, double qty, int64_t fen) { return {no, Gbk(name), false, qty, fen}; }
 SalesRow Red(const char* no, const char* name, double qty, int64_t fen) { return {no, Gbk(name), true, qty, fen}; }
@@ -118,7 +118,7 @@ TEST(StubReport, InvoiceWithItsLinesAndKindTextAndLandscapePaper) {
   const auto texts = AllTexts(layout);
   for (const auto& t : {std::string("144001135001"), std::string("00000007"), Gbk("退票"), std::string("-25.50"),
                         Gbk("餐费"), Gbk("张"), Gbk("审批：")})
-    EXPECT_TRUE(Has(texts, t)) << k7text::GbkToUtf8(t);
+    EXPECT_TRUE(Has(texts, t)) << base::text::GbkToUtf8(t);
 }
 
 // A voided invoice is stored twice, its normal row beside its void row: the
@@ -144,7 +144,7 @@ TEST(DayReport, DaysWithTheirItemsAndTheDayCount) {
   DayRecordRow day{"2026-12-15", 3, "1", "0", "sig", {{"01", Gbk("餐饮"), 12345, 100}}};
   const auto texts = AllTexts(BuildDayReport({"1", Gbk("某"), "M"}, "r", {day, day}, "d"));
   for (const auto& t : {std::string("2026-12-15"), std::string("123.45"), Gbk("餐饮"), std::string("2")})
-    EXPECT_TRUE(Has(texts, t)) << k7text::GbkToUtf8(t);
+    EXPECT_TRUE(Has(texts, t)) << base::text::GbkToUtf8(t);
 }
 
 TEST(QuantityText, KeepsTheStoredDigitsWithoutTrailingZeros) {

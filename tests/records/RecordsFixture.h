@@ -36,8 +36,8 @@
 
 namespace k7test {
 
-using k7text::Gbk;
-using k7text::GbkToUtf8;
+using base::text::Gbk;
+using base::text::GbkToUtf8;
 
 class FakeRecordsUi : public desk::RecordsUi {
  public:
@@ -107,7 +107,7 @@ class RecordDtlTest : public k7test::SimSessionTest<FakeSessionUi> {
     TrecordOut out;
     EXPECT_EQ(m_issuer.Write(rec, out, false), 0);
     m_issuedAt = out.InvDateTime;
-    return k7text::PadStr(out.InvNo, "0", "L", 8);
+    return base::text::PadStr(out.InvNo, "0", "L", 8);
   }
 
   desk::RecordRange Dates() const {

@@ -27,10 +27,10 @@
 
 namespace {
 
+using base::text::GbkToUtf8;
 using desk::ui::Answer;
 using desk::ui::ScriptedUi;
 using k7test::Link;
-using k7text::GbkToUtf8;
 
 class RecordsFromMenuTest : public k7test::OnlineDesk<::testing::TestWithParam<Link>> {
  protected:
@@ -39,7 +39,7 @@ class RecordsFromMenuTest : public k7test::OnlineDesk<::testing::TestWithParam<L
 
 TEST_P(RecordsFromMenuTest, EveryItemOpensItsFormAndTheRecordsWindowReads) {
   ScriptedUi script;
-  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::DeskServices services(m_dm, m_state, base::platform::ProgramDir());
   desk::TFrm_Main frm(services);
   ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(script, frm));
   const size_t before = script.FormsShown().size();
@@ -48,9 +48,9 @@ TEST_P(RecordsFromMenuTest, EveryItemOpensItsFormAndTheRecordsWindowReads) {
   ASSERT_GE(m_dm.OpenSQL("Select TaxItemIndex From Tax_Item"), 1);
   const std::string taxItem = desk::db::AsText(m_dm.Run_Query.At(0, size_t{0}));
   const TrecordIn rec = k7test::RecordInBuilder()
-                            .Line(k7test::LineBuilder(k7text::Gbk("餐费"), "2550").TaxItem(taxItem))
-                            .Set(&TrecordIn::Customer, k7text::Gbk("北河市某某餐饮有限公司"))
-                            .Set(&TrecordIn::UserName, k7text::Gbk("张三"))
+                            .Line(k7test::LineBuilder(base::text::Gbk("餐费"), "2550").TaxItem(taxItem))
+                            .Set(&TrecordIn::Customer, base::text::Gbk("北河市某某餐饮有限公司"))
+                            .Set(&TrecordIn::UserName, base::text::Gbk("张三"))
                             .Set(&TrecordIn::UserDTLNO, "0")
                             .Build();
   TrecordOut out;
@@ -58,7 +58,7 @@ TEST_P(RecordsFromMenuTest, EveryItemOpensItsFormAndTheRecordsWindowReads) {
 
   std::string info;
   int y = 0, m = 0, d = 0;
-  k7cmd::DecodeDate(out.InvDateTime, y, m, d);
+  base::time::DecodeDate(out.InvDateTime, y, m, d);
   script.QueueForm([&](QDialog& form) {
     // The day the collector's clock gave the invoice.
     for (const char* picker : {"edStartDate", "edEndDate"}) form.findChild<QDateEdit*>(picker)->setDate(QDate(y, m, d));
@@ -98,18 +98,18 @@ TEST_P(RecordsFromMenuTest, EveryItemOpensItsFormAndTheRecordsWindowReads) {
 TEST_P(RecordsFromMenuTest, ExportWritesTheGeneralBlockAndTheVehicleGridAndAFailedWriteKeepsTheEarlierFile) {
   using desk::SheetCell;
   ScriptedUi script;
-  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::DeskServices services(m_dm, m_state, base::platform::ProgramDir());
   desk::TFrm_Main frm(services);
   ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(script, frm));
   ASSERT_TRUE(desk::LoadUserInfoAndTaxItems(m_dm, true, [](const std::string&) {}));
   ASSERT_GE(m_dm.OpenSQL("Select TaxItemIndex From Tax_Item"), 1);
   const std::string taxItem = desk::db::AsText(m_dm.Run_Query.At(0, size_t{0}));
   const TrecordIn rec = k7test::RecordInBuilder()
-                            .Line(k7test::LineBuilder(k7text::Gbk("餐费"), "1000").TaxItem(taxItem))
-                            .Line(k7test::LineBuilder(k7text::Gbk("茶水"), "300").TaxItem(taxItem))
-                            .Line(k7test::LineBuilder(k7text::Gbk("停车"), "400").TaxItem(taxItem))
-                            .Set(&TrecordIn::Customer, k7text::Gbk("北河市某某餐饮有限公司"))
-                            .Set(&TrecordIn::UserName, k7text::Gbk("张三"))
+                            .Line(k7test::LineBuilder(base::text::Gbk("餐费"), "1000").TaxItem(taxItem))
+                            .Line(k7test::LineBuilder(base::text::Gbk("茶水"), "300").TaxItem(taxItem))
+                            .Line(k7test::LineBuilder(base::text::Gbk("停车"), "400").TaxItem(taxItem))
+                            .Set(&TrecordIn::Customer, base::text::Gbk("北河市某某餐饮有限公司"))
+                            .Set(&TrecordIn::UserName, base::text::Gbk("张三"))
                             .Set(&TrecordIn::UserDTLNO, "0")
                             .Build();
   TrecordOut out;
@@ -118,7 +118,7 @@ TEST_P(RecordsFromMenuTest, ExportWritesTheGeneralBlockAndTheVehicleGridAndAFail
   ASSERT_EQ(m_dm.ADOConnect().Exec("Insert Into Invoice (Inv_No, Invoice_NO, Invoice_Type, Trade_Type, Invoice_Date, "
                                    "Invoice_Money, Customer) Values ('000000000012', '00000009', 1, 6, "
                                    "'2026-12-01 10:00:00', 2550, ?)",
-                                   {k7text::Gbk("某公司")}),
+                                   {base::text::Gbk("某公司")}),
             1)
       << m_dm.ADOConnect().LastError().text;
 
@@ -126,7 +126,7 @@ TEST_P(RecordsFromMenuTest, ExportWritesTheGeneralBlockAndTheVehicleGridAndAFail
   std::filesystem::create_directories(dir);
   const std::string general = (dir / "list.xlsx").string(), vehicle = (dir / "vehicle.xlsx").string();
   int y = 0, m = 0, d = 0;
-  k7cmd::DecodeDate(out.InvDateTime, y, m, d);
+  base::time::DecodeDate(out.InvDateTime, y, m, d);
   std::string generalInfo, failedInfo, earlier;
   desk::SheetRows rows, vehicleRows;
   std::vector<std::string> vehicleHeads;
@@ -176,8 +176,8 @@ TEST_P(RecordsFromMenuTest, ExportWritesTheGeneralBlockAndTheVehicleGridAndAFail
   // The headings, then the invoice's block: its three lines in columns 10-14.
   ASSERT_EQ(rows.size(), 4u);
   ASSERT_GE(rows[1].size(), 14u);
-  EXPECT_EQ(rows[0][0].Text, k7text::Gbk("发票代码"));
-  EXPECT_EQ(rows[0][13].Text, k7text::Gbk("金额"));
+  EXPECT_EQ(rows[0][0].Text, base::text::Gbk("发票代码"));
+  EXPECT_EQ(rows[0][13].Text, base::text::Gbk("金额"));
   EXPECT_EQ(rows[1][0].CellKind, SheetCell::Kind::Text);
   EXPECT_EQ(rows[1][0].Text, code);
   EXPECT_EQ(rows[1][1].Text, number);
@@ -187,7 +187,7 @@ TEST_P(RecordsFromMenuTest, ExportWritesTheGeneralBlockAndTheVehicleGridAndAFail
   for (size_t r = 1; r <= 3; ++r) {
     SCOPED_TRACE(r);
     ASSERT_GE(rows[r].size(), 14u);
-    EXPECT_EQ(rows[r][10].Text, k7text::Gbk(names[r - 1]));
+    EXPECT_EQ(rows[r][10].Text, base::text::Gbk(names[r - 1]));
     EXPECT_EQ(rows[r][13].CellKind, SheetCell::Kind::Number);
     EXPECT_DOUBLE_EQ(rows[r][13].Number, money[r - 1]);
     if (r > 1) {
@@ -206,10 +206,11 @@ TEST_P(RecordsFromMenuTest, ExportWritesTheGeneralBlockAndTheVehicleGridAndAFail
   EXPECT_NE(failedInfo, "文件导出成功！");
   bool saidFailure = false;
   for (size_t i = failedMessage; i < script.Messages().size(); ++i)
-    saidFailure = saidFailure || script.Messages()[i].text.find(k7text::Gbk("数据导出文件失败")) != std::string::npos;
+    saidFailure =
+        saidFailure || script.Messages()[i].text.find(base::text::Gbk("数据导出文件失败")) != std::string::npos;
   EXPECT_TRUE(saidFailure);
   for (size_t i = failedMessage; i < script.Messages().size(); ++i)
-    EXPECT_EQ(script.Messages()[i].text.find(k7text::Gbk("完成")), std::string::npos);
+    EXPECT_EQ(script.Messages()[i].text.find(base::text::Gbk("完成")), std::string::npos);
   EXPECT_FALSE(earlier.empty());
   EXPECT_EQ(k7test::ReadFile(general), earlier);
 }

@@ -19,8 +19,8 @@
 
 namespace {
 
+using base::text::Gbk;
 using k7test::RecordDtlTest;
-using k7text::Gbk;
 
 class RecordsPictures : public RecordDtlTest {
  protected:
@@ -44,7 +44,7 @@ TEST_P(RecordsPictures, FormsWithTheirRowsAndTheFirstPageOfEachReport) {
   for (int i = 0; i < 3; ++i) numbers.push_back(Issue());
   SetToday(k7sim::SimDay{year{2026} / 12 / 16});
   TDateTime d14 = 0;
-  k7cmd::EncodeDate(2026, 12, 14, d14);
+  base::time::EncodeDate(2026, 12, 14, d14);
 
   desk::ui::ScriptedUi script;
   // The day records form after a read of the 14th and 15th.

@@ -11,12 +11,18 @@
 #include "core/Money.h"
 #include "session/CommonSession.h"
 
+using base::config::IniFile;
+using base::config::kUserFileName;
+using base::config::Settings;
+using base::log::kSendLogFileName;
+namespace settings = base::config::settings;
+
 namespace {
 
 using namespace desk;
+using base::text::Gbk;
 using k7sim::Reply;
 using k7sim::Script;
-using k7text::Gbk;
 
 constexpr char kNotReady[] = "串口尚未初始化或未联机，请先打开串口！";
 
@@ -185,7 +191,7 @@ TEST_F(CommonSessionTest, InvKindByCodeNamesKindSizeAndRecordsThePrinter) {
     m_state.printer.PrintGMType = kKept;
     std::string kind = "old", types = "old";
     EXPECT_EQ(m_session->InvKindByCode(c.code, kind, types), c.answer);
-    EXPECT_EQ(k7text::GbkToUtf8(kind), c.kind);
+    EXPECT_EQ(base::text::GbkToUtf8(kind), c.kind);
     EXPECT_EQ(types, c.types);
     EXPECT_EQ(m_state.printer.UseRollPrinter, c.roll);
     EXPECT_EQ(m_state.printer.RollPaperKind, c.paper);
@@ -293,7 +299,7 @@ TEST_F(LoadCurInvNoTest, NumberInsideARollOfTheSameCodeIsLoaded) {
   AddMainRoll(m_code12, "00000001", "99999999");
   EXPECT_TRUE(m_session->LoadCurInvNo());
   EXPECT_TRUE(m_state.invoice.InvNoLoaded);
-  EXPECT_EQ(m_state.invoice.CurInvNo, k7text::PadStr(m_number, "0", "L", 8));
+  EXPECT_EQ(m_state.invoice.CurInvNo, base::text::PadStr(m_number, "0", "L", 8));
   EXPECT_EQ(m_state.invoice.CurInvCode, m_code12);
   EXPECT_EQ(m_state.invoice.RegionTitle, RegionTitleOf(m_code12));
   EXPECT_EQ(m_ui.busyDepth, 0);
@@ -333,7 +339,7 @@ TEST_F(LoadCurInvNoTest, NumberBeyondEightDigitsOrNoDigitsIsRefused) {
   AddMainRoll(m_code12, "00000001", "99999999");
   // The collector's answer: 4-byte number, then the code as BCD.
   std::string code;
-  k7text::HexToBytes(m_code, code);
+  base::text::HexToBytes(m_code, code);
   const std::string answers[] = {std::string("\x05\xF5\xE1\x00", 4) + code};  // 100000000
   for (const std::string& a : answers) {
     m_ui.warnings.clear();
@@ -350,7 +356,7 @@ TEST(RegionTitleTest, UnknownRegionsGiveTheCapitalsOffice) {
   EXPECT_EQ(RegionTitleOf("00000"), capital);
   EXPECT_EQ(RegionTitleOf("1XY00"), capital);
   EXPECT_NE(RegionTitleOf("144000000000"), capital);
-  EXPECT_EQ(k7text::GbkToUtf8(RegionTitleOf("144900000000")), "Zelmaro省直属税务分局");
+  EXPECT_EQ(base::text::GbkToUtf8(RegionTitleOf("144900000000")), "Zelmaro省直属税务分局");
 }
 
 // Stands in for the invoice store: counts what reaches it.
@@ -436,7 +442,7 @@ TEST_F(CheckOrigInvoiceTest, MissingOriginalAnswersFalseAndLogsOnlyRealErrors) {
     EXPECT_FALSE(m_session->CheckOrigInvoice("7", LastChars(m_code, 12), Gbk("作废")));
     EXPECT_FALSE(m_state.invoice.OrigInvFound);
     EXPECT_TRUE(m_ui.warnings.empty());
-    const std::string log = k7text::GbkToUtf8(k7test::ReadFile(logPath));
+    const std::string log = base::text::GbkToUtf8(k7test::ReadFile(logPath));
     EXPECT_EQ(log.find("未找到原票记录，不能作作废") != std::string::npos, c.isLogged);
   }
 }

@@ -9,7 +9,7 @@
 namespace {
 
 using namespace desk;
-using k7text::Gbk;
+using base::text::Gbk;
 
 RollRow Row(const char* code, const char* first, const char* last) {
   RollRow row;

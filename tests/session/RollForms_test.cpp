@@ -80,7 +80,7 @@ TEST_F(RollFormsTest, EnterInTheGridTakesTheSelectedRollIntoUseAndClosesTheForm)
   QApplication::sendEvent(form->Rolls(), &enter);
   EXPECT_EQ(form->result(), QDialog::Accepted);
   ASSERT_EQ(script.Messages().size(), 1u);
-  EXPECT_EQ(k7text::GbkToUtf8(script.Messages()[0].text), "发票启用成功！");
+  EXPECT_EQ(base::text::GbkToUtf8(script.Messages()[0].text), "发票启用成功！");
   EXPECT_EQ(m_sim->Device().taxControl.rolls[1].started, true);
   const std::vector<RollRow>& rows = form->RollRows();
   EXPECT_TRUE(rows[1].Is_CurrUser);
@@ -141,7 +141,7 @@ TEST_F(RollFormsTest, RangeDialogOfAMismatchedRestoredRollClosesWithoutOk) {
   for (int i = 0; i < 5 && dialog.isVisible(); ++i) QApplication::processEvents();
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
   ASSERT_EQ(script.Messages().size(), 1u);
-  EXPECT_EQ(k7text::GbkToUtf8(script.Messages()[0].text), "请选择上次未用完的发票卷进行录入");
+  EXPECT_EQ(base::text::GbkToUtf8(script.Messages()[0].text), "请选择上次未用完的发票卷进行录入");
   dialog.btnOkClick();
   EXPECT_EQ(beginNo, "unchanged");
 }

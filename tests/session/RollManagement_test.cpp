@@ -20,11 +20,14 @@
 #include "taxserver/InvoiceUploader.h"
 #include "taxserver/TaxBusiness.h"
 
+using base::config::Settings;
+namespace settings = base::config::settings;
+
 namespace {
 
 using namespace desk;
-using k7text::Gbk;
-using k7text::GbkToUtf8;
+using base::text::Gbk;
+using base::text::GbkToUtf8;
 
 // Codes of the kinds the tests need (characters 8 and 9 name the kind).
 constexpr const char* kTypedCode = "144001135001";   // one trade type (00)
@@ -209,7 +212,7 @@ class RollManagementTest : public k7test::SessionTest {
   void Rebuild() {
     m_state.invoice.CurInvNo.clear();
     if (m_session->GetCurInvNo12(m_state.invoice.CurInvNo, m_state.invoice.CurInvCode) == 0)
-      m_state.invoice.CurInvNo = k7text::PadStr(m_state.invoice.CurInvNo, "0", "L", 8);
+      m_state.invoice.CurInvNo = base::text::PadStr(m_state.invoice.CurInvNo, "0", "L", 8);
     ASSERT_EQ(m_logic->RebuildRollTable(), 0);
   }
   RollRow Find(const std::string& code, const std::string& first) {

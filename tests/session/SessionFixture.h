@@ -28,14 +28,14 @@ class FakeSessionUi : public desk::SessionUi {
  public:
   void Box(const std::string& text, const std::string& caption, desk::BoxIcon icon) override {
     if (icon == desk::BoxIcon::Information) {
-      infos.push_back(k7text::GbkToUtf8(text));
+      infos.push_back(base::text::GbkToUtf8(text));
       return;
     }
-    warnings.push_back(k7text::GbkToUtf8(text));
-    captions.push_back(k7text::GbkToUtf8(caption));
+    warnings.push_back(base::text::GbkToUtf8(text));
+    captions.push_back(base::text::GbkToUtf8(caption));
   }
   bool Ask(const std::string& text, const std::string&) override {
-    questions.push_back(k7text::GbkToUtf8(text));
+    questions.push_back(base::text::GbkToUtf8(text));
     if (confirmAnswers.empty()) return false;
     bool a = confirmAnswers.front();
     confirmAnswers.pop_front();

@@ -16,17 +16,21 @@
 #include "session/ui/RollDialogs.h"
 #include "session/ui/SeamSessionUi.h"
 
+using base::config::kDefaultBackupDirName;
+using base::config::Settings;
+namespace settings = base::config::settings;
+
 namespace {
 
 using namespace desk;
+using base::text::Gbk;
 using k7sim::Reply;
 using k7sim::Script;
-using k7text::Gbk;
 namespace fs = std::filesystem;
 
 class Status : public StatusText {
  public:
-  void SetText(const std::string& text) override { texts.push_back(k7text::GbkToUtf8(text)); }
+  void SetText(const std::string& text) override { texts.push_back(base::text::GbkToUtf8(text)); }
   std::vector<std::string> texts;
 };
 
@@ -50,7 +54,7 @@ class UBakDataTest : public k7test::SessionTest {
   // The collector's block as an uninitialised collector answers it.
   void AnswerUninitialised() {
     std::string bytes;
-    ASSERT_TRUE(k7text::HexToBytes(m_block, bytes));
+    ASSERT_TRUE(base::text::HexToBytes(m_block, bytes));
     bytes[8] = '\0';
     m_sim->Push(Script{.cmd = 0x20, .reply = Reply::Ok(bytes)});
   }
@@ -283,7 +287,7 @@ TEST_F(RestoreTest, BlockAndOpenRollsOfTheMachineAreRestoredThenTheOwedFormsShow
 
   const auto written = Received(0x21);
   ASSERT_EQ(written.size(), 1u);
-  const std::string block = k7text::BytesToHex(written[0].payload);
+  const std::string block = base::text::BytesToHex(written[0].payload);
   EXPECT_EQ(block.substr(0, 16), m_card);
   EXPECT_EQ(block.substr(16, 2), "01");
   EXPECT_EQ(block.substr(32, 14), "20260101000000");
@@ -292,12 +296,12 @@ TEST_F(RestoreTest, BlockAndOpenRollsOfTheMachineAreRestoredThenTheOwedFormsShow
 
   const auto rolls = Received(0xAA);
   ASSERT_EQ(rolls.size(), 2u);
-  EXPECT_EQ(k7text::BytesToHex(rolls[0].payload),
+  EXPECT_EQ(base::text::BytesToHex(rolls[0].payload),
             "00000000144001000777"
             "00000001"
             "00000064"
             "00000000");
-  EXPECT_EQ(k7text::BytesToHex(rolls[1].payload),
+  EXPECT_EQ(base::text::BytesToHex(rolls[1].payload),
             "00000000144001000780"
             "00000065"
             "000000C8"

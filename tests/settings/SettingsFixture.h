@@ -25,12 +25,12 @@ namespace k7test {
 class FakeSettingsUi : public desk::SettingsUi {
  public:
   void Box(const std::string& text, const std::string&, desk::BoxIcon icon) override {
-    (icon == desk::BoxIcon::Information ? infos : warnings).push_back(k7text::GbkToUtf8(text));
+    (icon == desk::BoxIcon::Information ? infos : warnings).push_back(base::text::GbkToUtf8(text));
   }
   bool Ask(const std::string&, const std::string&) override { return false; }
   void SetBusy(bool) override {}
-  void Status(const std::string& text) override { status = k7text::GbkToUtf8(text); }
-  void Info(const std::string& text) override { info = k7text::GbkToUtf8(text); }
+  void Status(const std::string& text) override { status = base::text::GbkToUtf8(text); }
+  void Info(const std::string& text) override { info = base::text::GbkToUtf8(text); }
   void EndProgram() override { ++endings; }
 
   std::vector<std::string> warnings, infos;
@@ -64,7 +64,7 @@ class ClockServer : public desk::NoTaxServer {
 
 inline TDateTime At(int y, int m, int d, int h = 0, int mi = 0) {
   TDateTime t = 0;
-  k7cmd::EncodeDateTime(y, m, d, h, mi, 0, t);
+  base::time::EncodeDateTime(y, m, d, h, mi, 0, t);
   return t;
 }
 
@@ -92,7 +92,7 @@ class SettingsFixture : public ::testing::Test {
   DataRoot m_root{m_dir.Path()};
   k7sim::CollectorSim m_collector;
   k7sim::PtyCollector m_pty{m_collector};
-  desk::Settings m_settings;
+  base::config::Settings m_settings;
   desk::SessionState m_state;
   FakeSettingsUi m_ui;
 };

@@ -61,9 +61,9 @@ TEST_F(CommSetTest, PortNumberStoredByEachDialog) {
     SCOPED_TRACE(c.port);
     ASSERT_EQ(desk::CommSetApply(0, c.port, m_state.taxpayer, m_settings, m_ui), desk::DialogEnd::Close)
         << m_ui.status << " " << (m_ui.warnings.empty() ? "" : m_ui.warnings.back());
-    EXPECT_EQ(m_settings.Read(desk::settings::kCommPort), c.commSet);
-    EXPECT_EQ(m_settings.Read(desk::settings::kCommType), 0);
-    m_settings.Write(desk::settings::kCommPort, "1");
+    EXPECT_EQ(m_settings.Read(base::config::settings::kCommPort), c.commSet);
+    EXPECT_EQ(m_settings.Read(base::config::settings::kCommType), 0);
+    m_settings.Write(base::config::settings::kCommPort, "1");
     desk::IniPortDeps deps;
     deps.ReadTradeType = [](uint8_t& t) {
       t = 3;
@@ -73,7 +73,7 @@ TEST_F(CommSetTest, PortNumberStoredByEachDialog) {
     clock.now = k7sim::CollectorNow(m_collector.Device()).time_since_epoch().count() / 86400.0 + 25569.0;
     deps.Clock = &clock;
     desk::IniPortApply(c.port, m_state.taxpayer, m_settings, m_ui, deps);
-    EXPECT_EQ(m_settings.Read(desk::settings::kCommPort), c.iniPort);
+    EXPECT_EQ(m_settings.Read(base::config::settings::kCommPort), c.iniPort);
   }
 }
 
@@ -100,25 +100,25 @@ TEST_F(CommSetTest, FailedHandshakeLeavesTheReaderUnlinkedAndTheDialogOpen) {
 }
 
 TEST_F(CommSetTest, PortThatDoesNotOpenWritesNoSettings) {
-  m_settings.Write(desk::settings::kCommPort, "12");
+  m_settings.Write(base::config::settings::kCommPort, "12");
   EXPECT_EQ(desk::CommSetApply(0, "COM5", m_state.taxpayer, m_settings, m_ui), desk::DialogEnd::StayOpen);
   EXPECT_FALSE(m_state.taxpayer.ReaderOpened);
   EXPECT_EQ(m_ui.status, "串口COM5初始化失败...");
-  EXPECT_EQ(m_settings.Read(desk::settings::kCommPort), "12");
-  EXPECT_EQ(m_settings.Read(desk::settings::kCommType), 99);
+  EXPECT_EQ(m_settings.Read(base::config::settings::kCommPort), "12");
+  EXPECT_EQ(m_settings.Read(base::config::settings::kCommType), 99);
 }
 
 // A settings file that cannot be written: its name is taken by a folder, so
 // that even a process allowed everything cannot replace it.
-desk::Settings UnwritableSettings(const k7test::TempDir& dir) {
-  std::filesystem::create_directories(dir.Path() / desk::kUserFileName);
-  return desk::Settings(dir.Path().string() + "/");
+base::config::Settings UnwritableSettings(const k7test::TempDir& dir) {
+  std::filesystem::create_directories(dir.Path() / base::config::kUserFileName);
+  return base::config::Settings(dir.Path().string() + "/");
 }
 
 TEST_F(CommSetTest, PortDialogsWhoseSettingsCannotBeWrittenSayItAndStayOpen) {
   k7test::TempDir other;
-  desk::Settings unwritable = UnwritableSettings(other);
-  ASSERT_FALSE(unwritable.Write(desk::settings::kCommPort, "12"));
+  base::config::Settings unwritable = UnwritableSettings(other);
+  ASSERT_FALSE(unwritable.Write(base::config::settings::kCommPort, "12"));
   desk::IniPortDeps deps;
   deps.ReadTradeType = [](uint8_t& t) {
     t = 3;
@@ -178,7 +178,7 @@ TEST_F(IniPortClockTest, ServerTimeSetsBothClocks) {
   EXPECT_DOUBLE_EQ(m_clock.setTo[0], m_server.time);
   TDateTime collector = 0;
   ASSERT_EQ(GetDateTime(collector), 0);
-  EXPECT_EQ(k7cmd::DateText(collector), "2026/12/16");
+  EXPECT_EQ(base::time::DateText(collector), "2026/12/16");
   EXPECT_EQ(m_ui.endings, 0);
 }
 
@@ -205,7 +205,7 @@ TEST(ConnType, ChoiceAndNameByValue) {
     SCOPED_TRACE(int(c.value));
     const desk::ConnTypeView view = desk::ConnTypeChoice(c.status, c.value);
     EXPECT_EQ(view.index, c.index);
-    EXPECT_EQ(k7text::GbkToUtf8(view.name), c.name);
+    EXPECT_EQ(base::text::GbkToUtf8(view.name), c.name);
   }
   EXPECT_EQ(desk::ConnTypeOfItem(0), 2);
   EXPECT_EQ(desk::ConnTypeOfItem(1), 3);
@@ -220,7 +220,7 @@ TEST_F(SetNetTest, SentTypeIsStoredAndNamed) {
   m_state.taxpayer.NetConnType = 3;
   desk::SetNetCommand(m_state.taxpayer, false, m_settings, m_ui);
   EXPECT_EQ(m_ui.infos, std::vector<std::string>{"备用网络设置成功！"});
-  EXPECT_EQ(m_settings.Read(desk::settings::kConnType), 3);
+  EXPECT_EQ(m_settings.Read(base::config::settings::kConnType), 3);
   EXPECT_EQ(m_collector.Device().connType, 3);
 }
 

@@ -48,7 +48,7 @@ class SettingsFormsTest : public k7test::SettingsFixture {
     return services;
   }
   NoPrompts m_prompts;
-  desk::TDm_Tax m_dm{desk::ProgramDir(), m_prompts};
+  desk::TDm_Tax m_dm{base::platform::ProgramDir(), m_prompts};
 };
 
 TEST_F(SettingsFormsTest, CommSetNeverDetectedShowsHidWithThePortBoxDisabled) {
@@ -64,8 +64,8 @@ TEST_F(SettingsFormsTest, CommSetNeverDetectedShowsHidWithThePortBoxDisabled) {
   form.CbPort->setCurrentText("COM12");
   form.btnOKClick();
   EXPECT_EQ(form.result(), int(QDialog::Accepted));
-  EXPECT_EQ(m_settings.Read(desk::settings::kCommType), 0);
-  EXPECT_EQ(m_settings.Read(desk::settings::kCommPort), "12");
+  EXPECT_EQ(m_settings.Read(base::config::settings::kCommType), 0);
+  EXPECT_EQ(m_settings.Read(base::config::settings::kCommPort), "12");
   EXPECT_TRUE(m_state.taxpayer.ReaderLinked);
 }
 
@@ -87,7 +87,7 @@ TEST_F(SettingsFormsTest, SetNetShowsTheCollectorsTypeAndRefusesOkWithoutAChoice
   odd.btnOkClick();
   EXPECT_NE(odd.result(), int(QDialog::Accepted));
   ASSERT_EQ(script.Messages().size(), 1u);
-  EXPECT_EQ(k7text::GbkToUtf8(script.Messages()[0].text), "请选择网络类型！");
+  EXPECT_EQ(base::text::GbkToUtf8(script.Messages()[0].text), "请选择网络类型！");
   odd.rbSpare->setChecked(true);
   odd.btnOkClick();
   EXPECT_EQ(odd.result(), int(QDialog::Accepted));
@@ -104,7 +104,7 @@ TEST_F(SettingsFormsTest, TimeConfirmationWithoutADateShowsOnlyTheTimeMovedUp) {
   EXPECT_EQ(form.lbTime->text(), "10:30:00");
 
   desk::TFrm_Time dated;
-  dated.setProperty("SetClockDate", QByteArray(k7text::Gbk("2026年12月16日").c_str()));
+  dated.setProperty("SetClockDate", QByteArray(base::text::Gbk("2026年12月16日").c_str()));
   dated.setProperty("SetClockTime", QString("10:30:00"));
   dated.show();
   EXPECT_TRUE(dated.lbDate->isVisible());
@@ -113,7 +113,8 @@ TEST_F(SettingsFormsTest, TimeConfirmationWithoutADateShowsOnlyTheTimeMovedUp) {
 }
 
 TEST_F(SettingsFormsTest, AboutBoxShowsFirmwareVersionMachineNumberAndTaxpayer) {
-  m_dm.ADOConnect().Exec("INSERT INTO sys_UserInfo (Comp_Name) VALUES (?)", {k7text::Gbk("北河市某某餐饮有限公司")});
+  m_dm.ADOConnect().Exec("INSERT INTO sys_UserInfo (Comp_Name) VALUES (?)",
+                         {base::text::Gbk("北河市某某餐饮有限公司")});
   const struct {
     const char* version;
     const char* shown;
@@ -170,13 +171,13 @@ TEST_F(SettingsFormsTest, GridExportReplacesTheFileAndReadsBackAsTheGrid) {
   ASSERT_EQ(desk::ReadFirstSheet(file, sheet), desk::SheetReadResult::Ok);
   ASSERT_EQ(sheet.size(), 4u);
   for (int c = 0; c < 3; ++c) {
-    EXPECT_EQ(k7text::GbkToUtf8(sheet[0][c].Text), grid.headerData(c, Qt::Horizontal).toString().toStdString());
+    EXPECT_EQ(base::text::GbkToUtf8(sheet[0][c].Text), grid.headerData(c, Qt::Horizontal).toString().toStdString());
   }
   for (size_t r = 0; r < 3; ++r) {
     SCOPED_TRACE(r);
     ASSERT_EQ(sheet[r + 1].size(), 3u);
-    EXPECT_EQ(k7text::GbkToUtf8(sheet[r + 1][0].Text), rows[r].no);
-    EXPECT_EQ(k7text::GbkToUtf8(sheet[r + 1][1].Text), rows[r].name);
+    EXPECT_EQ(base::text::GbkToUtf8(sheet[r + 1][0].Text), rows[r].no);
+    EXPECT_EQ(base::text::GbkToUtf8(sheet[r + 1][1].Text), rows[r].name);
     EXPECT_EQ(sheet[r + 1][2].CellKind, desk::SheetCell::Kind::Number);
     EXPECT_DOUBLE_EQ(sheet[r + 1][2].Number, rows[r].money);
   }
@@ -217,7 +218,7 @@ TEST_F(SettingsFormsTest, GridExportWritesShownAmountsAsNumbersAndCodesAsTrimmed
       EXPECT_DOUBLE_EQ(cell.Number, cells[r].number);
     } else {
       EXPECT_NE(cell.CellKind, desk::SheetCell::Kind::Number);
-      EXPECT_EQ(k7text::GbkToUtf8(cell.Text), cells[r].text);
+      EXPECT_EQ(base::text::GbkToUtf8(cell.Text), cells[r].text);
     }
   }
 }
@@ -234,7 +235,7 @@ class AddressCatcher : public QObject {
 };
 
 TEST_F(SettingsFormsTest, FlatEdit1OpensTheInternetPackageNotThePrivateNetworksOne) {
-  m_settings.Write(desk::settings::kTaxServerHost, " tax.example ");
+  m_settings.Write(base::config::settings::kTaxServerHost, " tax.example ");
   m_state.server.ServerHost = "10.0.0.9";
   AddressCatcher catcher;
   QDesktopServices::setUrlHandler("http", &catcher, "Open");

@@ -10,7 +10,7 @@ namespace {
 uint8_t Byte(std::string_view s, size_t i) { return static_cast<uint8_t>(s[i]); }
 
 std::string WithCrc(std::string frame) {
-  uint16_t crc = k7text::Crc16(reinterpret_cast<const uint8_t*>(frame.data()), frame.size());
+  uint16_t crc = base::text::Crc16(reinterpret_cast<const uint8_t*>(frame.data()), frame.size());
   frame += static_cast<char>(crc >> 8);
   frame += static_cast<char>(crc & 0xFF);
   return frame;
@@ -167,7 +167,7 @@ std::vector<Emission> CollectorSim::ParseLocked(bool dropPadding) {
     std::string packet = m_input.substr(0, len + 2);
     m_input.erase(0, len + 2);
     parsedOne = true;
-    uint16_t crc = k7text::Crc16(reinterpret_cast<const uint8_t*>(packet.data()), len);
+    uint16_t crc = base::text::Crc16(reinterpret_cast<const uint8_t*>(packet.data()), len);
     if (crc != (Byte(packet, len) << 8 | Byte(packet, len + 1))) {
       m_havePending = false;
       out.push_back({ErPart(kErrBadRequest), 0});

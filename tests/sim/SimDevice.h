@@ -199,7 +199,7 @@ struct SimDevice {
   std::string cardPwd = std::string("\x00\x00\x00\x00\x00\x00\x00\x00", 8);
   std::string appStartDate = "20260101";  // YYYYMMDD
   std::string appEffectDate = "20301231";
-  std::string compNameGbk = k7text::Gbk("示范商贸有限公司");
+  std::string compNameGbk = base::text::Gbk("示范商贸有限公司");
   std::string compNo = std::string("\x00\x00\x11\x01\x05\x00\x00\x01", 8);
   std::string taxNo = "110105600000001";
   std::string stationNo = std::string("\x11\x01\x05\x00", 4);
@@ -224,9 +224,9 @@ struct SimDevice {
   std::string macVer = "6.10";        // 18 bytes: the kernel version as a number
   std::string macText = "SIMULATED DEVICE";
   std::vector<TaxItem> taxItems = {
-      {1, 0x01010001, 1300, k7text::Gbk("商业"), "COMMERCE"},
-      {2, 0x01010002, 600, k7text::Gbk("服务业"), "SERVICE"},
-      {3, 0x01010003, 300, k7text::Gbk("建筑业"), "BUILDING"},
+      {1, 0x01010001, 1300, base::text::Gbk("商业"), "COMMERCE"},
+      {2, 0x01010002, 600, base::text::Gbk("服务业"), "SERVICE"},
+      {3, 0x01010003, 300, base::text::Gbk("建筑业"), "BUILDING"},
   };
   uint8_t macStatus = 0;
   uint8_t connType = 1;

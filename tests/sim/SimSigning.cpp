@@ -12,8 +12,8 @@ std::string CardSignature(std::string_view cardSecret, std::string_view data) {
 
 std::string CardSignatureHex(std::string_view cardSecret, std::string_view dataHex) {
   std::string data;
-  if (!k7text::HexToBytes(dataHex, data)) return {};
-  return k7text::BytesToHex(CardSignature(cardSecret, data));
+  if (!base::text::HexToBytes(dataHex, data)) return {};
+  return base::text::BytesToHex(CardSignature(cardSecret, data));
 }
 
 std::string SessionKeyOf(std::string_view signature) {

@@ -101,7 +101,7 @@ bool ParseTime(std::string_view text, std::chrono::sys_seconds& out) {
 std::string TimeText(std::chrono::sys_seconds t) { return std::to_string(t.time_since_epoch().count()); }
 
 bool ParseDigits(std::string_view text, size_t digits, std::string& out) {
-  if (text.size() != digits || k7text::CheckDigitText(text) != 0) return false;
+  if (text.size() != digits || base::text::CheckDigitText(text) != 0) return false;
   out = std::string(text);
   return true;
 }
@@ -205,7 +205,7 @@ void AppendDeviceStateFields(std::vector<StateField>& fields) {
                       for (const SimDevice::TaxItem& t : d.taxItems) {
                         if (!out.empty()) out += ';';
                         out += std::to_string(t.index) + ',' + std::to_string(t.number) + ',' + std::to_string(t.rate) +
-                               ',' + k7text::BytesToHex(t.nameGbk) + ',' + k7text::BytesToHex(t.englishName);
+                               ',' + base::text::BytesToHex(t.nameGbk) + ',' + base::text::BytesToHex(t.englishName);
                       }
                       return out;
                     },
@@ -223,7 +223,8 @@ void AppendDeviceStateFields(std::vector<StateField>& fields) {
                         SimDevice::TaxItem t;
                         if (parts.size() != 5 || !ParseUnsigned(parts[0], 0xFF, index) ||
                             !ParseUnsigned(parts[1], 0xFFFFFFFF, number) || !ParseUnsigned(parts[2], 0xFFFF, rate) ||
-                            !k7text::HexToBytes(parts[3], t.nameGbk) || !k7text::HexToBytes(parts[4], t.englishName)) {
+                            !base::text::HexToBytes(parts[3], t.nameGbk) ||
+                            !base::text::HexToBytes(parts[4], t.englishName)) {
                           return false;
                         }
                         t.index = static_cast<uint8_t>(index);
@@ -323,7 +324,7 @@ void AppendTaxControlStateFields(std::vector<StateField>& fields) {
                                         std::to_string(i.amountFen),
                                         std::to_string(i.oldNumber),
                                         std::to_string(i.tradeType),
-                                        k7text::BytesToHex(i.body),
+                                        base::text::BytesToHex(i.body),
                                         i.declared ? "1" : "0",
                                         i.verified ? "1" : "0"};
       },
@@ -332,7 +333,7 @@ void AppendTaxControlStateFields(std::vector<StateField>& fields) {
         bool ok = p.size() == 11 && ParseDigits(p[0], 20, i.code) && ParseInto(p[1], i.number) &&
                   ParseTime(p[2], i.issuedAt) && ParseInto(p[3], kind) && kind >= 1 && kind <= 3 &&
                   ParseInto(p[4], i.taxItem) && ParseInto(p[5], i.amountFen) && ParseInto(p[6], i.oldNumber) &&
-                  ParseInto(p[7], i.tradeType) && k7text::HexToBytes(p[8], i.body) && ParseFlag(p[9], i.declared) &&
+                  ParseInto(p[7], i.tradeType) && base::text::HexToBytes(p[8], i.body) && ParseFlag(p[9], i.declared) &&
                   ParseFlag(p[10], i.verified);
         i.kind = static_cast<SimInvoiceKind>(kind);
         // The kept request is decoded again; a body that is no request
@@ -363,7 +364,7 @@ std::string SaveDeviceText(const SimDevice& device) {
   for (const StateField& f : StateFields()) {
     out += f.key;
     out += '=';
-    out += k7text::BytesToHex(f.save(device));
+    out += base::text::BytesToHex(f.save(device));
     out += '\n';
   }
   return out;
@@ -380,7 +381,7 @@ bool LoadDeviceText(std::string_view text, SimDevice& device) {
     for (const StateField& f : fields) {
       if (key != f.key) continue;
       std::string value;
-      if (!k7text::HexToBytes(std::string_view(line).substr(eq + 1), value) || !f.load(device, value)) return false;
+      if (!base::text::HexToBytes(std::string_view(line).substr(eq + 1), value) || !f.load(device, value)) return false;
     }
   }
   // Every handler indexes the rolls with the roll in use.

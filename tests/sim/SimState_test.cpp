@@ -11,7 +11,7 @@ namespace {
 using k7sim::SimDevice;
 
 std::string Line(const char* key, std::string_view value) {
-  return std::string(key) + "=" + k7text::BytesToHex(value) + "\n";
+  return std::string(key) + "=" + base::text::BytesToHex(value) + "\n";
 }
 
 TEST(SimState, ACollectorChangedByItsCommandsIsTheSameAfterSaveAndLoad) {
@@ -163,7 +163,7 @@ TEST(SimState, TheStateFileFollowsEveryAnsweredRequest) {
   // A handshake and a connection type 5, as the host frames them.
   sim.Feed(std::string("\x1B\x10\x00\x00\x00\x06\xCF\x8C", 8));
   std::string hex = "1B10B700000705";
-  std::string frame = k7text::HexToBytesLoose(hex + k7text::CrcHex(hex));
+  std::string frame = base::text::HexToBytesLoose(hex + base::text::CrcHex(hex));
   sim.Feed(frame);
 
   SimDevice loaded;

@@ -30,7 +30,7 @@ class DataRootTest : public ::testing::Test {
       std::string row;
       for (size_t c = 0; c < m_dm->Run_Query.ColumnCount(); ++c) {
         if (c) row += "|";
-        row += k7text::GbkToUtf8(desk::db::AsText(m_dm->Run_Query.At(static_cast<size_t>(r), c)));
+        row += base::text::GbkToUtf8(desk::db::AsText(m_dm->Run_Query.At(static_cast<size_t>(r), c)));
       }
       rows.push_back(row);
     }

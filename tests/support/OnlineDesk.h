@@ -59,11 +59,11 @@ class OnlineDesk : public Base {
     ASSERT_TRUE(m_pty.IsOpen());
     ASSERT_TRUE(m_taxServer.Start());
     ::setenv("K7_COM1", m_pty.SlavePath().c_str(), 1);
-    desk::Settings settings;
-    settings.Write(desk::settings::kTaxServerHost, "127.0.0.1");
-    settings.Write(desk::settings::kTaxServerPort, std::to_string(m_taxServer.Port()));
-    settings.Write(desk::settings::kCommType, link == Link::Hid ? 1 : 0);
-    settings.Write(desk::settings::kPdfPrinter, 1);
+    base::config::Settings settings;
+    settings.Write(base::config::settings::kTaxServerHost, "127.0.0.1");
+    settings.Write(base::config::settings::kTaxServerPort, std::to_string(m_taxServer.Port()));
+    settings.Write(base::config::settings::kCommType, link == Link::Hid ? 1 : 0);
+    settings.Write(base::config::settings::kPdfPrinter, 1);
     desk::ui::SetCurrentPagePrinter(desk::ui::kPdfPrinterName);
     ASSERT_EQ(m_dm.DataModuleCreate(), desk::db::kDbOk) << m_dm.ErrorText();
   }
@@ -93,7 +93,7 @@ class OnlineDesk : public Base {
   std::shared_ptr<k7sim::FakeHidBus> m_bus = std::make_shared<k7sim::FakeHidBus>(m_collector);
   k7sim::TaxServerSim m_taxServer;
   desk::ui::UiDataPrompts m_prompts;
-  desk::TDm_Tax m_dm{desk::ProgramDir(), m_prompts};
+  desk::TDm_Tax m_dm{base::platform::ProgramDir(), m_prompts};
   desk::SessionState m_state;
   std::shared_ptr<k7sim::TaxBusinessState> m_business;
 };

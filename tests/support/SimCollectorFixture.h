@@ -54,7 +54,7 @@ class SimCollectorTest : public ::testing::TestWithParam<Link> {
 
   bool IsSerial() const { return GetParam() == Link::Serial; }
   static std::string PortVariable() { return "K7_COM" + std::to_string(kPort); }
-  std::string Log() const { return k7text::GbkToUtf8(ReadFile(m_dir.File("W730Log.Txt"))); }
+  std::string Log() const { return base::text::GbkToUtf8(ReadFile(m_dir.File("W730Log.Txt"))); }
   k7sim::SimTaxControlState& Device() { return m_sim->Device().taxControl; }
 
   // The simulator starts ready to issue; tests of registration, rolls and

@@ -42,7 +42,7 @@ class StagedInvoiceTest : public ::testing::Test {
 
   void StageHead(int64_t moneyFen, const char* customer = "北京某某商贸有限公司",
                  const char* compName = "上海示例餐饮有限公司") {
-    using k7text::Gbk;
+    using base::text::Gbk;
     Exec("DELETE FROM TempInvoice");
     Exec("DELETE FROM TempInvoice_Dtl");
     Exec(
@@ -60,7 +60,7 @@ class StagedInvoiceTest : public ::testing::Test {
       Exec(
           "INSERT INTO TempInvoice_Dtl (Inv_No, Invoice_NO, Invoice_Type, Item_NO, ItemCName, Item_Unit, Item_Num, "
           "Item_Price, Item_Money) VALUES ('012345678901', '00001234', 1, ?, ?, ?, ?, ?, ?)",
-          {no++, k7text::Gbk(l.name), k7text::Gbk(l.unit), l.quantity, l.price, l.moneyFen});
+          {no++, base::text::Gbk(l.name), base::text::Gbk(l.unit), l.quantity, l.price, l.moneyFen});
     }
   }
 

@@ -10,7 +10,7 @@ namespace {
 
 std::string Bytes(const std::string& hex) {
   std::string out;
-  EXPECT_TRUE(k7text::HexToBytes(hex, out)) << hex;
+  EXPECT_TRUE(base::text::HexToBytes(hex, out)) << hex;
   return out;
 }
 

@@ -64,10 +64,10 @@ class AuthCheckTest : public ::testing::Test {
 };
 
 TEST_F(AuthCheckTest, SendsThePaddedFieldsAndShowsTheServersTextUnchanged) {
-  m_business.AuthAnswer = k7text::Gbk("该发票为真票");
+  m_business.AuthAnswer = base::text::Gbk("该发票为真票");
   const AuthCheckOutcome outcome = RunAuthCheck(m_business, m_server, m_user, Input());
   EXPECT_TRUE(outcome.IsSent);
-  EXPECT_EQ(outcome.TextGbk, k7text::Gbk("该发票为真票"));
+  EXPECT_EQ(outcome.TextGbk, base::text::Gbk("该发票为真票"));
   ASSERT_EQ(m_business.AuthRequests.size(), 1u);
   const auto& sent = m_business.AuthRequests[0];
   EXPECT_EQ(sent.CardNo, "1234567890ABCDEF");
@@ -105,7 +105,7 @@ TEST_F(AuthCheckTest, MalformedFieldsAreRefusedBeforeAnythingIsSent) {
     const AuthCheckOutcome outcome = RunAuthCheck(m_business, m_server, m_user, c.input);
     EXPECT_FALSE(outcome.IsSent);
     EXPECT_TRUE(outcome.IsFieldRefused);
-    EXPECT_EQ(k7text::GbkToUtf8(outcome.TextGbk), c.text);
+    EXPECT_EQ(base::text::GbkToUtf8(outcome.TextGbk), c.text);
   }
   EXPECT_EQ(m_business.Verifications, 0);
   EXPECT_TRUE(m_business.AuthRequests.empty());
@@ -129,9 +129,9 @@ TEST_F(AuthCheckTest, FailuresCarryTheServersText) {
     k7test::FakeTaxBusiness business(server);
     business.VerifyResult = c.verify;
     business.AuthResult = c.auth;
-    business.RefusalText = k7text::Gbk("卡号未登记");
+    business.RefusalText = base::text::Gbk("卡号未登记");
     const AuthCheckOutcome outcome = RunAuthCheck(business, server, m_user, Input());
-    EXPECT_EQ(k7text::GbkToUtf8(outcome.TextGbk), c.text);
+    EXPECT_EQ(base::text::GbkToUtf8(outcome.TextGbk), c.text);
     EXPECT_EQ(business.AuthRequests.size(), c.requests);
     EXPECT_EQ(server.IdentityChecked, c.verify == 0);
   }

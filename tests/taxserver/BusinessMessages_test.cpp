@@ -64,13 +64,13 @@ class BusinessMessagesTest : public testing::Test {
     ASSERT_TRUE(m_sim.Start());
     m_sim.AddCard(kCardNo, kSecret);
     platform.reply.isAnswered = false;
-    desk::Settings settings;
-    settings.Write(desk::settings::kTaxServerHost, "127.0.0.1");
-    settings.Write(desk::settings::kTaxServerPort, std::to_string(m_sim.Port()));
+    base::config::Settings settings;
+    settings.Write(base::config::settings::kTaxServerHost, "127.0.0.1");
+    settings.Write(base::config::settings::kTaxServerPort, std::to_string(m_sim.Port()));
     desk::SetServerAddr(m_server);
     ASSERT_EQ(m_commands.IdentityVerify(kCardNo), desk::kServerOk);
   }
-  std::string SendLogText() const { return k7test::ReadFile(m_dir.File(desk::kSendLogFileName)); }
+  std::string SendLogText() const { return k7test::ReadFile(m_dir.File(base::log::kSendLogFileName)); }
   size_t BusinessRequests() const {
     size_t n = 0;
     for (const k7sim::TaxRequest& r : m_sim.Received()) n += r.frameType == 0x06 ? 1 : 0;
@@ -80,7 +80,7 @@ class BusinessMessagesTest : public testing::Test {
   k7test::TempDir m_dir;
   k7test::DataRoot m_root{m_dir.Path()};
   FakePlatform platform;
-  desk::ScopedPlatform scopedPlatform{platform};
+  base::platform::ScopedPlatform scopedPlatform{platform};
   k7sim::TaxServerSim m_sim;
   std::shared_ptr<k7sim::TaxBusinessState> m_state = k7sim::RegisterTaxHandlers(m_sim);
   desk::TcpClient m_tcp;
@@ -132,7 +132,7 @@ TEST_F(BusinessMessagesTest, EachCommandCarriesItsFieldsAndIsAccepted) {
   TInvPrtData voidInv;
   voidInv.InvCode = "00000144001000000123";
   voidInv.InvNo = "00000007";
-  ASSERT_TRUE(k7cmd::EncodeDateTime(2026, 3, 14, 10, 30, 5, voidInv.InvDateTime));
+  ASSERT_TRUE(base::time::EncodeDateTime(2026, 3, 14, 10, 30, 5, voidInv.InvDateTime));
   states.Items = {voidInv};
   std::string text;
   TDateTime clock = 0;
@@ -195,8 +195,8 @@ TEST_F(BusinessMessagesTest, EachCommandCarriesItsFieldsAndIsAccepted) {
       {0x73, [&] { return m_commands.NetChangeLimit(User(), limit); }, [](const ReceivedBusiness&) {}},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(k7text::UIntHex(c.code, 2));
-    EXPECT_EQ(c.send(), desk::kServerOk) << k7text::GbkToUtf8(m_server.ServerErrText);
+    SCOPED_TRACE(base::text::UIntHex(c.code, 2));
+    EXPECT_EQ(c.send(), desk::kServerOk) << base::text::GbkToUtf8(m_server.ServerErrText);
     const std::vector<ReceivedBusiness> got = m_state->Received(c.code);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_TRUE(got[0].isWhole);
@@ -212,8 +212,8 @@ TEST_F(BusinessMessagesTest, AcceptedAnswersAreReadIntoTheirValues) {
       "ABCD0001");
   m_state->SetClock("20261216093015");
   m_state->SetLimitYuan(0x2710);
-  m_state->SetName(k7text::Gbk("新名称商贸"));
-  m_state->SetNotice(k7text::Gbk("请按时申报"));
+  m_state->SetName(base::text::Gbk("新名称商贸"));
+  m_state->SetNotice(base::text::Gbk("请按时申报"));
   THandoutInvoice roll{"144001000000123", "1", "500", "", "", ""};
   ASSERT_EQ(m_commands.NetBuyInvoice(User(), roll), desk::kServerOk);
   EXPECT_EQ(roll.InvCode, "00000144001000000123");
@@ -224,17 +224,17 @@ TEST_F(BusinessMessagesTest, AcceptedAnswersAreReadIntoTheirValues) {
   TDateTime clock = 0;
   ASSERT_EQ(m_commands.NetReadClock(User(), clock), desk::kServerOk);
   TDateTime expected = 0;
-  ASSERT_TRUE(k7cmd::EncodeDateTime(2026, 12, 16, 9, 30, 15, expected));
+  ASSERT_TRUE(base::time::EncodeDateTime(2026, 12, 16, 9, 30, 15, expected));
   EXPECT_DOUBLE_EQ(clock, expected);
   int limit = 0;
   ASSERT_EQ(m_commands.NetChangeLimit(User(), limit), desk::kServerOk);
   EXPECT_EQ(limit, 10000);
   std::string name;
   ASSERT_EQ(m_commands.NetChangeName(User(), name), desk::kServerOk);
-  EXPECT_EQ(k7text::GbkToUtf8(name), "新名称商贸");
+  EXPECT_EQ(base::text::GbkToUtf8(name), "新名称商贸");
   std::string notice;
   ASSERT_EQ(m_commands.NetGetNotice(User(), notice), desk::kServerOk);
-  EXPECT_EQ(k7text::GbkToUtf8(k7text::TrimBlanks(notice)), "请按时申报");
+  EXPECT_EQ(base::text::GbkToUtf8(base::text::TrimBlanks(notice)), "请按时申报");
 }
 
 // An accepted answer whose data is not what the command reads changes
@@ -280,9 +280,9 @@ TEST_F(BusinessMessagesTest, RefusalTimeOutAndGarbageAreToldApart) {
     int result;
     const char* errText;
   } kCases[] = {
-      {"result 67", [&] { m_state->RefuseNext(0x43, k7text::Gbk("纳税人不存在") + "\x05\x05\x05"); },
+      {"result 67", [&] { m_state->RefuseNext(0x43, base::text::Gbk("纳税人不存在") + "\x05\x05\x05"); },
        desk::kServerRefused, "纳税人不存在"},
-      {"outer 05", [&] { m_sim.PushFor(0x43, k7sim::TaxScript{.refuseGbk = k7text::Gbk("会话已过期")}); },
+      {"outer 05", [&] { m_sim.PushFor(0x43, k7sim::TaxScript{.refuseGbk = base::text::Gbk("会话已过期")}); },
        desk::kServerRefused, "会话已过期"},
       {"silence", [&] { m_sim.PushFor(0x43, k7sim::TaxScript{.silent = true}); }, desk::kServerTimeout, ""},
       {"an answer in pieces",
@@ -307,7 +307,7 @@ TEST_F(BusinessMessagesTest, RefusalTimeOutAndGarbageAreToldApart) {
     c.script();
     std::string notice;
     EXPECT_EQ(m_commands.NetGetNotice(User(), notice), c.result);
-    EXPECT_EQ(k7text::GbkToUtf8(m_server.ServerErrText), c.errText);
+    EXPECT_EQ(base::text::GbkToUtf8(m_server.ServerErrText), c.errText);
   }
 }
 
@@ -353,7 +353,7 @@ TEST_F(BusinessMessagesTest, DefaultMonitoringDataIsTakenByTheCollector) {
   std::string monitor;
   ASSERT_EQ(m_commands.NetGetMonitorInfo(User(), monitor), desk::kServerOk);
   std::string bytes;
-  ASSERT_TRUE(k7text::HexToBytes(monitor, bytes));
+  ASSERT_TRUE(base::text::HexToBytes(monitor, bytes));
   k7sim::CollectorSim collector;
   collector.Device().invMoney = 1;
   const k7sim::Reply reply = collector.HandlerFor(0x18)(k7sim::Request{0x18, bytes, 1, {37}}, collector.Device());
@@ -370,7 +370,7 @@ TEST_F(BusinessMessagesTest, SendLogKeepsTheLinesButNoMessageKeyOrDecryptedAnswe
   std::string monitor;
   ASSERT_EQ(m_commands.NetGetMonitorInfo(User(), monitor), desk::kServerOk);
   const std::string log = SendLogText();
-  const std::string utf8 = k7text::GbkToUtf8(log);
+  const std::string utf8 = base::text::GbkToUtf8(log);
   EXPECT_NE(utf8.find("开始获取通知。。。"), std::string::npos);
   EXPECT_NE(utf8.find("返回通知信息。。。"), std::string::npos);
   EXPECT_NE(utf8.find("返回监控信息："), std::string::npos);

@@ -14,7 +14,7 @@
 
 namespace {
 
-using k7text::Gbk;
+using base::text::Gbk;
 
 class RecordingUi : public desk::ServerUi {
  public:
@@ -41,8 +41,8 @@ TInvPrtData Invoice(int number, int lineCount) {
   inv.OldInvNo = "0";
   inv.TradeType = "0";
   inv.Customer = Gbk("测试客户");
-  inv.CustomerHex = k7text::BytesToHex(inv.Customer);
-  inv.UserNameHex = k7text::BytesToHex(Gbk("张三      "));
+  inv.CustomerHex = base::text::BytesToHex(inv.Customer);
+  inv.UserNameHex = base::text::BytesToHex(Gbk("张三      "));
   for (int i = 0; i < lineCount; ++i) {
     TInvoiceDTL line;
     line.ItemName = Gbk(i == 0 ? "苹果" : "香蕉");
@@ -61,16 +61,16 @@ class CollectionServerTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(sim.Start());
-    settings.Write(desk::settings::kCJIP, "127.0.0.1");
-    settings.Write(desk::settings::kCJPort, std::to_string(sim.Port()));
+    settings.Write(base::config::settings::kCJIP, "127.0.0.1");
+    settings.Write(base::config::settings::kCJPort, std::to_string(sim.Port()));
     client.SetSendDay([] { return std::string("20240309"); });
     user.MacNo = "123456";
   }
-  std::string SendLogText() const { return k7test::ReadFile(dir.File(desk::kSendLogFileName)); }
+  std::string SendLogText() const { return k7test::ReadFile(dir.File(base::log::kSendLogFileName)); }
 
   k7test::TempDir dir;
   k7test::DataRoot root{dir.Path()};
-  desk::Settings settings;
+  base::config::Settings settings;
   k7sim::CollectionServerSim sim;
   desk::TcpClient tcp;
   RecordingUi ui;
@@ -95,11 +95,11 @@ TEST(CJRecord, HeadIs278BytesAndLengthAndXorCoverTheBytesSent) {
   std::string frame, error;
   ASSERT_TRUE(desk::BuildCJDetailFrame(inv, {}, {}, "20240309", frame, error)) << error;
   // One request of one record, read by the collection server's own reader.
-  std::string payload = k7text::PadStr("123456", "0", "L", 16) + "0001" + frame;
+  std::string payload = base::text::PadStr("123456", "0", "L", 16) + "0001" + frame;
   std::string request;
   ASSERT_EQ(desk::BuildCJFrame(5, payload, request), 0);
   std::string bytes;
-  ASSERT_TRUE(k7text::HexToBytes(request, bytes));
+  ASSERT_TRUE(base::text::HexToBytes(request, bytes));
   const k7sim::CJRequest got = k7sim::CollectionServerSim::Parse(bytes);
   ASSERT_TRUE(got.isFrameWhole);
   ASSERT_TRUE(got.isParsed);
@@ -175,7 +175,7 @@ TEST_F(CollectionServerTest, OnlyAWholeCheckedOkIsAcceptedAndNoBatchFollowsAnyOt
     SCOPED_TRACE(c.name);
     k7sim::CollectionServerSim peer;
     ASSERT_TRUE(peer.Start());
-    settings.Write(desk::settings::kCJPort, std::to_string(peer.Port()));
+    settings.Write(base::config::settings::kCJPort, std::to_string(peer.Port()));
     peer.Push(c.script);
     TInvDatas list;
     for (int i = 1; i <= 21; ++i) list.Items.push_back(Invoice(i, 1));
@@ -190,7 +190,7 @@ TEST_F(CollectionServerTest, OnlyAWholeCheckedOkIsAcceptedAndNoBatchFollowsAnyOt
       EXPECT_TRUE(server.ServerErrText.empty());
     } else {
       EXPECT_NE(server.ServerErrText.find(Gbk(c.causeUtf8)), std::string::npos)
-          << k7text::GbkToUtf8(server.ServerErrText);
+          << base::text::GbkToUtf8(server.ServerErrText);
       EXPECT_EQ(server.ServerErrText.find(Gbk("采集服务器返回：")), std::string::npos);
     }
   }
@@ -226,7 +226,7 @@ TEST_F(CollectionServerTest, TwentyOneInvoicesGoAsTwentyAndOne) {
   const std::string log = SendLogText();
   EXPECT_NE(log.find(Gbk("发送明细到采集服务器成功")), std::string::npos);
   EXPECT_EQ(log.find(list.Items[0].CustomerHex), std::string::npos);
-  EXPECT_EQ(log.find(k7text::BytesToHex(Gbk("苹果"))), std::string::npos);
+  EXPECT_EQ(log.find(base::text::BytesToHex(Gbk("苹果"))), std::string::npos);
 }
 
 TEST_F(CollectionServerTest, FirstRefusedBatchStops) {
@@ -251,7 +251,7 @@ TEST_F(CollectionServerTest, EmptyListIsTrueWithoutConnection) {
 }
 
 TEST_F(CollectionServerTest, BlankAddressShowsItsBoxWithoutConnection) {
-  settings.Write(desk::settings::kCJIP, "  ");
+  settings.Write(base::config::settings::kCJIP, "  ");
   std::string answer;
   EXPECT_EQ(client.CJTcpExchange("2B2005000701020A1310", answer), 1);
   ASSERT_EQ(ui.messages.size(), 1u);
@@ -262,12 +262,12 @@ TEST_F(CollectionServerTest, BlankAddressShowsItsBoxWithoutConnection) {
 TEST(CJAddress, PortFromSettingsElse201) {
   k7test::TempDir dir;
   k7test::DataRoot root{dir.Path()};
-  desk::Settings settings;
-  settings.Write(desk::settings::kCJIP, "10.0.0.5");
+  base::config::Settings settings;
+  settings.Write(base::config::settings::kCJIP, "10.0.0.5");
   EXPECT_EQ(desk::ReadCJAddress(settings).port, 201);
-  settings.Write(desk::settings::kCJPort, "8201");
+  settings.Write(base::config::settings::kCJPort, "8201");
   EXPECT_EQ(desk::ReadCJAddress(settings).port, 8201);
-  settings.Write(desk::settings::kCJPort, "99999");
+  settings.Write(base::config::settings::kCJPort, "99999");
   EXPECT_EQ(desk::ReadCJAddress(settings).port, 201);
   EXPECT_EQ(desk::ReadCJAddress(settings).host, "10.0.0.5");
 }

@@ -18,8 +18,8 @@
 
 namespace {
 
-using k7text::Gbk;
-using k7text::TrimBlanks;
+using base::text::Gbk;
+using base::text::TrimBlanks;
 
 constexpr char kInvCode[] = "00000000144031900111";
 constexpr char kInvNo[] = "00001234";
@@ -46,9 +46,9 @@ TInvPrtData ReadBack(const std::string& kind, const std::string& tradeType, std:
   inv.OldInvNo = "0";
   inv.TradeType = tradeType;
   inv.Customer = Gbk("深圳市前海测试有限公司");
-  inv.CustomerHex = k7text::BytesToHex(inv.Customer);
+  inv.CustomerHex = base::text::BytesToHex(inv.Customer);
   inv.UserName = Gbk("张三");
-  inv.UserNameHex = k7text::BytesToHex(Padded(inv.UserName, 10));
+  inv.UserNameHex = base::text::BytesToHex(Padded(inv.UserName, 10));
   inv.Memo = Gbk("备注一");
   inv.CustomerID = "91440300MA5DTEST01";
   inv.String9 = "S9-TEXT";
@@ -84,7 +84,7 @@ std::vector<TInvoiceDTL> Lines(int count) {
 
 std::string Bytes(const std::string& hex) {
   std::string bytes;
-  EXPECT_TRUE(k7text::HexToBytes(hex, bytes)) << hex;
+  EXPECT_TRUE(base::text::HexToBytes(hex, bytes)) << hex;
   return bytes;
 }
 
@@ -205,7 +205,7 @@ TEST_P(DetailRecordByExtension, BuiltRecordDecodesFieldForField) {
   const TInvPrtData original = inv;
   const Built b = Build(inv);
   ASSERT_TRUE(b.ok) << b.error;
-  EXPECT_EQ(b.frameHex.substr(0, 6), "AA" + k7text::UInt16Hex(static_cast<uint16_t>(c.length)));
+  EXPECT_EQ(b.frameHex.substr(0, 6), "AA" + base::text::UInt16Hex(static_cast<uint16_t>(c.length)));
   EXPECT_EQ(b.frameHex.size(), 2 * (c.length + 4));
 
   const auto decoded = Decode(b.frameHex);
@@ -253,7 +253,7 @@ TEST_P(DetailRecordByExtension, DownloadOfTheDecodedRecordGivesTheInvoiceBack) {
   ASSERT_EQ(list.Items.size(), 1u);
   const TInvPrtData& got = list.Items[0];
   TDateTime day = 0;
-  ASSERT_TRUE(k7cmd::EncodeDate(2024, 3, 9, day));
+  ASSERT_TRUE(base::time::EncodeDate(2024, 3, 9, day));
   EXPECT_EQ(got.InvDateTime, day);
   EXPECT_EQ(got.InvKind, std::to_string(std::stoi(c.kind)));
   EXPECT_EQ(got.InvNo, "1234");
@@ -566,8 +566,8 @@ TEST(DetailRecord, MalformedDownloadChangesNothing) {
       {"CountAboveTheInvoices", with(kCount, "00000003")},
       {"CountBelowTheInvoices", with(kCount, "00000001")},
       {"RecordLengthNotHex", with(kFirstLength, "0X12")},
-      {"RecordLengthTooShort", with(kFirstLength, k7text::UInt16Hex(static_cast<uint16_t>(firstLength - 106)))},
-      {"RecordLengthTooLong", with(kFirstLength, k7text::UInt16Hex(static_cast<uint16_t>(firstLength + 2)))},
+      {"RecordLengthTooShort", with(kFirstLength, base::text::UInt16Hex(static_cast<uint16_t>(firstLength - 106)))},
+      {"RecordLengthTooLong", with(kFirstLength, base::text::UInt16Hex(static_cast<uint16_t>(firstLength + 2)))},
       {"DateThatDoesNotExist", with(kFirstRecord, "20241340")},
       {"AmountNotHex", with(kFirstRecord + 18, "00000Z00")},
       {"ExtensionLengthNotItsType", with(kFirstRecord + 292, "00E2")},

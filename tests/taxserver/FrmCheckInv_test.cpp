@@ -14,7 +14,7 @@ TEST(FrmCheckInv, ChecksTheTypedInvoiceAndStaysOpenForTheNext) {
   SessionState state;
   state.taxpayer.CurrUserMacTime.CardNo = "1234567890ABCDEF";
   k7test::FakeTaxBusiness business(state.server);
-  business.AuthAnswer = k7text::Gbk("该发票为真票");
+  business.AuthAnswer = base::text::Gbk("该发票为真票");
   FormServices services;
   services.Business = &business;
   services.State = &state;
@@ -33,7 +33,7 @@ TEST(FrmCheckInv, ChecksTheTypedInvoiceAndStaysOpenForTheNext) {
   form.edInvDate->setDate(QDate(2026, 12, 1));
   form.btnOk->click();
   ASSERT_EQ(script.Messages().size(), 1u);
-  EXPECT_EQ(k7text::GbkToUtf8(script.Messages()[0].text), "该发票为真票");
+  EXPECT_EQ(base::text::GbkToUtf8(script.Messages()[0].text), "该发票为真票");
   EXPECT_EQ(script.Messages()[0].icon, ui::Icon::Information);
   ASSERT_EQ(business.AuthRequests.size(), 1u);
   EXPECT_EQ(business.AuthRequests[0].InvNo, "00000007");

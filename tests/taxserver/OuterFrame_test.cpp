@@ -40,7 +40,7 @@ TEST(OuterFrame, BuildsEachTypeByteForByte) {
     std::string payload;
     ASSERT_TRUE(k7sim::TaxServerSim::CheckFrame(frame, type, payload));
     EXPECT_EQ(type, row.type);
-    EXPECT_EQ(payload, k7text::ToUpperAscii(row.payload));
+    EXPECT_EQ(payload, base::text::ToUpperAscii(row.payload));
   }
 }
 
@@ -53,7 +53,7 @@ TEST(OuterFrame, ReadsEachTypeByteForByte) {
     char type[3];
     std::snprintf(type, sizeof type, "%02X", row.type);
     EXPECT_EQ(desk::AnswerType(answer), type);
-    EXPECT_EQ(desk::AnswerPayload(answer), k7text::ToUpperAscii(row.payload));
+    EXPECT_EQ(desk::AnswerPayload(answer), base::text::ToUpperAscii(row.payload));
     EXPECT_EQ(k7sim::TaxServerSim::Frame(row.type, row.payload), frame);
   }
 }

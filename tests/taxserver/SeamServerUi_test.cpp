@@ -16,7 +16,7 @@ TEST(SeamServerUi, BoxesGoThroughTheSeamWithTheDefaultCaption) {
   script.QueueAnswer(desk::ui::Answer::Ok);
   script.QueueAnswer(desk::ui::Answer::Ok);
   desk::SeamServerUi ui({}, {});
-  ui.Box(k7text::Gbk("网络通畅！"), {}, desk::BoxIcon::Information);
+  ui.Box(base::text::Gbk("网络通畅！"), {}, desk::BoxIcon::Information);
   ui.Box("card", {}, desk::BoxIcon::Warning);
   ASSERT_EQ(script.Messages().size(), 2u);
   EXPECT_EQ(script.Messages()[0].caption, desk::ui::DefaultCaption());

@@ -18,7 +18,7 @@ class SessionCryptTest : public testing::Test {
 
 std::string Bytes(const std::string& hex) {
   std::string out;
-  EXPECT_TRUE(k7text::HexToBytes(hex, out)) << hex;
+  EXPECT_TRUE(base::text::HexToBytes(hex, out)) << hex;
   return out;
 }
 

@@ -77,27 +77,27 @@ class TaxServerClientTest : public testing::Test {
     ASSERT_TRUE(sim.Start());
     sim.AddCard(kCardNo, kSecret);
     platform.reply.isAnswered = false;
-    desk::Settings settings;
-    settings.Write(desk::settings::kTaxServerHost, "127.0.0.1");
-    settings.Write(desk::settings::kTaxServerPort, std::to_string(sim.Port()));
+    base::config::Settings settings;
+    settings.Write(base::config::settings::kTaxServerHost, "127.0.0.1");
+    settings.Write(base::config::settings::kTaxServerPort, std::to_string(sim.Port()));
     desk::SetServerAddr(server);
     client.SetTaxpayerSource([] {
-      return desk::TaxpayerLogFields{"  91110000TAXNO  ", k7text::Gbk("测试商户"), "M0001"};
+      return desk::TaxpayerLogFields{"  91110000TAXNO  ", base::text::Gbk("测试商户"), "M0001"};
     });
   }
 
-  std::string SendLogText() const { return k7test::ReadFile(dir.File(desk::kSendLogFileName)); }
+  std::string SendLogText() const { return k7test::ReadFile(dir.File(base::log::kSendLogFileName)); }
   void ExpectFailureBox() const {
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text,
-              k7text::Gbk("网络中断，请与网络服务商联系！\r请您于48小时内上传发票，否则会影响后续开票。"));
+              base::text::Gbk("网络中断，请与网络服务商联系！\r请您于48小时内上传发票，否则会影响后续开票。"));
     EXPECT_EQ(ui.waitScreenClosed, 1);
   }
 
   k7test::TempDir dir;
   k7test::DataRoot root{dir.Path()};
   FakePlatform platform;
-  desk::ScopedPlatform scopedPlatform{platform};
+  base::platform::ScopedPlatform scopedPlatform{platform};
   k7sim::TaxServerSim sim;
   desk::TcpClient tcpClient1;
   SimCardSigner signer{kSecret};
@@ -127,8 +127,8 @@ TEST_F(TaxServerClientTest, VerificationSetsCookieKeyAndIdentityChecked) {
   ASSERT_EQ(signer.challenges.size(), 1u);
   EXPECT_EQ(signer.challenges[0].size(), 256u);
   std::string challenge;
-  ASSERT_TRUE(k7text::HexToBytes(signer.challenges[0], challenge));
-  EXPECT_EQ(server.SessionKey, k7text::BytesToHex(k7sim::SessionKeyOf(k7sim::CardSignature(kSecret, challenge))));
+  ASSERT_TRUE(base::text::HexToBytes(signer.challenges[0], challenge));
+  EXPECT_EQ(server.SessionKey, base::text::BytesToHex(k7sim::SessionKeyOf(k7sim::CardSignature(kSecret, challenge))));
 
   // The identity timer is off for the whole verification and on again after.
   EXPECT_EQ(ui.timer, (std::vector<bool>{false, true}));
@@ -170,13 +170,13 @@ INSTANTIATE_TEST_SUITE_P(Forms, AnswerFormTest,
                          [](const testing::TestParamInfo<FormCase>& info) { return info.param.name; });
 
 TEST_F(TaxServerClientTest, RefusalGivesOneWithTheServersText) {
-  const std::string text = k7text::Gbk("该纳税人已停止开票");
+  const std::string text = base::text::Gbk("该纳税人已停止开票");
   sim.Push(k7sim::TaxScript{.refuseGbk = text});
   EXPECT_EQ(client.IdentityVerify(kCardNo), desk::kServerRefused);
   EXPECT_EQ(server.ServerErrText, text);
   EXPECT_FALSE(server.IdentityChecked);
   EXPECT_TRUE(ui.messages.empty()) << "a refusal shows no box of its own";
-  EXPECT_NE(SendLogText().find(k7text::Gbk("身份验证失败。。。") + text), std::string::npos);
+  EXPECT_NE(SendLogText().find(base::text::Gbk("身份验证失败。。。") + text), std::string::npos);
   EXPECT_EQ(ui.timer, (std::vector<bool>{false, true}));
 }
 
@@ -184,14 +184,14 @@ TEST_F(TaxServerClientTest, WrongSignatureIsRefusedByTheServer) {
   SimCardSigner otherCard("another-card");
   desk::TaxServerClient other(server, tcpClient1, otherCard, ui, kQuick);
   EXPECT_EQ(other.IdentityVerify(kCardNo), desk::kServerRefused);
-  EXPECT_EQ(server.ServerErrText, k7text::Gbk("身份认证未通过"));
+  EXPECT_EQ(server.ServerErrText, base::text::Gbk("身份认证未通过"));
   EXPECT_FALSE(server.IdentityChecked);
   EXPECT_EQ(sim.VerifiedSessions(), 0u);
 }
 
 TEST_F(TaxServerClientTest, UnknownCardIsRefused) {
   EXPECT_EQ(client.IdentityVerify("00000000000000FF"), desk::kServerRefused);
-  EXPECT_EQ(server.ServerErrText, k7text::Gbk("该卡号未登记"));
+  EXPECT_EQ(server.ServerErrText, base::text::Gbk("该卡号未登记"));
   EXPECT_TRUE(signer.challenges.empty());
 }
 
@@ -232,7 +232,7 @@ TEST_F(TaxServerClientTest, DamagedCrcIsLoggedAndTheAnswerStillRead) {
   ASSERT_NE(mismatch, std::string::npos);
   const size_t lineStart = log.rfind('\n', mismatch) == std::string::npos ? 0 : log.rfind('\n', mismatch) + 1;
   const std::string line = log.substr(lineStart, mismatch - lineStart);
-  EXPECT_NE(line.find(k7text::Gbk("收到数据：")), std::string::npos) << "the mismatch stands in the received line";
+  EXPECT_NE(line.find(base::text::Gbk("收到数据：")), std::string::npos) << "the mismatch stands in the received line";
 }
 
 // A server that orders the CRC the other way and counts the length field
@@ -247,7 +247,7 @@ TEST_F(TaxServerClientTest, VerificationSucceedsAgainstTheOtherCrcOrderAndLength
   EXPECT_NE(SendLogText().find(" mismatch: length "), std::string::npos);
 
   std::string message;
-  k7text::HexToBytes(
+  base::text::HexToBytes(
       "00280101020000004300000008"
       "0000000000001234",
       message);
@@ -260,7 +260,7 @@ TEST_F(TaxServerClientTest, VerificationSucceedsAgainstTheOtherCrcOrderAndLength
   std::string plainHex;
   ASSERT_EQ(desk::SessionCrypt(server, desk::AnswerPayload(answer), plainHex, 0), 0);
   std::string plain;
-  ASSERT_TRUE(k7text::HexToBytes(plainHex, plain));
+  ASSERT_TRUE(base::text::HexToBytes(plainHex, plain));
   EXPECT_EQ(plain.substr(0, 2), "65");
   EXPECT_EQ(plain.substr(12, 6), "notice");
 }
@@ -330,10 +330,10 @@ TEST_F(TaxServerClientTest, TrainingModeUsesTheTrainingPathAndEndpoint) {
   k7sim::TaxServerSim training;
   ASSERT_TRUE(training.Start());
   training.AddCard(kCardNo, kSecret);
-  desk::Settings settings;
-  settings.Write(desk::settings::kTrainingServerHost, "127.0.0.1");
-  settings.Write(desk::settings::kTrainingServerPort, std::to_string(training.Port()));
-  settings.Write(desk::settings::kIsPeixun, 1);
+  base::config::Settings settings;
+  settings.Write(base::config::settings::kTrainingServerHost, "127.0.0.1");
+  settings.Write(base::config::settings::kTrainingServerPort, std::to_string(training.Port()));
+  settings.Write(base::config::settings::kIsPeixun, 1);
 
   // The host stays as SetServerAddr left it: the production server, now
   // asked on the training path.
@@ -360,7 +360,7 @@ TEST(SetServerAddr, DefaultsAreLoopbackPlaceholdersOnTheUsualPorts) {
   } cases[] = {{0, "7001"}, {1, "80"}, {2, "7001"}};
   for (const Case& row : cases) {
     SCOPED_TRACE(row.isPeixun);
-    desk::Settings().Write(desk::settings::kIsPeixun, row.isPeixun);
+    base::config::Settings().Write(base::config::settings::kIsPeixun, row.isPeixun);
     desk::SetServerAddr(server);
     EXPECT_EQ(server.ServerHost, "127.0.0.1");
     EXPECT_EQ(server.ServerPort, row.port);
@@ -370,12 +370,12 @@ TEST(SetServerAddr, DefaultsAreLoopbackPlaceholdersOnTheUsualPorts) {
 TEST_F(TaxServerClientTest, SendLogHoldsNoKeySignatureCookieOrPlaintext) {
   ASSERT_EQ(client.IdentityVerify(kCardNo), desk::kServerOk);
   const std::string log = SendLogText();
-  EXPECT_NE(log.find(k7text::Gbk("税号： 91110000TAXNO 名称: 测试商户 机器号: M0001 卡号: ") + kCardNo +
-                     k7text::Gbk(" 开始身份验证。。。")),
+  EXPECT_NE(log.find(base::text::Gbk("税号： 91110000TAXNO 名称: 测试商户 机器号: M0001 卡号: ") + kCardNo +
+                     base::text::Gbk(" 开始身份验证。。。")),
             std::string::npos);
-  EXPECT_NE(log.find(k7text::Gbk("发出数据：")), std::string::npos);
-  EXPECT_NE(log.find(k7text::Gbk("收到数据：")), std::string::npos);
-  EXPECT_NE(log.find(k7text::Gbk("身份验证成功。。。")), std::string::npos);
+  EXPECT_NE(log.find(base::text::Gbk("发出数据：")), std::string::npos);
+  EXPECT_NE(log.find(base::text::Gbk("收到数据：")), std::string::npos);
+  EXPECT_NE(log.find(base::text::Gbk("身份验证成功。。。")), std::string::npos);
 
   ASSERT_EQ(signer.signatures.size(), 1u);
   const std::string signature = signer.signatures[0];
@@ -385,11 +385,11 @@ TEST_F(TaxServerClientTest, SendLogHoldsNoKeySignatureCookieOrPlaintext) {
       signature.substr(0, 64),                                         // any part of the signature
       server.SessionCookie.substr(std::string("JSESSIONID=").size()),  // the session's credential
   };
-  const std::string upperLog = k7text::ToUpperAscii(log);
+  const std::string upperLog = base::text::ToUpperAscii(log);
   for (const std::string& secret : secrets) {
     SCOPED_TRACE(secret);
     ASSERT_FALSE(secret.empty());
-    EXPECT_EQ(upperLog.find(k7text::ToUpperAscii(secret)), std::string::npos);
+    EXPECT_EQ(upperLog.find(base::text::ToUpperAscii(secret)), std::string::npos);
   }
 }
 
@@ -437,12 +437,12 @@ TEST_F(TaxServerClientTest, ServerThatIsNotThereIsAFailedSend) {
 }
 
 TEST_F(TaxServerClientTest, ReachableHostGetsTheServerFailedBox) {
-  platform.reply = desk::EchoReply{true, "192.0.2.1"};  // a fake echo: nothing is sent anywhere
+  platform.reply = base::platform::EchoReply{true, "192.0.2.1"};  // a fake echo: nothing is sent anywhere
   sim.Push(k7sim::TaxScript{.closeWithoutAnswer = true});
   std::string answer;
   EXPECT_EQ(client.HttpExchange("0000000300000105BC", answer), desk::kServerFailed);
   ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_EQ(ui.messages[0].text, k7text::Gbk("网络通畅，请求服务器响应失败！"));
+  EXPECT_EQ(ui.messages[0].text, base::text::Gbk("网络通畅，请求服务器响应失败！"));
   EXPECT_EQ(platform.echoedHost, "127.0.0.1");
 }
 
@@ -460,7 +460,7 @@ class BusinessExchangeTest : public TaxServerClientTest {
   void SetUp() override {
     TaxServerClientTest::SetUp();
     sim.On(0x43, [](const k7sim::BusinessRequest& request, k7sim::TaxSession&) {
-      return k7sim::BusinessReply{"65", "notice for " + k7text::BytesToHex(request.payload)};
+      return k7sim::BusinessReply{"65", "notice for " + base::text::BytesToHex(request.payload)};
     });
     ASSERT_EQ(client.IdentityVerify(kCardNo), desk::kServerOk);
   }
@@ -468,7 +468,7 @@ class BusinessExchangeTest : public TaxServerClientTest {
   int Send(std::string& plainHex) {
     // Head, command 0x43, payload length 8, the taxpayer code.
     std::string message;
-    k7text::HexToBytes(
+    base::text::HexToBytes(
         "00280101020000004300000008"
         "0000000000001234",
         message);
@@ -487,7 +487,7 @@ TEST_F(BusinessExchangeTest, AnswerDecryptsUnderTheSessionKey) {
   std::string plainHex;
   ASSERT_EQ(Send(plainHex), 0);
   std::string plain;
-  ASSERT_TRUE(k7text::HexToBytes(plainHex, plain));
+  ASSERT_TRUE(base::text::HexToBytes(plainHex, plain));
   EXPECT_EQ(plain.substr(0, 2), "65");
   EXPECT_EQ(plain.substr(12, 27), "notice for 0000000000001234");
   EXPECT_EQ(sim.Received().back().command, 0x43);
@@ -540,7 +540,7 @@ TEST_P(AnswerChunksTest, ChunkedAnswerIsJoinedWholeAndACutOneFails) {
   ASSERT_EQ(rc, 0);
   EXPECT_TRUE(ui.messages.empty());
   std::string plain;
-  ASSERT_TRUE(k7text::HexToBytes(plainHex, plain));
+  ASSERT_TRUE(base::text::HexToBytes(plainHex, plain));
   ASSERT_EQ(plain.substr(0, 5), std::string(3, '\0') + "65");
   // Everything up to the cipher's padding: the whole data, not a first chunk.
   EXPECT_EQ(plain.substr(15, data.size()), data);
@@ -569,7 +569,7 @@ namespace {
 
 TEST_F(TaxServerClientTest, AuthenticityCheckReachesTheServerWithTheTypedFields) {
   const std::shared_ptr<k7sim::TaxBusinessState> business = k7sim::RegisterTaxHandlers(sim);
-  business->SetAuthAnswer(k7text::Gbk("该发票为本系统开具的真实发票"));
+  business->SetAuthAnswer(base::text::Gbk("该发票为本系统开具的真实发票"));
   desk::TaxBusinessClient commands(client, server);
   TUserMacTime user;
   user.CardNo = kCardNo;
@@ -577,7 +577,7 @@ TEST_F(TaxServerClientTest, AuthenticityCheckReachesTheServerWithTheTypedFields)
   const desk::AuthCheckInput input{"1100001234", "123", "12345678", "98765", "12.5", "20261215"};
   const desk::AuthCheckOutcome outcome = desk::RunAuthCheck(commands, server, user, input);
   EXPECT_TRUE(outcome.IsSent);
-  EXPECT_EQ(outcome.TextGbk, k7text::Gbk("该发票为本系统开具的真实发票"));
+  EXPECT_EQ(outcome.TextGbk, base::text::Gbk("该发票为本系统开具的真实发票"));
   const auto received = business->Received(0x31);
   ASSERT_EQ(received.size(), 1u);
   EXPECT_TRUE(received[0].isWhole);
@@ -600,7 +600,7 @@ TEST_F(TaxServerClientTest, AuthenticityAnswerIsShownWithoutTheCiphersPadding) {
   user.CardNo = kCardNo;
   user.CompNo = "0123456789ABCDEF";
   const desk::AuthCheckInput input{"1100001234", "123", "12345678", "98765", "12.5", "20261215"};
-  const std::vector<std::string> answers = {k7text::Gbk("该发票为真票"), k7text::Gbk("查无此票 ")};
+  const std::vector<std::string> answers = {base::text::Gbk("该发票为真票"), base::text::Gbk("查无此票 ")};
   for (const std::string& base : answers) {
     // Every length of the text modulo the block, so every padding length.
     for (size_t extra = 0; extra < 16; ++extra) {
@@ -608,8 +608,8 @@ TEST_F(TaxServerClientTest, AuthenticityAnswerIsShownWithoutTheCiphersPadding) {
       business->SetAuthAnswer(text);
       const desk::AuthCheckOutcome outcome = desk::RunAuthCheck(commands, server, user, input);
       EXPECT_TRUE(outcome.IsSent);
-      EXPECT_EQ(outcome.TextGbk, text) << k7text::GbkToUtf8(base) << " + " << extra;
-      EXPECT_EQ(outcome.ServerAnswer, text) << k7text::GbkToUtf8(base) << " + " << extra;
+      EXPECT_EQ(outcome.TextGbk, text) << base::text::GbkToUtf8(base) << " + " << extra;
+      EXPECT_EQ(outcome.ServerAnswer, text) << base::text::GbkToUtf8(base) << " + " << extra;
     }
   }
 }

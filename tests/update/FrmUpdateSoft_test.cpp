@@ -36,7 +36,7 @@ class FrmUpdateSoftTest : public ::testing::Test {
     std::ofstream(m_backup / "usb_tax_app.bin", std::ios::binary) << m_firmware;
     // The description the image came with: line 8 is its digest.
     std::ofstream(m_backup / "ver.txt", std::ios::binary) << "4.18\r\n10.54\r\n\r\n\r\n\r\n\r\n\r\n\r\n"
-                                                          << k7kit::Md5Hex(m_firmware) << "\r\n\r\n";
+                                                          << base::kit::Md5Hex(m_firmware) << "\r\n\r\n";
     std::ofstream(m_dir.Path() / "chosen.BIN", std::ios::binary) << m_firmware;
     k7sim::PlugFakeHid(m_bus);
     m_state.taxpayer.CollectorVersion = "10530000";
@@ -49,12 +49,14 @@ class FrmUpdateSoftTest : public ::testing::Test {
   }
 
   std::unique_ptr<desk::TFrm_UpdateSoft> Form() {
-    auto form = std::make_unique<desk::TFrm_UpdateSoft>(
-        desk::UpdateSoftFlow(m_state, m_update, desk::Settings(m_dir.Path().string()), m_services, m_backup.string()));
+    auto form = std::make_unique<desk::TFrm_UpdateSoft>(desk::UpdateSoftFlow(
+        m_state, m_update, base::config::Settings(m_dir.Path().string()), m_services, m_backup.string()));
     form->OpenDialog1 = [this] { return QString::fromStdString((m_dir.Path() / "chosen.BIN").string()); };
     return form;
   }
-  int UpdateSuccess() { return desk::Settings(m_dir.Path().string()).Read(desk::settings::kUpdateSuccess); }
+  int UpdateSuccess() {
+    return base::config::Settings(m_dir.Path().string()).Read(base::config::settings::kUpdateSuccess);
+  }
   static bool SaysDone(const QLabel& heading) { return heading.text().contains(QString::fromUtf8(kDone)); }
 
   k7test::TempDir m_dir;

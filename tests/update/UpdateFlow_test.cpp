@@ -32,22 +32,22 @@ std::string Lower(std::string text) {
 
 std::string Read(const fs::path& path) {
   std::string bytes;
-  k7kit::ReadFileBytes(path.string(), bytes, 1 << 26);
+  base::kit::ReadFileBytes(path.string(), bytes, 1 << 26);
   return bytes;
 }
 
 // Records what the update shows and answers its question from a queue.
 class FakeUpdateUi : public desk::UpdateUi {
  public:
-  void SetInfo(const std::string& text) override { infos.push_back(k7text::GbkToUtf8(text)); }
-  void SetVersionPanel(const std::string& text) override { panel = k7text::GbkToUtf8(text); }
+  void SetInfo(const std::string& text) override { infos.push_back(base::text::GbkToUtf8(text)); }
+  void SetVersionPanel(const std::string& text) override { panel = base::text::GbkToUtf8(text); }
   void ShowGauge(bool isShown) override { isGaugeShown = isShown; }
   void SetGauge(int maximum, int) override { gaugeMaxima.push_back(maximum); }
   void Box(const std::string& text, const std::string&, desk::BoxIcon icon) override {
-    (icon == desk::BoxIcon::Information ? boxes : warnings).push_back(k7text::GbkToUtf8(text));
+    (icon == desk::BoxIcon::Information ? boxes : warnings).push_back(base::text::GbkToUtf8(text));
   }
   bool Ask(const std::string& text, const std::string&) override {
-    questions.push_back(k7text::GbkToUtf8(text));
+    questions.push_back(base::text::GbkToUtf8(text));
     return answer;
   }
   void SetBusy(bool) override {}
@@ -103,16 +103,18 @@ class UpdateFlowTest : public ::testing::Test {
     Write(m_published / "code.rar", m_package);
     Write(m_published / "usb_tax_app.bin", m_firmware);
     Write(m_published / "ver.txt", program + "\r\n" + firmware + "\r\n" + vital + "\r\n" + must + "\r\n" +
-                                       programScope + "\r\n\r\n" + k7kit::Md5Hex(m_package) + "\r\n" +
-                                       k7kit::Md5Hex("new desk") + "\r\n" + k7kit::Md5Hex(m_firmware) + "\r\n" +
+                                       programScope + "\r\n\r\n" + base::kit::Md5Hex(m_package) + "\r\n" +
+                                       base::kit::Md5Hex("new desk") + "\r\n" + base::kit::Md5Hex(m_firmware) + "\r\n" +
                                        region + "\r\n");
   }
 
   desk::UpdateFlow Flow() {
-    return desk::UpdateFlow(m_state, m_update, desk::Settings(m_dir.Path().string()), m_ui, m_services,
+    return desk::UpdateFlow(m_state, m_update, base::config::Settings(m_dir.Path().string()), m_ui, m_services,
                             m_backup.string());
   }
-  int UpdateSuccess() { return desk::Settings(m_dir.Path().string()).Read(desk::settings::kUpdateSuccess); }
+  int UpdateSuccess() {
+    return base::config::Settings(m_dir.Path().string()).Read(base::config::settings::kUpdateSuccess);
+  }
 
   TempDir m_dir;
   fs::path m_published = m_dir.Path() / "published";
@@ -295,13 +297,13 @@ TEST_F(UpdateFlowTest, MissingImageSaysSoAndSendsNothing) {
 
 class FakeSoftUi : public desk::UpdateSoftUi {
  public:
-  void SetStatus(const std::string& text) override { status = k7text::GbkToUtf8(text); }
-  void SetHeading(const std::string& text) override { heading = k7text::GbkToUtf8(text); }
+  void SetStatus(const std::string& text) override { status = base::text::GbkToUtf8(text); }
+  void SetHeading(const std::string& text) override { heading = base::text::GbkToUtf8(text); }
   void SetPath(const std::string&) override {}
   bool ChooseFile(std::string&) override { return false; }
   void SetProgress(int, int position) override { lastBlock = position; }
   void Box(const std::string& text, const std::string&, desk::BoxIcon icon) override {
-    (icon == desk::BoxIcon::Information ? boxes : warnings).push_back(k7text::GbkToUtf8(text));
+    (icon == desk::BoxIcon::Information ? boxes : warnings).push_back(base::text::GbkToUtf8(text));
   }
   bool Ask(const std::string&, const std::string&) override { return false; }
   void SetBusy(bool) override {}
@@ -315,7 +317,8 @@ TEST_F(UpdateFlowTest, DialogSaysTheUpgradeIsDoneOnlyAfterTheCollectorTookTheIma
   fs::copy_file(m_published / "ver.txt", m_backup / "ver.txt");
   Write(m_backup / "usb_tax_app.bin", m_firmware);
   m_update.UpgradeRecordFlag = true;
-  desk::UpdateSoftFlow flow(m_state, m_update, desk::Settings(m_dir.Path().string()), m_services, m_backup.string());
+  desk::UpdateSoftFlow flow(m_state, m_update, base::config::Settings(m_dir.Path().string()), m_services,
+                            m_backup.string());
   EXPECT_TRUE(flow.FormShow().isAutomatic);
   FakeSoftUi ui;
   m_bus->FailWrites(true);
@@ -358,7 +361,7 @@ TEST_F(UpdateFlowTest, FirmwareFailingItsDigestThreeTimesIsNeverSentAtLoginNorBy
     EXPECT_EQ(std::distance(fs::directory_iterator(m_backup), fs::directory_iterator()), c.hasStoredImage ? 2 : 1);
 
     // The next login repeats the unfinished upgrade.
-    desk::Settings(m_dir.Path().string()).Write(desk::settings::kUpdateSuccess, 0);
+    base::config::Settings(m_dir.Path().string()).Write(base::config::settings::kUpdateSuccess, 0);
     m_ui.warnings.clear();
     m_ui.boxes.clear();
     Flow().StartFirmwareUpgrade();
@@ -369,7 +372,7 @@ TEST_F(UpdateFlowTest, FirmwareFailingItsDigestThreeTimesIsNeverSentAtLoginNorBy
     for (const bool isAutomatic : {true, false}) {
       SCOPED_TRACE(isAutomatic ? "automatic" : "manual");
       m_update.UpgradeRecordFlag = isAutomatic;
-      desk::UpdateSoftFlow dialog(m_state, m_update, desk::Settings(m_dir.Path().string()), m_services,
+      desk::UpdateSoftFlow dialog(m_state, m_update, base::config::Settings(m_dir.Path().string()), m_services,
                                   m_backup.string());
       EXPECT_EQ(dialog.FormShow().isAutomatic, isAutomatic);
       if (!isAutomatic) dialog.ChooseFile(image.string());
@@ -393,10 +396,10 @@ TEST_F(UpdateFlowTest, ImageWithoutAMatchingDigestIsNotSentByAnyWayAndTheOperato
       {"no description", "", "没有采集器升级文件的校验码"},
       {"a description without line 8", "4.18\r\n10.54\r\n\r\n\r\n\r\n\r\n", "没有采集器升级文件的校验码"},
       {"another digest in line 8",
-       "4.18\r\n10.54\r\n\r\n\r\n\r\n\r\n\r\n\r\n" + k7kit::Md5Hex("another image") + "\r\n\r\n",
+       "4.18\r\n10.54\r\n\r\n\r\n\r\n\r\n\r\n\r\n" + base::kit::Md5Hex("another image") + "\r\n\r\n",
        "的校验码与升级说明 ver.txt 不符"},
       {"the digest in lower case",
-       "4.18\r\n10.54\r\n\r\n\r\n\r\n\r\n\r\n\r\n" + Lower(k7kit::Md5Hex(m_firmware)) + "\r\n\r\n",
+       "4.18\r\n10.54\r\n\r\n\r\n\r\n\r\n\r\n\r\n" + Lower(base::kit::Md5Hex(m_firmware)) + "\r\n\r\n",
        "的校验码与升级说明 ver.txt 不符"},
   };
   const fs::path image = m_backup / "usb_tax_app.bin";
@@ -412,7 +415,7 @@ TEST_F(UpdateFlowTest, ImageWithoutAMatchingDigestIsNotSentByAnyWayAndTheOperato
     for (const bool isAutomatic : {true, false}) {
       SCOPED_TRACE(isAutomatic ? "automatic" : "manual");
       m_update.UpgradeRecordFlag = isAutomatic;
-      desk::UpdateSoftFlow dialog(m_state, m_update, desk::Settings(m_dir.Path().string()), m_services,
+      desk::UpdateSoftFlow dialog(m_state, m_update, base::config::Settings(m_dir.Path().string()), m_services,
                                   m_backup.string());
       dialog.FormShow();
       if (!isAutomatic) dialog.ChooseFile(image.string());
@@ -428,7 +431,8 @@ TEST_F(UpdateFlowTest, ImageWithoutAMatchingDigestIsNotSentByAnyWayAndTheOperato
 
 TEST_F(UpdateFlowTest, DialogRefusesAnotherFileKind) {
   Write(m_dir.Path() / "image.hex", m_firmware);
-  desk::UpdateSoftFlow flow(m_state, m_update, desk::Settings(m_dir.Path().string()), m_services, m_backup.string());
+  desk::UpdateSoftFlow flow(m_state, m_update, base::config::Settings(m_dir.Path().string()), m_services,
+                            m_backup.string());
   flow.FormShow();
   flow.ChooseFile((m_dir.Path() / "image.hex").string());
   FakeSoftUi ui;
@@ -474,11 +478,11 @@ class FakeMenuUi : public desk::UpgradeMenuUi {
  public:
   explicit FakeMenuUi(bool answer) : m_answer(answer) {}
   bool Ask(const std::string& text, const std::string&) override {
-    questions.push_back(k7text::GbkToUtf8(text));
+    questions.push_back(base::text::GbkToUtf8(text));
     return m_answer;
   }
   void Box(const std::string& text, const std::string&, desk::BoxIcon icon) override {
-    (icon == desk::BoxIcon::Information ? boxes : warnings).push_back(k7text::GbkToUtf8(text));
+    (icon == desk::BoxIcon::Information ? boxes : warnings).push_back(base::text::GbkToUtf8(text));
   }
   void SetBusy(bool) override {}
   void OpenUpdateSoft() override { ++opened; }

@@ -29,10 +29,10 @@
 
 namespace {
 
+using base::text::Gbk;
 using desk::ui::Answer;
 using desk::ui::ScriptedUi;
 using k7test::Link;
-using k7text::Gbk;
 
 constexpr int kBackupInvoices = 21;
 
@@ -81,7 +81,7 @@ class BackupVerifyAtLoginTest : public k7test::OnlineDesk<::testing::TestWithPar
     m_state = desk::SessionState{};
     script.QueueForm(k7test::AdminLogin());
     if (next) script.QueueForm(std::move(next));
-    desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+    desk::DeskServices services(m_dm, m_state, base::platform::ProgramDir());
     services.SetClock(m_clock);
     desk::TFrm_Main frm(services);
     frm.SetTerminate([] {});
@@ -114,7 +114,7 @@ class BackupVerifyAtLoginTest : public k7test::OnlineDesk<::testing::TestWithPar
     ASSERT_EQ(bk.Exec("Update sys_UserInfo Set YjEndDate = ?, YJFlag = 1 Where TaxCardNO = ?", {verified, m_card}), 1)
         << bk.LastError().text;
     for (int i = 0; i < kBackupInvoices; ++i) {
-      const std::string no = k7text::PadStr(std::to_string(101 + i), "0", "L", 8);
+      const std::string no = base::text::PadStr(std::to_string(101 + i), "0", "L", 8);
       ASSERT_EQ(bk.Exec("Insert Into Invoice (Inv_No, Invoice_NO, Invoice_Type, Invoice_Date, Invoice_Money, "
                         "Check_Code, MAC_NO, Customer, UserName) Values ('001100000001', ?, 1, ?, 2550, "
                         "'1234-5678-9012-3456-7890', ?, ?, ?)",
@@ -134,7 +134,7 @@ class BackupVerifyAtLoginTest : public k7test::OnlineDesk<::testing::TestWithPar
   // data: the initialisation flag cleared.
   void AnswerUninitialised() {
     std::string bytes;
-    ASSERT_TRUE(k7text::HexToBytes(m_block, bytes));
+    ASSERT_TRUE(base::text::HexToBytes(m_block, bytes));
     bytes[8] = '\0';
     m_collector.Push(k7sim::Script{.cmd = 0x20, .reply = k7sim::Reply::Ok(bytes)});
   }

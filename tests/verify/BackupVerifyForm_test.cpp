@@ -17,10 +17,10 @@
 
 namespace {
 
+using base::text::Gbk;
 using desk::ui::Answer;
 using desk::ui::ScriptedUi;
 using k7test::VerifyFlowTest;
-using k7text::Gbk;
 
 using Buttons = std::tuple<bool, bool, bool>;  // 验旧, 打印, 完成 shown
 
@@ -43,11 +43,12 @@ class BackupVerifyFormTest : public VerifyFlowTest {
     const QDateTime now = QDateTime::currentDateTime();
     const std::string issued = now.addDays(-1).toString("yyyy-MM-dd 10:00:00").toStdString();
     for (int i = 0; i < 3; ++i) {
-      ASSERT_GE(m_dm->BkConnection().Exec(
-                    "Insert Into Invoice (Inv_No, Invoice_NO, Invoice_Type, Invoice_Date, Invoice_Money, Check_Code, "
-                    "MAC_NO, Customer) Values ('001100000001', ?, 1, ?, 2550, '1234-5678-9012-3456-7890', ?, ?)",
-                    {k7text::PadStr(std::to_string(301 + i), "0", "L", 8), issued, user.MacNo, Gbk("北河市某某公司")}),
-                0);
+      ASSERT_GE(
+          m_dm->BkConnection().Exec(
+              "Insert Into Invoice (Inv_No, Invoice_NO, Invoice_Type, Invoice_Date, Invoice_Money, Check_Code, "
+              "MAC_NO, Customer) Values ('001100000001', ?, 1, ?, 2550, '1234-5678-9012-3456-7890', ?, ?)",
+              {base::text::PadStr(std::to_string(301 + i), "0", "L", 8), issued, user.MacNo, Gbk("北河市某某公司")}),
+          0);
     }
     m_state.taxpayer.BkVerifyDate = now.addDays(-30).toString("yyyy-MM-dd 00:00:00").toStdString();
     // The card's backup row, its verification owed.
@@ -80,7 +81,7 @@ TEST_P(BackupVerifyFormTest, AltFPressesWhicheverOfVerifyAndCompleteIsShown) {
   script.QueueAnswer(Answer::No);
   PressAlt(form, Qt::Key_F);
   ASSERT_EQ(script.Messages().size(), 1u);
-  EXPECT_EQ(k7text::GbkToUtf8(script.Messages()[0].text), "您确认现在进行验旧操作么？");
+  EXPECT_EQ(base::text::GbkToUtf8(script.Messages()[0].text), "您确认现在进行验旧操作么？");
   EXPECT_TRUE(m_business.BatchCounts.empty());
   EXPECT_EQ(ShownButtons(form), Buttons(true, false, false));
 

@@ -34,8 +34,8 @@
 
 namespace k7test {
 
-using k7text::Gbk;
-using k7text::GbkToUtf8;
+using base::text::Gbk;
+using base::text::GbkToUtf8;
 
 class FakeVerifyUi : public desk::VerifyUi {
  public:

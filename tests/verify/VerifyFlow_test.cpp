@@ -7,8 +7,8 @@
 
 namespace {
 
+using base::text::Gbk;
 using k7test::VerifyFlowTest;
-using k7text::Gbk;
 
 TEST_P(VerifyFlowTest, VerificationStoresOneRecordInBothDatabasesNoticesDecimalRangesAndConfirms) {
   Issue(3);
@@ -23,9 +23,10 @@ TEST_P(VerifyFlowTest, VerificationStoresOneRecordInBothDatabasesNoticesDecimalR
   // The notice's rolls carry the numbers in decimal: code, first, last.
   const std::string rolls = m_business.Notices[0];
   ASSERT_EQ(rolls.size(), 36u);
-  EXPECT_TRUE(k7text::IsAllDigits(rolls.substr(20))) << rolls;
-  desk::Settings settings(m_dataRoot);
-  EXPECT_EQ(settings.Read(desk::IntSetting{desk::SettingsFileId::UserFile, "Printer", "ReportTimes", 0}), 1);
+  EXPECT_TRUE(base::text::IsAllDigits(rolls.substr(20))) << rolls;
+  base::config::Settings settings(m_dataRoot);
+  EXPECT_EQ(
+      settings.Read(base::config::IntSetting{base::config::SettingsFileId::UserFile, "Printer", "ReportTimes", 0}), 1);
 
   // A repeat of the same period replaces the record.
   m_sim->Device().taxControl.verified = false;
@@ -33,7 +34,8 @@ TEST_P(VerifyFlowTest, VerificationStoresOneRecordInBothDatabasesNoticesDecimalR
   m_flow->Verify();
   EXPECT_EQ(Count(false, "Select Count(*) From InvInfo"), 1);
   EXPECT_EQ(Count(true, "Select Count(*) From InvInfo"), 1);
-  EXPECT_EQ(settings.Read(desk::IntSetting{desk::SettingsFileId::UserFile, "Printer", "ReportTimes", 0}), 2);
+  EXPECT_EQ(
+      settings.Read(base::config::IntSetting{base::config::SettingsFileId::UserFile, "Printer", "ReportTimes", 0}), 2);
 }
 
 // The demo collector's first roll holds one number and the next roll of the
@@ -53,7 +55,7 @@ TEST_P(VerifyFlowTest, SimulatorListsEachUsedRollApartNotOneRangeOverTwoRollsOfO
   m_flow->Verify();
   ASSERT_TRUE(m_ui.Said("发票验旧完成！")) << ::testing::PrintToString(m_ui.boxes);
   ASSERT_EQ(m_business.Notices.size(), 1u);
-  const auto eight = [](uint32_t number) { return k7text::PadStr(std::to_string(number), "0", "L", 8); };
+  const auto eight = [](uint32_t number) { return base::text::PadStr(std::to_string(number), "0", "L", 8); };
   const std::string first = eight(tax.rolls[0].beginNo);
   const std::string second = eight(tax.rolls[1].beginNo);
   const std::string third = eight(tax.rolls[1].beginNo + 1);
@@ -81,8 +83,9 @@ TEST_P(VerifyFlowTest, ARefusedConfirmationShowsItsTextAndSaysNoSuccess) {
   EXPECT_FALSE(m_sim->Device().taxControl.verified);
   // The record stays for a repeat; no notice is counted.
   EXPECT_EQ(Count(false, "Select Count(*) From InvInfo"), 1);
-  desk::Settings settings(m_dataRoot);
-  EXPECT_EQ(settings.Read(desk::IntSetting{desk::SettingsFileId::UserFile, "Printer", "ReportTimes", 0}), 0);
+  base::config::Settings settings(m_dataRoot);
+  EXPECT_EQ(
+      settings.Read(base::config::IntSetting{base::config::SettingsFileId::UserFile, "Printer", "ReportTimes", 0}), 0);
 }
 
 TEST_P(VerifyFlowTest, NoticeAnswersDecideTheConfirmation) {
@@ -169,7 +172,7 @@ TEST_P(VerifyFlowTest, BackupInvoicesAreUploadedInBatchesPrintedAndCompleted) {
   ASSERT_EQ(cards.ModifyVerification(user.CardNo, "2026-11-01 00:00:00", "2026-11-01 00:00:00", false, ""), 1);
   m_state.taxpayer.BkVerifyDate = "2026-11-01 00:00:00";
   for (int i = 0; i < 21; ++i) {
-    const std::string no = k7text::PadStr(std::to_string(101 + i), "0", "L", 8);
+    const std::string no = base::text::PadStr(std::to_string(101 + i), "0", "L", 8);
     ASSERT_GE(m_dm->BkConnection().Exec(
                   "Insert Into Invoice (Inv_No, Invoice_NO, Invoice_Type, Invoice_Date, Invoice_Money, Check_Code, "
                   "MAC_NO, Customer, UserName) Values ('001100000001', ?, 1, '2026-12-01 10:00:00', 2550, "
@@ -220,16 +223,19 @@ TEST_P(VerifyFlowTest, BackupInvoicesAreUploadedInBatchesPrintedAndCompleted) {
 // does: the collector confirms it, ReportTimes counts it and, with YJPrint=1,
 // its sheet prints. It was neither counted nor printed.
 TEST_P(VerifyFlowTest, AnAlreadyVerifiedAnswerCountsTheNoticeAndPrintsItsSheetAsAnAcceptance) {
-  desk::Settings settings(m_dataRoot);
-  ASSERT_TRUE(settings.Write(desk::settings::kYJPrint, 1));
+  base::config::Settings settings(m_dataRoot);
+  ASSERT_TRUE(settings.Write(base::config::settings::kYJPrint, 1));
   Issue(1);
   m_business.NoticeResult = 1;
   m_business.NoticeText = Gbk("该段发票已经验过旧");
   m_flow->Open();
   m_flow->Verify();
   EXPECT_TRUE(m_ui.Said("该段发票已经验旧，设置验旧成功！")) << ::testing::PrintToString(m_ui.boxes);
-  EXPECT_EQ(settings.Read(desk::IntSetting{desk::SettingsFileId::UserFile, "Printer", "ReportTimes", 0}), 1);
-  EXPECT_FALSE(settings.Read(desk::TextSetting{desk::SettingsFileId::UserFile, "Printer", "ReportDate", ""}).empty());
+  EXPECT_EQ(
+      settings.Read(base::config::IntSetting{base::config::SettingsFileId::UserFile, "Printer", "ReportTimes", 0}), 1);
+  EXPECT_FALSE(
+      settings.Read(base::config::TextSetting{base::config::SettingsFileId::UserFile, "Printer", "ReportDate", ""})
+          .empty());
   EXPECT_EQ(m_ui.sheets, std::vector<std::string>{"TFrm_PrtYJ"});
 }
 
@@ -242,8 +248,8 @@ TEST_P(VerifyFlowTest, YJPrintOnePrintsTheSheetOfTheNewRecordAfterTheNotice) {
   EXPECT_TRUE(m_ui.Said("发票验旧完成！"));
   EXPECT_TRUE(m_ui.sheets.empty()) << "YJPrint is 0 unless set";
 
-  desk::Settings settings(m_dataRoot);
-  ASSERT_TRUE(settings.Write(desk::settings::kYJPrint, 1));
+  base::config::Settings settings(m_dataRoot);
+  ASSERT_TRUE(settings.Write(base::config::settings::kYJPrint, 1));
   Issue(1);
   desk::InvInfoFlow again(*m_dm, *m_session, m_business, &m_uploader, m_ui, m_dataRoot, m_clock);
   again.Open();
@@ -330,7 +336,7 @@ void StoreBackupInvoices(desk::TDm_Tax& dm, desk::SessionState& state, int count
   ASSERT_EQ(cards.ModifyVerification(user.CardNo, "2026-11-01 00:00:00", "2026-11-01 00:00:00", false, ""), 1);
   state.taxpayer.BkVerifyDate = "2026-11-01 00:00:00";
   for (int i = 0; i < count; ++i) {
-    const std::string no = k7text::PadStr(std::to_string(101 + i), "0", "L", 8);
+    const std::string no = base::text::PadStr(std::to_string(101 + i), "0", "L", 8);
     ASSERT_GE(dm.BkConnection().Exec(
                   "Insert Into Invoice (Inv_No, Invoice_NO, Invoice_Type, Invoice_Date, Invoice_Money, Check_Code, "
                   "MAC_NO, Customer, UserName) Values ('001100000001', ?, 1, '2026-12-01 10:00:00', 2550, "

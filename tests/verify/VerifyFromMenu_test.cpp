@@ -58,9 +58,9 @@ class VerifyFromMenuTest : public k7test::OnlineDesk<::testing::TestWithParam<Li
     const std::string taxItem = desk::db::AsText(m_dm.Run_Query.At(0, size_t{0}));
     for (int i = 0; i < count; ++i) {
       const TrecordIn rec = k7test::RecordInBuilder()
-                                .Line(k7test::LineBuilder(k7text::Gbk("餐费"), "2550").TaxItem(taxItem))
-                                .Set(&TrecordIn::Customer, k7text::Gbk("北河市某某公司"))
-                                .Set(&TrecordIn::UserName, k7text::Gbk("张三"))
+                                .Line(k7test::LineBuilder(base::text::Gbk("餐费"), "2550").TaxItem(taxItem))
+                                .Set(&TrecordIn::Customer, base::text::Gbk("北河市某某公司"))
+                                .Set(&TrecordIn::UserName, base::text::Gbk("张三"))
                                 .Set(&TrecordIn::UserDTLNO, "0")
                                 .Build();
       TrecordOut out;
@@ -74,7 +74,7 @@ class VerifyFromMenuTest : public k7test::OnlineDesk<::testing::TestWithParam<Li
 
 TEST_P(VerifyFromMenuTest, TheMenuItemVerifiesStoresNoticesAndConfirms) {
   ScriptedUi script;
-  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::DeskServices services(m_dm, m_state, base::platform::ProgramDir());
   services.SetClock(m_clock);
   desk::TFrm_Main frm(services);
   ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(script, frm));
@@ -83,9 +83,9 @@ TEST_P(VerifyFromMenuTest, TheMenuItemVerifiesStoresNoticesAndConfirms) {
   const std::string taxItem = desk::db::AsText(m_dm.Run_Query.At(0, size_t{0}));
   for (int i = 0; i < 2; ++i) {
     const TrecordIn rec = k7test::RecordInBuilder()
-                              .Line(k7test::LineBuilder(k7text::Gbk("餐费"), "2550").TaxItem(taxItem))
-                              .Set(&TrecordIn::Customer, k7text::Gbk("北河市某某公司"))
-                              .Set(&TrecordIn::UserName, k7text::Gbk("张三"))
+                              .Line(k7test::LineBuilder(base::text::Gbk("餐费"), "2550").TaxItem(taxItem))
+                              .Set(&TrecordIn::Customer, base::text::Gbk("北河市某某公司"))
+                              .Set(&TrecordIn::UserName, base::text::Gbk("张三"))
                               .Set(&TrecordIn::UserDTLNO, "0")
                               .Build();
     TrecordOut out;
@@ -111,7 +111,7 @@ TEST_P(VerifyFromMenuTest, TheMenuItemVerifiesStoresNoticesAndConfirms) {
   EXPECT_EQ(notices[0].invoiceNum, 2u);
   EXPECT_EQ(notices[0].rollCount, 1u);
   bool said = false;
-  for (const auto& m : script.Messages()) said = said || m.text == k7text::Gbk("发票验旧完成！");
+  for (const auto& m : script.Messages()) said = said || m.text == base::text::Gbk("发票验旧完成！");
   EXPECT_TRUE(said);
 }
 
@@ -119,7 +119,7 @@ TEST_P(VerifyFromMenuTest, TheMenuItemVerifiesStoresNoticesAndConfirms) {
 // the sheet on the PDF printer, read back with pdftotext.
 TEST_P(VerifyFromMenuTest, ThePrintedSheetHoldsTheValuesAndTheListsOfTheVerification) {
   ScriptedUi script;
-  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::DeskServices services(m_dm, m_state, base::platform::ProgramDir());
   services.SetClock(m_clock);
   desk::TFrm_Main frm(services);
   std::vector<TrecordOut> issued;
@@ -158,11 +158,11 @@ TEST_P(VerifyFromMenuTest, ThePrintedSheetHoldsTheValuesAndTheListsOfTheVerifica
   const std::string text = k7test::PdfText(PDFTOTEXT_PATH, pdf);
   const TUserMacTime& user = m_state.taxpayer.CurrUserMacTime;
   const uint32_t first = static_cast<uint32_t>(std::stoul(issued[0].InvNo));
-  const auto no8 = [](uint32_t n) { return k7text::PadStr(std::to_string(n), "0", "L", 8); };
+  const auto no8 = [](uint32_t n) { return base::text::PadStr(std::to_string(n), "0", "L", 8); };
   const std::vector<std::string> wanted = {
       "发票验旧表",
-      "纳税人识别号：" + k7text::GbkToUtf8(k7text::TrimBlanks(user.TaxNo)),
-      "纳税人名称：" + k7text::GbkToUtf8(k7text::TrimBlanks(user.CompName)),
+      "纳税人识别号：" + base::text::GbkToUtf8(base::text::TrimBlanks(user.TaxNo)),
+      "纳税人名称：" + base::text::GbkToUtf8(base::text::TrimBlanks(user.CompName)),
       "填表日期：" + Today().toString("yyyy/MM/dd").toStdString(),
       "通用机打发票(平推210mm*139.7mm)",  // the kind of trade type 3
       "千元版",

@@ -15,23 +15,24 @@
 
 namespace {
 
+using base::text::Gbk;
 using desk::BackupInvoice;
 using desk::BackupLine;
-using k7text::Gbk;
 
 TDateTime Day(int y, int m, int d) {
   TDateTime t = 0;
-  k7cmd::EncodeDate(y, m, d, t);
+  base::time::EncodeDate(y, m, d, t);
   return t;
 }
 
 // One roll entry: code (20 digits), first and last number in hex.
 std::string Roll(const std::string& code20, uint32_t first, uint32_t last) {
-  return code20 + k7text::UIntHex(first, 8) + k7text::UIntHex(last, 8);
+  return code20 + base::text::UIntHex(first, 8) + base::text::UIntHex(last, 8);
 }
 
 std::string Entry(uint32_t number, int kind, uint32_t fen) {
-  return k7text::UIntHex(number, 8) + k7text::UIntHex(static_cast<uint64_t>(kind), 2) + k7text::UIntHex(fen, 8);
+  return base::text::UIntHex(number, 8) + base::text::UIntHex(static_cast<uint64_t>(kind), 2) +
+         base::text::UIntHex(fen, 8);
 }
 
 TInvTotData Summary() {
@@ -115,7 +116,7 @@ TEST(BackupFrame, PacksTheIssueTimeAndTheCheckCode) {
   EXPECT_FALSE(desk::PackDateTimeHex("2012-02-30 10:15:00", hex));
   std::string error;
   ASSERT_TRUE(desk::CheckCodeToHex("1234-5678-9012-3456-7890", hex, error)) << error;
-  EXPECT_EQ(hex, k7text::UIntHex(1234567890, 8) + k7text::UIntHex(1234567890, 8));
+  EXPECT_EQ(hex, base::text::UIntHex(1234567890, 8) + base::text::UIntHex(1234567890, 8));
   // A half above 4294967295 does not fit its four bytes.
   EXPECT_FALSE(desk::CheckCodeToHex("9999-9999-9912-3456-7890", hex, error));
   EXPECT_NE(error.find("9999"), std::string::npos);
@@ -145,7 +146,7 @@ TEST(BackupFrame, CarriesTheRecordWithAnEmptyExtensionAndTheLinesInOrder) {
   ASSERT_EQ(frame.size(), 2 * (3 + length + 1));
   auto at = [&](size_t offset, size_t bytes) { return frame.substr(2 * offset, 2 * bytes); };
   EXPECT_EQ(at(0, 1), "AA");
-  EXPECT_EQ(at(1, 2), k7text::UIntHex(length, 4));
+  EXPECT_EQ(at(1, 2), base::text::UIntHex(length, 4));
   EXPECT_EQ(at(3, 4), "00C77A8F");
   EXPECT_EQ(at(7, 1), "02");
   EXPECT_EQ(at(8, 4), "00000065");
@@ -155,14 +156,14 @@ TEST(BackupFrame, CarriesTheRecordWithAnEmptyExtensionAndTheLinesInOrder) {
   EXPECT_EQ(at(248, 1), "02");
   EXPECT_EQ(at(249, 3), "000000");  // no extension
   const size_t line1 = 3 + 249, line2 = line1 + 93;
-  EXPECT_EQ(at(line1, 4), k7text::BytesToHex(Gbk("名称")));
+  EXPECT_EQ(at(line1, 4), base::text::BytesToHex(Gbk("名称")));
   EXPECT_EQ(at(line1 + 80, 1), "02");
-  EXPECT_EQ(at(line1 + 81, 3), k7text::UIntHex(300, 6));
-  EXPECT_EQ(at(line1 + 88, 4), k7text::UIntHex(3000, 8));
-  EXPECT_EQ(at(line2, 4), k7text::BytesToHex(Gbk("餐费")));
+  EXPECT_EQ(at(line1 + 81, 3), base::text::UIntHex(300, 6));
+  EXPECT_EQ(at(line1 + 88, 4), base::text::UIntHex(3000, 8));
+  EXPECT_EQ(at(line2, 4), base::text::BytesToHex(Gbk("餐费")));
   EXPECT_EQ(at(line2 + 80, 1), "03");
-  EXPECT_EQ(at(line2 + 81, 3), k7text::UIntHex(1250, 6));
-  EXPECT_EQ(at(line2 + 84, 4), k7text::UIntHex(1600, 8));
+  EXPECT_EQ(at(line2 + 81, 3), base::text::UIntHex(1250, 6));
+  EXPECT_EQ(at(line2 + 84, 4), base::text::UIntHex(1600, 8));
 }
 
 TEST(BackupFrame, AValueTooBigForItsFieldStopsTheFrameNamingTheInvoice) {

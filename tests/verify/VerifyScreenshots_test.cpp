@@ -15,8 +15,8 @@
 
 namespace {
 
+using base::text::Gbk;
 using k7test::VerifyFlowTest;
-using k7text::Gbk;
 
 void Save(QWidget& form, const char* name) {
   form.show();
@@ -65,7 +65,7 @@ TEST_P(VerifyFlowTest, PicturesOfTheFormsAndSheets) {
                   "Insert Into Invoice (Inv_No, Invoice_NO, Invoice_Type, Invoice_Date, Invoice_Money, Check_Code, "
                   "MAC_NO, Customer) Values ('001100000001', ?, 1, '2026-12-01 10:00:00', 2550, "
                   "'1234-5678-9012-3456-7890', ?, ?)",
-                  {k7text::PadStr(std::to_string(201 + i), "0", "L", 8), user.MacNo, Gbk("北河市某某公司")}),
+                  {base::text::PadStr(std::to_string(201 + i), "0", "L", 8), user.MacNo, Gbk("北河市某某公司")}),
               0);
   }
   m_state.taxpayer.BkVerifyDate = "2026-11-01 00:00:00";

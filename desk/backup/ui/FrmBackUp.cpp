@@ -29,7 +29,7 @@ QString FromNative(const std::string& path) { return QFile::decodeName(path.c_st
 
 TDateTime DateOf(const QDate& date) {
   TDateTime value = 0;
-  k7cmd::EncodeDate(date.year(), date.month(), date.day(), value);
+  base::time::EncodeDate(date.year(), date.month(), date.day(), value);
   return value;
 }
 
@@ -232,7 +232,7 @@ void TFrm_BackUp::FormShow() {
   const QString restoreDir = FromNative(m_flow->RestoreDir());
   BackupLocationEdit->setText(restoreDir);
   RestoreSetEdit->setText(restoreDir);
-  BackupBaseNameEdit->setText(QString::fromStdString(BackupFlow::DefaultBaseName(k7cmd::TodayLocal())));
+  BackupBaseNameEdit->setText(QString::fromStdString(BackupFlow::DefaultBaseName(base::time::TodayLocal())));
   rdDataTypeClick();
   MainPageChange();
 }
@@ -266,7 +266,7 @@ void TFrm_BackUp::BackupLocationButtonClick() {
   BackupLocationEdit->setText(FromNative(chosen));
   RestoreSetEdit->setText(FromNative(chosen));
   if (!m_flow->SetRestoreDir(chosen)) {
-    ui::ShowMessage(k7text::Utf8ToGbk("备份路径无法保存到用户文件。"), ui::Buttons::Ok, ui::DefaultCaption(),
+    ui::ShowMessage(base::text::Utf8ToGbk("备份路径无法保存到用户文件。"), ui::Buttons::Ok, ui::DefaultCaption(),
                     ui::Icon::Warning);
   }
 }
@@ -275,8 +275,8 @@ bool TFrm_BackUp::TakeTypedFolder() {
   const std::string typed = NativePath(BackupLocationEdit->text().trimmed());
   std::error_code ec;
   if (typed.empty() || !std::filesystem::is_directory(typed, ec)) {
-    ui::ShowMessage(k7text::Gbk("备份路径不存在：") + ui::QStringToGbk(BackupLocationEdit->text().trimmed()) +
-                        k7text::Gbk("\r请输入已有的文件夹，或用“浏览”选择。"),
+    ui::ShowMessage(base::text::Gbk("备份路径不存在：") + ui::QStringToGbk(BackupLocationEdit->text().trimmed()) +
+                        base::text::Gbk("\r请输入已有的文件夹，或用“浏览”选择。"),
                     ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
     BackupLocationEdit->setFocus();
     return false;
@@ -284,7 +284,7 @@ bool TFrm_BackUp::TakeTypedFolder() {
   if (typed == m_flow->RestoreDir()) return true;
   RestoreSetEdit->setText(FromNative(typed));
   if (!m_flow->SetRestoreDir(typed)) {
-    ui::ShowMessage(k7text::Utf8ToGbk("备份路径无法保存到用户文件。"), ui::Buttons::Ok, ui::DefaultCaption(),
+    ui::ShowMessage(base::text::Utf8ToGbk("备份路径无法保存到用户文件。"), ui::Buttons::Ok, ui::DefaultCaption(),
                     ui::Icon::Warning);
   }
   return true;

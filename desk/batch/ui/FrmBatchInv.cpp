@@ -34,15 +34,19 @@
 #include "text/TextRules.h"
 #include "core/ui/QtGbk.h"
 
+using base::config::Settings;
+using base::text::ReadGbkTextFile;
+namespace settings = base::config::settings;
+
 namespace desk {
 namespace {
 
 using ui::U;
-QString FromGbk(const std::string& gbk) { return QString::fromStdString(k7text::GbkToUtf8(gbk)); }
-std::string ToGbk(const QString& text) { return k7text::Utf8ToGbk(text.toStdString()); }
+QString FromGbk(const std::string& gbk) { return QString::fromStdString(base::text::GbkToUtf8(gbk)); }
+std::string ToGbk(const QString& text) { return base::text::Utf8ToGbk(text.toStdString()); }
 
 void Warn(const std::string& utf8) {
-  ui::ShowMessage(k7text::Gbk(utf8), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
+  ui::ShowMessage(base::text::Gbk(utf8), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
 }
 
 const std::vector<BatchGridColumn>& Columns() { return BatchFlow::GridColumns(); }
@@ -312,13 +316,13 @@ void TFrm_BatchInv::CellChanged(QTableWidgetItem* item) {
   }
   if (field < 0) return;
   if (!SetBatchField(row, static_cast<size_t>(field), ToGbk(item->text()))) {
-    Warn(k7text::GbkToUtf8(BatchFieldCaption(static_cast<size_t>(field))) + "不是有效的数字！");
+    Warn(base::text::GbkToUtf8(BatchFieldCaption(static_cast<size_t>(field))) + "不是有效的数字！");
     ReloadGrid();
     return;
   }
   const std::string warning = BatchRowWarning(row);
   if (!warning.empty()) {
-    Warn(k7text::GbkToUtf8(warning));
+    Warn(base::text::GbkToUtf8(warning));
     ReloadGrid();
     return;
   }
@@ -336,7 +340,7 @@ void TFrm_BatchInv::DeleteCurrentRow() {
   if (m_isRunning) return;
   const int current = dxDBGrid2->currentRow();
   if (current < 0 || static_cast<size_t>(current) >= m_rows.size()) return;
-  if (ui::ShowMessage(k7text::Gbk("确认删除当前记录吗？"), ui::Buttons::OkCancel, k7text::Gbk("确认"),
+  if (ui::ShowMessage(base::text::Gbk("确认删除当前记录吗？"), ui::Buttons::OkCancel, base::text::Gbk("确认"),
                       ui::Icon::Question) != ui::Answer::Ok)
     return;
   if (m_flow.Remove(m_rows[static_cast<size_t>(current)].ListNO) < 0) Warn(kFormatFault);
@@ -373,7 +377,7 @@ bool TFrm_BatchInv::ConfirmImport() {
   }
   const std::string question = m_flow.CountUnissued() > 0 ? "还有未打印成功的数据,确认删除旧数据并导入新的数据么！"
                                                           : "确认要导入新的发票数据文件吗？？？";
-  return ui::ShowMessage(k7text::Gbk(question), ui::Buttons::YesNo, k7text::Gbk("确认"), ui::Icon::Question) ==
+  return ui::ShowMessage(base::text::Gbk(question), ui::Buttons::YesNo, base::text::Gbk("确认"), ui::Icon::Question) ==
          ui::Answer::Yes;
 }
 
@@ -386,7 +390,8 @@ QString TFrm_BatchInv::PickFile() {
 
 void TFrm_BatchInv::ShowImportFault(const std::string& ruleWarning, const std::string& place) {
   if (!ruleWarning.empty()) ui::ShowMessage(ruleWarning, ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
-  ui::ShowMessage(place + "\r" + k7text::Gbk(kFormatFault), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
+  ui::ShowMessage(place + "\r" + base::text::Gbk(kFormatFault), ui::Buttons::Ok, ui::DefaultCaption(),
+                  ui::Icon::Warning);
 }
 
 void TFrm_BatchInv::FinishImport(const std::vector<BatchRow>& rows) {
@@ -439,7 +444,7 @@ void TFrm_BatchInv::FlatButton2Click() {
     return;
   }
   if (read != SheetReadResult::Ok) {
-    ui::ShowMessage(k7text::Gbk("请选择EXCEL电子表格!"), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::None);
+    ui::ShowMessage(base::text::Gbk("请选择EXCEL电子表格!"), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::None);
     return;
   }
   std::vector<BatchRow> rows;
@@ -518,7 +523,7 @@ void TFrm_BatchInv::BtnPrintClick() {
   // The operator's count, at most the rows still to issue.
   const int n = SpinEdit1->value();
   const std::string question = "确认现在开始批量打印发票么？？？\r本次需要打印共" + std::to_string(n) + "张发票！";
-  if (ui::ShowMessage(k7text::Gbk(question), ui::Buttons::YesNo, k7text::Gbk("确认"), ui::Icon::Question) !=
+  if (ui::ShowMessage(base::text::Gbk(question), ui::Buttons::YesNo, base::text::Gbk("确认"), ui::Icon::Question) !=
       ui::Answer::Yes)
     return;
   ReloadGrid();

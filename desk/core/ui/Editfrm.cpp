@@ -193,9 +193,9 @@ void TEditForm::BtnEditClick() { BeginEdit(false); }
 
 void TEditForm::BtnDeleteClick() {
   if (!m_data || m_data->RowCount() == 0) return;
-  if (ui::ShowMessage(k7text::Gbk("确认删除当前记录吗？"), ui::Buttons::OkCancel, k7text::Gbk("确认"),
+  if (ui::ShowMessage(base::text::Gbk("确认删除当前记录吗？"), ui::Buttons::OkCancel, base::text::Gbk("确认"),
                       ui::Icon::Question) == ui::Answer::Ok) {
-    if (m_data->Delete() != RowEditor::Result::Done) ui::ShowDbFailure(k7text::Gbk("写数据库错误！"));
+    if (m_data->Delete() != RowEditor::Result::Done) ui::ShowDbFailure(base::text::Gbk("写数据库错误！"));
   }
   ReloadGrid();
   UpdateButtons();
@@ -208,7 +208,7 @@ void TEditForm::BtnSaveClick() {
   StoreFields();
   const bool wasAppend = m_data->GetMode() == RowEditor::Mode::Append;
   if (m_data->Post() != RowEditor::Result::Done) {
-    ui::ShowMessage(k7text::Gbk("写数据库错误！"), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
+    ui::ShowMessage(base::text::Gbk("写数据库错误！"), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
     return;
   }
   if (wasAppend) {

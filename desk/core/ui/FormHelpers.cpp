@@ -31,7 +31,8 @@ std::string TextFileDialogPath(bool isSave) {
 void WarnBox(const std::string& textGbk) { ShowMessage(textGbk, Buttons::Ok, DefaultCaption(), Icon::Warning); }
 
 bool AskYesNo(const char* questionUtf8) {
-  return ShowMessage(k7text::Gbk(questionUtf8), Buttons::YesNo, k7text::Gbk("确认"), Icon::Question) == Answer::Yes;
+  return ShowMessage(base::text::Gbk(questionUtf8), Buttons::YesNo, base::text::Gbk("确认"), Icon::Question) ==
+         Answer::Yes;
 }
 
 PreviewButtonRow MakePreviewButtonRow(QWidget* parent, QLabel* printerLabel, QLabel* info) {

@@ -61,7 +61,9 @@ Answer RealMessage(const MessageRequest& request) {
   }
 }
 
-bool Holds(const std::string& text, std::string_view utf8) { return text.find(k7text::Gbk(utf8)) != std::string::npos; }
+bool Holds(const std::string& text, std::string_view utf8) {
+  return text.find(base::text::Gbk(utf8)) != std::string::npos;
+}
 
 // The words of a failure in the boxes' texts; "未成功" and "不成功" also hold
 // the word of success, so failures are looked for first.
@@ -72,14 +74,14 @@ constexpr std::string_view kFailureWords[] = {"失败", "错误", "出错", "未
 bool ReportsSuccess(const std::string& text) {
   size_t end = text.size();
   for (std::string_view stop : {"！", "。", "，", "!", ",", "\r", "\n"}) {
-    const std::string mark = k7text::Gbk(stop);
+    const std::string mark = base::text::Gbk(stop);
     const size_t at = text.find(mark);
     if (at != std::string::npos && at < end) end = at;
   }
   std::string first = text.substr(0, end);
   while (!first.empty() && (first.back() == ' ' || first.back() == '.')) first.pop_back();
   for (std::string_view word : {"成功", "完成"}) {
-    const std::string w = k7text::Gbk(word);
+    const std::string w = base::text::Gbk(word);
     if (first.size() >= w.size() && first.compare(first.size() - w.size(), w.size(), w) == 0) return true;
   }
   return false;
@@ -95,7 +97,7 @@ Icon IconOfBox(const std::string& textGbk, Buttons buttons, Icon asked) {
   return ReportsSuccess(textGbk) ? Icon::Information : asked;
 }
 
-std::string DefaultCaption() { return k7text::Gbk("温馨提示"); }
+std::string DefaultCaption() { return base::text::Gbk("温馨提示"); }
 
 Answer ShowMessage(const std::string& textGbk, Buttons buttons, const std::string& captionGbk, Icon icon) {
   return ShowMessage(MessageRequest{textGbk, captionGbk, buttons, icon, true});

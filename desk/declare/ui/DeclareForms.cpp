@@ -30,11 +30,14 @@
 #include "print/ReportFrame.h"
 #include "text/Gbk.h"
 
+using base::config::Settings;
+namespace settings = base::config::settings;
+
 namespace desk {
 namespace {
 
 using ui::U;
-std::string G(std::string_view utf8) { return k7text::Gbk(utf8); }
+std::string G(std::string_view utf8) { return base::text::Gbk(utf8); }
 
 // The copy animation under the form's fields, hidden until a long step runs.
 QProgressBar* Animation(QWidget* form, QVBoxLayout* layout) {

@@ -233,8 +233,8 @@ void TfrmDepartment::btnDelClick() {
   const int row = grdData->currentRow();
   if (row < 0 || !grdData->item(row, 0)) return;
   const std::string number = ui::QStringToGbk(grdData->item(row, 0)->text());
-  if (k7text::TrimSpaces(number).empty()) return;
-  if (!ui::ConfirmBox(k7text::Gbk("确定要删除此部门记录吗？"))) return;
+  if (base::text::TrimSpaces(number).empty()) return;
+  if (!ui::ConfirmBox(base::text::Gbk("确定要删除此部门记录吗？"))) return;
   std::string error;
   if (!m_flow.Remove(number, error)) ui::ErrorBox(error);
   Reload();
@@ -400,12 +400,12 @@ void Tfrm_TaxDate::BtnSaveClick() {
   if (!data || !IsEditing()) return;
   const std::string number = ui::QStringToGbk(dbFirst->text());
   if (number.empty()) {
-    ui::InfoBox(k7text::Gbk("编号不能为空！"));
+    ui::InfoBox(base::text::Gbk("编号不能为空！"));
     dbFirst->setFocus();
     return;
   }
   if (edUnitName->text().isEmpty()) {
-    ui::InfoBox(k7text::Gbk("名称不能为空！"));
+    ui::InfoBox(base::text::Gbk("名称不能为空！"));
     edUnitName->setFocus();
     return;
   }
@@ -413,11 +413,11 @@ void Tfrm_TaxDate::BtnSaveClick() {
   const int found = isAppend || number != m_originalNo ? m_units.CountNumber(number) : 0;
   if (found < 0) {
     // A number that could not be looked up is not known to be free.
-    ui::ErrorBox(k7text::Gbk("计量单位读取失败：") + m_units.LastErrorText());
+    ui::ErrorBox(base::text::Gbk("计量单位读取失败：") + m_units.LastErrorText());
     return;
   }
   if (found > 0) {
-    ui::InfoBox(k7text::Gbk("编号不能重复！"));
+    ui::InfoBox(base::text::Gbk("编号不能重复！"));
     dbFirst->setFocus();
     return;
   }

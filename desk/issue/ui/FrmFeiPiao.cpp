@@ -35,7 +35,7 @@ constexpr int kNumberDigits = 8;
 // A non-empty box's digits, filled with "0" on the left to `width`.
 void PadBox(QLineEdit* box, int width) {
   const std::string text = ui::QStringToGbk(box->text());
-  if (!text.empty()) box->setText(ui::GbkToQString(k7text::PadStr(text, "0", "L", width)));
+  if (!text.empty()) box->setText(ui::GbkToQString(base::text::PadStr(text, "0", "L", width)));
 }
 
 }  // namespace
@@ -179,7 +179,7 @@ bool TFrm_FeiPiao::eventFilter(QObject* watched, QEvent* event) {
 void TFrm_FeiPiao::BtnFeiPiaoClick() {
   const int index = ItemIndex();
   if (index < 0) {
-    Warn(k7text::Gbk("请选择一种发票作废方式."));
+    Warn(base::text::Gbk("请选择一种发票作废方式."));
     return;
   }
   // An accelerator presses the button with the focus still in a box, which
@@ -214,7 +214,7 @@ void TFrm_FeiPiao::SetInfo(const std::string& text) {
 
 bool TFrm_FeiPiao::ShowVoidPreview(int tradeType) {
   if (!FamilyRowOfType(tradeType).issuesInvoices) {
-    Warn(k7text::Gbk("可能尚未正确设置采集器开票行业，请先设置！"));
+    Warn(base::text::Gbk("可能尚未正确设置采集器开票行业，请先设置！"));
     return false;
   }
   return ui::ShowFormModal([this, tradeType] { return MakeInvoicePreview(tradeType, m_dm, m_state); });

@@ -390,10 +390,10 @@ void TFrm_AllInfo::BtnEditClick() {
 void TFrm_AllInfo::BtnDeleteClick() {
   SelectCurrentList();
   if (!m_current || !m_current->data || m_current->id == EditedList::Seller || m_current->data->RowCount() == 0) return;
-  if (ui::ShowMessage(k7text::Gbk("确认删除当前记录吗？"), ui::Buttons::OkCancel, k7text::Gbk("确认"),
+  if (ui::ShowMessage(base::text::Gbk("确认删除当前记录吗？"), ui::Buttons::OkCancel, base::text::Gbk("确认"),
                       ui::Icon::Question) == ui::Answer::Ok) {
     // The data module asks once more before a row of these lists goes.
-    if (m_current->data->Delete() == RowEditor::Result::Failed) ui::ShowDbFailure(k7text::Gbk("写数据库错误！"));
+    if (m_current->data->Delete() == RowEditor::Result::Failed) ui::ShowDbFailure(base::text::Gbk("写数据库错误！"));
   }
   Reload(*m_current);
   UpdateButtons();
@@ -403,7 +403,7 @@ void TFrm_AllInfo::BtnDeleteClick() {
 bool TFrm_AllInfo::DBEdit9Exit() {
   const LevyRateExit checked = CheckLevyRateExit(ui::QStringToGbk(DBEdit9->text()));
   if (checked.isRefused) {
-    ui::ShowMessage(k7text::Gbk("征收率不能小于0！"), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
+    ui::ShowMessage(base::text::Gbk("征收率不能小于0！"), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
     DBEdit9->setFocus();
     return false;
   }
@@ -420,7 +420,7 @@ void TFrm_AllInfo::BtnSaveClick() {
   const bool wasAppend = data.GetMode() == RowEditor::Mode::Append;
   if (data.Post() != RowEditor::Result::Done) {
     // The row stays in editing; the operator is told, not left guessing.
-    ui::WarnBox(k7text::Gbk("写数据库错误！"));
+    ui::WarnBox(base::text::Gbk("写数据库错误！"));
     return;
   }
   if (wasAppend) {
@@ -450,10 +450,10 @@ void TFrm_AllInfo::FlatButton2Click() {
   size_t count = 0;
   switch (m_flow.ExportBuyers(path, count)) {
     case MasterDataFlow::FileResult::ReadFailed:
-      ui::WarnBox(k7text::Gbk("写数据库错误！"));
+      ui::WarnBox(base::text::Gbk("写数据库错误！"));
       return;
     case MasterDataFlow::FileResult::WriteFailed:
-      ui::WarnBox(k7text::Gbk("导出文件写入失败！"));
+      ui::WarnBox(base::text::Gbk("导出文件写入失败！"));
       return;
     case MasterDataFlow::FileResult::Done:
       break;
@@ -470,7 +470,7 @@ void TFrm_AllInfo::BtnLoadRecordClick() {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     // An unreadable file is no empty list: nothing is replaced.
-    ui::WarnBox(k7text::Gbk("导入文件打开失败！"));
+    ui::WarnBox(base::text::Gbk("导入文件打开失败！"));
     return;
   }
   const std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

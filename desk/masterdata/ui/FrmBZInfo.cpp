@@ -86,25 +86,25 @@ void TFrm_BZInfo::BtnSaveClick() {
   if (!data || !IsEditing()) return;
   const std::string code = ui::QStringToGbk(dbFirst->text());
   const std::string name = ui::QStringToGbk(dbedName->text());
-  if (k7text::TrimSpaces(code).empty()) {
-    ui::InfoBox(k7text::Gbk("简称不能为空！"));
+  if (base::text::TrimSpaces(code).empty()) {
+    ui::InfoBox(base::text::Gbk("简称不能为空！"));
     dbFirst->setFocus();
     return;
   }
-  if (k7text::TrimSpaces(name).empty()) {
-    ui::InfoBox(k7text::Gbk("名称不能为空！"));
+  if (base::text::TrimSpaces(name).empty()) {
+    ui::InfoBox(base::text::Gbk("名称不能为空！"));
     dbedName->setFocus();
     return;
   }
   const bool isAppend = data->GetMode() == RowEditor::Mode::Append;
   // A row saved with its own code or name unchanged is no duplicate of itself.
   if ((isAppend || code != m_originalCode) && m_flow.CountCurrencyCode(code) != 0) {
-    ui::InfoBox(k7text::Gbk("简称不能重复！"));
+    ui::InfoBox(base::text::Gbk("简称不能重复！"));
     dbFirst->setFocus();
     return;
   }
   if ((isAppend || name != m_originalName) && m_flow.CountCurrencyName(name) != 0) {
-    ui::InfoBox(k7text::Gbk("名称不能重复！"));
+    ui::InfoBox(base::text::Gbk("名称不能重复！"));
     dbedName->setFocus();
     return;
   }

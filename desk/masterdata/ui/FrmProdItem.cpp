@@ -17,6 +17,8 @@
 #include "text/HexText.h"
 #include "text/TextRules.h"
 
+using base::text::ReadGbkTextFile;
+
 namespace desk {
 
 namespace {
@@ -133,7 +135,7 @@ void TFrm_ProdItem::FormShow() {
 void TFrm_ProdItem::SelectTaxItem(const std::string& index) {
   int found = -1;
   for (size_t i = 0; i < m_taxItems.size(); ++i) {
-    if (k7text::TrimBlanks(m_taxItems[i].Index) == k7text::TrimBlanks(index)) found = static_cast<int>(i);
+    if (base::text::TrimBlanks(m_taxItems[i].Index) == base::text::TrimBlanks(index)) found = static_cast<int>(i);
   }
   dbedItem->setCurrentIndex(found);
 }
@@ -200,7 +202,7 @@ bool TFrm_ProdItem::eventFilter(QObject* watched, QEvent* event) {
 bool TFrm_ProdItem::dbFirstExit() {
   std::string text = ui::QStringToGbk(dbFirst->text());
   if (!ProductNumberExit(m_state.taxpayer.ProductNoWidth, text)) {
-    Warn(k7text::Gbk("请输入正确的项目编号！"));
+    Warn(base::text::Gbk("请输入正确的项目编号！"));
     dbFirst->setFocus();
     return false;
   }
@@ -213,12 +215,12 @@ void TFrm_ProdItem::BtnAddClick() {
   // A number is never made up: without a free one the product is not added.
   const std::string next = m_flow.NextProductNo(width);
   if (next.empty()) {
-    Warn(k7text::Gbk("不能生成新的项目编号，产品未添加！"));
+    Warn(base::text::Gbk("不能生成新的项目编号，产品未添加！"));
     return;
   }
   TEditForm::BtnAddClick();
   if (!IsEditing()) return;
-  dbFirst->setText(ui::GbkToQString(k7text::PadStr(next, "0", "L", width)));
+  dbFirst->setText(ui::GbkToQString(base::text::PadStr(next, "0", "L", width)));
   if (!m_taxItems.empty()) dbedItem->setCurrentIndex(0);
 }
 
@@ -269,17 +271,17 @@ void TFrm_ProdItem::ReopenAt(const std::string& productNo) {
 }
 
 void TFrm_ProdItem::FlatButton2Click() {
-  if (!ui::ConfirmBox(k7text::Gbk("确认要将项目资料导出到文本文件么？？？"))) return;
+  if (!ui::ConfirmBox(base::text::Gbk("确认要将项目资料导出到文本文件么？？？"))) return;
   ui::BusyCursor busy;
   const QString path = ChooseFile(true);
   if (path.isEmpty()) return;
   size_t count = 0;
   switch (m_flow.ExportProducts(path.toStdString(), count)) {
     case MasterDataFlow::FileResult::ReadFailed:
-      Warn(k7text::Gbk("读数据库错误！"));
+      Warn(base::text::Gbk("读数据库错误！"));
       return;
     case MasterDataFlow::FileResult::WriteFailed:
-      Warn(k7text::Gbk("文件写入失败！"));
+      Warn(base::text::Gbk("文件写入失败！"));
       return;
     case MasterDataFlow::FileResult::Done:
       break;
@@ -293,7 +295,7 @@ void TFrm_ProdItem::BtnBackUpClick() {
 }
 
 void TFrm_ProdItem::BtnLoadRecordClick() {
-  if (!ui::ConfirmBox(k7text::Gbk("确认要导入新的商品数据文件吗，此操作将清空原有数据？？？"))) return;
+  if (!ui::ConfirmBox(base::text::Gbk("确认要导入新的商品数据文件吗，此操作将清空原有数据？？？"))) return;
   ui::BusyCursor busy;
   const QString path = ChooseFile(false);
   if (path.isEmpty()) {

@@ -26,6 +26,9 @@
 #include "print/ui/PrinterChoice.h"
 #include "text/Gbk.h"
 
+using base::config::Settings;
+namespace settings = base::config::settings;
+
 namespace desk {
 
 namespace {
@@ -456,7 +459,7 @@ void TFrm_PrintSetup::btnOKClick() {
   m_session = next;
   m_isSaved = true;
   m_model->SetRows(&m_setup->Items());
-  Warn(k7text::Gbk("打印参数修改成功！"));
+  Warn(base::text::Gbk("打印参数修改成功！"));
 }
 
 void TFrm_PrintSetup::BtnCancelClick() {
@@ -513,7 +516,7 @@ void TFrm_PrintSetup::InsertItemClick() {
 void TFrm_PrintSetup::DeleteItemClick() {
   const QModelIndex current = m_sorted->mapToSource(m_grid->currentIndex());
   if (!current.isValid()) return;
-  if (ui::ShowMessage(k7text::Gbk("确认删除当前记录吗？"), ui::Buttons::OkCancel, k7text::Gbk("确认"),
+  if (ui::ShowMessage(base::text::Gbk("确认删除当前记录吗？"), ui::Buttons::OkCancel, base::text::Gbk("确认"),
                       ui::Icon::Question) != ui::Answer::Ok) {
     return;
   }

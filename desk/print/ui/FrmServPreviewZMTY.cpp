@@ -33,6 +33,8 @@
 #include "text/Gbk.h"
 #include "text/TextRules.h"
 
+using base::text::TakeHeadWithin;
+
 namespace desk {
 namespace {
 
@@ -199,7 +201,7 @@ void TFrm_ServPreviewZMTY::TakeHeadToLabel(const QString& labelName, size_t coun
   const std::string head = TakeHeadWhole(count, text);
   for (QLabel* label : findChildren<QLabel*>()) {
     if (label->objectName().startsWith(labelName, Qt::CaseInsensitive)) {
-      label->setText(GbkToQString(k7text::TrimRightSpaces(head)));
+      label->setText(GbkToQString(base::text::TrimRightSpaces(head)));
       return;
     }
   }
@@ -267,17 +269,17 @@ void TFrm_ServPreviewZMTY::ShowFromRecord() {
   for (size_t i = 1; i <= count && i <= kLineLabels && i <= m_invoice.Record.Lines.size(); ++i) {
     const TInvoiceDTL& line = m_invoice.Record.Lines[i - 1];
     const QString n = QString::number(i);
-    SetText("lbItem" + n, k7text::TrimSpaces(FirstBytes(line.ItemName, 40)));
+    SetText("lbItem" + n, base::text::TrimSpaces(FirstBytes(line.ItemName, 40)));
     if (RecordFen(line.ItemMoney) == 0) continue;
     SetText("labNum" + n, RecordQuantityText(RecordQuantity(line.ItemNum, line.NumDec)));
     SetText("labPrice" + n, RecordFenText(line.ItemPrice));
-    SetText("LBUNIT" + n, k7text::TrimSpaces(line.ItemUnit));
+    SetText("LBUNIT" + n, base::text::TrimSpaces(line.ItemUnit));
     SetText("lbMoney" + n, (m_invoice.RedLetter ? "-" : "") + RecordFenText(line.ItemMoney));
   }
   SetText("lbTransMoney", m_invoice.AmountInWords);
   PreviewDiscountRow discount;
   if (!m_invoice.Record.Lines.empty() && MakeDiscountRow(m_invoice.Record.Lines[0], m_invoice.RedLetter, discount)) {
-    SetText("lbItem2", k7text::Gbk("折扣"));
+    SetText("lbItem2", base::text::Gbk("折扣"));
     SetText("labNum2", discount.rate);
     SetText("labPrice2", discount.amount);
     SetText("lbMoney2", discount.amount);
@@ -288,7 +290,7 @@ void TFrm_ServPreviewZMTY::ShowFromRecord() {
   SetText("lbTotalMoney", FenText(m_invoice.TotalFen));
   SetText("lbPrtInvNo", m_invoice.InvNo);
   SetText("lbTaxNo", m_state.taxpayer.TaxNo);
-  SetText("lbMacNo", k7text::LastTwelve(m_state.taxpayer.MachineNo));
+  SetText("lbMacNo", base::text::LastTwelve(m_state.taxpayer.MachineNo));
   SetText("lbUserName", m_invoice.DrawerName);
   SetText("LbPayee", m_invoice.PayeeName);
   SetText("lbMark1", m_invoice.RemarkLines[0]);
@@ -298,7 +300,7 @@ void TFrm_ServPreviewZMTY::ShowFromRecord() {
   TakeHeadToLabel("lbPayUser1", kFirstNameLineBytes, payer);
   TakeHeadToLabel("lbPayUser2", kSecondNameLineBytes, payer);
   SetText("lbTradeName",
-          k7text::TrimSpaces(m_invoice.Record.CustomerID) + k7text::TrimSpaces(m_invoice.Record.String9));
+          base::text::TrimSpaces(m_invoice.Record.CustomerID) + base::text::TrimSpaces(m_invoice.Record.String9));
   std::string taxpayer = m_state.taxpayer.TaxpayerName;
   TakeHeadToLabel("lbCompname1", kFirstNameLineBytes, taxpayer);
   TakeHeadToLabel("lbCompname2", kSecondNameLineBytes, taxpayer);
@@ -328,7 +330,7 @@ void TFrm_ServPreviewZMTY::ShowFromTempInvoice() {
   SetText("lbMacNo", head.macNo.size() > 4 ? head.macNo.substr(4, 12) : std::string());
   SetText("lbUserName", head.userName);
   SetText("LbPayee", head.payee);
-  SetText("lbTradeName", k7text::TrimSpaces(head.customerId) + k7text::TrimSpaces(head.string9));
+  SetText("lbTradeName", base::text::TrimSpaces(head.customerId) + base::text::TrimSpaces(head.string9));
 
   const PreviewPrintFields fields =
       MakePreviewPrintFields(head.customer, head.compName, head.memo1, m_flow.IsNumPriceSwapped());

@@ -35,8 +35,8 @@ bool PrintStagedPreview(PreviewFlow& flow, const SessionState& state, const Prev
     double pageLengthMm = 0, pageWidthMm = 0;
     if (flow.LayoutPaper(state.taxpayer.CurTradeType, pageLengthMm, pageWidthMm) != PrintResult::Ok) {
       panel.close->setEnabled(true);
-      ShowMessage(k7text::Gbk("未设置该行业的发票打印参数，请设置后再打印！"), Buttons::Ok, k7text::Gbk("温馨提示"),
-                  Icon::Warning);
+      ShowMessage(base::text::Gbk("未设置该行业的发票打印参数，请设置后再打印！"), Buttons::Ok,
+                  base::text::Gbk("温馨提示"), Icon::Warning);
       return false;
     }
     panel.info->setText(QString::fromUtf8("发票打印中，请稍侯。。。"));

@@ -7,6 +7,9 @@
 
 #include "config/Settings.h"
 
+using base::config::Settings;
+namespace settings = base::config::settings;
+
 namespace desk::ui {
 
 namespace {

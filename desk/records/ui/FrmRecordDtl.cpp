@@ -35,7 +35,7 @@ using ui::U;
 
 TDateTime DateOf(const QDate& date) {
   TDateTime t = 0;
-  k7cmd::EncodeDate(date.year(), date.month(), date.day(), t);
+  base::time::EncodeDate(date.year(), date.month(), date.day(), t);
   return t;
 }
 

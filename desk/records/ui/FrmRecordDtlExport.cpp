@@ -55,17 +55,17 @@ void TFrm_RecordDTL::FlatButton2Click() {
       return m_flow.ListLines(list[row].key, lines) >= 0;
     };
     if (!BuildInvoiceSheet(family.isPurchaseSheet, list, linesOf, sheet, error)) {
-      ui::ShowMessage(error, ui::Buttons::Ok, k7text::Gbk("温馨提示"), ui::Icon::Warning);
+      ui::ShowMessage(error, ui::Buttons::Ok, base::text::Gbk("温馨提示"), ui::Icon::Warning);
       return;
     }
   }
   if (!print::WriteSheetFile(path.toStdString(), sheet, error)) {
-    ui::ShowMessage(k7text::Gbk("数据导出文件失败：") + error, ui::Buttons::Ok, k7text::Gbk("温馨提示"),
+    ui::ShowMessage(base::text::Gbk("数据导出文件失败：") + error, ui::Buttons::Ok, base::text::Gbk("温馨提示"),
                     ui::Icon::Warning);
     return;
   }
   if (family.issuesInvoices && !family.exportsGridAsShown) {
-    ui::ShowMessage(k7text::Gbk("数据导出到EXCEL文件完成！"), ui::Buttons::Ok, k7text::Gbk("温馨提示"),
+    ui::ShowMessage(base::text::Gbk("数据导出到EXCEL文件完成！"), ui::Buttons::Ok, base::text::Gbk("温馨提示"),
                     ui::Icon::Warning);
   }
   LbInfo->setText(QString::fromUtf8("文件导出成功！"));

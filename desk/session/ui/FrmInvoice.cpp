@@ -274,7 +274,7 @@ RollRow TFrm_Invoice::CurrentRow() const {
 void TFrm_Invoice::FormShow() {
   if (m_state.taxpayer.ReaderOpened && m_state.taxpayer.ReaderLinked &&
       m_session.GetCurInvNo12(m_state.invoice.CurInvNo, m_state.invoice.CurInvCode) == 0) {
-    m_state.invoice.CurInvNo = k7text::PadStr(m_state.invoice.CurInvNo, "0", "L", 8);
+    m_state.invoice.CurInvNo = base::text::PadStr(m_state.invoice.CurInvNo, "0", "L", 8);
   }
   m_logic.RebuildRollTable();
   Reload();

@@ -24,7 +24,7 @@ namespace desk {
 
 namespace {
 
-using k7text::Gbk;
+using base::text::Gbk;
 
 using ui::U;
 

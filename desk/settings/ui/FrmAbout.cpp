@@ -8,6 +8,8 @@
 #include "core/ui/QtGbk.h"
 #include "settings/SettingsFlow.h"
 
+using base::platform::kProgramVersion;
+
 namespace desk {
 
 namespace {

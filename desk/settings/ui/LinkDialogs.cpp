@@ -14,6 +14,9 @@
 #include "text/Gbk.h"
 #include "text/TextRules.h"
 
+using base::config::Settings;
+namespace settings = base::config::settings;
+
 namespace desk {
 
 namespace {
@@ -289,7 +292,7 @@ void TFrm_SetNet::FormShow() {
 void TFrm_SetNet::btnOkClick() {
   // Without a choice there is no type to send.
   if (ItemIndex() < 0) {
-    ui::ShowMessage(k7text::Gbk("请选择网络类型！"), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
+    ui::ShowMessage(base::text::Gbk("请选择网络类型！"), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
     return;
   }
   m_state.taxpayer.NetConnType = ConnTypeOfItem(ItemIndex());

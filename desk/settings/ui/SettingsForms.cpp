@@ -7,6 +7,8 @@
 #include "settings/ui/FrmAbout.h"
 #include "settings/ui/LinkDialogs.h"
 
+using base::config::Settings;
+
 namespace desk {
 
 namespace {

@@ -19,7 +19,7 @@ namespace {
 using ui::U;
 
 void Warn(const char* utf8) {
-  ui::ShowMessage(k7text::Gbk(utf8), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
+  ui::ShowMessage(base::text::Gbk(utf8), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
 }
 
 QLineEdit* MakeEdit(QWidget* parent, const char* name, int maxLength) {

@@ -7,6 +7,8 @@
 
 #include "core/ui/QtGbk.h"
 
+using base::config::Settings;
+
 namespace desk {
 
 namespace {

@@ -7,6 +7,8 @@
 #include "text/HexText.h"
 #include "K7K8LinkStatus.h"
 
+using base::time::WholeSeconds;
+
 namespace k7cmd {
 namespace {
 
@@ -150,15 +152,15 @@ bool BuildSetMacXe(int limit, CmdRequest& out) {
 }
 
 bool BuildSetReName(std::string_view name, CmdRequest& out) {
-  std::string trimmed = k7text::TrimBlanks(name);
+  std::string trimmed = base::text::TrimBlanks(name);
   // A blank name would clear the taxpayer's name on the card.
   if (trimmed.empty()) return false;
-  out = {kCmdSetReName, k7text::BytesToHex(trimmed)};
+  out = {kCmdSetReName, base::text::BytesToHex(trimmed)};
   return true;
 }
 
 CtlInfoCheck BuildSetCtlInfo(std::string_view info, CmdRequest& out) {
-  if (k7text::TrimBlanks(info).size() != kCtlInfoDigits) return CtlInfoCheck::WrongLength;
+  if (base::text::TrimBlanks(info).size() != kCtlInfoDigits) return CtlInfoCheck::WrongLength;
   if (!IsHexPayload(info)) return CtlInfoCheck::NotHex;
   out = {kCmdSetCtlInfo, std::string(info)};
   return CtlInfoCheck::Ok;

@@ -9,6 +9,10 @@
 #include "text/HexText.h"
 #include "K7K8LinkStatus.h"
 
+using base::time::DecodeDate;
+using base::time::DecodeTime;
+using base::time::IsValidDate;
+
 namespace k7cmd {
 namespace {
 
@@ -59,7 +63,7 @@ int DecodeFields(AnswerReader& reader, std::span<const FieldLayout<R>> layout, R
         text = reader.Text(f.widthBytes);
         break;
       case FieldKind::TrimmedText:
-        text = k7text::TrimBlanks(reader.Text(f.widthBytes));
+        text = base::text::TrimBlanks(reader.Text(f.widthBytes));
         break;
       case FieldKind::Number:
         text = reader.NumberText(f.widthBytes);
@@ -162,7 +166,7 @@ std::string TwoDigits(int value) {
 bool IsHexText(std::string_view hex) {
   if (hex.size() % 2 != 0) return false;
   for (char c : hex) {
-    if (!k7text::IsHexDigit(c)) return false;
+    if (!base::text::IsHexDigit(c)) return false;
   }
   return true;
 }
@@ -177,11 +181,11 @@ bool BuildDateTimePayload(TDateTime value, std::string& payloadHex) {
   return true;
 }
 
-std::string BuildConnTypePayload(int connType) { return k7text::UIntHex(static_cast<uint8_t>(connType & 0xFF), 2); }
+std::string BuildConnTypePayload(int connType) { return base::text::UIntHex(static_cast<uint8_t>(connType & 0xFF), 2); }
 
 bool BuildReadMacDataPayload(int index, std::string_view a, std::string_view b, std::string& payloadHex) {
   if (index < 0 || index > 0xFF || !IsHexText(a) || !IsHexText(b)) return false;
-  payloadHex = k7text::UIntHex(static_cast<uint64_t>(index), 2);
+  payloadHex = base::text::UIntHex(static_cast<uint64_t>(index), 2);
   payloadHex.append(a);
   payloadHex.append(b);
   return true;
@@ -220,7 +224,7 @@ int DecodeTaxItems(std::string_view dataHex, TTaxItem& out) {
     if (int rc = DecodeFields<TTaxItemDTL>(reader, kTaxItemHead, item); rc != 0) return rc;
     uint64_t rate = reader.Number(2);
     if (!reader.Ok()) return k7link::kBadAnswer;
-    item.TaxRate = k7text::PadStr(std::to_string(rate), "0", "L", 4);
+    item.TaxRate = base::text::PadStr(std::to_string(rate), "0", "L", 4);
     if (int rc = DecodeFields<TTaxItemDTL>(reader, kTaxItemNames, item); rc != 0) return rc;
   }
   return 0;
@@ -262,7 +266,7 @@ int DecodeDateTime(std::string_view dataHex, TDateTime& out) {
 int DecodeDecimalByte(std::string_view dataHex, int& out) {
   AnswerReader reader(dataHex);
   std::string digits = reader.Hex(1);
-  if (!reader.Ok() || k7text::CheckDigitText(digits) != 0) return k7link::kBadAnswer;
+  if (!reader.Ok() || base::text::CheckDigitText(digits) != 0) return k7link::kBadAnswer;
   out = (digits[0] - '0') * 10 + (digits[1] - '0');
   return 0;
 }

@@ -5,14 +5,19 @@
 
 #include "text/HexText.h"
 
+using base::time::DateDigits;
+using base::time::DecodeTime;
+using base::time::EncodeDate;
+using base::time::EncodeDateTime;
+
 namespace k7cmd {
 
 std::string TextField(std::string_view value, size_t widthBytes) {
-  return k7text::StrToHexN(k7text::PadStr(value, " ", "R", static_cast<int>(widthBytes)), widthBytes);
+  return base::text::StrToHexN(base::text::PadStr(value, " ", "R", static_cast<int>(widthBytes)), widthBytes);
 }
 
 bool ParseInt(std::string_view text, int64_t& value) {
-  std::string t = k7text::TrimBlanks(text);
+  std::string t = base::text::TrimBlanks(text);
   if (t.empty()) return false;
   size_t i = 0;
   bool negative = false;
@@ -33,7 +38,7 @@ bool ParseInt(std::string_view text, int64_t& value) {
 
 bool NumberField(uint64_t value, size_t widthBytes, std::string& hex) {
   if (widthBytes < 8 && value >> (8 * widthBytes) != 0) return false;
-  hex = k7text::UIntHex(value, static_cast<int>(widthBytes * 2));
+  hex = base::text::UIntHex(value, static_cast<int>(widthBytes * 2));
   return true;
 }
 
@@ -44,7 +49,7 @@ bool NumberField(std::string_view decimalText, size_t widthBytes, std::string& h
 }
 
 bool DecimalField(std::string_view digitText, size_t widthBytes, std::string& hex) {
-  std::string trimmed = k7text::TrimBlanks(digitText);
+  std::string trimmed = base::text::TrimBlanks(digitText);
   if (trimmed.empty()) return false;
   for (char c : trimmed) {
     if (c < '0' || c > '9') return false;
@@ -53,7 +58,7 @@ bool DecimalField(std::string_view digitText, size_t widthBytes, std::string& he
 }
 
 bool DigitField(std::string_view digitText, size_t digits, std::string& hex) {
-  if (digitText.size() != digits || k7text::CheckDigitText(digitText) != 0) return false;
+  if (digitText.size() != digits || base::text::CheckDigitText(digitText) != 0) return false;
   hex = std::string(digitText);
   return true;
 }
@@ -74,13 +79,13 @@ std::string DateTimeField(TDateTime value) {
 }
 
 bool InvCodeField(std::string_view code, std::string& hex) {
-  return DigitField(k7text::PadStr(code, "0", "L", 20), 20, hex);
+  return DigitField(base::text::PadStr(code, "0", "L", 20), 20, hex);
 }
 
 bool IsHexPayload(std::string_view hex) {
   if (hex.size() % 2 != 0) return false;
   for (char c : hex) {
-    if (!k7text::IsHexDigit(c)) return false;
+    if (!base::text::IsHexDigit(c)) return false;
   }
   return true;
 }
@@ -99,10 +104,10 @@ size_t GbkFitBytes(std::string_view gbk, size_t widthBytes) {
 }
 
 std::string WholeTextField(std::string_view value, size_t widthBytes) {
-  std::string trimmed = k7text::TrimBlanks(value);
+  std::string trimmed = base::text::TrimBlanks(value);
   trimmed.resize(GbkFitBytes(trimmed, widthBytes));
   trimmed.append(widthBytes - trimmed.size(), ' ');
-  return k7text::BytesToHex(trimmed);
+  return base::text::BytesToHex(trimmed);
 }
 
 bool SignedField(int64_t value, size_t widthBytes, std::string& hex) {
@@ -111,7 +116,7 @@ bool SignedField(int64_t value, size_t widthBytes, std::string& hex) {
     int64_t limit = int64_t{1} << (8 * widthBytes - 1);
     if (value < -limit || value >= limit) return false;
   }
-  hex = k7text::UIntHex(static_cast<uint64_t>(value), static_cast<int>(widthBytes * 2));
+  hex = base::text::UIntHex(static_cast<uint64_t>(value), static_cast<int>(widthBytes * 2));
   return true;
 }
 
@@ -130,7 +135,7 @@ uint64_t AnswerReader::Number(size_t widthBytes) {
   if (!Take(widthBytes, digits)) return 0;
   uint64_t v = 0;
   for (char c : digits) {
-    int n = k7text::HexDigitValue(c);
+    int n = base::text::HexDigitValue(c);
     if (n < 0) {
       m_ok = false;
       return 0;
@@ -145,7 +150,7 @@ std::string AnswerReader::Text(size_t widthBytes) {
   if (!Take(widthBytes, digits)) return {};
   std::string text;
   if (widthBytes == 0) return text;
-  if (k7text::HexTextToStr(digits, text) != 0) {
+  if (base::text::HexTextToStr(digits, text) != 0) {
     m_textFailed = true;
     m_ok = false;
     return {};
@@ -162,7 +167,7 @@ std::string AnswerReader::Hex(size_t widthBytes) {
 TDateTime AnswerReader::BcdDate() {
   std::string_view d;
   if (!Take(4, d)) return 0;
-  if (k7text::CheckDigitText(d) != 0) {
+  if (base::text::CheckDigitText(d) != 0) {
     m_ok = false;
     return 0;
   }
@@ -175,7 +180,7 @@ TDateTime AnswerReader::BcdDate() {
 TDateTime AnswerReader::BcdDateTime() {
   std::string_view d;
   if (!Take(7, d)) return 0;
-  if (k7text::CheckDigitText(d) != 0) {
+  if (base::text::CheckDigitText(d) != 0) {
     m_ok = false;
     return 0;
   }
@@ -188,13 +193,13 @@ TDateTime AnswerReader::BcdDateTime() {
 bool AnswerReader::NextDateIsZeroYear() const {
   if (!m_ok || m_hex.size() - m_pos < 8) return false;
   std::string_view year = m_hex.substr(m_pos, 4);
-  return k7text::CheckDigitText(year) == 0 && year == "0000";
+  return base::text::CheckDigitText(year) == 0 && year == "0000";
 }
 
 TDateTime AnswerReader::BcdClock() {
   std::string_view d;
   if (!Take(5, d)) return 0;
-  if (k7text::CheckDigitText(d) != 0) {
+  if (base::text::CheckDigitText(d) != 0) {
     m_ok = false;
     return 0;
   }

@@ -6,6 +6,8 @@
 #include "wire/LinkState.h"
 #include "K7K8LinkStatus.h"
 
+using base::time::ParseDateText;
+
 namespace k7cmd {
 namespace {
 
@@ -23,10 +25,10 @@ struct TradeTypeRange {
 constexpr TradeTypeRange kExtendedTradeTypes[] = {{4, 4}, {6, 7}, {30, 50}};
 
 bool EncodeLine(const TInvoiceDTL& line, IssueKind kind, int tradeType, std::string& hex, uint64_t& moneyFen) {
-  if (kind == IssueKind::Ordinary && k7text::TrimBlanks(line.ItemName).empty()) return false;
+  if (kind == IssueKind::Ordinary && base::text::TrimBlanks(line.ItemName).empty()) return false;
   for (const LineSlot& slot : kLineLayout) {
     const std::string& value = line.*slot.field;
-    if (slot.mustBeDigits && !k7text::IsAllDigits(value)) return false;
+    if (slot.mustBeDigits && !base::text::IsAllDigits(value)) return false;
     std::string field;
     switch (slot.encoding) {
       case LineEncoding::Text:
@@ -41,7 +43,7 @@ bool EncodeLine(const TInvoiceDTL& line, IssueKind kind, int tradeType, std::str
       case LineEncoding::Number: {
         // An empty discount means none; every other number must convert.
         std::string_view text = value;
-        if (slot.field == &TInvoiceDTL::Discount && k7text::TrimBlanks(value).empty()) text = "0";
+        if (slot.field == &TInvoiceDTL::Discount && base::text::TrimBlanks(value).empty()) text = "0";
         if (!NumberField(text, slot.widthBytes, field)) return false;
         break;
       }
@@ -86,7 +88,7 @@ bool EncodeExtendedPart(const TrecordIn& in, IssueKind kind, const LinkLayout& l
       }
       case ExtEncoding::Date: {
         TDateTime date = today;
-        if (ownFields && !ParseDateText(k7text::TrimBlanks(value), date)) return false;
+        if (ownFields && !ParseDateText(base::text::TrimBlanks(value), date)) return false;
         field = DateField(date);
         break;
       }
@@ -118,15 +120,15 @@ std::string CheckCodeText(uint64_t first, uint64_t second) {
 }
 
 bool CodeField(std::string_view codeText, std::string& hex) {
-  std::string code = k7text::TrimBlanks(codeText);
-  if (code.size() > kCodeDigits || (!code.empty() && !k7text::IsAllDigits(code))) return false;
+  std::string code = base::text::TrimBlanks(codeText);
+  if (code.size() > kCodeDigits || (!code.empty() && !base::text::IsAllDigits(code))) return false;
   hex = std::string(kCodeDigits - code.size(), '0') + code;
   return true;
 }
 
 int BuildIssuePayload(const TrecordIn& in, IssueKind kind, const LinkLayout& layout, TDateTime today,
                       std::string& payloadHex) {
-  if (!k7text::IsAllDigits(in.LineCount)) return k7link::kBadArguments;
+  if (!base::text::IsAllDigits(in.LineCount)) return k7link::kBadArguments;
   int64_t lineCount = 0;
   if (!ParseInt(in.LineCount, lineCount) || lineCount <= 0 || static_cast<uint64_t>(lineCount) > in.Lines.size()) {
     return k7link::kBadArguments;
@@ -151,11 +153,11 @@ int BuildIssuePayload(const TrecordIn& in, IssueKind kind, const LinkLayout& lay
   }
   if (!NumberField(in.UserDTLNO, 2, field)) return k7link::kBadArguments;
   hex += field;
-  std::string customer = k7text::TrimBlanks(in.Customer);
+  std::string customer = base::text::TrimBlanks(in.Customer);
   if (!NumberField(customer.size(), 1, field)) return k7link::kBadArguments;
-  hex += field + k7text::BytesToHex(customer);
+  hex += field + base::text::BytesToHex(customer);
   if (!NumberField(in.Memo.size(), 2, field)) return k7link::kBadArguments;
-  hex += field + k7text::BytesToHex(in.Memo);
+  hex += field + base::text::BytesToHex(in.Memo);
   hex += WholeTextField(in.UserName, 10);
   hex += WholeTextField(in.CustomerID, 20);
   hex += WholeTextField(in.String9, 20);
@@ -171,7 +173,7 @@ int BuildIssuePayload(const TrecordIn& in, IssueKind kind, const LinkLayout& lay
     if (in.IssueFlag == "02") hex += "02";
   } else {
     // The red-letter request carries its own check over everything before it.
-    hex += k7text::CrcHex(hex);
+    hex += base::text::CrcHex(hex);
   }
   payloadHex = std::move(hex);
   return 0;
@@ -206,7 +208,7 @@ int DecodeRecordOut(std::string_view dataHex, TrecordOut& out) {
 
 bool BuildVoidBlankPayload(std::string_view invNo, std::string_view op, std::string& payloadHex) {
   std::string number;
-  if (!k7text::IsAllDigits(invNo) || !NumberField(invNo, 4, number)) return false;
+  if (!base::text::IsAllDigits(invNo) || !NumberField(invNo, 4, number)) return false;
   payloadHex = number + WholeTextField(op, 10);
   return true;
 }
@@ -224,7 +226,7 @@ int DecodeVoidBlankAnswer(std::string_view dataHex, std::string& checkCode, TDat
 
 bool BuildCodeNumberPayload(std::string_view invCode, std::string_view invNo, std::string& payloadHex) {
   std::string code, number;
-  if (!k7text::IsAllDigits(invNo) || !NumberField(invNo, 4, number) || !CodeField(invCode, code)) return false;
+  if (!base::text::IsAllDigits(invNo) || !NumberField(invNo, 4, number) || !CodeField(invCode, code)) return false;
   payloadHex = code + number;
   return true;
 }

@@ -3,6 +3,9 @@
 #include "commands/FieldCodec.h"
 #include "text/HexText.h"
 
+using base::time::DateText;
+using base::time::DecodePackedDateTime;
+
 namespace k7cmd {
 namespace {
 
@@ -23,7 +26,7 @@ int BcdByte(std::string_view twoDigits) {
 
 uint64_t HexNumber(std::string_view hex) {
   uint64_t v = 0;
-  for (char c : hex) v = v << 4 | static_cast<uint64_t>(k7text::HexDigitValue(c) & 0x0F);
+  for (char c : hex) v = v << 4 | static_cast<uint64_t>(base::text::HexDigitValue(c) & 0x0F);
   return v;
 }
 
@@ -33,12 +36,12 @@ bool TextOf(std::string_view hex, std::string& text) {
     text.clear();
     return true;
   }
-  return k7text::HexTextToStr(hex, text) == 0;
+  return base::text::HexTextToStr(hex, text) == 0;
 }
 
 std::string TextOrEmpty(std::string_view hex) {
   std::string text;
-  if (hex.empty() || k7text::HexTextToStr(hex, text) != 0) return {};
+  if (hex.empty() || base::text::HexTextToStr(hex, text) != 0) return {};
   return text;
 }
 
@@ -191,7 +194,7 @@ int DecodeInvoiceRecords(std::string_view dataHex, const LinkLayout& layout, TIn
 bool BuildNumberRangePayload(std::string_view fromNo, std::string_view toNo, std::string_view invCode,
                              std::string& payloadHex) {
   std::string from, to, code;
-  if (!k7text::IsAllDigits(fromNo) || !k7text::IsAllDigits(toNo) || !NumberField(fromNo, 4, from) ||
+  if (!base::text::IsAllDigits(fromNo) || !base::text::IsAllDigits(toNo) || !NumberField(fromNo, 4, from) ||
       !NumberField(toNo, 4, to) || !CodeField(invCode, code)) {
     return false;
   }
@@ -208,7 +211,8 @@ bool BuildDateRangePayload(TDateTime beginDate, TDateTime endDate, std::string& 
   }
   std::string begin = DateField(beginDate);
   std::string end = DateField(endDate);
-  if (begin.size() != 8 || end.size() != 8 || !k7text::IsAllDigits(begin) || !k7text::IsAllDigits(end)) return false;
+  if (begin.size() != 8 || end.size() != 8 || !base::text::IsAllDigits(begin) || !base::text::IsAllDigits(end))
+    return false;
   payloadHex = begin + end;
   return true;
 }
@@ -218,10 +222,10 @@ bool BuildPrintRangePayload(std::string_view fromNo, std::string_view toNo, std:
     // More digits than the ten bytes would push every later byte out of place.
     if (number.size() > 10) return false;
     for (char c : number) {
-      if (!k7text::IsHexDigit(c)) return false;
+      if (!base::text::IsHexDigit(c)) return false;
     }
   }
-  payloadHex = k7text::DigitsToByteHex(fromNo) + k7text::DigitsToByteHex(toNo);
+  payloadHex = base::text::DigitsToByteHex(fromNo) + base::text::DigitsToByteHex(toNo);
   return true;
 }
 

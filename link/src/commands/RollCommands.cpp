@@ -123,7 +123,7 @@ int DecodeInvTotal(std::string_view dataHex, TInvTotal& rolls) {
     std::string_view entry = at < entries.size() ? entries.substr(at, kRollEntryBytes * 2) : std::string_view();
     // A count larger than the entries sent leaves the missing ones as they
     // were; the caller sees them empty.
-    if (k7text::TrimBlanks(entry).empty()) continue;
+    if (base::text::TrimBlanks(entry).empty()) continue;
     AnswerReader reader(entry);
     THandoutInvoice& roll = rolls.Items[i];
     if (!ReadFields(reader, kRollEntry, roll)) return k7link::kBadAnswer;

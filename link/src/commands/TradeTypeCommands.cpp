@@ -16,6 +16,6 @@ int DecodeTradeTypeByte(std::string_view dataHex, uint8_t& typeByte) {
 
 LinkLayout LayoutOfTradeTypeByte(uint8_t typeByte) { return LinkLayout{typeByte & 0x3F, (typeByte >> 6) == 1}; }
 
-std::string TradeTypePayload(int tradeType) { return k7text::UIntHex(static_cast<uint64_t>(tradeType) & 0xFF, 2); }
+std::string TradeTypePayload(int tradeType) { return base::text::UIntHex(static_cast<uint64_t>(tradeType) & 0xFF, 2); }
 
 }  // namespace k7cmd

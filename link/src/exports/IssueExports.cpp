@@ -19,7 +19,7 @@ constexpr uint8_t kCmdSetInvalidRegistry = 0xC0;
 
 int Issue(const TrecordIn& in, k7cmd::IssueKind kind, uint8_t cmd, TrecordOut& out) {
   std::string payload;
-  if (int rc = k7cmd::BuildIssuePayload(in, kind, k7cmd::CurrentLayout(), k7cmd::TodayLocal(), payload); rc != 0) {
+  if (int rc = k7cmd::BuildIssuePayload(in, kind, k7cmd::CurrentLayout(), base::time::TodayLocal(), payload); rc != 0) {
     return rc;
   }
   std::string data;

@@ -28,7 +28,7 @@ uint16_t GetNextPack(std::string& Answer) {
   return Guarded(
       [&]() -> uint16_t {
         std::string frame = "4E50000700";
-        frame += k7text::CrcHex(frame);
+        frame += base::text::CrcHex(frame);
         std::string answer;
         int rc = k7wire::SendRequest(frame, answer);
         if (rc != 0) return static_cast<uint16_t>(rc & 0xFFFF);

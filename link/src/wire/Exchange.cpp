@@ -99,7 +99,7 @@ class HidIo : public LinkIo {
 };
 
 std::string LoggedHex(std::string_view bytes, bool secret, size_t headerBytes) {
-  return k7text::BytesToHex(secret ? bytes.substr(0, headerBytes) : bytes);
+  return base::text::BytesToHex(secret ? bytes.substr(0, headerBytes) : bytes);
 }
 
 // The one bound on a whole exchange. Each read has the link time-out of its
@@ -178,7 +178,7 @@ int RunExchange(LinkIo& io, std::string_view frame, std::string& answerHex) {
                      LoggedHex(std::string_view(a).substr(0, len + 2), secretAnswer, kAnswerHeaderBytes));
   }
   if (CheckAnswerPart(a) != 0) return -11;
-  std::string answer = k7text::BytesToHex(std::string_view(a).substr(0, len));
+  std::string answer = base::text::BytesToHex(std::string_view(a).substr(0, len));
 
   uint8_t flag = static_cast<uint8_t>(a[2]);
   size_t parts = 1;
@@ -205,9 +205,9 @@ int RunExchange(LinkIo& io, std::string_view frame, std::string& answerHex) {
     if (CheckAnswerPart(b) != 0) return -11;
     answerBytes += partLen;
     if (partStatus == AnswerStatus::Ok) {
-      answer += k7text::BytesToHex(std::string_view(b).substr(kAnswerHeaderBytes, partLen - kAnswerHeaderBytes));
+      answer += base::text::BytesToHex(std::string_view(b).substr(kAnswerHeaderBytes, partLen - kAnswerHeaderBytes));
     } else {
-      answer = k7text::BytesToHex(b);
+      answer = base::text::BytesToHex(b);
     }
     flag = static_cast<uint8_t>(b[2]);
   }
@@ -229,10 +229,10 @@ int SendRequest(std::string_view frameHex, std::string& answerHex) {
     LinkState& s = State();
     SerialCloser closer;
     if (!IsHid() && !ReopenSerial()) return -15;
-    std::string upper = k7text::ToUpperAscii(frameHex);
+    std::string upper = base::text::ToUpperAscii(frameHex);
     std::string frame;
     if (upper.size() < 4 || (upper.compare(0, 4, "1B10") != 0 && upper.compare(0, 4, "4E50") != 0) ||
-        !k7text::HexToBytes(upper, frame)) {
+        !base::text::HexToBytes(upper, frame)) {
       return -13;
     }
     if (IsHid()) {
@@ -267,7 +267,7 @@ int ClassifyAnswer(std::string_view answer, std::string& dataHex) {
   if (status == "4552") {
     if (answer.size() < 18) return -1;
     std::string codeBytes;
-    if (!k7text::HexToBytes(answer.substr(10, 8), codeBytes)) return -1;
+    if (!base::text::HexToBytes(answer.substr(10, 8), codeBytes)) return -1;
     uint32_t code = 0;
     for (char c : codeBytes) code = code << 8 | static_cast<uint8_t>(c);
     int32_t value = static_cast<int32_t>(code);

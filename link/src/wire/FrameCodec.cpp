@@ -12,11 +12,11 @@ void AppendPacket(std::string& frame, uint8_t cmd, bool more, std::string_view p
   size_t len = payloadHex.size() / 2 + kRequestHeaderBytes;
   size_t start = frame.size();
   frame += "1B10";
-  frame += k7text::UIntHex(cmd, 2);
+  frame += base::text::UIntHex(cmd, 2);
   frame += more ? "10" : "00";
-  frame += k7text::UIntHex(len, 4);
+  frame += base::text::UIntHex(len, 4);
   frame.append(payloadHex);
-  frame += k7text::UInt16Hex(k7text::Crc16OfHex(std::string_view(frame).substr(start)));
+  frame += base::text::UInt16Hex(base::text::Crc16OfHex(std::string_view(frame).substr(start)));
 }
 
 uint8_t Byte(std::string_view bytes, size_t i) { return static_cast<uint8_t>(bytes[i]); }
@@ -28,7 +28,7 @@ const std::string_view kNextPacketRequest("\x4E\x50\x00\x05\x00\xC2\xCB", 7);
 int BuildRequestFrame(uint8_t cmd, std::string_view payloadHex, int packetSize, std::string& frameHex) {
   if (payloadHex.size() % 2 != 0) return 4;
   int bad = 0;
-  for (char c : payloadHex) bad |= k7text::HexDigitValue(c);
+  for (char c : payloadHex) bad |= base::text::HexDigitValue(c);
   if (bad < 0) return 2;
   size_t n = payloadHex.size() / 2;
   if (packetSize <= 0 && n > 0) return 1;
@@ -115,7 +115,7 @@ bool HasWholePart(std::string_view bytes) { return WholePartBytes(bytes.substr(P
 int CheckAnswerPart(std::string_view answer) {
   size_t len = AnswerLength(answer);
   if (len < kAnswerHeaderBytes || len + 2 > answer.size()) return -11;
-  uint16_t crc = k7text::Crc16(reinterpret_cast<const uint8_t*>(answer.data()), len);
+  uint16_t crc = base::text::Crc16(reinterpret_cast<const uint8_t*>(answer.data()), len);
   uint16_t sent = static_cast<uint16_t>(Byte(answer, len) << 8 | Byte(answer, len + 1));
   return crc == sent ? 0 : -11;
 }

@@ -137,7 +137,7 @@ int HidReadAnswer(std::string& answer, bool secret) {
   }
   std::string_view logged = answer;
   if (secret) logged = logged.substr(0, 5);
-  WriteLinkLogUtf8("接收数据1：", k7text::BytesToHex(logged));
+  WriteLinkLogUtf8("接收数据1：", base::text::BytesToHex(logged));
   return 0;
 }
 

@@ -24,7 +24,7 @@ std::string ModuleDirectory() {
   std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
   // Only the link library keeps its log beside itself; a program that
   // carries the link layer logs into its working directory.
-  if (k7text::ToUpperAscii(name).find("K7K8LINK") == std::string::npos) return {};
+  if (base::text::ToUpperAscii(name).find("K7K8LINK") == std::string::npos) return {};
   return slash == std::string::npos ? std::string() : full.substr(0, slash + 1);
 }
 
@@ -68,7 +68,7 @@ void WriteLinkLog(std::string_view textGbk) {
 }
 
 void WriteLinkLogUtf8(std::string_view labelUtf8, std::string_view tail) {
-  std::string text = k7text::Utf8ToGbk(labelUtf8);
+  std::string text = base::text::Utf8ToGbk(labelUtf8);
   text.append(tail);
   WriteLinkLog(text);
 }

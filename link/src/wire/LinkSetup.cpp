@@ -4,6 +4,9 @@
 #include "wire/LinkState.h"
 #include "port/PortMap.h"
 
+using base::port::kMaxComPort;
+using base::port::SerialDeviceForPort;
+
 namespace k7wire {
 
 LinkState& State() {

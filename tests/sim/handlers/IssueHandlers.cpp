@@ -164,7 +164,8 @@ Reply Issue(const Request& r, SimDevice& d, bool redLetter) {
     // The red-letter request closes with a CRC over all before it.
     size_t crcAt = c.Pos();
     uint64_t crc = c.Num(2);
-    if (!c.Ok() || c.Left() != 0 || crc != k7text::Crc16(reinterpret_cast<const uint8_t*>(r.payload.data()), crcAt)) {
+    if (!c.Ok() || c.Left() != 0 ||
+        crc != base::text::Crc16(reinterpret_cast<const uint8_t*>(r.payload.data()), crcAt)) {
       return Reply::Er(kErrBadRequest);
     }
   } else if (c.Left() > 1) {

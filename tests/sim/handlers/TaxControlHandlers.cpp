@@ -59,7 +59,7 @@ uint64_t ReadBe(std::string_view bytes) {
 // BCD digits, two a byte, from a text of decimal digits.
 std::string Bcd(std::string_view digits) {
   std::string bytes;
-  k7text::HexToBytes(digits, bytes);
+  base::text::HexToBytes(digits, bytes);
   return bytes;
 }
 
@@ -73,8 +73,8 @@ std::string BcdDay(SimDay d) {
 
 bool ParseBcdDay(std::string_view bytes, SimDay& out) {
   if (bytes.size() != 4) return false;
-  std::string digits = k7text::BytesToHex(bytes);
-  if (k7text::CheckDigitText(digits) != 0) return false;
+  std::string digits = base::text::BytesToHex(bytes);
+  if (base::text::CheckDigitText(digits) != 0) return false;
   year_month_day ymd{year{std::stoi(digits.substr(0, 4))}, month{static_cast<unsigned>(std::stoi(digits.substr(4, 2)))},
                      day{static_cast<unsigned>(std::stoi(digits.substr(6, 2)))}};
   if (!ymd.ok()) return false;
@@ -85,9 +85,9 @@ bool ParseBcdDay(std::string_view bytes, SimDay& out) {
 // A 14-digit date and time, checked digit for digit.
 bool ParseBcdDateTime(std::string_view bytes, std::string& digits) {
   if (bytes.size() != 7) return false;
-  std::string text = k7text::BytesToHex(bytes);
+  std::string text = base::text::BytesToHex(bytes);
   SimDay d;
-  if (k7text::CheckDigitText(text) != 0 || !ParseBcdDay(bytes.substr(0, 4), d)) return false;
+  if (base::text::CheckDigitText(text) != 0 || !ParseBcdDay(bytes.substr(0, 4), d)) return false;
   if (std::stoi(text.substr(8, 2)) > 23 || std::stoi(text.substr(10, 2)) > 59 || std::stoi(text.substr(12, 2)) > 59) {
     return false;
   }
@@ -118,8 +118,8 @@ SimRoll* FindRollHolding(SimTaxControlState& s, std::string_view code, uint32_t 
 // Code, first and last number from the head of a request.
 bool ParseRollRange(std::string_view bytes, std::string& code, uint32_t& beginNo, uint32_t& endNo) {
   if (bytes.size() < 18) return false;
-  code = k7text::BytesToHex(bytes.substr(0, 10));
-  if (k7text::CheckDigitText(code) != 0) return false;
+  code = base::text::BytesToHex(bytes.substr(0, 10));
+  if (base::text::CheckDigitText(code) != 0) return false;
   beginNo = static_cast<uint32_t>(ReadBe(bytes.substr(10, 4)));
   endNo = static_cast<uint32_t>(ReadBe(bytes.substr(14, 4)));
   return true;
@@ -370,7 +370,7 @@ void RegisterRollHandlers(CollectorSim& sim) {
     SimTaxControlState& s = d.taxControl;
     if (r.payload.size() != 14) return BadRequest();
     uint32_t beginNo = static_cast<uint32_t>(ReadBe(r.payload.substr(0, 4)));
-    std::string code = k7text::BytesToHex(r.payload.substr(4, 10));
+    std::string code = base::text::BytesToHex(r.payload.substr(4, 10));
     const SimRoll* roll = FindRoll(s, code, beginNo);
     if (roll == nullptr) return Reply::Er(kErrNoRollData);
     uint32_t counts[3] = {0, 0, 0};
@@ -404,7 +404,7 @@ void RegisterRollHandlers(CollectorSim& sim) {
   sim.On(0xAB, [](const Request& r, SimDevice& d) {
     SimTaxControlState& s = d.taxControl;
     if (r.payload.size() != 14) return BadRequest();
-    std::string code = k7text::BytesToHex(r.payload.substr(0, 10));
+    std::string code = base::text::BytesToHex(r.payload.substr(0, 10));
     uint32_t number = static_cast<uint32_t>(ReadBe(r.payload.substr(10, 4)));
     for (SimRoll& roll : s.rolls) {
       if (roll.code == code && number >= roll.beginNo && number <= roll.endNo) {
@@ -457,7 +457,7 @@ void RegisterRollHandlers(CollectorSim& sim) {
   sim.On(0xA9, [](const Request& r, SimDevice& d) {
     SimDay day;
     if (!ParseBcdDay(r.payload, day)) return BadRequest();
-    d.makeDate = k7text::BytesToHex(r.payload);
+    d.makeDate = base::text::BytesToHex(r.payload);
     return Reply::Ok();
   });
 }
@@ -530,7 +530,7 @@ void RegisterDeclarationHandlers(CollectorSim& sim) {
     s.ctlInfo = r.payload;
     s.ctlInfoDay = CollectorToday(d);
     // The user data reads answer the same deadline and limits.
-    d.nextTaxDate = k7text::BytesToHex(r.payload.substr(0, 4));
+    d.nextTaxDate = base::text::BytesToHex(r.payload.substr(0, 4));
     d.invMoney = static_cast<uint32_t>(ReadBe(r.payload.substr(4, 4)));
     d.totalMoney = static_cast<uint32_t>(ReadBe(r.payload.substr(8, 4)));
     d.retTolMoney = static_cast<uint32_t>(ReadBe(r.payload.substr(12, 4)));

@@ -93,7 +93,7 @@ std::string HeaderValue(const std::string& head, const std::string& name) {
   at += key.size();
   const size_t end = head.find("\r\n", at);
   std::string value = head.substr(at, end == std::string::npos ? std::string::npos : end - at);
-  return k7text::TrimBlanks(value);
+  return base::text::TrimBlanks(value);
 }
 
 std::string PathOf(const std::string& requestLine) {
@@ -137,7 +137,7 @@ std::string ChunkedBody(const std::string& body, size_t chunks, bool cutMidChunk
     char digits[24];
     std::snprintf(digits, sizeof digits, i == 0 ? "%04zx" : "%zx", sizes[i]);
     std::string sizeLine = digits;
-    if (i % 2 == 0) sizeLine = k7text::ToUpperAscii(sizeLine);
+    if (i % 2 == 0) sizeLine = base::text::ToUpperAscii(sizeLine);
     if (i == 1) sizeLine += ";piece=2";
     const bool isLast = i + 1 == sizes.size();
     if (isLast && cutMidChunk) return out + sizeLine + "\r\n" + body.substr(at, sizes[i] / 2);
@@ -201,7 +201,7 @@ void TaxServerSim::Stop() {
 
 void TaxServerSim::AddCard(const std::string& cardNoHex, const std::string& secret) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  m_cards[k7text::ToUpperAscii(cardNoHex)] = secret;
+  m_cards[base::text::ToUpperAscii(cardNoHex)] = secret;
 }
 
 void TaxServerSim::SetAnswerChunks(size_t chunks) {
@@ -255,23 +255,24 @@ std::string TaxServerSim::Frame(uint8_t type, const std::string& payloadHex, Ans
   const size_t payloadBytes = payloadHex.size() / 2;
   // Length, segment, zero byte and type are 7 bytes; the CRC adds 2.
   const size_t length = isDescribed ? payloadBytes + 3 : payloadBytes + 9;
-  std::string frame = k7text::UIntHex(length, 8) + "0000" + k7text::UIntHex(type, 2) + k7text::ToUpperAscii(payloadHex);
-  const uint16_t crc = k7text::Crc16OfHex(frame);
-  const std::string low = k7text::UIntHex(crc & 0xFF, 2);
-  const std::string high = k7text::UIntHex(crc >> 8, 2);
+  std::string frame =
+      base::text::UIntHex(length, 8) + "0000" + base::text::UIntHex(type, 2) + base::text::ToUpperAscii(payloadHex);
+  const uint16_t crc = base::text::Crc16OfHex(frame);
+  const std::string low = base::text::UIntHex(crc & 0xFF, 2);
+  const std::string high = base::text::UIntHex(crc >> 8, 2);
   return frame + (isDescribed ? low + high : high + low);
 }
 
 bool TaxServerSim::CheckFrame(const std::string& frameHex, uint8_t& type, std::string& payloadHex) {
   std::string bytes;
-  if (!k7text::HexToBytes(frameHex, bytes) || bytes.size() < 9) return false;
+  if (!base::text::HexToBytes(frameHex, bytes) || bytes.size() < 9) return false;
   const auto at = [&bytes](size_t i) { return static_cast<unsigned char>(bytes[i]); };
   const uint64_t length = (uint64_t{at(0)} << 24) | (uint64_t{at(1)} << 16) | (uint64_t{at(2)} << 8) | at(3);
   if (length + 6 != bytes.size() || at(4) != 0 || at(5) != 0) return false;
-  const uint16_t crc = k7text::Crc16(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size() - 2);
+  const uint16_t crc = base::text::Crc16(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size() - 2);
   if (at(bytes.size() - 2) != (crc & 0xFF) || at(bytes.size() - 1) != (crc >> 8)) return false;
   type = at(6);
-  payloadHex = k7text::ToUpperAscii(frameHex.substr(14, frameHex.size() - 14 - 4));
+  payloadHex = base::text::ToUpperAscii(frameHex.substr(14, frameHex.size() - 14 - 4));
   return true;
 }
 
@@ -485,7 +486,7 @@ void TaxServerSim::HandleDownload(int fd, const TaxRequest& request) {
 
 TaxServerSim::Answer TaxServerSim::Refuse(const std::string& textGbk) const {
   Answer answer;
-  answer.body = Frame(0x05, k7text::BytesToHex(textGbk), m_framing);
+  answer.body = Frame(0x05, base::text::BytesToHex(textGbk), m_framing);
   return answer;
 }
 
@@ -501,7 +502,7 @@ TaxServerSim::Answer TaxServerSim::Respond(TaxRequest& request, TaxScript& scrip
   Answer answer;
   request.isFrameWhole = CheckFrame(request.body, request.frameType, request.payloadHex);
   if (!request.isFrameWhole) {
-    answer = Refuse(k7text::Gbk("报文校验错误"));
+    answer = Refuse(base::text::Gbk("报文校验错误"));
   } else if (script.refuseGbk) {
     answer = Refuse(*script.refuseGbk);
   } else if (request.frameType == 0x01) {
@@ -511,7 +512,7 @@ TaxServerSim::Answer TaxServerSim::Respond(TaxRequest& request, TaxScript& scrip
   } else if (request.frameType == 0x06) {
     answer = OnBusiness(request, script);
   } else {
-    answer = Refuse(k7text::Gbk("报文类型错误"));
+    answer = Refuse(base::text::Gbk("报文类型错误"));
   }
   if (script.httpStatus) {
     answer.status = *script.httpStatus;
@@ -528,28 +529,28 @@ TaxServerSim::Answer TaxServerSim::Respond(TaxRequest& request, TaxScript& scrip
 
 TaxServerSim::Answer TaxServerSim::OnCardNo(const TaxRequest& request) {
   const auto card = m_cards.find(request.payloadHex);
-  if (request.payloadHex.size() != 16 || card == m_cards.end()) return Refuse(k7text::Gbk("该卡号未登记"));
+  if (request.payloadHex.size() != 16 || card == m_cards.end()) return Refuse(base::text::Gbk("该卡号未登记"));
   TaxSession session;
   session.cardNo = request.payloadHex;
   session.challenge = RandomBytes(kSignatureBytes);
   Answer answer;
-  answer.sessionId = "SIM" + k7text::UIntHex(m_nextSession++, 8) + k7text::BytesToHex(RandomBytes(8));
-  answer.body = Frame(0x02, k7text::BytesToHex(session.challenge), m_framing);
+  answer.sessionId = "SIM" + base::text::UIntHex(m_nextSession++, 8) + base::text::BytesToHex(RandomBytes(8));
+  answer.body = Frame(0x02, base::text::BytesToHex(session.challenge), m_framing);
   m_sessions[answer.sessionId] = std::move(session);
   return answer;
 }
 
 TaxServerSim::Answer TaxServerSim::OnChallengeAnswer(const TaxRequest& request) {
   const auto found = m_sessions.find(SessionIdOf(request.cookie));
-  if (found == m_sessions.end() || found->second.challenge.empty()) return Refuse(k7text::Gbk("会话已失效"));
+  if (found == m_sessions.end() || found->second.challenge.empty()) return Refuse(base::text::Gbk("会话已失效"));
   TaxSession& session = found->second;
   const std::string signature = CardSignature(m_cards[session.cardNo], session.challenge);
   const std::string key = SessionKeyOf(signature);
   std::string cipher;
   std::string plain;
-  if (!k7text::HexToBytes(request.payloadHex, cipher) || !Ecb(key, cipher, false, plain) ||
+  if (!base::text::HexToBytes(request.payloadHex, cipher) || !Ecb(key, cipher, false, plain) ||
       plain != Pkcs7(ChallengeAnswerOf(signature))) {
-    return Refuse(k7text::Gbk("身份认证未通过"));
+    return Refuse(base::text::Gbk("身份认证未通过"));
   }
   session.isVerified = true;
   session.key = key;
@@ -561,21 +562,21 @@ TaxServerSim::Answer TaxServerSim::OnChallengeAnswer(const TaxRequest& request) 
 
 TaxServerSim::Answer TaxServerSim::OnBusiness(TaxRequest& request, TaxScript& script) {
   const auto found = m_sessions.find(SessionIdOf(request.cookie));
-  if (found == m_sessions.end() || !found->second.isVerified) return Refuse(k7text::Gbk("身份未认证"));
+  if (found == m_sessions.end() || !found->second.isVerified) return Refuse(base::text::Gbk("身份未认证"));
   TaxSession& session = found->second;
   std::string cipher;
   std::string plain;
-  if (!k7text::HexToBytes(request.payloadHex, cipher) || !Ecb(session.key, cipher, false, plain) ||
+  if (!base::text::HexToBytes(request.payloadHex, cipher) || !Ecb(session.key, cipher, false, plain) ||
       !StripPkcs7(plain)) {
-    return Refuse(k7text::Gbk("报文解密失败"));
+    return Refuse(base::text::Gbk("报文解密失败"));
   }
   const size_t headBytes = kInnerHeadBytes + 1 + kInnerLenBytes;
   if (plain.size() < headBytes || plain.compare(0, kInnerHeadBytes, kInnerHead, kInnerHeadBytes) != 0) {
-    return Refuse(k7text::Gbk("报文格式错误"));
+    return Refuse(base::text::Gbk("报文格式错误"));
   }
   const auto at = [&plain](size_t i) { return uint64_t{static_cast<unsigned char>(plain[i])}; };
   const uint64_t length = (at(9) << 24) | (at(10) << 16) | (at(11) << 8) | at(12);
-  if (length != plain.size() - headBytes) return Refuse(k7text::Gbk("报文格式错误"));
+  if (length != plain.size() - headBytes) return Refuse(base::text::Gbk("报文格式错误"));
   BusinessRequest business;
   business.command = static_cast<uint8_t>(at(8));
   business.payload = plain.substr(headBytes);
@@ -591,7 +592,7 @@ TaxServerSim::Answer TaxServerSim::OnBusiness(TaxRequest& request, TaxScript& sc
   BusinessReply reply;
   const auto handler = m_handlers.find(business.command);
   if (handler == m_handlers.end()) {
-    reply = BusinessReply{"67", k7text::Gbk("不支持的业务命令")};
+    reply = BusinessReply{"67", base::text::Gbk("不支持的业务命令")};
   } else {
     reply = handler->second(business, session);
   }
@@ -600,7 +601,7 @@ TaxServerSim::Answer TaxServerSim::OnBusiness(TaxRequest& request, TaxScript& sc
       answerCipher);
   if (script.cutCiphertext) answerCipher.pop_back();
   Answer answer;
-  answer.body = Frame(0x06, k7text::BytesToHex(answerCipher), m_framing);
+  answer.body = Frame(0x06, base::text::BytesToHex(answerCipher), m_framing);
   return answer;
 }
 

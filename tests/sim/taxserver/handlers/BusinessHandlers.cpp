@@ -13,7 +13,7 @@
 namespace k7sim {
 namespace {
 
-std::string HexOf(Cursor& c, size_t n) { return k7text::BytesToHex(c.Take(n)); }
+std::string HexOf(Cursor& c, size_t n) { return base::text::BytesToHex(c.Take(n)); }
 
 void Ids(Cursor& c, ReceivedBusiness& r, const char* order) {
   for (const char* f = order; *f; ++f) {
@@ -50,13 +50,13 @@ std::optional<SimSummaryDeclaration> SplitSummary(const std::string& data, uint3
   if (data.size() != want) return std::nullopt;
   SimSummaryDeclaration s;
   s.report = data.substr(0, kReportBytes);
-  s.beginDay = k7text::BytesToHex(s.report.substr(9, 4));
-  s.endDay = k7text::BytesToHex(s.report.substr(13, 4));
+  s.beginDay = base::text::BytesToHex(s.report.substr(9, 4));
+  s.endDay = base::text::BytesToHex(s.report.substr(13, 4));
   size_t at = kReportBytes;
   for (uint32_t i = 0; i < useCount; ++i, at += kUseEntryBytes) s.useEntries.push_back(data.substr(at, kUseEntryBytes));
   for (uint32_t i = 0; i < dayCount; ++i, at += kDayRecordBytes) {
     s.dayRecords.push_back(data.substr(at, kDayRecordBytes));
-    s.dayDates.push_back(k7text::BytesToHex(s.dayRecords.back().substr(0, 4)));
+    s.dayDates.push_back(base::text::BytesToHex(s.dayRecords.back().substr(0, 4)));
   }
   return s;
 }
@@ -178,11 +178,11 @@ std::string DefaultMonitorData() {
 }  // namespace
 
 BusinessReply TaxBusinessState::Normal(const ReceivedBusiness& r) {
-  if (!r.isWhole) return {"67", k7text::Gbk("报文字段错误")};
+  if (!r.isWhole) return {"67", base::text::Gbk("报文字段错误")};
   switch (r.command) {
     case 0x61:
-      return {"65", m_rollForSale.value_or(r.invCode + k7text::UIntHex(r.beginNo, 8) + k7text::UIntHex(r.endNo, 8) +
-                                           "00000000")};
+      return {"65", m_rollForSale.value_or(r.invCode + base::text::UIntHex(r.beginNo, 8) +
+                                           base::text::UIntHex(r.endNo, 8) + "00000000")};
     case 0x47:
       m_declared.push_back({r.count, r.records, r.invoices});
       return {};
@@ -203,7 +203,7 @@ BusinessReply TaxBusinessState::Normal(const ReceivedBusiness& r) {
       return {"65", name};
     }
     case 0x73:
-      return {"65", k7text::UIntHex(m_limitYuan, 8)};
+      return {"65", base::text::UIntHex(m_limitYuan, 8)};
     default:
       return {};  // 0x62, 0x46, 0x53, 0x69: accepted, nothing to answer
   }
