@@ -89,10 +89,10 @@ std::string PurchaseCategoryCode(int index) {
 
 std::string PurchaseCategoryText(const std::string& userDtlNo) {
   long long index = -1;
-  const std::string trimmed = k7text::TrimBlanks(userDtlNo);
-  if (trimmed.empty() || !k7text::ParseWholeNumber(trimmed, index)) return {};
+  const std::string trimmed = base::text::TrimBlanks(userDtlNo);
+  if (trimmed.empty() || !base::text::ParseWholeNumber(trimmed, index)) return {};
   const char* name = PurchaseCategoryName(index >= 0 && index < kPurchaseCategoryCount ? static_cast<int>(index) : -1);
-  return name ? k7text::Gbk(name) : std::string();
+  return name ? base::text::Gbk(name) : std::string();
 }
 
 StagedColumns PurchasePrintColumns(const std::string& userDtlNo) {

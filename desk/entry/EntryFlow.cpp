@@ -12,6 +12,8 @@
 #include "text/HexText.h"
 #include "text/TextRules.h"
 
+using base::text::TakeHeadDBCS;
+
 namespace desk {
 
 namespace {
@@ -21,12 +23,12 @@ int64_t Magnitude(int64_t fen) { return fen < 0 ? -fen : fen; }
 // A name of the original that the product list lacks, as the list keeps it.
 ProductEntry ProductOfOriginalLine(const StoredInvoiceLine& line) {
   ProductEntry entry;
-  entry.Name = k7text::TrimBlanks(line.ItemCName);
-  entry.TaxItemIndex = k7text::PadStr(k7text::TrimBlanks(line.ItemTaxIndex), "0", "L", 2);
-  entry.ProductNo = k7text::TrimBlanks(line.Product_NO);
-  entry.ShortName = k7text::TrimBlanks(line.TaxItemName);
+  entry.Name = base::text::TrimBlanks(line.ItemCName);
+  entry.TaxItemIndex = base::text::PadStr(base::text::TrimBlanks(line.ItemTaxIndex), "0", "L", 2);
+  entry.ProductNo = base::text::TrimBlanks(line.Product_NO);
+  entry.ShortName = base::text::TrimBlanks(line.TaxItemName);
   entry.Price = FenText(line.Item_PriceFen);
-  entry.Unit = k7text::TrimBlanks(line.Item_Unit);
+  entry.Unit = base::text::TrimBlanks(line.Item_Unit);
   return entry;
 }
 
@@ -52,19 +54,19 @@ EntryFlow::~EntryFlow() = default;
 
 bool EntryFlow::OriginalKey(const std::string& codeText, const std::string& numberText, std::string& code,
                             std::string& number) {
-  const std::string trimmedNumber = k7text::TrimBlanks(numberText);
-  const std::string trimmedCode = k7text::TrimBlanks(codeText);
+  const std::string trimmedNumber = base::text::TrimBlanks(numberText);
+  const std::string trimmedCode = base::text::TrimBlanks(codeText);
   if (trimmedNumber.empty() || trimmedCode.empty()) return false;
-  number = k7text::PadStr(trimmedNumber, "0", "L", 8);
-  code = k7text::PadStr(trimmedCode, "0", "L", 12);
+  number = base::text::PadStr(trimmedNumber, "0", "L", 8);
+  code = base::text::PadStr(trimmedCode, "0", "L", 12);
   return true;
 }
 
 OriginalLoad EntryFlow::LoadOriginal(const std::string& codeText, const std::string& numberText) {
   OriginalLoad load;
   if (!OriginalKey(codeText, numberText, load.code, load.number)) return load;
-  const std::string trimmedNumber = k7text::TrimBlanks(numberText);
-  const std::string trimmedCode = k7text::TrimBlanks(codeText);
+  const std::string trimmedNumber = base::text::TrimBlanks(numberText);
+  const std::string trimmedCode = base::text::TrimBlanks(codeText);
   // Leaving the second field after the first loads nothing twice.
   if (HoldsOriginal(load.code, load.number)) {
     load.step = OriginalStep::AlreadyHeld;
@@ -100,12 +102,12 @@ OriginalLoad EntryFlow::LoadOriginal(const std::string& codeText, const std::str
 OriginalHeader EntryFlow::TakeOriginalLines(const OriginalLoad& found, InvoiceLines& lines) {
   const StoredInvoice& original = found.original;
   OriginalHeader header;
-  header.payer = LastChars(original.Inv_No, 12) + " " + k7text::TrimBlanks(original.Invoice_NO);
+  header.payer = LastChars(original.Inv_No, 12) + " " + base::text::TrimBlanks(original.Invoice_NO);
   header.payee = original.payee;
   header.drawer = original.UserName;
   std::string memo = original.Memo1;
   for (std::string& remark : header.remarks) TakeHeadDBCS(80, memo, remark);
-  header.tradeName = k7text::TrimBlanks(original.CustomerID) + k7text::TrimBlanks(original.String9);
+  header.tradeName = base::text::TrimBlanks(original.CustomerID) + base::text::TrimBlanks(original.String9);
 
   const size_t lineCount = std::min(kMaxInvoiceLines, static_cast<size_t>(std::max(m_state.taxpayer.InvLineCount, 1)));
   size_t next = 0;
@@ -115,7 +117,7 @@ OriginalHeader EntryFlow::TakeOriginalLines(const OriginalLoad& found, InvoiceLi
     line = InvoiceLine{};
     if (n > lineCount || isDiscountTaken || next >= original.Lines.size()) continue;
     const StoredInvoiceLine& row = original.Lines[next++];
-    const std::string name = k7text::TrimBlanks(row.ItemCName);
+    const std::string name = base::text::TrimBlanks(row.ItemCName);
     if (lines.FindProduct(name) < 0) lines.AddProductEntry(ProductOfOriginalLine(row));
     line.Item = name;
     line.ItemIndex = lines.FindProduct(name);
@@ -128,7 +130,7 @@ OriginalHeader EntryFlow::TakeOriginalLines(const OriginalLoad& found, InvoiceLi
       // The row after a discounted line is its discount: taken over, and
       // nothing is read behind it.
       const StoredInvoiceLine& discount = original.Lines[next++];
-      lines.TakeOverDiscount({k7text::Gbk("折扣"), FenText(discount.Item_PriceFen),
+      lines.TakeOverDiscount({base::text::Gbk("折扣"), FenText(discount.Item_PriceFen),
                               FixedDecimal(std::fabs(discount.Item_Num), 2),
                               FenText(Magnitude(discount.Item_MoneyFen))});
       isDiscountTaken = true;
@@ -146,19 +148,19 @@ void EntryFlow::HoldOriginal(const std::string& code, const std::string& number,
 void EntryFlow::ForgetOriginal() { m_held = HeldOriginal{}; }
 
 bool EntryFlow::HoldsOriginal(const std::string& codeText, const std::string& numberText) const {
-  return m_held.isHeld && m_held.code == k7text::PadStr(k7text::TrimBlanks(codeText), "0", "L", 12) &&
-         m_held.number == k7text::PadStr(k7text::TrimBlanks(numberText), "0", "L", 8);
+  return m_held.isHeld && m_held.code == base::text::PadStr(base::text::TrimBlanks(codeText), "0", "L", 12) &&
+         m_held.number == base::text::PadStr(base::text::TrimBlanks(numberText), "0", "L", 8);
 }
 
 bool EntryFlow::MayReverse(const std::string& codeText, const std::string& numberText,
                            const std::function<int64_t()>& totalFen) {
-  if (k7text::TrimBlanks(numberText).empty() || k7text::TrimBlanks(codeText).empty()) return true;
+  if (base::text::TrimBlanks(numberText).empty() || base::text::TrimBlanks(codeText).empty()) return true;
   if (!HoldsOriginal(codeText, numberText)) {
-    m_ui.Warn(k7text::Gbk("未找到原票记录，不能作退票！"));
+    m_ui.Warn(base::text::Gbk("未找到原票记录，不能作退票！"));
     return false;
   }
   if (totalFen() != m_held.totalFen) {
-    m_ui.Warn(k7text::Gbk("红字发票金额必须与原发票金额一致！"));
+    m_ui.Warn(base::text::Gbk("红字发票金额必须与原发票金额一致！"));
     return false;
   }
   return true;

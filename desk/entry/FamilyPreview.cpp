@@ -18,14 +18,16 @@
 #include "text/GbkText.h"
 #include "text/TextRules.h"
 
+using base::text::TakeHeadWithin;
+
 namespace desk {
 
 namespace preview {
 
 namespace {
 
-using k7text::Gbk;
-using k7text::TrimSpaces;
+using base::text::Gbk;
+using base::text::TrimSpaces;
 
 std::string Printf(const char* format, int decimals, double value) {
   char buf[512];
@@ -129,7 +131,7 @@ std::string Slice(const std::string& text, size_t from, size_t to) {
 std::pair<std::string, std::string> TwoLines(std::string text, size_t first, size_t second) {
   std::string a = TakeHeadWhole(first, text);
   std::string b = TakeHeadWhole(second, text);
-  return {k7text::TrimRightSpaces(a), k7text::TrimRightSpaces(b)};
+  return {base::text::TrimRightSpaces(a), base::text::TrimRightSpaces(b)};
 }
 
 // "YYYY/MM/DD" of a date text in either order of separators ("2026/12/05",
@@ -199,7 +201,7 @@ void ConfirmCommon(const SessionState& state, const IssuedInvoice& invoice, Labe
   t["lbTotalMoney"] = FenText(invoice.TotalFen);
   t["lbPrtInvNo"] = invoice.InvNo;
   t["lbTaxNo"] = state.taxpayer.TaxNo;
-  t["lbMacNo"] = k7text::LastTwelve(state.taxpayer.MachineNo);
+  t["lbMacNo"] = base::text::LastTwelve(state.taxpayer.MachineNo);
   t["lbUserName"] = invoice.DrawerName;
   t["LbPayee"] = invoice.PayeeName;
   t["lbTradeName"] = TrimSpaces(invoice.Record.CustomerID) + TrimSpaces(invoice.Record.String9);
@@ -223,13 +225,13 @@ void StagedCommon(const StagedFamilyHead& h, const std::string& customerIdRest, 
 void ConfirmVehicleCommon(const SessionState& state, const IssuedInvoice& invoice, LabelTexts& t) {
   const TrecordIn& r = invoice.Record;
   long long flag = 0;
-  const bool isRed = k7text::ParseWholeNumber(TrimSpaces(r.IssueFlag), flag) && flag == 2;
+  const bool isRed = base::text::ParseWholeNumber(TrimSpaces(r.IssueFlag), flag) && flag == 2;
   t["lbMoney"] = VehicleMoney(r.Lines.empty() ? 0 : RecordFen(r.Lines[0].ItemMoney), isRed);
   t["lbTransMoney"] = invoice.AmountInWords;
   t["lbInvDate"] = MacDateText(state.taxpayer.CurrUserMacTime.MacTime);
   t["lbInvNo"] = invoice.InvCode;
   t["lbPrtInvNo"] = invoice.InvNo;
-  t["lbMacNo"] = k7text::LastTwelve(state.taxpayer.MachineNo);
+  t["lbMacNo"] = base::text::LastTwelve(state.taxpayer.MachineNo);
   t["lbUserName"] = invoice.DrawerName;
 }
 

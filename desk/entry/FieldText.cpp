@@ -7,7 +7,7 @@
 namespace desk {
 
 std::string FixedField(std::string_view text, size_t widthBytes) {
-  std::string field = GbkHeadWithin(k7text::TrimBlanks(text), widthBytes);
+  std::string field = GbkHeadWithin(base::text::TrimBlanks(text), widthBytes);
   field.append(widthBytes - field.size(), ' ');
   return field;
 }

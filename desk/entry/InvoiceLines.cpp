@@ -44,7 +44,7 @@ struct DecimalDigits {
 };
 
 std::optional<DecimalDigits> ParseDigits(const std::string& text) {
-  std::string t = k7text::TrimBlanks(text);
+  std::string t = base::text::TrimBlanks(text);
   DecimalDigits d;
   if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
     d.isNegative = t[0] == '-';
@@ -87,9 +87,9 @@ int SignOf(const std::string& text) {
 }
 
 std::string CheckDerivedQuantity(const std::string& num) {
-  if (ValueOf(num) > kMaxQuantity) return k7text::Gbk("数量不能大于167772.15！");
+  if (ValueOf(num) > kMaxQuantity) return base::text::Gbk("数量不能大于167772.15！");
   if (!QuantityFitsField(ShortestDecimal(ValueOf(num)))) {
-    return k7text::Gbk("数量的有效位数超出范围，请减少数量的小数位数！");
+    return base::text::Gbk("数量的有效位数超出范围，请减少数量的小数位数！");
   }
   return {};
 }
@@ -97,7 +97,7 @@ std::string CheckDerivedQuantity(const std::string& num) {
 // The digits of a decimal text without its sign, and how many of them
 // follow the point; false for anything else (exponents included).
 bool UnsignedDigits(const std::string& text, std::string& digits, int& scale) {
-  std::string t = k7text::TrimBlanks(text);
+  std::string t = base::text::TrimBlanks(text);
   if (!t.empty() && (t[0] == '-' || t[0] == '+')) t.erase(0, 1);
   const size_t point = t.find('.');
   const std::string whole = point == std::string::npos ? t : t.substr(0, point);
@@ -203,7 +203,7 @@ std::string FixedDecimal(double value, int decimals) {
 }
 
 std::optional<double> ParseNumber(const std::string& text) {
-  const std::string trimmed = k7text::TrimBlanks(text);
+  const std::string trimmed = base::text::TrimBlanks(text);
   if (trimmed.empty()) return std::nullopt;
   // Only plain decimal texts: no hex, no exponent, no inf or nan.
   if (trimmed.find_first_not_of("+-.0123456789") != std::string::npos) return std::nullopt;
@@ -217,7 +217,7 @@ std::optional<double> ParseNumber(const std::string& text) {
 bool QuantityFitsField(const std::string& quantityText) {
   const auto value = ParseNumber(quantityText);
   if (!value) return false;
-  const size_t decimals = DecimalsOf(k7text::TrimBlanks(quantityText));
+  const size_t decimals = DecimalsOf(base::text::TrimBlanks(quantityText));
   if (decimals > kMaxQuantityDecimals) return false;
   const double scaled = std::fabs(*value) * std::pow(10.0, static_cast<double>(decimals));
   return std::llround(scaled) <= kMaxQuantityField;
@@ -226,7 +226,7 @@ bool QuantityFitsField(const std::string& quantityText) {
 InvoiceLines::InvoiceLines(SessionState& state, size_t lineCount) : m_state(state), m_lines(lineCount) {}
 
 int InvoiceLines::FindProduct(const std::string& nameGbk) const {
-  const std::string name = k7text::TrimBlanks(nameGbk);
+  const std::string name = base::text::TrimBlanks(nameGbk);
   for (size_t i = 0; i < m_products.size(); ++i) {
     if (m_products[i].Name == name) return static_cast<int>(i);
   }
@@ -234,7 +234,7 @@ int InvoiceLines::FindProduct(const std::string& nameGbk) const {
 }
 
 int InvoiceLines::AddProductEntry(ProductEntry entry) {
-  entry.Name = k7text::TrimBlanks(entry.Name);
+  entry.Name = base::text::TrimBlanks(entry.Name);
   m_products.push_back(std::move(entry));
   return static_cast<int>(m_products.size()) - 1;
 }
@@ -250,7 +250,7 @@ void InvoiceLines::SelectEntry(size_t n, int index) {
 void InvoiceLines::ItemEntered(size_t n) {
   if (m_visits.size() < m_lines.size()) m_visits.resize(m_lines.size());
   const InvoiceLine& line = Line(n);
-  m_visits[n - 1] = ItemVisit{k7text::TrimBlanks(line.Item), line.ItemIndex};
+  m_visits[n - 1] = ItemVisit{base::text::TrimBlanks(line.Item), line.ItemIndex};
 }
 
 RuleResult InvoiceLines::ItemExit(size_t n, ProductSource& source) {
@@ -259,7 +259,7 @@ RuleResult InvoiceLines::ItemExit(size_t n, ProductSource& source) {
   if (n <= m_visits.size() && m_visits[n - 1]) {
     const ItemVisit visit = *m_visits[n - 1];
     m_visits[n - 1].reset();
-    const std::string item = k7text::TrimBlanks(line.Item);
+    const std::string item = base::text::TrimBlanks(line.Item);
     // The same item, and one the line already carries: nothing to refill.
     if (!item.empty() && item == visit.item && (line.ItemIndex == visit.index || line.ItemIndex < 0)) return result;
   }
@@ -272,12 +272,12 @@ RuleResult InvoiceLines::ItemExit(size_t n, ProductSource& source) {
   }
   // A typed name selects its entry when the catalogue has one; otherwise it
   // becomes a new product.
-  if (line.ItemIndex < 0 && !k7text::TrimBlanks(line.Item).empty()) {
+  if (line.ItemIndex < 0 && !base::text::TrimBlanks(line.Item).empty()) {
     int index = FindProduct(line.Item);
     if (index < 0) {
       std::optional<ProductEntry> added;
-      if (!source.AddNewProduct(k7text::TrimBlanks(line.Item), added)) {
-        result.MessageGbk = k7text::Gbk("税种税目数据无数据，不能打印");
+      if (!source.AddNewProduct(base::text::TrimBlanks(line.Item), added)) {
+        result.MessageGbk = base::text::Gbk("税种税目数据无数据，不能打印");
         result.IsStopped = true;
         return result;
       }
@@ -304,7 +304,7 @@ RuleResult InvoiceLines::ItemExit(size_t n, ProductSource& source) {
     if (!m_isMarksKept || !IsMarksText(line.ProdNo)) line.ProdNo = product.ProductNo;
     result.Focus = LineField::Money;
   }
-  if (!m_state.invoice.RedInvoiceMode && k7text::TrimBlanks(line.Item).empty()) {
+  if (!m_state.invoice.RedInvoiceMode && base::text::TrimBlanks(line.Item).empty()) {
     ClearLine(n);
     result.Focus.reset();
   }
@@ -316,7 +316,7 @@ RuleResult InvoiceLines::ItemExit(size_t n, ProductSource& source) {
 
 RuleResult InvoiceLines::MarksExit(size_t n, ProductSource& source) {
   InvoiceLine& line = Line(n);
-  const std::string typed = k7text::TrimBlanks(line.ProdNo);
+  const std::string typed = base::text::TrimBlanks(line.ProdNo);
   if (typed.empty() || (n > 1 && HasDiscount())) return {};
   // Looked up as typed: marks are no numbers to be filled with zeros.
   for (size_t i = 0; i < m_products.size(); ++i) {
@@ -335,7 +335,7 @@ RuleResult InvoiceLines::ProductChosen(size_t n, const std::string& nameGbk, con
   }
   InvoiceLine& line = Line(n);
   const int index = FindProduct(nameGbk);
-  line.Item = k7text::TrimBlanks(nameGbk);
+  line.Item = base::text::TrimBlanks(nameGbk);
   line.ItemIndex = index;
   const std::optional<double> priceValue = ParseNumber(priceText);
   const std::string price = priceValue ? GeneralText(priceText, *priceValue) : priceText;
@@ -360,12 +360,12 @@ RuleResult InvoiceLines::NumOrPriceExit(size_t n, LineField field) {
   RuleResult result;
   InvoiceLine& line = Line(n);
   std::string& own = field == LineField::Num ? line.Num : line.Price;
-  if (k7text::TrimBlanks(own).empty()) own = "0";
+  if (base::text::TrimBlanks(own).empty()) own = "0";
   const auto ownValue = ParseNumber(own);
   if (!ownValue || *ownValue < 0) {
     // A text that is no number is refused like a negative one: the edit
     // filter admits only digits and one point, so this is a pasted text.
-    result.MessageGbk = k7text::Gbk("数量不能小于0！");
+    result.MessageGbk = base::text::Gbk("数量不能小于0！");
     result.Focus = field;
     result.IsStopped = true;
     return result;
@@ -378,7 +378,7 @@ RuleResult InvoiceLines::NumOrPriceExit(size_t n, LineField field) {
   }
 
   // The quantity edit first, as the controls were created.
-  std::string num = k7text::TrimBlanks(line.Num);
+  std::string num = base::text::TrimBlanks(line.Num);
   if (num.empty()) num = "0";
   const size_t point = num.find('.');
   if ((point != std::string::npos && num.size() - point - 1 > kMaxQuantityDecimals) ||
@@ -389,13 +389,13 @@ RuleResult InvoiceLines::NumOrPriceExit(size_t n, LineField field) {
   line.Num = num;
   const double quantity = ValueOf(num);
   if (quantity > kMaxQuantity) {
-    result.MessageGbk = k7text::Gbk("数量不能大于167772.15！");
+    result.MessageGbk = base::text::Gbk("数量不能大于167772.15！");
     result.Focus = LineField::Num;
     result.IsStopped = true;
     return result;
   }
   if (!QuantityFitsField(num)) {
-    result.MessageGbk = k7text::Gbk("数量的有效位数超出范围，请减少数量的小数位数！");
+    result.MessageGbk = base::text::Gbk("数量的有效位数超出范围，请减少数量的小数位数！");
     result.Focus = LineField::Num;
     result.IsStopped = true;
     return result;
@@ -422,7 +422,7 @@ RuleResult InvoiceLines::MoneyExit(size_t n) {
   InvoiceLine& line = Line(n);
   const std::optional<Fen> fen = TextToFen(line.Money);
   if (!fen) {
-    result.MessageGbk = k7text::Gbk("金额输入错误！");
+    result.MessageGbk = base::text::Gbk("金额输入错误！");
     line.Money = "0";
     result.Focus = LineField::Money;
     result.IsStopped = true;
@@ -436,7 +436,7 @@ RuleResult InvoiceLines::MoneyExit(size_t n) {
   if (m_state.invoice.RedInvoiceMode && sign != 0) {
     line.Money = "-" + (rounded[0] == '-' ? rounded.substr(1) : rounded);
   } else if (!m_state.invoice.RedInvoiceMode && sign < 0) {
-    result.MessageGbk = k7text::Gbk("金额不能小于0！");
+    result.MessageGbk = base::text::Gbk("金额不能小于0！");
     result.Focus = LineField::Money;
   }
   // Money-first entry: the quantity or the price follows from the amount,
@@ -538,8 +538,8 @@ int64_t InvoiceLines::LineAmountFen(size_t n) const { return TextToFen(Line(n).M
 std::string InvoiceLines::DiscountRefusal() const {
   for (size_t n = 2; n <= m_lines.size(); ++n) {
     const InvoiceLine& line = Line(n);
-    if (line.ItemIndex >= 0 || !k7text::TrimBlanks(line.ProdNo).empty())
-      return k7text::Gbk("有且只有第一条商品栏时才能打折！");
+    if (line.ItemIndex >= 0 || !base::text::TrimBlanks(line.ProdNo).empty())
+      return base::text::Gbk("有且只有第一条商品栏时才能打折！");
   }
   return {};
 }
@@ -553,7 +553,7 @@ DiscountAnswer InvoiceLines::AnswerFromDialog(bool isOk, const std::string& rate
   const std::optional<Decimal> rate = ParseDecimal(rateText);
   if (rate && rate->digits != 0) {
     if (rate->scale <= 30 && rate->digits >= 100 * Pow10(rate->scale)) {
-      answer.MessageGbk = k7text::Gbk("折扣率必须小于100%");
+      answer.MessageGbk = base::text::Gbk("折扣率必须小于100%");
       return answer;
     }
     answer.Rate = Decimal{rate->digits, rate->scale + 2};
@@ -578,7 +578,7 @@ std::string InvoiceLines::ApplyDiscount(const DiscountAnswer& answer) {
     // From the line's amount, so that money-first lines, whose quantity is
     // rounded, get the discount of what they actually cost.
     const int64_t fen = RateDiscountFen(LineAmountFen(1), answer.Rate);
-    m_discount.Caption = k7text::Gbk("折扣");
+    m_discount.Caption = base::text::Gbk("折扣");
     m_discount.Price = m_discount.Money = FenText(m_state.invoice.RedInvoiceMode ? fen : -fen);
     m_discount.Num = DecimalText(answer.Rate);
     UpdateTotals();
@@ -587,13 +587,13 @@ std::string InvoiceLines::ApplyDiscount(const DiscountAnswer& answer) {
   if ((amountFen < 0 ? -amountFen : amountFen) > answer.AllowanceFen) {
     m_state.invoice.LineDiscounts[0].Mode = 2;
     m_state.invoice.LineDiscounts[0].Allowance = answer.AllowanceFen;
-    m_discount.Caption = k7text::Gbk("折扣");
+    m_discount.Caption = base::text::Gbk("折扣");
     m_discount.Price = m_discount.Money = sign + FenText(answer.AllowanceFen);
     m_discount.Num = ShareLeftText(amountFen, answer.AllowanceFen);
     UpdateTotals();
     return {};
   }
-  return k7text::Gbk("折让额必须小于折前金额（") + FenText(amountFen) + k7text::Gbk("）！");
+  return base::text::Gbk("折让额必须小于折前金额（") + FenText(amountFen) + base::text::Gbk("）！");
 }
 
 void InvoiceLines::TakeOverDiscount(const DiscountRow& row) {

@@ -13,6 +13,8 @@
 #include "text/Gbk.h"
 #include "text/HexText.h"
 
+using base::text::TakeHeadWithin;
+
 namespace desk {
 
 const TradeTypeChoice kTradeTypeChoices[kTradeTypeChoiceCount] = {
@@ -55,33 +57,33 @@ PayerImportResult ImportPayers(TDm_Tax& dm, std::string_view fileGbk) {
     std::string_view line = fileGbk.substr(start, end - start);
     start = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (k7text::TrimBlanks(line).empty()) continue;
+    if (base::text::TrimBlanks(line).empty()) continue;
     // Name and number from the left; a third field, which no column holds,
     // is left out rather than refused with a limit that does not exist.
     const size_t tab = line.find('\t');
-    const std::string name = k7text::TrimBlanks(line.substr(0, tab));
+    const std::string name = base::text::TrimBlanks(line.substr(0, tab));
     std::string id;
     if (tab != std::string_view::npos) {
       std::string_view rest = line.substr(tab + 1);
-      id = k7text::TrimBlanks(rest.substr(0, rest.find('\t')));
+      id = base::text::TrimBlanks(rest.substr(0, rest.find('\t')));
     }
     if (!FitsGbkBytes(name, kPayerNameMaxChars)) {
-      result.MessageGbk = name + k7text::Gbk("长度不能超过") + std::to_string(kPayerNameMaxChars);
+      result.MessageGbk = name + base::text::Gbk("长度不能超过") + std::to_string(kPayerNameMaxChars);
       return result;
     }
     if (!FitsGbkBytes(id, kPayerIdMaxChars)) {
-      result.MessageGbk = id + k7text::Gbk("长度不能超过") + std::to_string(kPayerIdMaxChars);
+      result.MessageGbk = id + base::text::Gbk("长度不能超过") + std::to_string(kPayerIdMaxChars);
       return result;
     }
     if (PayerStore(dm).Put(name, id) != db::kDbOk) {
-      result.MessageGbk = k7text::Gbk("数据保存出错，请确认导入文件格式无误！引发错误的名称是") + name;
+      result.MessageGbk = base::text::Gbk("数据保存出错，请确认导入文件格式无误！引发错误的名称是") + name;
       return result;
     }
     ++result.storedLines;
   }
   result.isDone = true;
   result.MessageGbk =
-      k7text::Gbk("数据保存成功！共导出") + std::to_string(result.storedLines) + k7text::Gbk("条数据。");
+      base::text::Gbk("数据保存成功！共导出") + std::to_string(result.storedLines) + base::text::Gbk("条数据。");
   return result;
 }
 
@@ -98,7 +100,7 @@ std::string ExportPayers(TDm_Tax& dm, size_t& lineCount) {
 }
 
 std::string ExportDoneMessage(size_t lineCount) {
-  return k7text::Gbk("数据保存成功！共导出") + std::to_string(lineCount) + k7text::Gbk("条数据。");
+  return base::text::Gbk("数据保存成功！共导出") + std::to_string(lineCount) + base::text::Gbk("条数据。");
 }
 
 SelectCodeQuery ProductCodeQuery() { return {ProductStore::PickerTable(), ProductStore::PickerColumns()}; }
@@ -120,14 +122,14 @@ bool ReadSelectCodeRows(TDm_Tax& dm, const SelectCodeQuery& query, std::vector<s
 }
 
 std::string PadInvoiceNo(const std::string& typed) {
-  const std::string trimmed = k7text::TrimBlanks(typed);
+  const std::string trimmed = base::text::TrimBlanks(typed);
   if (trimmed.empty()) return trimmed;
-  return k7text::PadStr(trimmed, "0", "L", 8);
+  return base::text::PadStr(trimmed, "0", "L", 8);
 }
 
 std::string CheckPhysicalInvoiceNo(const std::string& typed, const std::string& curInvNo) {
   if (PadInvoiceNo(typed) == curInvNo) return {};
-  return k7text::Gbk("您输入的实物发票号码与系统当前号码不一致，\r请检查并使用与系统当前一致的实物发票。");
+  return base::text::Gbk("您输入的实物发票号码与系统当前号码不一致，\r请检查并使用与系统当前一致的实物发票。");
 }
 
 }  // namespace desk
@@ -138,18 +140,19 @@ std::string PaperTextOf(bool isRollPrinter, int rollPaperKind, int tradeType) {
   static const char* const kRollTexts[] = {"定长卷式(76mm*152.4mm)", "不定长卷式(76mm)",       "定长卷式(76mm*127mm)",
                                            "定长卷式(57mm*152.4mm)", "定长卷式(76mm*177.8mm)", "不定长卷式(57mm)"};
   if (isRollPrinter) {
-    if (rollPaperKind >= 0 && rollPaperKind < 6) return k7text::Gbk(kRollTexts[rollPaperKind]);
+    if (rollPaperKind >= 0 && rollPaperKind < 6) return base::text::Gbk(kRollTexts[rollPaperKind]);
     return {};
   }
-  return k7text::Gbk(TradeTypeProfileOf(tradeType).isSmallPage ? "平推式（191mm*112mm）" : "平推式（210mm*139.7mm）");
+  return base::text::Gbk(TradeTypeProfileOf(tradeType).isSmallPage ? "平推式（191mm*112mm）"
+                                                                   : "平推式（210mm*139.7mm）");
 }
 
 void InvoiceTitles(const std::string& regionTitleGbk, std::string& titleGbk, std::string& shortTitleGbk) {
-  const std::string province = k7text::Gbk("Zelmaro省");
-  const std::string provinceShort = k7text::Gbk("Zelmaro");
-  titleGbk = regionTitleGbk + k7text::Gbk("国家税务局通用机打发票");
+  const std::string province = base::text::Gbk("Zelmaro省");
+  const std::string provinceShort = base::text::Gbk("Zelmaro");
+  titleGbk = regionTitleGbk + base::text::Gbk("国家税务局通用机打发票");
   std::string region = regionTitleGbk.rfind(province, 0) == 0 ? regionTitleGbk.substr(province.size()) : regionTitleGbk;
-  region = k7text::TrimBlanks(region);
+  region = base::text::TrimBlanks(region);
   if (region.empty()) {
     shortTitleGbk = province;
     return;

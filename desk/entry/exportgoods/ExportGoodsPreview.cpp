@@ -12,8 +12,8 @@ namespace desk {
 
 namespace {
 
-using k7text::Gbk;
-using k7text::TrimSpaces;
+using base::text::Gbk;
+using base::text::TrimSpaces;
 using namespace preview;
 
 const PreviewFamilyDesc& Desc() {

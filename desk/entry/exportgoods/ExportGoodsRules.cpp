@@ -11,6 +11,8 @@
 #include "text/Gbk.h"
 #include "text/TextRules.h"
 
+using base::text::TakeHeadDBCS;
+
 namespace desk {
 
 namespace {
@@ -26,7 +28,7 @@ constexpr size_t kTermsBytes = 20;
 
 FreightCheck FreightFen(const std::string& text, int64_t& fen) {
   fen = 0;
-  if (k7text::TrimBlanks(text).empty()) return FreightCheck::Empty;
+  if (base::text::TrimBlanks(text).empty()) return FreightCheck::Empty;
   const auto value = TextToFen(text);
   if (!value) return FreightCheck::NotNumber;
   const int64_t magnitude = *value < 0 ? -*value : *value;
@@ -40,11 +42,11 @@ std::string FreightRefusalText(FreightCheck check) {
     case FreightCheck::Ok:
       return {};
     case FreightCheck::Empty:
-      return k7text::Gbk("运保费不能为空！");
+      return base::text::Gbk("运保费不能为空！");
     case FreightCheck::NotNumber:
-      return k7text::Gbk("运保费输入错误！");
+      return base::text::Gbk("运保费输入错误！");
     case FreightCheck::TooLarge:
-      return k7text::Gbk("运保费不能超过21474836.47元，请重新输入！");
+      return base::text::Gbk("运保费不能超过21474836.47元，请重新输入！");
   }
   return {};
 }
@@ -65,15 +67,15 @@ CurrencyChoices BuildCurrencyChoices(const std::vector<CurrencyRow>& rows) {
 }
 
 int CurrencyEntryOf(const CurrencyChoices& choices, const std::string& code) {
-  const std::string wanted = k7text::TrimBlanks(code);
+  const std::string wanted = base::text::TrimBlanks(code);
   for (size_t i = 0; i < choices.codes.size(); ++i) {
-    if (k7text::TrimBlanks(choices.codes[i]) == wanted) return static_cast<int>(i);
+    if (base::text::TrimBlanks(choices.codes[i]) == wanted) return static_cast<int>(i);
   }
   return -1;
 }
 
 std::vector<IssueCheck> ExportGoodsChecks(const ExportHeader& header, int currencyIndex) {
-  auto filled = [](const std::string& text) { return !k7text::TrimBlanks(text).empty(); };
+  auto filled = [](const std::string& text) { return !base::text::TrimBlanks(text).empty(); };
   return {
       {currencyIndex >= 0, "币种必须正确输入！", "cbBZ"},    {filled(header.FromAddr), "装船口岸不能为空！", "edFrom"},
       {filled(header.ToAddr), "目的地不能为空！", "edTo"},   {filled(header.HTNo), "合同号不能为空！", "edHTNo"},
@@ -104,15 +106,15 @@ ExportPrintFields ExportPrint(const std::string& customer, const std::string& co
   rest = compName;
   TakeHeadDBCS(35, rest, f.String4);
   TakeHeadDBCS(60, rest, f.String5);
-  const std::string quantity = k7text::Gbk("数量Qty");
-  const std::string price = k7text::Gbk("单价Price");
+  const std::string quantity = base::text::Gbk("数量Qty");
+  const std::string price = base::text::Gbk("单价Price");
   f.String8 = isSwapped ? price : quantity;
   f.String3 = isSwapped ? quantity : price;
   return f;
 }
 
 StagedColumns ExportPrintColumns(const std::string& recordCustomer, const std::string& compName, bool isSwapped) {
-  std::string customer = k7text::TrimBlanks(recordCustomer);
+  std::string customer = base::text::TrimBlanks(recordCustomer);
   customer = customer.substr(0, customer.find("##"));
   const ExportPrintFields f = ExportPrint(customer, compName, isSwapped);
   StagedExportPrint print;

@@ -12,8 +12,8 @@ namespace desk {
 
 namespace {
 
-using k7text::Gbk;
-using k7text::TrimSpaces;
+using base::text::Gbk;
+using base::text::TrimSpaces;
 using namespace preview;
 
 const PreviewFamilyDesc& Desc() {
@@ -42,7 +42,7 @@ const PreviewFamilyDesc& Desc() {
 
 std::string CategoryText(const std::string& userDtlNo) {
   long long n = -1;
-  if (!k7text::ParseWholeNumber(TrimSpaces(userDtlNo), n)) return {};
+  if (!base::text::ParseWholeNumber(TrimSpaces(userDtlNo), n)) return {};
   static const char* const kTexts[] = {"粮食收购", "农产品收购", "废旧物资收购"};
   return n >= 0 && n <= 2 ? Gbk(kTexts[n]) : std::string();
 }

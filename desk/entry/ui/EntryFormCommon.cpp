@@ -23,11 +23,14 @@
 #include "text/HexText.h"
 #include "text/TextRules.h"
 
+using base::config::Settings;
+namespace settings = base::config::settings;
+
 namespace desk::entry_form {
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using ui::U;
 QString Q(const std::string& gbk) { return ui::GbkToQString(gbk); }
 
 }  // namespace
@@ -174,7 +177,7 @@ bool ReadTradeTypeAtShow(SessionState& state, const FormServices& deps, QPushBut
   if (status != 0) {
     std::string errorText;
     GetErrMsg(status, errorText);
-    Warn(k7text::Gbk("没有读取到行业类型！") + errorText);
+    Warn(base::text::Gbk("没有读取到行业类型！") + errorText);
     btnPrt->setEnabled(false);
     return false;
   }
@@ -231,13 +234,13 @@ void TakeTestMode(SessionState& state, const QCheckBox* ckPrtTest) {
 
 void ConfirmClear(const SessionState& state, const std::function<void()>& reset) {
   if (state.invoice.TestInvoiceMode || (state.taxpayer.ReaderOpened && state.taxpayer.ReaderLinked)) {
-    if (ui::ShowMessage(k7text::Gbk("您确认清空旧的输入项，开新发票么？？？"), ui::Buttons::YesNo, k7text::Gbk("确认"),
-                        ui::Icon::Question) != ui::Answer::No) {
+    if (ui::ShowMessage(base::text::Gbk("您确认清空旧的输入项，开新发票么？？？"), ui::Buttons::YesNo,
+                        base::text::Gbk("确认"), ui::Icon::Question) != ui::Answer::No) {
       reset();
     }
     return;
   }
-  Warn(k7text::Gbk("串口尚未初始化或未联机，请先打开串口！"));
+  Warn(base::text::Gbk("串口尚未初始化或未联机，请先打开串口！"));
 }
 
 void ShowIssuedInfo(const SessionState& state, const IssueSequence& sequence, const QString& infoText,

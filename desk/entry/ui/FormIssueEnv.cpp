@@ -33,11 +33,11 @@ bool FormIssueEnv::PrinterPresent() { return ui::PagePrinterPresent(m_dataRoot);
 void FormIssueEnv::CollectInput(IssueInput& input) { input = m_form.BuildIssueInput(); }
 
 void FormIssueEnv::ShowMessage(const std::string& utf8) {
-  ui::ShowMessage(k7text::Utf8ToGbk(utf8), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
+  ui::ShowMessage(base::text::Utf8ToGbk(utf8), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
 }
 
 void FormIssueEnv::ShowInformation(const std::string& utf8) {
-  ui::ShowMessage(k7text::Utf8ToGbk(utf8), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Information);
+  ui::ShowMessage(base::text::Utf8ToGbk(utf8), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Information);
 }
 
 void FormIssueEnv::SetInfo(const std::string& utf8) { m_form.SetInfoText(QString::fromStdString(utf8)); }
@@ -49,7 +49,7 @@ void FormIssueEnv::FocusOnControl(const std::string& objectName) { m_form.FocusC
 void FormIssueEnv::ShowCurInvNo(const std::string& invNo) { m_form.ShowCurInvNo(QString::fromStdString(invNo)); }
 
 void FormIssueEnv::ShowIssuedCode(const std::string& grouped, TDateTime issuedAt) {
-  m_form.ShowIssuedCode(QString::fromStdString(grouped), QString::fromStdString(k7cmd::DateText(issuedAt)));
+  m_form.ShowIssuedCode(QString::fromStdString(grouped), QString::fromStdString(base::time::DateText(issuedAt)));
 }
 
 bool FormIssueEnv::OriginalFound(const std::string& code, const std::string& number) {
@@ -123,7 +123,7 @@ class LoginIssueEnv : public DeskIssueEnv {
   using DeskIssueEnv::DeskIssueEnv;
   bool PrinterPresent() override { return ui::PagePrinterPresent(m_dataRoot); }
   void ShowMessage(const std::string& utf8) override {
-    ui::ShowMessage(k7text::Utf8ToGbk(utf8), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
+    ui::ShowMessage(base::text::Utf8ToGbk(utf8), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
   }
   void SetInfo(const std::string&) override {}
   bool Preview(const IssuedInvoice&) override { return false; }

@@ -19,11 +19,13 @@
 #include "text/Gbk.h"
 #include "text/HexText.h"
 
+using base::text::ReadGbkTextFile;
+
 namespace desk {
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using ui::U;
 
 }  // namespace
 
@@ -136,7 +138,7 @@ void TFrm_FindUser::DeleteClick() {
   if (row < 0) return;
   const std::string key = ui::QStringToGbk(m_grid->item(row, 0)->data(Qt::UserRole).toString());
   if (!key.empty() && m_flow.RemovePayer(key) < 0) {
-    ui::WarnBox(k7text::Gbk("数据删除出错，请检查数据库后重试！未能删除的名称是") + key);
+    ui::WarnBox(base::text::Gbk("数据删除出错，请检查数据库后重试！未能删除的名称是") + key);
   }
   Reopen();
 }
@@ -145,11 +147,11 @@ void TFrm_FindUser::PostClick() {
   const int row = m_grid->currentRow();
   if (row < 0) return;
   const std::string key = ui::QStringToGbk(m_grid->item(row, 0)->data(Qt::UserRole).toString());
-  const std::string name = k7text::TrimBlanks(ui::QStringToGbk(m_grid->item(row, 0)->text()));
-  const std::string id = k7text::TrimBlanks(ui::QStringToGbk(m_grid->item(row, 1)->text()));
+  const std::string name = base::text::TrimBlanks(ui::QStringToGbk(m_grid->item(row, 0)->text()));
+  const std::string id = base::text::TrimBlanks(ui::QStringToGbk(m_grid->item(row, 1)->text()));
   if (name.empty()) return;
   if (!m_flow.ModifyPayer(key, name, id)) {
-    ui::WarnBox(k7text::Gbk("数据保存出错，请确认导入文件格式无误！引发错误的名称是") + name);
+    ui::WarnBox(base::text::Gbk("数据保存出错，请确认导入文件格式无误！引发错误的名称是") + name);
   }
   Reopen();
 }
@@ -187,7 +189,7 @@ void TFrm_FindUser::FlatButton2Click() {
   out << text;
   out.close();
   if (!out) {
-    ui::WarnBox(k7text::Gbk("无法写入文件：") + ui::QStringToGbk(QString::fromStdString(path)));
+    ui::WarnBox(base::text::Gbk("无法写入文件：") + ui::QStringToGbk(QString::fromStdString(path)));
   } else {
     ui::ShowMessage(ExportDoneMessage(lines), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Information);
   }

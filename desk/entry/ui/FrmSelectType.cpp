@@ -17,11 +17,12 @@
 #include "core/ui/UiSeam.h"
 #include "entry/IssuingDialogs.h"
 #include "text/Gbk.h"
+#include "core/ui/QtGbk.h"
 
 namespace desk {
 
 namespace {
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using ui::U;
 }  // namespace
 
 TFrm_SelectType::TFrm_SelectType(const FormServices& services, QWidget* parent)
@@ -129,7 +130,7 @@ void TFrm_SelectType::ShowTemplatePicture(int pictureNo) {
   m_image1->clear();
   m_pictureShown = -1;
   if (!m_cbType->currentText().isEmpty()) {
-    ui::ShowMessage(k7text::Gbk("该行业类型的发票模板不存在，请谨慎选择行业类型！"), ui::Buttons::Ok,
+    ui::ShowMessage(base::text::Gbk("该行业类型的发票模板不存在，请谨慎选择行业类型！"), ui::Buttons::Ok,
                     ui::DefaultCaption(), ui::Icon::Warning);
   }
 }
@@ -142,9 +143,9 @@ void TFrm_SelectType::btnOKClick() {
   // Without a chosen entry there is nothing to confirm.
   if (tradeType < 0) return;
   const std::string question =
-      k7text::Gbk("请仔细核对左边的发票模板是否与您的发票格式一样！\n\r您确认您的发票行业是< ") +
-      k7text::Gbk(kTradeTypeChoices[entry].TextUtf8) + k7text::Gbk(" >么？");
-  if (ui::ShowMessage(question, ui::Buttons::OkCancel, k7text::Gbk("确认"), ui::Icon::Question) != ui::Answer::Ok)
+      base::text::Gbk("请仔细核对左边的发票模板是否与您的发票格式一样！\n\r您确认您的发票行业是< ") +
+      base::text::Gbk(kTradeTypeChoices[entry].TextUtf8) + base::text::Gbk(" >么？");
+  if (ui::ShowMessage(question, ui::Buttons::OkCancel, base::text::Gbk("确认"), ui::Icon::Question) != ui::Answer::Ok)
     return;
   m_state.taxpayer.CurTradeType = static_cast<uint8_t>(tradeType);
   accept();

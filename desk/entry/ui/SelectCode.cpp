@@ -22,7 +22,7 @@ namespace desk {
 std::string SelectSearchField;
 
 namespace {
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using ui::U;
 constexpr int kColumnWidth = 100;
 constexpr int kSecondColumnWidth = 200;
 constexpr int kGridWidthPerColumn = 120;
@@ -104,8 +104,8 @@ TfrmSelectCode::~TfrmSelectCode() {
 
 void TfrmSelectCode::edSearchExit() {
   const std::string text = ui::QStringToGbk(m_edSearch->text());
-  if (k7text::TrimBlanks(text).empty()) return;
-  m_edSearch->setText(ui::GbkToQString(k7text::PadStr(text, "0", "L", m_state.taxpayer.ProductNoWidth)));
+  if (base::text::TrimBlanks(text).empty()) return;
+  m_edSearch->setText(ui::GbkToQString(base::text::PadStr(text, "0", "L", m_state.taxpayer.ProductNoWidth)));
 }
 
 void TfrmSelectCode::btnFind1Click() {

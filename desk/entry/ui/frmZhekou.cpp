@@ -1,4 +1,5 @@
 #include "entry/ui/frmZhekou.h"
+#include "core/ui/QtGbk.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,7 +16,7 @@
 namespace desk {
 
 namespace {
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using ui::U;
 }  // namespace
 
 Tfrm_Zhekou::Tfrm_Zhekou(QWidget* parent) : QDialog(parent) {

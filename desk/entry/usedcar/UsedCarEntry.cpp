@@ -6,18 +6,20 @@
 #include "text/Gbk.h"
 #include "text/TextRules.h"
 
+using base::text::TakeHeadDBCS;
+
 namespace desk {
 
 namespace {
 
-using k7text::TrimBlanks;
+using base::text::TrimBlanks;
 
 bool IsBlank(const std::string& text) { return TrimBlanks(text).empty(); }
 
 }  // namespace
 
 std::string UsedCarBuyerOnExit(const std::string& typedGbk) {
-  return IsBlank(typedGbk) ? k7text::Gbk("个人") : typedGbk;
+  return IsBlank(typedGbk) ? base::text::Gbk("个人") : typedGbk;
 }
 
 std::vector<UsedCarCheck> UsedCarChecks(const UsedCarFields& f, const std::string& marketAddrGbk) {
@@ -113,7 +115,7 @@ UsedCarOriginal UsedCarFromOriginal(const StoredVehicleFields& x, const std::str
                                     const std::string& returnNo) {
   UsedCarOriginal o;
   UsedCarFields& f = o.fields;
-  f.Buyer = k7text::LastTwelve(invCode) + " " + TrimBlanks(returnNo);
+  f.Buyer = base::text::LastTwelve(invCode) + " " + TrimBlanks(returnNo);
   f.Drawer = x.UserName;
   f.BuyerId = TrimBlanks(x.CustomerID);
   f.BuyerAddress = TrimBlanks(x.String2);

@@ -36,7 +36,7 @@ UsedCarMemoColumns SplitUsedCarMemo(std::string_view memo) {
 
 std::string UsedCarCustomer(std::string_view name, std::string_view address, std::string_view telephone) {
   const size_t nameBytes = kCustomerBytes - (sizeof kBlockMark - 1) - kBuyerAddressBytes - kBuyerTelephoneBytes;
-  return GbkHeadWithin(k7text::TrimBlanks(name), nameBytes) + kBlockMark + FixedField(address, kBuyerAddressBytes) +
+  return GbkHeadWithin(base::text::TrimBlanks(name), nameBytes) + kBlockMark + FixedField(address, kBuyerAddressBytes) +
          FixedField(telephone, kBuyerTelephoneBytes);
 }
 
@@ -47,15 +47,15 @@ std::string UsedCarCustomerName(std::string_view customer) {
 std::string FillUsedCarRecord(const UsedCarFields& f, bool isRedLetter, TrecordIn& record) {
   constexpr int64_t kCeilingFen = 4294967295;
   const auto priceFen = TextToFen(f.Price);
-  if (!priceFen) return k7text::Gbk("金额输入错误！");
+  if (!priceFen) return base::text::Gbk("金额输入错误！");
   const int64_t magnitude = *priceFen < 0 ? -*priceFen : *priceFen;
-  if (magnitude > kCeilingFen) return k7text::Gbk("输入金额不能超过42949672.95元，请重新输入！");
+  if (magnitude > kCeilingFen) return base::text::Gbk("输入金额不能超过42949672.95元，请重新输入！");
   char date[16];
   std::snprintf(date, sizeof date, "%04d/%02d/%02d", f.Year, f.Month, f.Day);
 
   TrecordIn r;
-  r.OldInvNo = isRedLetter ? k7text::TrimBlanks(f.OldInvNo) : "0";
-  r.OldInvCode = isRedLetter ? k7text::TrimBlanks(f.OldInvCode) : "000000000000";
+  r.OldInvNo = isRedLetter ? base::text::TrimBlanks(f.OldInvNo) : "0";
+  r.OldInvCode = isRedLetter ? base::text::TrimBlanks(f.OldInvCode) : "000000000000";
   r.UserDTLNO = "0000";
   r.Customer = UsedCarCustomer(f.Buyer, f.BuyerAddress, f.BuyerTelephone);
   r.Memo = UsedCarMemo(f.Memo);

@@ -13,8 +13,8 @@ namespace desk {
 
 namespace {
 
-using k7text::Gbk;
-using k7text::TrimSpaces;
+using base::text::Gbk;
+using base::text::TrimSpaces;
 using namespace preview;
 
 // The motor-vehicle form prints its captions on the paper; the picture

@@ -22,7 +22,7 @@ std::string TrimZeros(const std::string& text) {
 }  // namespace
 
 std::optional<std::string> LevyRateText(const std::string& typed) {
-  const std::string trimmed = k7text::TrimBlanks(typed);
+  const std::string trimmed = base::text::TrimBlanks(typed);
   if (!ParseNumber(trimmed)) return std::nullopt;
   // Room for the decimals once the sign and the whole part are written.
   const auto whole = RoundDecimalText(trimmed, 0);
@@ -37,7 +37,7 @@ std::optional<std::string> LevyRateText(const std::string& typed) {
 }
 
 LevyRateExit CheckLevyRateExit(const std::string& typed) {
-  if (k7text::TrimBlanks(typed).empty()) return {"0", false};
+  if (base::text::TrimBlanks(typed).empty()) return {"0", false};
   const auto value = ParseNumber(typed);
   const auto text = LevyRateText(typed);
   if (!value || !text || *value <= 0 || ParseNumber(*text).value_or(0) <= 0) return {typed, true};
@@ -61,7 +61,7 @@ VehicleYbfCheck VehicleYbf(int64_t priceExclFen, bool isRedLetter, std::string& 
   return VehicleYbfCheck::Ok;
 }
 
-std::string VehicleYbfRefusalText() { return k7text::Gbk("不含税价不能超过21474836.47元，请重新输入！"); }
+std::string VehicleYbfRefusalText() { return base::text::Gbk("不含税价不能超过21474836.47元，请重新输入！"); }
 
 std::optional<VehicleOriginal> OriginalVehicleSplit(int64_t storedYbfFen, const std::string& storedBz,
                                                     int64_t invoiceMoneyFen, const std::string& currentRate) {
@@ -85,25 +85,25 @@ std::optional<VehicleOriginal> OriginalVehicleSplit(int64_t storedYbfFen, const 
 }
 
 VehiclePrintFields VehiclePrint(const std::string& rateText, const VehicleSplit& split, bool isRedLetter) {
-  const std::string yuan = k7text::Gbk("元");
+  const std::string yuan = base::text::Gbk("元");
   const int64_t price = split.priceExclFen < 0 ? -split.priceExclFen : split.priceExclFen;
   const int64_t vat = split.vatFen < 0 ? -split.vatFen : split.vatFen;
   VehiclePrintFields f;
-  f.String1 = LevyRateText(rateText).value_or(k7text::TrimBlanks(rateText)) + "%";
+  f.String1 = LevyRateText(rateText).value_or(base::text::TrimBlanks(rateText)) + "%";
   f.String2 = (isRedLetter ? "-" + FenGeneralText(price) : FenText(price)) + yuan;
   f.String4 = (isRedLetter ? "-" : "") + FenGeneralText(vat) + yuan;
   return f;
 }
 
 std::string StationNoText(const std::string& stationNo) {
-  const std::string trimmed = k7text::TrimBlanks(stationNo);
+  const std::string trimmed = base::text::TrimBlanks(stationNo);
   if (trimmed.empty()) return "0000";
   if (trimmed.size() > 15 || trimmed.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return trimmed;
   return std::to_string(std::stoll(trimmed, nullptr, 16));
 }
 
 bool IsStoredLevyRateUsable(const std::string& stored) {
-  if (k7text::TrimBlanks(stored).empty()) return true;
+  if (base::text::TrimBlanks(stored).empty()) return true;
   const auto value = ParseNumber(stored);
   return !value || *value > 0;
 }
@@ -138,20 +138,20 @@ std::string FillVehicleRecord(const VehicleFields& f, bool isRedLetter, TrecordI
   // The invoice ceiling of the collector: 4294967295 fen.
   constexpr int64_t kCeilingFen = 4294967295;
   const auto priceFen = TextToFen(f.Price);
-  if (!priceFen) return k7text::Gbk("金额输入错误！");
+  if (!priceFen) return base::text::Gbk("金额输入错误！");
   const int64_t magnitude = *priceFen < 0 ? -*priceFen : *priceFen;
-  if (magnitude > kCeilingFen) return k7text::Gbk("输入金额不能超过42949672.95元，请重新输入！");
+  if (magnitude > kCeilingFen) return base::text::Gbk("输入金额不能超过42949672.95元，请重新输入！");
   const auto rate = LevyRateText(f.Rate);
   const auto split = SplitVehiclePrice(isRedLetter ? -magnitude : magnitude, f.Rate);
-  if (!rate || !split) return k7text::Gbk("金额输入错误！");
+  if (!rate || !split) return base::text::Gbk("金额输入错误！");
   std::string ybf;
   if (VehicleYbf(split->priceExclFen, isRedLetter, ybf) != VehicleYbfCheck::Ok) return VehicleYbfRefusalText();
   char date[16];
   std::snprintf(date, sizeof date, "%04d/%02d/%02d", f.Year, f.Month, f.Day);
 
   TrecordIn r;
-  r.OldInvNo = isRedLetter ? k7text::TrimBlanks(f.OldInvNo) : "0";
-  r.OldInvCode = isRedLetter ? k7text::TrimBlanks(f.OldInvCode) : "000000000000";
+  r.OldInvNo = isRedLetter ? base::text::TrimBlanks(f.OldInvNo) : "0";
+  r.OldInvCode = isRedLetter ? base::text::TrimBlanks(f.OldInvCode) : "000000000000";
   r.UserDTLNO = "0000";
   r.Customer = FixedField(f.Buyer, 200);
   r.UserName = FixedField(f.Drawer, 10);
@@ -174,7 +174,7 @@ std::string FillVehicleRecord(const VehicleFields& f, bool isRedLetter, TrecordI
   line.TaxItemIndex = f.TaxItemIndex;
   line.ItemMoney = std::to_string(magnitude);
   line.ItemPrice = line.ItemMoney;
-  line.ItemCode = k7text::TrimBlanks(f.Seats).empty() ? "0" : f.Seats;
+  line.ItemCode = base::text::TrimBlanks(f.Seats).empty() ? "0" : f.Seats;
   line.ProductNo = f.Engine;
   line.DtlString2 = f.Chassis;
   line.ItemUnit = f.Tonnage;

@@ -22,11 +22,14 @@
 #include "text/Gbk.h"
 #include "text/TextRules.h"
 
+using base::config::Settings;
+namespace settings = base::config::settings;
+
 namespace desk {
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using ui::U;
 QString Q(const std::string& gbk) { return ui::GbkToQString(gbk); }
 
 // The day of a date-time value (days since 30 December 1899).
@@ -300,7 +303,7 @@ IssueInput TFrm_ServInvZMHW::BuildIssueInput() {
     // refused here, before anything is shown or sent.
     const std::string refusal = FillExportFields(header, rec);
     if (refusal.empty()) return true;
-    env.ShowMessage(k7text::GbkToUtf8(refusal));
+    env.ShowMessage(base::text::GbkToUtf8(refusal));
     if (!isRed) env.FocusOnControl("edYBF");
     return false;
   };

@@ -45,11 +45,14 @@
 #include "text/HexText.h"
 #include "text/TextRules.h"
 
+using base::config::Settings;
+namespace settings = base::config::settings;
+
 namespace desk {
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using ui::U;
 QString Q(const std::string& gbk) { return ui::GbkToQString(gbk); }
 std::string G(const QString& text) { return ui::QStringToGbk(text); }
 
@@ -122,7 +125,7 @@ TFrm_ServInvZMTY::TFrm_ServInvZMTY(const FormServices& services, const EntryFami
   // while the server is asked.
   m_ui = std::make_unique<ui::SeamEntryUi>([this](const std::string& paddedCode, const std::string& typedNumber) {
     EnableLineControls(true);
-    m_edPayUser->setText(Q(k7text::PadStr(paddedCode, "0", "L", 20) + " " + typedNumber));
+    m_edPayUser->setText(Q(base::text::PadStr(paddedCode, "0", "L", 20) + " " + typedNumber));
     m_edPayUser->setEnabled(false);
   });
   m_flow = std::make_unique<EntryFlow>(m_dm, m_state, *m_ui, services.Session, services.Business, services.Uploader);
@@ -354,7 +357,7 @@ void TFrm_ServInvZMTY::BuildControls() {
     });
   }
   connect(m_edPayee, &QLineEdit::editingFinished, this,
-          [this] { m_state.invoice.PayeeName = k7text::TrimBlanks(G(m_edPayee->text())); });
+          [this] { m_state.invoice.PayeeName = base::text::TrimBlanks(G(m_edPayee->text())); });
   // Return in the drawer presses the print button (see eventFilter).
   m_edUserName->installEventFilter(this);
 }
@@ -410,7 +413,7 @@ void TFrm_ServInvZMTY::FormShow() {
   // The staging tables start empty for every invoice of this form.
   m_flow->ClearTempInvoice();
   if (!m_catalogue.HasTaxItems()) {
-    Warn(k7text::Gbk("税种税目数据无数据，不能打印"));
+    Warn(base::text::Gbk("税种税目数据无数据，不能打印"));
     m_isClosing = true;
     reject();
     return;
@@ -617,7 +620,8 @@ void TFrm_ServInvZMTY::btnFindClick(size_t n) {
   std::string number, name, price;
   const SelectCodeQuery products = ProductCodeQuery();
   if (!ShowSelectCode(m_dm, m_state, products.table, products.columns,
-                      {k7text::Gbk("商品编号"), k7text::Gbk("商品名称"), k7text::Gbk("单价")}, number, name, price)) {
+                      {base::text::Gbk("商品编号"), base::text::Gbk("商品名称"), base::text::Gbk("单价")}, number, name,
+                      price)) {
     return;
   }
   ReadLine(n);
@@ -667,11 +671,11 @@ void TFrm_ServInvZMTY::SuiSpeedButton1Click() {
     return form;
   });
   // An empty list picks nobody: the payer typed stays.
-  if (isOk && !k7text::TrimBlanks(chosen).empty()) m_edPayUser->setText(Q(chosen));
+  if (isOk && !base::text::TrimBlanks(chosen).empty()) m_edPayUser->setText(Q(chosen));
 }
 
 void TFrm_ServInvZMTY::edPayUserExit() {
-  if (k7text::TrimBlanks(G(m_edPayUser->text())).empty()) m_edPayUser->setText(U("个人"));
+  if (base::text::TrimBlanks(G(m_edPayUser->text())).empty()) m_edPayUser->setText(U("个人"));
   m_edPayUser->setToolTip(m_edPayUser->text());
 }
 
@@ -715,7 +719,7 @@ void TFrm_ServInvZMTY::ResetForm() {
     m_lbMacNo->setText(Q(LastChars(m_state.taxpayer.CurrUserMacTime.MacNo, 12)));
     m_lbTaxNO->setText(Q(m_state.taxpayer.CurrUserMacTime.TaxNo + "    "));
     int year = 0, month = 0, day = 0;
-    k7cmd::DecodeDate(m_state.taxpayer.CurrUserMacTime.MacTime, year, month, day);
+    base::time::DecodeDate(m_state.taxpayer.CurrUserMacTime.MacTime, year, month, day);
     m_lbInvDate->setText(QString::asprintf("%04d/%02d/%02d", year, month, day));
     m_lbCompName->setText(Q(m_state.taxpayer.CurrUserMacTime.CompName));
   }
@@ -742,7 +746,7 @@ void TFrm_ServInvZMTY::btntpClick() {
     m_state.invoice.RedInvoiceMode = true;
     ResetForm();
     ShowRedLetterFields();
-    Warn(k7text::Gbk("请输入需要作红冲的原发票代码与原发票号码！"));
+    Warn(base::text::Gbk("请输入需要作红冲的原发票代码与原发票号码！"));
     m_buttons.btntp->setText(U("开  票"));
     m_buttons.btntp->setToolTip(U("正常发票开具"));
   } else {

@@ -15,7 +15,11 @@
 #include "text/HexText.h"
 #include "text/TextRules.h"
 
+using base::log::WriteSendLog;
+
 namespace desk {
+
+using ui::U;
 
 namespace {
 
@@ -137,7 +141,7 @@ void TFrm_ServInvZMESC::LoadVehicleLists() {
   std::vector<BuyerRow> rows;
   data.ListBuyers(rows);
   std::vector<std::string> names;
-  for (const BuyerRow& b : rows) names.push_back(k7text::TrimBlanks(b.UserName));
+  for (const BuyerRow& b : rows) names.push_back(base::text::TrimBlanks(b.UserName));
   FillCombo(m_CBMFMC1, names);
   FillCombo(m_CBMFMC2, names);
   std::vector<std::string> texts;
@@ -243,7 +247,7 @@ UsedCarFields TFrm_ServInvZMESC::CollectFields() const {
   f.Drawer = G(m_edUserName->text());
   f.Price = G(m_edmoney1->text());
   f.TaxItemIndex = m_firstTaxItemIndex;
-  f.OldInvCode = k7text::TrimBlanks(G(m_edReturnInvNo->text()));
+  f.OldInvCode = base::text::TrimBlanks(G(m_edReturnInvNo->text()));
   f.OldInvNo = G(m_edReturnNo->text());
   const QDate today = QDate::currentDate();
   f.Year = today.year();
@@ -265,7 +269,7 @@ bool TFrm_ServInvZMESC::FillFamilyFields(TrecordIn& rec, IssueEnv& env) {
   TrecordIn used;
   const std::string refusal = FillUsedCarRecord(CollectFields(), IsRedLetter(), used);
   if (!refusal.empty()) {
-    env.ShowMessage(k7text::GbkToUtf8(refusal));
+    env.ShowMessage(base::text::GbkToUtf8(refusal));
     return false;
   }
   // The used-car header over the general one; the line's amounts stay those
@@ -310,9 +314,9 @@ bool TFrm_ServInvZMESC::FillFromOriginal(const StoredInvoice& original) {
 void TFrm_ServInvZMESC::AskingServerFor(const std::string& paddedCode, const std::string& numberText) {
   // The buyer box names the invoice sought; the other inputs stay as they
   // are, and the send log notes that the collector did not hold it.
-  BuyerBox()->setEditText(Q(k7text::PadStr(paddedCode, "0", "L", 20) + " " + numberText));
+  BuyerBox()->setEditText(Q(base::text::PadStr(paddedCode, "0", "L", 20) + " " + numberText));
   BuyerBox()->setEnabled(false);
-  WriteSendLog(k7text::Gbk("未从采集器找到记录"));
+  WriteSendLog(base::text::Gbk("未从采集器找到记录"));
 }
 
 void TFrm_ServInvZMESC::FocusControl(const std::string& objectName) {

@@ -38,7 +38,12 @@
 #include "text/HexText.h"
 #include "text/TextRules.h"
 
+using base::config::Settings;
+namespace settings = base::config::settings;
+
 namespace desk {
+
+using ui::U;
 
 namespace {
 
@@ -75,10 +80,9 @@ constexpr const char* kRedLetterHint = "冲红票处理：开具发票的单位�
 
 }  // namespace
 
-QString TFrm_ServInvVehicle::U(const char* utf8) { return QString::fromUtf8(utf8); }
 QString TFrm_ServInvVehicle::Q(const std::string& gbk) { return ui::GbkToQString(gbk); }
 std::string TFrm_ServInvVehicle::G(const QString& text) { return ui::QStringToGbk(text); }
-std::string TFrm_ServInvVehicle::T(const QString& text) { return k7text::TrimBlanks(ui::QStringToGbk(text)); }
+std::string TFrm_ServInvVehicle::T(const QString& text) { return base::text::TrimBlanks(ui::QStringToGbk(text)); }
 
 TFrm_ServInvVehicle::TFrm_ServInvVehicle(const FormServices& services, const EntryFamily& family, const char* caption,
                                          QWidget* parent)
@@ -305,7 +309,7 @@ void TFrm_ServInvVehicle::showEvent(QShowEvent* event) {
 
 void TFrm_ServInvVehicle::Warn(const std::string& textGbk) { entry_form::Warn(textGbk); }
 
-void TFrm_ServInvVehicle::WarnUtf8(const char* utf8) { Warn(k7text::Gbk(utf8)); }
+void TFrm_ServInvVehicle::WarnUtf8(const char* utf8) { Warn(base::text::Gbk(utf8)); }
 
 bool TFrm_ServInvVehicle::IsRedLetter() const { return m_state.invoice.RedInvoiceMode; }
 
@@ -328,7 +332,7 @@ void TFrm_ServInvVehicle::FormShow() {
   // The staging tables start empty for every invoice of this form.
   m_flow->ClearTempInvoice();
   if (m_firstTaxItemIndex.empty()) {
-    Warn(k7text::Gbk("税种税目数据无数据，不能打印"));
+    Warn(base::text::Gbk("税种税目数据无数据，不能打印"));
     m_isClosing = true;
     reject();
     return;
@@ -366,7 +370,7 @@ void TFrm_ServInvVehicle::ResetForm() {
     m_lbMacNo->setText(Q(LastChars(m_state.taxpayer.CurrUserMacTime.MacNo, 12)));
     m_lbTaxNo->setText(Q(m_state.taxpayer.CurrUserMacTime.TaxNo));
     int year = 0, month = 0, day = 0;
-    k7cmd::DecodeDate(m_state.taxpayer.CurrUserMacTime.MacTime, year, month, day);
+    base::time::DecodeDate(m_state.taxpayer.CurrUserMacTime.MacTime, year, month, day);
     m_lbInvDate->setText(QString::asprintf("%04d/%02d/%02d", year, month, day));
     m_lbCompName->setText(Q(m_state.taxpayer.CurrUserMacTime.CompName));
   }
@@ -594,7 +598,7 @@ void TFrm_ServInvVehicle::edReturnNoExit() {
 
 void TFrm_ServInvVehicle::AskingServerFor(const std::string& paddedCode, const std::string& numberText) {
   SetLinesEnabled(true);
-  BuyerBox()->setEditText(Q(k7text::PadStr(paddedCode, "0", "L", 20) + " " + numberText));
+  BuyerBox()->setEditText(Q(base::text::PadStr(paddedCode, "0", "L", 20) + " " + numberText));
   BuyerBox()->setEnabled(false);
 }
 

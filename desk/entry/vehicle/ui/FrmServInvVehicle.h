@@ -147,7 +147,6 @@ class TFrm_ServInvVehicle : public QDialog, public EntryFormView {
   bool IsRedLetter() const;
   // The form's flow: its stores and the original it holds.
   EntryFlow& Flow() { return *m_flow; }
-  static QString U(const char* utf8);
   static QString Q(const std::string& gbk);
   static std::string G(const QString& text);
   static std::string T(const QString& text);  // GBK, trimmed

@@ -20,6 +20,8 @@
 
 namespace desk {
 
+using ui::U;
+
 namespace {
 
 QLabel* Caption(QWidget* parent, const char* text) { return new QLabel(QString::fromUtf8(text), parent); }
@@ -155,8 +157,8 @@ void TFrm_ServInvZMJDC::LoadVehicleLists() {
   // Item i of both boxes belongs to one buyer.
   std::vector<std::string> names, ids;
   for (auto& buyer : m_buyers) {
-    buyer.UserName = k7text::TrimBlanks(buyer.UserName);
-    buyer.UserID = k7text::TrimBlanks(buyer.UserID);
+    buyer.UserName = base::text::TrimBlanks(buyer.UserName);
+    buyer.UserID = base::text::TrimBlanks(buyer.UserID);
     names.push_back(buyer.UserName);
     ids.push_back(buyer.UserID);
   }
@@ -182,7 +184,7 @@ void TFrm_ServInvZMJDC::LoadVehicleLists() {
     return;
   }
   m_edStationNo->setText(Q(StationNoText(stationNo)));
-  m_edStationName->setText(Q(k7text::TrimBlanks(stationName)));
+  m_edStationName->setText(Q(base::text::TrimBlanks(stationName)));
 }
 
 std::string TFrm_ServInvZMJDC::ReadSellerBlock(std::string& stationNo, std::string& stationName) {
@@ -192,7 +194,7 @@ std::string TFrm_ServInvZMJDC::ReadSellerBlock(std::string& stationNo, std::stri
   m_edAddr->setText(Q(info.Addr));
   m_edTel->setText(Q(info.Tel));
   m_edAccount->setText(Q(info.Account));
-  const std::string rate = k7text::TrimBlanks(info.ZSL);
+  const std::string rate = base::text::TrimBlanks(info.ZSL);
   // An empty rate is a rate of 0, taken without a message.
   m_edZSL->setText(rate.empty() ? QString("0") : Q(rate));
   stationNo = info.Station_NO;
@@ -214,7 +216,7 @@ void TFrm_ServInvZMJDC::cbGHDWExit() {
 
 void TFrm_ServInvZMJDC::cbSFZHExit() {
   const std::string id = G(m_cbSFZH->currentText());
-  if (k7text::TrimBlanks(id).empty()) return;
+  if (base::text::TrimBlanks(id).empty()) return;
   for (const auto& row : m_buyers) {
     if (row.UserID == id) {
       m_cbGHDW->setEditText(Q(row.UserName));
@@ -257,7 +259,8 @@ bool TFrm_ServInvZMJDC::CalcFamilyTotals() {
 
 std::vector<IssueCheck> TFrm_ServInvZMJDC::FamilyChecks() {
   auto check = [](QWidget* field, const QString& text, const char* message) {
-    return IssueCheck{!k7text::TrimBlanks(ui::QStringToGbk(text)).empty(), message, field->objectName().toStdString()};
+    return IssueCheck{!base::text::TrimBlanks(ui::QStringToGbk(text)).empty(), message,
+                      field->objectName().toStdString()};
   };
   return {check(m_cbGHDW, m_cbGHDW->currentText(), "购货单位（人）不能为空！"),
           check(m_cbCLLX, m_cbCLLX->currentText(), "车辆类型不能为空！"),
@@ -297,11 +300,11 @@ bool TFrm_ServInvZMJDC::FillFamilyFields(TrecordIn& rec, IssueEnv& env) {
   VehicleSplit split;
   const std::string refusal = FillVehicleRecord(f, IsRedLetter(), vehicle, &split);
   if (!refusal.empty()) {
-    env.ShowMessage(k7text::GbkToUtf8(refusal));
+    env.ShowMessage(base::text::GbkToUtf8(refusal));
     return false;
   }
   m_split = split;
-  m_rateText = k7text::TrimBlanks(vehicle.BZ);
+  m_rateText = base::text::TrimBlanks(vehicle.BZ);
   TakeVehicleRecord(vehicle, rec);
   rec.Memo.clear();
   if (!rec.Lines.empty() && !vehicle.Lines.empty()) rec.Lines[0].ItemNameFull = vehicle.Lines[0].ItemName;
@@ -329,21 +332,21 @@ void TFrm_ServInvZMJDC::SetPreviewValues(IssuedInvoice& invoice) {
 
 bool TFrm_ServInvZMJDC::FillFromOriginal(const StoredInvoice& original) {
   StoredVehicleFields v;
-  if (!Flow().FindVehicleFields(original.Inv_No, k7text::TrimBlanks(original.Invoice_NO), v)) {
+  if (!Flow().FindVehicleFields(original.Inv_No, base::text::TrimBlanks(original.Invoice_NO), v)) {
     WarnUtf8("未找到原票记录，不能作退票！");
     return false;
   }
-  m_edFDJHM->setText(Q(k7text::TrimBlanks(v.DtlString1)));
-  m_edCJHM->setText(Q(k7text::TrimBlanks(v.DtlString2)));
-  m_edDW->setText(Q(k7text::TrimBlanks(v.DtlString3)));
-  m_edXCRS->setText(Q(k7text::TrimBlanks(v.DtlString4)));
-  m_cbSFZH->setEditText(Q(k7text::TrimBlanks(v.CustomerID)));
-  m_cbCLLX->setEditText(Q(k7text::TrimBlanks(v.ToAddr)));
-  m_cbCPXH->setEditText(Q(k7text::TrimBlanks(v.FromAddr)));
-  m_cbCDXX->setEditText(Q(k7text::TrimBlanks(v.HTNO)));
-  m_edHGZH->setText(Q(k7text::TrimBlanks(v.MYFS)));
-  m_edSJDH->setText(Q(k7text::TrimBlanks(v.String9)));
-  m_edJKZM->setText(Q(k7text::TrimBlanks(v.String10)));
+  m_edFDJHM->setText(Q(base::text::TrimBlanks(v.DtlString1)));
+  m_edCJHM->setText(Q(base::text::TrimBlanks(v.DtlString2)));
+  m_edDW->setText(Q(base::text::TrimBlanks(v.DtlString3)));
+  m_edXCRS->setText(Q(base::text::TrimBlanks(v.DtlString4)));
+  m_cbSFZH->setEditText(Q(base::text::TrimBlanks(v.CustomerID)));
+  m_cbCLLX->setEditText(Q(base::text::TrimBlanks(v.ToAddr)));
+  m_cbCPXH->setEditText(Q(base::text::TrimBlanks(v.FromAddr)));
+  m_cbCDXX->setEditText(Q(base::text::TrimBlanks(v.HTNO)));
+  m_edHGZH->setText(Q(base::text::TrimBlanks(v.MYFS)));
+  m_edSJDH->setText(Q(base::text::TrimBlanks(v.String9)));
+  m_edJKZM->setText(Q(base::text::TrimBlanks(v.String10)));
   // The original's own rate and price without tax when it carries them,
   // else the current rate over its amount.
   const auto split = OriginalVehicleSplit(v.YBFFen, v.BZ, original.Invoice_MoneyFen, G(m_edZSL->text()));
