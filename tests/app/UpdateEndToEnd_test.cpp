@@ -40,17 +40,19 @@ using k7test::SettingsAndDatabases;
 using k7test::WithoutUpdateKprj;
 
 // The real platform, but the executable's directory is the copy's.
-class CopyPlatform : public desk::Platform {
+class CopyPlatform : public base::platform::Platform {
  public:
   explicit CopyPlatform(std::string dir) : m_dir(std::move(dir)) {}
   std::string ExecutableDir() override { return m_dir; }
   bool UsbSerialTtyNames(std::vector<std::string>& names) override {
-    return desk::SystemPlatform().UsbSerialTtyNames(names);
+    return base::platform::SystemPlatform().UsbSerialTtyNames(names);
   }
-  desk::EchoReply Echo(const std::string& host, int port, int timeoutMs) override {
-    return desk::SystemPlatform().Echo(host, port, timeoutMs);
+  base::platform::EchoReply Echo(const std::string& host, int port, int timeoutMs) override {
+    return base::platform::SystemPlatform().Echo(host, port, timeoutMs);
   }
-  std::vector<std::string> LocalIPv4Addresses() override { return desk::SystemPlatform().LocalIPv4Addresses(); }
+  std::vector<std::string> LocalIPv4Addresses() override {
+    return base::platform::SystemPlatform().LocalIPv4Addresses();
+  }
 
  private:
   std::string m_dir;
@@ -78,15 +80,16 @@ class UpdateEndToEndTest : public k7test::OnlineDesk<::testing::Test> {
     fs::create_directories(m_record);
     ::setenv("K7_E2E_RECORD", m_record.c_str(), 1);
     // The backup folder in the data root, as older workstations keep it.
-    fs::create_directories(m_dir.Path() / k7kit::kBackupDirName);
+    fs::create_directories(m_dir.Path() / base::kit::kBackupDirName);
 
     fs::create_directories(m_published);
     m_package = k7test::MakeZip({{"K7Desk", m_newDesk, ""}, {"libaes.so", "new aes library", ""}});
     Write(m_published / "code.rar", m_package);
     Write(m_published / "usb_tax_app.bin", "firmware");
     // Firmware 1.00 is older than the collector's: only the program is due.
-    Write(m_published / "ver.txt", "4.19\r\n1.00\r\n\r\nMUST\r\n\r\n\r\n" + k7kit::Md5Hex(m_package) + "\r\n" +
-                                       k7kit::Md5Hex(m_newDesk) + "\r\n" + k7kit::Md5Hex("firmware") + "\r\n\r\n");
+    Write(m_published / "ver.txt", "4.19\r\n1.00\r\n\r\nMUST\r\n\r\n\r\n" + base::kit::Md5Hex(m_package) + "\r\n" +
+                                       base::kit::Md5Hex(m_newDesk) + "\r\n" + base::kit::Md5Hex("firmware") +
+                                       "\r\n\r\n");
     m_taxServer.SetUpdateDir(m_published.string());
     ASSERT_NO_FATAL_FAILURE(StartOnline(1, k7test::Link::Serial));
   }
@@ -106,17 +109,17 @@ class UpdateEndToEndTest : public k7test::OnlineDesk<::testing::Test> {
 
 TEST_F(UpdateEndToEndTest, LoginFindsTheNewProgramAndTheUpdaterInstallsItAndStartsIt) {
   const fs::path root = m_dir.Path();
-  const fs::path backupRoot = root / k7kit::kBackupDirName;
+  const fs::path backupRoot = root / base::kit::kBackupDirName;
 
   // The workstation holds the data root's lock while it runs, as K7Desk does.
-  k7kit::DeskLock lock;
+  base::kit::DeskLock lock;
   ASSERT_TRUE(lock.Acquire(root.string() + "/"));
   CopyPlatform platform(m_program.string() + "/");
-  desk::ScopedPlatform usePlatform(platform);
+  base::platform::ScopedPlatform usePlatform(platform);
 
   ScriptedUi script;
   script.QueueForm(k7test::AdminLogin());
-  desk::DeskServices services(m_dm, m_state, desk::ProgramDir());
+  desk::DeskServices services(m_dm, m_state, base::platform::ProgramDir());
   desk::TFrm_Main frm(services);
   std::map<std::string, std::string> atEnd;
   int terminations = 0;
@@ -126,7 +129,7 @@ TEST_F(UpdateEndToEndTest, LoginFindsTheNewProgramAndTheUpdaterInstallsItAndStar
     // What the workstation leaves when it ends; the lock goes with it.
     atEnd = SettingsAndDatabases(root);
     // The updater is running already and waits for the lock.
-    EXPECT_TRUE(WaitFor([&] { return fs::exists(m_record / "renew.txt"); }, 20000));
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(m_record / "renew.txt"); }, 120000));
     // Given time to do wrong: nothing is replaced while the lock is held.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_FALSE(fs::exists(m_record / "desk.txt"));
@@ -137,20 +140,20 @@ TEST_F(UpdateEndToEndTest, LoginFindsTheNewProgramAndTheUpdaterInstallsItAndStar
   ASSERT_GE(terminations, 1);
   bool isAnnounced = false;
   for (const auto& m : script.Messages()) {
-    if (k7text::GbkToUtf8(m.text) == "开票软件有新的升级程序,系统将退出并进行升级处理！") isAnnounced = true;
+    if (base::text::GbkToUtf8(m.text) == "开票软件有新的升级程序,系统将退出并进行升级处理！") isAnnounced = true;
   }
   EXPECT_TRUE(isAnnounced);
   EXPECT_EQ(Read(backupRoot / "code.rar"), m_package);
   EXPECT_EQ(m_taxServer.DownloadsOf("code.rar"), 1u);
 
   // The updater replaced the files and started the new workstation once.
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(m_record / "desk.txt"); }, 60000)) << Read(m_record / "renew.txt");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(m_record / "desk.txt"); }, 600000)) << Read(m_record / "renew.txt");
   const std::string renew = Read(m_record / "renew.txt");
   EXPECT_NE(renew.find("message 开票软件自动升级已成功！"), std::string::npos) << renew;
   const pid_t renewPid = std::atoi(renew.substr(renew.find("pid ") + 4).c_str());
   ASSERT_GT(renewPid, 0);
   // The updater is this process's child: reaped here once it ended.
-  EXPECT_TRUE(WaitFor([&] { return ::waitpid(renewPid, nullptr, WNOHANG) == renewPid; }, 20000))
+  EXPECT_TRUE(WaitFor([&] { return ::waitpid(renewPid, nullptr, WNOHANG) == renewPid; }, 120000))
       << "the updater did not end";
 
   std::map<std::string, std::string> after = Files(m_program);

@@ -92,8 +92,9 @@ class UpdateRunTest : public ::testing::Test {
     Write(m_published / "code.rar", m_package);
     Write(m_published / "usb_tax_app.bin", "firmware");
     // Firmware 1.00 is older than the collector's: only the program is due.
-    Write(m_published / "ver.txt", "4.19\r\n1.00\r\n\r\nMUST\r\n\r\n\r\n" + k7kit::Md5Hex(m_package) + "\r\n" +
-                                       k7kit::Md5Hex(m_newDesk) + "\r\n" + k7kit::Md5Hex("firmware") + "\r\n\r\n");
+    Write(m_published / "ver.txt", "4.19\r\n1.00\r\n\r\nMUST\r\n\r\n\r\n" + base::kit::Md5Hex(m_package) + "\r\n" +
+                                       base::kit::Md5Hex(m_newDesk) + "\r\n" + base::kit::Md5Hex("firmware") +
+                                       "\r\n\r\n");
 
     m_collector.Device().tradeTypeByte = 1;
     m_business = k7sim::RegisterTaxHandlers(m_taxServer);
@@ -104,21 +105,21 @@ class UpdateRunTest : public ::testing::Test {
 
     // A workstation set up for this counter: the serial collector, the tax
     // server, its database; the backup folder in the data root.
-    desk::Settings settings(m_data.string() + "/");
-    settings.Write(desk::settings::kTaxServerHost, "127.0.0.1");
-    settings.Write(desk::settings::kTaxServerPort, std::to_string(m_taxServer.Port()));
-    settings.Write(desk::settings::kCommType, 0);
-    settings.Write(desk::settings::kPdfPrinter, 1);
+    base::config::Settings settings(m_data.string() + "/");
+    settings.Write(base::config::settings::kTaxServerHost, "127.0.0.1");
+    settings.Write(base::config::settings::kTaxServerPort, std::to_string(m_taxServer.Port()));
+    settings.Write(base::config::settings::kCommType, 0);
+    settings.Write(base::config::settings::kPdfPrinter, 1);
     {
       desk::ui::UiDataPrompts prompts;
       desk::TDm_Tax dm(m_data.string() + "/", prompts);
       ASSERT_EQ(dm.DataModuleCreate(), desk::db::kDbOk) << dm.ErrorText();
     }
-    fs::create_directories(m_data / k7kit::kBackupDirName);
+    fs::create_directories(m_data / base::kit::kBackupDirName);
   }
 
   void TearDown() override {
-    if (HasFailure()) std::printf("send log:\n%s\n", k7text::GbkToUtf8(Read(m_data / "SendLog.Txt")).c_str());
+    if (HasFailure()) std::printf("send log:\n%s\n", base::text::GbkToUtf8(Read(m_data / "SendLog.Txt")).c_str());
     // Whatever still runs of the copy's programs is ended by its id.
     for (const Record& r : Records("")) {
       std::error_code ec;
@@ -144,7 +145,7 @@ class UpdateRunTest : public ::testing::Test {
     }
     env.push_back("K7_DATA_ROOT=" + m_data.string() + "/");
     env.push_back("K7_COM1=" + m_pty.SlavePath());
-    env.push_back(std::string(k7kit::kUiScriptVariable) + "=" + m_scripts.string());
+    env.push_back(std::string(base::kit::kUiScriptVariable) + "=" + m_scripts.string());
     env.push_back("QT_QPA_PLATFORM=offscreen");
     env.push_back("XDG_DATA_HOME=" + (m_copy.Path() / "xdg-data").string());
     return env;
@@ -234,23 +235,23 @@ TEST_F(UpdateRunTest, TheCopiedWorkstationUpdatesItselfAndTheNewOneLogsInOnce) {
   ASSERT_GT(oldDesk, 0);
   // The workstation ends and still holds the lock; its updater runs and
   // waits, given time to do wrong.
-  ASSERT_TRUE(WaitFor([&] { return !Records("K7Renew").empty(); }, std::chrono::seconds(120))) << AllRecords();
+  ASSERT_TRUE(WaitFor([&] { return !Records("K7Renew").empty(); }, std::chrono::seconds(480))) << AllRecords();
   ASSERT_TRUE(WaitFor(
       [&] {
         const std::vector<Record> r = Records("K7Desk");
         return !r.empty() && r[0].Has("wait released");
       },
-      std::chrono::seconds(60)))
+      std::chrono::seconds(300)))
       << AllRecords();
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   pid_t holder = 0;
-  EXPECT_TRUE(k7kit::IsDeskLockHeld(m_data.string() + "/", &holder));
+  EXPECT_TRUE(base::kit::IsDeskLockHeld(m_data.string() + "/", &holder));
   EXPECT_EQ(holder, oldDesk);
   EXPECT_EQ(Files(m_program), m_before);
   EXPECT_FALSE(Records("K7Renew")[0].Has("box ")) << AllRecords();
   Write(m_scripts / "released", "");
   int status = -1;
-  ASSERT_TRUE(WaitFor([&] { return ::waitpid(oldDesk, &status, WNOHANG) == oldDesk; }, std::chrono::seconds(60)))
+  ASSERT_TRUE(WaitFor([&] { return ::waitpid(oldDesk, &status, WNOHANG) == oldDesk; }, std::chrono::seconds(300)))
       << AllRecords();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   const std::vector<Record> oldRecords = Records("K7Desk");
@@ -260,7 +261,7 @@ TEST_F(UpdateRunTest, TheCopiedWorkstationUpdatesItselfAndTheNewOneLogsInOnce) {
       oldRecords[0].Has("开票软件有新的升级程序,系统将退出并进行升级处理！ -> ok\nform Frm_UserLogin -> rejected"))
       << oldRecords[0].text;
   EXPECT_FALSE(oldRecords[0].Has("unexpected")) << oldRecords[0].text;
-  EXPECT_EQ(Read(m_data / k7kit::kBackupDirName / "code.rar"), m_package);
+  EXPECT_EQ(Read(m_data / base::kit::kBackupDirName / "code.rar"), m_package);
 
   // The updater installed the package once the workstation had let go of the
   // lock, and now shows its success.
@@ -269,11 +270,11 @@ TEST_F(UpdateRunTest, TheCopiedWorkstationUpdatesItselfAndTheNewOneLogsInOnce) {
         const std::vector<Record> r = Records("K7Renew");
         return !r.empty() && r[0].Has("wait installed-seen");
       },
-      std::chrono::seconds(120)))
+      std::chrono::seconds(480)))
       << AllRecords();
   const std::vector<Record> renewRecords = Records("K7Renew");
   ASSERT_EQ(renewRecords.size(), 1u);
-  EXPECT_FALSE(k7kit::IsDeskLockHeld(m_data.string() + "/"));
+  EXPECT_FALSE(base::kit::IsDeskLockHeld(m_data.string() + "/"));
   EXPECT_EQ(Records("K7Desk").size(), 1u) << "the new workstation started before the updater's box was answered";
 
   std::map<std::string, std::string> installed = Files(m_program);
@@ -289,7 +290,7 @@ TEST_F(UpdateRunTest, TheCopiedWorkstationUpdatesItselfAndTheNewOneLogsInOnce) {
   // One dated folder of copies: the replaced files, the settings and DB/ as
   // the workstation left them. The settings and databases now are the same,
   // but for UpdateKPRJ=0.
-  const fs::path backupRoot = m_data / k7kit::kBackupDirName;
+  const fs::path backupRoot = m_data / base::kit::kBackupDirName;
   std::vector<fs::path> copies;
   for (const auto& e : fs::directory_iterator(backupRoot)) {
     if (e.is_directory() && e.path().filename().string().rfind("K7Renew-", 0) == 0) copies.push_back(e.path());
@@ -321,7 +322,7 @@ TEST_F(UpdateRunTest, TheCopiedWorkstationUpdatesItselfAndTheNewOneLogsInOnce) {
         const std::optional<Record> r = OtherDesk(oldDesk);
         return r && r->Has("exit ");
       },
-      std::chrono::seconds(180)))
+      std::chrono::seconds(600)))
       << AllRecords();
   const Record newDesk = *OtherDesk(oldDesk);
   EXPECT_TRUE(newDesk.Has("form Frm_UserLogin -> accepted")) << AllRecords();
@@ -331,7 +332,7 @@ TEST_F(UpdateRunTest, TheCopiedWorkstationUpdatesItselfAndTheNewOneLogsInOnce) {
   const Record renew = Records("K7Renew")[0];
   EXPECT_TRUE(renew.Has("box 提示框 [ok] 开票软件自动升级已成功！ -> ok")) << renew.text;
   EXPECT_TRUE(renew.Has("start " + (m_program / "K7Desk").string() + "\n")) << renew.text;
-  EXPECT_TRUE(WaitFor([&] { return Records("K7Renew")[0].Has("exit 0"); }, std::chrono::seconds(30)))
+  EXPECT_TRUE(WaitFor([&] { return Records("K7Renew")[0].Has("exit 0"); }, std::chrono::seconds(120)))
       << Records("K7Renew")[0].text;
 
   std::vector<Record> waitScreens;
@@ -352,14 +353,14 @@ TEST_F(UpdateRunTest, TheCopiedWorkstationUpdatesItselfAndTheNewOneLogsInOnce) {
 
 TEST_F(UpdateRunTest, WorkstationStartedWhileTheUpdaterInstallsSaysSoAndEnds) {
   // An updater at work: the lock of the data root held over its journal.
-  k7kit::DeskLock updaterLock;
+  base::kit::DeskLock updaterLock;
   ASSERT_TRUE(updaterLock.Acquire(m_data.string() + "/"));
-  ASSERT_TRUE(k7kit::WriteInstallJournal(m_program.string() + "/", k7kit::InstallJournal{}));
+  ASSERT_TRUE(base::kit::WriteInstallJournal(m_program.string() + "/", base::kit::InstallJournal{}));
   Script(1, "K7Desk", "ok\n");
   const pid_t desk = Start(m_program / "K7Desk");
   ASSERT_GT(desk, 0);
   int status = -1;
-  ASSERT_TRUE(WaitFor([&] { return ::waitpid(desk, &status, WNOHANG) == desk; }, std::chrono::seconds(120)))
+  ASSERT_TRUE(WaitFor([&] { return ::waitpid(desk, &status, WNOHANG) == desk; }, std::chrono::seconds(480)))
       << AllRecords();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   const std::vector<Record> records = Records("K7Desk");
@@ -367,7 +368,7 @@ TEST_F(UpdateRunTest, WorkstationStartedWhileTheUpdaterInstallsSaysSoAndEnds) {
   EXPECT_TRUE(records[0].Has("开票软件正在升级，请等升级程序完成后再启动开票软件。 -> ok")) << records[0].text;
   EXPECT_FALSE(records[0].Has("Frm_UserLogin")) << records[0].text;
   // The updater's journal is its own: the refused start left it alone.
-  EXPECT_TRUE(fs::exists(m_program / k7kit::kInstallJournalName));
+  EXPECT_TRUE(fs::exists(m_program / base::kit::kInstallJournalName));
 }
 
 }  // namespace

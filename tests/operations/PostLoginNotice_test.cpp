@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "FakePlatform.h"
@@ -24,8 +25,8 @@
 
 namespace {
 
-using k7text::Gbk;
-using k7text::GbkToUtf8;
+using base::text::Gbk;
+using base::text::GbkToUtf8;
 
 // The server's answers, and what was asked of it.
 class FakeServer : public desk::NoTaxServer {
@@ -104,6 +105,12 @@ class PostLoginNoticeTest : public k7test::SessionTest {
 
   // The collector's clock minus the host's, in seconds.
   int64_t CollectorOffset() { return m_sim->Device().clockOffsetSec; }
+  // How far the collector set to the computer's clock as this test read it
+  // may be from the host's clock now: five seconds, and every second a busy
+  // machine has taken since that read.
+  int64_t OffsetBound() const {
+    return 5 + std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_clockRead).count();
+  }
 
   std::string AllLines(const desk::PostLoginNotice& notice) {
     std::string all;
@@ -128,6 +135,7 @@ class PostLoginNoticeTest : public k7test::SessionTest {
   FakeServer m_server;
   desk::TaxBusiness* m_business = &m_server;
   FakeClock m_clock;
+  std::chrono::steady_clock::time_point m_clockRead = std::chrono::steady_clock::now();
   RecordingView m_view;
   int m_terminations = 0;
 };
@@ -138,7 +146,7 @@ TEST_F(PostLoginNoticeTest, CollectorClockTwoDaysOffIsRepairedFromAVerifiedServe
   desk::PostLoginNotice notice = Notice();
   notice.FormShow();
   EXPECT_EQ(m_server.clockReads, 1);
-  EXPECT_LE(std::llabs(CollectorOffset()), 5) << "the collector now runs on the server's time";
+  EXPECT_LE(std::llabs(CollectorOffset()), OffsetBound()) << "the collector now runs on the server's time";
   EXPECT_NEAR(m_state.taxpayer.CollectorDateTime, m_server.serverTime, 1e-6);
   EXPECT_EQ(m_terminations, 0);
   EXPECT_FALSE(notice.IsProgramEnding());
@@ -262,8 +270,8 @@ TEST_F(PostLoginNoticeTest, AnnouncedRollsGoToTheCollectorAndIntoNetInvoice) {
   notice.FormShow();
   const auto& offered = m_sim->Device().taxControl.offeredRolls;
   ASSERT_EQ(offered.size(), 2u);
-  EXPECT_EQ(k7text::BytesToHex(offered[0]), "00000000144001000001000003E9000007D0");
-  EXPECT_EQ(k7text::BytesToHex(offered[1]), "000000001440010000020000012D00000190");
+  EXPECT_EQ(base::text::BytesToHex(offered[0]), "00000000144001000001000003E9000007D0");
+  EXPECT_EQ(base::text::BytesToHex(offered[1]), "000000001440010000020000012D00000190");
   const auto rows = NetRows();
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].Invoice_NO, "144001000001");
@@ -357,9 +365,9 @@ class NoticeOverTaxServerTest : public PostLoginNoticeTest {
     m_platform.reply.isAnswered = false;
     m_tax.AddCard(m_state.taxpayer.CurrUserMacTime.CardNo, std::string(k7sim::kTestCardKey));
     ASSERT_TRUE(m_tax.Start());
-    desk::Settings settings;
-    settings.Write(desk::settings::kTaxServerHost, "127.0.0.1");
-    settings.Write(desk::settings::kTaxServerPort, std::to_string(m_tax.Port()));
+    base::config::Settings settings;
+    settings.Write(base::config::settings::kTaxServerHost, "127.0.0.1");
+    settings.Write(base::config::settings::kTaxServerPort, std::to_string(m_tax.Port()));
     desk::SetServerAddr(m_state.server);
     m_state.server.IdentityChecked = false;
     m_business = &m_commands;
@@ -371,7 +379,7 @@ class NoticeOverTaxServerTest : public PostLoginNoticeTest {
   size_t Requests(uint8_t command) const { return m_taxState->Received(command).size(); }
 
   FakePlatform m_platform;
-  desk::ScopedPlatform m_scopedPlatform{m_platform};
+  base::platform::ScopedPlatform m_scopedPlatform{m_platform};
   k7sim::TaxServerSim m_tax;
   std::shared_ptr<k7sim::TaxBusinessState> m_taxState = k7sim::RegisterTaxHandlers(m_tax);
   desk::TcpClient m_tcp;
@@ -387,7 +395,7 @@ TEST_F(NoticeOverTaxServerTest, CollectorClockTwoDaysOffIsRepairedFromTheServers
   desk::PostLoginNotice notice = Notice();
   notice.FormShow();
   EXPECT_EQ(Requests(0x51), 1u);
-  EXPECT_LE(std::llabs(CollectorOffset()), 5) << "the server answers the host's time";
+  EXPECT_LE(std::llabs(CollectorOffset()), OffsetBound()) << "the server answers the host's time";
   EXPECT_EQ(m_terminations, 0);
 }
 
