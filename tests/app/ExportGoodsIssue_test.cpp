@@ -34,6 +34,7 @@
 #include "print/ui/PrinterChoice.h"
 #include "text/Gbk.h"
 #include "text/TextRules.h"
+#include "core/ui/QtGbk.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ using desk::ui::ScriptedUi;
 
 using k7test::Link;
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using desk::ui::U;
 
 using k7test::Find;
 

@@ -28,7 +28,7 @@ namespace {
 
 using namespace desk;
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using desk::ui::U;
 
 class FrmLoginTest : public k7test::AppTest {};
 

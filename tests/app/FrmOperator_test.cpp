@@ -12,12 +12,13 @@
 #include "core/ui/UiSeam.h"
 #include "operations/Operators.h"
 #include "text/Gbk.h"
+#include "core/ui/QtGbk.h"
 
 namespace {
 
 using namespace desk;
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using desk::ui::U;
 
 class FrmOperatorTest : public ::testing::Test {
  protected:

@@ -16,12 +16,13 @@
 #include "data/ProductStore.h"
 #include "core/ui/UiSeam.h"
 #include "text/Gbk.h"
+#include "core/ui/QtGbk.h"
 
 namespace {
 
 using namespace desk;
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using desk::ui::U;
 
 class FrmProdItemTest : public ::testing::Test {
  protected:

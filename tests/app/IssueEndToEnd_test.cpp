@@ -47,6 +47,7 @@
 #include "print/ui/PrinterChoice.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
+#include "core/ui/QtGbk.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ using base::text::Gbk;
 using base::text::GbkToUtf8;
 using desk::ui::ScriptedUi;
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using desk::ui::U;
 
 using k7test::Find;
 

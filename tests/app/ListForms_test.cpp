@@ -29,7 +29,7 @@ namespace {
 using namespace desk;
 using base::text::Gbk;
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using desk::ui::U;
 
 class ListFormsTest : public ::testing::Test {
  protected:

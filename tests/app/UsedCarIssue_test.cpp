@@ -43,7 +43,7 @@ using base::text::Gbk;
 using base::text::GbkToUtf8;
 using desk::ui::ScriptedUi;
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using desk::ui::U;
 
 using k7test::Find;
 

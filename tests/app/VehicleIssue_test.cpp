@@ -30,6 +30,7 @@
 #include "print/ui/FrmServPreviewFamily.h"
 #include "print/ui/PrinterChoice.h"
 #include "text/Gbk.h"
+#include "core/ui/QtGbk.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ using base::text::Gbk;
 using base::text::GbkToUtf8;
 using desk::ui::ScriptedUi;
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using desk::ui::U;
 
 using k7test::Link;
 

@@ -27,6 +27,7 @@
 #include "entry/general/ui/FrmServInvZMTY.h"
 #include "print/ui/FrmServPreviewZMTY.h"
 #include "text/Gbk.h"
+#include "core/ui/QtGbk.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ using desk::ui::ScriptedUi;
 using k7test::Find;
 using k7test::Link;
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using desk::ui::U;
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -1,4 +1,5 @@
 #include "core/ui/QtChinese.h"
+#include "core/ui/QtGbk.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using desk::ui::U;
 
 // The standard buttons said Yes, No, OK and Cancel in a Chinese program.
 TEST(QtChineseTranslations, MessageBoxButtonsSpeakChinese) {

@@ -22,6 +22,7 @@
 #include "core/ui/UiSeam.h"
 #include "entry/usedcar/ui/FrmServInvZMESC.h"
 #include "text/Gbk.h"
+#include "core/ui/QtGbk.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ using base::text::Gbk;
 using base::text::GbkToUtf8;
 using desk::ui::ScriptedUi;
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using desk::ui::U;
 
 class FrmServInvZMESCTest : public k7test::DataRootTest {
  protected:

@@ -30,6 +30,7 @@
 #include "session/CommonSession.h"
 #include "session/ui/SeamSessionUi.h"
 #include "text/Gbk.h"
+#include "core/ui/QtGbk.h"
 
 using base::config::Settings;
 namespace settings = base::config::settings;
@@ -42,7 +43,7 @@ using base::text::Gbk;
 using base::text::GbkToUtf8;
 using desk::ui::ScriptedUi;
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using desk::ui::U;
 
 constexpr char kBuyer[] = "北河市某某汽车贸易有限公司";
 constexpr char kBuyerId[] = "370101199001011234";

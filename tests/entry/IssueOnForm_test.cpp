@@ -73,7 +73,7 @@ using desk::ui::ScriptedUi;
 
 constexpr uint8_t kWriteRecordCmd = 0x80;
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using desk::ui::U;
 
 // The seam's answers to the preview: OK, and OK to the paper confirmation
 // it asks for.

@@ -15,6 +15,7 @@
 #include "data/dmMain.h"
 #include "entry/usedcar/ui/FrmServInvZMESC.h"
 #include "text/Gbk.h"
+#include "core/ui/QtGbk.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ class NoPrompts : public desk::DataPrompts {
   void Warn(const std::string&, const std::string&) override {}
 };
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using desk::ui::U;
 
 }  // namespace
 

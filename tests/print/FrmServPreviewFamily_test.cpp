@@ -25,13 +25,14 @@
 #include "entry/vehicle/VehiclePreview.h"
 #include "print/ui/PrinterChoice.h"
 #include "text/Gbk.h"
+#include "core/ui/QtGbk.h"
 
 namespace {
 
 using base::text::Gbk;
 using desk::ui::ScriptedUi;
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using desk::ui::U;
 
 TInvoiceDTL Line(const char* name, const char* num, const char* dec, const char* moneyFen, const char* priceFen,
                  const char* unit) {

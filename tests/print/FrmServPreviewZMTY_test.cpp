@@ -28,7 +28,7 @@ namespace {
 using base::text::Gbk;
 using desk::ui::ScriptedUi;
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using desk::ui::U;
 
 // A data root of its own with a staged invoice, and a fresh session for the
 // values every stage reads.

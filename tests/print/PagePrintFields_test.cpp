@@ -24,12 +24,13 @@
 #include "print/ui/FrmServPreviewZMTY.h"
 #include "print/ui/PrinterChoice.h"
 #include "text/Gbk.h"
+#include "core/ui/QtGbk.h"
 
 namespace {
 
 using base::text::Gbk;
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using desk::ui::U;
 
 // One family: the staged invoice's own columns and the paper it prints on.
 struct PageCase {

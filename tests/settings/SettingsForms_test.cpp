@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ui/QtGbk.h"
 #include "SettingsFixture.h"
 #include "SimDevice.h"
 #include "core/ui/UiSeam.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using desk::ui::U;
 
 class NoPrompts : public desk::DataPrompts {
  public:

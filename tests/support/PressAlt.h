@@ -5,6 +5,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 namespace k7test {
 
 // Presses Alt+`key` on `form` and waits until the accelerator's animated
@@ -18,7 +20,7 @@ inline void PressAlt(QWidget& form, Qt::Key key) {
     }
     return true;
   };
-  QTest::qWaitFor(noButtonDown, 60000);
+  EXPECT_TRUE(QTest::qWaitFor(noButtonDown, 600000)) << "the accelerator's click never ended";
   QApplication::processEvents();
 }
 

@@ -15,6 +15,7 @@
 #include "core/SessionState.h"
 #include "core/SystemClock.h"
 #include "config/Settings.h"
+#include "core/ui/GbkValidator.h"
 #include "core/ui/QtGbk.h"
 #include "entry/FamilyPreview.h"
 #include "issue/GbkLimit.h"
@@ -44,31 +45,11 @@ constexpr size_t kTermsBytes = 16;
 constexpr int kFreightChars = 12;
 constexpr int kLines = 4;
 
-// A text edit's limit in GBK bytes; the lead byte 0xA1 of the full-width
-// punctuation row is refused, as in the payer's edit: the collector's fonts
-// cannot print it.
-class HeaderTextValidator : public QValidator {
- public:
-  HeaderTextValidator(QObject* parent, size_t limitBytes) : QValidator(parent), m_limitBytes(limitBytes) {}
-  State validate(QString& input, int&) const override {
-    const std::string gbk = ui::QStringToGbk(input);
-    if (!FitsGbkBytes(gbk, m_limitBytes)) return Invalid;
-    for (const QChar c : input) {
-      const std::string one = ui::QStringToGbk(QString(c));
-      if (!one.empty() && static_cast<unsigned char>(one[0]) == 0xA1) return Invalid;
-    }
-    return Acceptable;
-  }
-
- private:
-  size_t m_limitBytes;
-};
-
 QLineEdit* HeaderEdit(QWidget* parent, const char* name, size_t limitBytes) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(name);
   edit->setMaxLength(static_cast<int>(limitBytes));
-  edit->setValidator(new HeaderTextValidator(edit, limitBytes));
+  edit->setValidator(new GbkValidator(edit, limitBytes));
   return edit;
 }
 

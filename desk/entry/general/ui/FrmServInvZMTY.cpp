@@ -22,6 +22,7 @@
 #include "core/SessionState.h"
 #include "core/TradeTypeProfile.h"
 #include "config/Settings.h"
+#include "core/ui/GbkValidator.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/ScreenFit.h"
 #include "core/ui/UiSeam.h"
@@ -58,30 +59,6 @@ std::string G(const QString& text) { return ui::QStringToGbk(text); }
 
 // A line's marks and numbers, where the family's paper has them.
 constexpr size_t kMarksBytes = 20;
-
-// The characters the edits admit: numbers with one point, or digits only.
-// A text edit refuses the lead byte 0xA1 of GBK's full-width punctuation row:
-// those characters cannot be printed in the collector's fonts.
-// Its limit counts GBK bytes, as the collector does: six Chinese characters
-// do not fit a field of ten.
-class GbkTextValidator : public QValidator {
- public:
-  GbkTextValidator(QObject* parent, size_t limitBytes, bool isPunctuationRefused = true)
-      : QValidator(parent), m_limitBytes(limitBytes), m_isPunctuationRefused(isPunctuationRefused) {}
-  State validate(QString& input, int&) const override {
-    if (!FitsGbkBytes(ui::QStringToGbk(input), m_limitBytes)) return Invalid;
-    if (!m_isPunctuationRefused) return Acceptable;
-    for (const QChar c : input) {
-      const std::string gbk = ui::QStringToGbk(QString(c));
-      if (!gbk.empty() && static_cast<unsigned char>(gbk[0]) == 0xA1) return Invalid;
-    }
-    return Acceptable;
-  }
-
- private:
-  size_t m_limitBytes;
-  bool m_isPunctuationRefused;
-};
 
 QLineEdit* MakeEdit(QWidget* parent, const char* name, int maxLength, const char* text = "") {
   auto* edit = new QLineEdit(U(text), parent);
@@ -201,14 +178,14 @@ void TFrm_ServInvZMTY::BuildControls() {
   }
   grid->addWidget(MakeLabel(m_pInv, "", m_family.partyCaption), row, 0);
   m_edPayUser = MakeEdit(m_pInv, "edPayUser", 200);
-  m_edPayUser->setValidator(new GbkTextValidator(m_edPayUser, kPayerBytes));
+  m_edPayUser->setValidator(new GbkValidator(m_edPayUser, kPayerBytes));
   grid->addWidget(m_edPayUser, row, 1, 1, 5);
   m_suiSpeedButton1 = MakeButton(m_pInv, "SuiSpeedButton1", "…", "查找");
   grid->addWidget(m_suiSpeedButton1, row++, 6);
   if (m_family.hasPartyId) {
     grid->addWidget(MakeLabel(m_pInv, "", "收款方识别号"), row, 0);
     m_edNO = MakeEdit(m_pInv, "edNO", 20);
-    m_edNO->setValidator(new GbkTextValidator(m_edNO, kPartyIdBytes));
+    m_edNO->setValidator(new GbkValidator(m_edNO, kPartyIdBytes));
     grid->addWidget(m_edNO, row++, 1, 1, 3);
   }
 
@@ -234,7 +211,7 @@ void TFrm_ServInvZMTY::BuildControls() {
     c.cbItem->setInsertPolicy(QComboBox::NoInsert);
     c.cbItem->setMaxVisibleItems(15);
     c.cbItem->lineEdit()->setMaxLength(80);
-    c.cbItem->lineEdit()->setValidator(new GbkTextValidator(c.cbItem, kItemBytes));
+    c.cbItem->lineEdit()->setValidator(new GbkValidator(c.cbItem, kItemBytes));
     c.cbItem->setMinimumWidth(220);
     c.btnFind = MakeButton(m_pInv, "", "…", "查找");
     c.btnFind->setObjectName("btnFind" + suffix);
@@ -252,14 +229,14 @@ void TFrm_ServInvZMTY::BuildControls() {
     c.edmoney->setMinimumWidth(c.edmoney->fontMetrics().horizontalAdvance(QString(13, QChar('8'))) +
                                2 * c.edmoney->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8);
     c.EDUNIT = MakeEdit(m_pInv, "", 8);
-    c.EDUNIT->setValidator(new GbkTextValidator(c.EDUNIT, kUnitBytes, false));
+    c.EDUNIT->setValidator(new GbkValidator(c.EDUNIT, kUnitBytes, false));
     c.EDUNIT->setObjectName("EDUNIT" + suffix);
     c.edProdNo = MakeEdit(m_pInv, "", 6);
     c.edProdNo->setObjectName("edProdNo" + suffix);
     if (m_family.hasMarksColumn) {
       // Marks and numbers: letters and punctuation too, 20 bytes.
       c.edProdNo->setMaxLength(static_cast<int>(kMarksBytes));
-      c.edProdNo->setValidator(new GbkTextValidator(c.edProdNo, kMarksBytes, false));
+      c.edProdNo->setValidator(new GbkValidator(c.edProdNo, kMarksBytes, false));
       c.edProdNo->installEventFilter(this);
     } else {
       c.edProdNo->hide();
@@ -307,7 +284,7 @@ void TFrm_ServInvZMTY::BuildControls() {
   for (size_t r = 0; r < 3; ++r) {
     if (r == 0) grid->addWidget(MakeLabel(m_pInv, "", "备注："), row, 0);
     m_edRemark[r] = MakeEdit(m_pInv, kRemarkNames[r], 80);
-    m_edRemark[r]->setValidator(new GbkTextValidator(m_edRemark[r], kRemarkBytes));
+    m_edRemark[r]->setValidator(new GbkValidator(m_edRemark[r], kRemarkBytes));
     grid->addWidget(m_edRemark[r], row++, 1, 1, 6);
   }
   grid->addWidget(MakeLabel(m_pInv, "", m_family.taxpayerCaption), row, 0);
@@ -319,16 +296,16 @@ void TFrm_ServInvZMTY::BuildControls() {
   grid->addWidget(m_lbCheckCode, row++, 5, 1, 2);
   grid->addWidget(MakeLabel(m_pInv, "", "收款人"), row, 0);
   m_edPayee = MakeEdit(m_pInv, "edPayee", 10);
-  m_edPayee->setValidator(new GbkTextValidator(m_edPayee, kPayeeBytes, false));
+  m_edPayee->setValidator(new GbkValidator(m_edPayee, kPayeeBytes, false));
   grid->addWidget(m_edPayee, row, 1);
   grid->addWidget(MakeLabel(m_pInv, "", "开票人"), row, 2);
   m_edUserName = MakeEdit(m_pInv, "edUserName", 10);
-  m_edUserName->setValidator(new GbkTextValidator(m_edUserName, kDrawerBytes, false));
+  m_edUserName->setValidator(new GbkValidator(m_edUserName, kDrawerBytes, false));
   grid->addWidget(m_edUserName, row, 3);
   // The trade name carries its caption, as the other boxes of the row do.
   grid->addWidget(MakeLabel(m_pInv, "", "行业名称"), row, 4);
   m_edTradeName = MakeEdit(m_pInv, "edTradeName", 40);
-  m_edTradeName->setValidator(new GbkTextValidator(m_edTradeName, kTradeNameBytes));
+  m_edTradeName->setValidator(new GbkValidator(m_edTradeName, kTradeNameBytes));
   grid->addWidget(m_edTradeName, row++, 5, 1, 2);
   body->addWidget(m_pInv, 1);
 

@@ -23,6 +23,7 @@
 #include "core/Money.h"
 #include "core/SessionState.h"
 #include "config/Settings.h"
+#include "core/ui/GbkValidator.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/ScreenFit.h"
 #include "core/ui/UiSeam.h"
@@ -46,32 +47,6 @@ namespace desk {
 using ui::U;
 
 namespace {
-
-// A text field limited in GBK bytes, as the collector counts them; the
-// combo boxes and most edits also refuse the lead byte 0xA1 of GBK's
-// full-width punctuation row, which the collector's fonts cannot print.
-class GbkFieldValidator : public QValidator {
- public:
-  GbkFieldValidator(QObject* parent, size_t limitBytes, bool refusesPunctuation)
-      : QValidator(parent), m_limitBytes(limitBytes), m_refusesPunctuation(refusesPunctuation) {}
-  State validate(QString& input, int&) const override {
-    const std::string gbk = ui::QStringToGbk(input);
-    if (!FitsGbkBytes(gbk, m_limitBytes)) return Invalid;
-    if (m_refusesPunctuation && HasPunctuationLead(input)) return Invalid;
-    return Acceptable;
-  }
-  static bool HasPunctuationLead(const QString& text) {
-    for (const QChar c : text) {
-      const std::string gbk = ui::QStringToGbk(QString(c));
-      if (!gbk.empty() && static_cast<unsigned char>(gbk[0]) == 0xA1) return true;
-    }
-    return false;
-  }
-
- private:
-  size_t m_limitBytes;
-  bool m_refusesPunctuation;
-};
 
 using entry_form::MakeButton;
 using entry_form::MakeLabel;
@@ -122,7 +97,7 @@ QLineEdit* TFrm_ServInvVehicle::AddEdit(const char* name, int maxLengthBytes, bo
   edit->setObjectName(name);
   if (maxLengthBytes > 0) {
     edit->setMaxLength(maxLengthBytes);
-    edit->setValidator(new GbkFieldValidator(edit, static_cast<size_t>(maxLengthBytes), refusesPunctuation));
+    edit->setValidator(new GbkValidator(edit, static_cast<size_t>(maxLengthBytes), refusesPunctuation));
   }
   edit->installEventFilter(this);
   return edit;
@@ -136,7 +111,7 @@ QComboBox* TFrm_ServInvVehicle::AddCombo(const char* name, int maxLengthBytes) {
   combo->setMaxVisibleItems(15);
   if (maxLengthBytes > 0) {
     combo->lineEdit()->setMaxLength(maxLengthBytes);
-    combo->lineEdit()->setValidator(new GbkFieldValidator(combo, static_cast<size_t>(maxLengthBytes), true));
+    combo->lineEdit()->setValidator(new GbkValidator(combo, static_cast<size_t>(maxLengthBytes), true));
   }
   combo->installEventFilter(this);
   combo->lineEdit()->installEventFilter(this);
@@ -658,7 +633,7 @@ bool TFrm_ServInvVehicle::eventFilter(QObject* watched, QEvent* event) {
     for (QWidget* combo : m_combos) {
       auto* box = static_cast<QComboBox*>(combo);
       if ((watched == box || watched == box->lineEdit()) && !key->text().isEmpty() &&
-          GbkFieldValidator::HasPunctuationLead(key->text())) {
+          GbkValidator::HasPunctuationLead(key->text())) {
         return true;
       }
     }
