@@ -108,4 +108,15 @@ TEST(MakeButton, EnterPressesTheButtonOnlyWhenTold) {
   EXPECT_TRUE(pressed->autoDefault());
 }
 
+TEST(MakeButton, HintBecomesTheTooltipOnlyWhenGiven) {
+  QDialog dialog;
+  QPushButton* plain = desk::ui::MakeButton(&dialog, "BtnSave", "保存(&S)");
+  QPushButton* hinted =
+      desk::ui::MakeButton(&dialog, "btnInv", "发票管理", desk::ui::EnterPresses::No, "进入发票管理模块");
+  EXPECT_TRUE(plain->toolTip().isEmpty());
+  EXPECT_EQ(hinted->toolTip(), QString::fromUtf8("进入发票管理模块"));
+  EXPECT_EQ(hinted->text(), QString::fromUtf8("发票管理"));
+  EXPECT_FALSE(hinted->autoDefault());
+}
+
 }  // namespace

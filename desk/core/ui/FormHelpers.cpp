@@ -14,9 +14,11 @@ namespace desk::ui {
 
 namespace {}  // namespace
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* captionUtf8, EnterPresses enter) {
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* captionUtf8, EnterPresses enter,
+                        const char* hintUtf8) {
   auto* button = new QPushButton(U(captionUtf8), parent);
   button->setObjectName(name);
+  if (*hintUtf8) button->setToolTip(U(hintUtf8));
   if (enter == EnterPresses::No) button->setAutoDefault(false);
   return button;
 }

@@ -29,10 +29,10 @@ class ShowOnce {
 // (in a dialog it does).
 enum class EnterPresses { No, AsQtDoes };
 
-// A button of `parent` named `name` with the caption (UTF-8); Enter does not
-// press it unless told.
+// A button of `parent` named `name` with the caption (UTF-8) and, unless
+// empty, the hint (UTF-8) as its tooltip; Enter does not press it unless told.
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* captionUtf8,
-                        EnterPresses enter = EnterPresses::No);
+                        EnterPresses enter = EnterPresses::No, const char* hintUtf8 = "");
 
 // The text file a list is imported from (false) or exported to (true),
 // proposed as "项目资料.txt"; empty when the operator cancels.

@@ -12,6 +12,7 @@
 #include "core/ErrMsg.h"
 #include "core/SessionState.h"
 #include "config/Settings.h"
+#include "core/ui/FormHelpers.h"
 #include "core/ui/FormServices.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/ScreenFit.h"
@@ -35,16 +36,6 @@ QString Q(const std::string& gbk) { return ui::GbkToQString(gbk); }
 
 }  // namespace
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, const char* hint) {
-  auto* button = new QPushButton(U(caption), parent);
-  button->setObjectName(name);
-  if (*hint) button->setToolTip(U(hint));
-  // Enter moves between fields; no button presses itself on Enter.
-  button->setAutoDefault(false);
-  button->setDefault(false);
-  return button;
-}
-
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* text) {
   auto* label = new QLabel(U(text), parent);
   if (*name) label->setObjectName(name);
@@ -61,11 +52,11 @@ void BuildSidePanel(QWidget* form, QBoxLayout& body, EntryButtons& buttons, cons
   buttons.pBtn = new QWidget(form);
   buttons.pBtn->setObjectName("pBtn");
   auto* side = new QVBoxLayout(buttons.pBtn);
-  buttons.btnInv = MakeButton(buttons.pBtn, "btnInv", "发票管理", hints.inv);
-  buttons.btntp = MakeButton(buttons.pBtn, "btntp", "红字票", hints.tp);
-  buttons.btnFp = MakeButton(buttons.pBtn, "btnFp", "废  票", hints.fp);
-  buttons.btnYJ = MakeButton(buttons.pBtn, "btnYJ", "验 旧", hints.yj);
-  buttons.btnKp = MakeButton(buttons.pBtn, "btnKp", "发票明细", hints.kp);
+  buttons.btnInv = ui::MakeButton(buttons.pBtn, "btnInv", "发票管理", ui::EnterPresses::No, hints.inv);
+  buttons.btntp = ui::MakeButton(buttons.pBtn, "btntp", "红字票", ui::EnterPresses::No, hints.tp);
+  buttons.btnFp = ui::MakeButton(buttons.pBtn, "btnFp", "废  票", ui::EnterPresses::No, hints.fp);
+  buttons.btnYJ = ui::MakeButton(buttons.pBtn, "btnYJ", "验 旧", ui::EnterPresses::No, hints.yj);
+  buttons.btnKp = ui::MakeButton(buttons.pBtn, "btnKp", "发票明细", ui::EnterPresses::No, hints.kp);
   side->addStretch();
   for (auto* b : {buttons.btnInv, buttons.btntp, buttons.btnFp, buttons.btnYJ, buttons.btnKp}) side->addWidget(b);
   side->addStretch();
@@ -91,10 +82,10 @@ void BuildCommandPanel(QWidget* form, QBoxLayout& outer, EntryButtons& buttons, 
     buttons.cbOnLine->hide();
     commands->addWidget(buttons.cbOnLine);
   }
-  buttons.btnProd = MakeButton(buttons.pMain, options.prodName, "产品目录[&I]", hints.prod);
-  buttons.btnClose = MakeButton(buttons.pMain, "BtnClose", "打印设置[&S]", hints.close);
-  buttons.btnClear = MakeButton(buttons.pMain, "BtnClear", "重新开票[&R]", hints.clear);
-  buttons.btnPrt = MakeButton(buttons.pMain, "BtnPrt", "预览[&P]", hints.prt);
+  buttons.btnProd = ui::MakeButton(buttons.pMain, options.prodName, "产品目录[&I]", ui::EnterPresses::No, hints.prod);
+  buttons.btnClose = ui::MakeButton(buttons.pMain, "BtnClose", "打印设置[&S]", ui::EnterPresses::No, hints.close);
+  buttons.btnClear = ui::MakeButton(buttons.pMain, "BtnClear", "重新开票[&R]", ui::EnterPresses::No, hints.clear);
+  buttons.btnPrt = ui::MakeButton(buttons.pMain, "BtnPrt", "预览[&P]", ui::EnterPresses::No, hints.prt);
   for (auto* b : {buttons.btnProd, buttons.btnClose, buttons.btnClear, buttons.btnPrt}) commands->addWidget(b);
   outer.addWidget(buttons.pMain);
 }

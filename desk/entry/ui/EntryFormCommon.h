@@ -25,8 +25,6 @@ class IssueSequence;
 // names and the order of the steps are the forms' own, only written once.
 namespace entry_form {
 
-// A button that never presses itself on Enter: Enter moves between fields.
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, const char* hint = "");
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* text = "");
 
 // A warning box with the program's caption.

@@ -46,8 +46,7 @@ TFrm_FindUser::TFrm_FindUser(TDm_Tax& dm, SessionState& state, QWidget* parent)
                           {"nbPost", "保存", &TFrm_FindUser::PostClick},
                           {"nbCancel", "放弃", &TFrm_FindUser::CancelClick}};
   for (const auto& nav : navButtons) {
-    QPushButton* button = ui::MakeButton(this, nav.name, nav.hint);
-    button->setToolTip(U(nav.hint));
+    QPushButton* button = ui::MakeButton(this, nav.name, nav.hint, ui::EnterPresses::No, nav.hint);
     navigator->addWidget(button);
     if (nav.handler != nullptr) {
       connect(button, &QPushButton::clicked, this, nav.handler);

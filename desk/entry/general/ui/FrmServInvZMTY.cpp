@@ -22,6 +22,7 @@
 #include "core/SessionState.h"
 #include "core/TradeTypeProfile.h"
 #include "config/Settings.h"
+#include "core/ui/FormHelpers.h"
 #include "core/ui/GbkValidator.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/ScreenFit.h"
@@ -67,7 +68,6 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, int maxLength, const char
   return edit;
 }
 
-using entry_form::MakeButton;
 using entry_form::MakeLabel;
 
 // Hands every event of the application to the form's key hook and lets it
@@ -180,7 +180,7 @@ void TFrm_ServInvZMTY::BuildControls() {
   m_edPayUser = MakeEdit(m_pInv, "edPayUser", 200);
   m_edPayUser->setValidator(new GbkValidator(m_edPayUser, kPayerBytes));
   grid->addWidget(m_edPayUser, row, 1, 1, 5);
-  m_suiSpeedButton1 = MakeButton(m_pInv, "SuiSpeedButton1", "…", "查找");
+  m_suiSpeedButton1 = ui::MakeButton(m_pInv, "SuiSpeedButton1", "…", ui::EnterPresses::No, "查找");
   grid->addWidget(m_suiSpeedButton1, row++, 6);
   if (m_family.hasPartyId) {
     grid->addWidget(MakeLabel(m_pInv, "", "收款方识别号"), row, 0);
@@ -213,7 +213,7 @@ void TFrm_ServInvZMTY::BuildControls() {
     c.cbItem->lineEdit()->setMaxLength(80);
     c.cbItem->lineEdit()->setValidator(new GbkValidator(c.cbItem, kItemBytes));
     c.cbItem->setMinimumWidth(220);
-    c.btnFind = MakeButton(m_pInv, "", "…", "查找");
+    c.btnFind = ui::MakeButton(m_pInv, "", "…", ui::EnterPresses::No, "查找");
     c.btnFind->setObjectName("btnFind" + suffix);
     c.ednum = MakeEdit(m_pInv, "", m_family.quantityChars, "0");
     c.ednum->setObjectName("ednum" + suffix);
@@ -241,7 +241,7 @@ void TFrm_ServInvZMTY::BuildControls() {
     } else {
       c.edProdNo->hide();
     }
-    c.spBtn = MakeButton(m_pInv, "", "×", "删除");
+    c.spBtn = ui::MakeButton(m_pInv, "", "×", ui::EnterPresses::No, "删除");
     c.spBtn->setObjectName("spBtn" + suffix);
     for (QWidget* w : std::initializer_list<QWidget*>{c.cbItem, c.btnFind, c.ednum, c.edprice, c.edmoney, c.EDUNIT,
                                                       c.edProdNo, c.spBtn}) {

@@ -48,7 +48,6 @@ using ui::U;
 
 namespace {
 
-using entry_form::MakeButton;
 using entry_form::MakeLabel;
 
 constexpr const char* kRedLetterHint = "冲红票处理：开具发票的单位和个人出现退货和折让，需要出具红字票";
