@@ -31,8 +31,8 @@ namespace desk::entry_form {
 
 namespace {
 
+using ui::GbkToQString;
 using ui::U;
-QString Q(const std::string& gbk) { return ui::GbkToQString(gbk); }
 
 }  // namespace
 
@@ -152,13 +152,13 @@ void SetCommandsEnabled(const EntryButtons& buttons, bool isEnabled) {
 void OpenInvoiceManagement(const FormServices& deps, const SessionState& state, QLabel* lbPrtInvNo,
                            const std::function<void()>& closeForm) {
   OpenForm(deps, "TFrm_Invoice");
-  lbPrtInvNo->setText(Q(state.invoice.CurInvNo));
+  lbPrtInvNo->setText(GbkToQString(state.invoice.CurInvNo));
   closeForm();
   if (deps.OpenEntryForm) deps.OpenEntryForm();
 }
 
 void OpenVoidForm(const FormServices& deps, const SessionState& state, QLabel* lbPrtInvNo) {
-  lbPrtInvNo->setText(Q(state.invoice.CurInvNo));
+  lbPrtInvNo->setText(GbkToQString(state.invoice.CurInvNo));
   OpenForm(deps, "TFrm_FeiPiao");
 }
 
@@ -189,7 +189,7 @@ void ReadDrawerAndPayee(SessionState& state, const FormServices& deps, QLineEdit
   // Values from the settings file are cut to what the fields hold, so what
   // the form shows is what reaches the collector and the paper.
   state.invoice.DrawerName = GbkHeadWithin(settings.Read(settings::kUserName), kDrawerBytes);
-  edUserName->setText(Q(state.invoice.DrawerName));
+  edUserName->setText(GbkToQString(state.invoice.DrawerName));
   state.invoice.PayeeName = GbkHeadWithin(settings.Read(settings::kPayee), kPayeeBytes);
 }
 
@@ -205,7 +205,7 @@ void ShowRedLetterFields(SessionState& state, const RedLetterFields& fields, QCh
   ShowRedLetterFieldsVisible(state, fields);
   ckPrtTest->setVisible(state.invoice.TestInvoiceMode && !state.invoice.RedInvoiceMode);
   if (state.invoice.RedInvoiceMode) {
-    fields.edReturnInvNo->setText(Q(state.invoice.CurInvCode));
+    fields.edReturnInvNo->setText(GbkToQString(state.invoice.CurInvCode));
     fields.edReturnNo->clear();
     if (fields.edReturnInvNo->isEnabled()) fields.edReturnInvNo->setFocus();
     // A red-letter invoice is never a test invoice.
@@ -239,8 +239,8 @@ void ShowIssuedInfo(const SessionState& state, const IssueSequence& sequence, co
   if (state.invoice.TestInvoiceMode) return;
   std::string grouped;
   Group4Digits(sequence.TaxCtrlCode(), grouped);
-  const QString issued =
-      U("已开具发票 ") + Q(sequence.IssuedInvCode()) + U(" ") + Q(sequence.IssuedInvNo()) + U("，税控码 ") + Q(grouped);
+  const QString issued = U("已开具发票 ") + GbkToQString(sequence.IssuedInvCode()) + U(" ") +
+                         GbkToQString(sequence.IssuedInvNo()) + U("，税控码 ") + GbkToQString(grouped);
   setInfoText(infoText.isEmpty() ? issued : infoText + U("  ") + issued);
 }
 

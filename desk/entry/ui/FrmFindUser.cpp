@@ -92,11 +92,12 @@ TFrm_FindUser::~TFrm_FindUser() {
 
 void TFrm_FindUser::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!m_isShown) FormShow();
+  FormShow();
 }
 
 void TFrm_FindUser::FormShow() {
-  m_isShown = true;
+  // The values are loaded at the first show only; a later show keeps them.
+  if (!m_shown.IsFirst()) return;
   Reopen();
   if (FamilyRowOfType(m_state.taxpayer.CurTradeType).isPayeeList)
     m_grid->horizontalHeaderItem(0)->setText(U("收款方名称"));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/SessionState.h"
+#include "core/ui/FormHelpers.h"
 #include "entry/EntryFlow.h"
 #include "entry/ui/SeamEntryUi.h"
 
@@ -51,7 +52,7 @@ class TFrm_FindUser : public QDialog {
   const SessionState& m_state;
   ui::SeamEntryUi m_ui;
   EntryFlow m_flow;
-  bool m_isShown = false;
+  ui::ShowOnce m_shown;
   std::string* m_chosenOut = nullptr;
   QTableWidget* m_grid = nullptr;
 };

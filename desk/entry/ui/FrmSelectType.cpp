@@ -81,14 +81,11 @@ TFrm_SelectType::TFrm_SelectType(const FormServices& services, QWidget* parent)
 
   connect(m_btnOK, &QPushButton::clicked, this, &TFrm_SelectType::btnOKClick);
   connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(m_cbType, &QComboBox::currentIndexChanged, this, [this] {
-    if (m_isShown) CbTypeChange();
-  });
 }
 
 void TFrm_SelectType::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!m_isShown) FormShow();
+  FormShow();
 }
 
 bool TFrm_SelectType::eventFilter(QObject* watched, QEvent* event) {
@@ -98,6 +95,8 @@ bool TFrm_SelectType::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFrm_SelectType::FormShow() {
+  // The values are loaded at the first show only; a later show keeps them.
+  if (!m_shown.IsFirst()) return;
   uint8_t connType = 0;
   if (m_deps.GetConnType && m_deps.GetConnType(connType) == 0) {
     m_state.taxpayer.NetConnType = connType;
@@ -112,7 +111,9 @@ void TFrm_SelectType::FormShow() {
   } else {
     m_cbType->setCurrentIndex(-1);
   }
-  m_isShown = true;
+  // The picture follows the entry chosen from now on; the entry set above
+  // shows its picture once, here.
+  connect(m_cbType, &QComboBox::currentIndexChanged, this, &TFrm_SelectType::CbTypeChange);
   ShowTemplatePicture(pictureNo);
 }
 

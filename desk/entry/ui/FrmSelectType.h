@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/SessionState.h"
+#include "core/ui/FormHelpers.h"
 #include "core/ui/FormServices.h"
 
 class QButtonGroup;
@@ -39,7 +40,7 @@ class TFrm_SelectType : public QDialog {
 
   FormServices m_deps;
   SessionState& m_state;
-  bool m_isShown = false;
+  ui::ShowOnce m_shown;
   int m_pictureShown = -1;
   QLabel* m_image1 = nullptr;
   QComboBox* m_cbType = nullptr;

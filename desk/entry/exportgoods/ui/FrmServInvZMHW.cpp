@@ -30,12 +30,12 @@ namespace desk {
 
 namespace {
 
+using ui::GbkToQString;
+using ui::QStringToGbk;
 using ui::U;
-QString Q(const std::string& gbk) { return ui::GbkToQString(gbk); }
 
 // The day of a date-time value (days since 30 December 1899).
 QDate DayOf(TDateTime value) { return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(value))); }
-std::string G(const QString& text) { return ui::QStringToGbk(text); }
 
 // Limits of the export header's edits, in GBK bytes.
 constexpr size_t kFromBytes = 40;
@@ -204,7 +204,7 @@ void TFrm_ServInvZMHW::LoadFamilyLists() {
   m_currencies = BuildCurrencyChoices(rows);
   QSignalBlocker block(m_cbBZ);
   m_cbBZ->clear();
-  for (const std::string& entry : m_currencies.entries) m_cbBZ->addItem(Q(entry));
+  for (const std::string& entry : m_currencies.entries) m_cbBZ->addItem(GbkToQString(entry));
   m_cbBZ->setCurrentIndex(m_currencies.selected);
 }
 
@@ -252,18 +252,18 @@ void TFrm_ServInvZMHW::ShowFamilyColumns() {
   Lines().SetCalculateSetting(Settings(m_dataRoot).Read(settings::kCalculate));
 }
 
-void TFrm_ServInvZMHW::edYBFExit() { m_edYBF->setText(Q(FreightExitText(G(m_edYBF->text())))); }
+void TFrm_ServInvZMHW::edYBFExit() { m_edYBF->setText(GbkToQString(FreightExitText(QStringToGbk(m_edYBF->text())))); }
 
 ExportHeader TFrm_ServInvZMHW::Header() const {
   ExportHeader h;
-  h.FromAddr = G(m_edFrom->text());
-  h.ToAddr = G(m_edTo->text());
-  h.HTNo = G(m_edHTNo->text());
-  h.MYFS = G(m_edMYFS->text());
+  h.FromAddr = QStringToGbk(m_edFrom->text());
+  h.ToAddr = QStringToGbk(m_edTo->text());
+  h.HTNo = QStringToGbk(m_edHTNo->text());
+  h.MYFS = QStringToGbk(m_edMYFS->text());
   const int index = m_cbBZ->currentIndex();
   if (index >= 0 && static_cast<size_t>(index) < m_currencies.codes.size())
     h.Currency = m_currencies.codes[static_cast<size_t>(index)];
-  h.Freight = G(m_edYBF->text());
+  h.Freight = QStringToGbk(m_edYBF->text());
   const QDate date = m_edRQ->date();
   h.Year = date.year();
   h.Month = date.month();
@@ -297,14 +297,14 @@ StagedColumns TFrm_ServInvZMHW::PrintColumns(const TrecordIn& rec, const std::st
 
 void TFrm_ServInvZMHW::ShowOriginalFamilyFields(const StoredInvoice& original) {
   // The remark is one line here: the whole stored remark.
-  m_edRemark1->setText(Q(original.Memo1));
+  m_edRemark1->setText(GbkToQString(original.Memo1));
   StoredExportFields fields;
   if (!Flow().FindExportFields(original.Inv_No, original.Invoice_NO, fields)) return;
-  m_edFrom->setText(Q(fields.FromAddr));
-  m_edTo->setText(Q(fields.ToAddr));
-  m_edYBF->setText(Q(FenText(fields.YBFFen)));
-  m_edHTNo->setText(Q(fields.HTNo));
-  m_edMYFS->setText(Q(fields.MYFS));
+  m_edFrom->setText(GbkToQString(fields.FromAddr));
+  m_edTo->setText(GbkToQString(fields.ToAddr));
+  m_edYBF->setText(GbkToQString(FenText(fields.YBFFen)));
+  m_edHTNo->setText(GbkToQString(fields.HTNo));
+  m_edMYFS->setText(GbkToQString(fields.MYFS));
   const QDate date = QDate::fromString(QString::fromStdString(fields.RQ.substr(0, 10)), "yyyy-MM-dd");
   if (date.isValid()) m_edRQ->setDate(date);
   // A currency no longer in the list selects nothing, and the checks then

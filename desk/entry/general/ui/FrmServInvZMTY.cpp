@@ -54,9 +54,9 @@ namespace desk {
 
 namespace {
 
+using ui::GbkToQString;
+using ui::QStringToGbk;
 using ui::U;
-QString Q(const std::string& gbk) { return ui::GbkToQString(gbk); }
-std::string G(const QString& text) { return ui::QStringToGbk(text); }
 
 // A line's marks and numbers, where the family's paper has them.
 constexpr size_t kMarksBytes = 20;
@@ -102,7 +102,7 @@ TFrm_ServInvZMTY::TFrm_ServInvZMTY(const FormServices& services, const EntryFami
   // while the server is asked.
   m_ui = std::make_unique<ui::SeamEntryUi>([this](const std::string& paddedCode, const std::string& typedNumber) {
     EnableLineControls(true);
-    m_edPayUser->setText(Q(base::text::PadStr(paddedCode, "0", "L", 20) + " " + typedNumber));
+    m_edPayUser->setText(GbkToQString(base::text::PadStr(paddedCode, "0", "L", 20) + " " + typedNumber));
     m_edPayUser->setEnabled(false);
   });
   m_flow = std::make_unique<EntryFlow>(m_dm, m_state, *m_ui, services.Session, services.Business, services.Uploader);
@@ -118,7 +118,7 @@ TFrm_ServInvZMTY::TFrm_ServInvZMTY(const FormServices& services, const EntryFami
 TFrm_ServInvZMTY::~TFrm_ServInvZMTY() {
   qApp->removeEventFilter(m_keyHook.get());
   m_keyHook.reset();
-  if (m_isShown) SaveHeaderFields();
+  if (m_shown.IsShown()) SaveHeaderFields();
   // The dialog hides itself on its way out, and an edit losing the focus then
   // would call this form's handlers after this part of it is gone.
   for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
@@ -334,20 +334,21 @@ void TFrm_ServInvZMTY::BuildControls() {
     });
   }
   connect(m_edPayee, &QLineEdit::editingFinished, this,
-          [this] { m_state.invoice.PayeeName = base::text::TrimBlanks(G(m_edPayee->text())); });
+          [this] { m_state.invoice.PayeeName = base::text::TrimBlanks(QStringToGbk(m_edPayee->text())); });
   // Return in the drawer presses the print button (see eventFilter).
   m_edUserName->installEventFilter(this);
 }
 
 void TFrm_ServInvZMTY::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!m_isShown) FormShow();
+  FormShow();
 }
 
 void TFrm_ServInvZMTY::Warn(const std::string& textGbk) { entry_form::Warn(textGbk); }
 
 void TFrm_ServInvZMTY::FormShow() {
-  m_isShown = true;
+  // The values are loaded at the first show only; a later show keeps them.
+  if (!m_shown.IsFirst()) return;
   if (!entry_form::ReadTradeTypeAtShow(m_state, m_deps, m_buttons.btnPrt)) return;
   if (m_family.lineCount > 0) m_state.taxpayer.InvLineCount = m_family.lineCount;
   if (m_state.printer.RollPaperKind == 2) m_state.taxpayer.InvLineCount = 3;
@@ -362,13 +363,14 @@ void TFrm_ServInvZMTY::FormShow() {
   std::string title;
   std::string shortTitle;
   InvoiceTitles(m_state.invoice.RegionTitle, title, shortTitle);
-  m_lbTitle->setText(Q(title));
-  m_lbSTitle->setText(Q(shortTitle));
-  setWindowTitle(m_family.captionSuffix != nullptr ? Q(title) + U(m_family.captionSuffix) : Q(title + paper));
+  m_lbTitle->setText(GbkToQString(title));
+  m_lbSTitle->setText(GbkToQString(shortTitle));
+  setWindowTitle(m_family.captionSuffix != nullptr ? GbkToQString(title) + U(m_family.captionSuffix)
+                                                   : GbkToQString(title + paper));
   m_edPayUser->setMaxLength(200);
 
   entry_form::ReadDrawerAndPayee(m_state, m_deps, m_edUserName);
-  m_edPayee->setText(Q(m_state.invoice.PayeeName));
+  m_edPayee->setText(GbkToQString(m_state.invoice.PayeeName));
   Settings settings(m_deps.DataRoot);
   m_state.taxpayer.CompBank = settings.Read(settings::kBankInfo);
   m_tradeName = GbkHeadWithin(settings.Read(settings::kTradeName), kTradeNameBytes);
@@ -396,7 +398,7 @@ void TFrm_ServInvZMTY::FormShow() {
     return;
   }
   m_state.taxpayer.ProductNoWidth = m_family.productNoWidth;
-  m_edTradeName->setText(Q(m_tradeName));
+  m_edTradeName->setText(GbkToQString(m_tradeName));
   EnableLineControls(true);
   MarkMissingForms();
 }
@@ -421,10 +423,10 @@ void TFrm_ServInvZMTY::SaveHeaderFields() {
   if (m_isSaved) return;
   m_isSaved = true;
   Settings settings(m_deps.DataRoot);
-  settings.Write(settings::kUserName, G(m_edUserName->text()));
-  settings.Write(settings::kPayee, G(m_edPayee->text()));
+  settings.Write(settings::kUserName, QStringToGbk(m_edUserName->text()));
+  settings.Write(settings::kPayee, QStringToGbk(m_edPayee->text()));
   settings.Write(settings::kBankInfo, m_state.taxpayer.CompBank);
-  settings.Write(settings::kTradeName, G(m_edTradeName->text()));
+  settings.Write(settings::kTradeName, QStringToGbk(m_edTradeName->text()));
   if (m_family.keepsEntrySettings) {
     // Written back only when the mode changed, so a value this form does not
     // know (another calculation mode) is kept as it was.
@@ -439,12 +441,12 @@ void TFrm_ServInvZMTY::SaveHeaderFields() {
 void TFrm_ServInvZMTY::LoadProductLists() {
   m_lines.SetProducts(m_catalogue.LoadProductLists());
   m_cbItems->clear();
-  for (const auto& product : m_lines.Products()) m_cbItems->addItem(Q(product.Name));
+  for (const auto& product : m_lines.Products()) m_cbItems->addItem(GbkToQString(product.Name));
   for (auto& c : m_line) {
     QSignalBlocker block(c.cbItem);
     const QString text = c.cbItem->currentText();
     c.cbItem->clear();
-    for (const auto& product : m_lines.Products()) c.cbItem->addItem(Q(product.Name));
+    for (const auto& product : m_lines.Products()) c.cbItem->addItem(GbkToQString(product.Name));
     c.cbItem->setCurrentIndex(-1);
     c.cbItem->setEditText(text);
   }
@@ -454,15 +456,15 @@ void TFrm_ServInvZMTY::LoadProductLists() {
 void TFrm_ServInvZMTY::ReadLine(size_t n) {
   const LineControls& c = m_line[n - 1];
   InvoiceLine& line = m_lines.Line(n);
-  line.Item = G(c.cbItem->currentText());
+  line.Item = QStringToGbk(c.cbItem->currentText());
   // An entry counts as selected only while the text is still its name.
   const int index = c.cbItem->currentIndex();
   line.ItemIndex = (index >= 0 && c.cbItem->itemText(index) == c.cbItem->currentText()) ? index : -1;
-  line.Num = G(c.ednum->text());
-  line.Price = G(c.edprice->text());
-  line.Money = G(c.edmoney->text());
-  line.Unit = G(c.EDUNIT->text());
-  line.ProdNo = G(c.edProdNo->text());
+  line.Num = QStringToGbk(c.ednum->text());
+  line.Price = QStringToGbk(c.edprice->text());
+  line.Money = QStringToGbk(c.edmoney->text());
+  line.Unit = QStringToGbk(c.EDUNIT->text());
+  line.ProdNo = QStringToGbk(c.edProdNo->text());
 }
 
 void TFrm_ServInvZMTY::WriteLine(size_t n) {
@@ -475,7 +477,7 @@ void TFrm_ServInvZMTY::WriteLine(size_t n) {
       const QString text = other.cbItem->currentText();
       const int selected = other.cbItem->currentIndex();
       for (size_t i = static_cast<size_t>(other.cbItem->count()); i < m_lines.Products().size(); ++i) {
-        other.cbItem->addItem(Q(m_lines.Products()[i].Name));
+        other.cbItem->addItem(GbkToQString(m_lines.Products()[i].Name));
       }
       other.cbItem->setCurrentIndex(selected);
       other.cbItem->setEditText(text);
@@ -484,13 +486,13 @@ void TFrm_ServInvZMTY::WriteLine(size_t n) {
   {
     QSignalBlocker block(c.cbItem);
     c.cbItem->setCurrentIndex(line.ItemIndex);
-    c.cbItem->setEditText(Q(line.Item));
+    c.cbItem->setEditText(GbkToQString(line.Item));
   }
-  c.ednum->setText(Q(line.Num));
-  c.edprice->setText(Q(line.Price));
-  c.edmoney->setText(Q(line.Money));
-  c.EDUNIT->setText(Q(line.Unit));
-  c.edProdNo->setText(Q(line.ProdNo));
+  c.ednum->setText(GbkToQString(line.Num));
+  c.edprice->setText(GbkToQString(line.Price));
+  c.edmoney->setText(GbkToQString(line.Money));
+  c.EDUNIT->setText(GbkToQString(line.Unit));
+  c.edProdNo->setText(GbkToQString(line.ProdNo));
 }
 
 void TFrm_ServInvZMTY::WriteAllLines() {
@@ -498,13 +500,13 @@ void TFrm_ServInvZMTY::WriteAllLines() {
 }
 
 void TFrm_ServInvZMTY::WriteTotals() {
-  m_lbTotalMoney->setText(Q(m_lines.TotalText()));
-  m_lbTransMoney->setText(Q(m_lines.CapitalsText()));
+  m_lbTotalMoney->setText(GbkToQString(m_lines.TotalText()));
+  m_lbTransMoney->setText(GbkToQString(m_lines.CapitalsText()));
   const DiscountRow& discount = m_lines.Discount();
-  m_lbZhekou->setText(Q(discount.Caption));
-  m_lbZhekouPrice->setText(Q(discount.Price));
-  m_LbZhekouNum->setText(Q(discount.Num));
-  m_lbZhekouMoney->setText(Q(discount.Money));
+  m_lbZhekou->setText(GbkToQString(discount.Caption));
+  m_lbZhekouPrice->setText(GbkToQString(discount.Price));
+  m_LbZhekouNum->setText(GbkToQString(discount.Num));
+  m_lbZhekouMoney->setText(GbkToQString(discount.Money));
 }
 
 QWidget* TFrm_ServInvZMTY::FieldWidget(size_t n, LineField field) {
@@ -587,8 +589,8 @@ void TFrm_ServInvZMTY::spBtnClick(size_t n) {
   for (size_t i = 1; i <= kMaxInvoiceLines; ++i) ReadLine(i);
   m_lines.ClearLine(n);
   WriteLine(n);
-  m_lbTotalMoney->setText(Q(m_lines.TotalText()));
-  m_lbTransMoney->setText(Q(m_lines.CapitalsText()));
+  m_lbTotalMoney->setText(GbkToQString(m_lines.TotalText()));
+  m_lbTransMoney->setText(GbkToQString(m_lines.CapitalsText()));
   for (auto* label : {m_lbZhekou, m_LbZhekouNum, m_lbZhekouPrice, m_lbZhekouMoney}) label->clear();
 }
 
@@ -629,7 +631,8 @@ void TFrm_ServInvZMTY::ApplyDiscount() {
     return form;
   });
   m_isHookBusy = false;
-  const DiscountAnswer answer = InvoiceLines::AnswerFromDialog(isOk, G(values.rateText), G(values.allowanceText));
+  const DiscountAnswer answer =
+      InvoiceLines::AnswerFromDialog(isOk, QStringToGbk(values.rateText), QStringToGbk(values.allowanceText));
   if (!answer.MessageGbk.empty()) {
     Warn(answer.MessageGbk);
     return;
@@ -648,11 +651,11 @@ void TFrm_ServInvZMTY::SuiSpeedButton1Click() {
     return form;
   });
   // An empty list picks nobody: the payer typed stays.
-  if (isOk && !base::text::TrimBlanks(chosen).empty()) m_edPayUser->setText(Q(chosen));
+  if (isOk && !base::text::TrimBlanks(chosen).empty()) m_edPayUser->setText(GbkToQString(chosen));
 }
 
 void TFrm_ServInvZMTY::edPayUserExit() {
-  if (base::text::TrimBlanks(G(m_edPayUser->text())).empty()) m_edPayUser->setText(U("个人"));
+  if (base::text::TrimBlanks(QStringToGbk(m_edPayUser->text())).empty()) m_edPayUser->setText(U("个人"));
   m_edPayUser->setToolTip(m_edPayUser->text());
 }
 
@@ -689,22 +692,22 @@ void TFrm_ServInvZMTY::ResetForm() {
     }
   }
   if (m_state.invoice.TestInvoiceMode) {
-    m_lbMacNo->setText(Q(m_state.taxpayer.MachineNo));
+    m_lbMacNo->setText(GbkToQString(m_state.taxpayer.MachineNo));
     m_lbInvDate->setText(QDate::currentDate().toString("yyyy/MM/dd"));
-    m_lbCompName->setText(Q(m_state.taxpayer.TaxpayerName));
+    m_lbCompName->setText(GbkToQString(m_state.taxpayer.TaxpayerName));
   } else {
-    m_lbMacNo->setText(Q(LastChars(m_state.taxpayer.CurrUserMacTime.MacNo, 12)));
-    m_lbTaxNO->setText(Q(m_state.taxpayer.CurrUserMacTime.TaxNo + "    "));
+    m_lbMacNo->setText(GbkToQString(LastChars(m_state.taxpayer.CurrUserMacTime.MacNo, 12)));
+    m_lbTaxNO->setText(GbkToQString(m_state.taxpayer.CurrUserMacTime.TaxNo + "    "));
     int year = 0, month = 0, day = 0;
     base::time::DecodeDate(m_state.taxpayer.CurrUserMacTime.MacTime, year, month, day);
     m_lbInvDate->setText(QString::asprintf("%04d/%02d/%02d", year, month, day));
-    m_lbCompName->setText(Q(m_state.taxpayer.CurrUserMacTime.CompName));
+    m_lbCompName->setText(GbkToQString(m_state.taxpayer.CurrUserMacTime.CompName));
   }
-  m_lbPrtInvNo->setText(Q(m_state.invoice.CurInvNo));
+  m_lbPrtInvNo->setText(GbkToQString(m_state.invoice.CurInvNo));
   entry_form::ShowRedLetterFieldsVisible(m_state, RedFields());
   m_edPayUser->setEnabled(true);
   if (m_state.invoice.RedInvoiceMode) {
-    if (m_edReturnInvNo->text().isEmpty()) m_edReturnInvNo->setText(Q(m_state.invoice.CurInvCode));
+    if (m_edReturnInvNo->text().isEmpty()) m_edReturnInvNo->setText(GbkToQString(m_state.invoice.CurInvCode));
     m_edReturnNo->clear();
     m_edReturnInvNo->setFocus();
   } else {
@@ -733,7 +736,7 @@ void TFrm_ServInvZMTY::btntpClick() {
     m_buttons.btntp->setText(U("红字票"));
     m_buttons.btntp->setToolTip(U("冲红票处理：开具发票的单位和个人出现退货和折让，需要出具红字票"));
   }
-  m_lbPrtInvNo->setText(Q(m_state.invoice.CurInvNo));
+  m_lbPrtInvNo->setText(GbkToQString(m_state.invoice.CurInvNo));
   m_buttons.btnPrt->setText(U("预览[&P]"));
 }
 
@@ -753,7 +756,7 @@ void TFrm_ServInvZMTY::RunIssueSequence() {
   // A red-letter invoice reverses the invoice loaded on the form, for its
   // total and no more.
   if (m_state.invoice.RedInvoiceMode && !m_buttons.ckPrtTest->isChecked() &&
-      !m_flow->MayReverse(G(m_edReturnInvNo->text()), G(m_edReturnNo->text()), [this] {
+      !m_flow->MayReverse(QStringToGbk(m_edReturnInvNo->text()), QStringToGbk(m_edReturnNo->text()), [this] {
         UpdateTotals();
         return m_state.invoice.InvTotalMoney;
       })) {
@@ -779,7 +782,7 @@ void TFrm_ServInvZMTY::RunIssueSequence() {
     // The invoice just issued stays named on the form with its tax-control
     // code, after what the sequence had to say there.
     entry_form::ShowIssuedInfo(m_state, sequence, InfoText(), [this](const QString& text) { SetInfoText(text); });
-    m_lbPrtInvNo->setText(Q(m_state.invoice.CurInvNo));
+    m_lbPrtInvNo->setText(GbkToQString(m_state.invoice.CurInvNo));
     EnableLineControls(true);
   }
   SetCommandsEnabled(true);
@@ -795,18 +798,18 @@ IssueInput TFrm_ServInvZMTY::BuildIssueInput() {
   input.TestMode = m_state.invoice.TestInvoiceMode =
       m_buttons.ckPrtTest->isChecked() && m_buttons.ckPrtTest->isVisible();
   input.RedLetter = m_state.invoice.RedInvoiceMode;
-  input.Payer = G(m_edPayUser->text());
-  for (size_t i = 0; i < m_edRemark.size(); ++i) input.Remarks[i] = G(m_edRemark[i]->text());
-  input.Drawer = G(m_edUserName->text());
-  input.TradeName = G(m_edTradeName->text());
-  input.ReturnNo = G(m_edReturnNo->text());
-  input.ReturnInvNo = G(m_edReturnInvNo->text());
+  input.Payer = QStringToGbk(m_edPayUser->text());
+  for (size_t i = 0; i < m_edRemark.size(); ++i) input.Remarks[i] = QStringToGbk(m_edRemark[i]->text());
+  input.Drawer = QStringToGbk(m_edUserName->text());
+  input.TradeName = QStringToGbk(m_edTradeName->text());
+  input.ReturnNo = QStringToGbk(m_edReturnNo->text());
+  input.ReturnInvNo = QStringToGbk(m_edReturnInvNo->text());
   // A red-letter purchase invoice is that of its original's category and
   // seller: both are taken from the stored original.
   if (m_cbSGLB != nullptr && input.RedLetter) {
     if (const auto original = m_flow->FindPurchaseOriginal(input.ReturnInvNo, input.ReturnNo)) {
       m_cbSGLB->setCurrentIndex(original->category);
-      if (m_edNO != nullptr) m_edNO->setText(Q(original->partyId));
+      if (m_edNO != nullptr) m_edNO->setText(GbkToQString(original->partyId));
     }
   }
   if (m_cbSGLB != nullptr) {
@@ -814,7 +817,7 @@ IssueInput TFrm_ServInvZMTY::BuildIssueInput() {
     input.FamilyChecks.push_back({category >= 0, "收购类别不能为空！", "cbSGLB"});
     input.UserDTLNO = category >= 0 ? PurchaseCategoryCode(category) : std::string();
   }
-  if (m_edNO != nullptr) input.PartyId = G(m_edNO->text());
+  if (m_edNO != nullptr) input.PartyId = QStringToGbk(m_edNO->text());
   if (!m_lines.Discount().Caption.empty()) input.DiscountText = m_lines.Discount().Money;
   const size_t count = std::min(kMaxInvoiceLines, static_cast<size_t>(std::max(m_state.taxpayer.InvLineCount, 0)));
   for (size_t n = 1; n <= count; ++n) {
@@ -902,8 +905,8 @@ void TFrm_ServInvZMTY::ShowIssuedCode(const QString& grouped, const QString& dat
 }
 
 QString TFrm_ServInvZMTY::InfoText() const { return m_buttons.lbInfo->text(); }
-std::string TFrm_ServInvZMTY::AmountInWordsText() const { return G(m_lbTransMoney->text()); }
-std::string TFrm_ServInvZMTY::PayeeText() const { return G(m_edPayee->text()); }
+std::string TFrm_ServInvZMTY::AmountInWordsText() const { return QStringToGbk(m_lbTransMoney->text()); }
+std::string TFrm_ServInvZMTY::PayeeText() const { return QStringToGbk(m_edPayee->text()); }
 
 void TFrm_ServInvZMTY::SetCommandsEnabled(bool isEnabled) { entry_form::SetCommandsEnabled(Buttons(), isEnabled); }
 
@@ -1046,22 +1049,22 @@ bool TFrm_ServInvZMTY::HoldsOriginal(const std::string& code, const std::string&
 
 void TFrm_ServInvZMTY::edReturnNoExit() {
   if (!m_state.invoice.RedInvoiceMode) return;
-  const std::string numberText = G(m_edReturnNo->text());
-  const std::string codeText = G(m_edReturnInvNo->text());
+  const std::string numberText = QStringToGbk(m_edReturnNo->text());
+  const std::string codeText = QStringToGbk(m_edReturnInvNo->text());
   std::string code, number;
   if (!EntryFlow::OriginalKey(codeText, numberText, code, number)) return;
-  m_edReturnNo->setText(Q(number));
-  m_edReturnInvNo->setText(Q(code));
+  m_edReturnNo->setText(GbkToQString(number));
+  m_edReturnInvNo->setText(GbkToQString(code));
   const OriginalLoad found = m_flow->LoadOriginal(codeText, numberText);
   if (found.step == OriginalStep::Cleared) ResetForm();
   if (found.step != OriginalStep::Found) return;
 
   const OriginalHeader header = m_flow->TakeOriginalLines(found, m_lines);
-  m_edPayUser->setText(Q(header.payer));
-  m_edPayee->setText(Q(header.payee));
-  m_edUserName->setText(Q(header.drawer));
-  for (size_t r = 0; r < m_edRemark.size(); ++r) m_edRemark[r]->setText(Q(header.remarks[r]));
-  m_edTradeName->setText(Q(header.tradeName));
+  m_edPayUser->setText(GbkToQString(header.payer));
+  m_edPayee->setText(GbkToQString(header.payee));
+  m_edUserName->setText(GbkToQString(header.drawer));
+  for (size_t r = 0; r < m_edRemark.size(); ++r) m_edRemark[r]->setText(GbkToQString(header.remarks[r]));
+  m_edTradeName->setText(GbkToQString(header.tradeName));
   WriteAllLines();
   WriteTotals();
   ShowOriginalFamilyFields(found.original);

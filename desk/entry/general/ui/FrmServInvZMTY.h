@@ -14,6 +14,7 @@
 #include "masterdata/ProductCatalogue.h"
 #include "entry/ui/EntryFormCommon.h"
 #include "entry/ui/EntryFormView.h"
+#include "core/ui/FormHelpers.h"
 #include "core/ui/FormServices.h"
 
 class QCheckBox;
@@ -195,7 +196,7 @@ class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
   std::function<void(TFrm_ServInvZMTY&)> m_issueSequence;
   InvoiceLines m_lines;
   ProductCatalogue m_catalogue;
-  bool m_isShown = false;
+  ui::ShowOnce m_shown;
   bool m_isSaved = false;
   // Set while a rule runs, so that the focus moves it makes do not run the
   // exit rules of the controls they pass.

@@ -19,6 +19,8 @@ using base::log::WriteSendLog;
 
 namespace desk {
 
+using ui::GbkToQString;
+using ui::QStringToGbk;
 using ui::U;
 
 namespace {
@@ -131,7 +133,7 @@ std::vector<QWidget*> TFrm_ServInvZMESC::TabOrder() {
 void TFrm_ServInvZMESC::FillCombo(QComboBox* box, const std::vector<std::string>& texts) {
   const QString kept = box->currentText();
   box->clear();
-  for (const std::string& t : texts) box->addItem(Q(t));
+  for (const std::string& t : texts) box->addItem(GbkToQString(t));
   box->setEditText(kept);
 }
 
@@ -160,43 +162,43 @@ void TFrm_ServInvZMESC::ReloadMarket() {
   UserInfoRow row;
   if (Flow().ReadUserInfo(row) <= 0) return;
   const UsedCarMarket market = UsedCarMarketFrom(row.Bank, row.Account, row.Addr, row.Tel);
-  m_edBankInfo->setText(Q(market.BankInfo));
-  m_edAddr->setText(Q(market.Addr));
-  m_edTel->setText(Q(market.Tel));
+  m_edBankInfo->setText(GbkToQString(market.BankInfo));
+  m_edAddr->setText(GbkToQString(market.Addr));
+  m_edTel->setText(GbkToQString(market.Tel));
 }
 
 UsedCarMarket TFrm_ServInvZMESC::Market() const {
-  return {G(m_edBankInfo->text()), G(m_edAddr->text()), G(m_edTel->text())};
+  return {QStringToGbk(m_edBankInfo->text()), QStringToGbk(m_edAddr->text()), QStringToGbk(m_edTel->text())};
 }
 
 void TFrm_ServInvZMESC::CBMFMC1Exit() {
-  const std::string buyer = UsedCarBuyerOnExit(G(m_CBMFMC1->currentText()));
-  m_CBMFMC1->setEditText(Q(buyer));
+  const std::string buyer = UsedCarBuyerOnExit(QStringToGbk(m_CBMFMC1->currentText()));
+  m_CBMFMC1->setEditText(GbkToQString(buyer));
   BuyerRow row;
   if (Flow().FindBuyer(buyer, row) > 0) {
-    m_cbSFZH1->setText(Q(row.UserID));
-    m_cbMFDZ1->setText(Q(row.String1));
-    m_cbMFDH1->setText(Q(row.String2));
+    m_cbSFZH1->setText(GbkToQString(row.UserID));
+    m_cbMFDZ1->setText(GbkToQString(row.String1));
+    m_cbMFDH1->setText(GbkToQString(row.String2));
   }
   m_CBMFMC1->setToolTip(m_CBMFMC1->currentText());
 }
 
 void TFrm_ServInvZMESC::CBMFMC2Exit() {
   BuyerRow row;
-  if (Flow().FindBuyer(G(m_CBMFMC2->currentText()), row) > 0) {
-    m_cbSFZH2->setText(Q(row.UserID));
-    m_cbMFDZ2->setText(Q(row.String1));
-    m_cbMFDH2->setText(Q(row.String2));
+  if (Flow().FindBuyer(QStringToGbk(m_CBMFMC2->currentText()), row) > 0) {
+    m_cbSFZH2->setText(GbkToQString(row.UserID));
+    m_cbMFDZ2->setText(GbkToQString(row.String1));
+    m_cbMFDH2->setText(GbkToQString(row.String2));
   }
 }
 
 void TFrm_ServInvZMESC::cbPMDWExit() {
   DealerRow row;
-  if (Flow().FindDealer(G(m_cbPMDW->currentText()), row) > 0) {
-    m_edPMDZ->setText(Q(row.UserADDr));
-    m_edPMSFZH->setText(Q(row.UserID));
-    m_edPMZH->setText(Q(row.UserZH));
-    m_edPMDH->setText(Q(row.UserDH));
+  if (Flow().FindDealer(QStringToGbk(m_cbPMDW->currentText()), row) > 0) {
+    m_edPMDZ->setText(GbkToQString(row.UserADDr));
+    m_edPMSFZH->setText(GbkToQString(row.UserID));
+    m_edPMZH->setText(GbkToQString(row.UserZH));
+    m_edPMDH->setText(GbkToQString(row.UserDH));
   }
 }
 
@@ -228,27 +230,27 @@ QWidget* TFrm_ServInvZMESC::FirstField() { return m_CBMFMC1; }
 
 UsedCarFields TFrm_ServInvZMESC::CollectFields() const {
   UsedCarFields f;
-  f.Buyer = G(m_CBMFMC1->currentText());
-  f.BuyerId = G(m_cbSFZH1->text());
-  f.BuyerAddress = G(m_cbMFDZ1->text());
-  f.BuyerTelephone = G(m_cbMFDH1->text());
-  f.Seller = G(m_CBMFMC2->currentText());
-  f.SellerId = G(m_cbSFZH2->text());
-  f.SellerAddress = G(m_cbMFDZ2->text());
-  f.SellerTelephone = G(m_cbMFDH2->text());
-  f.Plate = G(m_edCPZH->text());
-  f.Registration = G(m_edDJZH->text());
-  f.VehicleType = G(m_cbCLLX->currentText());
-  f.Frame = G(m_edCJHM->text());
-  f.Model = G(m_cbCPXH->currentText());
-  f.Office = G(m_cbCGS->currentText());
-  f.Memo = {G(m_edRemark->text()), G(m_cbPMDW->currentText()), G(m_edPMDZ->text()),
-            G(m_edPMSFZH->text()), G(m_edPMZH->text()),        G(m_edPMDH->text())};
-  f.Drawer = G(m_edUserName->text());
-  f.Price = G(m_edmoney1->text());
+  f.Buyer = QStringToGbk(m_CBMFMC1->currentText());
+  f.BuyerId = QStringToGbk(m_cbSFZH1->text());
+  f.BuyerAddress = QStringToGbk(m_cbMFDZ1->text());
+  f.BuyerTelephone = QStringToGbk(m_cbMFDH1->text());
+  f.Seller = QStringToGbk(m_CBMFMC2->currentText());
+  f.SellerId = QStringToGbk(m_cbSFZH2->text());
+  f.SellerAddress = QStringToGbk(m_cbMFDZ2->text());
+  f.SellerTelephone = QStringToGbk(m_cbMFDH2->text());
+  f.Plate = QStringToGbk(m_edCPZH->text());
+  f.Registration = QStringToGbk(m_edDJZH->text());
+  f.VehicleType = QStringToGbk(m_cbCLLX->currentText());
+  f.Frame = QStringToGbk(m_edCJHM->text());
+  f.Model = QStringToGbk(m_cbCPXH->currentText());
+  f.Office = QStringToGbk(m_cbCGS->currentText());
+  f.Memo = {QStringToGbk(m_edRemark->text()), QStringToGbk(m_cbPMDW->currentText()), QStringToGbk(m_edPMDZ->text()),
+            QStringToGbk(m_edPMSFZH->text()), QStringToGbk(m_edPMZH->text()),        QStringToGbk(m_edPMDH->text())};
+  f.Drawer = QStringToGbk(m_edUserName->text());
+  f.Price = QStringToGbk(m_edmoney1->text());
   f.TaxItemIndex = m_firstTaxItemIndex;
-  f.OldInvCode = base::text::TrimBlanks(G(m_edReturnInvNo->text()));
-  f.OldInvNo = G(m_edReturnNo->text());
+  f.OldInvCode = base::text::TrimBlanks(QStringToGbk(m_edReturnInvNo->text()));
+  f.OldInvNo = QStringToGbk(m_edReturnNo->text());
   const QDate today = QDate::currentDate();
   f.Year = today.year();
   f.Month = today.month();
@@ -258,12 +260,12 @@ UsedCarFields TFrm_ServInvZMESC::CollectFields() const {
 
 std::vector<IssueCheck> TFrm_ServInvZMESC::FamilyChecks() {
   std::vector<IssueCheck> checks;
-  for (const UsedCarCheck& c : UsedCarChecks(CollectFields(), G(m_edAddr->text())))
+  for (const UsedCarCheck& c : UsedCarChecks(CollectFields(), QStringToGbk(m_edAddr->text())))
     checks.push_back({c.passes, c.message, c.focusControl});
   return checks;
 }
 
-std::string TFrm_ServInvZMESC::LineItemText() const { return G(m_edCPZH->text()); }
+std::string TFrm_ServInvZMESC::LineItemText() const { return QStringToGbk(m_edCPZH->text()); }
 
 bool TFrm_ServInvZMESC::FillFamilyFields(TrecordIn& rec, IssueEnv& env) {
   TrecordIn used;
@@ -286,35 +288,35 @@ bool TFrm_ServInvZMESC::FillFromOriginal(const StoredInvoice& original) {
   if (!Flow().FindVehicleFields(original.Inv_No, original.Invoice_NO, stored)) return false;
   const UsedCarOriginal o = UsedCarFromOriginal(stored, original.Inv_No, original.Invoice_NO);
   const UsedCarFields& f = o.fields;
-  m_cbSFZH1->setText(Q(f.BuyerId));
-  m_cbMFDZ1->setText(Q(f.BuyerAddress));
-  m_cbMFDH1->setText(Q(f.BuyerTelephone));
-  m_CBMFMC2->setEditText(Q(f.Seller));
-  m_cbMFDZ2->setText(Q(f.SellerAddress));
-  m_cbMFDH2->setText(Q(f.SellerTelephone));
-  m_cbSFZH2->setText(Q(f.SellerId));
-  m_lbTaxNo->setText(Q(o.TaxNo));
-  m_lbCompName->setText(Q(o.CompName));
+  m_cbSFZH1->setText(GbkToQString(f.BuyerId));
+  m_cbMFDZ1->setText(GbkToQString(f.BuyerAddress));
+  m_cbMFDH1->setText(GbkToQString(f.BuyerTelephone));
+  m_CBMFMC2->setEditText(GbkToQString(f.Seller));
+  m_cbMFDZ2->setText(GbkToQString(f.SellerAddress));
+  m_cbMFDH2->setText(GbkToQString(f.SellerTelephone));
+  m_cbSFZH2->setText(GbkToQString(f.SellerId));
+  m_lbTaxNo->setText(GbkToQString(o.TaxNo));
+  m_lbCompName->setText(GbkToQString(o.CompName));
   // The memo's columns as stored, each in its own field.
-  m_edRemark->setText(Q(f.Memo[0]));
-  m_cbPMDW->setEditText(Q(f.Memo[1]));
-  m_edPMDZ->setText(Q(f.Memo[2]));
-  m_edPMSFZH->setText(Q(f.Memo[3]));
-  m_edPMZH->setText(Q(f.Memo[4]));
-  m_edPMDH->setText(Q(f.Memo[5]));
-  m_edCPZH->setText(Q(f.Plate));
-  m_edDJZH->setText(Q(f.Registration));
-  m_edCJHM->setText(Q(f.Frame));
-  m_cbCLLX->setEditText(Q(f.VehicleType));
-  m_cbCPXH->setEditText(Q(f.Model));
-  m_cbCGS->setEditText(Q(f.Office));
+  m_edRemark->setText(GbkToQString(f.Memo[0]));
+  m_cbPMDW->setEditText(GbkToQString(f.Memo[1]));
+  m_edPMDZ->setText(GbkToQString(f.Memo[2]));
+  m_edPMSFZH->setText(GbkToQString(f.Memo[3]));
+  m_edPMZH->setText(GbkToQString(f.Memo[4]));
+  m_edPMDH->setText(GbkToQString(f.Memo[5]));
+  m_edCPZH->setText(GbkToQString(f.Plate));
+  m_edDJZH->setText(GbkToQString(f.Registration));
+  m_edCJHM->setText(GbkToQString(f.Frame));
+  m_cbCLLX->setEditText(GbkToQString(f.VehicleType));
+  m_cbCPXH->setEditText(GbkToQString(f.Model));
+  m_cbCGS->setEditText(GbkToQString(f.Office));
   return true;
 }
 
 void TFrm_ServInvZMESC::AskingServerFor(const std::string& paddedCode, const std::string& numberText) {
   // The buyer box names the invoice sought; the other inputs stay as they
   // are, and the send log notes that the collector did not hold it.
-  BuyerBox()->setEditText(Q(base::text::PadStr(paddedCode, "0", "L", 20) + " " + numberText));
+  BuyerBox()->setEditText(GbkToQString(base::text::PadStr(paddedCode, "0", "L", 20) + " " + numberText));
   BuyerBox()->setEnabled(false);
   WriteSendLog(base::text::Gbk("未从采集器找到记录"));
 }

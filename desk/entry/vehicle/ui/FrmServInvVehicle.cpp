@@ -44,6 +44,8 @@ namespace settings = base::config::settings;
 
 namespace desk {
 
+using ui::GbkToQString;
+using ui::QStringToGbk;
 using ui::U;
 
 namespace {
@@ -54,9 +56,7 @@ constexpr const char* kRedLetterHint = "冲红票处理：开具发票的单位�
 
 }  // namespace
 
-QString TFrm_ServInvVehicle::Q(const std::string& gbk) { return ui::GbkToQString(gbk); }
-std::string TFrm_ServInvVehicle::G(const QString& text) { return ui::QStringToGbk(text); }
-std::string TFrm_ServInvVehicle::T(const QString& text) { return base::text::TrimBlanks(ui::QStringToGbk(text)); }
+std::string TFrm_ServInvVehicle::T(const QString& text) { return base::text::TrimBlanks(QStringToGbk(text)); }
 
 TFrm_ServInvVehicle::TFrm_ServInvVehicle(const FormServices& services, const EntryFamily& family, const char* caption,
                                          QWidget* parent)
@@ -77,7 +77,7 @@ TFrm_ServInvVehicle::TFrm_ServInvVehicle(const FormServices& services, const Ent
 
 TFrm_ServInvVehicle::~TFrm_ServInvVehicle() {
   m_isClosing = true;
-  if (m_isShown) SaveOnClose();
+  if (m_shown.IsShown()) SaveOnClose();
   // The dialog hides itself on its way out; an edit losing the focus then
   // must not reach this form's handlers after its subclass is gone.
   for (QObject* child : findChildren<QObject*>()) {
@@ -278,7 +278,7 @@ void TFrm_ServInvVehicle::MoveToNext(QObject* from) {
 
 void TFrm_ServInvVehicle::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!m_isShown) FormShow();
+  FormShow();
 }
 
 void TFrm_ServInvVehicle::Warn(const std::string& textGbk) { entry_form::Warn(textGbk); }
@@ -288,7 +288,8 @@ void TFrm_ServInvVehicle::WarnUtf8(const char* utf8) { Warn(base::text::Gbk(utf8
 bool TFrm_ServInvVehicle::IsRedLetter() const { return m_state.invoice.RedInvoiceMode; }
 
 void TFrm_ServInvVehicle::FormShow() {
-  m_isShown = true;
+  // The values are loaded at the first show only; a later show keeps them.
+  if (!m_shown.IsFirst()) return;
   if (!entry_form::ReadTradeTypeAtShow(m_state, m_deps, m_buttons.btnPrt)) return;
   m_state.taxpayer.InvLineCount = 1;
   entry_form::PlaceToMainWindow(*this, m_state, m_family.heightOffset, Buttons());
@@ -320,7 +321,7 @@ void TFrm_ServInvVehicle::SaveOnClose() {
   m_isSaved = true;
   // The drawer is the only setting this form keeps. The form is built anew
   // for each use, so nothing is unlocked for a next one.
-  Settings(m_deps.DataRoot).Write(settings::kUserName, G(m_edUserName->text()));
+  Settings(m_deps.DataRoot).Write(settings::kUserName, QStringToGbk(m_edUserName->text()));
 }
 
 void TFrm_ServInvVehicle::ResetForm() {
@@ -337,24 +338,24 @@ void TFrm_ServInvVehicle::ResetForm() {
     if (!m_deps.LoadUserMacInfo || !m_deps.LoadUserMacInfo()) return;
   }
   if (m_state.invoice.TestInvoiceMode) {
-    m_lbMacNo->setText(Q(m_state.taxpayer.MachineNo));
+    m_lbMacNo->setText(GbkToQString(m_state.taxpayer.MachineNo));
     m_lbInvDate->setText(QDate::currentDate().toString("yyyy/MM/dd"));
-    m_lbCompName->setText(Q(m_state.taxpayer.TaxpayerName));
+    m_lbCompName->setText(GbkToQString(m_state.taxpayer.TaxpayerName));
   } else {
-    m_lbMacNo->setText(Q(LastChars(m_state.taxpayer.CurrUserMacTime.MacNo, 12)));
-    m_lbTaxNo->setText(Q(m_state.taxpayer.CurrUserMacTime.TaxNo));
+    m_lbMacNo->setText(GbkToQString(LastChars(m_state.taxpayer.CurrUserMacTime.MacNo, 12)));
+    m_lbTaxNo->setText(GbkToQString(m_state.taxpayer.CurrUserMacTime.TaxNo));
     int year = 0, month = 0, day = 0;
     base::time::DecodeDate(m_state.taxpayer.CurrUserMacTime.MacTime, year, month, day);
     m_lbInvDate->setText(QString::asprintf("%04d/%02d/%02d", year, month, day));
-    m_lbCompName->setText(Q(m_state.taxpayer.CurrUserMacTime.CompName));
+    m_lbCompName->setText(GbkToQString(m_state.taxpayer.CurrUserMacTime.CompName));
   }
-  m_lbInvNO->setText(Q(m_state.invoice.CurInvCode));
-  m_lbPrtInvNo->setText(Q(m_state.invoice.CurInvNo));
+  m_lbInvNO->setText(GbkToQString(m_state.invoice.CurInvCode));
+  m_lbPrtInvNo->setText(GbkToQString(m_state.invoice.CurInvNo));
   entry_form::ShowRedLetterFieldsVisible(m_state, RedFields());
   ClearFamilyFields();
   m_edmoney1->setText("0");
   if (m_state.invoice.RedInvoiceMode) {
-    if (T(m_edReturnInvNo->text()).empty()) m_edReturnInvNo->setText(Q(m_state.invoice.CurInvCode));
+    if (T(m_edReturnInvNo->text()).empty()) m_edReturnInvNo->setText(GbkToQString(m_state.invoice.CurInvCode));
     m_edReturnNo->clear();
     m_edReturnInvNo->setFocus();
   } else {
@@ -381,7 +382,7 @@ bool TFrm_ServInvVehicle::CalcTotals() {
   m_state.invoice.InvTotalMoney = m_totalFen;
   std::string words;
   MoneyToChinese(words, m_state.invoice.InvTotalMoney, m_state.invoice.RedInvoiceMode);
-  m_lbTransMoney->setText(Q(words));
+  m_lbTransMoney->setText(GbkToQString(words));
   return CalcFamilyTotals();
 }
 
@@ -395,8 +396,8 @@ void TFrm_ServInvVehicle::edmoney1Exit() {
     return;
   }
   const int64_t magnitude = *fen < 0 ? -*fen : *fen;
-  if (*fen > 0) m_edmoney1->setText(Q(FenText(*fen)));
-  if (m_state.invoice.RedInvoiceMode && *fen != 0) m_edmoney1->setText(Q("-" + FenText(magnitude)));
+  if (*fen > 0) m_edmoney1->setText(GbkToQString(FenText(*fen)));
+  if (m_state.invoice.RedInvoiceMode && *fen != 0) m_edmoney1->setText(GbkToQString("-" + FenText(magnitude)));
   if (!m_state.invoice.RedInvoiceMode && *fen < 0) {
     WarnUtf8("金额不能小于0！");
     m_edmoney1->setFocus();
@@ -438,7 +439,7 @@ void TFrm_ServInvVehicle::RunIssueSequence() {
   // A red-letter invoice reverses the original loaded on the form, for its
   // total and no more.
   if (m_state.invoice.RedInvoiceMode &&
-      !m_flow->MayReverse(G(m_edReturnInvNo->text()), G(m_edReturnNo->text()), [this] {
+      !m_flow->MayReverse(QStringToGbk(m_edReturnInvNo->text()), QStringToGbk(m_edReturnNo->text()), [this] {
         CalcTotals();
         return m_totalFen;
       })) {
@@ -460,8 +461,8 @@ void TFrm_ServInvVehicle::RunIssueSequence() {
   m_isIssuing = false;
   if (outcome != IssueOutcome::Stopped && outcome != IssueOutcome::Pending) {
     entry_form::ShowIssuedInfo(m_state, sequence, InfoText(), [this](const QString& text) { SetInfoText(text); });
-    m_lbInvNO->setText(Q(m_state.invoice.CurInvCode));
-    m_lbPrtInvNo->setText(Q(m_state.invoice.CurInvNo));
+    m_lbInvNO->setText(GbkToQString(m_state.invoice.CurInvCode));
+    m_lbPrtInvNo->setText(GbkToQString(m_state.invoice.CurInvNo));
     SetLinesEnabled(true);
   }
   SetCommandsEnabled(true);
@@ -474,10 +475,10 @@ IssueInput TFrm_ServInvVehicle::BuildIssueInput() {
   input.TestMode = m_state.invoice.TestInvoiceMode =
       m_buttons.ckPrtTest->isChecked() && m_buttons.ckPrtTest->isVisible();
   input.RedLetter = m_state.invoice.RedInvoiceMode;
-  input.Payer = G(BuyerBox()->currentText());
-  input.Drawer = G(m_edUserName->text());
-  input.ReturnNo = G(m_edReturnNo->text());
-  input.ReturnInvNo = G(m_edReturnInvNo->text());
+  input.Payer = QStringToGbk(BuyerBox()->currentText());
+  input.Drawer = QStringToGbk(m_edUserName->text());
+  input.ReturnNo = QStringToGbk(m_edReturnNo->text());
+  input.ReturnInvNo = QStringToGbk(m_edReturnInvNo->text());
   input.UserDTLNO = "0000";
   // One vehicle, one line: its amount is the price. The line counts whatever
   // its name, so an empty model is refused by its own check, not as no amount.
@@ -522,7 +523,7 @@ void TFrm_ServInvVehicle::ShowIssuedCode(const QString& grouped, const QString& 
   repaint();
 }
 
-std::string TFrm_ServInvVehicle::AmountInWordsText() const { return G(m_lbTransMoney->text()); }
+std::string TFrm_ServInvVehicle::AmountInWordsText() const { return QStringToGbk(m_lbTransMoney->text()); }
 std::string TFrm_ServInvVehicle::PayeeText() const { return m_state.invoice.PayeeName; }
 
 void TFrm_ServInvVehicle::ResetAfterIssue() {
@@ -542,26 +543,27 @@ bool TFrm_ServInvVehicle::HoldsOriginal(const std::string& code, const std::stri
 void TFrm_ServInvVehicle::edReturnNoExit() {
   if (!m_state.invoice.RedInvoiceMode) return;
   std::string code, number;
-  if (!EntryFlow::OriginalKey(G(m_edReturnInvNo->text()), G(m_edReturnNo->text()), code, number)) return;
-  m_edReturnNo->setText(Q(number));
-  m_edReturnInvNo->setText(Q(code));
+  if (!EntryFlow::OriginalKey(QStringToGbk(m_edReturnInvNo->text()), QStringToGbk(m_edReturnNo->text()), code, number))
+    return;
+  m_edReturnNo->setText(GbkToQString(number));
+  m_edReturnInvNo->setText(GbkToQString(code));
   const OriginalLoad found = m_flow->LoadOriginal(code, number);
   if (found.step == OriginalStep::Cleared) ResetForm();
   if (found.step != OriginalStep::Found) return;
   const StoredInvoice& original = found.original;
 
   // The buyer box names the original; the price is the original's, negated.
-  BuyerBox()->setEditText(Q(LastChars(original.Inv_No, 12) + " " + number));
+  BuyerBox()->setEditText(GbkToQString(LastChars(original.Inv_No, 12) + " " + number));
   BuyerBox()->setEnabled(false);
-  m_edUserName->setText(Q(original.UserName));
+  m_edUserName->setText(GbkToQString(original.UserName));
   const int64_t lineFen = original.Lines.empty() ? original.Invoice_MoneyFen : original.Lines[0].Item_MoneyFen;
   const int64_t moneyFen = original.Invoice_MoneyFen < 0 ? -original.Invoice_MoneyFen : original.Invoice_MoneyFen;
-  m_edmoney1->setText(Q("-" + FenText(moneyFen)));
+  m_edmoney1->setText(GbkToQString("-" + FenText(moneyFen)));
   m_totalFen = -(lineFen < 0 ? -lineFen : lineFen);
   m_state.invoice.InvTotalMoney = m_totalFen;
   std::string words;
   MoneyToChinese(words, m_state.invoice.InvTotalMoney, true);
-  m_lbTransMoney->setText(Q(words));
+  m_lbTransMoney->setText(GbkToQString(words));
   if (!FillFromOriginal(original)) return;
   m_flow->HoldOriginal(code, number, -moneyFen);
   BuyerBox()->setEnabled(false);
@@ -572,7 +574,7 @@ void TFrm_ServInvVehicle::edReturnNoExit() {
 
 void TFrm_ServInvVehicle::AskingServerFor(const std::string& paddedCode, const std::string& numberText) {
   SetLinesEnabled(true);
-  BuyerBox()->setEditText(Q(base::text::PadStr(paddedCode, "0", "L", 20) + " " + numberText));
+  BuyerBox()->setEditText(GbkToQString(base::text::PadStr(paddedCode, "0", "L", 20) + " " + numberText));
   BuyerBox()->setEnabled(false);
 }
 

@@ -15,6 +15,7 @@
 #include "entry/ui/EntryFormCommon.h"
 #include "entry/ui/EntryFormView.h"
 #include "entry/general/ui/FrmServInvZMTY.h"
+#include "core/ui/FormHelpers.h"
 
 class QCheckBox;
 class QComboBox;
@@ -147,8 +148,6 @@ class TFrm_ServInvVehicle : public QDialog, public EntryFormView {
   bool IsRedLetter() const;
   // The form's flow: its stores and the original it holds.
   EntryFlow& Flow() { return *m_flow; }
-  static QString Q(const std::string& gbk);
-  static std::string G(const QString& text);
   static std::string T(const QString& text);  // GBK, trimmed
 
   TDm_Tax& m_dm;
@@ -208,7 +207,7 @@ class TFrm_ServInvVehicle : public QDialog, public EntryFormView {
   // Enter: the next field of the order that is visible and enabled after the
   // one holding `from` (a field or the edit inside a box).
   void MoveToNext(QObject* from);
-  bool m_isShown = false;
+  ui::ShowOnce m_shown;
   bool m_isSaved = false;
   bool m_isClosing = false;
   bool m_isInExit = false;

@@ -20,6 +20,8 @@
 
 namespace desk {
 
+using ui::GbkToQString;
+using ui::QStringToGbk;
 using ui::U;
 
 namespace {
@@ -145,7 +147,7 @@ void TFrm_ServInvZMJDC::Refill(QComboBox* box, const std::vector<std::string>& i
   QSignalBlocker block(box);
   const QString text = box->currentText();
   box->clear();
-  for (const auto& item : items) box->addItem(Q(item));
+  for (const auto& item : items) box->addItem(GbkToQString(item));
   box->setCurrentIndex(-1);
   box->setEditText(text);
 }
@@ -183,20 +185,20 @@ void TFrm_ServInvZMJDC::LoadVehicleLists() {
     ReadSellerBlock(stationNo, stationName);
     return;
   }
-  m_edStationNo->setText(Q(StationNoText(stationNo)));
-  m_edStationName->setText(Q(base::text::TrimBlanks(stationName)));
+  m_edStationNo->setText(GbkToQString(StationNoText(stationNo)));
+  m_edStationName->setText(GbkToQString(base::text::TrimBlanks(stationName)));
 }
 
 std::string TFrm_ServInvZMJDC::ReadSellerBlock(std::string& stationNo, std::string& stationName) {
   UserInfoRow info;
   Flow().ReadUserInfo(info);
-  m_edBankInfo->setText(Q(info.Bank));
-  m_edAddr->setText(Q(info.Addr));
-  m_edTel->setText(Q(info.Tel));
-  m_edAccount->setText(Q(info.Account));
+  m_edBankInfo->setText(GbkToQString(info.Bank));
+  m_edAddr->setText(GbkToQString(info.Addr));
+  m_edTel->setText(GbkToQString(info.Tel));
+  m_edAccount->setText(GbkToQString(info.Account));
   const std::string rate = base::text::TrimBlanks(info.ZSL);
   // An empty rate is a rate of 0, taken without a message.
-  m_edZSL->setText(rate.empty() ? QString("0") : Q(rate));
+  m_edZSL->setText(rate.empty() ? QString("0") : GbkToQString(rate));
   stationNo = info.Station_NO;
   stationName = info.StationName;
   return rate;
@@ -204,10 +206,10 @@ std::string TFrm_ServInvZMJDC::ReadSellerBlock(std::string& stationNo, std::stri
 
 void TFrm_ServInvZMJDC::cbGHDWExit() {
   if (T(m_cbGHDW->currentText()).empty()) m_cbGHDW->setEditText(U("个人"));
-  const std::string buyer = G(m_cbGHDW->currentText());
+  const std::string buyer = QStringToGbk(m_cbGHDW->currentText());
   for (const auto& row : m_buyers) {
     if (row.UserName == buyer) {
-      m_cbSFZH->setEditText(Q(row.UserID));
+      m_cbSFZH->setEditText(GbkToQString(row.UserID));
       break;
     }
   }
@@ -215,11 +217,11 @@ void TFrm_ServInvZMJDC::cbGHDWExit() {
 }
 
 void TFrm_ServInvZMJDC::cbSFZHExit() {
-  const std::string id = G(m_cbSFZH->currentText());
+  const std::string id = QStringToGbk(m_cbSFZH->currentText());
   if (base::text::TrimBlanks(id).empty()) return;
   for (const auto& row : m_buyers) {
     if (row.UserID == id) {
-      m_cbGHDW->setEditText(Q(row.UserName));
+      m_cbGHDW->setEditText(GbkToQString(row.UserName));
       break;
     }
   }
@@ -249,18 +251,18 @@ void TFrm_ServInvZMJDC::ClearFamilyFields() {
 QWidget* TFrm_ServInvZMJDC::FirstField() { return m_cbGHDW; }
 
 bool TFrm_ServInvZMJDC::CalcFamilyTotals() {
-  const auto split = SplitVehiclePrice(m_totalFen, G(m_edZSL->text()));
+  const auto split = SplitVehiclePrice(m_totalFen, QStringToGbk(m_edZSL->text()));
   if (!split) return false;
   m_split = *split;
-  m_edBHSJ->setText(Q(FenText(split->priceExclFen)));
-  m_edZZS->setText(Q(IsRedLetter() ? "-" + FenGeneralText(Magnitude(split->vatFen)) : FenText(split->vatFen)));
+  m_edBHSJ->setText(GbkToQString(FenText(split->priceExclFen)));
+  m_edZZS->setText(
+      GbkToQString(IsRedLetter() ? "-" + FenGeneralText(Magnitude(split->vatFen)) : FenText(split->vatFen)));
   return true;
 }
 
 std::vector<IssueCheck> TFrm_ServInvZMJDC::FamilyChecks() {
   auto check = [](QWidget* field, const QString& text, const char* message) {
-    return IssueCheck{!base::text::TrimBlanks(ui::QStringToGbk(text)).empty(), message,
-                      field->objectName().toStdString()};
+    return IssueCheck{!base::text::TrimBlanks(QStringToGbk(text)).empty(), message, field->objectName().toStdString()};
   };
   return {check(m_cbGHDW, m_cbGHDW->currentText(), "购货单位（人）不能为空！"),
           check(m_cbCLLX, m_cbCLLX->currentText(), "车辆类型不能为空！"),
@@ -274,21 +276,21 @@ std::string TFrm_ServInvZMJDC::LineItemText() const { return T(m_cbCPXH->current
 
 bool TFrm_ServInvZMJDC::FillFamilyFields(TrecordIn& rec, IssueEnv& env) {
   VehicleFields f;
-  f.Buyer = G(m_cbGHDW->currentText());
-  f.BuyerId = G(m_cbSFZH->currentText());
-  f.VehicleType = G(m_cbCLLX->currentText());
-  f.Model = G(m_cbCPXH->currentText());
-  f.Origin = G(m_cbCDXX->currentText());
-  f.Conformity = G(m_edHGZH->text());
-  f.ImportCert = G(m_edJKZM->text());
-  f.Inspection = G(m_edSJDH->text());
-  f.Engine = G(m_edFDJHM->text());
-  f.Chassis = G(m_edCJHM->text());
-  f.Tonnage = G(m_edDW->text());
-  f.Seats = G(m_edXCRS->text());
-  f.Drawer = G(m_edUserName->text());
+  f.Buyer = QStringToGbk(m_cbGHDW->currentText());
+  f.BuyerId = QStringToGbk(m_cbSFZH->currentText());
+  f.VehicleType = QStringToGbk(m_cbCLLX->currentText());
+  f.Model = QStringToGbk(m_cbCPXH->currentText());
+  f.Origin = QStringToGbk(m_cbCDXX->currentText());
+  f.Conformity = QStringToGbk(m_edHGZH->text());
+  f.ImportCert = QStringToGbk(m_edJKZM->text());
+  f.Inspection = QStringToGbk(m_edSJDH->text());
+  f.Engine = QStringToGbk(m_edFDJHM->text());
+  f.Chassis = QStringToGbk(m_edCJHM->text());
+  f.Tonnage = QStringToGbk(m_edDW->text());
+  f.Seats = QStringToGbk(m_edXCRS->text());
+  f.Drawer = QStringToGbk(m_edUserName->text());
   f.Price = T(m_edmoney1->text());
-  f.Rate = G(m_edZSL->text());
+  f.Rate = QStringToGbk(m_edZSL->text());
   f.TaxItemIndex = m_firstTaxItemIndex;
   f.OldInvCode = rec.OldInvCode;
   f.OldInvNo = rec.OldInvNo;
@@ -317,17 +319,17 @@ StagedColumns TFrm_ServInvZMJDC::PrintColumns(const TrecordIn& rec, const std::s
 
 void TFrm_ServInvZMJDC::SetPreviewValues(IssuedInvoice& invoice) {
   TaxpayerLink& p = m_state.taxpayer;
-  const std::string rate = LevyRateText(G(m_edZSL->text())).value_or("0");
+  const std::string rate = LevyRateText(QStringToGbk(m_edZSL->text())).value_or("0");
   p.LevyRate = ParseDecimal(rate).value_or(Decimal{});
   invoice.PreviewTexts.VatAmount = FenGeneralText(Magnitude(m_split.vatFen));
-  invoice.PreviewTexts.PriceExclTax = G(m_edBHSJ->text());
-  p.TaxStationName = G(m_edStationName->text());
-  p.StationNo = G(m_edStationNo->text());
-  p.CompBank = G(m_edBankInfo->text());
-  p.CompAddr = G(m_edAddr->text());
-  p.CompTel = G(m_edTel->text());
-  p.CompAccount = G(m_edAccount->text());
-  invoice.DrawerName = G(m_edUserName->text());
+  invoice.PreviewTexts.PriceExclTax = QStringToGbk(m_edBHSJ->text());
+  p.TaxStationName = QStringToGbk(m_edStationName->text());
+  p.StationNo = QStringToGbk(m_edStationNo->text());
+  p.CompBank = QStringToGbk(m_edBankInfo->text());
+  p.CompAddr = QStringToGbk(m_edAddr->text());
+  p.CompTel = QStringToGbk(m_edTel->text());
+  p.CompAccount = QStringToGbk(m_edAccount->text());
+  invoice.DrawerName = QStringToGbk(m_edUserName->text());
 }
 
 bool TFrm_ServInvZMJDC::FillFromOriginal(const StoredInvoice& original) {
@@ -336,28 +338,28 @@ bool TFrm_ServInvZMJDC::FillFromOriginal(const StoredInvoice& original) {
     WarnUtf8("未找到原票记录，不能作退票！");
     return false;
   }
-  m_edFDJHM->setText(Q(base::text::TrimBlanks(v.DtlString1)));
-  m_edCJHM->setText(Q(base::text::TrimBlanks(v.DtlString2)));
-  m_edDW->setText(Q(base::text::TrimBlanks(v.DtlString3)));
-  m_edXCRS->setText(Q(base::text::TrimBlanks(v.DtlString4)));
-  m_cbSFZH->setEditText(Q(base::text::TrimBlanks(v.CustomerID)));
-  m_cbCLLX->setEditText(Q(base::text::TrimBlanks(v.ToAddr)));
-  m_cbCPXH->setEditText(Q(base::text::TrimBlanks(v.FromAddr)));
-  m_cbCDXX->setEditText(Q(base::text::TrimBlanks(v.HTNO)));
-  m_edHGZH->setText(Q(base::text::TrimBlanks(v.MYFS)));
-  m_edSJDH->setText(Q(base::text::TrimBlanks(v.String9)));
-  m_edJKZM->setText(Q(base::text::TrimBlanks(v.String10)));
+  m_edFDJHM->setText(GbkToQString(base::text::TrimBlanks(v.DtlString1)));
+  m_edCJHM->setText(GbkToQString(base::text::TrimBlanks(v.DtlString2)));
+  m_edDW->setText(GbkToQString(base::text::TrimBlanks(v.DtlString3)));
+  m_edXCRS->setText(GbkToQString(base::text::TrimBlanks(v.DtlString4)));
+  m_cbSFZH->setEditText(GbkToQString(base::text::TrimBlanks(v.CustomerID)));
+  m_cbCLLX->setEditText(GbkToQString(base::text::TrimBlanks(v.ToAddr)));
+  m_cbCPXH->setEditText(GbkToQString(base::text::TrimBlanks(v.FromAddr)));
+  m_cbCDXX->setEditText(GbkToQString(base::text::TrimBlanks(v.HTNO)));
+  m_edHGZH->setText(GbkToQString(base::text::TrimBlanks(v.MYFS)));
+  m_edSJDH->setText(GbkToQString(base::text::TrimBlanks(v.String9)));
+  m_edJKZM->setText(GbkToQString(base::text::TrimBlanks(v.String10)));
   // The original's own rate and price without tax when it carries them,
   // else the current rate over its amount.
-  const auto split = OriginalVehicleSplit(v.YBFFen, v.BZ, original.Invoice_MoneyFen, G(m_edZSL->text()));
+  const auto split = OriginalVehicleSplit(v.YBFFen, v.BZ, original.Invoice_MoneyFen, QStringToGbk(m_edZSL->text()));
   if (!split) {
     WarnUtf8("金额输入错误！");
     return false;
   }
-  m_edZSL->setText(Q(split->rateText));
+  m_edZSL->setText(GbkToQString(split->rateText));
   m_state.taxpayer.LevyRate = ParseDecimal(split->rateText).value_or(Decimal{});
-  m_edBHSJ->setText(Q("-" + FenGeneralText(Magnitude(split->priceExclFen))));
-  m_edZZS->setText(Q("-" + FenGeneralText(Magnitude(split->vatFen))));
+  m_edBHSJ->setText(GbkToQString("-" + FenGeneralText(Magnitude(split->priceExclFen))));
+  m_edZZS->setText(GbkToQString("-" + FenGeneralText(Magnitude(split->vatFen))));
   m_split = {split->priceExclFen, split->vatFen};
   return true;
 }
