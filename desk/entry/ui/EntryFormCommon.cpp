@@ -2,6 +2,9 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QDate>
+#include <QFrame>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,6 +23,10 @@
 #include "issue/GbkLimit.h"
 #include "issue/IssueSequence.h"
 #include "entry/general/ui/FrmServInvZMTY.h"
+#include "entry/ui/FormIssueEnv.h"
+#include "session/CommonSession.h"
+#include "taxserver/InvoiceUploader.h"
+#include "time/DateTime.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 #include "text/TextRules.h"
@@ -40,6 +47,29 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* text) {
   auto* label = new QLabel(U(text), parent);
   if (*name) label->setObjectName(name);
   return label;
+}
+
+QFrame* MakeInvoicePanel(QWidget* form, const char* styleSheet) {
+  auto* frame = new QFrame(form);
+  frame->setObjectName("PInv");
+  frame->setFrameShape(QFrame::Box);
+  frame->setStyleSheet(styleSheet);
+  return frame;
+}
+
+QLabel* MakeTitleLabel(QWidget* parent, const char* name, const char* text) {
+  QLabel* title = MakeLabel(parent, name, text);
+  title->setAlignment(Qt::AlignCenter);
+  QFont titleFont = title->font();
+  titleFont.setPointSize(titleFont.pointSize() + 6);
+  titleFont.setBold(true);
+  title->setFont(titleFont);
+  return title;
+}
+
+void AddCaptioned(QGridLayout& grid, int row, int column, const char* caption, QWidget* field, int columnSpan) {
+  grid.addWidget(MakeLabel(grid.parentWidget(), "", caption), row, column);
+  grid.addWidget(field, row, column + 1, 1, columnSpan);
 }
 
 void Warn(const std::string& textGbk) {
@@ -245,3 +275,114 @@ void ShowIssuedInfo(const SessionState& state, const IssueSequence& sequence, co
 }
 
 }  // namespace desk::entry_form
+
+namespace desk {
+
+using ui::GbkToQString;
+using ui::U;
+
+EntryFormBase::EntryFormBase(const FormServices& services, const EntryFamily& family, QWidget* parent)
+    : QDialog(parent), m_dm(*services.Dm), m_state(*services.State), m_deps(services), m_family(family) {}
+
+void EntryFormBase::Warn(const std::string& textGbk) { entry_form::Warn(textGbk); }
+
+bool EntryFormBase::OpenForm(const std::string& formName) { return entry_form::OpenForm(m_deps, formName); }
+
+void EntryFormBase::MarkMissingForms() { entry_form::MarkMissingForms(m_deps, Buttons()); }
+
+void EntryFormBase::SetCommandsEnabled(bool isEnabled) { entry_form::SetCommandsEnabled(Buttons(), isEnabled); }
+
+void EntryFormBase::btnInvClick() {
+  entry_form::OpenInvoiceManagement(m_deps, m_state, m_lbPrtInvNo, [this] {
+    m_isClosing = true;
+    reject();
+  });
+}
+
+void EntryFormBase::btnFpClick() { entry_form::OpenVoidForm(m_deps, m_state, m_lbPrtInvNo); }
+
+void EntryFormBase::btnYJClick() { OpenForm("TFrm_InvInfo"); }
+void EntryFormBase::btnKpClick() { OpenForm("TFrm_RecordDTL"); }
+
+void EntryFormBase::ckPrtTestClick() { entry_form::TakeTestMode(m_state, m_buttons.ckPrtTest); }
+
+void EntryFormBase::ToggleRedLetterMode(const std::function<void()>& resetForMode) {
+  if (m_buttons.btntp->text() != U("开  票")) {
+    m_state.invoice.RedInvoiceMode = true;
+    resetForMode();
+    Warn(base::text::Gbk("请输入需要作红冲的原发票代码与原发票号码！"));
+    m_buttons.btntp->setText(U("开  票"));
+    m_buttons.btntp->setToolTip(U("正常发票开具"));
+  } else {
+    m_state.invoice.RedInvoiceMode = false;
+    resetForMode();
+    m_buttons.btntp->setText(U("红字票"));
+    m_buttons.btntp->setToolTip(U(entry_form::kRedLetterHint));
+  }
+}
+
+void EntryFormBase::ShowTaxpayerHead(QLabel* lbTaxNo, const char* taxNoTail) {
+  if (m_state.invoice.TestInvoiceMode) {
+    m_lbMacNo->setText(GbkToQString(m_state.taxpayer.MachineNo));
+    m_lbInvDate->setText(QDate::currentDate().toString("yyyy/MM/dd"));
+    m_lbCompName->setText(GbkToQString(m_state.taxpayer.TaxpayerName));
+  } else {
+    m_lbMacNo->setText(GbkToQString(LastChars(m_state.taxpayer.CurrUserMacTime.MacNo, 12)));
+    lbTaxNo->setText(GbkToQString(m_state.taxpayer.CurrUserMacTime.TaxNo + taxNoTail));
+    int year = 0, month = 0, day = 0;
+    base::time::DecodeDate(m_state.taxpayer.CurrUserMacTime.MacTime, year, month, day);
+    m_lbInvDate->setText(QString::asprintf("%04d/%02d/%02d", year, month, day));
+    m_lbCompName->setText(GbkToQString(m_state.taxpayer.CurrUserMacTime.CompName));
+  }
+}
+
+void EntryFormBase::RunSequence(const std::function<void()>& afterIssue) {
+  FormIssueEnv env(*this, m_dm, *m_deps.Session, *m_deps.Store, *m_deps.SessionBoxes, m_deps.DataRoot);
+  if (m_writeTimeOutMs > 0) env.SetWriteTimeOut(m_writeTimeOutMs);
+  InvoiceUploader noUpload;
+  IssueSequence sequence(m_state, env, m_deps.Uploader != nullptr ? *m_deps.Uploader : noUpload);
+  // The four command buttons stay disabled while it runs, so that the
+  // sequence cannot start twice.
+  SetCommandsEnabled(false);
+  ui::BusyCursor busy;
+  // The form's content is taken by the sequence after its printer check
+  // and pending upload, once the focus pass has run.
+  IssueInput input;
+  m_isIssuing = true;
+  const IssueOutcome outcome = sequence.Run(input);
+  m_isIssuing = false;
+  if (outcome == IssueOutcome::Stopped || outcome == IssueOutcome::Pending) {
+    // The form keeps its content: a refused invoice is corrected, one in
+    // doubt is settled by the next press without typing it again.
+    TakeBackInput(input);
+  } else {
+    // The invoice just issued stays named on the form with its tax-control
+    // code, after what the sequence had to say there.
+    entry_form::ShowIssuedInfo(m_state, sequence, InfoText(), [this](const QString& text) { SetInfoText(text); });
+    m_lbPrtInvNo->setText(GbkToQString(m_state.invoice.CurInvNo));
+    afterIssue();
+  }
+  SetCommandsEnabled(true);
+}
+
+void EntryFormBase::SetInfoText(const QString& text) {
+  m_buttons.lbInfo->setText(text);
+  m_buttons.lbInfo->repaint();
+}
+
+QString EntryFormBase::InfoText() const { return m_buttons.lbInfo->text(); }
+
+void EntryFormBase::FocusControl(const std::string& objectName) {
+  auto* target = findChild<QWidget*>(QString::fromStdString(objectName));
+  if (target != nullptr && target->isEnabled()) target->setFocus();
+}
+
+void EntryFormBase::ShowCurInvNo(const QString& invNo) { m_lbPrtInvNo->setText(invNo); }
+
+void EntryFormBase::ShowIssuedCode(const QString& grouped, const QString& dateText) {
+  m_lbCheckCode->setText(grouped);
+  m_lbInvDate->setText(dateText);
+  repaint();
+}
+
+}  // namespace desk

@@ -212,7 +212,7 @@ void TFrm_ServInvZMHW::FocusControl(const std::string& objectName) {
   if (objectName == "cbBZ" && m_currencies.codes.empty()) {
     // The currency list closes by its 返回, never with an OK: what it stored
     // counts however it closed.
-    OpenNamedForm("TFrm_BZInfo");
+    OpenForm("TFrm_BZInfo");
     LoadFamilyLists();
     // A single currency added is the one meant.
     if (m_cbBZ->currentIndex() < 0 && m_cbBZ->count() == 1) m_cbBZ->setCurrentIndex(0);

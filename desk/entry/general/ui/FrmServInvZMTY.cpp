@@ -90,13 +90,7 @@ TFrm_ServInvZMTY::TFrm_ServInvZMTY(const FormServices& services, QWidget* parent
     : TFrm_ServInvZMTY(services, GeneralEntryFamily(), parent) {}
 
 TFrm_ServInvZMTY::TFrm_ServInvZMTY(const FormServices& services, const EntryFamily& family, QWidget* parent)
-    : QDialog(parent),
-      m_dm(*services.Dm),
-      m_state(*services.State),
-      m_deps(services),
-      m_family(family),
-      m_lines(m_state),
-      m_catalogue(m_dm, m_family.productNoWidth) {
+    : EntryFormBase(services, family, parent), m_lines(m_state), m_catalogue(m_dm, m_family.productNoWidth) {
   setObjectName(m_family.formName);
   // Not on the collector: the typed invoice stands in the payer's field
   // while the server is asked.
@@ -127,18 +121,10 @@ TFrm_ServInvZMTY::~TFrm_ServInvZMTY() {
 void TFrm_ServInvZMTY::BuildControls() {
   auto* outer = new QVBoxLayout(this);
   auto* body = new QHBoxLayout;
-  m_pInv = new QFrame(this);
-  m_pInv->setObjectName("PInv");
-  static_cast<QFrame*>(m_pInv)->setFrameShape(QFrame::Box);
-  m_pInv->setStyleSheet("#PInv { background: #fffdf4; }");
+  m_pInv = entry_form::MakeInvoicePanel(this, "#PInv { background: #fffdf4; }");
   auto* grid = new QGridLayout(m_pInv);
   int row = 0;
-  m_lbTitle = MakeLabel(m_pInv, "lbTitle");
-  m_lbTitle->setAlignment(Qt::AlignCenter);
-  QFont titleFont = m_lbTitle->font();
-  titleFont.setPointSize(titleFont.pointSize() + 6);
-  titleFont.setBold(true);
-  m_lbTitle->setFont(titleFont);
+  m_lbTitle = entry_form::MakeTitleLabel(m_pInv, "lbTitle", "");
   grid->addWidget(m_lbTitle, row++, 0, 1, 8);
   m_lbSTitle = MakeLabel(m_pInv, "lbSTitle");
   m_lbSTitle->setAlignment(Qt::AlignCenter);
@@ -148,14 +134,10 @@ void TFrm_ServInvZMTY::BuildControls() {
   m_lbMacNo = MakeLabel(m_pInv, "lbMacNo");
   m_lbTaxNO = MakeLabel(m_pInv, "lbTaxNO");
   m_lbPrtInvNo = MakeLabel(m_pInv, "lbPrtInvNo");
-  grid->addWidget(MakeLabel(m_pInv, "", "开票日期"), row, 0);
-  grid->addWidget(m_lbInvDate, row, 1);
-  grid->addWidget(MakeLabel(m_pInv, "", "机器编号"), row, 2);
-  grid->addWidget(m_lbMacNo, row, 3);
-  grid->addWidget(MakeLabel(m_pInv, "", "发票号码"), row, 5);
-  grid->addWidget(m_lbPrtInvNo, row++, 6);
-  grid->addWidget(MakeLabel(m_pInv, "", "纳税人识别号"), row, 0);
-  grid->addWidget(m_lbTaxNO, row, 1, 1, 3);
+  entry_form::AddCaptioned(*grid, row, 0, "开票日期", m_lbInvDate);
+  entry_form::AddCaptioned(*grid, row, 2, "机器编号", m_lbMacNo);
+  entry_form::AddCaptioned(*grid, row++, 5, "发票号码", m_lbPrtInvNo);
+  entry_form::AddCaptioned(*grid, row, 0, "纳税人识别号", m_lbTaxNO, 3);
   m_lbReturnInvNO = MakeLabel(m_pInv, "LbReturnInvNO", "原发票代码");
   m_edReturnInvNo = MakeEdit(m_pInv, "edReturnInvNo", 12);
   m_lbReturn = MakeLabel(m_pInv, "LbReturn", "原发票号码");
@@ -344,8 +326,6 @@ void TFrm_ServInvZMTY::showEvent(QShowEvent* event) {
   FormShow();
 }
 
-void TFrm_ServInvZMTY::Warn(const std::string& textGbk) { entry_form::Warn(textGbk); }
-
 void TFrm_ServInvZMTY::FormShow() {
   // The values are loaded at the first show only; a later show keeps them.
   if (!m_shown.IsFirst()) return;
@@ -406,8 +386,6 @@ void TFrm_ServInvZMTY::FormShow() {
 void TFrm_ServInvZMTY::PlaceControls() {
   entry_form::PlaceToMainWindow(*this, m_state, m_family.heightOffset, Buttons());
 }
-
-entry_form::EntryButtons TFrm_ServInvZMTY::Buttons() const { return m_buttons; }
 
 entry_form::RedLetterFields TFrm_ServInvZMTY::RedFields() const {
   return {m_lbReturnInvNO, m_edReturnInvNo, m_lbReturn, m_edReturnNo};
@@ -691,18 +669,7 @@ void TFrm_ServInvZMTY::ResetForm() {
       return;
     }
   }
-  if (m_state.invoice.TestInvoiceMode) {
-    m_lbMacNo->setText(GbkToQString(m_state.taxpayer.MachineNo));
-    m_lbInvDate->setText(QDate::currentDate().toString("yyyy/MM/dd"));
-    m_lbCompName->setText(GbkToQString(m_state.taxpayer.TaxpayerName));
-  } else {
-    m_lbMacNo->setText(GbkToQString(LastChars(m_state.taxpayer.CurrUserMacTime.MacNo, 12)));
-    m_lbTaxNO->setText(GbkToQString(m_state.taxpayer.CurrUserMacTime.TaxNo + "    "));
-    int year = 0, month = 0, day = 0;
-    base::time::DecodeDate(m_state.taxpayer.CurrUserMacTime.MacTime, year, month, day);
-    m_lbInvDate->setText(QString::asprintf("%04d/%02d/%02d", year, month, day));
-    m_lbCompName->setText(GbkToQString(m_state.taxpayer.CurrUserMacTime.CompName));
-  }
+  ShowTaxpayerHead(m_lbTaxNO, "    ");
   m_lbPrtInvNo->setText(GbkToQString(m_state.invoice.CurInvNo));
   entry_form::ShowRedLetterFieldsVisible(m_state, RedFields());
   m_edPayUser->setEnabled(true);
@@ -722,20 +689,10 @@ void TFrm_ServInvZMTY::ShowRedLetterFields() {
 
 void TFrm_ServInvZMTY::btntpClick() {
   EnableLineControls(true);
-  if (m_buttons.btntp->text() != U("开  票")) {
-    m_state.invoice.RedInvoiceMode = true;
+  ToggleRedLetterMode([this] {
     ResetForm();
     ShowRedLetterFields();
-    Warn(base::text::Gbk("请输入需要作红冲的原发票代码与原发票号码！"));
-    m_buttons.btntp->setText(U("开  票"));
-    m_buttons.btntp->setToolTip(U("正常发票开具"));
-  } else {
-    m_state.invoice.RedInvoiceMode = false;
-    ResetForm();
-    ShowRedLetterFields();
-    m_buttons.btntp->setText(U("红字票"));
-    m_buttons.btntp->setToolTip(U("冲红票处理：开具发票的单位和个人出现退货和折让，需要出具红字票"));
-  }
+  });
   m_lbPrtInvNo->setText(GbkToQString(m_state.invoice.CurInvNo));
   m_buttons.btnPrt->setText(U("预览[&P]"));
 }
@@ -762,30 +719,7 @@ void TFrm_ServInvZMTY::RunIssueSequence() {
       })) {
     return;
   }
-  FormIssueEnv env(*this, m_dm, *m_deps.Session, *m_deps.Store, *m_deps.SessionBoxes, m_deps.DataRoot);
-  if (m_writeTimeOutMs > 0) env.SetWriteTimeOut(m_writeTimeOutMs);
-  InvoiceUploader noUpload;
-  IssueSequence sequence(m_state, env, m_deps.Uploader != nullptr ? *m_deps.Uploader : noUpload);
-  // The four command buttons stay disabled while it runs, so that the
-  // sequence cannot start twice.
-  SetCommandsEnabled(false);
-  ui::BusyCursor busy;
-  // The form's content is taken by the sequence after its printer check
-  // and pending upload, once the focus pass has run.
-  IssueInput input;
-  const IssueOutcome outcome = sequence.Run(input);
-  if (outcome == IssueOutcome::Stopped || outcome == IssueOutcome::Pending) {
-    // The form keeps its content: a refused invoice is corrected, one in
-    // doubt is settled by the next press without typing it again.
-    TakeBackInput(input);
-  } else {
-    // The invoice just issued stays named on the form with its tax-control
-    // code, after what the sequence had to say there.
-    entry_form::ShowIssuedInfo(m_state, sequence, InfoText(), [this](const QString& text) { SetInfoText(text); });
-    m_lbPrtInvNo->setText(GbkToQString(m_state.invoice.CurInvNo));
-    EnableLineControls(true);
-  }
-  SetCommandsEnabled(true);
+  RunSequence([this] { EnableLineControls(true); });
 }
 
 IssueInput TFrm_ServInvZMTY::BuildIssueInput() {
@@ -879,11 +813,6 @@ void TFrm_ServInvZMTY::TakeBackInput(const IssueInput& input) {
   }
 }
 
-void TFrm_ServInvZMTY::SetInfoText(const QString& text) {
-  m_buttons.lbInfo->setText(text);
-  m_buttons.lbInfo->repaint();
-}
-
 void TFrm_ServInvZMTY::FocusIssueField(IssueFocus field) {
   QWidget* target = field == IssueFocus::Drawer     ? static_cast<QWidget*>(m_edUserName)
                     : field == IssueFocus::ReturnNo ? static_cast<QWidget*>(m_edReturnNo)
@@ -891,24 +820,8 @@ void TFrm_ServInvZMTY::FocusIssueField(IssueFocus field) {
   if (target != nullptr && target->isEnabled()) target->setFocus();
 }
 
-void TFrm_ServInvZMTY::FocusControl(const std::string& objectName) {
-  QWidget* target = findChild<QWidget*>(QString::fromStdString(objectName));
-  if (target != nullptr && target->isEnabled()) target->setFocus();
-}
-
-void TFrm_ServInvZMTY::ShowCurInvNo(const QString& invNo) { m_lbPrtInvNo->setText(invNo); }
-
-void TFrm_ServInvZMTY::ShowIssuedCode(const QString& grouped, const QString& dateText) {
-  m_lbCheckCode->setText(grouped);
-  m_lbInvDate->setText(dateText);
-  repaint();
-}
-
-QString TFrm_ServInvZMTY::InfoText() const { return m_buttons.lbInfo->text(); }
 std::string TFrm_ServInvZMTY::AmountInWordsText() const { return QStringToGbk(m_lbTransMoney->text()); }
 std::string TFrm_ServInvZMTY::PayeeText() const { return QStringToGbk(m_edPayee->text()); }
-
-void TFrm_ServInvZMTY::SetCommandsEnabled(bool isEnabled) { entry_form::SetCommandsEnabled(Buttons(), isEnabled); }
 
 void TFrm_ServInvZMTY::ResetAfterIssue() {
   repaint();
@@ -919,14 +832,6 @@ void TFrm_ServInvZMTY::ResetAfterIssue() {
   ShowRedLetterFields();
   m_buttons.btntp->setText(U("红字票"));
 }
-
-bool TFrm_ServInvZMTY::IsFormAvailable(const std::string& formName) const {
-  return entry_form::IsFormAvailable(m_deps, formName);
-}
-
-bool TFrm_ServInvZMTY::OpenForm(const std::string& formName) { return entry_form::OpenForm(m_deps, formName); }
-
-void TFrm_ServInvZMTY::MarkMissingForms() { entry_form::MarkMissingForms(m_deps, Buttons()); }
 
 void TFrm_ServInvZMTY::BtnCloseClick() {
   OpenForm("TFrm_PrintSetup");
@@ -946,23 +851,9 @@ void TFrm_ServInvZMTY::btnProdClick() {
   ResetForm();
 }
 
-void TFrm_ServInvZMTY::btnInvClick() {
-  entry_form::OpenInvoiceManagement(m_deps, m_state, m_lbPrtInvNo, [this] {
-    m_isClosing = true;
-    reject();
-  });
-}
-
-void TFrm_ServInvZMTY::btnFpClick() { entry_form::OpenVoidForm(m_deps, m_state, m_lbPrtInvNo); }
-
-void TFrm_ServInvZMTY::btnYJClick() { OpenForm("TFrm_InvInfo"); }
-void TFrm_ServInvZMTY::btnKpClick() { OpenForm("TFrm_RecordDTL"); }
-
 void TFrm_ServInvZMTY::cbOnLineClick() {
   entry_form::TakeOnlineBox(m_state, m_buttons.cbOnLine, [this](const QString& text) { SetInfoText(text); });
 }
-
-void TFrm_ServInvZMTY::ckPrtTestClick() { entry_form::TakeTestMode(m_state, m_buttons.ckPrtTest); }
 
 bool TFrm_ServInvZMTY::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_edUserName && event->type() == QEvent::KeyPress) {

@@ -44,7 +44,7 @@ enum class IssueFocus;
 // The entry form of the general invoice (trade types 0-3 and 11-14). The
 // rules live in InvoiceLines; the form copies the edits into it, runs the
 // rule and shows the result.
-class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
+class TFrm_ServInvZMTY : public EntryFormBase {
   Q_OBJECT
  public:
   // The form takes the program's services: the collector through the
@@ -58,14 +58,10 @@ class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
   TFrm_ServInvZMTY(const FormServices& services, const EntryFamily& family, QWidget* parent = nullptr);
   ~TFrm_ServInvZMTY() override;
 
-  // The collector's write time-out for the issue sequence; 0 (the default)
-  // keeps the session's long one.
-  void SetWriteTimeOut(int timeOutMs) { m_writeTimeOutMs = timeOutMs; }
   // Runs in place of the built-in issue sequence when set (tests).
   void SetIssueSequence(std::function<void(TFrm_ServInvZMTY&)> sequence) { m_issueSequence = std::move(sequence); }
 
   InvoiceLines& Lines() { return m_lines; }
-  const EntryFamily& Family() const override { return m_family; }
 
   // Handlers, public so that tests press the buttons and leave the edits.
   void FormShow();
@@ -90,11 +86,6 @@ class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
   void BtnPrtClick();
   void BtnCloseClick();
   void btnProdClick();
-  void btnInvClick();
-  void btnFpClick();
-  void btnYJClick();
-  void btnKpClick();
-  void ckPrtTestClick();
   // The online box: forced on while details wait for their upload.
   void cbOnLineClick();
   // Leaving the original's code or number in red-letter mode: the reversed
@@ -115,13 +106,7 @@ class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
   IssueInput BuildIssueInput() override;
   // Lines the sequence dropped are cleared on the form as well.
   void TakeBackInput(const IssueInput& input) override;
-  void SetInfoText(const QString& text) override;
   void FocusIssueField(IssueFocus field) override;
-  void FocusControl(const std::string& objectName) override;
-  void ShowCurInvNo(const QString& invNo) override;
-  // The tax-control code and the issue date of the invoice just issued.
-  void ShowIssuedCode(const QString& grouped, const QString& dateText) override;
-  QString InfoText() const;
   std::string AmountInWordsText() const override;  // GBK
   std::string PayeeText() const override;          // GBK
   // After an invoice was issued: the form ready for the next one.
@@ -141,9 +126,6 @@ class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
   // edReturnNoExit, once the original's general fields and lines are on the
   // form and before they are locked.
   virtual void ShowOriginalFamilyFields(const StoredInvoice& /*original*/) {}
-  // Opens a registered form (a list the family's fields are chosen from);
-  // false when the program has no such form.
-  bool OpenNamedForm(const std::string& formName) { return OpenForm(formName); }
   // The form's flow: its stores and the original it holds.
   EntryFlow& Flow() { return *m_flow; }
 
@@ -171,28 +153,16 @@ class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
   void WriteTotals();
   void ShowResult(size_t n, const RuleResult& result);
   QWidget* FieldWidget(size_t n, LineField field);
-  void Warn(const std::string& textGbk);
-  bool OpenForm(const std::string& formName);
   void SaveHeaderFields();
   void ShowColumnHeaders();
-  void SetCommandsEnabled(bool isEnabled);
-  // Disables the buttons whose forms the program does not have.
-  void MarkMissingForms();
-  bool IsFormAvailable(const std::string& formName) const;
   void RunLineExitRules();
-  // The form's buttons and red-letter fields, as the shared steps take them.
-  entry_form::EntryButtons Buttons() const;
+  // The form's red-letter fields, as the shared steps take them.
   entry_form::RedLetterFields RedFields() const;
   std::unique_ptr<QObject> m_keyHook;
 
-  TDm_Tax& m_dm;
-  SessionState& m_state;
-  FormServices m_deps;
-  const EntryFamily& m_family;
   std::unique_ptr<ui::SeamEntryUi> m_ui;
   // Its stores and the reversed invoice the form holds.
   std::unique_ptr<EntryFlow> m_flow;
-  int m_writeTimeOutMs = 0;
   std::function<void(TFrm_ServInvZMTY&)> m_issueSequence;
   InvoiceLines m_lines;
   ProductCatalogue m_catalogue;
@@ -202,7 +172,6 @@ class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
   // exit rules of the controls they pass.
   bool m_isInRule = false;
   bool m_isHookBusy = false;
-  bool m_isClosing = false;
   std::string m_tradeName;
   // The entry settings as read at show (keepsEntrySettings).
   int m_readCalculate = 0;
@@ -210,8 +179,6 @@ class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
 
   std::array<LineControls, kMaxInvoiceLines> m_line;
   QWidget* m_pInv = nullptr;
-  // The side and command panels and the info line.
-  entry_form::EntryButtons m_buttons;
   QLineEdit* m_edPayUser = nullptr;
   QComboBox* m_cbSGLB = nullptr;  // purchase category, with hasPurchaseCategory
   QLineEdit* m_edNO = nullptr;    // the other party's number, with hasPartyId
@@ -222,16 +189,11 @@ class TFrm_ServInvZMTY : public QDialog, public EntryFormView {
   QLineEdit* m_edReturnNo = nullptr;
   QComboBox* m_cbItems = nullptr;
   std::array<QLineEdit*, 3> m_edRemark{};
-  QLineEdit* m_lbCompName = nullptr;
   QLineEdit* m_edPayee = nullptr;
   QLineEdit* m_edUserName = nullptr;
   QLineEdit* m_edTradeName = nullptr;
   QLabel* m_lbTitle = nullptr;
   QLabel* m_lbSTitle = nullptr;
-  QLabel* m_lbPrtInvNo = nullptr;
-  QLabel* m_lbCheckCode = nullptr;
-  QLabel* m_lbInvDate = nullptr;
-  QLabel* m_lbMacNo = nullptr;
   QLabel* m_lbTaxNO = nullptr;
   QLabel* m_lbTotalMoney = nullptr;
   QLabel* m_lbTransMoney = nullptr;

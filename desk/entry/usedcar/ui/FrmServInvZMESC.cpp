@@ -325,7 +325,7 @@ void TFrm_ServInvZMESC::FocusControl(const std::string& objectName) {
   if (objectName == "edAddr") {
     // The market's data are kept in the common information lists: they
     // open, and the market block is read again for the next press.
-    OpenNamedForm("TFrm_AllInfo");
+    OpenForm("TFrm_AllInfo");
     ReloadMarket();
     return;
   }

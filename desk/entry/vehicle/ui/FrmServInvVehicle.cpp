@@ -52,7 +52,10 @@ namespace {
 
 using entry_form::MakeLabel;
 
-constexpr const char* kRedLetterHint = "冲红票处理：开具发票的单位和个人出现退货和折让，需要出具红字票";
+// The paper's colour, and a box that cannot be typed into drawn on it.
+constexpr const char* kPaperStyle =
+    "#PInv { background: #fffdf4; }"
+    " QLineEdit[readOnly=\"true\"] { background: #fffdf4; border: 1px solid #d8d4c4; }";
 
 }  // namespace
 
@@ -60,12 +63,7 @@ std::string TFrm_ServInvVehicle::T(const QString& text) { return base::text::Tri
 
 TFrm_ServInvVehicle::TFrm_ServInvVehicle(const FormServices& services, const EntryFamily& family, const char* caption,
                                          QWidget* parent)
-    : QDialog(parent),
-      m_dm(*services.Dm),
-      m_state(*services.State),
-      m_deps(services),
-      m_family(family),
-      m_caption(caption) {
+    : EntryFormBase(services, family, parent), m_caption(caption) {
   setObjectName(m_family.formName);
   setWindowTitle(U(m_caption));
   // While the server is asked, the buyer box names the invoice sought.
@@ -135,22 +133,10 @@ void TFrm_ServInvVehicle::ShowLockedBoxes() {
 void TFrm_ServInvVehicle::BuildControls() {
   auto* outer = new QVBoxLayout(this);
   auto* body = new QHBoxLayout;
-  auto* frame = new QFrame(this);
-  frame->setObjectName("PInv");
-  frame->setFrameShape(QFrame::Box);
-  frame->setStyleSheet(
-      "#PInv { background: #fffdf4; }"
-      " QLineEdit[readOnly=\"true\"] { background: #fffdf4; border: 1px solid #d8d4c4; }");
-  m_pInv = frame;
+  m_pInv = entry_form::MakeInvoicePanel(this, kPaperStyle);
   auto* grid = new QGridLayout(m_pInv);
   int row = 0;
-  auto* title = MakeLabel(m_pInv, "", m_caption);
-  title->setAlignment(Qt::AlignCenter);
-  QFont titleFont = title->font();
-  titleFont.setPointSize(titleFont.pointSize() + 6);
-  titleFont.setBold(true);
-  title->setFont(titleFont);
-  grid->addWidget(title, row++, 0, 1, 8);
+  grid->addWidget(entry_form::MakeTitleLabel(m_pInv, "", m_caption), row++, 0, 1, 8);
 
   m_lbInvDate = MakeLabel(m_pInv, "lbInvDate");
   m_lbInvNO = MakeLabel(m_pInv, "lbInvNO");
@@ -158,16 +144,11 @@ void TFrm_ServInvVehicle::BuildControls() {
   m_lbMacNo = MakeLabel(m_pInv, "lbMacNo");
   m_lbCheckCode = MakeLabel(m_pInv, "lbCheckCode");
   m_lbTaxNo = MakeLabel(m_pInv, "lbTaxNo");
-  grid->addWidget(MakeLabel(m_pInv, "", "开票日期"), row, 0);
-  grid->addWidget(m_lbInvDate, row, 1);
-  grid->addWidget(MakeLabel(m_pInv, "", "发票代码"), row, 2);
-  grid->addWidget(m_lbInvNO, row, 3);
-  grid->addWidget(MakeLabel(m_pInv, "", "发票号码"), row, 4);
-  grid->addWidget(m_lbPrtInvNo, row++, 5);
-  grid->addWidget(MakeLabel(m_pInv, "", "机器编号"), row, 0);
-  grid->addWidget(m_lbMacNo, row, 1);
-  grid->addWidget(MakeLabel(m_pInv, "", "税控码"), row, 2);
-  grid->addWidget(m_lbCheckCode, row++, 3, 1, 3);
+  entry_form::AddCaptioned(*grid, row, 0, "开票日期", m_lbInvDate);
+  entry_form::AddCaptioned(*grid, row, 2, "发票代码", m_lbInvNO);
+  entry_form::AddCaptioned(*grid, row++, 4, "发票号码", m_lbPrtInvNo);
+  entry_form::AddCaptioned(*grid, row, 0, "机器编号", m_lbMacNo);
+  entry_form::AddCaptioned(*grid, row++, 2, "税控码", m_lbCheckCode, 3);
 
   m_LbReturnInvNO = MakeLabel(m_pInv, "LbReturnInvNO", "原发票代码");
   m_LbReturn = MakeLabel(m_pInv, "LbReturn", "原发票号码");
@@ -213,8 +194,7 @@ void TFrm_ServInvVehicle::BuildControls() {
                 {m_edUserName, "开票人"}};
   for (const auto& c : common) {
     if (grid->indexOf(c.widget) >= 0) continue;
-    grid->addWidget(MakeLabel(m_pInv, "", c.caption), row, 0);
-    grid->addWidget(c.widget, row++, 1, 1, 3);
+    entry_form::AddCaptioned(*grid, row++, 0, c.caption, c.widget, 3);
   }
   // The rows keep their height; what the window has more goes below them.
   grid->setRowStretch(row, 1);
@@ -224,7 +204,7 @@ void TFrm_ServInvVehicle::BuildControls() {
   panels.prodName = "BtnProd";
   panels.hasOnlineBox = true;
   panels.side.inv = "点击此处进入发票管理模块,可进行发票下载或发票启用操作.";
-  panels.side.tp = kRedLetterHint;
+  panels.side.tp = entry_form::kRedLetterHint;
   panels.side.fp = "作废票处理：当期未验旧已开具的错票或未开具的实物发票丢失、污损、残缺等情况";
   panels.side.yj = "点击此处进入发票验旧模块,可进行验旧和打印验旧报表.";
   panels.side.kp = "点击此处进入发票明细模块,可读取发票明细数据和上传.";
@@ -281,8 +261,6 @@ void TFrm_ServInvVehicle::showEvent(QShowEvent* event) {
   FormShow();
 }
 
-void TFrm_ServInvVehicle::Warn(const std::string& textGbk) { entry_form::Warn(textGbk); }
-
 void TFrm_ServInvVehicle::WarnUtf8(const char* utf8) { Warn(base::text::Gbk(utf8)); }
 
 bool TFrm_ServInvVehicle::IsRedLetter() const { return m_state.invoice.RedInvoiceMode; }
@@ -337,18 +315,7 @@ void TFrm_ServInvVehicle::ResetForm() {
   if (!m_state.taxpayer.UserInfoLoaded && !m_state.invoice.TestInvoiceMode) {
     if (!m_deps.LoadUserMacInfo || !m_deps.LoadUserMacInfo()) return;
   }
-  if (m_state.invoice.TestInvoiceMode) {
-    m_lbMacNo->setText(GbkToQString(m_state.taxpayer.MachineNo));
-    m_lbInvDate->setText(QDate::currentDate().toString("yyyy/MM/dd"));
-    m_lbCompName->setText(GbkToQString(m_state.taxpayer.TaxpayerName));
-  } else {
-    m_lbMacNo->setText(GbkToQString(LastChars(m_state.taxpayer.CurrUserMacTime.MacNo, 12)));
-    m_lbTaxNo->setText(GbkToQString(m_state.taxpayer.CurrUserMacTime.TaxNo));
-    int year = 0, month = 0, day = 0;
-    base::time::DecodeDate(m_state.taxpayer.CurrUserMacTime.MacTime, year, month, day);
-    m_lbInvDate->setText(QString::asprintf("%04d/%02d/%02d", year, month, day));
-    m_lbCompName->setText(GbkToQString(m_state.taxpayer.CurrUserMacTime.CompName));
-  }
+  ShowTaxpayerHead(m_lbTaxNo, "");
   m_lbInvNO->setText(GbkToQString(m_state.invoice.CurInvCode));
   m_lbPrtInvNo->setText(GbkToQString(m_state.invoice.CurInvNo));
   entry_form::ShowRedLetterFieldsVisible(m_state, RedFields());
@@ -367,8 +334,6 @@ void TFrm_ServInvVehicle::ResetForm() {
 void TFrm_ServInvVehicle::ShowRedFields() {
   entry_form::ShowRedLetterFields(m_state, RedFields(), m_buttons.ckPrtTest, FirstField());
 }
-
-entry_form::EntryButtons TFrm_ServInvVehicle::Buttons() const { return m_buttons; }
 
 entry_form::RedLetterFields TFrm_ServInvVehicle::RedFields() const {
   return {m_LbReturnInvNO, m_edReturnInvNo, m_LbReturn, m_edReturnNo};
@@ -412,20 +377,10 @@ void TFrm_ServInvVehicle::edmoney1Exit() {
 
 void TFrm_ServInvVehicle::btntpClick() {
   SetLinesEnabled(true);
-  if (m_buttons.btntp->text() != U("开  票")) {
-    m_state.invoice.RedInvoiceMode = true;
+  ToggleRedLetterMode([this] {
     ResetForm();
     ShowRedFields();
-    WarnUtf8("请输入需要作红冲的原发票代码与原发票号码！");
-    m_buttons.btntp->setText(U("开  票"));
-    m_buttons.btntp->setToolTip(U("正常发票开具"));
-  } else {
-    m_state.invoice.RedInvoiceMode = false;
-    ResetForm();
-    ShowRedFields();
-    m_buttons.btntp->setText(U("红字票"));
-    m_buttons.btntp->setToolTip(U(kRedLetterHint));
-  }
+  });
 }
 
 void TFrm_ServInvVehicle::BtnClearClick() {
@@ -445,27 +400,12 @@ void TFrm_ServInvVehicle::RunIssueSequence() {
       })) {
     return;
   }
-  FormIssueEnv env(*this, m_dm, *m_deps.Session, *m_deps.Store, *m_deps.SessionBoxes, m_deps.DataRoot);
-  if (m_writeTimeOutMs > 0) env.SetWriteTimeOut(m_writeTimeOutMs);
-  InvoiceUploader noUpload;
-  IssueSequence sequence(m_state, env, m_deps.Uploader != nullptr ? *m_deps.Uploader : noUpload);
-  // The four command buttons stay disabled while it runs, so that the
-  // sequence cannot start twice.
   m_buttons.btnPrt->setEnabled(true);
   m_buttons.btnPrt->setFocus();
-  SetCommandsEnabled(false);
-  ui::BusyCursor busy;
-  IssueInput input;
-  m_isIssuing = true;
-  const IssueOutcome outcome = sequence.Run(input);
-  m_isIssuing = false;
-  if (outcome != IssueOutcome::Stopped && outcome != IssueOutcome::Pending) {
-    entry_form::ShowIssuedInfo(m_state, sequence, InfoText(), [this](const QString& text) { SetInfoText(text); });
+  RunSequence([this] {
     m_lbInvNO->setText(GbkToQString(m_state.invoice.CurInvCode));
-    m_lbPrtInvNo->setText(GbkToQString(m_state.invoice.CurInvNo));
     SetLinesEnabled(true);
-  }
-  SetCommandsEnabled(true);
+  });
 }
 
 IssueInput TFrm_ServInvVehicle::BuildIssueInput() {
@@ -496,31 +436,11 @@ IssueInput TFrm_ServInvVehicle::BuildIssueInput() {
 
 void TFrm_ServInvVehicle::TakeBackInput(const IssueInput&) {}
 
-void TFrm_ServInvVehicle::SetInfoText(const QString& text) {
-  m_buttons.lbInfo->setText(text);
-  m_buttons.lbInfo->repaint();
-}
-
-QString TFrm_ServInvVehicle::InfoText() const { return m_buttons.lbInfo->text(); }
-
 void TFrm_ServInvVehicle::FocusIssueField(IssueFocus field) {
   QWidget* target = field == IssueFocus::Drawer     ? static_cast<QWidget*>(m_edUserName)
                     : field == IssueFocus::ReturnNo ? static_cast<QWidget*>(m_edReturnNo)
                                                     : static_cast<QWidget*>(m_edmoney1);
   if (target->isEnabled()) target->setFocus();
-}
-
-void TFrm_ServInvVehicle::FocusControl(const std::string& objectName) {
-  auto* target = findChild<QWidget*>(QString::fromStdString(objectName));
-  if (target != nullptr && target->isEnabled()) target->setFocus();
-}
-
-void TFrm_ServInvVehicle::ShowCurInvNo(const QString& invNo) { m_lbPrtInvNo->setText(invNo); }
-
-void TFrm_ServInvVehicle::ShowIssuedCode(const QString& grouped, const QString& dateText) {
-  m_lbCheckCode->setText(grouped);
-  m_lbInvDate->setText(dateText);
-  repaint();
 }
 
 std::string TFrm_ServInvVehicle::AmountInWordsText() const { return QStringToGbk(m_lbTransMoney->text()); }
@@ -578,18 +498,6 @@ void TFrm_ServInvVehicle::AskingServerFor(const std::string& paddedCode, const s
   BuyerBox()->setEnabled(false);
 }
 
-void TFrm_ServInvVehicle::SetCommandsEnabled(bool isEnabled) { entry_form::SetCommandsEnabled(Buttons(), isEnabled); }
-
-bool TFrm_ServInvVehicle::IsFormAvailable(const std::string& formName) const {
-  return entry_form::IsFormAvailable(m_deps, formName);
-}
-
-bool TFrm_ServInvVehicle::OpenForm(const std::string& formName) { return entry_form::OpenForm(m_deps, formName); }
-
-bool TFrm_ServInvVehicle::OpenNamedForm(const std::string& formName) { return OpenForm(formName); }
-
-void TFrm_ServInvVehicle::MarkMissingForms() { entry_form::MarkMissingForms(m_deps, Buttons()); }
-
 void TFrm_ServInvVehicle::BtnCloseClick() { OpenForm("TFrm_PrintSetup"); }
 
 void TFrm_ServInvVehicle::BtnProdClick() {
@@ -597,20 +505,6 @@ void TFrm_ServInvVehicle::BtnProdClick() {
   LoadVehicleLists();
   ResetForm();
 }
-
-void TFrm_ServInvVehicle::btnInvClick() {
-  entry_form::OpenInvoiceManagement(m_deps, m_state, m_lbPrtInvNo, [this] {
-    m_isClosing = true;
-    reject();
-  });
-}
-
-void TFrm_ServInvVehicle::btnFpClick() { entry_form::OpenVoidForm(m_deps, m_state, m_lbPrtInvNo); }
-
-void TFrm_ServInvVehicle::btnYJClick() { OpenForm("TFrm_InvInfo"); }
-void TFrm_ServInvVehicle::btnKpClick() { OpenForm("TFrm_RecordDTL"); }
-
-void TFrm_ServInvVehicle::ckPrtTestClick() { entry_form::TakeTestMode(m_state, m_buttons.ckPrtTest); }
 
 bool TFrm_ServInvVehicle::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
@@ -646,6 +540,8 @@ bool TFrm_ServInvVehicle::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
+  // While the sequence runs, leaving a field runs no exit rule: the sequence
+  // takes the form as it stands and says itself what is wrong.
   if (event->type() == QEvent::FocusOut && !m_isInExit && !m_isClosing && !m_isIssuing) {
     const auto it = m_exits.find(watched);
     if (it != m_exits.end()) {

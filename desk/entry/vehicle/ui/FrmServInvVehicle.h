@@ -41,7 +41,7 @@ struct StoredInvoice;
 // invoice's original. A subclass adds its own fields on the invoice panel and
 // answers the virtuals below: its lists, its checks in order, its record
 // fields, its print columns and what it fills from an original.
-class TFrm_ServInvVehicle : public QDialog, public EntryFormView {
+class TFrm_ServInvVehicle : public EntryFormBase {
   Q_OBJECT
  public:
   ~TFrm_ServInvVehicle() override;
@@ -58,34 +58,20 @@ class TFrm_ServInvVehicle : public QDialog, public EntryFormView {
   void BtnPrtClick();
   void BtnCloseClick();
   void BtnProdClick();
-  void btnInvClick();
-  void btnFpClick();
-  void btnYJClick();
-  void btnKpClick();
-  void ckPrtTestClick();
 
   // The price field's text as the operator left it, and the form's total in
   // fen (0 after a reset: the price and the total go together).
   int64_t TotalFen() const { return m_totalFen; }
-  QString InfoText() const;
 
   // EntryFormView: what the issue sequence reads from and writes to the form.
   IssueInput BuildIssueInput() override;
   void TakeBackInput(const IssueInput& input) override;
-  void SetInfoText(const QString& text) override;
   void FocusIssueField(IssueFocus field) override;
-  void FocusControl(const std::string& objectName) override;
-  void ShowCurInvNo(const QString& invNo) override;
-  void ShowIssuedCode(const QString& grouped, const QString& dateText) override;
   void UpdateTotals() override { CalcTotals(); }
   std::string AmountInWordsText() const override;
   std::string PayeeText() const override;
   void ResetAfterIssue() override;
   bool HoldsOriginal(const std::string& code, const std::string& number) const override;
-  const EntryFamily& Family() const override { return m_family; }
-  // The collector's write time-out for the issue sequence; 0 (the default)
-  // keeps the session's long one.
-  void SetWriteTimeOut(int timeOutMs) { m_writeTimeOutMs = timeOutMs; }
 
  protected:
   TFrm_ServInvVehicle(const FormServices& services, const EntryFamily& family, const char* caption, QWidget* parent);
@@ -140,32 +126,17 @@ class TFrm_ServInvVehicle : public QDialog, public EntryFormView {
   void OnExit(QWidget* field, std::function<void()> handler);
   // Enter stays in the field (it has no key handler of its own).
   void KeepEnter(QWidget* field) { m_keepsEnter.push_back(field); }
-  void Warn(const std::string& textGbk);
   void WarnUtf8(const char* utf8);
-  bool OpenForm(const std::string& formName);
-  // Opens a form the main window builds, whether or not a button names it.
-  bool OpenNamedForm(const std::string& formName);
   bool IsRedLetter() const;
   // The form's flow: its stores and the original it holds.
   EntryFlow& Flow() { return *m_flow; }
   static std::string T(const QString& text);  // GBK, trimmed
 
-  TDm_Tax& m_dm;
-  SessionState& m_state;
-  FormServices m_deps;
-  const EntryFamily& m_family;
-  int m_writeTimeOutMs = 0;
   std::string m_firstTaxItemIndex;  // FirstTaxItemIndex
   int64_t m_totalFen = 0;           // InvTotalMoney, in fen
 
   QWidget* m_pInv = nullptr;
-  // The side and command panels and the info line.
-  entry_form::EntryButtons m_buttons;
-  QLabel* m_lbInvDate = nullptr;
   QLabel* m_lbInvNO = nullptr;
-  QLabel* m_lbPrtInvNo = nullptr;
-  QLabel* m_lbMacNo = nullptr;
-  QLabel* m_lbCheckCode = nullptr;
   QLabel* m_lbTaxNo = nullptr;
   QLabel* m_LbReturnInvNO = nullptr;
   QLabel* m_LbReturn = nullptr;
@@ -173,7 +144,6 @@ class TFrm_ServInvVehicle : public QDialog, public EntryFormView {
   QLineEdit* m_edReturnNo = nullptr;
   QLineEdit* m_edmoney1 = nullptr;
   QLabel* m_lbTransMoney = nullptr;
-  QLineEdit* m_lbCompName = nullptr;
   QLineEdit* m_edUserName = nullptr;
 
   void showEvent(QShowEvent* event) override;
@@ -187,13 +157,9 @@ class TFrm_ServInvVehicle : public QDialog, public EntryFormView {
 
  private:
   void BuildControls();
-  void SetCommandsEnabled(bool isEnabled);
-  void MarkMissingForms();
-  bool IsFormAvailable(const std::string& formName) const;
   void RunIssueSequence();
   void SaveOnClose();
-  // The form's buttons and red-letter fields, as the shared steps take them.
-  entry_form::EntryButtons Buttons() const;
+  // The form's red-letter fields, as the shared steps take them.
   entry_form::RedLetterFields RedFields() const;
 
   std::unique_ptr<ui::SeamEntryUi> m_ui;
@@ -209,11 +175,7 @@ class TFrm_ServInvVehicle : public QDialog, public EntryFormView {
   void MoveToNext(QObject* from);
   ui::ShowOnce m_shown;
   bool m_isSaved = false;
-  bool m_isClosing = false;
   bool m_isInExit = false;
-  // While the sequence runs, leaving a field runs no exit rule: the sequence
-  // takes the form as it stands and says itself what is wrong.
-  bool m_isIssuing = false;
 };
 
 }  // namespace desk

@@ -179,7 +179,7 @@ void TFrm_ServInvZMJDC::LoadVehicleLists() {
   std::string stationNo, stationName;
   if (!IsStoredLevyRateUsable(ReadSellerBlock(stationNo, stationName))) {
     WarnUtf8("征收率不能小于0,请在常用信息维护内重新设置！");
-    OpenNamedForm("TFrm_AllInfo");
+    OpenForm("TFrm_AllInfo");
     // The seller block and the rate as the lists left them; the tax office
     // stays as it was.
     ReadSellerBlock(stationNo, stationName);
