@@ -52,12 +52,11 @@ namespace {
 using base::text::Gbk;
 using base::text::GbkToUtf8;
 using desk::ui::ScriptedUi;
+using desk::ui::U;
 using k7test::Find;
 
 constexpr uint8_t kWriteRecordCmd = 0x80;
 constexpr uint8_t kReadBackCmd = 0x42;
-
-QString U(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 void Set(QWidget& form, const char* name, const std::string& utf8) {
   if (auto* box = form.findChild<QComboBox*>(name)) {

@@ -21,6 +21,7 @@
 #include "DataRootTest.h"
 #include "config/Settings.h"
 #include "core/SessionState.h"
+#include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "text/Gbk.h"
 
@@ -31,6 +32,7 @@ using base::text::GbkToUtf8;
 using desk::LineField;
 using desk::ui::Answer;
 using desk::ui::ScriptedUi;
+using desk::ui::U;
 
 // A data root with one tax item and two products, the collector's session
 // values as a login leaves them, and the entry form shown offscreen.
@@ -90,7 +92,6 @@ class FrmServInvZMTYTest : public k7test::DataRootTest {
     EXPECT_NE(w, nullptr) << name.toStdString();
     return w;
   }
-  static QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
   desk::SessionState m_state;
   int m_reopened = 0;
