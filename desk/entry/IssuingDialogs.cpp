@@ -10,10 +10,10 @@
 #include "data/ProductStore.h"
 #include "data/dmMain.h"
 #include "entry/InvoiceLines.h"
+#include "issue/PreviewTexts.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 
-using base::text::TakeHeadWithin;
 
 namespace desk {
 
@@ -148,18 +148,8 @@ std::string PaperTextOf(bool isRollPrinter, int rollPaperKind, int tradeType) {
 }
 
 void InvoiceTitles(const std::string& regionTitleGbk, std::string& titleGbk, std::string& shortTitleGbk) {
-  const std::string province = base::text::Gbk("Zelmaro省");
-  const std::string provinceShort = base::text::Gbk("Zelmaro");
-  titleGbk = regionTitleGbk + base::text::Gbk("国家税务局通用机打发票");
-  std::string region = regionTitleGbk.rfind(province, 0) == 0 ? regionTitleGbk.substr(province.size()) : regionTitleGbk;
-  region = base::text::TrimBlanks(region);
-  if (region.empty()) {
-    shortTitleGbk = province;
-    return;
-  }
-  std::string head;
-  TakeHeadWithin(12, region, head);
-  shortTitleGbk = provinceShort + head;
+  titleGbk = InvoiceTitle(regionTitleGbk);
+  shortTitleGbk = InvoiceShortTitle(regionTitleGbk);
 }
 
 }  // namespace desk

@@ -8,6 +8,7 @@
 #include "time/DateTime.h"
 #include "core/Common.h"
 #include "text/Gbk.h"
+#include "text/GbkText.h"
 #include "text/TextRules.h"
 
 using base::text::IsWholeDBCS;
@@ -107,17 +108,16 @@ std::string InvoiceTitle(const std::string& regionTitle) {
 }
 
 std::string InvoiceShortTitle(const std::string& regionTitle) {
-  // Bytes 1-4 and 7-18 of the title. A run that starts or ends inside a
-  // double-byte character drops that half, so the label never shows a broken
-  // character.
-  auto bytes = [&](size_t from, size_t to) {
-    from = from < regionTitle.size() ? from : regionTitle.size();
-    to = to < regionTitle.size() ? to : regionTitle.size();
-    if (from < to && !IsWholeDBCS(std::string_view(regionTitle).substr(0, from))) ++from;
-    if (from < to && !IsWholeDBCS(std::string_view(regionTitle).substr(0, to))) --to;
-    return from < to ? regionTitle.substr(from, to - from) : std::string();
-  };
-  return bytes(0, 4) + base::text::TrimSpaces(bytes(6, 18));
+  // The province without "省", then at most 12 bytes of the region, never
+  // half a character; the province whole when there is no region.
+  const std::string province = base::text::Gbk("Zelmaro省");
+  const std::string provinceShort = base::text::Gbk("Zelmaro");
+  std::string region = regionTitle.rfind(province, 0) == 0 ? regionTitle.substr(province.size()) : regionTitle;
+  region = base::text::TrimBlanks(region);
+  if (region.empty()) return province;
+  std::string head;
+  base::text::TakeHeadWithin(12, region, head);
+  return provinceShort + head;
 }
 
 std::string MacDateText(TDateTime macTime) { return base::time::DateText(macTime); }

@@ -133,6 +133,31 @@ TEST(UiSeam, RealMessageBoxAndFormRunWithoutAScript) {
   EXPECT_TRUE(desk::ui::ShowFormModal<TestForm>());
 }
 
+// A box stands over the dialog that runs, also before the window system has
+// made that dialog the active window again (right after an earlier box of
+// the same press closed, as on the taxpayer form's "变更限额"). Owned by the
+// window active then, the box opened behind the dialog, which stays on top:
+// the program waited for an answer to a box no one could see.
+TEST(UiSeam, RealBoxIsOwnedByTheRunningDialogBeforeItIsActive) {
+  QWidget mainWindow;
+  mainWindow.show();
+  QApplication::processEvents();
+  QDialog dialog(&mainWindow);
+  dialog.setWindowModality(Qt::ApplicationModal);
+  dialog.show();
+  // The activation of the dialog is still on its way: no events were handled.
+  if (QApplication::activeWindow() == &dialog) GTEST_SKIP() << "this platform activates a window as it is shown";
+  QPointer<QWidget> owner;
+  QTimer::singleShot(0, [&owner] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    owner = box->parentWidget();
+    box->button(QMessageBox::Ok)->click();
+  });
+  desk::ui::InfoBox(Gbk("税局核定的单张发票限额与采集器中的相同，无需变更。"));
+  EXPECT_EQ(owner.data(), &dialog);
+}
+
 TEST(QtGbk, RoundTripsThroughQString) {
   const std::string gbk = Gbk("温馨提示 ABC 丂");
   const QString q = desk::ui::GbkToQString(gbk);

@@ -156,21 +156,25 @@ TEST(SplitRemarkLines, EightyBytesEachEightyOneAcrossACharacter) {
   EXPECT_EQ(lines[2], std::string(10, 'c'));
 }
 
-TEST(InvoiceShortTitle, BytesOneToFourAndSevenToEighteen) {
+// The previews show the short title the entry form shows: the province
+// without "省" and twelve bytes of the region, whatever the province's name
+// is long (a cut by byte positions gave "Zelmo省北河市").
+TEST(InvoiceShortTitle, ProvinceWithoutItsSuffixThenTwelveBytesOfTheRegion) {
   struct Case {
-    std::string region;
-    std::string shortTitle;
+    const char* region;
+    const char* shortTitle;
   } const cases[] = {
-      {"ABCDEFGHIJKLMNOPQRSTUV", "ABCDGHIJKLMNOPQR"},
-      {"ABCD  GH  ", "ABCDGH"},
-      {Gbk("北京市地方"), Gbk("北京地方")},
-      {"AB", "AB"},
-      // Byte 7 is the second half of a character: that half is not shown.
-      {"ABCDE" + Gbk("市") + "XYZ", "ABCDXYZ"},
+      {"Zelmaro省北河市", "Zelmaro北河市"},
+      {"Zelmaro省税务局", "Zelmaro税务局"},
+      {"Zelmaro省", "Zelmaro省"},
+      {"Zelmaro省  ", "Zelmaro省"},
+      // Twelve bytes of the region, never half a character.
+      {"Zelmaro省北河市东岸经济开发区", "Zelmaro北河市东岸经"},
+      {"Zelmaro省北河市东a岸经济", "Zelmaro北河市东a岸"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(base::text::GbkToUtf8(c.region));
-    EXPECT_EQ(desk::InvoiceShortTitle(c.region), c.shortTitle);
+    SCOPED_TRACE(c.region);
+    EXPECT_EQ(base::text::GbkToUtf8(desk::InvoiceShortTitle(Gbk(c.region))), c.shortTitle);
   }
   EXPECT_EQ(desk::InvoiceTitle(Gbk("北河市")), Gbk("北河市国家税务局通用机打发票"));
 }

@@ -123,7 +123,7 @@ TEST_F(PreviewTest, ConfirmStageShowsTheRecordToBeIssued) {
       {"lbPayUser2", ""},
       {"lbTradeName", U("餐饮服务")},
       {"lbTitle", U("Zelmaro省北河市国家税务局通用机打发票")},
-      {"lbSTitle", U("Zelmo省北河市")},
+      {"lbSTitle", U("Zelmaro北河市")},
       {"lbInvDate", "2026/12/05"},
       {"lbTaxNo", "110101000000001"},
       {"lbMacNo", "345678901234"},

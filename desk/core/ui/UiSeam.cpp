@@ -44,11 +44,21 @@ QMessageBox::StandardButtons ToQtButtons(Buttons buttons) {
   return QMessageBox::Ok;
 }
 
+// The window an owned box stands over: the topmost modal dialog while one
+// runs, else the active window. Right after an earlier box closed, the window
+// system may not have given the activation back to the dialog below yet; a
+// box without that dialog as its owner could then open behind it (a dialog
+// that stays on top hides it, and the program waits for a box no one sees).
+QWidget* BoxOwner() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return QApplication::activeWindow();
+}
+
 Answer DismissedAnswer(Buttons buttons) { return buttons == Buttons::YesNo ? Answer::No : Answer::Cancel; }
 
 Answer RealMessage(const MessageRequest& request) {
   QMessageBox box(ToQtIcon(request.icon), GbkToQString(request.caption), GbkToQString(request.text),
-                  ToQtButtons(request.buttons), request.isOwned ? QApplication::activeWindow() : nullptr);
+                  ToQtButtons(request.buttons), request.isOwned ? BoxOwner() : nullptr);
   switch (box.exec()) {
     case QMessageBox::Ok:
       return Answer::Ok;
