@@ -14,7 +14,6 @@
 #include "text/Gbk.h"
 #include "text/HexText.h"
 
-
 namespace desk {
 
 const TradeTypeChoice kTradeTypeChoices[kTradeTypeChoiceCount] = {
