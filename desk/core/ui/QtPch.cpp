@@ -1,0 +1,1 @@
+// The carrier of the form libraries' precompiled header (QtPch.h).
