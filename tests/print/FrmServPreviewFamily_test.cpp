@@ -23,6 +23,7 @@
 #include "data/StagedFamilyRows.h"
 #include "entry/FamilyPreview.h"
 #include "entry/vehicle/VehiclePreview.h"
+#include "entry/vehicle/VehicleRules.h"
 #include "print/ui/PrinterChoice.h"
 #include "text/Gbk.h"
 #include "core/ui/QtGbk.h"
@@ -522,6 +523,81 @@ TEST(FamilyPreviewTexts, PurchaseCategoryBeyondTheKnownIsEmpty) {
     invoice.Record.UserDTLNO = c.dtlNo;
     EXPECT_EQ(desk::ConfirmTexts(desk::InvoiceFamily::Purchase, state, invoice, false).at("lbSGLB"), Gbk(c.text));
   }
+}
+
+// The motor-vehicle invoice as its entry form builds it: every text in the
+// record is padded with blanks to its field's width.
+desk::IssuedInvoice FormVehicleInvoice(desk::SessionState& s, const std::string& buyer) {
+  desk::VehicleFields f;
+  f.Buyer = buyer;
+  f.BuyerId = "110105198505051234";
+  f.VehicleType = Gbk("轿车");
+  f.Model = "ZX7160A";
+  f.Origin = Gbk("北河");
+  f.Conformity = "WAC123456789";
+  f.Engine = "E12345678";
+  f.Chassis = "LZX1234567890ABCD";
+  f.Seats = "5";
+  f.Drawer = Gbk("张三");
+  f.Price = "117000";
+  f.Rate = "17";
+  f.Year = 2026;
+  f.Month = 12;
+  f.Day = 17;
+  desk::IssuedInvoice v;
+  EXPECT_EQ(desk::FillVehicleRecord(f, false, v.Record), "");
+  v.InvNo = s.invoice.CurInvNo = "00000501";
+  v.InvCode = s.invoice.CurInvCode = "144001002123";
+  v.TotalFen = s.invoice.InvTotalMoney = 11700000;
+  v.AmountInWords = Gbk("壹拾壹万柒仟元整");
+  v.DrawerName = Gbk("张三");
+  v.PreviewTexts.PriceExclTax = "100000.00";
+  v.PreviewTexts.VatAmount = "17000.00";
+  s.taxpayer.TaxNo = "110105600000001";
+  s.taxpayer.MachineNo = "000020260001";
+  s.taxpayer.TaxpayerName = Gbk("示范商贸有限公司");
+  s.taxpayer.LevyRate = desk::Decimal{17, 0};
+  s.taxpayer.StationNo = "285279488";
+  s.taxpayer.TaxStationName = Gbk("北河市税务局");
+  base::time::EncodeDate(2026, 12, 17, s.taxpayer.CurrUserMacTime.MacTime);
+  return v;
+}
+
+// The vehicle preview showed the form's record with the blanks of its fields:
+// the buyer "李明" as 200 bytes stretched the paper beyond a 1280 px screen.
+TEST(FamilyPreviewTexts, VehicleTextsShowWhatWasTypedNotTheWidthOfItsField) {
+  desk::SessionState state;
+  const desk::IssuedInvoice invoice = FormVehicleInvoice(state, Gbk("李明"));
+  ASSERT_GT(invoice.Record.Customer.size(), Gbk("李明").size()) << "the form's record is padded";
+  const desk::LabelTexts t = desk::ConfirmTexts(desk::InvoiceFamily::MotorVehicle, state, invoice, false);
+  const Texts confirm = {{"lbPayUser", "李明"},   {"lbPayUserID", "110105198505051234"},
+                         {"lbCLLX", "轿车"},      {"lbCPXH", "ZX7160A"},
+                         {"lbCDXX", "北河"},      {"lbHGZH", "WAC123456789"},
+                         {"lbJKZM", ""},          {"lbSJDH", ""},
+                         {"lbFDJH", "E12345678"}, {"lbCJH", "LZX1234567890ABCD"},
+                         {"lbXCRS", "5"},         {"lbUserName", "张三"}};
+  for (const auto& [label, text] : confirm) {
+    SCOPED_TRACE(label);
+    EXPECT_EQ(t.at(label), Gbk(text));
+  }
+
+  // The staged row keeps the identity number and the certificates padded as
+  // the collector has them.
+  desk::db::RowSet head, lines;
+  head.SetColumns({"Invoice_Money", "Invoice_Type", "Customer", "CustomerID", "String9", "String10", "ToAddr"});
+  head.AddCell(int64_t{11700000});
+  head.AddCell(int64_t{1});
+  head.AddCell(Gbk("李明"));
+  head.AddCell(std::string("110105198505051234  "));
+  head.AddCell(std::string("SJ1") + std::string(17, ' '));
+  head.AddCell(std::string(20, ' '));
+  head.AddCell(Gbk("轿车") + std::string(36, ' '));
+  const desk::StagedTexts staged = desk::StagedInvoiceTexts(desk::InvoiceFamily::MotorVehicle,
+                                                            desk::StagedFamilyRowsOf(head, lines), state, {}, false);
+  EXPECT_EQ(staged.labels.at("lbPayUserID"), "110105198505051234");
+  EXPECT_EQ(staged.labels.at("lbSJDH"), "SJ1");
+  EXPECT_EQ(staged.labels.at("lbJKZM"), "");
+  EXPECT_EQ(staged.labels.at("lbCLLX"), Gbk("轿车"));
 }
 
 }  // namespace

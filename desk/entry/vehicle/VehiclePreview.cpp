@@ -1,6 +1,7 @@
 #include "entry/vehicle/VehiclePreview.h"
 
 #include <tuple>
+#include <utility>
 
 #include "core/Money.h"
 #include "data/StagedFamilyColumns.h"
@@ -43,6 +44,14 @@ const PreviewFamilyDesc& Desc() {
 
 std::string LevyRateText(const Decimal& rate) { return DecimalText(rate) + "%"; }
 
+// The record and the staged row hold the texts padded with blanks to their
+// fields' widths (the buyer's 200 bytes); the paper shows them as typed, so
+// that a label is only as wide as its text.
+LabelTexts AsTyped(LabelTexts t) {
+  for (auto& [name, text] : t) text = TrimSpaces(text);
+  return t;
+}
+
 // A red-letter amount in the vehicle forms: "-" and its absolute value in
 // shortest text.
 std::string ConfirmVehicleAmount(const std::string& text, bool isRed) {
@@ -79,7 +88,7 @@ LabelTexts MotorConfirm(const SessionState& state, const IssuedInvoice& invoice)
   t["lbPayUserID"] = r.CustomerID;
   t["lbPayUser"] = r.Customer;
   t["lbCompname"] = p.TaxpayerName;
-  return t;
+  return AsTyped(std::move(t));
 }
 
 StagedTexts MotorStaged(const StagedFamilyInvoice& staged, const SessionState& state) {
@@ -142,6 +151,7 @@ StagedTexts MotorStaged(const StagedFamilyInvoice& staged, const SessionState& s
   print.compAddr = p.CompAddr;
   print.taxStationName = p.TaxStationName;
   s.columns = MotorVehiclePrintColumnsOf(print);
+  s.labels = AsTyped(std::move(s.labels));
   return s;
 }
 
