@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 
 #include <functional>
 #include <memory>
@@ -18,6 +21,7 @@
 #include "time/DateTime.h"
 #include "core/SessionState.h"
 #include "config/Settings.h"
+#include "core/ui/ScreenFit.h"
 #include "core/ui/UiSeam.h"
 #include "data/Database.h"
 #include "data/StagedFamilyRows.h"
@@ -598,6 +602,81 @@ TEST(FamilyPreviewTexts, VehicleTextsShowWhatWasTypedNotTheWidthOfItsField) {
   EXPECT_EQ(staged.labels.at("lbSJDH"), "SJ1");
   EXPECT_EQ(staged.labels.at("lbJKZM"), "");
   EXPECT_EQ(staged.labels.at("lbCLLX"), Gbk("轿车"));
+}
+
+// The motor-vehicle preview of the form's record on the screen it opens on,
+// fitted to it as the program fits every dialog once it is shown.
+class VehiclePreviewOnScreenTest : public k7test::StagedInvoiceTest {
+ protected:
+  void SetUp() override {
+    StagedInvoiceTest::SetUp();
+    desk::ui::SetCurrentPagePrinter(QString());
+    base::config::Settings(m_dir.Path().string()).Write(base::config::settings::kPdfPrinter, 1);
+  }
+  void TearDown() override { desk::ui::SetCurrentPagePrinter(QString()); }
+
+  std::unique_ptr<QDialog> Shown(const std::string& buyer) {
+    m_state.taxpayer.CurTradeType = 6;
+    const desk::IssuedInvoice invoice = FormVehicleInvoice(m_state, buyer);
+    std::unique_ptr<QDialog> window = desk::MakeInvoicePreview(6, m_dm, m_state, &invoice);
+    EXPECT_NE(window, nullptr);
+    if (!window) return window;
+    window->show();
+    QApplication::processEvents();
+    desk::ui::FitWindowToScreen(*window);
+    QApplication::processEvents();
+    return window;
+  }
+
+  // The caption label on the paper that reads `caption`.
+  static QLabel* Caption(const QWidget& paper, const char* caption) {
+    QLabel* found = nullptr;
+    for (QLabel* label : paper.findChildren<QLabel*>()) {
+      if (label->objectName().isEmpty() && label->text() == U(caption)) {
+        EXPECT_EQ(found, nullptr) << caption << " twice on the paper";
+        found = label;
+      }
+    }
+    return found;
+  }
+
+  desk::SessionState m_state;
+};
+
+// A 1280 px screen showed the preview 367 px high: the paper, as wide as the
+// screen, got the scroll bar beneath it inside its own height and its last
+// row (开票人) was cut. The paper is cut on a side only where the window
+// already takes what the screen has on that side (less the room the preview
+// leaves for its buttons and a window frame).
+TEST_F(VehiclePreviewOnScreenTest, PaperWiderThanTheScreenIsNotAlsoCutAtItsFoot) {
+  desk::ui::ScriptedUi quiet;
+  std::string longBuyer;
+  while (longBuyer.size() < 200) longBuyer += Gbk("北河市东岸汽车贸易有限公司");
+  for (const std::string& buyer : {Gbk("李明"), longBuyer}) {
+    SCOPED_TRACE(buyer.size());
+    std::unique_ptr<QDialog> window = Shown(buyer);
+    ASSERT_NE(window, nullptr);
+    auto* scroll = window->findChild<QScrollArea*>("PaperScroll");
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_NE(window->screen(), nullptr);
+    const QRect available = window->screen()->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    EXPECT_TRUE(available.contains(frame))
+        << frame.width() << "x" << frame.height() << " on " << available.width() << "x" << available.height();
+    const QWidget* paper = scroll->widget();
+    const QWidget* view = scroll->viewport();
+    if (buyer == longBuyer) {
+      ASSERT_GT(paper->width(), view->width()) << "a hundred characters are wider than the screen";
+    }
+    if (paper->height() > view->height()) {
+      EXPECT_GE(frame.height(), available.height() - 150)
+          << "paper " << paper->height() << " px high in a view of " << view->height();
+    }
+    if (paper->width() > view->width()) {
+      EXPECT_GE(frame.width(), available.width() - 50)
+          << "paper " << paper->width() << " px wide in a view of " << view->width();
+    }
+  }
 }
 
 }  // namespace
