@@ -679,4 +679,61 @@ TEST_F(VehiclePreviewOnScreenTest, PaperWiderThanTheScreenIsNotAlsoCutAtItsFoot)
   }
 }
 
+// The tax office's code stood two rows below its caption, beside 开票人: on
+// the paper every value stands on its caption's row, right of it.
+TEST_F(VehiclePreviewOnScreenTest, EveryValueStandsOnTheRowOfItsCaption) {
+  desk::ui::ScriptedUi quiet;
+  std::unique_ptr<QDialog> window = Shown(Gbk("李明"));
+  ASSERT_NE(window, nullptr);
+  auto* scroll = window->findChild<QScrollArea*>("PaperScroll");
+  ASSERT_NE(scroll, nullptr);
+  const QWidget& paper = *scroll->widget();
+  const std::pair<const char*, const char*> values[] = {
+      {"开票日期", "lbInvDate"},
+      {"发票代码", "lbInvNo"},
+      {"发票号码", "lbPrtInvNo"},
+      {"机器编号", "lbMacNo"},
+      {"税控码", "lbCheckCode"},
+      {"购货单位(人)", "lbPayUser"},
+      {"身份证号码/组织机构代码", "lbPayUserID"},
+      {"车辆类型", "lbCLLX"},
+      {"厂牌型号", "lbCPXH"},
+      {"产地", "lbCDXX"},
+      {"合格证号", "lbHGZH"},
+      {"进口证明书号", "lbJKZM"},
+      {"商检单号", "lbSJDH"},
+      {"发动机号码", "lbFDJH"},
+      {"车辆识别代号/车架号码", "lbCJH"},
+      {"价税合计", "lbTransMoney"},
+      {"小写", "lbMoney"},
+      {"销货单位名称", "lbCompname"},
+      {"电话", "lbTel"},
+      {"纳税人识别号", "lbTaxNo"},
+      {"账号", "lbAccount"},
+      {"地址", "lbAddr"},
+      {"开户银行", "lbBankInfo"},
+      {"增值税税率或征收率", "lbZSL"},
+      {"增值税税额", "lbZZS"},
+      {"主管税务机关及代码", "lbStationName"},
+      {"主管税务机关及代码", "lbStationNo"},
+      {"不含税价", "lbBHSJ"},
+      {"吨位", "lbDW"},
+      {"限乘人数", "lbXCRS"},
+      {"开票人", "lbUserName"},
+  };
+  for (const auto& [captionText, name] : values) {
+    SCOPED_TRACE(std::string(captionText) + " " + name);
+    const QLabel* caption = Caption(paper, captionText);
+    const auto* value = paper.findChild<QLabel*>(name);
+    ASSERT_NE(caption, nullptr);
+    ASSERT_NE(value, nullptr);
+    const QRect c = caption->geometry();
+    const QRect v = value->geometry();
+    EXPECT_TRUE(c.top() <= v.center().y() && v.center().y() <= c.bottom())
+        << "caption at y " << c.top() << "-" << c.bottom() << ", value at y " << v.top() << "-" << v.bottom();
+    EXPECT_GT(v.left(), c.left());
+  }
+  EXPECT_EQ(window->findChild<QLabel*>("lbStationNo")->text(), "285279488");
+}
+
 }  // namespace

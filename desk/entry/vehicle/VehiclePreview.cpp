@@ -19,7 +19,9 @@ using base::text::TrimSpaces;
 using namespace preview;
 
 // The motor-vehicle form prints its captions on the paper; the picture
-// carries them and no label of the window is a caption.
+// carries them and no label of the window is a caption. The tax office's
+// code stands beside its name, in the last column, as on the entry form;
+// the test mark of row 2 reaches that column too.
 const PreviewFamilyDesc& Desc() {
   static const PreviewFamilyDesc d =
       Describe(InvoiceFamily::MotorVehicle, 6, "ZMJDC", "机动车销售统一发票", 0, {}, 0,
@@ -35,9 +37,9 @@ const PreviewFamilyDesc& Desc() {
                    {C("纳税人识别号"), D("lbTaxNo", 3), C("账号"), D("lbAccount")},
                    {C("地址"), D("lbAddr", 3), C("开户银行"), D("lbBankInfo")},
                    {C("增值税税率或征收率"), D("lbZSL"), C("增值税税额"), D("lbZZS"), C("主管税务机关及代码"),
-                    D("lbStationName")},
+                    D("lbStationName"), D("lbStationNo")},
                    {C("不含税价"), D("lbBHSJ"), C("吨位"), D("lbDW"), C("限乘人数"), D("lbXCRS")},
-                   {C("开票人"), D("lbUserName"), C(""), C(""), C(""), D("lbStationNo")},
+                   {C("开票人"), D("lbUserName"), C(""), C(""), C("")},
                });
   return d;
 }
