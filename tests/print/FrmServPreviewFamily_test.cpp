@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 
 #include <functional>
 #include <memory>
@@ -18,11 +21,13 @@
 #include "time/DateTime.h"
 #include "core/SessionState.h"
 #include "config/Settings.h"
+#include "core/ui/ScreenFit.h"
 #include "core/ui/UiSeam.h"
 #include "data/Database.h"
 #include "data/StagedFamilyRows.h"
 #include "entry/FamilyPreview.h"
 #include "entry/vehicle/VehiclePreview.h"
+#include "entry/vehicle/VehicleRules.h"
 #include "print/ui/PrinterChoice.h"
 #include "text/Gbk.h"
 #include "core/ui/QtGbk.h"
@@ -522,6 +527,213 @@ TEST(FamilyPreviewTexts, PurchaseCategoryBeyondTheKnownIsEmpty) {
     invoice.Record.UserDTLNO = c.dtlNo;
     EXPECT_EQ(desk::ConfirmTexts(desk::InvoiceFamily::Purchase, state, invoice, false).at("lbSGLB"), Gbk(c.text));
   }
+}
+
+// The motor-vehicle invoice as its entry form builds it: every text in the
+// record is padded with blanks to its field's width.
+desk::IssuedInvoice FormVehicleInvoice(desk::SessionState& s, const std::string& buyer) {
+  desk::VehicleFields f;
+  f.Buyer = buyer;
+  f.BuyerId = "110105198505051234";
+  f.VehicleType = Gbk("轿车");
+  f.Model = "ZX7160A";
+  f.Origin = Gbk("北河");
+  f.Conformity = "WAC123456789";
+  f.Engine = "E12345678";
+  f.Chassis = "LZX1234567890ABCD";
+  f.Seats = "5";
+  f.Drawer = Gbk("张三");
+  f.Price = "117000";
+  f.Rate = "17";
+  f.Year = 2026;
+  f.Month = 12;
+  f.Day = 17;
+  desk::IssuedInvoice v;
+  EXPECT_EQ(desk::FillVehicleRecord(f, false, v.Record), "");
+  v.InvNo = s.invoice.CurInvNo = "00000501";
+  v.InvCode = s.invoice.CurInvCode = "144001002123";
+  v.TotalFen = s.invoice.InvTotalMoney = 11700000;
+  v.AmountInWords = Gbk("壹拾壹万柒仟元整");
+  v.DrawerName = Gbk("张三");
+  v.PreviewTexts.PriceExclTax = "100000.00";
+  v.PreviewTexts.VatAmount = "17000.00";
+  s.taxpayer.TaxNo = "110105600000001";
+  s.taxpayer.MachineNo = "000020260001";
+  s.taxpayer.TaxpayerName = Gbk("示范商贸有限公司");
+  s.taxpayer.LevyRate = desk::Decimal{17, 0};
+  s.taxpayer.StationNo = "285279488";
+  s.taxpayer.TaxStationName = Gbk("北河市税务局");
+  base::time::EncodeDate(2026, 12, 17, s.taxpayer.CurrUserMacTime.MacTime);
+  return v;
+}
+
+// The vehicle preview showed the form's record with the blanks of its fields:
+// the buyer "李明" as 200 bytes stretched the paper beyond a 1280 px screen.
+TEST(FamilyPreviewTexts, VehicleTextsShowWhatWasTypedNotTheWidthOfItsField) {
+  desk::SessionState state;
+  const desk::IssuedInvoice invoice = FormVehicleInvoice(state, Gbk("李明"));
+  ASSERT_GT(invoice.Record.Customer.size(), Gbk("李明").size()) << "the form's record is padded";
+  const desk::LabelTexts t = desk::ConfirmTexts(desk::InvoiceFamily::MotorVehicle, state, invoice, false);
+  const Texts confirm = {{"lbPayUser", "李明"},   {"lbPayUserID", "110105198505051234"},
+                         {"lbCLLX", "轿车"},      {"lbCPXH", "ZX7160A"},
+                         {"lbCDXX", "北河"},      {"lbHGZH", "WAC123456789"},
+                         {"lbJKZM", ""},          {"lbSJDH", ""},
+                         {"lbFDJH", "E12345678"}, {"lbCJH", "LZX1234567890ABCD"},
+                         {"lbXCRS", "5"},         {"lbUserName", "张三"}};
+  for (const auto& [label, text] : confirm) {
+    SCOPED_TRACE(label);
+    EXPECT_EQ(t.at(label), Gbk(text));
+  }
+
+  // The staged row keeps the identity number and the certificates padded as
+  // the collector has them.
+  desk::db::RowSet head, lines;
+  head.SetColumns({"Invoice_Money", "Invoice_Type", "Customer", "CustomerID", "String9", "String10", "ToAddr"});
+  head.AddCell(int64_t{11700000});
+  head.AddCell(int64_t{1});
+  head.AddCell(Gbk("李明"));
+  head.AddCell(std::string("110105198505051234  "));
+  head.AddCell(std::string("SJ1") + std::string(17, ' '));
+  head.AddCell(std::string(20, ' '));
+  head.AddCell(Gbk("轿车") + std::string(36, ' '));
+  const desk::StagedTexts staged = desk::StagedInvoiceTexts(desk::InvoiceFamily::MotorVehicle,
+                                                            desk::StagedFamilyRowsOf(head, lines), state, {}, false);
+  EXPECT_EQ(staged.labels.at("lbPayUserID"), "110105198505051234");
+  EXPECT_EQ(staged.labels.at("lbSJDH"), "SJ1");
+  EXPECT_EQ(staged.labels.at("lbJKZM"), "");
+  EXPECT_EQ(staged.labels.at("lbCLLX"), Gbk("轿车"));
+}
+
+// The motor-vehicle preview of the form's record on the screen it opens on,
+// fitted to it as the program fits every dialog once it is shown.
+class VehiclePreviewOnScreenTest : public k7test::StagedInvoiceTest {
+ protected:
+  void SetUp() override {
+    StagedInvoiceTest::SetUp();
+    desk::ui::SetCurrentPagePrinter(QString());
+    base::config::Settings(m_dir.Path().string()).Write(base::config::settings::kPdfPrinter, 1);
+  }
+  void TearDown() override { desk::ui::SetCurrentPagePrinter(QString()); }
+
+  std::unique_ptr<QDialog> Shown(const std::string& buyer) {
+    m_state.taxpayer.CurTradeType = 6;
+    const desk::IssuedInvoice invoice = FormVehicleInvoice(m_state, buyer);
+    std::unique_ptr<QDialog> window = desk::MakeInvoicePreview(6, m_dm, m_state, &invoice);
+    EXPECT_NE(window, nullptr);
+    if (!window) return window;
+    window->show();
+    QApplication::processEvents();
+    desk::ui::FitWindowToScreen(*window);
+    QApplication::processEvents();
+    return window;
+  }
+
+  // The caption label on the paper that reads `caption`.
+  static QLabel* Caption(const QWidget& paper, const char* caption) {
+    QLabel* found = nullptr;
+    for (QLabel* label : paper.findChildren<QLabel*>()) {
+      if (label->objectName().isEmpty() && label->text() == U(caption)) {
+        EXPECT_EQ(found, nullptr) << caption << " twice on the paper";
+        found = label;
+      }
+    }
+    return found;
+  }
+
+  desk::SessionState m_state;
+};
+
+// A 1280 px screen showed the preview 367 px high: the paper, as wide as the
+// screen, got the scroll bar beneath it inside its own height and its last
+// row (开票人) was cut. The paper is cut on a side only where the window
+// already takes what the screen has on that side (less the room the preview
+// leaves for its buttons and a window frame).
+TEST_F(VehiclePreviewOnScreenTest, PaperWiderThanTheScreenIsNotAlsoCutAtItsFoot) {
+  desk::ui::ScriptedUi quiet;
+  std::string longBuyer;
+  while (longBuyer.size() < 200) longBuyer += Gbk("北河市东岸汽车贸易有限公司");
+  for (const std::string& buyer : {Gbk("李明"), longBuyer}) {
+    SCOPED_TRACE(buyer.size());
+    std::unique_ptr<QDialog> window = Shown(buyer);
+    ASSERT_NE(window, nullptr);
+    auto* scroll = window->findChild<QScrollArea*>("PaperScroll");
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_NE(window->screen(), nullptr);
+    const QRect available = window->screen()->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    EXPECT_TRUE(available.contains(frame))
+        << frame.width() << "x" << frame.height() << " on " << available.width() << "x" << available.height();
+    const QWidget* paper = scroll->widget();
+    const QWidget* view = scroll->viewport();
+    if (buyer == longBuyer) {
+      ASSERT_GT(paper->width(), view->width()) << "a hundred characters are wider than the screen";
+    }
+    if (paper->height() > view->height()) {
+      EXPECT_GE(frame.height(), available.height() - 150)
+          << "paper " << paper->height() << " px high in a view of " << view->height();
+    }
+    if (paper->width() > view->width()) {
+      EXPECT_GE(frame.width(), available.width() - 50)
+          << "paper " << paper->width() << " px wide in a view of " << view->width();
+    }
+  }
+}
+
+// The tax office's code stood two rows below its caption, beside 开票人: on
+// the paper every value stands on its caption's row, right of it.
+TEST_F(VehiclePreviewOnScreenTest, EveryValueStandsOnTheRowOfItsCaption) {
+  desk::ui::ScriptedUi quiet;
+  std::unique_ptr<QDialog> window = Shown(Gbk("李明"));
+  ASSERT_NE(window, nullptr);
+  auto* scroll = window->findChild<QScrollArea*>("PaperScroll");
+  ASSERT_NE(scroll, nullptr);
+  const QWidget& paper = *scroll->widget();
+  const std::pair<const char*, const char*> values[] = {
+      {"开票日期", "lbInvDate"},
+      {"发票代码", "lbInvNo"},
+      {"发票号码", "lbPrtInvNo"},
+      {"机器编号", "lbMacNo"},
+      {"税控码", "lbCheckCode"},
+      {"购货单位(人)", "lbPayUser"},
+      {"身份证号码/组织机构代码", "lbPayUserID"},
+      {"车辆类型", "lbCLLX"},
+      {"厂牌型号", "lbCPXH"},
+      {"产地", "lbCDXX"},
+      {"合格证号", "lbHGZH"},
+      {"进口证明书号", "lbJKZM"},
+      {"商检单号", "lbSJDH"},
+      {"发动机号码", "lbFDJH"},
+      {"车辆识别代号/车架号码", "lbCJH"},
+      {"价税合计", "lbTransMoney"},
+      {"小写", "lbMoney"},
+      {"销货单位名称", "lbCompname"},
+      {"电话", "lbTel"},
+      {"纳税人识别号", "lbTaxNo"},
+      {"账号", "lbAccount"},
+      {"地址", "lbAddr"},
+      {"开户银行", "lbBankInfo"},
+      {"增值税税率或征收率", "lbZSL"},
+      {"增值税税额", "lbZZS"},
+      {"主管税务机关及代码", "lbStationName"},
+      {"主管税务机关及代码", "lbStationNo"},
+      {"不含税价", "lbBHSJ"},
+      {"吨位", "lbDW"},
+      {"限乘人数", "lbXCRS"},
+      {"开票人", "lbUserName"},
+  };
+  for (const auto& [captionText, name] : values) {
+    SCOPED_TRACE(std::string(captionText) + " " + name);
+    const QLabel* caption = Caption(paper, captionText);
+    const auto* value = paper.findChild<QLabel*>(name);
+    ASSERT_NE(caption, nullptr);
+    ASSERT_NE(value, nullptr);
+    const QRect c = caption->geometry();
+    const QRect v = value->geometry();
+    EXPECT_TRUE(c.top() <= v.center().y() && v.center().y() <= c.bottom())
+        << "caption at y " << c.top() << "-" << c.bottom() << ", value at y " << v.top() << "-" << v.bottom();
+    EXPECT_GT(v.left(), c.left());
+  }
+  EXPECT_EQ(window->findChild<QLabel*>("lbStationNo")->text(), "285279488");
 }
 
 }  // namespace

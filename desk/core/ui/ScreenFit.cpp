@@ -21,7 +21,17 @@ FullScrollArea::FullScrollArea(QWidget* parent) : QScrollArea(parent) {
 QSize FullScrollArea::sizeHint() const {
   const int frame = 2 * frameWidth();
   if (widget() == nullptr) return QScrollArea::sizeHint();
-  return widget()->sizeHint().expandedTo(widget()->minimumSizeHint()) + QSize(frame, frame);
+  const QSize whole = widget()->sizeHint().expandedTo(widget()->minimumSizeHint()) + QSize(frame, frame);
+  QSize shown = whole.boundedTo(m_room);
+  if (shown.width() < whole.width()) shown.rheight() += horizontalScrollBar()->sizeHint().height();
+  if (shown.height() < whole.height()) shown.rwidth() += verticalScrollBar()->sizeHint().width();
+  return shown.boundedTo(m_room);
+}
+
+void FullScrollArea::ShowWholeWithin(const QSize& room) {
+  m_room = room;
+  setMinimumSize(sizeHint());
+  updateGeometry();
 }
 
 QSize FullScrollArea::minimumSizeHint() const {

@@ -28,6 +28,14 @@ class FullScrollArea : public QScrollArea {
   explicit FullScrollArea(QWidget* parent = nullptr);
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  // Asks for no more than `room` and keeps at least what it asks for: the
+  // whole content where it fits; on a side cut to `room`, the scroll bar
+  // then shown is added across the other side, so that it never hides the
+  // content's last row or column where there is room for them.
+  void ShowWholeWithin(const QSize& room);
+
+ private:
+  QSize m_room{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
 };
 
 // A FullScrollArea named `name` holding a widget laid out by `content`.

@@ -1,6 +1,7 @@
 #include "entry/vehicle/VehiclePreview.h"
 
 #include <tuple>
+#include <utility>
 
 #include "core/Money.h"
 #include "data/StagedFamilyColumns.h"
@@ -18,7 +19,9 @@ using base::text::TrimSpaces;
 using namespace preview;
 
 // The motor-vehicle form prints its captions on the paper; the picture
-// carries them and no label of the window is a caption.
+// carries them and no label of the window is a caption. The tax office's
+// code stands beside its name, in the last column, as on the entry form;
+// the test mark of row 2 reaches that column too.
 const PreviewFamilyDesc& Desc() {
   static const PreviewFamilyDesc d =
       Describe(InvoiceFamily::MotorVehicle, 6, "ZMJDC", "机动车销售统一发票", 0, {}, 0,
@@ -34,14 +37,22 @@ const PreviewFamilyDesc& Desc() {
                    {C("纳税人识别号"), D("lbTaxNo", 3), C("账号"), D("lbAccount")},
                    {C("地址"), D("lbAddr", 3), C("开户银行"), D("lbBankInfo")},
                    {C("增值税税率或征收率"), D("lbZSL"), C("增值税税额"), D("lbZZS"), C("主管税务机关及代码"),
-                    D("lbStationName")},
+                    D("lbStationName"), D("lbStationNo")},
                    {C("不含税价"), D("lbBHSJ"), C("吨位"), D("lbDW"), C("限乘人数"), D("lbXCRS")},
-                   {C("开票人"), D("lbUserName"), C(""), C(""), C(""), D("lbStationNo")},
+                   {C("开票人"), D("lbUserName"), C(""), C(""), C("")},
                });
   return d;
 }
 
 std::string LevyRateText(const Decimal& rate) { return DecimalText(rate) + "%"; }
+
+// The record and the staged row hold the texts padded with blanks to their
+// fields' widths (the buyer's 200 bytes); the paper shows them as typed, so
+// that a label is only as wide as its text.
+LabelTexts AsTyped(LabelTexts t) {
+  for (auto& [name, text] : t) text = TrimSpaces(text);
+  return t;
+}
 
 // A red-letter amount in the vehicle forms: "-" and its absolute value in
 // shortest text.
@@ -79,7 +90,7 @@ LabelTexts MotorConfirm(const SessionState& state, const IssuedInvoice& invoice)
   t["lbPayUserID"] = r.CustomerID;
   t["lbPayUser"] = r.Customer;
   t["lbCompname"] = p.TaxpayerName;
-  return t;
+  return AsTyped(std::move(t));
 }
 
 StagedTexts MotorStaged(const StagedFamilyInvoice& staged, const SessionState& state) {
@@ -142,6 +153,7 @@ StagedTexts MotorStaged(const StagedFamilyInvoice& staged, const SessionState& s
   print.compAddr = p.CompAddr;
   print.taxStationName = p.TaxStationName;
   s.columns = MotorVehiclePrintColumnsOf(print);
+  s.labels = AsTyped(std::move(s.labels));
   return s;
 }
 

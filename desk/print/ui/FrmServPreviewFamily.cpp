@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "core/TradeTypeProfile.h"
@@ -59,9 +58,9 @@ void TFrm_ServPreviewFamily::BuildForm() {
   auto* layout = new QVBoxLayout(this);
   // The dialog takes its paper's size where the screen has room for it; on
   // a smaller screen the paper scrolls and the buttons below stay in view.
-  auto* paperScroll = new ui::FullScrollArea(this);
-  paperScroll->setObjectName("PaperScroll");
-  layout->addWidget(paperScroll, 1);
+  m_paperScroll = new ui::FullScrollArea(this);
+  m_paperScroll->setObjectName("PaperScroll");
+  layout->addWidget(m_paperScroll, 1);
 
   // The picture of the blank paper form with the data labels on it.
   auto* image1 = new QFrame(this);
@@ -70,7 +69,7 @@ void TFrm_ServPreviewFamily::BuildForm() {
   image1->setStyleSheet(
       "#Image1 { background: #f4f8ee; border: 1px solid #5b7a3a; }"
       "#Image1 QLabel { color: #000; }");
-  paperScroll->setWidget(image1);
+  m_paperScroll->setWidget(image1);
   auto* paper = new QGridLayout(image1);
   paper->setHorizontalSpacing(12);
   paper->setVerticalSpacing(4);
@@ -162,12 +161,12 @@ void TFrm_ServPreviewFamily::FormShow() {
   }
   // The filled paper shows whole where the screen has room for it (a
   // window's first size would be cut to two thirds of the screen); on a
-  // smaller screen it scrolls, the buttons below staying in view.
-  if (auto* paperScroll = findChild<QScrollArea*>("PaperScroll")) {
-    const QScreen* shown = screen();
-    const QSize room = shown != nullptr ? shown->availableGeometry().size() - QSize(40, 140) : QSize(800, 500);
-    paperScroll->setMinimumSize(paperScroll->sizeHint().boundedTo(room));
-  }
+  // smaller screen it scrolls, the buttons below staying in view. The window
+  // asks for no more than the screen holds with the buttons and a frame, so
+  // that its fit to the screen takes nothing off the paper.
+  const QScreen* shown = screen();
+  const QSize room = shown != nullptr ? shown->availableGeometry().size() - QSize(40, 140) : QSize(800, 500);
+  m_paperScroll->ShowWholeWithin(room);
   if (layout() != nullptr) layout()->activate();
   resize(size().expandedTo(sizeHint()));
 }

@@ -15,6 +15,9 @@ class QPushButton;
 namespace desk {
 
 class TDm_Tax;
+namespace ui {
+class FullScrollArea;
+}
 
 // "预览" of the purchase, export-goods, motor-vehicle and used-car invoices:
 // one window built from its family's description (entry/FamilyPreview.h).
@@ -70,6 +73,7 @@ class TFrm_ServPreviewFamily : public QDialog {
   IssuedInvoice m_invoice;
   ui::ShowOnce m_shown;
   QString m_lastPdfPath;
+  ui::FullScrollArea* m_paperScroll = nullptr;
   QComboBox* m_comboBox1 = nullptr;
   QLabel* m_label4 = nullptr;
   QLabel* m_lbInfo = nullptr;
