@@ -5,7 +5,7 @@
 namespace desk {
 namespace {
 
-constexpr char kColumns[] =
+constexpr char kBatchColumns[] =
     "ListNO, TradeName, Customer, UserName, payee, Memo1, zhekou1, Isprint, Canprint, "
     "ItemName1, Price1, Number1, Unit1, ItemName2, Price2, Number2, Unit2, "
     "ItemName3, Price3, Number3, Unit3, ItemName4, Price4, Number4, Unit4, "
@@ -115,7 +115,7 @@ int BatchInvStore::List(std::vector<BatchRow>& rows) {
   rows.clear();
   db::RowSet found;
   const int rc =
-      m_dm.ADOConnect().Query(std::string("Select ") + kColumns + " From TmpBatchInv Order By ListNO", {}, found);
+      m_dm.ADOConnect().Query(std::string("Select ") + kBatchColumns + " From TmpBatchInv Order By ListNO", {}, found);
   if (rc < 0) return rc;
   for (size_t r = 0; r < found.RowCount(); ++r) rows.push_back(RowAt(found, r));
   return static_cast<int>(rows.size());
@@ -123,7 +123,7 @@ int BatchInvStore::List(std::vector<BatchRow>& rows) {
 
 bool BatchInvStore::Find(int64_t listNo, BatchRow& row) {
   db::RowSet found;
-  const int rc = m_dm.ADOConnect().Query(std::string("Select ") + kColumns + " From TmpBatchInv Where ListNO = ?",
+  const int rc = m_dm.ADOConnect().Query(std::string("Select ") + kBatchColumns + " From TmpBatchInv Where ListNO = ?",
                                          {listNo}, found);
   if (rc <= 0) return false;
   row = RowAt(found, 0);
@@ -135,7 +135,7 @@ int BatchInvStore::Replace(const std::vector<BatchRow>& rows) {
   db::Transaction tx(conn);
   if (!tx.IsActive()) return tx.Status() != db::kDbOk ? tx.Status() : db::kDbError;
   int rc = conn.Exec("Delete From TmpBatchInv");
-  std::string insert = std::string("Insert Into TmpBatchInv (") + kColumns + ") Values (?";
+  std::string insert = std::string("Insert Into TmpBatchInv (") + kBatchColumns + ") Values (?";
   for (size_t i = 1; i < kColumnCount; ++i) insert += ", ?";
   insert += ")";
   for (size_t i = 0; rc >= 0 && i < rows.size(); ++i) rc = conn.Exec(insert, RowParams(rows[i]));

@@ -4,7 +4,7 @@ namespace desk {
 
 namespace {
 
-constexpr char kColumns[] =
+constexpr char kInvInfoColumns[] =
     "Begin_Date, End_Date, AllInvInfo, InvoiceNum, RetreatNum, InvalidNum, InvoiceMoney, RetreatMoney, TuiInfo, "
     "FeiInfo, InvInfo";
 
@@ -32,15 +32,16 @@ InvInfoRow RowOf(const db::RowSet& found, size_t i) {
 int ListFrom(db::Database& db, std::vector<InvInfoRow>& rows) {
   rows.clear();
   db::RowSet found;
-  const int rc = db.Query(std::string("Select ") + kColumns + " From InvInfo Order By rowid", {}, found);
+  const int rc = db.Query(std::string("Select ") + kInvInfoColumns + " From InvInfo Order By rowid", {}, found);
   if (rc < 0) return rc;
   for (size_t i = 0; i < found.RowCount(); ++i) rows.push_back(RowOf(found, i));
   return static_cast<int>(rows.size());
 }
 
 int Insert(db::Database& db, const InvInfoRow& row) {
-  const int rc = db.Exec(std::string("Insert Into InvInfo (") + kColumns + ") Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                         ParamsOf(row));
+  const int rc =
+      db.Exec(std::string("Insert Into InvInfo (") + kInvInfoColumns + ") Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+              ParamsOf(row));
   return rc < 0 ? rc : db::kDbOk;
 }
 
@@ -51,7 +52,7 @@ int InvInfoStore::List(bool isBackup, std::vector<InvInfoRow>& rows) { return Li
 bool InvInfoStore::Find(bool isBackup, const std::string& beginDate, const std::string& endDate,
                         const std::string& allInvInfo, InvInfoRow& row) {
   db::RowSet found;
-  const int rc = Db(isBackup).Query(std::string("Select ") + kColumns +
+  const int rc = Db(isBackup).Query(std::string("Select ") + kInvInfoColumns +
                                         " From InvInfo Where substr(Begin_Date, 1, 10) = ? And "
                                         "substr(End_Date, 1, 10) = ? And AllInvInfo = ? Order By rowid Desc",
                                     {beginDate, endDate, allInvInfo}, found);

@@ -289,12 +289,12 @@ std::vector<TableDef> BuildBackupTables() {
   return t;
 }
 
-std::string Quote(std::string_view name) { return "\"" + std::string(name) + "\""; }
+std::string QuotedName(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
 // The column clause: its type and the rule that keeps the value to what the
 // column means, as Access refuses a value that does not fit its column.
 std::string ColumnSql(const ColumnDef& c, bool isKey) {
-  const std::string q = Quote(c.name);
+  const std::string q = QuotedName(c.name);
   std::string s = q;
   switch (c.type) {
     case T::Text:
@@ -379,14 +379,14 @@ std::vector<std::string> SplitFieldList(std::string_view list) {
 
 static std::string ColumnListSql(std::string_view list) {
   std::string s;
-  for (const auto& name : SplitFieldList(list)) s += (s.empty() ? "" : ", ") + Quote(name);
+  for (const auto& name : SplitFieldList(list)) s += (s.empty() ? "" : ", ") + QuotedName(name);
   return s;
 }
 
 std::string CreateTableSql(const TableDef& table) {
   const auto keys = SplitFieldList(table.primaryKey);
   std::set<std::string> keySet(keys.begin(), keys.end());
-  std::string s = "CREATE TABLE IF NOT EXISTS " + Quote(table.name) + " (";
+  std::string s = "CREATE TABLE IF NOT EXISTS " + QuotedName(table.name) + " (";
   for (size_t i = 0; i < table.columns.size(); ++i) {
     if (i) s += ", ";
     s += ColumnSql(table.columns[i], keySet.count(table.columns[i].name) > 0);
@@ -406,7 +406,7 @@ int CreateOrUpgrade(Database& db, const std::vector<TableDef>& tables) {
     // A database from an older program lacks the columns added since; add
     // them, so that every writer finds what the definitions promise.
     // The name comes from the definitions above, never from outside.
-    rc = db.Query("PRAGMA table_info(" + Quote(table.name) + ")", {}, rows);
+    rc = db.Query("PRAGMA table_info(" + QuotedName(table.name) + ")", {}, rows);
     if (rc < 0) return rc;
     std::set<std::string> present;
     for (size_t r = 0; r < rows.RowCount(); ++r) {
@@ -418,13 +418,13 @@ int CreateOrUpgrade(Database& db, const std::vector<TableDef>& tables) {
       std::string lower = col.name;
       for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
       if (present.count(lower)) continue;
-      rc = db.Exec("ALTER TABLE " + Quote(table.name) + " ADD COLUMN " + ColumnSql(col, false));
+      rc = db.Exec("ALTER TABLE " + QuotedName(table.name) + " ADD COLUMN " + ColumnSql(col, false));
       if (rc < 0) return rc;
     }
     for (const auto& index : table.indexes) {
       if (index.columns == "ID") continue;  // the row number is its own index
       std::string sql = std::string("CREATE ") + (index.isUnique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS " +
-                        Quote(table.name + "_" + index.name) + " ON " + Quote(table.name) + " (" +
+                        QuotedName(table.name + "_" + index.name) + " ON " + QuotedName(table.name) + " (" +
                         ColumnListSql(index.columns) + ")";
       rc = db.Exec(sql);
       if (rc < 0) return rc;

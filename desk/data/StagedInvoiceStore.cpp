@@ -11,7 +11,7 @@ namespace desk {
 
 namespace {
 
-constexpr char kFillerText[] = "(以下空白)";
+constexpr char kStagedFillerText[] = "(以下空白)";
 
 // Edits the current row with `values` and posts it; a failure cancels the
 // edit, so the row stays as it was.
@@ -135,7 +135,7 @@ int StagedInvoiceStore::AppendFillerLine(size_t itemNo, bool isExportLayout) {
       {"Invoice_Type", staged->Field("Invoice_Type")},
       {"Item_NO", static_cast<int64_t>(itemNo)},
       {"Item_Money", db::FenValue(0)},
-      {isExportLayout ? "Product_NO" : "ItemCName", base::text::Gbk(kFillerText)}};
+      {isExportLayout ? "Product_NO" : "ItemCName", base::text::Gbk(kStagedFillerText)}};
   for (const auto& [column, value] : values) {
     status = stagedLines->SetField(column, value);
     if (status != db::kDbOk) {

@@ -9,7 +9,7 @@ namespace {
 using print::Align;
 using print::Column;
 
-std::string G(std::string_view utf8) { return base::text::Gbk(utf8); }
+using base::text::Gbk;
 
 const std::vector<Column>& PeriodColumns() {
   static const std::vector<Column> columns = {
@@ -35,13 +35,13 @@ print::ReportDefinition BuildDeclarationReport(const DeclarationReportHead& head
   report.isFooterOnEveryPage = false;
   const double width = print::BodyWidthMm(report);
   print::FrameHeader header;
-  header.titleGbk = G("申报数据报表");
+  header.titleGbk = Gbk("申报数据报表");
   header.infoGbk = {print::TaxNoText(head.taxNoGbk), print::TaxNameText(head.taxNameGbk),
-                    G("申报日期 :") + head.fromGbk + "---" + head.toGbk};
+                    Gbk("申报日期 :") + head.fromGbk + "---" + head.toGbk};
   header.captionColumns = {PeriodColumns(), LineColumns()};
-  header.captionsGbk = {{G("开始日期"), G("截至日期"), G("正常票数"), G("正常票金额"), G("退票数"), G("退票金额"),
-                         G("废票数"), G("状态字")},
-                        {G("税目索引号"), G("项目名称"), G("正常票金额"), G("退票金额")}};
+  header.captionsGbk = {{Gbk("开始日期"), Gbk("截至日期"), Gbk("正常票数"), Gbk("正常票金额"), Gbk("退票数"),
+                         Gbk("退票金额"), Gbk("废票数"), Gbk("状态字")},
+                        {Gbk("税目索引号"), Gbk("项目名称"), Gbk("正常票金额"), Gbk("退票金额")}};
   report.pageHeader = print::MakeFrameHeader(header, width);
   for (const PeriodReportRow& row : rows) {
     print::Band band =
@@ -58,7 +58,7 @@ print::ReportDefinition BuildDeclarationReport(const DeclarationReportHead& head
           {line.TaxItemIndex, line.ItemCName, FenText(line.InvoiceMoneyFen), FenText(line.RetreatMoneyFen)}, 9));
     }
   }
-  print::Band summary = print::RowBand({{0, 80, Align::Left}}, {G("合计：") + std::to_string(rows.size())}, 10);
+  print::Band summary = print::RowBand({{0, 80, Align::Left}}, {Gbk("合计：") + std::to_string(rows.size())}, 10);
   print::Band signature = print::SignatureBand(10, width);
   for (print::Cell cell : signature.cells) {
     cell.yMm += summary.heightMm + 2;

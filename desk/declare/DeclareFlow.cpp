@@ -20,7 +20,7 @@ namespace {
 
 std::string G(std::string_view utf8) { return base::text::Gbk(utf8); }
 
-int64_t Fen(const std::string& text) {
+int64_t NumberOrZero(const std::string& text) {
   const std::string t = base::text::TrimBlanks(text);
   if (t.empty() || !base::text::IsAllDigits(t) || t.size() > 15) return 0;
   return std::stoll(t);
@@ -71,17 +71,17 @@ PeriodReportRow DeclareFlowBase::ReportRow(const TPeriodReport& report) {
   PeriodReportRow row;
   row.BeginDate = IsoText(DayOf(report.BeginDate));
   row.EndDate = IsoText(DayOf(report.EndDate));
-  row.InvoiceNum = Fen(report.InvoiceNum);
-  row.RetreatNum = Fen(report.RetreatNum);
-  row.InvalidNum = Fen(report.InvalidNum);
-  row.InvoiceMoneyFen = Fen(report.InvoiceMoneyTotal);
-  row.RetreatMoneyFen = Fen(report.RetreatMoneyTotal);
+  row.InvoiceNum = NumberOrZero(report.InvoiceNum);
+  row.RetreatNum = NumberOrZero(report.RetreatNum);
+  row.InvalidNum = NumberOrZero(report.InvalidNum);
+  row.InvoiceMoneyFen = NumberOrZero(report.InvoiceMoneyTotal);
+  row.RetreatMoneyFen = NumberOrZero(report.RetreatMoneyTotal);
   row.Status = report.Status;
   const int count = std::min<int>(report.ItemCount, 6);
   for (int k = 0; k < count; ++k) {
     const std::string index = report.TaxItemIndex[static_cast<size_t>(k)];
-    row.lines.push_back({index, TaxItemName(index), Fen(report.InvoiceMoney[static_cast<size_t>(k)]),
-                         Fen(report.RetreatMoney[static_cast<size_t>(k)])});
+    row.lines.push_back({index, TaxItemName(index), NumberOrZero(report.InvoiceMoney[static_cast<size_t>(k)]),
+                         NumberOrZero(report.RetreatMoney[static_cast<size_t>(k)])});
   }
   return row;
 }
@@ -551,8 +551,8 @@ void TaxCompletionFlow::CardTaxCompletion() {
     return;
   }
   SystemValues values(m_dm);
-  const DeclaredLimits limits = {IsoText(DayOf(info.NextTaxDate)), Fen(info.InvMoney), Fen(info.TotalMoney),
-                                 Fen(info.RetTolMoney)};
+  const DeclaredLimits limits = {IsoText(DayOf(info.NextTaxDate)), NumberOrZero(info.InvMoney),
+                                 NumberOrZero(info.TotalMoney), NumberOrZero(info.RetTolMoney)};
   if (values.WriteDeclaredLimits(limits) != db::kDbOk) {
     m_ui.Warn(G("监控信息保存失败！") + m_dm.ADOConnect().LastError().text);
     return;

@@ -49,7 +49,7 @@ bool IsVoidKind(const std::string& kind) {
   return base::text::ParseWholeNumber(TrimSpaces(kind), n) && n == static_cast<long long>(InvoiceKind::Void);
 }
 
-bool SameNumber(const std::string& a, const std::string& b) {
+bool SameNumberTrimmed(const std::string& a, const std::string& b) {
   long long x = 0, y = 0;
   return base::text::ParseWholeNumber(TrimSpaces(a), x) && base::text::ParseWholeNumber(TrimSpaces(b), y) && x == y;
 }
@@ -335,7 +335,7 @@ InvoiceVoider::Settled InvoiceVoider::SettleBlank(const std::string& invCode, in
   const std::string number = base::text::PadStr(std::to_string(invNo), "0", "L", 8);
   if (::GetInvByNo(number, number, invCode, list) != 0 || list.Items.empty()) return Settled::Unknown;
   const TInvPrtData& data = list.Items[0];
-  if (!SameNumber(data.InvNo, number) || !IsVoidKind(data.InvKind)) return Settled::Unknown;
+  if (!SameNumberTrimmed(data.InvNo, number) || !IsVoidKind(data.InvKind)) return Settled::Unknown;
   checkCode = data.CheckCode;
   voidTime = data.InvDateTime;
   return Settled::Voided;

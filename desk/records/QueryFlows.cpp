@@ -21,7 +21,7 @@ namespace {
 
 using base::text::Gbk;
 
-long long WholeOrZero(const std::string& text) {
+long long NumberOrZero(const std::string& text) {
   long long v = 0;
   return base::text::ParseWholeNumber(base::text::TrimBlanks(text), v) ? v : 0;
 }
@@ -68,12 +68,12 @@ QueryInvoiceFlow::Outcome QueryInvoiceFlow::ReadRoll(const std::string& beginNoT
     return Outcome::Failed;
   }
   const long long used =
-      WholeOrZero(totals.InvoiceNum) + WholeOrZero(totals.RetreatNum) + WholeOrZero(totals.InvalidNum);
+      NumberOrZero(totals.InvoiceNum) + NumberOrZero(totals.RetreatNum) + NumberOrZero(totals.InvalidNum);
   if (totals.BeginDate == 0 || totals.EndDate == 0 || used < 1) {
     m_ui.Inform(Gbk("本卷发票尚未使用！"), Gbk("温馨提示"));
     return Outcome::NotUsed;
   }
-  if (used < WholeOrZero(totals.EndNo) - WholeOrZero(totals.BeginNo) + 1) {
+  if (used < NumberOrZero(totals.EndNo) - NumberOrZero(totals.BeginNo) + 1) {
     m_ui.Inform(Gbk("本卷发票尚未使用完毕！"), Gbk("温馨提示"));
     return Outcome::NotUsedUp;
   }
@@ -86,8 +86,8 @@ QueryInvoiceFlow::Outcome QueryInvoiceFlow::ReadRoll(const std::string& beginNoT
   row.InvoiceNum = totals.InvoiceNum;
   row.RetreatNum = totals.RetreatNum;
   row.InvalidNum = totals.InvalidNum;
-  row.InvoiceMoneyFen = WholeOrZero(totals.InvoiceMoney);
-  row.RetreatMoneyFen = WholeOrZero(totals.RetreatMoney);
+  row.InvoiceMoneyFen = NumberOrZero(totals.InvoiceMoney);
+  row.RetreatMoneyFen = NumberOrZero(totals.RetreatMoney);
   if (RollStore(m_dm.ADOConnect()).ReplaceTotals(row) != db::kDbOk) {
     m_ui.Warn(Gbk("发票卷汇总数据保存失败！") + "\r" + m_dm.ADOConnect().LastError().text, Gbk("警告框"));
     return Outcome::Failed;

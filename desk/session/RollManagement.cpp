@@ -31,7 +31,7 @@ namespace {
 
 using base::text::Gbk;
 
-constexpr int kNotReady = 1;
+constexpr int kLinkNotReady = 1;
 
 std::string Pad(const std::string& text, int width) { return base::text::PadStr(text, "0", "L", width); }
 
@@ -149,7 +149,7 @@ std::string RollManagement::ErrorText(int status) const {
 }
 
 int RollManagement::RebuildRollTable() {
-  if (!LinkUp()) return kNotReady;
+  if (!LinkUp()) return kLinkNotReady;
   return m_session.RebuildMainInvoiceArea(&m_rolls);
 }
 
@@ -351,7 +351,7 @@ void RollManagement::Restore() {
   BusyScope busy(m_ui);
   const int rebuilt = RebuildRollTable();
   if (rebuilt != 0) {
-    if (rebuilt != kNotReady) Warn(ErrorText(rebuilt), Gbk("警告框"));
+    if (rebuilt != kLinkNotReady) Warn(ErrorText(rebuilt), Gbk("警告框"));
     return;
   }
   const int status = m_session.GetCurInvNo12(m_state.invoice.CurInvNo, m_state.invoice.CurInvCode);

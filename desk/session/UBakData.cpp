@@ -39,7 +39,7 @@ constexpr size_t kYjFlagPos = 46;
 constexpr size_t kMachineDataPos = 48;
 constexpr size_t kMultiTradeCodePos = 664, kMultiTradeCodeLen = 8;
 
-std::string ErrorTextOf(int status) {
+std::string CollectorErrorText(int status) {
   std::string text;
   GetErrMsg(status, text);
   return text;
@@ -122,7 +122,7 @@ bool UBakData::BackupMacInfo(StatusText* status) {
   int rc = ::GetMacInfo(block);
   SetTimeOut(kLongTimeOutMs);
   if (rc != 0) {
-    SetStatus(status, Gbk("获取机器信息失败...") + ErrorTextOf(rc));
+    SetStatus(status, Gbk("获取机器信息失败...") + CollectorErrorText(rc));
     return false;
   }
   const std::string card = block.substr(0, kCardLen);
@@ -188,7 +188,7 @@ bool UBakData::BackupMacInfo(StatusText* status) {
     rc = ::SetMacInfo(restored, machineNo);
     SetTimeOut(kLongTimeOutMs);
     if (rc != 0) {
-      SetStatus(status, Gbk("重置未初始化机器信息失败...") + ErrorTextOf(rc));
+      SetStatus(status, Gbk("重置未初始化机器信息失败...") + CollectorErrorText(rc));
       return false;
     }
     std::vector<RollRow> rolls;
@@ -208,7 +208,7 @@ bool UBakData::BackupMacInfo(StatusText* status) {
       rc = ::SetNetInv(rollText);
       SetTimeOut(kLongTimeOutMs);
       if (rc != 0) {
-        SetStatus(status, Gbk("重置发票卷信息失败...") + ErrorTextOf(rc));
+        SetStatus(status, Gbk("重置发票卷信息失败...") + CollectorErrorText(rc));
         return false;
       }
     }
@@ -234,7 +234,7 @@ void UBakData::InitNewMachine(StatusText* status) {
     const int rc = ::Handshake();
     SetTimeOut(kLongTimeOutMs);
     if (rc != 0) {
-      SetStatus(status, Gbk("握手失败...") + ErrorTextOf(rc));
+      SetStatus(status, Gbk("握手失败...") + CollectorErrorText(rc));
       return;
     }
     m_state.taxpayer.ReaderLinked = true;
@@ -248,12 +248,12 @@ void UBakData::InitNewMachine(StatusText* status) {
   TDateTime clock = 0;
   int rc = ::GetDateTime(clock);
   if (rc != 0) {
-    SetStatus(status, ErrorTextOf(rc));
+    SetStatus(status, CollectorErrorText(rc));
     return;
   }
   rc = ::GetSoftVer(m_state.taxpayer.CollectorVersion);
   if (rc != 0) {
-    SetStatus(status, Gbk("获取软件版本失败...") + ErrorTextOf(rc));
+    SetStatus(status, Gbk("获取软件版本失败...") + CollectorErrorText(rc));
     return;
   }
   // Older firmware cannot take a new taxpayer; a version that is no number
@@ -265,14 +265,15 @@ void UBakData::InitNewMachine(StatusText* status) {
   }
   rc = ::CorpRegistry();
   if (rc != 0) {
-    SetStatus(status, SplitErrStatus(rc).code == k7link::kErTaxCardResetFailed ? Gbk("请插入用户卡") : ErrorTextOf(rc));
+    SetStatus(status,
+              SplitErrStatus(rc).code == k7link::kErTaxCardResetFailed ? Gbk("请插入用户卡") : CollectorErrorText(rc));
     return;
   }
   m_state.taxpayer.NewMachineRegistered = true;
   m_state.window.InitInProgress = true;
   rc = ::SetConnType(m_state.taxpayer.NetConnType);
   if (rc != 0) {
-    SetStatus(status, ErrorTextOf(rc));
+    SetStatus(status, CollectorErrorText(rc));
     return;
   }
   // A new machine starts with an empty product catalogue.

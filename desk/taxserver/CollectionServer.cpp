@@ -20,7 +20,7 @@ namespace {
 
 std::string G(std::string_view utf8) { return base::text::Gbk(utf8); }
 
-void Pause(int ms) {
+void PauseMs(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
@@ -115,7 +115,7 @@ int CollectionServerClient::CJTcpExchange(const std::string& Frame, std::string&
                (Frame.size() >= 6 ? Frame.substr(4, 2) : std::string()));
   if (m_tcp.Send(bytes.data(), bytes.size()) != static_cast<long>(bytes.size())) return -1;
 
-  Pause(m_timing.afterSendPauseMs);
+  PauseMs(m_timing.afterSendPauseMs);
   std::string received;
   size_t k = 0;
   int retries = 0;
@@ -144,7 +144,7 @@ int CollectionServerClient::CJTcpExchange(const std::string& Frame, std::string&
       result = -1;
       break;
     }
-    Pause(m_timing.retryPauseMs);
+    PauseMs(m_timing.retryPauseMs);
   }
   if (k == 0 || received.size() < k) {
     if (!received.empty()) BytesToHex(received, received.size(), Answer);

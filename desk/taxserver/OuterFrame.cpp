@@ -6,7 +6,7 @@
 namespace desk {
 namespace {
 
-bool IsHexText(std::string_view text) {
+bool AllHexDigits(std::string_view text) {
   for (char c : text) {
     if (!base::text::IsHexDigit(c)) return false;
   }
@@ -23,7 +23,7 @@ std::string CrcLowFirst(std::string_view frameHex) {
 
 int BuildOuterFrame(uint8_t FrameType, std::string_view Payload, std::string& Frame) {
   if (Payload.size() % 2 != 0) return kFrameOddPayload;
-  if (!IsHexText(Payload)) return kFrameNonHexPayload;
+  if (!AllHexDigits(Payload)) return kFrameNonHexPayload;
   const uint64_t payloadBytes = Payload.size() / 2;
   std::string frame = base::text::UIntHex(payloadBytes + 3, 8);
   frame += "0000";
@@ -38,7 +38,7 @@ std::string AnswerFrameMismatch(std::string_view frameHex) {
   if (frameHex.size() % 2 != 0 || frameHex.size() < 2 * kFrameOverheadBytes) {
     return "frame of " + std::to_string(frameHex.size()) + " chars";
   }
-  if (!IsHexText(frameHex)) return "frame not hex";
+  if (!AllHexDigits(frameHex)) return "frame not hex";
   uint64_t length = 0;
   for (char c : frameHex.substr(0, 8)) length = length * 16 + static_cast<uint64_t>(base::text::HexDigitValue(c));
   std::string mismatch;

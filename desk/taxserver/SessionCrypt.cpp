@@ -9,7 +9,7 @@
 namespace desk {
 namespace {
 
-constexpr size_t kBlockBytes = 16;
+constexpr size_t kAesBlockBytes = 16;
 constexpr size_t kCountHexChars = 16;
 
 // Wipes a string holding key or plaintext bytes when it goes.
@@ -34,7 +34,7 @@ int SessionCrypt(const TaxServerSession& server, std::string_view Data, std::str
   if (Mode == kSessionEncrypt) {
     WipedString padded;
     padded.value.assign(Data);
-    const size_t pad = kBlockBytes - Data.size() % kBlockBytes;
+    const size_t pad = kAesBlockBytes - Data.size() % kAesBlockBytes;
     padded.value.append(pad, static_cast<char>(pad));
     std::string encrypted;
     if (AesEncryptHex(padded.value, key.value, kAesKey128, encrypted) != 0) return -1;

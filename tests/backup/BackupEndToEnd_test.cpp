@@ -38,11 +38,6 @@ using k7test::Link;
 
 using desk::ui::U;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class BackupEndToEndTest : public k7test::OnlineDesk<::testing::TestWithParam<Link>> {
  protected:
   void SetUp() override {
@@ -138,12 +133,12 @@ TEST_P(BackupEndToEndTest, RestoreAfterMoreIssuingBringsBackExactlyTheBackedUpIn
   // A damaged archive first: nothing changes and the workstation goes on.
   const std::string damaged = folder + "/damaged.ZIP";
   {
-    std::string bytes = ReadAll(archive);
+    std::string bytes = k7test::ReadFile(archive);
     bytes.resize(bytes.size() / 2);
     std::ofstream(damaged, std::ios::binary) << bytes;
   }
   desk::MaintenanceStore(m_dm.ADOConnect()).Checkpoint();
-  const std::string before = ReadAll(m_dm.DbPath());
+  const std::string before = k7test::ReadFile(m_dm.DbPath());
   OnBackupForm(script, frm, [&](desk::TFrm_BackUp& form) {
     form.MainPage->setCurrentIndex(1);
     form.RestoreSetEdit->setText(QString::fromStdString(damaged));
@@ -153,7 +148,7 @@ TEST_P(BackupEndToEndTest, RestoreAfterMoreIssuingBringsBackExactlyTheBackedUpIn
   });
   EXPECT_EQ(terminations, 0);
   EXPECT_NE(base::text::GbkToUtf8(script.Messages().back().text).find("数据库未作任何改动"), std::string::npos);
-  EXPECT_TRUE(ReadAll(m_dm.DbPath()) == before);
+  EXPECT_TRUE(k7test::ReadFile(m_dm.DbPath()) == before);
   EXPECT_EQ(InvoiceKeys(m_dm).size(), 3u);
 
   OnBackupForm(script, frm, [&](desk::TFrm_BackUp& form) {

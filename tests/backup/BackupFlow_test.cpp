@@ -77,16 +77,6 @@ TDateTime Date(int y, int m, int d) {
   return t;
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-int Shell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 class BackupFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -155,15 +145,15 @@ TEST_F(BackupFlowTest, ArchiveExtractsWith7zipUnderThePasswordAndOpensWithTheDat
   // Nothing of the work files is left beside the archive.
   EXPECT_EQ(std::distance(fs::directory_iterator(m_backups), fs::directory_iterator()), 1);
 
-  if (Shell("command -v 7z > /dev/null") != 0) GTEST_SKIP() << "7z (p7zip-full) is not installed";
+  if (k7test::Shell("command -v 7z > /dev/null") != 0) GTEST_SKIP() << "7z (p7zip-full) is not installed";
   const std::string right = (m_dir.Path() / "right").string();
   const std::string wrong = (m_dir.Path() / "wrong").string();
-  EXPECT_EQ(Shell("7z x -y -p'" + Password() + "' -o" + right + " " + archive + " > /dev/null"), 0);
+  EXPECT_EQ(k7test::Shell("7z x -y -p'" + Password() + "' -o" + right + " " + archive + " > /dev/null"), 0);
   desk::db::Database extracted;
   ASSERT_EQ(extracted.Open(right + "/" + desk::kMainDbFile, Key(), false), desk::db::kDbOk);
   EXPECT_EQ(Invoices(extracted), std::vector<std::string>{"144001135001/00000501"});
   extracted.Close();
-  EXPECT_NE(Shell("7z x -y -pWrongPassword123 -o" + wrong + " " + archive + " > /dev/null 2>&1"), 0);
+  EXPECT_NE(k7test::Shell("7z x -y -pWrongPassword123 -o" + wrong + " " + archive + " > /dev/null 2>&1"), 0);
   // Whatever 7-Zip leaves behind holds no invoice table.
   desk::db::Database notDecrypted;
   if (notDecrypted.Open(wrong + "/" + desk::kMainDbFile, Key(), false) == desk::db::kDbOk) {
@@ -245,7 +235,7 @@ std::map<std::string, std::string> FolderBytes(const fs::path& dir) {
   for (const auto& entry : fs::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
     const bool isIndex = name.size() > 4 && name.compare(name.size() - 4, 4, "-shm") == 0;
-    files[name] = isIndex ? std::string() : ReadAll(entry.path());
+    files[name] = isIndex ? std::string() : k7test::ReadFile(entry.path());
   }
   return files;
 }
@@ -326,7 +316,7 @@ TEST_F(BackupFlowTest, ForeignDamagedOrHostileArchiveIsRefusedInChineseWithItsCa
     std::string archive;
     switch (c.kind) {
       case Foreign::Damaged: {
-        std::string bytes = ReadAll(good);
+        std::string bytes = k7test::ReadFile(good);
         for (size_t i = bytes.size() / 3; i < bytes.size() / 2; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
         archive = work + "/damaged.ZIP";
         std::ofstream(archive, std::ios::binary) << bytes;
@@ -335,7 +325,7 @@ TEST_F(BackupFlowTest, ForeignDamagedOrHostileArchiveIsRefusedInChineseWithItsCa
       case Foreign::AuthCodeFlipped: {
         // The entry's stored bytes end with its authentication code, right
         // before the central directory.
-        std::string bytes = ReadAll(good);
+        std::string bytes = k7test::ReadFile(good);
         const size_t central = bytes.rfind(std::string("PK\x01\x02", 4));
         ASSERT_NE(central, std::string::npos);
         bytes[central - 1] = static_cast<char>(bytes[central - 1] ^ 0x01);
@@ -360,9 +350,9 @@ TEST_F(BackupFlowTest, ForeignDamagedOrHostileArchiveIsRefusedInChineseWithItsCa
         break;
       case Foreign::NotEncrypted:
         archive = work + "/clear.ZIP";
-        if (Shell("command -v 7z > /dev/null") != 0) continue;
-        ASSERT_EQ(Shell("cd " + fs::path(m_dm.DbPath()).parent_path().string() + " && 7z a -tzip " + archive + " " +
-                        desk::kMainDbFile + " > /dev/null"),
+        if (k7test::Shell("command -v 7z > /dev/null") != 0) continue;
+        ASSERT_EQ(k7test::Shell("cd " + fs::path(m_dm.DbPath()).parent_path().string() + " && 7z a -tzip " + archive +
+                                " " + desk::kMainDbFile + " > /dev/null"),
                   0);
         break;
       case Foreign::DeclaredTooLarge:
@@ -396,15 +386,15 @@ TEST_F(BackupFlowTest, ForeignDamagedOrHostileArchiveIsRefusedInChineseWithItsCa
 }
 
 TEST_F(BackupFlowTest, BackupRepackedBy7zipWithTheSamePasswordRestores) {
-  if (Shell("command -v 7z > /dev/null") != 0) GTEST_SKIP() << "7z (p7zip-full) is not installed";
+  if (k7test::Shell("command -v 7z > /dev/null") != 0) GTEST_SKIP() << "7z (p7zip-full) is not installed";
   AddInvoice(m_dm.ADOConnect(), "144001135001", "00000501", "2013-05-01 10:00:00");
   desk::BackupFlow flow(m_dm, m_ui, {});
   const std::string archive = BackUp(flow);
   const std::string work = (m_dir.Path() / "repack").string();
-  ASSERT_EQ(Shell("7z x -y -p'" + Password() + "' -o" + work + " " + archive + " > /dev/null"), 0);
+  ASSERT_EQ(k7test::Shell("7z x -y -p'" + Password() + "' -o" + work + " " + archive + " > /dev/null"), 0);
   const std::string repacked = work + "/Repacked.ZIP";
-  ASSERT_EQ(Shell("cd " + work + " && 7z a -tzip -p'" + Password() + "' -mem=AES256 " + repacked + " " +
-                  desk::kMainDbFile + " > /dev/null"),
+  ASSERT_EQ(k7test::Shell("cd " + work + " && 7z a -tzip -p'" + Password() + "' -mem=AES256 " + repacked + " " +
+                          desk::kMainDbFile + " > /dev/null"),
             0);
   AddInvoice(m_dm.ADOConnect(), "144001135001", "00000502", "2013-05-02 10:00:00");
 
@@ -436,7 +426,7 @@ TEST_F(BackupFlowTest, BackupUnderAnExistingNameAsksBeforeReplacingTheEarlierArc
   desk::BackupFlow flow(m_dm, m_ui, {});
   const std::string archive = BackUp(flow);
   EXPECT_TRUE(m_ui.questions.empty());  // a new name: nothing to ask
-  const std::string first = ReadAll(archive);
+  const std::string first = k7test::ReadFile(archive);
   AddInvoice(m_dm.ADOConnect(), "144001135001", "00000502", "2013-05-02 10:00:00");
   m_ui.infos.clear();
 
@@ -444,7 +434,7 @@ TEST_F(BackupFlowTest, BackupUnderAnExistingNameAsksBeforeReplacingTheEarlierArc
   EXPECT_FALSE(flow.Backup(m_backups, "Backup1"));
   ASSERT_EQ(m_ui.questions.size(), 1u);
   EXPECT_NE(m_ui.questions[0].find("Backup1.ZIP 已经存在"), std::string::npos) << m_ui.questions[0];
-  EXPECT_EQ(ReadAll(archive) == first, true);
+  EXPECT_EQ(k7test::ReadFile(archive) == first, true);
   EXPECT_TRUE(m_ui.infos.empty());
   EXPECT_TRUE(m_dm.ADOConnect().IsOpen());
 
@@ -452,7 +442,7 @@ TEST_F(BackupFlowTest, BackupUnderAnExistingNameAsksBeforeReplacingTheEarlierArc
   EXPECT_TRUE(flow.Backup(m_backups, "Backup1"));
   EXPECT_EQ(m_ui.questions.size(), 2u);
   EXPECT_EQ(m_ui.infos, std::vector<std::string>{"数据备份已经完成。"});
-  EXPECT_EQ(ReadAll(archive) == first, false);
+  EXPECT_EQ(k7test::ReadFile(archive) == first, false);
 }
 
 class MaintenanceTest : public BackupFlowTest {
@@ -728,11 +718,11 @@ TEST_F(MaintenanceTest, CompactionOfAFileUnderAnotherKeyFailsAndLeavesIt) {
   desk::BackupFlow flow(m_dm, m_ui, {});
   m_dm.CloseBackupDb();
   const std::string path = (m_dir.Path() / "card" / desk::kBackupDbFile).string();
-  const std::string before = ReadAll(path);
+  const std::string before = k7test::ReadFile(path);
   std::string error;
   EXPECT_FALSE(flow.CompactDatabaseFile(path, "another key", error));
   EXPECT_FALSE(error.empty());
-  EXPECT_EQ(ReadAll(path) == before, true);
+  EXPECT_EQ(k7test::ReadFile(path) == before, true);
 }
 
 // A restore or a compaction renamed a new file over the main database while

@@ -26,26 +26,16 @@ constexpr char kEntry[] = "Tax_DB.db";
 constexpr char kPassword[] = "K7bk0Tax6Arch1ve";
 constexpr uint64_t kMiB = uint64_t{1} << 20;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void WriteAll(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-int Shell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool Has7z() { return Shell("command -v 7z > /dev/null") == 0; }
+bool Has7z() { return k7test::Shell("command -v 7z > /dev/null") == 0; }
 
 // Where the stored bytes of an archive's first entry begin, and how many
 // there are: after its local header, as long as the central directory says.
 void StoredBytesOf(const std::string& archive, size_t& at, size_t& size) {
-  const std::string bytes = ReadAll(archive);
+  const std::string bytes = k7test::ReadFile(archive);
   const auto le16 = [&](size_t i) {
     return static_cast<size_t>(static_cast<unsigned char>(bytes[i])) |
            static_cast<size_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
@@ -62,7 +52,7 @@ void StoredBytesOf(const std::string& archive, size_t& at, size_t& size) {
 }
 
 void FlipByte(const std::string& archive, size_t at) {
-  std::string bytes = ReadAll(archive);
+  std::string bytes = k7test::ReadFile(archive);
   bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
   WriteAll(archive, bytes);
 }
@@ -95,8 +85,8 @@ class ZipArchiveTest : public ::testing::Test {
   // The source packed by the 7-Zip command line with `options`.
   std::string SevenZipArchive(const std::string& name, const std::string& options) {
     const std::string path = Path(name);
-    EXPECT_EQ(Shell("cd " + m_dir.Path().string() + " && 7z a -tzip -p" + kPassword + " " + options + " " + path + " " +
-                    kEntry + " > /dev/null"),
+    EXPECT_EQ(k7test::Shell("cd " + m_dir.Path().string() + " && 7z a -tzip -p" + kPassword + " " + options + " " +
+                            path + " " + kEntry + " > /dev/null"),
               0);
     return path;
   }
@@ -215,7 +205,7 @@ TEST_F(ZipArchiveTest, SevenZipArchivesRestoreByteForByteAndTheirAuthenticationC
     SCOPED_TRACE(c.name);
     const std::string archive = SevenZipArchive(std::string(c.isAes ? "aes" : "zipcrypto") + ".zip", c.options);
     ASSERT_EQ(Extract(archive), desk::ZipResult::Ok) << m_error;
-    EXPECT_EQ(ReadAll(m_target) == m_plain, true);
+    EXPECT_EQ(k7test::ReadFile(m_target) == m_plain, true);
     fs::remove(m_target);
     if (!c.isAes) continue;
     size_t at = 0, size = 0;

@@ -6,16 +6,13 @@
 
 #include "time/DateTime.h"
 #include "commands/DeclarationCommands.h"
+#include "CommandTestData.h"
 
 namespace {
 
-using k7cmd::CmdRequest;
+using k7test::Day;
 
-TDateTime Day(int y, int m, int d) {
-  TDateTime t = 0;
-  EXPECT_TRUE(base::time::EncodeDate(y, m, d, t));
-  return t;
-}
+using k7cmd::CmdRequest;
 
 std::string Repeat(const std::string& part, int times) {
   std::string out;

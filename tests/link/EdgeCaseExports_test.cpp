@@ -21,7 +21,7 @@ TInvoiceDTL Line(std::string money) {
   return k7test::LineBuilder("Paper", std::move(money)).ProductNo("P-97").Spec("at 117").Unit("box");
 }
 
-TrecordIn Invoice() {
+TrecordIn PaperInvoice() {
   return k7test::RecordInBuilder()
       .Line(Line("1250"))
       .Set(&TrecordIn::UserDTLNO, "1")
@@ -43,7 +43,7 @@ class EdgeCaseTest : public k7test::SimLinkTest {
   void Issue(int count) {
     for (int i = 0; i < count; ++i) {
       TrecordOut out;
-      ASSERT_EQ(WriteRecord(Invoice(), out), 0);
+      ASSERT_EQ(WriteRecord(PaperInvoice(), out), 0);
     }
   }
 };
@@ -74,7 +74,7 @@ const EdgeCase kEdgeCases[] = {
      [](EdgeCaseTest&, k7sim::CollectorSim& sim) {
        sim.Push(Script{.cmd = 0x80, .trailingBytes = 1});
        TrecordOut out;
-       EXPECT_EQ(WriteRecord(Invoice(), out), 0);
+       EXPECT_EQ(WriteRecord(PaperInvoice(), out), 0);
        EXPECT_EQ(out.CheckCode.size(), 20u);
        EXPECT_EQ(sim.Device().taxControl.invoices.size(), 1u);
      }},
@@ -159,7 +159,7 @@ const EdgeCase kEdgeCases[] = {
      [](EdgeCaseTest&, k7sim::CollectorSim& sim) {
        sim.Push(Script{.cmd = 0x80, .reply = Reply::Er(0)});
        TrecordOut out;
-       EXPECT_EQ(WriteRecord(Invoice(), out), -1);
+       EXPECT_EQ(WriteRecord(PaperInvoice(), out), -1);
      }},
     {"a failed trade-type read leaves the extended layout in force",
      [](EdgeCaseTest&, k7sim::CollectorSim& sim) {
@@ -170,7 +170,7 @@ const EdgeCase kEdgeCases[] = {
        // The next issue request carries the 156 extended bytes: the
        // collector, laid out without them, refuses it.
        TrecordOut out;
-       WriteRecord(Invoice(), out);
+       WriteRecord(PaperInvoice(), out);
        const std::vector<k7sim::Request> sent = sim.Received();
        ASSERT_EQ(sent.back().cmd, 0x80);
        EXPECT_EQ(sent.back().payload.size(), 76u + 5 + 156 + 171);

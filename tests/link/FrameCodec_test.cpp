@@ -3,16 +3,13 @@
 #include "text/Crc16.h"
 #include "text/HexText.h"
 #include "wire/FrameCodec.h"
+#include "HexBytes.h"
 
 namespace {
 
 using namespace k7wire;
 
-std::string Bytes(const std::string& hex) {
-  std::string out;
-  EXPECT_TRUE(base::text::HexToBytes(hex, out)) << hex;
-  return out;
-}
+using k7test::Bytes;
 
 TEST(BuildRequestFrame, HandshakeIsTheEightKnownBytes) {
   std::string frame;

@@ -9,15 +9,18 @@
 #include "text/Gbk.h"
 #include "text/HexText.h"
 #include "InvoiceBuilder.h"
+#include "CommandTestData.h"
 
 namespace {
+
+using k7test::kMotorVehicle;
+using k7test::kPlain;
+using k7test::kPlainExtended;
+using k7test::TextHex;
 
 using k7cmd::IssueKind;
 using k7cmd::LinkLayout;
 
-constexpr LinkLayout kPlain{0, false};
-constexpr LinkLayout kMotorVehicle{6, false};
-constexpr LinkLayout kPlainExtended{0, true};
 constexpr size_t kHeadFixedBytes = 76;  // the head without payer and remarks
 constexpr size_t kLineBytes = 171;
 constexpr size_t kExtBytes = 156;
@@ -61,12 +64,6 @@ std::string At(const std::string& hex, size_t offset, size_t bytes) { return hex
 size_t ExtOffset(const TrecordIn& in, IssueKind kind) {
   return (kind == IssueKind::RedLetter ? 14 : 0) + kHeadFixedBytes + base::text::TrimBlanks(in.Customer).size() +
          in.Memo.size();
-}
-
-std::string TextHex(std::string_view text, size_t bytes) {
-  std::string padded(text);
-  padded.resize(bytes, ' ');
-  return base::text::BytesToHex(padded);
 }
 
 // ---- issue requests ----

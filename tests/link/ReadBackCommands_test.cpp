@@ -11,21 +11,17 @@
 #include "commands/TradeTypeCommands.h"
 #include "text/HexText.h"
 #include "InvoiceBuilder.h"
+#include "CommandTestData.h"
 
 namespace {
 
+using k7test::kMotorVehicle;
+using k7test::kPlain;
+using k7test::kPlainExtended;
+using k7test::TextHex;
+
 using k7cmd::IssueKind;
 using k7cmd::LinkLayout;
-
-constexpr LinkLayout kPlain{0, false};
-constexpr LinkLayout kMotorVehicle{6, false};
-constexpr LinkLayout kPlainExtended{0, true};
-
-std::string TextHex(std::string_view text, size_t bytes) {
-  std::string padded(text);
-  padded.resize(bytes, ' ');
-  return base::text::BytesToHex(padded);
-}
 
 std::string NumHex(uint64_t value, int bytes) { return base::text::UIntHex(value, bytes * 2); }
 

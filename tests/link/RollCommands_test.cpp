@@ -5,8 +5,11 @@
 
 #include "time/DateTime.h"
 #include "commands/RollCommands.h"
+#include "CommandTestData.h"
 
 namespace {
+
+using k7test::Day;
 
 using k7cmd::CmdRequest;
 
@@ -27,12 +30,6 @@ std::string RollEntries(int entries) {
     hex += Entry(kCode, first, "000001F4");
   }
   return hex;
-}
-
-TDateTime Day(int y, int m, int d) {
-  TDateTime t = 0;
-  EXPECT_TRUE(base::time::EncodeDate(y, m, d, t));
-  return t;
 }
 
 TEST(RollRequests, GetInvTotalKindPicksTheCommand) {

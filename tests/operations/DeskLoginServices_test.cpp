@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "InvoiceBuilder.h"
+#include "ServerFaces.h"
 #include "SessionFixture.h"
 #include "taxserver/TaxServerClient.h"
 #include "text/Gbk.h"
@@ -12,20 +13,11 @@ namespace {
 
 using namespace desk;
 
-class ServerUiStub : public ServerUi {
- public:
-  void Box(const std::string&, const std::string&, BoxIcon) override {}
-  bool Ask(const std::string&, const std::string&) override { return false; }
-  void SetBusy(bool) override {}
-  void CloseWaitScreen() override {}
-  void SetIdentityTimerEnabled(bool) override {}
-};
-
 class DeskLoginServicesTest : public k7test::SessionTest {
  protected:
   TcpClient m_tcp;
   CollectorSigner m_signer;
-  ServerUiStub m_serverUi;
+  k7test::SilentServerUi m_serverUi;
   TaxServerClient m_client{m_state.server, m_tcp, m_signer, m_serverUi};
 };
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "InvoiceBuilder.h"
+#include "NoPrompts.h"
+#include "ServerFaces.h"
 #include "CardSigner.h"
 #include "CollectorSim.h"
 #include "PtyCollector.h"
@@ -37,18 +39,6 @@ namespace {
 
 using namespace desk;
 
-class RecordingUi : public ServerUi {
- public:
-  void Box(const std::string& textGbk, const std::string&, BoxIcon) override {
-    boxes.push_back(base::text::GbkToUtf8(textGbk));
-  }
-  bool Ask(const std::string&, const std::string&) override { return false; }
-  void SetBusy(bool) override {}
-  void CloseWaitScreen() override {}
-  void SetIdentityTimerEnabled(bool) override {}
-  std::vector<std::string> boxes;  // UTF-8
-};
-
 class RecordingWarnings : public StoreWarnings {
  public:
   void Warn(const std::string& textGbk, const std::string&) override {
@@ -56,15 +46,6 @@ class RecordingWarnings : public StoreWarnings {
   }
   std::vector<std::string> texts;  // UTF-8
 };
-
-class NoPrompts : public DataPrompts {
- public:
-  bool AskOkCancel(const std::string&, const std::string&) override { return false; }
-  void Warn(const std::string&, const std::string&) override {}
-};
-
-constexpr ExchangeTiming kQuick{
-    .connectTimeoutMs = 2000, .afterSendPauseMs = 0, .answerWaitMs = 500, .retryPauseMs = 5, .maxRetries = 10};
 
 class InvoiceUploadFlowTest : public ::testing::Test {
  protected:
@@ -135,7 +116,7 @@ class InvoiceUploadFlowTest : public ::testing::Test {
 
   k7test::TempDir m_dir;
   k7test::DataRoot m_root{m_dir.Path()};
-  NoPrompts m_prompts;
+  k7test::NoPrompts m_prompts;
   TDm_Tax m_dm{m_dir.Path().string(), m_prompts};
   RecordingWarnings m_warnings;
   InvoiceStore m_store{m_dm, m_warnings};
@@ -145,9 +126,9 @@ class InvoiceUploadFlowTest : public ::testing::Test {
   std::shared_ptr<k7sim::TaxBusinessState> m_business = k7sim::RegisterTaxHandlers(m_taxSim);
   TcpClient m_tcp;
   CollectorSigner m_signer;
-  RecordingUi m_ui;
+  k7test::RecordingServerUi m_ui;
   SessionState m_state;
-  TaxServerClient m_client{m_state.server, m_tcp, m_signer, m_ui, kQuick};
+  TaxServerClient m_client{m_state.server, m_tcp, m_signer, m_ui, k7test::kQuickExchange};
   TaxBusinessClient m_commands{m_client, m_state.server};
   InvoiceUploadFlow m_flow{m_state, m_dm, m_commands, m_store, m_ui, [](uint8_t& t) {
                              const int rc = GetTradeType(t);

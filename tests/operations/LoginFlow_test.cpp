@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "InvoiceBuilder.h"
+#include "ServerFaces.h"
 #include "CardSigner.h"
 #include "CollectorSim.h"
 #include "FakeHid.h"
@@ -33,7 +34,7 @@ using namespace desk;
 using k7sim::Reply;
 using k7sim::Script;
 
-class NoPrompts : public DataPrompts {
+class OkPrompts : public DataPrompts {
  public:
   bool AskOkCancel(const std::string&, const std::string&) override { return true; }
   void Warn(const std::string&, const std::string&) override {}
@@ -74,15 +75,6 @@ class RecordingSessionUi : public SessionUi {
   void SetBusy(bool) override {}
   void EndProgram() override {}
   std::vector<std::string> warnings, questions;
-};
-
-class ServerUiStub : public ServerUi {
- public:
-  void Box(const std::string&, const std::string&, BoxIcon) override {}
-  bool Ask(const std::string&, const std::string&) override { return false; }
-  void SetBusy(bool) override {}
-  void CloseWaitScreen() override {}
-  void SetIdentityTimerEnabled(bool) override {}
 };
 
 // The program's neighbours: the tax server is the simulator, reached through
@@ -132,9 +124,6 @@ class TestServices : public LoginServices {
   TaxServerClient& m_client;
 };
 
-constexpr desk::ExchangeTiming kQuick{
-    .connectTimeoutMs = 2000, .afterSendPauseMs = 0, .answerWaitMs = 500, .retryPauseMs = 5, .maxRetries = 10};
-
 std::string VersionAnswer(const std::string& digits) {
   std::string all = digits;
   all.resize(20, '0');
@@ -182,7 +171,7 @@ class LoginFlowTest : public ::testing::Test {
 
   k7test::TempDir m_dir;
   k7test::DataRoot m_root{m_dir.Path()};
-  NoPrompts m_prompts;
+  OkPrompts m_prompts;
   TDm_Tax m_dm{m_dir.Path().string(), m_prompts};
   Settings m_settings;
   k7sim::CollectorSim m_sim;
@@ -191,9 +180,9 @@ class LoginFlowTest : public ::testing::Test {
   k7sim::TaxServerSim m_taxSim;
   TcpClient m_tcp;
   CollectorSigner m_signer;
-  ServerUiStub m_serverUi;
+  k7test::SilentServerUi m_serverUi;
   SessionState m_state;
-  TaxServerClient m_client{m_state.server, m_tcp, m_signer, m_serverUi, kQuick};
+  TaxServerClient m_client{m_state.server, m_tcp, m_signer, m_serverUi, k7test::kQuickExchange};
   TestServices m_services{m_client};
   RecordingView m_view;
   LoginFlow m_flow{m_dm, m_state, m_settings, m_services, m_view};

@@ -69,7 +69,7 @@ class FakeClock : public desk::SystemClock {
   int setCalls = 0;
 };
 
-class RecordingView : public desk::NoticeView {
+class NoticeView : public desk::NoticeView {
  public:
   void Box(const std::string& text, const std::string&, desk::BoxIcon) override { boxes.push_back(GbkToUtf8(text)); }
   bool Ask(const std::string&, const std::string&) override { return false; }
@@ -136,7 +136,7 @@ class PostLoginNoticeTest : public k7test::SessionTest {
   desk::TaxBusiness* m_business = &m_server;
   FakeClock m_clock;
   std::chrono::steady_clock::time_point m_clockRead = std::chrono::steady_clock::now();
-  RecordingView m_view;
+  NoticeView m_view;
   int m_terminations = 0;
 };
 
@@ -355,7 +355,7 @@ class SimCardSigner : public desk::Signer {
   }
 };
 
-constexpr desk::ExchangeTiming kQuick{
+constexpr desk::ExchangeTiming kNoticeExchange{
     .connectTimeoutMs = 2000, .afterSendPauseMs = 0, .answerWaitMs = 2000, .retryPauseMs = 5, .maxRetries = 10};
 
 class NoticeOverTaxServerTest : public PostLoginNoticeTest {
@@ -385,7 +385,7 @@ class NoticeOverTaxServerTest : public PostLoginNoticeTest {
   desk::TcpClient m_tcp;
   SimCardSigner m_signer;
   QuietServerUi m_serverUi;
-  desk::TaxServerClient m_client{m_state.server, m_tcp, m_signer, m_serverUi, kQuick};
+  desk::TaxServerClient m_client{m_state.server, m_tcp, m_signer, m_serverUi, kNoticeExchange};
   desk::TaxBusinessClient m_commands{m_client, m_state.server};
 };
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "NoPrompts.h"
+#include "ServerFaces.h"
 #include "InvoiceBuilder.h"
 #include "CardSigner.h"
 #include "CollectorSim.h"
@@ -33,18 +35,6 @@ namespace settings = base::config::settings;
 namespace {
 
 using namespace desk;
-
-class RecordingUi : public ServerUi {
- public:
-  void Box(const std::string& textGbk, const std::string&, BoxIcon) override {
-    boxes.push_back(base::text::GbkToUtf8(textGbk));
-  }
-  bool Ask(const std::string&, const std::string&) override { return false; }
-  void SetBusy(bool) override {}
-  void CloseWaitScreen() override {}
-  void SetIdentityTimerEnabled(bool) override {}
-  std::vector<std::string> boxes;  // UTF-8
-};
 
 class QuietSessionUi : public SessionUi {
  public:
@@ -83,15 +73,6 @@ class AgreeingRollUi : public RollUi {
   std::vector<std::string> boxes;  // UTF-8
   std::vector<NetRangeRow> ranges;
 };
-
-class NoPrompts : public DataPrompts {
- public:
-  bool AskOkCancel(const std::string&, const std::string&) override { return false; }
-  void Warn(const std::string&, const std::string&) override {}
-};
-
-constexpr ExchangeTiming kQuick{
-    .connectTimeoutMs = 2000, .afterSendPauseMs = 0, .answerWaitMs = 500, .retryPauseMs = 5, .maxRetries = 10};
 
 constexpr const char* kCode = "144001135001";  // a roll kind of trade type 0
 
@@ -137,7 +118,7 @@ class RollEndToEndTest : public ::testing::Test {
 
   k7test::TempDir m_dir;
   k7test::DataRoot m_root{m_dir.Path()};
-  NoPrompts m_prompts;
+  k7test::NoPrompts m_prompts;
   TDm_Tax m_dm{m_dir.Path().string(), m_prompts};
   InvoiceStore m_store{m_dm};
   k7sim::CollectorSim m_sim;
@@ -146,9 +127,9 @@ class RollEndToEndTest : public ::testing::Test {
   std::shared_ptr<k7sim::TaxBusinessState> m_business = k7sim::RegisterTaxHandlers(m_taxSim);
   TcpClient m_tcp;
   CollectorSigner m_signer;
-  RecordingUi m_ui;
+  k7test::RecordingServerUi m_ui;
   SessionState m_state;
-  TaxServerClient m_client{m_state.server, m_tcp, m_signer, m_ui, kQuick};
+  TaxServerClient m_client{m_state.server, m_tcp, m_signer, m_ui, k7test::kQuickExchange};
   TaxBusinessClient m_commands{m_client, m_state.server};
   InvoiceUploadFlow m_flow{m_state, m_dm, m_commands, m_store, m_ui, [](uint8_t& t) {
                              const int rc = GetTradeType(t);

@@ -22,18 +22,13 @@
 #include "session/CommonSession.h"
 #include "session/ui/FrmInvoice.h"
 #include "session/ui/RollDialogs.h"
+#include "text/HexText.h"
 
 // The roll forms offscreen over the collector simulator: what the grid
 // shows, the keys and the dialogs' own checks as the operator meets them.
 namespace {
 
 using namespace desk;
-
-std::string Hex8(uint32_t v) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08X", v);
-  return text;
-}
 
 class RollFormsTest : public k7test::SessionTest {
  protected:
@@ -45,7 +40,9 @@ class RollFormsTest : public k7test::SessionTest {
     m_session = std::make_unique<CollectorSession>(*m_dm, m_state, m_ui);
   }
   void Hand(const char* code12, uint32_t first, uint32_t last) {
-    ASSERT_EQ(SetNetInv(std::string("00000000") + code12 + Hex8(first) + Hex8(last) + "00000000"), 0);
+    ASSERT_EQ(SetNetInv(std::string("00000000") + code12 + base::text::UIntHex(first, 8) +
+                        base::text::UIntHex(last, 8) + "00000000"),
+              0);
   }
   std::unique_ptr<TFrm_Invoice> Form() { return std::make_unique<TFrm_Invoice>(RollFormServices()); }
   // The roll form's services: the collector session over the test's data.

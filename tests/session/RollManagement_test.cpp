@@ -19,6 +19,7 @@
 #include "session/RollManagement.h"
 #include "taxserver/InvoiceUploader.h"
 #include "taxserver/TaxBusiness.h"
+#include "text/HexText.h"
 
 using base::config::Settings;
 namespace settings = base::config::settings;
@@ -36,14 +37,8 @@ constexpr const char* kOtherCode = "144001135002";
 
 std::string Code20(const std::string& code12) { return "00000000" + code12; }
 
-std::string Hex8(uint32_t v) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08X", v);
-  return text;
-}
-
 std::string RollRecord(const std::string& code12, uint32_t first, uint32_t last) {
-  return Code20(code12) + Hex8(first) + Hex8(last) + "00000000";
+  return Code20(code12) + base::text::UIntHex(first, 8) + base::text::UIntHex(last, 8) + "00000000";
 }
 
 struct BoxSeen {

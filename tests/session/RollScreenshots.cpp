@@ -22,6 +22,7 @@
 #include "session/SessionUi.h"
 #include "session/ui/FrmInvoice.h"
 #include "session/ui/RollDialogs.h"
+#include "text/HexText.h"
 
 namespace {
 
@@ -39,12 +40,6 @@ class QuietUi : public desk::SessionUi {
   void SetBusy(bool) override {}
   void EndProgram() override {}
 };
-
-std::string Hex8(uint32_t v) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08X", v);
-  return text;
-}
 
 }  // namespace
 
@@ -67,7 +62,9 @@ int main(int argc, char** argv) {
     uint32_t first, last;
   } rolls[] = {{"144001135001", 1, 100}, {"144001135001", 101, 200}, {"144001135002", 1, 50}};
   for (const auto& r : rolls) {
-    if (SetNetInv(std::string("00000000") + r.code + Hex8(r.first) + Hex8(r.last) + "00000000") != 0) return 1;
+    if (SetNetInv(std::string("00000000") + r.code + base::text::UIntHex(r.first, 8) + base::text::UIntHex(r.last, 8) +
+                  "00000000") != 0)
+      return 1;
   }
   SetInvStartNo(THandoutInvoice{std::string("00000000") + rolls[2].code, "1", "50", "0", "", ""}, "0");
   sim.Device().taxControl.rolls[2].nextNo = 51;

@@ -86,6 +86,10 @@ constexpr size_t kLongestPartDataBytes = 60000;
 constexpr uint32_t kErrUnknownCommand = 0x00FF0000;
 constexpr uint32_t kErrBadRequest = 0x000E0000;
 
+// The answer to a request whose payload does not have the form its command
+// takes.
+inline Reply BadRequest() { return Reply::Er(kErrBadRequest); }
+
 class CollectorSim {
  public:
   CollectorSim();

@@ -9,7 +9,7 @@
 namespace k7sim {
 namespace {
 
-constexpr size_t kReportBytes = 64;
+constexpr size_t kHidReportBytes = 64;
 constexpr const char* kCollectorPath = "fake-hid:collector";
 
 std::mutex& PluggedMutex() {
@@ -50,10 +50,10 @@ std::vector<FakeHidDeviceInfo> FakeHidBus::Enumerate() {
 bool FakeHidBus::CanOpen(const std::string& path) const { return path == kCollectorPath && m_present; }
 
 int FakeHidBus::Write(const uint8_t* report, size_t lenBytes) {
-  if (m_failWrites || lenBytes != kReportBytes + 1) return -1;
+  if (m_failWrites || lenBytes != kHidReportBytes + 1) return -1;
   ++m_reportsWritten;
   std::vector<Emission> emissions =
-      m_sim.FeedReport(std::string_view(reinterpret_cast<const char*>(report + 1), kReportBytes));
+      m_sim.FeedReport(std::string_view(reinterpret_cast<const char*>(report + 1), kHidReportBytes));
   std::lock_guard<std::mutex> lock(m_mutex);
   Clock::time_point due = Clock::now();
   // Pieces of one part travel in one run of reports: a report cannot be cut.
@@ -69,9 +69,9 @@ int FakeHidBus::Write(const uint8_t* report, size_t lenBytes) {
   }
   for (const auto& [bytes, partDue] : parts) {
     // Each answer part goes out as whole reports, the last one zero-padded.
-    for (size_t pos = 0; pos < bytes.size(); pos += kReportBytes) {
-      std::string data = bytes.substr(pos, kReportBytes);
-      data.resize(kReportBytes, '\0');
+    for (size_t pos = 0; pos < bytes.size(); pos += kHidReportBytes) {
+      std::string data = bytes.substr(pos, kHidReportBytes);
+      data.resize(kHidReportBytes, '\0');
       m_out.push_back({std::move(data), partDue});
     }
   }

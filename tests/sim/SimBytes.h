@@ -42,6 +42,15 @@ inline std::string Be(uint64_t value, size_t bytes) {
   return out;
 }
 
+// Packed BCD of a text of decimal digits, two to a byte.
+inline std::string Bcd(std::string_view digits) {
+  std::string out;
+  for (size_t i = 0; i + 1 < digits.size(); i += 2) {
+    out += static_cast<char>((digits[i] - '0') << 4 | (digits[i + 1] - '0'));
+  }
+  return out;
+}
+
 // The value of big-endian bytes.
 inline uint64_t Number(std::string_view bytes) {
   uint64_t v = 0;

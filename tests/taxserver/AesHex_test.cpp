@@ -5,14 +5,11 @@
 #include <string>
 
 #include "text/HexText.h"
+#include "HexBytes.h"
 
 namespace {
 
-std::string Bytes(const std::string& hex) {
-  std::string out;
-  EXPECT_TRUE(base::text::HexToBytes(hex, out)) << hex;
-  return out;
-}
+using k7test::Bytes;
 
 const std::string kPlain = Bytes("00112233445566778899AABBCCDDEEFF");
 

@@ -26,8 +26,8 @@ namespace {
 using desk::TaxBusinessClient;
 using k7sim::ReceivedBusiness;
 
-constexpr char kCardNo[] = "1234567890ABCDEF";
-constexpr char kSecret[] = "card-secret-of-the-business-test";
+constexpr char kMessagesCardNo[] = "1234567890ABCDEF";
+constexpr char kMessagesSecret[] = "card-secret-of-the-business-test";
 
 class QuietUi : public desk::ServerUi {
  public:
@@ -39,22 +39,22 @@ class QuietUi : public desk::ServerUi {
   std::vector<std::string> boxes;
 };
 
-class SimCardSigner : public desk::Signer {
+class MessagesSigner : public desk::Signer {
  public:
   int Sign(const std::string& DataHex, std::string& Sign) override {
-    Sign = k7sim::CardSignatureHex(kSecret, DataHex);
+    Sign = k7sim::CardSignatureHex(kMessagesSecret, DataHex);
     return 0;
   }
 };
 
-constexpr desk::ExchangeTiming kQuick{
+constexpr desk::ExchangeTiming kQuickMessages{
     .connectTimeoutMs = 2000, .afterSendPauseMs = 0, .answerWaitMs = 300, .retryPauseMs = 5, .maxRetries = 10};
 
 TUserMacTime User() {
   TUserMacTime user;
   user.CompNo = "110105000001";  // shorter than 16: left-padded
   user.MacNo = "0000000020260001";
-  user.CardNo = kCardNo;
+  user.CardNo = kMessagesCardNo;
   return user;
 }
 
@@ -62,13 +62,13 @@ class BusinessMessagesTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(m_sim.Start());
-    m_sim.AddCard(kCardNo, kSecret);
+    m_sim.AddCard(kMessagesCardNo, kMessagesSecret);
     platform.reply.isAnswered = false;
     base::config::Settings settings;
     settings.Write(base::config::settings::kTaxServerHost, "127.0.0.1");
     settings.Write(base::config::settings::kTaxServerPort, std::to_string(m_sim.Port()));
     desk::SetServerAddr(m_server);
-    ASSERT_EQ(m_commands.IdentityVerify(kCardNo), desk::kServerOk);
+    ASSERT_EQ(m_commands.IdentityVerify(kMessagesCardNo), desk::kServerOk);
   }
   std::string SendLogText() const { return k7test::ReadFile(m_dir.File(base::log::kSendLogFileName)); }
   size_t BusinessRequests() const {
@@ -84,10 +84,10 @@ class BusinessMessagesTest : public testing::Test {
   k7sim::TaxServerSim m_sim;
   std::shared_ptr<k7sim::TaxBusinessState> m_state = k7sim::RegisterTaxHandlers(m_sim);
   desk::TcpClient m_tcp;
-  SimCardSigner m_signer;
+  MessagesSigner m_signer;
   QuietUi m_ui;
   desk::TaxServerSession m_server;
-  desk::TaxServerClient m_client{m_server, m_tcp, m_signer, m_ui, kQuick};
+  desk::TaxServerClient m_client{m_server, m_tcp, m_signer, m_ui, kQuickMessages};
   TaxBusinessClient m_commands{m_client, m_server};
 };
 
@@ -146,7 +146,7 @@ TEST_F(BusinessMessagesTest, EachCommandCarriesItsFieldsAndIsAccepted) {
       {0x61, [&] { return m_commands.NetBuyInvoice(User(), roll); },
        [&](const ReceivedBusiness& r) {
          EXPECT_EQ(r.compNo, padded);
-         EXPECT_EQ(r.cardNo, kCardNo);
+         EXPECT_EQ(r.cardNo, kMessagesCardNo);
          EXPECT_EQ(r.invCode, "00000144001000000123");
          EXPECT_EQ(r.endNo, 500u);
        }},

@@ -16,7 +16,7 @@ namespace {
 
 using base::text::Gbk;
 
-class RecordingUi : public desk::ServerUi {
+class CollectionUi : public desk::ServerUi {
  public:
   std::vector<std::string> messages;
   void Box(const std::string& textGbk, const std::string&, desk::BoxIcon) override { messages.push_back(textGbk); }
@@ -26,7 +26,7 @@ class RecordingUi : public desk::ServerUi {
   void SetIdentityTimerEnabled(bool) override {}
 };
 
-constexpr desk::CJTiming kQuick{
+constexpr desk::CJTiming kQuickCollection{
     .connectTimeoutMs = 2000, .afterSendPauseMs = 0, .answerWaitMs = 400, .retryPauseMs = 5, .maxRetries = 10};
 
 TInvPrtData Invoice(int number, int lineCount) {
@@ -73,9 +73,9 @@ class CollectionServerTest : public testing::Test {
   base::config::Settings settings;
   k7sim::CollectionServerSim sim;
   desk::TcpClient tcp;
-  RecordingUi ui;
+  CollectionUi ui;
   desk::TaxServerSession server;
-  desk::CollectionServerClient client{server, tcp, ui, settings, kQuick};
+  desk::CollectionServerClient client{server, tcp, ui, settings, kQuickCollection};
   TUserMacTime user{};
 };
 

@@ -15,6 +15,7 @@
 #include "text/Gbk.h"
 #include "text/HexText.h"
 #include "text/TextRules.h"
+#include "HexBytes.h"
 
 namespace {
 
@@ -82,11 +83,7 @@ std::vector<TInvoiceDTL> Lines(int count) {
   return std::vector<TInvoiceDTL>(all.begin(), all.begin() + count);
 }
 
-std::string Bytes(const std::string& hex) {
-  std::string bytes;
-  EXPECT_TRUE(base::text::HexToBytes(hex, bytes)) << hex;
-  return bytes;
-}
+using k7test::Bytes;
 
 struct Built {
   bool ok = false;

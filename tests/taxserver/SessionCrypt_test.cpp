@@ -6,6 +6,7 @@
 
 #include "core/SessionState.h"
 #include "text/HexText.h"
+#include "HexBytes.h"
 
 namespace {
 
@@ -16,11 +17,7 @@ class SessionCryptTest : public testing::Test {
   desk::TaxServerSession m_server;
 };
 
-std::string Bytes(const std::string& hex) {
-  std::string out;
-  EXPECT_TRUE(base::text::HexToBytes(hex, out)) << hex;
-  return out;
-}
+using k7test::Bytes;
 
 // Ciphertexts worked out with the standard's 128-bit example key: the
 // key is the 16 bytes its 32 digits spell, not the digits' characters.

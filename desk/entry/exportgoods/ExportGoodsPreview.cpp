@@ -16,7 +16,7 @@ using base::text::Gbk;
 using base::text::TrimSpaces;
 using namespace preview;
 
-const PreviewFamilyDesc& Desc() {
+const PreviewFamilyDesc& ExportGoodsDesc() {
   static const PreviewFamilyDesc d = Describe(
       InvoiceFamily::ExportGoods, 4, "ZMHW", "出口商品发票", 4,
       {"LBPRODNO", "lbItem", "LBUNIT", "labNum", "labPrice", "lbMoney"}, 10,
@@ -53,7 +53,7 @@ std::pair<std::string, std::string> EnglishCaptions(bool isSwapped) {
 LabelTexts ExportConfirm(const SessionState& state, const IssuedInvoice& invoice, bool isSwapped) {
   LabelTexts t;
   const TrecordIn& r = invoice.Record;
-  ConfirmLines(Desc(), true, invoice, t);
+  ConfirmLines(ExportGoodsDesc(), true, invoice, t);
   ConfirmCommon(state, invoice, t);
   std::tie(t["LbNumber"], t["LbPrice"]) = ColumnCaptions(isSwapped);
   std::tie(t["LbNumber1"], t["LbPrice1"]) = EnglishCaptions(isSwapped);
@@ -75,7 +75,7 @@ StagedTexts ExportStaged(const StagedFamilyInvoice& staged, bool isSwapped) {
   LabelTexts& t = s.labels;
   const StagedFamilyHead& h = staged.head;
   const StagedExportFields& x = h.exportGoods;
-  StagedLines(Desc(), true, staged.lines, t);
+  StagedLines(ExportGoodsDesc(), true, staged.lines, t);
   StagedCommon(h, x.customerIdRest, t);
   std::tie(t["LbNumber"], t["LbPrice"]) = ColumnCaptions(isSwapped);
   std::tie(t["LbNumber1"], t["LbPrice1"]) = EnglishCaptions(isSwapped);
@@ -105,7 +105,7 @@ StagedTexts ExportStaged(const StagedFamilyInvoice& staged, bool isSwapped) {
 }  // namespace
 
 const FamilyPreview& ExportGoodsPreview() {
-  static const FamilyPreview preview{&Desc, &ExportConfirm,
+  static const FamilyPreview preview{&ExportGoodsDesc, &ExportConfirm,
                                      [](const StagedFamilyInvoice& staged, const SessionState&, const TaxpayerRow&,
                                         bool isNumPriceSwapped) { return ExportStaged(staged, isNumPriceSwapped); }};
   return preview;

@@ -16,7 +16,7 @@ using base::text::Gbk;
 using base::text::TrimSpaces;
 using namespace preview;
 
-const PreviewFamilyDesc& Desc() {
+const PreviewFamilyDesc& PurchaseDesc() {
   static const PreviewFamilyDesc d = Describe(
       InvoiceFamily::Purchase, 5, "ZMSG", "收购发票", 6, {"lbItem", "LBUNIT", "labNum", "labPrice", "lbMoney"}, 8,
       {
@@ -50,7 +50,7 @@ std::string CategoryText(const std::string& userDtlNo) {
 LabelTexts PurchaseConfirm(const SessionState& state, const IssuedInvoice& invoice, bool isSwapped) {
   LabelTexts t;
   const TrecordIn& r = invoice.Record;
-  ConfirmLines(Desc(), false, invoice, t);
+  ConfirmLines(PurchaseDesc(), false, invoice, t);
   ConfirmCommon(state, invoice, t);
   std::tie(t["lbNumber"], t["lbPrice"]) = ColumnCaptions(isSwapped);
   t["lbSGLB"] = CategoryText(r.UserDTLNO);
@@ -66,7 +66,7 @@ StagedTexts PurchaseStaged(const StagedFamilyInvoice& staged, bool isSwapped) {
   StagedTexts s;
   LabelTexts& t = s.labels;
   const StagedFamilyHead& h = staged.head;
-  StagedLines(Desc(), false, staged.lines, t);
+  StagedLines(PurchaseDesc(), false, staged.lines, t);
   StagedCommon(h, h.purchase.customerIdRest, t);
   std::tie(t["lbNumber"], t["lbPrice"]) = ColumnCaptions(isSwapped);
   t["lbSGLB"] = CategoryText(h.purchase.categoryCode);
@@ -89,7 +89,7 @@ StagedTexts PurchaseStaged(const StagedFamilyInvoice& staged, bool isSwapped) {
 }  // namespace
 
 const FamilyPreview& PurchasePreview() {
-  static const FamilyPreview preview{&Desc, &PurchaseConfirm,
+  static const FamilyPreview preview{&PurchaseDesc, &PurchaseConfirm,
                                      [](const StagedFamilyInvoice& staged, const SessionState&, const TaxpayerRow&,
                                         bool isNumPriceSwapped) { return PurchaseStaged(staged, isNumPriceSwapped); }};
   return preview;

@@ -18,7 +18,7 @@ using namespace preview;
 
 // The used-car form prints its captions on the paper, as the motor-vehicle
 // form does; the picture carries them and no label of the window is a caption.
-const PreviewFamilyDesc& Desc() {
+const PreviewFamilyDesc& UsedCarDesc() {
   static const PreviewFamilyDesc d = Describe(
       InvoiceFamily::UsedCar, 7, "ZMESC", "二手车销售统一发票", 0, {}, 0,
       {
@@ -132,7 +132,7 @@ StagedTexts UsedCarStaged(const StagedFamilyHead& h, const TaxpayerRow& taxpayer
 
 const FamilyPreview& UsedCarPreview() {
   static const FamilyPreview preview{
-      &Desc,
+      &UsedCarDesc,
       [](const SessionState& state, const IssuedInvoice& invoice, bool) { return UsedCarConfirm(state, invoice); },
       [](const StagedFamilyInvoice& staged, const SessionState&, const TaxpayerRow& taxpayer, bool) {
         return UsedCarStaged(staged.head, taxpayer);

@@ -22,7 +22,7 @@ using namespace preview;
 // carries them and no label of the window is a caption. The tax office's
 // code stands beside its name, in the last column, as on the entry form;
 // the test mark of row 2 reaches that column too.
-const PreviewFamilyDesc& Desc() {
+const PreviewFamilyDesc& VehicleDesc() {
   static const PreviewFamilyDesc d =
       Describe(InvoiceFamily::MotorVehicle, 6, "ZMJDC", "机动车销售统一发票", 0, {}, 0,
                {
@@ -161,7 +161,8 @@ StagedTexts MotorStaged(const StagedFamilyInvoice& staged, const SessionState& s
 
 const FamilyPreview& MotorVehiclePreview() {
   static const FamilyPreview preview{
-      &Desc, [](const SessionState& state, const IssuedInvoice& invoice, bool) { return MotorConfirm(state, invoice); },
+      &VehicleDesc,
+      [](const SessionState& state, const IssuedInvoice& invoice, bool) { return MotorConfirm(state, invoice); },
       [](const StagedFamilyInvoice& staged, const SessionState& state, const TaxpayerRow&, bool) {
         return MotorStaged(staged, state);
       }};

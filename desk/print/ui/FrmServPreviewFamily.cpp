@@ -24,10 +24,8 @@
 namespace desk {
 namespace {
 
-// Labels with this tag are fixed captions; every other label is data and is
-// emptied when the window is shown. Line labels carry their line number.
-constexpr int kFixedTag = 255;
-constexpr int kDataFontPt = 10;
+using ui::kDataFontPt;
+using ui::kFixedTag;
 
 using ui::GbkToQString;
 

@@ -38,11 +38,10 @@ using base::text::TakeHeadWithin;
 namespace desk {
 namespace {
 
-// Labels with this tag carry fixed captions; every other label is data,
-// emptied at show. The item-line labels are tagged with their line number.
-constexpr int kFixedTag = 255;
+using ui::kDataFontPt;
+using ui::kFixedTag;
+
 constexpr int kLineLabels = 6;
-constexpr int kDataFontPt = 10;
 
 using ui::GbkToQString;
 

@@ -17,6 +17,12 @@ class PreviewFlow;
 // print of the staged invoice and the Enter key.
 namespace ui {
 
+// Labels with this tag carry fixed captions; every other label is data,
+// emptied at show (the item-line labels are tagged with their line number).
+inline constexpr int kFixedTag = 255;
+// The point size of the data labels.
+inline constexpr int kDataFontPt = 10;
+
 // The panel controls the shared steps use.
 struct PreviewPanel {
   QComboBox* printers = nullptr;  // ComboBox1

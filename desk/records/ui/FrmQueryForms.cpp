@@ -28,7 +28,7 @@ namespace {
 
 using ui::U;
 
-TDateTime DateOf(const QDate& date) {
+TDateTime PickedDay(const QDate& date) {
   TDateTime t = 0;
   base::time::EncodeDate(date.year(), date.month(), date.day(), t);
   return t;
@@ -128,12 +128,12 @@ void TFrm_DayRecord::FormShow() { ShowDays(); }
 
 void TFrm_DayRecord::BtnDayRecordClick() {
   BtnDayRecord->setEnabled(false);
-  m_flow.Read(DateOf(edStartDate->date()), DateOf(edEndDate->date()));
+  m_flow.Read(PickedDay(edStartDate->date()), PickedDay(edEndDate->date()));
   BtnDayRecord->setEnabled(true);
   ShowDays();
 }
 
-void TFrm_DayRecord::FlatButton1Click() { m_flow.Print(DateOf(edStartDate->date()), DateOf(edEndDate->date())); }
+void TFrm_DayRecord::FlatButton1Click() { m_flow.Print(PickedDay(edStartDate->date()), PickedDay(edEndDate->date())); }
 
 void TFrm_DayRecord::ShowDays() {
   m_flow.ListDays(m_days);
@@ -270,15 +270,15 @@ void TFrm_QuerySales::FormShow() {
 
 void TFrm_QuerySales::BtnQueryClick() {
   std::vector<SalesRow> rows;
-  if (!m_flow.RunSalesQuery(DateOf(edStartDate->date()), DateOf(edEndDate->date()), rows)) rows.clear();
+  if (!m_flow.RunSalesQuery(PickedDay(edStartDate->date()), PickedDay(edEndDate->date()), rows)) rows.clear();
   m_model->SetTable(m_flow.SalesTable(rows));
 }
 
 void TFrm_QuerySales::BtnPrintClick() {
   // One query serves the grid and the report, so an empty range or a
   // database error is told once.
-  const TDateTime start = DateOf(edStartDate->date());
-  const TDateTime end = DateOf(edEndDate->date());
+  const TDateTime start = PickedDay(edStartDate->date());
+  const TDateTime end = PickedDay(edEndDate->date());
   std::vector<SalesRow> rows;
   const bool isFound = m_flow.RunSalesQuery(start, end, rows);
   if (!isFound) rows.clear();

@@ -16,7 +16,7 @@ using base::time::IsValidDate;
 namespace k7cmd {
 namespace {
 
-enum class FieldKind {
+enum class DeviceFieldKind {
   Raw,          // hex digits as they came
   Text,         // NUL bytes dropped
   TrimmedText,  // NUL bytes dropped, blanks trimmed
@@ -30,19 +30,19 @@ enum class FieldKind {
 // fills (a text member, or a date member for the date kinds).
 template <class R>
 struct FieldLayout {
-  FieldKind kind;
+  DeviceFieldKind kind;
   size_t widthBytes;
   std::string R::*text = nullptr;
   TDateTime R::*date = nullptr;
 };
 
 template <class R>
-constexpr FieldLayout<R> TextAt(FieldKind kind, size_t widthBytes, std::string R::*member) {
+constexpr FieldLayout<R> TextAt(DeviceFieldKind kind, size_t widthBytes, std::string R::*member) {
   return {kind, widthBytes, member, nullptr};
 }
 
 template <class R>
-constexpr FieldLayout<R> DateAt(FieldKind kind, size_t widthBytes, TDateTime R::*member) {
+constexpr FieldLayout<R> DateAt(DeviceFieldKind kind, size_t widthBytes, TDateTime R::*member) {
   return {kind, widthBytes, nullptr, member};
 }
 
@@ -56,25 +56,25 @@ int DecodeFields(AnswerReader& reader, std::span<const FieldLayout<R>> layout, R
     std::string text;
     TDateTime date = 0;
     switch (f.kind) {
-      case FieldKind::Raw:
+      case DeviceFieldKind::Raw:
         text = reader.Hex(f.widthBytes);
         break;
-      case FieldKind::Text:
+      case DeviceFieldKind::Text:
         text = reader.Text(f.widthBytes);
         break;
-      case FieldKind::TrimmedText:
+      case DeviceFieldKind::TrimmedText:
         text = base::text::TrimBlanks(reader.Text(f.widthBytes));
         break;
-      case FieldKind::Number:
+      case DeviceFieldKind::Number:
         text = reader.NumberText(f.widthBytes);
         break;
-      case FieldKind::Date:
+      case DeviceFieldKind::Date:
         date = reader.BcdDate();
         break;
-      case FieldKind::Clock:
+      case DeviceFieldKind::Clock:
         date = reader.BcdClock();
         break;
-      case FieldKind::DateOrZero: {
+      case DeviceFieldKind::DateOrZero: {
         std::string digits = reader.Hex(f.widthBytes);
         if (!reader.Ok()) break;
         AnswerReader one(digits);
@@ -90,12 +90,12 @@ int DecodeFields(AnswerReader& reader, std::span<const FieldLayout<R>> layout, R
   return 0;
 }
 
-using K = FieldKind;
+using K = DeviceFieldKind;
 
 // The card and taxpayer fields that both user records share: bytes 0-272.
 // `names` says whether the two name fields are trimmed.
 template <class R>
-constexpr std::array<FieldLayout<R>, 13> UserFields(FieldKind names) {
+constexpr std::array<FieldLayout<R>, 13> UserFields(DeviceFieldKind names) {
   return {{
       TextAt<R>(K::Raw, 8, &R::CardNo),
       TextAt<R>(K::Raw, 8, &R::CardPwd),

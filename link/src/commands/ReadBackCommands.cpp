@@ -10,7 +10,7 @@ namespace k7cmd {
 namespace {
 
 constexpr size_t kUseEntryDigits = 74;
-constexpr size_t kRollEntryBytes = 18;
+constexpr size_t kUsedRollEntryBytes = 18;
 constexpr size_t kKindEntryBytes = 9;
 constexpr char kKindRedLetter[] = "02";
 constexpr char kKindVoid[] = "03";
@@ -262,7 +262,7 @@ int DecodeInvInfo(std::string_view dataHex, TInvTotData& info) {
   info.RetreatMoney = retreatMoney;
   info.RollCount = std::to_string(rolls);
   // Each red-letter invoice is listed with its original, each void once.
-  std::string rollList = r.Hex(static_cast<size_t>(rolls) * kRollEntryBytes);
+  std::string rollList = r.Hex(static_cast<size_t>(rolls) * kUsedRollEntryBytes);
   if (!r.Ok()) return -3;
   info.EndNo = rollList;
   std::string kindList = r.Hex(static_cast<size_t>(2 * redLetters + voids) * kKindEntryBytes);

@@ -9,10 +9,6 @@ using k7cmd::CmdRequest;
 
 namespace {
 
-int RunPlain(uint8_t cmd) {
-  return Guarded([&] { return k7cmd::RunRequest(CmdRequest{cmd, ""}); });
-}
-
 int RunDate(uint8_t cmd, TDateTime date) {
   return Guarded([&] {
     CmdRequest request;

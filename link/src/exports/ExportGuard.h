@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <type_traits>
 
 #include "K7K8LinkStatus.h"
+#include "commands/CommandRun.h"
 
 // Runs an export's body so that no exception crosses the library boundary:
 // anything thrown inside answers `onThrow`, kNoAnswer unless the export
@@ -14,4 +16,9 @@ Result Guarded(Body&& body, Result onThrow = Result(k7link::kNoAnswer)) {
   } catch (...) {
     return onThrow;
   }
+}
+
+// An export whose command carries no data and whose answer fills nothing.
+inline int RunPlain(uint8_t cmd) {
+  return Guarded([&] { return k7cmd::RunRequest(k7cmd::CmdRequest{cmd, ""}); });
 }

@@ -8,10 +8,6 @@ using k7cmd::CmdRequest;
 
 namespace {
 
-int RunPlain(uint8_t cmd) {
-  return Guarded([&] { return k7cmd::RunRequest(CmdRequest{cmd, ""}); });
-}
-
 int RunHex(uint8_t cmd, const std::string& hex) {
   return Guarded([&] {
     CmdRequest request;

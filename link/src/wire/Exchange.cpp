@@ -38,8 +38,6 @@ bool IsSlowCommand(uint8_t cmd) {
   }
 }
 
-void Pause10ms() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
-
 class LinkIo {
  public:
   virtual ~LinkIo() = default;

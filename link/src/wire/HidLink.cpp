@@ -70,8 +70,6 @@ k7link::HidBackend& Backend() {
   return *s.hidBackend;
 }
 
-void Pause10ms() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
-
 }  // namespace
 
 bool SelectHidCollector() {

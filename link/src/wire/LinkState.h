@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "wire/HidBackend.h"
@@ -15,6 +17,9 @@ constexpr int kHidPacketSize = 8192;
 constexpr size_t kSerialBufferBytes = 62000;
 constexpr int kDefaultTimeOutMs = 30000;
 constexpr int kReadIntervalMs = 500;
+
+// The pause between two reads of one answer, and after a HID write.
+inline void Pause10ms() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
 // A whole exchange, however long the collector keeps answering WT or asking
 // for packets, ends after ten minutes.
 constexpr int kExchangeCapMs = 10 * 60 * 1000;

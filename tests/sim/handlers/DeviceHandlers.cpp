@@ -4,19 +4,12 @@
 #include <ctime>
 
 #include "CollectorSim.h"
+#include "SimBytes.h"
 
 namespace k7sim {
 namespace {
 
 // Decimal digits as packed BCD, two a byte.
-std::string Bcd(std::string_view digits) {
-  std::string out;
-  for (size_t i = 0; i + 1 < digits.size(); i += 2) {
-    out += static_cast<char>((digits[i] - '0') << 4 | (digits[i + 1] - '0'));
-  }
-  return out;
-}
-
 // Packed BCD back to digits; false when a nibble is no decimal digit.
 bool BcdDigits(std::string_view bytes, std::string& digits) {
   digits.clear();
@@ -100,8 +93,6 @@ const std::string& MacInfoBlock(SimDevice& d) {
 }
 
 Reply Ok() { return Reply::Ok(); }
-Reply BadRequest() { return Reply::Er(kErrBadRequest); }
-
 // The collector refuses a card command when no card is powered in it.
 constexpr uint32_t kErrNoCard = 0x00B80000;
 // Transfers that were not announced by their preparing command.

@@ -23,14 +23,6 @@ constexpr size_t kLineBytes = 171;
 constexpr size_t kExtBytes = 156;
 
 // Decimal digits two to a byte.
-std::string Bcd(std::string_view digits) {
-  std::string out;
-  for (size_t i = 0; i + 1 < digits.size(); i += 2) {
-    out += static_cast<char>((digits[i] - '0') << 4 | (digits[i + 1] - '0'));
-  }
-  return out;
-}
-
 std::string BcdDigits(std::string_view bytes) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;

@@ -57,7 +57,7 @@ uint64_t ReadBe(std::string_view bytes) {
 }
 
 // BCD digits, two a byte, from a text of decimal digits.
-std::string Bcd(std::string_view digits) {
+std::string DigitBytes(std::string_view digits) {
   std::string bytes;
   base::text::HexToBytes(digits, bytes);
   return bytes;
@@ -68,7 +68,7 @@ std::string BcdDay(SimDay d) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%04d%02u%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
                 static_cast<unsigned>(ymd.day()));
-  return Bcd(buf);
+  return DigitBytes(buf);
 }
 
 bool ParseBcdDay(std::string_view bytes, SimDay& out) {
@@ -95,11 +95,9 @@ bool ParseBcdDateTime(std::string_view bytes, std::string& digits) {
   return true;
 }
 
-Reply BadRequest() { return Reply::Er(kErrBadRequest); }
-
 // ---- rolls ----
 
-std::string RollRange(const SimRoll& roll) { return Bcd(roll.code) + Be(roll.beginNo, 4) + Be(roll.endNo, 4); }
+std::string RollRange(const SimRoll& roll) { return DigitBytes(roll.code) + Be(roll.beginNo, 4) + Be(roll.endNo, 4); }
 
 // A roll whose numbers have all been issued reports a property other than 0.
 std::string RollEntry(const SimRoll& roll) {
@@ -364,7 +362,7 @@ void RegisterRollHandlers(CollectorSim& sim) {
     SimTaxControlState& s = d.taxControl;
     if (!s.currentRoll || s.rolls[*s.currentRoll].IsUsedUp()) return Reply::Er(kErrNoInvoiceLeft);
     const SimRoll& roll = s.rolls[*s.currentRoll];
-    return Reply::Ok(Be(roll.nextNo, 4) + Bcd(roll.code));
+    return Reply::Ok(Be(roll.nextNo, 4) + DigitBytes(roll.code));
   });
   sim.On(0x3C, [](const Request& r, SimDevice& d) {
     SimTaxControlState& s = d.taxControl;
@@ -520,7 +518,7 @@ void RegisterDeclarationHandlers(CollectorSim& sim) {
   });
   sim.On(0x84, [](const Request&, SimDevice& d) {
     if (!d.taxControl.userCardPresent) return Reply::Er(kErrNoUserCard);
-    return Reply::Ok(Bcd(d.nextTaxDate) + Be(d.invMoney, 4) + Be(d.totalMoney, 4) + Be(d.retTolMoney, 4));
+    return Reply::Ok(DigitBytes(d.nextTaxDate) + Be(d.invMoney, 4) + Be(d.totalMoney, 4) + Be(d.retTolMoney, 4));
   });
   sim.On(0x18, [](const Request& r, SimDevice& d) {
     SimTaxControlState& s = d.taxControl;
