@@ -9,6 +9,7 @@
 
 #include "AppFixture.h"
 #include "FormServicesOf.h"
+#include "HeldClock.h"
 #include "app/FrmMain.h"
 #include "config/Settings.h"
 #include "core/ui/QtGbk.h"
@@ -307,17 +308,15 @@ TEST_F(FrmLoginTest, NoticeClockRunsIntoTheNextDayAndTheUpgradeNotesCanBeDismiss
   ASSERT_EQ(SetCommType(0), 0);
   ASSERT_TRUE(InitReader(1));
   CloseReader();
-  // Two seconds before the collector's midnight, on the computer's date.
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  const int secondsToMidnight = 86400 - (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
-  if (secondsToMidnight < 10) GTEST_SKIP() << "too close to the computer's own midnight";
-  m_sim.Device().clockOffsetSec = secondsToMidnight - 2;
+  // Two seconds before midnight on the collector and on the computer, both
+  // held: however long the form takes to read the collector, the two agree
+  // on the day, whatever the hour the test runs at.
+  const TDateTime lastSeconds = std::floor(k7test::NoonOfToday()) + (86400.0 - 2.0) / 86400.0;
+  k7sim::HoldClock(m_sim.Device(), k7test::SimTimeOf(lastSeconds));
   Settings(ProgramDir()).Write(settings::kUpdateInfo, 0);
   ui::ScriptedUi script;
   NoTaxServer noServer;
-  HostClock clock;
+  k7test::HeldClock clock(lastSeconds);
   FormServices services;
   services.Dm = &m_dm;
   services.State = &m_state;
