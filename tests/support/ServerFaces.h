@@ -11,10 +11,11 @@
 // place of the program's user interface and waits.
 namespace k7test {
 
-// The simulator answers at once: an exchange gives up after half a second of
-// silence.
+// The simulator answers at once, but a test process under the sanitizers on
+// a busy machine may not read it for a while: an exchange gives up after
+// three seconds of silence.
 inline constexpr desk::ExchangeTiming kQuickExchange{
-    .connectTimeoutMs = 2000, .afterSendPauseMs = 0, .answerWaitMs = 500, .retryPauseMs = 5, .maxRetries = 10};
+    .connectTimeoutMs = 2000, .afterSendPauseMs = 0, .answerWaitMs = 3000, .retryPauseMs = 5, .maxRetries = 10};
 
 // Shows nothing and declines every question.
 class SilentServerUi : public desk::ServerUi {

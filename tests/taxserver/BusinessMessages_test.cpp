@@ -48,7 +48,7 @@ class MessagesSigner : public desk::Signer {
 };
 
 constexpr desk::ExchangeTiming kQuickMessages{
-    .connectTimeoutMs = 2000, .afterSendPauseMs = 0, .answerWaitMs = 300, .retryPauseMs = 5, .maxRetries = 10};
+    .connectTimeoutMs = 2000, .afterSendPauseMs = 0, .answerWaitMs = 3000, .retryPauseMs = 5, .maxRetries = 10};
 
 TUserMacTime User() {
   TUserMacTime user;

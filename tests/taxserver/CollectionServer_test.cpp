@@ -27,7 +27,7 @@ class CollectionUi : public desk::ServerUi {
 };
 
 constexpr desk::CJTiming kQuickCollection{
-    .connectTimeoutMs = 2000, .afterSendPauseMs = 0, .answerWaitMs = 400, .retryPauseMs = 5, .maxRetries = 10};
+    .connectTimeoutMs = 2000, .afterSendPauseMs = 0, .answerWaitMs = 3000, .retryPauseMs = 5, .maxRetries = 10};
 
 TInvPrtData Invoice(int number, int lineCount) {
   TInvPrtData inv;

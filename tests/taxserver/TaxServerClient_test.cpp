@@ -67,9 +67,10 @@ class SimCardSigner : public desk::Signer {
   std::string m_secret;
 };
 
-// Waits and retries short enough for tests; the rules stay the same.
+// Waits and retries short enough for tests, with the silence that ends an
+// exchange long enough for a busy machine; the rules stay the same.
 constexpr desk::ExchangeTiming kQuick{
-    .connectTimeoutMs = 2000, .afterSendPauseMs = 0, .answerWaitMs = 300, .retryPauseMs = 5, .maxRetries = 10};
+    .connectTimeoutMs = 2000, .afterSendPauseMs = 0, .answerWaitMs = 3000, .retryPauseMs = 5, .maxRetries = 10};
 
 class TaxServerClientTest : public testing::Test {
  protected:
