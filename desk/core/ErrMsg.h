@@ -25,4 +25,11 @@ std::string ErrText(int32_t code);
 // status bytes). A code without a text is no failure.
 void GetErrMsg(int32_t Code, std::string& Text);
 
+// The same, as a value: the operator's text for the status, logged as above.
+inline std::string ErrMsgText(int32_t status) {
+  std::string text;
+  GetErrMsg(status, text);
+  return text;
+}
+
 }  // namespace desk

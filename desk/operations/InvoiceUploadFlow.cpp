@@ -30,12 +30,6 @@ constexpr int kNetDataUnreadable = 253;
 std::string G(const char* utf8) { return base::text::Gbk(utf8); }
 
 // GetErrMsg's text of a link status (which also notes it in the send log).
-std::string CollectorErrText(int status) {
-  std::string text;
-  GetErrMsg(status, text);
-  return text;
-}
-
 std::string NowText() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -117,7 +111,7 @@ int InvoiceUploadFlow::DeclareDetails() {
   const int status = countNum > 0 ? GetNotRepInv(list) : GetNotYJData(list);
   if (status != 0) {
     if (k7link::ErCodeOf(status) == k7link::kErNoMatchingRecord) return 0;  // nothing to declare
-    m_state.server.ServerErrText = CollectorErrText(status);
+    m_state.server.ServerErrText = ErrMsgText(status);
     Warn(m_state.server.ServerErrText);
     m_isSendFailureShown = true;
     return status;
@@ -195,7 +189,7 @@ bool InvoiceUploadFlow::SendInvDetails(TInvDatas& List, std::string& Batch) {
     const TInvPrtData& last = List.Items[end - 1];
     const int s = NetInvSuccess(last.InvCode, last.InvNo);
     if (s != 0) {
-      m_state.server.ServerErrText = G("写发送成功状态错误！") + CollectorErrText(s);
+      m_state.server.ServerErrText = G("写发送成功状态错误！") + ErrMsgText(s);
       Warn(m_state.server.ServerErrText);
       m_isSendFailureShown = true;
       m_sendStatus = s;
@@ -221,7 +215,7 @@ int InvoiceUploadFlow::UploadVoidData(std::string& Text) {
   SetTimeOut(kVoidTimeOutMs);
   if (s != 0) {
     // The collector's own error text, where the server's would stand.
-    return fail(G("命令(0xBF)从采集器读取已作废发票数据！\r") + CollectorErrText(s), s);
+    return fail(G("命令(0xBF)从采集器读取已作废发票数据！\r") + ErrMsgText(s), s);
   }
   // No void invoice: nothing to send and no time point to move.
   if (list.Items.empty()) return 0;
@@ -230,7 +224,7 @@ int InvoiceUploadFlow::UploadVoidData(std::string& Text) {
   const TInvPrtData& last = list.Items.back();
   s = SetInvalidRegistry(base::text::TrimBlanks(last.InvCode), base::text::TrimBlanks(last.InvNo));
   if (s != 0) {
-    return fail(G("命令(0xC0)作废发票数据上传完成，采集器作废时间点设置失败！\r") + CollectorErrText(s), s);
+    return fail(G("命令(0xC0)作废发票数据上传完成，采集器作废时间点设置失败！\r") + ErrMsgText(s), s);
   }
   return 0;
 }
@@ -255,7 +249,7 @@ bool InvoiceUploadFlow::ApplyLimitTag(std::string& text) {
   if (fen != row.Inv_Money) {
     const int s = SetMacXE(static_cast<int>(fen));
     if (s != 0) {
-      Warn(G("设置限额失败！") + CollectorErrText(s));
+      Warn(G("设置限额失败！") + ErrMsgText(s));
       return false;
     }
     GetUserMacTime(m_state.taxpayer.CurrUserMacTime);

@@ -21,16 +21,6 @@ namespace settings = base::config::settings;
 
 namespace desk {
 
-namespace {
-
-std::string CollectorMessage(int status) {
-  std::string text;
-  GetErrMsg(status, text);
-  return text;
-}
-
-}  // namespace
-
 std::string FirmwareDotted(const std::string& version) {
   const std::string head = version.substr(0, 4);
   return head.substr(0, 2) + "." + (head.size() > 2 ? head.substr(2) : std::string());
@@ -102,7 +92,7 @@ ConnectResult LoginFlow::ConnectCollector() {
   DetectCollectorCommType();
   int s = SetCommType(m_state.taxpayer.CollectorCommType);
   if (s != 0) {
-    m_view.SetInfo(base::text::Gbk("设置通信类型失败...") + CollectorMessage(s));
+    m_view.SetInfo(base::text::Gbk("设置通信类型失败...") + ErrMsgText(s));
     return ConnectResult::Failed;
   }
   // The box promises an upgrade; without one to run it would only come back
@@ -130,7 +120,7 @@ ConnectResult LoginFlow::ConnectCollector() {
   s = Handshake();
   SetTimeOut(kLongTimeoutMs);
   if (s != 0) {
-    m_view.SetInfo(base::text::Gbk("握手失败...") + CollectorMessage(s));
+    m_view.SetInfo(base::text::Gbk("握手失败...") + ErrMsgText(s));
     return ConnectResult::Failed;
   }
   m_state.taxpayer.ReaderLinked = true;
@@ -140,7 +130,7 @@ ConnectResult LoginFlow::ConnectCollector() {
 
   s = GetSoftVer(m_state.taxpayer.CollectorVersion);
   if (s != 0) {
-    m_view.SetInfo(base::text::Gbk("获取软件版本失败...") + CollectorMessage(s));
+    m_view.SetInfo(base::text::Gbk("获取软件版本失败...") + ErrMsgText(s));
     return ConnectResult::Failed;
   }
   m_view.SetVersionPanel(base::text::Gbk("采集器软件版本：") + FirmwareDotted(m_state.taxpayer.CollectorVersion));
@@ -180,7 +170,7 @@ ConnectResult LoginFlow::ConnectCollector() {
 
   s = GetSoftVer(m_state.taxpayer.CollectorVersion);
   if (s != 0) {
-    m_view.SetInfo(base::text::Gbk("获取软件版本失败...") + CollectorMessage(s));
+    m_view.SetInfo(base::text::Gbk("获取软件版本失败...") + ErrMsgText(s));
     return ConnectResult::Failed;
   }
   m_view.SetVersionPanel(base::text::Gbk("采集器软件版本：") + FirmwareDotted(m_state.taxpayer.CollectorVersion));

@@ -24,12 +24,6 @@ constexpr size_t kRollRecordChars = 28;
 // A notice this short carries nothing to show.
 constexpr size_t kShortestNotice = 10;
 
-std::string CollectorStatusText(int status) {
-  std::string text;
-  GetErrMsg(status, text);
-  return text;
-}
-
 std::string Spaces(size_t count) { return std::string(count, ' '); }
 
 const std::string& BlockStart() {
@@ -119,7 +113,7 @@ void PostLoginNotice::FormShow() {
   TDateTime collectorClock = 0;
   int s = GetDateTime(collectorClock);
   if (s != 0) {
-    m_view.Warn(Gbk("采集器不能读取时钟！") + CollectorStatusText(s));
+    m_view.Warn(Gbk("采集器不能读取时钟！") + ErrMsgText(s));
     Terminate();
     return;
   }
@@ -129,7 +123,7 @@ void PostLoginNotice::FormShow() {
   TMacData machine;
   s = GetMacData(machine);
   if (s != 0) {
-    m_view.Warn(CollectorStatusText(s));
+    m_view.Warn(ErrMsgText(s));
     return;
   }
   // A version text that is no number cannot show the kernel is recent
@@ -208,7 +202,7 @@ bool PostLoginNotice::CheckClock() {
     }
     const int s = SetDateTime(serverTime);
     if (s != 0) {
-      m_view.Warn(differs + Gbk("同步网络时间出错") + CollectorStatusText(s));
+      m_view.Warn(differs + Gbk("同步网络时间出错") + ErrMsgText(s));
       Terminate();
       return false;
     }
@@ -229,7 +223,7 @@ void PostLoginNotice::ImportPurchaseNotice(std::string& notice) {
   if (s != 0 && SplitErrStatus(s).code != k7link::kErCommandType) {
     std::string names;
     for (const AnnouncedRoll& roll : rolls) names += "\r" + RollName(roll);
-    m_view.Warn(Gbk("发送未下载发票信息失败！") + CollectorStatusText(s) + names);
+    m_view.Warn(Gbk("发送未下载发票信息失败！") + ErrMsgText(s) + names);
     return;
   }
   // The rolls are kept for the roll management when the collector took them
