@@ -146,6 +146,8 @@ std::string ZipReason(ZipResult result, const std::string& detail, uint64_t decl
       return Gbk("文件无法写入：") + named;
     case ZipResult::DiskFull:
       return Gbk("磁盘空间不足，文件无法写入：") + named;
+    case ZipResult::Refused:
+      return Gbk("备份文件中的数据库无法用本系统的密钥打开。");
   }
   return {};
 }
@@ -335,8 +337,15 @@ bool BackupFlow::Restore(const std::string& archivePath) {
   // The archive's database may take no more than the disk can hold.
   const RestoreLimit limit = RestoreLimitFor(fs::path(dbPath).parent_path().string());
   uint64_t declaredBytes = 0;
+  // The database's first page is decrypted with the key before the rest is
+  // inflated: another workstation's archive, or one holding no database,
+  // costs the archive's reading, not its size on the disk.
+  EntryLook look;
+  look.bytes = kDbPageBytes;
+  const std::string pageFile = scratch.File("FirstPage.db");
+  look.accepts = [&](const std::string& firstPage) { return FirstPageOpensWithKey(firstPage, key, pageFile); };
   const ZipResult result =
-      ExtractEncryptedEntry(archivePath, kMainDbFile, password, temp, limit.bytes, error, &declaredBytes);
+      ExtractEncryptedEntry(archivePath, kMainDbFile, password, temp, limit.bytes, error, &declaredBytes, look);
   if (result != ZipResult::Ok) return refuse(ZipReason(result, error, declaredBytes, limit));
   m_ui.Progress(50);
   {

@@ -127,12 +127,29 @@ class CountedOutput {
   }
   uint64_t Total() const { return m_total; }
   uint32_t Crc() const { return static_cast<uint32_t>(m_crc); }
+  bool IsFull() const { return false; }
 
  private:
   TargetFile& m_file;
   uint64_t m_declared;
   uint64_t m_total = 0;
   uLong m_crc = crc32_z(0, nullptr, 0);
+};
+
+// The first bytes of an entry for a look; the rest is not inflated.
+class LookOutput {
+ public:
+  explicit LookOutput(size_t bytes) : m_want(bytes) {}
+  ZipResult Put(const unsigned char* data, size_t size) {
+    m_bytes.append(reinterpret_cast<const char*>(data), std::min(size, m_want - m_bytes.size()));
+    return ZipResult::Ok;
+  }
+  bool IsFull() const { return m_bytes.size() >= m_want; }
+  const std::string& Bytes() const { return m_bytes; }
+
+ private:
+  size_t m_want;
+  std::string m_bytes;
 };
 
 // The raw inflation of a deflated entry into its counted output.
@@ -150,7 +167,8 @@ class Inflater {
     return m_isOpen;
   }
 
-  ZipResult Feed(const unsigned char* data, size_t size, CountedOutput& out) {
+  template <typename Output>
+  ZipResult Feed(const unsigned char* data, size_t size, Output& out) {
     // Data after the end of the deflated stream: not what was written.
     if (m_isEnd) return size == 0 ? ZipResult::Ok : ZipResult::Damaged;
     m_z.next_in = const_cast<Bytef*>(data);
@@ -164,6 +182,7 @@ class Inflater {
       if (have > 0) {
         const ZipResult result = out.Put(m_out.data(), have);
         if (result != ZipResult::Ok) return result;
+        if (out.IsFull()) return ZipResult::Ok;
       }
       if (rc == Z_STREAM_END) {
         m_isEnd = true;
@@ -321,7 +340,7 @@ class AesEntryPass {
 };
 
 ZipResult ExtractAes(zip_t* archive, zip_uint64_t entry, const zip_stat_t& st, const std::string& password,
-                     TargetFile& target) {
+                     const EntryLook& look, TargetFile& target) {
   const size_t keyBytes = st.encryption_method == ZIP_EM_AES_128   ? 16
                           : st.encryption_method == ZIP_EM_AES_192 ? 24
                                                                    : 32;
@@ -331,13 +350,31 @@ ZipResult ExtractAes(zip_t* archive, zip_uint64_t entry, const zip_stat_t& st, c
   if (st.comp_size < overhead) return ZipResult::Damaged;
   const uint64_t dataBytes = st.comp_size - overhead;
 
+  const bool isDeflated = st.comp_method == ZIP_CM_DEFLATE;
   // The password and the authentication code over every stored byte come
-  // first: a tampered archive is refused before a byte is written.
+  // first: a tampered archive is refused before a byte is written. The
+  // look's bytes are decrypted and inflated on the way, and nothing more.
   {
     AesEntryPass check;
+    LookOutput first(look.bytes);
+    Inflater lookInflater;
+    if (look.accepts && isDeflated && !lookInflater.Open()) return ZipResult::Damaged;
+    ZipResult lookResult = ZipResult::Ok;
+    PlainSink sink;
+    if (look.accepts) {
+      sink = [&](const unsigned char* data, size_t size) {
+        if (first.IsFull() || lookResult != ZipResult::Ok || (isDeflated && lookInflater.IsEnd())) {
+          return ZipResult::Ok;
+        }
+        lookResult = isDeflated ? lookInflater.Feed(data, size, first) : first.Put(data, size);
+        return ZipResult::Ok;
+      };
+    }
     ZipResult result = check.Open(archive, entry, keyBytes, password);
-    if (result == ZipResult::Ok) result = check.Read(dataBytes, nullptr);
+    if (result == ZipResult::Ok) result = check.Read(dataBytes, sink);
     if (result != ZipResult::Ok) return result;
+    if (lookResult != ZipResult::Ok) return lookResult;
+    if (look.accepts && !look.accepts(first.Bytes())) return ZipResult::Refused;
   }
 
   // Then the same bytes again into the file, authenticated once more, so
@@ -349,7 +386,6 @@ ZipResult ExtractAes(zip_t* archive, zip_uint64_t entry, const zip_stat_t& st, c
   if (result != ZipResult::Ok) return result;
   CountedOutput out(target, st.size);
   Inflater inflater;
-  const bool isDeflated = st.comp_method == ZIP_CM_DEFLATE;
   if (isDeflated && !inflater.Open()) return ZipResult::Damaged;
   result = pass.Read(dataBytes, [&](const unsigned char* data, size_t size) {
     return isDeflated ? inflater.Feed(data, size, out) : out.Put(data, size);
@@ -363,22 +399,35 @@ ZipResult ExtractAes(zip_t* archive, zip_uint64_t entry, const zip_stat_t& st, c
 
 // Entries under the older ZIP encryption, decrypted and checked by the
 // library; their bytes are counted all the same.
-ZipResult ExtractWithLibrary(zip_t* archive, zip_uint64_t entry, const zip_stat_t& st, const std::string& password,
-                             TargetFile& target) {
-  EntryPtr file(zip_fopen_index_encrypted(archive, entry, 0, password.c_str()));
-  if (!file) {
-    switch (zip_error_code_zip(zip_get_error(archive))) {
-      case ZIP_ER_WRONGPASSWD:
-      case ZIP_ER_NOPASSWD:
-        return ZipResult::WrongPassword;
-      case ZIP_ER_ENCRNOTSUPP:
-      case ZIP_ER_COMPNOTSUPP:
-        return ZipResult::Unsupported;
-      default:
-        return ZipResult::Damaged;
-    }
+ZipResult OpenWithLibrary(zip_t* archive, zip_uint64_t entry, const std::string& password, EntryPtr& file) {
+  file.reset(zip_fopen_index_encrypted(archive, entry, 0, password.c_str()));
+  if (file) return ZipResult::Ok;
+  switch (zip_error_code_zip(zip_get_error(archive))) {
+    case ZIP_ER_WRONGPASSWD:
+    case ZIP_ER_NOPASSWD:
+      return ZipResult::WrongPassword;
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_COMPNOTSUPP:
+      return ZipResult::Unsupported;
+    default:
+      return ZipResult::Damaged;
   }
-  ZipResult result = target.Open();
+}
+
+ZipResult ExtractWithLibrary(zip_t* archive, zip_uint64_t entry, const zip_stat_t& st, const std::string& password,
+                             const EntryLook& look, TargetFile& target) {
+  EntryPtr file;
+  ZipResult result = OpenWithLibrary(archive, entry, password, file);
+  if (result != ZipResult::Ok) return result;
+  if (look.accepts) {
+    std::vector<unsigned char> first(look.bytes);
+    size_t got = 0;
+    if (!ReadUpTo(file.get(), first.data(), first.size(), got)) return ZipResult::Damaged;
+    if (!look.accepts(std::string(reinterpret_cast<const char*>(first.data()), got))) return ZipResult::Refused;
+    result = OpenWithLibrary(archive, entry, password, file);
+    if (result != ZipResult::Ok) return result;
+  }
+  result = target.Open();
   if (result != ZipResult::Ok) return result;
   CountedOutput out(target, st.size);
   std::vector<unsigned char> block(kBlockBytes);
@@ -438,7 +487,7 @@ ZipResult WriteEncryptedZip(const std::string& zipPath, const std::string& entry
 
 ZipResult ExtractEncryptedEntry(const std::string& zipPath, const std::string& entryName, const std::string& password,
                                 const std::string& targetFile, uint64_t maxBytes, std::string& error,
-                                uint64_t* declaredBytes) {
+                                uint64_t* declaredBytes, const EntryLook& look) {
   error.clear();
   int code = 0;
   ArchivePtr archive(zip_open(zipPath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
@@ -458,8 +507,9 @@ ZipResult ExtractEncryptedEntry(const std::string& zipPath, const std::string& e
   if (st.size > maxBytes) return ZipResult::TooLarge;
 
   TargetFile target(targetFile);
-  const ZipResult result = IsAes(st.encryption_method) ? ExtractAes(archive.get(), entry, st, password, target)
-                                                       : ExtractWithLibrary(archive.get(), entry, st, password, target);
+  const ZipResult result = IsAes(st.encryption_method)
+                               ? ExtractAes(archive.get(), entry, st, password, look, target)
+                               : ExtractWithLibrary(archive.get(), entry, st, password, look, target);
   if (result == ZipResult::WriteFailed || result == ZipResult::DiskFull) error = targetFile;
   if (result == ZipResult::Ok) error.clear();
   return result;

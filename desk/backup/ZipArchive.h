@@ -20,6 +20,15 @@ enum class ZipResult {
   Unsupported,         // a compression or encryption method this reader does not know
   WriteFailed,         // the target file could not be written or the source read
   DiskFull,            // the disk holding the target file has no room left
+  Refused,             // the entry's first bytes are not what the caller looks for
+};
+
+// A look at the first bytes of an entry, decrypted and inflated, before any
+// of it is written: `accepts` gets the first `bytes` (all of a shorter
+// entry) and refuses the entry by answering false.
+struct EntryLook {
+  size_t bytes = 0;
+  std::function<bool(const std::string& firstBytes)> accepts;
 };
 
 // Progress as a fraction from 0 to 1.
@@ -45,11 +54,15 @@ ZipResult WriteEncryptedZip(const std::string& zipPath, const std::string& entry
 // have it checked too, those that carry none (7-Zip writes them) rely on
 // the code alone.
 //
+// With a `look`, the entry's first bytes are inflated alone once the
+// archive passed its checks, and an entry the look refuses is Refused
+// before the rest is inflated or anything written.
+//
 // On failure the target file is removed; `error` then names the file
 // concerned (never the library's own text). `declaredBytes`, when given,
 // receives the entry's declared size once it is known.
 ZipResult ExtractEncryptedEntry(const std::string& zipPath, const std::string& entryName, const std::string& password,
                                 const std::string& targetFile, uint64_t maxBytes, std::string& error,
-                                uint64_t* declaredBytes = nullptr);
+                                uint64_t* declaredBytes = nullptr, const EntryLook& look = {});
 
 }  // namespace desk

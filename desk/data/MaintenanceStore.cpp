@@ -1,5 +1,8 @@
 #include "data/MaintenanceStore.h"
 
+#include <filesystem>
+#include <fstream>
+
 namespace desk {
 
 int MaintenanceStore::Checkpoint() {
@@ -82,6 +85,26 @@ int MaintenanceStore::IntegrityCheck(std::string& problem) {
   if (first == "ok") return db::kDbOk;
   problem = first;
   return db::kDbError;
+}
+
+bool FirstPageOpensWithKey(const std::string& firstPage, const std::string& key, const std::string& scratchFile) {
+  {
+    std::ofstream out(scratchFile, std::ios::binary | std::ios::trunc);
+    out.write(firstPage.data(), static_cast<std::streamsize>(firstPage.size()));
+    // A page that cannot be put down is left to the whole file's checks.
+    if (!out.flush()) return true;
+  }
+  int rc = db::kDbOk;
+  {
+    // The rest of the file is missing: under the right key the engine finds
+    // the page and then the file too short for it, under another key (or
+    // for bytes that are no database) it finds no database at all.
+    db::Database probe;
+    rc = probe.Open(scratchFile, key, false);
+  }
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(scratchFile + suffix, ec);
+  return rc != db::kDbWrongKey;
 }
 
 void CloseRecordTables(TDm_Tax& dm) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,17 @@ class MaintenanceStore {
  private:
   db::Database& m_db;
 };
+
+// Every database file of ours is made of pages of this size.
+constexpr size_t kDbPageBytes = 4096;
+
+// Whether `firstPage`, the first bytes of a database file, decrypt under
+// `key` as a database's first page: written alone into `scratchFile` (a file
+// of the caller's scratch folder, removed again with its logs). False only
+// when the key does not open them, so that another key's file or one that is
+// no database at all is known from its first page; what passes still needs
+// the whole file's checks.
+bool FirstPageOpensWithKey(const std::string& firstPage, const std::string& key, const std::string& scratchFile);
 
 // The data module's open data sets over the tables the file work above
 // changes. Before the main database file is replaced: every one of the

@@ -267,6 +267,8 @@ enum class Foreign {
   NotEncrypted,
   DeclaredTooLarge,
   LyingAboutItsSize,
+  HugeHonestNoDatabase,
+  HugeOtherKey,
 };
 
 TEST_F(BackupFlowTest, ForeignDamagedOrHostileArchiveIsRefusedInChineseWithItsCauseAndLeavesTheDbFolderAsItWas) {
@@ -291,9 +293,14 @@ TEST_F(BackupFlowTest, ForeignDamagedOrHostileArchiveIsRefusedInChineseWithItsCa
     other.Exec("CREATE TABLE Invoice (Inv_No TEXT)");
     desk::MaintenanceStore(other).Checkpoint();
   }
+  // 3.5 GiB, honestly declared: refused by its first page where the disk
+  // has room for it, by the disk's room where it has not.
+  constexpr uint64_t kHugeMiB = 3584;
+  const bool isRoomForHuge = fs::space(fs::path(m_dm.DbPath()).parent_path()).available >= ((kHugeMiB + 64) << 20);
+  const std::string hugeCause = isRoomForHuge ? "无法用本系统的密钥打开" : "超过了数据库所在磁盘的可用空间";
   const struct {
     Foreign kind;
-    const char* cause;
+    std::string cause;
   } cases[] = {
       {Foreign::Damaged, "已损坏"},
       {Foreign::AuthCodeFlipped, "已损坏"},
@@ -305,8 +312,13 @@ TEST_F(BackupFlowTest, ForeignDamagedOrHostileArchiveIsRefusedInChineseWithItsCa
       {Foreign::NotEncrypted, "未加密"},
       // The limit named: the largest database, or the disk's room when less.
       {Foreign::DeclaredTooLarge, "有 5120 MB，超过了"},
-      // 5 GiB of zeros declared as 1 MiB: stopped at the declared size.
+      // 5 GiB of zeros declared as 1 MiB behind a first page that opens
+      // with the key: stopped at the declared size.
       {Foreign::LyingAboutItsSize, "超过了它标明的大小（1048576 字节）"},
+      // Zeros, or another key's database followed by zeros: the first page
+      // refuses them before the rest is inflated.
+      {Foreign::HugeHonestNoDatabase, hugeCause},
+      {Foreign::HugeOtherKey, hugeCause},
   };
   desk::MaintenanceStore(m_dm.ADOConnect()).Checkpoint();
   const fs::path dbFolder = fs::path(m_dm.DbPath()).parent_path();
@@ -361,8 +373,20 @@ TEST_F(BackupFlowTest, ForeignDamagedOrHostileArchiveIsRefusedInChineseWithItsCa
         break;
       case Foreign::LyingAboutItsSize:
         archive = work + "/bomb.ZIP";
-        ASSERT_TRUE(k7test::WriteZeroEntryZip(archive, desk::kMainDbFile, Password(), 5 * 1024, uint64_t{1} << 20));
+        ASSERT_TRUE(k7test::WriteZeroEntryZip(archive, desk::kMainDbFile, Password(), 5 * 1024, uint64_t{1} << 20,
+                                              k7test::ReadFile(m_dm.DbPath()).substr(0, desk::kDbPageBytes)));
         break;
+      case Foreign::HugeHonestNoDatabase:
+        archive = work + "/zeros.ZIP";
+        ASSERT_TRUE(k7test::WriteZeroEntryZip(archive, desk::kMainDbFile, Password(), kHugeMiB, kHugeMiB << 20));
+        break;
+      case Foreign::HugeOtherKey: {
+        archive = work + "/hugeotherkey.ZIP";
+        const std::string page = k7test::ReadFile(otherKeyDb);
+        ASSERT_TRUE(k7test::WriteZeroEntryZip(archive, desk::kMainDbFile, Password(), kHugeMiB,
+                                              page.size() + (kHugeMiB << 20), page));
+        break;
+      }
     }
     m_ui.warnings.clear();
     m_ui.rawWarnings.clear();

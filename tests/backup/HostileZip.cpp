@@ -26,14 +26,14 @@ void Le(Bytes& out, uint64_t value, int bytes) {
 // One MiB of zeros deflated after a full flush: the piece ends on a byte
 // boundary and refers to nothing before it, so any number of copies in a
 // row is a valid deflated stream of that many MiB.
-bool DeflatedZeroMiB(Bytes& first, Bytes& repeated) {
+// A prefix goes first, deflated and flushed the same way.
+bool DeflatedZeroMiB(const std::string& prefix, Bytes& first, Bytes& repeated) {
   z_stream z{};
   if (deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK) return false;
   const Bytes zeros(kMiB, 0);
-  Bytes pieces[3];
-  for (Bytes& piece : pieces) {
-    z.next_in = const_cast<Bytef*>(zeros.data());
-    z.avail_in = static_cast<uInt>(zeros.size());
+  auto deflated = [&z](const unsigned char* data, size_t size, Bytes& piece) {
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = static_cast<uInt>(size);
     unsigned char out[1 << 14];
     do {
       z.next_out = out;
@@ -41,9 +41,14 @@ bool DeflatedZeroMiB(Bytes& first, Bytes& repeated) {
       deflate(&z, Z_FULL_FLUSH);
       piece.insert(piece.end(), out, out + (sizeof out - z.avail_out));
     } while (z.avail_out == 0);
-  }
+  };
+  Bytes head;
+  if (!prefix.empty()) deflated(reinterpret_cast<const unsigned char*>(prefix.data()), prefix.size(), head);
+  Bytes pieces[3];
+  for (Bytes& piece : pieces) deflated(zeros.data(), zeros.size(), piece);
   deflateEnd(&z);
-  first = pieces[0];
+  first = head;
+  first.insert(first.end(), pieces[0].begin(), pieces[0].end());
   repeated = pieces[1];
   return pieces[1] == pieces[2];
 }
@@ -139,9 +144,9 @@ Bytes ExtraFields(bool isZip64, uint64_t declaredBytes, uint64_t storedBytes) {
 }  // namespace
 
 bool WriteZeroEntryZip(const std::string& path, const std::string& entryName, const std::string& password,
-                       uint64_t zeroMiB, uint64_t declaredBytes) {
+                       uint64_t zeroMiB, uint64_t declaredBytes, const std::string& prefix) {
   Bytes first, repeated;
-  if (zeroMiB == 0 || !DeflatedZeroMiB(first, repeated)) return false;
+  if (zeroMiB == 0 || !DeflatedZeroMiB(prefix, first, repeated)) return false;
   // The stream ends with an empty final block of fixed codes.
   const Bytes finalBlock = {0x03, 0x00};
   const uint64_t deflatedBytes = first.size() + (zeroMiB - 1) * repeated.size() + finalBlock.size();

@@ -229,4 +229,43 @@ TEST_F(ZipArchiveTest, FullDiskWhileWritingLeavesNoPartOfTheFile) {
   EXPECT_FALSE(fs::exists(m_target));
 }
 
+// The look gets the entry's first inflated bytes, exactly as many as it
+// asks for, before anything is written: a refusal leaves no file and no
+// written byte, an acceptance lets the whole entry out.
+TEST_F(ZipArchiveTest, LookSeesTheFirstBytesBeforeAnyIsWrittenAndItsRefusalWritesNothing) {
+  const std::string page = "first page " + std::string(5000, 'p');
+  const std::string huge = Path("huge.zip");
+  ASSERT_TRUE(k7test::WriteZeroEntryZip(huge, kEntry, kPassword, 3584, page.size() + (uint64_t{3584} << 20), page));
+  std::string seen;
+  desk::EntryLook look;
+  look.bytes = 4096;
+  look.accepts = [&](const std::string& first) {
+    seen = first;
+    return false;
+  };
+  desk::ZipResult result;
+  {
+    // Not one byte may reach the disk.
+    k7test::FileSizeLimit limit(1);
+    ASSERT_TRUE(limit.IsSet());
+    result =
+        desk::ExtractEncryptedEntry(huge, kEntry, kPassword, m_target, uint64_t{4} << 30, m_error, &m_declared, look);
+  }
+  EXPECT_EQ(result, desk::ZipResult::Refused);
+  EXPECT_EQ(seen, page.substr(0, 4096));
+  EXPECT_FALSE(fs::exists(m_target));
+
+  const std::string small = Path("small.zip");
+  ASSERT_TRUE(k7test::WriteZeroEntryZip(small, kEntry, kPassword, 1, page.size() + kMiB, page));
+  look.accepts = [&](const std::string& first) {
+    seen = first;
+    return true;
+  };
+  EXPECT_EQ(
+      desk::ExtractEncryptedEntry(small, kEntry, kPassword, m_target, uint64_t{4} << 30, m_error, &m_declared, look),
+      desk::ZipResult::Ok);
+  EXPECT_EQ(seen, page.substr(0, 4096));
+  EXPECT_EQ(k7test::ReadFile(m_target), page + std::string(kMiB, '\0'));
+}
+
 }  // namespace
