@@ -140,8 +140,8 @@ class HttpDownloadTest : public ::testing::Test {
 
 struct DamagedAnswer {
   const char* name;
-  std::string bytes;         // what follows the request
-  uint64_t zerosAfter = 0;   // zero bytes offered after them
+  std::string bytes;        // what follows the request
+  uint64_t zerosAfter = 0;  // zero bytes offered after them
 };
 
 TEST_F(HttpDownloadTest, DamagedChunkSizesFailTheDownloadWithoutAnExceptionAndLeaveNothing) {
