@@ -11,6 +11,7 @@
 #include "masterdata/CatalogueRules.h"
 #include "operations/BuyerFile.h"
 #include "text/Gbk.h"
+#include "text/GbkText.h"
 
 namespace desk {
 
@@ -37,6 +38,12 @@ MasterDataFlow::FileResult MasterDataFlow::ExportBuyers(const std::string& path,
 std::string MasterDataFlow::ImportBuyers(const std::string& fileGbk) {
   BuyerStore store(m_dm);
   return ImportBuyerFile(store, fileGbk).MessageGbk;
+}
+
+std::string MasterDataFlow::ImportBuyersFrom(const std::string& path) {
+  std::string file, fault;
+  if (!base::text::ReadGbkTextFile(path, file, fault)) return fault;
+  return ImportBuyers(file);
 }
 
 std::vector<TaxItemChoice> MasterDataFlow::TaxItems() {

@@ -44,6 +44,10 @@ class MasterDataFlow {
   FileResult ExportBuyers(const std::string& path, size_t& count);
   // The whole buyer file or nothing; the box to show at the end (GBK).
   std::string ImportBuyers(const std::string& fileGbk);
+  // The same from the file at `path`, read as every text import reads (its
+  // size bounded, GBK only, no NUL): a file that fails that replaces no
+  // buyer, and the box names the file and the fault.
+  std::string ImportBuyersFrom(const std::string& path);
 
   // The tax items by index, in the card's order; empty when unreadable.
   std::vector<TaxItemChoice> TaxItems();

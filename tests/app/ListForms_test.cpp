@@ -21,6 +21,7 @@
 #include "masterdata/ui/FrmAllInfo.h"
 #include "masterdata/ui/FrmBZInfo.h"
 #include "text/Gbk.h"
+#include "text/GbkText.h"
 
 using base::platform::ProgramDir;
 
@@ -266,6 +267,45 @@ TEST_F(ListFormsTest, BuyerFileGoesOutAndComesBackThroughTheForm) {
   EXPECT_EQ(script.Messages()[1].text, Gbk("数据保存成功！共导出2条数据。"));
   EXPECT_EQ(One("Select UserID || String1 || String2 From UserNameList Where UserID = '2'"), "2bt");
   EXPECT_EQ(form.Grid("UserNameList")->model()->rowCount(), 2);
+}
+
+// The buyer file is read as every text import reads it: a NUL byte, another
+// encoding or a file past the size limit is refused whole, naming the file,
+// and no buyer is replaced, not even by the lines before the fault.
+TEST_F(ListFormsTest, BuyerFileWithANulByteOrNotInGbkIsRefusedWholeBeforeAnyBuyerIsReplaced) {
+  ASSERT_EQ(m_dm.ExeSQL("Insert Into UserNameList (UserName, UserID, String1, String2) Values (?, '1', 'a', 't')",
+                        {Gbk("甲公司")}),
+            1);
+  const std::string good = Gbk("甲公司") + "\t2\tb\r\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"NUL byte", good + Gbk("乙") + std::string(1, '\0') + Gbk("公司") + "\t3\r\n"},
+      {"UTF-8", good + "\xE4\xB9\x99\xE5\x85\xAC\xE5\x8F\xB8\t3\r\n"},
+      {"past the size limit", good + std::string(base::text::kMaxTextImportBytes, 'x')},
+  };
+  m_state.taxpayer.CurTradeType = 7;
+  TFrm_AllInfo form(k7test::FormServicesOf(m_dm, m_state));
+  form.show();
+  const std::string path = (m_dir.Path() / "buyers.txt").string();
+  form.AskFilePath = [&](bool) { return path; };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out << c.bytes;
+    }
+    ui::ScriptedUi script;
+    script.QueueAnswer(ui::Answer::Yes);
+    script.QueueAnswer(ui::Answer::Ok);
+    form.BtnLoadRecord->click();
+    ASSERT_EQ(script.Messages().size(), 2u);
+    EXPECT_NE(script.Messages()[1].text.find(Gbk(path)), std::string::npos)
+        << base::text::GbkToUtf8(script.Messages()[1].text);
+    EXPECT_EQ(One("Select UserID || String1 || String2 From UserNameList"), "1at");
+    EXPECT_EQ(Count("Select * From UserNameList"), 1);
+  }
 }
 
 TEST_F(ListFormsTest, MainWindowCommandsOpenBothLists) {

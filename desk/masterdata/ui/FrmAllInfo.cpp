@@ -467,14 +467,7 @@ void TFrm_AllInfo::BtnLoadRecordClick() {
   ui::BusyCursor busy;
   const std::string path = AskFilePath ? AskFilePath(false) : std::string();
   if (path.empty()) return;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    // An unreadable file is no empty list: nothing is replaced.
-    ui::WarnBox(base::text::Gbk("导入文件打开失败！"));
-    return;
-  }
-  const std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ui::WarnBox(m_flow.ImportBuyers(contents));
+  ui::WarnBox(m_flow.ImportBuyersFrom(path));
   if (List* buyers = ListOf(EditedList::Buyers); buyers && !IsEditing(*buyers)) Reopen(*buyers);
 }
 
