@@ -87,6 +87,20 @@ bool StagingExists(const std::string& programDir) {
   return fs::exists(fs::symlink_status(programDir + kStagingDirName, ec));
 }
 
+// A journal temporary named after a process id, as earlier updaters wrote it.
+bool HasOlderJournalTemporary(const std::string& programDir) {
+  const std::string prefix = std::string(kInstallJournalName) + kAtomicTempSuffix;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(programDir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+        name.find_first_not_of("0123456789", prefix.size()) == std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void RemoveStaging(const std::string& programDir) {
   std::error_code ec;
   fs::remove_all(programDir + kStagingDirName, ec);
@@ -94,7 +108,8 @@ void RemoveStaging(const std::string& programDir) {
 
 }  // namespace
 
-bool WriteInstallJournal(const std::string& programDir, const InstallJournal& journal) {
+bool WriteInstallJournal(const std::string& programDir, const InstallJournal& journal,
+                         const std::function<void()>& beforeRename) {
   if (HasLineBreak(journal.backupDir)) return false;
   std::string text = std::string(kHeader) + "\n";
   text += journal.phase == InstallJournal::Phase::Replacing ? "phase replacing\n" : "phase unpacking\n";
@@ -104,7 +119,7 @@ bool WriteInstallJournal(const std::string& programDir, const InstallJournal& jo
     text += std::string("file ") + (f.hadOld ? "1 " : "0 ") + f.name + "\n";
   }
   text += "end\n";
-  return WriteFileAtomic(programDir + kInstallJournalName, text) && SyncDir(programDir);
+  return WriteFileAtomic(programDir + kInstallJournalName, text, beforeRename) && SyncDir(programDir);
 }
 
 bool ReadInstallJournal(const std::string& programDir, InstallJournal& journal, bool& exists) {
@@ -163,6 +178,9 @@ std::vector<RestoredFile> RollBackInstall(const std::string& programDir, const I
 
 InstallRepairResult RepairInterruptedInstall(const std::string& programDir) {
   InstallRepairResult result;
+  // A journal half written is no journal: the one it was to replace, if
+  // any, still tells what happened.
+  const bool hadTemporary = RemoveAtomicLeftovers(programDir + kInstallJournalName);
   InstallJournal journal;
   bool exists = false;
   if (!ReadInstallJournal(programDir, journal, exists)) {
@@ -170,10 +188,9 @@ InstallRepairResult RepairInterruptedInstall(const std::string& programDir) {
     return result;
   }
   if (!exists) {
-    if (StagingExists(programDir)) {
-      RemoveStaging(programDir);
-      result.how = InstallRepair::Cleaned;
-    }
+    const bool hadStaging = StagingExists(programDir);
+    if (hadStaging) RemoveStaging(programDir);
+    if (hadTemporary || hadStaging) result.how = InstallRepair::Cleaned;
     return result;
   }
   if (journal.phase == InstallJournal::Phase::Unpacking) {
@@ -208,7 +225,11 @@ InstallRepairResult RepairInterruptedInstall(const std::string& programDir) {
 InstallRepairResult RepairInstallAtStart(const std::string& programDir, const std::string& dataRoot, int waitMs) {
   InstallRepairResult result;
   struct stat st {};
-  if (::lstat((programDir + kInstallJournalName).c_str(), &st) != 0 && !StagingExists(programDir)) return result;
+  const std::string temporary = programDir + kInstallJournalName + kAtomicTempSuffix;
+  if (::lstat((programDir + kInstallJournalName).c_str(), &st) != 0 && ::lstat(temporary.c_str(), &st) != 0 &&
+      !HasOlderJournalTemporary(programDir) && !StagingExists(programDir)) {
+    return result;
+  }
   WaitForDeskLockRelease(dataRoot, waitMs);
   DeskLock lock;
   if (!lock.Acquire(dataRoot)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,12 @@ struct InstallJournal {
 };
 
 // Writes the journal of `programDir` (ending in "/") under a temporary
-// name, flushes it and the folder, then renames it into place. False when
-// any of that failed.
-bool WriteInstallJournal(const std::string& programDir, const InstallJournal& journal);
+// name, flushes it and the folder, then renames it into place (calling
+// `beforeRename` between the two, when given). False when any of that
+// failed. A writer stopped halfway leaves the temporary, which the next
+// repair removes.
+bool WriteInstallJournal(const std::string& programDir, const InstallJournal& journal,
+                         const std::function<void()>& beforeRename = nullptr);
 // False when the journal exists but cannot be read or is not whole;
 // `exists` tells whether there is one at all.
 bool ReadInstallJournal(const std::string& programDir, InstallJournal& journal, bool& exists);
@@ -53,8 +57,8 @@ struct RestoredFile {
 std::vector<RestoredFile> RollBackInstall(const std::string& programDir, const InstallJournal& journal);
 
 enum class InstallRepair {
-  Nothing,     // no journal and no staging folder
-  Cleaned,     // cut short before any rename: staging removed
+  Nothing,     // no journal, no staging folder, no journal half written
+  Cleaned,     // cut short before any rename: staging and temporaries removed
   RolledBack,  // every file is back; journal and staging removed
   Incomplete,  // some file could not be put back: the journal stays
   Unreadable,  // a journal that cannot be read: nothing touched

@@ -90,8 +90,8 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, uint64_t maxByte
   return static_cast<uintmax_t>(in.gcount()) == size;
 }
 
-bool WriteFileAtomic(const std::string& path, const std::string& bytes) {
-  const std::string temp = path + ".tmp" + std::to_string(::getpid());
+bool WriteFileAtomic(const std::string& path, const std::string& bytes, const std::function<void()>& beforeRename) {
+  const std::string temp = path + kAtomicTempSuffix;
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   size_t done = 0;
@@ -107,9 +107,27 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes) {
   }
   isOk = isOk && ::fsync(fd) == 0;
   isOk = ::close(fd) == 0 && isOk;
+  if (isOk && beforeRename) beforeRename();
   if (isOk && ::rename(temp.c_str(), path.c_str()) == 0) return true;
   ::unlink(temp.c_str());
   return false;
+}
+
+bool RemoveAtomicLeftovers(const std::string& path) {
+  const std::filesystem::path target(path);
+  const std::string prefix = target.filename().string() + kAtomicTempSuffix;
+  bool isFound = false;
+  std::error_code ec;
+  const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    // The fixed name, or the fixed name and a process id.
+    if (name.find_first_not_of("0123456789", prefix.size()) != std::string::npos) continue;
+    std::error_code removeEc;
+    if (std::filesystem::remove(entry.path(), removeEc)) isFound = true;
+  }
+  return isFound;
 }
 
 bool LoadLines(const std::string& path, std::vector<std::string>& lines) {

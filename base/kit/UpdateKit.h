@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,10 +87,20 @@ std::optional<std::string> IniValue(const std::string& text, const std::string& 
 std::string WithIniValue(const std::string& text, const std::string& section, const std::string& key,
                          const std::string& value);
 
-// Reads or writes a whole small file. Writes go to a temporary name in the
-// same folder, are flushed and renamed over the target.
+// Reads or writes a whole small file. Writes go to the temporary name
+// `path` + kAtomicTempSuffix in the same folder, are flushed and renamed over
+// the target; `beforeRename`, when given, is called between the two. The
+// name is fixed, so one writer at a time (the holder of the workstation's
+// lock) writes a file, and a writer stopped halfway leaves only that name,
+// which RemoveAtomicLeftovers takes away.
+constexpr char kAtomicTempSuffix[] = ".tmp";
 bool ReadFileBytes(const std::string& path, std::string& bytes, uint64_t maxBytes);
-bool WriteFileAtomic(const std::string& path, const std::string& bytes);
+bool WriteFileAtomic(const std::string& path, const std::string& bytes,
+                     const std::function<void()>& beforeRename = nullptr);
+// Removes what a stopped WriteFileAtomic of `path` left: its temporary, and
+// the ones named after a process id that earlier versions used. True when
+// there was any.
+bool RemoveAtomicLeftovers(const std::string& path);
 
 // The lock a running workstation holds in its data root: an advisory lock
 // on K7Desk.lock whose text is the holder's process id. The kernel drops it

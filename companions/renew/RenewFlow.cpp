@@ -423,6 +423,13 @@ bool WaitForDesk(const RenewPaths& paths, const RenewHooks& hooks) {
   return isAsked && base::kit::WaitForDeskLockRelease(paths.dataRoot, hooks.endWaitMs);
 }
 
+void SyncDirectory(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 void Step(const RenewHooks& hooks, const char* step) {
   if (hooks.onStep) hooks.onStep(step);
 }
@@ -476,6 +483,8 @@ RenewResult RunUpdate(const RenewPaths& paths, const RenewHooks& hooks) {
   // The settings are read whole now or the update stops: they are written
   // back from this very text once the files are in place.
   const std::string userFile = paths.dataRoot + base::kit::kUserFileName;
+  // A settings write of an updater stopped halfway left its temporary.
+  base::kit::RemoveAtomicLeftovers(userFile);
   std::string settings;
   struct stat userStat {};
   if (::lstat(userFile.c_str(), &userStat) == 0 || errno != ENOENT) {
@@ -489,7 +498,7 @@ RenewResult RunUpdate(const RenewPaths& paths, const RenewHooks& hooks) {
 
   InstallGuard guard{paths.programDir};
   base::kit::InstallJournal journal;
-  if (!base::kit::WriteInstallJournal(paths.programDir, journal)) {
+  if (!base::kit::WriteInstallJournal(paths.programDir, journal, [&] { Step(hooks, "journal-unpacking-written"); })) {
     result.outcome = RenewOutcome::UnpackFailed;
     result.detail = "cannot write " + paths.programDir + base::kit::kInstallJournalName;
     return result;
@@ -555,7 +564,7 @@ RenewResult RunUpdate(const RenewPaths& paths, const RenewHooks& hooks) {
   // Written down before the first rename: a crash from here on is rolled
   // back from the copies by whoever starts next.
   journal.phase = base::kit::InstallJournal::Phase::Replacing;
-  if (!base::kit::WriteInstallJournal(paths.programDir, journal)) {
+  if (!base::kit::WriteInstallJournal(paths.programDir, journal, [&] { Step(hooks, "journal-replacing-written"); })) {
     result.outcome = RenewOutcome::InstallFailed;
     result.detail = "cannot write " + paths.programDir + base::kit::kInstallJournalName;
     return result;
@@ -581,9 +590,27 @@ RenewResult RunUpdate(const RenewPaths& paths, const RenewHooks& hooks) {
     if (i == 0) Step(hooks, "between-renames");
   }
   Step(hooks, "after-renames");
-  if (!base::kit::WriteFileAtomic(userFile, base::kit::WithIniValue(settings, "Login", "UpdateKPRJ", "0"))) {
-    return rollBack("cannot write " + userFile);
+  // Every file is in place: the journal goes now, before the flag is
+  // written, so that no later start undoes an installation the flag calls
+  // done. The flag comes last; an updater stopped before it leaves the new
+  // files with the flag unwritten.
+  fs::remove_all(staging, ec);
+  if (::unlink((paths.programDir + base::kit::kInstallJournalName).c_str()) != 0 && errno != ENOENT) {
+    return rollBack("cannot remove " + paths.programDir + base::kit::kInstallJournalName);
   }
+  SyncDirectory(paths.programDir);
+  guard.isJournalWritten = false;
+  Step(hooks, "journal-removed");
+  if (!base::kit::WriteFileAtomic(userFile, base::kit::WithIniValue(settings, "Login", "UpdateKPRJ", "0"))) {
+    rollBack("cannot write " + userFile);
+    // A rollback that did not finish needs its journal again for the next start.
+    if (result.outcome == RenewOutcome::RollbackIncomplete) {
+      journal.phase = base::kit::InstallJournal::Phase::Replacing;
+      if (base::kit::WriteInstallJournal(paths.programDir, journal)) guard.isJournalWritten = true;
+    }
+    return result;
+  }
+  Step(hooks, "flag-written");
   result.outcome = RenewOutcome::Installed;
   return result;
 }

@@ -57,9 +57,12 @@ struct RenewHooks {
   int endWaitMs = 10000;
   // Asks a workstation process to end.
   std::function<bool(pid_t)> endProcess;
-  // Called at the steps of the replacing: "before-renames" (journal
-  // written), "between-renames" (after the first rename) and
-  // "after-renames" (after the last, before the settings are written).
+  // Called at the steps of the replacing: "journal-unpacking-written" and
+  // "journal-replacing-written" (each journal flushed under its temporary
+  // name, not yet renamed), "before-renames" (journal written),
+  // "between-renames" (after the first rename), "after-renames" (after the
+  // last), "journal-removed" (the installation done, the settings not yet
+  // written) and "flag-written".
   std::function<void(const char* step)> onStep;
 };
 

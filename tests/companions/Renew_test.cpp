@@ -625,4 +625,57 @@ INSTANTIATE_TEST_SUITE_P(Steps, RenewKilledTest,
                            return name + (info.param.isDeskNext ? "ThenDesk" : "ThenRenew");
                          });
 
+// What an updater stopped at one of its journal's writes leaves for the next
+// start: the folder wholly old or wholly new, never a temporary file, and an
+// installation whose flag was written stays installed.
+struct JournalStopRow {
+  const char* step;
+  bool isDeskNext;   // the workstation starts next; else the updater again
+  bool isNewAfter;   // the folder holds the new files after the next start
+  const char* flag;  // [Login] UpdateKPRJ after the next start
+};
+
+void PrintTo(const JournalStopRow& row, std::ostream* os) {
+  *os << row.step << (row.isDeskNext ? " then K7Desk" : " then K7Renew");
+}
+
+class RenewJournalStopTest : public RenewTest, public ::testing::WithParamInterface<JournalStopRow> {};
+
+TEST_P(RenewJournalStopTest, UpdaterStoppedAtAJournalWriteLeavesNoTemporaryAndNeverUndoesAFinishedInstall) {
+  const JournalStopRow& row = GetParam();
+  const std::string desk = Sh("new desk");
+  Publish(MakeZip({{"K7Desk", desk, ""}, {"libK7K8Link.so", "new link", ""}}), desk);
+  const Driven d = RunDriver(row.step, 0);
+  ASSERT_EQ(d.signal, SIGKILL) << d.exitCode << " " << d.out;
+  if (row.isDeskNext) {
+    base::kit::RepairInstallAtStart(m_paths.programDir, m_paths.dataRoot, 0);
+  } else {
+    const k7renew::RenewResult result = k7renew::RunUpdate(m_paths, m_hooks);
+    EXPECT_EQ(result.outcome, k7renew::RenewOutcome::Installed) << result.detail;
+  }
+  EXPECT_EQ(Read(m_program / "K7Desk"), row.isNewAfter ? desk : "old desk");
+  EXPECT_EQ(Read(m_program / "libK7K8Link.so"), row.isNewAfter ? "new link" : "old link");
+  EXPECT_NE(Read(m_program / "UserFile.ini").find(std::string("UpdateKPRJ=") + row.flag), std::string::npos);
+  EXPECT_FALSE(HasStaging());
+  for (const auto& e : fs::directory_iterator(m_program)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, RenewJournalStopTest,
+                         ::testing::Values(JournalStopRow{"journal-unpacking-written", true, false, "1"},
+                                           JournalStopRow{"journal-unpacking-written", false, true, "0"},
+                                           JournalStopRow{"journal-replacing-written", true, false, "1"},
+                                           JournalStopRow{"journal-replacing-written", false, true, "0"},
+                                           // The files are in place and the journal gone: the flag
+                                           // is written last, so a stop before it keeps the install.
+                                           JournalStopRow{"journal-removed", true, true, "1"},
+                                           JournalStopRow{"flag-written", true, true, "0"}),
+                         [](const ::testing::TestParamInfo<JournalStopRow>& info) {
+                           std::string name = info.param.step;
+                           name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                           return name + (info.param.isDeskNext ? "ThenDesk" : "ThenRenew");
+                         });
+
 }  // namespace
