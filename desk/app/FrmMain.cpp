@@ -7,6 +7,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "app/FrmLogin.h"
 #include "app/FrmOperator.h"
@@ -535,7 +536,19 @@ void TFrm_Main::BtnTestClick() { OpenForm("TFrm_TempTest"); }
 void TFrm_Main::N_ChagePassClick() { OpenForm("TFrm_Password"); }
 
 void TFrm_Main::N_HelpClick() {
-  QProcess::startDetached(QString::fromStdString(CurrentPlatform().ExecutableDir() + "help_Help.exe"), {});
+  // Without its file the command would do nothing at all: the operator is
+  // told what is missing instead.
+  const std::string helpFile = CurrentPlatform().ExecutableDir() + "help_Help.exe";
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(helpFile, ec)) {
+    ui::ShowMessage(base::text::Gbk("没有找到帮助文件 " + helpFile + "，无法打开帮助。"), ui::Buttons::Ok,
+                    ui::DefaultCaption(), ui::Icon::Warning);
+    return;
+  }
+  if (!QProcess::startDetached(QString::fromStdString(helpFile), {})) {
+    ui::ShowMessage(base::text::Gbk("帮助文件 " + helpFile + " 无法打开。"), ui::Buttons::Ok, ui::DefaultCaption(),
+                    ui::Icon::Warning);
+  }
 }
 
 void TFrm_Main::N_SetNetClick() {

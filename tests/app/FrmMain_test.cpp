@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+
+#include <filesystem>
 
 #include "TempDir.h"
 #include "app/DataUi.h"
 #include "core/ui/UiSeam.h"
 #include "text/Gbk.h"
 
+using base::platform::CurrentPlatform;
 using base::platform::ProgramDir;
 
 namespace {
@@ -73,6 +77,28 @@ TEST_F(FrmMainTest, BatchWarningGoesThroughTheSeam) {
   ASSERT_EQ(script.Messages().size(), 1u);
   EXPECT_EQ(script.Messages()[0].icon, ui::Icon::Warning);
   EXPECT_EQ(script.Messages()[0].caption, base::text::Gbk("温馨提示"));
+}
+
+// The help command with no help file beside the program says so, naming
+// the file, instead of doing nothing.
+TEST_F(FrmMainTest, HelpWithoutItsFileSaysWhichFileIsMissing) {
+  ui::ScriptedUi script;
+  script.QueueForm([](QDialog&) { return int(QDialog::Rejected); });  // the login
+  DeskServices services(m_dm, m_state, ProgramDir());
+  TFrm_Main frm(services);
+  frm.SetTerminate([] {});
+  frm.show();
+  const std::string helpFile = CurrentPlatform().ExecutableDir() + "help_Help.exe";
+  ASSERT_FALSE(std::filesystem::exists(helpFile));
+  QAction* help = frm.MenuItem("N_Help");
+  ASSERT_NE(help, nullptr);
+  help->setEnabled(true);
+  script.QueueAnswer(ui::Answer::Ok);
+  help->trigger();
+  ASSERT_EQ(script.Messages().size(), 1u);
+  EXPECT_EQ(script.Messages()[0].icon, ui::Icon::Warning);
+  EXPECT_NE(script.Messages()[0].text.find(base::text::Gbk(helpFile)), std::string::npos);
+  EXPECT_NE(script.Messages()[0].text.find(base::text::Gbk("没有找到帮助文件")), std::string::npos);
 }
 
 TEST(RunGuarded, ThrownErrorIsShownAndStopsAtTheBoundary) {
