@@ -5,21 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
-#include <thread>
 
+#include "RawHttpServer.h"
 #include "TempDir.h"
 #include "update/HttpDownload.h"
 
@@ -29,89 +22,11 @@ namespace fs = std::filesystem;
 
 constexpr uint64_t kMiB = uint64_t{1} << 20;
 
-// Serves one connection on 127.0.0.1: reads the request's head, then lets
-// the case write to the socket. Writes stop as soon as the client has gone.
-class RawServer {
- public:
-  using Script = std::function<void(RawServer&)>;
-
-  explicit RawServer(Script script) : m_script(std::move(script)) {
-    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(m_listen, 1) != 0 || ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-      return;
-    }
-    m_port = ntohs(addr.sin_port);
-    m_thread = std::thread([this] { Serve(); });
-  }
-  ~RawServer() { Join(); }
-
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/inv/downfile?file=rqlcode.rar"; }
-  bool IsUp() const { return m_port != 0; }
-  // Ends the connection and the listening socket.
-  void Join() {
-    if (m_thread.joinable()) m_thread.join();
-    if (m_listen >= 0) ::close(m_listen);
-    m_listen = -1;
-  }
-
-  // False once the client has closed or reset the connection.
-  bool Send(const std::string& bytes) {
-    size_t at = 0;
-    while (at < bytes.size()) {
-      const ssize_t n = ::send(m_fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-      if (n <= 0) return false;
-      at += static_cast<size_t>(n);
-      m_sent += static_cast<uint64_t>(n);
-    }
-    return true;
-  }
-  // Body bytes the client took off the server (head bytes included).
-  uint64_t Sent() const { return m_sent; }
-  // True when the client closed its end within `ms`.
-  bool ClientGone(int ms) {
-    pollfd p{m_fd, POLLIN, 0};
-    if (::poll(&p, 1, ms) <= 0) return false;
-    char byte;
-    return ::recv(m_fd, &byte, 1, MSG_DONTWAIT) <= 0;
-  }
-
- private:
-  void Serve() {
-    m_fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-    if (m_fd < 0) return;
-    std::string request;
-    char buffer[1024];
-    while (request.find("\r\n\r\n") == std::string::npos) {
-      const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      request.append(buffer, static_cast<size_t>(n));
-    }
-    m_script(*this);
-    ::shutdown(m_fd, SHUT_WR);
-    // Let the client read what was sent before the connection goes.
-    while (!ClientGone(2000) && ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
-    }
-    ::close(m_fd);
-  }
-
-  Script m_script;
-  int m_listen = -1;
-  int m_fd = -1;
-  int m_port = 0;
-  std::atomic<uint64_t> m_sent{0};
-  std::thread m_thread;
-};
-
 constexpr char kChunkedHead[] = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
 
 // Offers `bytes` zero bytes after `prefix`, as fast as the client takes them.
-RawServer::Script Offer(std::string prefix, uint64_t bytes) {
-  return [prefix = std::move(prefix), bytes](RawServer& s) {
+k7test::RawHttpServer::Script Offer(std::string prefix, uint64_t bytes) {
+  return [prefix = std::move(prefix), bytes](k7test::RawHttpServer& s) {
     if (!s.Send(prefix)) return;
     const std::string block(64 * 1024, '\0');
     for (uint64_t sent = 0; sent < bytes; sent += block.size()) {
@@ -165,7 +80,7 @@ TEST_F(HttpDownloadTest, DamagedChunkSizesFailTheDownloadWithoutAnExceptionAndLe
   for (const DamagedAnswer& c : cases) {
     SCOPED_TRACE(c.name);
     const size_t descriptors = OpenDescriptors();
-    RawServer server(Offer(c.bytes, c.zerosAfter));
+    k7test::RawHttpServer server(Offer(c.bytes, c.zerosAfter));
     ASSERT_TRUE(server.IsUp());
     bool isOk = true;
     EXPECT_NO_THROW(isOk = desk::DownloadFile(server.Url(), Target(), nullptr));
@@ -180,7 +95,7 @@ TEST_F(HttpDownloadTest, DamagedChunkSizesFailTheDownloadWithoutAnExceptionAndLe
 }
 
 TEST_F(HttpDownloadTest, ChunkAboveTheLimitIsRefusedAtItsSizeLineHoldingOneBuffer) {
-  RawServer server(Offer(std::string(kChunkedHead) + "19000000\r\n", 400 * kMiB));
+  k7test::RawHttpServer server(Offer(std::string(kChunkedHead) + "19000000\r\n", 400 * kMiB));
   desk::DownloadReport report;
   EXPECT_FALSE(desk::DownloadFile(server.Url(), Target(), nullptr, desk::DownloadLimits{}, report));
   server.Join();
@@ -211,7 +126,7 @@ TEST_F(HttpDownloadTest, EveryFramingIsCountedAgainstTheLimitAsItArrives) {
   limits.maxBytes = kMiB;
   for (const OversizedBody& c : cases) {
     SCOPED_TRACE(c.name);
-    RawServer server(Offer(c.head, c.zeros));
+    k7test::RawHttpServer server(Offer(c.head, c.zeros));
     desk::DownloadReport report;
     uint64_t largestProgress = 0;
     EXPECT_FALSE(desk::DownloadFile(
@@ -228,7 +143,7 @@ TEST_F(HttpDownloadTest, EveryFramingIsCountedAgainstTheLimitAsItArrives) {
 // The chunk's bytes reach the file as they come: a chunk of 4 MiB cut after
 // half of it has shown its progress, and its file is gone.
 TEST_F(HttpDownloadTest, ChunkIsWrittenThroughAsItComesAndACutOneLeavesNothing) {
-  RawServer server(Offer(std::string(kChunkedHead) + "400000\r\n", 2 * kMiB));
+  k7test::RawHttpServer server(Offer(std::string(kChunkedHead) + "400000\r\n", 2 * kMiB));
   uint64_t largestProgress = 0;
   EXPECT_FALSE(desk::DownloadFile(server.Url(), Target(), [&](uint64_t received) { largestProgress = received; }));
   server.Join();
@@ -239,7 +154,7 @@ TEST_F(HttpDownloadTest, ChunkIsWrittenThroughAsItComesAndACutOneLeavesNothing) 
 // A byte every 20 ms never lets the idle time run out; the whole download's
 // time does.
 TEST_F(HttpDownloadTest, ServerThatTricklesForeverIsStoppedByTheDownloadsTime) {
-  RawServer server([](RawServer& s) {
+  k7test::RawHttpServer server([](k7test::RawHttpServer& s) {
     if (!s.Send(std::string(kChunkedHead) + "100000\r\n")) return;
     // Bounded all the same: at most ten minutes, ended by the client first.
     for (int i = 0; i < 30000 && !s.ClientGone(20); ++i) {
@@ -271,7 +186,7 @@ TEST_F(HttpDownloadTest, LawfulFramingsDownloadWhole) {
   };
   for (const GoodAnswer& c : cases) {
     SCOPED_TRACE(c.name);
-    RawServer server(Offer(c.bytes, 0));
+    k7test::RawHttpServer server(Offer(c.bytes, 0));
     EXPECT_TRUE(desk::DownloadFile(server.Url(), Target(), nullptr));
     server.Join();
     std::string got;

@@ -7,6 +7,7 @@
 #include "CollectorSim.h"
 #include "FakeHid.h"
 #include "PtyCollector.h"
+#include "RawHttpServer.h"
 #include "K7K8Link.h"
 #include "TaxServerSim.h"
 #include "TempDir.h"
@@ -232,6 +233,26 @@ TEST_F(UpdateFlowTest, NoDescriptionOnlySaysSo) {
   EXPECT_FALSE(Flow().CheckForUpdates());
   EXPECT_EQ(m_ui.infos.back(), "下载升级文件失败...30%");
   EXPECT_EQ(m_server.DownloadsOf("ver.txt"), 2u);
+}
+
+// A size line that wraps once had the download throw out of the login; it
+// is the download's failure like any other, tried twice and said so.
+TEST_F(UpdateFlowTest, DamagedChunkSizeOfTheDescriptionEndsTheCheckAsAFailedDownloadNotAnException) {
+  k7test::RawHttpServer hostile(
+      [](k7test::RawHttpServer& s) {
+        s.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFF\r\n4.19\r\n");
+      },
+      2);
+  m_state.server.UrlVerTxt = hostile.Url("ver.txt");
+  bool isChecked = true;
+  EXPECT_NO_THROW(isChecked = Flow().CheckForUpdates());
+  EXPECT_FALSE(isChecked);
+  hostile.Join();
+  EXPECT_EQ(hostile.Served(), 2);
+  ASSERT_FALSE(m_ui.infos.empty());
+  EXPECT_EQ(m_ui.infos.back(), "下载升级文件失败...30%");
+  EXPECT_TRUE(m_ui.warnings.empty());
+  EXPECT_TRUE(fs::is_empty(m_backup));
 }
 
 TEST_F(UpdateFlowTest, NewerFirmwareReachesTheCollectorByteForByteOverHid) {
