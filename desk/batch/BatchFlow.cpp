@@ -18,6 +18,8 @@ std::vector<BatchRow> BatchFlow::Rows() {
 
 int BatchFlow::CountUnissued() { return m_store.CountUnissued(); }
 
+int BatchFlow::CountMarked() { return m_store.CountMarked(); }
+
 bool BatchFlow::Replace(const std::vector<BatchRow>& rows) { return m_store.Replace(rows) == db::kDbOk; }
 
 int BatchFlow::Update(const BatchRow& row) { return m_store.Update(row); }

@@ -26,6 +26,8 @@ class BatchFlow {
   std::vector<BatchRow> Rows();
   // The rows not issued yet.
   int CountUnissued();
+  // The unissued rows marked for a run (below zero: not read).
+  int CountMarked();
   // Puts `rows` in place of the batch, all or none; false when not written.
   bool Replace(const std::vector<BatchRow>& rows);
   // The writes of the grid; each answers the store's status (below zero:

@@ -171,6 +171,14 @@ int BatchInvStore::CountUnissued() {
   return static_cast<int>(db::AsInt(found.At(0, size_t{0})));
 }
 
+int BatchInvStore::CountMarked() {
+  db::RowSet found;
+  const int rc = m_dm.ADOConnect().Query(
+      "Select Count(*) From TmpBatchInv Where (Isprint Is Null Or Isprint = 0) And Canprint <> 0", {}, found);
+  if (rc < 0) return rc;
+  return static_cast<int>(db::AsInt(found.At(0, size_t{0})));
+}
+
 int BatchInvStore::MarkIssued(int64_t listNo) {
   return m_dm.ADOConnect().Exec("Update TmpBatchInv Set Isprint = 1 Where ListNO = ?", {listNo});
 }

@@ -66,6 +66,9 @@ class BatchInvStore {
   int Remove(int64_t listNo);
   // Rows not yet issued; negative status when the table cannot be read.
   int CountUnissued();
+  // Unissued rows marked for the next run; negative status when the table
+  // cannot be read.
+  int CountMarked();
   // The row was issued by the collector: it stays issued for good.
   int MarkIssued(int64_t listNo);
   // Marks or unmarks one unissued row for the next run.

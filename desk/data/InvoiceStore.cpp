@@ -140,15 +140,14 @@ std::string BeforeMarks(const std::string& customer) {
 // a parameter of the builder that makes it.
 
 // The extended header part of trade types 4, 6 and 7 (route, contract, means
-// of transport, freight). `trim` drops the blanks around the texts.
+// of transport, freight), its texts trimmed by every writer.
 void AddExtendedPart(Row& h, const std::string& fromAddr, const std::string& toAddr, const std::string& bz,
-                     const std::string& htNo, const std::string& myfs, int64_t ybfFen, bool trim) {
-  auto text = [&](const std::string& v) { return trim ? TrimBlanks(v) : v; };
-  for (auto& [name, value] : Row{{"FromAddr", text(fromAddr)},
-                                 {"ToAddr", text(toAddr)},
-                                 {"BZ", text(bz)},
-                                 {"HTNo", text(htNo)},
-                                 {"MYFS", text(myfs)},
+                     const std::string& htNo, const std::string& myfs, int64_t ybfFen) {
+  for (auto& [name, value] : Row{{"FromAddr", TrimBlanks(fromAddr)},
+                                 {"ToAddr", TrimBlanks(toAddr)},
+                                 {"BZ", TrimBlanks(bz)},
+                                 {"HTNo", TrimBlanks(htNo)},
+                                 {"MYFS", TrimBlanks(myfs)},
                                  {"YBF", FenText(ybfFen)}}) {
     h.emplace_back(name, value);
   }
@@ -283,12 +282,12 @@ class RecordLayout {
          {"Invoice_NO", out.invoiceNo8},
          {"Invoice_Type", kind},
          {"Trade_Type", tradeType},
-         // The collector pads the names to their fields; the row keeps them
-         // as they were typed.
+         // The collector pads the names and numbers to their fields; the row
+         // keeps them as they were typed and staged, whichever writer.
          {"Customer", TrimBlanks(BeforeMarks(r.Customer))},
-         {"CustomerID", r.CustomerID},
-         {"String9", r.String9},
-         {"String10", r.String10},
+         {"CustomerID", TrimBlanks(r.CustomerID)},
+         {"String9", TrimBlanks(r.String9)},
+         {"String10", TrimBlanks(r.String10)},
          {"Memo1", r.Memo},
          {"Invoice_Date", dateTime},
          {"Invoice_Money", FenText(signedMoneyFen)},
@@ -319,7 +318,7 @@ class RecordLayout {
       const bool isVehicle = family.storesVehiclePrice;
       const bool isUsedCar = family.hasUsedCarParties;
       const int64_t storedYbfFen = isVehicle && !m_isStatement && hasOld && ybfFen > 0 ? -ybfFen : ybfFen;
-      AddExtendedPart(h, r.FromAddr, r.ToAddr, r.BZ, r.HTNo, r.MYFS, storedYbfFen, !m_isStatement);
+      AddExtendedPart(h, r.FromAddr, r.ToAddr, r.BZ, r.HTNo, r.MYFS, storedYbfFen);
       h.emplace_back("RQ", rq);
       const bool isVoid = invKind == InvoiceKind::Void;
       const bool hasLine0 = !r.Lines.empty();
@@ -922,7 +921,7 @@ int InvoiceStore::WriteTempInvoice(InvoiceToStage& invoice) {
       m_errorText = "YBF";
       return kStoreBadNumber;
     }
-    AddExtendedPart(h, in.FromAddr, in.ToAddr, in.BZ, in.HTNo, in.MYFS, ybfFen, true);
+    AddExtendedPart(h, in.FromAddr, in.ToAddr, in.BZ, in.HTNo, in.MYFS, ybfFen);
     if (!TrimBlanks(in.RQ).empty()) {
       if (!ShortDateToIso(in.RQ, rq)) {
         m_errorText = "RQ";

@@ -273,7 +273,13 @@ StagedTexts StagedInvoiceTexts(InvoiceFamily family, const StagedFamilyInvoice& 
                                const TaxpayerRow& taxpayer, bool isNumPriceSwapped) {
   const FamilyPreview* preview = FamilyPreviewOf(family);
   if (!staged.hasHead || preview == nullptr) return {};
-  return preview->staged(staged, state, taxpayer, isNumPriceSwapped);
+  StagedTexts texts = preview->staged(staged, state, taxpayer, isNumPriceSwapped);
+  // A paper with titles shows the ones the invoice had when it was issued.
+  for (const PreviewCell& cell : preview->desc().cells) {
+    if (cell.name == "lbTitle") texts.labels["lbTitle"] = InvoiceTitle(state.invoice.RegionTitle);
+    if (cell.name == "lbSTitle") texts.labels["lbSTitle"] = InvoiceShortTitle(state.invoice.RegionTitle);
+  }
+  return texts;
 }
 
 int StageFamilyTexts(TDm_Tax& dm, InvoiceFamily family, const SessionState& state, bool isNumPriceSwapped,

@@ -104,7 +104,18 @@ std::array<std::string, 3> SplitRemarkLines(std::string memo) {
 }
 
 std::string InvoiceTitle(const std::string& regionTitle) {
-  return regionTitle + base::text::Gbk("国家税务局通用机打发票");
+  // The region title names the region's tax office ("…市税务局"); the
+  // title names the bureau once, after the region.
+  std::string region = base::text::TrimBlanks(regionTitle);
+  for (const char* office : {"税务分局", "税务局"}) {
+    const std::string suffix = base::text::Gbk(office);
+    if (region.size() >= suffix.size() && region.compare(region.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+        base::text::IsWholeDBCS(region.substr(0, region.size() - suffix.size()))) {
+      region.erase(region.size() - suffix.size());
+      break;
+    }
+  }
+  return region + base::text::Gbk("国家税务局通用机打发票");
 }
 
 std::string InvoiceShortTitle(const std::string& regionTitle) {

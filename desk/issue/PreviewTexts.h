@@ -58,9 +58,11 @@ constexpr size_t kRemarkLineBytes = 80;
 std::array<std::string, 3> SplitRemarkLines(std::string memo);
 
 // The invoice's title and short title from the region title ("Zelmaro省"
-// and the region): the short title drops "省" and keeps at most 12 bytes of
-// the region, or is "Zelmaro省" when there is no region. The entry forms and
-// the previews show the same two.
+// and the region's office): the title names the region without its office's
+// "税务局" and then the bureau, so that no word comes twice; the short title
+// drops "省" and keeps at most 12 bytes of the region, or is "Zelmaro省" when
+// there is no region. The entry forms and the previews of every stage show
+// the same two.
 std::string InvoiceTitle(const std::string& regionTitle);
 std::string InvoiceShortTitle(const std::string& regionTitle);
 

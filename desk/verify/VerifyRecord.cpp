@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <cstdlib>
 
 #include "core/TradeTypeProfile.h"
@@ -65,6 +66,37 @@ bool ScaledQuantity(const std::string& text, uint64_t& decimals, uint64_t& scale
   return ec == std::errc() && end == digits.data() + digits.size();
 }
 
+// One entry of the red-letter and void list: number, kind, fen.
+struct RedVoidEntry {
+  uint64_t number = 0;
+  int kind = 0;
+  uint64_t fen = 0;
+};
+
+bool ReadRedVoidEntry(std::string_view entry, RedVoidEntry& out) {
+  uint64_t kind = 0;
+  if (!ParseHexNumber(entry.substr(0, 8), out.number) || !ParseHexNumber(entry.substr(8, 2), kind) ||
+      !ParseHexNumber(entry.substr(10, 8), out.fen)) {
+    return false;
+  }
+  out.kind = static_cast<int>(kind);
+  return true;
+}
+
+// True when `entries` are exactly `reds` red-letter and `voids` void ones.
+bool HoldsRedVoidCounts(const std::vector<RedVoidEntry>& entries, int64_t reds, int64_t voids) {
+  int64_t r = 0, v = 0;
+  for (const RedVoidEntry& e : entries) {
+    if (e.kind == 2)
+      ++r;
+    else if (e.kind == 3)
+      ++v;
+    else
+      return false;
+  }
+  return r == reds && v == voids;
+}
+
 }  // namespace
 
 bool BuildVerifyRecord(const TInvTotData& data, VerifyRecord& record, std::string& error) {
@@ -91,24 +123,34 @@ bool BuildVerifyRecord(const TInvTotData& data, VerifyRecord& record, std::strin
   out.row.End_Date = endDate;
   out.row.AllInvInfo = data.EndNo.substr(0, kRollChars);
 
-  int64_t reds = 0, voids = 0;
+  // The list holds 2N + V entries: the N red-letter and V void invoices
+  // and the N originals of the red-letter ones. Its first N + V entries are
+  // the red-letter and void ones; a list that does not start with them (the
+  // originals first) gives them by their kinds instead.
+  std::vector<RedVoidEntry> all;
   for (size_t at = 0; at + kEntryChars <= data.BeginNo.size(); at += kEntryChars) {
-    const std::string_view entry = std::string_view(data.BeginNo).substr(at, kEntryChars);
-    uint64_t number = 0, kind = 0, fen = 0;
-    if (!ParseHexNumber(entry.substr(0, 8), number) || !ParseHexNumber(entry.substr(8, 2), kind) ||
-        !ParseHexNumber(entry.substr(10, 8), fen)) {
+    RedVoidEntry e;
+    if (!ReadRedVoidEntry(std::string_view(data.BeginNo).substr(at, kEntryChars), e)) {
       error = base::text::Gbk("验旧数据的红字及废票列表不是十六进制数");
       return false;
     }
-    if (kind == 2) ++reds;
-    if (kind == 3) ++voids;
-    if (kind != 2 && kind != 3) continue;
-    out.entries.push_back({static_cast<int64_t>(out.entries.size()), endDate, Decimal8(number), static_cast<int>(kind),
-                           static_cast<int64_t>(fen)});
+    all.push_back(e);
   }
-  if (reds < out.row.RetreatNum || voids < out.row.InvalidNum) {
-    error = base::text::Gbk("验旧数据的红字及废票列表短于其张数");
-    return false;
+  const size_t wanted = static_cast<size_t>(kinds);
+  std::vector<RedVoidEntry> picked(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(wanted));
+  if (!HoldsRedVoidCounts(picked, out.row.RetreatNum, out.row.InvalidNum)) {
+    picked.clear();
+    for (const RedVoidEntry& e : all) {
+      if (e.kind == 2 || e.kind == 3) picked.push_back(e);
+    }
+    if (!HoldsRedVoidCounts(picked, out.row.RetreatNum, out.row.InvalidNum)) {
+      error = base::text::Gbk("验旧数据的红字及废票列表与其张数不符");
+      return false;
+    }
+  }
+  for (const RedVoidEntry& e : picked) {
+    out.entries.push_back(
+        {static_cast<int64_t>(out.entries.size()), endDate, Decimal8(e.number), e.kind, static_cast<int64_t>(e.fen)});
   }
 
   for (int64_t i = 0; i < rolls; ++i) {

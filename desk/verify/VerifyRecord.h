@@ -21,12 +21,14 @@ struct VerifyRecord {
 };
 
 // Builds the record of `data` (its counters, fen amounts, roll list in EndNo
-// and red/void list in BeginNo). The red/void list is read in 18-character
-// entries (number, kind, fen, each in hexadecimal) up to its end, so that a
-// list that also names the originals of red-letter invoices loses no void
-// one; entries of other kinds are skipped. False with `error` when a counter
-// is no number, a list is shorter than its counters say or is not
-// hexadecimal; nothing is built then.
+// and red/void list in BeginNo). The red/void list comes in 18-character
+// entries (number, kind, fen, each in hexadecimal): the first RetreatNum +
+// InvalidNum of them are the red-letter and void invoices, the originals of
+// the red-letter ones follow. A list whose first entries are not those (the
+// originals first) gives its red-letter and void entries by kind, when
+// there are exactly as many as counted. False with `error` when a counter
+// is no number, a list is shorter than its counters say, is not
+// hexadecimal or holds other counts; nothing is built then.
 bool BuildVerifyRecord(const TInvTotData& data, VerifyRecord& record, std::string& error);
 
 // The red-letter (kind 2) and void (kind 3) texts of entries sorted by

@@ -12,6 +12,10 @@
 #include <QTableWidget>
 
 #include <fstream>
+#include <initializer_list>
+#include <utility>
+
+#include <xlsxwriter.h>
 #include <set>
 
 #include "PdfText.h"
@@ -93,6 +97,24 @@ class BatchOnFormTest : public k7test::SimSessionTest<desk::ui::SeamSessionUi> {
     }
     const std::string path = m_dataRoot + "batch.txt";
     std::ofstream(path, std::ios::binary) << file;
+    return path;
+  }
+
+  // The same invoices in the first worksheet of a workbook.
+  std::string BatchWorkbook(int count) {
+    const std::string path = m_dataRoot + "batch.xlsx";
+    lxw_workbook* workbook = workbook_new(path.c_str());
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
+    for (int i = 0; i < count; ++i) {
+      const auto r = static_cast<lxw_row_t>(i);
+      const std::string payer = "付款单位" + std::to_string(i + 1);
+      for (const auto& [col, text] : std::initializer_list<std::pair<lxw_col_t, const char*>>{
+               {0, "餐饮业"}, {1, payer.c_str()}, {2, "张三"}, {3, "李四"}, {5, "餐费"}, {8, "份"}})
+        worksheet_write_string(sheet, r, col, text, nullptr);
+      worksheet_write_number(sheet, r, 6, 11 + i, nullptr);
+      worksheet_write_number(sheet, r, 7, 2, nullptr);
+    }
+    EXPECT_EQ(workbook_close(workbook), LXW_NO_ERROR);
     return path;
   }
 
@@ -337,17 +359,39 @@ TEST_P(BatchOnFormTest, BadLineOfANewImportLeavesTheOldRows) {
   EXPECT_TRUE(rows[0].Canprint);
 }
 
-TEST_P(BatchOnFormTest, AfterAnImportNothingIsMarkedAndNothingIssued) {
-  ScriptedUi script;
-  auto form = Show(BatchFile(2));
-  script.QueueAnswer(Answer::Yes);
-  script.QueueAnswer(Answer::Ok);
-  form->BtnLoadRecordClick();
-  const std::string before = CurrentNo();
-  Run(*form, script);
-  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "发票打印成功");
-  EXPECT_EQ(CurrentNo(), before);
-  EXPECT_EQ(IssuedRows(), 0);
+// After an import no row is marked: the batch print says so before it asks
+// for a run, and neither issues nothing nor calls that a success.
+TEST_P(BatchOnFormTest, BatchPrintWithNothingMarkedSaysSoInsteadOfSucceedingForNothing) {
+  const struct {
+    const char* name;
+    bool isWorkbook;
+  } cases[] = {{"workbook", true}, {"text file", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedUi script;
+    std::unique_ptr<desk::TFrm_BatchInv> form;
+    script.QueueAnswer(Answer::Yes);  // "确认要导入新的发票数据文件吗？？？" or the old rows' question
+    script.QueueAnswer(Answer::Ok);   // "数据保存成功！共导出5条数据。"
+    if (c.isWorkbook) {
+      form = Show(BatchWorkbook(5));
+      form->FlatButton2Click();
+    } else {
+      form = Show(BatchFile(5));
+      form->BtnLoadRecordClick();
+    }
+    ASSERT_EQ(GbkToUtf8(script.Messages().back().text), "数据保存成功！共导出5条数据。");
+    const std::string before = CurrentNo();
+    const size_t messages = script.Messages().size();
+    script.QueueAnswer(Answer::Ok);
+    form->BtnPrintClick();
+    ASSERT_EQ(script.Messages().size(), messages + 1) << "one message, no question of a run";
+    EXPECT_EQ(GbkToUtf8(script.Messages().back().text),
+              "没有勾选要打印的发票，请先在“是否打印”一栏中勾选要打印的发票！");
+    EXPECT_EQ(script.UnexpectedCount(), 0);
+    EXPECT_EQ(CurrentNo(), before);
+    EXPECT_EQ(IssuedRows(), 0);
+    EXPECT_EQ(m_dm->OpenSQL("Select * From Invoice"), 0);
+  }
 }
 
 TEST_P(BatchOnFormTest, PrintCurrentIssuesOnlyThatRowAndNothingForAnIssuedOne) {

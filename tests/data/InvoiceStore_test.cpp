@@ -580,6 +580,53 @@ TEST_F(ReadBackTest, ReadBackKeepsThePayerDrawerAndPayeeTypedAtTheCounter) {
   }
 }
 
+// The collector pads the trade name's halves, the party's number and the
+// export texts to their fields; both writers store them trimmed, as the
+// staged invoice holds them.
+TEST_F(ReadBackTest, PaddedTradeNameAndPartyNumberAreStoredTrimmedByEitherWriter) {
+  const struct {
+    const char* name;
+    bool isStatement;
+  } writers[] = {{"dataset writers", false}, {"statement writer", true}};
+  for (const auto& w : writers) {
+    SCOPED_TRACE(w.name);
+    for (const char* table : {"Invoice", "Invoice_Dtl"}) {
+      ASSERT_GE(m_dm->ExeSQL(std::string("Delete From ") + table), 0);
+      ASSERT_GE(m_dm->BkExeSQL(std::string("Delete From ") + table), 0);
+    }
+    TInvDatas list = List({Record("123")});
+    list.Items[0].CustomerID = base::text::PadStr(Gbk("餐饮业"), " ", "R", 20);
+    list.Items[0].String9 = base::text::PadStr(Gbk("中餐"), " ", "R", 20);
+    list.Items[0].String10 = base::text::PadStr("370101199001011234", " ", "R", 20);
+    list.Items[0].TradeType = "4";
+    list.Items[0].FromAddr = base::text::PadStr(Gbk("上海"), " ", "R", 60);
+    list.Items[0].ToAddr = base::text::PadStr("New York", " ", "R", 40);
+    list.Items[0].BZ = base::text::PadStr("USD", " ", "R", 8);
+    list.Items[0].HTNo = base::text::PadStr("HT-1", " ", "R", 20);
+    list.Items[0].MYFS = base::text::PadStr("FOB", " ", "R", 20);
+    list.Items[0].YBF = "0";
+    list.Items[0].RQ = "2026/12/01";
+    if (w.isStatement) {
+      ASSERT_EQ(m_store->InsertInvoice(list, m_issuer), 0) << base::text::GbkToUtf8(m_store->LastErrorText());
+    } else {
+      StoreBoth(list);
+    }
+    for (bool isBackup : {false, true}) {
+      SCOPED_TRACE(isBackup ? "backup" : "main");
+      db::Dataset inv = Open(isBackup, "Invoice");
+      ASSERT_EQ(inv.RecordCount(), 1u);
+      ExpectRow(inv, {{"CustomerID", Gbk("餐饮业")},
+                      {"String9", Gbk("中餐")},
+                      {"String10", std::string("370101199001011234")},
+                      {"FromAddr", Gbk("上海")},
+                      {"ToAddr", std::string("New York")},
+                      {"BZ", std::string("USD")},
+                      {"HTNo", std::string("HT-1")},
+                      {"MYFS", std::string("FOB")}});
+    }
+  }
+}
+
 TEST_F(ReadBackTest, RedLetterRecordIsStoredNegativeWithAPositiveDiscount) {
   TInvPrtData red = Record("125", "02");
   red.OldInvNo = "77";

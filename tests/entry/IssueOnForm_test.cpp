@@ -475,6 +475,34 @@ void FocusOn(QWidget& form, QWidget* field) {
   QApplication::processEvents();
 }
 
+// Red-letter mode on `form`, the original's code in its box and its number
+// typed into the number box key by key, then Enter there, as the clerk does.
+void EnterOriginalByKeys(ScriptedUi& script, desk::TFrm_ServInvZMTY& form, const std::string& code,
+                         const std::string& number) {
+  script.QueueAnswer(desk::ui::Answer::Ok);  // "请输入需要作红冲的原发票代码与原发票号码！"
+  form.btntpClick();
+  Find<QLineEdit>(form, "edReturnInvNo")->setText(QString::fromStdString(code));
+  auto* box = Find<QLineEdit>(form, "edReturnNo");
+  FocusOn(form, box);
+  ASSERT_EQ(QApplication::focusWidget(), box) << "the offscreen platform gives the focus";
+  for (const char c : number) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c - '0'), Qt::NoModifier, QString(QChar(c)));
+    QApplication::sendEvent(box, &press);
+  }
+  ASSERT_TRUE(PressKey(Qt::Key_Return));
+  QApplication::processEvents();
+}
+
+// The original found, its line locked, and the focus on the print button:
+// the Enter that found it is not taken once more.
+void ExpectOriginalFoundWithPrintFocused(desk::TFrm_ServInvZMTY& form, const std::string& number, const char* money) {
+  EXPECT_EQ(Find<QLineEdit>(form, "edReturnNo")->text().toStdString(), number);
+  EXPECT_EQ(Find<QLineEdit>(form, "edmoney1")->text(), money);
+  EXPECT_FALSE(Find<QLineEdit>(form, "edmoney1")->isEnabled());
+  QWidget* focus = QApplication::focusWidget();
+  EXPECT_EQ(focus, Find<QPushButton>(form, "BtnPrt")) << (focus ? focus->objectName().toStdString() : "none");
+}
+
 // F2 on line 1 asks for the discount, by rate or by allowance; the issued
 // invoice carries it as its discount row and one total everywhere.
 TEST_P(IssueOnFormTest, KeysF2SetRateOrAllowanceDiscountThatTheIssuedRecordCarries) {
@@ -1064,6 +1092,35 @@ TEST_P(IssueOnFormTest, PurchaseInvoiceCarriesItsCategoryAndSellerAndIsReversedO
   EXPECT_EQ(CurrentNo(), "00000503");
 }
 
+// Enter in the original's number finds it and leaves the focus on the print
+// button, on the general form and the purchase form alike.
+TEST_P(IssueOnFormTest, EnterInTheOriginalsNumberFocusesPrintInsteadOfTheCodeAgain) {
+  for (const uint8_t tradeType : {uint8_t{0}, uint8_t{3}, uint8_t{5}}) {
+    SCOPED_TRACE("trade type " + std::to_string(tradeType));
+    m_sim->Device().tradeTypeSet = false;
+    ASSERT_EQ(SetTradeType(tradeType), 0);
+    m_state.taxpayer.CurTradeType = tradeType;
+    ScriptedUi script;
+    auto form = Show(tradeType);
+    Fill(*form);
+    if (tradeType == 5) {
+      Find<QComboBox>(*form, "cbSGLB")->setCurrentIndex(1);
+      QueueConfirmedFamilyPreview(script);
+    } else {
+      QueueConfirmedPreview(script);
+    }
+    const std::string number = CurrentNo();
+    form->BtnPrtClick();
+    ASSERT_EQ(CurrentNo(), base::text::PadStr(std::to_string(std::stoi(number) + 1), "0", "L", 8));
+    ASSERT_NO_FATAL_FAILURE(EnterOriginalByKeys(script, *form, m_state.invoice.CurInvCode, number));
+    ExpectOriginalFoundWithPrintFocused(*form, number, "-51.00");
+    m_state.invoice.RedInvoiceMode = false;
+    m_state.invoice.OrigInvFound = false;
+    for (const auto& m : script.Messages()) SCOPED_TRACE(GbkToUtf8(m.text));
+    EXPECT_EQ(script.UnexpectedCount(), 0);
+  }
+}
+
 TEST_P(IssueOnFormTest, PurchaseInvoiceWithoutACategoryIsRefused) {
   ScriptedUi script;
   auto form = ShowPurchase();
@@ -1611,6 +1668,20 @@ TEST_P(ExportGoodsFormTest, RedLetterRepeatsTheOriginalsExportHeaderLockedAndIsI
   form->BtnPrtClick();
   EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "已有此发票的退票记录, 不能再次退票。");
   EXPECT_EQ(CurrentNo(), "00000503");
+}
+
+TEST_P(ExportGoodsFormTest, EnterInTheOriginalsNumberFocusesPrintInsteadOfTheCodeAgain) {
+  AddCurrencies({{"RMB", "人民币"}, {"USD", "美元"}});
+  ScriptedUi script;
+  auto form = ShowExport();
+  FillExport(*form);
+  QueueExportPreview(script);
+  const std::string number = CurrentNo();
+  form->BtnPrtClick();
+  ASSERT_NE(CurrentNo(), number);
+  ASSERT_NO_FATAL_FAILURE(EnterOriginalByKeys(script, *form, m_state.invoice.CurInvCode, number));
+  ExpectOriginalFoundWithPrintFocused(*form, number, "-16.00");
+  EXPECT_EQ(script.UnexpectedCount(), 0);
 }
 
 // The original's currency was taken off the list: the box stays without a

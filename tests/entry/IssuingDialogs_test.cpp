@@ -97,6 +97,10 @@ TEST(EntryFormTitles, TitleShortTitleAndPaper) {
       // Twelve bytes of the region, never half a character.
       {"Zelmaro省北河市东岸经济开发区", "Zelmaro省北河市东岸经济开发区国家税务局通用机打发票", "Zelmaro北河市东岸经"},
       {"Zelmaro省北河市东a岸经济", "Zelmaro省北河市东a岸经济国家税务局通用机打发票", "Zelmaro北河市东a岸"},
+      // A region title that names the region's office names the bureau once.
+      {"Zelmaro省澜川市税务局", "Zelmaro省澜川市国家税务局通用机打发票", "Zelmaro澜川市税务局"},
+      {"Zelmaro省税务局", "Zelmaro省国家税务局通用机打发票", "Zelmaro税务局"},
+      {"Zelmaro省直属税务分局", "Zelmaro省直属国家税务局通用机打发票", "Zelmaro直属税务分局"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.region);

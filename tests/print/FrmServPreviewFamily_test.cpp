@@ -377,6 +377,41 @@ TEST_P(FamilyPreviewTest, ShowsTheFamilysFieldsInEveryStage) {
   }
 }
 
+// The paper's title is the same whether the invoice is about to be issued,
+// voided or printed again, and names the region's bureau once.
+TEST_P(FamilyPreviewTest, TitlesAreTheSameInEveryStageAndNameTheBureauOnce) {
+  const FamilyCase& c = GetParam();
+  desk::IssuedInvoice invoice;
+  c.fillRecord(m_state, invoice);
+  // As the current roll's code sets it: the region's office.
+  m_state.invoice.RegionTitle = Gbk("Zelmaro省澜川市税务局");
+  m_state.taxpayer.CurTradeType = static_cast<uint8_t>(c.tradeType);
+  struct Shown {
+    const char* stage;
+    QString title, shortTitle;
+  };
+  std::vector<Shown> shown;
+  for (const char* stage : {"confirm", "void", "print"}) {
+    const bool isConfirm = std::string(stage) == "confirm";
+    if (!isConfirm) Stage(c);
+    m_state.invoice.PreviewPrintStage = !isConfirm;
+    m_state.invoice.VoidPreviewMode = std::string(stage) == "void";
+    desk::TFrm_ServPreviewFamily form(c.family, m_dm, m_state);
+    if (isConfirm) form.SetInvoiceToConfirm(invoice);
+    form.FormShow();
+    if (form.Label("lbTitle") == nullptr) {
+      EXPECT_EQ(form.Label("lbSTitle"), nullptr);
+      return;  // a paper without titles
+    }
+    shown.push_back({stage, form.Label("lbTitle")->text(), form.Label("lbSTitle")->text()});
+  }
+  for (const Shown& s : shown) {
+    SCOPED_TRACE(s.stage);
+    EXPECT_EQ(s.title, U("Zelmaro省澜川市国家税务局通用机打发票"));
+    EXPECT_EQ(s.shortTitle, U("Zelmaro澜川市税务局"));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, FamilyPreviewTest, ::testing::ValuesIn(kFamilies),
                          [](const ::testing::TestParamInfo<FamilyCase>& info) { return info.param.name; });
 

@@ -393,6 +393,25 @@ TEST_F(PreviewTest, VoidStageAcceptsWithoutPaperConfirmation) {
   EXPECT_TRUE(ui.Messages().empty());
 }
 
+// The invoice's title is the same whether it is about to be issued, voided
+// or printed again, and names the region's bureau once.
+TEST_F(PreviewTest, TitlesAreTheSameInEveryStageAndNameTheBureauOnce) {
+  FillRecord();
+  StageDefault();
+  // As the current roll's code sets it: the region's office.
+  m_state.invoice.RegionTitle = Gbk("Zelmaro省澜川市税务局");
+  for (const char* stage : {"confirm", "void", "print"}) {
+    SCOPED_TRACE(stage);
+    m_state.invoice.PreviewPrintStage = std::string(stage) != "confirm";
+    m_state.invoice.VoidPreviewMode = std::string(stage) == "void";
+    desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+    form.SetInvoiceToConfirm(m_invoice);
+    form.FormShow();
+    EXPECT_EQ(form.Label("lbTitle")->text(), U("Zelmaro省澜川市国家税务局通用机打发票"));
+    EXPECT_EQ(form.Label("lbSTitle")->text(), U("Zelmaro澜川市税务局"));
+  }
+}
+
 TEST_F(PreviewTest, RollPrinterOffersNoPrinterList) {
   FillRecord();
   m_state.printer.UseRollPrinter = 1;

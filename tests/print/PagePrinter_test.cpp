@@ -67,6 +67,8 @@ class PagePrinterTest : public k7test::StagedInvoiceTest {};
 
 TEST_F(PagePrinterTest, PdfOfTheStagedInvoiceCarriesItsChineseTexts) {
   StageDefault();
+  // A layout that writes its dates in words.
+  Exec("UPDATE PrintInfo SET DateFormat = 2 WHERE TradeTYpe = 13");
   const QString pdf = QString::fromStdString(m_dir.File("invoice.pdf"));
   ASSERT_EQ(desk::ui::WriteInvoicePdf(m_dm, 13, {.curTradeType = 13, .isTestInvoiceMode = true}, pdf), PrintResult::Ok);
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "StagedInvoice.h"
 #include "text/Gbk.h"
+#include "text/TextRules.h"
 
 namespace {
 
@@ -166,7 +169,7 @@ TEST_F(LayoutTest, TradeTypeThirteenWithPageShiftAndTestMark) {
   ExpectTexts(layout, {
                           {test.c_str(), 87, 6, test},
                           {"Invoice_NO", 177, 13, "00001234"},
-                          {"Invoice_Date", 27, 20, Gbk("2024年05月06日")},
+                          {"Invoice_Date", 27, 20, "2024/05/06"},
                           {"MAC_NO", 147, 20, "112233445566"},
                           {"Customer", 27, 28, Gbk("北京某某商贸有限公司")},
                           {"Trans_Money", 37, 88, Gbk("壹佰贰拾伍元伍角")},
@@ -192,6 +195,37 @@ TEST_F(LayoutTest, TradeTypeThirteenWithPageShiftAndTestMark) {
                           {"Item_Price", 127, 55, Right("", 12)},
                           {"Item_Money", 162, 55, Right("", 20)},
                       });
+}
+
+// An export invoice's page writes the export date as it writes the invoice
+// date, in the page's one date format, and its totals in yuan only when the
+// invoice's currency is the yuan.
+TEST_F(LayoutTest, ExportPageWritesItsDatesOneWayAndForeignTotalsWithoutYuan) {
+  const struct {
+    const char* name;
+    const char* currency;
+    int dateFormat;  // below 0: the new database's own
+    std::string invoiceDate, exportDate;
+    bool hasYuan;
+  } cases[] = {
+      {"dollars, the new layout", "USD", -1, "2024/05/06", "2024/05/01", false},
+      {"yuan, the new layout", "RMB", -1, "2024/05/06", "2024/05/01", true},
+      {"euros, a layout of dates in words", "EUR", 2, Gbk("2024年05月06日"), Gbk("2024年05月01日"), false},
+      {"dollars, a layout with the time of day", " usd ", 3, "2024/05/06 14:30", "2024/05/01", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StageDefault();
+    Exec("UPDATE TempInvoice SET BZ = ?, RQ = '2024-05-01', YBF = 1250, Trade_Type = 4", {std::string(c.currency)});
+    if (c.dateFormat >= 0) Exec("UPDATE PrintInfo SET DateFormat = ? WHERE TradeTYpe = 4", {int64_t{c.dateFormat}});
+    std::map<std::string, std::string> printed;
+    for (const auto& t : Layout(4, {.curTradeType = 4}).texts) printed[t.field] = base::text::TrimBlanks(t.text);
+    EXPECT_EQ(printed["Invoice_Date"], c.invoiceDate);
+    EXPECT_EQ(printed["RQ"], c.exportDate);
+    const std::string yuan = c.hasYuan ? Gbk("元") : "";
+    EXPECT_EQ(printed["Invoice_Money"], "125.50" + yuan);
+    EXPECT_EQ(printed["YBF"], "12.50" + yuan);
+  }
 }
 
 TEST_F(LayoutTest, RedLetterAmountsCarryTheirSign) {

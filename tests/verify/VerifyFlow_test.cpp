@@ -5,6 +5,9 @@
 
 #include <algorithm>
 
+#include "K7K8Link.h"
+#include "text/HexText.h"
+
 namespace {
 
 using base::text::Gbk;
@@ -36,6 +39,37 @@ TEST_P(VerifyFlowTest, VerificationStoresOneRecordInBothDatabasesNoticesDecimalR
   EXPECT_EQ(Count(true, "Select Count(*) From InvInfo"), 1);
   EXPECT_EQ(
       settings.Read(base::config::IntSetting{base::config::SettingsFileId::UserFile, "Printer", "ReportTimes", 0}), 2);
+}
+
+// A period with a red-letter and a void invoice: the collector lists them
+// and the red-letter one's original, and the record names each once under
+// its own kind, the original under none.
+TEST_P(VerifyFlowTest, RedLetterAndVoidInvoicesAreListedOnceEachAndTheOriginalNotAtAll) {
+  Issue(4);
+  std::vector<k7sim::SimInvoice>& invoices = m_sim->Device().taxControl.invoices;
+  ASSERT_EQ(invoices.size(), 4u);
+  invoices[2].kind = k7sim::SimInvoiceKind::RedLetter;
+  invoices[2].oldNumber = invoices[0].number;
+  invoices[3].kind = k7sim::SimInvoiceKind::Void;
+  const auto number = [&](size_t i) { return base::text::PadStr(std::to_string(invoices[i].number), "0", "L", 8); };
+  const auto entry = [&](size_t i, int kind) {
+    return base::text::UIntHex(invoices[i].number, 8) + base::text::UIntHex(static_cast<uint64_t>(kind), 2) +
+           base::text::UIntHex(invoices[i].amountFen, 8);
+  };
+  // The red-letter and void ones first, as many as counted, then the original.
+  TInvTotData info;
+  ASSERT_EQ(GetInvInfo(info), 0);
+  EXPECT_EQ(info.BeginNo, entry(2, 2) + entry(3, 3) + entry(0, 1));
+  for (k7sim::SimInvoice& inv : invoices) inv.verified = false;
+  m_flow->Open();
+  m_flow->Verify();
+  EXPECT_TRUE(m_ui.Said("发票验旧完成！")) << ::testing::PrintToString(m_ui.boxes);
+  desk::db::RowSet rows;
+  ASSERT_EQ(m_dm->ADOConnect().Query("Select RetreatNum, InvalidNum, TuiInfo, FeiInfo From InvInfo", {}, rows), 1);
+  EXPECT_EQ(desk::db::AsInt(rows.At(0, size_t{0})), 1);
+  EXPECT_EQ(desk::db::AsInt(rows.At(0, size_t{1})), 1);
+  EXPECT_EQ(desk::db::AsText(rows.At(0, size_t{2})), number(2) + Gbk("、 "));
+  EXPECT_EQ(desk::db::AsText(rows.At(0, size_t{3})), number(3) + Gbk("、 "));
 }
 
 // The demo collector's first roll holds one number and the next roll of the

@@ -46,8 +46,9 @@ TInvTotData Summary() {
   d.RetreatMoney = "5000";
   d.RollCount = "2";
   d.EndNo = Roll("00000000001100000001", 0x0A, 0x11) + Roll("00000000001100000002", 0x01, 0x02);
-  // A red-letter invoice with its original beside it, then two voids out of order.
-  d.BeginNo = Entry(0x0F, 2, 5000) + Entry(0x0C, 1, 5000) + Entry(0x10, 3, 0) + Entry(0x0B, 3, 0);
+  // A red-letter invoice and two voids out of order, then the red-letter
+  // invoice's original.
+  d.BeginNo = Entry(0x0F, 2, 5000) + Entry(0x10, 3, 0) + Entry(0x0B, 3, 0) + Entry(0x0C, 1, 5000);
   return d;
 }
 
@@ -80,6 +81,36 @@ TEST(VerifyRecord, StoresDecimalNumbersSortedListsAndTheNoticeRolls) {
   EXPECT_EQ(voids, "00000011" + Gbk("、 ") + "00000016" + Gbk("、 "));
 }
 
+// The red-letter and void entries are the first RetreatNum + InvalidNum of
+// the list; the originals after them are no entries of their own, whatever
+// kind they carry, and a list with the originals first is read all the same.
+TEST(VerifyRecord, RedAndVoidListTakesTheCountedEntriesNotTheOriginalsBesideThem) {
+  const std::string red = Entry(0x0F, 2, 5000), void1 = Entry(0x10, 3, 0), void2 = Entry(0x0B, 3, 0);
+  const struct {
+    const char* what;
+    std::string list;
+  } cases[] = {
+      {"originals after, as normal invoices", red + void1 + void2 + Entry(0x0C, 1, 5000)},
+      {"originals after, with the red-letter kind", red + void1 + void2 + Entry(0x0C, 2, 5000)},
+      {"originals first", Entry(0x0C, 1, 5000) + red + void1 + void2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TInvTotData d = Summary();
+    d.BeginNo = c.list;
+    desk::VerifyRecord record;
+    std::string error;
+    ASSERT_TRUE(desk::BuildVerifyRecord(d, record, error)) << error;
+    ASSERT_EQ(record.entries.size(), 3u);
+    std::vector<desk::TmpInvInfoRow> sorted = record.entries;
+    std::sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return a.Inv_Info < b.Inv_Info; });
+    std::string reds, voids;
+    desk::NumberTexts(sorted, reds, voids);
+    EXPECT_EQ(reds, "00000015" + Gbk("、 "));
+    EXPECT_EQ(voids, "00000011" + Gbk("、 ") + "00000016" + Gbk("、 "));
+  }
+}
+
 TEST(VerifyRecord, ListsShorterThanTheirCountersAreRefusedBeforeStoring) {
   struct Case {
     const char* what;
@@ -91,6 +122,10 @@ TEST(VerifyRecord, ListsShorterThanTheirCountersAreRefusedBeforeStoring) {
        [](TInvTotData& d) { d.BeginNo = Entry(0x0F, 2, 5000) + Entry(1, 1, 0) + Entry(2, 1, 0); }},
       {"counter no number", [](TInvTotData& d) { d.InvoiceNum = "5x"; }},
       {"entry not hex", [](TInvTotData& d) { d.BeginNo.replace(0, 2, "ZZ"); }},
+      {"originals first with the red-letter kind: more red-letter entries than counted",
+       [](TInvTotData& d) {
+         d.BeginNo = Entry(0x0C, 2, 5000) + Entry(0x0F, 2, 5000) + Entry(0x10, 3, 0) + Entry(0x0B, 3, 0);
+       }},
   };
   for (const Case& c : cases) {
     TInvTotData d = Summary();

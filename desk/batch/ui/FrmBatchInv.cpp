@@ -53,6 +53,8 @@ const std::vector<BatchGridColumn>& Columns() { return BatchFlow::GridColumns();
 int ColumnCount() { return static_cast<int>(Columns().size()); }
 
 const char kFormatFault[] = "数据保存出错，请确认导入文件格式无误！";
+// A batch run with no row marked: said instead of a success for nothing.
+const char kNothingMarked[] = "没有勾选要打印的发票，请先在“是否打印”一栏中勾选要打印的发票！";
 
 }  // namespace
 
@@ -520,6 +522,17 @@ void TFrm_BatchInv::BtnPrintClick() {
     Warn("数据表内没有尚未打印的数据");
     return;
   }
+  // A run passes over every row not marked: with none marked it would issue
+  // nothing, so it is not offered as a run at all.
+  const int marked = m_flow.CountMarked();
+  if (marked < 0) {
+    Warn("读取批量开票数据失败！");
+    return;
+  }
+  if (marked == 0) {
+    Warn(kNothingMarked);
+    return;
+  }
   // The operator's count, at most the rows still to issue.
   const int n = SpinEdit1->value();
   const std::string question = "确认现在开始批量打印发票么？？？\r本次需要打印共" + std::to_string(n) + "张发票！";
@@ -538,8 +551,10 @@ void TFrm_BatchInv::BtnPrintClick() {
   m_stopAsked = false;
   BtnStop->setEnabled(true);
   const BatchResult result = m_run->IssueMarked(n);
-  if (result.End == BatchEnd::Done) {
+  if (result.End == BatchEnd::Done && result.Issued > 0) {
     Warn("发票打印成功");
+  } else if (result.End == BatchEnd::Done) {
+    Warn(kNothingMarked);
   } else if (result.End == BatchEnd::Stopped) {
     Warn("批量打印已停止，本次已开具" + std::to_string(result.Issued) + "张发票。");
   }

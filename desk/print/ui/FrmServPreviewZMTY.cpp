@@ -319,6 +319,9 @@ void TFrm_ServPreviewZMTY::ShowFromTempInvoice() {
     SetText("labPrice" + n, FenText(line->priceFen));
     SetText("LBUNIT" + n, line->unit);
   }
+  // The same title as the invoice had when it was issued.
+  Label("lbTitle")->setText(GbkToQString(InvoiceTitle(m_state.invoice.RegionTitle)));
+  Label("lbSTitle")->setText(GbkToQString(InvoiceShortTitle(m_state.invoice.RegionTitle)));
   if (!staged.hasHead) return;
   const StagedPreviewHead& head = staged.head;
   SetText("lbInvDate", FormatPrintDate(0, head.invoiceDate, 0));

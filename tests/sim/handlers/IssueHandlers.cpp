@@ -259,7 +259,11 @@ Reply MoveVoidPoint(const Request& r, SimDevice& d) {
 Reply UsageTotals(const Request&, SimDevice& d) {
   uint32_t normal = 0, red = 0, voids = 0, normalFen = 0, redFen = 0;
   int firstDay = 0, lastDay = 0;
-  std::string kinds;
+  // The red-letter and void list of 2N + V entries of 9 bytes (number 4,
+  // kind 1, fen 4): first the N red-letter and V void invoices as they were
+  // issued, then, in the same order, the originals the red-letter ones
+  // reverse, each with its own kind and amount.
+  std::string kinds, originals;
   for (const SimInvoice& inv : d.taxControl.invoices) {
     if (inv.verified) continue;
     int day = DayKey(inv.issuedAt);
@@ -274,7 +278,9 @@ Reply UsageTotals(const Request&, SimDevice& d) {
       ++red;
       redFen += inv.amountFen;
       const SimInvoice* original = FindInvoice(d, inv.code, inv.oldNumber);
-      kinds += entry + Be(inv.oldNumber, 4) + '\x01' + Be(original ? original->amountFen : 0, 4);
+      kinds += entry;
+      originals += Be(inv.oldNumber, 4) + static_cast<char>(original ? KindByte(*original) : 1) +
+                   Be(original ? original->amountFen : 0, 4);
     } else {
       ++voids;
       kinds += entry;
@@ -302,7 +308,7 @@ Reply UsageTotals(const Request&, SimDevice& d) {
   }
   std::string out = Bcd(Digits(firstDay, 8)) + Bcd(Digits(lastDay, 8)) + Be(normal, 4) + Be(red, 2) + Be(voids, 2) +
                     Be(normalFen, 4) + Be(redFen, 4) + Be(rollCount, 2) + rolls;
-  return Reply::Ok(out + kinds);
+  return Reply::Ok(out + kinds + originals);
 }
 
 // One 37-byte entry per day of the range: day, roll, first and last number,

@@ -317,8 +317,11 @@ void TFrm_ServInvZMTY::BuildControls() {
   }
   connect(m_edPayee, &QLineEdit::editingFinished, this,
           [this] { m_state.invoice.PayeeName = base::text::TrimBlanks(QStringToGbk(m_edPayee->text())); });
-  // Return in the drawer presses the print button (see eventFilter).
+  // Return in the drawer presses the print button, in the original's code
+  // and number it moves to it (see eventFilter).
   m_edUserName->installEventFilter(this);
+  m_edReturnInvNo->installEventFilter(this);
+  m_edReturnNo->installEventFilter(this);
 }
 
 void TFrm_ServInvZMTY::showEvent(QShowEvent* event) {
@@ -862,6 +865,16 @@ bool TFrm_ServInvZMTY::eventFilter(QObject* watched, QEvent* event) {
       // Consumed: the form's own Return handling would move the focus on
       // after the sequence has put it where it belongs.
       if (m_buttons.btnPrt->isEnabled()) m_buttons.btnPrt->click();
+      return true;
+    }
+  }
+  if ((watched == m_edReturnInvNo || watched == m_edReturnNo) && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      // Enter moves the focus to the print button; leaving the field looks
+      // the original up, which leaves the focus there too. Consumed, so
+      // that the form's Return does not move it on once more.
+      if (m_buttons.btnPrt->isEnabled()) m_buttons.btnPrt->setFocus(Qt::TabFocusReason);
       return true;
     }
   }
