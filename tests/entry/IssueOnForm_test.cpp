@@ -1209,6 +1209,40 @@ TEST_P(IssueOnFormTest, PurchaseCategoryIsSelectedAgainNextTime) {
   EXPECT_EQ(Find<QComboBox>(*form, "cbSGLB")->currentIndex(), 2);
 }
 
+// The seller's number goes with the seller: after an issue the form holds no
+// number, and an invoice to the next seller, whose number the clerk never
+// typed, carries none to the collector, the two databases or the paper.
+TEST_P(IssueOnFormTest, SellersNumberIsEmptiedAfterEachIssue) {
+  ScriptedUi script;
+  auto form = ShowPurchase();
+  Fill(*form);
+  Find<QLineEdit>(*form, "edNO")->setText("370101199001011234");
+  QueueConfirmedFamilyPreview(script);
+  form->BtnPrtClick();
+  ASSERT_EQ(Rows("Select String10 From Invoice Where Invoice_NO = '00000501'"), 1);
+  ASSERT_EQ(base::text::TrimBlanks(desk::db::AsText(m_dm->Run_Query.At(0, 0))), "370101199001011234");
+  EXPECT_TRUE(Find<QLineEdit>(*form, "edNO")->text().isEmpty());
+
+  Fill(*form);
+  Find<QLineEdit>(*form, "edPayUser")->setText(U("王五"));
+  QueueConfirmedFamilyPreview(script);
+  form->BtnPrtClick();
+  for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+  const char* query = "Select Customer, String10 From Invoice Where Invoice_NO = '00000502'";
+  ASSERT_EQ(Rows(query), 1);
+  EXPECT_EQ(GbkToUtf8(base::text::TrimBlanks(desk::db::AsText(m_dm->Run_Query.At(0, 0)))), "王五");
+  EXPECT_EQ(base::text::TrimBlanks(desk::db::AsText(m_dm->Run_Query.At(0, 1))), "");
+  ASSERT_EQ(BkRows(query), 1);
+  EXPECT_EQ(base::text::TrimBlanks(desk::db::AsText(m_dm->BKRun_Query.At(0, 1))), "");
+  const auto& sent = m_sim->Device().taxControl.invoices;
+  ASSERT_EQ(sent.size(), 2U);
+  EXPECT_EQ(base::text::TrimBlanks(sent.back().fields.head.at("String10")), "");
+  const QString pdf =
+      desk::ui::PdfFolder(m_dataRoot) + "/" + QString::fromStdString(m_state.invoice.CurInvCode) + "-00000502.pdf";
+  ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+  EXPECT_EQ(PdfText(pdf).find("370101199001011234"), std::string::npos);
+}
+
 // The export-goods form on a collector registered for trade type 4, with the
 // currency list and a catalogue product whose number marks can match.
 class ExportGoodsFormTest : public IssueOnFormTest {

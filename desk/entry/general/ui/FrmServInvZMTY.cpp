@@ -659,6 +659,9 @@ void TFrm_ServInvZMTY::ResetForm() {
   ui::BusyCursor busy;
   m_flow->ForgetOriginal();
   for (QLineEdit* edit : {m_edPayUser, m_edRemark[0], m_edRemark[1], m_edRemark[2]}) edit->clear();
+  // The other party's number goes with its name: the next invoice is to
+  // another party.
+  if (m_edNO != nullptr) m_edNO->clear();
   for (QLabel* label : {m_lbTotalMoney, m_lbTransMoney, m_lbCheckCode, m_buttons.lbInfo}) label->clear();
   m_lines.ResetLines();
   WriteAllLines();
