@@ -152,6 +152,67 @@ class IssueOnFormTest : public k7test::SimSessionTest<desk::ui::SeamSessionUi> {
     form.NumOrPriceExit(1, desk::LineField::Num);
     Find<QLineEdit>(form, "edUserName")->setText(U("张三"));
   }
+  // An 80-byte item name of its own for line n: two Latin bytes, then
+  // Chinese characters.
+  static std::string LongNameUtf8(size_t n) {
+    static const char* const kChars[] = {"甲", "乙", "丙", "丁", "戊", "己", "庚", "辛", "壬", "癸"};
+    std::string name = "L" + std::to_string(n % 10);
+    for (size_t i = 0; i < 39; ++i) name += kChars[(i + n) % std::size(kChars)];
+    return name;
+  }
+  // The longest texts the boxes take: a 200-byte payer, an 80-byte name on
+  // every line the form has, 80 bytes in every remark it lets the clerk type.
+  void FillLong(desk::TFrm_ServInvZMTY& form) {
+    std::string payer;
+    for (int i = 0; i < 100; ++i) payer += i % 3 == 0 ? "北" : i % 3 == 1 ? "河" : "商";
+    Find<QLineEdit>(form, "edPayUser")->setText(U(payer.c_str()));
+    for (size_t n = 1; n <= static_cast<size_t>(m_state.taxpayer.InvLineCount); ++n) {
+      const QString suffix = QString::number(n);
+      Find<QComboBox>(form, ("cbItem" + suffix).toStdString().c_str())->setEditText(U(LongNameUtf8(n).c_str()));
+      form.cbItemExit(n);
+      Find<QLineEdit>(form, ("ednum" + suffix).toStdString().c_str())->setText("1");
+      Find<QLineEdit>(form, ("edprice" + suffix).toStdString().c_str())->setText(QString::number(n));
+      form.NumOrPriceExit(n, desk::LineField::Price);
+    }
+    const char* const remarks[] = {"edRemark1", "edremark2", "edremark3"};
+    const char* const kRemarkChars[] = {"备", "注", "说"};
+    for (size_t r = 0; r < std::size(remarks); ++r) {
+      auto* edit = Find<QLineEdit>(form, remarks[r]);
+      if (!edit->isEnabled() || !edit->isVisible()) continue;
+      std::string text;
+      for (int i = 0; i < 40; ++i) text += kRemarkChars[(static_cast<size_t>(i) + r) % 3];
+      edit->setText(U(text.c_str()));
+    }
+    Find<QLineEdit>(form, "edUserName")->setText(U("张三"));
+  }
+  // Every text the two databases hold of invoice `number` (the payer, the
+  // remarks, each line's name) is on its paper, every byte of it.
+  void ExpectPaperHoldsWhatIsStored(const std::string& number) {
+    const std::string code = m_state.invoice.CurInvCode;
+    const QString pdf = desk::ui::PdfFolder(m_dataRoot) + "/" + QString::fromStdString(code) + "-" +
+                        QString::fromStdString(number) + ".pdf";
+    ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+    const std::string paper = k7test::PdfDrawnTextWithoutBlanks(PDFTOTEXT_PATH, pdf);
+    ASSERT_FALSE(paper.empty());
+    const desk::db::Params key = {code, number};
+    auto noBlanks = [](const desk::db::Value& v) {
+      std::string text = GbkToUtf8(desk::db::AsText(v));
+      std::erase_if(text, [](char c) { return c == ' '; });
+      return text;
+    };
+    for (const bool isBackup : {false, true}) {
+      SCOPED_TRACE(isBackup ? "backup" : "main");
+      auto open = [&](const char* sql) { return isBackup ? BkRows(sql, key) : Rows(sql, key); };
+      const auto& rows = isBackup ? m_dm->BKRun_Query : m_dm->Run_Query;
+      ASSERT_EQ(open("Select Customer, Memo1 From Invoice Where Inv_No = ? And Invoice_NO = ?"), 1);
+      std::vector<std::string> stored = {noBlanks(rows.At(0, 0)), noBlanks(rows.At(0, 1))};
+      EXPECT_EQ(stored[0].size(), 300U) << "the whole payer is stored";
+      const int lineCount = open("Select ItemCName From Invoice_Dtl Where Inv_No = ? And Invoice_NO = ?");
+      EXPECT_GE(lineCount, static_cast<int>(m_state.taxpayer.InvLineCount));
+      for (int i = 0; i < lineCount; ++i) stored.push_back(noBlanks(rows.At(static_cast<size_t>(i), size_t{0})));
+      for (const std::string& text : stored) EXPECT_NE(paper.find(text), std::string::npos) << text << "\n" << paper;
+    }
+  }
   int Rows(const std::string& sql, const desk::db::Params& params = {}) { return m_dm->OpenSQL(sql, params); }
   int BkRows(const std::string& sql, const desk::db::Params& params = {}) { return m_dm->BkOpenSQL(sql, params); }
   std::string CurrentNo() {
@@ -1207,6 +1268,31 @@ TEST_P(IssueOnFormTest, PurchaseCategoryIsSelectedAgainNextTime) {
   ScriptedUi script;
   auto form = ShowPurchase();
   EXPECT_EQ(Find<QComboBox>(*form, "cbSGLB")->currentIndex(), 2);
+}
+
+// What the collector records whole prints whole: on the general page, the
+// small page and the purchase page, a 200-byte payer, 80-byte remarks and
+// an 80-byte name on every line read back from the PDF, every byte that both
+// databases hold.
+TEST_P(IssueOnFormTest, LongestTextsTheBoxesTakePrintWholeOnEachGeneralPaper) {
+  for (const uint8_t tradeType : {uint8_t{3}, uint8_t{13}, uint8_t{5}}) {
+    SCOPED_TRACE(static_cast<int>(tradeType));
+    ScriptedUi script;
+    m_sim->Device().tradeTypeSet = false;
+    ASSERT_EQ(SetTradeType(tradeType), 0);
+    m_state.taxpayer.CurTradeType = tradeType;
+    auto form = Show(tradeType);
+    FillLong(*form);
+    const std::string number = CurrentNo();
+    if (tradeType == 5) {
+      QueueConfirmedFamilyPreview(script);
+    } else {
+      QueueConfirmedPreview(script);
+    }
+    form->BtnPrtClick();
+    for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+    ExpectPaperHoldsWhatIsStored(number);
+  }
 }
 
 // The seller's number goes with the seller: after an issue the form holds no
