@@ -48,7 +48,10 @@ const EntryFamily& ExportGoodsEntryFamily() {
                                   .heightOffset = 78,
                                   .keepsEntrySettings = true,
                                   .hasOnlineBox = true,
-                                  .quantityChars = 8};
+                                  .quantityChars = 8,
+                                  // The paper prints the importer on its two
+                                  // lines of 40 and 50 bytes (ExportPrint).
+                                  .payerBytes = 90};
   return family;
 }
 

@@ -47,6 +47,9 @@ struct EntryFamily {
   bool hasOnlineBox = false;
   // Characters the quantity edits (ednum1..6) take.
   int quantityChars = 9;
+  // GBK bytes the other party's name (edPayUser) takes: what the family's
+  // paper prints of it. 0: the collector's field, kPayerBytes.
+  size_t payerBytes = 0;
 };
 
 const EntryFamily& GeneralEntryFamily();

@@ -1,5 +1,6 @@
 #include "print/PrinterFunc.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cfenv>
 #include <cmath>
@@ -144,21 +145,39 @@ bool GetPrintFieldText(const ItemContext& item, const StagedInvoice& invoice, si
   return true;
 }
 
-PrintedText PlaceItem(const ItemContext& item, std::string value, double lineOffsetMm) {
+// Places one item's value, adding one text per printed line to `texts`.
+void PlaceItem(const ItemContext& item, std::string value, double lineOffsetMm, std::vector<PrintedText>& texts) {
   const PrintItemRow& row = item.row;
   const int width = RoundInt(row.FieldWidth);
-  if (row.IsLeft) {
-    value = CutToWidth(value, width);
-  } else {
-    value = PadStr(value, " ", "L", width);
-  }
+  const double size = row.FontSize.value_or(10);
   PrintedText out;
   out.field = row.FieldName;
-  out.text = TrimBlanks(row.Prefix) + value;
-  out.fontSize = row.FontSize.value_or(10);
+  out.fontSize = size;
   out.xMm = row.LeftMargin - item.page.leftMargin;
   out.yMm = row.TopMargin + lineOffsetMm - item.page.topMargin;
-  return out;
+  const std::string prefix = TrimBlanks(row.Prefix);
+  if (!row.IsLeft) {
+    out.text = prefix + PadStr(value, " ", "L", width);
+    texts.push_back(std::move(out));
+    return;
+  }
+  // A line item has its row's height; a header item the height of its own
+  // line, which the items below it leave free.
+  const bool hasRowBand = row.isDetail && item.page.rowHeight > 0;
+  const double bandMm = hasRowBand ? item.page.rowHeight : size * kPrintLineMmPerPoint;
+  // Blanks after a left-aligned value print as nothing: they never make it
+  // longer than its field.
+  while (!value.empty() && value.back() == ' ') value.pop_back();
+  const FittedText fitted = FitToField(value, width, size, bandMm);
+  out.fontSize = fitted.fontSize;
+  // One smaller line keeps its foot where the item's own would stand.
+  if (fitted.lines.size() == 1) out.yMm += (size - fitted.fontSize) * 25.4 / 72;
+  for (size_t i = 0; i < fitted.lines.size(); ++i) {
+    PrintedText line = out;
+    line.text = (i == 0 ? prefix : std::string(prefix.size(), ' ')) + fitted.lines[i];
+    line.yMm += static_cast<double>(i) * fitted.fontSize * kPrintLineMmPerPoint;
+    texts.push_back(std::move(line));
+  }
 }
 
 PrintResult ReadPageRow(db::Database& db, int tradeType, PageRow& page) {
@@ -273,6 +292,44 @@ std::string CutToWidth(std::string_view textGbk, int width) {
   return head;
 }
 
+FittedText FitToField(std::string_view textGbk, int widthBytes, double fontSize, double bandMm) {
+  FittedText fitted;
+  fitted.fontSize = fontSize;
+  const size_t n = textGbk.size();
+  if (widthBytes <= 0 || n <= static_cast<size_t>(widthBytes) || fontSize <= 0) {
+    fitted.lines.emplace_back(textGbk);
+    return fitted;
+  }
+  // k lines of at most ceil(n / k) + 1 bytes each hold the text whatever
+  // double-byte character falls at a cut; the size is the smaller of what
+  // the width and what the band allow.
+  constexpr size_t kMostLines = 4;
+  size_t lineCount = 1;
+  double best = 0;
+  for (size_t k = 1; k <= kMostLines; ++k) {
+    const size_t perLine = k == 1 ? n : std::min(n, (n + k - 1) / k + 1);
+    const double byWidth = fontSize * widthBytes / static_cast<double>(perLine);
+    const double byBand = bandMm / (static_cast<double>(k) * kPrintLineMmPerPoint);
+    const double size = std::min({fontSize, byWidth, byBand});
+    if (size > best + 1e-9) {
+      best = size;
+      lineCount = k;
+    }
+  }
+  // Tenths of a point, down, so that the lines' bytes below stay within the
+  // width.
+  fitted.fontSize = std::max(std::floor(best * 10) / 10, kSmallestPrintPoints);
+  const int perLine = static_cast<int>(std::floor(widthBytes * fontSize / fitted.fontSize + 1e-6));
+  std::string rest(textGbk);
+  while (!rest.empty() && fitted.lines.size() < lineCount) {
+    std::string head;
+    TakeHeadWithin(std::max(perLine, 2), rest, head);
+    if (head.empty()) break;
+    fitted.lines.push_back(std::move(head));
+  }
+  return fitted;
+}
+
 PrintResult LayoutInvoiceItems(TDm_Tax& dm, int tradeType, const PageJobOptions& options, PageLayout& layout) {
   db::RowSet rows;
   PageRow page;
@@ -303,7 +360,7 @@ PrintResult LayoutInvoiceItems(TDm_Tax& dm, int tradeType, const PageJobOptions&
   for (const PrintItemRow& row : items) {
     ItemContext item{row, page, options, tradeType};
     GetPrintFieldText(item, invoice, 0, value);
-    layout.texts.push_back(PlaceItem(item, value, 0));
+    PlaceItem(item, value, 0, layout.texts);
   }
   if (store.ListPrintedItems(tradeType, true, items) < 0) return PrintResult::DataError;
   for (size_t k = 0; k < invoice.lines.RowCount(); ++k) {
@@ -313,7 +370,7 @@ PrintResult LayoutInvoiceItems(TDm_Tax& dm, int tradeType, const PageJobOptions&
         layout.texts.clear();
         return PrintResult::UnknownField;
       }
-      layout.texts.push_back(PlaceItem(item, value, static_cast<double>(page.rowHeight) * static_cast<double>(k)));
+      PlaceItem(item, value, static_cast<double>(page.rowHeight) * static_cast<double>(k), layout.texts);
     }
   }
   return PrintResult::Ok;

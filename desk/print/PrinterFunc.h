@@ -56,6 +56,22 @@ std::string FormatPrintDate(int format, std::string_view isoDate, int dateString
 // double-byte character; a width of 0 or less keeps the text whole.
 std::string CutToWidth(std::string_view textGbk, int width);
 
+// A left-aligned value fitted into its field: the lines it prints on and the
+// size they print at. A value within `widthBytes` (or a width of 0 or less)
+// is one line at `fontSize`. A longer one keeps every byte: it is split into
+// lines of whole characters and set smaller, at the largest size at which
+// each line stays within the field's width (a byte is as wide as the field's
+// own size makes it) and the lines stack within `bandMm` of height. Never
+// below kSmallestPrintPoints: what does not fit there is cut at the end.
+struct FittedText {
+  double fontSize = 10;
+  std::vector<std::string> lines;  // GBK
+};
+constexpr double kSmallestPrintPoints = 4;
+// The height one printed line takes, in millimetres per point of its size.
+constexpr double kPrintLineMmPerPoint = 25.4 / 72 * 1.25;
+FittedText FitToField(std::string_view textGbk, int widthBytes, double fontSize, double bandMm);
+
 // --- The page layout as data.
 
 // One text on the page, placed in millimetres from the paper's top-left
@@ -64,8 +80,8 @@ struct PrintedText {
   std::string field;  // the item's FieldName (GBK)
   double xMm = 0;
   double yMm = 0;
-  int fontSize = 10;  // points
-  std::string text;   // GBK
+  double fontSize = 10;  // points; smaller than the item's own where its value is fitted
+  std::string text;      // GBK
 };
 
 struct PageLayout {
@@ -82,8 +98,10 @@ struct PageJobOptions {
 
 // Lays out the staged invoice with the stored layout of `tradeType`: the
 // header items once, the line items once per staged line, each `rowHeight`
-// further down. Ok, NoLayout, NoStagedInvoice, UnknownField or DataError;
-// `layout` is complete only on Ok (a failed job prints nothing).
+// further down. A left-aligned value longer than its item's width prints
+// whole through FitToField: a header item within its own line's height, a
+// line item within the row height, one PrintedText per printed line. Ok, NoLayout, NoStagedInvoice, UnknownField or
+// DataError; `layout` is complete only on Ok (a failed job prints nothing).
 PrintResult LayoutInvoiceItems(TDm_Tax& dm, int tradeType, const PageJobOptions& options, PageLayout& layout);
 
 // The same over an invoice already read.

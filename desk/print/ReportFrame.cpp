@@ -1,8 +1,11 @@
 #include "print/ReportFrame.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "text/Gbk.h"
+#include "text/GbkText.h"
 
 namespace desk::print {
 
@@ -13,19 +16,56 @@ double LineHeightMm(int fontSize) {
   return fontSize * 0.3528 * 1.5;
 }
 
+namespace {
+
+// The GBK bytes a line of a column `widthMm` wide holds at `fontSize`
+// points; 0 for a column of no width.
+int ColumnBytes(double widthMm, int fontSize) {
+  // Half a Chinese character is half an em; Latin letters and digits are
+  // narrower in the print faces, the widest capitals somewhat wider. A byte
+  // is taken as 0.6 em, so that no line runs past its column.
+  const double byteMm = fontSize * 0.3528 * 0.6;
+  if (widthMm <= 0 || byteMm <= 0) return 0;
+  return std::max(2, static_cast<int>(std::floor(widthMm / byteMm)));
+}
+
+}  // namespace
+
+std::vector<std::string> ColumnLines(std::string_view textGbk, double widthMm, int fontSize) {
+  std::string rest(textGbk);
+  const int perLine = ColumnBytes(widthMm, fontSize);
+  if (perLine <= 0) return {rest};
+  std::vector<std::string> lines;
+  while (!rest.empty()) {
+    std::string head;
+    base::text::TakeHeadWithin(perLine, rest, head);
+    if (head.empty()) break;
+    lines.push_back(std::move(head));
+  }
+  return lines;
+}
+
 Band RowBand(const std::vector<Column>& columns, const std::vector<std::string>& textsGbk, int fontSize) {
   Band band;
-  band.heightMm = LineHeightMm(fontSize);
-  const double top = (band.heightMm - fontSize * 0.3528 * 1.2) / 2;
+  const double lineMm = LineHeightMm(fontSize);
+  const double top = (lineMm - fontSize * 0.3528 * 1.2) / 2;
+  size_t lineCount = 1;
   for (size_t i = 0; i < columns.size() && i < textsGbk.size(); ++i) {
     if (textsGbk[i].empty()) continue;
-    band.cells.push_back(Cell{.xMm = columns[i].xMm,
-                              .yMm = top,
-                              .widthMm = columns[i].widthMm,
-                              .text = textsGbk[i],
-                              .fontSize = fontSize,
-                              .align = columns[i].align});
+    // A text wider than its column wraps within it: the row grows, never
+    // into the next column.
+    const std::vector<std::string> lines = ColumnLines(textsGbk[i], columns[i].widthMm, fontSize);
+    lineCount = std::max(lineCount, lines.size());
+    for (size_t k = 0; k < lines.size(); ++k) {
+      band.cells.push_back(Cell{.xMm = columns[i].xMm,
+                                .yMm = top + static_cast<double>(k) * lineMm,
+                                .widthMm = columns[i].widthMm,
+                                .text = lines[k],
+                                .fontSize = fontSize,
+                                .align = columns[i].align});
+    }
   }
+  band.heightMm = lineMm * static_cast<double>(lineCount);
   return band;
 }
 

@@ -25,8 +25,14 @@ struct Column {
 // The height of one line of text at `fontSize` points, with its leading.
 double LineHeightMm(int fontSize);
 
-// One line of texts under `columns` (texts beyond the columns are ignored;
-// a missing text leaves its column empty).
+// A text as the lines it takes in a column `widthMm` wide at `fontSize`
+// points: whole characters, each line within the column. A width of 0 or
+// less keeps it on one line.
+std::vector<std::string> ColumnLines(std::string_view textGbk, double widthMm, int fontSize);
+
+// One row of texts under `columns` (texts beyond the columns are ignored;
+// a missing text leaves its column empty). A text wider than its column
+// wraps within it and the row takes as many lines as its longest text.
 Band RowBand(const std::vector<Column>& columns, const std::vector<std::string>& textsGbk, int fontSize);
 
 // Adds a rule across the band at yMm (0 top; the band's height for its foot).

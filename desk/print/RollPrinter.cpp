@@ -105,19 +105,16 @@ struct Builder {
       const int64_t moneyFen = line.moneyFen;
       if (moneyFen == 0) continue;
       std::string name = TrimBlanks(line.itemName);
-      std::string column = name;
-      if (name.size() > static_cast<size_t>(nameWidth)) {
-        lines.push_back(Cut(name, longWidth));
+      // A name longer than its column takes lines of the roll's width above
+      // the figures until the rest fits the column: every byte prints.
+      while (name.size() > static_cast<size_t>(nameWidth)) {
+        const std::string head = Cut(name, longWidth);
+        if (head.empty()) break;
+        lines.push_back(head);
         ++count;
         name = TrimBlanks(name);
-        if (name.size() > static_cast<size_t>(nameWidth)) {
-          lines.push_back(Cut(name, longWidth));
-          ++count;
-          column = Cut(name, nameWidth);
-        } else {
-          column = name;
-        }
       }
+      const std::string column = name;
       const std::string& stored = line.numText;
       const size_t point = stored.find('.');
       const std::string quantity =

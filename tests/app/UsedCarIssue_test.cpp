@@ -346,6 +346,75 @@ TEST_P(UsedCarIssueTest, IssuedFromTheCommandOfItsTradeTypeStoredPrintedUploaded
   EXPECT_EQ(m_dm.OpenSQL(red), 1);
 }
 
+// The longest parties the boxes take (buyer 58 bytes, addresses 60, the
+// buyer's telephone 40, seller 40) and an 80-byte remark print whole: every
+// byte of them that both databases hold is in the PDF.
+TEST_P(UsedCarIssueTest, LongestPartiesAndRemarkPrintWhole) {
+  ScriptedUi script;
+  desk::DeskServices services(m_dm, m_state, base::platform::ProgramDir());
+  desk::TFrm_Main frm(services);
+  ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(script, frm));
+  KeepMarket();
+  // Each field its own characters, so that no field's text is found inside
+  // another's.
+  auto chinese = [](size_t bytes, const char* first, const char* second) {
+    std::string s;
+    for (size_t i = 0; i < bytes / 2; ++i) s += Gbk(i % 2 == 0 ? first : second);
+    return s;
+  };
+  const struct {
+    const char* name;
+    std::string gbk;
+  } longest[] = {{"CBMFMC1", chinese(58, "甲", "乙")}, {"cbMFDZ1", chinese(60, "丙", "丁")},
+                 {"cbMFDH1", std::string(40, '7')},    {"CBMFMC2", chinese(40, "戊", "己")},
+                 {"cbMFDZ2", chinese(60, "庚", "辛")}, {"edRemark", chinese(80, "壬", "癸")}};
+  script.QueueForm([](QDialog& form) {  // the roll form of a fresh workstation
+    form.show();
+    return int(QDialog::Accepted);
+  });
+  script.QueueForm([&](QDialog& dialog) {
+    auto& form = static_cast<desk::TFrm_ServInvZMESC&>(dialog);
+    form.show();
+    Fill(form);
+    for (const auto& l : longest) {
+      QLineEdit* edit = form.findChild<QLineEdit*>(l.name);
+      if (auto* box = form.findChild<QComboBox*>(l.name)) edit = box->lineEdit();
+      EXPECT_NE(edit, nullptr) << l.name;
+      if (edit == nullptr) continue;
+      edit->clear();
+      edit->insert(desk::ui::GbkToQString(l.gbk));
+      EXPECT_EQ(desk::ui::QStringToGbk(edit->text()), l.gbk) << l.name;
+    }
+    QueueConfirmedPreview(script);
+    form.BtnPrtClick();
+    return int(QDialog::Rejected);
+  });
+  frm.MenuItem("N_Invoice")->trigger();
+  for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+  const std::string columns =
+      "Select Inv_No, Customer, String2, String3, ToAddr, FromAddr, Memo1 From Invoice Where Invoice_NO = '00000501'";
+  ASSERT_EQ(m_dm.OpenSQL(columns), 1);
+  const std::string code = desk::db::AsText(m_dm.Run_Query.At(0, size_t{0}));
+  const QString pdf =
+      desk::ui::PdfFolder(base::platform::ProgramDir()) + "/" + QString::fromStdString(code) + "-00000501.pdf";
+  ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+  const std::string paper = k7test::PdfDrawnTextWithoutBlanks(PDFTOTEXT_PATH, pdf);
+  for (const bool isBackup : {false, true}) {
+    SCOPED_TRACE(isBackup ? "backup" : "main");
+    ASSERT_EQ(isBackup ? m_dm.BkOpenSQL(columns) : m_dm.OpenSQL(columns), 1);
+    const desk::db::RowSet& row = isBackup ? m_dm.BKRun_Query : m_dm.Run_Query;
+    for (size_t c = 1; c < 6; ++c) {
+      const std::string stored = GbkToUtf8(Trimmed(desk::db::AsText(row.At(0, c))));
+      EXPECT_FALSE(stored.empty()) << c;
+      EXPECT_NE(paper.find(stored), std::string::npos) << stored << "\n" << paper;
+    }
+    // The memo's first column is the remark.
+    const std::string remark = GbkToUtf8(Trimmed(desk::db::AsText(row.At(0, 6)).substr(0, 80)));
+    EXPECT_EQ(remark, GbkToUtf8(longest[5].gbk));
+    EXPECT_NE(paper.find(remark), std::string::npos) << remark << "\n" << paper;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLinks, UsedCarIssueTest, ::testing::Values(Link::Serial, Link::Hid), k7test::LinkName);
 
 }  // namespace

@@ -591,6 +591,45 @@ TEST_P(VehicleFormTest, VehicleInvoiceIsIssuedStoredPrintedAndReadBackWithItsFie
   EXPECT_EQ(base::text::TrimBlanks(back.Lines[0].ItemCode), "3");
 }
 
+// The longest buyer and model the boxes take print whole: every byte of the
+// buyer, the vehicle's texts and its line that both databases hold is in
+// the PDF.
+TEST_P(VehicleFormTest, LongestBuyerAndModelPrintWhole) {
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form);
+  std::string buyer, model;
+  for (int i = 0; i < 100; ++i) buyer += i % 2 == 0 ? "北" : "河";
+  for (int i = 0; i < 15; ++i) model += i % 2 == 0 ? "型" : "号";
+  for (const auto& [name, text] : {std::pair{"cbGHDW", buyer}, std::pair{"cbCPXH", model}}) {
+    QLineEdit* edit = Find<QComboBox>(*form, name)->lineEdit();
+    edit->clear();
+    edit->insert(U(text.c_str()));
+    ASSERT_EQ(Text(*form, name), U(text.c_str())) << name;
+  }
+  form->cbGHDWExit();
+  QueueConfirmedPreview(script);
+  form->BtnPrtClick();
+  for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+  const std::string code = m_state.invoice.CurInvCode;
+  const QString pdf = desk::ui::PdfFolder(m_dataRoot) + "/" + QString::fromStdString(code) + "-00000501.pdf";
+  ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+  const std::string paper = k7test::PdfDrawnTextWithoutBlanks(PDFTOTEXT_PATH, pdf);
+  const desk::db::Params key = {code, "00000501"};
+  for (bool isBackup : {false, true}) {
+    SCOPED_TRACE(isBackup ? "backup" : "main");
+    const char* head = "Select Customer, FromAddr, ToAddr, HTNO From Invoice Where Inv_No = ? And Invoice_NO = ?";
+    ASSERT_EQ(isBackup ? m_dm->BkOpenSQL(head, key) : Rows(head, key), 1);
+    const auto& rows = isBackup ? m_dm->BKRun_Query : m_dm->Run_Query;
+    EXPECT_EQ(base::text::TrimBlanks(desk::db::AsText(rows.At(0, 0))), Gbk(buyer.c_str()));
+    EXPECT_EQ(base::text::TrimBlanks(desk::db::AsText(rows.At(0, 1))), Gbk(model.c_str()));
+    for (size_t c = 0; c < 4; ++c) {
+      const std::string stored = GbkToUtf8(base::text::TrimBlanks(desk::db::AsText(rows.At(0, c))));
+      EXPECT_NE(paper.find(stored), std::string::npos) << stored << "\n" << paper;
+    }
+  }
+}
+
 // The price and the total go together after an issue: a press without a new
 // price no longer passes the checks on the last invoice's total.
 TEST_P(VehicleFormTest, ResetTotalAfterAnIssueRefusesAPressWithoutAPrice) {

@@ -152,6 +152,77 @@ class IssueOnFormTest : public k7test::SimSessionTest<desk::ui::SeamSessionUi> {
     form.NumOrPriceExit(1, desk::LineField::Num);
     Find<QLineEdit>(form, "edUserName")->setText(U("张三"));
   }
+  // An 80-byte item name of its own for line n: two Latin bytes, then
+  // Chinese characters.
+  static std::string LongNameUtf8(size_t n) {
+    static const char* const kChars[] = {"甲", "乙", "丙", "丁", "戊", "己", "庚", "辛", "壬", "癸"};
+    std::string name = "L" + std::to_string(n % 10);
+    for (size_t i = 0; i < 39; ++i) name += kChars[(i + n) % std::size(kChars)];
+    return name;
+  }
+  // A payer of `bytes` GBK bytes: Chinese characters, a Latin letter last
+  // for an odd count.
+  static std::string PayerUtf8(size_t bytes) {
+    std::string payer;
+    for (size_t i = 0; i < bytes / 2; ++i) payer += i % 3 == 0 ? "北" : i % 3 == 1 ? "河" : "商";
+    if (bytes % 2 == 1) payer += "X";
+    return payer;
+  }
+  // The longest texts the boxes take: the payer as the clerk pastes it, an
+  // 80-byte name on each of `lineCount` lines, 80 bytes in every remark the
+  // form lets the clerk type.
+  void FillLong(desk::TFrm_ServInvZMTY& form, size_t lineCount, size_t payerBytes = 200) {
+    auto* payer = Find<QLineEdit>(form, "edPayUser");
+    payer->clear();
+    payer->insert(U(PayerUtf8(payerBytes).c_str()));
+    ASSERT_EQ(base::text::Gbk(payer->text().toStdString()).size(), payerBytes);
+    for (size_t n = 1; n <= lineCount; ++n) {
+      const QString suffix = QString::number(n);
+      Find<QComboBox>(form, ("cbItem" + suffix).toStdString().c_str())->setEditText(U(LongNameUtf8(n).c_str()));
+      form.cbItemExit(n);
+      Find<QLineEdit>(form, ("ednum" + suffix).toStdString().c_str())->setText("1");
+      Find<QLineEdit>(form, ("edprice" + suffix).toStdString().c_str())->setText(QString::number(n));
+      form.NumOrPriceExit(n, desk::LineField::Price);
+    }
+    const char* const remarks[] = {"edRemark1", "edremark2", "edremark3"};
+    const char* const kRemarkChars[] = {"备", "注", "说"};
+    for (size_t r = 0; r < std::size(remarks); ++r) {
+      auto* edit = Find<QLineEdit>(form, remarks[r]);
+      if (!edit->isEnabled() || !edit->isVisible()) continue;
+      std::string text;
+      for (int i = 0; i < 40; ++i) text += kRemarkChars[(static_cast<size_t>(i) + r) % 3];
+      edit->setText(U(text.c_str()));
+    }
+    Find<QLineEdit>(form, "edUserName")->setText(U("张三"));
+  }
+  // Every text the two databases hold of invoice `number` (the payer, the
+  // remarks, each line's name) is on its paper, every byte of it.
+  void ExpectPaperHoldsWhatIsStored(const std::string& number, size_t lineCount) {
+    const std::string code = m_state.invoice.CurInvCode;
+    const QString pdf = desk::ui::PdfFolder(m_dataRoot) + "/" + QString::fromStdString(code) + "-" +
+                        QString::fromStdString(number) + ".pdf";
+    ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+    const std::string paper = k7test::PdfDrawnTextWithoutBlanks(PDFTOTEXT_PATH, pdf);
+    ASSERT_FALSE(paper.empty());
+    const desk::db::Params key = {code, number};
+    auto noBlanks = [](const desk::db::Value& v) {
+      std::string text = GbkToUtf8(desk::db::AsText(v));
+      std::erase_if(text, [](char c) { return c == ' '; });
+      return text;
+    };
+    for (const bool isBackup : {false, true}) {
+      SCOPED_TRACE(isBackup ? "backup" : "main");
+      auto open = [&](const char* sql) { return isBackup ? BkRows(sql, key) : Rows(sql, key); };
+      const auto& rows = isBackup ? m_dm->BKRun_Query : m_dm->Run_Query;
+      ASSERT_EQ(open("Select Customer, Memo1 From Invoice Where Inv_No = ? And Invoice_NO = ?"), 1);
+      std::vector<std::string> stored = {noBlanks(rows.At(0, 0)), noBlanks(rows.At(0, 1))};
+      EXPECT_FALSE(stored[0].empty());
+      const int storedLines = open("Select ItemCName From Invoice_Dtl Where Inv_No = ? And Invoice_NO = ?");
+      EXPECT_GE(storedLines, static_cast<int>(lineCount));
+      for (int i = 0; i < storedLines; ++i) stored.push_back(noBlanks(rows.At(static_cast<size_t>(i), size_t{0})));
+      for (const std::string& text : stored) EXPECT_NE(paper.find(text), std::string::npos) << text << "\n" << paper;
+    }
+  }
   int Rows(const std::string& sql, const desk::db::Params& params = {}) { return m_dm->OpenSQL(sql, params); }
   int BkRows(const std::string& sql, const desk::db::Params& params = {}) { return m_dm->BkOpenSQL(sql, params); }
   std::string CurrentNo() {
@@ -1266,6 +1337,66 @@ TEST_P(IssueOnFormTest, PurchaseCategoryIsSelectedAgainNextTime) {
   EXPECT_EQ(Find<QComboBox>(*form, "cbSGLB")->currentIndex(), 2);
 }
 
+// What the collector records whole prints whole: on the general page, the
+// small page and the purchase page, a 200-byte payer, 80-byte remarks and
+// an 80-byte name on every line read back from the PDF, every byte that both
+// databases hold.
+TEST_P(IssueOnFormTest, LongestTextsTheBoxesTakePrintWholeOnEachGeneralPaper) {
+  for (const uint8_t tradeType : {uint8_t{3}, uint8_t{13}, uint8_t{5}}) {
+    SCOPED_TRACE(static_cast<int>(tradeType));
+    ScriptedUi script;
+    m_sim->Device().tradeTypeSet = false;
+    ASSERT_EQ(SetTradeType(tradeType), 0);
+    m_state.taxpayer.CurTradeType = tradeType;
+    auto form = Show(tradeType);
+    const auto lineCount = static_cast<size_t>(m_state.taxpayer.InvLineCount);
+    ASSERT_NO_FATAL_FAILURE(FillLong(*form, lineCount));
+    const std::string number = CurrentNo();
+    if (tradeType == 5) {
+      QueueConfirmedFamilyPreview(script);
+    } else {
+      QueueConfirmedPreview(script);
+    }
+    form->BtnPrtClick();
+    for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+    ExpectPaperHoldsWhatIsStored(number, lineCount);
+  }
+}
+
+// The seller's number goes with the seller: after an issue the form holds no
+// number, and an invoice to the next seller, whose number the clerk never
+// typed, carries none to the collector, the two databases or the paper.
+TEST_P(IssueOnFormTest, SellersNumberIsEmptiedAfterEachIssue) {
+  ScriptedUi script;
+  auto form = ShowPurchase();
+  Fill(*form);
+  Find<QLineEdit>(*form, "edNO")->setText("370101199001011234");
+  QueueConfirmedFamilyPreview(script);
+  form->BtnPrtClick();
+  ASSERT_EQ(Rows("Select String10 From Invoice Where Invoice_NO = '00000501'"), 1);
+  ASSERT_EQ(base::text::TrimBlanks(desk::db::AsText(m_dm->Run_Query.At(0, 0))), "370101199001011234");
+  EXPECT_TRUE(Find<QLineEdit>(*form, "edNO")->text().isEmpty());
+
+  Fill(*form);
+  Find<QLineEdit>(*form, "edPayUser")->setText(U("王五"));
+  QueueConfirmedFamilyPreview(script);
+  form->BtnPrtClick();
+  for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+  const char* query = "Select Customer, String10 From Invoice Where Invoice_NO = '00000502'";
+  ASSERT_EQ(Rows(query), 1);
+  EXPECT_EQ(GbkToUtf8(base::text::TrimBlanks(desk::db::AsText(m_dm->Run_Query.At(0, 0)))), "王五");
+  EXPECT_EQ(base::text::TrimBlanks(desk::db::AsText(m_dm->Run_Query.At(0, 1))), "");
+  ASSERT_EQ(BkRows(query), 1);
+  EXPECT_EQ(base::text::TrimBlanks(desk::db::AsText(m_dm->BKRun_Query.At(0, 1))), "");
+  const auto& sent = m_sim->Device().taxControl.invoices;
+  ASSERT_EQ(sent.size(), 2U);
+  EXPECT_EQ(base::text::TrimBlanks(sent.back().fields.head.at("String10")), "");
+  const QString pdf =
+      desk::ui::PdfFolder(m_dataRoot) + "/" + QString::fromStdString(m_state.invoice.CurInvCode) + "-00000502.pdf";
+  ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+  EXPECT_EQ(PdfText(pdf).find("370101199001011234"), std::string::npos);
+}
+
 // The export-goods form on a collector registered for trade type 4, with the
 // currency list and a catalogue product whose number marks can match.
 class ExportGoodsFormTest : public IssueOnFormTest {
@@ -1426,6 +1557,28 @@ TEST_P(ExportGoodsFormTest, ExportInvoiceCarriesItsHeaderAndMarksAndKeepsTheFrei
 // Each check stops the press before anything is shown or sent, with its
 // message and the focus in its field; the first failing check in the told
 // order is the one shown.
+// The export paper prints the importer on two lines of 40 and 50 bytes: the
+// box takes those 90 bytes and says so when a longer name is pasted; the
+// importer, the remark and an 80-byte name on each of the four lines print
+// whole, every byte that both databases hold.
+TEST_P(ExportGoodsFormTest, LongestTextsTheBoxesTakePrintWholeOnTheExportPaper) {
+  AddCurrencies({{"RMB", "人民币"}, {"USD", "美元"}});
+  ScriptedUi script;
+  auto form = ShowExport();
+  FillExport(*form);
+  auto* payer = Find<QLineEdit>(*form, "edPayUser");
+  payer->clear();
+  payer->insert(U(PayerUtf8(91).c_str()));
+  EXPECT_TRUE(payer->text().isEmpty());
+  EXPECT_EQ(form->InfoText(), U("进口商(Importer)最多90个字节（汉字两个字节），纸上印不下更多，超出的内容未录入"));
+  ASSERT_NO_FATAL_FAILURE(FillLong(*form, 4, 90));
+  const std::string number = CurrentNo();
+  QueueExportPreview(script);
+  form->BtnPrtClick();
+  for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+  ExpectPaperHoldsWhatIsStored(number, 4);
+}
+
 TEST_P(ExportGoodsFormTest, ExportChecksRefuseInTheirOrderBeforeAnythingIsSent) {
   AddCurrencies({{"RMB", "人民币"}, {"USD", "美元"}});
   struct Case {

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QProcess>
+#include <QRectF>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -169,6 +170,60 @@ desk::print::ReportLayout BackupVerifySheet() {
   return desk::print::LayoutReport(desk::BuildBackupVerifySheet(VerifyValues()));
 }
 
+// --- The same reports with the longest texts their rows carry: a 200-byte
+// customer, 80-byte item and product names, a long list of void numbers.
+
+std::string Repeated(const char* utf8, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += Gbk(utf8);
+  return s;
+}
+std::string LongName() { return "L1" + Repeated("甲乙", 19) + Gbk("丙"); }  // 80 bytes
+
+desk::print::ReportLayout LongStubReport() {
+  desk::StubInvoice inv;
+  inv.invCode = "144001135001";
+  inv.invNo = "00000007";
+  inv.kind = 1;
+  inv.moneyFen = 123456789;
+  inv.date = "2026-12-15 10:30:00";
+  inv.checkCode = "1234-5678-9012-3456-7890";
+  inv.customer = Repeated("北河商", 33) + Gbk("行");
+  inv.oldInvNo = "00000005";
+  inv.lines = {{"01", LongName(), 1234.5678, 123456789}, {"02", Gbk("酒水饮料"), 2, 1000}};
+  return desk::BuildStubReport(kTaxpayer, desk::print::DateRangeText("2026-12-01", "2026-12-15"), {inv}, "2026-12-16");
+}
+
+desk::print::ReportLayout LongDayReport() {
+  desk::DayRecordRow day;
+  day.day = "2026-12-15";
+  day.invoiceNum = 12;
+  day.retreatNum = "1";
+  day.invalidNum = "2";
+  day.eleWrite = "0";
+  day.items = {{"01", LongName(), 123456789, 2550}, {"02", Gbk("娱乐业"), 8000, 0}};
+  return desk::BuildDayReport(kTaxpayer, desk::print::DateRangeText("2026-12-14", "2026-12-15"), {day}, "2026-12-16");
+}
+
+desk::print::ReportLayout LongSalesReport() {
+  const std::vector<desk::SalesRow> rows = {{"000001", LongName(), false, 1234.5678, 123456789},
+                                            {"000002", Gbk("麻婆豆腐"), false, 2.5, 4500}};
+  return desk::BuildSalesReport(kTaxpayer, desk::print::DateRangeText("2026-12-01", "2026-12-15"), false,
+                                desk::MergeSalesRows(rows), "2026-12-16");
+}
+
+desk::print::ReportLayout LongVerifySheet() {
+  desk::VerifySheetValues v = VerifyValues();
+  v.MEMO3.clear();
+  for (int n = 110; n < 160; ++n) v.MEMO3 += std::string("00000") + std::to_string(n) + Gbk("、 ");
+  QTemporaryDir dir;
+  const std::string path = QDir(dir.path()).filePath(desk::kVerifySheetFile).toStdString();
+  desk::EnsureVerifySheetFile(dir.path().toStdString());
+  desk::print::ReportDefinition sheet;
+  EXPECT_TRUE(desk::BuildVerifySheet(path, v, sheet));
+  return desk::print::LayoutReport(sheet);
+}
+
 // --- The page invoices: the staged invoice with each family's own columns.
 
 struct PageFamily {
@@ -291,6 +346,60 @@ TEST_P(PdfReadBackTest, ReadsBackEveryCharacterDrawn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, PdfReadBackTest, ::testing::ValuesIn(Documents()),
+                         [](const ::testing::TestParamInfo<Document>& info) { return info.param.name; });
+
+// The word boxes pdftotext finds on each page, in points.
+std::vector<std::pair<QRectF, QString>> PdfWords(const QString& pdf) {
+  QProcess p;
+  p.start(PDFTOTEXT_PATH, {"-bbox", "-enc", "UTF-8", pdf, "-"});
+  if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+  const QString html = QString::fromUtf8(p.readAllStandardOutput());
+  std::vector<std::pair<QRectF, QString>> words;
+  const QRegularExpression pageRe("<page[^>]*>(.*?)</page>", QRegularExpression::DotMatchesEverythingOption);
+  const QRegularExpression wordRe(
+      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">(.*?)</word>");
+  double pageTop = 0;
+  for (auto page = pageRe.globalMatch(html); page.hasNext(); pageTop += 10000) {
+    const QString body = page.next().captured(1);
+    for (auto w = wordRe.globalMatch(body); w.hasNext();) {
+      const auto m = w.next();
+      words.emplace_back(QRectF(QPointF(m.captured(1).toDouble(), pageTop + m.captured(2).toDouble()),
+                                QPointF(m.captured(3).toDouble(), pageTop + m.captured(4).toDouble())),
+                         m.captured(5));
+    }
+  }
+  return words;
+}
+
+class LongRowsTest : public PdfReadBackTest {};
+
+// A text longer than its column stays in its column: every character reads
+// back, and no word on the page runs into another one beside it.
+TEST_P(LongRowsTest, LongTextsStayWithinTheirColumnsAndReadBackWhole) {
+  const Document& document = GetParam();
+  const QString pdf = QString::fromStdString(m_dir.File("long.pdf"));
+  const desk::print::ReportLayout layout = document.report();
+  ASSERT_EQ(desk::print::ui::WriteReportPdf(layout, pdf), desk::PrintResult::Ok);
+  const QString read = PdfText(pdf);
+  EXPECT_EQ(Difference(Characters(Drawn(layout)), Characters(read)), "") << read.toStdString();
+  const auto words = PdfWords(pdf);
+  ASSERT_FALSE(words.empty());
+  for (size_t i = 0; i < words.size(); ++i) {
+    for (size_t k = i + 1; k < words.size(); ++k) {
+      const QRectF both = words[i].first.intersected(words[k].first);
+      // Side by side on one line: more than a sliver of either's width shared.
+      const bool isSameLine = both.height() > 0.5 * std::min(words[i].first.height(), words[k].first.height());
+      EXPECT_FALSE(isSameLine && both.width() > 0.5)
+          << words[i].second.toStdString() << " / " << words[k].second.toStdString();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, LongRowsTest,
+                         ::testing::Values(Document{"StubReport", nullptr, LongStubReport},
+                                           Document{"DayReport", nullptr, LongDayReport},
+                                           Document{"SalesReport", nullptr, LongSalesReport},
+                                           Document{"VerifySheet", nullptr, LongVerifySheet}),
                          [](const ::testing::TestParamInfo<Document>& info) { return info.param.name; });
 
 // The run has the font set it names (K7_FONT_SET: "noto", "wqy" or "both"),

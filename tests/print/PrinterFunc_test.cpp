@@ -286,15 +286,17 @@ TEST_F(LayoutTest, LineItemsStepByRowHeight) {
   }
 }
 
-TEST_F(LayoutTest, LeftItemsCutWholeCharactersAndRightItemsStayWhole) {
+TEST_F(LayoutTest, LeftItemsWrapWholeCharactersAndRightItemsStayWhole) {
   StageHead(100);
   StageLines({{"商品名称", "", 1, 1, 1}});
   Exec("UPDATE PrintItemInfo SET FieldWidth = 5 WHERE TradeType = 4 AND FieldName = 'ItemCName'");
   Exec("UPDATE PrintItemInfo SET FieldWidth = 2 WHERE TradeType = 4 AND FieldName = 'Item_Price'");
   Exec("UPDATE PrintItemInfo SET FontSize = NULL, Prefix = ' No. ' WHERE TradeType = 4 AND FieldName = 'Invoice_NO'");
+  std::vector<std::string> names;
   for (const auto& t : Layout(4).texts) {
     if (t.field == "ItemCName") {
-      EXPECT_EQ(t.text, Gbk("商品"));
+      names.push_back(t.text);
+      EXPECT_LT(t.fontSize, 9);
     }
     if (t.field == "Item_Price") {
       EXPECT_EQ(t.text, "1.00");
@@ -304,6 +306,84 @@ TEST_F(LayoutTest, LeftItemsCutWholeCharactersAndRightItemsStayWhole) {
       EXPECT_EQ(t.fontSize, 10);
     }
   }
+  // Five bytes hold two characters: the name takes two lines of them.
+  EXPECT_EQ(names, (std::vector<std::string>{Gbk("商品"), Gbk("名称")}));
+}
+
+// A value longer than its field keeps every byte: its lines, joined, are the
+// value; each line is whole characters within the bytes its size leaves the
+// field's width; the lines stack within the band.
+TEST(FitToField, LongValuesKeepEveryByteWithinTheirField) {
+  auto repeat = [](const char* utf8, int times) {
+    std::string s;
+    for (int i = 0; i < times; ++i) s += Gbk(utf8);
+    return s;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    int width;
+    double bandMm;
+    size_t lines;
+  } const cases[] = {
+      {"fits as it is", repeat("名", 20), 40, 6, 1},
+      {"no width keeps the value whole", repeat("名", 60), 0, 6, 1},
+      {"eighty bytes in a forty-byte item of a 6 mm row", repeat("名", 40), 40, 6, 2},
+      {"a header item only has its own line: smaller", repeat("名", 40), 40, 9 * desk::kPrintLineMmPerPoint, 1},
+      {"odd bytes never split a character", "a" + repeat("名", 39) + "b", 40, 6, 2},
+      {"two hundred bytes in a hundred-byte header item", repeat("名", 100), 100, 9 * desk::kPrintLineMmPerPoint, 1},
+      {"digits in a narrow item", std::string(30, '7'), 12, 5, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const desk::FittedText fitted = desk::FitToField(c.text, c.width, 9, c.bandMm);
+    ASSERT_EQ(fitted.lines.size(), c.lines);
+    std::string joined;
+    for (const auto& line : fitted.lines) {
+      joined += line;
+      if (c.width > 0) {
+        EXPECT_LE(static_cast<double>(line.size()) * fitted.fontSize, c.width * 9.0 + 1e-9) << line;
+      }
+      EXPECT_EQ(Gbk(base::text::GbkToUtf8(line)), line) << "a character split at a line's end";
+    }
+    EXPECT_EQ(joined, c.text);
+    EXPECT_LE(fitted.fontSize, 9);
+    EXPECT_GE(fitted.fontSize, desk::kSmallestPrintPoints);
+    if (c.lines > 1) {
+      EXPECT_LE(static_cast<double>(fitted.lines.size()) * fitted.fontSize * desk::kPrintLineMmPerPoint,
+                c.bandMm + 1e-9);
+    }
+  }
+}
+
+// Where even the smallest size cannot hold the value, the field shows what
+// fits from its start, never more than its width at that size.
+TEST(FitToField, BelowTheSmallestSizeTheEndIsCut) {
+  const std::string text(400, 'x');
+  const desk::FittedText fitted = desk::FitToField(text, 10, 9, 9 * desk::kPrintLineMmPerPoint);
+  EXPECT_DOUBLE_EQ(fitted.fontSize, desk::kSmallestPrintPoints);
+  ASSERT_FALSE(fitted.lines.empty());
+  for (const auto& line : fitted.lines) EXPECT_LE(line.size() * desk::kSmallestPrintPoints, 90.0 + 1e-9);
+  EXPECT_EQ(text.substr(0, fitted.lines[0].size()), fitted.lines[0]);
+}
+
+// An item name the box accepts whole (80 bytes) on the general page's default
+// 40-byte item: two lines within the row, the next row below them.
+TEST_F(LayoutTest, EightyByteNameWrapsWithinItsRowOfTheGeneralPage) {
+  std::string name;
+  for (int i = 0; i < 40; ++i) name += Gbk(i % 2 == 0 ? "甲" : "乙");
+  StageHead(200);
+  StageLines({{"x", "", 1, 1, 100}, {"饮料", "", 1, 1, 100}});
+  Exec("UPDATE TempInvoice_Dtl SET ItemCName = ? WHERE Item_NO = 0", {name});
+  std::vector<desk::PrintedText> names;
+  for (const auto& t : Layout(3).texts)
+    if (t.field == "ItemCName") names.push_back(t);
+  ASSERT_EQ(names.size(), 3U);
+  EXPECT_EQ(names[0].text + names[1].text, name);
+  EXPECT_EQ(names[2].text, Gbk("饮料"));
+  EXPECT_GT(names[1].yMm, names[0].yMm);
+  EXPECT_LE(names[1].yMm + names[1].fontSize * desk::kPrintLineMmPerPoint, names[2].yMm + 1e-9);
+  EXPECT_DOUBLE_EQ(names[2].fontSize, 9);
 }
 
 TEST_F(LayoutTest, FixedTextOnlyInTestInvoiceMode) {

@@ -9,6 +9,7 @@
 #include "print/MicroPrinterPort.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
+#include "text/TextRules.h"
 #include "port/PortMap.h"
 
 namespace {
@@ -190,9 +191,9 @@ TEST_F(RollTest, LongNamesTakeLinesOfTheirOwn) {
       {"nine bytes move to their own line", "abcdefghi", {"abcdefghi", "        "}},
       // The 42nd byte would split the character: the first line takes it
       // whole, 43 bytes, as the roll's cut does.
-      {"hundred bytes: two lines and the column",
+      {"hundred bytes: every byte on lines of their own",
        hundred,
-       {std::string(41, 'a') + Gbk("中"), std::string(42, 'b'), std::string(8, 'b')}},
+       {std::string(41, 'a') + Gbk("中"), std::string(42, 'b'), std::string(15, 'b'), "        "}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -207,6 +208,28 @@ TEST_F(RollTest, LongNamesTakeLinesOfTheirOwn) {
     for (size_t i = 0; i + 1 < items.size(); ++i) EXPECT_EQ(items[i], c.expectedHeads[i]);
     EXPECT_EQ(items.back().substr(0, 8), c.expectedHeads.back().substr(0, 8));
     EXPECT_NE(items.back().find("2.125"), std::string::npos);
+  }
+}
+
+// The item box takes 80 bytes and the collector records all of them; the
+// narrow roll's 36-byte lines print all of them too, none cut from the name
+// column.
+TEST_F(RollTest, NarrowRollPrintsEveryByteOfAnEightyByteName) {
+  std::string name;
+  for (int i = 0; i < 40; ++i) name += Gbk(i % 2 == 0 ? "甲" : "乙");
+  ASSERT_EQ(name.size(), 80U);
+  StageHead(100);
+  Exec("DELETE FROM TempInvoice_Dtl");
+  Exec(
+      "INSERT INTO TempInvoice_Dtl (Inv_No, Invoice_NO, Invoice_Type, Item_NO, ItemCName, Item_Num, Item_Price, "
+      "Item_Money) VALUES ('012345678901', '00001234', 1, 0, ?, 2, 1, 100)",
+      {name});
+  for (const bool isNarrow : {true, false}) {
+    SCOPED_TRACE(isNarrow);
+    const auto items = ItemLines(desk::RollInvoiceLines(Read(), {}, isNarrow));
+    std::string printed;
+    for (const auto& line : items) printed += base::text::TrimBlanks(line.substr(0, line.find(' ')));
+    EXPECT_NE(printed.find(name), std::string::npos) << base::text::GbkToUtf8(printed);
   }
 }
 

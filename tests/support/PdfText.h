@@ -16,4 +16,16 @@ inline std::string PdfText(const char* pdftotext, const QString& path) {
   return p.readAllStandardOutput().toStdString();
 }
 
+// The same in the order the page drew its texts (pdftotext -raw), with every
+// blank and line end taken out: a text printed on several lines of its
+// field reads back as one.
+inline std::string PdfDrawnTextWithoutBlanks(const char* pdftotext, const QString& path) {
+  QProcess p;
+  p.start(pdftotext, {"-raw", "-enc", "UTF-8", path, "-"});
+  if (!p.waitForFinished(20000) || p.exitCode() != 0) return {};
+  std::string text = p.readAllStandardOutput().toStdString();
+  std::erase_if(text, [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f'; });
+  return text;
+}
+
 }  // namespace k7test

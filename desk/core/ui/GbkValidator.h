@@ -18,10 +18,14 @@ class GbkValidator : public QValidator {
       : QValidator(parent), m_limitBytes(limitBytes), m_refusesPunctuation(refusesPunctuation) {}
   State validate(QString& input, int&) const override {
     const std::string gbk = ui::QStringToGbk(input);
-    if (m_limitBytes != 0 && gbk.size() > m_limitBytes) return Invalid;
+    m_wasTooLong = m_limitBytes != 0 && gbk.size() > m_limitBytes;
+    if (m_wasTooLong) return Invalid;
     if (m_refusesPunctuation && HasPunctuationLead(input)) return Invalid;
     return Acceptable;
   }
+  // Whether the last text refused was refused for its length.
+  bool WasTooLong() const { return m_wasTooLong; }
+  size_t LimitBytes() const { return m_limitBytes; }
   static bool HasPunctuationLead(const QString& text) {
     for (const QChar c : text) {
       const std::string one = ui::QStringToGbk(QString(c));
@@ -33,6 +37,7 @@ class GbkValidator : public QValidator {
  private:
   size_t m_limitBytes;  // 0: no limit
   bool m_refusesPunctuation;
+  mutable bool m_wasTooLong = false;
 };
 
 }  // namespace desk

@@ -52,13 +52,13 @@ PrintResult SetPrinterPaperSize(QPrinter& printer, double pageLengthMm, double p
   return printer.setPageLayout(layout) ? PrintResult::Ok : PrintResult::NoPrinterDriver;
 }
 
-void PrintTextAtMM(QPainter& painter, const std::string& textGbk, int fontSize, double leftMm, double topMm,
+void PrintTextAtMM(QPainter& painter, const std::string& textGbk, double fontSize, double leftMm, double topMm,
                    double dpiX, double dpiY, int offsetX, int offsetY) {
   const int x = MmToDevice(leftMm, dpiX, offsetX);
   const int y = MmToDevice(topMm, dpiY, offsetY);
   QFont font = painter.font();
   SetPrintFaces(font);
-  font.setPointSize(fontSize > 0 ? fontSize : 10);
+  font.setPointSizeF(fontSize > 0 ? fontSize : 10);
   painter.setFont(font);
   const QFontMetrics metrics(font, painter.device());
   painter.drawText(QPoint(x, y + metrics.ascent()), GbkToQString(textGbk));

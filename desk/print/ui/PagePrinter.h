@@ -26,7 +26,7 @@ PrintResult SetPrinterPaperSize(QPrinter& printer, double pageLengthMm, double p
 // Draws one text with its top-left corner at (leftMm, topMm) of the paper,
 // in "宋体" (or the print faces that stand in for it, see PrintFaces.h) at
 // `fontSize` points.
-void PrintTextAtMM(QPainter& painter, const std::string& textGbk, int fontSize, double leftMm, double topMm,
+void PrintTextAtMM(QPainter& painter, const std::string& textGbk, double fontSize, double leftMm, double topMm,
                    double dpiX, double dpiY, int offsetX, int offsetY);
 
 // Draws a whole layout on an open painter.

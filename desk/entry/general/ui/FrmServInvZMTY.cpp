@@ -160,7 +160,16 @@ void TFrm_ServInvZMTY::BuildControls() {
   }
   grid->addWidget(MakeLabel(m_pInv, "", m_family.partyCaption), row, 0);
   m_edPayUser = MakeEdit(m_pInv, "edPayUser", 200);
-  m_edPayUser->setValidator(new GbkValidator(m_edPayUser, kPayerBytes));
+  const size_t payerBytes = m_family.payerBytes > 0 ? m_family.payerBytes : kPayerBytes;
+  auto* payerLimit = new GbkValidator(m_edPayUser, payerBytes);
+  m_edPayUser->setValidator(payerLimit);
+  // A paste longer than the box takes is refused whole; the clerk is told
+  // why nothing came in.
+  connect(m_edPayUser, &QLineEdit::inputRejected, this, [this, payerLimit] {
+    if (!payerLimit->WasTooLong()) return;
+    SetInfoText(U(m_family.partyCaption) + U("最多") + QString::number(payerLimit->LimitBytes()) +
+                U("个字节（汉字两个字节），纸上印不下更多，超出的内容未录入"));
+  });
   grid->addWidget(m_edPayUser, row, 1, 1, 5);
   m_suiSpeedButton1 = ui::MakeButton(m_pInv, "SuiSpeedButton1", "…", ui::EnterPresses::No, "查找");
   grid->addWidget(m_suiSpeedButton1, row++, 6);
@@ -662,6 +671,9 @@ void TFrm_ServInvZMTY::ResetForm() {
   ui::BusyCursor busy;
   m_flow->ForgetOriginal();
   for (QLineEdit* edit : {m_edPayUser, m_edRemark[0], m_edRemark[1], m_edRemark[2]}) edit->clear();
+  // The other party's number goes with its name: the next invoice is to
+  // another party.
+  if (m_edNO != nullptr) m_edNO->clear();
   for (QLabel* label : {m_lbTotalMoney, m_lbTransMoney, m_lbCheckCode, m_buttons.lbInfo}) label->clear();
   m_lines.ResetLines();
   WriteAllLines();
