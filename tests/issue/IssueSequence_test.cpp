@@ -450,7 +450,7 @@ TEST(IssueSequence, LineFiguresThatAreNoNumbersRejectTheInvoiceNamingTheLine) {
       {"quantity", [](IssueLineInput& l) { l.NumText = "3x"; }, "第2行的数量不是正确的数字，不能开票！"},
       {"price", [](IssueLineInput& l) { l.PriceText = "4,11"; }, "第2行的单价不是正确的数字，不能开票！"},
       {"amount", [](IssueLineInput& l) { l.MoneyText = "1.2.3"; }, "第2行的金额不是正确的数字，不能开票！"},
-      {"tax item", [](IssueLineInput& l) { l.TaxItemIndex = "A1"; }, "第2行的税目不是正确的数字，不能开票！"},
+      {"tax item", [](IssueLineInput& l) { l.TaxItemIndex = "G1"; }, "第2行的税目不是正确的数字，不能开票！"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
