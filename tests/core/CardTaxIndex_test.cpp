@@ -14,7 +14,7 @@ TEST(CardTaxIndex, CardAndRecordSpellingsNameTheSameByte) {
     const char* number;
     uint8_t byte;
   } kCases[] = {
-      {"01", "01", 0x01}, {"09", "09", 0x09}, {"0A", "10", 0x0A}, {"0F", "15", 0x0F},
+      {"01", "01", 0x01}, {"09", "09", 0x09}, {"0A", "10", 0x0A},  {"0F", "15", 0x0F},
       {"10", "16", 0x10}, {"11", "17", 0x11}, {"FF", "255", 0xFF}, {"00", "00", 0x00},
   };
   for (const auto& c : kCases) {
@@ -40,8 +40,8 @@ TEST(CardTaxIndex, LooseSpellingsReadAsTheirByte) {
     bool isCard;
     uint8_t byte;
   } kCases[] = {
-      {"a", true, 0x0A},     {"0a", true, 0x0A}, {" 10 ", true, 0x10},
-      {"1", false, 0x01},    {"016", false, 16}, {" 10", false, 10},
+      {"a", true, 0x0A},  {"0a", true, 0x0A}, {" 10 ", true, 0x10},
+      {"1", false, 0x01}, {"016", false, 16}, {" 10", false, 10},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
