@@ -1,7 +1,8 @@
 // A tax item of the card from its reading to its declaration, over both
 // links to the collector simulator: the card's items are read into Tax_Item,
-// an invoice is issued on one of them through the issue sequence and both
-// databases, the period is declared, and the invoice is read back. The card
+// an invoice is issued on each of them through the issue sequence and both
+// databases, the day's record is read, the period is declared, and the
+// invoices are read back. The card
 // hands its index over in hexadecimal and the collector's records give it
 // back in decimal; past 9 the two spellings differ, so every step must name
 // the item the card registered.
@@ -20,10 +21,12 @@
 #include "data/DeclareStore.h"
 #include "data/InvoiceLookup.h"
 #include "data/ProductStore.h"
+#include "data/RecordStore.h"
 #include "declare/DeclareFlow.h"
 #include "issue/DeskIssueEnv.h"
 #include "issue/IssueSequence.h"
 #include "operations/MainWindowFlow.h"
+#include "records/DayRecordFlow.h"
 #include "taxserver/DetailRecord.h"
 #include "taxserver/InvoiceUploader.h"
 #include "text/Gbk.h"
@@ -66,6 +69,19 @@ class CounterIssueEnv : public desk::DeskIssueEnv {
   std::vector<std::string> messages;
 };
 
+// The day records read with every box kept.
+class QuietRecordsUi : public desk::RecordsUi {
+ public:
+  void Box(const std::string& textGbk, const std::string&, desk::BoxIcon) override { boxes.push_back(textGbk); }
+  bool Ask(const std::string&, const std::string&) override { return false; }
+  void SetBusy(bool) override {}
+  void ShowReport(const desk::print::ReportLayout&, const std::string&, const std::string&) override {}
+  void ShowInvoicePreview(int) override {}
+  void PrintRoll(bool) override {}
+
+  std::vector<std::string> boxes;  // GBK
+};
+
 class TaxItemRoundTripTest : public k7test::SimSessionTest<k7test::FakeSessionUi> {
  protected:
   void SetUp() override {
@@ -105,7 +121,7 @@ class TaxItemRoundTripTest : public k7test::SimSessionTest<k7test::FakeSessionUi
   }
 };
 
-TEST_P(TaxItemRoundTripTest, IssueDeclarationAndReadBackNameTheCardsItem) {
+TEST_P(TaxItemRoundTripTest, IssueDayRecordDeclarationAndReadBackNameTheCardsItem) {
   const std::string code = m_state.invoice.CurInvCode;
   for (size_t k = 0; k < std::size(kCardItems); ++k) {
     const CardItem& item = kCardItems[k];
@@ -126,8 +142,26 @@ TEST_P(TaxItemRoundTripTest, IssueDeclarationAndReadBackNameTheCardsItem) {
     EXPECT_EQ(StoredTaxItemName(code, "0000050" + std::to_string(k + 1)), Gbk(item.itemNameUtf8));
   }
 
-  // The period declared: each stored line is the card's item with its amount.
+  // The day's record read: each stored item line is the card's item.
   SetToday(SimDate(2026, 12, 10));
+  QuietRecordsUi recordsUi;
+  desk::DayRecordFlow dayRecords(*m_dm, m_state, *m_session, recordsUi);
+  ASSERT_TRUE(dayRecords.Read(k7test::ToDateTime(SimDate(2026, 12, 9)), k7test::ToDateTime(SimDate(2026, 12, 9))))
+      << (recordsUi.boxes.empty() ? "" : base::text::GbkToUtf8(recordsUi.boxes.front()));
+  std::vector<desk::DayRecordRow> days;
+  ASSERT_GE(desk::RecordStore(*m_dm).ListDays(days), 0);
+  ASSERT_EQ(days.size(), 1u);
+  ASSERT_EQ(days[0].items.size(), std::size(kCardItems));
+  for (const CardItem& item : kCardItems) {
+    SCOPED_TRACE(item.cardText);
+    const auto line = std::find_if(days[0].items.begin(), days[0].items.end(),
+                                   [&](const auto& l) { return l.invoiceMoneyFen == item.amountFen; });
+    ASSERT_NE(line, days[0].items.end());
+    EXPECT_EQ(line->taxItemIndex, item.numberText);
+    EXPECT_EQ(line->itemName, Gbk(item.itemNameUtf8));
+  }
+
+  // The period declared: each stored line is the card's item with its amount.
   k7test::declare::RecordingUi ui;
   desk::DeclareCollector link;
   k7test::declare::ScriptedServer server{m_state.server};
