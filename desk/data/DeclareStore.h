@@ -58,7 +58,8 @@ struct SubAccountSums {
   int64_t normalCount = 0;  // type 1, not voided
   int64_t redCount = 0;     // type 2, not voided
   int64_t voidCount = 0;    // distinct numbers with a void row
-  // Line sums by tax item index (as stored) and type (1 or 2), in fen as
+  // Line sums by tax item index (as stored: the decimal number the line
+  // sent) and type (1 or 2), in fen as
   // stored (red-letter lines negative).
   struct ItemSum {
     std::string taxItemIndex;

@@ -1,5 +1,6 @@
 #include "data/InvoiceLookup.h"
 
+#include "core/CardTaxIndex.h"
 #include "core/Money.h"
 #include "data/Dataset.h"
 #include "text/TextRules.h"
@@ -28,8 +29,7 @@ int InvoiceLookup::Find(const std::string& invCode, const std::string& invNo, St
   db::RowSet lines;
   rc = m_db.Query(
       "Select d.ItemCName, d.Item_Unit, d.Product_NO, d.ItemTaxIndex, d.Item_Num, d.Item_Price, d.Item_Money, "
-      "d.DtlNumber1, t.ItemCName As TaxItemName From Invoice_Dtl d "
-      "Left Join Tax_Item t On t.TaxItemIndex = d.ItemTaxIndex "
+      "d.DtlNumber1 From Invoice_Dtl d "
       "Where d.Inv_No = ? And d.Invoice_NO = ? And d.Invoice_Type = ? Order By d.Item_NO",
       {out.Inv_No, out.Invoice_NO, static_cast<int64_t>(out.Invoice_Type)}, lines);
   if (rc < 0) return rc;
@@ -39,7 +39,14 @@ int InvoiceLookup::Find(const std::string& invCode, const std::string& invNo, St
     line.Item_Unit = db::AsText(lines.At(r, "Item_Unit"));
     line.Product_NO = db::AsText(lines.At(r, "Product_NO"));
     line.ItemTaxIndex = db::AsText(lines.At(r, "ItemTaxIndex"));
-    line.TaxItemName = db::AsText(lines.At(r, "TaxItemName"));
+    // A line keeps the index as the collector booked it, in decimal; Tax_Item
+    // keeps the card's spelling.
+    const std::string cardIndex = CardTextOfNumber(line.ItemTaxIndex);
+    db::RowSet item;
+    if (!cardIndex.empty() &&
+        m_db.Query("Select ItemCName From Tax_Item Where TaxItemIndex = ?", {cardIndex}, item) > 0) {
+      line.TaxItemName = db::AsText(item.At(0, 0));
+    }
     line.Item_Num = db::AsDouble(lines.At(r, "Item_Num"));
     // The table keeps the price and the discount in yuan as real numbers.
     line.Item_PriceFen = db::RealYuanToFen(lines.At(r, "Item_Price"));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "time/DateTime.h"
+#include "core/CardTaxIndex.h"
 #include "core/Common.h"
 #include "core/InvoiceKind.h"
 #include "core/TradeTypeProfile.h"
@@ -403,8 +404,10 @@ class RecordLayout {
     if (it != m_taxNames.end()) return it->second;
     std::string name;
     db::RowSet rows;
-    if (m_dm.ADOConnect().Query("Select ItemCName From Tax_Item Where TaxItemIndex = ?",
-                                {base::text::PadStr(index, "0", "L", 2)}, rows) > 0) {
+    // The record's index is decimal; Tax_Item keeps the card's spelling.
+    const std::string cardIndex = CardTextOfNumber(index);
+    if (!cardIndex.empty() &&
+        m_dm.ADOConnect().Query("Select ItemCName From Tax_Item Where TaxItemIndex = ?", {cardIndex}, rows) > 0) {
       name = db::AsText(rows.At(0, 0));
     }
     m_taxNames.emplace(index, name);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "K7K8CollectorStatus.h"
+#include "core/CardTaxIndex.h"
 #include "core/ErrMsg.h"
 #include "log/SendLog.h"
 #include "data/ProductStore.h"
@@ -59,11 +60,10 @@ void DeclareFlowBase::CopyTaxpayer() {
 }
 
 std::string DeclareFlowBase::TaxItemName(const std::string& index) {
-  ProductStore products(m_dm);
+  // The report gives the index in decimal; Tax_Item keeps the card's spelling.
+  const std::string cardIndex = CardTextOfNumber(index);
   TaxItemRow row;
-  const std::string trimmed = base::text::TrimBlanks(index);
-  if (products.FindTaxItem(trimmed, row)) return row.ItemCName;
-  if (products.FindTaxItem(base::text::PadStr(trimmed, "0", "L", 2), row)) return row.ItemCName;
+  if (!cardIndex.empty() && ProductStore(m_dm).FindTaxItem(cardIndex, row)) return row.ItemCName;
   return {};
 }
 

@@ -44,8 +44,9 @@ constexpr char kFormCJFWQIP[] = "TFrm_CJFWQIP";
 // Text of a collector status for the operator (GBK).
 std::string CollectorText(int status);
 
-// The catalogue's name of a tax item by its index (GBK); nothing for an
-// index it does not have. The collection server's records name their items.
+// The catalogue's name of a tax item by the card's index as Tax_Item keeps
+// it (GBK); nothing for an index it does not have. The collection server's
+// records name their items.
 std::function<std::optional<std::string>(const std::string&)> TaxItemNames(TDm_Tax& dm);
 
 class DeclareFlowBase {
@@ -61,7 +62,7 @@ class DeclareFlowBase {
   bool RefreshLink();
   // Copies the taxpayer's values of CurrUserMacTime into the session.
   void CopyTaxpayer();
-  // The name of a tax item by index, for the stored lines.
+  // The name of a tax item by a report's decimal index, for the stored lines.
   std::string TaxItemName(const std::string& index);
   PeriodReportRow ReportRow(const TPeriodReport& report);
   Day PcToday() const;

@@ -7,6 +7,7 @@
 
 #include "K7K8CollectorStatus.h"
 #include "time/DateTime.h"
+#include "core/CardTaxIndex.h"
 #include "data/ProductStore.h"
 #include "operations/MainWindowFlow.h"
 #include "text/Gbk.h"
@@ -31,8 +32,11 @@ int DaysInMonth(int y, int m) {
   if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) return 29;
   return kDays[m - 1];
 }
-std::string IndexText(const std::string& index) {
-  return base::text::PadStr(base::text::ToUpperAscii(base::text::TrimBlanks(index)), "0", "L", 2);
+// The card's spelling of a Tax_Item key, upper case and two digits: the key
+// of a slot and what the declaration text carries.
+std::string IndexText(const std::string& cardIndex) {
+  const std::optional<CardTaxIndex> index = CardTaxIndex::FromCard(cardIndex);
+  return index ? index->CardText() : base::text::ToUpperAscii(base::text::TrimBlanks(cardIndex));
 }
 
 }  // namespace
@@ -144,7 +148,8 @@ std::vector<TaxItemRow> CardTaxItems(const TTaxItem& items) {
     const TTaxItemDTL& it = items.Items[i];
     if (it.TaxRate.size() < 2 || base::text::TrimBlanks(it.TaxRate.substr(0, 2)).empty()) continue;
     const std::string index = base::text::TrimBlanks(it.TaxItemIndex);
-    if (index.empty() || std::strtoul(index.c_str(), nullptr, 16) == 0) continue;
+    const std::optional<CardTaxIndex> cardIndex = CardTaxIndex::FromCard(index);
+    if (!cardIndex || cardIndex->Byte() == 0) continue;
     rows.push_back({index, it.TaxItemNO, TaxRateText(it.TaxRate), it.ItemCName, it.ItemEName});
   }
   return rows;
@@ -180,7 +185,8 @@ bool BuildSubAccountData(const std::string& cardNo, const Day& begin, const Day&
   }
   std::map<std::string, std::pair<int64_t, int64_t>> byIndex;
   for (const auto& s : sums.items) {
-    auto& v = byIndex[IndexText(s.taxItemIndex)];
+    // The lines keep the index as the collector booked it, in decimal.
+    auto& v = byIndex[CardTextOfNumber(s.taxItemIndex)];
     if (s.type == 1) v.first += s.moneyFen;
     if (s.type == 2) v.second += s.moneyFen < 0 ? -s.moneyFen : s.moneyFen;
   }

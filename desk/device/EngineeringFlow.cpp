@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "K7K8CollectorStatus.h"
+#include "core/CardTaxIndex.h"
 #include "core/ErrMsg.h"
 #include "data/RollStore.h"
 #include "device/UserInfoFlow.h"
@@ -39,14 +40,6 @@ std::string Pad8(long long v) {
 }
 
 std::string Right(const std::string& text, int width) { return base::text::PadStr(text, " ", "R", width); }
-
-// The tax item index as the issuing request carries it: its decimal value.
-std::string IndexDecimal(const std::string& hex) {
-  const std::string t = base::text::TrimSpaces(hex);
-  unsigned v = 0;
-  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v, 16);
-  return ec == std::errc() && end == t.data() + t.size() ? std::to_string(v) : std::string();
-}
 
 }  // namespace
 
@@ -317,7 +310,7 @@ bool EngineeringFlow::IssueSampleInvoice(bool isRed) {
     TInvoiceDTL& line = rec.Lines[i];
     const TTaxItemDTL& item = m_taxItems.Items[i];
     line.ItemName = Right(base::text::TrimSpaces(item.ItemCName), 20);
-    line.TaxItemIndex = IndexDecimal(item.TaxItemIndex);
+    line.TaxItemIndex = NumberTextOfCard(item.TaxItemIndex);
     line.NumDec = "2";
     line.ItemNum = "100";
     line.ItemPrice = "10000";
@@ -363,7 +356,7 @@ bool EngineeringFlow::IssueAmountInvoice(int index) {
   const TTaxItemDTL& item = m_taxItems.Items[static_cast<size_t>(index)];
   TInvoiceDTL& line = rec.Lines[0];
   line.ItemName = Right(base::text::TrimSpaces(item.ItemCName), 20);
-  line.TaxItemIndex = IndexDecimal(item.TaxItemIndex);
+  line.TaxItemIndex = NumberTextOfCard(item.TaxItemIndex);
   line.ItemNum = "100";
   line.ItemMoney = std::to_string(fen);
   if (line.NumDec.empty()) line.NumDec = "2";

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/CardTaxIndex.h"
 #include "core/Money.h"
 #include "core/SessionState.h"
 #include "entry/InvoiceLines.h"
@@ -24,7 +25,9 @@ int64_t Magnitude(int64_t fen) { return fen < 0 ? -fen : fen; }
 ProductEntry ProductOfOriginalLine(const StoredInvoiceLine& line) {
   ProductEntry entry;
   entry.Name = base::text::TrimBlanks(line.ItemCName);
-  entry.TaxItemIndex = base::text::PadStr(base::text::TrimBlanks(line.ItemTaxIndex), "0", "L", 2);
+  // The stored line keeps the index as the collector booked it, in decimal;
+  // the list keeps the card's spelling, as Tax_Item does.
+  entry.TaxItemIndex = CardTextOfNumber(line.ItemTaxIndex);
   entry.ProductNo = base::text::TrimBlanks(line.Product_NO);
   entry.ShortName = base::text::TrimBlanks(line.TaxItemName);
   entry.Price = FenText(line.Item_PriceFen);

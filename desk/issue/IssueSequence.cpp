@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "core/CardTaxIndex.h"
 #include "core/Common.h"
 #include "core/Money.h"
 #include "core/SessionState.h"
@@ -223,7 +224,7 @@ bool IssueSequence::Validate(IssueInput& in, int64_t& totalFen) {
       field = "金额";
     } else if (*fen == 0) {
       continue;
-    } else if (!base::text::IsDigitNumber(base::text::TrimBlanks(line.TaxItemIndex))) {
+    } else if (!CardTaxIndex::FromCard(line.TaxItemIndex)) {
       field = "税目";
     } else if (!base::text::TrimBlanks(line.NumText).empty() && !QuantityFields(line.NumText, numDec, itemNum)) {
       field = "数量";
@@ -322,7 +323,9 @@ bool IssueSequence::BuildRecord(IssueInput& in) {
       m_env.ShowMessage("项目索引<" + line.TaxItemIndex + ">错误，不能开票！");
       return false;
     }
-    d.TaxItemIndex = line.TaxItemIndex;
+    // The card's index goes to the collector as its decimal number: "0A" is
+    // sent as 10, never as the digits read in the other base.
+    d.TaxItemIndex = NumberTextOfCard(line.TaxItemIndex);
     d.ItemMoney = std::to_string(money < 0 ? -money : money);
     // The price as the check above took it, rounded half up to the fen.
     const Fen price = TextToFen(line.PriceText).value_or(0);

@@ -38,7 +38,7 @@ struct IssueLineInput {
   std::string MoneyText;      // amount in yuan
   std::string PriceText;      // unit price in yuan
   std::string Unit;
-  std::string TaxItemIndex;
+  std::string TaxItemIndex;  // the card's, as Tax_Item keeps it ("0A")
   std::string ProductNo;
 };
 

@@ -1,10 +1,10 @@
 #include "operations/MainWindowFlow.h"
 
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 
+#include "core/CardTaxIndex.h"
 #include "core/ErrMsg.h"
 #include "core/Money.h"
 #include "data/ProductStore.h"
@@ -110,10 +110,8 @@ bool LoadUserInfoAndTaxItems(TDm_Tax& dm, bool isLinked, const std::function<voi
 }
 
 bool IsKeptCardTaxItem(const TTaxItemDTL& item) {
-  unsigned long index = 0;
-  const std::string indexText = base::text::TrimSpaces(item.TaxItemIndex);
-  const auto [end, ec] = std::from_chars(indexText.data(), indexText.data() + indexText.size(), index, 16);
-  const bool isIndexZero = ec != std::errc() || end != indexText.data() + indexText.size() || index == 0;
+  const std::optional<CardTaxIndex> index = CardTaxIndex::FromCard(item.TaxItemIndex);
+  const bool isIndexZero = !index || index->Byte() == 0;
   return item.TaxRate.size() >= 2 && !base::text::TrimSpaces(item.TaxRate.substr(0, 2)).empty() && !isIndexZero;
 }
 

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "time/DateTime.h"
+#include "core/CardTaxIndex.h"
 #include "core/ErrMsg.h"
 #include "data/dmMain.h"
 #include "print/ReportFrame.h"
@@ -25,14 +27,6 @@ int64_t WholeOrZero(const std::string& text) {
 }
 
 }  // namespace
-
-std::string CardTaxItemIndex(const std::string& dayIndex) {
-  long long index = 0;
-  if (!base::text::ParseWholeNumber(base::text::TrimBlanks(dayIndex), index) || index <= 0 || index > 255) return {};
-  char text[8];
-  std::snprintf(text, sizeof text, "%02llX", index);
-  return text;
-}
 
 DayRecordFlow::DayRecordFlow(TDm_Tax& dm, SessionState& state, CollectorSession& session, RecordsUi& ui,
                              RecordsCollector* collector)
@@ -81,10 +75,10 @@ bool DayRecordFlow::Read(TDateTime start, TDateTime end) {
     row.invalidNum = day.InvalidNum;
     row.eleWrite = day.EleWrite;
     for (size_t i = 0; i < day.TaxItemIndex.size(); ++i) {
-      const std::string cardIndex = CardTaxItemIndex(day.TaxItemIndex[i]);
-      if (cardIndex.empty()) continue;  // an empty entry
-      row.items.push_back({day.TaxItemIndex[i], m_store.TaxItemName(cardIndex), WholeOrZero(day.InvoiceMoney[i]),
-                           WholeOrZero(day.RetreatMoney[i])});
+      const std::optional<CardTaxIndex> index = CardTaxIndex::FromNumber(day.TaxItemIndex[i]);
+      if (!index || index->Byte() == 0) continue;  // an empty entry
+      row.items.push_back({day.TaxItemIndex[i], m_store.TaxItemName(index->CardText()),
+                           WholeOrZero(day.InvoiceMoney[i]), WholeOrZero(day.RetreatMoney[i])});
     }
     rows.push_back(std::move(row));
   }

@@ -22,11 +22,6 @@ class TDm_Tax;
 // The longest span a read may cover, in days after its start.
 constexpr int kDayRecordMaxSpan = 100;
 
-// The tax-item index of a day record (a decimal text, "00" for an empty
-// entry) as the card registers it in Tax_Item (two hexadecimal digits):
-// "10" is "0A". Empty for an empty entry or a text that is no number.
-std::string CardTaxItemIndex(const std::string& dayIndex);
-
 class DayRecordFlow {
  public:
   // Over the link library's collector unless `collector` is given.

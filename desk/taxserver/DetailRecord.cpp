@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/CardTaxIndex.h"
 #include "core/TradeTypeProfile.h"
 #include "time/DateTime.h"
 #include "core/Common.h"
@@ -343,8 +344,10 @@ ExtKind UploadExtKind(const CheckedInvoice& checked) {
 void FillItemName(TInvPrtData& inv, size_t i, const TaxItemNameLookup& itemNames, const DetailLogLine& log) {
   TInvoiceDTL& line = inv.Lines[i];
   if (!TrimBlanks(line.ItemName).empty()) return;
-  const std::string index = base::text::PadStr(TrimBlanks(line.TaxItemIndex), "0", "L", 2);
-  std::optional<std::string> found = itemNames ? itemNames(index) : std::nullopt;
+  // The line carries the index in decimal; the names are kept by the card's
+  // spelling.
+  const std::string index = CardTextOfNumber(line.TaxItemIndex);
+  std::optional<std::string> found = itemNames && !index.empty() ? itemNames(index) : std::nullopt;
   std::string name = found ? *found : base::text::Gbk("空白");
   if (i > 0 && line.ProductNo == inv.Lines[i - 1].ProductNo) name = inv.Lines[i - 1].ItemName;
   if (i > 0 && log) {

@@ -11,8 +11,8 @@
 // detail upload (0x47) carries, and the records of a detail download (0x71).
 namespace desk {
 
-// The name of a tax item by its two-digit index ("01"), from Tax_Item; empty
-// when there is no such row.
+// The name of a tax item by the card's index as Tax_Item keeps it ("0A" for
+// a line's 10), from Tax_Item; empty when there is no such row.
 using TaxItemNameLookup = std::function<std::optional<std::string>(const std::string& index)>;
 
 // Receives one send-log line (GBK).

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "data/ProductStore.h"
 #include "operations/MainWindowFlow.h"
 #include "text/Gbk.h"
@@ -123,6 +125,32 @@ TEST(SubAccountData, LayoutOfTheSignedText) {
   EXPECT_EQ(data.text.substr(154), std::string(102, '0'));
   EXPECT_EQ(data.normalTotalFen, 10350);
   EXPECT_EQ(data.redTotalFen, 3000);
+}
+
+// Mends the sub-account sums being matched to Tax_Item by their digits: the
+// lines keep the index in decimal (10 for the card's 0A, 16 for its 10), so
+// 0A's sales went to the slot of 10 and 10's to none.
+TEST(SubAccountData, LineSumsMeetTheCardsItemsAcrossTheTwoSpellings) {
+  SubAccountSums sums;
+  sums.normalCount = 3;
+  sums.items = {{"03", 1, 100}, {"10", 1, 200}, {"16", 1, 400}};
+  SubAccountData data;
+  std::string error;
+  ASSERT_TRUE(
+      BuildSubAccountData("1234567890ABCDEF", {2024, 2, 1}, {2024, 2, 29}, sums, {"03", "0A", "10"}, data, error))
+      << error;
+  ASSERT_EQ(data.itemSlots.size(), 3u);
+  const struct {
+    const char* index;
+    int64_t normalFen;
+  } kSlots[] = {{"03", 100}, {"0A", 200}, {"10", 400}};
+  for (size_t k = 0; k < std::size(kSlots); ++k) {
+    SCOPED_TRACE(kSlots[k].index);
+    EXPECT_EQ(data.itemSlots[k].index, kSlots[k].index);
+    EXPECT_EQ(data.itemSlots[k].normalFen, kSlots[k].normalFen);
+  }
+  EXPECT_EQ(data.text.substr(46, 12), "030A10000000");
+  EXPECT_EQ(data.normalTotalFen, 700);
 }
 
 TEST(SubAccountData, RefusesBeforeSigning) {

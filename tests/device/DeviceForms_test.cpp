@@ -131,7 +131,8 @@ TEST_F(DeviceFormsTest, EveryItemAndHandlerOpensItsForm) {
     EXPECT_EQ(form.Button7->isEnabled(), frm.HasForm("TFrm_ReportTax")) << "the hub only once it exists";
     form.show();
     form.BtnReadTaxItem->click();
-    EXPECT_EQ(form.cb_Item->count(), 4);
+    // A heading, then one line per item of the simulated card.
+    EXPECT_EQ(form.cb_Item->count(), static_cast<int>(m_collector.Device().taxItems.size()) + 1);
     form.PageControl1->setCurrentIndex(0);
     Photograph(form, "TFrm_TempTest");
     return int(QDialog::Rejected);

@@ -203,6 +203,25 @@ TEST_F(EntryFlowTest, OriginalLinesAreNegatedWithTheirDiscountRowAndNothingBehin
   EXPECT_EQ(m_state.invoice.InvTotalMoney, -2295);
 }
 
+// Mends a red-letter line taking its original's tax item by the stored
+// digits: the stored line keeps the collector's decimal (10 for the card's
+// 0A), so the list named the card's 10, another item, or none.
+TEST_F(EntryFlowTest, OriginalLineTakesTheCardsTaxItemOfItsStoredIndex) {
+  const struct {
+    const char* stored;
+    const char* card;
+  } cases[] = {{"1", "01"}, {"03", "03"}, {"10", "0A"}, {"16", "10"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    StoredInvoiceLine row = Line("维修", 1000);
+    row.ItemTaxIndex = c.stored;
+    InvoiceLines lines(m_state);
+    m_flow->TakeOriginalLines(Found({row}), lines);
+    ASSERT_EQ(lines.Products().size(), 1u);
+    EXPECT_EQ(lines.Products()[0].TaxItemIndex, c.card);
+  }
+}
+
 TEST_F(EntryFlowTest, OriginalLinesStopAtTheTradeTypesLineCount) {
   m_state.taxpayer.InvLineCount = 1;
   InvoiceLines lines(m_state);

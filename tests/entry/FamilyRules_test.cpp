@@ -464,6 +464,25 @@ TEST(VehicleRules, RecordCarriesThePriceSplitAndRateWithEveryFieldBounded) {
   EXPECT_FALSE(IsStoredLevyRateUsable("-3"));
 }
 
+// Mends the motor-vehicle line sending the card's tax-item index as it is
+// spelt in Tax_Item: "0A" was refused by the link and "10" booked as 0x0A.
+TEST(VehicleRules, LineSendsTheCardsTaxItemIndexAsItsNumber) {
+  const struct {
+    const char* card;
+    const char* sent;
+  } cases[] = {{"03", "03"}, {"0A", "10"}, {"10", "16"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.card);
+    VehicleFields f = Vehicle();
+    f.TaxItemIndex = c.card;
+    TrecordIn record;
+    ASSERT_EQ(FillVehicleRecord(f, false, record), "");
+    ASSERT_EQ(record.Lines.size(), 1u);
+    EXPECT_EQ(record.Lines[0].TaxItemIndex, c.sent);
+    EXPECT_EQ(Encode(record, 6, false), 0);
+  }
+}
+
 TEST(UsedCarRules, RecordKeepsTheMemoColumnsAndSendsThePositiveLine) {
   UsedCarFields f;
   f.Buyer = Gbk("张三");

@@ -169,6 +169,24 @@ TEST(UsedCarEntry, PrintAndPreviewCarryTheMemoColumnsAsStoredWhenValuesOverrunTh
   EXPECT_EQ(c["String15"], Gbk("轿车"));
 }
 
+// Mends the used-car line sending the card's tax-item index as it is spelt
+// in Tax_Item: "0A" is no number for the collector and "10" names 0x0A.
+TEST(UsedCarEntry, LineSendsTheCardsTaxItemIndexAsItsNumber) {
+  const struct {
+    const char* card;
+    const char* sent;
+  } cases[] = {{"03", "03"}, {"0A", "10"}, {"10", "16"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.card);
+    UsedCarFields f = Filled();
+    f.TaxItemIndex = c.card;
+    TrecordIn record;
+    ASSERT_EQ(FillUsedCarRecord(f, false, record), "");
+    ASSERT_EQ(record.Lines.size(), 1u);
+    EXPECT_EQ(record.Lines[0].TaxItemIndex, c.sent);
+  }
+}
+
 TEST(UsedCarEntry, RedLetterCopyPutsEveryStoredValueBackInItsField) {
   UsedCarFields f = Filled();
   f.Memo[1] = std::string(85, 'd');  // cut at 80 on the stored row

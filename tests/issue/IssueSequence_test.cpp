@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <optional>
@@ -45,6 +46,7 @@ class FakeEnv : public desk::IssueEnv {
   std::string info;
   std::vector<std::string> infoWhenReset;
   TrecordIn written;
+  std::vector<std::string> moreTaxItems;  // Tax_Item keys beside "1" and "2"
 
   bool PrinterPresent() override { return printer; }
   bool UseRollPrinter() override { return roll; }
@@ -62,7 +64,9 @@ class FakeEnv : public desk::IssueEnv {
     no = curNo;
     return writes == 0 ? inRoll : inRollAfter;
   }
-  bool TaxItemExists(const std::string& idx) override { return idx == "1" || idx == "2"; }
+  bool TaxItemExists(const std::string& idx) override {
+    return idx == "1" || idx == "2" || std::find(moreTaxItems.begin(), moreTaxItems.end(), idx) != moreTaxItems.end();
+  }
   std::vector<int> InvoiceKinds(const std::string&, const std::string&) override { return kinds; }
   int RedRowsFor(const std::string&, const std::string&) override { return redRows; }
   bool OriginalFound(const std::string&, const std::string&) override { return originalFound; }
@@ -287,6 +291,24 @@ TEST(IssueSequence, NormalInvoiceIsWrittenOnceStagedSavedAndPrinted) {
   EXPECT_TRUE(f.env.messages.empty());
 }
 
+// Mends the line sending the card's tax-item index in the card's own
+// digits: "0A" was refused as no number, "10" was booked as the card's 0A.
+TEST(IssueSequence, LineSendsTheCardsTaxItemIndexAsItsNumber) {
+  const struct {
+    const char* card;
+    const char* sent;
+  } cases[] = {{"1", "01"}, {"0A", "10"}, {"10", "16"}, {"FF", "255"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.card);
+    Fixture f;
+    f.env.moreTaxItems = {c.card};
+    IssueInput in = OneLine();
+    in.Lines[0].TaxItemIndex = c.card;
+    ASSERT_EQ(f.seq.Run(in), IssueOutcome::Issued) << (f.env.messages.empty() ? "" : f.env.messages[0]);
+    EXPECT_EQ(f.env.written.Lines[0].TaxItemIndex, c.sent);
+  }
+}
+
 TEST(IssueSequence, UsedUpRollOpensRollManagementAfterPrinting) {
   Fixture f;
   f.env.inRollAfter = false;
@@ -450,7 +472,7 @@ TEST(IssueSequence, LineFiguresThatAreNoNumbersRejectTheInvoiceNamingTheLine) {
       {"quantity", [](IssueLineInput& l) { l.NumText = "3x"; }, "第2行的数量不是正确的数字，不能开票！"},
       {"price", [](IssueLineInput& l) { l.PriceText = "4,11"; }, "第2行的单价不是正确的数字，不能开票！"},
       {"amount", [](IssueLineInput& l) { l.MoneyText = "1.2.3"; }, "第2行的金额不是正确的数字，不能开票！"},
-      {"tax item", [](IssueLineInput& l) { l.TaxItemIndex = "A1"; }, "第2行的税目不是正确的数字，不能开票！"},
+      {"tax item", [](IssueLineInput& l) { l.TaxItemIndex = "G1"; }, "第2行的税目不是正确的数字，不能开票！"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

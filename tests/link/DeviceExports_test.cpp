@@ -4,6 +4,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "CollectorSim.h"
 #include "FakeHid.h"
@@ -118,11 +119,15 @@ TEST_P(DeviceExportsTest, DeviceValuesReadAsTheCollectorHoldsThem) {
 
   TTaxItem items;
   ASSERT_EQ(GetTaxItem(items), 0);
-  EXPECT_EQ(items.Count, "3");
-  ASSERT_EQ(items.Items.size(), 3u);
+  EXPECT_EQ(items.Count, std::to_string(Device().taxItems.size()));
+  ASSERT_EQ(items.Items.size(), 5u);
   EXPECT_EQ(items.Items[0].TaxRate, "1300");
   EXPECT_EQ(items.Items[1].TaxRate, "0600");
   EXPECT_EQ(base::text::GbkToUtf8(items.Items[2].ItemCName), "建筑业");
+  // The card's index comes as the byte's two hexadecimal digits.
+  EXPECT_EQ(items.Items[2].TaxItemIndex, "03");
+  EXPECT_EQ(items.Items[3].TaxItemIndex, "0A");
+  EXPECT_EQ(items.Items[4].TaxItemIndex, "10");
 
   ASSERT_EQ(SetConnType(0x102), 0);
   uint8_t conn = 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "RecordsFixture.h"
+#include "core/CardTaxIndex.h"
 #include "records/DayRecordFlow.h"
 #include "records/QueryFlows.h"
 
@@ -104,11 +105,12 @@ TEST_P(QueryFlowsTest, DayReadThatFailsToStoreKeepsTheEarlierRows) {
 }
 
 TEST(CardTaxItemIndex, DecimalDayIndexesMatchTheCardsHexIndexes) {
-  EXPECT_EQ(desk::CardTaxItemIndex("01"), "01");
-  EXPECT_EQ(desk::CardTaxItemIndex("10"), "0A");
-  EXPECT_EQ(desk::CardTaxItemIndex("17"), "11");
-  EXPECT_EQ(desk::CardTaxItemIndex("00"), "");
-  EXPECT_EQ(desk::CardTaxItemIndex("x1"), "");
+  EXPECT_EQ(desk::CardTextOfNumber("01"), "01");
+  EXPECT_EQ(desk::CardTextOfNumber("10"), "0A");
+  EXPECT_EQ(desk::CardTextOfNumber("17"), "11");
+  ASSERT_TRUE(desk::CardTaxIndex::FromNumber("00"));
+  EXPECT_EQ(desk::CardTaxIndex::FromNumber("00")->Byte(), 0) << "an empty entry";
+  EXPECT_EQ(desk::CardTextOfNumber("x1"), "");
 }
 
 TEST_P(QueryFlowsTest, RollTotalsAreKeptOnlyForAUsedUpRoll) {

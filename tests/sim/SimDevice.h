@@ -223,10 +223,17 @@ struct SimDevice {
   std::string makeDate = "20250601";  // YYYYMMDD; SetMakeDate sets it
   std::string macVer = "6.10";        // 18 bytes: the kernel version as a number
   std::string macText = "SIMULATED DEVICE";
+  // The card's tax items, each registered under its index byte; the card
+  // answers that byte as it is, and an invoice line is booked under the byte
+  // it carries. Past 9 the byte's hexadecimal and decimal digits differ
+  // (0x0A is 10, 0x10 is 16), so a reader that mixes the two bases names
+  // another item or none.
   std::vector<TaxItem> taxItems = {
-      {1, 0x01010001, 1300, base::text::Gbk("商业"), "COMMERCE"},
-      {2, 0x01010002, 600, base::text::Gbk("服务业"), "SERVICE"},
-      {3, 0x01010003, 300, base::text::Gbk("建筑业"), "BUILDING"},
+      {0x01, 0x01010001, 1300, base::text::Gbk("商业"), "COMMERCE"},
+      {0x02, 0x01010002, 600, base::text::Gbk("服务业"), "SERVICE"},
+      {0x03, 0x01010003, 300, base::text::Gbk("建筑业"), "BUILDING"},
+      {0x0A, 0x0101000A, 500, base::text::Gbk("交通运输业"), "TRANSPORT"},
+      {0x10, 0x01010010, 1700, base::text::Gbk("加工修理修配"), "REPAIR"},
   };
   uint8_t macStatus = 0;
   uint8_t connType = 1;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/CardTaxIndex.h"
 #include "entry/FieldText.h"
 #include "issue/GbkLimit.h"
 #include "text/Gbk.h"
@@ -76,7 +77,8 @@ std::string FillUsedCarRecord(const UsedCarFields& f, bool isRedLetter, TrecordI
   line.ItemName = FixedField(f.Plate, 200);
   line.NumDec = "2";
   line.ItemNum = "100";
-  line.TaxItemIndex = f.TaxItemIndex;
+  // The card's index as the line sends it, in decimal.
+  line.TaxItemIndex = NumberTextOfCard(f.TaxItemIndex);
   line.ItemMoney = std::to_string(magnitude);
   line.ItemPrice = line.ItemMoney;
   line.ItemCode = "0";

@@ -40,10 +40,10 @@ struct UsedCarFields {
   std::string Buyer, BuyerId, BuyerAddress, BuyerTelephone;            // CBMFMC1, cbSFZH1, cbMFDZ1, cbMFDH1
   std::string Seller, SellerId, SellerAddress, SellerTelephone;        // CBMFMC2, cbSFZH2, cbMFDZ2, cbMFDH2
   std::string Plate, Registration, VehicleType, Frame, Model, Office;  // edCPZH, edDJZH, cbCLLX, edCJHM, cbCPXH, cbCGS
-  UsedCarMemoColumns Memo;  // edRemark, cbPMDW, edPMDZ, edPMSFZH, edPMZH, edPMDH
-  std::string Drawer;       // edUserName
-  std::string Price;        // edmoney1
-  std::string TaxItemIndex;
+  UsedCarMemoColumns Memo;   // edRemark, cbPMDW, edPMDZ, edPMSFZH, edPMZH, edPMDH
+  std::string Drawer;        // edUserName
+  std::string Price;         // edmoney1
+  std::string TaxItemIndex;  // the card's, as Tax_Item keeps it
   std::string OldInvCode, OldInvNo;
   int Year = 0, Month = 0, Day = 0;
 };

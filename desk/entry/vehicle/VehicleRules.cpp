@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/CardTaxIndex.h"
 #include "entry/FieldText.h"
 #include "entry/InvoiceLines.h"
 #include "text/Gbk.h"
@@ -171,7 +172,8 @@ std::string FillVehicleRecord(const VehicleFields& f, bool isRedLetter, TrecordI
   line.ItemName = FixedField(f.Model, 200);
   line.NumDec = "2";
   line.ItemNum = "100";
-  line.TaxItemIndex = f.TaxItemIndex;
+  // The card's index as the line sends it, in decimal.
+  line.TaxItemIndex = NumberTextOfCard(f.TaxItemIndex);
   line.ItemMoney = std::to_string(magnitude);
   line.ItemPrice = line.ItemMoney;
   line.ItemCode = base::text::TrimBlanks(f.Seats).empty() ? "0" : f.Seats;

@@ -95,7 +95,7 @@ struct VehicleFields {
   std::string Drawer;        // edUserName
   std::string Price;         // edmoney1, the price including VAT
   std::string Rate;          // edZSL
-  std::string TaxItemIndex;  // FirstTaxItemIndex
+  std::string TaxItemIndex;  // FirstTaxItemIndex, the card's spelling
   std::string OldInvCode;    // red-letter: the original's code and number
   std::string OldInvNo;
   int Year = 0, Month = 0, Day = 0;  // today
