@@ -536,6 +536,14 @@ IssueOutcome IssueSequence::SettleFound(const PendingIssue& pending, const TInvP
     m_settling = m_keepsPending = false;
     return IssueOutcome::Recovered;
   }
+  // Settled at a start, before any form loaded the taxpayer's values: the
+  // staging, the stored rows and the paper need them.
+  if (!m_env.LoadUserMacInfo()) {
+    m_env.ShowMessage("发票已开具（发票代码 " + m_invoice.InvCode + " 号码 " + m_invoice.InvNo +
+                      "），但未能读取纳税人信息，暂未保存打印；请检查采集器后再按预览或重新登录，请勿重复开票。");
+    m_settling = m_keepsPending = false;
+    return IssueOutcome::Pending;
+  }
   InvoiceInDoubtScope scope(m_state, m_invoice);
   const IssueOutcome outcome = AfterIssue(true, &data, storedAlready);
   m_settling = m_keepsPending = false;

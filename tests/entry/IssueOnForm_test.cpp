@@ -1877,6 +1877,18 @@ TEST_P(IssueOnFormTest, InvoiceTheProgramStoppedOnGetsOneBoxAndOnePrintWhichever
         return 0;
       });
       desk::InvoiceUploader none;
+      // The page shows the machine number's last twelve digits.
+      const std::string taxpayer = m_state.taxpayer.TaxpayerName, taxNo = m_state.taxpayer.TaxNo,
+                        machineNo = base::text::LastTwelve(m_state.taxpayer.MachineNo);
+      ASSERT_FALSE(taxpayer.empty());
+      if (path == Path::LoginOnline || path == Path::LoginOffline) {
+        // A start: the login read the card's data; the taxpayer's values
+        // are loaded by the first invoice form, after the settling.
+        m_state.taxpayer.TaxpayerName.clear();
+        m_state.taxpayer.TaxNo.clear();
+        m_state.taxpayer.MachineNo.clear();
+        m_state.taxpayer.UserInfoLoaded = false;
+      }
       switch (path) {
         case Path::LoginOnline:
           // The login's detail upload stores the collector's invoices first.
@@ -1919,7 +1931,11 @@ TEST_P(IssueOnFormTest, InvoiceTheProgramStoppedOnGetsOneBoxAndOnePrintWhichever
         EXPECT_NE(text.find(code), std::string::npos) << text;
         EXPECT_NE(text.find("51.00"), std::string::npos) << text;
       }
-      EXPECT_EQ(printsNow(), 1) << "printed once";
+      ASSERT_EQ(printsNow(), 1) << "printed once";
+      // The paper carries the taxpayer's own header, at a start as later.
+      const std::string paper = PdfText(pdfs.filePath(pdfs.entryList({pdfPattern}, QDir::Files)[0]));
+      for (const std::string& header : {taxpayer, taxNo, machineNo})
+        EXPECT_NE(paper.find(GbkToUtf8(header)), std::string::npos) << GbkToUtf8(header) << "\n" << paper;
       EXPECT_FALSE(desk::LoadPendingIssue(m_dm->ADOConnect(), pending)) << "the record is closed";
       EXPECT_EQ(CurrentNo(), next) << "nothing issued again";
       EXPECT_EQ(Rows(row, key), 1);
