@@ -1835,6 +1835,7 @@ TEST_P(IssueOnFormTest, InvoiceTheProgramStoppedOnGetsOneBoxAndOnePrintWhichever
       ScriptedUi script;
       auto form = Show();
       Fill(*form);
+      Find<QLineEdit>(*form, "edPayee")->setText(U("王五"));
       QueueConfirmedPreview(script);
       // The collector issues the invoice and its answer is lost, as is the
       // read-back: the record is pending, nothing stored or printed.
@@ -1883,7 +1884,9 @@ TEST_P(IssueOnFormTest, InvoiceTheProgramStoppedOnGetsOneBoxAndOnePrintWhichever
       ASSERT_FALSE(taxpayer.empty());
       if (path == Path::LoginOnline || path == Path::LoginOffline) {
         // A start: the login read the card's data; the taxpayer's values
-        // are loaded by the first invoice form, after the settling.
+        // are loaded by the first invoice form, after the settling, and no
+        // payee is typed yet.
+        m_state.invoice.PayeeName.clear();
         m_state.taxpayer.TaxpayerName.clear();
         m_state.taxpayer.TaxNo.clear();
         m_state.taxpayer.MachineNo.clear();
@@ -1891,10 +1894,14 @@ TEST_P(IssueOnFormTest, InvoiceTheProgramStoppedOnGetsOneBoxAndOnePrintWhichever
       }
       switch (path) {
         case Path::LoginOnline:
-          // The login's detail upload stores the collector's invoices first.
+          // The login's detail upload stores the collector's invoices; it
+          // hands the invoice in doubt to its ending first, as the program
+          // wires it.
+          upload.SetPendingEnding(
+              [&] { desk::SettlePendingIssueAtLogin(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot, upload); });
           m_state.server.IdentityChecked = false;
           EXPECT_EQ(upload.UploadInvoices(), 0);
-          EXPECT_EQ(Rows(row, key), 1) << "the upload stored it";
+          EXPECT_GT(server.declared, 0);
           EXPECT_TRUE(desk::SettlePendingIssueAtLogin(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot, upload));
           break;
         case Path::LoginOffline:
@@ -1940,6 +1947,14 @@ TEST_P(IssueOnFormTest, InvoiceTheProgramStoppedOnGetsOneBoxAndOnePrintWhichever
       EXPECT_EQ(CurrentNo(), next) << "nothing issued again";
       EXPECT_EQ(Rows(row, key), 1);
       EXPECT_EQ(BkRows(row, key), 1);
+      if (stored == Stored::Neither) {
+        // Stored by the ending, with what the counter typed.
+        const std::string payee = "Select payee From Invoice Where Inv_No = ? And Invoice_NO = ?";
+        ASSERT_EQ(Rows(payee, key), 1);
+        EXPECT_EQ(GbkToUtf8(desk::db::AsText(m_dm->Run_Query.At(0, 0))), "王五");
+        ASSERT_EQ(BkRows(payee, key), 1);
+        EXPECT_EQ(GbkToUtf8(desk::db::AsText(m_dm->BKRun_Query.At(0, 0))), "王五");
+      }
       // The next stop starts from a collector whose last invoice is settled.
       Connect();
     }
