@@ -8,7 +8,8 @@
 # killed action once more (backup, restore, compaction) and compares both
 # databases with the invoices the collector simulator issued: each once,
 # nothing else, and no work file ("~...") left in DB/, the card's folder or
-# the archives' folder. Needs a built tree (build/, or K7_BUILD_DIR).
+# the archives' folder. An invoice in doubt the collector issued must end
+# with one box naming it and one print, unless its record says it printed. Needs a built tree (build/, or K7_BUILD_DIR).
 #
 #   bash scripts/killloop.sh [build dir]
 set -euo pipefail
@@ -86,7 +87,9 @@ for action in issue read backup restore compact; do
   before=$failures
   for _ in $(seq "$kills"); do kill_once "$action" "$span"; done
   echo "$action: $kills kills within $span ms of the start's end, $(( failures - before )) failed checks;" \
-    "the kills left $(grep "^$action:" "$root/check.log" | grep -c "an invoice in doubt") invoices in doubt," \
+    "the kills left $(grep "^$action:" "$root/check.log" | grep -c "an invoice in doubt") invoices in doubt" \
+    "($(grep "^$action:" "$root/check.log" | grep -c "in doubt (stored in both") stored in both databases already," \
+    "$(grep "^$action:" "$root/check.log" | grep -c "in doubt (stored in the main only") in the main only)," \
     "$(grep "^$action:" "$root/check.log" | grep -vc " 0 missing from the backup") times invoices missing from the" \
     "backup database, $(grep "^$action:" "$root/check.log" | grep -vc " 0 work files") times work files"
 done

@@ -11,6 +11,7 @@
 #include "data/SystemValues.h"
 #include "declare/DeclareCollector.h"
 #include "declare/DeclareFlow.h"
+#include "entry/ui/FormIssueEnv.h"
 #include "data/WindowTables.h"
 #include "data/dmMain.h"
 #include "operations/DeskLoginServices.h"
@@ -59,9 +60,18 @@ DeskServices::DeskServices(TDm_Tax& dm, SessionState& state, std::string dataRoo
       },
       m_dataRoot);
   m_login = m_own.get();
-  m_uploader =
+  auto upload =
       std::make_unique<InvoiceUploadFlow>(m_state, m_dm, *m_business, m_own->Store(), *m_serverUi,
                                           [this](uint8_t& tradeType) { return m_own->ReadTradeType(tradeType); });
+  // The login's upload, and its read-back into an empty main database,
+  // store the collector's invoices: one the program stopped on gets its own
+  // ending first, as the settling after the login would give it.
+  const auto ending = [this] {
+    SettlePendingIssueAtLogin(m_dm, m_own->Session(), m_own->Store(), m_own->Boxes(), m_dataRoot, *m_uploader);
+  };
+  upload->SetPendingEnding(ending);
+  m_own->SetPendingEnding(ending);
+  m_uploader = std::move(upload);
   m_own->SetUploader(m_uploader.get());
   m_updateCalls = m_own->MakeUpdateServices();
   MakeDeclareServices();

@@ -135,6 +135,7 @@ std::string EncodePendingIssue(const PendingIssue& p) {
     Put(raw, column);
     Put(raw, value);
   }
+  Put(raw, p.Printed ? "1" : "0");
   return base::text::BytesToHex(raw);
 }
 
@@ -182,6 +183,12 @@ bool DecodePendingIssue(const std::string& text, PendingIssue& p) {
     out.PrintColumns.resize(std::stoull(columns));
     for (auto& [column, value] : out.PrintColumns)
       if (!Take(raw, pos, column) || column.empty() || !Take(raw, pos, value)) return false;
+  }
+  // Written before the record kept whether the invoice was printed: not yet.
+  if (pos != raw.size()) {
+    std::string printed;
+    if (!Take(raw, pos, printed) || (printed != "0" && printed != "1")) return false;
+    out.Printed = printed == "1";
   }
   if (pos != raw.size()) return false;
   p = std::move(out);
@@ -511,24 +518,37 @@ IssueOutcome IssueSequence::SettleFound(const PendingIssue& pending, const TInvP
     m_env.ShowMessage("发票已开具，但未能标记批量开票第 " + std::to_string(pending.BatchRowId) +
                       " 行为已打印，请勿重复开票。");
   m_keepsPending = marked < 0;
-  // Stored already (the program ended between storing it and closing the
-  // record, or an earlier settling kept the record for its row): it is
-  // closed, never stored twice. Each database is judged on its own: the
-  // card's backup database gets what it lacks from the main row, and the
-  // record stays until it has it.
-  if (!m_env.InvoiceKinds(base::text::LastTwelve(pending.InvCode), pending.InvNo).empty()) {
-    if (m_env.CatchUpBackup(base::text::LastTwelve(pending.InvCode), pending.InvNo) != 0) {
-      m_settling = m_keepsPending = false;
-      return IssueOutcome::Pending;
-    }
+  // Stored already (the program ended between storing it and its print, the
+  // login's upload stored it from the collector, or an earlier settling kept
+  // the record for its row): it is never stored twice, but unless the record
+  // says it was printed it gets the same ending as an invoice stored now: its
+  // box and its print. Each database is judged on its own: the card's backup
+  // database gets what it lacks from the main row, and the record stays until
+  // it has it.
+  const bool storedAlready = !m_env.InvoiceKinds(base::text::LastTwelve(pending.InvCode), pending.InvNo).empty();
+  if (storedAlready && m_env.CatchUpBackup(base::text::LastTwelve(pending.InvCode), pending.InvNo) != 0) {
+    m_settling = m_keepsPending = false;
+    return IssueOutcome::Pending;
+  }
+  if (storedAlready && pending.Printed) {
+    // Its paper came out when it was printed; the record stayed only for
+    // what it still lacked.
     m_issuedInvNo = m_invoice.InvNo;
     m_issuedInvCode = m_invoice.InvCode;
     if (!m_keepsPending) m_env.ClearPendingIssue();
     m_settling = m_keepsPending = false;
     return IssueOutcome::Recovered;
   }
+  // Settled at a start, before any form loaded the taxpayer's values: the
+  // staging, the stored rows and the paper need them.
+  if (!m_env.LoadUserMacInfo()) {
+    m_env.ShowMessage("发票已开具（发票代码 " + m_invoice.InvCode + " 号码 " + m_invoice.InvNo +
+                      "），但未能读取纳税人信息，暂未保存打印；请检查采集器后再按预览或重新登录，请勿重复开票。");
+    m_settling = m_keepsPending = false;
+    return IssueOutcome::Pending;
+  }
   InvoiceInDoubtScope scope(m_state, m_invoice);
-  const IssueOutcome outcome = AfterIssue(true, &data);
+  const IssueOutcome outcome = AfterIssue(true, &data, storedAlready);
   m_settling = m_keepsPending = false;
   return outcome;
 }
@@ -572,6 +592,7 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
   m_invoice.TestMode = in.TestMode;
   m_invoice.RedLetter = in.RedLetter;
   m_invoice.BatchRowId = in.BatchRowId;
+  m_invoice.Printed = false;
   if (m_invoice.TestMode) {
     m_invoice.InvCode = kTestInvoiceCode;
     m_invoice.InvNo = m_env.ReadTestInvNo();
@@ -686,12 +707,13 @@ bool IssueSequence::StoreFromReadBack(const TInvPrtData* readBack) {
   return m_env.StoreReadBack(data, m_invoice) == 0;
 }
 
-IssueOutcome IssueSequence::AfterIssue(bool recovered, const TInvPrtData* readBack) {
+IssueOutcome IssueSequence::AfterIssue(bool recovered, const TInvPrtData* readBack, bool storedAlready) {
   m_issuedInvNo = m_invoice.InvNo;
   m_issuedInvCode = m_invoice.InvCode;
   std::string grouped;
   if (!m_invoice.TestMode) Group4Digits(m_invoice.TaxCtrlCode, grouped);
-  const std::string who = "发票代码 " + m_invoice.InvCode + " 号码 " + m_invoice.InvNo +
+  const std::string who = "发票代码 " + m_invoice.InvCode + " 号码 " + m_invoice.InvNo + " 金额 " +
+                          FenText(m_invoice.TotalFen) + "元" +
                           (m_invoice.TestMode ? std::string() : " 税控码 " + grouped);
   bool fault = false;
   if (m_env.OnlineIssue()) m_env.SetInfo("正在连接服务器，传输数据，请稍侯...");
@@ -704,9 +726,9 @@ IssueOutcome IssueSequence::AfterIssue(bool recovered, const TInvPrtData* readBa
     m_env.ShowMessage("测试发票暂存失败，未能打印：" + who + "(" + std::to_string(staged) + ")");
     return IssueOutcome::Stopped;
   }
-  bool isStored = m_invoice.TestMode;
-  if (!m_invoice.TestMode && staged == 0) isStored = m_env.Save(m_invoice) == 0;
-  if (!m_invoice.TestMode && !isStored) {
+  bool isStored = m_invoice.TestMode || storedAlready;
+  if (!isStored && staged == 0) isStored = m_env.Save(m_invoice) == 0;
+  if (!isStored) {
     // The collector holds the invoice: it is kept from the collector's own
     // read-back rather than lost or issued again.
     isStored = StoreFromReadBack(readBack);
@@ -720,12 +742,25 @@ IssueOutcome IssueSequence::AfterIssue(bool recovered, const TInvPrtData* readBa
         (staged != 0 ? "发票已开具，暂存失败，已从采集器读回保存：" : "发票已开具，保存失败，已从采集器读回保存：") +
         who);
   }
-  if (!m_keepsPending) m_env.ClearPendingIssue();
-  if (staged == 0 && m_env.Print(m_invoice, m_env.UseRollPrinter()) != 0) {
-    m_env.ShowMessage("发票已开具，打印失败，可从已存发票重打：" + who);
-    fault = true;
+  // The pending record stays until the invoice is printed: a stop between
+  // the storing and the print leaves it for the next settling, which prints
+  // the stored invoice, where a record closed first would leave a sale the
+  // collector issued without its paper and without a word.
+  if (staged == 0) {
+    if (m_env.Print(m_invoice, m_env.UseRollPrinter()) != 0) {
+      m_env.ShowMessage("发票已开具，打印失败，可从已存发票重打：" + who);
+      fault = true;
+    } else {
+      m_invoice.Printed = true;
+    }
   } else if (staged != 0) {
     m_env.ShowMessage("发票已开具，未能打印，可从已存发票重打：" + who);
+  }
+  if (!m_invoice.TestMode && (m_keepsPending || m_env.ClearPendingIssue() != 0)) {
+    // A record that stays (its batch row unmarked, or it could not be
+    // closed) says whether the invoice was printed, so that settling it
+    // again does not print it a second time.
+    m_env.SavePendingIssue(m_invoice);
   }
   if (recovered) m_env.ShowMessage("采集器的应答不明，发票已开具并已读回保存：" + who);
   std::string uploadInfo;

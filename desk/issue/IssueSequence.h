@@ -131,6 +131,10 @@ struct IssuedInvoice {
   // issue time; empty while the invoice is in doubt.
   TrecordOut Out;
   std::string TaxCtrlCode;  // the code in 20 digits; empty for a test invoice
+  // The invoice has been printed: a pending record kept after the print (a
+  // batch row whose mark could not be written, a record that could not be
+  // closed) says so, and whoever settles it does not print it again.
+  bool Printed = false;
 };
 
 // An invoice the collector may or may not have issued, kept in the main
@@ -329,7 +333,9 @@ class IssueSequence {
   // The print texts of the invoice, from the input and then the
   // environment, before the preview shows them.
   void BuildPrintTexts(IssueInput& input);
-  IssueOutcome AfterIssue(bool recovered, const TInvPrtData* readBack);
+  // `storedAlready`: the invoice the program stopped on was found in both
+  // databases; it is staged and printed, never stored again.
+  IssueOutcome AfterIssue(bool recovered, const TInvPrtData* readBack, bool storedAlready = false);
   // The collector's read-back into the databases after staging or saving
   // failed; true when stored.
   bool StoreFromReadBack(const TInvPrtData* readBack);

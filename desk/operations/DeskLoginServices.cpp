@@ -13,6 +13,7 @@
 #include "platform/Platform.h"
 #include "log/SendLog.h"
 #include "core/SessionState.h"
+#include "data/PendingIssueTable.h"
 #include "config/Settings.h"
 #include "session/UBakData.h"
 
@@ -165,6 +166,11 @@ void DeskLoginServices::UploadInvoices() {
 int DeskLoginServices::ReadTradeType(uint8_t& tradeType) { return m_session.ReadTradeType(tradeType); }
 
 bool DeskLoginServices::SaveInvoices(const TInvDatas& invoices) {
+  if (m_pendingEnding && IssueInDoubt(m_dm.ADOConnect())) {
+    // Its box is for the clerk to read, not hidden by the wait screen.
+    EndWaitScreen();
+    m_pendingEnding();
+  }
   TInvDatas list = invoices;
   const InvoiceIssuer issuer = SessionIssuer(m_state);
   // Each store shows its own failure, the backup's with the invoice named.

@@ -42,6 +42,11 @@ class DeskLoginServices : public LoginServices {
 
   // The upload flows the login's connect sequence runs; none uploads nothing.
   void SetUploader(InvoiceUploader* uploader) { m_uploader = uploader; }
+  // The ending of an invoice a press left in doubt (its box, its storing and
+  // its print), run before the login stores the collector's invoices, as the
+  // detail upload hands it over: stored from the collector alone it would
+  // lack what the counter typed.
+  void SetPendingEnding(std::function<void()> ending) { m_pendingEnding = std::move(ending); }
 
   CollectorSession& Session() { return m_session; }
   InvoiceStore& Store() { return m_store; }
@@ -68,6 +73,7 @@ class DeskLoginServices : public LoginServices {
   CollectorSession m_session;
   UBakData m_backup;
   InvoiceUploader* m_uploader = nullptr;
+  std::function<void()> m_pendingEnding;
   UpdateState m_update;
 };
 

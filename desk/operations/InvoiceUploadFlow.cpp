@@ -9,6 +9,7 @@
 #include "core/ErrMsg.h"
 #include "core/Money.h"
 #include "log/SendLog.h"
+#include "data/PendingIssueTable.h"
 #include "data/ProductStore.h"
 #include "data/SystemValues.h"
 #include "operations/LoginFlow.h"
@@ -98,6 +99,16 @@ int InvoiceUploadFlow::UploadInvoices() {
 }
 
 int InvoiceUploadFlow::DeclareDetails() {
+  if (m_pendingEnding && !m_isEnding && IssueInDoubt(m_dm.ADOConnect())) {
+    m_isEnding = true;
+    struct Ending {
+      bool& isEnding;
+      ~Ending() { isEnding = false; }
+    } ending{m_isEnding};
+    // Its box is for the clerk to read, not hidden by the wait screen.
+    m_ui.CloseWaitScreen();
+    m_pendingEnding();
+  }
   m_state.server.ServerErrText.clear();
   m_isSendFailureShown = false;
   const int64_t countNum = m_store.CountInvoices();

@@ -50,6 +50,13 @@ class InvoiceUploadFlow : public InvoiceUploader {
   // The status of the last SendInvDetails: 0, or what stopped it.
   int LastSendStatus() const { return m_sendStatus; }
 
+  // The ending of an invoice a press left in doubt (the issue sequence's
+  // settling: its box, its storing and its print), handed what a detail
+  // upload finds pending before the upload stores the collector's invoices:
+  // stored from the collector alone it would lack what the counter typed
+  // (the payee, the family's print fields), and be closed by no one.
+  void SetPendingEnding(std::function<void()> ending) { m_pendingEnding = std::move(ending); }
+
  private:
   // Verifies identity when IdentityChecked is clear: 0 or the status.
   int EnsureIdentity();
@@ -64,6 +71,9 @@ class InvoiceUploadFlow : public InvoiceUploader {
   int m_sendStatus = 0;
   // The failure that ended the last SendInvDetails has been shown already.
   bool m_isSendFailureShown = false;
+  std::function<void()> m_pendingEnding;
+  // The ending runs (and may upload its invoice): it is not handed over again.
+  bool m_isEnding = false;
 };
 
 }  // namespace desk

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QPrinterInfo>
 #include <QLabel>
@@ -45,6 +46,8 @@
 #include "session/ui/SeamSessionUi.h"
 #include "InvoiceBuilder.h"
 #include "taxserver/NoTaxServer.h"
+#include "batch/BatchIssue.h"
+#include "data/BatchInvStore.h"
 #include "SimDetailRecord.h"
 #include "TaxBusinessState.h"
 #include "TaxServerSim.h"
@@ -2003,6 +2006,216 @@ TEST_P(IssueOnFormTest, BackupWriteFailingBetweenTheTwoCommitsIsCaughtUpAtTheNex
   ASSERT_EQ(BkRows(lines, key), 1);
   EXPECT_GT(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 0);
   EXPECT_EQ(desk::db::AsInt(m_dm->BKRun_Query.At(0, 0)), desk::db::AsInt(m_dm->Run_Query.At(0, 0)));
+  EXPECT_FALSE(desk::LoadPendingIssue(m_dm->ADOConnect(), pending));
+}
+
+// A server that verifies the workstation and takes every detail upload.
+class AcceptingServer : public desk::NoTaxServer {
+ public:
+  int IdentityVerify(const std::string&) override { return desk::kServerOk; }
+  int NetDeclareDetail(const TUserMacTime&, int, const std::string&) override {
+    ++declared;
+    return desk::kServerOk;
+  }
+  int declared = 0;
+};
+
+// The batch form's environment without its grid: boxes through the seam,
+// the print on the PDF printer.
+class SeamBatchEnv : public desk::BatchIssueEnv {
+ public:
+  using BatchIssueEnv::BatchIssueEnv;
+  bool PrinterPresent() override { return desk::ui::PagePrinterPresent(m_dataRoot); }
+  void ShowMessage(const std::string& utf8) override {
+    desk::ui::ShowMessage(base::text::Utf8ToGbk(utf8), desk::ui::Buttons::Ok, desk::ui::DefaultCaption(),
+                          desk::ui::Icon::Warning);
+  }
+  void SetInfo(const std::string&) override {}
+  int Print(const desk::IssuedInvoice& invoice, bool roll) override {
+    return desk::PrintStagedInvoice(m_dm, m_state, invoice, m_dataRoot, roll, nullptr);
+  }
+};
+
+// The program stopped on an invoice the collector issued: before it was
+// stored, between the two databases' commits, or between the storing and
+// the print. Whichever path finds it next used to differ: an invoice found
+// stored already (the last two, and any the online login's upload stored
+// from the collector first) was closed without a box or a print. Every path
+// now ends it the same way: one box naming it, one print, the record closed,
+// nothing issued or stored twice.
+TEST_P(IssueOnFormTest, InvoiceTheProgramStoppedOnGetsOneBoxAndOnePrintWhicheverPathFindsIt) {
+  enum class Stored { Neither, MainOnly, Both };
+  enum class Path { LoginOnline, LoginOffline, Press, BatchRun };
+  const std::pair<Stored, const char*> stores[] = {
+      {Stored::Neither, "in neither database"}, {Stored::MainOnly, "in the main only"}, {Stored::Both, "in both"}};
+  const std::pair<Path, const char*> paths[] = {{Path::LoginOnline, "login online"},
+                                                {Path::LoginOffline, "login offline"},
+                                                {Path::Press, "press"},
+                                                {Path::BatchRun, "batch run"}};
+  m_writeTimeOutMs = 300;
+  for (const auto& [stored, storedName] : stores) {
+    for (const auto& [path, pathName] : paths) {
+      SCOPED_TRACE(std::string(storedName) + ", " + pathName);
+      ScriptedUi script;
+      auto form = Show();
+      Fill(*form);
+      Find<QLineEdit>(*form, "edPayee")->setText(U("王五"));
+      QueueConfirmedPreview(script);
+      // The collector issues the invoice and its answer is lost, as is the
+      // read-back: the record is pending, nothing stored or printed.
+      m_sim->Push(k7sim::Script{.cmd = kWriteRecordCmd, .silentAfterHandling = true});
+      m_sim->Push(k7sim::Script{.cmd = kReadBackCmd, .reply = k7sim::Reply::Er(0x00010000)});
+      form->BtnPrtClick();
+      Connect();
+      desk::PendingIssue pending;
+      ASSERT_TRUE(desk::LoadPendingIssue(m_dm->ADOConnect(), pending));
+      const std::string code = pending.InvCode, number = pending.InvNo;
+      const std::string next = CurrentNo();
+      ASSERT_EQ(std::stoll(next), std::stoll(number) + 1) << "the collector issued it";
+      const desk::db::Params key = {code, number};
+      const std::string row = "Select * From Invoice Where Inv_No = ? And Invoice_NO = ?";
+      ASSERT_EQ(Rows(row, key), 0);
+      if (stored != Stored::Neither) {
+        // What the stop left: the collector's invoice in the main database,
+        // and in the backup database too when it came after both commits.
+        TInvDatas list;
+        TInvPrtData data;
+        ASSERT_EQ(m_issuer.ReadBack(code, number, data), 0);
+        list.Items.push_back(data);
+        list.Count = 1;
+        desk::InvoiceIssuer issuer = desk::SessionIssuer(m_state);
+        ASSERT_EQ(m_store->SaveFromInvData(list, issuer), 0);
+        if (stored == Stored::Both) {
+          ASSERT_EQ(m_store->SaveFromInvDataBk(list, issuer), 0);
+        }
+      }
+      const QDir pdfs(desk::ui::PdfFolder(m_dataRoot));
+      const QString pdfPattern = QString::fromStdString(code + "-" + number) + "*.pdf";
+      const auto printsNow = [&] { return pdfs.entryList({pdfPattern}, QDir::Files).size(); };
+      ASSERT_EQ(printsNow(), 0);
+      const size_t boxesBefore = script.Messages().size();
+
+      AcceptingServer server;
+      QuietServerUi serverUi;
+      desk::InvoiceUploadFlow upload(m_state, *m_dm, server, *m_store, serverUi, [](uint8_t& t) {
+        t = 0;
+        return 0;
+      });
+      desk::InvoiceUploader none;
+      // The page shows the machine number's last twelve digits.
+      const std::string taxpayer = m_state.taxpayer.TaxpayerName, taxNo = m_state.taxpayer.TaxNo,
+                        machineNo = base::text::LastTwelve(m_state.taxpayer.MachineNo);
+      ASSERT_FALSE(taxpayer.empty());
+      if (path == Path::LoginOnline || path == Path::LoginOffline) {
+        // A start: the login read the card's data; the taxpayer's values
+        // are loaded by the first invoice form, after the settling, and no
+        // payee is typed yet.
+        m_state.invoice.PayeeName.clear();
+        m_state.taxpayer.TaxpayerName.clear();
+        m_state.taxpayer.TaxNo.clear();
+        m_state.taxpayer.MachineNo.clear();
+        m_state.taxpayer.UserInfoLoaded = false;
+      }
+      switch (path) {
+        case Path::LoginOnline:
+          // The login's detail upload stores the collector's invoices; it
+          // hands the invoice in doubt to its ending first, as the program
+          // wires it.
+          upload.SetPendingEnding(
+              [&] { desk::SettlePendingIssueAtLogin(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot, upload); });
+          m_state.server.IdentityChecked = false;
+          EXPECT_EQ(upload.UploadInvoices(), 0);
+          EXPECT_GT(server.declared, 0);
+          EXPECT_TRUE(desk::SettlePendingIssueAtLogin(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot, upload));
+          break;
+        case Path::LoginOffline:
+          EXPECT_TRUE(desk::SettlePendingIssueAtLogin(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot, none));
+          break;
+        case Path::Press: {
+          // The next sale is on the form; the press settles the old invoice
+          // first and sends nothing.
+          Fill(*form, "4");
+          const size_t formsBefore = script.FormsShown().size();
+          form->BtnPrtClick();
+          EXPECT_EQ(script.FormsShown().size(), formsBefore) << "no preview: nothing new is sent";
+          break;
+        }
+        case Path::BatchRun: {
+          SeamBatchEnv env(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot);
+          desk::BatchInvStore rows(*m_dm);
+          desk::StoreBatchCatalogue catalogue(*m_dm, 6);
+          desk::BatchProgress progress;
+          desk::BatchRun run(m_state, env, none, rows, catalogue, progress);
+          run.SetPauses(0, 0);
+          EXPECT_EQ(run.IssueMarked(0).End, desk::BatchEnd::Done);
+          break;
+        }
+      }
+      form.reset();
+      std::vector<std::string> naming;
+      for (size_t i = boxesBefore; i < script.Messages().size(); ++i) {
+        const std::string text = GbkToUtf8(script.Messages()[i].text);
+        if (text.find(number) != std::string::npos) naming.push_back(text);
+      }
+      EXPECT_EQ(naming.size(), 1u) << "one box names the invoice";
+      for (const std::string& text : naming) {
+        EXPECT_NE(text.find(code), std::string::npos) << text;
+        EXPECT_NE(text.find("51.00"), std::string::npos) << text;
+      }
+      ASSERT_EQ(printsNow(), 1) << "printed once";
+      // The paper carries the taxpayer's own header, at a start as later.
+      const std::string paper = PdfText(pdfs.filePath(pdfs.entryList({pdfPattern}, QDir::Files)[0]));
+      for (const std::string& header : {taxpayer, taxNo, machineNo})
+        EXPECT_NE(paper.find(GbkToUtf8(header)), std::string::npos) << GbkToUtf8(header) << "\n" << paper;
+      EXPECT_FALSE(desk::LoadPendingIssue(m_dm->ADOConnect(), pending)) << "the record is closed";
+      EXPECT_EQ(CurrentNo(), next) << "nothing issued again";
+      EXPECT_EQ(Rows(row, key), 1);
+      EXPECT_EQ(BkRows(row, key), 1);
+      if (stored == Stored::Neither) {
+        // Stored by the ending, with what the counter typed.
+        const std::string payee = "Select payee From Invoice Where Inv_No = ? And Invoice_NO = ?";
+        ASSERT_EQ(Rows(payee, key), 1);
+        EXPECT_EQ(GbkToUtf8(desk::db::AsText(m_dm->Run_Query.At(0, 0))), "王五");
+        ASSERT_EQ(BkRows(payee, key), 1);
+        EXPECT_EQ(GbkToUtf8(desk::db::AsText(m_dm->BKRun_Query.At(0, 0))), "王五");
+      }
+      // The next stop starts from a collector whose last invoice is settled.
+      Connect();
+    }
+  }
+}
+
+// A record kept after its invoice was printed (its batch row could not be
+// marked, or it could not be closed) says so: settling it again closes the
+// record and prints nothing a second time.
+TEST_P(IssueOnFormTest, InvoiceSettledAgainAfterItsPrintIsNotPrintedTwice) {
+  m_writeTimeOutMs = 300;
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form);
+  QueueConfirmedPreview(script);
+  m_sim->Push(k7sim::Script{.cmd = kWriteRecordCmd, .silentAfterHandling = true});
+  m_sim->Push(k7sim::Script{.cmd = kReadBackCmd, .reply = k7sim::Reply::Er(0x00010000)});
+  form->BtnPrtClick();
+  form.reset();
+  Connect();
+  desk::PendingIssue pending;
+  ASSERT_TRUE(desk::LoadPendingIssue(m_dm->ADOConnect(), pending));
+  // The invoice was stored in both and printed; the record stayed.
+  TInvDatas list;
+  TInvPrtData data;
+  ASSERT_EQ(m_issuer.ReadBack(pending.InvCode, pending.InvNo, data), 0);
+  list.Items.push_back(data);
+  list.Count = 1;
+  ASSERT_EQ(m_store->SaveFromInvData(list, desk::SessionIssuer(m_state)), 0);
+  ASSERT_EQ(m_store->SaveFromInvDataBk(list, desk::SessionIssuer(m_state)), 0);
+  pending.Printed = true;
+  ASSERT_EQ(desk::SavePendingIssue(m_dm->ADOConnect(), pending), 0);
+  desk::InvoiceUploader none;
+  EXPECT_TRUE(desk::SettlePendingIssueAtLogin(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot, none));
+  const QDir pdfs(desk::ui::PdfFolder(m_dataRoot));
+  EXPECT_EQ(
+      pdfs.entryList({QString::fromStdString(pending.InvCode + "-" + pending.InvNo) + "*.pdf"}, QDir::Files).size(), 0);
   EXPECT_FALSE(desk::LoadPendingIssue(m_dm->ADOConnect(), pending));
 }
 

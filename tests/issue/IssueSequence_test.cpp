@@ -165,8 +165,11 @@ class FakeEnv : public desk::IssueEnv {
   }
   int Print(const desk::IssuedInvoice&, bool) override {
     ++prints;
+    desk::PendingIssue kept;
+    pendingWhenPrinted = LoadPendingIssue(kept);
     return printStatus;
   }
+  bool pendingWhenPrinted = false;  // the record of the invoice in doubt, as the print found it
   std::string ReadTestInvNo() override { return testNo; }
   void BumpTestInvNo() override { ++bumps; }
   void SyncRollsAndManage() override { ++rollForms; }
@@ -1219,8 +1222,8 @@ TEST(IssueSequence, SettledBatchInvoiceWhoseRowCannotBeMarkedKeepsItsPendingReco
   }
 }
 
-// The program ended after the invoice was stored but before its record was
-// closed: settling closes it and stores nothing twice.
+// The program ended after the invoice was stored but before it was printed:
+// settling stores nothing twice, and stages and prints it once, with its box.
 TEST(IssueSequence, PendingInvoiceStoredAlreadyIsNotStoredTwice) {
   Fixture f;
   f.env.writeStatus = -1;
@@ -1230,10 +1233,15 @@ TEST(IssueSequence, PendingInvoiceStoredAlreadyIsNotStoredTwice) {
   ASSERT_EQ(f.seq.Run(in), IssueOutcome::Pending);
   f.env.isReadBackLost = false;
   f.env.kinds = {1};
+  f.env.messages.clear();
   IssueSequence atLogin(f.env.state, f.env, f.up);
   EXPECT_EQ(atLogin.SettlePending(), IssueOutcome::Recovered);
-  EXPECT_EQ(f.env.stages, 0);
-  EXPECT_EQ(f.env.prints, 0);
+  EXPECT_EQ(f.env.saves, 0);
+  EXPECT_EQ(f.env.readBackStores, 0);
+  EXPECT_EQ(f.env.stages, 1);
+  EXPECT_EQ(f.env.prints, 1);
+  ASSERT_EQ(f.env.messages.size(), 1u);
+  EXPECT_NE(f.env.messages[0].find("号码 00000501"), std::string::npos) << f.env.messages[0];
   desk::PendingIssue pending;
   EXPECT_FALSE(f.env.LoadPendingIssue(pending));
 }
@@ -1250,6 +1258,32 @@ TEST(IssueSequence, TestModeStagingFailureIsShownAsOne) {
   ASSERT_EQ(f.env.messages.size(), 1u);
   EXPECT_NE(f.env.messages[0].find("测试发票暂存失败"), std::string::npos);
   EXPECT_EQ(f.env.messages[0].find("已开具"), std::string::npos);
+}
+
+// The record of the invoice used to be closed before its print: a stop
+// between the two left an invoice stored and never printed, and nothing for
+// the next start to find. The record now stays until the print, for an
+// invoice issued at once as for one settled later, and is closed after it.
+TEST(IssueSequence, StopBeforeThePrintLeavesTheRecordForTheNextStart) {
+  for (const bool isSettled : {false, true}) {
+    SCOPED_TRACE(isSettled ? "settled" : "issued at once");
+    Fixture f;
+    IssueInput in = OneLine();
+    if (isSettled) {
+      f.env.writeStatus = -1;
+      f.env.collectorIssuedAnyway = true;
+      f.env.isReadBackLost = true;
+      ASSERT_EQ(f.seq.Run(in), IssueOutcome::Pending);
+      f.env.isReadBackLost = false;
+      EXPECT_EQ(f.seq.SettlePending(), IssueOutcome::Recovered);
+    } else {
+      EXPECT_EQ(f.seq.Run(in), IssueOutcome::Issued);
+    }
+    EXPECT_EQ(f.env.prints, 1);
+    EXPECT_TRUE(f.env.pendingWhenPrinted);
+    desk::PendingIssue pending;
+    EXPECT_FALSE(f.env.LoadPendingIssue(pending));
+  }
 }
 
 // The invoice's own values survive the record's text form; a record written
@@ -1272,17 +1306,21 @@ TEST(IssueSequence, PendingRecordKeepsTheInvoicesOwnValues) {
   p.LineItemNames[2] = "item";
   p.LineAmounts[2] = "12.00";
   desk::PendingIssue back;
-  // Written before the family's print fields were kept: none.
+  // Written before the family's print fields and the print were kept: none,
+  // and not printed.
   std::string withoutColumns;
   ASSERT_TRUE(base::text::HexToBytes(desk::EncodePendingIssue(p), withoutColumns));
-  ASSERT_EQ(withoutColumns.substr(withoutColumns.size() - 3), "1:0");
-  withoutColumns.resize(withoutColumns.size() - 3);
+  ASSERT_EQ(withoutColumns.substr(withoutColumns.size() - 6), "1:01:0");
+  withoutColumns.resize(withoutColumns.size() - 6);
   ASSERT_TRUE(desk::DecodePendingIssue(base::text::BytesToHex(withoutColumns), back));
   EXPECT_EQ(back.TotalFen, -1200);
   EXPECT_TRUE(back.PrintColumns.empty());
+  EXPECT_FALSE(back.Printed);
   p.PrintColumns = {{"String1", "HANSA TRADING"}, {"String8", "Êý:2:"}, {"String2", ""}};
+  p.Printed = true;
   ASSERT_TRUE(desk::DecodePendingIssue(desk::EncodePendingIssue(p), back));
   EXPECT_EQ(back.PrintColumns, p.PrintColumns);
+  EXPECT_TRUE(back.Printed);
   EXPECT_EQ(back.TotalFen, -1200);
   EXPECT_EQ(back.AmountInWords, p.AmountInWords);
   EXPECT_EQ(back.DrawerName, "Clerk");

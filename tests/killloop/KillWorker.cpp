@@ -76,12 +76,22 @@ class Env : public DeskIssueEnv {
  public:
   using DeskIssueEnv::DeskIssueEnv;
   bool PrinterPresent() override { return true; }
-  void ShowMessage(const std::string& utf8) override { std::fprintf(stderr, "k7killworker: %s\n", utf8.c_str()); }
+  void ShowMessage(const std::string& utf8) override {
+    std::fprintf(stderr, "k7killworker: %s\n", utf8.c_str());
+    messages.push_back(utf8);
+  }
   void SetInfo(const std::string&) override {}
   bool Preview(const IssuedInvoice&) override { return true; }
-  int Print(const IssuedInvoice&, bool) override { return 0; }
+  int Print(const IssuedInvoice& invoice, bool) override {
+    printed.push_back(invoice.InvNo);
+    return 0;
+  }
   void ResetForm() override {}
   void SyncRollsAndManage() override {}
+
+  // What the clerk would have seen and got: the boxes, and the numbers printed.
+  std::vector<std::string> messages;
+  std::vector<std::string> printed;
 };
 
 class RecordsBoxes : public RecordsUi {
@@ -148,9 +158,11 @@ struct Desk {
     return session.RebuildMainInvoiceArea() == 0 && session.LoadCurInvNo();
   }
 
-  // The invoice in doubt a killed run left, settled as the login does.
-  bool Settle() {
-    Env env(dm, session, store, boxes, root);
+  // The invoice in doubt a killed run left, settled as the login does; what
+  // the settling showed and printed goes to `seen` when given.
+  bool Settle(Env* seen = nullptr) {
+    Env own(dm, session, store, boxes, root);
+    Env& env = seen != nullptr ? *seen : own;
     PendingIssue pending;
     if (!env.LoadPendingIssue(pending)) return true;
     IssueSequence sequence(state, env, noUpload);
@@ -279,7 +291,20 @@ int Check(const std::string& action) {
     return found;
   };
   const int leftBefore = workFiles(false);
-  if (!desk.Settle()) fail("the invoice in doubt is not settled");
+  // Where the kill left the invoice in doubt, before the settling.
+  std::string whereStored;
+  if (wasInDoubt) {
+    const Key key{base::text::LastTwelve(pending.InvCode), pending.InvNo, 1};
+    const bool isInMain = StoredKeys(desk.dm.ADOConnect()).count(key) > 0;
+    const bool isInBackup = StoredKeys(desk.dm.BkConnection()).count(key) > 0;
+    whereStored = isInMain && isInBackup ? " (stored in both)"
+                  : isInMain             ? " (stored in the main only)"
+                  : isInBackup           ? " (stored in the backup only)"
+                                         : " (stored in neither)";
+  }
+  const PendingIssue doubted = pending;
+  Env seen(desk.dm, desk.session, desk.store, desk.boxes, desk.root);
+  if (!desk.Settle(&seen)) fail("the invoice in doubt is not settled");
   if (LoadPendingIssue(desk.dm.ADOConnect(), pending)) fail("an invoice is still pending");
   // The next run of the action, which removes what the killed one left.
   if (action == "backup" || action == "restore" || action == "compact") {
@@ -294,6 +319,22 @@ int Check(const std::string& action) {
     ++expected[{base::text::LastTwelve(r.InvCode), base::text::PadStr(base::text::TrimBlanks(r.InvNo), "0", "L", 8),
                 base::text::IsDigitNumber(kind) ? std::stoll(kind) : -1}];
   }
+  // An invoice in doubt the collector issued ends with one box naming it and
+  // one print, unless its record says it was printed; any other prints none.
+  bool isDoubtedIssued = false;
+  for (const TInvPrtData& r : issued.Items) {
+    isDoubtedIssued |= wasInDoubt && base::text::LastTwelve(r.InvCode) == base::text::LastTwelve(doubted.InvCode) &&
+                       base::text::PadStr(base::text::TrimBlanks(r.InvNo), "0", "L", 8) == doubted.InvNo &&
+                       base::text::TrimBlanks(r.InvKind) != "03" && base::text::TrimBlanks(r.InvKind) != "3";
+  }
+  const size_t printsDue = isDoubtedIssued && !doubted.Printed ? 1 : 0;
+  if (seen.printed.size() != printsDue)
+    fail("the settling printed " + std::to_string(seen.printed.size()) + " times, not " + std::to_string(printsDue));
+  if (printsDue != 0) {
+    int naming = 0;
+    for (const std::string& m : seen.messages) naming += m.find(doubted.InvNo) != std::string::npos ? 1 : 0;
+    if (naming != 1) fail(std::to_string(naming) + " boxes name the invoice " + doubted.InvNo);
+  }
   for (db::Database* conn : {&desk.dm.ADOConnect(), &desk.dm.BkConnection()}) {
     const std::map<Key, int> stored = StoredKeys(*conn);
     for (const auto& [key, count] : stored) {
@@ -306,10 +347,10 @@ int Check(const std::string& action) {
   }
   for (const std::string& p : problems) std::fprintf(stderr, "k7killworker: %s\n", p.c_str());
   std::printf(
-      "%s: %zu invoices on the collector; left by the kill: %s, %d missing from the backup database, "
-      "%d work files; %s\n",
-      action.c_str(), issued.Items.size(), wasInDoubt ? "an invoice in doubt" : "nothing in doubt", backupLacked,
-      leftBefore, problems.empty() ? "ok" : "FAILED");
+      "%s: %zu invoices on the collector; left by the kill: %s%s, %d missing from the backup database, "
+      "%d work files; the settling printed %zu; %s\n",
+      action.c_str(), issued.Items.size(), wasInDoubt ? "an invoice in doubt" : "nothing in doubt", whereStored.c_str(),
+      backupLacked, leftBefore, seen.printed.size(), problems.empty() ? "ok" : "FAILED");
   return problems.empty() ? 0 : 1;
 }
 

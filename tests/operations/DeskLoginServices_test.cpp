@@ -5,6 +5,7 @@
 #include "InvoiceBuilder.h"
 #include "ServerFaces.h"
 #include "SessionFixture.h"
+#include "data/PendingIssueTable.h"
 #include "taxserver/TaxServerClient.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
@@ -93,6 +94,51 @@ TEST_F(DeskLoginServicesTest, BackupThatRefusesTheLoginsInvoicesFailsTheStoreSho
   EXPECT_TRUE(services.SaveInvoices(list));
   EXPECT_TRUE(m_ui.warnings.empty());
   EXPECT_EQ(m_dm->BkOpenSQL("Select * From Invoice Where Inv_No = ? And Invoice_NO = ?", key), 1);
+}
+
+// The login's read-back into an empty main database stored the collector's
+// invoices before the invoice a press left in doubt was settled: stored from
+// the collector alone it lacked what the counter typed, and the settling
+// after the login then closed it as stored already. The read-back now hands
+// a pending record to its ending first, and runs none without one.
+TEST_F(DeskLoginServicesTest, LoginsReadBackHandsTheInvoiceInDoubtToItsEndingBeforeItStores) {
+  ASSERT_EQ(m_dm->ConnectBackupDb(m_dataRoot + "bk/TAXBk.db"), 0);
+  TInvPrtData r;
+  r.InvCode = "00000000144001000124";
+  r.InvNo = "00000124";
+  r.InvKind = "01";
+  r.InvMoney = "1000";
+  r.CheckCode = "12345678901234567890";
+  r.OldInvNo = "0";
+  r.TradeType = "1";
+  r.Customer = "Buyer";
+  r.LineCount = "1";
+  r.UserDTLNO = "1";
+  r.UserName = "Drawer";
+  r.Lines = {k7test::LineBuilder("Goods", "1000").TaxItem("1")};
+  TInvDatas list;
+  list.Items = {r};
+  list.Count = 1;
+  const db::Params key = {std::string("144001000124"), std::string("00000124")};
+  const std::string stored = "Select * From Invoice Where Inv_No = ? And Invoice_NO = ?";
+  for (const bool isPending : {true, false}) {
+    SCOPED_TRACE(isPending ? "a record pending" : "none pending");
+    ASSERT_GE(m_dm->ExeSQL("Delete From Invoice"), 0);
+    ASSERT_GE(m_dm->BkExeSQL("Delete From Invoice"), 0);
+    PendingIssueTable pending(m_dm->ADOConnect());
+    ASSERT_EQ(isPending ? pending.Put("144001000124", "00000124", "record") : pending.Clear(), db::kDbOk);
+    DeskLoginServices services(*m_dm, m_state, m_ui, m_client, {}, m_dataRoot);
+    int endings = 0, storedAtTheEnding = -1;
+    services.SetPendingEnding([&] {
+      ++endings;
+      storedAtTheEnding = m_dm->OpenSQL(stored, key);
+    });
+    EXPECT_TRUE(services.SaveInvoices(list));
+    EXPECT_EQ(endings, isPending ? 1 : 0);
+    EXPECT_EQ(storedAtTheEnding, isPending ? 0 : -1) << "the ending comes before the collector's rows";
+    EXPECT_EQ(m_dm->OpenSQL(stored, key), 1);
+    EXPECT_EQ(m_dm->BkOpenSQL(stored, key), 1);
+  }
 }
 
 }  // namespace
