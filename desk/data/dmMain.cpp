@@ -207,7 +207,9 @@ MainCheck TDm_Tax::WaitForMainCheck(int waitMs) {
   const std::unique_ptr<CheckRun> run = std::move(m_check);
   const bool isOk = run->status >= 0 && run->findings.size() == 1 && run->findings[0] == "ok";
   if (isOk) {
-    m_mainCheck = FinishStart() == db::kDbOk ? MainCheck::Passed : MainCheck::Failed;
+    // A login cancelled while the check ran closed the connection: there
+    // is then nothing left to bring up.
+    m_mainCheck = !m_main.IsOpen() || FinishStart() == db::kDbOk ? MainCheck::Passed : MainCheck::Failed;
     return m_mainCheck;
   }
   m_mainCheck = MainCheck::Failed;
