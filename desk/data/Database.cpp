@@ -164,8 +164,10 @@ int Database::Fail(int code) {
   m_lastError.code = code;
   m_lastError.text.clear();
   m_lastError.isDiskFull = false;
+  m_lastError.isDamaged = false;
   if (!m_db) return code;
   const int rc = sqlite3_extended_errcode(m_db);
+  m_lastError.isDamaged = (rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB;
   const std::string folder = std::filesystem::path(m_path).parent_path().string();
   // The engine tells a full disk as such only for the database file's own
   // pages; the log and the shared-memory file that every connection first

@@ -87,6 +87,8 @@ struct DbError {
   // The disk (or the file's size limit) took no more bytes: the way on is
   // room on the disk, not a repair of the database.
   bool isDiskFull = false;
+  // The engine found the file's pages malformed or no database.
+  bool isDamaged = false;
 };
 
 // The words for a full disk below `folder` (GBK): "磁盘已满…（文件夹 …）。"

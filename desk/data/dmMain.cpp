@@ -120,6 +120,10 @@ int TDm_Tax::OpenMain(bool isCheckApart) {
     return db::kDbCannotOpen;
   }
   int rc = m_main.Open(m_dbPath, key, !isThere);
+  if (rc != db::kDbOk && isThere && m_main.LastError().isDamaged && rc != db::kDbWrongKey) {
+    RefuseDamaged({m_main.LastError().text});
+    return rc;
+  }
   if (rc == db::kDbWrongKey && isThere && !key.empty()) {
     // A first page that does not decrypt: the file was damaged at its head
     // or is not this workstation's; either way a backup is the way on.
@@ -156,12 +160,8 @@ int TDm_Tax::OpenMain(bool isCheckApart) {
     });
     // Tables that lack what the definitions promise are brought up before
     // anyone reads them, and that is a write: it waits for the check.
+    // A table list that cannot be read is told by the check's verdict.
     const int needs = db::NeedsUpgrade(m_main, db::MainTables());
-    if (needs < 0) {
-      StopCheck();
-      RefuseUnopened(m_main.LastError(), key);
-      return needs;
-    }
     if (needs == 0) return db::kDbOk;
     return WaitForMainCheck(-1) == MainCheck::Passed ? db::kDbOk : db::kDbError;
   }

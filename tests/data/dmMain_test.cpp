@@ -540,6 +540,29 @@ TEST_F(DataModuleTest, GarbageFirstPageIsToldAsDamagedWithTheRestore) {
   }
 }
 
+// Damage among the pages of the table list itself made the key's first read
+// fail with "database disk image is malformed": told as a database that does
+// not open, without the restore.
+TEST_F(DataModuleTest, MalformedTableListIsToldAsDamagedWithTheRestore) {
+  const std::string path = FillAndClose(m_dm, m_root, 0);
+  std::string bytes = k7test::ReadFile(path);
+  const size_t pages = bytes.size() / 4096;
+  for (size_t page = pages / 2; page < pages; page += 2) {
+    for (size_t i = 200; i < 400; ++i) bytes[page * 4096 + i] ^= 0x5A;
+  }
+  for (const Start& start : kStarts) {
+    SCOPED_TRACE(start.name);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    TDm_Tax dm(m_root, m_prompts);
+    EXPECT_NE(start.run(dm), kDbOk);
+    EXPECT_TRUE(dm.IsMainDamaged());
+    const std::string text = base::text::GbkToUtf8(dm.ErrorText());
+    EXPECT_NE(text.find("主数据库已损坏"), std::string::npos) << text;
+    EXPECT_NE(text.find("备份文件恢复"), std::string::npos) << text;
+    EXPECT_EQ(k7test::ReadFile(path) == bytes, true);
+  }
+}
+
 // The start on a disk without room said only "disk I/O error" (the
 // shared-memory file every connection grows first could not grow).
 TEST_F(DataModuleTest, StartOnAFullDiskNamesTheDiskAndItsFolderNotARestore) {
