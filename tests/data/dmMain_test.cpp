@@ -612,6 +612,38 @@ TEST_F(DataModuleTest, StartAnswersBeforeTheCheckAndWritesNothingUntilItPassed) 
   EXPECT_EQ(k7test::ReadFile(path) == bytes, true);
 }
 
+// A database from an older program lacks what the definitions add since;
+// bringing it up is a write, made only once the check has passed.
+TEST_F(DataModuleTest, DatabaseToBeBroughtUpWaitsForTheCheckBeforeTheLogin) {
+  std::string index;
+  ASSERT_GE(m_dm->OpenSQL("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Invoice' "
+                          "AND sql IS NOT NULL"),
+            1)
+      << "an index of the invoices to take away";
+  index = AsText(m_dm->Run_Query.At(0, size_t{0}));
+  ASSERT_GE(m_dm->ExeSQL("DROP INDEX \"" + index + "\""), 0);
+  const std::string path = FillAndClose(m_dm, m_root, 2000);
+  const std::string older = k7test::ReadFile(path);
+  std::string damaged = older;
+  const size_t pages = damaged.size() / 4096;
+  for (size_t page = pages - 3; page < pages; ++page) {
+    for (size_t i = 200; i < 400; ++i) damaged[page * 4096 + i] ^= 0x5A;
+  }
+  {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+    TDm_Tax dm(m_root, m_prompts);
+    EXPECT_NE(dm.StartDataModule(), kDbOk);
+    EXPECT_TRUE(dm.IsMainDamaged());
+  }
+  EXPECT_EQ(k7test::ReadFile(path) == damaged, true) << "not brought up";
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << older;
+  TDm_Tax dm(m_root, m_prompts);
+  ASSERT_EQ(dm.StartDataModule(), kDbOk) << dm.ErrorText();
+  EXPECT_EQ(dm.WaitForMainCheck(0), MainCheck::Passed) << "checked before the start answered";
+  EXPECT_EQ(dm.OpenSQL("SELECT count(*) FROM sqlite_master WHERE name = ?", {index}), 1);
+  EXPECT_EQ(AsInt(dm.Run_Query.At(0, size_t{0})), 1) << "brought up";
+}
+
 TEST_F(DataModuleTest, SoundDatabaseStartsWithTheCheckApartAndTakesWritesOnceItPassed) {
   FillAndClose(m_dm, m_root, 100);
   TDm_Tax dm(m_root, m_prompts);
