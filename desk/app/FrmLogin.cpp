@@ -14,6 +14,7 @@
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "operations/LoginState.h"
+#include "text/Gbk.h"
 
 using base::platform::kProgramVersion;
 namespace settings = base::config::settings;
@@ -23,6 +24,8 @@ namespace desk {
 namespace {
 
 using ui::U;
+
+constexpr int kStoreCheckPollMs = 50;
 
 }  // namespace
 
@@ -157,6 +160,17 @@ void TFrm_UserLogin::BtnSetupClick() {
 }
 
 void TFrm_UserLogin::BtnOKClick() {
+  // The main database's check may still run: the login goes on once it has
+  // ended, the dialog drawn meanwhile.
+  if (!m_flow.WaitForStoreCheck(0)) {
+    ui::BusyCursor busy;
+    SetInfo(base::text::Gbk("正在检查数据库，请稍候..."));
+    while (!m_flow.WaitForStoreCheck(kStoreCheckPollMs)) {
+      QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    SetInfo({});
+    if (!isVisible()) return;
+  }
   const std::string name = ui::QStringToGbk(edOperator_ID->currentText().trimmed());
   const std::string password = ui::QStringToGbk(edPassword->text());
   m_seconds = 0;

@@ -131,9 +131,15 @@ class StartRestoreUi : public ui::SeamOperatorUi<BackupUi> {
   void EndProgram() override {}
 };
 
-// A damaged main database cannot be repaired from within the program it
-// stops; its way on is the restore of a backup, offered here at once.
-void OfferRestore(TDm_Tax& dm) {
+}  // namespace
+
+void TellRefusedMainDatabase(TDm_Tax& dm) {
+  if (!dm.IsMainDamaged()) {
+    ui::ShowMessage(dm.ErrorText(), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
+    return;
+  }
+  // A damaged main database cannot be repaired from within the program it
+  // stops; its way on is the restore of a backup, offered here at once.
   const std::string question = dm.ErrorText() + base::text::Gbk("\r\r是否现在选择备份文件恢复数据库？");
   if (ui::ShowMessage(question, ui::Buttons::YesNo, ui::DefaultCaption(), ui::Icon::Warning) != ui::Answer::Yes) {
     return;
@@ -146,8 +152,6 @@ void OfferRestore(TDm_Tax& dm) {
   if (archive.isEmpty()) return;
   flow.Restore(archive.toStdString());
 }
-
-}  // namespace
 
 int RunK7Desk(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -195,22 +199,29 @@ int RunK7Desk(int argc, char** argv) {
   const bool isDone = ui::RunGuarded([&] {
     ui::UiDataPrompts prompts;
     TDm_Tax dm(ProgramDir(), prompts);
-    if (dm.DataModuleCreate() != db::kDbOk) {
-      if (dm.IsMainDamaged()) {
-        OfferRestore(dm);
-      } else {
-        ui::ShowMessage(dm.ErrorText(), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
-      }
+    // The login shows while the main database is checked page by page; its
+    // OK waits for the check before anything is written or sent.
+    if (dm.StartDataModule() != db::kDbOk) {
+      TellRefusedMainDatabase(dm);
       exitCode = 1;
       return;
     }
-    SessionState state;
-    // The composition root: every service the forms work with is built
-    // here, once, and handed to the main window.
-    DeskServices services(dm, state, ProgramDir());
-    TFrm_Main frmMain(services);
-    frmMain.showMaximized();
-    exitCode = app.exec();
+    {
+      SessionState state;
+      // The composition root: every service the forms work with is built
+      // here, once, and handed to the main window.
+      DeskServices services(dm, state, ProgramDir());
+      TFrm_Main frmMain(services);
+      frmMain.showMaximized();
+      exitCode = app.exec();
+    }
+    // A check that failed while the login showed ends the session unused;
+    // it is told once the windows are gone, the restore offered as at the
+    // start. One still running when the login was cancelled is stopped.
+    if (dm.WaitForMainCheck(0) == MainCheck::Failed) {
+      TellRefusedMainDatabase(dm);
+      exitCode = 1;
+    }
   });
   if (scripted) scripted->Record("exit " + std::to_string(isDone ? exitCode : 1));
   return isDone ? exitCode : 1;

@@ -12,4 +12,9 @@ constexpr char kQuitAfterVariable[] = "K7DESK_QUIT_AFTER_MS";
 // opened (the reason was shown).
 int RunK7Desk(int argc, char** argv);
 
+class TDm_Tax;
+// Tells why the main database was refused at the start: a damaged one with
+// the offer of a restore from a backup, any other cause in a box.
+void TellRefusedMainDatabase(TDm_Tax& dm);
+
 }  // namespace desk

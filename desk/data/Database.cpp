@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <cerrno>
 #include <unistd.h>
 
 #include <charconv>
@@ -148,21 +149,42 @@ void Database::Close() {
   m_depth = 0;
 }
 
+std::string DiskFullText(const std::string& folder) {
+  return base::text::Gbk("磁盘已满，数据库无法写入，请清理磁盘空间（文件夹 ") + folder + base::text::Gbk("）。");
+}
+
+namespace {
+
+// The system's answers of a write for which the disk had no room.
+bool IsNoRoomErrno(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+}  // namespace
+
 int Database::Fail(int code) {
   m_lastError.code = code;
   m_lastError.text.clear();
+  m_lastError.isDiskFull = false;
+  m_lastError.isDamaged = false;
   if (!m_db) return code;
   const int rc = sqlite3_extended_errcode(m_db);
+  m_lastError.isDamaged = (rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB;
   const std::string folder = std::filesystem::path(m_path).parent_path().string();
+  // The engine tells a full disk as such only for the database file's own
+  // pages; the log and the shared-memory file that every connection first
+  // grows fail as "disk I/O error", the system's reason kept beside it.
+  const bool isNoRoom =
+      (rc & 0xFF) == SQLITE_FULL || ((rc & 0xFF) == SQLITE_IOERR && IsNoRoomErrno(sqlite3_system_errno(m_db)));
+  if (isNoRoom) {
+    m_lastError.isDiskFull = true;
+    m_lastError.text = DiskFullText(folder);
+    m_lastError.text += base::text::Utf8ToGbk(sqlite3_errmsg(m_db));
+    return code;
+  }
   switch (rc & 0xFF) {
     case SQLITE_OK:
       // The failing call left no message of the engine's behind.
       m_lastError.text = base::text::Gbk("数据库操作失败：") + m_path;
       return code;
-    case SQLITE_FULL:
-      m_lastError.text =
-          base::text::Gbk("磁盘已满，数据库无法写入，请清理磁盘空间（文件夹 ") + folder + base::text::Gbk("）。");
-      break;
     case SQLITE_READONLY:
       m_lastError.text = base::text::Gbk("数据库是只读的，无法写入：") + m_path + " ";
       break;
@@ -180,6 +202,10 @@ int Database::Fail(int code) {
   }
   m_lastError.text += base::text::Utf8ToGbk(sqlite3_errmsg(m_db));
   return code;
+}
+
+void Database::Interrupt() {
+  if (m_db) sqlite3_interrupt(m_db);
 }
 
 int Database::Open(const std::string& path, std::string_view key, bool mayCreate) {

@@ -84,7 +84,15 @@ struct DbError {
   // GBK: what happened in words the operator reads (a full disk with its
   // folder, a read-only or locked file), followed by the engine's message.
   std::string text;
+  // The disk (or the file's size limit) took no more bytes: the way on is
+  // room on the disk, not a repair of the database.
+  bool isDiskFull = false;
+  // The engine found the file's pages malformed or no database.
+  bool isDamaged = false;
 };
+
+// The words for a full disk below `folder` (GBK): "磁盘已满…（文件夹 …）。"
+std::string DiskFullText(const std::string& folder);
 
 class Database {
  public:
@@ -129,6 +137,11 @@ class Database {
   // as a compaction wants). The source is read through this connection, so
   // a hold taken before stays in force. kDbOk or kDbError.
   int ExportTo(const std::string& path, std::string_view key);
+
+  // Makes the statement this connection runs on another thread end soon
+  // (it fails as interrupted). Safe from any thread while the connection
+  // stays open.
+  void Interrupt();
 
   int64_t LastInsertRowId() const;
   const DbError& LastError() const { return m_lastError; }

@@ -433,4 +433,35 @@ int CreateOrUpgrade(Database& db, const std::vector<TableDef>& tables) {
   return tx.Commit();
 }
 
+int NeedsUpgrade(Database& db, const std::vector<TableDef>& tables) {
+  auto lower = [](std::string text) {
+    for (auto& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return text;
+  };
+  RowSet rows;
+  int rc = db.Query("SELECT type, name FROM sqlite_master", {}, rows);
+  if (rc < 0) return rc;
+  std::set<std::string> tablesThere;
+  std::set<std::string> indexesThere;
+  for (size_t r = 0; r < rows.RowCount(); ++r) {
+    const std::string type = AsText(rows.At(r, size_t{0}));
+    (type == "table" ? tablesThere : indexesThere).insert(lower(AsText(rows.At(r, size_t{1}))));
+  }
+  for (const auto& table : tables) {
+    if (!tablesThere.count(lower(table.name))) return 1;
+    rc = db.Query("PRAGMA table_info(" + QuotedName(table.name) + ")", {}, rows);
+    if (rc < 0) return rc;
+    std::set<std::string> present;
+    for (size_t r = 0; r < rows.RowCount(); ++r) present.insert(lower(AsText(rows.At(r, "name"))));
+    for (const auto& col : table.columns) {
+      if (!present.count(lower(col.name))) return 1;
+    }
+    for (const auto& index : table.indexes) {
+      if (index.columns == "ID") continue;
+      if (!indexesThere.count(lower(table.name + "_" + index.name))) return 1;
+    }
+  }
+  return 0;
+}
+
 }  // namespace desk::db

@@ -59,5 +59,9 @@ std::string CreateTableSql(const TableDef& table);
 // Creates every table and index that is missing and adds every missing
 // column, all in one transaction. kDbOk or the failing status.
 int CreateOrUpgrade(Database& db, const std::vector<TableDef>& tables);
+// Whether CreateOrUpgrade would change anything, found by reading only:
+// 1 when a table, a column or an index is missing, 0 when none is, or the
+// failing status.
+int NeedsUpgrade(Database& db, const std::vector<TableDef>& tables);
 
 }  // namespace desk::db

@@ -3,7 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "core/InvoiceKind.h"
 #include "log/SendLog.h"
@@ -58,7 +62,22 @@ TDm_Tax::TDm_Tax(std::string dataRoot, DataPrompts& prompts) : m_dataRoot(std::m
   m_dbPath = m_dataRoot + kMainDbDir + "/" + kMainDbFile;
 }
 
+// The check of the main database on a thread and a connection of its own;
+// the findings wait here until the program's thread takes them.
+struct TDm_Tax::CheckRun {
+  std::thread thread;
+  std::mutex mutex;
+  std::condition_variable done;
+  bool isDone = false;
+  bool isStopping = false;
+  db::Database* running = nullptr;  // while the check's statement may run
+  int status = db::kDbOk;
+  db::DbError error;
+  std::vector<std::string> findings;
+};
+
 TDm_Tax::~TDm_Tax() {
+  StopCheck();
   m_tables.clear();
   m_bkTables.clear();
 }
@@ -68,10 +87,18 @@ int TDm_Tax::DataModuleCreate() {
   m_isMainDamaged = false;
   // [Login] Connect chooses between two drivers to the same main database
   // elsewhere; this platform has one engine, so every value opens it.
-  return OpenMain();
+  return OpenMain(false);
 }
 
-int TDm_Tax::OpenMain() {
+int TDm_Tax::StartDataModule() {
+  m_errorText.clear();
+  m_isMainDamaged = false;
+  return OpenMain(true);
+}
+
+int TDm_Tax::OpenMain(bool isCheckApart) {
+  StopCheck();
+  m_mainCheck = MainCheck::Failed;
   std::error_code ec;
   std::filesystem::create_directories(m_dataRoot + kMainDbDir, ec);
   const std::string key = Settings(m_dataRoot).Read(settings::kDatabasePassword);
@@ -88,39 +115,207 @@ int TDm_Tax::OpenMain() {
   } else if (isThere && ::access(m_dbPath.c_str(), R_OK) != 0) {
     damage = base::text::Gbk("数据库文件无法读取。");
   }
-  int rc = damage.empty() ? m_main.Open(m_dbPath, key, !isThere) : db::kDbCannotOpen;
-  if (rc == db::kDbOk && isThere) {
+  if (!damage.empty()) {
+    RefuseDamaged({damage});
+    return db::kDbCannotOpen;
+  }
+  int rc = m_main.Open(m_dbPath, key, !isThere);
+  if (rc != db::kDbOk && isThere && m_main.LastError().isDamaged && rc != db::kDbWrongKey) {
+    RefuseDamaged({m_main.LastError().text});
+    return rc;
+  }
+  if (rc == db::kDbWrongKey && isThere && !key.empty()) {
+    // A first page that does not decrypt: the file was damaged at its head
+    // or is not this workstation's; either way a backup is the way on.
+    RefuseDamaged({base::text::Gbk("数据库文件无法用本系统的密钥读取（文件已损坏，或不是本系统的数据库）：") +
+                   m_main.LastError().text});
+    return rc;
+  }
+  if (rc != db::kDbOk) {
+    RefuseUnopened(m_main.LastError(), key);
+    return rc;
+  }
+  if (isThere && isCheckApart) {
+    m_check = std::make_unique<CheckRun>();
+    m_mainCheck = MainCheck::Running;
+    CheckRun& run = *m_check;
+    m_check->thread = std::thread([&run, path = m_dbPath, key] {
+      db::Database conn;
+      int rc = conn.Open(path, key, false);
+      db::RowSet rows;
+      if (rc == db::kDbOk) {
+        std::lock_guard<std::mutex> lock(run.mutex);
+        if (run.isStopping) rc = db::kDbAborted;
+        run.running = &conn;
+      }
+      if (rc == db::kDbOk) rc = conn.Query("PRAGMA quick_check", {}, rows);
+      std::lock_guard<std::mutex> lock(run.mutex);
+      run.running = nullptr;
+      run.status = rc;
+      run.error = conn.LastError();
+      for (size_t r = 0; r < rows.RowCount(); ++r) run.findings.push_back(db::AsText(rows.At(r, size_t{0})));
+      conn.Close();
+      run.isDone = true;
+      run.done.notify_all();
+    });
+    // Tables that lack what the definitions promise are brought up before
+    // anyone reads them, and that is a write: it waits for the check.
+    // A table list that cannot be read is told by the check's verdict.
+    const int needs = db::NeedsUpgrade(m_main, db::MainTables());
+    if (needs == 0) return db::kDbOk;
+    return WaitForMainCheck(-1) == MainCheck::Passed ? db::kDbOk : db::kDbError;
+  }
+  if (isThere) {
     // The pages and their trees are checked before anything is issued: a
     // sale the collector has issued must find a store that can keep it.
-    rc = QuickCheck(damage);
+    std::vector<std::string> findings;
+    if (QuickCheck(findings) != db::kDbOk) {
+      if (m_main.LastError().isDiskFull) {
+        RefuseUnopened(m_main.LastError(), key);
+      } else {
+        RefuseDamaged(findings);
+      }
+      return db::kDbError;
+    }
   }
-  if (rc == db::kDbOk) rc = db::CreateOrUpgrade(m_main, db::MainTables());
+  rc = FinishStart();
+  if (rc == db::kDbOk) m_mainCheck = MainCheck::Passed;
+  return rc;
+}
+
+int TDm_Tax::FinishStart() {
+  int rc = db::CreateOrUpgrade(m_main, db::MainTables());
   if (rc == db::kDbOk) rc = db::AddDefaultPrintLayouts(m_main);
-  if (!damage.empty()) {
-    m_isMainDamaged = true;
-    m_errorText = base::text::Gbk("主数据库已损坏：") + m_dbPath + "\r\n" + damage + "\r\n" +
-                  base::text::Gbk(
-                      "为免开具的发票无法保存，系统不能继续运行。请用最近的备份文件恢复数据库"
-                      "（“数据维护”中备份的Backup*.ZIP）。");
-    m_main.Close();
-  } else if (rc != db::kDbOk) {
-    m_errorText = base::text::Gbk("主数据库无法打开：") + m_dbPath + "\r\n" + m_main.LastError().text;
-    if (key.empty()) m_errorText += base::text::Gbk("\r\n请在程序配置文件 K7Desk.ini 的 [Database] 中填写 Password。");
-    m_main.Close();
+  if (rc != db::kDbOk) {
+    RefuseUnopened(m_main.LastError(), Settings(m_dataRoot).Read(settings::kDatabasePassword));
   }
   return rc;
 }
 
-int TDm_Tax::QuickCheck(std::string& damage) {
+MainCheck TDm_Tax::WaitForMainCheck(int waitMs) {
+  if (!m_check) return m_mainCheck;
+  {
+    std::unique_lock<std::mutex> lock(m_check->mutex);
+    const auto isDone = [this] { return m_check->isDone; };
+    if (waitMs < 0) {
+      m_check->done.wait(lock, isDone);
+    } else if (!m_check->done.wait_for(lock, std::chrono::milliseconds(waitMs), isDone)) {
+      return MainCheck::Running;
+    }
+  }
+  m_check->thread.join();
+  const std::unique_ptr<CheckRun> run = std::move(m_check);
+  const bool isOk = run->status >= 0 && run->findings.size() == 1 && run->findings[0] == "ok";
+  if (isOk) {
+    // A login cancelled while the check ran closed the connection: there
+    // is then nothing left to bring up.
+    m_mainCheck = !m_main.IsOpen() || FinishStart() == db::kDbOk ? MainCheck::Passed : MainCheck::Failed;
+    return m_mainCheck;
+  }
+  m_mainCheck = MainCheck::Failed;
+  if (run->status < 0 && (run->error.isDiskFull || run->status == db::kDbAborted)) {
+    RefuseUnopened(run->error, Settings(m_dataRoot).Read(settings::kDatabasePassword));
+  } else if (run->status < 0) {
+    RefuseDamaged({run->error.text});
+  } else {
+    RefuseDamaged(run->findings);
+  }
+  return m_mainCheck;
+}
+
+void TDm_Tax::StopCheck() {
+  if (!m_check) return;
+  {
+    std::lock_guard<std::mutex> lock(m_check->mutex);
+    m_check->isStopping = true;
+    if (m_check->running) m_check->running->Interrupt();
+  }
+  m_check->thread.join();
+  m_check.reset();
+  m_mainCheck = MainCheck::Failed;
+}
+
+namespace {
+
+// The engine's findings one a line, without its headings ("*** in database
+// main ***"): the check answers a row per finding or one row of many lines.
+std::vector<std::string> FindingLines(const std::vector<std::string>& findings) {
+  std::vector<std::string> lines;
+  for (const std::string& finding : findings) {
+    size_t from = 0;
+    while (from <= finding.size()) {
+      size_t to = finding.find('\n', from);
+      if (to == std::string::npos) to = finding.size();
+      std::string line = base::text::TrimSpaces(finding.substr(from, to - from));
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty() && line.rfind("*** ", 0) != 0) lines.push_back(std::move(line));
+      from = to + 1;
+    }
+  }
+  return lines;
+}
+
+// A finding as the box shows it: no longer than a line of the box.
+constexpr size_t kFindingBytes = 120;
+
+// The head of a GBK text within `limit` bytes, no double-byte character split.
+std::string FindingHead(const std::string& gbk, size_t limit) {
+  size_t i = 0;
+  while (i < gbk.size()) {
+    const auto byte = static_cast<unsigned char>(gbk[i]);
+    const size_t width = (byte >= 0x81 && byte <= 0xFE && i + 1 < gbk.size()) ? 2 : 1;
+    if (i + width > limit) break;
+    i += width;
+  }
+  return gbk.substr(0, i);
+}
+
+}  // namespace
+
+void TDm_Tax::RefuseDamaged(const std::vector<std::string>& findings) {
+  std::vector<std::string> lines = FindingLines(findings);
+  if (lines.empty()) lines.push_back(base::text::Gbk("数据库检查未通过。"));
+  std::string first = FindingHead(lines.front(), kFindingBytes);
+  std::string damage;
+  if (lines.size() == 1) {
+    damage = first;
+  } else {
+    damage =
+        base::text::Gbk("数据库检查发现") + std::to_string(lines.size()) + base::text::Gbk("处损坏，第一处：") + first;
+  }
+  if (lines.size() > 1 || first.size() < lines.front().size()) {
+    // The whole answer is for whoever repairs the machine, not for the box.
+    std::string all = base::text::Gbk("主数据库检查未通过：") + m_dbPath;
+    for (const std::string& line : lines) all += "\r" + line;
+    SendLog(m_dataRoot).Write(all);
+    damage += base::text::Gbk("（检查结果全文见 ") + base::log::kSendLogFileName + base::text::Gbk("）");
+  }
+  m_isMainDamaged = true;
+  m_mainCheck = MainCheck::Failed;
+  m_errorText = base::text::Gbk("主数据库已损坏：") + m_dbPath + "\r\n" + damage + "\r\n" +
+                base::text::Gbk(
+                    "为免开具的发票无法保存，系统不能继续运行。请用最近的备份文件恢复数据库"
+                    "（“数据维护”中备份的Backup*.ZIP）。");
+  m_main.Close();
+}
+
+void TDm_Tax::RefuseUnopened(const db::DbError& error, const std::string& key) {
+  m_mainCheck = MainCheck::Failed;
+  m_errorText = base::text::Gbk("主数据库无法打开：") + m_dbPath + "\r\n" + error.text;
+  if (key.empty()) m_errorText += base::text::Gbk("\r\n请在程序配置文件 K7Desk.ini 的 [Database] 中填写 Password。");
+  m_main.Close();
+}
+
+int TDm_Tax::QuickCheck(std::vector<std::string>& findings) {
   db::RowSet rows;
   const int rc = m_main.Query("PRAGMA quick_check", {}, rows);
   if (rc < 0) {
-    damage = m_main.LastError().text;
+    findings = {m_main.LastError().text};
     return rc;
   }
-  const std::string first = rows.RowCount() > 0 ? db::AsText(rows.At(0, size_t{0})) : std::string();
-  if (first == "ok") return db::kDbOk;
-  damage = first.empty() ? base::text::Gbk("数据库检查未通过。") : first;
+  findings.clear();
+  for (size_t r = 0; r < rows.RowCount(); ++r) findings.push_back(db::AsText(rows.At(r, size_t{0})));
+  if (findings.size() == 1 && findings[0] == "ok") return db::kDbOk;
   return db::kDbError;
 }
 

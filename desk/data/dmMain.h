@@ -41,6 +41,9 @@ struct UpdateUrls {
   std::string UrlInstallRar;
 };
 
+// How the page-by-page check of the main database stands.
+enum class MainCheck { Running, Passed, Failed };
+
 class TDm_Tax {
  public:
   TDm_Tax(std::string dataRoot, DataPrompts& prompts);
@@ -54,10 +57,25 @@ class TDm_Tax {
   // or damaged one is refused, never made anew. kDbOk or a database status;
   // the text to show is then in ErrorText().
   int DataModuleCreate();
+  // The program's start: the same, except that the page-by-page check of a
+  // main database that is there runs on a connection of its own while the
+  // program goes on to its login (only a database whose tables must be
+  // brought up waits for it here). The file is opened and read with the
+  // configured key before this answers. Until WaitForMainCheck() answers
+  // Passed, nothing may be written to either database nor sent to the
+  // collector.
+  int StartDataModule();
+  // Waits up to `waitMs` milliseconds (negative: until it ends) for the
+  // check StartDataModule started. Passed: the tables are brought up to
+  // their definitions (the first writes) and the work may begin. Failed:
+  // the main database is closed, ErrorText() and IsMainDamaged() tell why
+  // as after a failed DataModuleCreate, and the check's findings are in the
+  // send log. After DataModuleCreate it answers at once.
+  MainCheck WaitForMainCheck(int waitMs = -1);
   const std::string& ErrorText() const { return m_errorText; }
-  // After a failed DataModuleCreate: the main database file is there but
-  // damaged (empty, unreadable or failing the check), so a restore from a
-  // backup is the way on.
+  // After a failed start: the main database file is there but damaged
+  // (empty, unreadable with the configured key, or failing the check), so a
+  // restore from a backup is the way on.
   bool IsMainDamaged() const { return m_isMainDamaged; }
 
   const std::string& StartDir() const { return m_startDir; }
@@ -120,11 +138,22 @@ class TDm_Tax {
   static std::string InvTypeText(int64_t invoiceType);
 
  private:
+  struct CheckRun;
+
   void InstallChecks(db::Dataset& table);
-  int OpenMain();
-  // The engine's quick check of the open main database; its first finding
-  // in `damage` when it fails.
-  int QuickCheck(std::string& damage);
+  int OpenMain(bool isCheckApart);
+  // The tables brought up to their definitions and the default print
+  // layouts added: the start's writes, made once the check has passed.
+  int FinishStart();
+  // The engine's quick check of the open main database; its findings in
+  // `findings` when it fails.
+  int QuickCheck(std::vector<std::string>& findings);
+  // The main database is refused for `findings` (the damage, one line or
+  // the check's whole answer): the box's text says it in a line or two,
+  // the send log keeps all of it, and the connection is closed.
+  void RefuseDamaged(const std::vector<std::string>& findings);
+  void RefuseUnopened(const db::DbError& error, const std::string& key);
+  void StopCheck();
 
   std::string m_dataRoot;
   DataPrompts& m_prompts;
@@ -133,6 +162,8 @@ class TDm_Tax {
   std::string m_dbPath;
   std::string m_errorText;
   bool m_isMainDamaged = false;
+  MainCheck m_mainCheck = MainCheck::Failed;
+  std::unique_ptr<CheckRun> m_check;
   db::Database m_main;
   db::Database m_backup;
   std::map<std::string, std::unique_ptr<db::Dataset>, std::less<>> m_tables;

@@ -128,6 +128,8 @@ int DeskIssueEnv::SavePendingIssue(const PendingIssue& pending) {
 
 int DeskIssueEnv::ClearPendingIssue() { return desk::ClearPendingIssue(m_dm.ADOConnect()); }
 
+db::DbError DeskIssueEnv::LastStoreError() { return m_dm.ADOConnect().LastError(); }
+
 int DeskIssueEnv::ReadBack(const std::string& invCode, const std::string& invNo, TInvPrtData& data) {
   return m_issuer.ReadBack(invCode, invNo, data);
 }

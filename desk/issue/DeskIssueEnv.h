@@ -56,6 +56,7 @@ class DeskIssueEnv : public IssueEnv {
   bool LoadPendingIssue(PendingIssue& pending) override;
   int SavePendingIssue(const PendingIssue& pending) override;
   int ClearPendingIssue() override;
+  db::DbError LastStoreError() override;
   int ReadBack(const std::string& invCode, const std::string& invNo, TInvPrtData& data) override;
   std::string ErrText(int status) override;
   void UseTestHeader() override;

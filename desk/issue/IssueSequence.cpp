@@ -647,7 +647,15 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
     // invoice the workstation does not know of.
     const int saved = m_env.SavePendingIssue(m_invoice);
     if (saved != 0) {
-      m_env.ShowMessage("未能保存开票记录，发票未开具，请检查数据库后重新开票。(" + std::to_string(saved) + ")");
+      // A full disk wants room, not a look at the database.
+      const db::DbError why = m_env.LastStoreError();
+      if (why.isDiskFull) {
+        m_env.ShowMessage("未能保存开票记录，发票未开具。" + base::text::GbkToUtf8(why.text) +
+                          "\n腾出磁盘空间后请重新开票。");
+      } else {
+        m_env.ShowMessage("未能保存开票记录，发票未开具，请检查数据库后重新开票。(" + std::to_string(saved) + ")" +
+                          (why.text.empty() ? std::string() : "\n" + base::text::GbkToUtf8(why.text)));
+      }
       return IssueOutcome::Stopped;
     }
     const int status = m_env.WriteToCollector(m_invoice.Record, m_invoice.Out, m_invoice.RedLetter);

@@ -25,6 +25,7 @@
 
 #include "K7K8Link.h"
 #include "core/SessionState.h"
+#include "data/Database.h"
 #include "issue/PreviewTexts.h"
 #include "taxserver/InvoiceUploader.h"
 
@@ -246,6 +247,9 @@ class IssueEnv {
     m_hasPending = false;
     return 0;
   }
+  // Why the main database refused its last write, in the database layer's
+  // words (GBK; a full disk named with its folder); empty where unknown.
+  virtual db::DbError LastStoreError() { return {}; }
   // The family's print fields of the invoice about to be sent, taken once
   // the preview was confirmed: they travel with the invoice, so that an
   // invoice settled later prints them whatever the form holds by then.

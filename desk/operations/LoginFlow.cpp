@@ -37,8 +37,12 @@ LoginFlow::LoginFlow(TDm_Tax& dm, SessionState& state, Settings& settings, Login
 
 void LoginFlow::FormShow(std::vector<std::string>& names, std::string& lastOperator) {
   OperatorStore operators(m_dm);
-  operators.EnsureBuiltInOperator(m_settings.Read(settings::kInitialOperatorPassword));
-  operators.Names(names);
+  // The built-in operator is a write: on a database that is there it waits
+  // for the check, and a database that failed it gets none.
+  if (operators.Names(names) == 0 && m_dm.WaitForMainCheck() == MainCheck::Passed) {
+    operators.EnsureBuiltInOperator(m_settings.Read(settings::kInitialOperatorPassword));
+    operators.Names(names);
+  }
   m_state.taxpayer.ComPortNo = m_settings.Read(settings::kCommPort);
   m_state.server.ServerHost = m_settings.Read(settings::kIP);
   m_state.server.ServerPort = m_settings.Read(settings::kPort);
@@ -209,8 +213,14 @@ void LoginFlow::CollectUndeclaredInvoices(bool& isStopped) {
   if (GetNotYJData(list) == 0 && !list.Items.empty() && !m_services.SaveInvoices(list)) isStopped = true;
 }
 
+bool LoginFlow::WaitForStoreCheck(int waitMs) { return m_dm.WaitForMainCheck(waitMs) != MainCheck::Running; }
+
 LoginFlow::OkResult LoginFlow::BtnOKClick(const std::string& operatorName, const std::string& password,
                                           bool isTestInvoice) {
+  // Nothing is written nor sent to the collector before the main database
+  // has passed its check: a sale the collector issued must find a store
+  // that keeps it. A failed check is told by the program as it ends.
+  if (m_dm.WaitForMainCheck() != MainCheck::Passed) return OkResult::ProgramEnds;
   m_state.invoice.TestInvoiceMode = isTestInvoice;
   m_state.taxpayer.ReaderLinked = false;
   // A main database that takes no writes cannot keep the invoices of the

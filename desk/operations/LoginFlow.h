@@ -95,7 +95,12 @@ class LoginFlow {
 
   ConnectResult ConnectCollector();
 
+  // Whether the page-by-page check of the main database has ended, waited
+  // for up to `waitMs` milliseconds; the OK button waits for it.
+  bool WaitForStoreCheck(int waitMs);
+
   // The OK button: checks name and password, connects, reads the trade type.
+  // A main database whose check has not passed ends the program first.
   enum class OkResult { WrongOperator, WrongPassword, ConnectFailed, LoggedIn, ProgramEnds };
   OkResult BtnOKClick(const std::string& operatorName, const std::string& password, bool isTestInvoice);
 

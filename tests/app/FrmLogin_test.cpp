@@ -19,6 +19,7 @@
 #include <QDateEdit>
 #include <QTimeEdit>
 #include <ctime>
+#include <fstream>
 #include "text/Gbk.h"
 
 using base::config::Settings;
@@ -85,6 +86,54 @@ TEST_F(FrmLoginTest, WrongPasswordKeepsTheDialogOpenWithItsText) {
   login.edPassword->setText("580317");
   login.BtnOK->click();
   EXPECT_EQ(login.result(), QDialog::Accepted) << login.lbinfo->text().toStdString();
+}
+
+// The login shows while the main database is checked page by page; its OK
+// waits for the check, and only a database that passed it is written to or
+// reaches the collector.
+TEST_F(FrmLoginTest, OkWaitsForTheDatabaseCheckAndADamagedOneReachesNothing) {
+  ASSERT_EQ(OperatorStore(m_dm).EnsureBuiltInOperator("580317"), db::kDbOk);
+  {
+    db::Transaction tx(m_dm.ADOConnect());
+    for (int i = 0; i < 3000; ++i) {
+      m_dm.ExeSQL("INSERT INTO Invoice (Inv_No, Invoice_NO, Invoice_Type, Customer) VALUES (?, ?, 1, ?)",
+                  {std::string("144001135001"), std::to_string(10000000 + i), std::string(200, 'c')});
+    }
+    ASSERT_EQ(tx.Commit(), db::kDbOk);
+  }
+  m_dm.ADOConnect().Close();
+  const std::string path = m_dm.DbPath();
+  const std::string sound = k7test::ReadFile(path);
+  std::string damaged = sound;
+  const size_t pages = damaged.size() / 4096;
+  for (size_t page = pages / 2; page < pages; page += 3) {
+    for (size_t i = 200; i < 400; ++i) damaged[page * 4096 + i] ^= 0x5A;
+  }
+  const struct {
+    const char* name;
+    const std::string& bytes;
+    bool isLoggedIn;
+  } cases[] = {{"damaged", damaged, false}, {"sound", sound, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_dm.ADOConnect().Close();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+    const size_t framesBefore = m_sim.Received().size();
+    ASSERT_EQ(m_dm.StartDataModule(), db::kDbOk) << m_dm.ErrorText();
+    TFrm_UserLogin login(k7test::FormServicesOf(m_dm, m_state, ProgramDir()), m_services);
+    login.show();
+    login.edOperator_ID->setEditText("admin");
+    login.edPassword->setText("580317");
+    login.BtnOK->click();
+    EXPECT_EQ(login.result() == QDialog::Accepted, c.isLoggedIn) << login.lbinfo->text().toStdString();
+    EXPECT_EQ(login.IsProgramEnding(), !c.isLoggedIn);
+    EXPECT_EQ(m_dm.IsMainDamaged(), !c.isLoggedIn);
+    EXPECT_EQ(m_sim.Received().size() > framesBefore, c.isLoggedIn) << "nothing sent to the collector";
+    if (!c.isLoggedIn) {
+      EXPECT_EQ(m_services.tradeTypeReads, 0);
+      EXPECT_EQ(k7test::ReadFile(path) == c.bytes, true) << "nothing written";
+    }
+  }
 }
 
 TEST_F(FrmLoginTest, EnterInThePasswordBoxPressesOk) {

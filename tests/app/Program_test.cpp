@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../backup/FileSizeLimit.h"
 #include "ScriptedRun.h"
 #include "TempDir.h"
 #include "UpdateKit.h"
@@ -111,7 +112,7 @@ TEST(K7DeskProgram, DamagedOrEmptyDatabaseFileIsToldAndEndsTheProgramLeavingTheF
     const char* told;
     const char* answer;  // a damaged file's box offers the restore: declined
   } cases[] = {
-      {"no database in the file", std::string(4096, 'x'), "主数据库无法打开", "ok"},
+      {"no database in the file", std::string(4096, 'x'), "主数据库已损坏", "no"},
       {"a zero-length file", std::string(), "主数据库已损坏", "no"},
   };
   for (const auto& c : cases) {
@@ -127,6 +128,50 @@ TEST(K7DeskProgram, DamagedOrEmptyDatabaseFileIsToldAndEndsTheProgramLeavingTheF
     EXPECT_EQ(records.find("unexpected"), std::string::npos) << records;
     EXPECT_EQ(ReadText(root.Path() / "DB" / "Tax_DB.db"), c.bytes);
   }
+}
+
+// A database whose first page does not decrypt ended the program with "file
+// is encrypted or is not a database" and no way on; its restore is offered.
+TEST(K7DeskProgram, GarbageFirstPageIsOfferedTheRestore) {
+  k7test::TempDir root;
+  k7test::TempDir scripts;
+  ASSERT_EQ(RunProgram(root.Path()), 0);
+  const std::filesystem::path file = root.Path() / "DB" / "Tax_DB.db";
+  std::string bytes = ReadText(file);
+  ASSERT_GT(bytes.size(), 4096u);
+  for (size_t i = 0; i < 4096; ++i) bytes[i] = static_cast<char>(i * 13 + 5);
+  WriteText(file, bytes);
+  WriteText(scripts.Path() / "1-K7Desk.txt", "no\n");
+  EXPECT_EQ(RunProgram(root.Path(), {std::string(base::kit::kUiScriptVariable) + "=" + scripts.Path().string()}), 1);
+  const std::string records = AllRecords(scripts.Path());
+  EXPECT_NE(records.find("主数据库已损坏"), std::string::npos) << records;
+  EXPECT_NE(records.find("是否现在选择备份文件恢复数据库"), std::string::npos) << records;
+  EXPECT_NE(records.find("-> no"), std::string::npos) << records;
+  EXPECT_EQ(records.find("unexpected"), std::string::npos) << records;
+  EXPECT_EQ(ReadText(file), bytes);
+}
+
+// A start on a disk without room said "disk I/O error", and a damaged
+// database would have been offered the restore: the way on is room.
+TEST(K7DeskProgram, StartOnAFullDiskNamesTheDiskAndOffersNoRestore) {
+  k7test::TempDir root;
+  k7test::TempDir scripts;
+  ASSERT_EQ(RunProgram(root.Path()), 0);
+  ASSERT_FALSE(std::filesystem::exists(root.Path() / "DB" / "Tax_DB.db-shm"));
+  WriteText(scripts.Path() / "1-K7Desk.txt", "ok\n");
+  int code = 0;
+  {
+    // The program started under it can grow no file past 16 KiB.
+    k7test::FileSizeLimit limit(16 * 1024);
+    ASSERT_TRUE(limit.IsSet());
+    code = RunProgram(root.Path(), {std::string(base::kit::kUiScriptVariable) + "=" + scripts.Path().string()});
+  }
+  EXPECT_EQ(code, 1);
+  const std::string records = AllRecords(scripts.Path());
+  EXPECT_NE(records.find("磁盘已满"), std::string::npos) << records;
+  EXPECT_NE(records.find((root.Path() / "DB").string()), std::string::npos) << records;
+  EXPECT_EQ(records.find("恢复"), std::string::npos) << records;
+  EXPECT_EQ(records.find("unexpected"), std::string::npos) << records;
 }
 
 // A pipe in place of UserFile.ini held the start for ever.

@@ -1,18 +1,34 @@
 // The records room over ten years of a busy counter: 1,000,000 invoices with
 // two lines each, about 275 a day. Measured: the month the records window
 // and the stub report read (every invoice of the month with its lines) and
-// the product and department sales of a month; and the start of the data
+// the product and department sales of a month; the start of the data
 // module on that database, with the quick check of every page it makes
-// before anything is issued.
+// before anything is issued; and the program's start up to its login
+// dialog on a fresh data root and on the ten years.
+//
+// K7_BENCH_DB_DIR names a folder that keeps the ten-year data root between
+// runs: built there once, then reused.
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QDialog>
+
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "TempDir.h"
+#include "app/DataUi.h"
+#include "app/DeskServices.h"
+#include "app/FrmMain.h"
+#include "core/SessionState.h"
+#include "core/ui/UiSeam.h"
 #include "data/RecordStore.h"
 #include "data/dmMain.h"
 #include "text/Gbk.h"
@@ -42,8 +58,27 @@ std::string DayText(int day) {
   return buf;
 }
 
+// The ten years' data root: the kept one of K7_BENCH_DB_DIR, else a
+// temporary one.
+class TenYearsRoot {
+ public:
+  TenYearsRoot() {
+    if (const char* kept = std::getenv("K7_BENCH_DB_DIR"); kept && *kept) {
+      m_kept = kept;
+      std::filesystem::create_directories(m_kept);
+    } else {
+      m_temp.emplace();
+    }
+  }
+  std::filesystem::path Path() const { return m_temp ? m_temp->Path() : m_kept; }
+
+ private:
+  std::filesystem::path m_kept;
+  std::optional<k7test::TempDir> m_temp;
+};
+
 struct Fixture {
-  k7test::TempDir dir;
+  TenYearsRoot dir;
   NoPrompts prompts;
   std::unique_ptr<TDm_Tax> dm;
 
@@ -51,6 +86,9 @@ struct Fixture {
     const std::string root = dir.Path().string() + "/";
     dm = std::make_unique<TDm_Tax>(root, prompts);
     if (dm->DataModuleCreate() != db::kDbOk) std::abort();
+    if (dm->OpenSQL("SELECT count(*) FROM Invoice") == 1 && db::AsInt(dm->Run_Query.At(0, size_t{0})) == kInvoices) {
+      return;  // kept from an earlier run
+    }
     db::Database& conn = dm->ADOConnect();
     const std::string customer = base::text::Gbk("北河市某某商贸有限公司");
     std::vector<std::string> names;
@@ -142,6 +180,75 @@ void BM_StartWithQuickCheck(benchmark::State& state) {
 }
 BENCHMARK(BM_StartWithQuickCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Answers the login dialog as soon as it is drawn, noting when that was.
+class LoginShown : public ui::UiScript {
+ public:
+  LoginShown() : m_previous(ui::InstallUiScript(this)) {}
+  ~LoginShown() override { ui::InstallUiScript(m_previous); }
+  ui::Answer AnswerMessage(const ui::MessageRequest&) override { return ui::Answer::Cancel; }
+  int RunForm(QDialog& form) override {
+    form.show();
+    QApplication::processEvents();
+    shownAt = std::chrono::steady_clock::now();
+    isShown = form.objectName() == "Frm_UserLogin";
+    return QDialog::Rejected;
+  }
+  std::chrono::steady_clock::time_point shownAt;
+  bool isShown = false;
+
+ private:
+  ui::UiScript* m_previous;
+};
+
+// The program's start up to its login dialog drawn: the data module (a new
+// database made on a fresh data root; on the ten years the file opened and
+// read with its key while its check runs apart), the services, the main
+// window and the login with its operators. Argument 0: a fresh data root
+// each time; 1: the ten years.
+void BM_StartToLogin(benchmark::State& state) {
+  const bool isTenYears = state.range(0) == 1;
+  for (auto _ : state) {
+    std::optional<k7test::TempDir> fresh;
+    std::string root;
+    if (isTenYears) {
+      root = Shared().dir.Path().string() + "/";
+    } else {
+      fresh.emplace();
+      root = fresh->Path().string() + "/";
+    }
+    ::setenv("K7_DATA_ROOT", root.c_str(), 1);
+    LoginShown login;
+    const auto start = std::chrono::steady_clock::now();
+    {
+      ui::UiDataPrompts prompts;
+      TDm_Tax dm(root, prompts);
+      if (dm.StartDataModule() != db::kDbOk) {
+        state.SkipWithError("the start failed");
+        break;
+      }
+      SessionState session;
+      DeskServices services(dm, session, root);
+      TFrm_Main frmMain(services);
+      frmMain.show();
+      frmMain.hide();
+    }
+    if (!login.isShown) {
+      state.SkipWithError("no login dialog");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(login.shownAt - start).count());
+  }
+}
+BENCHMARK(BM_StartToLogin)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include "TempDir.h"
 #include "text/Gbk.h"
@@ -137,6 +143,55 @@ TEST_F(DatabaseTest, FullDiskSaysTheDiskIsFullWithItsFolderNotNoSuchSavepoint) {
   // The connection goes on once there is room again.
   ASSERT_EQ(m_db.Query("PRAGMA max_page_count = 100000", {}, rows), 1);
   EXPECT_EQ(m_db.Exec("INSERT INTO t VALUES ('y')"), 1);
+}
+
+// What a database on a small disk that has just filled up says, found in a
+// child process that mounts a disk of its own (in a user namespace, where
+// the machine allows one): 0 when every expectation held, 77 when no disk
+// could be made, another code for the first that failed.
+int FullDiskChild(const std::string& mountPoint) {
+  // Taken before the namespace, where they read as the overflow ids.
+  const std::string uid = "0 " + std::to_string(::getuid()) + " 1";
+  const std::string gid = "0 " + std::to_string(::getgid()) + " 1";
+  if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return 77;
+  std::ofstream("/proc/self/setgroups") << "deny";
+  std::ofstream("/proc/self/uid_map") << uid;
+  std::ofstream("/proc/self/gid_map") << gid;
+  if (::mount("none", mountPoint.c_str(), "tmpfs", 0, "size=512k") != 0) return 77;
+  Database db;
+  if (db.Open(mountPoint + "/t.db", "secret", true) != kDbOk) return 1;
+  if (db.Exec("CREATE TABLE t (a TEXT)") < 0) return 2;
+  if (db.Exec("INSERT INTO t VALUES (?)", {std::string(20000, 'x')}) != 1) return 3;
+  db.Close();
+  {
+    // Everything the disk has left goes to another file.
+    std::ofstream fill(mountPoint + "/fill", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (fill.write(block.data(), block.size())) {
+    }
+  }
+  // The shared-memory file of the first connection cannot grow: the engine
+  // says "disk I/O error", the system's reason ENOSPC beside it.
+  if (db.Open(mountPoint + "/t.db", "secret", false) >= 0) return 10;
+  const std::string text = base::text::GbkToUtf8(db.LastError().text);
+  if (!db.LastError().isDiskFull) return 11;
+  if (text.find("磁盘已满") == std::string::npos) return 12;
+  if (text.find(mountPoint) == std::string::npos) return 13;
+  return 0;
+}
+
+// A disk without room (ENOSPC) was "disk I/O error" wherever it was not the
+// database file's own page that found it.
+TEST_F(DatabaseTest, DiskWithoutRoomIsNamedWithItsFolder) {
+  k7test::TempDir mountPoint;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(FullDiskChild(mountPoint.Path().string()));
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no disk of its own can be mounted here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the first expectation that failed";
 }
 
 TEST_F(DatabaseTest, EmptyKeySaysTheKeyIsMissing) {

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
+#include "../backup/FileSizeLimit.h"
 #include "TempDir.h"
 #include "config/Settings.h"
 #include "text/Gbk.h"
@@ -450,6 +452,207 @@ TEST_F(DataModuleTest, DamagedEmptyOrUnreadableMainDatabaseIsToldAtStartAndNever
       EXPECT_EQ(k7test::ReadFile(path) == before, true);
     }
   }
+}
+
+// A main database of `invoices` invoices, closed; its path.
+std::string FillAndClose(std::unique_ptr<TDm_Tax>& dm, const std::string& root, int invoices) {
+  {
+    db::Transaction tx(dm->ADOConnect());
+    for (int i = 0; i < invoices; ++i) {
+      dm->ExeSQL("INSERT INTO Invoice (Inv_No, Invoice_NO, Invoice_Type, Customer) VALUES (?, ?, 1, ?)",
+                 {std::string("144001135001"), std::to_string(10000000 + i), std::string(200, 'c')});
+    }
+    EXPECT_EQ(tx.Commit(), kDbOk);
+  }
+  dm.reset();
+  return root + "DB/Tax_DB.db";
+}
+
+// The two ways the program starts its data module: the check before the
+// start answers, or on a connection of its own while the login shows.
+struct Start {
+  const char* name;
+  std::function<int(TDm_Tax&)> run;
+};
+const Start kStarts[] = {
+    {"checked before the start answers", [](TDm_Tax& dm) { return dm.DataModuleCreate(); }},
+    {"checked while the login shows",
+     [](TDm_Tax& dm) {
+       const int rc = dm.StartDataModule();
+       if (rc != kDbOk) return rc;
+       return dm.WaitForMainCheck() == MainCheck::Passed ? kDbOk : db::kDbError;
+     }},
+};
+
+// The box listed the whole check, some eighty lines of "Page 36:
+// btreeInitPage() returns error code 11": its advice, its question and its
+// buttons were below the screen.
+TEST_F(DataModuleTest, DamageIsToldInALineOrTwoAndTheWholeCheckGoesToTheSendLog) {
+  const std::string path = FillAndClose(m_dm, m_root, 3000);
+  std::string bytes = k7test::ReadFile(path);
+  const size_t pages = bytes.size() / 4096;
+  ASSERT_GT(pages, 200u);
+  // Every other page of the second half, where the invoices lie.
+  for (size_t page = pages / 2; page < pages; page += 2) {
+    for (size_t i = 200; i < 400; ++i) bytes[page * 4096 + i] ^= 0x5A;
+  }
+  for (const Start& start : kStarts) {
+    SCOPED_TRACE(start.name);
+    std::filesystem::remove(m_root + "SendLog.Txt");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    TDm_Tax dm(m_root, m_prompts);
+    EXPECT_NE(start.run(dm), kDbOk);
+    EXPECT_TRUE(dm.IsMainDamaged());
+    const std::string text = base::text::GbkToUtf8(dm.ErrorText());
+    EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 3) << text;
+    EXPECT_LT(text.size(), 700u) << text;
+    EXPECT_NE(text.find("主数据库已损坏"), std::string::npos) << text;
+    EXPECT_NE(text.find("备份文件恢复"), std::string::npos) << text;
+    EXPECT_NE(text.find("SendLog.Txt"), std::string::npos) << text;
+    // The log has every finding the box left out.
+    const std::string log = k7test::ReadFile(m_root + "SendLog.Txt");
+    size_t findings = 0;
+    for (size_t at = log.find("Page "); at != std::string::npos; at = log.find("Page ", at + 1)) ++findings;
+    EXPECT_GT(findings, 10u) << log;
+    EXPECT_EQ(k7test::ReadFile(path) == bytes, true) << "left as it was for the restore";
+  }
+}
+
+// A first page that does not decrypt ("file is encrypted or is not a
+// database") was told as a database that does not open, and no restore was
+// offered for a file that held the invoices.
+TEST_F(DataModuleTest, GarbageFirstPageIsToldAsDamagedWithTheRestore) {
+  const std::string path = FillAndClose(m_dm, m_root, 50);
+  std::string bytes = k7test::ReadFile(path);
+  for (size_t i = 0; i < 4096; ++i) bytes[i] = static_cast<char>(i * 7 + 3);
+  for (const Start& start : kStarts) {
+    SCOPED_TRACE(start.name);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    TDm_Tax dm(m_root, m_prompts);
+    EXPECT_NE(start.run(dm), kDbOk);
+    EXPECT_TRUE(dm.IsMainDamaged());
+    const std::string text = base::text::GbkToUtf8(dm.ErrorText());
+    EXPECT_NE(text.find("主数据库已损坏"), std::string::npos) << text;
+    EXPECT_NE(text.find("密钥"), std::string::npos) << text;
+    EXPECT_NE(text.find("备份文件恢复"), std::string::npos) << text;
+    EXPECT_FALSE(dm.ADOConnect().IsOpen());
+    EXPECT_EQ(k7test::ReadFile(path) == bytes, true);
+  }
+}
+
+// Damage among the pages of the table list itself made the key's first read
+// fail with "database disk image is malformed": told as a database that does
+// not open, without the restore.
+TEST_F(DataModuleTest, MalformedTableListIsToldAsDamagedWithTheRestore) {
+  const std::string path = FillAndClose(m_dm, m_root, 0);
+  std::string bytes = k7test::ReadFile(path);
+  const size_t pages = bytes.size() / 4096;
+  for (size_t page = pages / 2; page < pages; page += 2) {
+    for (size_t i = 200; i < 400; ++i) bytes[page * 4096 + i] ^= 0x5A;
+  }
+  for (const Start& start : kStarts) {
+    SCOPED_TRACE(start.name);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    TDm_Tax dm(m_root, m_prompts);
+    EXPECT_NE(start.run(dm), kDbOk);
+    EXPECT_TRUE(dm.IsMainDamaged());
+    const std::string text = base::text::GbkToUtf8(dm.ErrorText());
+    EXPECT_NE(text.find("主数据库已损坏"), std::string::npos) << text;
+    EXPECT_NE(text.find("备份文件恢复"), std::string::npos) << text;
+    EXPECT_EQ(k7test::ReadFile(path) == bytes, true);
+  }
+}
+
+// The start on a disk without room said only "disk I/O error" (the
+// shared-memory file every connection grows first could not grow).
+TEST_F(DataModuleTest, StartOnAFullDiskNamesTheDiskAndItsFolderNotARestore) {
+  const std::string path = FillAndClose(m_dm, m_root, 200);
+  ASSERT_FALSE(std::filesystem::exists(path + "-shm"));
+  for (const Start& start : kStarts) {
+    SCOPED_TRACE(start.name);
+    TDm_Tax dm(m_root, m_prompts);
+    int rc = kDbOk;
+    {
+      // No file may grow past 16 KiB: the disk has no room.
+      k7test::FileSizeLimit limit(16 * 1024);
+      ASSERT_TRUE(limit.IsSet());
+      rc = start.run(dm);
+    }
+    EXPECT_NE(rc, kDbOk);
+    EXPECT_FALSE(dm.IsMainDamaged());
+    const std::string text = base::text::GbkToUtf8(dm.ErrorText());
+    EXPECT_NE(text.find("磁盘已满"), std::string::npos) << text;
+    EXPECT_NE(text.find(m_root + "DB"), std::string::npos) << text;
+    EXPECT_EQ(text.find("恢复"), std::string::npos) << text;
+    EXPECT_EQ(text.find("请检查数据库"), std::string::npos) << text;
+    std::filesystem::remove(path + "-shm");
+  }
+}
+
+// The login shows while the check runs, so the check must not be what lets
+// the start answer; and a database whose tables must be brought up takes no
+// write before the check has passed.
+TEST_F(DataModuleTest, StartAnswersBeforeTheCheckAndWritesNothingUntilItPassed) {
+  const std::string path = FillAndClose(m_dm, m_root, 2000);
+  std::string bytes = k7test::ReadFile(path);
+  const size_t pages = bytes.size() / 4096;
+  for (size_t page = pages - 3; page < pages; ++page) {
+    for (size_t i = 200; i < 400; ++i) bytes[page * 4096 + i] ^= 0x5A;
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  {
+    TDm_Tax dm(m_root, m_prompts);
+    ASSERT_EQ(dm.StartDataModule(), kDbOk) << dm.ErrorText();
+    EXPECT_FALSE(dm.IsMainDamaged()) << "not known before the check ends";
+    EXPECT_EQ(dm.OpenSQL("SELECT count(*) FROM sqlite_master"), 1) << "readable for the login meanwhile";
+    EXPECT_EQ(dm.WaitForMainCheck(), MainCheck::Failed);
+    EXPECT_TRUE(dm.IsMainDamaged());
+    EXPECT_EQ(dm.ExeSQL("DELETE FROM Invoice"), db::kDbNotOpen);
+  }
+  EXPECT_EQ(k7test::ReadFile(path) == bytes, true);
+}
+
+// A database from an older program lacks what the definitions add since;
+// bringing it up is a write, made only once the check has passed.
+TEST_F(DataModuleTest, DatabaseToBeBroughtUpWaitsForTheCheckBeforeTheLogin) {
+  std::string index;
+  ASSERT_GE(m_dm->OpenSQL("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Invoice' "
+                          "AND sql IS NOT NULL"),
+            1)
+      << "an index of the invoices to take away";
+  index = AsText(m_dm->Run_Query.At(0, size_t{0}));
+  ASSERT_GE(m_dm->ExeSQL("DROP INDEX \"" + index + "\""), 0);
+  const std::string path = FillAndClose(m_dm, m_root, 2000);
+  const std::string older = k7test::ReadFile(path);
+  std::string damaged = older;
+  const size_t pages = damaged.size() / 4096;
+  for (size_t page = pages - 3; page < pages; ++page) {
+    for (size_t i = 200; i < 400; ++i) damaged[page * 4096 + i] ^= 0x5A;
+  }
+  {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+    TDm_Tax dm(m_root, m_prompts);
+    EXPECT_NE(dm.StartDataModule(), kDbOk);
+    EXPECT_TRUE(dm.IsMainDamaged());
+  }
+  EXPECT_EQ(k7test::ReadFile(path) == damaged, true) << "not brought up";
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << older;
+  TDm_Tax dm(m_root, m_prompts);
+  ASSERT_EQ(dm.StartDataModule(), kDbOk) << dm.ErrorText();
+  EXPECT_EQ(dm.WaitForMainCheck(0), MainCheck::Passed) << "checked before the start answered";
+  EXPECT_EQ(dm.OpenSQL("SELECT count(*) FROM sqlite_master WHERE name = ?", {index}), 1);
+  EXPECT_EQ(AsInt(dm.Run_Query.At(0, size_t{0})), 1) << "brought up";
+}
+
+TEST_F(DataModuleTest, SoundDatabaseStartsWithTheCheckApartAndTakesWritesOnceItPassed) {
+  FillAndClose(m_dm, m_root, 100);
+  TDm_Tax dm(m_root, m_prompts);
+  ASSERT_EQ(dm.StartDataModule(), kDbOk) << dm.ErrorText();
+  EXPECT_EQ(dm.WaitForMainCheck(), MainCheck::Passed);
+  EXPECT_EQ(dm.WaitForMainCheck(0), MainCheck::Passed) << "asked again, the same";
+  EXPECT_EQ(dm.OpenSQL("SELECT count(*) AS n FROM Invoice"), 1);
+  EXPECT_EQ(AsInt(dm.Run_Query.At(0, "n")), 100);
+  EXPECT_EQ(dm.ExeSQL("DELETE FROM Invoice"), 100);
 }
 
 TEST_F(DataModuleTest, EmptyDatabaseKeySaysTheKeyIsMissing) {

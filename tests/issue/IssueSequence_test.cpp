@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -11,6 +12,9 @@
 #include "core/SessionState.h"
 #include "data/InvoiceStore.h"
 #include "issue/DeskIssueEnv.h"
+#include "issue/PendingIssueStore.h"
+#include "../backup/FileSizeLimit.h"
+#include "DataRootTest.h"
 #include "text/HexText.h"
 
 namespace {
@@ -1120,6 +1124,58 @@ TEST(IssueSequence, SettledInvoiceIsStagedWithTheFamilyFieldsItWasSentWith) {
     EXPECT_EQ(f.env.stagedColumns, sent);
     ASSERT_EQ(f.seq.Run(next), IssueOutcome::Issued);
     EXPECT_EQ(f.env.stagedColumns, later);
+  }
+}
+
+// The pending record written into a real main database, refused as that
+// database refuses it.
+class StoringEnv : public FakeEnv {
+ public:
+  explicit StoringEnv(desk::db::Database& conn) : m_conn(conn) {}
+  int SavePendingIssue(const desk::PendingIssue& p) override { return desk::SavePendingIssue(m_conn, p); }
+  desk::db::DbError LastStoreError() override { return m_conn.LastError(); }
+
+ private:
+  desk::db::Database& m_conn;
+};
+
+class PendingRecordRefusedTest : public k7test::DataRootTest {};
+
+// A full disk refused the pending record with "请检查数据库后重新开票。(-1)":
+// the cause was dropped and the clerk was sent to the database, not to
+// the disk.
+TEST_F(PendingRecordRefusedTest, RefusedIssueNamesAFullDiskWithItsFolderAndOtherCausesWithTheirReason) {
+  const struct {
+    const char* name;
+    bool isDiskFull;  // else the table is dropped
+    std::vector<std::string> told, notTold;
+  } cases[] = {
+      {"the disk is full", true, {"磁盘已满", m_dir.Path().string() + "/DB", "发票未开具"}, {"请检查数据库"}},
+      {"the table is gone", false, {"请检查数据库", "PendingIssue", "发票未开具"}, {"磁盘已满"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.isDiskFull) Exec("DROP TABLE PendingIssue");
+    StoringEnv env(m_dm->ADOConnect());
+    desk::InvoiceUploader none;
+    IssueSequence seq(env.state, env, none);
+    IssueInput in = OneLine();
+    IssueOutcome outcome;
+    {
+      // No file may grow past 4 KiB: the log's next frame finds no room.
+      std::optional<k7test::FileSizeLimit> limit;
+      if (c.isDiskFull) {
+        limit.emplace(4096);
+        ASSERT_TRUE(limit->IsSet());
+      }
+      outcome = seq.Run(in);
+    }
+    EXPECT_EQ(outcome, IssueOutcome::Stopped);
+    EXPECT_EQ(env.writes, 0) << "nothing sent";
+    ASSERT_EQ(env.messages.size(), 1u);
+    for (const std::string& word : c.told) EXPECT_NE(env.messages[0].find(word), std::string::npos) << env.messages[0];
+    for (const std::string& word : c.notTold)
+      EXPECT_EQ(env.messages[0].find(word), std::string::npos) << env.messages[0];
   }
 }
 
