@@ -26,6 +26,10 @@ class OperatorUi : public StoreWarnings {
   virtual void Box(const std::string& textGbk, const std::string& captionGbk, BoxIcon icon) = 0;
   // A Yes/No question with the question icon; true on Yes.
   virtual bool Ask(const std::string& textGbk, const std::string& captionGbk = {}) = 0;
+  // The same before a step that destroys data, where Enter answers No.
+  virtual bool AskToDelete(const std::string& textGbk, const std::string& captionGbk = {}) {
+    return Ask(textGbk, captionGbk);
+  }
   // The busy cursor on or off; BusyScope holds it for a scope.
   virtual void SetBusy(bool isBusy) = 0;
   // The gauge, 0 to 100; a form without one shows nothing.
