@@ -31,6 +31,7 @@
 #include "entry/purchase/ui/FrmServInvZMSG.h"
 #include "print/ui/FrmServPreviewFamily.h"
 #include "print/ui/FrmServPreviewZMTY.h"
+#include "entry/ui/FrmFindUser.h"
 #include "entry/ui/SelectCode.h"
 #include "entry/ui/frmZhekou.h"
 #include "text/Gbk.h"
@@ -117,6 +118,7 @@ class ScreenFitTest : public k7test::DataRootTest {
         {"TFrm_ServPreviewZMESC", preview(7)},
         {"TFrm_Money1", [this] { return std::make_unique<desk::TFrm_Money1>(m_state); }},
         {"Tfrm_Zhekou", [] { return std::make_unique<desk::Tfrm_Zhekou>(); }},
+        {"TFrm_FindUser", [this] { return std::make_unique<desk::TFrm_FindUser>(*m_dm, m_state); }},
         {"TfrmSelectCode",
          [this] {
            std::vector<std::vector<std::string>> rows(40, {"000001", Gbk("餐费"), "25.5"});
