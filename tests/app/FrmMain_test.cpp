@@ -25,7 +25,6 @@ class FrmMainTest : public ::testing::Test {
 };
 
 TEST_F(FrmMainTest, MainWindowShowsOverTheDataModuleAndEndsWhenTheLoginIsCancelled) {
-  QApplication::setApplicationDisplayName(QString::fromUtf8("网络发票开票系统"));
   ui::ScriptedUi script;
   script.QueueForm([](QDialog&) { return int(QDialog::Rejected); });
   DeskServices services(m_dm, m_state, ProgramDir());
