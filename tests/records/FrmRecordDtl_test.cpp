@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -26,6 +27,8 @@
 #include "print/ui/FrmServPreviewZMTY.h"
 #include "batch/SheetFiles.h"
 #include "print/ui/PrinterChoice.h"
+#include "print/BandReport.h"
+#include "records/ui/SeamRecordsUi.h"
 
 namespace {
 
@@ -195,6 +198,32 @@ TEST_P(FrmRecordDtlTest, SalesPrintWithoutRowsOrWithADatabaseErrorTellsOnce) {
   EXPECT_NE(GbkToUtf8(broken.Messages()[0].text).find("Invoice_Dtl"), std::string::npos)
       << GbkToUtf8(broken.Messages()[0].text);
   EXPECT_EQ(form.Grid()->model()->rowCount(), 0);
+}
+
+// The reports' PDFs were named after their forms ("TFrm_PrtDtl.pdf"), where a
+// bookkeeper looks for the report's own name.
+TEST_P(FrmRecordDtlTest, ReportPdfIsNamedAfterTheReportAndASecondPrintGetsANewName) {
+  struct Case {
+    const char* form;
+    const char* caption;
+  };
+  std::vector<std::string> names;
+  for (const Case& c : {Case{"TFrm_PrtDtl", "电子存根报表"}, Case{"TFrm_PrtDayDtl", "日交易报表"},
+                        Case{"TFrm_PrtPLUSale", "商品销售报表"}}) {
+    desk::ui::SeamRecordsUi ui(*m_dm, m_state, m_dataRoot);
+    for (int print = 0; print < 2; ++print) {
+      ScriptedUi script;
+      script.QueueForm([](QDialog& preview) {
+        preview.show();
+        preview.findChild<QPushButton*>("BtnPrt")->click();
+        return int(QDialog::Accepted);
+      });
+      ui.ShowReport(desk::print::LayoutReport(desk::print::ReportDefinition{}), c.form, Gbk(c.caption));
+      names.push_back(QFileInfo(ui.LastReportPdf()).fileName().toStdString());
+    }
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"电子存根报表.pdf", "电子存根报表-2.pdf", "日交易报表.pdf",
+                                             "日交易报表-2.pdf", "商品销售报表.pdf", "商品销售报表-2.pdf"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Serial, FrmRecordDtlTest, ::testing::Values(k7test::Link::Serial));
