@@ -28,6 +28,8 @@
 #include "batch/SheetFiles.h"
 #include "print/ui/PrinterChoice.h"
 #include "print/BandReport.h"
+#include "GridFit.h"
+#include "core/ui/ScreenFit.h"
 #include "records/ui/SeamRecordsUi.h"
 
 namespace {
@@ -198,6 +200,49 @@ TEST_P(FrmRecordDtlTest, SalesPrintWithoutRowsOrWithADatabaseErrorTellsOnce) {
   EXPECT_NE(GbkToUtf8(broken.Messages()[0].text).find("Invoice_Dtl"), std::string::npos)
       << GbkToUtf8(broken.Messages()[0].text);
   EXPECT_EQ(form.Grid()->model()->rowCount(), 0);
+}
+
+// The upper grid shared the height half and half with the lines of one
+// invoice and showed about eight invoices on a 1024x768 screen.
+TEST_P(FrmRecordDtlTest, InvoiceGridTakesMostOfTheHeightAtTheSmallScreen) {
+  auto form = Form();
+  form->show();
+  desk::ui::FitWindowInto(*form, QRect(0, 0, 1024, 728));
+  QApplication::processEvents();
+  for (const char* names : {"dxDBMainGrid1/dxDBDTLGrid1", "dxDBMainGrid5/dxDBDTLGrid5"}) {
+    SCOPED_TRACE(names);
+    const std::string both = names;
+    const std::string upper = both.substr(0, both.find('/')), lower = both.substr(both.find('/') + 1);
+    auto* invoices = form->findChild<QTableView*>(QString::fromStdString(upper));
+    auto* lines = form->findChild<QTableView*>(QString::fromStdString(lower));
+    ASSERT_NE(invoices, nullptr);
+    ASSERT_NE(lines, nullptr);
+    // Each tab as the clerk opens it.
+    auto* tabs = form->findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    QWidget* page = invoices->parentWidget();
+    while (page != nullptr && tabs->indexOf(page) < 0) page = page->parentWidget();
+    ASSERT_NE(page, nullptr);
+    tabs->setCurrentWidget(page);
+    QApplication::processEvents();
+    EXPECT_GE(invoices->height(), 3 * lines->height() / 2) << invoices->height() << " over " << lines->height();
+  }
+}
+
+// The roll usage grid cut the roll's code and its headings.
+TEST_P(FrmRecordDtlTest, RollUsageShowsTheCodeAndEveryHeadingWhole) {
+  ASSERT_GE(m_dm->ExeSQL("INSERT INTO Invoice_Total (Invoice_No, Inv_Begin_NO, Inv_End_NO, Begin_Date, End_Date, "
+                         "InvoiceNum, RetreatNum, InvalidNum, InvoiceMoney, RetreatMoney) VALUES ('144001135001', "
+                         "'00000001', '00000100', '2026-01-02', '2026-03-04', '98', '1', '1', 1234567, 100)"),
+            1);
+  desk::TFrm_QueryInvoice form(Services());
+  form.show();
+  desk::ui::FitWindowInto(form, QRect(0, 0, 1024, 728));
+  QApplication::processEvents();
+  auto* grid = form.findChild<QTableView*>("dxDBGrid2");
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(grid->model()->rowCount(), 1);
+  EXPECT_EQ(k7test::CutColumns(*grid), std::vector<std::string>{});
 }
 
 // The reports' PDFs were named after their forms ("TFrm_PrtDtl.pdf"), where a

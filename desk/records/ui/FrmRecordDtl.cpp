@@ -226,6 +226,9 @@ void TFrm_RecordDTL::BuildTab(Tab& tab, const char* objectName, const char* capt
     linesBox->addWidget(tab.lineGrid);
     linesBox->addWidget(tab.lineSum);
     split->addWidget(lines);
+    // The invoices take two thirds of the height, their lines the rest.
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 1);
     box->addWidget(split);
     connect(tab.grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { ShowLinesOfCurrent(); });

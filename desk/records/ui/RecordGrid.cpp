@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QTableView>
 
+#include "core/ui/FormHelpers.h"
 #include "core/ui/QtGbk.h"
 #include "data/RecordGrids.h"
 
@@ -78,6 +79,8 @@ QTableView* MakeRecordGrid(QWidget* parent, RecordGridModel* model, const char* 
   view->verticalHeader()->hide();
   view->horizontalHeader()->setDefaultSectionSize(96);
   view->setContextMenuPolicy(Qt::CustomContextMenu);
+  // A heading or a value wider than its column is never cut.
+  KeepColumnsFitted(*view);
   return view;
 }
 
