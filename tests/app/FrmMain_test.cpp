@@ -11,6 +11,7 @@
 #include <QApplication>
 
 #include "TempDir.h"
+#include "TestPicture.h"
 #include "app/DataUi.h"
 #include "core/ui/UiSeam.h"
 #include "text/Gbk.h"
@@ -69,6 +70,7 @@ TEST_F(FrmMainTest, StatusBarShowsEveryPanelWholeAtTheSmallScreen) {
     EXPECT_GE(panel->width(), panel->sizeHint().width()) << "the text is cut";
     EXPECT_LE(panel->geometry().right(), frm.statusBar()->width()) << "beyond the bar's end";
   }
+  k7test::LeavePicture(frm, "MainWindow1024.png");
 }
 
 TEST_F(FrmMainTest, DeleteQuestionGoesThroughTheSeam) {

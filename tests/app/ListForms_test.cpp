@@ -15,6 +15,7 @@
 
 #include "FormServicesOf.h"
 #include "TempDir.h"
+#include "TestPicture.h"
 #include "app/DataUi.h"
 #include "app/FrmMain.h"
 #include "core/ui/QtGbk.h"
@@ -213,6 +214,12 @@ TEST_F(ListFormsTest, EachTabShowsOneSaveAndOneCancelWhileARowIsEdited) {
       }
       EXPECT_EQ(saves, 1);
       EXPECT_EQ(cancels, 1);
+    }
+    if (tradeType == 7) {
+      form.PageControl1->setCurrentWidget(form.Page("sys_UserInfo"));
+      form.resize(1024, 700);
+      QApplication::processEvents();
+      k7test::LeavePicture(form, "FrmAllInfoUsedCarSeller.png");
     }
     // The shared save stores the seller's row.
     form.FieldEdit("sys_UserInfo", "Tel")->setText("0571-1234");

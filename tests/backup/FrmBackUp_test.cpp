@@ -15,6 +15,8 @@
 #include <string>
 
 #include "TempDir.h"
+#include "TestPicture.h"
+#include "core/ui/ScreenFit.h"
 #include "core/SessionState.h"
 #include "core/ui/FormServices.h"
 #include "data/dmMain.h"
@@ -67,6 +69,11 @@ TEST(FrmBackUpTest, PercentageIsReadableOnTheFullGaugeOfEachPage) {
     }
     EXPECT_GE(best, 4.5) << "the text's best contrast on the gauge";
   }
+  form.MainPage->setCurrentIndex(0);
+  form.Pbar1->setValue(100);
+  desk::ui::FitWindowInto(form, QRect(0, 0, 1024, 768));
+  QApplication::processEvents();
+  k7test::LeavePicture(form, "FrmBackUpFullGauge.png");
 }
 
 }  // namespace

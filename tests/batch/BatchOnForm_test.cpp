@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "GridFit.h"
+#include "TestPicture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QFile>
@@ -213,6 +215,9 @@ TEST_P(BatchOnFormTest, GridShowsEachPayerAndHeadingWhole) {
   ASSERT_NE(grid, nullptr);
   ASSERT_EQ(grid->rowCount(), 2);
   EXPECT_EQ(k7test::CutColumns(*grid), std::vector<std::string>{});
+  form->resize(1024, 700);
+  QApplication::processEvents();
+  k7test::LeavePicture(*form, "FrmBatchInv1024.png");
 }
 
 TEST_P(BatchOnFormTest, OperatorsCountIsHonoured) {

@@ -34,6 +34,7 @@
 #include "print/ui/FrmServPreviewFamily.h"
 #include "print/ui/FrmServPreviewZMTY.h"
 #include "GridFit.h"
+#include "TestPicture.h"
 #include "entry/ui/FrmFindUser.h"
 #include "entry/ui/SelectCode.h"
 #include "entry/ui/frmZhekou.h"
@@ -202,6 +203,7 @@ TEST_F(ScreenFitTest, SearchGridShowsEveryColumnWhole) {
   EXPECT_EQ(k7test::CutColumns(*grid), std::vector<std::string>{});
   const int last = grid->columnCount() - 1;
   EXPECT_LE(grid->columnViewportPosition(last) + grid->columnWidth(last), grid->viewport()->width());
+  k7test::LeavePicture(form, "SelectCodeF3.png");
 }
 
 // The motor-vehicle preview opened 1328 px wide at the same x as every other

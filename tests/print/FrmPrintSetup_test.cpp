@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFont>
 #include "GridFit.h"
+#include "TestPicture.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -152,6 +153,11 @@ TEST_F(FrmPrintSetupTest, PrintItemsShowEveryHeadingAndValueWhole) {
     auto* grid = Find<QTableView>(*form, "dxDBGrid1");
     ASSERT_GT(grid->model()->rowCount(), 0);
     EXPECT_EQ(k7test::CutColumns(*grid), std::vector<std::string>{});
+    if (tradeType == 3) {
+      Find<QTabWidget>(*form, "PageControl1")->setCurrentWidget(grid->parentWidget());
+      QApplication::processEvents();
+      k7test::LeavePicture(*form, "FrmPrintSetupItems.png");
+    }
   }
 }
 

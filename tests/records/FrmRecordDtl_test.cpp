@@ -29,6 +29,7 @@
 #include "print/ui/PrinterChoice.h"
 #include "print/BandReport.h"
 #include "GridFit.h"
+#include "TestPicture.h"
 #include "core/ui/ScreenFit.h"
 #include "records/ui/SeamRecordsUi.h"
 
@@ -226,6 +227,7 @@ TEST_P(FrmRecordDtlTest, InvoiceGridTakesMostOfTheHeightAtTheSmallScreen) {
     tabs->setCurrentWidget(page);
     QApplication::processEvents();
     EXPECT_GE(invoices->height(), 3 * lines->height() / 2) << invoices->height() << " over " << lines->height();
+    if (upper == "dxDBMainGrid1") k7test::LeavePicture(*form, "FrmRecordDtl1024.png");
   }
 }
 
@@ -243,6 +245,7 @@ TEST_P(FrmRecordDtlTest, RollUsageShowsTheCodeAndEveryHeadingWhole) {
   ASSERT_NE(grid, nullptr);
   ASSERT_EQ(grid->model()->rowCount(), 1);
   EXPECT_EQ(k7test::CutColumns(*grid), std::vector<std::string>{});
+  k7test::LeavePicture(form, "FrmQueryInvoice1024.png");
 }
 
 // The reports' PDFs were named after their forms ("TFrm_PrtDtl.pdf"), where a

@@ -19,7 +19,8 @@ inline std::vector<std::string> CutColumns(const QTableView& grid) {
   if (model == nullptr) return cut;
   for (int c = 0; c < model->columnCount(); ++c) {
     if (grid.isColumnHidden(c)) continue;
-    const int needed = std::max(grid.horizontalHeader()->sectionSizeHint(c), static_cast<const QAbstractItemView&>(grid).sizeHintForColumn(c));
+    const int needed = std::max(grid.horizontalHeader()->sectionSizeHint(c),
+                                static_cast<const QAbstractItemView&>(grid).sizeHintForColumn(c));
     if (grid.columnWidth(c) < needed) {
       cut.push_back(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
     }
