@@ -5,7 +5,8 @@
 #include <utility>
 
 // What every room asks of the operator: a box with its icon, a Yes/No
-// question, the busy cursor and a gauge. A room's <Area>Ui derives from this
+// question, the busy cursor and a gauge; what the data module asks is a part
+// of it (DataPrompts). A room's <Area>Ui derives from this
 // and adds only its own questions; the forms answer through the seam adaptor
 // (core/ui/SeamOperatorUi.h) and the tests script the answers.
 namespace desk {
@@ -18,6 +19,15 @@ class StoreWarnings {
  public:
   virtual ~StoreWarnings() = default;
   virtual void Warn(const std::string& textGbk, const std::string& captionGbk = {}) = 0;
+};
+
+// What the data module's checks put to the operator: the stores' warning
+// and an OK/Cancel question. The program answers them through the
+// user-interface seam; tests script them.
+class DataPrompts : public StoreWarnings {
+ public:
+  // An OK/Cancel question with the question icon; true on OK.
+  virtual bool AskOkCancel(const std::string& textGbk, const std::string& captionGbk) = 0;
 };
 
 class OperatorUi : public StoreWarnings {
