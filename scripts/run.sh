@@ -15,6 +15,12 @@ bash scripts/setup.sh
 card_no="5310000012345678"
 card_key="k7sim test card key 0001"
 
+# The login sets the computer's clock to the tax server's time when the
+# collector's day differs; the simulators' clocks must never move the
+# machine's, least of all when this runs as root. A caller who means the
+# clock to be set says K7_HOST_CLOCK_FIXED= (empty).
+export K7_HOST_CLOCK_FIXED="${K7_HOST_CLOCK_FIXED-1}"
+
 root="$(mktemp -d)"
 export K7_DATA_ROOT="$root/"
 # The card's backup database lives outside the data root, in the user's

@@ -125,6 +125,8 @@ class SystemPlatformImpl : public Platform {
     return ScanUsbSerialTtys("/sys/class/tty", names);
   }
 
+  bool SerialTtyNames(std::vector<std::string>& names) override { return ScanSerialTtys("/sys/class/tty", names); }
+
   EchoReply Echo(const std::string& host, int tcpPort, int timeoutMs) override {
     sockaddr_in target{};
     if (!Resolve(host, target)) return {};
@@ -173,21 +175,45 @@ std::string ProgramDir() {
   return dir;
 }
 
-bool ScanUsbSerialTtys(const std::string& sysfsTtyDir, std::vector<std::string>& names) {
+namespace {
+
+// The serial ttys of a sysfs tty directory that have a device behind them,
+// sorted by name; the built-in ports (ttyS*) too when `isBuiltInListed`,
+// except the placeholders the 8250 driver keeps for ports no machine has.
+bool ScanTtys(const std::string& sysfsTtyDir, bool isBuiltInListed, std::vector<std::string>& names) {
   DIR* dir = ::opendir(sysfsTtyDir.c_str());
   if (!dir) return false;
   std::vector<std::string> found;
   while (dirent* entry = ::readdir(dir)) {
     std::string name = entry->d_name;
-    if (!StartsWith(name, "ttyUSB") && !StartsWith(name, "ttyACM")) continue;
+    const bool isBuiltIn = StartsWith(name, "ttyS");
+    if (!StartsWith(name, "ttyUSB") && !StartsWith(name, "ttyACM") && !(isBuiltInListed && isBuiltIn)) continue;
     // Only an entry with a device behind it is a port that is plugged in.
+    const std::string device = sysfsTtyDir + "/" + name + "/device";
     struct stat st {};
-    if (::stat((sysfsTtyDir + "/" + name + "/device").c_str(), &st) == 0) found.push_back(name);
+    if (::stat(device.c_str(), &st) != 0) continue;
+    if (isBuiltIn) {
+      char target[4096];
+      const ssize_t n = ::readlink(device.c_str(), target, sizeof target - 1);
+      const std::string link = n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+      if (link.substr(link.rfind('/') + 1) == "serial8250") continue;
+    }
+    found.push_back(name);
   }
   ::closedir(dir);
   std::sort(found.begin(), found.end());
   names.insert(names.end(), found.begin(), found.end());
   return true;
+}
+
+}  // namespace
+
+bool ScanUsbSerialTtys(const std::string& sysfsTtyDir, std::vector<std::string>& names) {
+  return ScanTtys(sysfsTtyDir, false, names);
+}
+
+bool ScanSerialTtys(const std::string& sysfsTtyDir, std::vector<std::string>& names) {
+  return ScanTtys(sysfsTtyDir, true, names);
 }
 
 }  // namespace base::platform

@@ -23,6 +23,9 @@ class Platform {
   // Names (like "ttyUSB0") of the USB serial adapters present; false when the
   // system's device list cannot be read.
   virtual bool UsbSerialTtyNames(std::vector<std::string>& names) = 0;
+  // Names of every serial port present: the built-in ones ("ttyS0") and the
+  // USB adapters; false when the system's device list cannot be read.
+  virtual bool SerialTtyNames(std::vector<std::string>& names) = 0;
 
   // One echo to `host` within `timeoutMs`: an ICMP echo where unprivileged
   // echo sockets are allowed, otherwise a TCP connect to `tcpPort`.
@@ -62,5 +65,9 @@ std::string ProgramDir();
 // directory that have a device behind them, sorted by name; false when the
 // directory cannot be read.
 bool ScanUsbSerialTtys(const std::string& sysfsTtyDir, std::vector<std::string>& names);
+// The same with the built-in ports (ttyS*) that have a device behind them,
+// less the placeholders of the 8250 driver (a device that is the driver's
+// own "serial8250" entry, which it keeps for ports no machine has).
+bool ScanSerialTtys(const std::string& sysfsTtyDir, std::vector<std::string>& names);
 
 }  // namespace base::platform

@@ -72,6 +72,17 @@ int PortForSerialDevice(const std::string& device) {
   return 0;
 }
 
+std::vector<int> NamedPorts() {
+  std::vector<int> ports;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  for (int port = 1; port <= kMaxComPort; ++port) {
+    const std::string name = "K7_COM" + std::to_string(port);
+    const char* v = std::getenv(name.c_str());
+    if ((v && *v) || g_overrides.count(port) != 0) ports.push_back(port);
+  }
+  return ports;
+}
+
 void SetPortDevice(int port, const std::string& device) {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (device.empty()) {

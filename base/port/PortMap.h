@@ -29,6 +29,10 @@ int ComPortNumber(std::string_view text);
 // The port number whose node is `device`, or 0 when none maps to it.
 int PortForSerialDevice(const std::string& device);
 
+// The ports whose node is named on purpose, by K7_COM<n> or SetPortDevice
+// (not by K7_SERIAL_DEVICE, which names one node for them all), in order.
+std::vector<int> NamedPorts();
+
 // Overrides the node of one port; an empty `device` removes the override.
 void SetPortDevice(int port, const std::string& device);
 void ClearPortDevices();

@@ -299,10 +299,11 @@ void TFrm_Main::BuildMenus() {
 }
 
 void TFrm_Main::BuildStatusBar() {
+  // The widths share out the bar as stretches: on a narrow screen a panel
+  // keeps its text's width and none is cut.
   for (int width : kPanelWidths) {
     auto* panel = new QLabel(statusBar());
-    panel->setMinimumWidth(width);
-    statusBar()->addWidget(panel);
+    statusBar()->addWidget(panel, width);
     m_panels.push_back(panel);
   }
 }

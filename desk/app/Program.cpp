@@ -155,7 +155,6 @@ void TellRefusedMainDatabase(TDm_Tax& dm) {
 
 int RunK7Desk(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setApplicationDisplayName(QString::fromUtf8("网络发票开票系统"));
   ui::LoadQtChineseTranslations(app);
   ui::InstallKeyboardRules(app);
   ui::InstallScreenFit(app);

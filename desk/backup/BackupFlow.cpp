@@ -425,7 +425,7 @@ std::string NothingDeletedText(TDateTime beginDate, TDateTime endDate, const std
 }  // namespace
 
 bool BackupFlow::DeleteInvoices(TDateTime beginDate, TDateTime endDate, const std::string& itemText) {
-  if (!m_ui.Ask(DeleteQuestion(beginDate, endDate, itemText), Gbk("确认"))) return false;
+  if (!m_ui.AskToDelete(DeleteQuestion(beginDate, endDate, itemText), Gbk("确认"))) return false;
   db::Database& main = m_dm.ADOConnect();
   const std::string from = IsoDate(beginDate);
   const int mainCount = MaintenanceStore(main).DeleteInvoices(from, IsoDate(endDate + 1));
@@ -476,7 +476,7 @@ bool BackupFlow::DeleteInvoices(TDateTime beginDate, TDateTime endDate, const st
 }
 
 bool BackupFlow::DeleteDayRecords(TDateTime beginDate, TDateTime endDate, const std::string& itemText) {
-  if (!m_ui.Ask(DeleteQuestion(beginDate, endDate, itemText), Gbk("确认"))) return false;
+  if (!m_ui.AskToDelete(DeleteQuestion(beginDate, endDate, itemText), Gbk("确认"))) return false;
   db::Database& main = m_dm.ADOConnect();
   const int days = MaintenanceStore(main).DeleteDayRecords(IsoDate(beginDate), IsoDate(endDate + 1));
   if (days < 0) {

@@ -1,5 +1,7 @@
 #include "core/Common.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "platform/Platform.h"
@@ -70,6 +72,23 @@ bool ListSerialPorts(std::vector<std::string>& List) {
   ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
   for (int port : ports) List.push_back("COM" + std::to_string(port));
   return true;
+}
+
+bool ListAllSerialPorts(std::vector<std::string>& List) {
+  std::vector<std::string> names;
+  const bool isListed = CurrentPlatform().SerialTtyNames(names);
+  std::vector<int> ports;
+  for (const std::string& name : names) {
+    int port = base::port::PortForSerialDevice("/dev/" + name);
+    if (port > 0) ports.push_back(port);
+  }
+  for (int port : base::port::NamedPorts()) {
+    if (::access(base::port::SerialDeviceForPort(port).c_str(), F_OK) == 0) ports.push_back(port);
+  }
+  std::sort(ports.begin(), ports.end());
+  ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
+  for (int port : ports) List.push_back("COM" + std::to_string(port));
+  return isListed;
 }
 
 void GetOSName() {}

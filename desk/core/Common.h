@@ -55,6 +55,12 @@ std::vector<std::string> GetLocalIPs();
 // through the same port map as the collector link. False when the system's
 // device list cannot be read.
 bool ListSerialPorts(std::vector<std::string>& List);
+// Adds "COMn" for every serial port the collector may be on, in port order:
+// the built-in ports and USB adapters present, and the ports K7_COM<n> (or a
+// port override) names whose node is there, such as a pseudo-terminal. False
+// when the system's device list cannot be read; the named ports are added
+// all the same.
+bool ListAllSerialPorts(std::vector<std::string>& List);
 
 // Leaves OSName as it is: the program runs on none of the families it names.
 void GetOSName();

@@ -5,7 +5,8 @@
 #include <utility>
 
 // What every room asks of the operator: a box with its icon, a Yes/No
-// question, the busy cursor and a gauge. A room's <Area>Ui derives from this
+// question, the busy cursor and a gauge; what the data module asks is a part
+// of it (DataPrompts). A room's <Area>Ui derives from this
 // and adds only its own questions; the forms answer through the seam adaptor
 // (core/ui/SeamOperatorUi.h) and the tests script the answers.
 namespace desk {
@@ -20,12 +21,25 @@ class StoreWarnings {
   virtual void Warn(const std::string& textGbk, const std::string& captionGbk = {}) = 0;
 };
 
+// What the data module's checks put to the operator: the stores' warning
+// and an OK/Cancel question. The program answers them through the
+// user-interface seam; tests script them.
+class DataPrompts : public StoreWarnings {
+ public:
+  // An OK/Cancel question with the question icon; true on OK.
+  virtual bool AskOkCancel(const std::string& textGbk, const std::string& captionGbk) = 0;
+};
+
 class OperatorUi : public StoreWarnings {
  public:
   // A modal box with an OK button (None: no icon); an empty caption is "温馨提示".
   virtual void Box(const std::string& textGbk, const std::string& captionGbk, BoxIcon icon) = 0;
   // A Yes/No question with the question icon; true on Yes.
   virtual bool Ask(const std::string& textGbk, const std::string& captionGbk = {}) = 0;
+  // The same before a step that destroys data, where Enter answers No.
+  virtual bool AskToDelete(const std::string& textGbk, const std::string& captionGbk = {}) {
+    return Ask(textGbk, captionGbk);
+  }
   // The busy cursor on or off; BusyScope holds it for a scope.
   virtual void SetBusy(bool isBusy) = 0;
   // The gauge, 0 to 100; a form without one shows nothing.

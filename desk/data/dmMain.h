@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/OperatorUi.h"
 #include "data/Database.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
@@ -16,16 +17,8 @@
 // data root) and passed to whoever needs it.
 namespace desk {
 
-// The questions and warnings the data module's checks put to the operator.
-// The program answers them through the user-interface seam; tests script them.
-class DataPrompts {
- public:
-  virtual ~DataPrompts() = default;
-  // OK/Cancel question with a question icon; true on OK.
-  virtual bool AskOkCancel(const std::string& textGbk, const std::string& captionGbk) = 0;
-  // Warning with an OK button.
-  virtual void Warn(const std::string& textGbk, const std::string& captionGbk) = 0;
-};
+// The questions and warnings the data module's checks put to the operator
+// are the operator kit's DataPrompts (core/OperatorUi.h).
 
 // Where the workstation's main database lives below the data root.
 constexpr char kMainDbDir[] = "DB";

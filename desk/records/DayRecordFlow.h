@@ -6,6 +6,7 @@
 #include "K7K8Link.h"
 #include "core/SessionState.h"
 #include "data/RecordGrids.h"
+#include "records/RecordColumns.h"
 #include "data/RecordStore.h"
 #include "records/RecordTable.h"
 #include "records/RecordsCollector.h"
@@ -36,9 +37,9 @@ class DayRecordFlow {
   int ListDays(std::vector<DayRecordRow>& days);
   // The grid of the days and the grid of one day's items: their columns and
   // the rows to show under them, amounts in yuan with two decimals.
-  static const std::vector<RecordGridColumn>& DayColumns() { return DayGridColumns(); }
+  static std::vector<RecordColumn> DayColumns() { return RecordColumnsOf(DayGridColumns()); }
   static RecordTable DaysTable(const std::vector<DayRecordRow>& days);
-  static const std::vector<RecordGridColumn>& ItemColumns() { return DayItemGridColumns(); }
+  static std::vector<RecordColumn> ItemColumns() { return RecordColumnsOf(DayItemGridColumns()); }
   static RecordTable ItemsTable(const DayRecordRow& day);
   // The day transaction report of the stored days of the range, in its
   // preview.

@@ -108,7 +108,7 @@ int QueryInvoiceFlow::ListTotals(RecordTable& table) {
 
 RecordTable SalesFlow::SalesTable(const std::vector<SalesRow>& rows) const {
   RecordTable table;
-  table.columns = GridFields(Columns());
+  table.columns = GridFields(SalesGridColumns(m_isByDepartment));
   for (const SalesRow& r : rows) {
     const std::string qty = QuantityText(r.quantity);
     const std::string money = FenText(r.moneyFen);

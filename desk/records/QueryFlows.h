@@ -6,6 +6,7 @@
 #include "K7K8Link.h"
 #include "core/SessionState.h"
 #include "data/RecordGrids.h"
+#include "records/RecordColumns.h"
 #include "data/RecordStore.h"
 #include "records/RecordTable.h"
 #include "records/RecordsCollector.h"
@@ -40,7 +41,7 @@ class QueryInvoiceFlow {
   // Every stored roll total, newest first.
   int ListTotals(RecordTable& table);
   // The columns of the totals' grid.
-  static const std::vector<RecordGridColumn>& Columns() { return RollTotalGridColumns(); }
+  static std::vector<RecordColumn> Columns() { return RecordColumnsOf(RollTotalGridColumns()); }
 
  private:
   TDm_Tax& m_dm;
@@ -60,7 +61,7 @@ class SalesFlow {
   bool IsByDepartment() const { return m_isByDepartment; }
   // The columns of the sales grid, and the rows queried as its rows: the
   // quantity and amount of a normal row sold, of a red-letter row returned.
-  const std::vector<RecordGridColumn>& Columns() const { return SalesGridColumns(m_isByDepartment); }
+  std::vector<RecordColumn> Columns() const { return RecordColumnsOf(SalesGridColumns(m_isByDepartment)); }
   RecordTable SalesTable(const std::vector<SalesRow>& rows) const;
   // The totals of the days from `start` to `end`, the normal and the
   // red-letter row of a number apart. False with "无符合条件的纪录" when

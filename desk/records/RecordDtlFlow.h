@@ -6,6 +6,7 @@
 #include "K7K8Link.h"
 #include "core/SessionState.h"
 #include "data/RecordGrids.h"
+#include "records/RecordColumns.h"
 #include "data/RecordStore.h"
 #include "records/RecordTable.h"
 #include "records/RecordsCollector.h"
@@ -79,6 +80,14 @@ class RecordDtlFlow {
   // The columns of the tab listing `tabTradeType` (one of kRecordTabs): its
   // grids and its workbook.
   static const RecordTabColumns& TabColumns(int tabTradeType) { return RecordTabColumnsOf(tabTradeType); }
+  // The same as the tab's forms show them: its invoice grid and its line
+  // grid (empty: the tab has none).
+  static std::vector<RecordColumn> InvoiceColumns(int tabTradeType) {
+    return RecordColumnsOf(RecordTabColumnsOf(tabTradeType).invoices);
+  }
+  static std::vector<RecordColumn> LineColumns(int tabTradeType) {
+    return RecordColumnsOf(RecordTabColumnsOf(tabTradeType).lines);
+  }
 
   // The tabs to show: one per stored family, the tab of CurTradeType when no
   // invoice is stored; in page order.

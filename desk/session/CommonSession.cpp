@@ -431,6 +431,17 @@ bool CollectorSession::InvKindByCode(const std::string& InvCode, std::string& Ki
   return d8 <= 2 && d9 == 2;
 }
 
+std::string CollectorSession::TradeTypesOfCode(const std::string& InvCode) {
+  const std::string code = base::text::TrimBlanks(InvCode);
+  if (code.size() < 9 || code[7] < '0' || code[7] > '9' || code[8] < '0' || code[8] > '9') return {};
+  const int d8 = code[7] - '0';
+  const size_t d9 = static_cast<size_t>(code[8] - '0');
+  if (d8 <= 2) return kPageSizes[d9].types;
+  if (d8 == 3 || d8 == 5) return kFixedRollSizes[d9].types;
+  if (d8 == 4 || d8 == 6) return kVariableRollSizes[d9].types;
+  return {};
+}
+
 void CollectorSession::SavePrinterTypeByCode(const std::string& InvCode) {
   const std::string code = base::text::TrimBlanks(InvCode);
   int d8 = 0, d9 = 0;

@@ -97,6 +97,10 @@ class CollectorSession {
   // size of trade types 04, 06 and 07. A code whose eighth or ninth character
   // is no digit is refused with a message.
   bool InvKindByCode(const std::string& InvCode, std::string& KindText, std::string& Types);
+  // The trade types an invoice code's paper suits ("00", "03,05", …), as
+  // InvKindByCode answers them, without a message or a printer record;
+  // empty for a code that names none.
+  static std::string TradeTypesOfCode(const std::string& InvCode);
   // The printer kind an invoice code names, recorded in UserFile.ini.
   void SavePrinterTypeByCode(const std::string& InvCode);
 

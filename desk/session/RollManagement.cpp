@@ -159,6 +159,21 @@ std::string RollManagement::TemplatePicture(int tradeType) const {
   return std::filesystem::is_regular_file(path, ec) ? path.string() : std::string();
 }
 
+std::optional<size_t> NextRollOfPaper(const std::vector<RollRow>& rows, int tradeType) {
+  for (size_t r = 0; r < rows.size(); ++r) {
+    if (rows[r].Is_Over) continue;
+    const std::string types = CollectorSession::TradeTypesOfCode(rows[r].Invoice_NO);
+    for (size_t at = 0;;) {
+      const size_t comma = types.find(',', at);
+      uint64_t type = 0;
+      if (ReadWhole(types.substr(at, comma - at), type) && static_cast<int>(type) == tradeType) return r;
+      if (comma == std::string::npos) break;
+      at = comma + 1;
+    }
+  }
+  return std::nullopt;
+}
+
 RollKindView RollManagement::ShowRollKind(const std::string& code, const std::string& beginNo) {
   RollKindView view;
   std::string types;

@@ -54,6 +54,11 @@ struct RollKindView {
 // The trade type an item of a choice group stands for (255: no item).
 int TradeTypeOfItem(int group, int item);
 
+// The roll a clerk takes next when no roll is in use: the first of `rows`
+// (in the grid's order) that is not used up and whose code names a paper of
+// `tradeType`; none when no such roll is listed.
+std::optional<size_t> NextRollOfPaper(const std::vector<RollRow>& rows, int tradeType);
+
 // A roll's totals of issued, returned and void invoices.
 using RollTotals = RollStore::Totals;
 

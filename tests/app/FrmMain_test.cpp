@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
+#include <QLayout>
+#include <QStatusBar>
 #include <QApplication>
 
 #include <filesystem>
 
 #include "TempDir.h"
+#include "TestPicture.h"
 #include "app/DataUi.h"
 #include "core/ui/UiSeam.h"
 #include "text/Gbk.h"
@@ -29,7 +33,6 @@ class FrmMainTest : public ::testing::Test {
 };
 
 TEST_F(FrmMainTest, MainWindowShowsOverTheDataModuleAndEndsWhenTheLoginIsCancelled) {
-  QApplication::setApplicationDisplayName(QString::fromUtf8("网络发票开票系统"));
   ui::ScriptedUi script;
   script.QueueForm([](QDialog&) { return int(QDialog::Rejected); });
   DeskServices services(m_dm, m_state, ProgramDir());
@@ -46,6 +49,29 @@ TEST_F(FrmMainTest, MainWindowShowsOverTheDataModuleAndEndsWhenTheLoginIsCancell
   EXPECT_TRUE(frm.IsEnding());
   EXPECT_FALSE(frm.Timer1->isActive()) << "nothing runs after the end of the program";
   EXPECT_FALSE(frm.Timer2->isActive());
+}
+
+// The status bar's fixed panel widths left the versions cut at 1024x768.
+TEST_F(FrmMainTest, StatusBarShowsEveryPanelWholeAtTheSmallScreen) {
+  ui::ScriptedUi script;
+  script.QueueForm([](QDialog&) { return int(QDialog::Rejected); });  // the login
+  DeskServices services(m_dm, m_state, ProgramDir());
+  TFrm_Main frm(services);
+  frm.SetTerminate([] {});
+  frm.show();
+  QApplication::processEvents();
+  const char* const texts[] = {"当前日期：2026-12-17", "", "单张发票限额：9999999.99元", "状态:正式发票",
+                               "开票软件版本：1.0.0； 采集器版本：0600"};
+  for (int i = 0; i < 5; ++i) frm.StatusPanel(i)->setText(QString::fromUtf8(texts[i]));
+  frm.resize(1024, 700);
+  QApplication::processEvents();
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(texts[i]);
+    QLabel* panel = frm.StatusPanel(i);
+    EXPECT_GE(panel->width(), panel->sizeHint().width()) << "the text is cut";
+    EXPECT_LE(panel->geometry().right(), frm.statusBar()->width()) << "beyond the bar's end";
+  }
+  k7test::LeavePicture(frm, "MainWindow1024.png");
 }
 
 TEST_F(FrmMainTest, DeleteQuestionGoesThroughTheSeam) {

@@ -375,6 +375,9 @@ class WaitScreenFolder : public base::platform::Platform {
   bool UsbSerialTtyNames(std::vector<std::string>& names) override {
     return base::platform::SystemPlatform().UsbSerialTtyNames(names);
   }
+  bool SerialTtyNames(std::vector<std::string>& names) override {
+    return base::platform::SystemPlatform().SerialTtyNames(names);
+  }
   base::platform::EchoReply Echo(const std::string& host, int tcpPort, int timeoutMs) override {
     return base::platform::SystemPlatform().Echo(host, tcpPort, timeoutMs);
   }

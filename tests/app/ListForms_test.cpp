@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QTabWidget>
 
 #include <fstream>
@@ -14,6 +15,7 @@
 
 #include "FormServicesOf.h"
 #include "TempDir.h"
+#include "TestPicture.h"
 #include "app/DataUi.h"
 #include "app/FrmMain.h"
 #include "core/ui/QtGbk.h"
@@ -187,6 +189,45 @@ TEST_F(ListFormsTest, SellerRowOpensInEditingAndIsNeverAddedOrDeleted) {
   form.PageControl1->setCurrentWidget(form.Page("CPXH"));
   EXPECT_TRUE(form.BtnAdd->isEnabled());
   EXPECT_FALSE(form.BtnDelete->isEnabled()) << "the list is empty";
+}
+
+// The seller's tab had a navigator of its own beside the shared buttons: two
+// saves and two cancels on the screen, and it was not clear which one saved.
+TEST_F(ListFormsTest, EachTabShowsOneSaveAndOneCancelWhileARowIsEdited) {
+  ASSERT_EQ(m_dm.ExeSQL("Insert Into sys_UserInfo (Tax_NO, Comp_Name, Tel, ZSL) Values ('110', ?, '1', '3')",
+                        {Gbk("北河车行")}),
+            1);
+  for (const int tradeType : {6, 7}) {
+    SCOPED_TRACE(tradeType);
+    m_state.taxpayer.CurTradeType = static_cast<uint8_t>(tradeType);
+    TFrm_AllInfo form(k7test::FormServicesOf(m_dm, m_state));
+    form.show();
+    ASSERT_EQ(form.CurrentListName(), "sys_UserInfo") << "the seller's row opens in editing";
+    for (const char* page : {"sys_UserInfo", "CPXH", "UserNameList"}) {
+      SCOPED_TRACE(page);
+      form.PageControl1->setCurrentWidget(form.Page(page));
+      QApplication::processEvents();
+      int saves = 0, cancels = 0;
+      for (QPushButton* button : form.findChildren<QPushButton*>()) {
+        if (!button->isVisible()) continue;
+        saves += button->text().startsWith(U("保存")) ? 1 : 0;
+        cancels += button->text().startsWith(U("取消")) ? 1 : 0;
+      }
+      EXPECT_EQ(saves, 1);
+      EXPECT_EQ(cancels, 1);
+    }
+    if (tradeType == 7) {
+      form.PageControl1->setCurrentWidget(form.Page("sys_UserInfo"));
+      form.resize(1024, 700);
+      QApplication::processEvents();
+      k7test::LeavePicture(form, "FrmAllInfoUsedCarSeller.png");
+    }
+    // The shared save stores the seller's row.
+    form.FieldEdit("sys_UserInfo", "Tel")->setText("0571-1234");
+    form.BtnSave->click();
+    EXPECT_TRUE(form.PBrowse->isVisibleTo(&form));
+    EXPECT_EQ(One("Select Tel From sys_UserInfo"), "0571-1234");
+  }
 }
 
 TEST_F(ListFormsTest, LevyRateOfZeroIsRefusedAndEmptyStoresZero) {

@@ -65,7 +65,6 @@ int main(int argc, char** argv) {
   settings.Write(base::config::settings::kCommType, 0);
 
   QApplication app(argc, argv);
-  QApplication::setApplicationDisplayName(QString::fromUtf8("网络发票开票系统"));
   desk::ui::UiDataPrompts prompts;
   desk::TDm_Tax dm(base::platform::ProgramDir(), prompts);
   if (dm.DataModuleCreate() != desk::db::kDbOk) return 1;

@@ -47,6 +47,9 @@ class CopyPlatform : public base::platform::Platform {
   bool UsbSerialTtyNames(std::vector<std::string>& names) override {
     return base::platform::SystemPlatform().UsbSerialTtyNames(names);
   }
+  bool SerialTtyNames(std::vector<std::string>& names) override {
+    return base::platform::SystemPlatform().SerialTtyNames(names);
+  }
   base::platform::EchoReply Echo(const std::string& host, int port, int timeoutMs) override {
     return base::platform::SystemPlatform().Echo(host, port, timeoutMs);
   }

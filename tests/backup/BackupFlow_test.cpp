@@ -61,12 +61,17 @@ class FakeBackupUi : public desk::BackupUi {
     answers.pop_front();
     return answer;
   }
+  bool AskToDelete(const std::string& text, const std::string& caption) override {
+    deleteQuestions.push_back(GbkToUtf8(text));
+    return Ask(text, caption);
+  }
   void Progress(int) override {}
   void SetBusy(bool) override {}
   void EndProgram() override { ++endings; }
 
   std::vector<std::string> infos, warnings, questions;
-  std::vector<std::string> rawWarnings;  // as shown, GBK
+  std::vector<std::string> deleteQuestions;  // the questions whose Enter answers No
+  std::vector<std::string> rawWarnings;      // as shown, GBK
   std::deque<bool> answers;
   int endings = 0;
 };
@@ -511,6 +516,25 @@ TEST_F(MaintenanceTest, InvoiceDeletionKeepsAYearMoreInTheBackupDatabaseAndOther
     EXPECT_EQ(LineCount(*db, "144001135001", "00000002"), 0);
     EXPECT_EQ(LineCount(*db, "144001135001", "00000006"), 2);
   }
+}
+
+// The range deletion asked its question with 是(Y) as the default button:
+// Enter, pressed out of habit, deleted a year of invoices.
+TEST_F(MaintenanceTest, RangeDeletionAsksWithNoAsTheDefaultAndKeepsTheDataOnNo) {
+  AddInvoice(m_dm.ADOConnect(), "144001135001", "00000001", "2013-06-01 10:00:00", 1);
+  m_dm.ADOConnect().Exec("INSERT INTO day_record (Inv_Date, InvoiceNum) VALUES ('2013-06-01', 1)");
+  for (const desk::MaintenanceKind kind : {desk::MaintenanceKind::InvoiceDetail, desk::MaintenanceKind::DayRecords}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    desk::BackupFlow flow(m_dm, m_ui, {});
+    m_ui.questions.clear();
+    m_ui.deleteQuestions.clear();
+    m_ui.answers = {false};
+    EXPECT_FALSE(flow.DoDataMaintenance(kind, Date(2013, 1, 1), Date(2013, 12, 31)));
+    ASSERT_EQ(m_ui.deleteQuestions.size(), 1u);
+    EXPECT_EQ(m_ui.deleteQuestions, m_ui.questions);
+  }
+  EXPECT_EQ(Invoices(m_dm.ADOConnect()), std::vector<std::string>{"144001135001/00000001"});
+  EXPECT_TRUE(m_ui.infos.empty());
 }
 
 TEST_F(MaintenanceTest, DayRecordDeletionTakesTheRangeWithItsLastDay) {

@@ -11,6 +11,7 @@ class FakePlatform : public base::platform::Platform {
   std::string exeDir = "/opt/k7/";
   bool canListTtys = true;
   std::vector<std::string> ttyNames;
+  std::vector<std::string> allTtyNames;  // every serial port, built-in ones too
   base::platform::EchoReply reply;
   std::vector<std::string> localAddresses = {"127.0.0.1"};
 
@@ -22,6 +23,11 @@ class FakePlatform : public base::platform::Platform {
   bool UsbSerialTtyNames(std::vector<std::string>& names) override {
     if (!canListTtys) return false;
     names.insert(names.end(), ttyNames.begin(), ttyNames.end());
+    return true;
+  }
+  bool SerialTtyNames(std::vector<std::string>& names) override {
+    if (!canListTtys) return false;
+    names.insert(names.end(), allTtyNames.begin(), allTtyNames.end());
     return true;
   }
   base::platform::EchoReply Echo(const std::string& host, int tcpPort, int timeoutMs) override {

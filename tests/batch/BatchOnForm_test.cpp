@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "GridFit.h"
+#include "TestPicture.h"
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QFile>
@@ -216,6 +220,26 @@ TEST_P(BatchOnFormTest, TwentyPreparedInvoicesAreIssuedStoredOnceAndPrintedAsPdf
   std::string words;
   desk::MoneyToChinese(words, 3050, false);
   EXPECT_NE(third.find(GbkToUtf8(words)), std::string::npos) << third;
+}
+
+// The payer column cut a payer's name after a few characters.
+TEST_P(BatchOnFormTest, GridShowsEachPayerAndHeadingWhole) {
+  ScriptedUi script;
+  const std::string path = m_dataRoot + "payers.txt";
+  std::ofstream(path, std::ios::binary) << Gbk(
+      "餐饮业\t北河市某某餐饮有限公司第一分公司\t张三\t李四\t\t餐费\t10\t2\t份\r\n"
+      "餐饮业\t付款单位\t张三\t李四\t\t餐费\t12\t1\t份\r\n");
+  auto form = Show(path);
+  script.QueueAnswer(Answer::Yes);  // "确认要导入新的发票数据文件吗？？？"
+  script.QueueAnswer(Answer::Ok);   // "数据保存成功！共导出…条数据。"
+  form->BtnLoadRecordClick();
+  auto* grid = form->findChild<QTableWidget*>("dxDBGrid2");
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(grid->rowCount(), 2);
+  EXPECT_EQ(k7test::CutColumns(*grid), std::vector<std::string>{});
+  form->resize(1024, 700);
+  QApplication::processEvents();
+  k7test::LeavePicture(*form, "FrmBatchInv1024.png");
 }
 
 TEST_P(BatchOnFormTest, OperatorsCountIsHonoured) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <stdlib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -59,6 +61,57 @@ TEST(ListSerialPorts, NamesPortsThroughTheLinkPortMap) {
   EXPECT_EQ(list, (std::vector<std::string>{"kept", "COM17", "COM20", "COM34"}));
   fake.canListTtys = false;
   EXPECT_FALSE(desk::ListSerialPorts(list));
+}
+
+// A collector on a built-in port or a pseudo-terminal could not be chosen:
+// the port list named only USB adapters.
+TEST(ScanSerialTtys, ListsBuiltInPortsButNotTheDriversPlaceholders) {
+  TempDataRoot root;
+  namespace fs = std::filesystem;
+  const fs::path tty = fs::path(root.Dir()) / "tty";
+  const fs::path devices = fs::path(root.Dir()) / "devices";
+  for (const char* node : {"00:05", "serial8250", "usb1"}) fs::create_directories(devices / node);
+  struct Entry {
+    const char* name;
+    const char* device;  // null: no device behind the entry
+  };
+  for (const Entry& e :
+       {Entry{"ttyS0", "00:05"}, Entry{"ttyS1", "serial8250"}, Entry{"ttyS2", "serial8250"}, Entry{"ttyUSB0", "usb1"},
+        Entry{"ttyUSB1", nullptr}, Entry{"ttyACM0", "usb1"}, Entry{"tty1", "00:05"}, Entry{"ptmx", "00:05"}}) {
+    fs::create_directories(tty / e.name);
+    if (e.device != nullptr) fs::create_directory_symlink(devices / e.device, tty / e.name / "device");
+  }
+  std::vector<std::string> names;
+  ASSERT_TRUE(base::platform::ScanSerialTtys(tty.string(), names));
+  EXPECT_EQ(names, (std::vector<std::string>{"ttyACM0", "ttyS0", "ttyUSB0"}));
+  names.clear();
+  ASSERT_TRUE(base::platform::ScanUsbSerialTtys(tty.string(), names));
+  EXPECT_EQ(names, (std::vector<std::string>{"ttyACM0", "ttyUSB0"})) << "the login's port repair keeps to adapters";
+  EXPECT_FALSE(base::platform::ScanSerialTtys((tty / "absent").string(), names));
+}
+
+TEST(ListAllSerialPorts, OffersBuiltInPortsAdaptersAndTheNamedPseudoTerminal) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string pty = ::ptsname(master);
+  ::setenv("K7_COM5", pty.c_str(), 1);
+  ::setenv("K7_COM7", "/dev/k7-no-such-node", 1);  // named, but nothing is there
+  FakePlatform fake;
+  fake.allTtyNames = {"ttyUSB0", "ttyS0", "ttyACM1", "ttyS3"};
+  base::platform::ScopedPlatform use(fake);
+  std::vector<std::string> list;
+  EXPECT_TRUE(desk::ListAllSerialPorts(list));
+  EXPECT_EQ(list, (std::vector<std::string>{"COM1", "COM4", "COM5", "COM17", "COM34"}));
+  // A system whose device list cannot be read still offers the named port.
+  fake.canListTtys = false;
+  list.clear();
+  EXPECT_FALSE(desk::ListAllSerialPorts(list));
+  EXPECT_EQ(list, (std::vector<std::string>{"COM5"}));
+  ::unsetenv("K7_COM5");
+  ::unsetenv("K7_COM7");
+  ::close(master);
 }
 
 TEST(PingHost, TrueOnlyForAnAnswerFromAnotherHost) {

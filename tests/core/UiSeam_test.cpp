@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -13,6 +14,7 @@
 
 #include "core/ui/CommonUi.h"
 #include "core/ui/QtGbk.h"
+#include "core/ui/SeamOperatorUi.h"
 #include "text/Gbk.h"
 
 namespace {
@@ -131,6 +133,30 @@ TEST(UiSeam, RealMessageBoxAndFormRunWithoutAScript) {
     form->accept();
   });
   EXPECT_TRUE(desk::ui::ShowFormModal<TestForm>());
+}
+
+// Before a step that destroys data the real question has 否(N) as its default
+// button: Enter, pressed out of habit, keeps the data.
+TEST(UiSeam, QuestionBeforeDeletingAnswersNoOnEnter) {
+  bool isNoDefault = false;
+  QTimer::singleShot(0, [&isNoDefault] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    isNoDefault = box->defaultButton() == box->button(QMessageBox::No);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(box, &enter);
+  });
+  desk::ui::SeamOperatorUi<> ui;
+  EXPECT_FALSE(ui.AskToDelete(Gbk("数据删除后将无法恢复！！！"), Gbk("确认")));
+  EXPECT_TRUE(isNoDefault);
+  // Any other question keeps 是(Y) as its default.
+  QTimer::singleShot(0, [] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(box, &enter);
+  });
+  EXPECT_TRUE(ui.Ask(Gbk("继续？"), Gbk("确认")));
 }
 
 // A box stands over the dialog that runs, also before the window system has

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTableWidget>
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -31,6 +33,9 @@
 #include "entry/purchase/ui/FrmServInvZMSG.h"
 #include "print/ui/FrmServPreviewFamily.h"
 #include "print/ui/FrmServPreviewZMTY.h"
+#include "GridFit.h"
+#include "TestPicture.h"
+#include "entry/ui/FrmFindUser.h"
 #include "entry/ui/SelectCode.h"
 #include "entry/ui/frmZhekou.h"
 #include "text/Gbk.h"
@@ -117,6 +122,7 @@ class ScreenFitTest : public k7test::DataRootTest {
         {"TFrm_ServPreviewZMESC", preview(7)},
         {"TFrm_Money1", [this] { return std::make_unique<desk::TFrm_Money1>(m_state); }},
         {"Tfrm_Zhekou", [] { return std::make_unique<desk::Tfrm_Zhekou>(); }},
+        {"TFrm_FindUser", [this] { return std::make_unique<desk::TFrm_FindUser>(*m_dm, m_state); }},
         {"TfrmSelectCode",
          [this] {
            std::vector<std::vector<std::string>> rows(40, {"000001", Gbk("餐费"), "25.5"});
@@ -181,6 +187,23 @@ TEST_F(ScreenFitTest, NoTwoVisibleCommandsOfAWindowShareAnAltKey) {
     }
     EXPECT_GT(keyed, 0) << "a window whose commands have no Alt key";
   }
+}
+
+// The F3 search grid was narrower than its columns: "单价" stood half
+// outside, behind a scroll bar.
+TEST_F(ScreenFitTest, SearchGridShowsEveryColumnWhole) {
+  desk::ui::ScriptedUi quiet;
+  std::vector<std::vector<std::string>> rows(40, {"000001", Gbk("餐费"), "25.5"});
+  rows[3] = {"000004", Gbk("北河市某某餐饮有限公司特制套餐"), "123456.78"};
+  desk::TfrmSelectCode form(m_state, std::vector<std::string>{Gbk("商品编号"), Gbk("商品名称"), Gbk("单价")}, rows);
+  form.show();
+  QApplication::processEvents();
+  auto* grid = form.findChild<QTableWidget*>("grdSelCode");
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(k7test::CutColumns(*grid), std::vector<std::string>{});
+  const int last = grid->columnCount() - 1;
+  EXPECT_LE(grid->columnViewportPosition(last) + grid->columnWidth(last), grid->viewport()->width());
+  k7test::LeavePicture(form, "SelectCodeF3.png");
 }
 
 // The motor-vehicle preview opened 1328 px wide at the same x as every other

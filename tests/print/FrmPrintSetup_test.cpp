@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFont>
+#include "GridFit.h"
+#include "TestPicture.h"
+
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGroupBox>
@@ -128,6 +133,32 @@ TEST_F(FrmPrintSetupTest, OkWritesTheKeysAndForcesThePriceColumns) {
   EXPECT_EQ(form->SessionValues().NumberDecimals, 2);
   EXPECT_TRUE(form->SessionValues().MoneyFirstEntry);
   EXPECT_EQ(script.UnexpectedCount(), 0);
+}
+
+// "字体大小" and other headings of the print items were cut by their columns.
+TEST_F(FrmPrintSetupTest, PrintItemsShowEveryHeadingAndValueWhole) {
+  desk::ui::ScriptedUi script;
+  // A counter's screen with large letters, where the fixed widths cut first.
+  const QFont normal = QApplication::font();
+  QFont large = normal;
+  large.setPointSize(18);
+  QApplication::setFont(large);
+  struct RestoreFont {
+    QFont font;
+    ~RestoreFont() { QApplication::setFont(font); }
+  } restore{normal};
+  for (const int tradeType : {3, 5}) {
+    SCOPED_TRACE(tradeType);
+    auto form = Show(tradeType);
+    auto* grid = Find<QTableView>(*form, "dxDBGrid1");
+    ASSERT_GT(grid->model()->rowCount(), 0);
+    EXPECT_EQ(k7test::CutColumns(*grid), std::vector<std::string>{});
+    if (tradeType == 3) {
+      Find<QTabWidget>(*form, "PageControl1")->setCurrentWidget(grid->parentWidget());
+      QApplication::processEvents();
+      k7test::LeavePicture(*form, "FrmPrintSetupItems.png");
+    }
+  }
 }
 
 TEST_F(FrmPrintSetupTest, BackFeedAbove255IsRefusedAndNothingWritten) {

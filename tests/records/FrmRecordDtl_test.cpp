@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -26,6 +27,11 @@
 #include "print/ui/FrmServPreviewZMTY.h"
 #include "batch/SheetFiles.h"
 #include "print/ui/PrinterChoice.h"
+#include "print/BandReport.h"
+#include "GridFit.h"
+#include "TestPicture.h"
+#include "core/ui/ScreenFit.h"
+#include "records/ui/SeamRecordsUi.h"
 
 namespace {
 
@@ -195,6 +201,77 @@ TEST_P(FrmRecordDtlTest, SalesPrintWithoutRowsOrWithADatabaseErrorTellsOnce) {
   EXPECT_NE(GbkToUtf8(broken.Messages()[0].text).find("Invoice_Dtl"), std::string::npos)
       << GbkToUtf8(broken.Messages()[0].text);
   EXPECT_EQ(form.Grid()->model()->rowCount(), 0);
+}
+
+// The upper grid shared the height half and half with the lines of one
+// invoice and showed about eight invoices on a 1024x768 screen.
+TEST_P(FrmRecordDtlTest, InvoiceGridTakesMostOfTheHeightAtTheSmallScreen) {
+  auto form = Form();
+  form->show();
+  desk::ui::FitWindowInto(*form, QRect(0, 0, 1024, 728));
+  QApplication::processEvents();
+  for (const char* names : {"dxDBMainGrid1/dxDBDTLGrid1", "dxDBMainGrid5/dxDBDTLGrid5"}) {
+    SCOPED_TRACE(names);
+    const std::string both = names;
+    const std::string upper = both.substr(0, both.find('/')), lower = both.substr(both.find('/') + 1);
+    auto* invoices = form->findChild<QTableView*>(QString::fromStdString(upper));
+    auto* lines = form->findChild<QTableView*>(QString::fromStdString(lower));
+    ASSERT_NE(invoices, nullptr);
+    ASSERT_NE(lines, nullptr);
+    // Each tab as the clerk opens it.
+    auto* tabs = form->findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    QWidget* page = invoices->parentWidget();
+    while (page != nullptr && tabs->indexOf(page) < 0) page = page->parentWidget();
+    ASSERT_NE(page, nullptr);
+    tabs->setCurrentWidget(page);
+    QApplication::processEvents();
+    EXPECT_GE(invoices->height(), 3 * lines->height() / 2) << invoices->height() << " over " << lines->height();
+    if (upper == "dxDBMainGrid1") k7test::LeavePicture(*form, "FrmRecordDtl1024.png");
+  }
+}
+
+// The roll usage grid cut the roll's code and its headings.
+TEST_P(FrmRecordDtlTest, RollUsageShowsTheCodeAndEveryHeadingWhole) {
+  ASSERT_GE(m_dm->ExeSQL("INSERT INTO Invoice_Total (Invoice_No, Inv_Begin_NO, Inv_End_NO, Begin_Date, End_Date, "
+                         "InvoiceNum, RetreatNum, InvalidNum, InvoiceMoney, RetreatMoney) VALUES ('144001135001', "
+                         "'00000001', '00000100', '2026-01-02', '2026-03-04', '98', '1', '1', 1234567, 100)"),
+            1);
+  desk::TFrm_QueryInvoice form(Services());
+  form.show();
+  desk::ui::FitWindowInto(form, QRect(0, 0, 1024, 728));
+  QApplication::processEvents();
+  auto* grid = form.findChild<QTableView*>("dxDBGrid2");
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(grid->model()->rowCount(), 1);
+  EXPECT_EQ(k7test::CutColumns(*grid), std::vector<std::string>{});
+  k7test::LeavePicture(form, "FrmQueryInvoice1024.png");
+}
+
+// The reports' PDFs were named after their forms ("TFrm_PrtDtl.pdf"), where a
+// bookkeeper looks for the report's own name.
+TEST_P(FrmRecordDtlTest, ReportPdfIsNamedAfterTheReportAndASecondPrintGetsANewName) {
+  struct Case {
+    const char* form;
+    const char* caption;
+  };
+  std::vector<std::string> names;
+  for (const Case& c : {Case{"TFrm_PrtDtl", "电子存根报表"}, Case{"TFrm_PrtDayDtl", "日交易报表"},
+                        Case{"TFrm_PrtPLUSale", "商品销售报表"}}) {
+    desk::ui::SeamRecordsUi ui(*m_dm, m_state, m_dataRoot);
+    for (int print = 0; print < 2; ++print) {
+      ScriptedUi script;
+      script.QueueForm([](QDialog& preview) {
+        preview.show();
+        preview.findChild<QPushButton*>("BtnPrt")->click();
+        return int(QDialog::Accepted);
+      });
+      ui.ShowReport(desk::print::LayoutReport(desk::print::ReportDefinition{}), c.form, Gbk(c.caption));
+      names.push_back(QFileInfo(ui.LastReportPdf()).fileName().toStdString());
+    }
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"电子存根报表.pdf", "电子存根报表-2.pdf", "日交易报表.pdf",
+                                             "日交易报表-2.pdf", "商品销售报表.pdf", "商品销售报表-2.pdf"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Serial, FrmRecordDtlTest, ::testing::Values(k7test::Link::Serial));

@@ -83,6 +83,34 @@ TEST_F(RollFormsTest, EnterInTheGridTakesTheSelectedRollIntoUseAndClosesTheForm)
   EXPECT_TRUE(rows[1].Is_CurrUser);
 }
 
+// With the one-number start roll used up no roll is in use, and the form
+// selected the first code of the list, a roll of another paper.
+TEST_F(RollFormsTest, RanOutRollLeavesTheNextRollOfTheTradeTypesPaperSelected) {
+  Hand("144001102100", 1, 100);    // "04,06,07" page
+  Hand("144001103100", 201, 201);  // "03,05" page, used up
+  Hand("144001103101", 202, 300);  // "03,05" page
+  Hand("144001135001", 301, 301);  // a 76 mm roll of type 0, used up
+  Hand("144001135002", 302, 400);  // a 76 mm roll of type 0
+  m_sim->Device().taxControl.rolls[1].property = 1;
+  m_sim->Device().taxControl.rolls[3].property = 1;
+  struct Case {
+    int tradeType;
+    const char* code;
+  };
+  for (const Case& c : {Case{0, "144001135002"}, Case{3, "144001103101"}, Case{5, "144001103101"},
+                        Case{7, "144001102100"}, Case{13, "144001102100"}}) {
+    SCOPED_TRACE(c.tradeType);
+    m_state.taxpayer.CurTradeType = c.tradeType;
+    auto form = Form();
+    form->FormShow();
+    ASSERT_EQ(form->RollRows().size(), 5u);
+    const int row = form->Rolls()->currentIndex().row();
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(form->RollRows()[static_cast<size_t>(row)].Invoice_NO, c.code);
+    EXPECT_FALSE(form->RollRows()[static_cast<size_t>(row)].Is_Over);
+  }
+}
+
 // 下载发票 and 缴销 both had Alt+F, and the key pressed neither.
 TEST_F(RollFormsTest, EachCommandOfTheRollFormHasAnAltKeyOfItsOwn) {
   ui::ScriptedUi script;

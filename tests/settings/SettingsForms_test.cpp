@@ -70,6 +70,20 @@ TEST_F(SettingsFormsTest, CommSetNeverDetectedShowsHidWithThePortBoxDisabled) {
   EXPECT_TRUE(m_state.taxpayer.ReaderLinked);
 }
 
+// The collector answers on a pseudo-terminal named by K7_COM12: both port
+// lists were empty on a machine without USB adapters.
+TEST_F(SettingsFormsTest, PortListsOfferTheCollectorsPseudoTerminal) {
+  m_settings.Write(base::config::settings::kCommType, 0);
+  m_settings.Write(base::config::settings::kCommPort, std::string("12"));
+  desk::TFrm_CommSet commSet(Services());
+  commSet.show();
+  EXPECT_NE(commSet.CbPort->findText("COM12"), -1);
+  EXPECT_EQ(commSet.CbPort->currentText(), "COM12");
+  desk::TFrm_IniPort iniPort(Services());
+  iniPort.show();
+  EXPECT_EQ(iniPort.CbPort->currentText(), "COM12");
+}
+
 TEST_F(SettingsFormsTest, SetNetShowsTheCollectorsTypeAndRefusesOkWithoutAChoice) {
   desk::ui::ScriptedUi script;
   script.QueueAnswer(desk::ui::Answer::Ok);

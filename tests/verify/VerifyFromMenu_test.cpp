@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 #include <QAction>
 #include <QPushButton>
 #include <QTableWidget>
@@ -153,6 +155,7 @@ TEST_P(VerifyFromMenuTest, ThePrintedSheetHoldsTheValuesAndTheListsOfTheVerifica
   frm.MenuItem("N_Yanjiu")->trigger();
   ASSERT_EQ(Count(false), 1);
   ASSERT_FALSE(pdf.isEmpty()) << ::testing::PrintToString(script.FormsShown());
+  EXPECT_EQ(QFileInfo(pdf).fileName(), QString::fromUtf8("发票验旧表.pdf")) << "named after the sheet, not its form";
   if (std::string(PDFTOTEXT_PATH).empty() || std::string(PDFTOTEXT_PATH).find("NOTFOUND") != std::string::npos)
     GTEST_SKIP() << "no pdftotext";
   const std::string text = k7test::PdfText(PDFTOTEXT_PATH, pdf);

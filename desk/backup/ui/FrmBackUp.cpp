@@ -255,7 +255,11 @@ void TFrm_BackUp::MainPageChange() {
   QPalette palette = Panel->palette();
   palette.setColor(QPalette::Window, colour);
   Panel->setPalette(palette);
-  Pbar1->setStyleSheet(QString("QProgressBar::chunk { background-color: %1; }").arg(colour.name()));
+  // The percentage stands over the page's dark colour once the gauge is full:
+  // white on a dark groove, readable over either.
+  Pbar1->setStyleSheet(QString("QProgressBar { color: white; background-color: #4a4a4a; border: 1px solid #303030; "
+                               "text-align: center; } QProgressBar::chunk { background-color: %1; }")
+                           .arg(colour.name()));
   Pbar1->setValue(0);
 }
 

@@ -32,6 +32,7 @@
 #include "session/CommonSession.h"
 #include "text/Gbk.h"
 #include "text/TextRules.h"
+#include "core/ui/FormHelpers.h"
 #include "core/ui/QtGbk.h"
 
 using base::config::Settings;
@@ -286,6 +287,7 @@ void TFrm_BatchInv::ReloadGrid() {
       dxDBGrid2->setItem(r, c, item);
     }
   }
+  ui::FitColumnsToText(*dxDBGrid2);
   m_isLoading = false;
 }
 

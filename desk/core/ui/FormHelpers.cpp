@@ -1,10 +1,14 @@
 #include "core/ui/FormHelpers.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QTableView>
 
 #include "core/ui/UiSeam.h"
 #include "text/Gbk.h"
@@ -63,6 +67,25 @@ PreviewButtonRow MakePreviewButtonRow(QWidget* parent, QLabel* printerLabel, QLa
     b->setDefault(false);
   }
   return row;
+}
+
+void FitColumnsToText(QTableView& grid) {
+  QHeaderView* header = grid.horizontalHeader();
+  if (grid.model() == nullptr) return;
+  for (int c = 0; c < grid.model()->columnCount(); ++c) {
+    if (grid.isColumnHidden(c)) continue;
+    const int needed =
+        std::max(header->sectionSizeHint(c), static_cast<const QAbstractItemView&>(grid).sizeHintForColumn(c));
+    if (grid.columnWidth(c) < needed) grid.setColumnWidth(c, needed);
+  }
+}
+
+void KeepColumnsFitted(QTableView& grid) {
+  if (grid.model() == nullptr) return;
+  QTableView* view = &grid;
+  QObject::connect(grid.model(), &QAbstractItemModel::modelReset, view, [view] { FitColumnsToText(*view); });
+  QObject::connect(grid.model(), &QAbstractItemModel::rowsInserted, view, [view] { FitColumnsToText(*view); });
+  FitColumnsToText(grid);
 }
 
 }  // namespace desk::ui

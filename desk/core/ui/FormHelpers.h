@@ -6,6 +6,7 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QTableView;
 class QWidget;
 
 // Small pieces several forms build alike: a plain button, the file dialog of
@@ -57,5 +58,12 @@ struct PreviewButtonRow {
 };
 // Builds the row in `parent` around the two labels the preview made.
 PreviewButtonRow MakePreviewButtonRow(QWidget* parent, QLabel* printerLabel, QLabel* info);
+
+// Widens each shown column of `grid` to its heading and to the values of the
+// rows in view, so that none is cut; a column is never made narrower. Call it
+// after the rows are loaded.
+void FitColumnsToText(QTableView& grid);
+// The same whenever the grid's model is reset or gets rows.
+void KeepColumnsFitted(QTableView& grid);
 
 }  // namespace desk::ui

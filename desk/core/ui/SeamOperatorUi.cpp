@@ -24,4 +24,10 @@ bool SeamAsk(const std::string& textGbk, const std::string& captionGbk) {
   return ShowMessage(textGbk, Buttons::YesNo, captionGbk, Icon::Question) == Answer::Yes;
 }
 
+bool SeamAskToDelete(const std::string& textGbk, const std::string& captionGbk) {
+  MessageRequest request{textGbk, captionGbk.empty() ? DefaultCaption() : captionGbk, Buttons::YesNo, Icon::Question};
+  request.isNoDefault = true;
+  return ShowMessage(request) == Answer::Yes;
+}
+
 }  // namespace desk::ui

@@ -16,6 +16,8 @@ Icon SeamIconOf(BoxIcon icon);
 void SeamBox(const std::string& textGbk, const std::string& captionGbk, BoxIcon icon);
 // A Yes/No question with the question icon, the caption as given; true on Yes.
 bool SeamAsk(const std::string& textGbk, const std::string& captionGbk);
+// The same before a step that destroys data: No is the default button.
+bool SeamAskToDelete(const std::string& textGbk, const std::string& captionGbk);
 
 template <typename RoomUi = OperatorUi>
 class SeamOperatorUi : public RoomUi {
@@ -27,6 +29,9 @@ class SeamOperatorUi : public RoomUi {
   }
   bool Ask(const std::string& textGbk, const std::string& captionGbk = {}) override {
     return SeamAsk(textGbk, captionGbk);
+  }
+  bool AskToDelete(const std::string& textGbk, const std::string& captionGbk = {}) override {
+    return SeamAskToDelete(textGbk, captionGbk);
   }
   void SetBusy(bool isBusy) override { m_busy.SetBusy(isBusy); }
 

@@ -59,6 +59,7 @@ Answer DismissedAnswer(Buttons buttons) { return buttons == Buttons::YesNo ? Ans
 Answer RealMessage(const MessageRequest& request) {
   QMessageBox box(ToQtIcon(request.icon), GbkToQString(request.caption), GbkToQString(request.text),
                   ToQtButtons(request.buttons), request.isOwned ? BoxOwner() : nullptr);
+  if (request.isNoDefault && box.button(QMessageBox::No) != nullptr) box.setDefaultButton(QMessageBox::No);
   switch (box.exec()) {
     case QMessageBox::Ok:
       return Answer::Ok;

@@ -32,6 +32,8 @@ struct MessageRequest {
   // An owned box sits over the active window; the error and question boxes
   // of unit Common stand alone.
   bool isOwned = true;
+  // A Yes/No question before a step that destroys data: Enter answers No.
+  bool isNoDefault = false;
 };
 
 // The icon a box with only an OK button carries, whatever its caller asked:

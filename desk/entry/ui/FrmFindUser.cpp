@@ -71,7 +71,7 @@ TFrm_FindUser::TFrm_FindUser(TDm_Tax& dm, SessionState& state, QWidget* parent)
     const char* caption;
   } const bottom[] = {{"btnOk", "确定[&O]"},
                       {"BitBtn1", "关闭[&C]"},
-                      {"FlatButton2", "导出数据[&R]"},
+                      {"FlatButton2", "导出数据[&T]"},
                       {"BtnLoadRecord", "导入数据[&R]"}};
   for (const auto& b : bottom) buttons->addWidget(ui::MakeButton(this, b.name, b.caption));
   layout->addLayout(buttons);

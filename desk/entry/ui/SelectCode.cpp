@@ -1,5 +1,7 @@
 #include "entry/ui/SelectCode.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -7,10 +9,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "core/SessionState.h"
+#include "core/ui/FormHelpers.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "entry/IssuingDialogs.h"
@@ -53,7 +57,12 @@ TfrmSelectCode::TfrmSelectCode(const SessionState& state, const std::vector<std:
                       new QTableWidgetItem(ui::GbkToQString(m_rows[r][static_cast<size_t>(c)])));
     }
   }
-  m_grid->setFixedWidth(kGridWidthPerColumn * columns);
+  // Every heading and value whole, the grid as wide as its columns.
+  ui::FitColumnsToText(*m_grid);
+  int gridWidth = m_grid->verticalHeader()->sizeHint().width() + 2 * m_grid->frameWidth() +
+                  m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
+  for (int c = 0; c < columns; ++c) gridWidth += m_grid->columnWidth(c);
+  m_grid->setFixedWidth(std::max(kGridWidthPerColumn * columns, gridWidth));
   layout->addWidget(m_grid);
 
   auto* panel = new QVBoxLayout;

@@ -80,30 +80,9 @@ TFrm_AllInfo::TFrm_AllInfo(const FormServices& services, QWidget* parent)
       DBEdit9->installEventFilter(this);
     }
   }
-  // The seller's navigator: edit, post and cancel only.
-  auto* navigator = new QHBoxLayout;
-  struct Nav {
-    const char* name;
-    const char* hint;
-    void (TFrm_AllInfo::*handler)();
-  } const navs[] = {{"nbEdit", "编辑[&M]", &TFrm_AllInfo::BtnEditClick},
-                    {"nbPost", "保存[&V]", &TFrm_AllInfo::BtnSaveClick},
-                    {"nbCancel", "取消[&Q]", &TFrm_AllInfo::BtnCancelClick}};
-  for (const Nav& nav : navs) {
-    QPushButton* button = ui::MakeButton(seller.page, nav.name, nav.hint);
-    button->setToolTip(U(nav.hint));
-    navigator->addWidget(button);
-    connect(button, &QPushButton::clicked, this, [this, handler = nav.handler] {
-      ui::RunGuarded([this, handler] {
-        // The navigator belongs to the seller's row, whichever list the
-        // shared buttons were on.
-        if (!m_current || !IsEditing(*m_current)) m_current = ListOf(EditedList::Seller);
-        (this->*handler)();
-      });
-    });
-  }
-  navigator->addStretch();
-  static_cast<QVBoxLayout*>(seller.page->layout())->insertLayout(0, navigator);
+  // The seller's row is edited, saved and cancelled with the shared buttons
+  // below, as every list is: a navigator of its own on the tab showed a
+  // second save and cancel, and it was not clear which one saved.
 
   FlatButton2 = ui::MakeButton(buyers.page, "FlatButton2", "导出数据[&T]");
   BtnLoadRecord = ui::MakeButton(buyers.page, "BtnLoadRecord", "导入数据[&R]");

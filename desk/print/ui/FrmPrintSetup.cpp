@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "config/Settings.h"
+#include "core/ui/FormHelpers.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "print/ui/PrinterChoice.h"
@@ -303,6 +304,7 @@ void TFrm_PrintSetup::BuildControls() {
   m_grid->setSortingEnabled(true);
   m_grid->sortByColumn(PrintItemModel::FieldDescript, Qt::AscendingOrder);
   m_grid->setColumnHidden(PrintItemModel::FieldName, true);
+  ui::KeepColumnsFitted(*m_grid);
   tab3->addWidget(new QLabel(U("打印位置（毫米）"), m_tab3));
   tab3->addWidget(m_grid);
   auto* rowButtons = new QHBoxLayout;

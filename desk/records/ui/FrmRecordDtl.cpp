@@ -192,11 +192,10 @@ TFrm_RecordDTL::~TFrm_RecordDTL() = default;
 
 void TFrm_RecordDTL::BuildTab(Tab& tab, const char* objectName, const char* caption, const char* gridName,
                               const char* lineGridName) {
-  const RecordTabColumns& columns = RecordDtlFlow::TabColumns(tab.tradeType);
   tab.page = new QWidget(m_pages);
   tab.page->setObjectName(objectName);
   auto* box = new QVBoxLayout(tab.page);
-  tab.model = new ui::RecordGridModel(columns.invoices, tab.page);
+  tab.model = new ui::RecordGridModel(RecordDtlFlow::InvoiceColumns(tab.tradeType), tab.page);
   tab.grid = ui::MakeRecordGrid(tab.page, tab.model, gridName);
   auto* menu = new QMenu(tab.grid);
   menu->setObjectName("PopupMenu1");
@@ -218,7 +217,7 @@ void TFrm_RecordDTL::BuildTab(Tab& tab, const char* objectName, const char* capt
     auto* lines = new QWidget(split);
     auto* linesBox = new QVBoxLayout(lines);
     linesBox->setContentsMargins(0, 0, 0, 0);
-    tab.lineModel = new ui::RecordGridModel(columns.lines, lines);
+    tab.lineModel = new ui::RecordGridModel(RecordDtlFlow::LineColumns(tab.tradeType), lines);
     tab.lineGrid = ui::MakeRecordGrid(lines, tab.lineModel, lineGridName);
     tab.lineSum = new QLabel(lines);
     tab.lineSum->setObjectName(QString(lineGridName) + "Sum");
@@ -226,6 +225,9 @@ void TFrm_RecordDTL::BuildTab(Tab& tab, const char* objectName, const char* capt
     linesBox->addWidget(tab.lineGrid);
     linesBox->addWidget(tab.lineSum);
     split->addWidget(lines);
+    // The invoices take two thirds of the height, their lines the rest.
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 1);
     box->addWidget(split);
     connect(tab.grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { ShowLinesOfCurrent(); });

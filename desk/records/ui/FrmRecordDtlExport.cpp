@@ -30,7 +30,7 @@ void TFrm_RecordDTL::FlatButton2Click() {
   if (family.exportsGridAsShown) {
     // The grid as shown: its visible columns, every row.
     const QAbstractItemModel* model = tab->grid->model();
-    const std::vector<RecordGridColumn>& columns = RecordDtlFlow::TabColumns(tab->tradeType).invoices;
+    const std::vector<RecordColumn> columns = RecordDtlFlow::InvoiceColumns(tab->tradeType);
     std::vector<int> shown;
     std::vector<std::string> captions;
     std::vector<double> widths;

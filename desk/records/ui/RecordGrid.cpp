@@ -3,29 +3,16 @@
 #include <QHeaderView>
 #include <QTableView>
 
+#include "core/ui/FormHelpers.h"
 #include "core/ui/QtGbk.h"
-#include "data/RecordGrids.h"
 
 namespace desk::ui {
 
-RecordGridModel::RecordGridModel(std::vector<GridColumn> columns, QObject* parent)
+RecordGridModel::RecordGridModel(std::vector<RecordColumn> columns, QObject* parent)
     : QAbstractTableModel(parent), m_columns(std::move(columns)) {
   for (const auto& c : m_columns) m_captions.push_back(QString::fromUtf8(c.captionUtf8));
   m_fieldIndex.assign(m_columns.size(), -1);
 }
-
-namespace {
-
-std::vector<GridColumn> Shown(const std::vector<RecordGridColumn>& columns) {
-  std::vector<GridColumn> shown;
-  for (const RecordGridColumn& c : columns) shown.push_back({c.captionUtf8, c.field, c.isNumeric});
-  return shown;
-}
-
-}  // namespace
-
-RecordGridModel::RecordGridModel(const std::vector<RecordGridColumn>& columns, QObject* parent)
-    : RecordGridModel(Shown(columns), parent) {}
 
 void RecordGridModel::SetTable(RecordTable table) {
   beginResetModel();
@@ -52,7 +39,7 @@ QVariant RecordGridModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   const size_t column = static_cast<size_t>(index.column());
   if (role == Qt::TextAlignmentRole)
-    return QVariant::fromValue((m_columns[column].isRightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    return QVariant::fromValue((m_columns[column].isNumeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
   if (role != Qt::DisplayRole) return {};
   const int field = m_fieldIndex[column];
   const auto& row = m_table.rows[static_cast<size_t>(index.row())];
@@ -78,6 +65,8 @@ QTableView* MakeRecordGrid(QWidget* parent, RecordGridModel* model, const char* 
   view->verticalHeader()->hide();
   view->horizontalHeader()->setDefaultSectionSize(96);
   view->setContextMenuPolicy(Qt::CustomContextMenu);
+  // A heading or a value wider than its column is never cut.
+  KeepColumnsFitted(*view);
   return view;
 }
 

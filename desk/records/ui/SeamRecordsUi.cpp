@@ -13,8 +13,9 @@ namespace desk::ui {
 
 void SeamRecordsUi::ShowReport(const print::ReportLayout& layout, const std::string& formName,
                                const std::string& captionGbk) {
+  // The print is named after the report, as a bookkeeper looks for it.
   print::ui::PreviewReport(m_dataRoot, layout, QString::fromStdString(formName), GbkToQString(captionGbk),
-                           QString::fromStdString(formName), &m_lastReportPdf);
+                           GbkToQString(captionGbk), &m_lastReportPdf);
 }
 
 void SeamRecordsUi::ShowInvoicePreview(int tradeType) {

@@ -286,8 +286,12 @@ void TFrm_Invoice::FormShow() {
     if (m_session.ReadTradeType(type) == 0) m_state.taxpayer.CurTradeType = type;
     ApplyKind(m_logic.ShowRollKind(inUse->Invoice_NO, inUse->Inv_Begin_NO));
     ShowTemplatePicture(m_state.taxpayer.CurTradeType);
-  } else if (m_grid->currentIndex().isValid()) {
-    ShowRollKindOfRow(m_grid->currentIndex().row());
+  } else {
+    // A roll that ran out leaves none in use: offer the next roll of the
+    // paper the trade type prints on, not the first code of the list.
+    const std::optional<size_t> next = NextRollOfPaper(rows, m_state.taxpayer.CurTradeType);
+    if (next) SelectRoll(rows[*next].Invoice_NO, rows[*next].Inv_Begin_NO);
+    if (m_grid->currentIndex().isValid()) ShowRollKindOfRow(m_grid->currentIndex().row());
   }
   m_btnHandInvoice->setVisible(false);
 }

@@ -52,7 +52,7 @@ class SeamSettingsUi : public ui::SeamOperatorUi<SettingsUi> {
 
 std::vector<std::string> SerialPorts() {
   std::vector<std::string> ports;
-  ListSerialPorts(ports);
+  ListAllSerialPorts(ports);
   return ports;
 }
 

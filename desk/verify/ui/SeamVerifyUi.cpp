@@ -28,8 +28,10 @@ int SeamVerifyUi::ChooseDenomination() {
 bool SeamVerifyUi::HasPrinter() { return PagePrinterPresent(m_dataRoot); }
 
 void SeamVerifyUi::ShowSheet(const print::ReportDefinition& sheet, const std::string& formName) {
+  // The print is named after the sheet's title, as a bookkeeper looks for it.
+  const QString jobName = QString::fromUtf8(formName == "TFrm_PrtInvInfo" ? "普通发票验旧表" : "发票验旧表");
   print::ui::PreviewReport(m_dataRoot, print::LayoutReport(sheet), QString::fromStdString(formName),
-                           QString::fromUtf8("预览"), QString::fromStdString(formName), &m_lastSheetPdf);
+                           QString::fromUtf8("预览"), jobName, &m_lastSheetPdf);
 }
 
 }  // namespace desk::ui
