@@ -55,9 +55,9 @@ std::string SourceLines(const FaceSource& source) {
   if (ec) return {};
   const fs::file_time_type mtime = fs::last_write_time(source.path, ec);
   if (ec) return {};
-  return std::string(kCheckFormat) + "\nsource " + source.path + "\nindex " + std::to_string(source.index) +
-         "\nsize " + std::to_string(size) + "\nmtime " + std::to_string(mtime.time_since_epoch().count()) +
-         "\nidentity " + Hex(source.identity) + "\n";
+  return std::string(kCheckFormat) + "\nsource " + source.path + "\nindex " + std::to_string(source.index) + "\nsize " +
+         std::to_string(size) + "\nmtime " + std::to_string(mtime.time_since_epoch().count()) + "\nidentity " +
+         Hex(source.identity) + "\n";
 }
 
 std::string CheckLines(const FaceSource& source, const std::string& copy) {

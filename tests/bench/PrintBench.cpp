@@ -47,12 +47,13 @@ bool StageInvoice(desk::TDm_Tax& dm) {
   using base::text::Gbk;
   const bool isHeadOk =
       dm.ExeSQL("DELETE FROM TempInvoice") >= 0 && dm.ExeSQL("DELETE FROM TempInvoice_Dtl") >= 0 &&
-      dm.ExeSQL("INSERT INTO TempInvoice (Inv_No, Invoice_NO, Invoice_Type, Invoice_Date, Customer, Comp_Name, Tax_NO, "
-                "MAC_NO, Invoice_Money, Trans_Money, Check_Code, UserName, Memo1, CustomerID, String9, payee, "
-                "Trade_Type) VALUES ('012345678901', '00001234', 1, '2024-05-06 14:30:00', ?, ?, '310101123456789', "
-                "'0000112233445566', 12550, ?, '12345678901234567890', ?, ?, ?, ?, ?, 3)",
-                {Gbk("北京某某商贸有限公司"), Gbk("上海示例餐饮有限公司"), Gbk("壹佰贰拾伍元伍角"), Gbk("张三"),
-                 Gbk("午餐"), Gbk("餐饮"), Gbk("服务业"), Gbk("王收款")}) >= 0;
+      dm.ExeSQL(
+          "INSERT INTO TempInvoice (Inv_No, Invoice_NO, Invoice_Type, Invoice_Date, Customer, Comp_Name, Tax_NO, "
+          "MAC_NO, Invoice_Money, Trans_Money, Check_Code, UserName, Memo1, CustomerID, String9, payee, "
+          "Trade_Type) VALUES ('012345678901', '00001234', 1, '2024-05-06 14:30:00', ?, ?, '310101123456789', "
+          "'0000112233445566', 12550, ?, '12345678901234567890', ?, ?, ?, ?, ?, 3)",
+          {Gbk("北京某某商贸有限公司"), Gbk("上海示例餐饮有限公司"), Gbk("壹佰贰拾伍元伍角"), Gbk("张三"), Gbk("午餐"),
+           Gbk("餐饮"), Gbk("服务业"), Gbk("王收款")}) >= 0;
   if (!isHeadOk) return false;
   struct Line {
     const char* name;
@@ -115,10 +116,11 @@ std::string SelfPath() {
 bool WriteFontConfig(const std::string& path, const std::string& dir, const std::string& cacheDir) {
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::WriteOnly)) return false;
-  const QString conf = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
-                       "<fontconfig>\n  <dir>" +
-                       QString::fromStdString(dir).toHtmlEscaped() + "</dir>\n  <cachedir>" +
-                       QString::fromStdString(cacheDir).toHtmlEscaped() + "</cachedir>\n</fontconfig>\n";
+  const QString conf =
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+      "<fontconfig>\n  <dir>" +
+      QString::fromStdString(dir).toHtmlEscaped() + "</dir>\n  <cachedir>" +
+      QString::fromStdString(cacheDir).toHtmlEscaped() + "</cachedir>\n</fontconfig>\n";
   return file.write(conf.toUtf8()) > 0;
 }
 
