@@ -100,6 +100,9 @@ int RunChild(int argc, char** argv, bool isAhead) {
     const QString pdf = QString::fromStdString(dir.File("invoice" + std::to_string(n) + ".pdf"));
     if (desk::ui::WriteInvoicePdf(dm, 3, options, pdf) != desk::PrintResult::Ok) return 3;
     ms[n] = static_cast<double>(print.nsecsElapsed()) / 1e6;
+    // K7_BENCH_PDF_DIR keeps the prints to look at.
+    if (const QString keep = qEnvironmentVariable("K7_BENCH_PDF_DIR"); !keep.isEmpty())
+      QFile::copy(pdf, keep + "/invoice" + QString::number(n) + ".pdf");
   }
   std::printf("%.3f %.3f %.3f\n", facesMs, ms[0], ms[1]);
   return 0;
