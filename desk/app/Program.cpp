@@ -27,6 +27,7 @@
 #include "core/ui/ScreenFit.h"
 #include "core/ui/SeamOperatorUi.h"
 #include "core/ui/UiSeam.h"
+#include "print/ui/PrintFaces.h"
 #include "InstallJournal.h"
 #include "UpdateKit.h"
 #include "text/Gbk.h"
@@ -194,6 +195,9 @@ int RunK7Desk(int argc, char** argv) {
     if (scripted) scripted->Record("exit 1");
     return 1;
   }
+  // The print faces are worked out while the login waits, not at the first
+  // invoice.
+  const ui::PrintFacesAhead printFaces;
   int exitCode = 0;
   const bool isDone = ui::RunGuarded([&] {
     ui::UiDataPrompts prompts;

@@ -1,5 +1,7 @@
 // The notice after a formal login against the collector simulator, with the
-// tax server's answers and the computer's clock given by the test.
+// tax server's answers and the computer's clock given by the test. The
+// computer's, the collector's and the tax server's clocks stand at noon of
+// the day the test starts, so that a run across midnight compares one day.
 
 #include "operations/PostLoginNotice.h"
 
@@ -7,8 +9,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "FakePlatform.h"
+#include "HeldClock.h"
 #include "SessionFixture.h"
 #include "SimSigning.h"
 #include "TaxBusinessState.h"
@@ -55,7 +60,7 @@ class FakeServer : public desk::NoTaxServer {
   int clockReads = 0, limitReads = 0, noticeReads = 0;
 };
 
-// The computer's clock: the host's time, never set unless allowed.
+// The computer's clock: noon of today, never set unless allowed.
 class FakeClock : public desk::SystemClock {
  public:
   TDateTime Now() override { return now; }
@@ -64,7 +69,7 @@ class FakeClock : public desk::SystemClock {
     if (mayBeSet) now = value;
     return mayBeSet;
   }
-  TDateTime now = desk::HostClock().Now();
+  TDateTime now = k7test::NoonOfToday();
   bool mayBeSet = false;
   int setCalls = 0;
 };
@@ -79,6 +84,19 @@ class NoticeView : public desk::NoticeView {
   TDateTime shownClock = 0;
 };
 
+// A civil time as the tax server sends its clock: "yyyyMMddhhmmss".
+std::string Digits14(std::chrono::sys_seconds at) {
+  const auto day = std::chrono::floor<std::chrono::days>(at);
+  const std::chrono::year_month_day ymd{day};
+  const std::chrono::hh_mm_ss hms{at - day};
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%04d%02u%02u%02d%02d%02d", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
+                static_cast<int>(hms.seconds().count()));
+  return digits;
+}
+
 constexpr double kTwoDays = 2.0;
 constexpr int64_t kTwoDaysSeconds = 2 * 86400;
 
@@ -86,6 +104,7 @@ class PostLoginNoticeTest : public k7test::SessionTest {
  protected:
   void SetUp() override {
     SessionTest::SetUp();
+    k7sim::HoldClock(m_sim->Device(), m_noon);
     ASSERT_EQ(GetUserMacTime(m_state.taxpayer.CurrUserMacTime), 0);
     m_state.server.IdentityChecked = true;
   }
@@ -103,11 +122,14 @@ class PostLoginNoticeTest : public k7test::SessionTest {
     return desk::PostLoginNotice(*m_dm, m_state, *m_business, m_clock, services, m_view);
   }
 
-  // The collector's clock minus the host's, in seconds.
-  int64_t CollectorOffset() { return m_sim->Device().clockOffsetSec; }
-  // How far the collector set to the computer's clock as this test read it
-  // may be from the host's clock now: five seconds, and every second a busy
-  // machine has taken since that read.
+  // The collector's clock minus the computer's as the test started, in
+  // seconds.
+  int64_t CollectorOffset() { return (k7sim::CollectorNow(m_sim->Device()) - m_noon).count(); }
+  void SetCollectorOffset(int64_t seconds) {
+    k7sim::HoldClock(m_sim->Device(), m_noon + std::chrono::seconds{seconds});
+  }
+  // How far the collector set to the computer's clock may be from it: five
+  // seconds, and every second a busy machine has taken since the test began.
   int64_t OffsetBound() const {
     return 5 + std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_clockRead).count();
   }
@@ -135,13 +157,14 @@ class PostLoginNoticeTest : public k7test::SessionTest {
   FakeServer m_server;
   desk::TaxBusiness* m_business = &m_server;
   FakeClock m_clock;
+  const std::chrono::sys_seconds m_noon = k7test::SimTimeOf(m_clock.now);
   std::chrono::steady_clock::time_point m_clockRead = std::chrono::steady_clock::now();
   NoticeView m_view;
   int m_terminations = 0;
 };
 
 TEST_F(PostLoginNoticeTest, CollectorClockTwoDaysOffIsRepairedFromAVerifiedServer) {
-  m_sim->Device().clockOffsetSec = kTwoDaysSeconds;
+  SetCollectorOffset(kTwoDaysSeconds);
   m_server.serverTime = m_clock.now;
   desk::PostLoginNotice notice = Notice();
   notice.FormShow();
@@ -170,7 +193,7 @@ TEST_F(PostLoginNoticeTest, ComputerClockOffIsSetWhereTheSystemAllowsIt) {
 
 TEST_F(PostLoginNoticeTest, UnverifiedSessionChangesNoClockAndEndsTheProgram) {
   m_state.server.IdentityChecked = false;
-  m_sim->Device().clockOffsetSec = kTwoDaysSeconds;
+  SetCollectorOffset(kTwoDaysSeconds);
   m_server.serverTime = m_clock.now;
   desk::PostLoginNotice notice = Notice();
   notice.FormShow();
@@ -371,6 +394,8 @@ class NoticeOverTaxServerTest : public PostLoginNoticeTest {
     desk::SetServerAddr(m_state.server);
     m_state.server.IdentityChecked = false;
     m_business = &m_commands;
+    // The server answers the computer's time.
+    m_taxState->SetClock(Digits14(m_noon));
   }
   void Verify() {
     ASSERT_EQ(m_commands.IdentityVerify(m_state.taxpayer.CurrUserMacTime.CardNo), desk::kServerOk);
@@ -391,16 +416,16 @@ class NoticeOverTaxServerTest : public PostLoginNoticeTest {
 
 TEST_F(NoticeOverTaxServerTest, CollectorClockTwoDaysOffIsRepairedFromTheServersClock) {
   Verify();
-  m_sim->Device().clockOffsetSec = kTwoDaysSeconds;
+  SetCollectorOffset(kTwoDaysSeconds);
   desk::PostLoginNotice notice = Notice();
   notice.FormShow();
   EXPECT_EQ(Requests(0x51), 1u);
-  EXPECT_LE(std::llabs(CollectorOffset()), OffsetBound()) << "the server answers the host's time";
+  EXPECT_LE(std::llabs(CollectorOffset()), OffsetBound()) << "the server answers the computer's time";
   EXPECT_EQ(m_terminations, 0);
 }
 
 TEST_F(NoticeOverTaxServerTest, UnverifiedSessionAsksTheServerNothing) {
-  m_sim->Device().clockOffsetSec = kTwoDaysSeconds;
+  SetCollectorOffset(kTwoDaysSeconds);
   Notice().FormShow();
   EXPECT_EQ(Requests(0x51), 0u);
   EXPECT_EQ(Requests(0x73), 0u);

@@ -418,7 +418,7 @@ TEST(PdfReadBackFonts, TheApplicationSeesOnlyTheFontSetNamed) {
 // fontconfig reads its configuration once, when the application first asks
 // for a font: the folders of K7_FONT_SET go into a configuration of their
 // own before the application starts. Its cache is kept beside the program
-// for the runs after.
+// for the runs after, and so are the copies of the faces the print makes.
 int main(int argc, char** argv) {
   qputenv("K7_HOST_CLOCK_FIXED", "1");
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -433,6 +433,9 @@ int main(int argc, char** argv) {
     file.close();
     qputenv("FONTCONFIG_FILE", file.fileName().toLocal8Bit());
   }
+  // The faces' readable copies are kept beside the program too, not in the
+  // user's cache.
+  qputenv("XDG_CACHE_HOME", QString(K7_FONT_CACHE_DIR "/user-cache").toLocal8Bit());
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

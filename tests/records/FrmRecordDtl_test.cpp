@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTabWidget>
@@ -19,6 +20,7 @@
 #include <filesystem>
 
 #include "FormChild.h"
+#include "HeldClock.h"
 #include "PressAlt.h"
 #include "core/ui/QtGbk.h"
 #include "RecordsFixture.h"
@@ -80,6 +82,18 @@ class FrmRecordDtlTest : public RecordDtlTest {
     return n;
   }
 };
+
+// The dates open on the computer's day as the workstation's clock reads it
+// (a clock held by a test, across midnight too), not on the host's.
+TEST_P(FrmRecordDtlTest, DatesOpenOnTheDayOfTheWorkstationsClock) {
+  k7test::HeldClock clock(QDate(2025, 3, 14).toJulianDay() - QDate(1899, 12, 30).toJulianDay() + 0.5);
+  desk::FormServices services = Services();
+  services.Clock = &clock;
+  desk::TFrm_RecordDTL form(services);
+  form.FormShow();
+  EXPECT_EQ(k7test::Find<QDateEdit>(form, "edStartDate")->date(), QDate(2025, 3, 14));
+  EXPECT_EQ(k7test::Find<QDateEdit>(form, "edEndDate")->date(), QDate(2025, 3, 14));
+}
 
 TEST_P(FrmRecordDtlTest, ReadButtonStoresTheDayAndTheGeneralAndPurchaseInvoicesReprintToPdf) {
   const std::string number = Issue();

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "HeldClock.h"
 #include "InvoiceBuilder.h"
 #include "PdfText.h"
 #include "SimSessionFixture.h"
@@ -79,6 +80,11 @@ class RecordDtlTest : public k7test::SimSessionTest<FakeSessionUi> {
  protected:
   void SetUp() override {
     SimCollectorTest::SetUp();
+    // The collector's clock stands at noon of today (and moves a minute an
+    // invoice), and the computer's, which the forms read, at the same
+    // moment: the invoices of a test are of the day the forms show across
+    // midnight too.
+    k7sim::HoldClock(m_sim->Device(), k7test::SimTimeOf(m_clock.Now()));
     using namespace desk;
     ASSERT_NO_FATAL_FAILURE(OpenSession(1500));
     m_ui.pdfDir = m_dataRoot;
@@ -161,9 +167,11 @@ class RecordDtlTest : public k7test::SimSessionTest<FakeSessionUi> {
     services.State = &m_state;
     services.Session = m_session.get();
     services.DataRoot = m_dataRoot;
+    services.Clock = &m_clock;
     return services;
   }
 
+  k7test::HeldClock m_clock{k7test::NoonOfToday()};
   desk::CollectorIssuer m_issuer;
   FakeRecordsUi m_ui;
   std::unique_ptr<desk::RecordDtlFlow> m_flow;

@@ -33,8 +33,9 @@ class TempDir {
 };
 
 // Points K7_DATA_ROOT at a directory while alive, and the user's data folder
-// (where the backups go) at a folder inside it, so that no test writes into
-// the real home folder.
+// (where the backups go) and cache folder (where the print faces' copies are
+// kept) at folders inside it, so that no test writes into the real home
+// folder.
 class DataRoot {
  public:
   explicit DataRoot(const std::filesystem::path& dir) {
@@ -42,21 +43,30 @@ class DataRoot {
     if (const char* old = ::getenv("XDG_DATA_HOME")) m_oldXdg = old;
     m_hadXdg = ::getenv("XDG_DATA_HOME") != nullptr;
     ::setenv("XDG_DATA_HOME", (dir / "xdg-data").c_str(), 1);
+    if (const char* old = ::getenv("XDG_CACHE_HOME")) m_oldCache = old;
+    m_hadCache = ::getenv("XDG_CACHE_HOME") != nullptr;
+    ::setenv("XDG_CACHE_HOME", (dir / "xdg-cache").c_str(), 1);
   }
   ~DataRoot() {
     ::unsetenv("K7_DATA_ROOT");
-    if (m_hadXdg) {
-      ::setenv("XDG_DATA_HOME", m_oldXdg.c_str(), 1);
-    } else {
-      ::unsetenv("XDG_DATA_HOME");
-    }
+    Restore("XDG_DATA_HOME", m_hadXdg, m_oldXdg);
+    Restore("XDG_CACHE_HOME", m_hadCache, m_oldCache);
   }
   DataRoot(const DataRoot&) = delete;
   DataRoot& operator=(const DataRoot&) = delete;
 
  private:
+  static void Restore(const char* name, bool had, const std::string& old) {
+    if (had) {
+      ::setenv(name, old.c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
   std::string m_oldXdg;
   bool m_hadXdg = false;
+  std::string m_oldCache;
+  bool m_hadCache = false;
 };
 
 inline std::string ReadFile(const std::string& path) {

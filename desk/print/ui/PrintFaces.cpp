@@ -1,13 +1,23 @@
 #include "print/ui/PrintFaces.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFontDatabase>
 #include <QRawFont>
+#include <QStandardPaths>
 
+#include <fontconfig/fontconfig.h>
+
+#include <future>
+#include <list>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
 
+#include "print/FaceCopyCache.h"
 #include "print/FontTables.h"
 
 namespace desk::ui {
@@ -32,6 +42,70 @@ bool NeedsCopy(const QString& family) {
   return print::ReadCharMap(cmap.toStdString(), map) && !print::SharedRadicals(map).empty();
 }
 
+// The folder of the user's cache where the copies are kept between sessions.
+std::string KeptCopiesDir() {
+  const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+  return cache.isEmpty() ? std::string() : QDir(cache).filePath("K7Desk/print-faces").toStdString();
+}
+
+// The file fontconfig gives `raw`'s family and weight from (the one the font
+// database reads it from), and the face's "head" table; no path when no file
+// of that family answers.
+print::FaceSource SourceOf(const QRawFont& raw) {
+  print::FaceSource source;
+  const QByteArray head = raw.fontTable("head");
+  source.identity.assign(head.constData(), static_cast<size_t>(head.size()));
+  const std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(), FcPatternDestroy);
+  if (!pattern) return source;
+  const QByteArray family = raw.familyName().toUtf8();
+  FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
+  FcPatternAddInteger(pattern.get(), FC_WEIGHT, raw.weight() >= QFont::DemiBold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern.get(), FC_SLANT, FC_SLANT_ROMAN);
+  FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+  FcDefaultSubstitute(pattern.get());
+  FcResult result = FcResultNoMatch;
+  const std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> match(FcFontMatch(nullptr, pattern.get(), &result),
+                                                                      FcPatternDestroy);
+  if (!match) return source;
+  // fontconfig answers with another family when it has none of that name.
+  bool isSameFamily = false;
+  FcChar8* matched = nullptr;
+  for (int n = 0; !isSameFamily && FcPatternGetString(match.get(), FC_FAMILY, n, &matched) == FcResultMatch; ++n)
+    isSameFamily = family == reinterpret_cast<const char*>(matched);
+  FcChar8* file = nullptr;
+  int index = 0;
+  if (!isSameFamily || FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch ||
+      FcPatternGetInteger(match.get(), FC_INDEX, 0, &index) != FcResultMatch) {
+    return source;
+  }
+  source.path = reinterpret_cast<const char*>(file);
+  source.index = index;
+  return source;
+}
+
+// The readable copy of `raw` named `copy` `style`: the one kept in the
+// user's cache when it was made from this very face file, else made now
+// and kept for the sessions after.
+std::string ReadableCopy(const QRawFont& raw, const QString& copy, const char* style) {
+  const print::FaceSource source = SourceOf(raw);
+  const std::string dir = KeptCopiesDir();
+  const std::string name = (copy + "-" + style).toStdString();
+  const bool canKeep = !source.path.empty() && !dir.empty();
+  if (canKeep) {
+    std::string kept = print::KeptFaceCopy(dir, name, source);
+    if (!kept.empty()) return kept;
+  }
+  std::map<std::string, QByteArray> tables;
+  auto table = [&raw, &tables](const std::string& tag) {
+    const QByteArray& data = tables[tag] = raw.fontTable(tag.c_str());
+    return std::string_view(data.constData(), static_cast<size_t>(data.size()));
+  };
+  std::string made = print::ReadableFaceCopy(table, copy.toStdString(), style);
+  // A copy that cannot be kept is made again next session; this one prints.
+  if (canKeep && !made.empty()) print::KeepFaceCopy(dir, name, source, made);
+  return made;
+}
+
 // Registers the readable copy of `family`: its regular face and, when it has
 // one, its bold face (else the copy is emboldened as the face would be).
 // The copy's family name, or empty when it cannot be made.
@@ -40,16 +114,17 @@ QString RegisterCopy(const QString& family) {
   for (const bool isBold : {false, true}) {
     const QRawFont raw = RawFace(family, isBold);
     if (!raw.isValid() || (isBold && raw.weight() < QFont::DemiBold)) continue;
-    std::map<std::string, QByteArray> tables;
-    auto table = [&raw, &tables](const std::string& tag) {
-      const QByteArray& data = tables[tag] = raw.fontTable(tag.c_str());
-      return std::string_view(data.constData(), static_cast<size_t>(data.size()));
-    };
-    const std::string data = print::ReadableFaceCopy(table, copy.toStdString(), isBold ? "Bold" : "Regular");
-    const int id =
-        data.empty()
-            ? -1
-            : QFontDatabase::addApplicationFontFromData(QByteArray(data.data(), static_cast<qsizetype>(data.size())));
+    // The font database reads a registered face from its bytes as long as
+    // the process lives: they stay here, checked and not copied again.
+    static std::list<std::string> registered;
+    std::string data = ReadableCopy(raw, copy, isBold ? "Bold" : "Regular");
+    int id = -1;
+    if (!data.empty()) {
+      const std::string& kept = registered.emplace_back(std::move(data));
+      id = QFontDatabase::addApplicationFontFromData(
+          QByteArray::fromRawData(kept.data(), static_cast<qsizetype>(kept.size())));
+      if (id < 0) registered.pop_back();
+    }
     if (id < 0 && !isBold) return {};
   }
   return copy;
@@ -83,16 +158,58 @@ QStringList ResolveFaces() {
 
 }  // namespace
 
+namespace {
+
+// The faces worked out for one application, or being worked out for it
+// while the login waits.
+struct Resolution {
+  const QCoreApplication* app = nullptr;
+  QStringList faces;
+  std::shared_future<QStringList> ahead;
+};
+
+std::mutex& ResolutionMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+Resolution& TheResolution() {
+  static Resolution resolution;
+  return resolution;
+}
+
+}  // namespace
+
 QStringList PrintFaces() {
   // Worked out once for the application: a copy stays registered as long as
   // it lives.
-  static const QCoreApplication* resolvedFor = nullptr;
-  static QStringList faces;
-  if (resolvedFor != QCoreApplication::instance() || faces.isEmpty()) {
-    faces = ResolveFaces();
-    resolvedFor = QCoreApplication::instance();
+  const std::lock_guard<std::mutex> lock(ResolutionMutex());
+  Resolution& r = TheResolution();
+  const QCoreApplication* app = QCoreApplication::instance();
+  if (r.app == app && !r.faces.isEmpty()) return r.faces;
+  r.faces = r.app == app && r.ahead.valid() ? r.ahead.get() : ResolveFaces();
+  r.app = app;
+  r.ahead = {};
+  return r.faces;
+}
+
+PrintFacesAhead::PrintFacesAhead() {
+  const std::lock_guard<std::mutex> lock(ResolutionMutex());
+  Resolution& r = TheResolution();
+  const QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr || (r.app == app && (!r.faces.isEmpty() || r.ahead.valid()))) return;
+  try {
+    m_ahead = std::async(std::launch::async, ResolveFaces).share();
+  } catch (const std::system_error&) {
+    return;  // no thread: the first print works them out itself
   }
-  return faces;
+  r.app = app;
+  r.faces.clear();
+  r.ahead = m_ahead;
+}
+
+PrintFacesAhead::~PrintFacesAhead() {
+  if (m_ahead.valid()) m_ahead.wait();
 }
 
 void SetPrintFaces(QFont& font) {

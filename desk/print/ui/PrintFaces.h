@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QStringList>
 
+#include <future>
+
 // The faces every invoice page and every report prints in (and their
 // previews show), named once for all of them.
 namespace desk::ui {
@@ -14,6 +16,21 @@ namespace desk::ui {
 // first, and is left out after another. With none of them installed, the
 // Chinese face the system chooses, treated alike.
 QStringList PrintFaces();
+
+// Works the print faces out in a thread of their own while it lives (the
+// program holds one from its start, while the login waits), so that the
+// first print finds them ready; PrintFaces waits for it when it comes
+// first. The end waits for the thread.
+class PrintFacesAhead {
+ public:
+  PrintFacesAhead();
+  ~PrintFacesAhead();
+  PrintFacesAhead(const PrintFacesAhead&) = delete;
+  PrintFacesAhead& operator=(const PrintFacesAhead&) = delete;
+
+ private:
+  std::shared_future<QStringList> m_ahead;
+};
 
 // Gives `font` the print faces, its other properties unchanged, and draws it
 // without the faces' contextual substitutions: a glyph that no character

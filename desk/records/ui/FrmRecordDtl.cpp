@@ -18,6 +18,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <cmath>
+
+#include "core/SystemClock.h"
 #include "core/TradeTypeProfile.h"
 #include "time/DateTime.h"
 #include "print/ReportFrame.h"
@@ -45,6 +48,7 @@ TFrm_RecordDTL::TFrm_RecordDTL(const FormServices& services, QWidget* parent)
     : QDialog(parent),
       m_dm(*services.Dm),
       m_state(*services.State),
+      m_clock(ClockOrHost(services.Clock)),
       m_ui(*services.Dm, *services.State, services.DataRoot),
       m_flow(*services.Dm, *services.State, *services.Session, m_ui) {
   setObjectName("TFrm_RecordDTL");
@@ -242,7 +246,8 @@ void TFrm_RecordDTL::showEvent(QShowEvent* event) {
 }
 
 void TFrm_RecordDTL::FormShow() {
-  const QDate today = QDate::currentDate();
+  // The computer's day as the workstation's clock reads it.
+  const QDate today = QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(m_clock.Now())));
   edStartDate->setDate(today);
   edEndDate->setDate(today);
   edInv_no->setText(ui::GbkToQString(m_state.invoice.CurInvCode));

@@ -94,6 +94,7 @@ class TFrm_RecordDTL : public QDialog {
 
   TDm_Tax& m_dm;
   SessionState& m_state;
+  SystemClock& m_clock;
   ui::SeamRecordsUi m_ui;
   RecordDtlFlow m_flow;
   std::unique_ptr<ui::BarProgress> m_progress;

@@ -1,0 +1,144 @@
+#include "print/FaceCopyCache.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <system_error>
+
+namespace desk::print {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The first line of a check file; a change in how copies are made changes
+// it, and every copy kept before is made anew.
+constexpr char kCheckFormat[] = "k7 face copy 1";
+constexpr uint64_t kMaxCheckBytes = 64 * 1024;
+
+std::string Hex(std::string_view bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    out.push_back(kDigits[b >> 4]);
+    out.push_back(kDigits[b & 0xF]);
+  }
+  return out;
+}
+
+// The SHA-256 of `bytes` in hex; empty when the digest could not be made.
+std::string Sha256Hex(const std::string& bytes) {
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1 ||
+      EVP_DigestUpdate(ctx.get(), bytes.data(), bytes.size()) != 1 || EVP_DigestFinal_ex(ctx.get(), digest, &n) != 1) {
+    return {};
+  }
+  return Hex(std::string_view(reinterpret_cast<const char*>(digest), n));
+}
+
+// The check file's text for `source` as it is now; empty when the face file
+// cannot be looked at.
+std::string SourceLines(const FaceSource& source) {
+  std::error_code ec;
+  const uintmax_t size = fs::file_size(source.path, ec);
+  if (ec) return {};
+  const fs::file_time_type mtime = fs::last_write_time(source.path, ec);
+  if (ec) return {};
+  return std::string(kCheckFormat) + "\nsource " + source.path + "\nindex " + std::to_string(source.index) + "\nsize " +
+         std::to_string(size) + "\nmtime " + std::to_string(mtime.time_since_epoch().count()) + "\nidentity " +
+         Hex(source.identity) + "\n";
+}
+
+std::string CheckLines(const FaceSource& source, const std::string& copy) {
+  const std::string sourceLines = SourceLines(source);
+  const std::string digest = Sha256Hex(copy);
+  if (sourceLines.empty() || digest.empty()) return {};
+  return sourceLines + "copy " + std::to_string(copy.size()) + " " + digest + "\n";
+}
+
+// The whole file at `path` when it holds at most `limit` bytes, counted as
+// they are read (its size on the disk only sizes the first buffer); false
+// when it cannot be read or is longer.
+bool ReadBounded(const fs::path& path, uint64_t limit, std::string& out) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  const uint64_t hint = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  out.resize(static_cast<size_t>(std::min(hint, limit) + 1));
+  size_t got = 0;
+  bool isRead = true;
+  for (;;) {
+    if (got == out.size()) {
+      if (got > limit) break;
+      out.resize(std::min<uint64_t>(got * 2, limit + 1));
+    }
+    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      isRead = n == 0;
+      break;
+    }
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (!isRead || got > limit) return false;
+  out.resize(got);
+  return true;
+}
+
+bool WriteReplacing(const fs::path& path, const std::string& bytes) {
+  // A name of this process's own: two workstations' tests or sessions may
+  // keep the same copy at once.
+  const fs::path temporary = path.string() + "." + std::to_string(::getpid()) + ".part";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) return false;
+  }
+  std::error_code ec;
+  fs::rename(temporary, path, ec);
+  if (ec) fs::remove(temporary, ec);
+  return !ec;
+}
+
+fs::path CopyPath(const std::string& dir, const std::string& name) { return fs::path(dir) / (name + ".otf"); }
+fs::path CheckPath(const std::string& dir, const std::string& name) { return fs::path(dir) / (name + ".check"); }
+
+}  // namespace
+
+bool KeepFaceCopy(const std::string& dir, const std::string& name, const FaceSource& source, const std::string& copy) {
+  if (copy.empty() || copy.size() > kMaxKeptCopyBytes) return false;
+  const std::string check = CheckLines(source, copy);
+  if (check.empty()) return false;
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return false;
+  // The old check goes first: a copy being replaced is never taken for the
+  // new face's, nor the new copy for the old.
+  fs::remove(CheckPath(dir, name), ec);
+  return WriteReplacing(CopyPath(dir, name), copy) && WriteReplacing(CheckPath(dir, name), check);
+}
+
+std::string KeptFaceCopy(const std::string& dir, const std::string& name, const FaceSource& source) {
+  std::string check;
+  if (!ReadBounded(CheckPath(dir, name), kMaxCheckBytes, check)) return {};
+  const std::string sourceLines = SourceLines(source);
+  if (sourceLines.empty() || check.compare(0, sourceLines.size(), sourceLines) != 0) return {};
+  std::string copy;
+  if (!ReadBounded(CopyPath(dir, name), kMaxKeptCopyBytes, copy) || copy.empty()) return {};
+  const std::string digest = Sha256Hex(copy);
+  if (digest.empty() || check != sourceLines + "copy " + std::to_string(copy.size()) + " " + digest + "\n") return {};
+  return copy;
+}
+
+}  // namespace desk::print
