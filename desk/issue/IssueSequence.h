@@ -24,10 +24,12 @@
 #include <vector>
 
 #include "K7K8Link.h"
+#include "core/OperatorUi.h"
 #include "core/SessionState.h"
 #include "data/Database.h"
 #include "issue/PreviewTexts.h"
 #include "taxserver/InvoiceUploader.h"
+#include "text/Gbk.h"
 
 namespace desk {
 
@@ -173,10 +175,13 @@ class IssueEnv {
   virtual bool UseRollPrinter() = 0;
   virtual bool DetailsPending() = 0;
   virtual bool OnlineIssue() = 0;
-  // A modal warning box (the caption is the environment's).
-  virtual void ShowMessage(const std::string& utf8) = 0;
+  // Where this environment's boxes go: the operator kit of the screen it
+  // stands for, or a test's record.
+  virtual OperatorUi& Operator() = 0;
+  // A modal warning box with the default caption.
+  void ShowMessage(const std::string& utf8) { Operator().Warn(base::text::Utf8ToGbk(utf8)); }
   // The same with the information icon.
-  virtual void ShowInformation(const std::string& utf8) { ShowMessage(utf8); }
+  void ShowInformation(const std::string& utf8) { Operator().Inform(base::text::Utf8ToGbk(utf8)); }
   // The form's information label.
   virtual void SetInfo(const std::string& utf8) = 0;
   // The field to correct after a refusal (when it is enabled).

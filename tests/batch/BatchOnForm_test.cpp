@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BoxRecorder.h"
 #include "GridFit.h"
 #include "TestPicture.h"
 
@@ -661,9 +662,10 @@ TEST_P(BatchOnFormTest, SettledEntryFormInvoiceMarksNoBatchRow) {
     struct EntryEnv : desk::BatchIssueEnv {
       using BatchIssueEnv::BatchIssueEnv;
       bool PrinterPresent() override { return true; }
-      void ShowMessage(const std::string&) override {}
+      desk::OperatorUi& Operator() override { return boxes; }
       void SetInfo(const std::string&) override {}
       int Print(const desk::IssuedInvoice&, bool) override { return 0; }
+      k7test::BoxRecorder boxes{[](const std::string&) {}};
     } env(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot);
     env.SetWriteTimeOut(lost.timeOutMs);
     m_sim->Push(lost.script);

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "BoxRecorder.h"
 #include "CollectorSim.h"
 #include "FakeHid.h"
 #include "TempDir.h"
@@ -47,13 +48,16 @@ class BenchEnv : public BatchIssueEnv {
  public:
   using BatchIssueEnv::BatchIssueEnv;
   bool PrinterPresent() override { return true; }
-  void ShowMessage(const std::string&) override { ++messages; }
+  OperatorUi& Operator() override { return m_boxes; }
   void SetInfo(const std::string&) override {}
   int Print(const desk::IssuedInvoice&, bool) override {
     PageLayout layout;
     return LayoutInvoiceItems(m_dm, 3, PageJobOptions{.curTradeType = 3}, layout) == PrintResult::Ok ? 0 : 1;
   }
   int messages = 0;
+
+ private:
+  k7test::BoxRecorder m_boxes{[this](const std::string&) { ++messages; }};
 };
 
 constexpr int kBatchSize = 100;

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "BoxRecorder.h"
 #include "CollectorSim.h"
 #include "FakeHid.h"
 #include "TempDir.h"
@@ -45,7 +46,7 @@ class BenchEnv : public DeskIssueEnv {
  public:
   using DeskIssueEnv::DeskIssueEnv;
   bool PrinterPresent() override { return true; }
-  void ShowMessage(const std::string&) override { ++messages; }
+  OperatorUi& Operator() override { return m_boxes; }
   void SetInfo(const std::string&) override {}
   bool Preview(const desk::IssuedInvoice&) override { return true; }
   int Print(const desk::IssuedInvoice&, bool) override {
@@ -54,6 +55,9 @@ class BenchEnv : public DeskIssueEnv {
   }
   void ResetForm() override {}
   int messages = 0;
+
+ private:
+  k7test::BoxRecorder m_boxes{[this](const std::string&) { ++messages; }};
 };
 
 IssueInput Invoice(const std::string& taxItem) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BoxRecorder.h"
 #include "ScriptedDeclare.h"
 #include "SessionFixture.h"
 #include "SimSessionFixture.h"
@@ -60,13 +61,16 @@ class CounterIssueEnv : public desk::DeskIssueEnv {
  public:
   using DeskIssueEnv::DeskIssueEnv;
   bool PrinterPresent() override { return true; }
-  void ShowMessage(const std::string& utf8) override { messages.push_back(utf8); }
+  desk::OperatorUi& Operator() override { return m_boxes; }
   void SetInfo(const std::string&) override {}
   bool Preview(const desk::IssuedInvoice&) override { return true; }
   int Print(const desk::IssuedInvoice&, bool) override { return 0; }
   void ResetForm() override {}
 
   std::vector<std::string> messages;
+
+ private:
+  k7test::BoxRecorder m_boxes{[this](const std::string& utf8) { messages.push_back(utf8); }};
 };
 
 // The day records read with every box kept.

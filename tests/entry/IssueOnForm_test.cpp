@@ -29,6 +29,7 @@
 #include "core/SessionState.h"
 #include "config/Settings.h"
 #include "core/ui/QtGbk.h"
+#include "core/ui/SeamOperatorUi.h"
 #include "core/ui/UiSeam.h"
 #include "issue/DeskIssueEnv.h"
 #include "issue/PendingIssueStore.h"
@@ -2026,14 +2027,20 @@ class SeamBatchEnv : public desk::BatchIssueEnv {
  public:
   using BatchIssueEnv::BatchIssueEnv;
   bool PrinterPresent() override { return desk::ui::PagePrinterPresent(m_dataRoot); }
-  void ShowMessage(const std::string& utf8) override {
-    desk::ui::ShowMessage(base::text::Utf8ToGbk(utf8), desk::ui::Buttons::Ok, desk::ui::DefaultCaption(),
-                          desk::ui::Icon::Warning);
-  }
+  desk::OperatorUi& Operator() override { return m_boxes; }
   void SetInfo(const std::string&) override {}
   int Print(const desk::IssuedInvoice& invoice, bool roll) override {
     return desk::PrintStagedInvoice(m_dm, m_state, invoice, m_dataRoot, roll, nullptr);
   }
+
+ private:
+  // Every box with the warning icon, as the batch form shows them.
+  class WarningBoxes : public desk::ui::SeamOperatorUi<> {
+   public:
+    void Box(const std::string& textGbk, const std::string& captionGbk, desk::BoxIcon) override {
+      desk::ui::SeamBox(textGbk, captionGbk, desk::BoxIcon::Warning);
+    }
+  } m_boxes;
 };
 
 // The program stopped on an invoice the collector issued: before it was

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BoxRecorder.h"
 #include "SimCollectorFixture.h"
 #include "issue/IssueSequence.h"
 
@@ -26,7 +27,8 @@ class SimEnv : public desk::IssueEnv {
   bool UseRollPrinter() override { return false; }
   bool DetailsPending() override { return false; }
   bool OnlineIssue() override { return false; }
-  void ShowMessage(const std::string& t) override { messages.push_back(t); }
+  k7test::BoxRecorder boxes{[this](const std::string& t) { messages.push_back(t); }};
+  desk::OperatorUi& Operator() override { return boxes; }
   void SetInfo(const std::string&) override {}
   bool LoadUserMacInfo() override { return true; }
   bool LoadCurInvNo(std::string& c, std::string& n) override { return collector.CurrentNo(n, c) == 0; }

@@ -14,6 +14,7 @@
 #include "issue/DeskIssueEnv.h"
 #include "issue/PendingIssueStore.h"
 #include "../backup/FileSizeLimit.h"
+#include "BoxRecorder.h"
 #include "DataRootTest.h"
 #include "text/HexText.h"
 
@@ -56,7 +57,8 @@ class FakeEnv : public desk::IssueEnv {
   bool UseRollPrinter() override { return roll; }
   bool DetailsPending() override { return pending; }
   bool OnlineIssue() override { return online; }
-  void ShowMessage(const std::string& t) override { messages.push_back(t); }
+  k7test::BoxRecorder boxes{[this](const std::string& t) { messages.push_back(t); }};
+  desk::OperatorUi& Operator() override { return boxes; }
   void SetInfo(const std::string& t) override { info = t; }
   void FocusOn(desk::IssueFocus field) override { focus = field; }
   void FocusOnControl(const std::string& name) override { focusControl = name; }

@@ -26,6 +26,7 @@
 #include <tuple>
 #include <vector>
 
+#include "BoxRecorder.h"
 #include "K7K8Link.h"
 #include "UpdateKit.h"
 #include "backup/BackupFlow.h"
@@ -76,10 +77,7 @@ class Env : public DeskIssueEnv {
  public:
   using DeskIssueEnv::DeskIssueEnv;
   bool PrinterPresent() override { return true; }
-  void ShowMessage(const std::string& utf8) override {
-    std::fprintf(stderr, "k7killworker: %s\n", utf8.c_str());
-    messages.push_back(utf8);
-  }
+  OperatorUi& Operator() override { return m_boxes; }
   void SetInfo(const std::string&) override {}
   bool Preview(const IssuedInvoice&) override { return true; }
   int Print(const IssuedInvoice& invoice, bool) override {
@@ -92,6 +90,12 @@ class Env : public DeskIssueEnv {
   // What the clerk would have seen and got: the boxes, and the numbers printed.
   std::vector<std::string> messages;
   std::vector<std::string> printed;
+
+ private:
+  k7test::BoxRecorder m_boxes{[this](const std::string& utf8) {
+    std::fprintf(stderr, "k7killworker: %s\n", utf8.c_str());
+    messages.push_back(utf8);
+  }};
 };
 
 class RecordsBoxes : public RecordsUi {

@@ -23,6 +23,7 @@
 
 #include "text/GbkText.h"
 #include "config/Settings.h"
+#include "core/ui/SeamOperatorUi.h"
 #include "core/ui/UiSeam.h"
 #include "batch/BatchImport.h"
 #include "batch/BatchIssue.h"
@@ -59,6 +60,15 @@ const char kNothingMarked[] = "没有勾选要打印的发票，请先在“是�
 
 }  // namespace
 
+// The batch form's boxes: each with the warning icon, the information
+// boxes of the issue sequence included.
+class BatchBoxes : public ui::SeamOperatorUi<> {
+ public:
+  void Box(const std::string& textGbk, const std::string& captionGbk, BoxIcon) override {
+    ui::SeamBox(textGbk, captionGbk, BoxIcon::Warning);
+  }
+};
+
 // The sequence's environment on this form: its boxes, its status bar and
 // the printers the entry forms use.
 class FormBatchEnv : public BatchIssueEnv {
@@ -68,7 +78,7 @@ class FormBatchEnv : public BatchIssueEnv {
       : BatchIssueEnv(dm, session, store, ui, std::move(dataRoot)), m_form(form) {}
 
   bool PrinterPresent() override { return ui::PagePrinterPresent(m_dataRoot); }
-  void ShowMessage(const std::string& utf8) override { Warn(utf8); }
+  OperatorUi& Operator() override { return m_boxes; }
   void SetInfo(const std::string& utf8) override { m_form.m_panels[1]->setText(QString::fromStdString(utf8)); }
   void ShowCurInvNo(const std::string& invNo) override {
     m_form.m_panels[0]->setText(U("当前票号：") + QString::fromStdString(invNo));
@@ -82,6 +92,7 @@ class FormBatchEnv : public BatchIssueEnv {
 
  private:
   TFrm_BatchInv& m_form;
+  BatchBoxes m_boxes;
 };
 
 // The grid and the progress bar follow the run; the pauses keep the form

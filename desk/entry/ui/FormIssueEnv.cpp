@@ -32,14 +32,6 @@ bool FormIssueEnv::PrinterPresent() { return ui::PagePrinterPresent(m_dataRoot);
 
 void FormIssueEnv::CollectInput(IssueInput& input) { input = m_form.BuildIssueInput(); }
 
-void FormIssueEnv::ShowMessage(const std::string& utf8) {
-  ui::ShowMessage(base::text::Utf8ToGbk(utf8), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
-}
-
-void FormIssueEnv::ShowInformation(const std::string& utf8) {
-  ui::ShowMessage(base::text::Utf8ToGbk(utf8), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Information);
-}
-
 void FormIssueEnv::SetInfo(const std::string& utf8) { m_form.SetInfoText(QString::fromStdString(utf8)); }
 
 void FormIssueEnv::FocusOn(IssueFocus field) { m_form.FocusIssueField(field); }
@@ -122,9 +114,7 @@ class LoginIssueEnv : public DeskIssueEnv {
  public:
   using DeskIssueEnv::DeskIssueEnv;
   bool PrinterPresent() override { return ui::PagePrinterPresent(m_dataRoot); }
-  void ShowMessage(const std::string& utf8) override {
-    ui::ShowMessage(base::text::Utf8ToGbk(utf8), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Warning);
-  }
+  OperatorUi& Operator() override { return m_boxes; }
   void SetInfo(const std::string&) override {}
   bool Preview(const IssuedInvoice&) override { return false; }
   int Print(const IssuedInvoice& invoice, bool roll) override {
@@ -132,6 +122,9 @@ class LoginIssueEnv : public DeskIssueEnv {
   }
   void ResetForm() override {}
   void SyncRollsAndManage() override {}
+
+ private:
+  ui::SeamOperatorUi<> m_boxes;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "core/ui/SeamOperatorUi.h"
 #include "issue/DeskIssueEnv.h"
 
 namespace desk {
@@ -20,8 +21,7 @@ class FormIssueEnv : public DeskIssueEnv {
 
   bool PrinterPresent() override;
   void CollectInput(IssueInput& input) override;
-  void ShowMessage(const std::string& utf8) override;
-  void ShowInformation(const std::string& utf8) override;
+  OperatorUi& Operator() override { return m_boxes; }
   void SetInfo(const std::string& utf8) override;
   void FocusOn(IssueFocus field) override;
   void FocusOnControl(const std::string& objectName) override;
@@ -43,6 +43,8 @@ class FormIssueEnv : public DeskIssueEnv {
 
  private:
   EntryFormView& m_form;
+  // The boxes through the user-interface seam.
+  ui::SeamOperatorUi<> m_boxes;
   QString m_lastPdfPath;
 };
 
