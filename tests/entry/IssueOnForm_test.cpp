@@ -329,6 +329,8 @@ TEST_P(IssueOnFormTest, NoPrinterAtAllStopsBeforeThePreview) {
   form->BtnPrtClick();
   ASSERT_EQ(script.Messages().size(), 1u);
   EXPECT_EQ(GbkToUtf8(script.Messages()[0].text), "没有检测到打印机，不能预览发票！");
+  EXPECT_EQ(script.Messages()[0].icon, desk::ui::Icon::Information);
+  EXPECT_EQ(script.Messages()[0].caption, desk::ui::DefaultCaption());
   EXPECT_TRUE(script.FormsShown().empty());
   EXPECT_EQ(CurrentNo(), "00000501");
 }
@@ -411,6 +413,8 @@ TEST_P(IssueOnFormTest, TestCounterThatIsNoNumberStopsWithItsMessage) {
   form->BtnPrtClick();
   ASSERT_EQ(script.Messages().size(), 1u);
   EXPECT_EQ(GbkToUtf8(script.Messages()[0].text), "打印测试页发票号产生有误，请手工修改用户文件！");
+  EXPECT_EQ(script.Messages()[0].icon, desk::ui::Icon::Warning);
+  EXPECT_EQ(script.Messages()[0].caption, desk::ui::DefaultCaption());
   EXPECT_TRUE(script.FormsShown().empty());
   EXPECT_EQ(base::config::Settings(m_dataRoot).Read(base::config::settings::kInvNO), "4x") << "nothing written";
 }
