@@ -37,7 +37,7 @@ print::ReportDefinition BuildDeclarationReport(const DeclarationReportHead& head
   print::FrameHeader header;
   header.titleGbk = Gbk("申报数据报表");
   header.infoGbk = {print::TaxNoText(head.taxNoGbk), print::TaxNameText(head.taxNameGbk),
-                    Gbk("申报日期 :") + head.fromGbk + "---" + head.toGbk};
+                    Gbk("申报日期 :") + print::PaperDate(head.fromGbk) + "---" + print::PaperDate(head.toGbk)};
   header.captionColumns = {PeriodColumns(), LineColumns()};
   header.captionsGbk = {{Gbk("开始日期"), Gbk("截至日期"), Gbk("正常票数"), Gbk("正常票金额"), Gbk("退票数"),
                          Gbk("退票金额"), Gbk("废票数"), Gbk("状态字")},
@@ -46,9 +46,9 @@ print::ReportDefinition BuildDeclarationReport(const DeclarationReportHead& head
   for (const PeriodReportRow& row : rows) {
     print::Band band =
         print::RowBand(PeriodColumns(),
-                       {row.BeginDate, row.EndDate, std::to_string(row.InvoiceNum), FenText(row.InvoiceMoneyFen),
-                        std::to_string(row.RetreatNum), FenText(row.RetreatMoneyFen), std::to_string(row.InvalidNum),
-                        std::to_string(row.Status)},
+                       {print::PaperDate(row.BeginDate), print::PaperDate(row.EndDate), std::to_string(row.InvoiceNum),
+                        FenText(row.InvoiceMoneyFen), std::to_string(row.RetreatNum), FenText(row.RetreatMoneyFen),
+                        std::to_string(row.InvalidNum), std::to_string(row.Status)},
                        9);
     band.isKeptWithNext = !row.lines.empty();
     report.details.push_back(band);

@@ -124,7 +124,7 @@ Band MakeFrameFooter(const std::string& printDateGbk, int fontSize, double bodyW
   band.cells.push_back(Cell{.xMm = bodyWidthMm / 2,
                             .yMm = y,
                             .widthMm = bodyWidthMm / 2,
-                            .text = Gbk("填表日期：") + printDateGbk,
+                            .text = Gbk("填表日期：") + PaperDate(printDateGbk),
                             .fontSize = fontSize,
                             .align = Align::Right});
   return band;
@@ -139,8 +139,21 @@ Band SignatureBand(int fontSize, double bodyWidthMm) {
 std::string TaxNoText(std::string_view taxNoGbk) { return Gbk("纳税人识别号：") + std::string(taxNoGbk); }
 std::string TaxNameText(std::string_view taxNameGbk) { return Gbk("纳税人名称：") + std::string(taxNameGbk); }
 
+std::string PaperDate(std::string_view dateGbk) {
+  auto isDigits = [dateGbk](size_t from, size_t count) {
+    for (size_t i = from; i < from + count; ++i)
+      if (dateGbk[i] < '0' || dateGbk[i] > '9') return false;
+    return true;
+  };
+  std::string out(dateGbk);
+  const bool isStored = dateGbk.size() >= 10 && isDigits(0, 4) && dateGbk[4] == '-' && isDigits(5, 2) &&
+                        dateGbk[7] == '-' && isDigits(8, 2) && (dateGbk.size() == 10 || dateGbk[10] == ' ');
+  if (isStored) out[4] = out[7] = '/';
+  return out;
+}
+
 std::string DateRangeText(std::string_view startGbk, std::string_view endGbk) {
-  return Gbk("日期从 :") + std::string(startGbk) + Gbk(" 到：") + std::string(endGbk);
+  return Gbk("日期从 :") + PaperDate(startGbk) + Gbk(" 到：") + PaperDate(endGbk);
 }
 
 std::string NumberRangeText(std::string_view startGbk, std::string_view endGbk) {

@@ -53,7 +53,8 @@ struct FrameHeader {
 
 Band MakeFrameHeader(const FrameHeader& header, double bodyWidthMm);
 
-// "第" page "页" on the left, "填表日期：" and the date on the right.
+// "第" page "页" on the left, "填表日期：" and the date (by PaperDate) on the
+// right.
 Band MakeFrameFooter(const std::string& printDateGbk, int fontSize, double bodyWidthMm);
 
 // The signature captions "审批：", "复核：", "制表：" spread over one line.
@@ -62,7 +63,13 @@ Band SignatureBand(int fontSize, double bodyWidthMm);
 // "纳税人识别号：" + number, "纳税人名称：" + name.
 std::string TaxNoText(std::string_view taxNoGbk);
 std::string TaxNameText(std::string_view taxNameGbk);
-// "日期从 :" start " 到：" end, or "票号从 :" for a number range.
+// A date as the reports write it, in the short date format "yyyy/mm/dd": a
+// date as the stores hold it, "yyyy-mm-dd" with or without its time of day,
+// has its separators turned; any other text stays as it is.
+std::string PaperDate(std::string_view dateGbk);
+
+// "日期从 :" start " 到：" end, or "票号从 :" for a number range; the dates
+// written by PaperDate.
 std::string DateRangeText(std::string_view startGbk, std::string_view endGbk);
 std::string NumberRangeText(std::string_view startGbk, std::string_view endGbk);
 

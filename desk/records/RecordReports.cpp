@@ -83,7 +83,7 @@ print::ReportLayout BuildStubReport(const ReportTaxpayer& taxpayer, const std::s
   for (const StubInvoice& inv : invoices) {
     Band detail = Ruled(print::RowBand(heads,
                                        {inv.invCode, inv.invNo, InvoiceKindText(inv.kind), FenText(inv.moneyFen),
-                                        inv.date, inv.checkCode, inv.customer, inv.oldInvNo},
+                                        print::PaperDate(inv.date), inv.checkCode, inv.customer, inv.oldInvNo},
                                        kFieldFont),
                         width, true, true);
     detail.isKeptWithNext = !inv.lines.empty();
@@ -120,9 +120,11 @@ print::ReportLayout BuildDayReport(const ReportTaxpayer& taxpayer, const std::st
   print::ReportDefinition report = Frame(print::Orientation::Portrait, header, printDateGbk, kSummaryFont);
   const double width = print::BodyWidthMm(report);
   for (const DayRecordRow& day : days) {
-    Band detail = Ruled(
-        print::RowBand(heads, {day.day, std::to_string(day.invoiceNum), day.retreatNum, day.invalidNum}, kFieldFont),
-        width, true, true);
+    Band detail =
+        Ruled(print::RowBand(
+                  heads, {print::PaperDate(day.day), std::to_string(day.invoiceNum), day.retreatNum, day.invalidNum},
+                  kFieldFont),
+              width, true, true);
     detail.isKeptWithNext = !day.items.empty();
     report.details.push_back(std::move(detail));
     for (const auto& item : day.items) {

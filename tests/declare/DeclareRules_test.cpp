@@ -184,7 +184,7 @@ TEST(DeclarationReport, EmptyAndFilledReportsCarryTheirFrame) {
   std::string all;
   for (const std::string& t : desk::print::PageTexts(layout.pages[0])) all += t + "|";
   for (const char* want :
-       {"申报数据报表", "合计：1", "第1页", "123.45", "120.00", "商业", "申报日期 :2024-02-01---2024-02-29"}) {
+       {"申报数据报表", "合计：1", "第1页", "123.45", "120.00", "商业", "申报日期 :2024/02/01---2024/02/29"}) {
     EXPECT_NE(all.find(base::text::Gbk(want)), std::string::npos) << want;
   }
   const desk::print::ReportLayout empty = desk::print::LayoutReport(desk::BuildDeclarationReport(head, {}));

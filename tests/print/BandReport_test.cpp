@@ -190,6 +190,21 @@ TEST(ReportFrame, FenTextHasTwoDecimalsAndItsSign) {
   for (const auto& c : cases) EXPECT_EQ(FenText(c.fen), c.text) << c.fen;
 }
 
+// A stored date, with or without its time of day, is written in the short
+// date format; a text that is no stored date is written as it is.
+TEST(ReportFrame, PaperDateTurnsOnlyAStoredDate) {
+  const struct {
+    const char* given;
+    const char* written;
+  } cases[] = {
+      {"2026-12-15", "2026/12/15"},         {"2026-12-15 10:30:00", "2026/12/15 10:30:00"},
+      {"2026/12/15", "2026/12/15"},         {"", ""},
+      {"1234-5678-9012", "1234-5678-9012"}, {"2026-12-1", "2026-12-1"},
+      {"2026-12-15x", "2026-12-15x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PaperDate(c.given), c.written) << c.given;
+}
+
 TEST(ReportFrame, HeaderCarriesTitleTaxpayerRangeAndCaptionRows) {
   FrameHeader header;
   header.titleGbk = Gbk("电子存根报表");

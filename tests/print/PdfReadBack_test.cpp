@@ -85,7 +85,10 @@ QString Drawn(const desk::print::ReportLayout& layout) {
   return Drawn(texts);
 }
 
-// --- The reports, each with the values a taxpayer's report holds.
+// --- The reports, each with the values a taxpayer's report holds, the dates
+// as their callers give them: the rows' dates as the stores hold them
+// ("yyyy-mm-dd"), the ranges and the dates of printing as the flows write
+// them.
 
 const desk::ReportTaxpayer kTaxpayer{"110101000000001", Gbk("北河市某某餐饮有限公司"), "0000112233445566"};
 
@@ -100,8 +103,8 @@ desk::print::ReportLayout StubReport() {
   inv.customer = Gbk("张记酒楼");
   inv.oldInvNo = "00000005";
   inv.lines = {{"01", Gbk("餐费"), 1.5, -2550}, {"02", Gbk("酒水饮料"), 2, -1000}};
-  return desk::BuildStubReport(kTaxpayer, desk::print::DateRangeText("2026-12-01", "2026-12-15"), {inv, inv},
-                               "2026-12-16");
+  return desk::BuildStubReport(kTaxpayer, desk::print::DateRangeText("2026/12/01", "2026/12/15"), {inv, inv},
+                               "2026/12/16");
 }
 
 desk::print::ReportLayout DayReport() {
@@ -112,20 +115,20 @@ desk::print::ReportLayout DayReport() {
   day.invalidNum = "2";
   day.eleWrite = "0";
   day.items = {{"01", Gbk("餐饮业"), 12345, 2550}, {"02", Gbk("娱乐业"), 8000, 0}};
-  return desk::BuildDayReport(kTaxpayer, desk::print::DateRangeText("2026-12-14", "2026-12-15"), {day, day},
-                              "2026-12-16");
+  return desk::BuildDayReport(kTaxpayer, desk::print::DateRangeText("2026/12/14", "2026/12/15"), {day, day},
+                              "2026/12/16");
 }
 
 desk::print::ReportLayout SalesReport() {
   const std::vector<desk::SalesRow> rows = {{"000001", Gbk("宫保鸡丁"), false, 3, 8400},
                                             {"000001", Gbk("宫保鸡丁"), true, 1, -2800},
                                             {"000002", Gbk("麻婆豆腐"), false, 2.5, 4500}};
-  return desk::BuildSalesReport(kTaxpayer, desk::print::DateRangeText("2026-12-01", "2026-12-15"), false,
-                                desk::MergeSalesRows(rows), "2026-12-16");
+  return desk::BuildSalesReport(kTaxpayer, desk::print::DateRangeText("2026/12/01", "2026/12/15"), false,
+                                desk::MergeSalesRows(rows), "2026/12/16");
 }
 
 desk::print::ReportLayout DeclarationReport() {
-  desk::DeclarationReportHead head{kTaxpayer.taxNo, kTaxpayer.name, "2026-11-01", "2026-11-30", "2026-12-16"};
+  desk::DeclarationReportHead head{kTaxpayer.taxNo, kTaxpayer.name, "2026-11-01", "2026/11/30", "2026-12-16"};
   desk::PeriodReportRow row;
   row.BeginDate = "2026-11-01";
   row.EndDate = "2026-11-30";
@@ -144,7 +147,7 @@ desk::VerifySheetValues VerifyValues() {
   v.CustName = kTaxpayer.name;
   v.CustTaxNo = kTaxpayer.taxNo;
   v.TBRQ = "2026/12/16";
-  v.SYQJ = "2026-11-16 - 2026-12-15";
+  v.SYQJ = "2026/11/16 - 2026/12/15";
   v.FS = "21";
   v.FPZL = Gbk("通用机打发票(平推210mm*139.7mm)");
   v.ZCPJE = "535.50";
@@ -191,7 +194,7 @@ desk::print::ReportLayout LongStubReport() {
   inv.customer = Repeated("北河商", 33) + Gbk("行");
   inv.oldInvNo = "00000005";
   inv.lines = {{"01", LongName(), 1234.5678, 123456789}, {"02", Gbk("酒水饮料"), 2, 1000}};
-  return desk::BuildStubReport(kTaxpayer, desk::print::DateRangeText("2026-12-01", "2026-12-15"), {inv}, "2026-12-16");
+  return desk::BuildStubReport(kTaxpayer, desk::print::DateRangeText("2026/12/01", "2026/12/15"), {inv}, "2026/12/16");
 }
 
 desk::print::ReportLayout LongDayReport() {
@@ -202,14 +205,14 @@ desk::print::ReportLayout LongDayReport() {
   day.invalidNum = "2";
   day.eleWrite = "0";
   day.items = {{"01", LongName(), 123456789, 2550}, {"02", Gbk("娱乐业"), 8000, 0}};
-  return desk::BuildDayReport(kTaxpayer, desk::print::DateRangeText("2026-12-14", "2026-12-15"), {day}, "2026-12-16");
+  return desk::BuildDayReport(kTaxpayer, desk::print::DateRangeText("2026/12/14", "2026/12/15"), {day}, "2026/12/16");
 }
 
 desk::print::ReportLayout LongSalesReport() {
   const std::vector<desk::SalesRow> rows = {{"000001", LongName(), false, 1234.5678, 123456789},
                                             {"000002", Gbk("麻婆豆腐"), false, 2.5, 4500}};
-  return desk::BuildSalesReport(kTaxpayer, desk::print::DateRangeText("2026-12-01", "2026-12-15"), false,
-                                desk::MergeSalesRows(rows), "2026-12-16");
+  return desk::BuildSalesReport(kTaxpayer, desk::print::DateRangeText("2026/12/01", "2026/12/15"), false,
+                                desk::MergeSalesRows(rows), "2026/12/16");
 }
 
 desk::print::ReportLayout LongVerifySheet() {
@@ -346,6 +349,41 @@ TEST_P(PdfReadBackTest, ReadsBackEveryCharacterDrawn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, PdfReadBackTest, ::testing::ValuesIn(Documents()),
+                         [](const ::testing::TestParamInfo<Document>& info) { return info.param.name; });
+
+class ReportDatesTest : public PdfReadBackTest {};
+
+// Every date a report prints, read back from its PDF, is in the short date
+// format "yyyy/mm/dd": the range, the rows' dates (an invoice's with its
+// time of day) and the date of printing alike.
+TEST_P(ReportDatesTest, EveryDateOnAReportIsInTheShortDateFormat) {
+  const Document& document = GetParam();
+  const QString pdf = QString::fromStdString(m_dir.File("dates.pdf"));
+  ASSERT_EQ(desk::print::ui::WriteReportPdf(document.report(), pdf), desk::PrintResult::Ok);
+  const QString read = PdfText(pdf);
+  // Any year, month and day, whatever joins them.
+  const QRegularExpression dateRe("(?<![0-9])[0-9]{4}[-/.年][0-9]{1,2}[-/.月][0-9]{1,2}(?![0-9])");
+  const QRegularExpression shortRe("^[0-9]{4}/[0-9]{2}/[0-9]{2}$");
+  QStringList dates;
+  QStringList others;
+  for (auto m = dateRe.globalMatch(read); m.hasNext();) {
+    const QString date = m.next().captured(0);
+    dates << date;
+    if (!shortRe.match(date).hasMatch()) others << date;
+  }
+  // The range, at least one row and the date of printing.
+  EXPECT_GE(dates.size(), 3) << read.toStdString();
+  EXPECT_TRUE(others.isEmpty()) << "not yyyy/mm/dd: " << others.join(", ").toStdString() << "\n" << read.toStdString();
+}
+
+std::vector<Document> Reports() {
+  std::vector<Document> reports;
+  for (const Document& d : Documents())
+    if (d.family == nullptr) reports.push_back(d);
+  return reports;
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, ReportDatesTest, ::testing::ValuesIn(Reports()),
                          [](const ::testing::TestParamInfo<Document>& info) { return info.param.name; });
 
 // The word boxes pdftotext finds on each page, in points.

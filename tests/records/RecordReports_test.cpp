@@ -143,7 +143,7 @@ TEST(StubReport, SummaryCountsAVoidedNumberOnceWithoutItsAmount) {
 TEST(DayReport, DaysWithTheirItemsAndTheDayCount) {
   DayRecordRow day{"2026-12-15", 3, "1", "0", "sig", {{"01", Gbk("餐饮"), 12345, 100}}};
   const auto texts = AllTexts(BuildDayReport({"1", Gbk("某"), "M"}, "r", {day, day}, "d"));
-  for (const auto& t : {std::string("2026-12-15"), std::string("123.45"), Gbk("餐饮"), std::string("2")})
+  for (const auto& t : {std::string("2026/12/15"), std::string("123.45"), Gbk("餐饮"), std::string("2")})
     EXPECT_TRUE(Has(texts, t)) << base::text::GbkToUtf8(t);
 }
 

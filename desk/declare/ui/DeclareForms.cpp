@@ -379,7 +379,7 @@ void TFrm_ReportTax::FlatButton3Click() {
   head.taxNameGbk = u.CompName;
   head.fromGbk = rows.front().BeginDate;
   head.toGbk = SlashText(m_flow->EndDate());
-  head.printDateGbk = ui::QStringToGbk(QDate::currentDate().toString("yyyy-MM-dd"));
+  head.printDateGbk = ui::QStringToGbk(QDate::currentDate().toString("yyyy/MM/dd"));
   const print::ReportLayout layout = print::LayoutReport(BuildDeclarationReport(head, rows));
   print::ui::PreviewReport(m_services.DataRoot, layout, "TFrm_PrtRepData", U("申报数据报表"), U("申报数据报表"));
 }
