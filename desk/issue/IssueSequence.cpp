@@ -420,11 +420,20 @@ void IssueSequence::BuildPrintTexts(IssueInput& in) {
 
 namespace {
 
+// What the clerk is told when the pending record cannot be closed: a full
+// disk wants room, not a look at the database; any other cause is named.
+std::string RecordNotClosedText(IssueEnv& env) {
+  const db::DbError why = env.LastStoreError();
+  if (why.isDiskFull) return "但未能清除待确认记录。" + base::text::GbkToUtf8(why.text) + "\n腾出磁盘空间后请重试。";
+  return "但未能清除待确认记录，请检查数据库后重试。" +
+         (why.text.empty() ? std::string() : "\n" + base::text::GbkToUtf8(why.text));
+}
+
 // Closes the pending record the collector settled without an invoice, and
 // says so; a record that cannot be closed stays, to be settled again.
 bool CloseUnissued(IssueEnv& env, const std::string& found, const std::string& next, IssueOutcome& outcome) {
   if (env.ClearPendingIssue() != 0) {
-    env.ShowMessage("经查询采集器，" + found + "，但未能清除待确认记录，请检查数据库后重试。");
+    env.ShowMessage("经查询采集器，" + found + "，" + RecordNotClosedText(env));
     outcome = IssueOutcome::Pending;
   } else {
     env.ShowMessage("经查询采集器，" + found + "，" + next);
@@ -671,7 +680,10 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
         case IssueDoubt::NotIssued:
         case IssueDoubt::Voided:
           // A record that cannot be cleared is settled by the next press.
-          if (m_env.ClearPendingIssue() != 0) return IssueOutcome::Pending;
+          if (m_env.ClearPendingIssue() != 0) {
+            m_env.ShowMessage(m_env.ErrText(status) + "\n发票未开具，" + RecordNotClosedText(m_env));
+            return IssueOutcome::Pending;
+          }
           m_env.ShowMessage(m_env.ErrText(status) + "\n发票未开具，请检查采集器后重新开票。");
           return IssueOutcome::Stopped;
         case IssueDoubt::Unknown: {

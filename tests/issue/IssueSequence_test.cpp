@@ -158,6 +158,13 @@ class FakeEnv : public desk::IssueEnv {
     markedRows.push_back(id);
     return markStatus;
   }
+  int clearPendingStatus = 0;    // what closing the pending record answers
+  desk::db::DbError storeError;  // why the last write was refused
+  int ClearPendingIssue() override {
+    if (clearPendingStatus != 0) return clearPendingStatus;
+    return IssueEnv::ClearPendingIssue();
+  }
+  desk::db::DbError LastStoreError() override { return storeError; }
   int savePendingStatus = 0;
   int SavePendingIssue(const desk::PendingIssue& p) override {
     if (savePendingStatus != 0) return savePendingStatus;
@@ -726,6 +733,50 @@ TEST(IssueSequence, UnrecoveredLostAnswerSaysWhatIsKnown) {
       EXPECT_EQ(pending.InvNo, "00000501");
       EXPECT_EQ(pending.Record.LineCount, "1");
     }
+  }
+}
+
+// A record the collector settled as not issued that could not be closed said
+// nothing at the press and, at the settle, sent the clerk to the database
+// ("请检查数据库后重试") without the cause; a full disk is named with its
+// folder, any other cause is kept.
+TEST(IssueSequence, RecordThatCannotBeClosedNamesAFullDiskNotTheDatabase) {
+  const struct {
+    const char* name;
+    bool isDiskFull;
+    std::vector<std::string> told, notTold;
+  } cases[] = {
+      {"the disk is full",
+       true,
+       {"未开具", "未能清除待确认记录", "磁盘已满", "/data/DB", "腾出磁盘空间"},
+       {"请检查数据库"}},
+      {"the table is locked",
+       false,
+       {"未开具", "未能清除待确认记录", "请检查数据库", "database is locked"},
+       {"磁盘已满"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.env.writeStatus = -1;
+    f.env.clearPendingStatus = -1;
+    f.env.storeError.code = -1;
+    f.env.storeError.isDiskFull = c.isDiskFull;
+    f.env.storeError.text = c.isDiskFull ? desk::db::DiskFullText("/data/DB") : "database is locked";
+    // The press that lost the answer, then the next start's settle: each
+    // tells why the record stays.
+    IssueInput in = OneLine();
+    EXPECT_EQ(f.seq.Run(in), IssueOutcome::Pending);
+    IssueSequence atLogin(f.env.state, f.env, f.up);
+    EXPECT_EQ(atLogin.SettlePending(), IssueOutcome::Pending);
+    EXPECT_EQ(f.env.writes, 1) << "settled by asking, never by writing again";
+    ASSERT_EQ(f.env.messages.size(), 2u);
+    for (const std::string& message : f.env.messages) {
+      for (const std::string& word : c.told) EXPECT_NE(message.find(word), std::string::npos) << message;
+      for (const std::string& word : c.notTold) EXPECT_EQ(message.find(word), std::string::npos) << message;
+    }
+    desk::PendingIssue pending;
+    EXPECT_TRUE(f.env.LoadPendingIssue(pending)) << "the record stays, to be settled again";
   }
 }
 
