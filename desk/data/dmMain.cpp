@@ -53,6 +53,19 @@ constexpr const char* kConfirmDeleteTables[] = {"UserNameList", "UserRemarkList"
 
 constexpr char kDateFieldName[] = "Invoice_Date";
 
+// The page-by-page check of `conn`: the engine's findings, one a row, and
+// the query's own status.
+int RunQuickCheck(db::Database& conn, std::vector<std::string>& findings) {
+  db::RowSet rows;
+  const int rc = conn.Query("PRAGMA quick_check", {}, rows);
+  findings.clear();
+  for (size_t r = 0; r < rows.RowCount(); ++r) findings.push_back(db::AsText(rows.At(r, size_t{0})));
+  return rc;
+}
+
+// The check found nothing: its one finding is "ok".
+bool CheckPassed(const std::vector<std::string>& findings) { return findings.size() == 1 && findings[0] == "ok"; }
+
 }  // namespace
 
 TDm_Tax::TDm_Tax(std::string dataRoot, DataPrompts& prompts) : m_dataRoot(std::move(dataRoot)), m_prompts(prompts) {
@@ -142,18 +155,18 @@ int TDm_Tax::OpenMain(bool isCheckApart) {
     m_check->thread = std::thread([&run, path = m_dbPath, key] {
       db::Database conn;
       int rc = conn.Open(path, key, false);
-      db::RowSet rows;
+      std::vector<std::string> findings;
       if (rc == db::kDbOk) {
         std::lock_guard<std::mutex> lock(run.mutex);
         if (run.isStopping) rc = db::kDbAborted;
         run.running = &conn;
       }
-      if (rc == db::kDbOk) rc = conn.Query("PRAGMA quick_check", {}, rows);
+      if (rc == db::kDbOk) rc = RunQuickCheck(conn, findings);
       std::lock_guard<std::mutex> lock(run.mutex);
       run.running = nullptr;
       run.status = rc;
       run.error = conn.LastError();
-      for (size_t r = 0; r < rows.RowCount(); ++r) run.findings.push_back(db::AsText(rows.At(r, size_t{0})));
+      run.findings = std::move(findings);
       conn.Close();
       run.isDone = true;
       run.done.notify_all();
@@ -205,7 +218,7 @@ MainCheck TDm_Tax::WaitForMainCheck(int waitMs) {
   }
   m_check->thread.join();
   const std::unique_ptr<CheckRun> run = std::move(m_check);
-  const bool isOk = run->status >= 0 && run->findings.size() == 1 && run->findings[0] == "ok";
+  const bool isOk = run->status >= 0 && CheckPassed(run->findings);
   if (isOk) {
     // A login cancelled while the check ran closed the connection: there
     // is then nothing left to bring up.
@@ -307,16 +320,12 @@ void TDm_Tax::RefuseUnopened(const db::DbError& error, const std::string& key) {
 }
 
 int TDm_Tax::QuickCheck(std::vector<std::string>& findings) {
-  db::RowSet rows;
-  const int rc = m_main.Query("PRAGMA quick_check", {}, rows);
+  const int rc = RunQuickCheck(m_main, findings);
   if (rc < 0) {
     findings = {m_main.LastError().text};
     return rc;
   }
-  findings.clear();
-  for (size_t r = 0; r < rows.RowCount(); ++r) findings.push_back(db::AsText(rows.At(r, size_t{0})));
-  if (findings.size() == 1 && findings[0] == "ok") return db::kDbOk;
-  return db::kDbError;
+  return CheckPassed(findings) ? db::kDbOk : db::kDbError;
 }
 
 int TDm_Tax::ConnectBackupDb(const std::string& path) {

@@ -6,6 +6,7 @@
 
 #include "text/Gbk.h"
 #include "text/GbkText.h"
+#include "text/TextRules.h"
 
 namespace desk::print {
 
@@ -140,11 +141,7 @@ std::string TaxNoText(std::string_view taxNoGbk) { return Gbk("纳税人识别�
 std::string TaxNameText(std::string_view taxNameGbk) { return Gbk("纳税人名称：") + std::string(taxNameGbk); }
 
 std::string PaperDate(std::string_view dateGbk) {
-  auto isDigits = [dateGbk](size_t from, size_t count) {
-    for (size_t i = from; i < from + count; ++i)
-      if (dateGbk[i] < '0' || dateGbk[i] > '9') return false;
-    return true;
-  };
+  auto isDigits = [dateGbk](size_t from, size_t count) { return base::text::IsAllDigits(dateGbk.substr(from, count)); };
   std::string out(dateGbk);
   const bool isStored = dateGbk.size() >= 10 && isDigits(0, 4) && dateGbk[4] == '-' && isDigits(5, 2) &&
                         dateGbk[7] == '-' && isDigits(8, 2) && (dateGbk.size() == 10 || dateGbk[10] == ' ');

@@ -12,6 +12,8 @@
 #include <exception>
 
 #include "taxserver/TcpClient.h"
+#include "text/HexText.h"
+#include "text/TextRules.h"
 
 namespace desk {
 namespace {
@@ -30,19 +32,6 @@ std::string Lower(std::string s) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return s;
-}
-
-std::string Trim(const std::string& s) {
-  const size_t from = s.find_first_not_of(" \t");
-  if (from == std::string::npos) return {};
-  return s.substr(from, s.find_last_not_of(" \t") - from + 1);
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // value * base + digit, unless that passes `limit`.
@@ -228,7 +217,7 @@ bool ParseChunkSize(const std::string& line, uint64_t left, uint64_t& size, Down
   size = 0;
   size_t at = 0;
   for (; at < line.size(); ++at) {
-    const int digit = HexDigit(line[at]);
+    const int digit = base::text::HexDigitValue(line[at]);
     if (digit < 0) break;
     if (!Accumulate(size, 16, static_cast<unsigned>(digit), left)) {
       failure = DownloadFailure::TooLarge;
@@ -304,8 +293,8 @@ bool ReadHead(Incoming& in, Head& head) {
     headBytes += line.size() + 2;
     const size_t colon = line.find(':');
     if (colon == std::string::npos) return in.Fail(DownloadFailure::Damaged);
-    const std::string name = Lower(Trim(line.substr(0, colon)));
-    const std::string value = Lower(Trim(line.substr(colon + 1)));
+    const std::string name = Lower(base::text::TrimSpacesAndTabs(line.substr(0, colon)));
+    const std::string value = Lower(base::text::TrimSpacesAndTabs(line.substr(colon + 1)));
     if (name == "transfer-encoding") {
       // The last coding decides how the body ends.
       head.isChunked = value.size() >= 7 && value.compare(value.size() - 7, 7, "chunked") == 0;
