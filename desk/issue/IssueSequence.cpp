@@ -709,7 +709,11 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
     const int status = m_env.WriteToCollector(m_invoice.Record, m_invoice.Out, m_invoice.RedLetter);
     if (status != 0) {
       if (IsClearRefusal(status)) {
-        m_env.ClearPendingIssue();
+        // A record that cannot be cleared is settled by the next press.
+        if (m_env.ClearPendingIssue() != 0) {
+          m_env.ShowMessage(m_env.ErrText(status) + "\n发票未开具，" + RecordNotClosedText(m_env));
+          return IssueOutcome::Pending;
+        }
         m_env.ShowMessage(m_env.ErrText(status));
         return IssueOutcome::Stopped;
       }

@@ -739,10 +739,10 @@ TEST(IssueSequence, UnrecoveredLostAnswerSaysWhatIsKnown) {
   }
 }
 
-// A record the collector settled as not issued that could not be closed said
-// nothing at the press and, at the settle, sent the clerk to the database
-// ("请检查数据库后重试") without the cause; a full disk is named with its
-// folder, any other cause is kept.
+// A record the collector settled as not issued, or clearly refused, that
+// could not be closed said nothing at the press and, at the settle, sent the
+// clerk to the database ("请检查数据库后重试") without the cause; a full disk
+// is named with its folder, any other cause is kept.
 TEST(IssueSequence, RecordThatCannotBeClosedNamesAFullDiskNotTheDatabase) {
   const struct {
     const char* name;
@@ -758,29 +758,31 @@ TEST(IssueSequence, RecordThatCannotBeClosedNamesAFullDiskNotTheDatabase) {
        {"未开具", "未能清除待确认记录", "请检查数据库", "database is locked"},
        {"磁盘已满"}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Fixture f;
-    f.env.writeStatus = -1;
-    f.env.clearPendingStatus = -1;
-    f.env.storeError.code = -1;
-    f.env.storeError.isDiskFull = c.isDiskFull;
-    f.env.storeError.text = c.isDiskFull ? desk::db::DiskFullText("/data/DB") : "database is locked";
-    // The press that lost the answer, then the next start's settle: each
-    // tells why the record stays.
-    IssueInput in = OneLine();
-    EXPECT_EQ(f.seq.Run(in), IssueOutcome::Pending);
-    IssueSequence atLogin(f.env.state, f.env, f.up);
-    EXPECT_EQ(atLogin.SettlePending(), IssueOutcome::Pending);
-    EXPECT_EQ(f.env.writes, 1) << "settled by asking, never by writing again";
-    ASSERT_EQ(f.env.messages.size(), 2u);
-    for (const std::string& message : f.env.messages) {
-      for (const std::string& word : c.told) EXPECT_NE(message.find(word), std::string::npos) << message;
-      for (const std::string& word : c.notTold) EXPECT_EQ(message.find(word), std::string::npos) << message;
+  for (const auto& c : cases)
+    for (const int writeStatus : {-1, 3}) {  // the answer lost, or a refusal
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(writeStatus);
+      Fixture f;
+      f.env.writeStatus = writeStatus;
+      f.env.clearPendingStatus = -1;
+      f.env.storeError.code = -1;
+      f.env.storeError.isDiskFull = c.isDiskFull;
+      f.env.storeError.text = c.isDiskFull ? desk::db::DiskFullText("/data/DB") : "database is locked";
+      // The press, then the next start's settle: each tells why the record
+      // stays.
+      IssueInput in = OneLine();
+      EXPECT_EQ(f.seq.Run(in), IssueOutcome::Pending);
+      IssueSequence atLogin(f.env.state, f.env, f.up);
+      EXPECT_EQ(atLogin.SettlePending(), IssueOutcome::Pending);
+      EXPECT_EQ(f.env.writes, 1) << "settled by asking, never by writing again";
+      ASSERT_EQ(f.env.messages.size(), 2u);
+      for (const std::string& message : f.env.messages) {
+        for (const std::string& word : c.told) EXPECT_NE(message.find(word), std::string::npos) << message;
+        for (const std::string& word : c.notTold) EXPECT_EQ(message.find(word), std::string::npos) << message;
+      }
+      desk::PendingIssue pending;
+      EXPECT_TRUE(f.env.LoadPendingIssue(pending)) << "the record stays, to be settled again";
     }
-    desk::PendingIssue pending;
-    EXPECT_TRUE(f.env.LoadPendingIssue(pending)) << "the record stays, to be settled again";
-  }
 }
 
 // While an invoice is pending, a press asks the collector the same questions
