@@ -169,8 +169,9 @@ int FullDiskChild(const std::string& root) {
     IssueInput in = sale(count, money.c_str());
     return IssueSequence(state, env, none).Run(in);
   };
-  // The log of each database emptied, as a checkpoint leaves it: its next
-  // write needs room of its own.
+  // The log of each database emptied, as a truncating checkpoint leaves it:
+  // its next write needs room of its own, where a log of the same size as
+  // before would take it in place.
   auto emptyLogs = [&] {
     db::RowSet rows;
     dm.ADOConnect().Query("PRAGMA wal_checkpoint(TRUNCATE)", {}, rows);
