@@ -110,6 +110,7 @@ class BatchIssueEnv : public DeskIssueEnv {
   // run reads the invoice back and marks the row it names before anything
   // else, so the row is never issued twice.
   int ClearPendingIssue() override;
+  bool KeepsPendingRecord() override { return m_unmarkedRow != 0; }
   void SyncRollsAndManage() override;
   void ResetForm() override {}
 

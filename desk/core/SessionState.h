@@ -220,6 +220,11 @@ struct SessionState {
   IssuingInvoice invoice;
   TaxServerSession server;
   MainWindowModes window;
+  // The invoices this run printed whose pending record stayed after the
+  // print, as "<code>/<number>": the record may not have taken the note that
+  // its invoice was printed (a full disk), and no settling of it prints that
+  // invoice a second time while the program runs.
+  std::vector<std::string> printedWithRecord;
 };
 
 }  // namespace desk

@@ -420,13 +420,30 @@ void IssueSequence::BuildPrintTexts(IssueInput& in) {
 
 namespace {
 
-// What the clerk is told when the pending record cannot be closed: a full
-// disk wants room, not a look at the database; any other cause is named.
-std::string RecordNotClosedText(IssueEnv& env) {
+// What the clerk is told when the pending record cannot be written (`what`
+// failed): a full disk wants room, not a look at the database; any other
+// cause is named.
+std::string RecordFaultText(IssueEnv& env, const std::string& what) {
   const db::DbError why = env.LastStoreError();
-  if (why.isDiskFull) return "但未能清除待确认记录。" + base::text::GbkToUtf8(why.text) + "\n腾出磁盘空间后请重试。";
-  return "但未能清除待确认记录，请检查数据库后重试。" +
+  if (why.isDiskFull) return "但未能" + what + "。" + base::text::GbkToUtf8(why.text) + "\n腾出磁盘空间后请重试。";
+  return "但未能" + what + "，请检查数据库后重试。" +
          (why.text.empty() ? std::string() : "\n" + base::text::GbkToUtf8(why.text));
+}
+
+std::string RecordNotClosedText(IssueEnv& env) { return RecordFaultText(env, "清除待确认记录"); }
+
+// The key under which the session keeps an invoice printed with its record.
+std::string PrintedKey(const std::string& code, const std::string& number) {
+  return base::text::LastTwelve(code) + "/" + PadLeft(base::text::TrimBlanks(number), 8, '0');
+}
+
+bool WasPrintedThisRun(const SessionState& state, const IssuedInvoice& invoice) {
+  const std::vector<std::string>& printed = state.printedWithRecord;
+  return std::find(printed.begin(), printed.end(), PrintedKey(invoice.InvCode, invoice.InvNo)) != printed.end();
+}
+
+void NotePrintedThisRun(SessionState& state, const IssuedInvoice& invoice) {
+  if (!WasPrintedThisRun(state, invoice)) state.printedWithRecord.push_back(PrintedKey(invoice.InvCode, invoice.InvNo));
 }
 
 // Closes the pending record the collector settled without an invoice, and
@@ -461,9 +478,11 @@ bool IssueSequence::SettleOnPress(IssueOutcome& outcome) {
       // The number holds a void record: that blank was voided, so the sale
       // it was meant for has no invoice yet.
       return CloseUnissued(m_env, "上次的发票号码（" + who + "）已作废", "该发票未开具，请重新开票。", outcome);
-    case IssueDoubt::Issued:
-      outcome = SettleFound(pending, data);
-      return true;
+    case IssueDoubt::Issued: {
+      bool goesOn = false;
+      outcome = SettleFound(pending, data, goesOn);
+      return !goesOn;
+    }
   }
   return false;
 }
@@ -500,11 +519,14 @@ class InvoiceInDoubtScope {
 
 }  // namespace
 
-IssueOutcome IssueSequence::SettleFound(const PendingIssue& pending, const TInvPrtData& data) {
+IssueOutcome IssueSequence::SettleFound(const PendingIssue& pending, const TInvPrtData& data, bool& goesOn) {
+  goesOn = false;
   m_settling = true;
-  // The invoice is the pending record's, as the collector read it back.
+  // The invoice is the pending record's, as the collector read it back. An
+  // invoice this run printed is printed, whatever its record could take.
   m_invoice = pending;
   m_invoice.TestMode = false;
+  m_invoice.Printed = pending.Printed || WasPrintedThisRun(m_state, pending);
   // Records written before they kept the invoice's own texts: the drawer is
   // the record's, the words follow from the total.
   if (m_invoice.DrawerName.empty()) m_invoice.DrawerName = pending.Record.UserName;
@@ -539,13 +561,30 @@ IssueOutcome IssueSequence::SettleFound(const PendingIssue& pending, const TInvP
     m_settling = m_keepsPending = false;
     return IssueOutcome::Pending;
   }
-  if (storedAlready && pending.Printed) {
+  if (storedAlready && m_invoice.Printed) {
     // Its paper came out when it was printed; the record stayed only for
-    // what it still lacked.
-    m_issuedInvNo = m_invoice.InvNo;
-    m_issuedInvCode = m_invoice.InvCode;
-    if (!m_keepsPending) m_env.ClearPendingIssue();
+    // what it still lacked. Once it is closed, the press goes on with the
+    // sale on its form; a record that cannot be closed holds the press, and
+    // the clerk is told why.
+    const std::string who = "发票代码 " + m_invoice.InvCode + " 号码 " + m_invoice.InvNo;
+    const bool keeps = m_keepsPending;
     m_settling = m_keepsPending = false;
+    if (keeps) {
+      // Its row still unmarked: the record stays and says it was printed.
+      if (!pending.Printed && m_env.SavePendingIssue(m_invoice) != 0) {
+        m_env.ShowMessage("上次的发票（" + who + "）已开具并已打印，" +
+                          RecordFaultText(m_env, "在待确认记录中记下发票已打印"));
+      }
+    } else if (m_env.ClearPendingIssue() != 0) {
+      m_env.ShowMessage("上次的发票（" + who + "）已开具并已打印，" + RecordNotClosedText(m_env) +
+                        "\n清除之前不能开票。");
+      return IssueOutcome::Pending;
+    }
+    goesOn = !keeps;
+    if (!goesOn) {
+      m_issuedInvNo = m_invoice.InvNo;
+      m_issuedInvCode = m_invoice.InvCode;
+    }
     return IssueOutcome::Recovered;
   }
   // Settled at a start, before any form loaded the taxpayer's values: the
@@ -670,7 +709,11 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
     const int status = m_env.WriteToCollector(m_invoice.Record, m_invoice.Out, m_invoice.RedLetter);
     if (status != 0) {
       if (IsClearRefusal(status)) {
-        m_env.ClearPendingIssue();
+        // A record that cannot be cleared is settled by the next press.
+        if (m_env.ClearPendingIssue() != 0) {
+          m_env.ShowMessage(m_env.ErrText(status) + "\n发票未开具，" + RecordNotClosedText(m_env));
+          return IssueOutcome::Pending;
+        }
         m_env.ShowMessage(m_env.ErrText(status));
         return IssueOutcome::Stopped;
       }
@@ -754,8 +797,11 @@ IssueOutcome IssueSequence::AfterIssue(bool recovered, const TInvPrtData* readBa
     isStored = StoreFromReadBack(readBack);
     fault = true;
     if (!isStored) {
-      m_env.SavePendingIssue(m_invoice);
-      m_env.ShowMessage("发票已开具，但未能保存：" + who + "\n请勿重复开票；再按预览或重新登录时将从采集器读回保存。");
+      // The record names the invoice as the collector numbered it.
+      const std::string recordFault =
+          m_env.SavePendingIssue(m_invoice) != 0 ? "\n" + RecordFaultText(m_env, "更新待确认记录") : std::string();
+      m_env.ShowMessage("发票已开具，但未能保存：" + who + "\n请勿重复开票；再按预览或重新登录时将从采集器读回保存。" +
+                        recordFault);
       return IssueOutcome::Pending;
     }
     m_env.ShowMessage(
@@ -776,13 +822,36 @@ IssueOutcome IssueSequence::AfterIssue(bool recovered, const TInvPrtData* readBa
   } else if (staged != 0) {
     m_env.ShowMessage("发票已开具，未能打印，可从已存发票重打：" + who);
   }
-  if (!m_invoice.TestMode && (m_keepsPending || m_env.ClearPendingIssue() != 0)) {
+  if (!m_invoice.TestMode) {
     // A record that stays (its batch row unmarked, or it could not be
     // closed) says whether the invoice was printed, so that settling it
-    // again does not print it a second time.
-    m_env.SavePendingIssue(m_invoice);
+    // again does not print it a second time; the session remembers the
+    // print besides, should the record not take it either.
+    std::string recordFault;
+    const bool keeps = m_keepsPending || m_env.KeepsPendingRecord();
+    if (!keeps && m_env.ClearPendingIssue() != 0) recordFault = RecordNotClosedText(m_env);
+    if (keeps || !recordFault.empty()) {
+      if (m_invoice.Printed) NotePrintedThisRun(m_state, m_invoice);
+      if (m_env.SavePendingIssue(m_invoice) != 0) {
+        if (recordFault.empty()) {
+          recordFault = RecordFaultText(m_env, m_invoice.Printed ? "在待确认记录中记下发票已打印" : "更新待确认记录");
+        } else if (m_invoice.Printed) {
+          recordFault += "\n待确认记录也未能记下发票已打印：请在排除故障后再退出系统，否则重新登录时将再次打印此发票。";
+        }
+      }
+    }
+    if (!recordFault.empty()) {
+      fault = true;
+      m_env.ShowMessage(std::string(m_invoice.Printed ? "发票已开具并已打印：" : "发票已开具：") + who + "\n" +
+                        recordFault);
+    }
   }
-  if (recovered) m_env.ShowMessage("采集器的应答不明，发票已开具并已读回保存：" + who);
+  if (storedAlready) {
+    // Found stored without its paper: the answer was never in doubt.
+    if (m_invoice.Printed) m_env.ShowMessage("发票已开具并已保存，但当时未打印出纸质发票，现已打印：" + who);
+  } else if (recovered) {
+    m_env.ShowMessage("采集器的应答不明，发票已开具并已读回保存：" + who);
+  }
   std::string uploadInfo;
   if (m_env.OnlineIssue() && !m_invoice.TestMode && m_uploader.UploadInvoices() != 0) {
     uploadInfo = "开票成功，上传明细失败！";

@@ -252,6 +252,10 @@ class IssueEnv {
     m_hasPending = false;
     return 0;
   }
+  // The environment keeps the pending record on purpose once the invoice is
+  // stored (a batch row whose mark could not be written): the sequence then
+  // writes into it whether the invoice was printed instead of closing it.
+  virtual bool KeepsPendingRecord() { return false; }
   // Why the main database refused its last write, in the database layer's
   // words (GBK; a full disk named with its folder); empty where unknown.
   virtual db::DbError LastStoreError() { return {}; }
@@ -338,7 +342,9 @@ class IssueSequence {
   // Asks the collector about the pending issue; nullopt-like Stopped when the
   // press may go on (nothing pending).
   bool SettleOnPress(IssueOutcome& outcome);
-  IssueOutcome SettleFound(const PendingIssue& pending, const TInvPrtData& data);
+  // `goesOn`: the invoice was stored and printed and its record is closed
+  // now; a press issues the sale on its form.
+  IssueOutcome SettleFound(const PendingIssue& pending, const TInvPrtData& data, bool& goesOn);
   // The print texts of the invoice, from the input and then the
   // environment, before the preview shows them.
   void BuildPrintTexts(IssueInput& input);

@@ -2230,6 +2230,72 @@ TEST_P(IssueOnFormTest, InvoiceSettledAgainAfterItsPrintIsNotPrintedTwice) {
   EXPECT_FALSE(desk::LoadPendingIssue(m_dm->ADOConnect(), pending));
 }
 
+// The database refused to close the pending record after the invoice was
+// printed, and to note in it that the invoice was printed: nothing was said,
+// and the next press printed the old invoice a second time under the box of
+// an unclear answer while the sale on the form was left unissued. The refusal
+// is told with its cause; while it lasts a press says so and issues nothing,
+// and once the record closes the press issues the form's sale. The old
+// invoice has one paper.
+TEST_P(IssueOnFormTest, RecordNotClosedAfterThePrintIsToldAndTheNextPressIssuesTheFormsSaleWithoutASecondPaper) {
+  // A row-level trigger: the first record is written into an empty table,
+  // every later delete of it is refused.
+  ASSERT_GE(m_dm->ExeSQL("Create Trigger held Before Delete On PendingIssue "
+                         "Begin Select Raise(Abort, 'the record is held'); End"),
+            0)
+      << m_dm->ADOConnect().LastError().text;
+  ScriptedUi script;
+  auto form = Show();
+  const std::string code = m_state.invoice.CurInvCode;
+  const QDir pdfs(desk::ui::PdfFolder(m_dataRoot));
+  const auto papers = [&](const char* number) {
+    return pdfs.entryList({QString::fromStdString(code + "-" + number) + "*.pdf"}, QDir::Files).size();
+  };
+  const auto boxesFrom = [&](size_t first) {
+    std::vector<std::string> texts;
+    for (size_t i = first; i < script.Messages().size(); ++i) texts.push_back(GbkToUtf8(script.Messages()[i].text));
+    return texts;
+  };
+  const auto expectToldWhy = [](const std::vector<std::string>& boxes) {
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("未能清除待确认记录"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("the record is held"), std::string::npos) << boxes[0];
+    EXPECT_EQ(boxes[0].find("应答不明"), std::string::npos) << boxes[0];
+  };
+
+  Fill(*form, "2");
+  QueueConfirmedPreview(script);
+  form->BtnPrtClick();
+  EXPECT_EQ(CurrentNo(), "00000502");
+  EXPECT_EQ(papers("00000501"), 1);
+  expectToldWhy(boxesFrom(0));
+
+  // The next sale while the record is still held: told again, nothing sent.
+  Fill(*form, "4");
+  size_t told = script.Messages().size();
+  const size_t formsBefore = script.FormsShown().size();
+  form->BtnPrtClick();
+  EXPECT_EQ(script.FormsShown().size(), formsBefore) << "no preview";
+  EXPECT_EQ(CurrentNo(), "00000502");
+  EXPECT_EQ(papers("00000501"), 1);
+  expectToldWhy(boxesFrom(told));
+  EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "102") << "the sale stays on the form";
+
+  // The record closes again: the press issues the sale on the form.
+  ASSERT_GE(m_dm->ExeSQL("Drop Trigger held"), 0);
+  told = script.Messages().size();
+  QueueConfirmedPreview(script);
+  form->BtnPrtClick();
+  EXPECT_EQ(CurrentNo(), "00000503");
+  EXPECT_EQ(papers("00000501"), 1) << "no second paper";
+  EXPECT_EQ(papers("00000502"), 1);
+  ASSERT_EQ(Rows("Select Invoice_Money From Invoice Where Invoice_NO = '00000502'"), 1);
+  EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 10200);
+  for (const std::string& box : boxesFrom(told)) ADD_FAILURE() << box;
+  desk::PendingIssue left;
+  EXPECT_FALSE(desk::LoadPendingIssue(m_dm->ADOConnect(), left));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLinks, IssueOnFormTest, ::testing::Values(k7test::Link::Serial, k7test::Link::Hid),
                          k7test::LinkName);
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "core/Money.h"
 #include "core/SessionState.h"
@@ -176,13 +177,15 @@ class FakeEnv : public desk::IssueEnv {
     ++saves;
     return saveStatus;
   }
-  int Print(const desk::IssuedInvoice&, bool) override {
+  int Print(const desk::IssuedInvoice& invoice, bool) override {
     ++prints;
+    printedNos.push_back(invoice.InvNo);
     desk::PendingIssue kept;
     pendingWhenPrinted = LoadPendingIssue(kept);
     return printStatus;
   }
-  bool pendingWhenPrinted = false;  // the record of the invoice in doubt, as the print found it
+  bool pendingWhenPrinted = false;      // the record of the invoice in doubt, as the print found it
+  std::vector<std::string> printedNos;  // the number of each paper, in order
   std::string ReadTestInvNo() override { return testNo; }
   void BumpTestInvNo() override { ++bumps; }
   void SyncRollsAndManage() override { ++rollForms; }
@@ -736,10 +739,10 @@ TEST(IssueSequence, UnrecoveredLostAnswerSaysWhatIsKnown) {
   }
 }
 
-// A record the collector settled as not issued that could not be closed said
-// nothing at the press and, at the settle, sent the clerk to the database
-// ("请检查数据库后重试") without the cause; a full disk is named with its
-// folder, any other cause is kept.
+// A record the collector settled as not issued, or clearly refused, that
+// could not be closed said nothing at the press and, at the settle, sent the
+// clerk to the database ("请检查数据库后重试") without the cause; a full disk
+// is named with its folder, any other cause is kept.
 TEST(IssueSequence, RecordThatCannotBeClosedNamesAFullDiskNotTheDatabase) {
   const struct {
     const char* name;
@@ -755,29 +758,31 @@ TEST(IssueSequence, RecordThatCannotBeClosedNamesAFullDiskNotTheDatabase) {
        {"未开具", "未能清除待确认记录", "请检查数据库", "database is locked"},
        {"磁盘已满"}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Fixture f;
-    f.env.writeStatus = -1;
-    f.env.clearPendingStatus = -1;
-    f.env.storeError.code = -1;
-    f.env.storeError.isDiskFull = c.isDiskFull;
-    f.env.storeError.text = c.isDiskFull ? desk::db::DiskFullText("/data/DB") : "database is locked";
-    // The press that lost the answer, then the next start's settle: each
-    // tells why the record stays.
-    IssueInput in = OneLine();
-    EXPECT_EQ(f.seq.Run(in), IssueOutcome::Pending);
-    IssueSequence atLogin(f.env.state, f.env, f.up);
-    EXPECT_EQ(atLogin.SettlePending(), IssueOutcome::Pending);
-    EXPECT_EQ(f.env.writes, 1) << "settled by asking, never by writing again";
-    ASSERT_EQ(f.env.messages.size(), 2u);
-    for (const std::string& message : f.env.messages) {
-      for (const std::string& word : c.told) EXPECT_NE(message.find(word), std::string::npos) << message;
-      for (const std::string& word : c.notTold) EXPECT_EQ(message.find(word), std::string::npos) << message;
+  for (const auto& c : cases)
+    for (const int writeStatus : {-1, 3}) {  // the answer lost, or a refusal
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(writeStatus);
+      Fixture f;
+      f.env.writeStatus = writeStatus;
+      f.env.clearPendingStatus = -1;
+      f.env.storeError.code = -1;
+      f.env.storeError.isDiskFull = c.isDiskFull;
+      f.env.storeError.text = c.isDiskFull ? desk::db::DiskFullText("/data/DB") : "database is locked";
+      // The press, then the next start's settle: each tells why the record
+      // stays.
+      IssueInput in = OneLine();
+      EXPECT_EQ(f.seq.Run(in), IssueOutcome::Pending);
+      IssueSequence atLogin(f.env.state, f.env, f.up);
+      EXPECT_EQ(atLogin.SettlePending(), IssueOutcome::Pending);
+      EXPECT_EQ(f.env.writes, 1) << "settled by asking, never by writing again";
+      ASSERT_EQ(f.env.messages.size(), 2u);
+      for (const std::string& message : f.env.messages) {
+        for (const std::string& word : c.told) EXPECT_NE(message.find(word), std::string::npos) << message;
+        for (const std::string& word : c.notTold) EXPECT_EQ(message.find(word), std::string::npos) << message;
+      }
+      desk::PendingIssue pending;
+      EXPECT_TRUE(f.env.LoadPendingIssue(pending)) << "the record stays, to be settled again";
     }
-    desk::PendingIssue pending;
-    EXPECT_TRUE(f.env.LoadPendingIssue(pending)) << "the record stays, to be settled again";
-  }
 }
 
 // While an invoice is pending, a press asks the collector the same questions
@@ -1180,13 +1185,22 @@ TEST(IssueSequence, SettledInvoiceIsStagedWithTheFamilyFieldsItWasSentWith) {
   }
 }
 
-// The pending record written into a real main database, refused as that
-// database refuses it.
+// The pending record kept in a real main database, written, read and closed
+// as that database lets it.
 class StoringEnv : public FakeEnv {
  public:
   explicit StoringEnv(desk::db::Database& conn) : m_conn(conn) {}
+  bool LoadPendingIssue(desk::PendingIssue& p) override { return desk::LoadPendingIssue(m_conn, p); }
   int SavePendingIssue(const desk::PendingIssue& p) override { return desk::SavePendingIssue(m_conn, p); }
+  int ClearPendingIssue() override { return desk::ClearPendingIssue(m_conn); }
   desk::db::DbError LastStoreError() override { return m_conn.LastError(); }
+  // Runs once, right after the next print.
+  std::function<void()> afterPrint;
+  int Print(const desk::IssuedInvoice& invoice, bool roll) override {
+    const int rc = FakeEnv::Print(invoice, roll);
+    if (afterPrint) std::exchange(afterPrint, nullptr)();
+    return rc;
+  }
 
  private:
   desk::db::Database& m_conn;
@@ -1229,6 +1243,72 @@ TEST_F(PendingRecordRefusedTest, RefusedIssueNamesAFullDiskWithItsFolderAndOther
     for (const std::string& word : c.told) EXPECT_NE(env.messages[0].find(word), std::string::npos) << env.messages[0];
     for (const std::string& word : c.notTold)
       EXPECT_EQ(env.messages[0].find(word), std::string::npos) << env.messages[0];
+  }
+}
+
+// The pending record could not be closed after the print (a trigger holds
+// it, or the disk filled during the print), nor take the note that its
+// invoice was printed: nothing was said, and the next press printed that
+// invoice a second time and issued nothing for its own sale. The clerk is
+// told why at once and at each press while it lasts; once the record closes,
+// the press issues its sale, and each invoice has one paper.
+TEST_F(PendingRecordRefusedTest, RecordNotClosedAfterThePrintIsToldAndTheNextPressIssuesItsSaleWithoutASecondPaper) {
+  const struct {
+    const char* name;
+    bool isDiskFull;  // else a trigger refuses every delete of the record
+    std::vector<std::string> told, notTold;
+  } cases[] = {
+      {"a trigger holds the record", false, {"the record is held", "请检查数据库"}, {"磁盘已满"}},
+      {"the disk is full", true, {"磁盘已满", m_dir.Path().string() + "/DB", "腾出磁盘空间"}, {"请检查数据库"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoringEnv env(m_dm->ADOConnect());
+    desk::InvoiceUploader none;
+    std::optional<k7test::FileSizeLimit> limit;
+    const auto expectToldWhy = [&](const std::string& box) {
+      EXPECT_NE(box.find("未能清除待确认记录"), std::string::npos) << box;
+      for (const std::string& word : c.told) EXPECT_NE(box.find(word), std::string::npos) << box;
+      for (const std::string& word : c.notTold) EXPECT_EQ(box.find(word), std::string::npos) << box;
+    };
+    env.afterPrint = [&] {
+      if (c.isDiskFull) {
+        // No file may grow past 4 KiB: the log's next frame finds no room.
+        limit.emplace(4096);
+        ASSERT_TRUE(limit->IsSet());
+      } else {
+        Exec("Create Trigger held Before Delete On PendingIssue Begin Select Raise(Abort, 'the record is held'); End");
+      }
+    };
+    IssueInput in = OneLine("12.34");
+    EXPECT_EQ(IssueSequence(env.state, env, none).Run(in), IssueOutcome::IssuedWithFault);
+    ASSERT_EQ(env.messages.size(), 1u);
+    expectToldWhy(env.messages[0]);
+    EXPECT_NE(env.messages[0].find("号码 00000501"), std::string::npos) << env.messages[0];
+
+    // The next press, while the record is still held, by a sequence of its
+    // own as the form makes one per press; the main database holds the
+    // invoice (the fake's store keeps nothing).
+    env.kinds = {1};
+    IssueInput next = OneLine("5.00");
+    EXPECT_EQ(IssueSequence(env.state, env, none).Run(next), IssueOutcome::Pending);
+    ASSERT_EQ(env.messages.size(), 2u);
+    expectToldWhy(env.messages[1]);
+    EXPECT_EQ(env.writes, 1);
+    EXPECT_EQ(env.printedNos, std::vector<std::string>{"00000501"});
+
+    // Room again, or the trigger gone: the press closes the record and
+    // issues its own sale.
+    limit.reset();
+    if (!c.isDiskFull) Exec("Drop Trigger held");
+    next = OneLine("5.00");
+    EXPECT_EQ(IssueSequence(env.state, env, none).Run(next), IssueOutcome::Issued);
+    EXPECT_EQ(env.writes, 2);
+    EXPECT_EQ(env.written.Lines[0].ItemMoney, "500");
+    EXPECT_EQ(env.printedNos, (std::vector<std::string>{"00000501", "00000502"})) << "no second paper";
+    EXPECT_EQ(env.messages.size(), 2u) << env.messages.back();
+    desk::PendingIssue left;
+    EXPECT_FALSE(env.LoadPendingIssue(left));
   }
 }
 
@@ -1318,22 +1398,27 @@ TEST(IssueSequence, SettledBatchInvoiceWhoseRowCannotBeMarkedKeepsItsPendingReco
     EXPECT_EQ(pending.BatchRowId, 7);
 
     // Stored by the settling above: the next one marks the row and closes
-    // the record without storing or printing the invoice again.
+    // the record without storing or printing the invoice again; a press
+    // then issues the sale of its form.
     f.env.kinds = {1};
     f.env.markStatus = 1;
-    EXPECT_EQ(settle(), c.isAtLogin ? IssueOutcome::Recovered : IssueOutcome::Settled);
+    EXPECT_EQ(settle(), c.isAtLogin ? IssueOutcome::Recovered : IssueOutcome::Issued);
     EXPECT_EQ(f.env.markedRows, (std::vector<int64_t>{7, 7}));
-    EXPECT_EQ(f.env.stages, 1);
-    EXPECT_EQ(f.env.saves, 1);
-    EXPECT_EQ(f.env.prints, 1);
+    const std::vector<std::string> papers =
+        c.isAtLogin ? std::vector<std::string>{"00000501"} : std::vector<std::string>{"00000501", "00000502"};
+    EXPECT_EQ(f.env.printedNos, papers);
+    EXPECT_EQ(f.env.stages, static_cast<int>(papers.size()));
+    EXPECT_EQ(f.env.saves, static_cast<int>(papers.size()));
     EXPECT_FALSE(f.env.LoadPendingIssue(pending));
-    EXPECT_EQ(f.env.writes, 1) << "the settled invoice was never written again";
+    EXPECT_EQ(f.env.writes, static_cast<int>(papers.size())) << "the settled invoice was never written again";
   }
 }
 
 // The program ended after the invoice was stored but before it was printed:
-// settling stores nothing twice, and stages and prints it once, with its box.
-TEST(IssueSequence, PendingInvoiceStoredAlreadyIsNotStoredTwice) {
+// settling stores nothing twice, and stages and prints it once, with a box
+// that says its paper is printed now. That box used to be the one of an
+// unclear answer from the collector, though nothing was in doubt.
+TEST(IssueSequence, PendingInvoiceStoredAlreadyIsNotStoredTwiceAndIsToldItsPaperIsPrintedNow) {
   Fixture f;
   f.env.writeStatus = -1;
   f.env.collectorIssuedAnyway = true;
@@ -1351,6 +1436,9 @@ TEST(IssueSequence, PendingInvoiceStoredAlreadyIsNotStoredTwice) {
   EXPECT_EQ(f.env.prints, 1);
   ASSERT_EQ(f.env.messages.size(), 1u);
   EXPECT_NE(f.env.messages[0].find("号码 00000501"), std::string::npos) << f.env.messages[0];
+  EXPECT_NE(f.env.messages[0].find("未打印"), std::string::npos) << f.env.messages[0];
+  EXPECT_NE(f.env.messages[0].find("现已打印"), std::string::npos) << f.env.messages[0];
+  EXPECT_EQ(f.env.messages[0].find("应答不明"), std::string::npos) << f.env.messages[0];
   desk::PendingIssue pending;
   EXPECT_FALSE(f.env.LoadPendingIssue(pending));
 }

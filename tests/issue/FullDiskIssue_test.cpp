@@ -1,0 +1,240 @@
+// The issue of an invoice on a data root whose disk fills up under the
+// running program: the workstation's own parts over a disk of their own (a
+// small memory disk mounted in a user namespace, where the machine allows
+// one), the collector simulator behind the fake HID bus.
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BoxRecorder.h"
+#include "CollectorSim.h"
+#include "FakeHid.h"
+#include "K7K8Link.h"
+#include "NoPrompts.h"
+#include "TempDir.h"
+#include "core/SessionState.h"
+#include "data/InvoiceStore.h"
+#include "data/dmMain.h"
+#include "issue/DeskIssueEnv.h"
+#include "issue/PendingIssueStore.h"
+#include "operations/MainWindowFlow.h"
+#include "session/CommonSession.h"
+#include "text/Gbk.h"
+
+namespace {
+
+using namespace desk;
+using base::text::Gbk;
+
+class QuietSessionUi : public SessionUi {
+ public:
+  std::vector<std::string> boxes;  // UTF-8
+  void Box(const std::string& text, const std::string&, BoxIcon) override {
+    boxes.push_back(base::text::GbkToUtf8(text));
+  }
+  bool Ask(const std::string&, const std::string&) override { return true; }
+  bool ShowForm(SessionForm) override { return true; }
+  void SetBusy(bool) override {}
+  void EndProgram() override {}
+};
+
+// The entry form's environment without the screen: every box recorded, the
+// preview confirmed, and each print a paper file in the data root, as the
+// PDF printer writes it.
+class PaperEnv : public DeskIssueEnv {
+ public:
+  using DeskIssueEnv::DeskIssueEnv;
+  bool PrinterPresent() override { return true; }
+  OperatorUi& Operator() override { return m_boxes; }
+  void SetInfo(const std::string&) override {}
+  bool Preview(const IssuedInvoice&) override { return true; }
+  int Print(const IssuedInvoice& invoice, bool) override {
+    std::ofstream paper(m_dataRoot + "PDF/" + invoice.InvNo + "-" + std::to_string(papers.size()) + ".pdf",
+                        std::ios::binary);
+    paper << std::string(16384, 'p');
+    paper.flush();
+    if (!paper) return 1;
+    papers.push_back(invoice.InvNo);
+    if (afterPrint) std::exchange(afterPrint, nullptr)();
+    return 0;
+  }
+  void ResetForm() override {}
+  void SyncRollsAndManage() override {}
+
+  std::vector<std::string> boxes;   // UTF-8
+  std::vector<std::string> papers;  // the number of each paper, in order
+  std::function<void()> afterPrint;
+
+ private:
+  k7test::BoxRecorder m_boxes{[this](const std::string& utf8) { boxes.push_back(utf8); }};
+};
+
+// The child's findings: each expectation that failed, on stderr.
+class Findings {
+ public:
+  void Expect(bool holds, const std::string& what) {
+    if (holds) return;
+    std::fprintf(stderr, "full disk: %s\n", what.c_str());
+    m_failed = true;
+  }
+  bool Failed() const { return m_failed; }
+
+ private:
+  bool m_failed = false;
+};
+
+std::string Joined(const std::vector<std::string>& texts) {
+  std::string all;
+  for (const std::string& t : texts) all += "[" + t + "] ";
+  return all;
+}
+
+// Takes every byte the disk has left.
+void FillDisk(const std::string& path) {
+  std::ofstream fill(path, std::ios::binary);
+  const std::string block(4096, 'f');
+  while (fill.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+  }
+}
+
+// The workstation on a data root at `root` on a disk of its own: 0 when
+// every expectation held, 77 when no disk could be made, 1 otherwise.
+int FullDiskChild(const std::string& root) {
+  const std::string uid = "0 " + std::to_string(::getuid()) + " 1";
+  const std::string gid = "0 " + std::to_string(::getgid()) + " 1";
+  if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return 77;
+  std::ofstream("/proc/self/setgroups") << "deny";
+  std::ofstream("/proc/self/uid_map") << uid;
+  std::ofstream("/proc/self/gid_map") << gid;
+  if (::mount("none", root.c_str(), "tmpfs", 0, "size=16m") != 0) return 77;
+  std::filesystem::create_directories(root + "/PDF");
+  k7test::DataRoot dataRoot(root);
+  const std::string dir = root + "/";
+  Findings f;
+
+  k7sim::CollectorSim sim;
+  auto bus = std::make_shared<k7sim::FakeHidBus>(sim);
+  k7sim::PlugFakeHid(bus);
+  k7test::NoPrompts prompts;
+  TDm_Tax dm(dir, prompts);
+  if (dm.DataModuleCreate() != db::kDbOk || dm.ConnectBackupDb(dir + "bk/TAXBk.db") != 0) return 1;
+  SessionState state;
+  QuietSessionUi ui;
+  InvoiceStore store(dm, ui);
+  SessionReadBack readBack(store, state);
+  CollectorSession session(dm, state, ui, &readBack);
+  if (SetCommType(1) != 0 || !InitReader(1)) return 1;
+  CloseReader();
+  SetTimeOut(5000);
+  state.taxpayer.ReaderOpened = state.taxpayer.ReaderLinked = true;
+  state.taxpayer.InvLineCount = 6;
+  state.printer.RollPaperKind = 99;
+  if (!LoadUserInfoAndTaxItems(dm, true, [](const std::string&) {})) return 1;
+  if (!session.LoadUserMacInfo() || session.SyncInvoiceRolls() != 0 || session.RebuildMainInvoiceArea() != 0 ||
+      !session.LoadCurInvNo())
+    return 1;
+  if (dm.OpenSQL("Select TaxItemIndex From Tax_Item") < 1) return 1;
+  const std::string taxItem = db::AsText(dm.Run_Query.At(0, 0));
+  auto sale = [&](const char* count, const char* money) {
+    IssueInput in;
+    in.Payer = Gbk("北河市某某餐饮有限公司");
+    in.Drawer = Gbk("张三");
+    IssueLineInput line;
+    line.ItemText = Gbk("餐费");
+    line.ItemSelected = true;
+    line.NumText = count;
+    line.PriceText = "25.50";
+    line.MoneyText = money;
+    line.TaxItemIndex = taxItem;
+    in.Lines.push_back(line);
+    return in;
+  };
+  InvoiceUploader none;
+  PaperEnv env(dm, session, store, ui, dir);
+  // A sale of `count` meals at 25.50.
+  auto press = [&](const char* count) {
+    const std::string money = std::to_string(std::stoi(count) * 2550 / 100) + "." + (count[0] % 2 ? "50" : "00");
+    IssueInput in = sale(count, money.c_str());
+    return IssueSequence(state, env, none).Run(in);
+  };
+  // The log of each database emptied, as a truncating checkpoint leaves it:
+  // its next write needs room of its own, where a log of the same size as
+  // before would take it in place.
+  auto emptyLogs = [&] {
+    db::RowSet rows;
+    dm.ADOConnect().Query("PRAGMA wal_checkpoint(TRUNCATE)", {}, rows);
+    dm.BkConnection().Query("PRAGMA wal_checkpoint(TRUNCATE)", {}, rows);
+  };
+  const std::string fill = root + "/fill";
+  auto namesTheDisk = [&](const std::string& box) {
+    return box.find("磁盘已满") != std::string::npos && box.find(root) != std::string::npos;
+  };
+  auto invoices = [&] { return dm.OpenSQL("Select * From Invoice"); };
+
+  // The disk fills before the press: one box with the cause, nothing
+  // issued; the press once there is room issues the sale, printed once.
+  emptyLogs();
+  FillDisk(fill);
+  f.Expect(press("2") == IssueOutcome::Stopped, "the press on a full disk issues nothing");
+  f.Expect(env.boxes.size() == 1 && namesTheDisk(env.boxes[0]), "one box names the full disk: " + Joined(env.boxes));
+  f.Expect(env.papers.empty(), "no paper on a full disk");
+  std::filesystem::remove(fill);
+  f.Expect(press("2") == IssueOutcome::Issued, "the press with room issues the sale");
+  f.Expect(env.boxes.size() == 1, "nothing more is said: " + Joined(env.boxes));
+  f.Expect(env.papers == std::vector<std::string>{"00000501"}, "printed once: " + Joined(env.papers));
+  f.Expect(invoices() == 1, "stored once");
+
+  // The disk fills during the print: the record that cannot be closed is
+  // told with the cause; the press while the disk is full says so again and
+  // issues nothing; the press once there is room issues its sale and prints
+  // no second paper of the first.
+  env.afterPrint = [&] {
+    emptyLogs();
+    FillDisk(fill);
+  };
+  env.boxes.clear();
+  press("3");
+  f.Expect(env.boxes.size() == 1 && namesTheDisk(env.boxes[0]) &&
+               env.boxes[0].find("未能清除待确认记录") != std::string::npos,
+           "one box names the full disk the record met: " + Joined(env.boxes));
+  f.Expect(press("4") == IssueOutcome::Pending, "the press while the record is held issues nothing");
+  f.Expect(env.boxes.size() == 2 && namesTheDisk(env.boxes.back()), "told again: " + Joined(env.boxes));
+  std::filesystem::remove(fill);
+  f.Expect(press("4") == IssueOutcome::Issued, "the press with room issues its sale");
+  f.Expect(env.boxes.size() == 2, "nothing more is said: " + Joined(env.boxes));
+  f.Expect(env.papers == (std::vector<std::string>{"00000501", "00000502", "00000503"}),
+           "each invoice printed once: " + Joined(env.papers));
+  f.Expect(invoices() == 3, "each stored once");
+  PendingIssue left;
+  f.Expect(!LoadPendingIssue(dm.ADOConnect(), left), "no record is left");
+  k7sim::PlugFakeHid(nullptr);
+  return f.Failed() ? 1 : 0;
+}
+
+// Whatever the disk's state at the press, the clerk is told why once and the
+// sale is issued once, by the press once there is room, and printed once.
+TEST(FullDiskIssue, DiskFullUnderTheRunningProgramIsToldOnceAndTheSaleIsIssuedAndPrintedOnce) {
+  k7test::TempDir root;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(FullDiskChild(root.Path().string()));
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no disk of its own can be mounted here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "see the findings above";
+}
+
+}  // namespace
