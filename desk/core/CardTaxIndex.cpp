@@ -52,4 +52,14 @@ std::string NumberTextOfCard(std::string_view cardText) {
   return index ? index->NumberText() : std::string();
 }
 
+std::string ShownTaxIndex(std::string_view numberText) {
+  const std::optional<CardTaxIndex> index = CardTaxIndex::FromNumber(numberText);
+  return index ? index->CardText() : base::text::TrimBlanks(numberText);
+}
+
+std::string StoredTaxIndex(std::string_view numberText) {
+  const std::optional<CardTaxIndex> index = CardTaxIndex::FromNumber(numberText);
+  return index ? index->NumberText() : base::text::TrimBlanks(numberText);
+}
+
 }  // namespace desk

@@ -46,4 +46,15 @@ std::string CardTextOfNumber(std::string_view numberText);
 // for a text that is no card index.
 std::string NumberTextOfCard(std::string_view cardText);
 
+// What a person reads for a line's or record's index, on every paper, grid
+// and box: the card's spelling, so that the index names the same item as the
+// catalogue ("10" reads "0A"). A text that is no index reads as it stands,
+// trimmed, so an odd old row still shows what it holds.
+std::string ShownTaxIndex(std::string_view numberText);
+
+// How an invoice line's index is stored, whichever path wrote it: the
+// record's decimal, two digits at least ("1" and "01" are "01"). A text that
+// is no index is kept as it stands, trimmed.
+std::string StoredTaxIndex(std::string_view numberText);
+
 }  // namespace desk

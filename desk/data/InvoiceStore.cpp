@@ -194,7 +194,9 @@ Row ItemLineRow(const Row& key, size_t index, const TInvoiceDTL& l, const LineNu
                                  {"Item_Num", DecimalText(Decimal{n.itemNum, static_cast<int>(n.numDec)})},
                                  {"ItemCName", t.name},
                                  {"Item_Unit", TrimBlanks(l.ItemUnit)},
-                                 {"ItemTaxIndex", copy(l.TaxItemIndex)},
+                                 // One spelling whichever path wrote the line: the
+                                 // issue sends "01", the read-back gives "1".
+                                 {"ItemTaxIndex", StoredTaxIndex(l.TaxItemIndex)},
                                  {"Product_NO", copy(l.ProductNo)},
                                  {"DtlNumber1", FenText(n.discountFen)},
                                  {"DtlString1", copy(l.ProductNo)},

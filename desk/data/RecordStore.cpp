@@ -64,10 +64,15 @@ int RunSales(db::Database& conn, const std::string& sql, const db::Params& param
                            .name = db::AsText(rows.At(i, size_t{1})),
                            .isRed = db::AsInt(rows.At(i, size_t{2})) == 2,
                            .quantity = db::AsDouble(rows.At(i, size_t{3})),
-                           .moneyFen = db::AsInt(rows.At(i, size_t{4}))});
+                           .moneyFen = db::AsInt(rows.At(i, size_t{4})),
+                           .isDiscount = db::AsInt(rows.At(i, size_t{5})) != 0});
   }
   return static_cast<int>(out.size());
 }
+
+// A discount row is the one line stored with neither a tax item nor a
+// product number: every line of goods was issued under a tax item.
+constexpr char kIsDiscountRow[] = "(Coalesce(Trim(d.ItemTaxIndex), '') = '' And Coalesce(Trim(d.Product_NO), '') = '')";
 
 // This machine's normal and red-letter invoices of the range; an invoice
 // that also has a void row counts as void and sells nothing.
@@ -371,27 +376,28 @@ int RecordStore::StubByDates(const std::string& fromDay, const std::string& toDa
 
 int RecordStore::SalesByProduct(const std::string& macNo, const std::string& fromDay, const std::string& toDayExclusive,
                                 std::vector<SalesRow>& rows) {
-  return RunSales(m_dm.ADOConnect(),
-                  std::string("Select d.Product_NO, d.ItemCName, d.Invoice_Type, Sum(d.Item_Num), Sum(d.Item_Money) "
-                              "From Invoice_Dtl d") +
-                      kLineJoin + kSalesWhere +
-                      " Group By d.Product_NO, d.ItemCName, d.Invoice_Type"
-                      " Order By d.Product_NO, d.ItemCName, d.Invoice_Type",
-                  {macNo, fromDay, toDayExclusive}, rows);
+  return RunSales(
+      m_dm.ADOConnect(),
+      std::string("Select d.Product_NO, d.ItemCName, d.Invoice_Type, Sum(d.Item_Num), Sum(d.Item_Money), ") +
+          kIsDiscountRow + " From Invoice_Dtl d" + kLineJoin + kSalesWhere +
+          " Group By d.Product_NO, d.ItemCName, d.Invoice_Type, " + kIsDiscountRow +
+          " Order By d.Product_NO, d.ItemCName, d.Invoice_Type",
+      {macNo, fromDay, toDayExclusive}, rows);
 }
 
 int RecordStore::SalesByDepartment(const std::string& macNo, const std::string& fromDay,
                                    const std::string& toDayExclusive, std::vector<SalesRow>& rows) {
-  return RunSales(m_dm.ADOConnect(),
-                  std::string("Select dep.Dept_NO, dep.Dept_Name, d.Invoice_Type, Sum(d.Item_Num), Sum(d.Item_Money) "
-                              "From Invoice_Dtl d") +
-                      kLineJoin +
-                      " Join Product_Item p On p.Product_NO = d.Product_NO"
-                      " Join DepartMent dep On dep.Dept_NO = p.Dept_NO" +
-                      kSalesWhere +
-                      " Group By dep.Dept_NO, dep.Dept_Name, d.Invoice_Type"
-                      " Order By dep.Dept_NO, dep.Dept_Name, d.Invoice_Type",
-                  {macNo, fromDay, toDayExclusive}, rows);
+  return RunSales(
+      m_dm.ADOConnect(),
+      std::string("Select dep.Dept_NO, dep.Dept_Name, d.Invoice_Type, Sum(d.Item_Num), Sum(d.Item_Money), 0 "
+                  "From Invoice_Dtl d") +
+          kLineJoin +
+          " Join Product_Item p On p.Product_NO = d.Product_NO"
+          " Join DepartMent dep On dep.Dept_NO = p.Dept_NO" +
+          kSalesWhere +
+          " Group By dep.Dept_NO, dep.Dept_Name, d.Invoice_Type"
+          " Order By dep.Dept_NO, dep.Dept_Name, d.Invoice_Type",
+      {macNo, fromDay, toDayExclusive}, rows);
 }
 
 int RecordStore::ListRollTotals(db::RowSet& rows) {

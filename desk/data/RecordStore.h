@@ -84,6 +84,9 @@ struct SalesRow {
   bool isRed = false;  // a red-letter row ("退票"), else normal ("正常票")
   double quantity = 0;
   int64_t moneyFen = 0;  // as stored: negative on a red-letter row
+  // The discount rows of the invoices: no goods, and their quantity column
+  // holds the discount's rate.
+  bool isDiscount = false;
 };
 
 // A day as the collector counts it.

@@ -1,5 +1,6 @@
 #include "declare/DeclarationReport.h"
 
+#include "core/CardTaxIndex.h"
 #include "print/ReportFrame.h"
 #include "text/Gbk.h"
 
@@ -53,9 +54,10 @@ print::ReportDefinition BuildDeclarationReport(const DeclarationReportHead& head
     band.isKeptWithNext = !row.lines.empty();
     report.details.push_back(band);
     for (const DeclareTaxLine& line : row.lines) {
-      report.details.push_back(print::RowBand(
-          LineColumns(),
-          {line.TaxItemIndex, line.ItemCName, FenText(line.InvoiceMoneyFen), FenText(line.RetreatMoneyFen)}, 9));
+      report.details.push_back(print::RowBand(LineColumns(),
+                                              {ShownTaxIndex(line.TaxItemIndex), line.ItemCName,
+                                               FenText(line.InvoiceMoneyFen), FenText(line.RetreatMoneyFen)},
+                                              9));
     }
   }
   print::Band summary = print::RowBand({{0, 80, Align::Left}}, {Gbk("合计：") + std::to_string(rows.size())}, 10);

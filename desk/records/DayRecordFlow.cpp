@@ -104,8 +104,8 @@ RecordTable DayRecordFlow::ItemsTable(const DayRecordRow& day) {
   RecordTable table;
   table.columns = GridFields(DayItemGridColumns());
   for (const auto& item : day.items) {
-    table.rows.push_back(
-        {day.day, item.taxItemIndex, item.itemName, FenText(item.invoiceMoneyFen), FenText(item.retreatMoneyFen)});
+    table.rows.push_back({day.day, ShownTaxIndex(item.taxItemIndex), item.itemName, FenText(item.invoiceMoneyFen),
+                          FenText(item.retreatMoneyFen)});
   }
   return table;
 }

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "time/DateTime.h"
+#include "core/CardTaxIndex.h"
 #include "core/ErrMsg.h"
 #include "text/GbkText.h"
 #include "core/PrinterKind.h"
@@ -343,9 +344,15 @@ int RecordDtlFlow::StubReport(const RecordRange& range, const std::string& print
   invoices.reserve(heads.size());
   // The lines come in key order; each invoice takes its own.
   std::map<std::tuple<std::string, std::string, int>, std::vector<StubLine>> byKey;
+  std::map<std::string, std::string> taxItemNames;  // by stored index
   for (const RecordLineRow& line : lines) {
+    auto name = taxItemNames.find(line.taxItemIndex);
+    if (name == taxItemNames.end()) {
+      const std::string cardIndex = CardTextOfNumber(line.taxItemIndex);
+      name = taxItemNames.emplace(line.taxItemIndex, cardIndex.empty() ? "" : m_store.TaxItemName(cardIndex)).first;
+    }
     byKey[{line.key.invCode, line.key.invNo, line.key.kind}].push_back(
-        StubLine{line.taxItemIndex, line.itemName, line.quantity, line.moneyFen});
+        StubLine{line.taxItemIndex, line.itemName, line.quantity, line.moneyFen, name->second});
   }
   for (const RecordInvoiceRow& head : heads) {
     StubInvoice inv;

@@ -7,6 +7,7 @@
 #include <map>
 #include <utility>
 
+#include "core/CardTaxIndex.h"
 #include "print/ReportFrame.h"
 #include "records/RecordDtlFlow.h"
 #include "text/Gbk.h"
@@ -89,8 +90,12 @@ print::ReportLayout BuildStubReport(const ReportTaxpayer& taxpayer, const std::s
     detail.isKeptWithNext = !inv.lines.empty();
     report.details.push_back(std::move(detail));
     for (const StubLine& line : inv.lines) {
+      // The name column holds the line's own item; the catalogue's name of
+      // its tax item goes beside the index, wrapping within the column.
+      std::string taxItem = ShownTaxIndex(line.taxItemIndex);
+      if (!line.taxItemName.empty()) taxItem += " " + line.taxItemName;
       report.details.push_back(print::RowBand(
-          lines, {line.taxItemIndex, line.itemName, QuantityText(line.quantity), FenText(line.moneyFen)}, kFieldFont));
+          lines, {taxItem, line.itemName, QuantityText(line.quantity), FenText(line.moneyFen)}, kFieldFont));
     }
     if (!isVoidedNumber[{inv.invCode, inv.invNo}]) sumFen += inv.moneyFen;
   }
@@ -128,9 +133,10 @@ print::ReportLayout BuildDayReport(const ReportTaxpayer& taxpayer, const std::st
     detail.isKeptWithNext = !day.items.empty();
     report.details.push_back(std::move(detail));
     for (const auto& item : day.items) {
-      report.details.push_back(print::RowBand(
-          items, {item.taxItemIndex, item.itemName, FenText(item.invoiceMoneyFen), FenText(item.retreatMoneyFen)},
-          kFieldFont));
+      report.details.push_back(print::RowBand(items,
+                                              {ShownTaxIndex(item.taxItemIndex), item.itemName,
+                                               FenText(item.invoiceMoneyFen), FenText(item.retreatMoneyFen)},
+                                              kFieldFont));
     }
   }
   Band summary =
@@ -149,7 +155,7 @@ std::vector<SalesLine> MergeSalesRows(const std::vector<SalesRow>& rows) {
   std::vector<SalesLine> lines;
   for (size_t i = 0; i < rows.size(); ++i) {
     const SalesRow& row = rows[i];
-    SalesLine line{.number = row.number, .name = row.name};
+    SalesLine line{.number = row.number, .name = row.name, .isDiscount = row.isDiscount};
     const SalesRow* red = nullptr;
     int64_t turnoverInvoiceFen = 0;
     if (row.isRed) {
@@ -161,7 +167,7 @@ std::vector<SalesLine> MergeSalesRows(const std::vector<SalesRow>& rows) {
       // The red-letter row of the same product follows its normal row; a
       // second name under the number is a product of its own.
       if (i + 1 < rows.size() && rows[i + 1].isRed && rows[i + 1].number == row.number &&
-          rows[i + 1].name == row.name) {
+          rows[i + 1].name == row.name && rows[i + 1].isDiscount == row.isDiscount) {
         red = &rows[++i];
       }
     }
@@ -180,9 +186,11 @@ std::vector<SalesLine> MergeSalesRows(const std::vector<SalesRow>& rows) {
 SalesTotals SumSalesLines(const std::vector<SalesLine>& lines) {
   SalesTotals t;
   for (const SalesLine& l : lines) {
-    t.invoiceQuantity += l.invoiceQuantity;
+    if (!l.isDiscount) {
+      t.invoiceQuantity += l.invoiceQuantity;
+      t.retreatQuantity += l.retreatQuantity;
+    }
     t.invoiceFen += l.invoiceFen;
-    t.retreatQuantity += l.retreatQuantity;
     t.retreatFen += l.retreatFen;
     t.turnoverFen += l.turnoverFen;
   }

@@ -25,10 +25,11 @@ std::string QuantityText(double quantity);
 // --- Electronic stub report (landscape).
 
 struct StubLine {
-  std::string taxItemIndex;
+  std::string taxItemIndex;  // as stored: the record's decimal
   std::string itemName;
   double quantity = 0;
   int64_t moneyFen = 0;
+  std::string taxItemName;  // the catalogue's name of that tax item; empty when unknown
 };
 
 struct StubInvoice {
@@ -69,11 +70,13 @@ struct SalesLine {
   // The normal amount when above 0 (else 0), less the red-letter amount
   // without its sign.
   int64_t turnoverFen = 0;
+  bool isDiscount = false;  // the discount rows: their quantities are rates
 };
 
 std::vector<SalesLine> MergeSalesRows(const std::vector<SalesRow>& rows);
 
-// The summary: each column's total is the sum of what the column prints.
+// The summary: each column's total is the sum of what the column prints,
+// except that the quantity totals count goods only, never a discount's rate.
 struct SalesTotals {
   double invoiceQuantity = 0;
   int64_t invoiceFen = 0;

@@ -26,6 +26,7 @@
 #include "PdfText.h"
 #include "SimSessionFixture.h"
 #include "StagedInvoice.h"
+#include "core/CardTaxIndex.h"
 #include "core/Money.h"
 #include "core/SessionState.h"
 #include "config/Settings.h"
@@ -212,6 +213,14 @@ TEST_P(BatchOnFormTest, TwentyPreparedInvoicesAreIssuedStoredOnceAndPrintedAsPdf
   EXPECT_EQ(m_dm->OpenSQL("Select Distinct ItemTaxIndex From Invoice_Dtl Where Invoice_NO = ?",
                           {base::text::PadStr(std::to_string(first + 2), "0", "L", 8)}),
             2);
+  // Stored as every other path stores a line's index: the records' decimal
+  // of the card's item, two digits at least.
+  const int spellings = m_dm->OpenSQL("Select Distinct ItemTaxIndex From Invoice_Dtl Where ItemTaxIndex <> ''");
+  for (int r = 0; r < spellings; ++r) {
+    const std::string stored = desk::db::AsText(m_dm->Run_Query.At(static_cast<size_t>(r), 0));
+    EXPECT_TRUE(stored == desk::NumberTextOfCard(m_taxItem) || stored == desk::NumberTextOfCard(m_otherTaxItem))
+        << stored;
+  }
 
   ASSERT_EQ(form->PdfPaths().size(), 20u);
   for (const QString& pdf : form->PdfPaths()) EXPECT_TRUE(QFile::exists(pdf)) << pdf.toStdString();

@@ -64,4 +64,23 @@ TEST(CardTaxIndex, TextsThatNameNoByteAreRefused) {
   EXPECT_EQ(desk::NumberTextOfCard("G1"), "");
 }
 
+// A stored index in any spelling an older row may hold reads as the card's
+// item; it is stored again as the records' decimal of two digits at least.
+// A text that names no index stays what it is.
+TEST(CardTaxIndex, StoredIndexesReadAsTheCardsItemAndStoreInOneSpelling) {
+  const struct {
+    const char* stored;
+    const char* shown;
+    const char* storedAgain;
+  } kCases[] = {
+      {"1", "01", "01"},    {"01", "01", "01"}, {" 10 ", "0A", "10"}, {"16", "10", "16"},
+      {"255", "FF", "255"}, {"", "", ""},       {" X1 ", "X1", "X1"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.stored);
+    EXPECT_EQ(desk::ShownTaxIndex(c.stored), c.shown);
+    EXPECT_EQ(desk::StoredTaxIndex(c.stored), c.storedAgain);
+  }
+}
+
 }  // namespace

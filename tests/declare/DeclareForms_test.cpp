@@ -174,6 +174,33 @@ TEST_F(DeclareFormsTest, LowerGridHoldsTheLinesOfTheSelectedPeriodWithTheirSums)
   EXPECT_EQ(sums->text(), QString::fromUtf8("合计：发票金额 300.00  退票金额 0.00"));
 }
 
+// Mends the hub's lower grid naming a tax item by the period's decimal: the
+// collector's 10 and 16 are the catalogue's 0A and 10.
+TEST_F(DeclareFormsTest, LowerGridNamesEachTaxItemAsTheCatalogueDoes) {
+  ASSERT_EQ(DeclareStore(*m_dm).ReplacePeriodReport(
+                {"2024-03-15",
+                 "2024-04-14",
+                 2,
+                 0,
+                 0,
+                 30000,
+                 0,
+                 0,
+                 {{"10", base::text::Gbk("交通运输业"), 10000, 0}, {"16", base::text::Gbk("加工修理修配"), 20000, 0}}}),
+            db::kDbOk);
+  ui::ScriptedUi script;
+  TFrm_ReportTax form(services, &collector);
+  form.FormShow();
+  auto* periods = form.findChild<QTableWidget*>("dxDBGrid1");
+  auto* lines = form.findChild<QTableWidget*>("dxDBGrid2");
+  periods->setCurrentCell(periods->rowCount() - 1, 0);
+  ASSERT_EQ(lines->rowCount(), 2);
+  EXPECT_EQ(lines->item(0, 2)->text(), "0A");
+  EXPECT_EQ(lines->item(0, 3)->text(), QString::fromUtf8("交通运输业"));
+  EXPECT_EQ(lines->item(1, 2)->text(), "10");
+  EXPECT_EQ(lines->item(1, 3)->text(), QString::fromUtf8("加工修理修配"));
+}
+
 TEST_F(DeclareFormsTest, OtherFormsOpen) {
   ui::ScriptedUi script;
   DeclareHubFlow::CurrentModes() = {true, false};

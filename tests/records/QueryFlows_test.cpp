@@ -255,8 +255,9 @@ TEST_P(QueryFlowsTest, SalesPrintShowsTheDiscountAndRedLetterAmountsSignedAsTheG
   };
   EXPECT_EQ(after(Gbk("折扣"), 5), (Texts{"0.15", "-50.40", "0", "0.00", "0.00"}));
   EXPECT_EQ(after(Gbk("茶"), 5), (Texts{"2", "336.00", "1", "-168.00", "168.00"}));
-  // The totals: the grid's amounts summed, the turnover as printed.
-  EXPECT_EQ(after(Gbk("合计："), 5), (Texts{"2.15", "285.60", "1.00", "-168.00", "168.00"}));
+  // The totals: the grid's amounts summed, the turnover as printed; the
+  // quantities of goods only.
+  EXPECT_EQ(after(Gbk("合计："), 5), (Texts{"2.00", "285.60", "1.00", "-168.00", "168.00"}));
 
   // The same read back from the PDF the operator prints.
   m_ui.reports.clear();
@@ -266,6 +267,47 @@ TEST_P(QueryFlowsTest, SalesPrintShowsTheDiscountAndRedLetterAmountsSignedAsTheG
   for (const char* shown : {"-50.40", "285.60", "-168.00"}) {
     EXPECT_NE(pdf.find(shown), std::string::npos) << shown << "\n" << pdf;
   }
+}
+
+// Mends the sales report's quantity total adding the discount row's rate to
+// the goods: an invoice of 2 and 3 pieces with a discount on its first line,
+// issued on the collector and stored from its read-back, totals 5 pieces.
+TEST_P(QueryFlowsTest, SalesQuantityTotalAddsGoodsNotTheDiscountRate) {
+  const TrecordIn rec =
+      k7test::RecordInBuilder()
+          .Line(k7test::LineBuilder(Gbk("茶"), "2000")
+                    .Quantity("200", "2")
+                    .ProductNo("P1")
+                    .DiscountFen("200")
+                    .TaxItem(m_taxItem))
+          .Line(k7test::LineBuilder(Gbk("水"), "300").Quantity("3", "0").ProductNo("P2").TaxItem(m_taxItem))
+          .Set(&TrecordIn::Customer, Gbk("北河市某某餐饮有限公司"))
+          .Set(&TrecordIn::UserName, Gbk("张三"))
+          .Set(&TrecordIn::UserDTLNO, "0")
+          .Set(&TrecordIn::YBF, "0")
+          .Set(&TrecordIn::RQ, "2026/12/01")
+          .Build();
+  TrecordOut out;
+  ASSERT_EQ(m_issuer.Write(rec, out, false), 0);
+  m_issuedAt = out.InvDateTime;
+  m_ui.answers = {true};
+  const auto read = m_flow->Read(Dates());
+  ASSERT_TRUE(read.isOk) << GbkToUtf8(read.infoText);
+  ASSERT_EQ(Count(false, "Select Count(*) From Invoice_Dtl Where Item_Num > 0 And Item_Num < 1"), 1)
+      << "the discount row holds its rate";
+
+  desk::SalesFlow flow(*m_dm, m_state, m_ui, false);
+  std::vector<desk::SalesRow> rows;
+  ASSERT_TRUE(flow.RunSalesQuery(m_issuedAt, m_issuedAt, rows));
+  const auto layout = flow.SalesReport(rows, m_issuedAt, m_issuedAt, "2026/12/05");
+  std::vector<std::string> texts;
+  for (const auto& page : layout.pages) {
+    for (const auto& t : desk::print::PageTexts(page)) texts.push_back(t);
+  }
+  const auto sum = std::find(texts.begin(), texts.end(), Gbk("合计："));
+  ASSERT_GE(texts.end() - sum, 3);
+  EXPECT_EQ(sum[1], "5.00");
+  EXPECT_EQ(sum[2], "21.00") << "the amounts keep the discount";
 }
 
 INSTANTIATE_TEST_SUITE_P(Serial, QueryFlowsTest, ::testing::Values(k7test::Link::Serial));

@@ -65,6 +65,24 @@ SimInvoice* IssueOnCurrentRoll(SimDevice& device, SimInvoiceKind kind, uint8_t t
   return &device.taxControl.invoices.back();
 }
 
+std::map<uint8_t, uint64_t> ItemShares(const SimInvoice& inv) {
+  std::map<uint8_t, uint64_t> shares;
+  if (inv.fields.lines.empty()) {
+    shares[inv.taxItem] = inv.amountFen;
+    return shares;
+  }
+  std::map<uint8_t, int64_t> signedShares;
+  for (const SimFieldBytes& line : inv.fields.lines) {
+    const auto item = static_cast<uint8_t>(FieldNumber(line, "TaxItemIndex"));
+    signedShares[item] +=
+        static_cast<int64_t>(FieldNumber(line, "ItemMoney")) - static_cast<int64_t>(FieldNumber(line, "Discount"));
+  }
+  // An item discounted beyond its lines books nothing, as the invoice's own
+  // amount never goes below zero.
+  for (const auto& [item, share] : signedShares) shares[item] = static_cast<uint64_t>(share < 0 ? 0 : share);
+  return shares;
+}
+
 void ResetToBlankCollector(SimDevice& device) {
   device.taxControl = SimTaxControlState{};
   device.tradeTypeByte = 0;

@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -48,9 +49,9 @@ struct SimInvoice {
   uint32_t number = 0;
   std::chrono::sys_seconds issuedAt;  // collector clock, a civil time without zone
   SimInvoiceKind kind = SimInvoiceKind::Normal;
-  // The simulator files the whole amount under the tax item of the first
-  // line: an invoice mixing tax items shows in the day records and period
-  // reports under that one item.
+  // The tax item of the first line. The day records and period reports book
+  // each line under its own item (ItemShares); only an invoice that carries
+  // no lines (a voided blank, or one a test made) is booked whole under this.
   uint8_t taxItem = 1;  // 1..255
   uint32_t amountFen = 0;
   uint32_t oldNumber = 0;  // red-letter: the original's number
@@ -298,6 +299,11 @@ bool CanIssue(const SimDevice& device);
 // issuing commands do, and moves the roll on. Null when no roll is in use or
 // it is used up.
 SimInvoice* IssueOnCurrentRoll(SimDevice& device, SimInvoiceKind kind, uint8_t taxItem, uint32_t amountFen);
+
+// What the invoice books under each tax item, as its day record and period
+// report count it: every line's amount less its own discount under the
+// line's own item.
+std::map<uint8_t, uint64_t> ItemShares(const SimInvoice& inv);
 
 // Makes the collector one fresh from the factory: not registered, no rolls,
 // no invoices or voids, no trade type taken. The taxpayer, card, clock and

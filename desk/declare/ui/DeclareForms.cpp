@@ -22,6 +22,7 @@
 
 #include <optional>
 
+#include "core/CardTaxIndex.h"
 #include "core/ui/FormHelpers.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
@@ -358,7 +359,7 @@ void TFrm_ReportTax::ShowLinesOf(int row) {
     const DeclareTaxLine& l = lines[d];
     const QStringList line = {Gq(begin),
                               Gq(end),
-                              Gq(l.TaxItemIndex),
+                              Gq(ShownTaxIndex(l.TaxItemIndex)),
                               Gq(l.ItemCName),
                               Gq(FenText(l.InvoiceMoneyFen)),
                               Gq(FenText(l.RetreatMoneyFen))};

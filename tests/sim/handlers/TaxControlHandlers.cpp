@@ -170,10 +170,10 @@ Totals Summarise(const SimTaxControlState& s, SimDay begin, SimDay end) {
     if (inv.Day() < begin || inv.Day() > end) continue;
     ++t.counts[static_cast<int>(inv.kind) - 1];
     if (inv.kind == SimInvoiceKind::Normal) {
-      t.items[inv.taxItem].first += inv.amountFen;
+      for (const auto& [item, fen] : ItemShares(inv)) t.items[item].first += fen;
       t.normalFen += inv.amountFen;
     } else if (inv.kind == SimInvoiceKind::RedLetter) {
-      t.items[inv.taxItem].second += inv.amountFen;
+      for (const auto& [item, fen] : ItemShares(inv)) t.items[item].second += fen;
       t.redFen += inv.amountFen;
     }
   }
