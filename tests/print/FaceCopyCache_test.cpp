@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -11,6 +16,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -171,6 +177,66 @@ TEST_F(FaceCopyCacheTest, AKeepReplacesAPipeOrALinkInPlaceOfItsFiles) {
   EXPECT_TRUE(isKept.get());
   EXPECT_EQ(ReadFile(outside), "not the cache's");
   EXPECT_EQ(KeptWithin(m_cache, m_face), m_copy);
+}
+
+std::set<std::string> Files(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+int g_writerReady = -1;
+
+// The writer's file grew past its limit: it says so and stays in the middle
+// of its write until it is killed.
+void HoldTheWrite(int) {
+  const char ready = 'r';
+  [[maybe_unused]] const ssize_t n = ::write(g_writerReady, &ready, 1);
+  for (;;) ::pause();
+}
+
+// A session that keeps a copy while another tidies the folder keeps its
+// write; the temporary of one that was killed in its write goes.
+TEST_F(FaceCopyCacheTest, ATidyRemovesWhatAStoppedWriteLeftAndLeavesAWriteThatRuns) {
+  const std::set<std::string> kept = Files(m_cache);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    g_writerReady = ready[1];
+    ::signal(SIGXFSZ, HoldTheWrite);
+    const rlimit limit{1 << 20, 1 << 20};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) == 0)
+      KeepFaceCopy(m_cache, "Face Print-Bold", m_face, std::string(4 << 20, 'b'));
+    ::_exit(1);
+  }
+  ::close(ready[1]);
+  pollfd wait{ready[0], POLLIN, 0};
+  char got = 0;
+  const bool isWriting = ::poll(&wait, 1, 60000) == 1 && ::read(ready[0], &got, 1) == 1;
+  ::close(ready[0]);
+  if (!isWriting) ::kill(writer, SIGKILL);
+  ASSERT_TRUE(isWriting) << "the writer did not come to its limit";
+  const std::set<std::string> writing = Files(m_cache);
+
+  TidyFaceCopies(m_cache, {"Face Print-Regular", "Face Print-Bold"});
+  EXPECT_EQ(Files(m_cache), writing);
+  EXPECT_GT(writing.size(), kept.size());
+
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, nullptr, 0);
+  TidyFaceCopies(m_cache, {"Face Print-Regular", "Face Print-Bold"});
+  EXPECT_EQ(Files(m_cache), kept);
+  EXPECT_EQ(KeptFaceCopy(m_cache, "Face Print-Regular", m_face), m_copy);
+}
+
+TEST_F(FaceCopyCacheTest, ATidyKeepsTheFacesInUseOnly) {
+  ASSERT_TRUE(KeepFaceCopy(m_cache, "Face Print-Bold", m_face, "the bold copy"));
+  TidyFaceCopies(m_cache, {"Face Print-Bold"});
+  EXPECT_EQ(KeptFaceCopy(m_cache, "Face Print-Regular", m_face), "");
+  EXPECT_EQ(Files(m_cache), (std::set<std::string>{"Face Print-Bold.check", "Face Print-Bold.otf"}));
+  EXPECT_EQ(KeptFaceCopy(m_cache, "Face Print-Bold", m_face), "the bold copy");
 }
 
 TEST_F(FaceCopyCacheTest, ANewCopyReplacesTheOldForItsOwnFaceOnly) {
