@@ -191,10 +191,12 @@ void TidyFaceCopies(const std::string& dir, const std::vector<std::string>& name
     struct stat named {};
     if (::lstat(path.c_str(), &named) != 0 || S_ISDIR(named.st_mode)) continue;
     if (file.ends_with(kTemporaryEnding)) {
-      // A temporary whose writer still holds its lock is a write that runs.
-      const int fd = OpenRegular(path);
-      if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
+      // A temporary whose writer still holds its lock is a write that runs;
+      // one whose lock cannot be looked at is left as well.
+      const bool isRegular = S_ISREG(named.st_mode);
+      const int fd = isRegular ? OpenRegular(path) : -1;
+      if (isRegular && (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)) {
+        if (fd >= 0) ::close(fd);
         continue;
       }
       struct stat now {};
