@@ -226,8 +226,18 @@ int RunK7Desk(int argc, char** argv) {
       exitCode = 1;
     }
   });
-  if (scripted) scripted->Record("exit " + std::to_string(isDone ? exitCode : 1));
-  return isDone ? exitCode : 1;
+  // The faces' thread has a while to end. One that cannot is left behind:
+  // the process ends without the application's clean-up, which could wait
+  // on what the thread holds, and frees its lock for the next start.
+  const bool areFacesDone = printFaces.IsReadyWithin(ui::kPrintFacesEndWait);
+  const int code = isDone ? exitCode : 1;
+  if (scripted) scripted->Record("exit " + std::to_string(code));
+  if (!areFacesDone) {
+    lock.Release();
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  return code;
 }
 
 }  // namespace desk

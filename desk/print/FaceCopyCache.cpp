@@ -2,14 +2,16 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <memory>
+#include <set>
+#include <string_view>
 #include <system_error>
 
 namespace desk::print {
@@ -67,11 +69,31 @@ std::string CheckLines(const FaceSource& source, const std::string& copy) {
   return sourceLines + "copy " + std::to_string(copy.size()) + " " + digest + "\n";
 }
 
-// The whole file at `path` when it holds at most `limit` bytes, counted as
-// they are read (its size on the disk only sizes the first buffer); false
-// when it cannot be read or is longer.
+// `path` opened for reading when it is a regular file of its folder; -1
+// otherwise. A FIFO would hold the open for ever (and with it the print
+// waiting for the faces and the program's end), a device or a link could
+// hand out anything: nothing but a regular file is opened, and that without
+// following a link or waiting.
+int OpenRegular(const fs::path& path) {
+  struct stat named {};
+  if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return -1;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  // Replaced between the look and the open: not the file looked at.
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev ||
+      opened.st_ino != named.st_ino) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The whole regular file at `path` when it holds at most `limit` bytes,
+// counted as they are read (its size on the disk only sizes the first
+// buffer); false when it is no regular file, cannot be read or is longer.
 bool ReadBounded(const fs::path& path, uint64_t limit, std::string& out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegular(path);
   if (fd < 0) return false;
   struct stat st {};
   const uint64_t hint = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
@@ -97,18 +119,37 @@ bool ReadBounded(const fs::path& path, uint64_t limit, std::string& out) {
   return true;
 }
 
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+constexpr char kTemporaryEnding[] = ".part";
+
 bool WriteReplacing(const fs::path& path, const std::string& bytes) {
   // A name of this process's own: two workstations' tests or sessions may
-  // keep the same copy at once.
-  const fs::path temporary = path.string() + "." + std::to_string(::getpid()) + ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) return false;
-  }
+  // keep the same copy at once. A file of that name is left from an earlier
+  // process of the same id; it is no write of this one.
+  const fs::path temporary = path.string() + "." + std::to_string(::getpid()) + kTemporaryEnding;
+  ::unlink(temporary.c_str());
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return false;
+  // Locked while it is written: the tidying of a session started meanwhile
+  // leaves a temporary alone as long as its write runs, and removes it once
+  // the writer is gone however it ended.
+  bool isKept = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && WriteAll(fd, bytes);
   std::error_code ec;
-  fs::rename(temporary, path, ec);
-  if (ec) fs::remove(temporary, ec);
-  return !ec;
+  if (isKept) fs::rename(temporary, path, ec);
+  isKept = isKept && !ec;
+  if (!isKept) ::unlink(temporary.c_str());
+  ::close(fd);
+  return isKept;
 }
 
 fs::path CopyPath(const std::string& dir, const std::string& name) { return fs::path(dir) / (name + ".otf"); }
@@ -139,6 +180,38 @@ std::string KeptFaceCopy(const std::string& dir, const std::string& name, const 
   const std::string digest = Sha256Hex(copy);
   if (digest.empty() || check != sourceLines + "copy " + std::to_string(copy.size()) + " " + digest + "\n") return {};
   return copy;
+}
+
+void TidyFaceCopies(const std::string& dir, const std::vector<std::string>& namesInUse) {
+  const std::set<std::string> inUse(namesInUse.begin(), namesInUse.end());
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path path = it->path();
+    const std::string file = path.filename().string();
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0 || S_ISDIR(named.st_mode)) continue;
+    if (file.ends_with(kTemporaryEnding)) {
+      // A temporary whose writer still holds its lock is a write that runs;
+      // one whose lock cannot be looked at is left as well.
+      const bool isRegular = S_ISREG(named.st_mode);
+      const int fd = isRegular ? OpenRegular(path) : -1;
+      if (isRegular && (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)) {
+        if (fd >= 0) ::close(fd);
+        continue;
+      }
+      struct stat now {};
+      if (::lstat(path.c_str(), &now) == 0 && now.st_dev == named.st_dev && now.st_ino == named.st_ino)
+        ::unlink(path.c_str());
+      if (fd >= 0) ::close(fd);
+      continue;
+    }
+    for (const std::string_view ending : {std::string_view(".otf"), std::string_view(".check")}) {
+      if (file.size() > ending.size() && file.ends_with(ending) &&
+          inUse.count(file.substr(0, file.size() - ending.size())) == 0) {
+        ::unlink(path.c_str());
+      }
+    }
+  }
 }
 
 }  // namespace desk::print

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The readable copies of the print faces (FontTables.h), kept in a folder of
 // the user's cache between sessions: making a copy of a CJK face reads and
@@ -27,13 +28,23 @@ inline constexpr uint64_t kMaxKeptCopyBytes = 128ull * 1024 * 1024;
 
 // Keeps `copy`, made from `source`, as `name` in `dir` (created when
 // missing); the copy is written before its check, each to a temporary name
-// renamed into place. False when either could not be written whole.
+// renamed into place (a link or a FIFO in the way is replaced, never written
+// through). False when either could not be written whole.
 bool KeepFaceCopy(const std::string& dir, const std::string& name, const FaceSource& source, const std::string& copy);
 
 // The copy kept as `name` in `dir` when its check file names `source` as it
 // is now (same path and index, same size and modification time, same
 // identity) and the copy's bytes have the size and digest the check holds;
-// empty otherwise.
+// empty otherwise. Only regular files of `dir` itself are read: a FIFO, a
+// device, a folder or a link in place of either file gives nothing, at
+// once.
 std::string KeptFaceCopy(const std::string& dir, const std::string& name, const FaceSource& source);
+
+// Leaves in `dir` the copies named `namesInUse` with their check files and
+// nothing else the cache makes: the copies and checks of faces no longer
+// printed in, and the temporaries of writes that no longer run (a session
+// ended in the middle of keeping a copy), are removed. A write still running
+// in another session keeps its temporary.
+void TidyFaceCopies(const std::string& dir, const std::vector<std::string>& namesInUse);
 
 }  // namespace desk::print

@@ -25,13 +25,14 @@ namespace {
 // Starts the built program offscreen in `root`, made to quit by itself, and
 // answers its exit code (-1 when it did not end normally).
 int RunProgram(const std::filesystem::path& root, const std::vector<std::string>& extraEnv = {}) {
-  std::vector<std::string> env = {"K7_DATA_ROOT=" + root.string(), "QT_QPA_PLATFORM=offscreen",
-                                  "XDG_DATA_HOME=" + (root / "xdg-data").string(),
-                                  std::string(desk::kQuitAfterVariable) + "=300"};
+  std::vector<std::string> env = {
+      "K7_DATA_ROOT=" + root.string(), "QT_QPA_PLATFORM=offscreen", "XDG_DATA_HOME=" + (root / "xdg-data").string(),
+      "XDG_CACHE_HOME=" + (root / "xdg-cache").string(), std::string(desk::kQuitAfterVariable) + "=300"};
   env.insert(env.end(), extraEnv.begin(), extraEnv.end());
   for (char** e = environ; *e; ++e) {
     std::string v(*e);
-    if (v.rfind("K7_DATA_ROOT=", 0) != 0 && v.rfind("QT_QPA_PLATFORM=", 0) != 0 && v.rfind("XDG_DATA_HOME=", 0) != 0) {
+    if (v.rfind("K7_DATA_ROOT=", 0) != 0 && v.rfind("QT_QPA_PLATFORM=", 0) != 0 && v.rfind("XDG_DATA_HOME=", 0) != 0 &&
+        v.rfind("XDG_CACHE_HOME=", 0) != 0) {
       env.push_back(v);
     }
   }

@@ -2,11 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "TempDir.h"
 
@@ -89,6 +101,143 @@ const Change kChanges[] = {
 
 INSTANTIATE_TEST_SUITE_P(Changes, FaceCopyCacheChangeTest, ::testing::ValuesIn(kChanges),
                          [](const ::testing::TestParamInfo<Change>& info) { return info.param.name; });
+
+// What the cache gives out for `face` when it comes back within a generous
+// while; nullopt when the read still hangs then (left to itself: a blocked
+// open cannot be called back).
+std::optional<std::string> KeptWithin(const std::string& cache, const FaceSource& face) {
+  auto done = std::make_shared<std::promise<std::string>>();
+  std::future<std::string> kept = done->get_future();
+  std::thread([done, cache, face] { done->set_value(KeptFaceCopy(cache, "Face Print-Regular", face)); }).detach();
+  if (kept.wait_for(std::chrono::seconds(60)) != std::future_status::ready) return std::nullopt;
+  return kept.get();
+}
+
+// Something else than a file of the cache's own in place of the check file
+// or of the copy.
+struct Irregular {
+  const char* name;
+  const char* ending;
+  std::function<void(const std::string& path, const std::string& outside)> make;
+};
+
+void PrintTo(const Irregular& c, std::ostream* os) { *os << c.name; }
+
+class FaceCopyCacheIrregularTest : public FaceCopyCacheTest, public ::testing::WithParamInterface<Irregular> {};
+
+// A pipe held the read in its open for ever; a link was followed out of the
+// folder to whatever it named.
+TEST_P(FaceCopyCacheIrregularTest, IsNotReadAndNothingIsGivenOut) {
+  const std::string path = m_cache + "/Face Print-Regular" + GetParam().ending;
+  const std::string outside = m_dir.File(std::string("outside") + GetParam().ending);
+  fs::copy_file(path, outside);
+  fs::remove(path);
+  GetParam().make(path, outside);
+  const std::optional<std::string> kept = KeptWithin(m_cache, m_face);
+  ASSERT_TRUE(kept.has_value()) << "the read did not come back";
+  EXPECT_EQ(*kept, "");
+}
+
+const Irregular kIrregulars[] = {
+    {"PipeForTheCheck", ".check",
+     [](const std::string& p, const std::string&) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+    {"PipeForTheCopy", ".otf",
+     [](const std::string& p, const std::string&) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+    {"LinkToDevZeroForTheCheck", ".check",
+     [](const std::string& p, const std::string&) { fs::create_symlink("/dev/zero", p); }},
+    {"LinkToDevZeroForTheCopy", ".otf",
+     [](const std::string& p, const std::string&) { fs::create_symlink("/dev/zero", p); }},
+    {"FolderForTheCheck", ".check", [](const std::string& p, const std::string&) { fs::create_directory(p); }},
+    {"FolderForTheCopy", ".otf", [](const std::string& p, const std::string&) { fs::create_directory(p); }},
+    // the very bytes that were kept, in a file out of the folder
+    {"LinkOutOfTheFolderForTheCheck", ".check",
+     [](const std::string& p, const std::string& outside) { fs::create_symlink(outside, p); }},
+    {"LinkOutOfTheFolderForTheCopy", ".otf",
+     [](const std::string& p, const std::string& outside) { fs::create_symlink(outside, p); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Irregulars, FaceCopyCacheIrregularTest, ::testing::ValuesIn(kIrregulars),
+                         [](const ::testing::TestParamInfo<Irregular>& info) { return info.param.name; });
+
+// A pipe or a link where the copy goes is replaced by the copy, not written
+// through.
+TEST_F(FaceCopyCacheTest, AKeepReplacesAPipeOrALinkInPlaceOfItsFiles) {
+  const std::string copy = m_cache + "/Face Print-Regular.otf";
+  const std::string check = m_cache + "/Face Print-Regular.check";
+  const std::string outside = m_dir.File("outside");
+  WriteFile(outside, "not the cache's");
+  fs::remove(copy);
+  fs::create_symlink(outside, copy);
+  fs::remove(check);
+  ASSERT_EQ(::mkfifo(check.c_str(), 0644), 0);
+  auto done = std::make_shared<std::promise<bool>>();
+  std::future<bool> isKept = done->get_future();
+  std::thread([done, this] { done->set_value(KeepFaceCopy(m_cache, "Face Print-Regular", m_face, m_copy)); }).detach();
+  ASSERT_EQ(isKept.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the keep did not come back";
+  EXPECT_TRUE(isKept.get());
+  EXPECT_EQ(ReadFile(outside), "not the cache's");
+  EXPECT_EQ(KeptWithin(m_cache, m_face), m_copy);
+}
+
+std::set<std::string> Files(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+int g_writerReady = -1;
+
+// The writer's file grew past its limit: it says so and stays in the middle
+// of its write until it is killed.
+void HoldTheWrite(int) {
+  const char ready = 'r';
+  [[maybe_unused]] const ssize_t n = ::write(g_writerReady, &ready, 1);
+  for (;;) ::pause();
+}
+
+// A session that keeps a copy while another tidies the folder keeps its
+// write; the temporary of one that was killed in its write goes.
+TEST_F(FaceCopyCacheTest, ATidyRemovesWhatAStoppedWriteLeftAndLeavesAWriteThatRuns) {
+  const std::set<std::string> kept = Files(m_cache);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    g_writerReady = ready[1];
+    ::signal(SIGXFSZ, HoldTheWrite);
+    const rlimit limit{1 << 20, 1 << 20};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) == 0)
+      KeepFaceCopy(m_cache, "Face Print-Bold", m_face, std::string(4 << 20, 'b'));
+    ::_exit(1);
+  }
+  ::close(ready[1]);
+  pollfd wait{ready[0], POLLIN, 0};
+  char got = 0;
+  const bool isWriting = ::poll(&wait, 1, 60000) == 1 && ::read(ready[0], &got, 1) == 1;
+  ::close(ready[0]);
+  if (!isWriting) ::kill(writer, SIGKILL);
+  ASSERT_TRUE(isWriting) << "the writer did not come to its limit";
+  const std::set<std::string> writing = Files(m_cache);
+
+  TidyFaceCopies(m_cache, {"Face Print-Regular", "Face Print-Bold"});
+  EXPECT_EQ(Files(m_cache), writing);
+  EXPECT_GT(writing.size(), kept.size());
+
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, nullptr, 0);
+  TidyFaceCopies(m_cache, {"Face Print-Regular", "Face Print-Bold"});
+  EXPECT_EQ(Files(m_cache), kept);
+  EXPECT_EQ(KeptFaceCopy(m_cache, "Face Print-Regular", m_face), m_copy);
+}
+
+TEST_F(FaceCopyCacheTest, ATidyKeepsTheFacesInUseOnly) {
+  ASSERT_TRUE(KeepFaceCopy(m_cache, "Face Print-Bold", m_face, "the bold copy"));
+  TidyFaceCopies(m_cache, {"Face Print-Bold"});
+  EXPECT_EQ(KeptFaceCopy(m_cache, "Face Print-Regular", m_face), "");
+  EXPECT_EQ(Files(m_cache), (std::set<std::string>{"Face Print-Bold.check", "Face Print-Bold.otf"}));
+  EXPECT_EQ(KeptFaceCopy(m_cache, "Face Print-Bold", m_face), "the bold copy");
+}
 
 TEST_F(FaceCopyCacheTest, ANewCopyReplacesTheOldForItsOwnFaceOnly) {
   FaceSource newer = m_face;

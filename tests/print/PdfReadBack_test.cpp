@@ -472,8 +472,10 @@ int main(int argc, char** argv) {
     qputenv("FONTCONFIG_FILE", file.fileName().toLocal8Bit());
   }
   // The faces' readable copies are kept beside the program too, not in the
-  // user's cache.
-  qputenv("XDG_CACHE_HOME", QString(K7_FONT_CACHE_DIR "/user-cache").toLocal8Bit());
+  // user's cache, a folder for each font set: a cache keeps the copies of
+  // the faces its last session printed in only.
+  qputenv("XDG_CACHE_HOME",
+          QString(K7_FONT_CACHE_DIR "/user-cache-%1").arg(qEnvironmentVariable("K7_FONT_SET", "system")).toLocal8Bit());
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

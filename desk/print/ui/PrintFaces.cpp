@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "print/FaceCopyCache.h"
 #include "print/FontTables.h"
@@ -85,11 +87,12 @@ print::FaceSource SourceOf(const QRawFont& raw) {
 
 // The readable copy of `raw` named `copy` `style`: the one kept in the
 // user's cache when it was made from this very face file, else made now
-// and kept for the sessions after.
-std::string ReadableCopy(const QRawFont& raw, const QString& copy, const char* style) {
+// and kept for the sessions after. Its name in the cache joins `inUse`.
+std::string ReadableCopy(const QRawFont& raw, const QString& copy, const char* style, std::vector<std::string>& inUse) {
   const print::FaceSource source = SourceOf(raw);
   const std::string dir = KeptCopiesDir();
   const std::string name = (copy + "-" + style).toStdString();
+  inUse.push_back(name);
   const bool canKeep = !source.path.empty() && !dir.empty();
   if (canKeep) {
     std::string kept = print::KeptFaceCopy(dir, name, source);
@@ -108,8 +111,9 @@ std::string ReadableCopy(const QRawFont& raw, const QString& copy, const char* s
 
 // Registers the readable copy of `family`: its regular face and, when it has
 // one, its bold face (else the copy is emboldened as the face would be).
-// The copy's family name, or empty when it cannot be made.
-QString RegisterCopy(const QString& family) {
+// The copy's family name, or empty when it cannot be made; the names of
+// its faces in the cache join `inUse`.
+QString RegisterCopy(const QString& family, std::vector<std::string>& inUse) {
   const QString copy = family + " Print";
   for (const bool isBold : {false, true}) {
     const QRawFont raw = RawFace(family, isBold);
@@ -117,7 +121,7 @@ QString RegisterCopy(const QString& family) {
     // The font database reads a registered face from its bytes as long as
     // the process lives: they stay here, checked and not copied again.
     static std::list<std::string> registered;
-    std::string data = ReadableCopy(raw, copy, isBold ? "Bold" : "Regular");
+    std::string data = ReadableCopy(raw, copy, isBold ? "Bold" : "Regular", inUse);
     int id = -1;
     if (!data.empty()) {
       const std::string& kept = registered.emplace_back(std::move(data));
@@ -144,15 +148,19 @@ QStringList ResolveFaces() {
   // The first face, made readable when it is not; after it the faces that
   // read back as they are, for what it lacks.
   QStringList faces;
+  std::vector<std::string> inUse;
   for (const QString& face : candidates) {
     if (!NeedsCopy(face)) {
       faces << face;
     } else if (faces.isEmpty()) {
-      const QString copy = RegisterCopy(face);
+      const QString copy = RegisterCopy(face, inUse);
       if (copy.isEmpty()) continue;
       faces << copy;
     }
   }
+  // The cache keeps what these faces print from and nothing more: some
+  // 50 MB a face, and what a session ended in its write left.
+  if (const std::string dir = KeptCopiesDir(); !dir.empty()) print::TidyFaceCopies(dir, inUse);
   return faces.isEmpty() ? kFaces : faces;
 }
 
@@ -198,18 +206,30 @@ PrintFacesAhead::PrintFacesAhead() {
   Resolution& r = TheResolution();
   const QCoreApplication* app = QCoreApplication::instance();
   if (app == nullptr || (r.app == app && (!r.faces.isEmpty() || r.ahead.valid()))) return;
+  auto done = std::make_shared<std::promise<QStringList>>();
+  std::shared_future<QStringList> ahead = done->get_future().share();
   try {
-    m_ahead = std::async(std::launch::async, ResolveFaces).share();
+    // Detached, unlike a thread of std::async, whose last future joins it.
+    std::thread([done] {
+      try {
+        done->set_value(ResolveFaces());
+      } catch (...) {
+        done->set_exception(std::current_exception());
+      }
+    }).detach();
   } catch (const std::system_error&) {
     return;  // no thread: the first print works them out itself
   }
+  m_ahead = ahead;
   r.app = app;
   r.faces.clear();
   r.ahead = m_ahead;
 }
 
-PrintFacesAhead::~PrintFacesAhead() {
-  if (m_ahead.valid()) m_ahead.wait();
+PrintFacesAhead::~PrintFacesAhead() { IsReadyWithin(kPrintFacesEndWait); }
+
+bool PrintFacesAhead::IsReadyWithin(std::chrono::milliseconds wait) const {
+  return !m_ahead.valid() || m_ahead.wait_for(wait) == std::future_status::ready;
 }
 
 void SetPrintFaces(QFont& font) {

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QStringList>
 
+#include <chrono>
 #include <future>
 
 // The faces every invoice page and every report prints in (and their
@@ -17,16 +18,25 @@ namespace desk::ui {
 // Chinese face the system chooses, treated alike.
 QStringList PrintFaces();
 
-// Works the print faces out in a thread of their own while it lives (the
-// program holds one from its start, while the login waits), so that the
-// first print finds them ready; PrintFaces waits for it when it comes
-// first. The end waits for the thread.
+// How long the end waits for faces still being worked out: the copies take a
+// second or so to make; a thread held longer (a face file that does not
+// answer) is not waited for.
+inline constexpr std::chrono::seconds kPrintFacesEndWait{30};
+
+// Works the print faces out in a thread of their own (the program holds one
+// from its start, while the login waits), so that the first print finds
+// them ready; PrintFaces waits for it when it comes first. The thread is not
+// joined: the end waits for it at most kPrintFacesEndWait.
 class PrintFacesAhead {
  public:
   PrintFacesAhead();
   ~PrintFacesAhead();
   PrintFacesAhead(const PrintFacesAhead&) = delete;
   PrintFacesAhead& operator=(const PrintFacesAhead&) = delete;
+
+  // True when the faces are worked out within `wait`, or were not worked
+  // out by this one.
+  bool IsReadyWithin(std::chrono::milliseconds wait) const;
 
  private:
   std::shared_future<QStringList> m_ahead;
