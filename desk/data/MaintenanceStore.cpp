@@ -76,15 +76,15 @@ int MaintenanceStore::AddLaterInvoices(db::Database& backup, std::vector<Invoice
   // The backup database appends every invoice as it is stored: what comes
   // after the last row this file holds too was stored after the archive.
   db::RowSet rows;
-  rc = backup.Query("SELECT * FROM Invoice ORDER BY rowid", {}, rows);
+  rc = backup.Query("SELECT rowid, Inv_No, Invoice_NO, Invoice_Type FROM Invoice ORDER BY rowid", {}, rows);
   if (rc < 0) {
     problem = backup.LastError().text;
     return rc;
   }
   size_t first = 0;
   for (size_t r = 0; r < rows.RowCount(); ++r) {
-    const Key key{db::AsText(rows.At(r, "Inv_No")), db::AsText(rows.At(r, "Invoice_NO")),
-                  db::AsInt(rows.At(r, "Invoice_Type"))};
+    const Key key{db::AsText(rows.At(r, size_t{1})), db::AsText(rows.At(r, size_t{2})),
+                  db::AsInt(rows.At(r, size_t{3}))};
     if (here.count(key) != 0) first = r + 1;
   }
   // Only the columns this file's tables have are named.
@@ -107,18 +107,24 @@ int MaintenanceStore::AddLaterInvoices(db::Database& backup, std::vector<Invoice
     return tx.Status() < 0 ? tx.Status() : db::kDbError;
   }
   for (size_t r = first; r < rows.RowCount(); ++r) {
-    const InvoiceRowKey key{db::AsText(rows.At(r, "Inv_No")), db::AsText(rows.At(r, "Invoice_NO")),
-                            db::AsInt(rows.At(r, "Invoice_Type"))};
+    const InvoiceRowKey key{db::AsText(rows.At(r, size_t{1})), db::AsText(rows.At(r, size_t{2})),
+                            db::AsInt(rows.At(r, size_t{3}))};
     if (here.count({key.invCode, key.invNo, key.kind}) != 0) continue;
+    // Only the rows that go in are read whole.
+    db::RowSet head;
     db::RowSet lines;
-    int step = backup.Query(
-        "SELECT * FROM Invoice_Dtl WHERE Inv_No = ? AND Invoice_NO = ? AND Invoice_Type = ? ORDER BY rowid",
-        {key.invCode, key.invNo, key.kind}, lines);
+    int step = backup.Query("SELECT * FROM Invoice WHERE rowid = ?", {rows.At(r, size_t{0})}, head);
+    if (step == 0) step = db::kDbError;
+    if (step > 0) {
+      step = backup.Query(
+          "SELECT * FROM Invoice_Dtl WHERE Inv_No = ? AND Invoice_NO = ? AND Invoice_Type = ? ORDER BY rowid",
+          {key.invCode, key.invNo, key.kind}, lines);
+    }
     db::DbError error = backup.LastError();
     if (step >= 0) {
       // The invoice with its lines, or nothing of it.
       db::Transaction one(m_db);
-      step = one.IsActive() ? insert(heads, rows, r) : (one.Status() < 0 ? one.Status() : db::kDbError);
+      step = one.IsActive() ? insert(heads, head, 0) : (one.Status() < 0 ? one.Status() : db::kDbError);
       for (size_t l = 0; step >= 0 && l < lines.RowCount(); ++l) step = insert(lineDef, lines, l);
       if (step >= 0) step = one.Commit();
       if (step < 0) error = m_db.LastError();
