@@ -147,9 +147,18 @@ void TellRefusedMainDatabase(TDm_Tax& dm) {
   }
   StartRestoreUi restoreUi;
   BackupFlow flow(dm, restoreUi, {});
-  const QString archive =
-      QFileDialog::getOpenFileName(nullptr, QString::fromUtf8("请选择要恢复的备份文件："),
-                                   QString::fromStdString(flow.RestoreDir()), "*.zip (*.zip *.ZIP)");
+  // The file is chosen as every form is shown, so that a run without an
+  // operator answers it as well.
+  QString archive;
+  ui::ShowFormModal([&] {
+    auto dialog = std::make_unique<QFileDialog>(nullptr, QString::fromUtf8("请选择要恢复的备份文件："),
+                                                QString::fromStdString(flow.RestoreDir()), "*.zip (*.zip *.ZIP)");
+    dialog->setObjectName("RestoreArchiveDialog");
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    QObject::connect(dialog.get(), &QFileDialog::fileSelected, [&archive](const QString& file) { archive = file; });
+    return std::unique_ptr<QDialog>(std::move(dialog));
+  });
   if (archive.isEmpty()) return;
   flow.Restore(archive.toStdString());
 }

@@ -5,7 +5,9 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <vector>
 
@@ -17,7 +19,9 @@
 #include "platform/UniqueFd.h"
 #include "data/dmMain.h"
 #include "data/MaintenanceStore.h"
+#include "log/SendLog.h"
 #include "text/Gbk.h"
+#include "text/HexText.h"
 #include "text/TextRules.h"
 
 using base::config::kProgramConfigFileName;
@@ -110,6 +114,90 @@ bool HoldForReplace(db::Database& guard, const std::string& dataRoot, const std:
 bool SyncDirOf(const std::string& file) {
   UniqueFd fd(::open(fs::path(file).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   return fd.Get() >= 0 && ::fsync(fd.Get()) == 0;
+}
+
+// The name a main database that does not open with the key keeps beside the
+// restored one: "<file>.replaced-yyyymmdd-hhmmss", its log files after it as
+// the engine names them, so that the three can be put back together.
+std::string AsideName(const std::string& file) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string base = file + ".replaced-" + stamp;
+  std::string name = base;
+  for (int n = 1;; ++n) {
+    std::error_code ec;
+    bool isTaken = false;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      isTaken = isTaken || fs::exists(fs::symlink_status(name + suffix, ec));
+    }
+    if (!isTaken) return name;
+    name = base + "-" + std::to_string(n);
+  }
+}
+
+// Moves `file` with its log files to `aside` and then `replacement` to
+// `file`. The logs go first: one left behind would be played into the
+// restored file at its first opening. A regular file keeps its name until
+// the replacement takes it, so that no moment leaves the data root without
+// a main database, which the next start would make anew and empty.
+bool SetAsideAndReplace(const std::string& file, const std::string& aside, const std::string& replacement,
+                        std::string& failedFile) {
+  std::error_code ec;
+  for (const char* suffix : {"-wal", "-shm"}) {
+    if (!fs::exists(fs::symlink_status(file + suffix, ec))) continue;
+    fs::rename(file + suffix, aside + suffix, ec);
+    if (ec) {
+      failedFile = file + suffix;
+      return false;
+    }
+  }
+  const fs::file_status status = fs::symlink_status(file, ec);
+  if (fs::exists(status)) {
+    const bool isLinked = fs::is_regular_file(status) && ::link(file.c_str(), aside.c_str()) == 0;
+    if (!isLinked) {
+      fs::rename(file, aside, ec);
+      if (ec) {
+        failedFile = file;
+        return false;
+      }
+    }
+  }
+  fs::rename(replacement, file, ec);
+  if (ec) {
+    failedFile = file;
+    return false;
+  }
+  return true;
+}
+
+// The advice for invoices the main database lacks after a restore: the
+// collector keeps every invoice it issued.
+std::string ReadFromCollectorAdvice() {
+  return Gbk("请重新登录后打开“明细数据”，用“读取数据[&C]”从采集器读回这些发票。");
+}
+
+// One invoice row of a list in a box.
+std::string InvoiceLine(const InvoiceRowKey& key) {
+  return Gbk("  发票代码 ") + key.invCode + Gbk(" 号码 ") + key.invNo + Gbk("（") + TDm_Tax::InvTypeText(key.kind) +
+         Gbk("）");
+}
+
+// The rows of `keys` one a line; a long list is cut in the box and kept
+// whole in the send log.
+constexpr size_t kListedInvoices = 10;
+
+std::string InvoiceLines(const std::vector<InvoiceRowKey>& keys) {
+  std::string lines;
+  for (size_t i = 0; i < keys.size() && i < kListedInvoices; ++i) lines += "\r" + InvoiceLine(keys[i]);
+  if (keys.size() > kListedInvoices) lines += Gbk("\r  ……（全部发票见 ") + base::log::kSendLogFileName + Gbk("）");
+  return lines;
+}
+
+bool IsCardFolderName(const std::string& name) {
+  return name.size() == 16 && std::all_of(name.begin(), name.end(), base::text::IsHexDigit);
 }
 
 // Why an archive could not be written or read, in the operator's words.
@@ -348,6 +436,7 @@ bool BackupFlow::Restore(const std::string& archivePath) {
       ExtractEncryptedEntry(archivePath, kMainDbFile, password, temp, limit.bytes, error, &declaredBytes, look);
   if (result != ZipResult::Ok) return refuse(ZipReason(result, error, declaredBytes, limit));
   m_ui.Progress(50);
+  LaterInvoices later;
   {
     // The file must be a database of this workstation under its key, and
     // sound, before it may take the main database's place.
@@ -360,6 +449,7 @@ bool BackupFlow::Restore(const std::string& archivePath) {
     std::string problem;
     if (store.IntegrityCheck(problem) != db::kDbOk)
       return refuse(Gbk("备份文件中的数据库已损坏（完整性检查未通过）。"));
+    later = TakeLaterInvoices(restored, key);
     if (store.Checkpoint() != db::kDbOk) return refuse(Gbk("备份文件中的数据库无法写回数据库文件。"));
     restored.Close();
   }
@@ -368,24 +458,154 @@ bool BackupFlow::Restore(const std::string& archivePath) {
 
   // Every table of the data module goes with the connection.
   CloseRecordTables(m_dm);
-  if (!CloseMainForFileWork(error)) return refuse(error);
+  const bool wasOpen = m_dm.ADOConnect().IsOpen();
+  if (wasOpen && !CloseMainForFileWork(error)) return refuse(error);
+  pid_t holder = 0;
+  if (!base::kit::IsDeskLockHeld(m_dm.StartDir(), &holder) || holder != ::getpid()) {
+    return refuse(Gbk("本程序未持有数据目录的锁，数据库文件不能替换：") + Gbk(dbPath));
+  }
+  std::string aside;
   {
     // Held alone, the replaced file has brought its log home and keeps none
-    // that could be played into the restored one.
+    // that could be played into the restored one. A file that does not open
+    // with the key (the start refused it: damaged, or not this workstation's)
+    // cannot be held so; no connection of this workstation can be open on
+    // it, and it is kept aside with its log files for whoever repairs it.
     db::Database guard;
-    if (guard.Open(dbPath, key, false) != db::kDbOk) {
-      return refuse(Gbk("主数据库无法打开：") + Gbk(dbPath) + " " + guard.LastError().text);
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(dbPath, ec);
+    if (wasOpen) {
+      if (guard.Open(dbPath, key, false) != db::kDbOk) {
+        return refuse(Gbk("主数据库无法打开：") + Gbk(dbPath) + " " + guard.LastError().text);
+      }
+      if (!HoldForReplace(guard, m_dm.StartDir(), dbPath, error)) return refuse(error);
+    } else if (fs::is_regular_file(status)) {
+      // Read only when it is a file: a pipe in its place would hold the
+      // restore for ever.
+      const int opened = guard.Open(dbPath, key, false);
+      const int held = opened == db::kDbOk ? guard.HoldAlone() : opened;
+      if (held == db::kDbInUse) {
+        return refuse(Gbk("数据库正被另一个程序或连接使用，不能替换，请关闭其他开票程序后再试：") + Gbk(dbPath));
+      }
+      if (held != db::kDbOk) guard.Close();
+      if (held != db::kDbOk || m_dm.IsMainDamaged()) aside = AsideName(dbPath);
+    } else if (fs::exists(status)) {
+      aside = AsideName(dbPath);
     }
-    if (!HoldForReplace(guard, m_dm.StartDir(), dbPath, error)) return refuse(error);
-    fs::rename(temp, dbPath, ec);
-    if (ec) return refuse(Gbk("数据库文件无法替换：") + Gbk(dbPath));
+    std::string failedFile;
+    if (!aside.empty()) {
+      if (!SetAsideAndReplace(dbPath, aside, temp, failedFile)) {
+        return refuse(Gbk("数据库文件无法替换：") + Gbk(failedFile));
+      }
+    } else {
+      fs::rename(temp, dbPath, ec);
+      if (ec) return refuse(Gbk("数据库文件无法替换：") + Gbk(dbPath));
+    }
     SyncDirOf(dbPath);
   }
   scratch.Remove();
   m_ui.Progress(100);
+  if (!aside.empty()) {
+    m_ui.Inform(Gbk("原主数据库文件已另存为 ") + Gbk(aside) + Gbk("，以便日后检查。"), Gbk("温馨提示"));
+  }
+  TellLaterInvoices(later);
   m_ui.Inform(Gbk("数据恢复已经完成。\r系统将自动关闭，请重新登录！"), Gbk("温馨提示"));
   m_ui.EndProgram();
   return true;
+}
+
+std::string BackupFlow::CardBackupDbFor(db::Database& restored, bool& isKnown) const {
+  isKnown = true;
+  if (std::string path = BackupDbPath(); !path.empty()) return path;
+  // At the start no card has been read yet: the card of the archive's
+  // taxpayer, else the one card whose backup database the backup folder
+  // holds.
+  const std::string root = base::kit::BackupRootFor(
+      base::text::TrimBlanks(Settings(m_dm.StartDir()).Read(settings::kBackupDir)), m_dm.StartDir());
+  db::RowSet rows;
+  if (restored.Query("SELECT TaxCardNO FROM sys_UserInfo", {}, rows) > 0) {
+    for (size_t r = 0; r < rows.RowCount(); ++r) {
+      const std::string card = base::text::TrimBlanks(db::AsText(rows.At(r, size_t{0})));
+      if (IsCardFolderName(card)) return (fs::path(root) / card / kBackupDbFile).string();
+    }
+  }
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (IsCardFolderName(name) && fs::exists(it->path() / kBackupDbFile, ec)) {
+      found.push_back((it->path() / kBackupDbFile).string());
+    }
+  }
+  isKnown = !found.empty();
+  return found.size() == 1 ? found.front() : std::string();
+}
+
+BackupFlow::LaterInvoices BackupFlow::TakeLaterInvoices(db::Database& restored, const std::string& key) {
+  LaterInvoices later;
+  bool isKnown = false;
+  later.backupPath = CardBackupDbFor(restored, isKnown);
+  // A workstation with no card's backup database has issued nothing.
+  if (!isKnown) return later;
+  db::RowSet last;
+  if (restored.Query("SELECT Inv_No, Invoice_NO, Invoice_Date FROM Invoice ORDER BY Invoice_Date DESC, rowid DESC "
+                     "LIMIT 1",
+                     {}, last) > 0) {
+    later.lastInArchive = Gbk("备份文件中最后一张发票：发票代码 ") + db::AsText(last.At(0, size_t{0})) + Gbk(" 号码 ") +
+                          db::AsText(last.At(0, size_t{1})) + Gbk("，开票时间 ") + db::AsText(last.At(0, size_t{2}));
+  }
+  if (later.backupPath.empty()) {
+    later.unread = Gbk("本机有多张税控卡的备份数据库，不能确定哪一个属于本机。");
+    return later;
+  }
+  db::Database own;
+  db::Database* backup = &m_dm.BkConnection();
+  if (!backup->IsOpen() || backup->Path() != later.backupPath) {
+    std::error_code ec;
+    if (!fs::is_regular_file(later.backupPath, ec)) {
+      later.unread = Gbk("备份数据库 ") + Gbk(later.backupPath) + Gbk(" 不存在。");
+      return later;
+    }
+    if (own.Open(later.backupPath, key, false) != db::kDbOk) {
+      later.unread = Gbk("备份数据库 ") + Gbk(later.backupPath) + Gbk(" 无法打开：") + own.LastError().text;
+      return later;
+    }
+    backup = &own;
+  }
+  std::string problem;
+  if (MaintenanceStore(restored).AddLaterInvoices(*backup, later.added, later.failed, problem) != db::kDbOk) {
+    later.unread = Gbk("备份数据库 ") + Gbk(later.backupPath) + Gbk(" 的发票无法读取或补入：") + problem;
+  } else if (!later.failed.empty()) {
+    later.problem = problem;
+  }
+  return later;
+}
+
+void BackupFlow::TellLaterInvoices(const LaterInvoices& later) {
+  const auto logWhole = [this](const std::string& head, const std::vector<InvoiceRowKey>& keys) {
+    if (keys.size() <= kListedInvoices) return;
+    std::string all = head;
+    for (const InvoiceRowKey& k : keys) all += "\r" + InvoiceLine(k);
+    base::log::SendLog(m_dm.StartDir()).Write(all);
+  };
+  if (!later.added.empty()) {
+    const std::string head = Gbk("备份文件之后开具的 ") + std::to_string(later.added.size()) +
+                             Gbk(" 张发票已从备份数据库 ") + Gbk(later.backupPath) + Gbk(" 补回主数据库：");
+    logWhole(head, later.added);
+    m_ui.Inform(head + InvoiceLines(later.added), Gbk("温馨提示"));
+  }
+  if (!later.failed.empty()) {
+    const std::string head = Gbk("以下 ") + std::to_string(later.failed.size()) + Gbk(" 张发票在备份数据库 ") +
+                             Gbk(later.backupPath) + Gbk(" 中有，但未能补回主数据库（") + later.problem + Gbk("）：");
+    logWhole(head, later.failed);
+    m_ui.Warn(head + InvoiceLines(later.failed) + "\r" + ReadFromCollectorAdvice(), Gbk("温馨提示"));
+  }
+  if (!later.unread.empty()) {
+    m_ui.Warn(later.unread + Gbk("\r备份文件之后开具的发票未能补回主数据库") +
+                  (later.lastInArchive.empty() ? std::string() : Gbk("（") + later.lastInArchive + Gbk("）")) +
+                  Gbk("。\r") + ReadFromCollectorAdvice(),
+              Gbk("温馨提示"));
+  }
 }
 
 bool BackupFlow::DoDataMaintenance(MaintenanceKind kind, TDateTime beginDate, TDateTime endDate) {

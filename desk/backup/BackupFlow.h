@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <string>
 
+#include <vector>
+
 #include "K7K8Link.h"
 #include "backup/BackupUi.h"
+#include "data/MaintenanceStore.h"
 // The data module.
 namespace desk {
 class TDm_Tax;
@@ -47,7 +50,10 @@ class BackupFlow {
   // when the database was replaced: the program then ends. Anything else
   // (also another connection open on the main database, or the data root's
   // lock not held by this program) leaves the main database as it was and
-  // connected.
+  // connected. A main database that does not open with the key (the start
+  // refused it) is kept beside the restored one under a name of its own.
+  // The invoices the card's backup database holds beyond the archive go into
+  // the restored database with it; those that cannot are named.
   bool Restore(const std::string& archivePath);
   // The maintenance page's action for the chosen kind and dates. True when
   // the action ran to its end.
@@ -66,7 +72,22 @@ class BackupFlow {
   void Reconnect();
 
  private:
+  // What a restore took from the card's backup database, and what not.
+  struct LaterInvoices {
+    std::string backupPath;
+    std::vector<InvoiceRowKey> added;
+    std::vector<InvoiceRowKey> failed;
+    std::string problem;        // why the failed ones did not go in
+    std::string unread;         // why the backup database was not read at all
+    std::string lastInArchive;  // the archive's newest invoice, for the advice
+  };
+
   std::string BackupDbPath() const;
+  // The card's backup database a restore compares `restored` with; empty
+  // with `isKnown` false when this workstation has none.
+  std::string CardBackupDbFor(db::Database& restored, bool& isKnown) const;
+  LaterInvoices TakeLaterInvoices(db::Database& restored, const std::string& key);
+  void TellLaterInvoices(const LaterInvoices& later);
   bool DeleteInvoices(TDateTime beginDate, TDateTime endDate, const std::string& itemText);
   bool DeleteDayRecords(TDateTime beginDate, TDateTime endDate, const std::string& itemText);
   bool Compact();

@@ -2,6 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <tuple>
+
+#include "data/Schema.h"
 
 namespace desk {
 
@@ -53,6 +57,94 @@ int MaintenanceStore::DeleteDayRecords(const std::string& fromIso, const std::st
   if (rc < 0) return rc;
   const int commit = tx.Commit();
   return commit == db::kDbOk ? days : commit;
+}
+
+int MaintenanceStore::AddLaterInvoices(db::Database& backup, std::vector<InvoiceRowKey>& added,
+                                       std::vector<InvoiceRowKey>& failed, std::string& problem) {
+  using Key = std::tuple<std::string, std::string, int64_t>;
+  db::RowSet held;
+  int rc = m_db.Query("SELECT Inv_No, Invoice_NO, Invoice_Type FROM Invoice", {}, held);
+  if (rc < 0) {
+    problem = m_db.LastError().text;
+    return rc;
+  }
+  std::set<Key> here;
+  for (size_t r = 0; r < held.RowCount(); ++r) {
+    here.emplace(db::AsText(held.At(r, size_t{0})), db::AsText(held.At(r, size_t{1})),
+                 db::AsInt(held.At(r, size_t{2})));
+  }
+  // The backup database appends every invoice as it is stored: what comes
+  // after the last row this file holds too was stored after the archive.
+  db::RowSet rows;
+  rc = backup.Query("SELECT rowid, Inv_No, Invoice_NO, Invoice_Type FROM Invoice ORDER BY rowid", {}, rows);
+  if (rc < 0) {
+    problem = backup.LastError().text;
+    return rc;
+  }
+  size_t first = 0;
+  for (size_t r = 0; r < rows.RowCount(); ++r) {
+    const Key key{db::AsText(rows.At(r, size_t{1})), db::AsText(rows.At(r, size_t{2})),
+                  db::AsInt(rows.At(r, size_t{3}))};
+    if (here.count(key) != 0) first = r + 1;
+  }
+  // Only the columns this file's tables have are named.
+  auto insert = [this](const db::TableDef& def, const db::RowSet& from, size_t row) {
+    std::string names, marks;
+    db::Params values;
+    for (size_t c = 0; c < from.ColumnCount(); ++c) {
+      if (def.Column(from.Columns()[c]) == nullptr) continue;
+      names += (names.empty() ? "\"" : ", \"") + from.Columns()[c] + "\"";
+      marks += marks.empty() ? "?" : ", ?";
+      values.push_back(from.At(row, c));
+    }
+    return m_db.Exec("INSERT INTO " + def.name + " (" + names + ") VALUES (" + marks + ")", values);
+  };
+  const db::TableDef& heads = *db::FindTable(db::MainTables(), "Invoice");
+  const db::TableDef& lineDef = *db::FindTable(db::MainTables(), "Invoice_Dtl");
+  db::Transaction tx(m_db);
+  if (!tx.IsActive()) {
+    problem = m_db.LastError().text;
+    return tx.Status() < 0 ? tx.Status() : db::kDbError;
+  }
+  for (size_t r = first; r < rows.RowCount(); ++r) {
+    const InvoiceRowKey key{db::AsText(rows.At(r, size_t{1})), db::AsText(rows.At(r, size_t{2})),
+                            db::AsInt(rows.At(r, size_t{3}))};
+    if (here.count({key.invCode, key.invNo, key.kind}) != 0) continue;
+    // Only the rows that go in are read whole.
+    db::RowSet head;
+    db::RowSet lines;
+    int step = backup.Query("SELECT * FROM Invoice WHERE rowid = ?", {rows.At(r, size_t{0})}, head);
+    if (step == 0) step = db::kDbError;
+    if (step > 0) {
+      step = backup.Query(
+          "SELECT * FROM Invoice_Dtl WHERE Inv_No = ? AND Invoice_NO = ? AND Invoice_Type = ? ORDER BY rowid",
+          {key.invCode, key.invNo, key.kind}, lines);
+    }
+    db::DbError error = backup.LastError();
+    if (step >= 0) {
+      // The invoice with its lines, or nothing of it.
+      db::Transaction one(m_db);
+      step = one.IsActive() ? insert(heads, head, 0) : (one.Status() < 0 ? one.Status() : db::kDbError);
+      for (size_t l = 0; step >= 0 && l < lines.RowCount(); ++l) step = insert(lineDef, lines, l);
+      if (step >= 0) step = one.Commit();
+      if (step < 0) error = m_db.LastError();
+    }
+    if (step < 0) {
+      if (problem.empty()) problem = error.text;
+      failed.push_back(key);
+      continue;
+    }
+    here.insert({key.invCode, key.invNo, key.kind});
+    added.push_back(key);
+  }
+  rc = tx.Commit();
+  if (rc != db::kDbOk) {
+    problem = m_db.LastError().text;
+    failed.insert(failed.end(), added.begin(), added.end());
+    added.clear();
+    return rc;
+  }
+  return db::kDbOk;
 }
 
 bool MaintenanceStore::HasMainTables() { return HasTables({"Invoice", "Invoice_Dtl", "sys_UserInfo", "Operator"}); }

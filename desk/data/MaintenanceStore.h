@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,13 @@
 // before it takes the place of the main database, removing old invoices and
 // day records by date, compacting a copy.
 namespace desk {
+
+// One invoice row by its key: code (Inv_No), number and kind.
+struct InvoiceRowKey {
+  std::string invCode;
+  std::string invNo;
+  int64_t kind = 0;
+};
 
 class MaintenanceStore {
  public:
@@ -30,6 +38,19 @@ class MaintenanceStore {
   int DeleteInvoices(const std::string& fromIso, const std::string& beforeIso);
   // The same for the day records and their item rows; the days deleted.
   int DeleteDayRecords(const std::string& fromIso, const std::string& beforeIso);
+
+  // Takes into this file (a main database about to be restored) the invoice
+  // rows of a card's backup database `backup` that were stored there after
+  // the last row both files hold, each with its lines, where this file lacks
+  // the row: the invoices issued since the archive was made. Older rows this
+  // file lacks stay out, since the maintenance deletes them from the main
+  // database only. Each invoice row goes in with its lines or not at all;
+  // `added` and `failed` receive the rows in the backup's order, `failed`
+  // with the engine's first complaint in `problem`. kDbOk, or a negative
+  // status when the backup's rows could not be read or the additions not
+  // kept (nothing added then, `problem` says why).
+  int AddLaterInvoices(db::Database& backup, std::vector<InvoiceRowKey>& added, std::vector<InvoiceRowKey>& failed,
+                       std::string& problem);
 
   // True when every table of `names` exists in the file.
   bool HasTables(const std::vector<std::string>& names);

@@ -101,7 +101,10 @@ class BackupEndToEndTest : public k7test::OnlineDesk<::testing::TestWithParam<Li
   }
 };
 
-TEST_P(BackupEndToEndTest, RestoreAfterMoreIssuingBringsBackExactlyTheBackedUpInvoices) {
+// A restore of an archive older than the last invoice left the main database
+// without that invoice, which the collector and the card's backup database
+// hold, and said nothing: it comes back from the backup database and is named.
+TEST_P(BackupEndToEndTest, RestoreOfAnArchiveOlderThanTheLastInvoiceKeepsThatInvoiceAndNamesIt) {
   ScriptedUi script;
   script.QueueForm(k7test::AdminLogin());
   script.QueueForm(k7test::NoticeClosed());
@@ -129,7 +132,8 @@ TEST_P(BackupEndToEndTest, RestoreAfterMoreIssuingBringsBackExactlyTheBackedUpIn
   EXPECT_EQ(base::text::GbkToUtf8(script.Messages().back().text), "数据备份已经完成。");
 
   Issue(script, frm);
-  ASSERT_EQ(InvoiceKeys(m_dm).size(), 3u);
+  const std::vector<std::string> issued = InvoiceKeys(m_dm);
+  ASSERT_EQ(issued.size(), 3u);
   // A damaged archive first: nothing changes and the workstation goes on.
   const std::string damaged = folder + "/damaged.ZIP";
   {
@@ -156,19 +160,28 @@ TEST_P(BackupEndToEndTest, RestoreAfterMoreIssuingBringsBackExactlyTheBackedUpIn
     form.RestoreSetEdit->setText(QString::fromStdString(archive));
     script.QueueAnswer(desk::ui::Answer::Yes);
     script.QueueAnswer(desk::ui::Answer::Ok);
+    script.QueueAnswer(desk::ui::Answer::Ok);
     form.PreviousNextClick();
   });
   EXPECT_EQ(terminations, 1);
-  EXPECT_EQ(base::text::GbkToUtf8(script.Messages().back().text), "数据恢复已经完成。\r系统将自动关闭，请重新登录！");
+  const auto& messages = script.Messages();
+  ASSERT_GE(messages.size(), 2u);
+  const std::string cameBack = base::text::GbkToUtf8(messages[messages.size() - 2].text);
+  const std::string third = issued.back().substr(issued.back().find('/') + 1);
+  EXPECT_NE(cameBack.find("补回主数据库"), std::string::npos) << cameBack;
+  EXPECT_NE(cameBack.find("号码 " + third), std::string::npos) << cameBack;
+  EXPECT_EQ(base::text::GbkToUtf8(messages.back().text), "数据恢复已经完成。\r系统将自动关闭，请重新登录！");
 
-  // The restart.
+  // The restart finds the archive's invoices and the one issued since.
   desk::TDm_Tax restarted(base::platform::ProgramDir(), m_prompts);
   ASSERT_EQ(restarted.DataModuleCreate(), desk::db::kDbOk) << restarted.ErrorText();
-  EXPECT_EQ(InvoiceKeys(restarted), backedUp);
-  for (const std::string& key : backedUp) {
+  EXPECT_EQ(InvoiceKeys(restarted), issued);
+  for (const std::string& key : issued) {
     const std::string code = key.substr(0, key.find('/'));
     const std::string no = key.substr(key.find('/') + 1);
     EXPECT_EQ(restarted.OpenSQL("Select * From Invoice Where Inv_No = ? And Invoice_NO = ?", {code, no}), 1) << key;
+    // With its lines.
+    EXPECT_GT(restarted.OpenSQL("Select * From Invoice_Dtl Where Inv_No = ? And Invoice_NO = ?", {code, no}), 0) << key;
   }
   EXPECT_EQ(script.UnexpectedCount(), 0);
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -845,6 +847,274 @@ TEST_F(BackupFlowTest, DamagedMainDatabaseFoundAtStartIsRestoredFromABackup) {
   desk::TDm_Tax restarted(base::platform::ProgramDir(), m_prompts);
   ASSERT_EQ(restarted.DataModuleCreate(), desk::db::kDbOk) << restarted.ErrorText();
   EXPECT_EQ(Invoices(restarted.ADOConnect()), std::vector<std::string>{"144001135001/00000501"});
+}
+
+void EmptyFolder(const fs::path& dir) {
+  std::vector<fs::path> entries;
+  for (const auto& e : fs::directory_iterator(dir)) entries.push_back(e.path());
+  for (const fs::path& e : entries) fs::remove_all(e);
+}
+
+// The restore offered at the start over a main database that does not open
+// with the key opened that file first, as a guard, and answered "数据恢复失败：
+// 主数据库无法打开：… file is encrypted or is not a database"; a folder or a
+// pipe in its place stopped it too (the pipe for ever). Each damage the start
+// offers the restore for is restored, and the refused file kept aside.
+TEST_F(BackupFlowTest, RestoreAtStartOverAMainDatabaseThatDoesNotOpenWithTheKeyRestoresAndKeepsItAside) {
+  enum class Damage { GarbageFirstPage, LaterPagesDamaged, Folder, Pipe };
+  const struct {
+    const char* name;
+    Damage damage;
+  } cases[] = {
+      {"garbage first page", Damage::GarbageFirstPage},
+      {"later pages damaged", Damage::LaterPagesDamaged},
+      {"a folder in its place", Damage::Folder},
+      {"a pipe in its place", Damage::Pipe},
+  };
+  const std::string dbPath = m_dm.DbPath();
+  const fs::path dbDir = fs::path(dbPath).parent_path();
+  {
+    desk::BackupFlow flow(m_dm, m_ui, {});
+    AddInvoice(m_dm.ADOConnect(), "144001135001", "00000501", "2013-05-01 10:00:00");
+    BackUp(flow);
+  }
+  const std::string archive = m_backups + "/Backup1.ZIP";
+  // Later invoices, so that the file has pages past its tables' first ones.
+  for (int i = 0; i < 200; ++i) {
+    AddInvoice(m_dm.ADOConnect(), "144001135001", std::to_string(10000600 + i), "2013-05-02 10:00:00", 3);
+  }
+  m_dm.ADOConnect().Close();
+  const std::string sound = k7test::ReadFile(dbPath);
+  ASSERT_GT(sound.size(), 8 * desk::kDbPageBytes);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmptyFolder(dbDir);
+    std::string bytes = sound;
+    switch (c.damage) {
+      case Damage::GarbageFirstPage:
+        for (size_t i = 0; i < desk::kDbPageBytes; ++i) bytes[i] = static_cast<char>(i * 13 + 5);
+        break;
+      case Damage::LaterPagesDamaged:
+        for (size_t i = 2 * desk::kDbPageBytes; i < bytes.size(); i += 7) bytes[i] ^= 0x5A;
+        break;
+      case Damage::Folder:
+      case Damage::Pipe:
+        break;
+    }
+    if (c.damage == Damage::Folder) {
+      fs::create_directories(dbPath);
+    } else if (c.damage == Damage::Pipe) {
+      ASSERT_EQ(::mkfifo(dbPath.c_str(), 0644), 0);
+    } else {
+      std::ofstream(dbPath, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    // The start refuses it and offers the restore, with no card read yet.
+    desk::TDm_Tax started(base::platform::ProgramDir(), m_prompts);
+    ASSERT_NE(started.StartDataModule(), desk::db::kDbOk);
+    ASSERT_TRUE(started.IsMainDamaged()) << GbkToUtf8(started.ErrorText());
+    desk::BackupFlow flow(started, m_ui, {});
+    m_ui = FakeBackupUi();
+    m_ui.answers = {true};
+    ASSERT_TRUE(flow.Restore(archive)) << (m_ui.warnings.empty() ? "" : m_ui.warnings.back());
+    EXPECT_EQ(m_ui.infos.back(), "数据恢复已经完成。\r系统将自动关闭，请重新登录！");
+    EXPECT_EQ(m_ui.endings, 1);
+    EXPECT_TRUE(m_ui.warnings.empty()) << m_ui.warnings.front();
+    // The next start opens the archive's database, sound.
+    desk::TDm_Tax restarted(base::platform::ProgramDir(), m_prompts);
+    ASSERT_EQ(restarted.DataModuleCreate(), desk::db::kDbOk) << GbkToUtf8(restarted.ErrorText());
+    EXPECT_EQ(Invoices(restarted.ADOConnect()), std::vector<std::string>{"144001135001/00000501"});
+    std::string problem;
+    EXPECT_EQ(desk::MaintenanceStore(restarted.ADOConnect()).IntegrityCheck(problem), desk::db::kDbOk) << problem;
+    restarted.ADOConnect().Close();
+    // The refused file is beside it under a name of its own that the box
+    // gives.
+    std::vector<fs::path> aside;
+    for (const auto& e : fs::directory_iterator(dbDir)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind(desk::kMainDbFile, 0) == 0 && name.find("replaced") != std::string::npos &&
+          name.find("-wal") == std::string::npos && name.find("-shm") == std::string::npos) {
+        aside.push_back(e.path());
+      }
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    bool isNamed = false;
+    for (const std::string& info : m_ui.infos) isNamed = isNamed || info.find(aside[0].string()) != std::string::npos;
+    EXPECT_TRUE(isNamed) << aside[0];
+    if (c.damage == Damage::Folder) {
+      EXPECT_TRUE(fs::is_directory(aside[0]));
+    } else if (c.damage == Damage::Pipe) {
+      EXPECT_TRUE(fs::is_fifo(aside[0]));
+    } else {
+      EXPECT_TRUE(k7test::ReadFile(aside[0].string()) == bytes);
+    }
+  }
+}
+
+// The card's backup database of a start's restore, with its rows written as
+// the invoice store writes them.
+class RestoreWithCardBackupTest : public BackupFlowTest {
+ protected:
+  static constexpr const char* kCard = "1234567890ABCDEF";
+  static constexpr const char* kCode = "144001135001";
+
+  void SetUp() override {
+    BackupFlowTest::SetUp();
+    ASSERT_GE(m_dm.ExeSQL("INSERT INTO sys_UserInfo (TaxCardNO) VALUES (?)", {std::string(kCard)}), 0);
+    m_cardDb = base::kit::BackupRootFor("", base::platform::ProgramDir()) + "/" + kCard + "/" + desk::kBackupDbFile;
+  }
+  // A normal invoice with its lines.
+  void AddNormal(desk::db::Database& db, const std::string& no, const std::string& date, int lines) {
+    ASSERT_GE(db.Exec("INSERT INTO Invoice (Inv_No, Invoice_NO, Invoice_Type, Invoice_Date, Invoice_Money) "
+                      "VALUES (?, ?, 1, ?, 100)",
+                      {std::string(kCode), no, date}),
+              0)
+        << db.LastError().text;
+    for (int i = 0; i < lines; ++i) {
+      ASSERT_GE(db.Exec("INSERT INTO Invoice_Dtl (Inv_No, Invoice_NO, Invoice_Type, Item_NO, Invoice_Date) "
+                        "VALUES (?, ?, 1, ?, ?)",
+                        {std::string(kCode), no, int64_t{i}, date}),
+                0)
+          << db.LastError().text;
+    }
+  }
+  // Both databases take the invoice, as an issue stores it.
+  void Issued(const std::string& no, const std::string& date, int lines = 2) {
+    AddNormal(m_dm.ADOConnect(), no, date, lines);
+    AddNormal(m_dm.BkConnection(), no, date, lines);
+  }
+  void ConnectCard() { ASSERT_EQ(m_dm.ConnectBackupDb(m_cardDb), desk::db::kDbOk) << GbkToUtf8(m_dm.ErrorText()); }
+  // The program stops on a main database that does not open with the key;
+  // the next start offers the restore.
+  desk::TDm_Tax& DamagedAtStart() {
+    m_dm.CloseBackupDb();
+    m_dm.ADOConnect().Close();
+    std::string bytes = k7test::ReadFile(m_dm.DbPath());
+    for (size_t i = 0; i < desk::kDbPageBytes; ++i) bytes[i] = static_cast<char>(i * 7 + 1);
+    std::ofstream(m_dm.DbPath(), std::ios::binary | std::ios::trunc) << bytes;
+    m_started = std::make_unique<desk::TDm_Tax>(base::platform::ProgramDir(), m_prompts);
+    EXPECT_NE(m_started->StartDataModule(), desk::db::kDbOk);
+    EXPECT_TRUE(m_started->IsMainDamaged());
+    return *m_started;
+  }
+  std::string m_cardDb;
+  std::unique_ptr<desk::TDm_Tax> m_started;
+};
+
+// After a restore of an older archive the main database silently lacked the
+// invoices issued since, which the card's backup database holds: they come
+// back with their lines and are named; older ones the maintenance removed
+// from the main database stay out.
+TEST_F(RestoreWithCardBackupTest, RestoreOfAnArchiveOlderThanTheLastInvoiceBringsItBackFromTheCardsBackupAndNamesIt) {
+  ConnectCard();
+  Issued("00000400", "2012-01-05 09:00:00");
+  Issued("00000501", "2013-05-01 10:00:00");
+  // The maintenance removed the old one from the main database only.
+  ASSERT_GE(m_dm.ExeSQL("DELETE FROM Invoice WHERE Invoice_NO = '00000400'"), 0);
+  ASSERT_GE(m_dm.ExeSQL("DELETE FROM Invoice_Dtl WHERE Invoice_NO = '00000400'"), 0);
+  std::string archive;
+  {
+    desk::BackupFlow flow(m_dm, m_ui, {});
+    archive = BackUp(flow);
+  }
+  Issued("00000502", "2013-05-02 10:00:00", 3);
+  // A void row of an invoice the archive holds as normal.
+  ASSERT_GE(m_dm.BkConnection().Exec("INSERT INTO Invoice (Inv_No, Invoice_NO, Invoice_Type, Invoice_Date, "
+                                     "Invoice_Money) VALUES (?, '00000501', 3, '2013-05-01 10:00:00', 0)",
+                                     {std::string(kCode)}),
+            0);
+  const struct {
+    const char* name;
+    bool isAtStart;
+  } cases[] = {{"from the backup form", false}, {"at the start over a damaged file", true}};
+  ASSERT_EQ(desk::MaintenanceStore(m_dm.ADOConnect()).Checkpoint(), desk::db::kDbOk);
+  const std::string before = k7test::ReadFile(m_dm.DbPath());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_ui = FakeBackupUi();
+    m_ui.answers = {true};
+    if (c.isAtStart) {
+      desk::BackupFlow flow(DamagedAtStart(), m_ui, {});
+      ASSERT_TRUE(flow.Restore(archive)) << (m_ui.warnings.empty() ? "" : m_ui.warnings.back());
+    } else {
+      desk::BackupFlow flow(m_dm, m_ui, {});
+      ASSERT_TRUE(flow.Restore(archive)) << (m_ui.warnings.empty() ? "" : m_ui.warnings.back());
+    }
+    EXPECT_TRUE(m_ui.warnings.empty()) << m_ui.warnings.front();
+    ASSERT_GE(m_ui.infos.size(), 2u);
+    const std::string& told = m_ui.infos[m_ui.infos.size() - 2];
+    EXPECT_NE(told.find("号码 00000502（正常票）"), std::string::npos) << told;
+    EXPECT_NE(told.find("号码 00000501（废票）"), std::string::npos) << told;
+    EXPECT_EQ(told.find("00000400"), std::string::npos) << told;
+    EXPECT_EQ(m_ui.infos.back(), "数据恢复已经完成。\r系统将自动关闭，请重新登录！");
+    desk::TDm_Tax restarted(base::platform::ProgramDir(), m_prompts);
+    ASSERT_EQ(restarted.DataModuleCreate(), desk::db::kDbOk) << GbkToUtf8(restarted.ErrorText());
+    desk::db::RowSet rows;
+    restarted.ADOConnect().Query("SELECT Invoice_NO, Invoice_Type FROM Invoice ORDER BY 1, 2", {}, rows);
+    std::vector<std::string> kept;
+    for (size_t r = 0; r < rows.RowCount(); ++r) {
+      kept.push_back(AsText(rows.At(r, size_t{0})) + "/" + std::to_string(AsInt(rows.At(r, size_t{1}))));
+    }
+    EXPECT_EQ(kept, (std::vector<std::string>{"00000501/1", "00000501/3", "00000502/1"}));
+    EXPECT_EQ(LineCount(restarted.ADOConnect(), kCode, "00000502"), 3);
+    EXPECT_EQ(LineCount(restarted.ADOConnect(), kCode, "00000400"), 0);
+    restarted.ADOConnect().Close();
+    // The next case starts from the same database again.
+    EmptyFolder(fs::path(m_dm.DbPath()).parent_path());
+    std::ofstream(m_dm.DbPath(), std::ios::binary) << before;
+    ASSERT_EQ(m_dm.DataModuleCreate(), desk::db::kDbOk);
+    ConnectCard();
+  }
+}
+
+// What cannot come back is named with the way to read it from the collector:
+// a card's backup database that is gone, or an invoice that does not go in.
+TEST_F(RestoreWithCardBackupTest, InvoicesIssuedAfterTheArchiveThatCannotComeBackAreNamedWithTheCollectorsRead) {
+  ConnectCard();
+  Issued("00000501", "2013-05-01 10:00:00");
+  // A line of 00000503 the main database holds without its invoice.
+  AddNormal(m_dm.ADOConnect(), "00000503", "2013-05-03 10:00:00", 1);
+  ASSERT_GE(m_dm.ExeSQL("DELETE FROM Invoice WHERE Invoice_NO = '00000503'"), 0);
+  std::string archive;
+  {
+    desk::BackupFlow flow(m_dm, m_ui, {});
+    archive = BackUp(flow);
+  }
+  ASSERT_GE(m_dm.ExeSQL("DELETE FROM Invoice_Dtl WHERE Invoice_NO = '00000503'"), 0);
+  Issued("00000502", "2013-05-02 10:00:00");
+  Issued("00000503", "2013-05-03 10:00:00");
+  m_dm.CloseBackupDb();
+  const std::string card = k7test::ReadFile(m_cardDb);
+  const struct {
+    const char* name;
+    bool isCardDbGone;
+    const char* named;
+  } cases[] = {
+      {"an invoice that does not go in", false, "号码 00000503（正常票）"},
+      {"the card's backup database gone", true, "号码 00000501"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.isCardDbGone) fs::remove(m_cardDb);
+    m_ui = FakeBackupUi();
+    m_ui.answers = {true};
+    desk::BackupFlow flow(DamagedAtStart(), m_ui, {});
+    ASSERT_TRUE(flow.Restore(archive)) << (m_ui.warnings.empty() ? "" : m_ui.warnings.back());
+    ASSERT_EQ(m_ui.warnings.size(), 1u);
+    EXPECT_NE(m_ui.warnings[0].find(c.named), std::string::npos) << m_ui.warnings[0];
+    EXPECT_NE(m_ui.warnings[0].find("读取数据[&C]"), std::string::npos) << m_ui.warnings[0];
+    EXPECT_NE(m_ui.warnings[0].find("采集器"), std::string::npos) << m_ui.warnings[0];
+    EXPECT_EQ(m_ui.infos.back(), "数据恢复已经完成。\r系统将自动关闭，请重新登录！");
+    desk::TDm_Tax restarted(base::platform::ProgramDir(), m_prompts);
+    ASSERT_EQ(restarted.DataModuleCreate(), desk::db::kDbOk) << GbkToUtf8(restarted.ErrorText());
+    if (!c.isCardDbGone) {
+      // What could go in did; the one that could not left nothing of itself.
+      EXPECT_EQ(Invoices(restarted.ADOConnect()),
+                (std::vector<std::string>{"144001135001/00000501", "144001135001/00000502"}));
+      EXPECT_EQ(LineCount(restarted.ADOConnect(), kCode, "00000503"), 1);
+    }
+    restarted.ADOConnect().Close();
+    ASSERT_EQ(m_dm.DataModuleCreate(), desk::db::kDbOk);
+  }
 }
 
 }  // namespace
