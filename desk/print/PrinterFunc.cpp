@@ -300,33 +300,42 @@ FittedText FitToField(std::string_view textGbk, int widthBytes, double fontSize,
     fitted.lines.emplace_back(textGbk);
     return fitted;
   }
-  // k lines of at most ceil(n / k) + 1 bytes each hold the text whatever
-  // double-byte character falls at a cut; the size is the smaller of what
-  // the width and what the band allow.
-  constexpr size_t kMostLines = 4;
-  size_t lineCount = 1;
-  double best = 0;
-  for (size_t k = 1; k <= kMostLines; ++k) {
-    const size_t perLine = k == 1 ? n : std::min(n, (n + k - 1) / k + 1);
-    const double byWidth = fontSize * widthBytes / static_cast<double>(perLine);
-    const double byBand = bandMm / (static_cast<double>(k) * kPrintLineMmPerPoint);
-    const double size = std::min({fontSize, byWidth, byBand});
-    if (size > best + 1e-9) {
-      best = size;
-      lineCount = k;
+  // A size the print setup put below the smallest one is the item's own:
+  // it is never enlarged.
+  const double smallest = std::min(fontSize, kSmallestPrintPoints);
+  // The lines of the value at `size`: whole characters, each within the
+  // bytes the field's width holds at that size, no more of them than the
+  // band stacks (one at least).
+  auto linesAt = [&](double size, std::vector<std::string>& lines) {
+    const int perLine = std::max(2, static_cast<int>(std::floor(widthBytes * fontSize / size + 1e-6)));
+    const size_t fitting =
+        std::max<size_t>(1, static_cast<size_t>(std::floor(bandMm / (size * kPrintLineMmPerPoint) + 1e-9)));
+    lines.clear();
+    std::string rest(textGbk);
+    while (!rest.empty() && lines.size() < fitting) {
+      std::string head;
+      TakeHeadWithin(perLine, rest, head);
+      if (head.empty()) break;
+      lines.push_back(std::move(head));
+    }
+    return rest.empty();
+  };
+  // The largest size, down in tenths of a point, at which the lines hold
+  // every byte; the lines are counted afresh at each size, the smallest
+  // included.
+  const int largestTenths = static_cast<int>(std::floor(fontSize * 10 + 1e-6));
+  const int smallestTenths = static_cast<int>(std::ceil(smallest * 10 - 1e-6));
+  for (int tenths = largestTenths; tenths >= smallestTenths; --tenths) {
+    const double size = tenths == largestTenths ? fontSize : tenths / 10.0;
+    if (linesAt(size, fitted.lines)) {
+      fitted.fontSize = size;
+      return fitted;
     }
   }
-  // Tenths of a point, down, so that the lines' bytes below stay within the
-  // width.
-  fitted.fontSize = std::max(std::floor(best * 10) / 10, kSmallestPrintPoints);
-  const int perLine = static_cast<int>(std::floor(widthBytes * fontSize / fitted.fontSize + 1e-6));
-  std::string rest(textGbk);
-  while (!rest.empty() && fitted.lines.size() < lineCount) {
-    std::string head;
-    TakeHeadWithin(std::max(perLine, 2), rest, head);
-    if (head.empty()) break;
-    fitted.lines.push_back(std::move(head));
-  }
+  // Not even the smallest size holds it: what fits there prints, the rest
+  // is cut, and the caller is told.
+  fitted.fontSize = smallest;
+  fitted.isWhole = linesAt(smallest, fitted.lines);
   return fitted;
 }
 

@@ -61,11 +61,14 @@ std::string CutToWidth(std::string_view textGbk, int width);
 // is one line at `fontSize`. A longer one keeps every byte: it is split into
 // lines of whole characters and set smaller, at the largest size at which
 // each line stays within the field's width (a byte is as wide as the field's
-// own size makes it) and the lines stack within `bandMm` of height. Never
-// below kSmallestPrintPoints: what does not fit there is cut at the end.
+// own size makes it) and the lines stack within `bandMm` of height (one line
+// at least). Never below kSmallestPrintPoints, nor above the item's own size
+// when the print setup set it smaller: what does not fit at that size is cut
+// at the end, and `isWhole` says so.
 struct FittedText {
   double fontSize = 10;
   std::vector<std::string> lines;  // GBK
+  bool isWhole = true;             // the lines hold every byte of the value
 };
 constexpr double kSmallestPrintPoints = 4;
 // The height one printed line takes, in millimetres per point of its size.
