@@ -161,14 +161,7 @@ void PlaceItem(const ItemContext& item, std::string value, double lineOffsetMm, 
     texts.push_back(std::move(out));
     return;
   }
-  // A line item has its row's height; a header item the height of its own
-  // line, which the items below it leave free.
-  const bool hasRowBand = row.isDetail && item.page.rowHeight > 0;
-  const double bandMm = hasRowBand ? item.page.rowHeight : size * kPrintLineMmPerPoint;
-  // Blanks after a left-aligned value print as nothing: they never make it
-  // longer than its field.
-  while (!value.empty() && value.back() == ' ') value.pop_back();
-  const FittedText fitted = FitToField(value, width, size, bandMm);
+  const FittedText fitted = FitItemValue(row, item.page.rowHeight, std::move(value));
   out.fontSize = fitted.fontSize;
   // One smaller line keeps its foot where the item's own would stand.
   if (fitted.lines.size() == 1) out.yMm += (size - fitted.fontSize) * 25.4 / 72;
@@ -337,6 +330,46 @@ FittedText FitToField(std::string_view textGbk, int widthBytes, double fontSize,
   fitted.fontSize = smallest;
   fitted.isWhole = linesAt(smallest, fitted.lines);
   return fitted;
+}
+
+FittedText FitItemValue(const PrintItemRow& row, int rowHeightMm, std::string value) {
+  const double size = row.FontSize.value_or(10);
+  if (!row.IsLeft) {
+    FittedText fitted;
+    fitted.fontSize = size;
+    fitted.lines.push_back(TrimBlanks(value));
+    return fitted;
+  }
+  // A line item has its row's height; a header item the height of its own
+  // line, which the items below it leave free.
+  const bool hasRowBand = row.isDetail && rowHeightMm > 0;
+  const double bandMm = hasRowBand ? rowHeightMm : size * kPrintLineMmPerPoint;
+  // Blanks after a left-aligned value print as nothing: they never make it
+  // longer than its field.
+  while (!value.empty() && value.back() == ' ') value.pop_back();
+  return FitToField(value, RoundInt(row.FieldWidth), size, bandMm);
+}
+
+PrintResult ReadPaperItems(TDm_Tax& dm, int tradeType, PaperItems& items) {
+  items = {};
+  PageRow page;
+  const PrintResult result = ReadPageRow(dm.ADOConnect(), tradeType, page);
+  if (result != PrintResult::Ok) return result;
+  items.rowHeightMm = page.rowHeight;
+  PrintLayoutStore store(dm.ADOConnect());
+  if (store.ListPrintedItems(tradeType, false, items.header) < 0 ||
+      store.ListPrintedItems(tradeType, true, items.lines) < 0) {
+    items = {};
+    return PrintResult::DataError;
+  }
+  return PrintResult::Ok;
+}
+
+const PrintItemRow* PaperItems::Find(std::string_view field, bool isDetail) const {
+  for (const PrintItemRow& row : isDetail ? lines : header) {
+    if (row.FieldName == field) return &row;
+  }
+  return nullptr;
 }
 
 PrintResult LayoutInvoiceItems(TDm_Tax& dm, int tradeType, const PageJobOptions& options, PageLayout& layout) {

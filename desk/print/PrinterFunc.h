@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/Database.h"
+#include "data/PrintLayoutStore.h"
 
 namespace desk {
 
@@ -76,6 +77,25 @@ constexpr double kPrintLineMmPerPoint = 25.4 / 72 * 1.25;
 FittedText FitToField(std::string_view textGbk, int widthBytes, double fontSize, double bandMm);
 
 // --- The page layout as data.
+
+// One item's value as the page prints it: a left-aligned value, the blanks
+// after it dropped, through FitToField within its band (a line item the
+// row's height `rowHeightMm` when there is one, a header item its own
+// line's); a right-aligned value on one line at the item's size.
+FittedText FitItemValue(const PrintItemRow& row, int rowHeightMm, std::string value);
+
+// The printed items of a trade type's stored layout, for fitting values to
+// them without an invoice (the previews).
+struct PaperItems {
+  int rowHeightMm = 0;
+  std::vector<PrintItemRow> header;
+  std::vector<PrintItemRow> lines;
+  // The printed item of `field` (a line item when `isDetail`); nullptr when
+  // the layout prints none.
+  const PrintItemRow* Find(std::string_view field, bool isDetail) const;
+};
+// Ok, NoLayout or DataError; `items` is empty unless Ok.
+PrintResult ReadPaperItems(TDm_Tax& dm, int tradeType, PaperItems& items);
 
 // One text on the page, placed in millimetres from the paper's top-left
 // corner (the page shift already applied; it may be negative).
