@@ -29,7 +29,7 @@ int LineOfLabel(std::string_view name, std::string_view stem) {
 
 const PaperLabel* PaperLabelOf(std::string_view name, std::span<const PaperLabel> labels) {
   for (const PaperLabel& label : labels) {
-    if (label.isDetail ? LineOfLabel(name, label.label) > 0 : name == label.label) return &label;
+    if (label.isLineStem ? LineOfLabel(name, label.label) > 0 : name == label.label) return &label;
   }
   return nullptr;
 }
@@ -48,8 +48,8 @@ PaperTexts FitToPaper(const std::map<std::string, std::string>& texts, std::span
     shown.text = text;
     const PaperLabel* label = PaperLabelOf(name, labels);
     if (label == nullptr) continue;
-    const PrintItemRow* row = items.Find(label->field, label->isDetail);
-    if (row == nullptr && label->otherField != nullptr) row = items.Find(label->otherField, label->isDetail);
+    const PrintItemRow* row = items.Find(label->field);
+    if (row == nullptr && !label->otherField.empty()) row = items.Find(label->otherField);
     if (row == nullptr) continue;
     const FittedText fitted = FitItemValue(*row, items.rowHeightMm, text);
     shown.text.clear();

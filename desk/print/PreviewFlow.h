@@ -3,6 +3,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/StagedPreviewStore.h"
@@ -14,14 +15,15 @@ namespace desk {
 
 class TDm_Tax;
 
-// A preview label that shows a printed item's value: `label` names it (for
-// a line item the stem of its labels, "lbItem" for "lbItem1".."lbItem6"),
-// `field` the item, `otherField` the item a layout may print in its place.
+// A preview label that shows a printed item's value: `label` names it (with
+// `isLineStem` the stem of the labels of every item line, "lbItem" for
+// "lbItem1".."lbItem6"), `field` the item, `otherField` the item a layout
+// may print in its place.
 struct PaperLabel {
-  const char* label;
-  const char* field;
-  bool isDetail = false;
-  const char* otherField = nullptr;
+  std::string_view label;
+  std::string_view field;
+  bool isLineStem = false;
+  std::string_view otherField = {};
 };
 
 // A label's text as the paper prints it: the lines of its item, and the size

@@ -365,9 +365,11 @@ PrintResult ReadPaperItems(TDm_Tax& dm, int tradeType, PaperItems& items) {
   return PrintResult::Ok;
 }
 
-const PrintItemRow* PaperItems::Find(std::string_view field, bool isDetail) const {
-  for (const PrintItemRow& row : isDetail ? lines : header) {
-    if (row.FieldName == field) return &row;
+const PrintItemRow* PaperItems::Find(std::string_view field) const {
+  for (const std::vector<PrintItemRow>* rows : {&header, &lines}) {
+    for (const PrintItemRow& row : *rows) {
+      if (row.FieldName == field) return &row;
+    }
   }
   return nullptr;
 }

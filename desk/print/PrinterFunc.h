@@ -90,9 +90,9 @@ struct PaperItems {
   int rowHeightMm = 0;
   std::vector<PrintItemRow> header;
   std::vector<PrintItemRow> lines;
-  // The printed item of `field` (a line item when `isDetail`); nullptr when
+  // The printed item of `field`, a header item or a line item; nullptr when
   // the layout prints none.
-  const PrintItemRow* Find(std::string_view field, bool isDetail) const;
+  const PrintItemRow* Find(std::string_view field) const;
 };
 // Ok, NoLayout or DataError; `items` is empty unless Ok.
 PrintResult ReadPaperItems(TDm_Tax& dm, int tradeType, PaperItems& items);
