@@ -25,6 +25,7 @@
 #include "FormChild.h"
 #include "HeldClock.h"
 #include "PdfText.h"
+#include "PreviewLabels.h"
 #include "SimSessionFixture.h"
 #include "StagedInvoice.h"
 #include "time/DateTime.h"
@@ -43,7 +44,6 @@
 #include "entry/purchase/ui/FrmServInvZMSG.h"
 #include "print/ui/FrmServPreviewFamily.h"
 #include "print/ui/FrmServPreviewZMTY.h"
-#include "print/ui/PreviewStage.h"
 #include "print/ui/PrinterChoice.h"
 #include "operations/MainWindowFlow.h"
 #include "session/CommonSession.h"
@@ -237,12 +237,7 @@ class IssueOnFormTest : public k7test::SimSessionTest<desk::ui::SeamSessionUi> {
   static void QueueReadPreview(ScriptedUi& script, std::map<std::string, std::string>& shown) {
     script.QueueForm([&shown](QDialog& form) {
       form.show();
-      for (const QLabel* label : form.findChildren<QLabel*>()) {
-        if (label->property("tag").toInt() == desk::ui::kFixedTag || label->objectName().isEmpty()) continue;
-        std::string text = label->text().toStdString();
-        std::erase_if(text, [](char c) { return c == ' ' || c == '\n'; });
-        shown[label->objectName().toStdString()] = text;
-      }
+      shown = k7test::PreviewLabelTexts(form);
       if (auto* family = dynamic_cast<desk::TFrm_ServPreviewFamily*>(&form)) {
         family->btnOKClick();
       } else {
