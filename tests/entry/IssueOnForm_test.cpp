@@ -1460,6 +1460,34 @@ TEST_P(IssueOnFormTest, PreviewOfTheLongestTextsIsWhatEachGeneralPaperPrints) {
   }
 }
 
+// A print setup that narrowed the payer's item below what the payer needs
+// even at the smallest size: the preview tells it, naming the item, before
+// the collector is asked for anything, and the clerk may still turn back.
+TEST_P(IssueOnFormTest, NarrowedItemIsToldAtThePreviewBeforeAnythingIsIssued) {
+  constexpr uint8_t kTradeType = 3;
+  ScriptedUi script;
+  m_sim->Device().tradeTypeSet = false;
+  ASSERT_EQ(SetTradeType(kTradeType), 0);
+  m_state.taxpayer.CurTradeType = kTradeType;
+  ASSERT_GE(m_dm->ExeSQL("UPDATE PrintItemInfo SET FieldWidth = 20 WHERE TradeType = 3 AND FieldName = 'Customer'"), 0);
+  auto form = Show(kTradeType);
+  ASSERT_NO_FATAL_FAILURE(FillLong(*form, 1));
+  std::vector<std::string> toldWhileShown;
+  size_t issuedWhileShown = 99;
+  script.QueueForm([&](QDialog& preview) {
+    preview.show();
+    for (const auto& m : script.Messages()) toldWhileShown.push_back(GbkToUtf8(m.text));
+    issuedWhileShown = m_sim->Device().taxControl.invoices.size();
+    return int(QDialog::Rejected);
+  });
+  form->BtnPrtClick();
+  ASSERT_EQ(toldWhileShown.size(), 1u);
+  EXPECT_NE(toldWhileShown[0].find("付款单位"), std::string::npos) << toldWhileShown[0];
+  EXPECT_EQ(issuedWhileShown, 0u);
+  EXPECT_EQ(CurrentNo(), "00000501") << "turned back: nothing issued";
+  EXPECT_EQ(Rows("Select * From Invoice"), 0);
+}
+
 // The seller's number goes with the seller: after an issue the form holds no
 // number, and an invoice to the next seller, whose number the clerk never
 // typed, carries none to the collector, the two databases or the paper.
