@@ -122,8 +122,9 @@ struct PageJobOptions {
 // Lays out the staged invoice with the stored layout of `tradeType`: the
 // header items once, the line items once per staged line, each `rowHeight`
 // further down. A left-aligned value longer than its item's width prints
-// whole through FitToField: a header item within its own line's height, a
-// line item within the row height, one PrintedText per printed line. Ok, NoLayout, NoStagedInvoice, UnknownField or
+// through FitItemValue, whole wherever its band holds it at the smallest
+// size: a header item within its own line's height, a line item within the
+// row height, one PrintedText per printed line. Ok, NoLayout, NoStagedInvoice, UnknownField or
 // DataError; `layout` is complete only on Ok (a failed job prints nothing).
 PrintResult LayoutInvoiceItems(TDm_Tax& dm, int tradeType, const PageJobOptions& options, PageLayout& layout);
 
