@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <utility>
 
 #include "core/ExportMarks.h"
 #include "core/Money.h"
@@ -17,8 +19,6 @@
 #include "text/Gbk.h"
 #include "text/GbkText.h"
 #include "text/TextRules.h"
-
-using base::text::TakeHeadWithin;
 
 namespace desk {
 
@@ -60,8 +60,23 @@ std::string VehicleMoney(int64_t fen, bool isRed) {
 }  // namespace
 
 Item C(const char* caption, int span) { return {caption, nullptr, span}; }
-Item D(const char* name, int span) { return {nullptr, name, span}; }
+Item D(const char* name, int span, const char* printField) { return {nullptr, name, span, printField}; }
 Item N(const char* name, const char* caption, int span) { return {caption, name, span}; }
+
+namespace {
+
+// The line items of the page each line label shows; the figures are
+// right-aligned on paper and print as they are.
+const char* LineItemOf(std::string_view column) {
+  static constexpr std::pair<std::string_view, const char*> kLineItems[] = {
+      {"lbItem", "ItemCName"}, {"LBUNIT", "Item_Unit"}, {"LBPRODNO", "Product_NO"}};
+  for (const auto& [stem, field] : kLineItems) {
+    if (stem == column) return field;
+  }
+  return "";
+}
+
+}  // namespace
 
 // Lays the rows out one grid row each, items left to right; the item lines go
 // after row `linesAfter` with the given column names.
@@ -84,6 +99,7 @@ PreviewFamilyDesc Describe(InvoiceFamily family, int tradeType, const char* suff
       for (const char* stem : lineColumns) {
         PreviewCell cell;
         cell.name = std::string(stem) + std::to_string(line);
+        cell.printField = LineItemOf(stem);
         cell.row = row;
         cell.column = column++;
         cell.lineNo = line;
@@ -98,6 +114,7 @@ PreviewFamilyDesc Describe(InvoiceFamily family, int tradeType, const char* suff
       cell.name = item.name ? item.name : "";
       cell.caption = item.caption ? item.caption : "";
       cell.isFixed = item.caption != nullptr;
+      cell.printField = item.printField ? item.printField : "";
       cell.row = row;
       cell.column = column;
       cell.span = item.span;
@@ -109,12 +126,6 @@ PreviewFamilyDesc Describe(InvoiceFamily family, int tradeType, const char* suff
     if (++index == linesAfter) addLines();
   }
   return d;
-}
-
-std::string FirstBytes(std::string text, size_t count) {
-  std::string head;
-  TakeHeadWithin(static_cast<int>(count), text, head);
-  return head;
 }
 
 std::string MacNoOfStaged(const std::string& macNo) { return macNo.size() > 4 ? macNo.substr(4, 12) : std::string(); }
@@ -158,13 +169,13 @@ void ConfirmLines(const PreviewFamilyDesc& desc, bool isMarksPaper, const Issued
   for (size_t i = 1; i <= count && i <= static_cast<size_t>(lineCount) && i <= r.Lines.size(); ++i) {
     const TInvoiceDTL& line = r.Lines[i - 1];
     const std::string n = std::to_string(i);
-    t["lbItem" + n] = FirstBytes(TrimSpaces(line.ItemName), 40);
+    t["lbItem" + n] = TrimSpaces(line.ItemName);
     if (RecordFen(line.ItemMoney) == 0) continue;
     t["labNum" + n] = ConfirmQuantity(line, isMarksPaper);
     t["labPrice" + n] = RecordFenText(line.ItemPrice);
     t["LBUNIT" + n] = TrimSpaces(line.ItemUnit);
     t["lbMoney" + n] = (invoice.RedLetter ? "-" : "") + RecordFenText(line.ItemMoney);
-    if (isMarksPaper) t["LBPRODNO" + n] = FirstBytes(TrimSpaces(MarksCellText(line.ProductNo)), 20);
+    if (isMarksPaper) t["LBPRODNO" + n] = TrimSpaces(MarksCellText(line.ProductNo));
   }
   PreviewDiscountRow discount;
   if (!r.Lines.empty() && MakeDiscountRow(r.Lines[0], invoice.RedLetter, discount)) {
@@ -181,8 +192,8 @@ void StagedLines(const PreviewFamilyDesc& desc, bool isMarksPaper, const std::ve
   for (size_t i = 0; i < lines.size() && i < lineCount; ++i) {
     const StagedFamilyLine& line = lines[i];
     const std::string n = std::to_string(i + 1);
-    t["lbItem" + n] = FirstBytes(line.itemName, 40);
-    if (isMarksPaper) t["LBPRODNO" + n] = FirstBytes(MarksCellText(line.marks), 20);
+    t["lbItem" + n] = line.itemName;
+    if (isMarksPaper) t["LBPRODNO" + n] = MarksCellText(line.marks);
     if (line.moneyFen == 0) continue;
     t["labNum" + n] = StagedQuantityText(line.numText, line.num);
     t["labPrice" + n] = FenText(line.priceFen);

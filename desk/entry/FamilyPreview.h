@@ -37,6 +37,9 @@ struct PreviewCell {
   int span = 1;
   bool isFixed = false;
   int lineNo = 0;  // 1.. for the labels of an item line
+  // The item of the page layout whose value the label shows (a line item for
+  // the labels of an item line); empty for a label the page prints no item of.
+  std::string printField;
 };
 
 struct PreviewFamilyDesc {
@@ -104,20 +107,23 @@ struct Item {
   const char* caption;  // nullptr for a data label
   const char* name;     // nullptr for an anonymous caption
   int span = 1;
+  const char* printField = nullptr;  // the page layout's item of a data label
 };
 Item C(const char* caption, int span = 1);
-Item D(const char* name, int span = 1);
+// A data label; `printField` the item of the page layout that prints its
+// value, when there is one.
+Item D(const char* name, int span = 1, const char* printField = nullptr);
 // A caption the form keeps under a name (titles, column headings).
 Item N(const char* name, const char* caption, int span = 1);
 
 using Rows = std::initializer_list<std::initializer_list<Item>>;
 
 // Lays the rows out one grid row each, items left to right; the item lines go
-// after row `linesAfter` with the given column names.
+// after row `linesAfter` with the given column names (their labels show the
+// line items of the page: name, unit and marks).
 PreviewFamilyDesc Describe(InvoiceFamily family, int tradeType, const char* suffix, const char* paperTitle,
                            int lineCount, std::initializer_list<const char*> lineColumns, size_t linesAfter, Rows rows);
 
-std::string FirstBytes(std::string text, size_t count);
 std::string MacNoOfStaged(const std::string& macNo);
 // Plain bytes [from, to) of a fixed-width packing; what lies beyond the text
 // is empty.

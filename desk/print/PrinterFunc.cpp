@@ -161,14 +161,7 @@ void PlaceItem(const ItemContext& item, std::string value, double lineOffsetMm, 
     texts.push_back(std::move(out));
     return;
   }
-  // A line item has its row's height; a header item the height of its own
-  // line, which the items below it leave free.
-  const bool hasRowBand = row.isDetail && item.page.rowHeight > 0;
-  const double bandMm = hasRowBand ? item.page.rowHeight : size * kPrintLineMmPerPoint;
-  // Blanks after a left-aligned value print as nothing: they never make it
-  // longer than its field.
-  while (!value.empty() && value.back() == ' ') value.pop_back();
-  const FittedText fitted = FitToField(value, width, size, bandMm);
+  const FittedText fitted = FitItemValue(row, item.page.rowHeight, std::move(value));
   out.fontSize = fitted.fontSize;
   // One smaller line keeps its foot where the item's own would stand.
   if (fitted.lines.size() == 1) out.yMm += (size - fitted.fontSize) * 25.4 / 72;
@@ -300,34 +293,85 @@ FittedText FitToField(std::string_view textGbk, int widthBytes, double fontSize,
     fitted.lines.emplace_back(textGbk);
     return fitted;
   }
-  // k lines of at most ceil(n / k) + 1 bytes each hold the text whatever
-  // double-byte character falls at a cut; the size is the smaller of what
-  // the width and what the band allow.
-  constexpr size_t kMostLines = 4;
-  size_t lineCount = 1;
-  double best = 0;
-  for (size_t k = 1; k <= kMostLines; ++k) {
-    const size_t perLine = k == 1 ? n : std::min(n, (n + k - 1) / k + 1);
-    const double byWidth = fontSize * widthBytes / static_cast<double>(perLine);
-    const double byBand = bandMm / (static_cast<double>(k) * kPrintLineMmPerPoint);
-    const double size = std::min({fontSize, byWidth, byBand});
-    if (size > best + 1e-9) {
-      best = size;
-      lineCount = k;
+  // A size the print setup put below the smallest one is the item's own:
+  // it is never enlarged.
+  const double smallest = std::min(fontSize, kSmallestPrintPoints);
+  // The lines of the value at `size`: whole characters, each within the
+  // bytes the field's width holds at that size, no more of them than the
+  // band stacks (one at least).
+  auto linesAt = [&](double size, std::vector<std::string>& lines) {
+    const int perLine = std::max(2, static_cast<int>(std::floor(widthBytes * fontSize / size + 1e-6)));
+    const size_t fitting =
+        std::max<size_t>(1, static_cast<size_t>(std::floor(bandMm / (size * kPrintLineMmPerPoint) + 1e-9)));
+    lines.clear();
+    std::string rest(textGbk);
+    while (!rest.empty() && lines.size() < fitting) {
+      std::string head;
+      TakeHeadWithin(perLine, rest, head);
+      if (head.empty()) break;
+      lines.push_back(std::move(head));
+    }
+    return rest.empty();
+  };
+  // The largest size, down in tenths of a point, at which the lines hold
+  // every byte; the lines are counted afresh at each size, the smallest
+  // included.
+  const int largestTenths = static_cast<int>(std::floor(fontSize * 10 + 1e-6));
+  const int smallestTenths = static_cast<int>(std::ceil(smallest * 10 - 1e-6));
+  for (int tenths = largestTenths; tenths >= smallestTenths; --tenths) {
+    const double size = tenths == largestTenths ? fontSize : tenths / 10.0;
+    if (linesAt(size, fitted.lines)) {
+      fitted.fontSize = size;
+      return fitted;
     }
   }
-  // Tenths of a point, down, so that the lines' bytes below stay within the
-  // width.
-  fitted.fontSize = std::max(std::floor(best * 10) / 10, kSmallestPrintPoints);
-  const int perLine = static_cast<int>(std::floor(widthBytes * fontSize / fitted.fontSize + 1e-6));
-  std::string rest(textGbk);
-  while (!rest.empty() && fitted.lines.size() < lineCount) {
-    std::string head;
-    TakeHeadWithin(std::max(perLine, 2), rest, head);
-    if (head.empty()) break;
-    fitted.lines.push_back(std::move(head));
-  }
+  // Not even the smallest size holds it: what fits there prints, the rest
+  // is cut, and the caller is told.
+  fitted.fontSize = smallest;
+  fitted.isWhole = linesAt(smallest, fitted.lines);
   return fitted;
+}
+
+FittedText FitItemValue(const PrintItemRow& row, int rowHeightMm, std::string value) {
+  const double size = row.FontSize.value_or(10);
+  if (!row.IsLeft) {
+    FittedText fitted;
+    fitted.fontSize = size;
+    fitted.lines.push_back(TrimBlanks(value));
+    return fitted;
+  }
+  // A line item has its row's height; a header item the height of its own
+  // line, which the items below it leave free.
+  const bool hasRowBand = row.isDetail && rowHeightMm > 0;
+  const double bandMm = hasRowBand ? rowHeightMm : size * kPrintLineMmPerPoint;
+  // Blanks after a left-aligned value print as nothing: they never make it
+  // longer than its field.
+  while (!value.empty() && value.back() == ' ') value.pop_back();
+  return FitToField(value, RoundInt(row.FieldWidth), size, bandMm);
+}
+
+PrintResult ReadPaperItems(TDm_Tax& dm, int tradeType, PaperItems& items) {
+  items = {};
+  PageRow page;
+  const PrintResult result = ReadPageRow(dm.ADOConnect(), tradeType, page);
+  if (result != PrintResult::Ok) return result;
+  items.rowHeightMm = page.rowHeight;
+  PrintLayoutStore store(dm.ADOConnect());
+  if (store.ListPrintedItems(tradeType, false, items.header) < 0 ||
+      store.ListPrintedItems(tradeType, true, items.lines) < 0) {
+    items = {};
+    return PrintResult::DataError;
+  }
+  return PrintResult::Ok;
+}
+
+const PrintItemRow* PaperItems::Find(std::string_view field) const {
+  for (const std::vector<PrintItemRow>* rows : {&header, &lines}) {
+    for (const PrintItemRow& row : *rows) {
+      if (row.FieldName == field) return &row;
+    }
+  }
+  return nullptr;
 }
 
 PrintResult LayoutInvoiceItems(TDm_Tax& dm, int tradeType, const PageJobOptions& options, PageLayout& layout) {

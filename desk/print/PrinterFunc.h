@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/Database.h"
+#include "data/PrintLayoutStore.h"
 
 namespace desk {
 
@@ -61,11 +62,14 @@ std::string CutToWidth(std::string_view textGbk, int width);
 // is one line at `fontSize`. A longer one keeps every byte: it is split into
 // lines of whole characters and set smaller, at the largest size at which
 // each line stays within the field's width (a byte is as wide as the field's
-// own size makes it) and the lines stack within `bandMm` of height. Never
-// below kSmallestPrintPoints: what does not fit there is cut at the end.
+// own size makes it) and the lines stack within `bandMm` of height (one line
+// at least). Never below kSmallestPrintPoints, nor above the item's own size
+// when the print setup set it smaller: what does not fit at that size is cut
+// at the end, and `isWhole` says so.
 struct FittedText {
   double fontSize = 10;
   std::vector<std::string> lines;  // GBK
+  bool isWhole = true;             // the lines hold every byte of the value
 };
 constexpr double kSmallestPrintPoints = 4;
 // The height one printed line takes, in millimetres per point of its size.
@@ -73,6 +77,25 @@ constexpr double kPrintLineMmPerPoint = 25.4 / 72 * 1.25;
 FittedText FitToField(std::string_view textGbk, int widthBytes, double fontSize, double bandMm);
 
 // --- The page layout as data.
+
+// One item's value as the page prints it: a left-aligned value, the blanks
+// after it dropped, through FitToField within its band (a line item the
+// row's height `rowHeightMm` when there is one, a header item its own
+// line's); a right-aligned value on one line at the item's size.
+FittedText FitItemValue(const PrintItemRow& row, int rowHeightMm, std::string value);
+
+// The printed items of a trade type's stored layout, for fitting values to
+// them without an invoice (the previews).
+struct PaperItems {
+  int rowHeightMm = 0;
+  std::vector<PrintItemRow> header;
+  std::vector<PrintItemRow> lines;
+  // The printed item of `field`, a header item or a line item; nullptr when
+  // the layout prints none.
+  const PrintItemRow* Find(std::string_view field) const;
+};
+// Ok, NoLayout or DataError; `items` is empty unless Ok.
+PrintResult ReadPaperItems(TDm_Tax& dm, int tradeType, PaperItems& items);
 
 // One text on the page, placed in millimetres from the paper's top-left
 // corner (the page shift already applied; it may be negative).
@@ -99,8 +122,9 @@ struct PageJobOptions {
 // Lays out the staged invoice with the stored layout of `tradeType`: the
 // header items once, the line items once per staged line, each `rowHeight`
 // further down. A left-aligned value longer than its item's width prints
-// whole through FitToField: a header item within its own line's height, a
-// line item within the row height, one PrintedText per printed line. Ok, NoLayout, NoStagedInvoice, UnknownField or
+// through FitItemValue, whole wherever its band holds it at the smallest
+// size: a header item within its own line's height, a line item within the
+// row height, one PrintedText per printed line. Ok, NoLayout, NoStagedInvoice, UnknownField or
 // DataError; `layout` is complete only on Ok (a failed job prints nothing).
 PrintResult LayoutInvoiceItems(TDm_Tax& dm, int tradeType, const PageJobOptions& options, PageLayout& layout);
 

@@ -13,10 +13,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <map>
+#include <string>
+
 #include "CardSigner.h"
 #include "CollectorSim.h"
 #include "FakeHid.h"
 #include "PdfText.h"
+#include "PreviewLabels.h"
 #include "PtyCollector.h"
 #include "SimDetailRecord.h"
 #include "TaxBusinessState.h"
@@ -84,10 +88,13 @@ class UsedCarIssueTest : public k7test::OnlineDesk<::testing::TestWithParam<Link
                                                       {"Tel", desk::db::Value(std::string("010-9"))}}),
               desk::db::kDbOk);
   }
-  static void QueueConfirmedPreview(ScriptedUi& script) {
-    script.QueueForm([](QDialog& dialog) {
+  // OK to the preview and to the paper confirmation; `shown` takes what the
+  // preview showed.
+  static void QueueConfirmedPreview(ScriptedUi& script, std::map<std::string, std::string>* shown = nullptr) {
+    script.QueueForm([shown](QDialog& dialog) {
       auto& preview = static_cast<desk::TFrm_ServPreviewFamily&>(dialog);
       preview.show();
+      if (shown != nullptr) *shown = k7test::PreviewLabelTexts(preview);
       preview.btnOKClick();
       return preview.result();
     });
@@ -348,8 +355,9 @@ TEST_P(UsedCarIssueTest, IssuedFromTheCommandOfItsTradeTypeStoredPrintedUploaded
 
 // The longest parties the boxes take (buyer 58 bytes, addresses 60, the
 // buyer's telephone 40, seller 40) and an 80-byte remark print whole: every
-// byte of them that both databases hold is in the PDF.
-TEST_P(UsedCarIssueTest, LongestPartiesAndRemarkPrintWhole) {
+// byte of them that both databases hold is in the PDF, and the preview the
+// clerk confirmed showed each of them so.
+TEST_P(UsedCarIssueTest, LongestPartiesAndRemarkPrintWholeAsPreviewed) {
   ScriptedUi script;
   desk::DeskServices services(m_dm, m_state, base::platform::ProgramDir());
   desk::TFrm_Main frm(services);
@@ -368,6 +376,9 @@ TEST_P(UsedCarIssueTest, LongestPartiesAndRemarkPrintWhole) {
   } longest[] = {{"CBMFMC1", chinese(58, "甲", "乙")}, {"cbMFDZ1", chinese(60, "丙", "丁")},
                  {"cbMFDH1", std::string(40, '7')},    {"CBMFMC2", chinese(40, "戊", "己")},
                  {"cbMFDZ2", chinese(60, "庚", "辛")}, {"edRemark", chinese(80, "壬", "癸")}};
+  // The preview's label of each of them.
+  const char* const previewed[] = {"lbMFMC1", "lbMFDZ1", "lbMFDH1", "lbMFMC2", "lbMFDZ2", "lbRemark"};
+  std::map<std::string, std::string> shown;
   script.QueueForm([](QDialog& form) {  // the roll form of a fresh workstation
     form.show();
     return int(QDialog::Accepted);
@@ -385,7 +396,7 @@ TEST_P(UsedCarIssueTest, LongestPartiesAndRemarkPrintWhole) {
       edit->insert(desk::ui::GbkToQString(l.gbk));
       EXPECT_EQ(desk::ui::QStringToGbk(edit->text()), l.gbk) << l.name;
     }
-    QueueConfirmedPreview(script);
+    QueueConfirmedPreview(script, &shown);
     form.BtnPrtClick();
     return int(QDialog::Rejected);
   });
@@ -412,6 +423,17 @@ TEST_P(UsedCarIssueTest, LongestPartiesAndRemarkPrintWhole) {
     const std::string remark = GbkToUtf8(Trimmed(desk::db::AsText(row.At(0, 6)).substr(0, 80)));
     EXPECT_EQ(remark, GbkToUtf8(longest[5].gbk));
     EXPECT_NE(paper.find(remark), std::string::npos) << remark << "\n" << paper;
+  }
+  // The preview showed what the paper prints: each value as stored, whole.
+  ASSERT_EQ(m_dm.OpenSQL(columns), 1);
+  for (size_t i = 0; i < std::size(previewed); ++i) {
+    SCOPED_TRACE(previewed[i]);
+    std::string stored = desk::db::AsText(m_dm.Run_Query.At(0, i + 1));
+    if (i + 1 == 6) stored = stored.substr(0, 80);  // the memo's remark column
+    std::string storedUtf8 = GbkToUtf8(Trimmed(stored));
+    std::erase(storedUtf8, ' ');
+    EXPECT_EQ(shown[previewed[i]], storedUtf8);
+    EXPECT_NE(paper.find(shown[previewed[i]]), std::string::npos) << paper;
   }
 }
 

@@ -13,8 +13,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <map>
+#include <string>
+
 #include "FormChild.h"
 #include "PdfText.h"
+#include "PreviewLabels.h"
 #include "SimSessionFixture.h"
 #include "StagedInvoice.h"
 #include "core/SessionState.h"
@@ -628,6 +632,49 @@ TEST_P(VehicleFormTest, LongestBuyerAndModelPrintWhole) {
       EXPECT_NE(paper.find(stored), std::string::npos) << stored << "\n" << paper;
     }
   }
+}
+
+// The preview shows the longest buyer and model as the vehicle paper prints
+// them: whole, as both databases hold them and the PDF prints them.
+TEST_P(VehicleFormTest, PreviewOfTheLongestBuyerAndModelIsWhatThePaperPrints) {
+  ScriptedUi script;
+  auto form = Show();
+  Fill(*form);
+  std::string buyer, model;
+  for (int i = 0; i < 100; ++i) buyer += i % 2 == 0 ? "北" : "河";
+  for (int i = 0; i < 15; ++i) model += i % 2 == 0 ? "型" : "号";
+  for (const auto& [name, text] : {std::pair{"cbGHDW", buyer}, std::pair{"cbCPXH", model}}) {
+    QLineEdit* edit = Find<QComboBox>(*form, name)->lineEdit();
+    edit->clear();
+    edit->insert(U(text.c_str()));
+  }
+  form->cbGHDWExit();
+  std::map<std::string, std::string> shown;
+  script.QueueForm([&shown](QDialog& form) {
+    auto& preview = static_cast<desk::TFrm_ServPreviewFamily&>(form);
+    preview.show();
+    shown = k7test::PreviewLabelTexts(preview);
+    preview.btnOKClick();
+    return preview.result();
+  });
+  script.QueueForm([](QDialog&) { return int(QDialog::Accepted); });  // TFrm_Money1
+  form->BtnPrtClick();
+  for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+  const std::string code = m_state.invoice.CurInvCode;
+  const QString pdf = desk::ui::PdfFolder(m_dataRoot) + "/" + QString::fromStdString(code) + "-00000501.pdf";
+  const std::string paper = k7test::PdfDrawnTextWithoutBlanks(PDFTOTEXT_PATH, pdf);
+  ASSERT_FALSE(paper.empty()) << pdf.toStdString();
+  const desk::db::Params key = {code, "00000501"};
+  ASSERT_EQ(Rows("Select Customer, FromAddr, ToAddr, HTNO From Invoice Where Inv_No = ? And Invoice_NO = ?", key), 1);
+  const char* const labels[] = {"lbPayUser", "lbCPXH", "lbCLLX", "lbCDXX"};
+  for (size_t c = 0; c < std::size(labels); ++c) {
+    SCOPED_TRACE(labels[c]);
+    std::string stored = GbkToUtf8(desk::db::AsText(m_dm->Run_Query.At(0, c)));
+    std::erase(stored, ' ');
+    EXPECT_EQ(shown[labels[c]], stored);
+    EXPECT_NE(paper.find(shown[labels[c]]), std::string::npos) << shown[labels[c]] << "\n" << paper;
+  }
+  EXPECT_EQ(shown["lbPayUser"], buyer);
 }
 
 // The price and the total go together after an issue: a press without a new

@@ -18,10 +18,14 @@
 #include <QPushButton>
 
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "FormChild.h"
 #include "HeldClock.h"
 #include "PdfText.h"
+#include "PreviewLabels.h"
 #include "SimSessionFixture.h"
 #include "StagedInvoice.h"
 #include "time/DateTime.h"
@@ -225,6 +229,68 @@ class IssueOnFormTest : public k7test::SimSessionTest<desk::ui::SeamSessionUi> {
       EXPECT_GE(storedLines, static_cast<int>(lineCount));
       for (int i = 0; i < storedLines; ++i) stored.push_back(noBlanks(rows.At(static_cast<size_t>(i), size_t{0})));
       for (const std::string& text : stored) EXPECT_NE(paper.find(text), std::string::npos) << text << "\n" << paper;
+    }
+  }
+  // The preview, general or of a family, read as the clerk sees it before
+  // accepting it: each data label's text (UTF-8) without its blanks and line
+  // breaks; then OK and the paper confirmation.
+  static void QueueReadPreview(ScriptedUi& script, std::map<std::string, std::string>& shown) {
+    script.QueueForm([&shown](QDialog& form) {
+      form.show();
+      shown = k7test::PreviewLabelTexts(form);
+      if (auto* family = dynamic_cast<desk::TFrm_ServPreviewFamily*>(&form)) {
+        family->btnOKClick();
+      } else {
+        static_cast<desk::TFrm_ServPreviewZMTY&>(form).btnOKClick();
+      }
+      return form.result();
+    });
+    script.QueueForm([](QDialog&) { return int(QDialog::Accepted); });  // TFrm_Money1
+  }
+  // What the clerk confirmed is the paper: the payer, the taxpayer, the
+  // remarks and the name of each line read in the preview as both databases
+  // hold them, whole, and each label's text is what the PDF prints.
+  void ExpectPreviewIsThePaper(const std::string& number, size_t lineCount,
+                               const std::map<std::string, std::string>& shown) {
+    const std::string code = m_state.invoice.CurInvCode;
+    const QString pdf = desk::ui::PdfFolder(m_dataRoot) + "/" + QString::fromStdString(code) + "-" +
+                        QString::fromStdString(number) + ".pdf";
+    const std::string paper = k7test::PdfDrawnTextWithoutBlanks(PDFTOTEXT_PATH, pdf);
+    ASSERT_FALSE(paper.empty()) << pdf.toStdString();
+    auto label = [&shown](const std::string& name) {
+      const auto at = shown.find(name);
+      return at == shown.end() ? std::string() : at->second;
+    };
+    auto noBlanks = [](const desk::db::Value& v) {
+      std::string text = GbkToUtf8(desk::db::AsText(v));
+      std::erase_if(text, [](char c) { return c == ' '; });
+      return text;
+    };
+    const desk::db::Params key = {code, number};
+    ASSERT_EQ(Rows("Select Customer, Memo1, Comp_Name From Invoice Where Inv_No = ? And Invoice_NO = ?", key), 1);
+    struct Shown {
+      const char* what;
+      std::string stored;
+      std::vector<std::string> labels;
+    };
+    std::vector<Shown> texts = {
+        {"payer", noBlanks(m_dm->Run_Query.At(0, 0)), {"lbPayUser1", "lbPayUser2"}},
+        {"remarks", noBlanks(m_dm->Run_Query.At(0, 1)), {"lbMark1", "lbmark2", "lbmark3"}},
+        {"taxpayer", noBlanks(m_dm->Run_Query.At(0, 2)), {"lbCompname1", "lbCompname2"}},
+    };
+    ASSERT_GE(Rows("Select ItemCName From Invoice_Dtl Where Inv_No = ? And Invoice_NO = ? Order By Item_NO", key),
+              static_cast<int>(lineCount));
+    for (size_t i = 0; i < lineCount; ++i) {
+      texts.push_back({"line name", noBlanks(m_dm->Run_Query.At(i, size_t{0})), {"lbItem" + std::to_string(i + 1)}});
+    }
+    for (const Shown& t : texts) {
+      SCOPED_TRACE(t.what);
+      std::string read;
+      for (const std::string& name : t.labels) {
+        read += label(name);
+        EXPECT_NE(paper.find(label(name)), std::string::npos) << name << ": " << label(name) << "\n" << paper;
+      }
+      EXPECT_EQ(read, t.stored);
     }
   }
   int Rows(const std::string& sql, const desk::db::Params& params = {}) { return m_dm->OpenSQL(sql, params); }
@@ -1371,6 +1437,57 @@ TEST_P(IssueOnFormTest, LongestTextsTheBoxesTakePrintWholeOnEachGeneralPaper) {
   }
 }
 
+// The preview the clerk confirms shows the longest texts the boxes take as
+// each general paper and the purchase paper print them: whole, as the PDF
+// holds them.
+TEST_P(IssueOnFormTest, PreviewOfTheLongestTextsIsWhatEachGeneralPaperPrints) {
+  for (const uint8_t tradeType : {uint8_t{3}, uint8_t{13}, uint8_t{5}}) {
+    SCOPED_TRACE(static_cast<int>(tradeType));
+    ScriptedUi script;
+    m_sim->Device().tradeTypeSet = false;
+    ASSERT_EQ(SetTradeType(tradeType), 0);
+    m_state.taxpayer.CurTradeType = tradeType;
+    auto form = Show(tradeType);
+    const auto lineCount = static_cast<size_t>(m_state.taxpayer.InvLineCount);
+    ASSERT_NO_FATAL_FAILURE(FillLong(*form, lineCount));
+    const std::string number = CurrentNo();
+    std::map<std::string, std::string> shown;
+    QueueReadPreview(script, shown);
+    form->BtnPrtClick();
+    for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+    ASSERT_FALSE(shown.empty()) << "the preview was shown";
+    ExpectPreviewIsThePaper(number, lineCount, shown);
+  }
+}
+
+// A print setup that narrowed the payer's item below what the payer needs
+// even at the smallest size: the preview tells it, naming the item, before
+// the collector is asked for anything, and the clerk may still turn back.
+TEST_P(IssueOnFormTest, NarrowedItemIsToldAtThePreviewBeforeAnythingIsIssued) {
+  constexpr uint8_t kTradeType = 3;
+  ScriptedUi script;
+  m_sim->Device().tradeTypeSet = false;
+  ASSERT_EQ(SetTradeType(kTradeType), 0);
+  m_state.taxpayer.CurTradeType = kTradeType;
+  ASSERT_GE(m_dm->ExeSQL("UPDATE PrintItemInfo SET FieldWidth = 20 WHERE TradeType = 3 AND FieldName = 'Customer'"), 0);
+  auto form = Show(kTradeType);
+  ASSERT_NO_FATAL_FAILURE(FillLong(*form, 1));
+  std::vector<std::string> toldWhileShown;
+  size_t issuedWhileShown = 99;
+  script.QueueForm([&](QDialog& preview) {
+    preview.show();
+    for (const auto& m : script.Messages()) toldWhileShown.push_back(GbkToUtf8(m.text));
+    issuedWhileShown = m_sim->Device().taxControl.invoices.size();
+    return int(QDialog::Rejected);
+  });
+  form->BtnPrtClick();
+  ASSERT_EQ(toldWhileShown.size(), 1u);
+  EXPECT_NE(toldWhileShown[0].find("付款单位"), std::string::npos) << toldWhileShown[0];
+  EXPECT_EQ(issuedWhileShown, 0u);
+  EXPECT_EQ(CurrentNo(), "00000501") << "turned back: nothing issued";
+  EXPECT_EQ(Rows("Select * From Invoice"), 0);
+}
+
 // The seller's number goes with the seller: after an issue the form holds no
 // number, and an invoice to the next seller, whose number the clerk never
 // typed, carries none to the collector, the two databases or the paper.
@@ -1585,6 +1702,23 @@ TEST_P(ExportGoodsFormTest, LongestTextsTheBoxesTakePrintWholeOnTheExportPaper) 
   form->BtnPrtClick();
   for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
   ExpectPaperHoldsWhatIsStored(number, 4);
+}
+
+// The export preview shows the importer, the remark and the four 80-byte
+// names as the export paper prints them: whole, as the PDF holds them.
+TEST_P(ExportGoodsFormTest, PreviewOfTheLongestTextsIsWhatTheExportPaperPrints) {
+  AddCurrencies({{"RMB", "人民币"}, {"USD", "美元"}});
+  ScriptedUi script;
+  auto form = ShowExport();
+  FillExport(*form);
+  ASSERT_NO_FATAL_FAILURE(FillLong(*form, 4, 90));
+  const std::string number = CurrentNo();
+  std::map<std::string, std::string> shown;
+  QueueReadPreview(script, shown);
+  form->BtnPrtClick();
+  for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+  ASSERT_EQ(shown.count("LBPRODNO1"), 1u) << "the export preview was shown";
+  ExpectPreviewIsThePaper(number, 4, shown);
 }
 
 TEST_P(ExportGoodsFormTest, ExportChecksRefuseInTheirOrderBeforeAnythingIsSent) {

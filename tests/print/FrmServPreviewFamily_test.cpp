@@ -11,6 +11,7 @@
 #include <QScrollArea>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -480,15 +481,35 @@ TEST(FamilyPreviewTexts, StagedVehicleInvoiceShowsItsOwnPriceAndRate) {
   EXPECT_EQ(t.labels.at("lbZZS"), "14529.91");
 }
 
-// The payer's name over two labels: 40 bytes, then 55, one more where a
-// character would be cut; the rest is not shown.
-TEST(FamilyPreviewTexts, PayerHeadCutNeverSplitsACharacter) {
+// The purchase paper prints the seller and the taxpayer whole, each in its
+// one item, and so does its preview in both stages; the staged row keeps the
+// two name lines (40 bytes, then 55, one more where a character would be
+// cut) for the layouts that print those columns.
+TEST(FamilyPreviewTexts, PurchaseNamesShowWholeAndTheStagedRowKeepsTheirTwoLines) {
   desk::SessionState state;
   desk::IssuedInvoice invoice;
-  invoice.Record.Customer = std::string(39, 'a') + Gbk("中") + std::string(80, 'b');
-  const desk::LabelTexts t = desk::ConfirmTexts(desk::InvoiceFamily::Purchase, state, invoice, false);
-  EXPECT_EQ(t.at("lbPayUser1"), std::string(39, 'a') + Gbk("中"));
-  EXPECT_EQ(t.at("lbPayUser2"), std::string(55, 'b'));
+  const std::string seller = std::string(39, 'a') + Gbk("中") + std::string(80, 'b');
+  const std::string taxpayer = std::string(60, 'c') + Gbk("北河市测试商贸有限公司");
+  invoice.Record.Customer = seller;
+  state.taxpayer.TaxpayerName = taxpayer;
+  const desk::LabelTexts confirm = desk::ConfirmTexts(desk::InvoiceFamily::Purchase, state, invoice, false);
+  EXPECT_EQ(confirm.at("lbPayUser1"), seller);
+  EXPECT_EQ(confirm.at("lbCompname1"), taxpayer);
+  EXPECT_TRUE(!confirm.contains("lbPayUser2") || confirm.at("lbPayUser2").empty());
+
+  desk::db::RowSet head, lines;
+  head.SetColumns({"Customer", "Comp_Name"});
+  head.AddCell(seller);
+  head.AddCell(taxpayer);
+  const desk::StagedTexts staged =
+      desk::StagedInvoiceTexts(desk::InvoiceFamily::Purchase, desk::StagedFamilyRowsOf(head, lines), state, {}, false);
+  EXPECT_EQ(staged.labels.at("lbPayUser1"), seller);
+  EXPECT_EQ(staged.labels.at("lbCompname1"), taxpayer);
+  const std::map<std::string, std::string> columns(staged.columns.begin(), staged.columns.end());
+  EXPECT_EQ(columns.at("String1"), std::string(39, 'a') + Gbk("中"));
+  EXPECT_EQ(columns.at("String2"), std::string(55, 'b'));
+  EXPECT_EQ(columns.at("String4"), std::string(40, 'c'));
+  EXPECT_EQ(columns.at("String5"), std::string(20, 'c') + Gbk("北河市测试商贸有限公司"));
 }
 
 // Each family's confirm texts are those of the invoice handed, never of the

@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include <filesystem>
+#include <map>
 
 #include "StagedInvoice.h"
 #include "TempDir.h"
@@ -290,40 +291,81 @@ TEST_F(PreviewTest, NumPriceSwapsTheColumnCaptions) {
   }
 }
 
-// A payer of 100 bytes over the two lines: 40 then 55 bytes, 41 when byte 40
-// would cut a character; the same in both stages, and in the staged row.
-TEST_F(PreviewTest, PayerOverTwoLines) {
+// The preview shows the payer, the taxpayer and a line's name as the page
+// prints them, in both stages: whole, in the page's lines (a 200-byte payer,
+// an 80-byte name); the staged row keeps the two name lines of 40 and 55
+// bytes that the layouts printing those columns take.
+TEST_F(PreviewTest, NamesShowWholeInThePagesLines) {
   const std::string zh = Gbk("中");
-  const struct {
-    const char* name;
-    std::string payer;
-    std::string first;
-    std::string second;
-  } cases[] = {
-      {"Ascii", std::string(40, 'A') + std::string(60, 'B'), std::string(40, 'A'), std::string(55, 'B')},
-      {"CharacterAtByte40", std::string(39, 'A') + zh + std::string(59, 'B'), std::string(39, 'A') + zh,
-       std::string(55, 'B')},
-  };
-  for (const auto& c : cases) {
+  std::string payer = std::string(39, 'A');
+  while (payer.size() + zh.size() <= 200) payer += zh;
+  std::string name;
+  for (int i = 0; i < 40; ++i) name += Gbk(i % 2 == 0 ? "甲" : "乙");
+  const std::string compName = std::string(30, 'C') + Gbk("北河市测试商贸有限公司");
+  for (const int tradeType : {3, 13}) {
     for (bool isPrintStage : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (isPrintStage ? " print" : " confirm"));
-      ASSERT_EQ(c.payer.size(), 100u);
+      SCOPED_TRACE(std::to_string(tradeType) + (isPrintStage ? " print" : " confirm"));
+      ScriptedUi script;
       FillRecord();
-      m_invoice.Record.Customer = c.payer;
+      m_invoice.Record.Customer = payer;
+      m_invoice.Record.Lines[0].ItemName = name;
+      m_state.taxpayer.TaxpayerName = compName;
+      m_state.taxpayer.CurTradeType = static_cast<uint8_t>(tradeType);
       StageDefault();
-      Exec("UPDATE TempInvoice SET Customer = ?", {c.payer});
+      Exec("UPDATE TempInvoice SET Customer = ?, Comp_Name = ?", {payer, compName});
+      Exec("UPDATE TempInvoice_Dtl SET ItemCName = ? WHERE Item_NO = 0", {name});
       m_state.invoice.PreviewPrintStage = isPrintStage;
       desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
       form.SetInvoiceToConfirm(m_invoice);
       form.FormShow();
-      EXPECT_EQ(form.Label("lbPayUser1")->text(), desk::ui::GbkToQString(c.first));
-      EXPECT_EQ(form.Label("lbPayUser2")->text(), desk::ui::GbkToQString(c.second));
+      for (const auto& m : script.Messages()) ADD_FAILURE() << base::text::GbkToUtf8(m.text);
+      // What the page prints of each, line by line.
+      std::map<std::string, std::string> printed;
+      desk::PageLayout layout;
+      ASSERT_EQ(desk::LayoutInvoiceItems(m_dm, tradeType, {.curTradeType = tradeType}, layout), desk::PrintResult::Ok);
+      for (const auto& t : layout.texts) {
+        std::string& lines = printed[t.field];
+        if (t.field == "ItemCName" && lines.size() >= name.size()) continue;  // the second line's name
+        lines += (lines.empty() ? "" : "\n") + t.text;
+      }
+      ASSERT_EQ(printed["Customer"].find('\n') != std::string::npos, tradeType == 13) << "the 13 page wraps it";
+      EXPECT_EQ(form.Label("lbPayUser1")->text(), desk::ui::GbkToQString(printed["Customer"]));
+      EXPECT_EQ(form.Label("lbPayUser2")->text(), "");
+      EXPECT_EQ(form.Label("lbCompname1")->text(), desk::ui::GbkToQString(printed["Comp_Name"]));
+      EXPECT_EQ(form.Label("lbItem1")->text(), desk::ui::GbkToQString(printed["ItemCName"]));
+      EXPECT_LT(form.Label("lbPayUser1")->font().pointSizeF(), form.Label("lbPrtInvNo")->font().pointSizeF())
+          << "set smaller as on paper";
       if (isPrintStage) {
-        EXPECT_EQ(StagedText("String1"), c.first);
-        EXPECT_EQ(StagedText("String2"), c.second);
+        EXPECT_EQ(StagedText("String1"), payer.substr(0, 41));
+        EXPECT_EQ(StagedText("String2"), payer.substr(41, 56)) << "55 bytes and the rest of a character";
       }
     }
   }
+}
+
+// A value the print setup's narrowed item cannot hold even at the smallest
+// size is told at the preview, naming the item and what it leaves off, in the
+// confirm stage before anything is issued; the preview shows what prints.
+TEST_F(PreviewTest, ValueTheNarrowedItemCannotHoldIsToldAtThePreview) {
+  std::string payer;
+  for (int i = 0; i < 100; ++i) payer += Gbk(i < 50 ? "北" : "南");
+  FillRecord();
+  m_invoice.Record.Customer = payer;
+  m_state.taxpayer.CurTradeType = 3;
+  Exec("UPDATE PrintItemInfo SET FieldWidth = 20 WHERE TradeType = 3 AND FieldName = 'Customer'");
+  ScriptedUi script;
+  desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+  form.SetInvoiceToConfirm(m_invoice);
+  form.FormShow();
+  ASSERT_EQ(script.Messages().size(), 1u);
+  const std::string told = base::text::GbkToUtf8(script.Messages()[0].text);
+  EXPECT_NE(told.find("付款单位"), std::string::npos) << told;
+  EXPECT_NE(told.find("南南南"), std::string::npos) << "what is left off: " << told;
+  EXPECT_EQ(script.Messages()[0].icon, desk::ui::Icon::Warning);
+  std::string shown = desk::ui::QStringToGbk(form.Label("lbPayUser1")->text());
+  std::erase(shown, '\n');
+  EXPECT_EQ(payer.rfind(shown, 0), 0u) << "the head that prints";
+  EXPECT_LT(shown.size(), payer.size());
 }
 
 TEST_F(PreviewTest, PrintStageShowsAndPreparesTheStagedInvoice) {

@@ -365,6 +365,49 @@ TEST(FitToField, BelowTheSmallestSizeTheEndIsCut) {
   ASSERT_FALSE(fitted.lines.empty());
   for (const auto& line : fitted.lines) EXPECT_LE(line.size() * desk::kSmallestPrintPoints, 90.0 + 1e-9);
   EXPECT_EQ(text.substr(0, fitted.lines[0].size()), fitted.lines[0]);
+  EXPECT_FALSE(fitted.isWhole);
+}
+
+// The lines are counted at the size they print at, the smallest one too:
+// what the band holds prints whole, what it cannot hold is cut and said to
+// be, and no line ever leaves the band or the field's width.
+TEST(FitToField, LinesAreCountedAgainAtTheSmallestSize) {
+  auto repeat = [](const char* utf8, int times) {
+    std::string s;
+    for (int i = 0; i < times; ++i) s += Gbk(utf8);
+    return s;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    int width;
+    double fontSize;
+    double bandMm;
+    bool isWhole;
+  } const cases[] = {
+      {"two hundred bytes in a twenty-byte item at 10 pt, a 9 mm row", "a" + repeat("付", 99) + "b", 20, 10, 9, true},
+      {"the same in a header item's own line", "a" + repeat("付", 99) + "b", 20, 10, 10 * desk::kPrintLineMmPerPoint,
+       false},
+      {"a payer of two hundred bytes in a header item's own line", repeat("付", 100), 20, 10,
+       10 * desk::kPrintLineMmPerPoint, false},
+      {"a size set below the smallest one stays", repeat("付", 30), 20, 3, 20, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const desk::FittedText fitted = desk::FitToField(c.text, c.width, c.fontSize, c.bandMm);
+    ASSERT_FALSE(fitted.lines.empty());
+    std::string joined;
+    for (const auto& line : fitted.lines) {
+      joined += line;
+      EXPECT_LE(static_cast<double>(line.size()) * fitted.fontSize, c.width * c.fontSize + 1e-9) << line;
+    }
+    EXPECT_LE(static_cast<double>(fitted.lines.size()) * fitted.fontSize * desk::kPrintLineMmPerPoint, c.bandMm + 1e-9);
+    EXPECT_EQ(fitted.isWhole, c.isWhole);
+    EXPECT_EQ(joined == c.text, c.isWhole);
+    EXPECT_EQ(c.text.substr(0, joined.size()), joined);
+    EXPECT_LE(fitted.fontSize, c.fontSize);
+    EXPECT_GE(fitted.fontSize, std::min(c.fontSize, desk::kSmallestPrintPoints));
+  }
 }
 
 // An item name the box accepts whole (80 bytes) on the general page's default

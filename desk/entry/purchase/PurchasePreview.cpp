@@ -22,20 +22,20 @@ const PreviewFamilyDesc& PurchaseDesc() {
       {
           {N("lbTitle", "国家税务局通用机打发票", 6)},
           {N("lbSTitle", "通用机打发票", 6)},
-          {C("收购类别"), D("lbSGLB"), D("lbInvDate"), D("lbPrtTest1", 3)},
+          {C("收购类别"), D("lbSGLB", 1, "String13"), D("lbInvDate"), D("lbPrtTest1", 3)},
           {C("机打号码"), D("lbPrtInvNo"), C("机器编号"), D("lbMacNo", 3)},
-          {C("付款方名称"), D("lbCompname1", 5)},
+          {C("付款方名称"), D("lbCompname1", 5, "Comp_Name")},
           {C(""), D("lbCompname2", 5)},
-          {C("付款方识别号"), D("lbTaxNo", 5)},
+          {C("付款方识别号"), D("lbTaxNo", 5, "Tax_NO")},
           {C("项目"), C("单    位"), N("lbNumber", "数量"), N("lbPrice", "单价"), C("金    额")},
-          {C("合计金额(大写)"), D("lbTransMoney", 2), C("￥"), D("lbTotalMoney", 2)},
-          {C("收款方名称"), D("lbPayUser1", 5)},
+          {C("合计金额(大写)"), D("lbTransMoney", 2, "Trans_Money"), C("￥"), D("lbTotalMoney", 2)},
+          {C("收款方名称"), D("lbPayUser1", 5, "Customer")},
           {C(""), D("lbPayUser2", 5)},
-          {C("收款方识别号"), D("lbTradeName", 3), D("lbNo", 2)},
-          {C("防 伪 码"), D("lbCheckCode", 5)},
-          {C("备注："), D("lbMark1", 5)},
-          {C(""), D("lbmark2", 5)},
-          {C("开票人"), D("lbUserName", 2), C("收款人"), D("LbPayee", 2)},
+          {C("收款方识别号"), D("lbTradeName", 3), D("lbNo", 2, "String10")},
+          {C("防 伪 码"), D("lbCheckCode", 5, "Check_Code")},
+          {C("备注："), D("lbMark1", 5, "String11")},
+          {C(""), D("lbmark2", 5, "String12")},
+          {C("开票人"), D("lbUserName", 2, "UserName"), C("收款人"), D("LbPayee", 2, "payee")},
       });
   return d;
 }
@@ -57,8 +57,9 @@ LabelTexts PurchaseConfirm(const SessionState& state, const IssuedInvoice& invoi
   t["lbNo"] = r.String10;
   t["lbMark1"] = invoice.RemarkLines[0];
   t["lbmark2"] = invoice.RemarkLines[1];
-  std::tie(t["lbPayUser1"], t["lbPayUser2"]) = TwoLines(r.Customer, 40, 55);
-  std::tie(t["lbCompname1"], t["lbCompname2"]) = TwoLines(state.taxpayer.TaxpayerName, 40, 55);
+  // The seller and the taxpayer print whole, each in its one item.
+  t["lbPayUser1"] = base::text::TrimRightSpaces(r.Customer);
+  t["lbCompname1"] = base::text::TrimRightSpaces(state.taxpayer.TaxpayerName);
   return t;
 }
 
@@ -72,14 +73,16 @@ StagedTexts PurchaseStaged(const StagedFamilyInvoice& staged, bool isSwapped) {
   t["lbSGLB"] = CategoryText(h.purchase.categoryCode);
   t["lbNo"] = h.purchase.partyId;
   std::tie(t["lbMark1"], t["lbmark2"]) = TwoLines(h.memo, 80, 80);
-  std::tie(t["lbPayUser1"], t["lbPayUser2"]) = TwoLines(h.customer, 40, 55);
-  std::tie(t["lbCompname1"], t["lbCompname2"]) = TwoLines(h.compName, 40, 55);
+  // The staged row keeps both names over two lines for layouts that print
+  // them so; the page prints them whole, and so does the preview.
+  t["lbPayUser1"] = base::text::TrimRightSpaces(h.customer);
+  t["lbCompname1"] = base::text::TrimRightSpaces(h.compName);
   StagedPurchasePrint print;
   print.categoryText = t["lbSGLB"];
   print.hasPageTexts = true;
   print.remarks = {t["lbMark1"], t["lbmark2"]};
-  print.seller = {t["lbPayUser1"], t["lbPayUser2"]};
-  print.taxpayer = {t["lbCompname1"], t["lbCompname2"]};
+  std::tie(print.seller.first, print.seller.second) = TwoLines(h.customer, 40, 55);
+  std::tie(print.taxpayer.first, print.taxpayer.second) = TwoLines(h.compName, 40, 55);
   print.numberCaption = t["lbNumber"];
   print.priceCaption = t["lbPrice"];
   s.columns = PurchasePrintColumnsOf(print);

@@ -23,24 +23,28 @@ using namespace preview;
 // code stands beside its name, in the last column, as on the entry form;
 // the test mark of row 2 reaches that column too.
 const PreviewFamilyDesc& VehicleDesc() {
-  static const PreviewFamilyDesc d =
-      Describe(InvoiceFamily::MotorVehicle, 6, "ZMJDC", "机动车销售统一发票", 0, {}, 0,
-               {
-                   {C("开票日期"), D("lbInvDate"), C("发票代码"), D("lbInvNo"), C("发票号码"), D("lbPrtInvNo")},
-                   {C("机器编号"), D("lbMacNo"), C("税控码"), D("lbCheckCode", 2), D("lbPrtTest1", 2)},
-                   {C("购货单位(人)"), D("lbPayUser", 3), C("身份证号码/组织机构代码"), D("lbPayUserID")},
-                   {C("车辆类型"), D("lbCLLX"), C("厂牌型号"), D("lbCPXH"), C("产地"), D("lbCDXX")},
-                   {C("合格证号"), D("lbHGZH"), C("进口证明书号"), D("lbJKZM"), C("商检单号"), D("lbSJDH")},
-                   {C("发动机号码"), D("lbFDJH", 2), C("车辆识别代号/车架号码"), D("lbCJH", 2)},
-                   {C("价税合计"), D("lbTransMoney", 3), C("小写"), D("lbMoney")},
-                   {C("销货单位名称"), D("lbCompname", 3), C("电话"), D("lbTel")},
-                   {C("纳税人识别号"), D("lbTaxNo", 3), C("账号"), D("lbAccount")},
-                   {C("地址"), D("lbAddr", 3), C("开户银行"), D("lbBankInfo")},
-                   {C("增值税税率或征收率"), D("lbZSL"), C("增值税税额"), D("lbZZS"), C("主管税务机关及代码"),
-                    D("lbStationName"), D("lbStationNo")},
-                   {C("不含税价"), D("lbBHSJ"), C("吨位"), D("lbDW"), C("限乘人数"), D("lbXCRS")},
-                   {C("开票人"), D("lbUserName"), C(""), C(""), C("")},
-               });
+  static const PreviewFamilyDesc d = Describe(
+      InvoiceFamily::MotorVehicle, 6, "ZMJDC", "机动车销售统一发票", 0, {}, 0,
+      {
+          {C("开票日期"), D("lbInvDate"), C("发票代码"), D("lbInvNo"), C("发票号码"), D("lbPrtInvNo")},
+          {C("机器编号"), D("lbMacNo"), C("税控码"), D("lbCheckCode", 2, "Check_Code"), D("lbPrtTest1", 2)},
+          {C("购货单位(人)"), D("lbPayUser", 3, "Customer"), C("身份证号码/组织机构代码"),
+           D("lbPayUserID", 1, "CustomerID")},
+          {C("车辆类型"), D("lbCLLX", 1, "ToAddr"), C("厂牌型号"), D("lbCPXH", 1, "FromAddr"), C("产地"),
+           D("lbCDXX", 1, "HTNo")},
+          {C("合格证号"), D("lbHGZH", 1, "MYFS"), C("进口证明书号"), D("lbJKZM", 1, "String10"), C("商检单号"),
+           D("lbSJDH", 1, "String9")},
+          {C("发动机号码"), D("lbFDJH", 2, "DtlString1"), C("车辆识别代号/车架号码"), D("lbCJH", 2, "DtlString2")},
+          {C("价税合计"), D("lbTransMoney", 3, "Trans_Money"), C("小写"), D("lbMoney")},
+          {C("销货单位名称"), D("lbCompname", 3, "Comp_Name"), C("电话"), D("lbTel", 1, "String5")},
+          {C("纳税人识别号"), D("lbTaxNo", 3, "Tax_NO"), C("账号"), D("lbAccount", 1, "String6")},
+          {C("地址"), D("lbAddr", 3, "String8"), C("开户银行"), D("lbBankInfo", 1, "String7")},
+          {C("增值税税率或征收率"), D("lbZSL", 1, "String1"), C("增值税税额"), D("lbZZS"), C("主管税务机关及代码"),
+           D("lbStationName", 1, "String11"), D("lbStationNo", 1, "StationNO")},
+          {C("不含税价"), D("lbBHSJ"), C("吨位"), D("lbDW", 1, "DtlString3"), C("限乘人数"),
+           D("lbXCRS", 1, "DtlString4")},
+          {C("开票人"), D("lbUserName", 1, "UserName"), C(""), C(""), C("")},
+      });
   return d;
 }
 

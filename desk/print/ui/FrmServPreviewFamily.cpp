@@ -77,6 +77,13 @@ void TFrm_ServPreviewFamily::BuildForm() {
   heading->setProperty("tag", kFixedTag);
   paper->addWidget(heading, 0, 0, 1, std::max(1, desc.columns));
   for (const PreviewCell& cell : desc.cells) {
+    if (!cell.printField.empty()) {
+      // The labels of an item line go by their stem, one entry for them all.
+      const std::string_view name = cell.name;
+      const bool isLine = cell.lineNo > 0;
+      const std::string_view label = isLine ? name.substr(0, name.find_last_not_of("0123456789") + 1) : name;
+      m_paperLabels.push_back({label, cell.printField, isLine});
+    }
     QLabel* label = AddLabel(U(cell.name), U(cell.caption), cell.isFixed, cell.lineNo);
     if (cell.name == "lbTitle") label->setStyleSheet("font-size: 16pt; font-weight: bold; color: #8a2a1b;");
     if (cell.name == "lbTitle" || cell.name == "lbSTitle") label->setAlignment(Qt::AlignCenter);
@@ -157,6 +164,7 @@ void TFrm_ServPreviewFamily::FormShow() {
   if (m_state.invoice.PreviewPrintStage ? m_state.invoice.TestInvoiceMode : m_invoice.TestMode) {
     if (QLabel* test = Label("lbPrtTest1")) test->setText(U("测试票，不可报销！"));
   }
+  ui::ShowLabelsAsPrinted(*this, m_flow, m_state.taxpayer.CurTradeType, m_paperLabels, !isVoidStage);
   // The filled paper shows whole where the screen has room for it (a
   // window's first size would be cut to two thirds of the screen); on a
   // smaller screen it scrolls, the buttons below staying in view. The window

@@ -69,6 +69,9 @@ class TFrm_ServPreviewFamily : public QDialog {
 
   InvoiceFamily m_family;
   PreviewFlow m_flow;
+  // The labels of the paper picture that show a printed item, as the page
+  // prints it.
+  std::vector<PaperLabel> m_paperLabels;
   SessionState& m_state;
   IssuedInvoice m_invoice;
   ui::ShowOnce m_shown;

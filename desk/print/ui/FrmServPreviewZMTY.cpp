@@ -33,8 +33,6 @@
 #include "text/Gbk.h"
 #include "text/TextRules.h"
 
-using base::text::TakeHeadWithin;
-
 namespace desk {
 namespace {
 
@@ -46,13 +44,6 @@ constexpr int kLineLabels = 6;
 using ui::GbkToQString;
 
 using ui::U;
-
-// At most `count` bytes, never ending inside a character.
-std::string FirstBytes(std::string text, int count) {
-  std::string head;
-  TakeHeadWithin(count, text, head);
-  return head;
-}
 
 StagedPrintTexts PrintTextsOf(const PreviewPrintFields& fields) {
   StagedPrintTexts texts;
@@ -196,16 +187,6 @@ void TFrm_ServPreviewZMTY::SetText(const QString& labelName, const std::string& 
   if (QLabel* label = Label(labelName)) label->setText(GbkToQString(textGbk));
 }
 
-void TFrm_ServPreviewZMTY::TakeHeadToLabel(const QString& labelName, size_t count, std::string& text) {
-  const std::string head = TakeHeadWhole(count, text);
-  for (QLabel* label : findChildren<QLabel*>()) {
-    if (label->objectName().startsWith(labelName, Qt::CaseInsensitive)) {
-      label->setText(GbkToQString(base::text::TrimRightSpaces(head)));
-      return;
-    }
-  }
-}
-
 void TFrm_ServPreviewZMTY::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (m_shown.IsFirst()) {
@@ -251,6 +232,10 @@ void TFrm_ServPreviewZMTY::FormShow() {
   } else {
     ShowFromRecord();
   }
+  // The roll printer prints from its own lines; a page shows what it prints.
+  if (m_state.printer.UseRollPrinter != 1) {
+    ui::ShowLabelsAsPrinted(*this, m_flow, m_state.taxpayer.CurTradeType, GeneralPaperLabels(), !isVoidStage);
+  }
   // The filled paper shows whole where the screen has room for it (a
   // window's first size would be cut to two thirds of the screen); on a
   // smaller screen it scrolls, the buttons below staying in view.
@@ -268,7 +253,7 @@ void TFrm_ServPreviewZMTY::ShowFromRecord() {
   for (size_t i = 1; i <= count && i <= kLineLabels && i <= m_invoice.Record.Lines.size(); ++i) {
     const TInvoiceDTL& line = m_invoice.Record.Lines[i - 1];
     const QString n = QString::number(i);
-    SetText("lbItem" + n, base::text::TrimSpaces(FirstBytes(line.ItemName, 40)));
+    SetText("lbItem" + n, base::text::TrimSpaces(line.ItemName));
     if (RecordFen(line.ItemMoney) == 0) continue;
     SetText("labNum" + n, RecordQuantityText(RecordQuantity(line.ItemNum, line.NumDec)));
     SetText("labPrice" + n, RecordFenText(line.ItemPrice));
@@ -295,14 +280,11 @@ void TFrm_ServPreviewZMTY::ShowFromRecord() {
   SetText("lbMark1", m_invoice.RemarkLines[0]);
   SetText("lbmark2", m_invoice.RemarkLines[1]);
   SetText("lbmark3", m_invoice.RemarkLines[2]);
-  std::string payer = m_invoice.Record.Customer;
-  TakeHeadToLabel("lbPayUser1", kFirstNameLineBytes, payer);
-  TakeHeadToLabel("lbPayUser2", kSecondNameLineBytes, payer);
+  // The payer and the taxpayer show whole, as their items print them.
+  SetText("lbPayUser1", base::text::TrimRightSpaces(m_invoice.Record.Customer));
   SetText("lbTradeName",
           base::text::TrimSpaces(m_invoice.Record.CustomerID) + base::text::TrimSpaces(m_invoice.Record.String9));
-  std::string taxpayer = m_state.taxpayer.TaxpayerName;
-  TakeHeadToLabel("lbCompname1", kFirstNameLineBytes, taxpayer);
-  TakeHeadToLabel("lbCompname2", kSecondNameLineBytes, taxpayer);
+  SetText("lbCompname1", base::text::TrimRightSpaces(m_state.taxpayer.TaxpayerName));
   if (m_invoice.TestMode) Label("lbPrtTest1")->setText(U("测试票，不可报销！"));
 }
 
@@ -311,7 +293,7 @@ void TFrm_ServPreviewZMTY::ShowFromTempInvoice() {
   size_t i = 1;
   for (auto line = staged.lines.begin(); line != staged.lines.end() && i <= kLineLabels; ++line, ++i) {
     const QString n = QString::number(i);
-    SetText("lbItem" + n, FirstBytes(line->itemName, 40));
+    SetText("lbItem" + n, line->itemName);
     if (line->moneyFen == 0) continue;
     // The staged amounts of a red-letter invoice carry their sign already.
     SetText("lbMoney" + n, FenText(line->moneyFen));
@@ -336,10 +318,11 @@ void TFrm_ServPreviewZMTY::ShowFromTempInvoice() {
 
   const PreviewPrintFields fields =
       MakePreviewPrintFields(head.customer, head.compName, head.memo1, m_flow.IsNumPriceSwapped());
-  SetText("lbPayUser1", fields.payer.first);
-  SetText("lbPayUser2", fields.payer.second);
-  SetText("lbCompname1", fields.taxpayer.first);
-  SetText("lbCompname2", fields.taxpayer.second);
+  // The staged row keeps the names over two lines for layouts that print
+  // them so; the page prints the payer and the taxpayer whole, and so does
+  // the preview.
+  SetText("lbPayUser1", base::text::TrimRightSpaces(head.customer));
+  SetText("lbCompname1", base::text::TrimRightSpaces(head.compName));
   SetText("lbMark1", fields.remarks[0]);
   SetText("lbmark2", fields.remarks[1]);
   SetText("lbmark3", fields.remarks[2]);

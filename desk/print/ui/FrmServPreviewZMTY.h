@@ -59,9 +59,6 @@ class TFrm_ServPreviewZMTY : public QDialog {
   void BuildForm();
   void ShowFromRecord();
   void ShowFromTempInvoice();
-  // Puts the next line of a name into the label whose name starts with
-  // `labelName`; `text` keeps what is left.
-  void TakeHeadToLabel(const QString& labelName, size_t count, std::string& text);
   void SetText(const QString& labelName, const std::string& textGbk);
   QLabel* AddLabel(const QString& name, const QString& fixedText = QString(), int tag = 0);
 

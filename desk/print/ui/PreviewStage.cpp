@@ -5,7 +5,9 @@
 #include <QPrinter>
 #include <QPushButton>
 
+#include <map>
 #include <memory>
+#include <string>
 
 #include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
@@ -17,6 +19,31 @@
 #include "text/Gbk.h"
 
 namespace desk::ui {
+
+void ShowLabelsAsPrinted(QWidget& form, PreviewFlow& flow, int tradeType, std::span<const PaperLabel> labels,
+                         bool tellCuts) {
+  PaperItems items;
+  if (flow.PaperItemsOf(tradeType, items) != PrintResult::Ok) return;
+  std::map<std::string, std::string> texts;
+  std::map<std::string, QLabel*> shown;
+  for (QLabel* label : form.findChildren<QLabel*>()) {
+    if (label->property("tag").toInt() == kFixedTag || label->objectName().isEmpty()) continue;
+    const std::string name = label->objectName().toStdString();
+    texts[name] = QStringToGbk(label->text());
+    shown[name] = label;
+  }
+  const PaperTexts paper = FitToPaper(texts, labels, items);
+  for (const auto& [name, text] : paper.labels) {
+    QLabel* label = shown.at(name);
+    label->setText(GbkToQString(text.text));
+    QFont font = label->font();
+    font.setPointSizeF(kDataFontPt * text.scale);
+    label->setFont(font);
+  }
+  if (tellCuts && !paper.cuts.empty()) {
+    ShowMessage(PaperCutsMessage(paper.cuts), Buttons::Ok, DefaultCaption(), Icon::Warning);
+  }
+}
 
 bool ConfirmPreviewPaper(SessionState& state, const PreviewPanel& panel) {
   if (!ShowFormModal([&state] { return std::unique_ptr<QDialog>(new TFrm_Money1(state, nullptr)); })) return false;

@@ -2,15 +2,19 @@
 
 #include <QString>
 
+#include <span>
+
 #include "core/SessionState.h"
 
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QWidget;
 
 namespace desk {
 
 class PreviewFlow;
+struct PaperLabel;
 
 // What every invoice preview does alike in its stages, the general one and
 // those of the other families: the paper confirmation before issuing, the
@@ -41,6 +45,14 @@ bool ConfirmPreviewPaper(SessionState& state, const PreviewPanel& panel);
 // then closes); a missing page row or a failed print is shown and leaves
 // only BtnClose. `lastPdfPath` takes the file the PDF printer wrote.
 bool PrintStagedPreview(PreviewFlow& flow, const SessionState& state, const PreviewPanel& panel, QString& lastPdfPath);
+
+// Shows the data labels of `form` that `labels` names as the page of
+// `tradeType` prints them: wrapped into the item's lines and set smaller by
+// as much as the paper sets its value. A value the paper cannot print whole
+// is told, naming its item and what is left off, when `tellCuts`. Without a
+// stored layout the labels keep their texts.
+void ShowLabelsAsPrinted(QWidget& form, PreviewFlow& flow, int tradeType, std::span<const PaperLabel> labels,
+                         bool tellCuts);
 
 // Enter on the window: BtnPrt when shown and enabled, else BtnClose when
 // shown; in the confirm and void stages nothing, so a stray key never issues
