@@ -586,7 +586,7 @@ TEST_P(BatchOnFormTest, BatchPrintFieldsCutThePayerAndTheTaxpayerAtThirtyAndFort
   form->findChild<QCheckBox*>("CheckBox1")->setChecked(true);
   form->CheckBox1Click();
   // The taxpayer's name as the collector gives it at the run's start.
-  m_sim->Device().compNameGbk = taxpayer;
+  m_sim->State()->compNameGbk = taxpayer;
   m_state.taxpayer.TaxpayerName = taxpayer;
   Run(*form, script);
   EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "发票打印成功");
