@@ -173,7 +173,7 @@ TEST_P(StepOneFaultTest, LeavesTheStepAndTheCatalogue) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, StepOneFaultTest,
     ::testing::Values(
-        StepOneFault{"NoUserCard", [](InitMacTest& t) { t.Sim().Device().taxControl.userCardPresent = false; },
+        StepOneFault{"NoUserCard", [](InitMacTest& t) { t.Sim().State()->taxControl.userCardPresent = false; },
                      "请插入用户卡"},
         StepOneFault{"FailedBackup",
                      [](InitMacTest& t) { t.Sim().Push(Script{.cmd = 0x20, .reply = Reply::Er(0x00370000)}); },
