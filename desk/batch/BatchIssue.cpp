@@ -321,7 +321,7 @@ std::string RowMarkFailed(int64_t listNo) {
 
 }  // namespace
 
-bool BatchRun::SettleEarlier() {
+bool BatchRun::SettleEarlier(BatchResult& result) {
   PendingIssue pending;
   if (!m_env.LoadPendingIssue(pending)) return true;
   m_env.SetCurrentRow(nullptr, 0);
@@ -335,6 +335,7 @@ bool BatchRun::SettleEarlier() {
     BatchRow row;
     if (!m_store.Find(pending.BatchRowId, row) || !row.Isprint) return false;
     m_progress.RowIssued(pending.BatchRowId, 0);
+    ++result.Settled;
   }
   // A fault while settling was shown; the operator looks before the run.
   return outcome != IssueOutcome::IssuedWithFault;
@@ -399,7 +400,7 @@ bool BatchRun::IssueRow(const BatchRow& listed, bool& issued) {
 
 BatchResult BatchRun::IssueMarked(int count) {
   BatchResult result;
-  if (!SettleEarlier()) {
+  if (!SettleEarlier(result)) {
     result.End = BatchEnd::Failed;
     return result;
   }
@@ -432,7 +433,7 @@ BatchResult BatchRun::IssueOne(int64_t listNo) {
   BatchResult result;
   BatchRow row;
   if (!m_store.Find(listNo, row) || row.Isprint) return result;
-  if (!SettleEarlier()) {
+  if (!SettleEarlier(result)) {
     result.End = BatchEnd::Failed;
     return result;
   }

@@ -143,6 +143,9 @@ enum class BatchEnd { Done, Stopped, Failed };
 
 struct BatchResult {
   int Issued = 0;
+  // Rows whose invoice an earlier run left in doubt and this run found
+  // issued before it went on: settled, not issued anew.
+  int Settled = 0;
   BatchEnd End = BatchEnd::Done;
 };
 
@@ -169,9 +172,10 @@ class BatchRun {
   BatchResult IssueOne(int64_t listNo);
 
  private:
-  // Settles an invoice an earlier run left in doubt; false when the run
-  // cannot go on.
-  bool SettleEarlier();
+  // Settles an invoice an earlier run left in doubt, counting its row in
+  // `result` when the collector had issued it; false when the run cannot go
+  // on.
+  bool SettleEarlier(BatchResult& result);
   // Issues the row; false when the run stops after it.
   bool IssueRow(const BatchRow& row, bool& issued);
 

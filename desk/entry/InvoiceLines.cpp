@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "core/Common.h"
 #include "core/ExportMarks.h"
@@ -231,6 +232,21 @@ int InvoiceLines::FindProduct(const std::string& nameGbk) const {
     if (m_products[i].Name == name) return static_cast<int>(i);
   }
   return -1;
+}
+
+void InvoiceLines::ReloadProducts(std::vector<ProductEntry> products) {
+  const std::vector<ProductEntry> held = std::exchange(m_products, std::move(products));
+  // The entry a line or an item visit held, in the new list.
+  auto reindex = [this, &held](int index) {
+    if (index < 0 || static_cast<size_t>(index) >= held.size()) return -1;
+    const ProductEntry& product = held[static_cast<size_t>(index)];
+    const int found = FindProduct(product.Name);
+    return found >= 0 ? found : AddProductEntry(product);
+  };
+  for (InvoiceLine& line : m_lines) line.ItemIndex = reindex(line.ItemIndex);
+  for (auto& visit : m_visits) {
+    if (visit) visit->index = reindex(visit->index);
+  }
 }
 
 int InvoiceLines::AddProductEntry(ProductEntry entry) {

@@ -143,6 +143,11 @@ class InvoiceLines {
 
   // The product list the item combos show.
   void SetProducts(std::vector<ProductEntry> products) { m_products = std::move(products); }
+  // The catalogue read again after it was maintained, with the lines left as
+  // they are: a line on a product stays on the entry of that name, and one
+  // whose product the catalogue no longer names keeps it as an entry of its
+  // own, so that it is issued as it stands.
+  void ReloadProducts(std::vector<ProductEntry> products);
   const std::vector<ProductEntry>& Products() const { return m_products; }
   // The entry whose name equals the trimmed text, -1 when none.
   int FindProduct(const std::string& nameGbk) const;

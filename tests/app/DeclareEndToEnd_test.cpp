@@ -73,21 +73,24 @@ class DeclareEndToEndTest : public k7test::OnlineDesk<::testing::TestWithParam<L
     // so the login leaves both clocks alone. The card was registered on the
     // first day of last month; two invoices on that day, one yesterday, all
     // uploaded and verified.
-    k7sim::SimDevice& d = m_collector.Device();
-    d.tradeTypeByte = 3;
-    m_today = k7sim::CollectorToday(d);
-    const year_month_day ymd{m_today};
-    m_begin = sys_days{(ymd.year() / ymd.month() / 1) - months{1}};
-    m_monthEnd = sys_days{ymd.year() / ymd.month() / 1} - days{1};
-    d.appStartDate = "20240101";
-    d.taxControl.registeredOn = m_begin;
-    k7sim::HoldClock(d, m_begin + hours{9});
-    for (uint32_t fen : {12000u, 345u}) k7sim::IssueOnCurrentRoll(d, k7sim::SimInvoiceKind::Normal, 1, fen);
-    k7sim::HoldClock(d, m_today - days{1} + hours{9});
-    k7sim::IssueOnCurrentRoll(d, k7sim::SimInvoiceKind::Normal, 1, 5000);
-    for (k7sim::SimInvoice& inv : d.taxControl.invoices) inv.declared = inv.verified = true;
-    d.clockHeldAt.reset();
-    d.clockOffsetSec = 0;
+    {
+      const auto state = m_collector.State();
+      k7sim::SimDevice& d = *state;
+      d.tradeTypeByte = 3;
+      m_today = k7sim::CollectorToday(d);
+      const year_month_day ymd{m_today};
+      m_begin = sys_days{(ymd.year() / ymd.month() / 1) - months{1}};
+      m_monthEnd = sys_days{ymd.year() / ymd.month() / 1} - days{1};
+      d.appStartDate = "20240101";
+      d.taxControl.registeredOn = m_begin;
+      k7sim::HoldClock(d, m_begin + hours{9});
+      for (uint32_t fen : {12000u, 345u}) k7sim::IssueOnCurrentRoll(d, k7sim::SimInvoiceKind::Normal, 1, fen);
+      k7sim::HoldClock(d, m_today - days{1} + hours{9});
+      k7sim::IssueOnCurrentRoll(d, k7sim::SimInvoiceKind::Normal, 1, 5000);
+      for (k7sim::SimInvoice& inv : d.taxControl.invoices) inv.declared = inv.verified = true;
+      d.clockHeldAt.reset();
+      d.clockOffsetSec = 0;
+    }
     ASSERT_NO_FATAL_FAILURE(StartOnline(3, GetParam()));
     m_business->SetMonitorData(Monitor("20990415"));
   }
@@ -125,7 +128,7 @@ class DeclareEndToEndTest : public k7test::OnlineDesk<::testing::TestWithParam<L
   // A period declaration ends the day before the collector's. Its clock
   // stops at noon of the day the set-up read, so that a run across midnight
   // closes the period the set-up's dates describe.
-  void HoldTheSetUpDay() { k7sim::HoldClock(m_collector.Device(), m_today + hours{12}); }
+  void HoldTheSetUpDay() { k7sim::HoldClock(*m_collector.State(), m_today + hours{12}); }
 
   // Opens the hub from the main window and runs `act` on it.
   void OnHub(const std::function<void(desk::TFrm_ReportTax&)>& act) {
@@ -191,7 +194,7 @@ TEST_P(DeclareEndToEndTest, DeclarationSendsTheSummaryStoresThePeriodAndWritesTh
   EXPECT_TRUE(Saw("网络报税操作成功")) << MessagesSinceLogin();
 
   // The collector closed the period from its start to the 14th.
-  const k7sim::SimDevice& d = m_collector.Device();
+  const k7sim::SimDevice d = *m_collector.State();
   ASSERT_EQ(d.taxControl.reports.size(), 1u);
   EXPECT_EQ(d.taxControl.reports[0].begin, m_begin);
   EXPECT_EQ(d.taxControl.reports[0].end, end);
@@ -234,7 +237,7 @@ TEST_P(DeclareEndToEndTest, DeclarationSendsTheSummaryStoresThePeriodAndWritesTh
 TEST_P(DeclareEndToEndTest, PeriodOfThirteenMonthsAndMoreDeclaresWithEveryDayRecord) {
   const year_month_day first{m_begin};
   const k7sim::SimDay begin = sys_days{(first.year() / first.month() / 1) - months{12}};
-  m_collector.Device().taxControl.registeredOn = begin;
+  m_collector.State()->taxControl.registeredOn = begin;
   ASSERT_NO_FATAL_FAILURE(LogIn());
   HoldTheSetUpDay();
   OnHub([&](desk::TFrm_ReportTax& hub) {
@@ -244,7 +247,7 @@ TEST_P(DeclareEndToEndTest, PeriodOfThirteenMonthsAndMoreDeclaresWithEveryDayRec
   EXPECT_TRUE(Saw("网络报税操作成功")) << MessagesSinceLogin();
   const k7sim::SimDay end = m_today - days{1};
   ASSERT_GT(DaysOf(begin, end) * 193, size_t{65535}) << "more than one frame's length field holds";
-  const k7sim::SimDevice& d = m_collector.Device();
+  const k7sim::SimDevice d = *m_collector.State();
   ASSERT_EQ(d.taxControl.reports.size(), 1u);
   EXPECT_EQ(d.taxControl.reports[0].begin, begin);
   const std::vector<k7sim::SimSummaryDeclaration> sent = m_business->Summaries();
@@ -262,10 +265,13 @@ TEST_P(DeclareEndToEndTest, PeriodOfThirteenMonthsAndMoreDeclaresWithEveryDayRec
 // what the collector counted, so nothing is left unverified.
 TEST_P(DeclareEndToEndTest, MonthVerifiedFromTheHubThenDeclares) {
   ASSERT_NO_FATAL_FAILURE(LogIn());
-  k7sim::SimDevice& d = m_collector.Device();
-  k7sim::HoldClock(d, m_today - days{1} + hours{10});
-  for (uint32_t fen : {2550u, 1000u}) k7sim::IssueOnCurrentRoll(d, k7sim::SimInvoiceKind::Normal, 1, fen);
-  for (k7sim::SimInvoice& inv : d.taxControl.invoices) inv.declared = true;
+  {
+    const auto state = m_collector.State();
+    k7sim::SimDevice& d = *state;
+    k7sim::HoldClock(d, m_today - days{1} + hours{10});
+    for (uint32_t fen : {2550u, 1000u}) k7sim::IssueOnCurrentRoll(d, k7sim::SimInvoiceKind::Normal, 1, fen);
+    for (k7sim::SimInvoice& inv : d.taxControl.invoices) inv.declared = true;
+  }
   HoldTheSetUpDay();
   OnHub([&](desk::TFrm_ReportTax& hub) {
     m_script.QueueForm([this](QDialog& form) {
@@ -290,6 +296,7 @@ TEST_P(DeclareEndToEndTest, MonthVerifiedFromTheHubThenDeclares) {
   EXPECT_TRUE(Saw("发票验旧完成！")) << MessagesSinceLogin();
   EXPECT_FALSE(Saw("有发票数据尚未验旧")) << MessagesSinceLogin();
   EXPECT_TRUE(Saw("网络报税操作成功")) << MessagesSinceLogin();
+  const k7sim::SimDevice d = *m_collector.State();
   for (const k7sim::SimInvoice& inv : d.taxControl.invoices) EXPECT_TRUE(inv.verified) << inv.number;
   ASSERT_EQ(d.taxControl.reports.size(), 1u);
   desk::DeclareStore store(m_dm);
@@ -312,8 +319,8 @@ TEST_P(DeclareEndToEndTest, RefusedSummaryChangesNoRowAndTheRepeatResendsThePeri
   EXPECT_EQ(Rows("ReportTax"), 0);
   EXPECT_EQ(Rows("ReportTax_Dtl"), 0);
   EXPECT_TRUE(m_business->Summaries().empty());
-  EXPECT_EQ(m_collector.Device().nextTaxDate, "20270115") << "no monitoring data written";
-  ASSERT_EQ(m_collector.Device().taxControl.reports.size(), 1u) << "the collector closed the period";
+  EXPECT_EQ(m_collector.State()->nextTaxDate, "20270115") << "no monitoring data written";
+  ASSERT_EQ(m_collector.State()->taxControl.reports.size(), 1u) << "the collector closed the period";
 
   // Alt+T: the repeat asks the collector for the last declared period,
   // which answers the same report and closes none.
@@ -325,13 +332,13 @@ TEST_P(DeclareEndToEndTest, RefusedSummaryChangesNoRowAndTheRepeatResendsThePeri
   });
   EXPECT_EQ(caption, QString::fromUtf8("申报---重复申报"));
   EXPECT_EQ(endShown, Q(m_today - days{1}));
-  EXPECT_EQ(m_collector.Device().taxControl.reports.size(), 1u);
+  EXPECT_EQ(m_collector.State()->taxControl.reports.size(), 1u);
   const std::vector<k7sim::SimSummaryDeclaration> sent = m_business->Summaries();
   ASSERT_EQ(sent.size(), 1u) << MessagesSinceLogin();
-  EXPECT_EQ(sent[0].report, m_collector.Device().taxControl.reports[0].netAnswer);
+  EXPECT_EQ(sent[0].report, m_collector.State()->taxControl.reports[0].netAnswer);
   EXPECT_EQ(sent[0].dayRecords.size(), DaysOf(m_begin, m_today - days{1}));
   EXPECT_EQ(sent[0].useEntries.size(), 2u);
-  EXPECT_EQ(m_collector.Device().nextTaxDate, "20990415");
+  EXPECT_EQ(m_collector.State()->nextTaxDate, "20990415");
   EXPECT_EQ(Rows("ReportTax"), 1);
 }
 
@@ -346,8 +353,8 @@ TEST_P(DeclareEndToEndTest, NaturalMonthDeclarationEndsOnTheLastDayOfTheMonthBef
   });
   EXPECT_EQ(caption, QString::fromUtf8("申报---按自然月申报"));
   EXPECT_EQ(endShown, Q(m_monthEnd));
-  ASSERT_EQ(m_collector.Device().taxControl.reports.size(), 1u) << MessagesSinceLogin();
-  EXPECT_EQ(m_collector.Device().taxControl.reports[0].end, m_monthEnd);
+  ASSERT_EQ(m_collector.State()->taxControl.reports.size(), 1u) << MessagesSinceLogin();
+  EXPECT_EQ(m_collector.State()->taxControl.reports[0].end, m_monthEnd);
   const std::vector<k7sim::SimSummaryDeclaration> sent = m_business->Summaries();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].endDay, Digits(m_monthEnd));
@@ -408,11 +415,11 @@ TEST_P(DeclareEndToEndTest, TaxCompletionMovesTheDeadlineFromTheServerAndFromThe
     Fire(hub, "Alt+R");
   });
   EXPECT_TRUE(Saw("回写监控信息成功")) << MessagesSinceLogin();
-  EXPECT_EQ(m_collector.Device().nextTaxDate, "20990515");
+  EXPECT_EQ(m_collector.State()->nextTaxDate, "20990515");
   EXPECT_EQ(m_business->Received(0x03).size(), 1u);
 
   // The card way: the user card's deadline into the workstation's table.
-  m_collector.Device().nextTaxDate = "20990615";
+  m_collector.State()->nextTaxDate = "20990615";
   OnHub([&](desk::TFrm_ReportTax& hub) {
     m_script.QueueForm([&](QDialog& form) {
       Show(form);
@@ -458,11 +465,14 @@ TEST_P(DeclareEndToEndTest, RecordsWindowsDetailUploadOpensTheDetailDeclarationA
 // server; with no address the collection server's box comes and nothing
 // connects, and the tax server still gets its share.
 TEST_P(DeclareEndToEndTest, DetailDeclarationToBothServersSendsTwentyAndOneThenTheTaxServer) {
-  k7sim::SimDevice& d = m_collector.Device();
-  k7sim::HoldClock(d, m_today - days{1} + hours{10});
-  for (int i = 0; i < 18; ++i) k7sim::IssueOnCurrentRoll(d, k7sim::SimInvoiceKind::Normal, 1, 100u + i);
-  for (k7sim::SimInvoice& inv : d.taxControl.invoices) inv.declared = inv.verified = true;
-  d.clockHeldAt.reset();
+  {
+    const auto state = m_collector.State();
+    k7sim::SimDevice& d = *state;
+    k7sim::HoldClock(d, m_today - days{1} + hours{10});
+    for (int i = 0; i < 18; ++i) k7sim::IssueOnCurrentRoll(d, k7sim::SimInvoiceKind::Normal, 1, 100u + i);
+    for (k7sim::SimInvoice& inv : d.taxControl.invoices) inv.declared = inv.verified = true;
+    d.clockHeldAt.reset();
+  }
   k7sim::CollectionServerSim cj;
   ASSERT_TRUE(cj.Start());
   base::config::Settings settings;
@@ -508,7 +518,7 @@ TEST_P(DeclareEndToEndTest, DetailDeclarationToBothServersSendsTwentyAndOneThenT
 TEST_P(DeclareEndToEndTest, AuditCardFromItsMenuCommandGoesOverThreeCardsWithTheStoredPin) {
   base::config::Settings().Write(base::config::settings::kCardPin, "12345678");  // not the default PIN
   ASSERT_NO_FATAL_FAILURE(LogIn());
-  m_collector.Device().taxControl.checkWriteAnswers = {0x00900000, 0x00900000};
+  m_collector.State()->taxControl.checkWriteAnswers = {0x00900000, 0x00900000};
   int result = -1;
   m_script.QueueForm([&](QDialog& form) {
     Show(form);
@@ -524,9 +534,9 @@ TEST_P(DeclareEndToEndTest, AuditCardFromItsMenuCommandGoesOverThreeCardsWithThe
   EXPECT_EQ(m_script.FormsShown().back(), "TFrm_CheckCard");
   EXPECT_TRUE(Saw("写税务管理卡操作成功")) << MessagesSinceLogin();
   EXPECT_EQ(result, int(QDialog::Accepted)) << "success closes the form";
-  EXPECT_EQ(m_collector.Device().taxControl.checkData, std::string("\x12\x34\x56\x78", 4));
-  EXPECT_EQ(m_collector.Device().taxControl.rewritePending[1], 0);
-  EXPECT_TRUE(m_collector.Device().taxControl.checkWriteAnswers.empty()) << "three writes";
+  EXPECT_EQ(m_collector.State()->taxControl.checkData, std::string("\x12\x34\x56\x78", 4));
+  EXPECT_EQ(m_collector.State()->taxControl.rewritePending[1], 0);
+  EXPECT_TRUE(m_collector.State()->taxControl.checkWriteAnswers.empty()) << "three writes";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, DeclareEndToEndTest, ::testing::Values(Link::Serial, Link::Hid), k7test::LinkName);

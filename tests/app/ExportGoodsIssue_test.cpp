@@ -56,7 +56,7 @@ class ExportGoodsIssueTest : public k7test::OnlineDesk<::testing::TestWithParam<
     // The computer's and the collector's clocks stand at noon of today: the
     // export date the form starts on is the day the test compares, also in a
     // run across midnight.
-    k7sim::HoldClock(m_collector.Device(), k7test::SimTimeOf(m_clock.Now()));
+    k7sim::HoldClock(*m_collector.State(), k7test::SimTimeOf(m_clock.Now()));
     for (const auto& [code, name] : {std::pair{"RMB", "人民币"}, std::pair{"USD", "美元"}})
       ASSERT_GE(m_dm.ExeSQL("INSERT INTO BZInfo (BZNo, BZName) VALUES (?, ?)", {code, Gbk(name)}), 0);
   }

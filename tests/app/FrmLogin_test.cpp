@@ -361,7 +361,7 @@ TEST_F(FrmLoginTest, NoticeClockRunsIntoTheNextDayAndTheUpgradeNotesCanBeDismiss
   // held: however long the form takes to read the collector, the two agree
   // on the day, whatever the hour the test runs at.
   const TDateTime lastSeconds = std::floor(k7test::NoonOfToday()) + (86400.0 - 2.0) / 86400.0;
-  k7sim::HoldClock(m_sim.Device(), k7test::SimTimeOf(lastSeconds));
+  k7sim::HoldClock(*m_sim.State(), k7test::SimTimeOf(lastSeconds));
   Settings(ProgramDir()).Write(settings::kUpdateInfo, 0);
   ui::ScriptedUi script;
   NoTaxServer noServer;

@@ -139,7 +139,7 @@ TEST_F(IssueEndToEndTest, NewcomerLogsInIssuesAGeneralInvoiceAndGetsItPrinted) {
   ASSERT_EQ(declared[0].invoices.size(), 1u);
   EXPECT_EQ(declared[0].invoices[0].invNo, 501u);
   EXPECT_EQ(declared[0].invoices[0].moneyFen, 30000u);
-  EXPECT_TRUE(m_collector.Device().taxControl.invoices.back().declared);
+  EXPECT_TRUE(m_collector.State()->taxControl.invoices.back().declared);
   const QString pdf =
       desk::ui::PdfFolder(base::platform::ProgramDir()) + "/" + QString::fromStdString(code) + "-00000501.pdf";
   ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
@@ -192,7 +192,7 @@ TEST_F(IssueEndToEndTest, NewcomerLogsInIssuesAGeneralInvoiceAndGetsItPrinted) {
 }
 
 TEST_F(IssueEndToEndTest, PurchaseInvoiceIsIssuedFromTheCommandOfItsTradeType) {
-  m_collector.Device().tradeTypeByte = 5;
+  m_collector.State()->tradeTypeByte = 5;
   ScriptedUi script;
   desk::DeskServices services(m_dm, m_state, base::platform::ProgramDir());
   desk::TFrm_Main frm(services);
@@ -306,7 +306,7 @@ class LoginUploadTest : public IssueEndToEndTest {
   }
   size_t NotReported() {
     size_t n = 0;
-    for (const k7sim::SimInvoice& inv : m_collector.Device().taxControl.invoices) n += inv.declared ? 0 : 1;
+    for (const k7sim::SimInvoice& inv : m_collector.Invoices()) n += inv.declared ? 0 : 1;
     return n;
   }
   std::vector<uint32_t> Batches() const {
@@ -459,7 +459,7 @@ class RollEndToEndTest : public IssueEndToEndTest, public ::testing::WithParamIn
  protected:
   void SetUp() override {
     IssueEndToEndTest::SetUp();
-    m_collector.Device().tradeTypeByte = 0;
+    m_collector.State()->tradeTypeByte = 0;
     base::config::Settings settings;
     settings.Write(base::config::settings::kPrintPort, "COM3");
     settings.Write(base::config::settings::kCalculate, GetParam() ? 1 : 0);

@@ -96,7 +96,7 @@ class UpdateRunTest : public ::testing::Test {
                                        base::kit::Md5Hex(m_newDesk) + "\r\n" + base::kit::Md5Hex("firmware") +
                                        "\r\n\r\n");
 
-    m_collector.Device().tradeTypeByte = 1;
+    m_collector.State()->tradeTypeByte = 1;
     m_business = k7sim::RegisterTaxHandlers(m_taxServer);
     m_taxServer.AddCard(kCardNo, std::string(k7sim::kTestCardKey));
     m_taxServer.SetUpdateDir(m_published.string());

@@ -345,11 +345,11 @@ TEST_P(UsedCarIssueTest, IssuedFromTheCommandOfItsTradeTypeStoredPrintedUploaded
   EXPECT_EQ(redBack.Items[0].Lines[0].ItemMoney, "999");  // the line is sent positive
 
   // A second reversal of the same invoice is refused before the collector.
-  const size_t issuedCount = m_collector.Device().taxControl.invoices.size();
+  const size_t issuedCount = m_collector.State()->taxControl.invoices.size();
   reverse(false);
   ASSERT_FALSE(script.Messages().empty());
   EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "已有此发票的退票记录, 不能再次退票。");
-  EXPECT_EQ(m_collector.Device().taxControl.invoices.size(), issuedCount);
+  EXPECT_EQ(m_collector.State()->taxControl.invoices.size(), issuedCount);
   EXPECT_EQ(m_dm.OpenSQL(red), 1);
 }
 

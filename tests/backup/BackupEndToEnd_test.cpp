@@ -225,7 +225,7 @@ TEST_P(BackupEndToEndTest, SettingsDialogsOpenFromTheLoginAndTheMenus) {
   script.QueueAnswer(desk::ui::Answer::Ok);
   frm.MenuItem("N_SetNet")->trigger();
   EXPECT_EQ(base::text::GbkToUtf8(script.Messages().back().text), "备用网络设置成功！");
-  EXPECT_EQ(m_collector.Device().connType, 3);
+  EXPECT_EQ(m_collector.State()->connType, 3);
   EXPECT_EQ(base::config::Settings().Read(base::config::settings::kConnType), 3);
 
   script.QueueForm([](QDialog& dialog) {

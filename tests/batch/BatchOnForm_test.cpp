@@ -329,6 +329,37 @@ TEST_P(BatchOnFormTest, InvoiceInDoubtStopsTheRunAndTheNextRunSettlesItFirst) {
   EXPECT_EQ(IssuedRows(), 5);
 }
 
+// The only marked row's invoice was left in doubt; the next run finds it
+// issued and has nothing more to issue. It ends as a run that printed, not
+// with the box that nothing was marked.
+TEST_P(BatchOnFormTest, RunThatSettledTheOnlyMarkedRowDoesNotSayNothingWasMarked) {
+  const auto lost = k7test::LostIssueAnswers(kWriteRecordCmd)[0];
+  Connect(lost.timeOutMs);
+  m_writeTimeOutMs = lost.timeOutMs;
+  ScriptedUi script;
+  auto form = ShowImported(script, 1);
+  const int first = std::stoi(CurrentNo());
+  m_sim->Push(lost.script);
+  m_sim->Push(k7sim::Script{.cmd = kGetInvByNoCmd, .reply = k7sim::Reply::Er(0x00010000)});  // its read-back fails
+  script.QueueAnswer(Answer::Yes);
+  script.QueueAnswer(Answer::Ok);  // "无法确认发票是否已开具…"
+  form->BtnPrintClick();
+  ASSERT_EQ(IssuedRows(), 0);
+
+  Connect(lost.timeOutMs);
+  script.QueueAnswer(Answer::Yes);
+  script.QueueAnswer(Answer::Ok);  // the read-back note
+  script.QueueAnswer(Answer::Ok);  // the run's end
+  const size_t before = script.Messages().size();
+  form->BtnPrintClick();
+  ASSERT_EQ(script.Messages().size(), before + 3);
+  EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "发票打印成功");
+  EXPECT_EQ(script.UnexpectedCount(), 0);
+  EXPECT_EQ(IssuedRows(), 1);
+  EXPECT_EQ(std::stoi(CurrentNo()), first + 1) << "the row was not issued again";
+  ExpectStoredOnce(1, first);
+}
+
 // Stopping after the tenth: ten rows issued, ten to go; the next run starts
 // after them.
 TEST_P(BatchOnFormTest, StopAfterTheTenthLeavesTenIssuedAndTheNextRunGoesOn) {
@@ -564,7 +595,7 @@ TEST_P(BatchOnFormTest, BatchPrintFieldsCutThePayerAndTheTaxpayerAtThirtyAndFort
   form->findChild<QCheckBox*>("CheckBox1")->setChecked(true);
   form->CheckBox1Click();
   // The taxpayer's name as the collector gives it at the run's start.
-  m_sim->Device().compNameGbk = taxpayer;
+  m_sim->State()->compNameGbk = taxpayer;
   m_state.taxpayer.TaxpayerName = taxpayer;
   Run(*form, script);
   EXPECT_EQ(GbkToUtf8(script.Messages().back().text), "发票打印成功");

@@ -85,7 +85,7 @@ void BM_IssueOneInvoice(benchmark::State& state) {
   k7test::DataRoot root(dir.Path());
   k7sim::CollectorSim sim;
   // One roll long enough for every iteration.
-  sim.Device().taxControl.rolls[0].endNo = 99999999;
+  sim.State()->taxControl.rolls[0].endNo = 99999999;
   auto bus = std::make_shared<k7sim::FakeHidBus>(sim);
   k7sim::PlugFakeHid(bus);
   SetCommType(1);

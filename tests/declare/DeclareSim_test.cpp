@@ -25,8 +25,8 @@ class DeclareSimTest : public k7test::SimCollectorTest {
     SimCollectorTest::SetUp();
     StartBlankOn(SimDate(2008, 1, 31));
     Connect();
-    Device().registered = true;
-    Device().registeredOn = SimDate(2008, 1, 1);
+    Device()->registered = true;
+    Device()->registeredOn = SimDate(2008, 1, 1);
     m_dm = std::make_unique<TDm_Tax>(m_dir.Path().string() + "/", prompts);
     ASSERT_EQ(m_dm->DataModuleCreate(), db::kDbOk);
     state.taxpayer.ReaderOpened = state.taxpayer.ReaderLinked = true;
@@ -48,9 +48,8 @@ class DeclareSimTest : public k7test::SimCollectorTest {
   // A roll in use and invoices on three days of January 2008, a red-letter
   // and a void among them; the collector's day is the 31st.
   void IssueJanuary() {
-    k7sim::SimTaxControlState& s = Device();
-    s.rolls.push_back({"00000144001000000123", 1, 500, 0, 0, 0, true, 1});
-    s.currentRoll = 0;
+    Device()->rolls.push_back({"00000144001000000123", 1, 500, 0, 0, 0, true, 1});
+    Device()->currentRoll = 0;
     const struct {
       unsigned day;
       k7sim::SimInvoiceKind kind;
@@ -61,7 +60,7 @@ class DeclareSimTest : public k7test::SimCollectorTest {
                   {20, k7sim::SimInvoiceKind::Void, 0}};
     for (const auto& i : issues) {
       SetToday(SimDate(2008, 1, i.day));
-      ASSERT_TRUE(k7sim::IssueOnCurrentRoll(m_sim->Device(), i.kind, 1, i.fen));
+      ASSERT_TRUE(k7sim::IssueOnCurrentRoll(*m_sim->State(), i.kind, 1, i.fen));
     }
     SetToday(SimDate(2008, 1, 31));
   }
@@ -99,35 +98,35 @@ class DeclareSimTest : public k7test::SimCollectorTest {
 };
 
 TEST_P(DeclareSimTest, AuditWriteOverThreeCardsEndsInSuccess) {
-  Device().checkWriteAnswers = {0x00900000, 0x00900000};
+  Device()->checkWriteAnswers = {0x00900000, 0x00900000};
   ui.answers = {YesNoCancel::Yes, YesNoCancel::Yes};
   AuditCardFlow flow(state, *m_dm, ui, services);
   EXPECT_TRUE(flow.Write({2008, 1, 2}, {2008, 1, 30}, "39170582"));
   EXPECT_TRUE(ui.Saw("写税务管理卡操作成功"));
-  EXPECT_EQ(Device().rewritePending[1], 0);
-  EXPECT_EQ(Device().checkData, std::string("\x39\x17\x05\x82", 4));
+  EXPECT_EQ(Device()->rewritePending[1], 0);
+  EXPECT_EQ(Device()->checkData, std::string("\x39\x17\x05\x82", 4));
 }
 
 TEST_P(DeclareSimTest, APausedAuditWriteIsDroppedWhenTheOperatorStartsAfresh) {
-  Device().checkWriteAnswers = {0x00900000};
+  Device()->checkWriteAnswers = {0x00900000};
   ui.answers = {YesNoCancel::No};
   AuditCardFlow flow(state, *m_dm, ui, services);
   EXPECT_FALSE(flow.Write({2008, 1, 2}, {2008, 1, 30}, "39170582"));
-  EXPECT_EQ(Device().rewritePending[1], 1) << "paused: the write stays pending";
+  EXPECT_EQ(Device()->rewritePending[1], 1) << "paused: the write stays pending";
   ui.confirm = false;  // "否": drop the last audit and start again
   EXPECT_TRUE(flow.Write({2008, 1, 2}, {2008, 1, 30}, "39170582"));
-  EXPECT_EQ(Device().rewritePending[1], 0);
+  EXPECT_EQ(Device()->rewritePending[1], 0);
 }
 
 TEST_P(DeclareSimTest, RepeatOfTheLastDeclarationAnswersItsReportAndClosesNone) {
   std::string first, again;
   ASSERT_EQ(SetReportNOCard(ToDateTime({2008, 1, 30}), first), 0);
-  ASSERT_EQ(Device().reports.size(), 1u);
+  ASSERT_EQ(Device()->reports.size(), 1u);
   TDateTime b = 0, e = 0;
   ASSERT_EQ(GetLastReportDate(b, e), 0);
   ASSERT_EQ(SetReportNOCard(e, again), 0);
   EXPECT_EQ(again, first);
-  EXPECT_EQ(Device().reports.size(), 1u);
+  EXPECT_EQ(Device()->reports.size(), 1u);
   Day begin, end;
   ASSERT_TRUE(ReportTextDates(first, begin, end)) << first.substr(0, 40);
   EXPECT_EQ(end, (Day{2008, 1, 30}));
@@ -138,20 +137,20 @@ TEST_P(DeclareSimTest, RepeatOfTheLastDeclarationAnswersItsReportAndClosesNone) 
 // characters off the answer cannot pass.
 TEST_P(DeclareSimTest, DeclarationGoesOnWithTheDatesTheCollectorReportedNotTwoCharactersEarly) {
   UseScriptedServer();
-  Device().rolls.push_back({"00000144001000000123", 1, 500, 0, 0, 0, true, 1});
-  Device().currentRoll = 0;
-  Device().registeredOn = SimDate(1999, 12, 31);
+  Device()->rolls.push_back({"00000144001000000123", 1, 500, 0, 0, 0, true, 1});
+  Device()->currentRoll = 0;
+  Device()->registeredOn = SimDate(1999, 12, 31);
   SetToday(SimDate(1999, 12, 31));
-  ASSERT_TRUE(k7sim::IssueOnCurrentRoll(m_sim->Device(), k7sim::SimInvoiceKind::Normal, 1, 10000));
+  ASSERT_TRUE(k7sim::IssueOnCurrentRoll(*m_sim->State(), k7sim::SimInvoiceKind::Normal, 1, 10000));
   SetToday(SimDate(2000, 1, 2));
-  ASSERT_TRUE(k7sim::IssueOnCurrentRoll(m_sim->Device(), k7sim::SimInvoiceKind::Normal, 1, 2500));
+  ASSERT_TRUE(k7sim::IssueOnCurrentRoll(*m_sim->State(), k7sim::SimInvoiceKind::Normal, 1, 2500));
   SetToday(SimDate(2000, 1, 3));
 
   PeriodDeclareFlow flow(state, *m_dm, ui, services);
   flow.Declare({2000, 1, 2});
   EXPECT_TRUE(ui.Saw("网络报税操作成功！")) << ui.boxes.size();
-  ASSERT_EQ(Device().reports.size(), 1u);
-  EXPECT_EQ(flow.Package().ReportData, base::text::BytesToHex(Device().reports[0].netAnswer));
+  ASSERT_EQ(Device()->reports.size(), 1u);
+  EXPECT_EQ(flow.Package().ReportData, base::text::BytesToHex(Device()->reports[0].netAnswer));
   EXPECT_EQ(server.package.ReportData, flow.Package().ReportData);
   EXPECT_EQ(DatesSent(0x44), (std::vector<std::string>{"19991231", "20000102"}));
   EXPECT_EQ(DatesSent(0x93), (std::vector<std::string>{"19991231", "20000102"}));
@@ -196,9 +195,9 @@ TEST_P(DeclareSimTest, FailedDeclarationStepsStoreNothingAndLeaveTheCollectorsPe
     SCOPED_TRACE(c.name);
     // A collector with the month's invoices and nothing declared, a fresh
     // server session.
-    k7sim::ResetToBlankCollector(m_sim->Device());
-    Device().registered = true;
-    Device().registeredOn = SimDate(2008, 1, 1);
+    k7sim::ResetToBlankCollector(*m_sim->State());
+    Device()->registered = true;
+    Device()->registeredOn = SimDate(2008, 1, 1);
     ASSERT_NO_FATAL_FAILURE(IssueJanuary());
     m_sim->ClearScripts();
     ui.boxes.clear();
@@ -213,7 +212,7 @@ TEST_P(DeclareSimTest, FailedDeclarationStepsStoreNothingAndLeaveTheCollectorsPe
     flow.Declare({2008, 1, 30});
     EXPECT_TRUE(ui.Saw(c.box)) << (ui.boxes.empty() ? "" : base::text::GbkToUtf8(ui.boxes.back()));
     EXPECT_EQ(ReportRows(), 0);
-    EXPECT_EQ(Device().reports.size(), c.isPeriodClosed ? 1u : 0u);
+    EXPECT_EQ(Device()->reports.size(), c.isPeriodClosed ? 1u : 0u);
     EXPECT_EQ(Sent(0x97, from), c.isPeriodClosed ? 1u : 0u);
     EXPECT_EQ(server.summaries, c.isSummarySent ? 1 : 0);
     if (c.isSummarySent) {
@@ -232,13 +231,13 @@ TEST_P(DeclareSimTest, ReportOfAnEarlierPeriodIsNamedAndNotStored) {
   ASSERT_NO_FATAL_FAILURE(IssueJanuary());
   std::string first;
   ASSERT_EQ(SetReportNOCard(ToDateTime({2008, 1, 10}), first), 0);
-  m_sim->Push(k7sim::Script{.cmd = 0x3E, .reply = k7sim::Reply::Ok(Device().reports[0].bytes)});
+  m_sim->Push(k7sim::Script{.cmd = 0x3E, .reply = k7sim::Reply::Ok(Device()->reports[0].bytes)});
   PeriodDeclareFlow flow(state, *m_dm, ui, services);
   flow.Declare({2008, 1, 30});
   EXPECT_TRUE(ui.Saw("截至日期2008/01/30无申报数据！此次申报的仍是截至期是2008/01/10申报数据！"));
   EXPECT_EQ(ReportRows(), 0);
-  ASSERT_EQ(Device().reports.size(), 2u);
-  EXPECT_EQ(Device().reports[1].begin, SimDate(2008, 1, 11));
+  ASSERT_EQ(Device()->reports.size(), 2u);
+  EXPECT_EQ(Device()->reports[1].begin, SimDate(2008, 1, 11));
   EXPECT_EQ(server.summaries, 1);
   EXPECT_EQ(DatesSent(0x44), (std::vector<std::string>{"20080111", "20080130"}));
 }
@@ -253,11 +252,14 @@ TEST_P(DeclareSimTest, HubSendsToVerificationWhileUnverifiedInvoicesRemain) {
   EXPECT_TRUE(ui.Saw("有发票数据尚未验旧，请先验旧！"));
   EXPECT_EQ(ui.forms, (std::vector<std::string>{kFormInvInfo}));
   EXPECT_EQ(Sent(0x97), 0u);
-  EXPECT_TRUE(Device().reports.empty());
+  EXPECT_TRUE(Device()->reports.empty());
   EXPECT_EQ(ReportRows(), 0);
 
   // Verified, the same command opens the period declaration.
-  for (k7sim::SimInvoice& inv : Device().invoices) inv.verified = true;
+  {
+    const auto state = Device();
+    for (k7sim::SimInvoice& inv : state->invoices) inv.verified = true;
+  }
   hub.Declare(false, false);
   EXPECT_EQ(ui.forms.back(), kFormReportAll);
 }

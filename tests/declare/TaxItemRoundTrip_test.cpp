@@ -93,7 +93,7 @@ class TaxItemRoundTripTest : public k7test::SimSessionTest<k7test::FakeSessionUi
  protected:
   void SetUp() override {
     SimCollectorTest::SetUp();
-    Device().registeredOn = SimDate(2026, 12, 1);
+    Device()->registeredOn = SimDate(2026, 12, 1);
     SetToday(SimDate(2026, 12, 9));
     ASSERT_NO_FATAL_FAILURE(OpenSession(5000));
     ASSERT_TRUE(desk::LoadUserInfoAndTaxItems(*m_dm, true, [](const std::string&) {}));
@@ -153,8 +153,8 @@ TEST_P(TaxItemRoundTripTest, IssueDayRecordDeclarationAndReadBackNameTheCardsIte
     desk::IssueSequence sequence(m_state, env, noUpload);
     desk::IssueInput in = OneLine(row.TaxItemIndex, item.amountYuan);
     ASSERT_EQ(sequence.Run(in), desk::IssueOutcome::Issued) << (env.messages.empty() ? "" : env.messages.front());
-    ASSERT_EQ(Device().invoices.size(), k + 1);
-    EXPECT_EQ(Device().invoices[k].taxItem, item.byte);
+    ASSERT_EQ(Device()->invoices.size(), k + 1);
+    EXPECT_EQ(Device()->invoices[k].taxItem, item.byte);
     EXPECT_EQ(StoredTaxItemName(code, "0000050" + std::to_string(k + 1)), Gbk(item.itemNameUtf8));
     EXPECT_EQ(StoredIndexes(code, "0000050" + std::to_string(k + 1)), std::vector<std::string>{item.numberText});
   }

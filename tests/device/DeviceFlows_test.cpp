@@ -35,7 +35,7 @@ class DeviceFlowTest : public k7test::SessionTest {
 // ---- taxpayer and card data ----
 
 TEST_F(DeviceFlowTest, ShowStoresTheCardDataIntoAnEmptyTaxpayerTable) {
-  m_sim->Device().stationNo = std::string("\x00\x00\xA1\xB2", 4);
+  m_sim->State()->stationNo = std::string("\x00\x00\xA1\xB2", 4);
   UserInfoRow before;
   ASSERT_EQ(SystemValues(*m_dm).ReadUserInfo(before), 0);  // no row yet
   UserInfoFlow flow(*m_dm, m_state, m_dev, m_server);
@@ -89,7 +89,7 @@ TEST_F(DeviceFlowTest, WithoutTheLinkNothingIsSent) {
 }
 
 TEST_F(DeviceFlowTest, TaxItemsAreStoredWithTheirRateTextAndIndexZeroLeftOut) {
-  m_sim->Device().taxItems = {{1, 0x01010001, 300, Gbk("商业"), "A"},
+  m_sim->State()->taxItems = {{1, 0x01010001, 300, Gbk("商业"), "A"},
                               {2, 0x01010002, 1350, Gbk("服务业"), "B"},
                               {0, 0x01010003, 600, Gbk("空项"), "C"},
                               {3, 0x01010004, 550, Gbk("建筑业"), "D"}};
@@ -137,7 +137,7 @@ TEST_P(LimitChangeTest, WritesOnlyAChangedLimitTheCollectorCanTake) {
   UserInfoRow row;
   ASSERT_EQ(SystemValues(*m_dm).ReadUserInfo(row), 1);
   if (c.isSent) {
-    EXPECT_EQ(m_sim->Device().invMoney, static_cast<uint32_t>(c.serverYuan) * 100u);
+    EXPECT_EQ(m_sim->State()->invMoney, static_cast<uint32_t>(c.serverYuan) * 100u);
     EXPECT_EQ(row.Inv_Money, static_cast<int64_t>(c.serverYuan) * 100);
     EXPECT_EQ(view.limit, std::to_string(c.serverYuan));
   } else {
@@ -206,7 +206,7 @@ TEST_F(DeviceFlowTest, ATableThatCannotTakeTheCollectorsChangeIsToldAndTheCollec
   }
   EXPECT_EQ(view.limit, "250000");
   EXPECT_EQ(view.compName, Gbk("新示范商贸有限公司"));
-  EXPECT_EQ(m_sim->Device().invMoney, 25000000u);
+  EXPECT_EQ(m_sim->State()->invMoney, 25000000u);
 }
 
 TEST_F(DeviceFlowTest, NoToTheLimitQuestionAsksTheServerNothing) {
@@ -235,7 +235,7 @@ TEST_F(DeviceFlowTest, RenameWritesANewNameAndNotTheSameOne) {
   UserInfoFlow flow(*m_dm, m_state, m_dev, m_server);
   UserInfoView view;
   ASSERT_TRUE(flow.Show(view));
-  m_server.nameGbk = m_sim->Device().compNameGbk;
+  m_server.nameGbk = m_sim->State()->compNameGbk;
   m_dev.answers = {true};
   flow.Rename(view);
   EXPECT_EQ(Count(0xC1), 0u) << "the name the card holds is not written again";
@@ -243,7 +243,7 @@ TEST_F(DeviceFlowTest, RenameWritesANewNameAndNotTheSameOne) {
   m_dev.answers = {true};
   flow.Rename(view);
   EXPECT_EQ(Count(0xC1), 1u);
-  EXPECT_EQ(m_sim->Device().compNameGbk, Gbk("新示范商贸有限公司"));
+  EXPECT_EQ(m_sim->State()->compNameGbk, Gbk("新示范商贸有限公司"));
   EXPECT_EQ(view.compName, Gbk("新示范商贸有限公司"));
   EXPECT_EQ(m_server.identityCalls, 1) << "a verified identity is trusted until the timer clears it";
   EXPECT_TRUE(m_dev.boxes.empty());
@@ -304,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(Modules, SelfTestCase,
 
 TEST_F(DeviceFlowTest, StorageTestShowsRolledOverTextsForSpaceUsedUp) {
   int32_t figures[8] = {4096, 0, 1, 0, 30, 3620, 1, 119};
-  std::copy(std::begin(figures), std::end(figures), m_sim->Device().flash);
+  std::copy(std::begin(figures), std::end(figures), m_sim->State()->flash);
   SelfTestFlow flow(m_state, m_dev);
   m_dev.answers = {true};
   StorageTexts storage;

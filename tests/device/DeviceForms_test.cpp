@@ -132,7 +132,7 @@ TEST_F(DeviceFormsTest, EveryItemAndHandlerOpensItsForm) {
     form.show();
     form.BtnReadTaxItem->click();
     // A heading, then one line per item of the simulated card.
-    EXPECT_EQ(form.cb_Item->count(), static_cast<int>(m_collector.Device().taxItems.size()) + 1);
+    EXPECT_EQ(form.cb_Item->count(), static_cast<int>(m_collector.State()->taxItems.size()) + 1);
     form.PageControl1->setCurrentIndex(0);
     Photograph(form, "TFrm_TempTest");
     return int(QDialog::Rejected);
@@ -145,7 +145,7 @@ TEST_F(DeviceFormsTest, EveryItemAndHandlerOpensItsForm) {
 // its card: the new machine is initialised and its taxpayer form is the real
 // one, without the two changes.
 TEST_F(DeviceFormsTest, NewMachineAtLoginOpensTheTaxpayerFormWithoutChanges) {
-  m_collector.Device().taxControl.registered = false;
+  m_collector.State()->taxControl.registered = false;
   ASSERT_EQ(SetCommType(0), 0);
   ASSERT_TRUE(InitReader(1));
   std::string block, bytes;
@@ -176,7 +176,7 @@ TEST_F(DeviceFormsTest, NewMachineAtLoginOpensTheTaxpayerFormWithoutChanges) {
   frm.SetTerminate([] {});
   k7test::ShowForMenus(frm);
   EXPECT_TRUE(isShown);
-  EXPECT_TRUE(m_collector.Device().taxControl.registered);
+  EXPECT_TRUE(m_collector.State()->taxControl.registered);
   bool isReported = false;
   for (const auto& m : script.Messages()) isReported = isReported || GbkToUtf8(m.text) == "初始化操作成功！";
   EXPECT_TRUE(isReported);
@@ -214,8 +214,8 @@ TEST_F(DeviceFormsTest, LimitAndNameChangesTakeWhatTheTaxServerAuthorises) {
     return int(QDialog::Rejected);
   });
   frm.MenuItem("N_Rename")->trigger();
-  EXPECT_EQ(m_collector.Device().invMoney, 25000000u);
-  EXPECT_EQ(m_collector.Device().compNameGbk, base::text::Gbk("新示范商贸有限公司"));
+  EXPECT_EQ(m_collector.State()->invMoney, 25000000u);
+  EXPECT_EQ(m_collector.State()->compNameGbk, base::text::Gbk("新示范商贸有限公司"));
   EXPECT_FALSE(m_state.taxpayer.UserInfoLoaded) << "the next read takes the card's new values";
 }
 
@@ -388,7 +388,7 @@ TEST_F(DeviceFormsTest, FirstInitialisationStepOpensTheChoiceAndTheTaxpayerFormB
   desk::DeskServices services(m_dm, m_state, base::platform::ProgramDir());
   desk::TFrm_Main frm(services);
   ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(script, frm, k7test::LoginNotice::Closed));
-  m_collector.Device().taxControl.registered = false;
+  m_collector.State()->taxControl.registered = false;
   std::vector<std::string> opened;
   script.QueueForm([&](QDialog& dialog) {
     auto& form = static_cast<desk::TFrm_InitMac&>(dialog);
@@ -414,7 +414,7 @@ TEST_F(DeviceFormsTest, FirstInitialisationStepOpensTheChoiceAndTheTaxpayerFormB
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_EQ(opened[0], "TFrm_SelectType");
   EXPECT_EQ(opened[1], "TFrm_userInfo");
-  EXPECT_TRUE(m_collector.Device().taxControl.registered);
+  EXPECT_TRUE(m_collector.State()->taxControl.registered);
   EXPECT_EQ(base::config::Settings().Read(base::config::settings::kInitStep), 2);
   bool isReported = false;
   for (const auto& m : script.Messages()) isReported = isReported || GbkToUtf8(m.text) == "初始化操作成功！";

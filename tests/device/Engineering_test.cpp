@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,9 +62,10 @@ class EngineeringTest : public k7test::SessionTest {
     for (const k7sim::Request& r : m_sim->Received()) n += r.cmd == cmd;
     return n;
   }
-  const k7sim::SimInvoice* Invoice(uint32_t number) const {
-    for (const k7sim::SimInvoice& i : m_sim->Device().taxControl.invoices) {
-      if (i.number == number) return &i;
+  // A copy of the invoice of that number as the collector holds it now.
+  std::shared_ptr<const k7sim::SimInvoice> Invoice(uint32_t number) const {
+    for (const k7sim::SimInvoice& i : m_sim->Invoices()) {
+      if (i.number == number) return std::make_shared<const k7sim::SimInvoice>(i);
     }
     return nullptr;
   }
@@ -87,8 +89,8 @@ class EngineeringTest : public k7test::SessionTest {
 TEST_F(EngineeringTest, ApduGoesToTheFiscalCardWithItsPrefixAndTheAnswerIsLoggedInPairs) {
   m_flow->PowerOn();
   m_flow->SendApdu("00 84 00 00 08", false);
-  ASSERT_FALSE(m_sim->Device().apdusReceived.empty());
-  EXPECT_EQ(static_cast<uint8_t>(m_sim->Device().apdusReceived.back()[0]), 0xDB);
+  ASSERT_FALSE(m_sim->State()->apdusReceived.empty());
+  EXPECT_EQ(static_cast<uint8_t>(m_sim->State()->apdusReceived.back()[0]), 0xDB);
   EXPECT_EQ(m_apduLog, (std::vector<std::string>{"上电成功", "您发送命令是：DB0084000008",
                                                  "命令返回值是：5A C3 0F 96 11 22 33 44 90 00 "}));
 }
@@ -100,7 +102,7 @@ TEST_F(EngineeringTest, AnApduToAnUnpoweredCardLogsTheTypedTextAndTheError) {
 }
 
 TEST_F(EngineeringTest, TestReportLogsEachPartByItsFlag) {
-  m_sim->Device().testReport = std::string("\x01\x00\x01\x02\x00", 5);
+  m_sim->State()->testReport = std::string("\x01\x00\x01\x02\x00", 5);
   m_flow->UploadReport(base::text::Gbk("上传检测报告"));
   EXPECT_EQ(m_hardwareLog,
             (std::vector<std::string>{"掉电检测成功", "USB检测失败", "用户卡座检测成功", "税控卡座检测失败"}));
@@ -127,29 +129,29 @@ TEST_F(EngineeringTest, RunByCountWithNoInvoicesPerDayDoesNotStart) {
 
 TEST_F(EngineeringTest, RunByCountIssuesTheNumbersLastDigitsAndMovesTheClockPerDay) {
   AddStockRoll(501, 600, true);
-  const auto dayBefore = k7sim::CollectorToday(m_sim->Device());
+  const auto dayBefore = k7sim::CollectorToday(*m_sim->State());
   RunInput input;
   input.total = "5";
   input.perDay = "2";
   m_flow->RunByCount(input);
   for (uint32_t n = 501; n <= 505; ++n) {
-    const k7sim::SimInvoice* inv = Invoice(n);
+    const auto inv = Invoice(n);
     ASSERT_NE(inv, nullptr) << n;
     EXPECT_EQ(inv->kind, SimInvoiceKind::Normal);
     EXPECT_EQ(inv->amountFen, n) << "the last four digits of the number, as fen";
   }
   EXPECT_EQ(Invoice(506), nullptr);
-  EXPECT_EQ(k7sim::CollectorToday(m_sim->Device()) - dayBefore, std::chrono::days{2});
+  EXPECT_EQ(k7sim::CollectorToday(*m_sim->State()) - dayBefore, std::chrono::days{2});
   ASSERT_FALSE(m_dev.boxes.empty());
   EXPECT_EQ(m_dev.boxes.back().text.rfind("已过2天，请报税,现在日期", 0), 0u) << m_dev.boxes.back().text;
 }
 
 TEST_F(EngineeringTest, TwoDayRunByDaysEndsEachRollWithRedLetterAndVoidAndTakesTheNext) {
-  m_sim->Device().taxControl.rolls.push_back({k7sim::kStartRollCode, 701, 800});
+  m_sim->State()->taxControl.rolls.push_back({k7sim::kStartRollCode, 701, 800});
   AddStockRoll(501, 600, true);
   AddStockRoll(601, 700, false);
   AddStockRoll(701, 800, false);
-  const auto dayBefore = k7sim::CollectorToday(m_sim->Device());
+  const auto dayBefore = k7sim::CollectorToday(*m_sim->State());
   RunInput input;
   input.lastDay = "2";
   m_flow->RunByDays(input);
@@ -163,7 +165,7 @@ TEST_F(EngineeringTest, TwoDayRunByDaysEndsEachRollWithRedLetterAndVoidAndTakesT
   }
   ASSERT_NE(Invoice(701), nullptr) << "the day ends with the first invoice of the next roll";
   EXPECT_EQ(Invoice(702), nullptr);
-  EXPECT_EQ(k7sim::CollectorToday(m_sim->Device()) - dayBefore, std::chrono::days{2});
+  EXPECT_EQ(k7sim::CollectorToday(*m_sim->State()) - dayBefore, std::chrono::days{2});
   ASSERT_FALSE(m_dev.boxes.empty());
   EXPECT_EQ(m_dev.boxes.back().text.rfind("已过2天，请报税,现在日期", 0), 0u) << m_dev.boxes.back().text;
 }
@@ -187,7 +189,7 @@ TEST_F(EngineeringTest, RollWritesTheRunCannotStoreAreToldAndEndTheRun) {
     ASSERT_GE(m_dm->ExeSQL("Delete From Invoice_Area"), 0);
     // The roll in use has its last number left: the run's second invoice
     // needs the next roll.
-    m_sim->Device().taxControl.rolls.at(0).nextNo = 600;
+    m_sim->State()->taxControl.rolls.at(0).nextNo = 600;
     AddStockRoll(501, 600, true);
     AddStockRoll(601, 700, c.isStockUsedUp);
     ASSERT_GE(m_dm->ExeSQL(c.trigger), 0);

@@ -38,8 +38,8 @@ class InitMacTest : public k7test::SessionTest {
  protected:
   void SetUp() override {
     k7test::SessionTest::SetUp();
-    m_state.taxpayer.CollectorCommType = 0;    // the login found the serial collector
-    m_serial().taxControl.registered = false;  // a taxpayer not yet registered
+    m_state.taxpayer.CollectorCommType = 0;     // the login found the serial collector
+    m_serial()->taxControl.registered = false;  // a taxpayer not yet registered
     k7sim::SimDevice& blank = m_hidSim.Device();
     blank.taxControl = k7sim::SimTaxControlState{};
     k7sim::PlugFakeHid(m_bus);
@@ -69,7 +69,7 @@ class InitMacTest : public k7test::SessionTest {
     k7test::SessionTest::TearDown();
   }
 
-  k7sim::SimDevice& m_serial() { return m_sim->Device(); }
+  k7sim::Locked<k7sim::SimDevice> m_serial() { return m_sim->State(); }
 
   size_t Count(k7sim::CollectorSim& sim, uint8_t cmd) const {
     size_t n = 0;
@@ -107,7 +107,7 @@ TEST_F(InitMacTest, ThreeStepsMoveTheTaxpayerToTheHidCollector) {
   m_flow->InitComDevice();
   ASSERT_EQ(m_flow->Step(), 2) << base::text::GbkToUtf8(m_flow->Info());
   EXPECT_EQ(StoredStep(), 2);
-  EXPECT_TRUE(m_serial().taxControl.registered);
+  EXPECT_TRUE(m_serial()->taxControl.registered);
   EXPECT_EQ(Products(), 0) << "a new taxpayer starts with an empty catalogue";
   EXPECT_EQ(m_dev.forms, (std::vector<std::string>{"TFrm_SelectType", "TFrm_userInfo"}));
   EXPECT_EQ(Texts(), std::vector<std::string>{"初始化操作成功！"});
@@ -117,7 +117,7 @@ TEST_F(InitMacTest, ThreeStepsMoveTheTaxpayerToTheHidCollector) {
   EXPECT_EQ(row.Tax_NO, "110105600000001");
 
   // The HID collector knows nothing yet: its block says "not initialised".
-  std::string serialBlock = m_serial().macInfo;
+  std::string serialBlock = m_serial()->macInfo;
   ASSERT_FALSE(serialBlock.empty());
   std::string blankBlock = serialBlock;
   blankBlock[8] = '\0';
@@ -131,17 +131,17 @@ TEST_F(InitMacTest, ThreeStepsMoveTheTaxpayerToTheHidCollector) {
   EXPECT_FALSE(m_state.window.HidImportPending);
   EXPECT_EQ(Texts(), (std::vector<std::string>{"初始化操作成功！", "初始化操作成功！"}));
   // The login's serial link is set back.
-  const size_t handshakes = m_serial().handshakes;
+  const size_t handshakes = m_serial()->handshakes;
   EXPECT_EQ(Handshake(), 0);
-  EXPECT_EQ(m_serial().handshakes, handshakes + 1);
+  EXPECT_EQ(m_serial()->handshakes, handshakes + 1);
 
   m_dev.answers = {true};
   m_flow->ClearCom();
   EXPECT_EQ(m_flow->Step(), 1);
   EXPECT_EQ(StoredStep(), 1);
   EXPECT_EQ(base::text::GbkToUtf8(m_flow->Info()), "设置机器号成功,机器号000000000001");
-  EXPECT_EQ(m_serial().macNo, std::string("\x00\x00\x00\x00\x00\x00\x00\x01", 8)) << "sixteen characters sent";
-  EXPECT_FALSE(m_serial().taxControl.registered) << "the serial collector is cleared";
+  EXPECT_EQ(m_serial()->macNo, std::string("\x00\x00\x00\x00\x00\x00\x00\x01", 8)) << "sixteen characters sent";
+  EXPECT_FALSE(m_serial()->taxControl.registered) << "the serial collector is cleared";
 }
 
 struct StepOneFault {
@@ -173,7 +173,7 @@ TEST_P(StepOneFaultTest, LeavesTheStepAndTheCatalogue) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, StepOneFaultTest,
     ::testing::Values(
-        StepOneFault{"NoUserCard", [](InitMacTest& t) { t.Sim().Device().taxControl.userCardPresent = false; },
+        StepOneFault{"NoUserCard", [](InitMacTest& t) { t.Sim().State()->taxControl.userCardPresent = false; },
                      "请插入用户卡"},
         StepOneFault{"FailedBackup",
                      [](InitMacTest& t) { t.Sim().Push(Script{.cmd = 0x20, .reply = Reply::Er(0x00370000)}); },

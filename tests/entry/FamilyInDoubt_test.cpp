@@ -248,8 +248,8 @@ class FamilyInDoubtTest : public k7test::SimSessionTest<desk::ui::SeamSessionUi>
   // read-back fails: the invoice is left in doubt. Returns the form.
   std::unique_ptr<QDialog> LeaveInDoubt(ScriptedUi& script, const FamilyCase& c, std::string& code,
                                         std::string& number) {
-    m_sim->Device().tradeTypeByte = c.tradeType;
-    m_sim->Device().tradeTypeSet = true;
+    m_sim->State()->tradeTypeByte = c.tradeType;
+    m_sim->State()->tradeTypeSet = true;
     m_state.taxpayer.CurTradeType = c.tradeType;
     auto form = c.show();
     form->show();

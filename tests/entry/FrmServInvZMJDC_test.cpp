@@ -73,8 +73,8 @@ class VehicleFormTest : public k7test::SimSessionTest<desk::ui::SeamSessionUi> {
     SimCollectorTest::SetUp();
     using namespace desk;
     // The collector is registered for trade type 6 before the link reads it.
-    m_sim->Device().tradeTypeByte = 6;
-    m_sim->Device().tradeTypeSet = true;
+    m_sim->State()->tradeTypeByte = 6;
+    m_sim->State()->tradeTypeSet = true;
     ASSERT_NO_FATAL_FAILURE(OpenSession(5000));
     ui::SetCurrentPagePrinter(ui::kPdfPrinterName);
     Settings(m_dataRoot).Write(settings::kPdfPrinter, 1);
@@ -795,9 +795,12 @@ TEST_P(VehicleFormTest, OriginalWithoutAPriceExclTaxTakesTheCurrentRate) {
   const std::string code = m_state.invoice.CurInvCode;
   // An original issued without its price without tax: on the collector, so
   // in the database too once it is read back.
-  ASSERT_FALSE(m_sim->Device().taxControl.invoices.empty());
-  std::string& ybf = m_sim->Device().taxControl.invoices.back().fields.head["YBF"];
-  ybf.assign(ybf.size(), '\0');
+  ASSERT_FALSE(m_sim->State()->taxControl.invoices.empty());
+  {
+    const auto state = m_sim->State();
+    std::string& ybf = state->taxControl.invoices.back().fields.head["YBF"];
+    ybf.assign(ybf.size(), '\0');
+  }
   ASSERT_GE(m_dm->ExeSQL("Update Invoice Set YBF = 0 Where Invoice_NO = '00000501'"), 0);
   Set(*form, "edZSL", "3");
   Reverse(script, *form, code, "501");

@@ -146,7 +146,7 @@ class IssueOnFormTest : public k7test::SimSessionTest<desk::ui::SeamSessionUi> {
   }
   // The collector registered for the purchase trade type, and its form.
   std::unique_ptr<desk::TFrm_ServInvZMTY> ShowPurchase() {
-    m_sim->Device().tradeTypeSet = false;
+    m_sim->State()->tradeTypeSet = false;
     EXPECT_EQ(SetTradeType(5), 0);
     m_state.taxpayer.CurTradeType = 5;
     return Show(5);
@@ -501,7 +501,7 @@ TEST_P(IssueOnFormTest, AmountAboveTheLimitIsRefused) {
 }
 
 TEST_P(IssueOnFormTest, UsedUpRollOpensRollManagementAfterPrinting) {
-  Device().rolls[0].nextNo = 600;
+  Device()->rolls[0].nextNo = 600;
   ScriptedUi script;
   auto form = Show();
   Fill(*form);
@@ -1242,7 +1242,7 @@ TEST_P(IssueOnFormTest, PurchaseInvoiceCarriesItsCategoryAndSellerAndIsReversedO
 TEST_P(IssueOnFormTest, EnterInTheOriginalsNumberFocusesPrintInsteadOfTheCodeAgain) {
   for (const uint8_t tradeType : {uint8_t{0}, uint8_t{3}, uint8_t{5}}) {
     SCOPED_TRACE("trade type " + std::to_string(tradeType));
-    m_sim->Device().tradeTypeSet = false;
+    m_sim->State()->tradeTypeSet = false;
     ASSERT_EQ(SetTradeType(tradeType), 0);
     m_state.taxpayer.CurTradeType = tradeType;
     ScriptedUi script;
@@ -1419,7 +1419,7 @@ TEST_P(IssueOnFormTest, LongestTextsTheBoxesTakePrintWholeOnEachGeneralPaper) {
   for (const uint8_t tradeType : {uint8_t{3}, uint8_t{13}, uint8_t{5}}) {
     SCOPED_TRACE(static_cast<int>(tradeType));
     ScriptedUi script;
-    m_sim->Device().tradeTypeSet = false;
+    m_sim->State()->tradeTypeSet = false;
     ASSERT_EQ(SetTradeType(tradeType), 0);
     m_state.taxpayer.CurTradeType = tradeType;
     auto form = Show(tradeType);
@@ -1513,7 +1513,7 @@ TEST_P(IssueOnFormTest, SellersNumberIsEmptiedAfterEachIssue) {
   EXPECT_EQ(base::text::TrimBlanks(desk::db::AsText(m_dm->Run_Query.At(0, 1))), "");
   ASSERT_EQ(BkRows(query), 1);
   EXPECT_EQ(base::text::TrimBlanks(desk::db::AsText(m_dm->BKRun_Query.At(0, 1))), "");
-  const auto& sent = m_sim->Device().taxControl.invoices;
+  const auto sent = m_sim->Invoices();
   ASSERT_EQ(sent.size(), 2U);
   EXPECT_EQ(base::text::TrimBlanks(sent.back().fields.head.at("String10")), "");
   const QString pdf =
@@ -1544,7 +1544,7 @@ class ExportGoodsFormTest : public IssueOnFormTest {
   k7test::HeldClock m_clock{k7test::NoonOfToday()};
 
   std::unique_ptr<desk::TFrm_ServInvZMHW> ShowExport(bool hasPrintSetup = false) {
-    m_sim->Device().tradeTypeSet = false;
+    m_sim->State()->tradeTypeSet = false;
     EXPECT_EQ(SetTradeType(4), 0);
     m_state.taxpayer.CurTradeType = 4;
     desk::FormServices deps;

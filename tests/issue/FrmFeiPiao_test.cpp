@@ -199,7 +199,7 @@ TEST_P(FeiPiaoTest, VoidPreviewIsTheFamilysPaper) {
       {4, "Frm_ServPreviewZMHW"}, {5, "Frm_ServPreviewZMSG"}, {7, "Frm_ServPreviewZMESC"}, {0, "Frm_ServPreviewZMTY"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.tradeType));
-    m_sim->Device().tradeTypeSet = false;
+    m_sim->State()->tradeTypeSet = false;
     ASSERT_EQ(SetTradeType(c.tradeType), 0);
     uint8_t read = 0xEE;
     ASSERT_EQ(GetTradeType(read), 0);  // the link lays the record out for it

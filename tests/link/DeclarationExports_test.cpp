@@ -29,11 +29,13 @@ class DeclarationExportsTest : public k7test::SimCollectorTest {
   // invoices on the 3rd, the 10th (two, one of them red-letter) and the 20th;
   // today is the 31st.
   void IssueJanuary() {
-    k7sim::SimTaxControlState& s = Device();
-    s.registered = true;
-    s.registeredOn = SimDate(2008, 1, 1);
-    s.rolls.push_back({kCode, 1, 500, 0, 0, 0, true, 1});
-    s.currentRoll = 0;
+    {
+      const auto s = Device();
+      s->registered = true;
+      s->registeredOn = SimDate(2008, 1, 1);
+      s->rolls.push_back({kCode, 1, 500, 0, 0, 0, true, 1});
+      s->currentRoll = 0;
+    }
     struct Issue {
       unsigned day;
       SimInvoiceKind kind;
@@ -45,7 +47,7 @@ class DeclarationExportsTest : public k7test::SimCollectorTest {
                   {20, SimInvoiceKind::Void, 1, 0}};
     for (const Issue& i : issues) {
       SetToday(SimDate(2008, 1, i.day));
-      ASSERT_TRUE(k7sim::IssueOnCurrentRoll(m_sim->Device(), i.kind, i.item, i.fen));
+      ASSERT_TRUE(k7sim::IssueOnCurrentRoll(*m_sim->State(), i.kind, i.item, i.fen));
     }
     SetToday(SimDate(2008, 1, 31));
   }
@@ -110,15 +112,17 @@ TEST_P(DeclarationExportsTest, NetworkDeclarationScript) {
 // bytes finds them.
 TEST_P(DeclarationExportsTest, NetworkDeclarationAnswerCarriesThePeriodInBytes9To16) {
   Connect();
-  k7sim::SimTaxControlState& s = Device();
-  s.registered = true;
-  s.registeredOn = SimDate(1999, 12, 31);
-  s.rolls.push_back({kCode, 1, 500, 0, 0, 0, true, 1});
-  s.currentRoll = 0;
+  {
+    const auto s = Device();
+    s->registered = true;
+    s->registeredOn = SimDate(1999, 12, 31);
+    s->rolls.push_back({kCode, 1, 500, 0, 0, 0, true, 1});
+    s->currentRoll = 0;
+  }
   SetToday(SimDate(1999, 12, 31));
-  ASSERT_TRUE(k7sim::IssueOnCurrentRoll(m_sim->Device(), SimInvoiceKind::Normal, 1, 10000));
+  ASSERT_TRUE(k7sim::IssueOnCurrentRoll(*m_sim->State(), SimInvoiceKind::Normal, 1, 10000));
   SetToday(SimDate(2000, 1, 2));
-  ASSERT_TRUE(k7sim::IssueOnCurrentRoll(m_sim->Device(), SimInvoiceKind::Normal, 2, 2500));
+  ASSERT_TRUE(k7sim::IssueOnCurrentRoll(*m_sim->State(), SimInvoiceKind::Normal, 2, 2500));
   SetToday(SimDate(2000, 1, 3));
 
   std::string hex;
@@ -301,7 +305,7 @@ TEST_P(DeclarationExportsTest, PeriodDeclarationsAndTheirReports) {
 
 TEST_P(DeclarationExportsTest, CardWritesVerificationAndSettings) {
   Connect();
-  Device().rewritePending = {1, 0};
+  Device()->rewritePending = {1, 0};
   TDateTime at = ToDateTime(SimDate(2008, 4, 30)) + (13 * 3600 + 45 * 60 + 7) / 86400.0;
   struct Case {
     const char* name;
@@ -355,10 +359,10 @@ TEST_P(DeclarationExportsTest, CardWritesVerificationAndSettings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.call(), c.status);
-    EXPECT_TRUE(c.effect(m_sim->Device()));
+    EXPECT_TRUE(c.effect(*m_sim->State()));
   }
 
-  Device().userCardPresent = false;
+  Device()->userCardPresent = false;
   TContrlInfo info;
   EXPECT_EQ(GetControlInfo(info), 0x00B80000);
   EXPECT_EQ(ZeroReport(), 0x00B80000);

@@ -48,7 +48,7 @@ class DeviceExportsTest : public k7test::SimLinkTest {
   }
 
   int LinkPacketSize() const { return IsSerial() ? 60000 : 8192; }
-  k7sim::SimDevice& Device() { return m_sim->Device(); }
+  k7sim::Locked<k7sim::SimDevice> Device() { return m_sim->State(); }
   size_t RequestsReceived() const { return m_sim->Received().size(); }
   k7sim::Request LastRequest() const { return m_sim->Received().back(); }
 
@@ -63,13 +63,13 @@ class DeviceExportsTest : public k7test::SimLinkTest {
 TEST_P(DeviceExportsTest, LoginRecordCarriesTheCollectorsCardTaxpayerAndMachine) {
   TUserMacTime info;
   ASSERT_EQ(GetUserMacTime(info), 0);
-  EXPECT_EQ(info.CardNo, Hex(Device().cardNo));
-  EXPECT_EQ(info.CompName, Device().compNameGbk);
+  EXPECT_EQ(info.CardNo, Hex(Device()->cardNo));
+  EXPECT_EQ(info.CompName, Device()->compNameGbk);
   EXPECT_EQ(base::text::GbkToUtf8(info.CompName), "示范商贸有限公司");
-  EXPECT_EQ(info.TaxNo, Device().taxNo);
-  EXPECT_EQ(info.StationNo, Hex(Device().stationNo));
-  EXPECT_EQ(info.InvMoney, std::to_string(Device().invMoney));
-  EXPECT_EQ(info.MacNo, Hex(Device().macNo));
+  EXPECT_EQ(info.TaxNo, Device()->taxNo);
+  EXPECT_EQ(info.StationNo, Hex(Device()->stationNo));
+  EXPECT_EQ(info.InvMoney, std::to_string(Device()->invMoney));
+  EXPECT_EQ(info.MacNo, Hex(Device()->macNo));
   EXPECT_NEAR(info.AppStartDate, At(2026, 1, 1), kOneSecond);
 
   TCurrentUserInfo user;
@@ -79,8 +79,8 @@ TEST_P(DeviceExportsTest, LoginRecordCarriesTheCollectorsCardTaxpayerAndMachine)
 }
 
 TEST_P(DeviceExportsTest, OlderCollectorsShortUserAnswerLeavesExtMoney2) {
-  Device().userInfoHasExtMoney2 = false;
-  Device().extMoney1 = 1234;
+  Device()->userInfoHasExtMoney2 = false;
+  Device()->extMoney1 = 1234;
   TCurrentUserInfo user;
   user.ExtMoney2 = "as passed in";
   ASSERT_EQ(GetCurrUserInfo(user), 0);
@@ -108,18 +108,18 @@ TEST_P(DeviceExportsTest, DeviceValuesReadAsTheCollectorHoldsThem) {
   std::string ver;
   ASSERT_EQ(GetSoftVer(ver), 0);
   EXPECT_EQ(ver.size(), 20u);
-  EXPECT_EQ(ver.substr(0, 4), Device().softVersion);
-  EXPECT_EQ(ver.substr(4), Hex(Device().macNo)) << "the machine number follows the version";
+  EXPECT_EQ(ver.substr(0, 4), Device()->softVersion);
+  EXPECT_EQ(ver.substr(4), Hex(Device()->macNo)) << "the machine number follows the version";
 
   TMacData data;
   ASSERT_EQ(GetMacData(data), 0);
-  EXPECT_EQ(data.MacNo, Hex(Device().macNo));
+  EXPECT_EQ(data.MacNo, Hex(Device()->macNo));
   EXPECT_NEAR(data.MakeDate, At(2025, 6, 1), kOneSecond);
-  EXPECT_EQ(data.MacVer, Device().macVer);
+  EXPECT_EQ(data.MacVer, Device()->macVer);
 
   TTaxItem items;
   ASSERT_EQ(GetTaxItem(items), 0);
-  EXPECT_EQ(items.Count, std::to_string(Device().taxItems.size()));
+  EXPECT_EQ(items.Count, std::to_string(Device()->taxItems.size()));
   ASSERT_EQ(items.Items.size(), 5u);
   EXPECT_EQ(items.Items[0].TaxRate, "1300");
   EXPECT_EQ(items.Items[1].TaxRate, "0600");
@@ -145,8 +145,8 @@ TEST_P(DeviceExportsTest, DeviceValuesReadAsTheCollectorHoldsThem) {
 
   TFlashUsage usage;
   ASSERT_EQ(CheckFlash(usage), 0);
-  EXPECT_EQ(usage.DtlUse, Device().flash[0]);
-  EXPECT_EQ(usage.RepSize, Device().flash[7]);
+  EXPECT_EQ(usage.DtlUse, Device()->flash[0]);
+  EXPECT_EQ(usage.RepSize, Device()->flash[7]);
 
   std::string report;
   ASSERT_EQ(TestReport(report), 0);
@@ -157,14 +157,14 @@ TEST_P(DeviceExportsTest, MachineInformationBlockRoundTrips) {
   std::string block;
   ASSERT_EQ(GetMacInfo(block), 0);
   ASSERT_GE(block.size(), 672u);
-  EXPECT_EQ(block.substr(0, 16), Hex(Device().cardNo));
-  EXPECT_EQ(block.substr(664, 8), Device().multiTradeCode);
+  EXPECT_EQ(block.substr(0, 16), Hex(Device()->cardNo));
+  EXPECT_EQ(block.substr(664, 8), Device()->multiTradeCode);
 
   // A restore writes the backed-up block with the period of another month.
   std::string restored = block.substr(0, 16) + "01" + "20260301000000" + "20260331235959" + "00" + block.substr(48);
   std::string answer;
   ASSERT_EQ(SetMacInfo(restored, answer), 0);
-  EXPECT_EQ(answer, Hex(Device().macNo));
+  EXPECT_EQ(answer, Hex(Device()->macNo));
   std::string again;
   ASSERT_EQ(GetMacInfo(again), 0);
   EXPECT_EQ(again, restored);
@@ -240,7 +240,7 @@ TEST_P(DeviceExportsTest, CardApduReachesTheCardButNeverTheLog) {
   ASSERT_EQ(CardTurnOn(), 0);
   std::string atr;
   ASSERT_EQ(SendResetCmd(atr), 0);
-  EXPECT_EQ(atr, Hex(Device().cardAtr));
+  EXPECT_EQ(atr, Hex(Device()->cardAtr));
 
   // VERIFY with the user card's PIN 12345678.
   std::string response;
@@ -248,8 +248,8 @@ TEST_P(DeviceExportsTest, CardApduReachesTheCardButNeverTheLog) {
   EXPECT_EQ(response, "9000");
   ASSERT_EQ(SendAPDUCmd("DA002000000487654321", response), 0);
   EXPECT_EQ(response, "63C2");
-  ASSERT_FALSE(Device().apdusReceived.empty());
-  EXPECT_EQ(Hex(Device().apdusReceived.front()), "DA002000000412345678");
+  ASSERT_FALSE(Device()->apdusReceived.empty());
+  EXPECT_EQ(Hex(Device()->apdusReceived.front()), "DA002000000412345678");
 
   std::string log = Log();
   EXPECT_NE(log.find("发送数据：1B10A300"), std::string::npos);
@@ -326,7 +326,7 @@ TEST_P(DeviceExportsTest, FirmwareImageArrivesWholeInPacketsOfTheLinkSize) {
   for (size_t i = 0; i < 20 * 1024; ++i) image += static_cast<char>((i * 31 + 7) & 0xFF);
   ASSERT_EQ(UpdateSoftWare(), 0);
   ASSERT_EQ(UpdateSoftFromFile(Hex(image)), 0);
-  EXPECT_EQ(Device().firmwareImage, image);
+  EXPECT_EQ(Device()->firmwareImage, image);
   k7sim::Request r = LastRequest();
   EXPECT_EQ(r.cmd, 0xAF);
   if (IsSerial()) {
@@ -343,7 +343,7 @@ TEST_P(DeviceExportsTest, CharacterLibraryTravelsIn2048BytePacketsAndTheLinkSize
   for (size_t i = 0; i < 5000; ++i) data += static_cast<char>(i & 0xFF);
   ASSERT_EQ(LoadZK(), 0);
   ASSERT_EQ(LoadZKFromFile(Hex(data)), 0);
-  EXPECT_EQ(Device().charLibrary, data);
+  EXPECT_EQ(Device()->charLibrary, data);
   EXPECT_EQ(LastRequest().packetPayloadBytes, (std::vector<size_t>{2048, 2048, 904}));
 
   // The next request is framed with the link's own packet size again.

@@ -76,7 +76,7 @@ const EdgeCase kEdgeCases[] = {
        TrecordOut out;
        EXPECT_EQ(WriteRecord(PaperInvoice(), out), 0);
        EXPECT_EQ(out.CheckCode.size(), 20u);
-       EXPECT_EQ(sim.Device().taxControl.invoices.size(), 1u);
+       EXPECT_EQ(sim.State()->taxControl.invoices.size(), 1u);
      }},
     {"a void answer with bytes behind its fields",
      [](EdgeCaseTest&, k7sim::CollectorSim& sim) {
@@ -92,7 +92,7 @@ const EdgeCase kEdgeCases[] = {
     {"a void list with bytes behind its entries",
      [](EdgeCaseTest& t, k7sim::CollectorSim& sim) {
        t.Issue(1);
-       const k7sim::SimInvoice& inv = sim.Device().taxControl.invoices.front();
+       const k7sim::SimInvoice inv = sim.Invoices().front();
        ASSERT_EQ(InvalidRegistryByWrited(inv.code, std::to_string(inv.number)), 0);
        sim.Push(Script{.cmd = 0xBF, .trailingBytes = 5});
        TInvDatas data;

@@ -127,12 +127,12 @@ class IssueTest : public k7test::SimLinkTest {
     SimLinkTest::SetUp();
     // The card allows the vehicle of these tests, above the simulator's
     // usual single-invoice limit.
-    m_sim->Device().invMoney = 20000000;
-    k7sim::HoldClock(m_sim->Device(), std::chrono::sys_days{std::chrono::year{2024} / 3 / 9} + std::chrono::hours{12} +
+    m_sim->State()->invMoney = 20000000;
+    k7sim::HoldClock(*m_sim->State(), std::chrono::sys_days{std::chrono::year{2024} / 3 / 9} + std::chrono::hours{12} +
                                           std::chrono::minutes{15} + std::chrono::seconds{45});
   }
 
-  uint32_t NextNo() { return k7sim::CurrentRoll(m_sim->Device())->nextNo; }
+  uint32_t NextNo() { return k7sim::CurrentRoll(*m_sim->State())->nextNo; }
 
   TInvPrtData ReadBack(const std::string& number) {
     TInvDatas data;
@@ -152,9 +152,9 @@ TEST_P(IssueTest, GeneralInvoiceIsIssuedAndReadsBackFieldForField) {
   EXPECT_EQ(out.InvCode, kRollCode);
   EXPECT_EQ(out.InvNo, "501");
   // The taxpayer and card are the ones the device data reads give.
-  EXPECT_EQ(out.CompName, m_sim->Device().compNameGbk);
-  EXPECT_EQ(out.TaxNo, m_sim->Device().taxNo);
-  EXPECT_EQ(out.CardNo, base::text::BytesToHex(m_sim->Device().cardNo));
+  EXPECT_EQ(out.CompName, m_sim->State()->compNameGbk);
+  EXPECT_EQ(out.TaxNo, m_sim->State()->taxNo);
+  EXPECT_EQ(out.CardNo, base::text::BytesToHex(m_sim->State()->cardNo));
   EXPECT_EQ(NextNo(), 502u);
 
   TInvPrtData back = ReadBack("501");
@@ -189,7 +189,7 @@ TEST_P(IssueTest, MotorVehicleInvoiceCarriesItsExtendedPartBothWays) {
 // limit it issues.
 TEST_P(IssueTest, InvoiceOverTheSingleInvoiceLimitIsRefusedWithError18) {
   UseTradeType(kMotorVehicle);
-  m_sim->Device().invMoney = 10000000;  // 100,000.00
+  m_sim->State()->invMoney = 10000000;  // 100,000.00
   TrecordIn in = VehicleInvoice();
   in.Lines = {Line("Sedan", "12800000", "AB")};
   in.LineCount = "1";
@@ -200,7 +200,7 @@ TEST_P(IssueTest, InvoiceOverTheSingleInvoiceLimitIsRefusedWithError18) {
   for (const auto& row : k7link::kCollectorStatusTexts)
     if (row.code == k7link::ErCodeOf(status)) text = row.textUtf8;
   EXPECT_EQ(text, "已超过单张发票开票金额限额");
-  EXPECT_TRUE(m_sim->Device().taxControl.invoices.empty());
+  EXPECT_TRUE(m_sim->State()->taxControl.invoices.empty());
   EXPECT_EQ(NextNo(), 501u);
 
   in.Lines = {Line("Sedan", "10000000", "AB")};
@@ -300,10 +300,13 @@ TEST_P(IssueTest, ReadBackFollowsTheCollectorsMarksAndDates) {
   std::string checkCode;
   TDateTime at = 0;
   ASSERT_EQ(InvalidRegistry("504", "admin", checkCode, at), 0);
-  std::vector<k7sim::SimInvoice>& invoices = m_sim->Device().taxControl.invoices;
-  invoices[0].declared = true;
-  invoices[0].verified = true;
-  invoices[1].verified = true;
+  {
+    const auto state = m_sim->State();
+    std::vector<k7sim::SimInvoice>& invoices = state->taxControl.invoices;
+    invoices[0].declared = true;
+    invoices[0].verified = true;
+    invoices[1].verified = true;
+  }
 
   TInvDatas data;
   ASSERT_EQ(GetNotRepInv(data), 0);
@@ -343,7 +346,7 @@ TEST_P(IssueTest, ReadBackFollowsTheCollectorsMarksAndDates) {
 
   ASSERT_EQ(PrtInvByNo("502", "503"), 0);
   ASSERT_EQ(PrtInvByDate(DateTime(2024, 3, 9), DateTime(2024, 3, 9)), 0);
-  EXPECT_EQ(m_sim->Device().printed, (std::vector<uint32_t>{502, 503, 501, 502, 503, 504}));
+  EXPECT_EQ(m_sim->State()->printed, (std::vector<uint32_t>{502, 503, 501, 502, 503, 504}));
 }
 
 TEST_P(IssueTest, AnalyseDataFHXDecodesARawAnswerAsTheReadBackDoes) {

@@ -41,7 +41,7 @@ class LinkTest : public k7test::SimLinkTest {
 
 TEST_P(LinkTest, HandshakeAnswersZero) {
   EXPECT_EQ(Handshake(), 0);
-  EXPECT_EQ(m_sim->Device().handshakes, 1u);
+  EXPECT_EQ(m_sim->State()->handshakes, 1u);
   EXPECT_NE(Log().find("发送数据：1B1000000006CF8C"), std::string::npos);
 }
 

@@ -38,8 +38,8 @@ class RollExportsTest : public k7test::SimCollectorTest {
 // handshake, the current number, the roll list both ways, a roll taken into
 // use and another deleted, and the usage totals of the roll in use.
 TEST_P(RollExportsTest, LoginScriptReadsAndManagesTheRolls) {
-  Device().rolls.push_back({kCodeA, 1, 500, 0, 0});
-  Device().rolls.push_back({kCodeB, 1001, 1500, 0x0000002F, 0x01});
+  Device()->rolls.push_back({kCodeA, 1, 500, 0, 0});
+  Device()->rolls.push_back({kCodeB, 1001, 1500, 0x0000002F, 0x01});
 
   ASSERT_EQ(SetCommType(IsSerial() ? 0 : 1), 0);
   ASSERT_TRUE(InitReader(kPort));
@@ -69,8 +69,8 @@ TEST_P(RollExportsTest, LoginScriptReadsAndManagesTheRolls) {
 
   // The workstation puts the trade type into InvMac before taking a roll.
   ASSERT_EQ(SetInvStartNo(Roll(kCodeA, "1", "500", "5"), "0"), 0);
-  EXPECT_TRUE(Device().rolls[0].started);
-  EXPECT_EQ(Device().rolls[0].tradeType, 5);
+  EXPECT_TRUE(Device()->rolls[0].started);
+  EXPECT_EQ(Device()->rolls[0].tradeType, 5);
   ASSERT_EQ(GetCurrInvNO(invNo, invCode), 0);
   EXPECT_EQ(invNo, "1");
   EXPECT_EQ(invCode, kCodeA);
@@ -80,10 +80,10 @@ TEST_P(RollExportsTest, LoginScriptReadsAndManagesTheRolls) {
   ASSERT_EQ(all.Count, 1);
   EXPECT_EQ(all.Items[0].InvCode, kCodeA);
 
-  ASSERT_TRUE(k7sim::IssueOnCurrentRoll(m_sim->Device(), SimInvoiceKind::Normal, 1, 12000));
+  ASSERT_TRUE(k7sim::IssueOnCurrentRoll(*m_sim->State(), SimInvoiceKind::Normal, 1, 12000));
   SetToday(k7test::SimDate(2026, 12, 17));
-  ASSERT_TRUE(k7sim::IssueOnCurrentRoll(m_sim->Device(), SimInvoiceKind::RedLetter, 1, 2000));
-  ASSERT_TRUE(k7sim::IssueOnCurrentRoll(m_sim->Device(), SimInvoiceKind::Void, 1, 0));
+  ASSERT_TRUE(k7sim::IssueOnCurrentRoll(*m_sim->State(), SimInvoiceKind::RedLetter, 1, 2000));
+  ASSERT_TRUE(k7sim::IssueOnCurrentRoll(*m_sim->State(), SimInvoiceKind::Void, 1, 0));
   ASSERT_EQ(GetCurrInvNO(invNo, invCode), 0);
   EXPECT_EQ(invNo, "4");
 
@@ -134,8 +134,8 @@ TEST_P(RollExportsTest, RollsHandedOverTheNetworkAndTheirErrors) {
     SCOPED_TRACE(s.name);
     EXPECT_EQ(SetNetInv(s.roll), s.expected);
   }
-  ASSERT_EQ(Device().rolls.size(), 3u);
-  EXPECT_EQ(Device().rolls[2].mac, 0x2Fu);
+  ASSERT_EQ(Device()->rolls.size(), 3u);
+  EXPECT_EQ(Device()->rolls[2].mac, 0x2Fu);
 
   // Starting a roll the collector does not hold (no roll of that code ends
   // at 499; a later first number within a held roll is a partly used roll),
@@ -147,7 +147,7 @@ TEST_P(RollExportsTest, RollsHandedOverTheNetworkAndTheirErrors) {
 
   // Uploaded invoices are confirmed per roll.
   EXPECT_EQ(NetInvSuccess(kCodeA, "12"), 0);
-  EXPECT_EQ(Device().rolls[0].uploadedTo, 12u);
+  EXPECT_EQ(Device()->rolls[0].uploadedTo, 12u);
   EXPECT_EQ(NetInvSuccess(kCodeA, "900"), 0x00290000);
 }
 
@@ -224,11 +224,11 @@ TEST_P(RollExportsTest, RollListWhoseCountDisagreesWithItsEntries) {
 
 TEST_P(RollExportsTest, RegistrationAndMachineSettings) {
   Connect();
-  Device().userCardPresent = false;
+  Device()->userCardPresent = false;
   EXPECT_EQ(CorpRegistry(), 0x00B80000);
-  Device().userCardPresent = true;
+  Device()->userCardPresent = true;
   EXPECT_EQ(CorpRegistry(), 0);
-  EXPECT_TRUE(Device().registered);
+  EXPECT_TRUE(Device()->registered);
   EXPECT_EQ(CorpRegistry(), 0x00270000);
 
   m_sim->On(0xA2, [](const k7sim::Request& r, k7sim::SimDevice&) {
@@ -238,14 +238,14 @@ TEST_P(RollExportsTest, RegistrationAndMachineSettings) {
 
   ASSERT_EQ(SetNetInv(kRollA), 0);
   ASSERT_EQ(ClearAndSetMacNO("1234567890123456"), 0);
-  EXPECT_EQ(base::text::BytesToHex(m_sim->Device().macNo), "1234567890123456");
-  EXPECT_TRUE(Device().rolls.empty());
-  EXPECT_FALSE(Device().registered);
+  EXPECT_EQ(base::text::BytesToHex(m_sim->State()->macNo), "1234567890123456");
+  EXPECT_TRUE(Device()->rolls.empty());
+  EXPECT_FALSE(Device()->registered);
 
   ASSERT_EQ(SetUserNo("200"), 0);
-  EXPECT_EQ(Device().userNo, 200);
+  EXPECT_EQ(Device()->userNo, 200);
   ASSERT_EQ(SetMakeDate(k7test::ToDateTime(k7test::SimDate(2008, 4, 30)) + 0.5), 0);
-  EXPECT_EQ(m_sim->Device().makeDate, "20080430");
+  EXPECT_EQ(m_sim->State()->makeDate, "20080430");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, RollExportsTest, ::testing::Values(Link::Serial, Link::Hid), k7test::LinkName);

@@ -152,10 +152,10 @@ TEST_P(SimCollectorConsistencyTest, IssuedInvoicesAndTheRollSurviveTheStateFile)
   ASSERT_EQ(WriteRecord(OneLineInvoice("2500"), out), 0);
   TInvDatas before;
   ASSERT_EQ(GetInvByNo(out.InvNo, out.InvNo, out.InvCode, before), 0);
-  const std::string saved = k7sim::SaveDeviceText(m_sim->Device());
+  const std::string saved = k7sim::SaveDeviceText(*m_sim->State());
 
-  k7sim::ResetToBlankCollector(m_sim->Device());
-  ASSERT_TRUE(k7sim::LoadDeviceText(saved, m_sim->Device()));
+  k7sim::ResetToBlankCollector(*m_sim->State());
+  ASSERT_TRUE(k7sim::LoadDeviceText(saved, *m_sim->State()));
   TInvDatas after;
   ASSERT_EQ(GetInvByNo(out.InvNo, out.InvNo, out.InvCode, after), 0);
   ASSERT_EQ(after.Count, 1);

@@ -33,7 +33,7 @@ class TradeTypeTest : public k7test::SimLinkTest {
 };
 
 TEST_P(TradeTypeTest, TradeTypeIsTakenOnceAndReadBack) {
-  k7sim::ResetToBlankCollector(m_sim->Device());
+  k7sim::ResetToBlankCollector(*m_sim->State());
   ASSERT_EQ(SetTradeType(0x146), 0);  // only the low byte goes
   uint8_t typeByte = 0;
   ASSERT_EQ(GetTradeType(typeByte), 0);
@@ -50,7 +50,7 @@ TEST_P(TradeTypeTest, TypeByteDecidesTheRecordLayout) {
   } cases[] = {{0x45, true}, {0x85, false}, {0x06, true}, {0x00, false}, {0x40, true}, {0x1E, true}, {0x33, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.typeByte));
-    m_sim->Device().tradeTypeByte = c.typeByte;
+    m_sim->State()->tradeTypeByte = c.typeByte;
     uint8_t read = 0;
     ASSERT_EQ(GetTradeType(read), 0);
     EXPECT_EQ(read, c.typeByte);
@@ -73,7 +73,7 @@ TEST_P(TradeTypeTest, AFailedReadLeavesTheTradeTypeAndTheExtendedLayout) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(SetTimeOut(2000), 0);
-    m_sim->Device().tradeTypeByte = 0x85;
+    m_sim->State()->tradeTypeByte = 0x85;
     uint8_t typeByte = 0;
     ASSERT_EQ(GetTradeType(typeByte), 0);
     ASSERT_EQ(IssuedPayloadBytes(), kPlainPayloadBytes);

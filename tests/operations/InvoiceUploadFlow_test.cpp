@@ -96,7 +96,7 @@ class InvoiceUploadFlowTest : public ::testing::Test {
   }
   size_t NotReported() {
     size_t n = 0;
-    for (const k7sim::SimInvoice& inv : m_sim.Device().taxControl.invoices) n += inv.declared ? 0 : 1;
+    for (const k7sim::SimInvoice& inv : m_sim.Invoices()) n += inv.declared ? 0 : 1;
     return n;
   }
   // The numbers NetInvSuccess recorded on the collector, in order.
@@ -306,8 +306,8 @@ TEST_F(InvoiceUploadFlowTest, VoidDataIsSentAndTheCollectorsVoidListCleared) {
   ASSERT_EQ(GetNotRepInv(issued), 0);
   ASSERT_EQ(issued.Items.size(), 2u);
   for (const TInvPrtData& inv : issued.Items) {
-    m_sim.Device().voidList.push_back({inv.InvCode, static_cast<uint32_t>(std::stoul(inv.InvNo)),
-                                       m_sim.Device().taxControl.invoices.back().issuedAt});
+    m_sim.State()->voidList.push_back({inv.InvCode, static_cast<uint32_t>(std::stoul(inv.InvNo)),
+                                       m_sim.State()->taxControl.invoices.back().issuedAt});
   }
   m_state.server.IdentityChecked = false;
   std::string text;
@@ -317,17 +317,17 @@ TEST_F(InvoiceUploadFlowTest, VoidDataIsSentAndTheCollectorsVoidListCleared) {
   EXPECT_TRUE(taken[0].isWhole);
   ASSERT_EQ(taken[0].states.size(), 2u);
   EXPECT_EQ(taken[0].states[1].invNo, 502u);
-  EXPECT_TRUE(m_sim.Device().voidList.empty());
+  EXPECT_TRUE(m_sim.State()->voidList.empty());
 }
 
 TEST_F(InvoiceUploadFlowTest, RefusedVoidDataIsReportedToTheCallerAndTheLog) {
   Issue(1, 0);
-  m_sim.Device().voidList.push_back({k7sim::kStartRollCode, 501, m_sim.Device().taxControl.invoices.back().issuedAt});
+  m_sim.State()->voidList.push_back({k7sim::kStartRollCode, 501, m_sim.State()->taxControl.invoices.back().issuedAt});
   m_business->RefuseNext(0x69, base::text::Gbk("作废数据重复"));
   std::string text;
   EXPECT_EQ(m_flow.UploadVoidData(text), kServerRefused);
   EXPECT_EQ(base::text::GbkToUtf8(text), "作废发票数据上传失败！\r作废数据重复");
-  EXPECT_EQ(m_sim.Device().voidList.size(), 1u) << "the void time point stays";
+  EXPECT_EQ(m_sim.State()->voidList.size(), 1u) << "the void time point stays";
   EXPECT_NE(base::text::GbkToUtf8(SendLogText()).find("作废发票数据上传失败！"), std::string::npos);
 }
 
@@ -429,7 +429,7 @@ TEST_F(InvoiceUploadFlowTest, NewLimitTagIsSetOnTheCollectorInFenAndStored) {
   std::string text = "@@fpxe:2500.505fpxe##" + base::text::Gbk("请注意新的限额");
   ASSERT_TRUE(m_flow.ApplyLimitTag(text));
   EXPECT_EQ(base::text::GbkToUtf8(text), "请注意新的限额");
-  EXPECT_EQ(m_sim.Device().invMoney, 250051u) << "2500.505 yuan, rounded half up once";
+  EXPECT_EQ(m_sim.State()->invMoney, 250051u) << "2500.505 yuan, rounded half up once";
   UserInfoRow row;
   ASSERT_EQ(values.ReadUserInfo(row), 1);
   EXPECT_EQ(row.Inv_Money, 250051);

@@ -530,7 +530,7 @@ TEST_F(UndeclaredInvoicesTest, FailedStoreOfTheUnverifiedInvoicesStopsTheLogin) 
 // is stored at login with that date empty; it used to fail the whole
 // read-back, so none of the collector's invoices was stored.
 TEST_F(UndeclaredInvoicesTest, ExportDateThatIsNoDateLeavesItEmptyAndTheInvoicesAreStored) {
-  m_sim.Device().tradeTypeByte = 0x44;  // export goods, extended layout
+  m_sim.State()->tradeTypeByte = 0x44;  // export goods, extended layout
   EXPECT_EQ(SetCommType(0), 0);
   EXPECT_TRUE(InitReader(1));
   uint8_t tradeType = 0;
@@ -546,10 +546,13 @@ TEST_F(UndeclaredInvoicesTest, ExportDateThatIsNoDateLeavesItEmptyAndTheInvoices
                            .Build();
   TrecordOut out;
   ASSERT_EQ(WriteRecord(in, out), 0);
-  for (k7sim::SimInvoice& inv : m_sim.Device().taxControl.invoices) {
-    ASSERT_TRUE(inv.fields.hasExt);
-    inv.fields.head["RQ"] = std::string("\x20\x24\x13\x01", 4);  // month 13
-    inv.body = k7sim::EncodeIssueBody(inv.fields);
+  {
+    const auto state = m_sim.State();
+    for (k7sim::SimInvoice& inv : state->taxControl.invoices) {
+      ASSERT_TRUE(inv.fields.hasExt);
+      inv.fields.head["RQ"] = std::string("\x20\x24\x13\x01", 4);  // month 13
+      inv.body = k7sim::EncodeIssueBody(inv.fields);
+    }
   }
   Show();
   EXPECT_EQ(m_flow.BtnOKClick("admin", "580317", false), LoginFlow::OkResult::LoggedIn) << m_view.LastInfo();
@@ -559,7 +562,7 @@ TEST_F(UndeclaredInvoicesTest, ExportDateThatIsNoDateLeavesItEmptyAndTheInvoices
   EXPECT_EQ(std::stoul(m_services.savedLists[0].Items[0].InvNo), std::stoul(out.InvNo));
   // The library keeps the trade type it read: the tests after this one
   // issue under trade type 0 again.
-  m_sim.Device().tradeTypeByte = 0;
+  m_sim.State()->tradeTypeByte = 0;
   ASSERT_EQ(GetTradeType(tradeType), 0);
 }
 

@@ -104,7 +104,7 @@ class PostLoginNoticeTest : public k7test::SessionTest {
  protected:
   void SetUp() override {
     SessionTest::SetUp();
-    k7sim::HoldClock(m_sim->Device(), m_noon);
+    k7sim::HoldClock(*m_sim->State(), m_noon);
     ASSERT_EQ(GetUserMacTime(m_state.taxpayer.CurrUserMacTime), 0);
     m_state.server.IdentityChecked = true;
   }
@@ -124,9 +124,9 @@ class PostLoginNoticeTest : public k7test::SessionTest {
 
   // The collector's clock minus the computer's as the test started, in
   // seconds.
-  int64_t CollectorOffset() { return (k7sim::CollectorNow(m_sim->Device()) - m_noon).count(); }
+  int64_t CollectorOffset() { return (k7sim::CollectorNow(*m_sim->State()) - m_noon).count(); }
   void SetCollectorOffset(int64_t seconds) {
-    k7sim::HoldClock(m_sim->Device(), m_noon + std::chrono::seconds{seconds});
+    k7sim::HoldClock(*m_sim->State(), m_noon + std::chrono::seconds{seconds});
   }
   // How far the collector set to the computer's clock may be from it: five
   // seconds, and every second a busy machine has taken since the test began.
@@ -221,7 +221,7 @@ TEST_F(PostLoginNoticeTest, KernelBelow601IsRefused) {
   } cases[] = {{"6.00", true}, {"6.01", false}, {"7", false}, {"K7-COLLECTOR V1.60", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.macVer);
-    m_sim->Device().macVer = c.macVer;
+    m_sim->State()->macVer = c.macVer;
     m_view.boxes.clear();
     m_terminations = 0;
     m_state.window.ProgramEndRequested = false;
@@ -250,14 +250,14 @@ TEST_F(PostLoginNoticeTest, LimitFromTheServerOrTheNoticeTagReachesCollectorAndU
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    m_sim->Device().invMoney = 10000000;
+    m_sim->State()->invMoney = 10000000;
     ASSERT_EQ(desk::SystemValues(*m_dm).WriteUserInfo({{"Inv_Money", 100000.0}}), 0);
     m_server.serverLimit = c.serverLimit;
     m_server.limitStatus = c.limitStatus;
     m_server.notice = Gbk(c.notice);
     m_server.noticeStatus = 0;
     Notice().FormShow();
-    EXPECT_EQ(m_sim->Device().invMoney, c.wantFen);
+    EXPECT_EQ(m_sim->State()->invMoney, c.wantFen);
     EXPECT_DOUBLE_EQ(StoredLimit(), c.wantFen / 100.0);
     EXPECT_EQ(m_state.taxpayer.CurrUserMacTime.InvMoney, std::to_string(c.wantFen));
   }
@@ -269,12 +269,12 @@ TEST_F(PostLoginNoticeTest, UnverifiedSessionKeepsTheLimit) {
   m_server.limitStatus = 0;
   m_server.notice = Gbk("通知：@@fpxe:0fpxe##请按时申报。");
   m_server.noticeStatus = 0;
-  const uint32_t before = m_sim->Device().invMoney;
+  const uint32_t before = m_sim->State()->invMoney;
   desk::PostLoginNotice notice = Notice();
   notice.FormShow();
   EXPECT_EQ(m_server.limitReads, 0);
   EXPECT_EQ(m_server.noticeReads, 0);
-  EXPECT_EQ(m_sim->Device().invMoney, before);
+  EXPECT_EQ(m_sim->State()->invMoney, before);
   EXPECT_NE(AllLines(notice).find("身份认证未通过，未采用服务器的时钟和单张发票限额。"), std::string::npos);
   EXPECT_NE(AllLines(notice).find("    身份认证：  失败"), std::string::npos);
 }
@@ -291,7 +291,7 @@ TEST_F(PostLoginNoticeTest, AnnouncedRollsGoToTheCollectorAndIntoNetInvoice) {
   m_server.noticeStatus = 0;
   desk::PostLoginNotice notice = Notice();
   notice.FormShow();
-  const auto& offered = m_sim->Device().taxControl.offeredRolls;
+  const auto offered = m_sim->State()->taxControl.offeredRolls;
   ASSERT_EQ(offered.size(), 2u);
   EXPECT_EQ(base::text::BytesToHex(offered[0]), "00000000144001000001000003E9000007D0");
   EXPECT_EQ(base::text::BytesToHex(offered[1]), "000000001440010000020000012D00000190");
@@ -319,7 +319,7 @@ TEST_F(PostLoginNoticeTest, RollWithFirstNumberZeroGoesToTheCollectorOnly) {
           "购票通知结束");
   m_server.noticeStatus = 0;
   Notice().FormShow();
-  EXPECT_EQ(m_sim->Device().taxControl.offeredRolls.size(), 2u);
+  EXPECT_EQ(m_sim->State()->taxControl.offeredRolls.size(), 2u);
   EXPECT_EQ(NetRows().size(), 1u);
 }
 
@@ -442,9 +442,9 @@ TEST_F(NoticeOverTaxServerTest, LimitAndAnnouncedRollsOfTheServersNoticeAreTaken
   notice.FormShow();
   EXPECT_EQ(Requests(0x73), 1u);
   EXPECT_EQ(Requests(0x43), 1u);
-  EXPECT_EQ(m_sim->Device().invMoney, 500000u);
+  EXPECT_EQ(m_sim->State()->invMoney, 500000u);
   EXPECT_DOUBLE_EQ(StoredLimit(), 5000.0);
-  EXPECT_EQ(m_sim->Device().taxControl.offeredRolls.size(), 2u);
+  EXPECT_EQ(m_sim->State()->taxControl.offeredRolls.size(), 2u);
   EXPECT_EQ(NetRows().size(), 2u);
   EXPECT_NE(AllLines(notice).find("    月套餐"), std::string::npos) << AllLines(notice);
   EXPECT_EQ(GbkToUtf8(m_state.window.StatusBarText), "状态:正式发票   网络状态：联网");

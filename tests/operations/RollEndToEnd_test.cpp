@@ -110,7 +110,8 @@ class RollEndToEndTest : public ::testing::Test {
     return RollStore(m_dm.ADOConnect()).Find(code, first, row);
   }
   bool CollectorHolds(const std::string& code20, uint32_t first) {
-    for (const k7sim::SimRoll& r : m_sim.Device().taxControl.rolls) {
+    const std::vector<k7sim::SimRoll> rolls = m_sim.State()->taxControl.rolls;
+    for (const k7sim::SimRoll& r : rolls) {
       if (r.code == code20 && r.beginNo == first) return true;
     }
     return false;
@@ -188,7 +189,7 @@ TEST_F(RollEndToEndTest, SurrenderRemovesTheRollFromServerAndCollector) {
 
 TEST_F(RollEndToEndTest, UsedUpRollIsReplacedAndTheNextInvoiceIssuesOnTheNewRoll) {
   ASSERT_EQ(SetNetInv(std::string("00000000") + kCode + "00000001" + "00000032" + "00000000"), 0);
-  m_sim.Device().taxControl.rolls[0].nextNo = 601;  // every number of the roll in use issued
+  m_sim.State()->taxControl.rolls[0].nextNo = 601;  // every number of the roll in use issued
   EXPECT_FALSE(m_session.LoadCurInvNo());
   Rebuild();
   RollRow fresh;
@@ -205,7 +206,7 @@ TEST_F(RollEndToEndTest, UsedUpRollIsReplacedAndTheNextInvoiceIssuesOnTheNewRoll
                            .Build();
   TrecordOut out;
   ASSERT_EQ(WriteRecord(in, out), 0);
-  const k7sim::SimInvoice& issued = m_sim.Device().taxControl.invoices.back();
+  const k7sim::SimInvoice issued = m_sim.Invoices().back();
   EXPECT_EQ(issued.code, std::string("00000000") + kCode);
   EXPECT_EQ(issued.number, 1u);
 }

@@ -17,7 +17,8 @@ class LongRecordReadTest : public RecordDtlTest {
  protected:
   void IssueThreeHundred() {
     m_first = Issue();
-    k7sim::SimDevice& d = m_sim->Device();
+    const auto state = m_sim->State();
+    k7sim::SimDevice& d = *state;
     const k7sim::SimInvoice issued = d.taxControl.invoices.back();
     k7sim::SimRoll* roll = k7sim::CurrentRoll(d);
     ASSERT_NE(roll, nullptr);

@@ -114,9 +114,8 @@ TEST(CardTaxItemIndex, DecimalDayIndexesMatchTheCardsHexIndexes) {
 }
 
 TEST_P(QueryFlowsTest, RollTotalsAreKeptOnlyForAUsedUpRoll) {
-  auto& tc = Device();
   const std::string code = "00000000144001000999";
-  tc.rolls.push_back(k7sim::SimRoll{.code = code, .beginNo = 1, .endNo = 50, .started = true, .nextNo = 51});
+  Device()->rolls.push_back(k7sim::SimRoll{.code = code, .beginNo = 1, .endNo = 50, .started = true, .nextNo = 51});
   const auto at = sys_days{year{2026} / 12 / 1} + hours{9};
   auto add = [&](uint32_t no, k7sim::SimInvoiceKind kind) {
     k7sim::SimInvoice inv;
@@ -125,7 +124,7 @@ TEST_P(QueryFlowsTest, RollTotalsAreKeptOnlyForAUsedUpRoll) {
     inv.issuedAt = at + minutes{no};
     inv.kind = kind;
     inv.amountFen = 100;
-    tc.invoices.push_back(inv);
+    Device()->invoices.push_back(inv);
   };
   for (uint32_t no = 1; no <= 48; ++no) add(no, k7sim::SimInvoiceKind::Normal);
   add(49, k7sim::SimInvoiceKind::RedLetter);

@@ -84,7 +84,7 @@ class RecordDtlTest : public k7test::SimSessionTest<FakeSessionUi> {
     // invoice), and the computer's, which the forms read, at the same
     // moment: the invoices of a test are of the day the forms show across
     // midnight too.
-    k7sim::HoldClock(m_sim->Device(), k7test::SimTimeOf(m_clock.Now()));
+    k7sim::HoldClock(*m_sim->State(), k7test::SimTimeOf(m_clock.Now()));
     using namespace desk;
     ASSERT_NO_FATAL_FAILURE(OpenSession(1500));
     m_ui.pdfDir = m_dataRoot;

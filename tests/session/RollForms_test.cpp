@@ -35,8 +35,8 @@ class RollFormsTest : public k7test::SessionTest {
   void SetUp() override {
     SessionTest::SetUp();
     if (HasFatalFailure()) return;
-    m_sim->Device().taxControl.rolls.clear();
-    m_sim->Device().taxControl.currentRoll.reset();
+    m_sim->State()->taxControl.rolls.clear();
+    m_sim->State()->taxControl.currentRoll.reset();
     m_session = std::make_unique<CollectorSession>(*m_dm, m_state, m_ui);
   }
   void Hand(const char* code12, uint32_t first, uint32_t last) {
@@ -78,7 +78,7 @@ TEST_F(RollFormsTest, EnterInTheGridTakesTheSelectedRollIntoUseAndClosesTheForm)
   EXPECT_EQ(form->result(), QDialog::Accepted);
   ASSERT_EQ(script.Messages().size(), 1u);
   EXPECT_EQ(base::text::GbkToUtf8(script.Messages()[0].text), "发票启用成功！");
-  EXPECT_EQ(m_sim->Device().taxControl.rolls[1].started, true);
+  EXPECT_EQ(m_sim->State()->taxControl.rolls[1].started, true);
   const std::vector<RollRow>& rows = form->RollRows();
   EXPECT_TRUE(rows[1].Is_CurrUser);
 }
@@ -91,8 +91,8 @@ TEST_F(RollFormsTest, RanOutRollLeavesTheNextRollOfTheTradeTypesPaperSelected) {
   Hand("144001103101", 202, 300);  // "03,05" page
   Hand("144001135001", 301, 301);  // a 76 mm roll of type 0, used up
   Hand("144001135002", 302, 400);  // a 76 mm roll of type 0
-  m_sim->Device().taxControl.rolls[1].property = 1;
-  m_sim->Device().taxControl.rolls[3].property = 1;
+  m_sim->State()->taxControl.rolls[1].property = 1;
+  m_sim->State()->taxControl.rolls[3].property = 1;
   struct Case {
     int tradeType;
     const char* code;

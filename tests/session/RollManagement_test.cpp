@@ -180,8 +180,8 @@ class RollManagementTest : public k7test::SessionTest {
     m_rollUi = FakeRollUi();
     m_business.Reset();
     // The collector starts without rolls; each case hands out its own.
-    m_sim->Device().taxControl.rolls.clear();
-    m_sim->Device().taxControl.currentRoll.reset();
+    m_sim->State()->taxControl.rolls.clear();
+    m_sim->State()->taxControl.currentRoll.reset();
     m_session = std::make_unique<CollectorSession>(*m_dm, m_state, m_ui);
     ASSERT_TRUE(m_session->LoadUserMacInfo());
     m_logic = std::make_unique<RollManagement>(*m_dm, *m_session, m_rollUi, &m_business, &m_uploader, m_dataRoot);
@@ -197,7 +197,8 @@ class RollManagementTest : public k7test::SessionTest {
   }
   // Every number of the roll in use issued.
   void UseUp() {
-    k7sim::SimTaxControlState& s = m_sim->Device().taxControl;
+    const auto state = m_sim->State();
+    k7sim::SimTaxControlState& s = state->taxControl;
     ASSERT_TRUE(s.currentRoll.has_value());
     k7sim::SimRoll& roll = s.rolls[*s.currentRoll];
     roll.nextNo = roll.endNo + 1;
@@ -369,7 +370,7 @@ TEST_F(RollManagementTest, TradeTypeChoiceAndItsFailures) {
     Hand(kChoiceCode, 101, 150);
     Start(kTypedCode, 1, 50);
     if (!c.isOldRollOpen) UseUp();
-    m_sim->Device().tradeTypeSet = c.isTypeSetBefore;
+    m_sim->State()->tradeTypeSet = c.isTypeSetBefore;
     Rebuild();
     SetCurrentNumber("00000051");
     m_logic->TakeIntoUse(Find(kChoiceCode, "00000101"), c.item, -1);
@@ -383,7 +384,7 @@ TEST_F(RollManagementTest, TradeTypeChoiceAndItsFailures) {
       std::string refusal;
       GetErrMsg(0x007C0000, refusal);
       EXPECT_EQ(m_rollUi.boxes.back().text, GbkToUtf8(refusal));
-      EXPECT_EQ(m_sim->Device().tradeTypeByte & 0x3F, 5);
+      EXPECT_EQ(m_sim->State()->tradeTypeByte & 0x3F, 5);
     }
   }
 }
@@ -419,7 +420,7 @@ TEST_F(RollManagementTest, DownloadWritesABoughtRollAndTellsTheServer) {
     std::vector<RollRow> pending;
     RollStore(m_dm->ADOConnect()).ListPending(pending);
     EXPECT_EQ(pending.empty(), c.isHeld);
-    EXPECT_EQ(m_sim->Device().taxControl.rolls.size(), c.isHeld ? 1u : 0u);
+    EXPECT_EQ(m_sim->State()->taxControl.rolls.size(), c.isHeld ? 1u : 0u);
   }
 }
 
@@ -472,7 +473,7 @@ TEST_F(RollManagementTest, SurrenderAsksTheServerFirstThenRemovesTheRollFromTheC
   EXPECT_TRUE(m_rollUi.HasBox("发票缴销成功！请尽快到税局窗口缴销实物发票。"));
   RollRow row;
   EXPECT_FALSE(RollStore(m_dm->ADOConnect()).Find(kOtherCode, "00000101", row));
-  ASSERT_EQ(m_sim->Device().taxControl.rolls.size(), 1u);
+  ASSERT_EQ(m_sim->State()->taxControl.rolls.size(), 1u);
   EXPECT_FALSE(m_state.window.SurrenderMode);
 
   // A refusal of the server leaves the collector's roll.
@@ -480,13 +481,13 @@ TEST_F(RollManagementTest, SurrenderAsksTheServerFirstThenRemovesTheRollFromTheC
   m_rollUi.answers = {true};
   m_logic->Surrender(Find(kTypedCode, "00000001"));
   EXPECT_TRUE(m_rollUi.HasBox("服务器发送缴销命令(0x53)失败\r不允许缴销"));
-  EXPECT_EQ(m_sim->Device().taxControl.rolls.size(), 1u);
+  EXPECT_EQ(m_sim->State()->taxControl.rolls.size(), 1u);
 }
 
 TEST_F(RollManagementTest, SurrenderOfTheRollInUseSendsTheCurrentNumber) {
   Hand(kTypedCode, 101, 150);
   Start(kTypedCode, 101, 150);
-  m_sim->Device().taxControl.rolls[0].nextNo = 125;
+  m_sim->State()->taxControl.rolls[0].nextNo = 125;
   Rebuild();
   m_rollUi.answers = {true};
   m_logic->Surrender(Find(kTypedCode, "00000101"));
@@ -495,7 +496,7 @@ TEST_F(RollManagementTest, SurrenderOfTheRollInUseSendsTheCurrentNumber) {
   ASSERT_EQ(m_rollUi.presets.size(), 1u);
   EXPECT_EQ(m_rollUi.presets[0].beginNo, "00000125");
   // The collector keeps the numbers issued; the rest is gone.
-  EXPECT_EQ(m_sim->Device().taxControl.rolls[0].endNo, 124u);
+  EXPECT_EQ(m_sim->State()->taxControl.rolls[0].endNo, 124u);
   EXPECT_TRUE(m_rollUi.HasBox("发票缴销成功！"));
 }
 
@@ -585,10 +586,10 @@ TEST_F(RollManagementTest, RollTotalsAreStoredInFen) {
   k7sim::SimInvoice invoice;
   invoice.code = Code20(kTypedCode);
   invoice.number = 1;
-  invoice.issuedAt = k7sim::CollectorNow(m_sim->Device());
+  invoice.issuedAt = k7sim::CollectorNow(*m_sim->State());
   invoice.amountFen = 12345;
-  m_sim->Device().taxControl.invoices.push_back(invoice);
-  m_sim->Device().taxControl.rolls[0].nextNo = 2;
+  m_sim->State()->taxControl.invoices.push_back(invoice);
+  m_sim->State()->taxControl.rolls[0].nextNo = 2;
   Rebuild();
   m_logic->ReadTotals(Find(kTypedCode, "00000001"));
   EXPECT_TRUE(m_rollUi.HasBox("本卷发票汇总数据读取成功！"));
@@ -613,8 +614,8 @@ TEST_F(RollManagementTest, RebuildMarksRollsWithAPropertyUsedUpButKeepsTheRollIn
   Hand(kTypedCode, 1, 50);
   Hand(kOtherCode, 101, 150);
   Start(kTypedCode, 1, 50);
-  m_sim->Device().taxControl.rolls[0].property = 1;
-  m_sim->Device().taxControl.rolls[1].property = 1;
+  m_sim->State()->taxControl.rolls[0].property = 1;
+  m_sim->State()->taxControl.rolls[1].property = 1;
   Rebuild();
   const RollRow inUse = Find(kTypedCode, "00000001");
   EXPECT_TRUE(inUse.Is_CurrUser);
@@ -721,7 +722,7 @@ TEST_F(RollManagementTest, HandOutWritesFixedNumberRollsIntoAnHidCollectorFromTh
   m_rollUi.handOutCode = " 144001135005 ";
   m_rollUi.answers = {true};
   m_logic->HandOut();
-  const auto& rolls = m_sim->Device().taxControl.rolls;
+  const auto rolls = m_sim->State()->taxControl.rolls;
   ASSERT_EQ(rolls.size(), 2u);
   EXPECT_EQ(rolls[0].code, Code20("144001135005"));
   EXPECT_EQ(rolls[0].beginNo, 2u);

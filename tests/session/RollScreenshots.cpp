@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
   if (argc < 4) return 1;
   const std::string dir = argv[1];
   k7sim::CollectorSim sim;
-  sim.Device().taxControl.rolls.clear();
-  sim.Device().taxControl.currentRoll.reset();
+  sim.State()->taxControl.rolls.clear();
+  sim.State()->taxControl.currentRoll.reset();
   k7sim::PtyCollector pty(sim);
   if (!pty.IsOpen()) return 1;
   ::setenv("K7_COM3", pty.SlavePath().c_str(), 1);
@@ -67,10 +67,10 @@ int main(int argc, char** argv) {
       return 1;
   }
   SetInvStartNo(THandoutInvoice{std::string("00000000") + rolls[2].code, "1", "50", "0", "", ""}, "0");
-  sim.Device().taxControl.rolls[2].nextNo = 51;
-  sim.Device().taxControl.currentRoll.reset();
+  sim.State()->taxControl.rolls[2].nextNo = 51;
+  sim.State()->taxControl.currentRoll.reset();
   SetInvStartNo(THandoutInvoice{std::string("00000000") + rolls[0].code, "1", "100", "0", "", ""}, "0");
-  sim.Device().taxControl.rolls[0].nextNo = 8;
+  sim.State()->taxControl.rolls[0].nextNo = 8;
 
   NoPrompts prompts;
   desk::TDm_Tax dm(dir + "/", prompts);

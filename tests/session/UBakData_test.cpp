@@ -355,8 +355,8 @@ class ReplacedCollectorTest : public UBakDataTest {
                              "Values ('144001135777', '00000003', 1, ?, '2026-06-01 10:00:00')",
                              {machine}),
               1);
-    m_sim->Device().taxControl.rolls.clear();
-    m_sim->Device().taxControl.currentRoll.reset();
+    m_sim->State()->taxControl.rolls.clear();
+    m_sim->State()->taxControl.currentRoll.reset();
     m_seamUi = std::make_unique<ui::SeamSessionUi>([this](SessionForm form) -> std::unique_ptr<QDialog> {
       if (form != SessionForm::Invoice) return nullptr;
       return std::make_unique<TFrm_Invoice>(RollFormServices());
@@ -392,7 +392,7 @@ TEST_F(ReplacedCollectorTest, RestoreEndsWhenARollIsTakenIntoUseAfterTheLastInvo
   EXPECT_EQ(script.UnexpectedCount(), 0);
   // The restored roll goes on after the last invoice issued before.
   EXPECT_EQ(presetBegin, "00000004");
-  const k7sim::SimTaxControlState& s = m_sim->Device().taxControl;
+  const k7sim::SimTaxControlState s = m_sim->State()->taxControl;
   ASSERT_TRUE(s.currentRoll.has_value());
   EXPECT_EQ(s.rolls[*s.currentRoll].nextNo, 4u);
   EXPECT_EQ(Flag("SetInvFlag"), 1);

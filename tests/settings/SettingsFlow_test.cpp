@@ -70,7 +70,7 @@ TEST_F(CommSetTest, PortNumberStoredByEachDialog) {
       return 0;
     };
     k7test::FakeClock clock;
-    clock.now = k7sim::CollectorNow(m_collector.Device()).time_since_epoch().count() / 86400.0 + 25569.0;
+    clock.now = k7sim::CollectorNow(*m_collector.State()).time_since_epoch().count() / 86400.0 + 25569.0;
     deps.Clock = &clock;
     desk::IniPortApply(c.port, m_state.taxpayer, m_settings, m_ui, deps);
     EXPECT_EQ(m_settings.Read(base::config::settings::kCommPort), c.iniPort);
@@ -160,7 +160,7 @@ class IniPortClockTest : public k7test::SettingsFixture {
 };
 
 TEST_F(IniPortClockTest, EqualDatesCloseWithoutAskingTheServer) {
-  k7sim::HoldClock(m_collector.Device(), SimAt(2026, 12, 16, 9));
+  k7sim::HoldClock(*m_collector.State(), SimAt(2026, 12, 16, 9));
   m_clock.now = At(2026, 12, 16, 17);
   EXPECT_EQ(Apply(), desk::DialogEnd::Close);
   EXPECT_EQ(m_server.asked, 0);
@@ -170,7 +170,7 @@ TEST_F(IniPortClockTest, EqualDatesCloseWithoutAskingTheServer) {
 }
 
 TEST_F(IniPortClockTest, ServerTimeSetsBothClocks) {
-  k7sim::HoldClock(m_collector.Device(), SimAt(2026, 12, 10, 9));
+  k7sim::HoldClock(*m_collector.State(), SimAt(2026, 12, 10, 9));
   m_clock.now = At(2026, 12, 16, 17);
   m_server.time = At(2026, 12, 16, 17, 30);
   EXPECT_EQ(Apply(), desk::DialogEnd::Close);
@@ -183,7 +183,7 @@ TEST_F(IniPortClockTest, ServerTimeSetsBothClocks) {
 }
 
 TEST_F(IniPortClockTest, NoServerTimeEndsTheProgramAfterItsMessage) {
-  k7sim::HoldClock(m_collector.Device(), SimAt(2026, 12, 10, 9));
+  k7sim::HoldClock(*m_collector.State(), SimAt(2026, 12, 10, 9));
   m_clock.now = At(2026, 12, 16, 17);
   Apply();
   EXPECT_EQ(m_server.asked, 1);
@@ -221,14 +221,14 @@ TEST_F(SetNetTest, SentTypeIsStoredAndNamed) {
   desk::SetNetCommand(m_state.taxpayer, false, m_settings, m_ui);
   EXPECT_EQ(m_ui.infos, std::vector<std::string>{"备用网络设置成功！"});
   EXPECT_EQ(m_settings.Read(base::config::settings::kConnType), 3);
-  EXPECT_EQ(m_collector.Device().connType, 3);
+  EXPECT_EQ(m_collector.State()->connType, 3);
 }
 
 TEST_F(SetNetTest, UnlinkedReaderSendsNothing) {
   m_state.taxpayer.NetConnType = 2;
   desk::SetNetCommand(m_state.taxpayer, false, m_settings, m_ui);
   EXPECT_EQ(m_ui.warnings, std::vector<std::string>{"串口尚未初始化或未联机，请先打开串口！"});
-  EXPECT_EQ(m_collector.Device().connType, 1);
+  EXPECT_EQ(m_collector.State()->connType, 1);
 }
 
 TEST(AboutTexts, FirmwareVersionMachineNumberAndMemory) {

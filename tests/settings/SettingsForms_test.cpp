@@ -94,7 +94,7 @@ TEST_F(SettingsFormsTest, SetNetShowsTheCollectorsTypeAndRefusesOkWithoutAChoice
   EXPECT_EQ(form.Label3->text(), U("系统设定的网络是: 联通3G"));
   EXPECT_EQ(m_state.taxpayer.NetConnType, 1);
 
-  m_collector.Device().connType = 9;
+  m_collector.State()->connType = 9;
   desk::TFrm_SetNet odd(Services());
   odd.show();
   EXPECT_EQ(odd.ItemIndex(), -1);
@@ -136,7 +136,7 @@ TEST_F(SettingsFormsTest, AboutBoxShowsFirmwareVersionMachineNumberAndTaxpayer) 
   } cases[] = {{"1053", "10.5.3"}, {"0531", "5.3.1"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
-    m_collector.Device().softVersion = c.version;
+    m_collector.State()->softVersion = c.version;
     desk::TFrm_About about(Services());
     about.show();
     EXPECT_EQ(about.lbMacVer->text().toStdString(), c.shown);

@@ -44,12 +44,12 @@ CollectorSim::CollectorSim() {
 }
 
 void CollectorSim::SetTrickle(bool isOn) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
   m_trickle = isOn;
 }
 
 bool CollectorSim::Trickles() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
   return m_trickle;
 }
 
@@ -78,49 +78,54 @@ std::string CollectorSim::ErPart(uint32_t code, uint8_t flag) {
 }
 
 void CollectorSim::On(uint8_t cmd, Handler handler) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
   m_handlers[cmd] = std::move(handler);
 }
 
 Handler CollectorSim::HandlerFor(uint8_t cmd) const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
   auto it = m_handlers.find(cmd);
   return it == m_handlers.end() ? Handler() : it->second;
 }
 
 void CollectorSim::SetAfterRequest(std::function<void(const SimDevice&)> hook) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
   m_afterRequest = std::move(hook);
 }
 
 void CollectorSim::Push(Script script) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
   m_scripts.push_back(std::move(script));
 }
 
 void CollectorSim::ClearScripts() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
   m_scripts.clear();
 }
 
 std::vector<Request> CollectorSim::Received() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
   return m_received;
 }
 
 size_t CollectorSim::NextPacketRequests() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
   return m_npRequests;
 }
 
+std::vector<SimInvoice> CollectorSim::Invoices() const {
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  return m_device.taxControl.invoices;
+}
+
 std::vector<Emission> CollectorSim::Feed(std::string_view bytes) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
   m_input.append(bytes);
   return ParseLocked(false);
 }
 
 std::vector<Emission> CollectorSim::FeedReport(std::string_view data) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
   m_input.append(data);
   return ParseLocked(true);
 }

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SimDevice.h"
@@ -37,6 +38,24 @@ struct Reply {
 };
 
 using Handler = std::function<Reply(const Request&, SimDevice&)>;
+
+// A part of the simulator's state, held under its lock for as long as this
+// object lives. The serial side answers each request on its own thread under
+// the same lock, so a test reads and changes the state through one of these,
+// in one expression or a short block that sends nothing over a serial link
+// (the answer would wait for the lock). Keep no reference into it beyond
+// that: copy what is needed later.
+template <typename T>
+class Locked {
+ public:
+  Locked(std::unique_lock<std::recursive_mutex> lock, T& value) : m_lock(std::move(lock)), m_value(value) {}
+  T* operator->() const { return &m_value; }
+  T& operator*() const { return m_value; }
+
+ private:
+  std::unique_lock<std::recursive_mutex> m_lock;
+  T& m_value;
+};
 
 // How to answer one coming request (the next one, or the next one of `cmd`).
 struct Script {
@@ -117,7 +136,16 @@ class CollectorSim {
 
   std::vector<Request> Received() const;
   size_t NextPacketRequests() const;
+  // The state without the lock: for the simulator program before it serves
+  // and for a collector no thread answers from.
   SimDevice& Device() { return m_device; }
+  // The state under the lock, while a thread may be answering requests.
+  Locked<SimDevice> State() { return {std::unique_lock<std::recursive_mutex>(m_mutex), m_device}; }
+  // The lock itself, for a Locked part of the state.
+  std::unique_lock<std::recursive_mutex> Lock() const { return std::unique_lock<std::recursive_mutex>(m_mutex); }
+  // A copy of the invoices recorded so far, taken under the lock: the
+  // handlers append to the list while a test reads it.
+  std::vector<SimInvoice> Invoices() const;
 
   // Answer frames, built as the collector builds them.
   static std::string AnswerPart(std::string_view status, uint8_t flag, std::string_view data);
@@ -131,7 +159,8 @@ class CollectorSim {
   std::vector<Emission> DispatchLocked(const Request& request);
   std::optional<Script> TakeScriptLocked(uint8_t cmd);
 
-  mutable std::mutex m_mutex;
+  // Recursive: a test may name the state twice in one expression.
+  mutable std::recursive_mutex m_mutex;
   std::string m_input;
   Request m_pending;
   bool m_havePending = false;

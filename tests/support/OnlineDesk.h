@@ -51,7 +51,7 @@ class OnlineDesk : public Base {
   // Call from SetUp. The login finds the collector on the HID link when one
   // answers there, else on the first serial port; the settings name the link.
   void StartOnline(uint8_t tradeType, Link link) {
-    m_collector.Device().tradeTypeByte = tradeType;
+    m_collector.State()->tradeTypeByte = tradeType;
     m_bus->SetCollectorPresent(link == Link::Hid);
     k7sim::PlugFakeHid(m_bus);
     m_business = k7sim::RegisterTaxHandlers(m_taxServer);

@@ -55,18 +55,20 @@ class SimCollectorTest : public ::testing::TestWithParam<Link> {
   bool IsSerial() const { return GetParam() == Link::Serial; }
   static std::string PortVariable() { return "K7_COM" + std::to_string(kPort); }
   std::string Log() const { return base::text::GbkToUtf8(ReadFile(m_dir.File("W730Log.Txt"))); }
-  k7sim::SimTaxControlState& Device() { return m_sim->Device().taxControl; }
+  // The collector's tax-control state under the simulator's lock (see
+  // k7sim::Locked).
+  k7sim::Locked<k7sim::SimTaxControlState> Device() { return {m_sim->Lock(), m_sim->Device().taxControl}; }
 
   // The simulator starts ready to issue; tests of registration, rolls and
   // declarations start from a collector fresh from the factory instead, its
   // clock held so the days they count are known.
   void StartBlankOn(k7sim::SimDay day) {
-    k7sim::ResetToBlankCollector(m_sim->Device());
+    k7sim::ResetToBlankCollector(*m_sim->State());
     SetToday(day);
   }
   // The collector clock, held at the start of `day`: the tax-control day
   // follows it.
-  void SetToday(k7sim::SimDay day) { k7sim::HoldClock(m_sim->Device(), day); }
+  void SetToday(k7sim::SimDay day) { k7sim::HoldClock(*m_sim->State(), day); }
 
   // The command codes the collector received, in order.
   std::vector<uint8_t> Commands() const {
@@ -92,7 +94,7 @@ class SimLinkTest : public SimCollectorTest {
 
   // The collector is registered for a trade type, and the library has read it.
   void UseTradeType(uint8_t typeByte) {
-    m_sim->Device().tradeTypeSet = false;
+    m_sim->State()->tradeTypeSet = false;
     ASSERT_EQ(SetTradeType(typeByte), 0);
     uint8_t read = 0xEE;
     ASSERT_EQ(GetTradeType(read), 0);

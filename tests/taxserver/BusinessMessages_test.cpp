@@ -355,11 +355,11 @@ TEST_F(BusinessMessagesTest, DefaultMonitoringDataIsTakenByTheCollector) {
   std::string bytes;
   ASSERT_TRUE(base::text::HexToBytes(monitor, bytes));
   k7sim::CollectorSim collector;
-  collector.Device().invMoney = 1;
-  const k7sim::Reply reply = collector.HandlerFor(0x18)(k7sim::Request{0x18, bytes, 1, {37}}, collector.Device());
+  collector.State()->invMoney = 1;
+  const k7sim::Reply reply = collector.HandlerFor(0x18)(k7sim::Request{0x18, bytes, 1, {37}}, *collector.State());
   EXPECT_TRUE(reply.ok) << reply.errorCode;
-  EXPECT_EQ(collector.Device().invMoney, 10000000u);
-  EXPECT_EQ(collector.Device().totalMoney, 500000000u);
+  EXPECT_EQ(collector.State()->invMoney, 10000000u);
+  EXPECT_EQ(collector.State()->totalMoney, 500000000u);
 }
 
 TEST_F(BusinessMessagesTest, SendLogKeepsTheLinesButNoMessageKeyOrDecryptedAnswer) {

@@ -81,12 +81,12 @@ TEST_F(FrmUpdateSoftTest, ChosenImageSaysDoneOnlyAfterTheCollectorTookIt) {
   m_bus->FailWrites(true);
   form->BtnReportAll->click();
   EXPECT_FALSE(SaysDone(*form->Label3)) << form->Label3->text().toStdString();
-  EXPECT_NE(m_sim.Device().firmwareImage, m_firmware);
+  EXPECT_NE(m_sim.State()->firmwareImage, m_firmware);
 
   m_bus->FailWrites(false);
   form->BtnReportAll->click();
   EXPECT_TRUE(SaysDone(*form->Label3)) << form->Label3->text().toStdString();
-  EXPECT_EQ(m_sim.Device().firmwareImage, m_firmware);
+  EXPECT_EQ(m_sim.State()->firmwareImage, m_firmware);
   EXPECT_EQ(UpdateSuccess(), 1);
   EXPECT_EQ(form->PB1->value(), form->PB1->maximum());
   form->grab().save(QString::fromUtf8(UPDATE_SHOTS "/TFrm_UpdateSoft.png"));
@@ -102,8 +102,8 @@ TEST_F(FrmUpdateSoftTest, DownloadedImageRunsAtOnceAndTheFlagIsClearedOnClose) {
   EXPECT_FALSE(SaysDone(*form->Label3));
   QApplication::processEvents();
   EXPECT_TRUE(SaysDone(*form->Label3)) << form->Label3->text().toStdString();
-  EXPECT_EQ(m_sim.Device().firmwareImage, m_firmware);
-  EXPECT_EQ(m_sim.Device().firmwareLoads, 1u);
+  EXPECT_EQ(m_sim.State()->firmwareImage, m_firmware);
+  EXPECT_EQ(m_sim.State()->firmwareLoads, 1u);
   EXPECT_FALSE(form->BtnReportAll->isVisible());
   form->BtnClose->click();
   EXPECT_FALSE(m_update.UpgradeRecordFlag);

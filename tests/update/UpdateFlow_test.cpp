@@ -261,7 +261,7 @@ TEST_F(UpdateFlowTest, NewerFirmwareReachesTheCollectorByteForByteOverHid) {
   int successWhileSending = -1;
   m_services.Sleep = [&](int) { successWhileSending = UpdateSuccess(); };
   EXPECT_FALSE(Flow().CheckForUpdates());
-  EXPECT_EQ(m_sim.Device().firmwareImage, m_firmware);
+  EXPECT_EQ(m_sim.State()->firmwareImage, m_firmware);
   EXPECT_EQ(successWhileSending, 0);
   EXPECT_EQ(UpdateSuccess(), 1);
   EXPECT_EQ(m_ui.boxes.back(), "采集器软件升级成功！");
@@ -273,14 +273,14 @@ TEST_F(UpdateFlowTest, SameFirmwareIsNotSent) {
   m_state.taxpayer.CollectorVersion = "10540000";
   Publish("4.18", "10.54");
   Flow().CheckForUpdates();
-  EXPECT_EQ(m_sim.Device().firmwareLoads, 0u);
+  EXPECT_EQ(m_sim.State()->firmwareLoads, 0u);
 }
 
 TEST_F(UpdateFlowTest, FirmwareWithAnotherDigestIsNeverSent) {
   Publish("4.18", "10.54");
   for (int i = 0; i < 3; ++i) m_server.PushDownload("usb_tax_app.bin", k7sim::DownloadFault::WrongBytes);
   Flow().CheckForUpdates();
-  EXPECT_EQ(m_sim.Device().firmwareLoads, 0u);
+  EXPECT_EQ(m_sim.State()->firmwareLoads, 0u);
 }
 
 TEST_F(UpdateFlowTest, InterruptedTransferLeavesTheMarkAndIsRepeated) {
@@ -291,7 +291,7 @@ TEST_F(UpdateFlowTest, InterruptedTransferLeavesTheMarkAndIsRepeated) {
   EXPECT_FALSE(m_ui.warnings.empty());
   m_bus->FailWrites(false);
   Flow().StartFirmwareUpgrade();  // the next login's repeat
-  EXPECT_EQ(m_sim.Device().firmwareImage, m_firmware);
+  EXPECT_EQ(m_sim.State()->firmwareImage, m_firmware);
   EXPECT_EQ(UpdateSuccess(), 1);
 }
 
@@ -301,7 +301,7 @@ TEST_F(UpdateFlowTest, SerialLinkStaysSerialAfterTheUpgrade) {
   m_state.taxpayer.CollectorCommType = 0;
   Write(m_backup / "usb_tax_app.bin", m_firmware);
   Flow().StartFirmwareUpgrade();
-  EXPECT_EQ(m_sim.Device().firmwareImage, m_firmware);
+  EXPECT_EQ(m_sim.State()->firmwareImage, m_firmware);
   // The link kind went back to serial: no HID collector is asked any more.
   const size_t before = m_bus->ReportsWritten();
   std::string version;
@@ -350,7 +350,7 @@ TEST_F(UpdateFlowTest, DialogSaysTheUpgradeIsDoneOnlyAfterTheCollectorTookTheIma
   EXPECT_TRUE(flow.BtnReportAllClick(ui));
   EXPECT_EQ(ui.heading.find("采集器软件升级完成！"), 0u);
   EXPECT_EQ(ui.lastBlock, static_cast<int>(m_firmware.size() / 1024));
-  EXPECT_EQ(m_sim.Device().firmwareImage, m_firmware);
+  EXPECT_EQ(m_sim.State()->firmwareImage, m_firmware);
   EXPECT_EQ(UpdateSuccess(), 1);
   flow.FormClose();
   EXPECT_FALSE(m_update.UpgradeRecordFlag);
@@ -371,7 +371,7 @@ TEST_F(UpdateFlowTest, FirmwareFailingItsDigestThreeTimesIsNeverSentAtLoginNorBy
     for (int i = 0; i < 3; ++i) m_server.PushDownload("usb_tax_app.bin", k7sim::DownloadFault::WrongBytes);
     m_ui.warnings.clear();
     Flow().CheckForUpdates();
-    EXPECT_EQ(m_sim.Device().firmwareLoads, 0u);
+    EXPECT_EQ(m_sim.State()->firmwareLoads, 0u);
     ASSERT_EQ(m_ui.warnings.size(), 1u);
     EXPECT_NE(m_ui.warnings[0].find("校验码不符"), std::string::npos) << m_ui.warnings[0];
     // The wrong download never took the stored image's name.
@@ -386,7 +386,7 @@ TEST_F(UpdateFlowTest, FirmwareFailingItsDigestThreeTimesIsNeverSentAtLoginNorBy
     m_ui.warnings.clear();
     m_ui.boxes.clear();
     Flow().StartFirmwareUpgrade();
-    EXPECT_EQ(m_sim.Device().firmwareLoads, 0u);
+    EXPECT_EQ(m_sim.State()->firmwareLoads, 0u);
     EXPECT_EQ(m_ui.warnings.size() + m_ui.boxes.size(), 1u);  // told why: no image, or not the described one
 
     // The dialog, opened by that repeat (automatic) and by the menu (manual).
@@ -399,7 +399,7 @@ TEST_F(UpdateFlowTest, FirmwareFailingItsDigestThreeTimesIsNeverSentAtLoginNorBy
       if (!isAutomatic) dialog.ChooseFile(image.string());
       FakeSoftUi ui;
       EXPECT_FALSE(dialog.BtnReportAllClick(ui));
-      EXPECT_EQ(m_sim.Device().firmwareLoads, 0u);
+      EXPECT_EQ(m_sim.State()->firmwareLoads, 0u);
       EXPECT_EQ(ui.warnings.size() + ui.boxes.size(), 1u);
       EXPECT_EQ(ui.heading, "");
       dialog.FormClose();
@@ -446,7 +446,7 @@ TEST_F(UpdateFlowTest, ImageWithoutAMatchingDigestIsNotSentByAnyWayAndTheOperato
       EXPECT_NE(ui.warnings[0].find(c.told), std::string::npos) << ui.warnings[0];
       dialog.FormClose();
     }
-    EXPECT_EQ(m_sim.Device().firmwareLoads, 0u);
+    EXPECT_EQ(m_sim.State()->firmwareLoads, 0u);
   }
 }
 
@@ -460,7 +460,7 @@ TEST_F(UpdateFlowTest, DialogRefusesAnotherFileKind) {
   EXPECT_FALSE(flow.BtnReportAllClick(ui));
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0], "文件不存在或文件类型错误！");
-  EXPECT_EQ(m_sim.Device().firmwareLoads, 0u);
+  EXPECT_EQ(m_sim.State()->firmwareLoads, 0u);
 }
 
 }  // namespace
@@ -541,7 +541,7 @@ TEST_P(N11ClickTest, HidOpensTheDialogAndSerialUpgradesFromTheStick) {
   ASSERT_EQ(ui.questions.size(), 1u);
   EXPECT_NE(ui.questions[0].find("采集器软件当前版本是 《 11.6.0 》"), std::string::npos) << ui.questions[0];
   EXPECT_EQ(ui.opened, c.opened);
-  EXPECT_EQ(m_sim.Device().firmwarePrepared, c.isPrepared);
+  EXPECT_EQ(m_sim.State()->firmwarePrepared, c.isPrepared);
   EXPECT_TRUE(ui.warnings.empty());
   if (*c.box) {
     ASSERT_EQ(ui.boxes.size(), 1u);

@@ -71,7 +71,7 @@ class BackupVerifyAtLoginTest : public k7test::OnlineDesk<::testing::TestWithPar
     ASSERT_NO_FATAL_FAILURE(StartOnline(3, std::get<0>(GetParam())));
     // The computer's and the collector's clocks stand at noon of today, the
     // day the backup's dates are counted from, also in a run across midnight.
-    k7sim::HoldClock(m_collector.Device(), k7test::SimTimeOf(m_clock.Now()));
+    k7sim::HoldClock(*m_collector.State(), k7test::SimTimeOf(m_clock.Now()));
   }
 
   // A program start: a fresh session, the main window and its login as the
@@ -198,7 +198,7 @@ TEST_P(BackupVerifyAtLoginTest, RestoringLoginVerifiesTheBackupOnceAndTheNextLog
       form.BtnOver()->click();
       // Shown, nothing set, the form still open for another press.
       wasClockFailureKeptOpen = Said(script, "读取税控器时钟失败") && !Said(script, "发票验旧成功！") &&
-                                m_collector.Device().taxControl.yjDateTime.empty() && BackupFlag("SetYJFlag") == 0 &&
+                                m_collector.State()->taxControl.yjDateTime.empty() && BackupFlag("SetYJFlag") == 0 &&
                                 form.isVisible() && form.BtnOver()->isVisible();
     }
     form.BtnOver()->click();
@@ -239,7 +239,7 @@ TEST_P(BackupVerifyAtLoginTest, RestoringLoginVerifiesTheBackupOnceAndTheNextLog
   const auto notices = m_business->Received(0x46);
   ASSERT_FALSE(notices.empty());
   EXPECT_EQ(notices.back().invoiceNum, static_cast<uint32_t>(kBackupInvoices));
-  EXPECT_FALSE(m_collector.Device().taxControl.yjDateTime.empty());
+  EXPECT_FALSE(m_collector.State()->taxControl.yjDateTime.empty());
   EXPECT_EQ(BackupFlag("SetYJFlag"), 1);
   EXPECT_TRUE(Said(script, ending == Ending::AlreadyVerified ? "该段发票已经验旧，设置验旧成功！" : "发票验旧成功！"));
 

@@ -98,7 +98,7 @@ TEST_P(BackupVerifyFormTest, AltFPressesWhicheverOfVerifyAndCompleteIsShown) {
   PressAlt(form, Qt::Key_F);
   EXPECT_EQ(m_business.Notices.size(), 1u);
   EXPECT_TRUE(Said(script, "发票验旧成功！"));
-  EXPECT_FALSE(m_sim->Device().taxControl.yjDateTime.empty());
+  EXPECT_FALSE(m_sim->State()->taxControl.yjDateTime.empty());
   EXPECT_TRUE(
       desk::CardBackupStore(*m_dm).ReadFlag(m_state.taxpayer.CurrUserMacTime.CardNo, desk::CardFlag::SetYJFlag));
   EXPECT_FALSE(form.isVisible());

@@ -13,6 +13,12 @@ namespace {
 using base::text::Gbk;
 using k7test::VerifyFlowTest;
 
+// Every invoice the collector recorded, not verified yet.
+void UnverifyInvoices(k7sim::CollectorSim& sim) {
+  const auto state = sim.State();
+  for (k7sim::SimInvoice& inv : state->taxControl.invoices) inv.verified = false;
+}
+
 TEST_P(VerifyFlowTest, VerificationStoresOneRecordInBothDatabasesNoticesDecimalRangesAndConfirms) {
   Issue(3);
   m_flow->Open();
@@ -21,7 +27,7 @@ TEST_P(VerifyFlowTest, VerificationStoresOneRecordInBothDatabasesNoticesDecimalR
   EXPECT_EQ(Count(false, "Select Count(*) From InvInfo"), 1);
   EXPECT_EQ(Count(true, "Select Count(*) From InvInfo"), 1);
   EXPECT_EQ(Count(false, "Select InvoiceNum From InvInfo"), 3);
-  EXPECT_TRUE(m_sim->Device().taxControl.verified);
+  EXPECT_TRUE(m_sim->State()->taxControl.verified);
   ASSERT_EQ(m_business.Notices.size(), 1u);
   // The notice's rolls carry the numbers in decimal: code, first, last.
   const std::string rolls = m_business.Notices[0];
@@ -32,8 +38,8 @@ TEST_P(VerifyFlowTest, VerificationStoresOneRecordInBothDatabasesNoticesDecimalR
       settings.Read(base::config::IntSetting{base::config::SettingsFileId::UserFile, "Printer", "ReportTimes", 0}), 1);
 
   // A repeat of the same period replaces the record.
-  m_sim->Device().taxControl.verified = false;
-  for (k7sim::SimInvoice& inv : m_sim->Device().taxControl.invoices) inv.verified = false;
+  m_sim->State()->taxControl.verified = false;
+  UnverifyInvoices(*m_sim);
   m_flow->Verify();
   EXPECT_EQ(Count(false, "Select Count(*) From InvInfo"), 1);
   EXPECT_EQ(Count(true, "Select Count(*) From InvInfo"), 1);
@@ -46,11 +52,16 @@ TEST_P(VerifyFlowTest, VerificationStoresOneRecordInBothDatabasesNoticesDecimalR
 // its own kind, the original under none.
 TEST_P(VerifyFlowTest, RedLetterAndVoidInvoicesAreListedOnceEachAndTheOriginalNotAtAll) {
   Issue(4);
-  std::vector<k7sim::SimInvoice>& invoices = m_sim->Device().taxControl.invoices;
-  ASSERT_EQ(invoices.size(), 4u);
-  invoices[2].kind = k7sim::SimInvoiceKind::RedLetter;
-  invoices[2].oldNumber = invoices[0].number;
-  invoices[3].kind = k7sim::SimInvoiceKind::Void;
+  std::vector<k7sim::SimInvoice> invoices;
+  {
+    const auto state = m_sim->State();
+    std::vector<k7sim::SimInvoice>& live = state->taxControl.invoices;
+    ASSERT_EQ(live.size(), 4u);
+    live[2].kind = k7sim::SimInvoiceKind::RedLetter;
+    live[2].oldNumber = live[0].number;
+    live[3].kind = k7sim::SimInvoiceKind::Void;
+    invoices = live;
+  }
   const auto number = [&](size_t i) { return base::text::PadStr(std::to_string(invoices[i].number), "0", "L", 8); };
   const auto entry = [&](size_t i, int kind) {
     return base::text::UIntHex(invoices[i].number, 8) + base::text::UIntHex(static_cast<uint64_t>(kind), 2) +
@@ -60,7 +71,7 @@ TEST_P(VerifyFlowTest, RedLetterAndVoidInvoicesAreListedOnceEachAndTheOriginalNo
   TInvTotData info;
   ASSERT_EQ(GetInvInfo(info), 0);
   EXPECT_EQ(info.BeginNo, entry(2, 2) + entry(3, 3) + entry(0, 1));
-  for (k7sim::SimInvoice& inv : invoices) inv.verified = false;
+  UnverifyInvoices(*m_sim);
   m_flow->Open();
   m_flow->Verify();
   EXPECT_TRUE(m_ui.Said("发票验旧完成！")) << ::testing::PrintToString(m_ui.boxes);
@@ -76,20 +87,28 @@ TEST_P(VerifyFlowTest, RedLetterAndVoidInvoicesAreListedOnceEachAndTheOriginalNo
 // same code follows it: the verification lists the two rolls' numbers apart,
 // never one range over the numbers between them that were never issued.
 TEST_P(VerifyFlowTest, SimulatorListsEachUsedRollApartNotOneRangeOverTwoRollsOfOneCode) {
-  k7sim::SimTaxControlState& tax = m_sim->Device().taxControl;
-  ASSERT_GE(tax.rolls.size(), 2u);
-  ASSERT_EQ(tax.rolls[0].code, tax.rolls[1].code);
-  tax.rolls[0].endNo = tax.rolls[0].nextNo;
+  {
+    const auto state = m_sim->State();
+    k7sim::SimTaxControlState& tax = state->taxControl;
+    ASSERT_GE(tax.rolls.size(), 2u);
+    ASSERT_EQ(tax.rolls[0].code, tax.rolls[1].code);
+    tax.rolls[0].endNo = tax.rolls[0].nextNo;
+  }
   Issue(1);
-  tax.currentRoll = 1;
-  tax.rolls[1].started = true;
-  tax.rolls[1].nextNo = tax.rolls[1].beginNo;
+  {
+    const auto state = m_sim->State();
+    k7sim::SimTaxControlState& tax = state->taxControl;
+    tax.currentRoll = 1;
+    tax.rolls[1].started = true;
+    tax.rolls[1].nextNo = tax.rolls[1].beginNo;
+  }
   Issue(2);
   m_flow->Open();
   m_flow->Verify();
   ASSERT_TRUE(m_ui.Said("发票验旧完成！")) << ::testing::PrintToString(m_ui.boxes);
   ASSERT_EQ(m_business.Notices.size(), 1u);
   const auto eight = [](uint32_t number) { return base::text::PadStr(std::to_string(number), "0", "L", 8); };
+  const k7sim::SimTaxControlState tax = m_sim->State()->taxControl;
   const std::string first = eight(tax.rolls[0].beginNo);
   const std::string second = eight(tax.rolls[1].beginNo);
   const std::string third = eight(tax.rolls[1].beginNo + 1);
@@ -114,7 +133,7 @@ TEST_P(VerifyFlowTest, ARefusedConfirmationShowsItsTextAndSaysNoSuccess) {
   m_sim->Push(refuse);
   m_flow->Verify();
   EXPECT_FALSE(m_ui.Said("发票验旧完成！"));
-  EXPECT_FALSE(m_sim->Device().taxControl.verified);
+  EXPECT_FALSE(m_sim->State()->taxControl.verified);
   // The record stays for a repeat; no notice is counted.
   EXPECT_EQ(Count(false, "Select Count(*) From InvInfo"), 1);
   base::config::Settings settings(m_dataRoot);
@@ -136,13 +155,13 @@ TEST_P(VerifyFlowTest, NoticeAnswersDecideTheConfirmation) {
   Issue(1);
   m_flow->Open();
   for (const Case& c : cases) {
-    m_sim->Device().taxControl.verified = false;
-    for (k7sim::SimInvoice& inv : m_sim->Device().taxControl.invoices) inv.verified = false;
+    m_sim->State()->taxControl.verified = false;
+    UnverifyInvoices(*m_sim);
     m_ui.boxes.clear();
     m_business.NoticeResult = c.result;
     m_business.NoticeText = Gbk(c.text);
     m_flow->Verify();
-    EXPECT_EQ(m_sim->Device().taxControl.verified, c.isConfirmed) << c.box;
+    EXPECT_EQ(m_sim->State()->taxControl.verified, c.isConfirmed) << c.box;
     EXPECT_TRUE(m_ui.Said(c.box)) << c.box << ::testing::PrintToString(m_ui.boxes);
   }
 }
@@ -173,7 +192,7 @@ TEST_P(VerifyFlowTest, ACollectorWithNothingToVerifyStoresNoticesAndConfirmsNoth
   EXPECT_EQ(Count(false, "Select Count(*) From InvInfo"), 0);
   EXPECT_EQ(Count(true, "Select Count(*) From InvInfo"), 0);
   EXPECT_TRUE(m_business.Notices.empty());
-  EXPECT_FALSE(m_sim->Device().taxControl.verified);
+  EXPECT_FALSE(m_sim->State()->taxControl.verified);
   EXPECT_FALSE(m_ui.Said("发票验旧完成！"));
 }
 
@@ -244,12 +263,12 @@ TEST_P(VerifyFlowTest, BackupInvoicesAreUploadedInBatchesPrintedAndCompleted) {
   m_ui.boxes.clear();
   EXPECT_FALSE(flow.Complete());
   EXPECT_FALSE(m_ui.Said("发票验旧成功！"));
-  EXPECT_TRUE(m_sim->Device().taxControl.yjDateTime.empty());
+  EXPECT_TRUE(m_sim->State()->taxControl.yjDateTime.empty());
   EXPECT_FALSE(cards.ReadFlag(user.CardNo, desk::CardFlag::SetYJFlag));
   m_sim->ClearScripts();
   ASSERT_TRUE(flow.Complete());
   EXPECT_TRUE(m_ui.Said("发票验旧成功！"));
-  EXPECT_FALSE(m_sim->Device().taxControl.yjDateTime.empty());
+  EXPECT_FALSE(m_sim->State()->taxControl.yjDateTime.empty());
   EXPECT_TRUE(cards.ReadFlag(user.CardNo, desk::CardFlag::SetYJFlag));
 }
 
@@ -384,7 +403,7 @@ void StoreBackupInvoices(desk::TDm_Tax& dm, desk::SessionState& state, int count
 // The backup sheet names the kind of the trade type the collector answers
 // in that step, not the session's (a fresh session holds 0, the roll kind).
 TEST_P(VerifyFlowTest, BackupSheetNamesTheKindOfTheTradeTypeTheCollectorAnswers) {
-  m_sim->Device().tradeTypeSet = false;
+  m_sim->State()->tradeTypeSet = false;
   ASSERT_EQ(SetTradeType(6), 0);
   m_state.taxpayer.CurTradeType = 0;
   ASSERT_NO_FATAL_FAILURE(StoreBackupInvoices(*m_dm, m_state, 2));

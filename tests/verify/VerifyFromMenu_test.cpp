@@ -40,7 +40,7 @@ class VerifyFromMenuTest : public k7test::OnlineDesk<::testing::TestWithParam<Li
     // The computer's and the collector's clocks stand at noon of today: the
     // sheet is filled in on the day the test compares, also in a run across
     // midnight.
-    k7sim::HoldClock(m_collector.Device(), k7test::SimTimeOf(m_clock.Now()));
+    k7sim::HoldClock(*m_collector.State(), k7test::SimTimeOf(m_clock.Now()));
   }
   QDate Today() { return QDate(1899, 12, 30).addDays(static_cast<qint64>(m_clock.Now())); }
 
@@ -107,7 +107,7 @@ TEST_P(VerifyFromMenuTest, TheMenuItemVerifiesStoresNoticesAndConfirms) {
   EXPECT_EQ(rowsShown, 1);
   EXPECT_EQ(Count(false), 1);
   EXPECT_EQ(Count(true), 1);
-  EXPECT_TRUE(m_collector.Device().taxControl.verified);
+  EXPECT_TRUE(m_collector.State()->taxControl.verified);
   const auto notices = m_business->Received(0x46);
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].invoiceNum, 2u);

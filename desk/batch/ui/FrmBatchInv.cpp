@@ -564,10 +564,13 @@ void TFrm_BatchInv::BtnPrintClick() {
   m_stopAsked = false;
   BtnStop->setEnabled(true);
   const BatchResult result = m_run->IssueMarked(n);
-  if (result.End == BatchEnd::Done && result.Issued > 0) {
+  if (result.End == BatchEnd::Done && (result.Issued > 0 || result.Settled > 0)) {
+    // A marked row settled from an earlier run is issued too.
     Warn("发票打印成功");
   } else if (result.End == BatchEnd::Done) {
-    Warn(kNothingMarked);
+    // Rows were marked when the run began: the box names none only when
+    // none is left marked.
+    if (m_flow.CountMarked() == 0) Warn(kNothingMarked);
   } else if (result.End == BatchEnd::Stopped) {
     Warn("批量打印已停止，本次已开具" + std::to_string(result.Issued) + "张发票。");
   }

@@ -197,15 +197,20 @@ void TFrm_ServInvZMHW::SetTabOrder() {
 }
 
 void TFrm_ServInvZMHW::LoadFamilyLists() {
-  // The currencies as BZInfo holds them now: each once, "RMB" chosen when
-  // the list has it.
+  // The currencies as BZInfo holds them now: each once; the one chosen stays
+  // while the list has it, else "RMB" is chosen when the list has it.
+  const int chosen = m_cbBZ->currentIndex();
+  const std::string chosenCode = chosen >= 0 && static_cast<size_t>(chosen) < m_currencies.codes.size()
+                                     ? m_currencies.codes[static_cast<size_t>(chosen)]
+                                     : std::string();
   std::vector<CurrencyRow> rows;
   Flow().ListCurrencies(rows);
   m_currencies = BuildCurrencyChoices(rows);
   QSignalBlocker block(m_cbBZ);
   m_cbBZ->clear();
   for (const std::string& entry : m_currencies.entries) m_cbBZ->addItem(GbkToQString(entry));
-  m_cbBZ->setCurrentIndex(m_currencies.selected);
+  const int kept = chosenCode.empty() ? -1 : CurrencyEntryOf(m_currencies, chosenCode);
+  m_cbBZ->setCurrentIndex(kept >= 0 ? kept : m_currencies.selected);
 }
 
 void TFrm_ServInvZMHW::FocusControl(const std::string& objectName) {

@@ -429,16 +429,20 @@ void TFrm_ServInvZMTY::SaveHeaderFields() {
 }
 
 void TFrm_ServInvZMTY::LoadProductLists() {
-  m_lines.SetProducts(m_catalogue.LoadProductLists());
+  // The lines stay as the clerk typed them; each keeps its product.
+  m_lines.ReloadProducts(m_catalogue.LoadProductLists());
   m_cbItems->clear();
   for (const auto& product : m_lines.Products()) m_cbItems->addItem(GbkToQString(product.Name));
-  for (auto& c : m_line) {
-    QSignalBlocker block(c.cbItem);
-    const QString text = c.cbItem->currentText();
-    c.cbItem->clear();
-    for (const auto& product : m_lines.Products()) c.cbItem->addItem(GbkToQString(product.Name));
-    c.cbItem->setCurrentIndex(-1);
-    c.cbItem->setEditText(text);
+  for (size_t n = 1; n <= kMaxInvoiceLines; ++n) {
+    QComboBox* box = m_line[n - 1].cbItem;
+    QSignalBlocker block(box);
+    const QString text = box->currentText();
+    box->clear();
+    for (const auto& product : m_lines.Products()) box->addItem(GbkToQString(product.Name));
+    // The entry stays selected while the box shows the line's item.
+    const InvoiceLine& line = m_lines.Line(n);
+    box->setCurrentIndex(line.ItemIndex >= 0 && GbkToQString(line.Item) == text ? line.ItemIndex : -1);
+    box->setEditText(text);
   }
   LoadFamilyLists();
 }
@@ -861,9 +865,10 @@ void TFrm_ServInvZMTY::BtnCloseClick() {
 }
 
 void TFrm_ServInvZMTY::btnProdClick() {
+  // What the clerk typed stays: the payer, the lines and the family's
+  // fields; only the lists follow the catalogue.
   OpenForm("TFrm_ProdItem");
   LoadProductLists();
-  ResetForm();
 }
 
 void TFrm_ServInvZMTY::cbOnLineClick() {

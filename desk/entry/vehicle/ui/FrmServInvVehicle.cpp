@@ -501,9 +501,9 @@ void TFrm_ServInvVehicle::AskingServerFor(const std::string& paddedCode, const s
 void TFrm_ServInvVehicle::BtnCloseClick() { OpenForm("TFrm_PrintSetup"); }
 
 void TFrm_ServInvVehicle::BtnProdClick() {
+  // What the clerk typed stays; only the lists are read again.
   OpenForm("TFrm_ProdItem");
   LoadVehicleLists();
-  ResetForm();
 }
 
 bool TFrm_ServInvVehicle::eventFilter(QObject* watched, QEvent* event) {
