@@ -260,8 +260,8 @@ TEST_P(TaxItemRoundTripTest, EachLineIsBookedAndShownUnderItsOwnTaxItem) {
   desk::InvoiceUploader noUpload;
   desk::IssueSequence sequence(m_state, env, noUpload);
   ASSERT_EQ(sequence.Run(in), desk::IssueOutcome::Issued) << (env.messages.empty() ? "" : env.messages.front());
-  ASSERT_EQ(Device().invoices.size(), 1u);
-  ASSERT_EQ(Device().invoices[0].amountFen, 879u);
+  ASSERT_EQ(Device()->invoices.size(), 1u);
+  ASSERT_EQ(Device()->invoices[0].amountFen, 879u);
   const std::vector<std::string> stored = StoredIndexes(code, "00000501");
   ASSERT_GE(stored.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(stored.begin(), stored.begin() + 3), (std::vector<std::string>{"03", "10", "16"}));

@@ -1444,7 +1444,7 @@ TEST_P(IssueOnFormTest, PreviewOfTheLongestTextsIsWhatEachGeneralPaperPrints) {
   for (const uint8_t tradeType : {uint8_t{3}, uint8_t{13}, uint8_t{5}}) {
     SCOPED_TRACE(static_cast<int>(tradeType));
     ScriptedUi script;
-    m_sim->Device().tradeTypeSet = false;
+    m_sim->State()->tradeTypeSet = false;
     ASSERT_EQ(SetTradeType(tradeType), 0);
     m_state.taxpayer.CurTradeType = tradeType;
     auto form = Show(tradeType);
@@ -1466,7 +1466,7 @@ TEST_P(IssueOnFormTest, PreviewOfTheLongestTextsIsWhatEachGeneralPaperPrints) {
 TEST_P(IssueOnFormTest, NarrowedItemIsToldAtThePreviewBeforeAnythingIsIssued) {
   constexpr uint8_t kTradeType = 3;
   ScriptedUi script;
-  m_sim->Device().tradeTypeSet = false;
+  m_sim->State()->tradeTypeSet = false;
   ASSERT_EQ(SetTradeType(kTradeType), 0);
   m_state.taxpayer.CurTradeType = kTradeType;
   ASSERT_GE(m_dm->ExeSQL("UPDATE PrintItemInfo SET FieldWidth = 20 WHERE TradeType = 3 AND FieldName = 'Customer'"), 0);
@@ -1477,7 +1477,7 @@ TEST_P(IssueOnFormTest, NarrowedItemIsToldAtThePreviewBeforeAnythingIsIssued) {
   script.QueueForm([&](QDialog& preview) {
     preview.show();
     for (const auto& m : script.Messages()) toldWhileShown.push_back(GbkToUtf8(m.text));
-    issuedWhileShown = m_sim->Device().taxControl.invoices.size();
+    issuedWhileShown = m_sim->Invoices().size();
     return int(QDialog::Rejected);
   });
   form->BtnPrtClick();
