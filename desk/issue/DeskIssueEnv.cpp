@@ -1,11 +1,13 @@
 #include "issue/DeskIssueEnv.h"
 
 #include <cstdint>
+#include <optional>
 
 #include "time/DateTime.h"
 #include "core/Common.h"
 #include "core/ErrMsg.h"
 #include "core/SessionState.h"
+#include "core/TradeTypeProfile.h"
 #include "config/Settings.h"
 #include "data/BatchInvStore.h"
 #include "data/InvoiceStore.h"
@@ -167,7 +169,10 @@ InvoiceToStage InvoiceToStageOf(const IssuedInvoice& invoice, const SessionState
   staged.amountInWords = invoice.AmountInWords;
   staged.remarkLines = invoice.RemarkLines;
   staged.taxCtrlCode = invoice.TestMode ? std::string(kTestTaxCtrlCode) : invoice.TaxCtrlCode;
-  staged.invLineCount = taxpayer.InvLineCount;
+  // The lines of the invoice's own layout, whatever trade type the session
+  // has read by now.
+  const std::optional<int> lineCount = TradeTypeProfileOf(invoice.TradeType).lineCount;
+  staged.invLineCount = lineCount ? *lineCount : taxpayer.InvLineCount;
   staged.recordIn = invoice.Record;
   staged.recordOut = invoice.Out;
   return staged;

@@ -767,7 +767,7 @@ IssueOutcome IssueSequence::AfterIssue(bool recovered, const TInvPrtData* readBa
   // the stored invoice, where a record closed first would leave a sale the
   // collector issued without its paper and without a word.
   if (staged == 0) {
-    if (m_env.Print(m_invoice, m_env.UseRollPrinter()) != 0) {
+    if (m_env.Print(m_invoice) != 0) {
       m_env.ShowMessage("发票已开具，打印失败，可从已存发票重打：" + who);
       fault = true;
     } else {

@@ -64,7 +64,7 @@ class CounterIssueEnv : public desk::DeskIssueEnv {
   desk::OperatorUi& Operator() override { return m_boxes; }
   void SetInfo(const std::string&) override {}
   bool Preview(const desk::IssuedInvoice&) override { return true; }
-  int Print(const desk::IssuedInvoice&, bool) override { return 0; }
+  int Print(const desk::IssuedInvoice&) override { return 0; }
   void ResetForm() override {}
 
   std::vector<std::string> messages;

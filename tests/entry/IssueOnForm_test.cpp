@@ -40,6 +40,7 @@
 #include "entry/purchase/ui/FrmServInvZMSG.h"
 #include "print/ui/FrmServPreviewFamily.h"
 #include "print/ui/FrmServPreviewZMTY.h"
+#include "print/PrintSetup.h"
 #include "print/ui/PrinterChoice.h"
 #include "operations/MainWindowFlow.h"
 #include "session/CommonSession.h"
@@ -2033,8 +2034,8 @@ class SeamBatchEnv : public desk::BatchIssueEnv {
   bool PrinterPresent() override { return desk::ui::PagePrinterPresent(m_dataRoot); }
   desk::OperatorUi& Operator() override { return m_boxes; }
   void SetInfo(const std::string&) override {}
-  int Print(const desk::IssuedInvoice& invoice, bool roll) override {
-    return desk::PrintStagedInvoice(m_dm, m_state, invoice, m_dataRoot, roll, nullptr);
+  int Print(const desk::IssuedInvoice& invoice) override {
+    return desk::PrintStagedInvoice(m_dm, invoice, desk::CurrentPrinterSessionValues(m_state), m_dataRoot, nullptr);
   }
 
  private:

@@ -176,7 +176,7 @@ class FakeEnv : public desk::IssueEnv {
     ++saves;
     return saveStatus;
   }
-  int Print(const desk::IssuedInvoice&, bool) override {
+  int Print(const desk::IssuedInvoice&) override {
     ++prints;
     desk::PendingIssue kept;
     pendingWhenPrinted = LoadPendingIssue(kept);

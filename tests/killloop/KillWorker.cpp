@@ -80,7 +80,7 @@ class Env : public DeskIssueEnv {
   OperatorUi& Operator() override { return m_boxes; }
   void SetInfo(const std::string&) override {}
   bool Preview(const IssuedInvoice&) override { return true; }
-  int Print(const IssuedInvoice& invoice, bool) override {
+  int Print(const IssuedInvoice& invoice) override {
     printed.push_back(invoice.InvNo);
     return 0;
   }
