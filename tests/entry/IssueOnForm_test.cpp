@@ -18,15 +18,20 @@
 #include <QPushButton>
 
 #include <filesystem>
+#include <functional>
+#include <thread>
+#include <atomic>
 
 #include "FormChild.h"
 #include "HeldClock.h"
 #include "PdfText.h"
+#include "PtySink.h"
 #include "SimSessionFixture.h"
 #include "StagedInvoice.h"
 #include "time/DateTime.h"
 #include "core/Common.h"
 #include "core/SessionState.h"
+#include "core/TradeTypeProfile.h"
 #include "config/Settings.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/SeamOperatorUi.h"
@@ -2195,6 +2200,214 @@ TEST_P(IssueOnFormTest, InvoiceTheProgramStoppedOnGetsOneBoxAndOnePrintWhichever
       Connect();
     }
   }
+}
+
+// One paper as it left the workstation: the PDF's page size and text, or
+// the roll printer's bytes, every digit masked (the number, the tax-control
+// code and the issue time are each invoice's own).
+struct PaperOut {
+  std::string pageSize;  // the PDF's MediaBox; empty for the roll
+  std::string content;
+  bool operator==(const PaperOut&) const = default;
+};
+
+std::string MaskDigits(std::string text) {
+  for (char& c : text)
+    if (c >= '0' && c <= '9') c = '#';
+  return text;
+}
+
+std::ostream& operator<<(std::ostream& os, const PaperOut& p) {
+  return os << "[" << p.pageSize << "]\n" << GbkToUtf8(p.content);
+}
+
+// The invoice the program stopped on prints as the press prints the same
+// sale, on its own trade type's paper, whichever ending finds it and
+// whatever the session holds by then: a fresh start's session (no trade type
+// read yet, no printer chosen, no taxpayer values) or one left in another
+// trade type and printer kind. The online login's upload used to end it
+// before it read the trade type, on the roll layout of trade type 0.
+TEST_P(IssueOnFormTest, InvoiceInDoubtPrintsOnItsOwnPaperWhicheverEndingAndSessionFindIt) {
+  enum class Path { Press, LoginOnline, LoginOffline, BatchRun };
+  const std::pair<Path, const char*> paths[] = {{Path::Press, "press"},
+                                                {Path::LoginOnline, "login online"},
+                                                {Path::LoginOffline, "login offline"},
+                                                {Path::BatchRun, "batch run"}};
+  enum class Session { Fresh, Other };
+  m_writeTimeOutMs = 300;
+  k7test::PtySink roll;
+  ASSERT_FALSE(roll.SlavePath().empty());
+  ::setenv("K7_COM7", roll.SlavePath().c_str(), 1);
+  for (const uint8_t tradeType : {uint8_t{0}, uint8_t{3}, uint8_t{5}, uint8_t{13}}) {
+    SCOPED_TRACE("trade type " + std::to_string(tradeType));
+    const bool isRoll = tradeType == 0;
+    // The collector of this trade type with rolls of its own paper, and the
+    // session as the login leaves it for them.
+    m_sim->Device().tradeTypeByte = tradeType;
+    m_sim->Device().tradeTypeSet = true;
+    for (auto& r : m_sim->Device().taxControl.rolls) r.code = k7sim::DemoRollCode(tradeType);
+    // What a start leaves before the trade type is read: the reader linked
+    // and the settings cached; no trade type, printer, taxpayer or invoice
+    // values yet.
+    const auto freshStart = [&] {
+      m_state.invoice = desk::IssuingInvoice{};
+      m_state.printer = desk::PrinterEntrySettings{};
+      m_state.taxpayer.CurTradeType = 0;
+      m_state.taxpayer.InvLineCount = 0;
+      m_state.taxpayer.TaxpayerName.clear();
+      m_state.taxpayer.TaxNo.clear();
+      m_state.taxpayer.MachineNo.clear();
+      m_state.taxpayer.UserInfoLoaded = false;
+      desk::CacheStartupPrintSettings(m_state, m_dataRoot);
+      m_state.printer.PrintPortSetting = "COM7";
+    };
+    const auto loggedIn = [&] {
+      ScriptedUi boxes;
+      freshStart();
+      // The login's reading of the trade type.
+      const desk::TradeTypeProfile& profile = desk::TradeTypeProfileOf(tradeType);
+      m_state.taxpayer.CurTradeType = tradeType;
+      m_state.taxpayer.InvLineCount = profile.lineCount.value_or(6);
+      m_state.printer.UseRollPrinter = isRoll ? 1 : 0;
+      m_state.printer.RollPaperKind = profile.rollPaperKind;
+      ASSERT_TRUE(m_session->LoadUserMacInfo());
+      ASSERT_EQ(m_session->SyncInvoiceRolls(), 0);
+      ASSERT_EQ(m_session->RebuildMainInvoiceArea(), 0);
+      ASSERT_TRUE(m_session->LoadCurInvNo());
+      for (const auto& m : boxes.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+    };
+    ASSERT_NO_FATAL_FAILURE(loggedIn());
+    ASSERT_EQ(m_state.printer.UseRollPrinter == 1, isRoll);
+    const QDir pdfs(desk::ui::PdfFolder(m_dataRoot));
+    const auto paperOf = [&](const std::string& code, const std::string& number, const std::string& rollBytes) {
+      if (isRoll) return PaperOut{"", MaskDigits(rollBytes)};
+      const QStringList files = pdfs.entryList({QString::fromStdString(code + "-" + number) + "*.pdf"}, QDir::Files);
+      EXPECT_EQ(files.size(), 1) << "one paper of " << code << "-" << number;
+      if (files.isEmpty()) return PaperOut{};
+      const QString path = pdfs.filePath(files[0]);
+      QFile file(path);
+      EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+      const std::string bytes = file.readAll().toStdString();
+      const size_t at = bytes.find("/MediaBox");
+      const std::string size = at == std::string::npos ? "" : bytes.substr(at, bytes.find(']', at) - at);
+      return PaperOut{size, MaskDigits(base::text::Utf8ToGbk(PdfText(path)))};
+    };
+    // What the printing in `run` printed on the roll: read while it runs,
+    // and drained once it returned.
+    const auto printing = [&](const std::function<void()>& run) {
+      std::string bytes;
+      std::atomic<bool> isDone{false};
+      std::thread reader;
+      if (isRoll) {
+        reader = std::thread([&] {
+          for (;;) {
+            const bool isLast = isDone.load();
+            const std::string part = roll.Read(1 << 20, 100);
+            bytes += part;
+            if (isLast && part.empty()) return;
+          }
+        });
+      }
+      run();
+      isDone = true;
+      if (reader.joinable()) reader.join();
+      return bytes;
+    };
+    const auto show = [&] {
+      auto form = Show(tradeType);
+      Fill(*form);
+      Find<QLineEdit>(*form, "edPayee")->setText(U("王五"));
+      if (tradeType == 5) {
+        Find<QComboBox>(*form, "cbSGLB")->setCurrentIndex(1);
+        Find<QLineEdit>(*form, "edNO")->setText("370101199001011234");
+      }
+      return form;
+    };
+    const auto queuePreview = [&](ScriptedUi& script) {
+      if (tradeType == 5)
+        QueueConfirmedFamilyPreview(script);
+      else
+        QueueConfirmedPreview(script);
+    };
+
+    // The press's paper of the sale.
+    PaperOut pressed;
+    {
+      ScriptedUi script;
+      auto form = show();
+      queuePreview(script);
+      const std::string number = CurrentNo();
+      const std::string bytes = printing([&] { form->BtnPrtClick(); });
+      ASSERT_EQ(Rows("Select * From Invoice Where Invoice_NO = ?", {number}), 1);
+      pressed = paperOf(m_state.invoice.CurInvCode, number, bytes);
+      EXPECT_EQ(pressed.pageSize.empty(), isRoll);
+      ASSERT_FALSE(pressed.content.empty());
+    }
+    for (const Session session : {Session::Fresh, Session::Other}) {
+      for (const auto& [path, pathName] : paths) {
+        SCOPED_TRACE(std::string(pathName) + (session == Session::Fresh ? ", fresh session" : ", other session"));
+        ScriptedUi script;
+        auto form = show();
+        queuePreview(script);
+        m_sim->Push(k7sim::Script{.cmd = kWriteRecordCmd, .silentAfterHandling = true});
+        m_sim->Push(k7sim::Script{.cmd = kReadBackCmd, .reply = k7sim::Reply::Er(0x00010000)});
+        form->BtnPrtClick();
+        Connect();
+        desk::PendingIssue pending;
+        ASSERT_TRUE(desk::LoadPendingIssue(m_dm->ADOConnect(), pending));
+        const std::string code = pending.InvCode, number = pending.InvNo;
+        // The program starts again, or another sale went on meanwhile.
+        if (session == Session::Fresh) {
+          freshStart();
+        } else {
+          m_state.taxpayer.CurTradeType = isRoll ? 3 : 0;
+          m_state.printer.UseRollPrinter = isRoll ? 0 : 1;
+          m_state.printer.RollPaperKind = isRoll ? 99 : 0;
+          m_state.printer.PrintGMType = isRoll ? 1 : 0;
+          m_state.taxpayer.InvLineCount = isRoll ? 6 : 4;
+        }
+        AcceptingServer server;
+        QuietServerUi serverUi;
+        desk::InvoiceUploader none;
+        desk::InvoiceUploadFlow upload(m_state, *m_dm, server, *m_store, serverUi, [&](uint8_t& t) {
+          t = tradeType;
+          m_state.taxpayer.CurTradeType = tradeType;
+          return 0;
+        });
+        const std::string bytes = printing([&] {
+          switch (path) {
+            case Path::Press:
+              form = show();
+              form->BtnPrtClick();
+              break;
+            case Path::LoginOnline:
+              upload.SetPendingEnding(
+                  [&] { desk::SettlePendingIssueAtLogin(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot, upload); });
+              EXPECT_EQ(upload.UploadInvoices(), 0);
+              break;
+            case Path::LoginOffline:
+              EXPECT_TRUE(desk::SettlePendingIssueAtLogin(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot, none));
+              break;
+            case Path::BatchRun: {
+              SeamBatchEnv env(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot);
+              desk::BatchInvStore rows(*m_dm);
+              desk::StoreBatchCatalogue catalogue(*m_dm, 6);
+              desk::BatchProgress progress;
+              desk::BatchRun run(m_state, env, none, rows, catalogue, progress);
+              run.SetPauses(0, 0);
+              EXPECT_EQ(run.IssueMarked(0).End, desk::BatchEnd::Done);
+              break;
+            }
+          }
+        });
+        form.reset();
+        EXPECT_FALSE(desk::LoadPendingIssue(m_dm->ADOConnect(), pending)) << "settled";
+        EXPECT_EQ(paperOf(code, number, bytes), pressed);
+        ASSERT_NO_FATAL_FAILURE(loggedIn());
+      }
+    }
+  }
+  ::unsetenv("K7_COM7");
 }
 
 // A record kept after its invoice was printed (its batch row could not be
