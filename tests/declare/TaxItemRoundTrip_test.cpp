@@ -81,7 +81,7 @@ class QuietRecordsUi : public desk::RecordsUi {
   void SetBusy(bool) override {}
   void ShowReport(const desk::print::ReportLayout&, const std::string&, const std::string&) override {}
   void ShowInvoicePreview(int) override {}
-  void PrintRoll(bool) override {}
+  void PrintRoll(const desk::RollPrinterValues&, bool) override {}
 
   std::vector<std::string> boxes;  // GBK
 };

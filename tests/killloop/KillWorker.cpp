@@ -107,7 +107,7 @@ class RecordsBoxes : public RecordsUi {
   void SetBusy(bool) override {}
   void ShowReport(const print::ReportLayout&, const std::string&, const std::string&) override {}
   void ShowInvoicePreview(int) override {}
-  void PrintRoll(bool) override {}
+  void PrintRoll(const RollPrinterValues&, bool) override {}
 };
 
 class BackupBoxes : public BackupUi {
