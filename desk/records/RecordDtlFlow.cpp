@@ -282,8 +282,11 @@ void RecordDtlFlow::Reprint(const InvoiceKey* invoice) {
       return;
     }
   }
+  // The filler closes the lines of the invoice's own layout, as at its
+  // press, whatever trade type the session holds.
   const int lineCount = head.lineCount;
-  if (lineCount < m_state.taxpayer.InvLineCount && family.hasFillerLine) {
+  const int layoutLines = TradeTypeProfileOf(tradeType).lineCount.value_or(m_state.taxpayer.InvLineCount);
+  if (lineCount < layoutLines && family.hasFillerLine) {
     const int rc = m_store.AddStagedTextLine(*invoice, lineCount + 1, Gbk("(以下空白)"), family.isFillerInProductNo);
     if (rc < 0) {
       m_ui.Warn(m_dm.ADOConnect().LastError().text);

@@ -46,6 +46,8 @@
 #include "print/ui/FrmServPreviewFamily.h"
 #include "print/ui/FrmServPreviewZMTY.h"
 #include "print/PrintSetup.h"
+#include "records/RecordDtlFlow.h"
+#include "records/ui/SeamRecordsUi.h"
 #include "print/ui/PrinterChoice.h"
 #include "operations/MainWindowFlow.h"
 #include "session/CommonSession.h"
@@ -2226,7 +2228,9 @@ std::ostream& operator<<(std::ostream& os, const PaperOut& p) {
 // whatever the session holds by then: a fresh start's session (no trade type
 // read yet, no printer chosen, no taxpayer values) or one left in another
 // trade type and printer kind. The online login's upload used to end it
-// before it read the trade type, on the roll layout of trade type 0.
+// before it read the trade type, on the roll layout of trade type 0. The
+// reprint from the records gives the same paper again; at a start it used to
+// drop the filler line, which it counted by the session's line count.
 TEST_P(IssueOnFormTest, InvoiceInDoubtPrintsOnItsOwnPaperWhicheverEndingAndSessionFindIt) {
   enum class Path { Press, LoginOnline, LoginOffline, BatchRun };
   const std::pair<Path, const char*> paths[] = {{Path::Press, "press"},
@@ -2279,10 +2283,13 @@ TEST_P(IssueOnFormTest, InvoiceInDoubtPrintsOnItsOwnPaperWhicheverEndingAndSessi
     ASSERT_NO_FATAL_FAILURE(loggedIn());
     ASSERT_EQ(m_state.printer.UseRollPrinter == 1, isRoll);
     const QDir pdfs(desk::ui::PdfFolder(m_dataRoot));
-    const auto paperOf = [&](const std::string& code, const std::string& number, const std::string& rollBytes) {
+    // The paper of `code` and `number` (the reprint's: "-2" after them).
+    const auto paperOf = [&](const std::string& code, const std::string& number, const std::string& rollBytes,
+                             const char* copy = "") {
       if (isRoll) return PaperOut{"", MaskDigits(rollBytes)};
-      const QStringList files = pdfs.entryList({QString::fromStdString(code + "-" + number) + "*.pdf"}, QDir::Files);
-      EXPECT_EQ(files.size(), 1) << "one paper of " << code << "-" << number;
+      const QStringList files =
+          pdfs.entryList({QString::fromStdString(code + "-" + number + copy) + ".pdf"}, QDir::Files);
+      EXPECT_EQ(files.size(), 1) << "one paper of " << code << "-" << number << copy;
       if (files.isEmpty()) return PaperOut{};
       const QString path = pdfs.filePath(files[0]);
       QFile file(path);
@@ -2332,6 +2339,7 @@ TEST_P(IssueOnFormTest, InvoiceInDoubtPrintsOnItsOwnPaperWhicheverEndingAndSessi
 
     // The press's paper of the sale.
     PaperOut pressed;
+    std::string pressedCode, pressedNo;
     {
       ScriptedUi script;
       auto form = show();
@@ -2339,10 +2347,48 @@ TEST_P(IssueOnFormTest, InvoiceInDoubtPrintsOnItsOwnPaperWhicheverEndingAndSessi
       const std::string number = CurrentNo();
       const std::string bytes = printing([&] { form->BtnPrtClick(); });
       ASSERT_EQ(Rows("Select * From Invoice Where Invoice_NO = ?", {number}), 1);
-      pressed = paperOf(m_state.invoice.CurInvCode, number, bytes);
+      pressedCode = m_state.invoice.CurInvCode;
+      pressedNo = number;
+      pressed = paperOf(pressedCode, number, bytes);
       EXPECT_EQ(pressed.pageSize.empty(), isRoll);
       ASSERT_FALSE(pressed.content.empty());
     }
+    // The sessions below as they stand when the paper is made.
+    const auto enterSession = [&](Session session) {
+      if (session == Session::Fresh) {
+        freshStart();
+      } else {
+        m_state.taxpayer.CurTradeType = isRoll ? 3 : 0;
+        m_state.printer.UseRollPrinter = isRoll ? 0 : 1;
+        m_state.printer.RollPaperKind = isRoll ? 99 : 0;
+        m_state.printer.PrintGMType = isRoll ? 1 : 0;
+        m_state.taxpayer.InvLineCount = isRoll ? 6 : 4;
+      }
+    };
+    // The reprint from the records: the same paper once more.
+    for (const Session session : {Session::Fresh, Session::Other}) {
+      SCOPED_TRACE(session == Session::Fresh ? "reprint, fresh session" : "reprint, other session");
+      ASSERT_NO_FATAL_FAILURE(loggedIn());
+      enterSession(session);
+      ScriptedUi script;
+      script.QueueAnswer(desk::ui::Answer::Yes);
+      script.QueueForm([&](QDialog& dialog) {
+        dialog.show();
+        if (tradeType == 5)
+          static_cast<desk::TFrm_ServPreviewFamily&>(dialog).BtnPrtClick();
+        else
+          static_cast<desk::TFrm_ServPreviewZMTY&>(dialog).BtnPrtClick();
+        return dialog.result();
+      });
+      for (const char* old : {"-2", "-3"})
+        QFile::remove(pdfs.filePath(QString::fromStdString(pressedCode + "-" + pressedNo + old) + ".pdf"));
+      desk::ui::SeamRecordsUi recordsUi(*m_dm, m_state, m_dataRoot);
+      desk::RecordDtlFlow records(*m_dm, m_state, *m_session, recordsUi);
+      const desk::InvoiceKey key{pressedCode, pressedNo, 1};
+      const std::string bytes = printing([&] { records.Reprint(&key); });
+      EXPECT_EQ(paperOf(pressedCode, pressedNo, bytes, "-2"), pressed);
+    }
+    ASSERT_NO_FATAL_FAILURE(loggedIn());
     for (const Session session : {Session::Fresh, Session::Other}) {
       for (const auto& [path, pathName] : paths) {
         SCOPED_TRACE(std::string(pathName) + (session == Session::Fresh ? ", fresh session" : ", other session"));
@@ -2357,15 +2403,7 @@ TEST_P(IssueOnFormTest, InvoiceInDoubtPrintsOnItsOwnPaperWhicheverEndingAndSessi
         ASSERT_TRUE(desk::LoadPendingIssue(m_dm->ADOConnect(), pending));
         const std::string code = pending.InvCode, number = pending.InvNo;
         // The program starts again, or another sale went on meanwhile.
-        if (session == Session::Fresh) {
-          freshStart();
-        } else {
-          m_state.taxpayer.CurTradeType = isRoll ? 3 : 0;
-          m_state.printer.UseRollPrinter = isRoll ? 0 : 1;
-          m_state.printer.RollPaperKind = isRoll ? 99 : 0;
-          m_state.printer.PrintGMType = isRoll ? 1 : 0;
-          m_state.taxpayer.InvLineCount = isRoll ? 6 : 4;
-        }
+        enterSession(session);
         AcceptingServer server;
         QuietServerUi serverUi;
         desk::InvoiceUploader none;
