@@ -2232,9 +2232,10 @@ std::ostream& operator<<(std::ostream& os, const PaperOut& p) {
 // reprint from the records gives the same paper again; at a start it used to
 // drop the filler line, which it counted by the session's line count.
 TEST_P(IssueOnFormTest, InvoiceInDoubtPrintsOnItsOwnPaperWhicheverEndingAndSessionFindIt) {
-  enum class Path { Press, LoginOnline, LoginOffline, BatchRun };
+  enum class Path { Press, LoginOnline, LoginOnlineStored, LoginOffline, BatchRun };
   const std::pair<Path, const char*> paths[] = {{Path::Press, "press"},
                                                 {Path::LoginOnline, "login online"},
+                                                {Path::LoginOnlineStored, "login online, in the main database"},
                                                 {Path::LoginOffline, "login offline"},
                                                 {Path::BatchRun, "batch run"}};
   enum class Session { Fresh, Other };
@@ -2351,6 +2352,10 @@ TEST_P(IssueOnFormTest, InvoiceInDoubtPrintsOnItsOwnPaperWhicheverEndingAndSessi
       pressedNo = number;
       pressed = paperOf(pressedCode, number, bytes);
       EXPECT_EQ(pressed.pageSize.empty(), isRoll);
+      // Trade type 3's own page: 210 x 139.7 mm.
+      if (tradeType == 3) {
+        EXPECT_EQ(pressed.pageSize, "/MediaBox [0 0 595.000000 396.000000");
+      }
       ASSERT_FALSE(pressed.content.empty());
     }
     // The sessions below as they stand when the paper is made.
@@ -2402,6 +2407,15 @@ TEST_P(IssueOnFormTest, InvoiceInDoubtPrintsOnItsOwnPaperWhicheverEndingAndSessi
         desk::PendingIssue pending;
         ASSERT_TRUE(desk::LoadPendingIssue(m_dm->ADOConnect(), pending));
         const std::string code = pending.InvCode, number = pending.InvNo;
+        if (path == Path::LoginOnlineStored) {
+          // The program was killed once the main database held it too.
+          TInvDatas list;
+          TInvPrtData data;
+          ASSERT_EQ(m_issuer.ReadBack(code, number, data), 0);
+          list.Items.push_back(data);
+          list.Count = 1;
+          ASSERT_EQ(m_store->SaveFromInvData(list, desk::SessionIssuer(m_state)), 0);
+        }
         // The program starts again, or another sale went on meanwhile.
         enterSession(session);
         AcceptingServer server;
@@ -2419,6 +2433,7 @@ TEST_P(IssueOnFormTest, InvoiceInDoubtPrintsOnItsOwnPaperWhicheverEndingAndSessi
               form->BtnPrtClick();
               break;
             case Path::LoginOnline:
+            case Path::LoginOnlineStored:
               upload.SetPendingEnding(
                   [&] { desk::SettlePendingIssueAtLogin(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot, upload); });
               EXPECT_EQ(upload.UploadInvoices(), 0);
