@@ -121,7 +121,16 @@ int DeskIssueEnv::CatchUpBackup(const std::string& code, const std::string& numb
 int DeskIssueEnv::MarkBatchRow(int64_t rowId) { return BatchInvStore(m_dm).MarkIssued(rowId); }
 
 bool DeskIssueEnv::LoadPendingIssue(PendingIssue& pending) {
-  return desk::LoadPendingIssue(m_dm.ADOConnect(), pending);
+  if (!desk::LoadPendingIssue(m_dm.ADOConnect(), pending)) return false;
+  if (pending.TradeType == kTradeTypeNotKept) {
+    // A record of an older program: the invoice was issued under the
+    // collector's trade type, which its paper then follows. The session's is
+    // taken only when the collector cannot tell.
+    uint8_t tradeType = m_state.taxpayer.CurTradeType;
+    if (m_session.CollectorTradeType(tradeType) != 0) tradeType = m_state.taxpayer.CurTradeType;
+    pending.TradeType = tradeType;
+  }
+  return true;
 }
 
 int DeskIssueEnv::SavePendingIssue(const PendingIssue& pending) {

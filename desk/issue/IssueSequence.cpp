@@ -156,8 +156,10 @@ bool DecodePendingIssue(const std::string& text, PendingIssue& p) {
       if (!Take(raw, pos, *f)) return false;
   if (pos == raw.size()) {
     // Written before the record kept the invoice's own values: the total is
-    // the record's lines less the first line's discount.
+    // the record's lines less the first line's discount, the trade type is
+    // left to whoever loads it.
     out.TotalFen = RecordTotalFen(out.Record, out.RedLetter);
+    out.TradeType = kTradeTypeNotKept;
     p = std::move(out);
     return true;
   }

@@ -148,6 +148,10 @@ struct IssuedInvoice {
 // test flag: a test invoice is never in doubt).
 using PendingIssue = IssuedInvoice;
 
+// The trade type of a pending record written before it kept one: its
+// environment takes the collector's.
+constexpr int kTradeTypeNotKept = -1;
+
 // The pending issue as one text for a database column, and back.
 std::string EncodePendingIssue(const PendingIssue& pending);
 bool DecodePendingIssue(const std::string& text, PendingIssue& pending);

@@ -38,6 +38,7 @@
 #include "core/ui/UiSeam.h"
 #include "issue/DeskIssueEnv.h"
 #include "issue/PendingIssueStore.h"
+#include "data/PendingIssueTable.h"
 #include "entry/ui/FormIssueEnv.h"
 #include "issue/RedLetterOriginal.h"
 #include "entry/exportgoods/ui/FrmServInvZMHW.h"
@@ -2461,6 +2462,55 @@ TEST_P(IssueOnFormTest, InvoiceInDoubtPrintsOnItsOwnPaperWhicheverEndingAndSessi
     }
   }
   ::unsetenv("K7_COM7");
+}
+
+// A pending record an older program wrote keeps no trade type: settled at
+// the next login, before the session read one, its invoice prints on the
+// page of the collector's trade type, not on trade type 0's.
+TEST_P(IssueOnFormTest, PendingRecordOfAnOlderProgramPrintsOnTheCollectorsTradeTypePage) {
+  m_writeTimeOutMs = 300;
+  m_sim->Device().tradeTypeByte = 3;
+  m_sim->Device().tradeTypeSet = true;
+  for (auto& r : m_sim->Device().taxControl.rolls) r.code = k7sim::DemoRollCode(3);
+  m_state.taxpayer.CurTradeType = 3;
+  ASSERT_EQ(m_session->SyncInvoiceRolls(), 0);
+  ASSERT_EQ(m_session->RebuildMainInvoiceArea(), 0);
+  ASSERT_TRUE(m_session->LoadCurInvNo());
+  ScriptedUi script;
+  auto form = Show(3);
+  Fill(*form);
+  QueueConfirmedPreview(script);
+  m_sim->Push(k7sim::Script{.cmd = kWriteRecordCmd, .silentAfterHandling = true});
+  m_sim->Push(k7sim::Script{.cmd = kReadBackCmd, .reply = k7sim::Reply::Er(0x00010000)});
+  form->BtnPrtClick();
+  form.reset();
+  Connect();
+  desk::PendingIssue pending;
+  ASSERT_TRUE(desk::LoadPendingIssue(m_dm->ADOConnect(), pending));
+  // The older form is the record's start: code, number, sign, header and
+  // lines, nothing after them.
+  std::string raw, older;
+  ASSERT_TRUE(base::text::HexToBytes(desk::EncodePendingIssue(pending), raw));
+  desk::PendingIssue back;
+  for (size_t n = 1; n < raw.size() && older.empty(); ++n)
+    if (desk::DecodePendingIssue(base::text::BytesToHex(raw.substr(0, n)), back)) older = raw.substr(0, n);
+  ASSERT_FALSE(older.empty());
+  ASSERT_EQ(
+      desk::PendingIssueTable(m_dm->ADOConnect()).Put(pending.InvCode, pending.InvNo, base::text::BytesToHex(older)),
+      desk::db::kDbOk);
+  // A start: nothing read yet, a roll workstation's printer.
+  m_state.invoice = desk::IssuingInvoice{};
+  m_state.taxpayer.CurTradeType = 0;
+  m_state.taxpayer.UserInfoLoaded = false;
+  m_state.printer.UseRollPrinter = 1;
+  desk::InvoiceUploader none;
+  EXPECT_TRUE(desk::SettlePendingIssueAtLogin(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot, none));
+  const QString path =
+      desk::ui::PdfFolder(m_dataRoot) + "/" + QString::fromStdString(pending.InvCode + "-" + pending.InvNo) + ".pdf";
+  QFile pdf(path);
+  ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << path.toStdString();
+  EXPECT_NE(pdf.readAll().toStdString().find("/MediaBox [0 0 595.000000 396.000000"), std::string::npos);
+  EXPECT_FALSE(desk::LoadPendingIssue(m_dm->ADOConnect(), pending)) << "settled";
 }
 
 // A record kept after its invoice was printed (its batch row could not be
