@@ -111,16 +111,6 @@ int StagedInvoiceStore::Reload(StagedInvoiceSummary& summary) {
   return 1;
 }
 
-int StagedInvoiceStore::WriteUsedCarParties(const StagedUsedCarParties& p) {
-  db::Dataset* staged = m_dm.Table("TempInvoice");
-  if (staged == nullptr || !staged->IsOpen() || staged->IsEmpty()) return db::kDbError;
-  const std::pair<const char*, const std::string&> values[] = {
-      {"String21", p.compNameFirst}, {"String22", p.compNameSecond}, {"String1", p.buyerName},
-      {"String2", p.buyerAddr},      {"String3", p.buyerTel},        {"String5", p.compTel},
-      {"String6", p.compAccount},    {"String7", p.compBank},        {"String8", p.compAddr}};
-  return EditAndPost(*staged, values);
-}
-
 int StagedInvoiceStore::AppendFillerLine(size_t itemNo, bool isExportLayout) {
   db::Dataset* staged = m_dm.Table("TempInvoice");
   db::Dataset* stagedLines = m_dm.Table("TempInvoice_Dtl");

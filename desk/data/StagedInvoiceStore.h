@@ -47,8 +47,8 @@ struct StagedInvoiceSummary {
   size_t lineCount = 0;  // the staged lines of the header
 };
 
-// The party columns the used-car layout prints in a void preview: the
-// taxpayer's name in two pieces, the buyer and the taxpayer's details.
+// The party columns the used-car layout prints: the taxpayer's name in two
+// pieces, the buyer and the taxpayer's details.
 struct StagedUsedCarParties {
   std::string compNameFirst, compNameSecond;
   std::string buyerName, buyerAddr, buyerTel;
@@ -88,9 +88,6 @@ class StagedInvoiceStore {
   // invoice), the header current, and answers what the void preview needs.
   // 1 when an invoice is staged, 0 when none is, or a negative status.
   int Reload(StagedInvoiceSummary& summary);
-  // Writes the used-car party columns into the staged header; kDbOk or the
-  // status (the row is then unchanged).
-  int WriteUsedCarParties(const StagedUsedCarParties& parties);
   // Adds the line that closes the item area on paper ("(以下空白)") as line
   // `itemNo` of the staged header: in the product number column on the
   // export layout, in the item name column on the others. kDbOk or the

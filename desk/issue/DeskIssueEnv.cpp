@@ -1,11 +1,13 @@
 #include "issue/DeskIssueEnv.h"
 
 #include <cstdint>
+#include <optional>
 
 #include "time/DateTime.h"
 #include "core/Common.h"
 #include "core/ErrMsg.h"
 #include "core/SessionState.h"
+#include "core/TradeTypeProfile.h"
 #include "config/Settings.h"
 #include "data/BatchInvStore.h"
 #include "data/InvoiceStore.h"
@@ -119,7 +121,16 @@ int DeskIssueEnv::CatchUpBackup(const std::string& code, const std::string& numb
 int DeskIssueEnv::MarkBatchRow(int64_t rowId) { return BatchInvStore(m_dm).MarkIssued(rowId); }
 
 bool DeskIssueEnv::LoadPendingIssue(PendingIssue& pending) {
-  return desk::LoadPendingIssue(m_dm.ADOConnect(), pending);
+  if (!desk::LoadPendingIssue(m_dm.ADOConnect(), pending)) return false;
+  if (pending.TradeType == kTradeTypeNotKept) {
+    // A record of an older program: the invoice was issued under the
+    // collector's trade type, which its paper then follows. The session's is
+    // taken only when the collector cannot tell.
+    uint8_t tradeType = m_state.taxpayer.CurTradeType;
+    if (m_session.CollectorTradeType(tradeType) != 0) tradeType = m_state.taxpayer.CurTradeType;
+    pending.TradeType = tradeType;
+  }
+  return true;
 }
 
 int DeskIssueEnv::SavePendingIssue(const PendingIssue& pending) {
@@ -167,7 +178,10 @@ InvoiceToStage InvoiceToStageOf(const IssuedInvoice& invoice, const SessionState
   staged.amountInWords = invoice.AmountInWords;
   staged.remarkLines = invoice.RemarkLines;
   staged.taxCtrlCode = invoice.TestMode ? std::string(kTestTaxCtrlCode) : invoice.TaxCtrlCode;
-  staged.invLineCount = taxpayer.InvLineCount;
+  // The lines of the invoice's own layout, whatever trade type the session
+  // has read by now.
+  const std::optional<int> lineCount = TradeTypeProfileOf(invoice.TradeType).lineCount;
+  staged.invLineCount = lineCount ? *lineCount : taxpayer.InvLineCount;
   staged.recordIn = invoice.Record;
   staged.recordOut = invoice.Out;
   return staged;

@@ -12,6 +12,7 @@
 #include "data/InvoiceStore.h"
 #include "data/PendingIssueTable.h"
 #include "data/StagedInvoiceStore.h"
+#include "data/RecordStore.h"
 #include "data/RollStore.h"
 #include "issue/IssueSequence.h"
 #include "data/SystemValues.h"
@@ -192,24 +193,22 @@ bool InvoiceVoider::ShowVoidPreview(const std::string& invCode, const std::strin
     const int tradeType = summary.tradeType;
     const FamilyRow& family = FamilyRowOfType(tradeType);
     if (isStaged && family.hasUsedCarParties) {
-      // The used-car layout prints the taxpayer's name in two pieces and the
-      // buyer and taxpayer details from columns of their own.
+      // The used-car layout prints the taxpayer, the market, in columns of
+      // its own: its name in two pieces and its details. The buyer is the
+      // stored invoice's own, staged with it.
       std::string name = summary.compName;
-      StagedUsedCarParties parties;
-      TakeHeadDBCS(30, name, parties.compNameFirst);
-      TakeHeadDBCS(30, name, parties.compNameSecond);
+      UsedCarSellerTexts market;
+      TakeHeadDBCS(30, name, market.nameFirst);
+      TakeHeadDBCS(30, name, market.nameSecond);
       const TaxpayerLink& p = m_state.taxpayer;
-      const IssuingInvoice& inv = m_state.invoice;
-      parties.buyerName = inv.EscBuyerName;
-      parties.buyerAddr = inv.EscBuyerAddr;
-      parties.buyerTel = inv.EscBuyerTel;
-      parties.compTel = p.CompTel;
-      parties.compAccount = p.CompAccount;
-      parties.compBank = p.CompBank;
-      parties.compAddr = p.CompAddr;
-      staged.WriteUsedCarParties(parties);
+      market.tel = p.CompTel;
+      market.account = p.CompAccount;
+      market.bank = p.CompBank;
+      market.addr = p.CompAddr;
+      RecordStore(m_dm).SetStagedUsedCarSeller(market);
     }
-    if (isStaged && summary.lineCount < static_cast<size_t>(m_state.taxpayer.InvLineCount) && family.hasFillerLine) {
+    const int layoutLines = TradeTypeProfileOf(tradeType).lineCount.value_or(m_state.taxpayer.InvLineCount);
+    if (isStaged && summary.lineCount < static_cast<size_t>(layoutLines) && family.hasFillerLine) {
       // One filler line closes the item area, as on the issued paper.
       staged.AppendFillerLine(summary.lineCount + 1, family.isFillerInProductNo);
     }

@@ -156,8 +156,10 @@ bool DecodePendingIssue(const std::string& text, PendingIssue& p) {
       if (!Take(raw, pos, *f)) return false;
   if (pos == raw.size()) {
     // Written before the record kept the invoice's own values: the total is
-    // the record's lines less the first line's discount.
+    // the record's lines less the first line's discount, the trade type is
+    // left to whoever loads it.
     out.TotalFen = RecordTotalFen(out.Record, out.RedLetter);
+    out.TradeType = kTradeTypeNotKept;
     p = std::move(out);
     return true;
   }
@@ -813,7 +815,7 @@ IssueOutcome IssueSequence::AfterIssue(bool recovered, const TInvPrtData* readBa
   // the stored invoice, where a record closed first would leave a sale the
   // collector issued without its paper and without a word.
   if (staged == 0) {
-    if (m_env.Print(m_invoice, m_env.UseRollPrinter()) != 0) {
+    if (m_env.Print(m_invoice) != 0) {
       m_env.ShowMessage("发票已开具，打印失败，可从已存发票重打：" + who);
       fault = true;
     } else {

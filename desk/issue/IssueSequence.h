@@ -148,6 +148,10 @@ struct IssuedInvoice {
 // test flag: a test invoice is never in doubt).
 using PendingIssue = IssuedInvoice;
 
+// The trade type of a pending record written before it kept one: its
+// environment takes the collector's.
+constexpr int kTradeTypeNotKept = -1;
+
 // The pending issue as one text for a database column, and back.
 std::string EncodePendingIssue(const PendingIssue& pending);
 bool DecodePendingIssue(const std::string& text, PendingIssue& pending);
@@ -272,9 +276,10 @@ class IssueEnv {
   virtual int StageFamilyColumns(const StagedColumns& /*columns*/) { return 0; }
   // Stores the invoice just staged in both databases; 0 on success.
   virtual int Save(const IssuedInvoice& invoice) = 0;
-  // Prints the invoice just staged; the job is named and marked after
-  // `invoice`, the layouts print the staged rows.
-  virtual int Print(const IssuedInvoice& invoice, bool roll) = 0;
+  // Prints the invoice just staged on the printer and in the layout its own
+  // trade type and code call for, whatever the session holds; the job is
+  // named and marked after `invoice`, the layouts print the staged rows.
+  virtual int Print(const IssuedInvoice& invoice) = 0;
   virtual std::string ReadTestInvNo() = 0;  // 8 digits, empty when unreadable
   // Test invoices carry placeholders for the machine, the taxpayer and the
   // tax-control code, and today's date.

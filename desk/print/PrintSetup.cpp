@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/Common.h"
 #include "core/PrinterKind.h"
 #include "core/SessionState.h"
 #include "config/Settings.h"
@@ -130,6 +131,29 @@ bool PrinterTypeByCode(std::string_view code, PrinterSessionValues& values) {
   const std::string trimmed = base::text::TrimBlanks(code);
   if (trimmed.empty()) return true;
   return PrinterKindByCode(trimmed, values.UseRollPrinter, values.PrintGMType, values.RollPaperKind);
+}
+
+InvoicePrinter PrinterOfInvoice(int tradeType, std::string_view invCode, const PrinterSessionValues& workstation) {
+  const TradeTypeProfile& profile = TradeTypeProfileOf(tradeType);
+  InvoicePrinter printer;
+  printer.isNarrow = profile.isNarrowRoll;
+  printer.roll = RollValues(workstation);
+  const std::string code = base::text::TrimBlanks(invCode);
+  if (code == kTestInvoiceCode) {
+    // A test invoice prints where the workstation prints.
+    printer.isRoll = workstation.UseRollPrinter == 1;
+  } else if (PrinterSessionValues byCode = workstation;
+             !code.empty() &&
+             PrinterKindByCode(code, byCode.UseRollPrinter, byCode.PrintGMType, byCode.RollPaperKind)) {
+    printer.isRoll = byCode.UseRollPrinter == 1;
+    printer.roll.RollPaperKind = byCode.RollPaperKind;
+    printer.roll.PrintGMType = byCode.PrintGMType;
+  } else {
+    printer.isRoll = profile.printer == PrinterRule::Roll;
+    printer.roll.RollPaperKind = profile.rollPaperKind;
+  }
+  if (HasOwnFamily(profile.family)) printer.isRoll = false;
+  return printer;
 }
 
 bool IsRollTradeType(int tradeType) { return TradeTypeProfileOf(tradeType).printer == PrinterRule::Roll; }

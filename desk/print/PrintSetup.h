@@ -60,6 +60,26 @@ void CacheStartupPrintSettings(SessionState& state, const std::string& dataRoot)
 // nothing changed) when either character is no digit.
 bool PrinterTypeByCode(std::string_view code, PrinterSessionValues& values);
 
+// The printer an issued invoice is printed on, from the invoice alone.
+struct InvoicePrinter {
+  bool isRoll = false;
+  // The 57 mm roll layout rather than the 76 mm one.
+  bool isNarrow = false;
+  // The roll output's values: the paper kind and the name type are the
+  // invoice's, the port and the price swap the workstation's.
+  RollPrinterValues roll;
+};
+
+// The printer of an invoice of `tradeType` under roll code `invCode`, as
+// the reprint from the records finds it: the code names roll or page, the
+// roll's paper kind and its name type (PrinterTypeByCode's rule); a family
+// with a paper of its own prints on the page whatever the code. A code that
+// names nothing leaves it to the trade type (the roll types on their own
+// paper kind, the others on the page); a test invoice prints where the
+// workstation prints. The ports, the price swap and the name type a page
+// code leaves are the workstation's (`workstation`).
+InvoicePrinter PrinterOfInvoice(int tradeType, std::string_view invCode, const PrinterSessionValues& workstation);
+
 // Which pages and controls the setup offers for a trade type.
 struct PrintSetupPages {
   bool isPageTradeType = false;  // 3..7 and 13: layout and item pages, no roll printer page

@@ -72,8 +72,10 @@ struct ItemContext {
 int RoundInt(double v) { return static_cast<int>(std::lround(v)); }
 
 // True when the invoice is written in a currency other than the yuan (the
-// export goods' currency column names it): its totals carry no "元".
-bool IsInForeignCurrency(const StagedInvoice& invoice) {
+// export goods' currency column names it): its totals carry no "元". The
+// other families keep other values in that column.
+bool IsInForeignCurrency(const StagedInvoice& invoice, int tradeType) {
+  if (!FamilyRowOfType(tradeType).hasOwnCurrency) return false;
   const int column = invoice.head.ColumnIndex(LayoutFieldName(LayoutField::Currency));
   if (column < 0 || invoice.head.RowCount() == 0) return false;
   std::string code = TrimBlanks(db::AsText(invoice.head.At(0, static_cast<size_t>(column))));
@@ -134,7 +136,7 @@ bool GetPrintFieldText(const ItemContext& item, const StagedInvoice& invoice, si
   } else if (field == LayoutField::InvoiceMoney || field == LayoutField::Freight) {
     // The totals keep the plain yuan format whatever the line amounts use;
     // an amount in another currency is no amount in yuan.
-    const int format = IsInForeignCurrency(invoice) ? 0 : 3;
+    const int format = IsInForeignCurrency(invoice, item.tradeType) ? 0 : 3;
     if (db::AsInt(v) != 0) text = FormatPrintMoney(format, width, db::AsInt(v), item.page.moneyNum);
   } else if (field == LayoutField::MachineNo) {
     const std::string mac = db::AsText(v);

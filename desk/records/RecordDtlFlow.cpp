@@ -10,10 +10,10 @@
 #include "core/CardTaxIndex.h"
 #include "core/ErrMsg.h"
 #include "text/GbkText.h"
-#include "core/PrinterKind.h"
 #include "log/SendLog.h"
 #include "core/TradeTypeProfile.h"
 #include "data/dmMain.h"
+#include "print/PrintSetup.h"
 #include "print/ReportFrame.h"
 #include "records/RecordDates.h"
 #include "records/RecordReports.h"
@@ -235,19 +235,17 @@ void RecordDtlFlow::Reprint(const InvoiceKey* invoice) {
     m_ui.Warn(Gbk("不能补打废票！"), Gbk("温馨提示"));
     return;
   }
-  const PrinterEntrySettings savedPrinter = m_state.printer;
   m_tradeTypeBeforeReprint = m_state.taxpayer.CurTradeType;
   bool hasSavedTestMode = false;
   bool savedTestMode = false;
-  // Every way out from here on reads the trade type again and puts back what
-  // the print changed.
+  // Every way out from here on reads the trade type again and puts back the
+  // test mode.
   struct Closing {
     RecordDtlFlow& flow;
     const bool& hasSaved;
     const bool& saved;
-    const PrinterEntrySettings& printer;
-    ~Closing() { flow.CloseReprint(hasSaved, saved, printer); }
-  } closing{*this, hasSavedTestMode, savedTestMode, savedPrinter};
+    ~Closing() { flow.CloseReprint(hasSaved, saved); }
+  } closing{*this, hasSavedTestMode, savedTestMode};
 
   if (!m_ui.Ask(Gbk("请确认是否要补打发票？？？") + "\r" + Gbk("请确认需要打印的实物发票已经安放到打印机内！"),
                 Gbk("确认")))
@@ -285,8 +283,11 @@ void RecordDtlFlow::Reprint(const InvoiceKey* invoice) {
       return;
     }
   }
+  // The filler closes the lines of the invoice's own layout, as at its
+  // press, whatever trade type the session holds.
   const int lineCount = head.lineCount;
-  if (lineCount < m_state.taxpayer.InvLineCount && family.hasFillerLine) {
+  const int layoutLines = TradeTypeProfileOf(tradeType).lineCount.value_or(m_state.taxpayer.InvLineCount);
+  if (lineCount < layoutLines && family.hasFillerLine) {
     const int rc = m_store.AddStagedTextLine(*invoice, lineCount + 1, Gbk("(以下空白)"), family.isFillerInProductNo);
     if (rc < 0) {
       m_ui.Warn(m_dm.ADOConnect().LastError().text);
@@ -297,14 +298,11 @@ void RecordDtlFlow::Reprint(const InvoiceKey* invoice) {
   m_state.invoice.PreviewPrintStage = true;
   WriteSendLog(Gbk("双击时取得值tradetype：") + std::to_string(tradeType));
 
-  // The code's printer is taken for this print only; the settings file and
-  // the session keep theirs.
-  const std::string& code = head.invCode;
-  if (!code.empty()) {
-    PrinterKindByCode(code, m_state.printer.UseRollPrinter, m_state.printer.PrintGMType, m_state.printer.RollPaperKind);
-  }
-  if (m_state.printer.UseRollPrinter != 0) {
-    m_ui.PrintRoll(TradeTypeProfileOf(tradeType).isNarrowRoll);
+  // The invoice's own printer, as its press printed it; the settings file
+  // and the session keep theirs.
+  const InvoicePrinter printer = PrinterOfInvoice(tradeType, head.invCode, CurrentPrinterSessionValues(m_state));
+  if (printer.isRoll) {
+    m_ui.PrintRoll(printer.roll, printer.isNarrow);
     return;
   }
   const TradeTypeProfile* profile = FindTradeTypeProfile(tradeType);
@@ -315,13 +313,16 @@ void RecordDtlFlow::Reprint(const InvoiceKey* invoice) {
   m_ui.ShowInvoicePreview(tradeType);
 }
 
-void RecordDtlFlow::CloseReprint(bool hasSavedTestMode, bool savedTestMode, const PrinterEntrySettings& savedPrinter) {
+void RecordDtlFlow::CloseReprint(bool hasSavedTestMode, bool savedTestMode) {
   // The collector's trade type again; when it cannot be read, the one the
   // session held before, never the reprinted invoice's.
+  // The reading sets the printer by the trade type's rule as a login does;
+  // the reprint changed none of it, so the printer the session chose stays.
   uint8_t tradeType = m_tradeTypeBeforeReprint;
+  const PrinterEntrySettings sessionPrinter = m_state.printer;
   if (m_session.ReadTradeType(tradeType) != 0) tradeType = m_tradeTypeBeforeReprint;
+  m_state.printer = sessionPrinter;
   m_state.taxpayer.CurTradeType = tradeType;
-  m_state.printer = savedPrinter;
   m_state.invoice.PreviewPrintStage = false;
   if (hasSavedTestMode) m_state.invoice.TestInvoiceMode = savedTestMode;
 }

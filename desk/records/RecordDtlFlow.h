@@ -121,7 +121,7 @@ class RecordDtlFlow {
   int StubReport(const RecordRange& range, const std::string& printDateGbk, print::ReportLayout& layout);
 
  private:
-  void CloseReprint(bool hasTestModeSaved, bool savedTestMode, const PrinterEntrySettings& savedPrinter);
+  void CloseReprint(bool hasTestModeSaved, bool savedTestMode);
 
   TDm_Tax& m_dm;
   SessionState& m_state;

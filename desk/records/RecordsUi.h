@@ -5,6 +5,7 @@
 #include "core/OperatorUi.h"
 #include "data/InvoiceStore.h"
 #include "print/BandReport.h"
+#include "print/RollPrinter.h"
 
 // What the records, day records, roll usage and sales flows ask of the
 // operator and the printers. The program answers through the user-interface
@@ -24,8 +25,9 @@ class RecordsUi : public OperatorUi {
   // The preview of the staged invoice for `tradeType` in its print stage,
   // shown modally.
   virtual void ShowInvoicePreview(int tradeType) = 0;
-  // The staged invoice on the roll printer, the 57 mm layout when `isNarrow`.
-  virtual void PrintRoll(bool isNarrow) = 0;
+  // The staged invoice on the roll printer with `values` (the invoice's paper
+  // kind and name type), the 57 mm layout when `isNarrow`.
+  virtual void PrintRoll(const RollPrinterValues& values, bool isNarrow) = 0;
 };
 
 }  // namespace desk

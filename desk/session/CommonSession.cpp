@@ -399,6 +399,14 @@ int CollectorSession::GetTradeTypeExt() {
   return result;
 }
 
+int CollectorSession::CollectorTradeType(uint8_t& tradeType) {
+  if (!m_state.taxpayer.ReaderOpened || !m_state.taxpayer.ReaderLinked) return kNotReady;
+  uint8_t b = 0;
+  const int status = WithShortTimeOut([&] { return ::GetTradeType(b); });
+  if (status == 0) tradeType = b & 0x3F;
+  return status;
+}
+
 int CollectorSession::TradeTypeExtConst(int) { return 64; }
 
 bool CollectorSession::CodeDigits(const std::string& code, int& d8, int& d9) {

@@ -91,6 +91,9 @@ class CollectorSession {
   int RebuildMainInvoiceArea(TInvTotal* rolls = nullptr);
   // 64 when the collector's trade-type byte is 64 or more, else 0.
   int GetTradeTypeExt();
+  // The collector's trade type (the byte's low six bits), the session left
+  // as it is; 0 or the collector's status (not shown).
+  int CollectorTradeType(uint8_t& tradeType);
   static int TradeTypeExtConst(int TradeType);
   // Paper kind and size named by an invoice code and the collector trade
   // types it suits; also records the printer kind. True only for the page

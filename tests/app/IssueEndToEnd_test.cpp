@@ -460,6 +460,8 @@ class RollEndToEndTest : public IssueEndToEndTest, public ::testing::WithParamIn
   void SetUp() override {
     IssueEndToEndTest::SetUp();
     m_collector.State()->tradeTypeByte = 0;
+    // The rolls of a roll workstation: their codes name the 76 mm roll.
+    for (auto& roll : m_collector.State()->taxControl.rolls) roll.code = k7sim::DemoRollCode(0);
     base::config::Settings settings;
     settings.Write(base::config::settings::kPrintPort, "COM3");
     settings.Write(base::config::settings::kCalculate, GetParam() ? 1 : 0);

@@ -704,7 +704,7 @@ TEST_P(BatchOnFormTest, SettledEntryFormInvoiceMarksNoBatchRow) {
       bool PrinterPresent() override { return true; }
       desk::OperatorUi& Operator() override { return boxes; }
       void SetInfo(const std::string&) override {}
-      int Print(const desk::IssuedInvoice&, bool) override { return 0; }
+      int Print(const desk::IssuedInvoice&) override { return 0; }
       k7test::BoxRecorder boxes{[](const std::string&) {}};
     } env(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot);
     env.SetWriteTimeOut(lost.timeOutMs);

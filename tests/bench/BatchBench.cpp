@@ -50,7 +50,7 @@ class BenchEnv : public BatchIssueEnv {
   bool PrinterPresent() override { return true; }
   OperatorUi& Operator() override { return m_boxes; }
   void SetInfo(const std::string&) override {}
-  int Print(const desk::IssuedInvoice&, bool) override {
+  int Print(const desk::IssuedInvoice&) override {
     PageLayout layout;
     return LayoutInvoiceItems(m_dm, 3, PageJobOptions{.curTradeType = 3}, layout) == PrintResult::Ok ? 0 : 1;
   }

@@ -49,7 +49,7 @@ class BenchEnv : public DeskIssueEnv {
   OperatorUi& Operator() override { return m_boxes; }
   void SetInfo(const std::string&) override {}
   bool Preview(const desk::IssuedInvoice&) override { return true; }
-  int Print(const desk::IssuedInvoice&, bool) override {
+  int Print(const desk::IssuedInvoice&) override {
     PageLayout layout;
     return LayoutInvoiceItems(m_dm, 3, PageJobOptions{.curTradeType = 3}, layout) == PrintResult::Ok ? 0 : 1;
   }

@@ -67,7 +67,7 @@ class CounterIssueEnv : public desk::DeskIssueEnv {
   desk::OperatorUi& Operator() override { return m_boxes; }
   void SetInfo(const std::string&) override {}
   bool Preview(const desk::IssuedInvoice&) override { return true; }
-  int Print(const desk::IssuedInvoice&, bool) override { return 0; }
+  int Print(const desk::IssuedInvoice&) override { return 0; }
   void ResetForm() override {}
 
   std::vector<std::string> messages;
@@ -84,7 +84,7 @@ class QuietRecordsUi : public desk::RecordsUi {
   void SetBusy(bool) override {}
   void ShowReport(const desk::print::ReportLayout&, const std::string&, const std::string&) override {}
   void ShowInvoicePreview(int) override {}
-  void PrintRoll(bool) override {}
+  void PrintRoll(const desk::RollPrinterValues&, bool) override {}
 
   std::vector<std::string> boxes;  // GBK
 };

@@ -311,14 +311,19 @@ class FamilyInDoubtTest : public k7test::SimSessionTest<desk::ui::SeamSessionUi>
   desk::CollectorIssuer m_issuer;
 };
 
-TEST_P(FamilyInDoubtTest, InvoiceSettledAtTheNextLoginPrintsItsOwnFamilyFields) {
+TEST_P(FamilyInDoubtTest, InvoiceSettledAtTheNextLoginPrintsItsOwnFamilyFieldsOnItsOwnPage) {
   for (const FamilyCase& c : Cases()) {
     SCOPED_TRACE(c.name);
     ScriptedUi script;
     std::string code, number;
     { auto form = LeaveInDoubt(script, c, code, number); }
     Restart();
-    m_state.taxpayer.CurTradeType = c.tradeType;
+    // The login settles it before the trade type is read, on a session whose
+    // printer is still a roll workstation's: the paper is the family's page
+    // all the same.
+    m_state.taxpayer.CurTradeType = 0;
+    m_state.printer.UseRollPrinter = 1;
+    m_state.printer.RollPaperKind = 0;
     desk::InvoiceUploader none;
     EXPECT_TRUE(desk::SettlePendingIssueAtLogin(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot, none));
     EXPECT_EQ(std::stoi(CurrentNo()), std::stoi(number) + 1) << "issued once";

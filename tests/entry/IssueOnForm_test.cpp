@@ -18,25 +18,31 @@
 #include <QPushButton>
 
 #include <filesystem>
+#include <atomic>
+#include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FormChild.h"
 #include "HeldClock.h"
 #include "PdfText.h"
 #include "PreviewLabels.h"
+#include "PtySink.h"
 #include "SimSessionFixture.h"
 #include "StagedInvoice.h"
 #include "time/DateTime.h"
 #include "core/Common.h"
 #include "core/SessionState.h"
+#include "core/TradeTypeProfile.h"
 #include "config/Settings.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/SeamOperatorUi.h"
 #include "core/ui/UiSeam.h"
 #include "issue/DeskIssueEnv.h"
 #include "issue/PendingIssueStore.h"
+#include "data/PendingIssueTable.h"
 #include "entry/ui/FormIssueEnv.h"
 #include "issue/RedLetterOriginal.h"
 #include "entry/exportgoods/ui/FrmServInvZMHW.h"
@@ -44,6 +50,9 @@
 #include "entry/purchase/ui/FrmServInvZMSG.h"
 #include "print/ui/FrmServPreviewFamily.h"
 #include "print/ui/FrmServPreviewZMTY.h"
+#include "print/PrintSetup.h"
+#include "records/RecordDtlFlow.h"
+#include "records/ui/SeamRecordsUi.h"
 #include "print/ui/PrinterChoice.h"
 #include "operations/MainWindowFlow.h"
 #include "session/CommonSession.h"
@@ -2167,8 +2176,8 @@ class SeamBatchEnv : public desk::BatchIssueEnv {
   bool PrinterPresent() override { return desk::ui::PagePrinterPresent(m_dataRoot); }
   desk::OperatorUi& Operator() override { return m_boxes; }
   void SetInfo(const std::string&) override {}
-  int Print(const desk::IssuedInvoice& invoice, bool roll) override {
-    return desk::PrintStagedInvoice(m_dm, m_state, invoice, m_dataRoot, roll, nullptr);
+  int Print(const desk::IssuedInvoice& invoice) override {
+    return desk::PrintStagedInvoice(m_dm, invoice, desk::CurrentPrinterSessionValues(m_state), m_dataRoot, nullptr);
   }
 
  private:
@@ -2328,6 +2337,314 @@ TEST_P(IssueOnFormTest, InvoiceTheProgramStoppedOnGetsOneBoxAndOnePrintWhichever
       Connect();
     }
   }
+}
+
+// One paper as it left the workstation: the PDF's page size and text, or
+// the roll printer's bytes, every digit masked (the number, the tax-control
+// code and the issue time are each invoice's own).
+struct PaperOut {
+  std::string pageSize;  // the PDF's MediaBox; empty for the roll
+  std::string content;
+  bool operator==(const PaperOut&) const = default;
+};
+
+std::string MaskDigits(std::string text) {
+  for (char& c : text)
+    if (c >= '0' && c <= '9') c = '#';
+  return text;
+}
+
+std::ostream& operator<<(std::ostream& os, const PaperOut& p) {
+  return os << "[" << p.pageSize << "]\n" << GbkToUtf8(p.content);
+}
+
+// The invoice the program stopped on prints as the press prints the same
+// sale, on its own trade type's paper, whichever ending finds it and
+// whatever the session holds by then: a fresh start's session (no trade type
+// read yet, no printer chosen, no taxpayer values) or one left in another
+// trade type and printer kind. The online login's upload used to end it
+// before it read the trade type, on the roll layout of trade type 0. The
+// reprint from the records gives the same paper again; at a start it used to
+// drop the filler line, which it counted by the session's line count.
+TEST_P(IssueOnFormTest, InvoiceInDoubtPrintsOnItsOwnPaperWhicheverEndingAndSessionFindIt) {
+  enum class Path { Press, LoginOnline, LoginOnlineStored, LoginOffline, BatchRun };
+  const std::pair<Path, const char*> paths[] = {{Path::Press, "press"},
+                                                {Path::LoginOnline, "login online"},
+                                                {Path::LoginOnlineStored, "login online, in the main database"},
+                                                {Path::LoginOffline, "login offline"},
+                                                {Path::BatchRun, "batch run"}};
+  enum class Session { Fresh, Other };
+  m_writeTimeOutMs = 300;
+  k7test::PtySink roll;
+  ASSERT_FALSE(roll.SlavePath().empty());
+  ::setenv("K7_COM7", roll.SlavePath().c_str(), 1);
+  for (const uint8_t tradeType : {uint8_t{0}, uint8_t{3}, uint8_t{5}, uint8_t{13}}) {
+    SCOPED_TRACE("trade type " + std::to_string(tradeType));
+    const bool isRoll = tradeType == 0;
+    // The collector of this trade type with rolls of its own paper, and the
+    // session as the login leaves it for them.
+    m_sim->State()->tradeTypeByte = tradeType;
+    m_sim->State()->tradeTypeSet = true;
+    for (auto& r : m_sim->State()->taxControl.rolls) r.code = k7sim::DemoRollCode(tradeType);
+    // What a start leaves before the trade type is read: the reader linked
+    // and the settings cached; no trade type, printer, taxpayer or invoice
+    // values yet.
+    const auto freshStart = [&] {
+      m_state.invoice = desk::IssuingInvoice{};
+      m_state.printer = desk::PrinterEntrySettings{};
+      m_state.taxpayer.CurTradeType = 0;
+      m_state.taxpayer.InvLineCount = 0;
+      m_state.taxpayer.TaxpayerName.clear();
+      m_state.taxpayer.TaxNo.clear();
+      m_state.taxpayer.MachineNo.clear();
+      m_state.taxpayer.UserInfoLoaded = false;
+      desk::CacheStartupPrintSettings(m_state, m_dataRoot);
+      m_state.printer.PrintPortSetting = "COM7";
+    };
+    const auto loggedIn = [&] {
+      ScriptedUi boxes;
+      freshStart();
+      // The login's reading of the trade type.
+      const desk::TradeTypeProfile& profile = desk::TradeTypeProfileOf(tradeType);
+      m_state.taxpayer.CurTradeType = tradeType;
+      m_state.taxpayer.InvLineCount = profile.lineCount.value_or(6);
+      m_state.printer.UseRollPrinter = isRoll ? 1 : 0;
+      m_state.printer.RollPaperKind = profile.rollPaperKind;
+      ASSERT_TRUE(m_session->LoadUserMacInfo());
+      ASSERT_EQ(m_session->SyncInvoiceRolls(), 0);
+      ASSERT_EQ(m_session->RebuildMainInvoiceArea(), 0);
+      ASSERT_TRUE(m_session->LoadCurInvNo());
+      for (const auto& m : boxes.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+    };
+    ASSERT_NO_FATAL_FAILURE(loggedIn());
+    ASSERT_EQ(m_state.printer.UseRollPrinter == 1, isRoll);
+    const QDir pdfs(desk::ui::PdfFolder(m_dataRoot));
+    // The paper of `code` and `number` (the reprint's: "-2" after them).
+    const auto paperOf = [&](const std::string& code, const std::string& number, const std::string& rollBytes,
+                             const char* copy = "") {
+      if (isRoll) return PaperOut{"", MaskDigits(rollBytes)};
+      const QStringList files =
+          pdfs.entryList({QString::fromStdString(code + "-" + number + copy) + ".pdf"}, QDir::Files);
+      EXPECT_EQ(files.size(), 1) << "one paper of " << code << "-" << number << copy;
+      if (files.isEmpty()) return PaperOut{};
+      const QString path = pdfs.filePath(files[0]);
+      QFile file(path);
+      EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+      const std::string bytes = file.readAll().toStdString();
+      const size_t at = bytes.find("/MediaBox");
+      const std::string size = at == std::string::npos ? "" : bytes.substr(at, bytes.find(']', at) - at);
+      return PaperOut{size, MaskDigits(base::text::Utf8ToGbk(PdfText(path)))};
+    };
+    // What the printing in `run` printed on the roll: read while it runs,
+    // and drained once it returned.
+    const auto printing = [&](const std::function<void()>& run) {
+      std::string bytes;
+      std::atomic<bool> isDone{false};
+      std::thread reader;
+      if (isRoll) {
+        reader = std::thread([&] {
+          for (;;) {
+            const bool isLast = isDone.load();
+            const std::string part = roll.Read(1 << 20, 100);
+            bytes += part;
+            if (isLast && part.empty()) return;
+          }
+        });
+      }
+      run();
+      isDone = true;
+      if (reader.joinable()) reader.join();
+      return bytes;
+    };
+    const auto show = [&] {
+      auto form = Show(tradeType);
+      Fill(*form);
+      Find<QLineEdit>(*form, "edPayee")->setText(U("王五"));
+      if (tradeType == 5) {
+        Find<QComboBox>(*form, "cbSGLB")->setCurrentIndex(1);
+        Find<QLineEdit>(*form, "edNO")->setText("370101199001011234");
+      }
+      return form;
+    };
+    const auto queuePreview = [&](ScriptedUi& script) {
+      if (tradeType == 5)
+        QueueConfirmedFamilyPreview(script);
+      else
+        QueueConfirmedPreview(script);
+    };
+
+    // The press's paper of the sale.
+    PaperOut pressed;
+    std::string pressedCode, pressedNo;
+    {
+      ScriptedUi script;
+      auto form = show();
+      queuePreview(script);
+      const std::string number = CurrentNo();
+      const std::string bytes = printing([&] { form->BtnPrtClick(); });
+      ASSERT_EQ(Rows("Select * From Invoice Where Invoice_NO = ?", {number}), 1);
+      pressedCode = m_state.invoice.CurInvCode;
+      pressedNo = number;
+      pressed = paperOf(pressedCode, number, bytes);
+      EXPECT_EQ(pressed.pageSize.empty(), isRoll);
+      // Trade type 3's own page: 210 x 139.7 mm.
+      if (tradeType == 3) {
+        EXPECT_EQ(pressed.pageSize, "/MediaBox [0 0 595.000000 396.000000");
+      }
+      ASSERT_FALSE(pressed.content.empty());
+    }
+    // The sessions below as they stand when the paper is made.
+    const auto enterSession = [&](Session session) {
+      if (session == Session::Fresh) {
+        freshStart();
+      } else {
+        m_state.taxpayer.CurTradeType = isRoll ? 3 : 0;
+        m_state.printer.UseRollPrinter = isRoll ? 0 : 1;
+        m_state.printer.RollPaperKind = isRoll ? 99 : 0;
+        m_state.printer.PrintGMType = isRoll ? 1 : 0;
+        m_state.taxpayer.InvLineCount = isRoll ? 6 : 4;
+      }
+    };
+    // The reprint from the records: the same paper once more.
+    for (const Session session : {Session::Fresh, Session::Other}) {
+      SCOPED_TRACE(session == Session::Fresh ? "reprint, fresh session" : "reprint, other session");
+      ASSERT_NO_FATAL_FAILURE(loggedIn());
+      enterSession(session);
+      ScriptedUi script;
+      script.QueueAnswer(desk::ui::Answer::Yes);
+      script.QueueForm([&](QDialog& dialog) {
+        dialog.show();
+        if (tradeType == 5)
+          static_cast<desk::TFrm_ServPreviewFamily&>(dialog).BtnPrtClick();
+        else
+          static_cast<desk::TFrm_ServPreviewZMTY&>(dialog).BtnPrtClick();
+        return dialog.result();
+      });
+      for (const char* old : {"-2", "-3"})
+        QFile::remove(pdfs.filePath(QString::fromStdString(pressedCode + "-" + pressedNo + old) + ".pdf"));
+      desk::ui::SeamRecordsUi recordsUi(*m_dm, m_state, m_dataRoot);
+      desk::RecordDtlFlow records(*m_dm, m_state, *m_session, recordsUi);
+      const desk::InvoiceKey key{pressedCode, pressedNo, 1};
+      const std::string bytes = printing([&] { records.Reprint(&key); });
+      EXPECT_EQ(paperOf(pressedCode, pressedNo, bytes, "-2"), pressed);
+    }
+    ASSERT_NO_FATAL_FAILURE(loggedIn());
+    for (const Session session : {Session::Fresh, Session::Other}) {
+      for (const auto& [path, pathName] : paths) {
+        SCOPED_TRACE(std::string(pathName) + (session == Session::Fresh ? ", fresh session" : ", other session"));
+        ScriptedUi script;
+        auto form = show();
+        queuePreview(script);
+        m_sim->Push(k7sim::Script{.cmd = kWriteRecordCmd, .silentAfterHandling = true});
+        m_sim->Push(k7sim::Script{.cmd = kReadBackCmd, .reply = k7sim::Reply::Er(0x00010000)});
+        form->BtnPrtClick();
+        Connect();
+        desk::PendingIssue pending;
+        ASSERT_TRUE(desk::LoadPendingIssue(m_dm->ADOConnect(), pending));
+        const std::string code = pending.InvCode, number = pending.InvNo;
+        if (path == Path::LoginOnlineStored) {
+          // The program was killed once the main database held it too.
+          TInvDatas list;
+          TInvPrtData data;
+          ASSERT_EQ(m_issuer.ReadBack(code, number, data), 0);
+          list.Items.push_back(data);
+          list.Count = 1;
+          ASSERT_EQ(m_store->SaveFromInvData(list, desk::SessionIssuer(m_state)), 0);
+        }
+        // The program starts again, or another sale went on meanwhile.
+        enterSession(session);
+        AcceptingServer server;
+        QuietServerUi serverUi;
+        desk::InvoiceUploader none;
+        desk::InvoiceUploadFlow upload(m_state, *m_dm, server, *m_store, serverUi, [&](uint8_t& t) {
+          t = tradeType;
+          m_state.taxpayer.CurTradeType = tradeType;
+          return 0;
+        });
+        const std::string bytes = printing([&] {
+          switch (path) {
+            case Path::Press:
+              form = show();
+              form->BtnPrtClick();
+              break;
+            case Path::LoginOnline:
+            case Path::LoginOnlineStored:
+              upload.SetPendingEnding(
+                  [&] { desk::SettlePendingIssueAtLogin(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot, upload); });
+              EXPECT_EQ(upload.UploadInvoices(), 0);
+              break;
+            case Path::LoginOffline:
+              EXPECT_TRUE(desk::SettlePendingIssueAtLogin(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot, none));
+              break;
+            case Path::BatchRun: {
+              SeamBatchEnv env(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot);
+              desk::BatchInvStore rows(*m_dm);
+              desk::StoreBatchCatalogue catalogue(*m_dm, 6);
+              desk::BatchProgress progress;
+              desk::BatchRun run(m_state, env, none, rows, catalogue, progress);
+              run.SetPauses(0, 0);
+              EXPECT_EQ(run.IssueMarked(0).End, desk::BatchEnd::Done);
+              break;
+            }
+          }
+        });
+        form.reset();
+        EXPECT_FALSE(desk::LoadPendingIssue(m_dm->ADOConnect(), pending)) << "settled";
+        EXPECT_EQ(paperOf(code, number, bytes), pressed);
+        ASSERT_NO_FATAL_FAILURE(loggedIn());
+      }
+    }
+  }
+  ::unsetenv("K7_COM7");
+}
+
+// A pending record an older program wrote keeps no trade type: settled at
+// the next login, before the session read one, its invoice prints on the
+// page of the collector's trade type, not on trade type 0's.
+TEST_P(IssueOnFormTest, PendingRecordOfAnOlderProgramPrintsOnTheCollectorsTradeTypePage) {
+  m_writeTimeOutMs = 300;
+  m_sim->State()->tradeTypeByte = 3;
+  m_sim->State()->tradeTypeSet = true;
+  for (auto& r : m_sim->State()->taxControl.rolls) r.code = k7sim::DemoRollCode(3);
+  m_state.taxpayer.CurTradeType = 3;
+  ASSERT_EQ(m_session->SyncInvoiceRolls(), 0);
+  ASSERT_EQ(m_session->RebuildMainInvoiceArea(), 0);
+  ASSERT_TRUE(m_session->LoadCurInvNo());
+  ScriptedUi script;
+  auto form = Show(3);
+  Fill(*form);
+  QueueConfirmedPreview(script);
+  m_sim->Push(k7sim::Script{.cmd = kWriteRecordCmd, .silentAfterHandling = true});
+  m_sim->Push(k7sim::Script{.cmd = kReadBackCmd, .reply = k7sim::Reply::Er(0x00010000)});
+  form->BtnPrtClick();
+  form.reset();
+  Connect();
+  desk::PendingIssue pending;
+  ASSERT_TRUE(desk::LoadPendingIssue(m_dm->ADOConnect(), pending));
+  // The older form is the record's start: code, number, sign, header and
+  // lines, nothing after them.
+  std::string raw, older;
+  ASSERT_TRUE(base::text::HexToBytes(desk::EncodePendingIssue(pending), raw));
+  desk::PendingIssue back;
+  for (size_t n = 1; n < raw.size() && older.empty(); ++n)
+    if (desk::DecodePendingIssue(base::text::BytesToHex(raw.substr(0, n)), back)) older = raw.substr(0, n);
+  ASSERT_FALSE(older.empty());
+  ASSERT_EQ(
+      desk::PendingIssueTable(m_dm->ADOConnect()).Put(pending.InvCode, pending.InvNo, base::text::BytesToHex(older)),
+      desk::db::kDbOk);
+  // A start: nothing read yet, a roll workstation's printer.
+  m_state.invoice = desk::IssuingInvoice{};
+  m_state.taxpayer.CurTradeType = 0;
+  m_state.taxpayer.UserInfoLoaded = false;
+  m_state.printer.UseRollPrinter = 1;
+  desk::InvoiceUploader none;
+  EXPECT_TRUE(desk::SettlePendingIssueAtLogin(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot, none));
+  const QString path =
+      desk::ui::PdfFolder(m_dataRoot) + "/" + QString::fromStdString(pending.InvCode + "-" + pending.InvNo) + ".pdf";
+  QFile pdf(path);
+  ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << path.toStdString();
+  EXPECT_NE(pdf.readAll().toStdString().find("/MediaBox [0 0 595.000000 396.000000"), std::string::npos);
+  EXPECT_FALSE(desk::LoadPendingIssue(m_dm->ADOConnect(), pending)) << "settled";
 }
 
 // A record kept after its invoice was printed (its batch row could not be

@@ -130,28 +130,26 @@ TEST(UsedCarEntry, PrintAndPreviewCarryTheMemoColumnsAsStoredWhenValuesOverrunTh
   IssuedInvoice invoice;
   SetUsedCarSessionValues(rec, f, UsedCarMarketFrom(Gbk("工行"), "6222", Gbk("市场路1号"), "010-5"), state, invoice);
   EXPECT_EQ(state.invoice.RemarkLines[0], std::string(79, 'r'));
-  EXPECT_EQ(state.invoice.EscMarketName, Gbk("拍") + std::string(78, 'd'));
-  EXPECT_EQ(state.invoice.EscMarketAddr, Gbk("北河路8号"));
-  EXPECT_EQ(state.invoice.EscMarketTaxNo, "91110000X");
-  EXPECT_EQ(state.invoice.EscMarketAccount, Gbk("工行") + " 6222");
-  EXPECT_EQ(state.invoice.EscMarketTel, "010-1234");
-  EXPECT_EQ(state.invoice.EscBuyerName, Gbk("张三"));
-  EXPECT_EQ(state.invoice.EscBuyerAddr, Gbk("北京市东城区一号"));
-  EXPECT_EQ(state.invoice.EscBuyerTel, "010-12345678");
+  EXPECT_EQ(invoice.PreviewTexts.MarketName, Gbk("拍") + std::string(78, 'd'));
+  EXPECT_EQ(invoice.PreviewTexts.MarketAddr, Gbk("北河路8号"));
+  EXPECT_EQ(invoice.PreviewTexts.MarketTaxNo, "91110000X");
+  EXPECT_EQ(invoice.PreviewTexts.MarketAccount, Gbk("工行") + " 6222");
+  EXPECT_EQ(invoice.PreviewTexts.MarketTel, "010-1234");
+  EXPECT_EQ(invoice.PreviewTexts.BuyerName, Gbk("张三"));
+  EXPECT_EQ(invoice.PreviewTexts.BuyerAddr, Gbk("北京市东城区一号"));
   EXPECT_EQ(state.taxpayer.CompBank, Gbk("工行") + " 6222");
   EXPECT_EQ(invoice.LineItemNames[0], Gbk("京A12345"));
   EXPECT_EQ(invoice.RemarkLines[0], std::string(79, 'r'));
-  EXPECT_EQ(invoice.PreviewTexts.MarketName, state.invoice.EscMarketName);
   EXPECT_EQ(invoice.PreviewTexts.BuyerTel, "010-12345678");
 
   // A market name whose 30th byte starts a character: the first line takes
   // the whole character (31 bytes), the second the next 30.
   const std::string comp = std::string(29, 'm') + Gbk("市") + std::string(40, 'n');
-  auto c = AsMap(UsedCarPrintColumns(rec, comp, state));
+  auto c = AsMap(UsedCarPrintColumns(rec, comp, state.taxpayer));
   EXPECT_EQ(c["String21"], std::string(29, 'm') + Gbk("市"));
   EXPECT_EQ(c["String22"], std::string(30, 'n'));
   EXPECT_EQ(c["String11"], std::string(79, 'r'));
-  EXPECT_EQ(c["String18"], state.invoice.EscMarketName);
+  EXPECT_EQ(c["String18"], Gbk("拍") + std::string(78, 'd'));
   EXPECT_EQ(c["String20"], Gbk("北河路8号"));
   EXPECT_EQ(c["String19"], "91110000X");
   EXPECT_EQ(c["String4"], Gbk("工行") + " 6222");

@@ -53,7 +53,7 @@ class SimEnv : public desk::IssueEnv {
     return 0;
   }
   int Save(const desk::IssuedInvoice&) override { return ++saves, 0; }
-  int Print(const desk::IssuedInvoice&, bool) override { return ++prints, 0; }
+  int Print(const desk::IssuedInvoice&) override { return ++prints, 0; }
   std::string ReadTestInvNo() override { return "00000001"; }
   void BumpTestInvNo() override {}
   void SyncRollsAndManage() override {}

@@ -221,6 +221,42 @@ TEST_P(FeiPiaoTest, VoidPreviewIsTheFamilysPaper) {
   }
 }
 
+// The void preview of a used-car invoice shows the invoice's own buyer,
+// not the one the last used-car form left in the session.
+TEST_P(FeiPiaoTest, UsedCarVoidPreviewShowsTheStoredBuyerNotTheSessions) {
+  m_sim->State()->tradeTypeSet = false;
+  ASSERT_EQ(SetTradeType(7), 0);
+  uint8_t read = 0xEE;
+  ASSERT_EQ(GetTradeType(read), 0);
+  m_state.taxpayer.CurTradeType = 7;
+  const std::string number = Issue();
+  m_state.invoice.EscBuyerName = Gbk("另一位买方");
+  m_state.invoice.EscBuyerAddr = Gbk("另一个地址");
+  m_state.invoice.EscBuyerTel = "099-9999999";
+  ScriptedUi ui;
+  auto form = Form();
+  form->RadioGroup1Click(0);
+  form->EdDeposeNo()->setText(QString::fromStdString(number));
+  ui.QueueAnswer(Answer::Yes);
+  std::vector<std::string> staged;
+  ui.QueueForm([&](QDialog& preview) {
+    if (m_dm->OpenSQL("Select String1, String2, String3 From TempInvoice") == 1)
+      for (size_t i = 0; i < 3; ++i) staged.push_back(desk::db::AsText(m_dm->Run_Query.At(0, i)));
+    preview.show();
+    static_cast<desk::TFrm_ServPreviewFamily&>(preview).btnOKClick();
+    return preview.result();
+  });
+  ui.QueueAnswer(Answer::Ok);
+  form->BtnFeiPiaoClick();
+  ASSERT_EQ(m_dm->OpenSQL("Select String1, String2, String3 From Invoice Where Inv_No = ? And Invoice_NO = ? And "
+                          "Invoice_Type = 1",
+                          {Code12(), number}),
+            1);
+  std::vector<std::string> stored;
+  for (size_t i = 0; i < 3; ++i) stored.push_back(desk::db::AsText(m_dm->Run_Query.At(0, i)));
+  EXPECT_EQ(staged, stored) << AllMessages(ui);
+}
+
 // The collector voids the invoice but its answer is lost: the read-back
 // settles it, and the void is never sent again, not even by a second press.
 // The void mark is written to each database on its own: a backup that

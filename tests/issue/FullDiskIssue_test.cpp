@@ -60,7 +60,7 @@ class PaperEnv : public DeskIssueEnv {
   OperatorUi& Operator() override { return m_boxes; }
   void SetInfo(const std::string&) override {}
   bool Preview(const IssuedInvoice&) override { return true; }
-  int Print(const IssuedInvoice& invoice, bool) override {
+  int Print(const IssuedInvoice& invoice) override {
     std::ofstream paper(m_dataRoot + "PDF/" + invoice.InvNo + "-" + std::to_string(papers.size()) + ".pdf",
                         std::ios::binary);
     paper << std::string(16384, 'p');

@@ -177,7 +177,7 @@ class FakeEnv : public desk::IssueEnv {
     ++saves;
     return saveStatus;
   }
-  int Print(const desk::IssuedInvoice& invoice, bool) override {
+  int Print(const desk::IssuedInvoice& invoice) override {
     ++prints;
     printedNos.push_back(invoice.InvNo);
     desk::PendingIssue kept;
@@ -1196,8 +1196,8 @@ class StoringEnv : public FakeEnv {
   desk::db::DbError LastStoreError() override { return m_conn.LastError(); }
   // Runs once, right after the next print.
   std::function<void()> afterPrint;
-  int Print(const desk::IssuedInvoice& invoice, bool roll) override {
-    const int rc = FakeEnv::Print(invoice, roll);
+  int Print(const desk::IssuedInvoice& invoice) override {
+    const int rc = FakeEnv::Print(invoice);
     if (afterPrint) std::exchange(afterPrint, nullptr)();
     return rc;
   }

@@ -80,7 +80,7 @@ class Env : public DeskIssueEnv {
   OperatorUi& Operator() override { return m_boxes; }
   void SetInfo(const std::string&) override {}
   bool Preview(const IssuedInvoice&) override { return true; }
-  int Print(const IssuedInvoice& invoice, bool) override {
+  int Print(const IssuedInvoice& invoice) override {
     printed.push_back(invoice.InvNo);
     return 0;
   }
@@ -107,7 +107,7 @@ class RecordsBoxes : public RecordsUi {
   void SetBusy(bool) override {}
   void ShowReport(const print::ReportLayout&, const std::string&, const std::string&) override {}
   void ShowInvoicePreview(int) override {}
-  void PrintRoll(bool) override {}
+  void PrintRoll(const RollPrinterValues&, bool) override {}
 };
 
 class BackupBoxes : public BackupUi {

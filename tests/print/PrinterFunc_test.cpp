@@ -228,6 +228,31 @@ TEST_F(LayoutTest, ExportPageWritesItsDatesOneWayAndForeignTotalsWithoutYuan) {
   }
 }
 
+// The staged currency column is a currency on export invoices only; a
+// motor-vehicle invoice keeps its levy rate there and its total is in yuan.
+TEST_F(LayoutTest, VehicleTotalKeepsYuanBesideItsLevyRate) {
+  const struct {
+    const char* name;
+    int tradeType;
+    const char* bz;
+    bool hasYuan;
+  } cases[] = {
+      {"motor vehicle, levy rate 17", 6, "17", true},
+      {"export goods in dollars", 4, "USD", false},
+      {"export goods in yuan", 4, "RMB", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StageDefault();
+    Exec("UPDATE TempInvoice SET BZ = ?, Trade_Type = ?", {std::string(c.bz), int64_t{c.tradeType}});
+    std::string money;
+    for (const auto& t : Layout(c.tradeType, {.curTradeType = c.tradeType}).texts)
+      if (t.field == "Invoice_Money") money = base::text::TrimBlanks(t.text);
+    ASSERT_FALSE(money.empty());
+    EXPECT_EQ(money.size() > 2 && money.substr(money.size() - 2) == Gbk("元"), c.hasYuan) << money;
+  }
+}
+
 TEST_F(LayoutTest, RedLetterAmountsCarryTheirSign) {
   StageDefault(-1);
   const PageLayout layout = Layout(13, {.curTradeType = 13});

@@ -60,7 +60,11 @@ class FakeRecordsUi : public desk::RecordsUi {
     pdfTexts.push_back(k7test::PdfText(PDFTOTEXT_PATH, path));
   }
   void ShowInvoicePreview(int tradeType) override { previews.push_back(tradeType); }
-  void PrintRoll(bool isNarrow) override { rolls.push_back(isNarrow); }
+  void PrintRoll(const desk::RollPrinterValues& values, bool isNarrow) override {
+    rolls.push_back(isNarrow);
+    rollValues.push_back(values);
+  }
+  std::vector<desk::RollPrinterValues> rollValues;
 
   bool Warned(const std::string& utf8) const {
     for (const auto& w : warnings)

@@ -29,6 +29,7 @@
 #include "batch/BatchIssue.h"
 #include "batch/SheetFiles.h"
 #include "entry/ui/FormIssueEnv.h"
+#include "print/PrintSetup.h"
 #include "print/ui/PrinterChoice.h"
 #include "session/CommonSession.h"
 #include "text/Gbk.h"
@@ -83,9 +84,9 @@ class FormBatchEnv : public BatchIssueEnv {
   void ShowCurInvNo(const std::string& invNo) override {
     m_form.m_panels[0]->setText(U("当前票号：") + QString::fromStdString(invNo));
   }
-  int Print(const IssuedInvoice& invoice, bool roll) override {
+  int Print(const IssuedInvoice& invoice) override {
     QString pdf;
-    const int rc = PrintStagedInvoice(m_dm, m_state, invoice, m_dataRoot, roll, &pdf);
+    const int rc = PrintStagedInvoice(m_dm, invoice, CurrentPrinterSessionValues(m_state), m_dataRoot, &pdf);
     if (rc == 0 && !pdf.isEmpty()) m_form.m_pdfPaths.push_back(pdf);
     return rc;
   }

@@ -79,31 +79,28 @@ bool FormIssueEnv::Preview(const IssuedInvoice& invoice) {
   return isConfirmed;
 }
 
-int PrintStagedInvoice(TDm_Tax& dm, SessionState& state, const IssuedInvoice& invoice, const std::string& dataRoot,
-                       bool roll, QString* pdfPath) {
-  state.invoice.PreviewPrintStage = true;
+int PrintStagedInvoice(TDm_Tax& dm, const IssuedInvoice& invoice, const PrinterSessionValues& workstation,
+                       const std::string& dataRoot, QString* pdfPath) {
   if (pdfPath != nullptr) pdfPath->clear();
-  if (roll) {
-    const bool isNarrow = TradeTypeProfileOf(state.taxpayer.CurTradeType).isNarrowRoll;
-    return ui::PrintRollInvoiceShown(dm, SessionRollValues(state), isNarrow) == PrintResult::Ok ? 0 : 1;
-  }
+  const InvoicePrinter printer = PrinterOfInvoice(invoice.TradeType, invoice.InvCode, workstation);
+  if (printer.isRoll) return ui::PrintRollInvoiceShown(dm, printer.roll, printer.isNarrow) == PrintResult::Ok ? 0 : 1;
   const QString jobName = QString::fromStdString(invoice.InvCode + "-" + invoice.InvNo);
   QString written;
-  std::unique_ptr<QPrinter> printer = ui::OpenCurrentPagePrinter(dataRoot, jobName, &written);
-  if (!printer) {
+  std::unique_ptr<QPrinter> page = ui::OpenCurrentPagePrinter(dataRoot, jobName, &written);
+  if (!page) {
     ui::ShowPrintResult(PrintResult::NoPrinter);
     return 1;
   }
   PageJobOptions options;
-  options.curTradeType = state.taxpayer.CurTradeType;
+  options.curTradeType = invoice.TradeType;
   options.isTestInvoiceMode = invoice.TestMode;
-  const PrintResult result = ui::PrintInvoiceGeneral(dm, *printer, options);
+  const PrintResult result = ui::PrintInvoiceGeneral(dm, *page, options);
   if (result == PrintResult::Ok && pdfPath != nullptr) *pdfPath = written;
   return result == PrintResult::Ok ? 0 : 1;
 }
 
-int FormIssueEnv::Print(const IssuedInvoice& invoice, bool roll) {
-  return PrintStagedInvoice(m_dm, m_state, invoice, m_dataRoot, roll, &m_lastPdfPath);
+int FormIssueEnv::Print(const IssuedInvoice& invoice) {
+  return PrintStagedInvoice(m_dm, invoice, CurrentPrinterSessionValues(m_state), m_dataRoot, &m_lastPdfPath);
 }
 
 namespace {
@@ -117,8 +114,8 @@ class LoginIssueEnv : public DeskIssueEnv {
   OperatorUi& Operator() override { return m_boxes; }
   void SetInfo(const std::string&) override {}
   bool Preview(const IssuedInvoice&) override { return false; }
-  int Print(const IssuedInvoice& invoice, bool roll) override {
-    return PrintStagedInvoice(m_dm, m_state, invoice, m_dataRoot, roll, nullptr);
+  int Print(const IssuedInvoice& invoice) override {
+    return PrintStagedInvoice(m_dm, invoice, CurrentPrinterSessionValues(m_state), m_dataRoot, nullptr);
   }
   void ResetForm() override {}
   void SyncRollsAndManage() override {}

@@ -9,6 +9,7 @@
 
 #include "core/ui/SeamOperatorUi.h"
 #include "issue/DeskIssueEnv.h"
+#include "print/PrintSetup.h"
 
 namespace desk {
 
@@ -35,7 +36,7 @@ class FormIssueEnv : public DeskIssueEnv {
   StagedColumns FamilyPrintColumns(const TrecordIn& rec) override;
   // The original the form loaded counts as found, wherever it came from.
   bool OriginalFound(const std::string& code, const std::string& number) override;
-  int Print(const IssuedInvoice& invoice, bool roll) override;
+  int Print(const IssuedInvoice& invoice) override;
   void ResetForm() override;
 
   // Where the PDF printer wrote the last invoice; empty for another printer.
@@ -48,11 +49,14 @@ class FormIssueEnv : public DeskIssueEnv {
   QString m_lastPdfPath;
 };
 
-// The staged invoice on the roll printer or the current page printer, the
-// page job named and marked after `invoice`; 0 on success. Where a PDF
-// printer wrote it goes to `pdfPath` when given.
-int PrintStagedInvoice(TDm_Tax& dm, SessionState& state, const IssuedInvoice& invoice, const std::string& dataRoot,
-                       bool roll, QString* pdfPath);
+// The staged `invoice` on the printer it calls for itself (PrinterOfInvoice
+// of its trade type and code), in the layout of its own trade type: the roll
+// printer through the workstation's port, or the current page printer with
+// the job named and marked after it; 0 on success. Where a
+// PDF printer wrote it goes to `pdfPath` when given. Nothing the session
+// holds at the time of the print reaches the paper.
+int PrintStagedInvoice(TDm_Tax& dm, const IssuedInvoice& invoice, const PrinterSessionValues& workstation,
+                       const std::string& dataRoot, QString* pdfPath);
 
 // Settles the invoice a press left pending, before anything else is done
 // after a login: asks the collector, and stores and prints the invoice when

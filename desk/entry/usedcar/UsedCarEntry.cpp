@@ -42,17 +42,13 @@ UsedCarMarket UsedCarMarketFrom(const std::string& bank, const std::string& acco
   return {TrimBlanks(bank) + " " + TrimBlanks(account), addr, tel};
 }
 
-void SetUsedCarSessionValues(const TrecordIn& record, const UsedCarFields& f, const UsedCarMarket& market,
-                             SessionState& state, IssuedInvoice& invoice) {
-  IssuingInvoice& inv = state.invoice;
-  TaxpayerLink& p = state.taxpayer;
-  invoice.DrawerName = f.Drawer;
-  p.CompBank = market.BankInfo;
-  p.CompAddr = market.Addr;
-  p.CompTel = market.Tel;
-  // The buyer as the record carries it: the name before the mark, the
-  // address and the telephone in their fixed widths.
-  FamilyPreviewTexts& shown = invoice.PreviewTexts;
+namespace {
+
+// The buyer and the market as the record carries them: the buyer's name
+// before the mark, its address and telephone in their fixed widths, the
+// market (the dealer) in the memo's columns.
+FamilyPreviewTexts UsedCarPartiesOf(const TrecordIn& record) {
+  FamilyPreviewTexts shown;
   shown.BuyerName = TrimBlanks(UsedCarCustomerName(record.Customer));
   const size_t mark = record.Customer.find("##");
   const std::string block = mark == std::string::npos ? std::string() : record.Customer.substr(mark + 2);
@@ -64,6 +60,22 @@ void SetUsedCarSessionValues(const TrecordIn& record, const UsedCarFields& f, co
   shown.MarketTaxNo = TrimBlanks(memo[3]);
   shown.MarketAccount = TrimBlanks(memo[4]);
   shown.MarketTel = TrimBlanks(memo[5]);
+  return shown;
+}
+
+}  // namespace
+
+void SetUsedCarSessionValues(const TrecordIn& record, const UsedCarFields& f, const UsedCarMarket& market,
+                             SessionState& state, IssuedInvoice& invoice) {
+  IssuingInvoice& inv = state.invoice;
+  TaxpayerLink& p = state.taxpayer;
+  invoice.DrawerName = f.Drawer;
+  p.CompBank = market.BankInfo;
+  p.CompAddr = market.Addr;
+  p.CompTel = market.Tel;
+  FamilyPreviewTexts& shown = invoice.PreviewTexts;
+  shown = UsedCarPartiesOf(record);
+  const UsedCarMemoColumns memo = SplitUsedCarMemo(record.Memo);
   invoice.RemarkLines = {TrimBlanks(memo[0]), std::string(), std::string()};
   invoice.LineItemNames.fill(std::string());
   invoice.LineAmounts.fill(std::string());
@@ -71,35 +83,23 @@ void SetUsedCarSessionValues(const TrecordIn& record, const UsedCarFields& f, co
     invoice.LineItemNames[0] = TrimBlanks(record.Lines[0].ItemNameFull);
     invoice.LineAmounts[0] = TrimBlanks(f.Price);
   }
-  // The print columns and the void's staging read the buyer, the market and
-  // the remark from the session.
-  inv.EscBuyerName = shown.BuyerName;
-  inv.EscBuyerAddr = shown.BuyerAddr;
-  inv.EscBuyerTel = shown.BuyerTel;
-  inv.EscMarketName = shown.MarketName;
-  inv.EscMarketAddr = shown.MarketAddr;
-  inv.EscMarketTaxNo = shown.MarketTaxNo;
-  inv.EscMarketAccount = shown.MarketAccount;
-  inv.EscMarketTel = shown.MarketTel;
   inv.RemarkLines = invoice.RemarkLines;
 }
 
-StagedColumns UsedCarPrintColumns(const TrecordIn& record, const std::string& stagedCompName,
-                                  const SessionState& state) {
-  const IssuingInvoice& inv = state.invoice;
-  const TaxpayerLink& p = state.taxpayer;
+StagedColumns UsedCarPrintColumns(const TrecordIn& record, const std::string& stagedCompName, const TaxpayerLink& p) {
+  const FamilyPreviewTexts parties = UsedCarPartiesOf(record);
   std::string rest = stagedCompName, head1, head2;
   TakeHeadDBCS(30, rest, head1);
   TakeHeadDBCS(30, rest, head2);
   StagedUsedCarPrint print;
-  print.parties = {head1,     head2,         inv.EscBuyerName, inv.EscBuyerAddr, inv.EscBuyerTel,
-                   p.CompTel, p.CompAccount, p.CompBank,       p.CompAddr};
-  print.marketName = inv.EscMarketName;
-  print.marketAddr = inv.EscMarketAddr;
-  print.marketTaxNo = inv.EscMarketTaxNo;
-  print.marketAccount = inv.EscMarketAccount;
-  print.marketTel = inv.EscMarketTel;
-  print.remark = inv.RemarkLines[0];
+  print.parties = {head1,     head2,         parties.BuyerName, parties.BuyerAddr, parties.BuyerTel,
+                   p.CompTel, p.CompAccount, p.CompBank,        p.CompAddr};
+  print.marketName = parties.MarketName;
+  print.marketAddr = parties.MarketAddr;
+  print.marketTaxNo = parties.MarketTaxNo;
+  print.marketAccount = parties.MarketAccount;
+  print.marketTel = parties.MarketTel;
+  print.remark = TrimBlanks(SplitUsedCarMemo(record.Memo)[0]);
   if (!record.Lines.empty()) {
     const TInvoiceDTL& l = record.Lines[0];
     print.hasVehicle = true;

@@ -53,11 +53,12 @@ UsedCarMarket UsedCarMarketFrom(const std::string& bank, const std::string& acco
 void SetUsedCarSessionValues(const TrecordIn& record, const UsedCarFields& fields, const UsedCarMarket& market,
                              SessionState& state, IssuedInvoice& invoice);
 
-// The staged row's print columns of a used-car invoice: the taxpayer's name
-// in two lines, the buyer, the market block, the dealer and the remark out of
-// the memo's columns, the vehicle out of the line.
+// The staged row's print columns of a used-car invoice, all of the record
+// and the taxpayer's own details: the taxpayer's name in two lines, the buyer
+// out of the customer field, the market block, the dealer and the remark out
+// of the memo's columns, the vehicle out of the line.
 StagedColumns UsedCarPrintColumns(const TrecordIn& record, const std::string& stagedCompName,
-                                  const SessionState& state);
+                                  const TaxpayerLink& taxpayer);
 
 // The form's fields of a red-letter invoice against a stored used-car
 // invoice: every value back in its control, the memo's columns read at their

@@ -212,7 +212,10 @@ void TFrm_ServPreviewZMTY::FormShow() {
   const bool isVoidStage = m_state.invoice.PreviewPrintStage && m_state.invoice.VoidPreviewMode;
   const bool isConfirmOrVoid = !m_state.invoice.PreviewPrintStage || m_state.invoice.VoidPreviewMode;
   m_comboBox1->clear();
-  if (m_state.printer.UseRollPrinter == 1) {
+  // The print stage shows a staged invoice of the page printer (the reprint
+  // sends a roll invoice to the roll without it), whatever printer the
+  // session's trade type uses.
+  if (m_state.printer.UseRollPrinter == 1 && !(m_state.invoice.PreviewPrintStage && !m_state.invoice.VoidPreviewMode)) {
     m_label4->setText(U("您将要往微型票据打印机发送数据！"));
     m_comboBox1->hide();
   } else {

@@ -22,7 +22,9 @@ void SeamRecordsUi::ShowInvoicePreview(int tradeType) {
   ShowFormModal([this, tradeType] { return MakeInvoicePreview(tradeType, m_dm, m_state); });
 }
 
-void SeamRecordsUi::PrintRoll(bool isNarrow) { PrintRollInvoiceShown(m_dm, SessionRollValues(m_state), isNarrow); }
+void SeamRecordsUi::PrintRoll(const RollPrinterValues& values, bool isNarrow) {
+  PrintRollInvoiceShown(m_dm, values, isNarrow);
+}
 
 void BarProgress::Step() {
   m_bar->setValue(m_bar->value() + 1);

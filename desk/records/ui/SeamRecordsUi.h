@@ -28,7 +28,7 @@ class SeamRecordsUi : public SeamOperatorUi<RecordsUi> {
   void ShowReport(const print::ReportLayout& layout, const std::string& formName,
                   const std::string& captionGbk) override;
   void ShowInvoicePreview(int tradeType) override;
-  void PrintRoll(bool isNarrow) override;
+  void PrintRoll(const RollPrinterValues& values, bool isNarrow) override;
 
   // The form's progress bar, shown while a read is stored.
   void SetProgress(ProgressBar* progress) { m_progress = progress; }

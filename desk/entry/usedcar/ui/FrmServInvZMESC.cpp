@@ -333,7 +333,7 @@ void TFrm_ServInvZMESC::FocusControl(const std::string& objectName) {
 }
 
 StagedColumns TFrm_ServInvZMESC::PrintColumns(const TrecordIn& rec, const std::string& compNameGbk) {
-  return UsedCarPrintColumns(rec, compNameGbk, m_state);
+  return UsedCarPrintColumns(rec, compNameGbk, m_state.taxpayer);
 }
 
 void TFrm_ServInvZMESC::SetPreviewValues(IssuedInvoice& invoice) {
