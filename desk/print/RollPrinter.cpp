@@ -180,8 +180,11 @@ void Wide(Builder& b) {
   }
   b.lines.push_back(base::text::Gbk("税务登记证号：") + b.Head().taxNo);
   b.lines.push_back(base::text::Gbk("开票日期：") + b.Date());
-  if (kind == 1) {
-    // The variable-length roll has no form to fill: its lines count nowhere.
+  // Every other paper (the variable-length rolls, a paper of the narrow
+  // roll's kinds, one its code names no kind for) has no payer box: the
+  // payer goes on a line of its own, and without a form to fill its lines
+  // count nowhere.
+  if (!IsFixedForm(kind)) {
     b.Whole(base::text::Gbk("付款单位(个人)："), b.Head().customer, 26, 42);
   }
   b.lines.push_back(b.values.NumPrice == 0 ? base::text::Gbk("项目            单价      数量       金额")
@@ -231,7 +234,9 @@ void Narrow(Builder& b) {
   }
   if (gm) b.Blanks(3);
   int extra = 0;
-  if (kind == 3 || kind == 5) {
+  // The fixed forms have their payer box at the top; the variable-length
+  // 57 mm roll prints the payer there too.
+  if (IsFixedForm(kind) || kind == 5) {
     extra += b.Whole(std::string(14, ' '), b.Head().customer, 20, 36);
   }
   b.lines.push_back(base::text::Gbk("发票号码：") + b.Head().invoiceNo + " " + base::text::Gbk("开票人:") +
@@ -242,7 +247,8 @@ void Narrow(Builder& b) {
   }
   b.lines.push_back(base::text::Gbk("税务登记证号：") + TrimBlanks(b.Head().taxNo));
   b.lines.push_back(base::text::Gbk("开票日期：") + b.Date());
-  if (kind == 1 || kind == 5) {
+  // Every paper without a form, as on the 76 mm roll.
+  if (!IsFixedForm(kind)) {
     b.Whole(base::text::Gbk("付款单位(个人)："), b.Head().customer, 20, 36);
   }
   b.lines.push_back(b.values.NumPrice == 0 ? base::text::Gbk("项目      单价    数量      金额")
