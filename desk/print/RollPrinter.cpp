@@ -180,10 +180,9 @@ void Wide(Builder& b) {
   }
   b.lines.push_back(base::text::Gbk("税务登记证号：") + b.Head().taxNo);
   b.lines.push_back(base::text::Gbk("开票日期：") + b.Date());
-  // Every other paper (the variable-length rolls, a paper of the narrow
-  // roll's kinds, one its code names no kind for) has no payer box: the
-  // payer goes on a line of its own, and without a form to fill its lines
-  // count nowhere.
+  // A paper without a form (the variable-length rolls of either width, one
+  // whose code names no paper) has no payer box: the payer goes on a line
+  // of its own, and with no form to fill its lines count nowhere.
   if (!IsFixedForm(kind)) {
     b.Whole(base::text::Gbk("付款单位(个人)："), b.Head().customer, 26, 42);
   }
