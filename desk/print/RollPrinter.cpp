@@ -6,6 +6,7 @@
 #include "data/StagedRows.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
+#include "text/TextRules.h"
 
 using base::text::TakeHeadDBCS2;
 
@@ -84,13 +85,21 @@ struct Builder {
   void Blanks(int count) {
     for (int i = 0; i < count; ++i) lines.emplace_back();
   }
-  // The rest of a text after its first cut: one more line of `width` bytes
-  // when anything is left, which counts as an extra header line.
-  bool RestLine(std::string& rest, int width) {
-    std::string line = Cut(rest, width);
-    if (line.empty()) return false;
-    lines.push_back(line);
-    return true;
+  // A value led by `lead` on its first line, cut at `firstWidth` there: the
+  // rest follows on lines of the roll's `width` until every byte printed (the
+  // blanks at its end are no part of it). Answers how many lines the rest
+  // took, each an extra header line below the form's boxes.
+  int Whole(const std::string& lead, const std::string& value, int firstWidth, int width) {
+    std::string rest = base::text::TrimRightSpaces(value);
+    lines.push_back(lead + Cut(rest, firstWidth));
+    int count = 0;
+    while (!rest.empty()) {
+      const std::string line = Cut(rest, width);
+      if (line.empty()) break;
+      lines.push_back(line);
+      ++count;
+    }
+    return count;
   }
   std::string Date() const { return FormatPrintDate(0, Head().invoiceDate, 0); }
   // The machine number without its first four characters.
@@ -161,24 +170,21 @@ void Wide(Builder& b) {
   if (kind == 0 || kind == 1 || kind == 3 || kind == 5) b.Blanks(gm ? 2 : 1);
   int extra = 0;
   if (IsFixedForm(kind)) {
-    std::string customer = b.Head().customer;
-    b.lines.push_back(std::string(18, ' ') + Cut(customer, 24));
-    if (b.RestLine(customer, 42)) ++extra;
+    extra += b.Whole(std::string(18, ' '), b.Head().customer, 24, 42);
   }
   b.lines.push_back(base::text::Gbk("发票号码：") + b.Head().invoiceNo);
   b.lines.push_back(base::text::Gbk("机器编号：") + b.Machine() + "  " + base::text::Gbk("开票人：") +
                     TrimBlanks(b.Head().userName));
   if (!gm) {
-    std::string payee = b.Head().compName;
-    b.lines.push_back(base::text::Gbk("收款单位：") + Cut(payee, 32));
-    if (b.RestLine(payee, 42)) ++extra;
+    extra += b.Whole(base::text::Gbk("收款单位："), b.Head().compName, 32, 42);
   }
   b.lines.push_back(base::text::Gbk("税务登记证号：") + b.Head().taxNo);
   b.lines.push_back(base::text::Gbk("开票日期：") + b.Date());
-  if (kind == 1) {
-    std::string customer = b.Head().customer;
-    b.lines.push_back(base::text::Gbk("付款单位(个人)：") + Cut(customer, 26));
-    b.RestLine(customer, 42);
+  // A paper without a form (the variable-length rolls of either width, one
+  // whose code names no paper) has no payer box: the payer goes on a line
+  // of its own, and with no form to fill its lines count nowhere.
+  if (!IsFixedForm(kind)) {
+    b.Whole(base::text::Gbk("付款单位(个人)："), b.Head().customer, 26, 42);
   }
   b.lines.push_back(b.values.NumPrice == 0 ? base::text::Gbk("项目            单价      数量       金额")
                                            : base::text::Gbk("项目            数量      单价       金额"));
@@ -227,25 +233,22 @@ void Narrow(Builder& b) {
   }
   if (gm) b.Blanks(3);
   int extra = 0;
-  if (kind == 3 || kind == 5) {
-    std::string customer = b.Head().customer;
-    b.lines.push_back(std::string(14, ' ') + Cut(customer, 20));
-    if (b.RestLine(customer, 36)) ++extra;
+  // The fixed forms have their payer box at the top; the variable-length
+  // 57 mm roll prints the payer there too.
+  if (IsFixedForm(kind) || kind == 5) {
+    extra += b.Whole(std::string(14, ' '), b.Head().customer, 20, 36);
   }
   b.lines.push_back(base::text::Gbk("发票号码：") + b.Head().invoiceNo + " " + base::text::Gbk("开票人:") +
                     TrimBlanks(b.Head().userName));
   b.lines.push_back(base::text::Gbk("机器编号：") + b.Machine());
   if (!gm) {
-    std::string payee = b.Head().compName;
-    b.lines.push_back(base::text::Gbk("收款单位：") + Cut(payee, 26));
-    if (b.RestLine(payee, 36)) ++extra;
+    extra += b.Whole(base::text::Gbk("收款单位："), b.Head().compName, 26, 36);
   }
   b.lines.push_back(base::text::Gbk("税务登记证号：") + TrimBlanks(b.Head().taxNo));
   b.lines.push_back(base::text::Gbk("开票日期：") + b.Date());
-  if (kind == 1 || kind == 5) {
-    std::string customer = b.Head().customer;
-    b.lines.push_back(base::text::Gbk("付款单位(个人)：") + Cut(customer, 20));
-    b.RestLine(customer, 36);
+  // Every paper without a form, as on the 76 mm roll.
+  if (!IsFixedForm(kind)) {
+    b.Whole(base::text::Gbk("付款单位(个人)："), b.Head().customer, 20, 36);
   }
   b.lines.push_back(b.values.NumPrice == 0 ? base::text::Gbk("项目      单价    数量      金额")
                                            : base::text::Gbk("项目      数量    单价      金额"));

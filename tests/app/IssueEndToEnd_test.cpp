@@ -15,13 +15,16 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "InvoiceBuilder.h"
 #include "CardSigner.h"
 #include "CollectorSim.h"
 #include "PdfText.h"
+#include "PreviewLabels.h"
 #include "PtySink.h"
 #include "PtyCollector.h"
 #include "TaxBusinessState.h"
@@ -541,6 +544,90 @@ TEST_P(RollEndToEndTest, InvoiceIsIssuedStoredAndPrintedOnTheRoll) {
   EXPECT_NE(rollBytes.find(Gbk("咨询服务")), std::string::npos) << base::text::BytesToHex(rollBytes);
   EXPECT_NE(rollBytes.find("300.00"), std::string::npos);
   EXPECT_NE(rollBytes.find("00000501"), std::string::npos);
+}
+
+// The longest payer the box takes, an 80-byte item name and a 200-byte
+// taxpayer name: the preview the clerk confirms shows each whole, and the
+// roll prints each of them whole. The roll used to cut the payer after 66
+// bytes and the taxpayer after 74.
+TEST_P(RollEndToEndTest, RollPrintsTheLongestNamesAsThePreviewShowedThem) {
+  std::string payer = "A";
+  while (payer.size() + 2 <= 200) payer += Gbk(payer.size() % 4 == 1 ? "付" : "款");
+  payer += "Z";
+  std::string item;
+  for (int i = 0; i < 40; ++i) item += Gbk(i % 2 == 0 ? "甲" : "乙");
+  std::string taxpayer = "B";
+  while (taxpayer.size() + 2 <= 200) taxpayer += Gbk(taxpayer.size() % 4 == 1 ? "纳" : "税");
+  taxpayer += "Y";
+  m_collector.State()->compNameGbk = taxpayer;
+  ScriptedUi script;
+  desk::DeskServices services(m_dm, m_state, base::platform::ProgramDir());
+  desk::TFrm_Main frm(services);
+  ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(script, frm, k7test::LoginNotice::Closed));
+  ASSERT_EQ(m_state.printer.UseRollPrinter, 1);
+
+  script.QueueForm([](QDialog& form) {
+    form.show();
+    return int(QDialog::Accepted);
+  });
+  std::string rollBytes;
+  std::map<std::string, std::string> shown;
+  script.QueueForm([&](QDialog& dialog) {
+    auto& form = static_cast<desk::TFrm_ServInvZMTY&>(dialog);
+    form.show();
+    Find<QLineEdit>(form, "edPayUser")->setText(desk::ui::GbkToQString(payer));
+    Find<QComboBox>(form, "cbItem1")->setEditText(desk::ui::GbkToQString(item));
+    form.cbItemExit(1);
+    if (GetParam()) {
+      Find<QLineEdit>(form, "ednum1")->setText("150");
+      Find<QLineEdit>(form, "edmoney1")->setText("300");
+      form.MoneyExit(1);
+    } else {
+      Find<QLineEdit>(form, "ednum1")->setText("2");
+      Find<QLineEdit>(form, "edprice1")->setText("150");
+      form.NumOrPriceExit(1, desk::LineField::Price);
+    }
+    Find<QLineEdit>(form, "edUserName")->setText(U("张三"));
+    script.QueueForm([&](QDialog& dialog) {
+      auto& preview = static_cast<desk::TFrm_ServPreviewZMTY&>(dialog);
+      preview.show();
+      shown = k7test::PreviewLabelTexts(preview);
+      preview.btnOKClick();
+      return preview.result();
+    });
+    script.QueueForm([](QDialog&) { return int(QDialog::Accepted); });
+    // Everything the roll is sent, however slowly it comes.
+    std::atomic<bool> isPressed = false;
+    std::thread reader([&] {
+      for (;;) {
+        const bool wasPressed = isPressed;
+        const std::string more = m_sink.Read(1, 100);
+        rollBytes += more;
+        if (more.empty() && wasPressed) break;
+      }
+    });
+    form.BtnPrtClick();
+    isPressed = true;
+    reader.join();
+    return int(QDialog::Rejected);
+  });
+  frm.MenuItem("N_Invoice")->trigger();
+  for (const auto& m : script.Messages()) {
+    if (GbkToUtf8(m.text).find("打印") == std::string::npos) ADD_FAILURE() << GbkToUtf8(m.text);
+  }
+  ASSERT_EQ(m_dm.OpenSQL("Select Invoice_Money From Invoice Where Invoice_NO = '00000501'"), 1);
+  // The roll's text as the clerk reads it: its lines joined, the blanks out.
+  std::string paper = GbkToUtf8(rollBytes);
+  std::erase_if(paper, [](char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; });
+  const struct {
+    const char* label;
+    const std::string& value;
+  } expected[] = {{"lbPayUser1", payer}, {"lbItem1", item}, {"lbCompname1", taxpayer}};
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.label);
+    ASSERT_EQ(shown[e.label], GbkToUtf8(e.value)) << "the preview shows it whole";
+    EXPECT_NE(paper.find(shown[e.label]), std::string::npos) << paper;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, RollEndToEndTest, ::testing::Values(false, true),

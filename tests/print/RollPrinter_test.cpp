@@ -233,6 +233,39 @@ TEST_F(RollTest, NarrowRollPrintsEveryByteOfAnEightyByteName) {
   }
 }
 
+// Every roll paper prints the payer the preview shows, whole: the fixed
+// forms in their box at the top, the variable-length rolls on a line of
+// their own, and so does a paper its invoice code names no kind for (a
+// named invoice's roll) and a paper of the other width's kinds. The 57 mm
+// layout used to leave the payer off kinds 0, 2 and 4, the 76 mm one off
+// kind 5, and both off a paper of no kind.
+TEST_F(RollTest, EveryRollPaperPrintsThePayerWhole) {
+  std::string payer = "A";
+  while (payer.size() + 2 <= 200) payer += Gbk("付");
+  payer += "Z";
+  ASSERT_EQ(payer.size(), 200u);
+  StageDefault();
+  Exec("UPDATE TempInvoice SET Customer = ?", {payer});
+  for (const bool isNarrow : {false, true}) {
+    for (const int kind : {0, 1, 2, 3, 4, 5, 99}) {
+      for (const int gm : {0, 1}) {
+        SCOPED_TRACE(std::string(isNarrow ? "57 mm" : "76 mm") + " kind " + std::to_string(kind) + " gm " +
+                     std::to_string(gm));
+        RollPrinterValues values;
+        values.RollPaperKind = kind;
+        values.PrintGMType = gm;
+        std::string paper;
+        for (const std::string& line : desk::RollInvoiceLines(Read(), values, isNarrow)) {
+          if (!line.empty() && (line[0] == '\x1B' || line[0] == '\x1C' || line[0] == '\x1D')) continue;
+          paper += line;
+        }
+        std::erase(paper, ' ');
+        EXPECT_NE(paper.find(payer), std::string::npos) << base::text::GbkToUtf8(paper);
+      }
+    }
+  }
+}
+
 TEST_F(RollTest, FillerBlanksMakeUpTheItemArea) {
   struct Case {
     int kind;
