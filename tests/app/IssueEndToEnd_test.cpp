@@ -23,6 +23,7 @@
 #include "InvoiceBuilder.h"
 #include "CardSigner.h"
 #include "CollectorSim.h"
+#include "HeldClock.h"
 #include "PdfText.h"
 #include "PreviewLabels.h"
 #include "PtySink.h"
@@ -279,6 +280,13 @@ TEST_F(IssueEndToEndTest, AuthenticityCheckFromTheMainWindowAsksTheTaxServer) {
 // on screen.
 class LoginUploadTest : public IssueEndToEndTest {
  protected:
+  // The computer's and the collector's clocks stand at noon of today, so
+  // that the login finds both on one day however long the issuing of the
+  // old invoices takes, also in a run across midnight.
+  void SetUp() override {
+    IssueEndToEndTest::SetUp();
+    k7sim::HoldClock(*m_collector.State(), k7test::SimTimeOf(m_clock.Now()));
+  }
   void IssueOld(int count, double daysAgo) {
     ASSERT_EQ(SetCommType(0), 0);
     ASSERT_TRUE(InitReader(1));
@@ -303,6 +311,7 @@ class LoginUploadTest : public IssueEndToEndTest {
     script.QueueForm(k7test::AdminLogin());
     script.QueueForm(k7test::NoticeClosed());
     m_deskServices = std::make_unique<desk::DeskServices>(m_dm, m_state, base::platform::ProgramDir());
+    m_deskServices->SetClock(m_clock);
     m_frm = std::make_unique<desk::TFrm_Main>(*m_deskServices);
     m_frm->SetTerminate([] {});
     m_frm->show();
@@ -322,6 +331,7 @@ class LoginUploadTest : public IssueEndToEndTest {
     for (const k7sim::Request& r : m_collector.Received()) n += r.cmd == 0xAB ? 1 : 0;
     return n;
   }
+  k7test::HeldClock m_clock{k7test::NoonOfToday()};
   std::unique_ptr<desk::DeskServices> m_deskServices;
   std::unique_ptr<desk::TFrm_Main> m_frm;
 };
