@@ -17,7 +17,9 @@
 #include <QProcess>
 #include <QPushButton>
 
+#include <QCheckBox>
 #include <filesystem>
+#include <fstream>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -49,6 +51,7 @@
 #include "entry/general/ui/FrmServInvZMTY.h"
 #include "entry/purchase/ui/FrmServInvZMSG.h"
 #include "entry/vehicle/ui/FrmServInvZMJDC.h"
+#include "batch/ui/FrmBatchInv.h"
 #include "operations/DeskLoginServices.h"
 #include "data/SystemValues.h"
 #include "print/ui/FrmServPreviewFamily.h"
@@ -2534,6 +2537,7 @@ TEST_P(IssueOnFormTest, InvoiceInDoubtPrintsOnItsOwnPaperWhicheverEndingAndSessi
       auto form = Show(tradeType);
       Fill(*form);
       Find<QLineEdit>(*form, "edPayee")->setText(U("王五"));
+      Find<QLineEdit>(*form, "edTradeName")->setText(U("餐饮业"));
       if (tradeType == 5) {
         Find<QComboBox>(*form, "cbSGLB")->setCurrentIndex(1);
         Find<QLineEdit>(*form, "edNO")->setText("370101199001011234");
@@ -2583,6 +2587,36 @@ TEST_P(IssueOnFormTest, InvoiceInDoubtPrintsOnItsOwnPaperWhicheverEndingAndSessi
         EXPECT_EQ(pressed.pageSize, "/MediaBox [0 0 595.000000 396.000000");
       }
       ASSERT_FALSE(pressed.content.empty());
+    }
+    // The batch form's press of the same sale, imported from a file: the
+    // same paper.
+    if (!isFamily) {
+      SCOPED_TRACE("batch form");
+      ASSERT_NO_FATAL_FAILURE(loggedIn());
+      const std::string file = m_dataRoot + "batch.txt";
+      std::ofstream(file, std::ios::binary)
+          << Gbk("餐饮业\t北河市某某餐饮有限公司\t张三\t王五\t\t餐费\t25.50\t2\t份\r\n");
+      desk::FormServices services = Deps(tradeType);
+      desk::InvoiceUploader none;
+      services.Uploader = &none;
+      ScriptedUi script;
+      auto batch = std::make_unique<desk::TFrm_BatchInv>(services);
+      batch->SetWriteTimeOut(m_writeTimeOutMs);
+      batch->SetPauses(0, 0);
+      batch->SetChooseFile([file](const QString&, const QString&) { return QString::fromStdString(file); });
+      batch->show();
+      script.QueueAnswer(desk::ui::Answer::Yes);  // "确认要导入新的发票数据文件吗？？？"
+      script.QueueAnswer(desk::ui::Answer::Ok);   // "数据保存成功！…"
+      batch->BtnLoadRecordClick();
+      Find<QCheckBox>(*batch, "CheckBox1")->setChecked(true);
+      batch->CheckBox1Click();
+      script.QueueAnswer(desk::ui::Answer::Yes);  // the run's confirmation
+      script.QueueAnswer(desk::ui::Answer::Ok);   // "发票打印成功"
+      const std::string number = CurrentNo();
+      const std::string bytes = printing([&] { batch->BtnPrintClick(); });
+      batch.reset();
+      ASSERT_EQ(Rows("Select * From Invoice Where Invoice_NO = ?", {number}), 1);
+      EXPECT_EQ(paperOf(m_state.invoice.CurInvCode, number, bytes), pressed);
     }
     // The sessions below as they stand when the paper is made.
     const auto enterSession = [&](Session session) {
