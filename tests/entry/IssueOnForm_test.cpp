@@ -2378,7 +2378,8 @@ std::ostream& operator<<(std::ostream& os, const PaperOut& p) {
 // with its upload) and a batch run. The online login's upload used to end it
 // before it read the trade type, on the roll layout of trade type 0. The
 // reprint from the records gives the same paper again; at a start it used to
-// drop the filler line, which it counted by the session's line count.
+// drop the filler line, which it counted by the session's line count. The
+// batch form's own press of the same sale prints the same paper too.
 TEST_P(IssueOnFormTest, InvoiceInDoubtPrintsOnItsOwnPaperWhicheverEndingAndSessionFindIt) {
   enum class Path {
     Press,
@@ -2589,7 +2590,8 @@ TEST_P(IssueOnFormTest, InvoiceInDoubtPrintsOnItsOwnPaperWhicheverEndingAndSessi
       ASSERT_FALSE(pressed.content.empty());
     }
     // The batch form's press of the same sale, imported from a file: the
-    // same paper.
+    // same paper. Its rows carry no family fields (a purchase's seller and
+    // category, a vehicle's details), so the families have no such sale.
     if (!isFamily) {
       SCOPED_TRACE("batch form");
       ASSERT_NO_FATAL_FAILURE(loggedIn());
