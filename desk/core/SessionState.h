@@ -130,17 +130,6 @@ struct IssuingInvoice {
   std::array<std::string, 3> RemarkLines;
   int DiscountMode = 0;
   std::array<TLineDiscount, kLineDiscountCount> LineDiscounts{};
-
-  // What the used-car entry form keeps beside its record: the buyer and the
-  // market (GBK), as its print columns read them.
-  std::string EscBuyerName;
-  std::string EscBuyerAddr;
-  std::string EscBuyerTel;
-  std::string EscMarketName;
-  std::string EscMarketTaxNo;
-  std::string EscMarketAccount;
-  std::string EscMarketAddr;
-  std::string EscMarketTel;
 };
 
 // Empty, or "JSESSIONID=" and the session id: at most this many characters.

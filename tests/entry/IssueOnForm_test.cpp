@@ -17,7 +17,9 @@
 #include <QProcess>
 #include <QPushButton>
 
+#include <QCheckBox>
 #include <filesystem>
+#include <fstream>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -48,6 +50,10 @@
 #include "entry/exportgoods/ui/FrmServInvZMHW.h"
 #include "entry/general/ui/FrmServInvZMTY.h"
 #include "entry/purchase/ui/FrmServInvZMSG.h"
+#include "entry/vehicle/ui/FrmServInvZMJDC.h"
+#include "batch/ui/FrmBatchInv.h"
+#include "operations/DeskLoginServices.h"
+#include "data/SystemValues.h"
 #include "print/ui/FrmServPreviewFamily.h"
 #include "print/ui/FrmServPreviewZMTY.h"
 #include "print/PrintSetup.h"
@@ -132,7 +138,7 @@ class IssueOnFormTest : public k7test::SimSessionTest<desk::ui::SeamSessionUi> {
         << m_dm->ADOConnect().LastError().text;
   }
 
-  std::unique_ptr<desk::TFrm_ServInvZMTY> Show(uint8_t tradeType = 0) {
+  desk::FormServices Deps(uint8_t tradeType) {
     desk::FormServices deps;
     deps.Dm = &*m_dm;
     deps.State = &m_state;
@@ -147,6 +153,10 @@ class IssueOnFormTest : public k7test::SimSessionTest<desk::ui::SeamSessionUi> {
     deps.SessionBoxes = &m_boxes;
     deps.Business = m_business;
     deps.Uploader = m_uploader;
+    return deps;
+  }
+  std::unique_ptr<desk::TFrm_ServInvZMTY> Show(uint8_t tradeType = 0) {
+    const desk::FormServices deps = Deps(tradeType);
     auto form = tradeType == 5 ? std::make_unique<desk::TFrm_ServInvZMSG>(deps)
                                : std::make_unique<desk::TFrm_ServInvZMTY>(deps);
     form->SetWriteTimeOut(m_writeTimeOutMs);
@@ -2362,25 +2372,58 @@ std::ostream& operator<<(std::ostream& os, const PaperOut& p) {
 // sale, on its own trade type's paper, whichever ending finds it and
 // whatever the session holds by then: a fresh start's session (no trade type
 // read yet, no printer chosen, no taxpayer values) or one left in another
-// trade type and printer kind. The online login's upload used to end it
+// trade type and printer kind. The endings are each the program's own: the
+// press on the form, the online login's upload, the login's read-back into
+// an empty main database, the settling after the login (offline, and online
+// with its upload) and a batch run. The online login's upload used to end it
 // before it read the trade type, on the roll layout of trade type 0. The
 // reprint from the records gives the same paper again; at a start it used to
-// drop the filler line, which it counted by the session's line count.
+// drop the filler line, which it counted by the session's line count. The
+// batch form's own press of the same sale prints the same paper too.
 TEST_P(IssueOnFormTest, InvoiceInDoubtPrintsOnItsOwnPaperWhicheverEndingAndSessionFindIt) {
-  enum class Path { Press, LoginOnline, LoginOnlineStored, LoginOffline, BatchRun };
-  const std::pair<Path, const char*> paths[] = {{Path::Press, "press"},
-                                                {Path::LoginOnline, "login online"},
-                                                {Path::LoginOnlineStored, "login online, in the main database"},
-                                                {Path::LoginOffline, "login offline"},
-                                                {Path::BatchRun, "batch run"}};
+  enum class Path {
+    Press,
+    LoginUpload,
+    LoginUploadStored,
+    LoginReadBack,
+    AfterLoginOffline,
+    AfterLoginOnline,
+    BatchRun
+  };
+  const std::pair<Path, const char*> paths[] = {
+      {Path::Press, "press"},
+      {Path::LoginUpload, "online login's upload"},
+      {Path::LoginUploadStored, "online login's upload, in the main database"},
+      {Path::LoginReadBack, "login's read-back into an empty main database"},
+      {Path::AfterLoginOffline, "after the login, offline"},
+      {Path::AfterLoginOnline, "after the login, online"},
+      {Path::BatchRun, "batch run"}};
   enum class Session { Fresh, Other };
   m_writeTimeOutMs = 300;
   k7test::PtySink roll;
   ASSERT_FALSE(roll.SlavePath().empty());
   ::setenv("K7_COM7", roll.SlavePath().c_str(), 1);
-  for (const uint8_t tradeType : {uint8_t{0}, uint8_t{3}, uint8_t{5}, uint8_t{13}}) {
+  // What the motor-vehicle paper prints beside the sale: the seller's block
+  // (its tax office the card's, as the user information keeps it) and the
+  // common lists its form picks from.
+  ASSERT_TRUE(m_session->LoadUserMacInfo());
+  ASSERT_FALSE(m_state.taxpayer.CurrUserMacTime.StationNo.empty());
+  ASSERT_EQ(desk::SystemValues(*m_dm).WriteUserInfo({{"ZSL", "17"},
+                                                     {"Station_NO", m_state.taxpayer.CurrUserMacTime.StationNo},
+                                                     {"StationName", Gbk("北河市税务局")},
+                                                     {"Bank", Gbk("北河银行")},
+                                                     {"Addr", Gbk("北河市一路1号")},
+                                                     {"Tel", "0531-1234567"},
+                                                     {"Account", "6222000011112222"}}),
+            desk::db::kDbOk);
+  for (const auto& [sql, text] : {std::pair{"INSERT INTO CPXH (CPXH) VALUES (?)", "解放CA1040"},
+                                  std::pair{"INSERT INTO CLLX (CLLX) VALUES (?)", "轻型货车"},
+                                  std::pair{"INSERT INTO CDXX (CDName) VALUES (?)", "长春"}})
+    ASSERT_GE(m_dm->ExeSQL(sql, {Gbk(text)}), 0) << sql;
+  for (const uint8_t tradeType : {uint8_t{0}, uint8_t{3}, uint8_t{5}, uint8_t{6}, uint8_t{13}}) {
     SCOPED_TRACE("trade type " + std::to_string(tradeType));
     const bool isRoll = tradeType == 0;
+    const bool isVehicle = tradeType == 6;
     // The collector of this trade type with rolls of its own paper, and the
     // session as the login leaves it for them.
     m_sim->State()->tradeTypeByte = tradeType;
@@ -2404,8 +2447,12 @@ TEST_P(IssueOnFormTest, InvoiceInDoubtPrintsOnItsOwnPaperWhicheverEndingAndSessi
     const auto loggedIn = [&] {
       ScriptedUi boxes;
       freshStart();
-      // The login's reading of the trade type.
+      // The login's reading of the trade type, which also sets the link's
+      // record layout.
       const desk::TradeTypeProfile& profile = desk::TradeTypeProfileOf(tradeType);
+      uint8_t read = 0xEE;
+      ASSERT_EQ(GetTradeType(read), 0);
+      ASSERT_EQ(read, tradeType);
       m_state.taxpayer.CurTradeType = tradeType;
       m_state.taxpayer.InvLineCount = profile.lineCount.value_or(6);
       m_state.printer.UseRollPrinter = isRoll ? 1 : 0;
@@ -2456,21 +2503,69 @@ TEST_P(IssueOnFormTest, InvoiceInDoubtPrintsOnItsOwnPaperWhicheverEndingAndSessi
       if (reader.joinable()) reader.join();
       return bytes;
     };
-    const auto show = [&] {
+    // The sale on the trade type's own form.
+    const auto show = [&]() -> std::unique_ptr<QDialog> {
+      if (isVehicle) {
+        desk::FormServices deps = Deps(tradeType);
+        deps.ReadTradeType = [](uint8_t& t) { return GetTradeType(t); };
+        auto form = std::make_unique<desk::TFrm_ServInvZMJDC>(deps);
+        form->SetWriteTimeOut(m_writeTimeOutMs);
+        form->show();
+        const auto set = [&](const char* name, const char* utf8) {
+          if (auto* box = form->findChild<QComboBox*>(name))
+            box->setEditText(U(utf8));
+          else
+            Find<QLineEdit>(*form, name)->setText(U(utf8));
+        };
+        set("cbGHDW", "北河市某某汽车贸易有限公司");
+        form->cbGHDWExit();
+        set("cbSFZH", "91110000MA01ABCD1X");
+        set("cbCLLX", "轻型货车");
+        set("cbCPXH", "解放CA1040");
+        set("cbCDXX", "长春");
+        set("edHGZH", "HG0001");
+        set("edJKZM", "JK0002");
+        set("edSJDH", "SJ0003");
+        set("edFDJHM", "FDJ20261216");
+        set("edCJHM", "LFV2A21K0E3123456");
+        set("edDW", "1.5");
+        set("edXCRS", "3");
+        set("edmoney1", "100000");
+        form->edmoney1Exit();
+        set("edUserName", "张三");
+        return form;
+      }
       auto form = Show(tradeType);
       Fill(*form);
       Find<QLineEdit>(*form, "edPayee")->setText(U("王五"));
+      Find<QLineEdit>(*form, "edTradeName")->setText(U("餐饮业"));
       if (tradeType == 5) {
         Find<QComboBox>(*form, "cbSGLB")->setCurrentIndex(1);
         Find<QLineEdit>(*form, "edNO")->setText("370101199001011234");
       }
       return form;
     };
-    const auto queuePreview = [&](ScriptedUi& script) {
-      if (tradeType == 5)
-        QueueConfirmedFamilyPreview(script);
+    const auto press = [&](QDialog& form) {
+      if (isVehicle)
+        static_cast<desk::TFrm_ServInvZMJDC&>(form).BtnPrtClick();
       else
+        static_cast<desk::TFrm_ServInvZMTY&>(form).BtnPrtClick();
+    };
+    const bool isFamily = tradeType == 5 || isVehicle;
+    const auto queuePreview = [&](ScriptedUi& script) {
+      if (tradeType == 5) {
+        QueueConfirmedFamilyPreview(script);
+      } else if (isVehicle) {
+        script.QueueForm([](QDialog& form) {
+          auto& preview = static_cast<desk::TFrm_ServPreviewFamily&>(form);
+          preview.show();
+          preview.btnOKClick();
+          return preview.result();
+        });
+        script.QueueForm([](QDialog&) { return int(QDialog::Accepted); });  // TFrm_Money1
+      } else {
         QueueConfirmedPreview(script);
+      }
     };
 
     // The press's paper of the sale.
@@ -2481,7 +2576,8 @@ TEST_P(IssueOnFormTest, InvoiceInDoubtPrintsOnItsOwnPaperWhicheverEndingAndSessi
       auto form = show();
       queuePreview(script);
       const std::string number = CurrentNo();
-      const std::string bytes = printing([&] { form->BtnPrtClick(); });
+      const std::string bytes = printing([&] { press(*form); });
+      for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
       ASSERT_EQ(Rows("Select * From Invoice Where Invoice_NO = ?", {number}), 1);
       pressedCode = m_state.invoice.CurInvCode;
       pressedNo = number;
@@ -2492,6 +2588,37 @@ TEST_P(IssueOnFormTest, InvoiceInDoubtPrintsOnItsOwnPaperWhicheverEndingAndSessi
         EXPECT_EQ(pressed.pageSize, "/MediaBox [0 0 595.000000 396.000000");
       }
       ASSERT_FALSE(pressed.content.empty());
+    }
+    // The batch form's press of the same sale, imported from a file: the
+    // same paper. Its rows carry no family fields (a purchase's seller and
+    // category, a vehicle's details), so the families have no such sale.
+    if (!isFamily) {
+      SCOPED_TRACE("batch form");
+      ASSERT_NO_FATAL_FAILURE(loggedIn());
+      const std::string file = m_dataRoot + "batch.txt";
+      std::ofstream(file, std::ios::binary)
+          << Gbk("餐饮业\t北河市某某餐饮有限公司\t张三\t王五\t\t餐费\t25.50\t2\t份\r\n");
+      desk::FormServices services = Deps(tradeType);
+      desk::InvoiceUploader none;
+      services.Uploader = &none;
+      ScriptedUi script;
+      auto batch = std::make_unique<desk::TFrm_BatchInv>(services);
+      batch->SetWriteTimeOut(m_writeTimeOutMs);
+      batch->SetPauses(0, 0);
+      batch->SetChooseFile([file](const QString&, const QString&) { return QString::fromStdString(file); });
+      batch->show();
+      script.QueueAnswer(desk::ui::Answer::Yes);  // "确认要导入新的发票数据文件吗？？？"
+      script.QueueAnswer(desk::ui::Answer::Ok);   // "数据保存成功！…"
+      batch->BtnLoadRecordClick();
+      Find<QCheckBox>(*batch, "CheckBox1")->setChecked(true);
+      batch->CheckBox1Click();
+      script.QueueAnswer(desk::ui::Answer::Yes);  // the run's confirmation
+      script.QueueAnswer(desk::ui::Answer::Ok);   // "发票打印成功"
+      const std::string number = CurrentNo();
+      const std::string bytes = printing([&] { batch->BtnPrintClick(); });
+      batch.reset();
+      ASSERT_EQ(Rows("Select * From Invoice Where Invoice_NO = ?", {number}), 1);
+      EXPECT_EQ(paperOf(m_state.invoice.CurInvCode, number, bytes), pressed);
     }
     // The sessions below as they stand when the paper is made.
     const auto enterSession = [&](Session session) {
@@ -2514,7 +2641,7 @@ TEST_P(IssueOnFormTest, InvoiceInDoubtPrintsOnItsOwnPaperWhicheverEndingAndSessi
       script.QueueAnswer(desk::ui::Answer::Yes);
       script.QueueForm([&](QDialog& dialog) {
         dialog.show();
-        if (tradeType == 5)
+        if (isFamily)
           static_cast<desk::TFrm_ServPreviewFamily&>(dialog).BtnPrtClick();
         else
           static_cast<desk::TFrm_ServPreviewZMTY&>(dialog).BtnPrtClick();
@@ -2537,19 +2664,22 @@ TEST_P(IssueOnFormTest, InvoiceInDoubtPrintsOnItsOwnPaperWhicheverEndingAndSessi
         queuePreview(script);
         m_sim->Push(k7sim::Script{.cmd = kWriteRecordCmd, .silentAfterHandling = true});
         m_sim->Push(k7sim::Script{.cmd = kReadBackCmd, .reply = k7sim::Reply::Er(0x00010000)});
-        form->BtnPrtClick();
+        press(*form);
         Connect();
         desk::PendingIssue pending;
         ASSERT_TRUE(desk::LoadPendingIssue(m_dm->ADOConnect(), pending));
         const std::string code = pending.InvCode, number = pending.InvNo;
-        if (path == Path::LoginOnlineStored) {
-          // The program was killed once the main database held it too.
-          TInvDatas list;
+        // The collector's own invoice, as a login reads it back.
+        TInvDatas collectors;
+        {
           TInvPrtData data;
           ASSERT_EQ(m_issuer.ReadBack(code, number, data), 0);
-          list.Items.push_back(data);
-          list.Count = 1;
-          ASSERT_EQ(m_store->SaveFromInvData(list, desk::SessionIssuer(m_state)), 0);
+          collectors.Items.push_back(data);
+          collectors.Count = 1;
+        }
+        if (path == Path::LoginUploadStored) {
+          // The program was killed once the main database held it too.
+          ASSERT_EQ(m_store->SaveFromInvData(collectors, desk::SessionIssuer(m_state)), 0);
         }
         // The program starts again, or another sale went on meanwhile.
         enterSession(session);
@@ -2565,16 +2695,33 @@ TEST_P(IssueOnFormTest, InvoiceInDoubtPrintsOnItsOwnPaperWhicheverEndingAndSessi
           switch (path) {
             case Path::Press:
               form = show();
-              form->BtnPrtClick();
+              press(*form);
               break;
-            case Path::LoginOnline:
-            case Path::LoginOnlineStored:
+            case Path::LoginUpload:
+            case Path::LoginUploadStored:
               upload.SetPendingEnding(
                   [&] { desk::SettlePendingIssueAtLogin(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot, upload); });
               EXPECT_EQ(upload.UploadInvoices(), 0);
               break;
-            case Path::LoginOffline:
+            case Path::LoginReadBack: {
+              // The login has read the trade type and takes the collector's
+              // invoices into the empty main database, the invoice in doubt
+              // handed to its ending first.
+              m_state.taxpayer.CurTradeType = tradeType;
+              desk::TcpClient tcp;
+              desk::CollectorSigner signer;
+              desk::TaxServerClient client(m_state.server, tcp, signer, serverUi);
+              desk::DeskLoginServices login(*m_dm, m_state, m_boxes, client, {}, m_dataRoot);
+              login.SetPendingEnding(
+                  [&] { desk::SettlePendingIssueAtLogin(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot, none); });
+              EXPECT_TRUE(login.SaveInvoices(collectors));
+              break;
+            }
+            case Path::AfterLoginOffline:
               EXPECT_TRUE(desk::SettlePendingIssueAtLogin(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot, none));
+              break;
+            case Path::AfterLoginOnline:
+              EXPECT_TRUE(desk::SettlePendingIssueAtLogin(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot, upload));
               break;
             case Path::BatchRun: {
               SeamBatchEnv env(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot);

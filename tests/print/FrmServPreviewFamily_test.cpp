@@ -527,8 +527,6 @@ TEST(FamilyPreviewTexts, ConfirmShowsTheInvoiceHandedNotTheSessionsSale) {
   state.invoice.DrawerName = Gbk("王五");
   state.invoice.PayeeName = Gbk("赵六");
   state.invoice.RemarkLines = {Gbk("别的备注"), Gbk("别的备注"), ""};
-  state.invoice.EscBuyerName = Gbk("别的买方");
-  state.invoice.EscMarketName = Gbk("别的市场");
   desk::IssuedInvoice invoice;
   invoice.InvNo = "00000501";
   invoice.InvCode = "144001000123";
