@@ -371,10 +371,6 @@ class IssueSequence {
   // The settled invoice's batch row could not be marked: its pending record
   // stays once the invoice is stored.
   bool m_keepsPending = false;
-  // The invoice (code and number) the collector issued for the sale on the
-  // form and the databases could not store: the press that stores it
-  // clears the form.
-  std::string m_formSaleUnstored;
 };
 
 }  // namespace desk

@@ -932,20 +932,23 @@ TEST(IssueSequence, SaleIssuedButNotStoredIsClearedFromTheFormByThePressThatStor
   for (int failedSettles : {0, 1}) {
     SCOPED_TRACE(failedSettles);
     Fixture f;
+    // Each press of the entry form runs a sequence of its own.
+    const auto press = [&f]() {
+      IssueSequence seq(f.env.state, f.env, f.up);
+      IssueInput in = OneLine();
+      return seq.Run(in);
+    };
     f.env.saveStatus = 1;
     f.env.storeReadBackStatus = 1;
-    IssueInput in = OneLine();
-    ASSERT_EQ(f.seq.Run(in), IssueOutcome::Pending);
+    ASSERT_EQ(press(), IssueOutcome::Pending);
     for (int n = 0; n < failedSettles; ++n) {
-      IssueInput still = OneLine();
-      EXPECT_EQ(f.seq.Run(still), IssueOutcome::Pending);
+      EXPECT_EQ(press(), IssueOutcome::Pending);
     }
     EXPECT_EQ(f.env.resets, 0);
     EXPECT_EQ(f.env.prints, 0);
     f.env.saveStatus = 0;
     f.env.storeReadBackStatus = 0;
-    IssueInput again = OneLine();
-    EXPECT_EQ(f.seq.Run(again), IssueOutcome::Settled);
+    EXPECT_EQ(press(), IssueOutcome::Settled);
     EXPECT_EQ(f.env.writes, 1);
     EXPECT_EQ(f.env.prints, 1);
     EXPECT_EQ(f.env.resets, 1);
