@@ -622,7 +622,20 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
   // An invoice still in doubt is settled before another can be issued: two
   // invoices for one sale must never come from an unanswered question.
   IssueOutcome settled = IssueOutcome::Stopped;
-  if (SettleOnPress(settled)) return settled == IssueOutcome::Recovered ? IssueOutcome::Settled : settled;
+  if (SettleOnPress(settled)) {
+    // The sale on the form was issued by the press before, which could not
+    // store it: now stored and printed (or told why not), it is cleared from
+    // the form as after any issue, never left there to be issued a second
+    // time. While it cannot be stored yet the form keeps it.
+    if (settled != IssueOutcome::Pending) {
+      std::string& unstored = m_state.formSaleUnstored;
+      const bool formsSale = !unstored.empty() && unstored == PrintedKey(m_issuedInvCode, m_issuedInvNo);
+      unstored.clear();
+      if (formsSale) m_env.ResetForm();
+    }
+    return settled == IssueOutcome::Recovered ? IssueOutcome::Settled : settled;
+  }
+  m_state.formSaleUnstored.clear();
   if (m_env.DetailsPending()) {
     if (m_uploader.UploadInvoices() != 0) {
       m_env.SetInfo("上传明细不成功，不能开票！");
@@ -802,6 +815,8 @@ IssueOutcome IssueSequence::AfterIssue(bool recovered, const TInvPrtData* readBa
       // The record names the invoice as the collector numbered it.
       const std::string recordFault =
           m_env.SavePendingIssue(m_invoice) != 0 ? "\n" + RecordFaultText(m_env, "更新待确认记录") : std::string();
+      if (!m_settling && m_invoice.BatchRowId == 0)
+        m_state.formSaleUnstored = PrintedKey(m_invoice.InvCode, m_invoice.InvNo);
       m_env.ShowMessage("发票已开具，但未能保存：" + who + "\n请勿重复开票；再按预览或重新登录时将从采集器读回保存。" +
                         recordFault);
       return IssueOutcome::Pending;

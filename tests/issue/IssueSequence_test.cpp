@@ -923,6 +923,40 @@ TEST(IssueSequence, UnstorableIssuedInvoiceStaysPendingAndTheFormIsNotReset) {
   EXPECT_FALSE(f.env.LoadPendingIssue(pending));
 }
 
+// The collector issued the form's sale and neither database could take it
+// (a full disk): the form kept the sale, and the press that stored and
+// printed the invoice left it there under the next number, ready to be
+// issued a second time. The press that stores it clears the form; every
+// press that still cannot store it keeps the sale.
+TEST(IssueSequence, SaleIssuedButNotStoredIsClearedFromTheFormByThePressThatStoresIt) {
+  for (int failedSettles : {0, 1}) {
+    SCOPED_TRACE(failedSettles);
+    Fixture f;
+    // Each press of the entry form runs a sequence of its own.
+    const auto press = [&f]() {
+      IssueSequence seq(f.env.state, f.env, f.up);
+      IssueInput in = OneLine();
+      return seq.Run(in);
+    };
+    f.env.saveStatus = 1;
+    f.env.storeReadBackStatus = 1;
+    ASSERT_EQ(press(), IssueOutcome::Pending);
+    for (int n = 0; n < failedSettles; ++n) {
+      EXPECT_EQ(press(), IssueOutcome::Pending);
+    }
+    EXPECT_EQ(f.env.resets, 0);
+    EXPECT_EQ(f.env.prints, 0);
+    f.env.saveStatus = 0;
+    f.env.storeReadBackStatus = 0;
+    EXPECT_EQ(press(), IssueOutcome::Settled);
+    EXPECT_EQ(f.env.writes, 1);
+    EXPECT_EQ(f.env.prints, 1);
+    EXPECT_EQ(f.env.resets, 1);
+    desk::PendingIssue pending;
+    EXPECT_FALSE(f.env.LoadPendingIssue(pending));
+  }
+}
+
 TEST(IssueSequence, PendingIssueSurvivesItsTextForm) {
   desk::PendingIssue p;
   p.InvCode = "123456789012";
