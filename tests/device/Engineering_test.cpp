@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DeviceFixture.h"
+#include "HeldClock.h"
 #include "data/RollStore.h"
 #include "device/EngineeringFlow.h"
 #include "session/CommonSession.h"
@@ -129,6 +130,9 @@ TEST_F(EngineeringTest, RunByCountWithNoInvoicesPerDayDoesNotStart) {
 
 TEST_F(EngineeringTest, RunByCountIssuesTheNumbersLastDigitsAndMovesTheClockPerDay) {
   AddStockRoll(501, 600, true);
+  // The collector's clock stands at noon, so that only the run moves its day,
+  // also across midnight.
+  k7sim::HoldClock(*m_sim->State(), k7test::SimTimeOf(k7test::NoonOfToday()));
   const auto dayBefore = k7sim::CollectorToday(*m_sim->State());
   RunInput input;
   input.total = "5";

@@ -474,10 +474,15 @@ TEST_P(IssueOnFormTest, TestInvoiceAfterARealOneTakesNoneOfItsCodeOrDate) {
   auto form = Show();
   Fill(*form);
   QueueConfirmedPreview(script);
+  // Today is the day of the press, which a run across midnight may end on
+  // the day after it began.
+  const int dayBefore = static_cast<int>(base::time::TodayLocal());
   form->BtnPrtClick();
+  const int dayAfter = static_cast<int>(base::time::TodayLocal());
   EXPECT_EQ(script.UnexpectedCount(), 0);
   EXPECT_EQ(m_state.invoice.TaxCtrlCode, desk::kTestTaxCtrlCode);
-  EXPECT_EQ(static_cast<int>(m_state.invoice.IssueDateTime), static_cast<int>(base::time::TodayLocal()));
+  EXPECT_GE(static_cast<int>(m_state.invoice.IssueDateTime), dayBefore);
+  EXPECT_LE(static_cast<int>(m_state.invoice.IssueDateTime), dayAfter);
   const QString pdf = desk::ui::PdfFolder(m_dataRoot) + "/999999999999-00000041.pdf";
   ASSERT_TRUE(QFile::exists(pdf));
   const std::string text = PdfText(pdf);
