@@ -123,14 +123,7 @@ bool ReplaceFile(const std::string& path, const std::string& content) {
   }
   struct stat old {};
   ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-  size_t done = 0;
-  bool isOk = true;
-  while (isOk && done < content.size()) {
-    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    isOk = n > 0;
-    if (isOk) done += static_cast<size_t>(n);
-  }
+  bool isOk = base::platform::WriteAll(fd, content);
   isOk = isOk && ::fsync(fd) == 0;
   isOk = (::close(fd) == 0) && isOk;
   isOk = isOk && ::rename(tmp.c_str(), path.c_str()) == 0;

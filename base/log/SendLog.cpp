@@ -15,6 +15,7 @@
 using base::platform::kProgramVersion;
 using base::platform::ProgramDir;
 using base::platform::UniqueFd;
+using base::platform::WriteAll;
 
 namespace base::log {
 namespace {
@@ -22,17 +23,6 @@ namespace {
 constexpr char kLogPrefix[] = "sendlog: ";
 
 using Fd = UniqueFd;
-
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
 
 std::tm LocalNow() {
   std::time_t now = std::time(nullptr);

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <string_view>
+
 namespace base::platform {
 
 // Owns one file or socket descriptor and closes it on every path out.
@@ -18,5 +21,19 @@ class UniqueFd {
  private:
   int m_fd;
 };
+
+// Writes every byte of `bytes` to `fd`, again after an interrupted or a
+// partial write; false when the descriptor refuses the rest (errno says
+// why).
+inline bool WriteAll(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
 
 }  // namespace base::platform

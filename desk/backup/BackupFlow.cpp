@@ -5,7 +5,6 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -21,7 +20,6 @@
 #include "data/MaintenanceStore.h"
 #include "log/SendLog.h"
 #include "text/Gbk.h"
-#include "text/HexText.h"
 #include "text/TextRules.h"
 
 using base::config::kProgramConfigFileName;
@@ -194,10 +192,6 @@ std::string InvoiceLines(const std::vector<InvoiceRowKey>& keys) {
   for (size_t i = 0; i < keys.size() && i < kListedInvoices; ++i) lines += "\r" + InvoiceLine(keys[i]);
   if (keys.size() > kListedInvoices) lines += Gbk("\r  ……（全部发票见 ") + base::log::kSendLogFileName + Gbk("）");
   return lines;
-}
-
-bool IsCardFolderName(const std::string& name) {
-  return name.size() == 16 && std::all_of(name.begin(), name.end(), base::text::IsHexDigit);
 }
 
 // Why an archive could not be written or read, in the operator's words.
@@ -520,20 +514,19 @@ std::string BackupFlow::CardBackupDbFor(db::Database& restored, bool& isKnown) c
   // At the start no card has been read yet: the card of the archive's
   // taxpayer, else the one card whose backup database the backup folder
   // holds.
-  const std::string root = base::kit::BackupRootFor(
-      base::text::TrimBlanks(Settings(m_dm.StartDir()).Read(settings::kBackupDir)), m_dm.StartDir());
+  const std::string root = base::kit::BackupRootDir(m_dm.StartDir());
   db::RowSet rows;
   if (restored.Query("SELECT TaxCardNO FROM sys_UserInfo", {}, rows) > 0) {
     for (size_t r = 0; r < rows.RowCount(); ++r) {
       const std::string card = base::text::TrimBlanks(db::AsText(rows.At(r, size_t{0})));
-      if (IsCardFolderName(card)) return (fs::path(root) / card / kBackupDbFile).string();
+      if (IsCardNo(card)) return (fs::path(root) / card / kBackupDbFile).string();
     }
   }
   std::vector<std::string> found;
   std::error_code ec;
   for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (IsCardFolderName(name) && fs::exists(it->path() / kBackupDbFile, ec)) {
+    if (IsCardNo(name) && fs::exists(it->path() / kBackupDbFile, ec)) {
       found.push_back((it->path() / kBackupDbFile).string());
     }
   }

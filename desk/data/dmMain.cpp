@@ -11,6 +11,7 @@
 
 #include "core/InvoiceKind.h"
 #include "log/SendLog.h"
+#include "text/HexText.h"
 #include "config/Settings.h"
 #include "data/PrintLayouts.h"
 #include "text/Gbk.h"
@@ -22,6 +23,10 @@ using base::log::SendLog;
 namespace settings = base::config::settings;
 
 namespace desk {
+
+bool IsCardNo(const std::string& card) {
+  return card.size() == 16 && std::all_of(card.begin(), card.end(), base::text::IsHexDigit);
+}
 
 namespace {
 

@@ -25,6 +25,9 @@ constexpr char kMainDbDir[] = "DB";
 constexpr char kMainDbFile[] = "Tax_DB.db";
 // The name of a card's backup database in its folder.
 constexpr char kBackupDbFile[] = "TAXBk.db";
+// A card number names the folder of its backup database below the backups'
+// folder: only its 16 hexadecimal digits may do so.
+bool IsCardNo(const std::string& card);
 
 // The four download addresses of the update check.
 struct UpdateUrls {

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/UniqueFd.h"
+
 namespace desk::print {
 
 namespace {
@@ -119,17 +121,6 @@ bool ReadBounded(const fs::path& path, uint64_t limit, std::string& out) {
   return true;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 constexpr char kTemporaryEnding[] = ".part";
 
 bool WriteReplacing(const fs::path& path, const std::string& bytes) {
@@ -143,7 +134,7 @@ bool WriteReplacing(const fs::path& path, const std::string& bytes) {
   // Locked while it is written: the tidying of a session started meanwhile
   // leaves a temporary alone as long as its write runs, and removes it once
   // the writer is gone however it ended.
-  bool isKept = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && WriteAll(fd, bytes);
+  bool isKept = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && base::platform::WriteAll(fd, bytes);
   std::error_code ec;
   if (isKept) fs::rename(temporary, path, ec);
   isKept = isKept && !ec;

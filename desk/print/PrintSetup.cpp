@@ -142,9 +142,7 @@ InvoicePrinter PrinterOfInvoice(int tradeType, std::string_view invCode, const P
   if (code == kTestInvoiceCode) {
     // A test invoice prints where the workstation prints.
     printer.isRoll = workstation.UseRollPrinter == 1;
-  } else if (PrinterSessionValues byCode = workstation;
-             !code.empty() &&
-             PrinterKindByCode(code, byCode.UseRollPrinter, byCode.PrintGMType, byCode.RollPaperKind)) {
+  } else if (PrinterSessionValues byCode = workstation; !code.empty() && PrinterTypeByCode(code, byCode)) {
     printer.isRoll = byCode.UseRollPrinter == 1;
     printer.roll.RollPaperKind = byCode.RollPaperKind;
     printer.roll.PrintGMType = byCode.PrintGMType;

@@ -1,6 +1,5 @@
 #include "session/UBakData.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -15,7 +14,6 @@
 #include "data/ProductStore.h"
 #include "data/RollStore.h"
 #include "text/Gbk.h"
-#include "text/HexText.h"
 #include "text/TextRules.h"
 #include "UpdateKit.h"
 
@@ -43,11 +41,6 @@ std::string CollectorErrorText(int status) {
   std::string text;
   GetErrMsg(status, text);
   return text;
-}
-
-// The card number names a folder: only its 16 hex digits may do so.
-bool IsCardNo(const std::string& card) {
-  return card.size() == kCardLen && std::all_of(card.begin(), card.end(), base::text::IsHexDigit);
 }
 
 // "YYYYMMDDHHMMSS" as the database's "yyyy-mm-dd hh:mm:ss"; false for a

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BoundedRun.h"
+#include "FaceCacheEntries.h"
 #include "TempDir.h"
 #include "app/Program.h"
 
@@ -22,15 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CacheEntry {
-  const char* name;
-  const char* ending;  // of the files it replaces
-  std::function<void(const fs::path& path)> make;
-};
-
-void PrintTo(const CacheEntry& e, std::ostream* os) { *os << e.name; }
-
-class ProgramFacesTest : public ::testing::TestWithParam<CacheEntry> {
+class ProgramFacesTest : public ::testing::TestWithParam<k7test::FaceCacheEntry> {
  protected:
   void SetUp() override {
     if (*K7_NOTO_CJK_DIR == '\0') GTEST_SKIP() << "not installed here: fonts-noto-cjk";
@@ -83,16 +76,7 @@ TEST_P(ProgramFacesTest, AnEntryThatIsNoRegularFileLeavesTheProgramEnding) {
   EXPECT_TRUE(WIFEXITED(*third) && WEXITSTATUS(*third) == 0) << *third;
 }
 
-const CacheEntry kCacheEntries[] = {
-    {"PipeForTheCheck", ".check", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
-    {"PipeForTheCopy", ".otf", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
-    {"LinkToDevZeroForTheCheck", ".check", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
-    {"LinkToDevZeroForTheCopy", ".otf", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
-    {"FolderForTheCheck", ".check", [](const fs::path& p) { fs::create_directory(p); }},
-    {"FolderForTheCopy", ".otf", [](const fs::path& p) { fs::create_directory(p); }},
-};
-
-INSTANTIATE_TEST_SUITE_P(Entries, ProgramFacesTest, ::testing::ValuesIn(kCacheEntries),
-                         [](const ::testing::TestParamInfo<CacheEntry>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Entries, ProgramFacesTest, ::testing::ValuesIn(k7test::kFaceCacheEntries),
+                         k7test::FaceCacheEntryName);
 
 }  // namespace

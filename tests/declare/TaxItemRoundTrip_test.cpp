@@ -129,6 +129,24 @@ class TaxItemRoundTripTest : public k7test::SimSessionTest<k7test::FakeSessionUi
     return indexes;
   }
 
+  // The period up to 2026-12-09 declared over the network, the tax server
+  // scripted to accept it, on the 10th.
+  void DeclareToTheNinth(k7test::declare::RecordingUi& ui) {
+    desk::DeclareCollector link;
+    k7test::declare::ScriptedServer server{m_state.server};
+    k7test::declare::ScriptedUploader uploader;
+    server.monitor = std::string("20990415") + "00989680" + "1DCD6500" + "000F4240" + std::string(42, 'A');
+    desk::DeclareServices services;
+    services.collector = &link;
+    services.business = &server;
+    services.uploader = &uploader;
+    services.loadUserMacInfo = [this] { return ::GetUserMacTime(m_state.taxpayer.CurrUserMacTime) == 0; };
+    services.pcNow = [] { return k7test::ToDateTime(SimDate(2026, 12, 10)); };
+    services.dataRoot = m_dataRoot;
+    desk::PeriodDeclareFlow declaration(m_state, *m_dm, ui, services);
+    declaration.Declare({2026, 12, 9});
+  }
+
   std::string StoredTaxItemName(const std::string& code, const std::string& number) {
     desk::StoredInvoice stored;
     EXPECT_EQ(desk::InvoiceLookup(m_dm->ADOConnect()).Find(code, number, stored), 1);
@@ -180,19 +198,7 @@ TEST_P(TaxItemRoundTripTest, IssueDayRecordDeclarationAndReadBackNameTheCardsIte
 
   // The period declared: each stored line is the card's item with its amount.
   k7test::declare::RecordingUi ui;
-  desk::DeclareCollector link;
-  k7test::declare::ScriptedServer server{m_state.server};
-  k7test::declare::ScriptedUploader uploader;
-  server.monitor = std::string("20990415") + "00989680" + "1DCD6500" + "000F4240" + std::string(42, 'A');
-  desk::DeclareServices services;
-  services.collector = &link;
-  services.business = &server;
-  services.uploader = &uploader;
-  services.loadUserMacInfo = [this] { return ::GetUserMacTime(m_state.taxpayer.CurrUserMacTime) == 0; };
-  services.pcNow = [] { return k7test::ToDateTime(SimDate(2026, 12, 10)); };
-  services.dataRoot = m_dataRoot;
-  desk::PeriodDeclareFlow declaration(m_state, *m_dm, ui, services);
-  declaration.Declare({2026, 12, 9});
+  DeclareToTheNinth(ui);
   EXPECT_TRUE(ui.Saw("网络报税操作成功！")) << ui.boxes.size();
   std::vector<desk::PeriodReportRow> reports;
   ASSERT_EQ(desk::DeclareStore(*m_dm).ListPeriodReports(reports), 1);
@@ -315,19 +321,7 @@ TEST_P(TaxItemRoundTripTest, EachLineIsBookedAndShownUnderItsOwnTaxItem) {
 
   // The period: its lines per item equal the lines, on the report too.
   k7test::declare::RecordingUi ui;
-  desk::DeclareCollector link;
-  k7test::declare::ScriptedServer server{m_state.server};
-  k7test::declare::ScriptedUploader uploader;
-  server.monitor = std::string("20990415") + "00989680" + "1DCD6500" + "000F4240" + std::string(42, 'A');
-  desk::DeclareServices services;
-  services.collector = &link;
-  services.business = &server;
-  services.uploader = &uploader;
-  services.loadUserMacInfo = [this] { return ::GetUserMacTime(m_state.taxpayer.CurrUserMacTime) == 0; };
-  services.pcNow = [] { return k7test::ToDateTime(SimDate(2026, 12, 10)); };
-  services.dataRoot = m_dataRoot;
-  desk::PeriodDeclareFlow declaration(m_state, *m_dm, ui, services);
-  declaration.Declare({2026, 12, 9});
+  DeclareToTheNinth(ui);
   ASSERT_TRUE(ui.Saw("网络报税操作成功！")) << ui.boxes.size();
   std::vector<desk::PeriodReportRow> reports;
   ASSERT_EQ(desk::DeclareStore(*m_dm).ListPeriodReports(reports), 1);

@@ -320,6 +320,9 @@ class IssueOnFormTest : public k7test::SimSessionTest<desk::ui::SeamSessionUi> {
     return no;
   }
   static std::string PdfText(const QString& path) { return k7test::PdfText(PDFTOTEXT_PATH, path); }
+  // A batch run over the marked rows without its pauses, as the batch form
+  // starts it, through the batch form's environment (after SeamBatchEnv).
+  desk::BatchEnd RunMarkedRows(desk::InvoiceUploader& uploader);
 
   int m_timeOutMs = 5000;
   int m_writeTimeOutMs = 0;
@@ -2205,6 +2208,16 @@ class SeamBatchEnv : public desk::BatchIssueEnv {
   } m_boxes;
 };
 
+desk::BatchEnd IssueOnFormTest::RunMarkedRows(desk::InvoiceUploader& uploader) {
+  SeamBatchEnv env(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot);
+  desk::BatchInvStore rows(*m_dm);
+  desk::StoreBatchCatalogue catalogue(*m_dm, 6);
+  desk::BatchProgress progress;
+  desk::BatchRun run(m_state, env, uploader, rows, catalogue, progress);
+  run.SetPauses(0, 0);
+  return run.IssueMarked(0).End;
+}
+
 // The program stopped on an invoice the collector issued: before it was
 // stored, between the two databases' commits, or between the storing and
 // the print. Whichever path finds it next used to differ: an invoice found
@@ -2309,16 +2322,9 @@ TEST_P(IssueOnFormTest, InvoiceTheProgramStoppedOnGetsOneBoxAndOnePrintWhichever
           EXPECT_EQ(script.FormsShown().size(), formsBefore) << "no preview: nothing new is sent";
           break;
         }
-        case Path::BatchRun: {
-          SeamBatchEnv env(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot);
-          desk::BatchInvStore rows(*m_dm);
-          desk::StoreBatchCatalogue catalogue(*m_dm, 6);
-          desk::BatchProgress progress;
-          desk::BatchRun run(m_state, env, none, rows, catalogue, progress);
-          run.SetPauses(0, 0);
-          EXPECT_EQ(run.IssueMarked(0).End, desk::BatchEnd::Done);
+        case Path::BatchRun:
+          EXPECT_EQ(RunMarkedRows(none), desk::BatchEnd::Done);
           break;
-        }
       }
       form.reset();
       std::vector<std::string> naming;
@@ -2728,16 +2734,9 @@ TEST_P(IssueOnFormTest, InvoiceInDoubtPrintsOnItsOwnPaperWhicheverEndingAndSessi
             case Path::AfterLoginOnline:
               EXPECT_TRUE(desk::SettlePendingIssueAtLogin(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot, upload));
               break;
-            case Path::BatchRun: {
-              SeamBatchEnv env(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot);
-              desk::BatchInvStore rows(*m_dm);
-              desk::StoreBatchCatalogue catalogue(*m_dm, 6);
-              desk::BatchProgress progress;
-              desk::BatchRun run(m_state, env, none, rows, catalogue, progress);
-              run.SetPauses(0, 0);
-              EXPECT_EQ(run.IssueMarked(0).End, desk::BatchEnd::Done);
+            case Path::BatchRun:
+              EXPECT_EQ(RunMarkedRows(none), desk::BatchEnd::Done);
               break;
-            }
           }
         });
         form.reset();

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "BoundedRun.h"
+#include "FaceCacheEntries.h"
 #include "PdfText.h"
 #include "TempDir.h"
 #include "print/ui/PrintFaces.h"
@@ -103,15 +104,7 @@ class PrintFacesTest : public ::testing::Test {
 
 // Something else than a file of the cache's own under the name of a check
 // file or of a copy.
-struct Entry {
-  const char* name;
-  const char* ending;  // of the files it replaces
-  std::function<void(const fs::path& path)> make;
-};
-
-void PrintTo(const Entry& e, std::ostream* os) { *os << e.name; }
-
-class PrintFacesEntryTest : public PrintFacesTest, public ::testing::WithParamInterface<Entry> {};
+class PrintFacesEntryTest : public PrintFacesTest, public ::testing::WithParamInterface<k7test::FaceCacheEntry> {};
 
 // A FIFO in place of a check file held the faces' thread in its open for
 // ever: the print waiting for the faces never came out, and the end waiting
@@ -131,17 +124,8 @@ TEST_P(PrintFacesEntryTest, AnEntryThatIsNoRegularFileStillPrintsAndEnds) {
   ExpectPrints(m_cache, m_dir.File("second.pdf"));
 }
 
-const Entry kEntries[] = {
-    {"PipeForTheCheck", ".check", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
-    {"PipeForTheCopy", ".otf", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
-    {"LinkToDevZeroForTheCheck", ".check", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
-    {"LinkToDevZeroForTheCopy", ".otf", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
-    {"FolderForTheCheck", ".check", [](const fs::path& p) { fs::create_directory(p); }},
-    {"FolderForTheCopy", ".otf", [](const fs::path& p) { fs::create_directory(p); }},
-};
-
-INSTANTIATE_TEST_SUITE_P(Entries, PrintFacesEntryTest, ::testing::ValuesIn(kEntries),
-                         [](const ::testing::TestParamInfo<Entry>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Entries, PrintFacesEntryTest, ::testing::ValuesIn(k7test::kFaceCacheEntries),
+                         k7test::FaceCacheEntryName);
 
 // Each start stopped while it kept its copy left a temporary of some 24 MB
 // in the cache folder that nothing removed.
