@@ -21,8 +21,7 @@ struct FaceCacheEntry {
 inline void PrintTo(const FaceCacheEntry& e, std::ostream* os) { *os << e.name; }
 
 inline const FaceCacheEntry kFaceCacheEntries[] = {
-    {"PipeForTheCheck", ".check",
-     [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+    {"PipeForTheCheck", ".check", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
     {"PipeForTheCopy", ".otf", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
     {"LinkToDevZeroForTheCheck", ".check",
      [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); }},
@@ -32,8 +31,6 @@ inline const FaceCacheEntry kFaceCacheEntries[] = {
     {"FolderForTheCopy", ".otf", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }},
 };
 
-inline std::string FaceCacheEntryName(const ::testing::TestParamInfo<FaceCacheEntry>& info) {
-  return info.param.name;
-}
+inline std::string FaceCacheEntryName(const ::testing::TestParamInfo<FaceCacheEntry>& info) { return info.param.name; }
 
 }  // namespace k7test
