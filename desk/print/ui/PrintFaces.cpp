@@ -209,14 +209,15 @@ PrintFacesAhead::PrintFacesAhead() {
   auto done = std::make_shared<std::promise<QStringList>>();
   std::shared_future<QStringList> ahead = done->get_future().share();
   try {
-    // Detached, unlike a thread of std::async, whose last future joins it.
-    std::thread([done] {
+    // A thread of its own, not one of std::async, whose last future would
+    // join it however long it takes.
+    m_thread = std::thread([done] {
       try {
         done->set_value(ResolveFaces());
       } catch (...) {
         done->set_exception(std::current_exception());
       }
-    }).detach();
+    });
   } catch (const std::system_error&) {
     return;  // no thread: the first print works them out itself
   }
@@ -226,7 +227,18 @@ PrintFacesAhead::PrintFacesAhead() {
   r.ahead = m_ahead;
 }
 
-PrintFacesAhead::~PrintFacesAhead() { IsReadyWithin(kPrintFacesEndWait); }
+PrintFacesAhead::~PrintFacesAhead() {
+  if (!m_thread.joinable()) return;
+  // A thread that has answered ends at once: it is joined, so that it has
+  // let go of everything before the application goes. One that has not
+  // answered by then is left behind; the program then ends without its
+  // clean-up.
+  if (IsReadyWithin(kPrintFacesEndWait)) {
+    m_thread.join();
+  } else {
+    m_thread.detach();
+  }
+}
 
 bool PrintFacesAhead::IsReadyWithin(std::chrono::milliseconds wait) const {
   return !m_ahead.valid() || m_ahead.wait_for(wait) == std::future_status::ready;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <future>
+#include <thread>
 
 // The faces every invoice page and every report prints in (and their
 // previews show), named once for all of them.
@@ -25,8 +26,9 @@ inline constexpr std::chrono::seconds kPrintFacesEndWait{30};
 
 // Works the print faces out in a thread of their own (the program holds one
 // from its start, while the login waits), so that the first print finds
-// them ready; PrintFaces waits for it when it comes first. The thread is not
-// joined: the end waits for it at most kPrintFacesEndWait.
+// them ready; PrintFaces waits for it when it comes first. The end waits for
+// it at most kPrintFacesEndWait and joins it once it has answered; one that
+// has not is left behind.
 class PrintFacesAhead {
  public:
   PrintFacesAhead();
@@ -40,6 +42,7 @@ class PrintFacesAhead {
 
  private:
   std::shared_future<QStringList> m_ahead;
+  std::thread m_thread;
 };
 
 // Gives `font` the print faces, its other properties unchanged, and draws it
