@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <utility>
 
 #include "core/Common.h"
@@ -236,12 +237,23 @@ int InvoiceLines::FindProduct(const std::string& nameGbk) const {
 
 void InvoiceLines::ReloadProducts(std::vector<ProductEntry> products) {
   const std::vector<ProductEntry> held = std::exchange(m_products, std::move(products));
-  // The entry a line or an item visit held, in the new list.
-  auto reindex = [this, &held](int index) {
+  // The entry a line or an item visit held, in the new list. A line issues
+  // its name, price and unit as shown and the tax item and number of its
+  // entry: it moves to the catalogue's entry of its name only while that is
+  // still the same product. One the catalogue changed, renamed or deleted
+  // meanwhile stays an entry of its own, once for every line on it.
+  std::map<int, int> moved;
+  auto reindex = [this, &held, &moved](int index) {
     if (index < 0 || static_cast<size_t>(index) >= held.size()) return -1;
+    if (const auto at = moved.find(index); at != moved.end()) return at->second;
     const ProductEntry& product = held[static_cast<size_t>(index)];
-    const int found = FindProduct(product.Name);
-    return found >= 0 ? found : AddProductEntry(product);
+    int found = FindProduct(product.Name);
+    if (found < 0 || m_products[static_cast<size_t>(found)].TaxItemIndex != product.TaxItemIndex ||
+        m_products[static_cast<size_t>(found)].ProductNo != product.ProductNo) {
+      found = AddProductEntry(product);
+    }
+    moved.emplace(index, found);
+    return found;
   };
   for (InvoiceLine& line : m_lines) line.ItemIndex = reindex(line.ItemIndex);
   for (auto& visit : m_visits) {

@@ -144,9 +144,11 @@ class InvoiceLines {
   // The product list the item combos show.
   void SetProducts(std::vector<ProductEntry> products) { m_products = std::move(products); }
   // The catalogue read again after it was maintained, with the lines left as
-  // they are: a line on a product stays on the entry of that name, and one
-  // whose product the catalogue no longer names keeps it as an entry of its
-  // own, so that it is issued as it stands.
+  // they are: a line on a product stays on the catalogue's entry of that name
+  // while it has the same tax item and number, and one whose product the
+  // catalogue changed, renamed or deleted keeps it whole as an entry of its
+  // own, so that it is issued as it stands: one product, never the shown
+  // name and price under another product's tax item or number.
   void ReloadProducts(std::vector<ProductEntry> products);
   const std::vector<ProductEntry>& Products() const { return m_products; }
   // The entry whose name equals the trimmed text, -1 when none.

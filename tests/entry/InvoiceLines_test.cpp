@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/SessionState.h"
 #include "text/Gbk.h"
@@ -559,6 +560,77 @@ TEST_F(InvoiceLinesTest, PassingThroughAnUnchangedItemKeepsTheTypedLine) {
   m_lines.ItemExit(1, source);
   EXPECT_EQ(m_lines.Line(1).Num, "1.00");
   EXPECT_EQ(source.calls, 0);
+}
+
+// Back from the catalogue a line on a product whose tax item or number the
+// catalogue changed, or whose name it gave away, took the tax item and
+// number of the entry that now bears the name, beside the price it showed:
+// an invoice line of two products. Each line now stays on the product it
+// shows, whole, whatever the catalogue did to it meanwhile.
+TEST_F(InvoiceLinesTest, CatalogueReadAgainLeavesEachLineOnTheProductItShowsWhole) {
+  using base::text::Gbk;
+  const desk::ProductEntry meal{Gbk("餐费"), "01", "000001", "", "25.5", Gbk("份")};
+  const desk::ProductEntry drink{Gbk("饮料"), "02", "000002", "", "8", Gbk("瓶")};
+  auto with = [](desk::ProductEntry product, auto change) {
+    change(product);
+    return product;
+  };
+  const struct Case {
+    const char* what;
+    std::vector<desk::ProductEntry> catalogue;
+  } cases[] = {
+      {"tax item and price changed",
+       {meal, with(drink,
+                   [](desk::ProductEntry& p) {
+                     p.TaxItemIndex = "01";
+                     p.Price = "9";
+                   })}},
+      {"number changed", {meal, with(drink, [](desk::ProductEntry& p) { p.ProductNo = "000007"; })}},
+      {"renamed", {meal, with(drink, [](desk::ProductEntry& p) { p.Name = Gbk("果汁"); })}},
+      {"deleted", {meal}},
+      {"its name given to another product",
+       {with(meal, [](desk::ProductEntry& p) { p.Name = Gbk("饮料"); }),
+        with(drink, [](desk::ProductEntry& p) { p.Name = Gbk("果汁"); })}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InvoiceLines lines(m_state);
+    lines.SetProducts({meal, drink});
+    for (size_t n : {1, 2}) {
+      lines.Line(n).Item = drink.Name;
+      lines.Line(n).ItemIndex = 1;
+      lines.Line(n).Num = "3";
+      lines.Line(n).Price = "8.00";
+      lines.Line(n).Money = "24";
+    }
+    lines.ReloadProducts(c.catalogue);
+    for (size_t n : {1, 2}) {
+      SCOPED_TRACE(n);
+      const int index = lines.Line(n).ItemIndex;
+      ASSERT_GE(index, 0);
+      ASSERT_LT(static_cast<size_t>(index), lines.Products().size());
+      const desk::ProductEntry& on = lines.Products()[static_cast<size_t>(index)];
+      EXPECT_EQ(GbkToUtf8(on.Name), "饮料");
+      EXPECT_EQ(on.TaxItemIndex, drink.TaxItemIndex);
+      EXPECT_EQ(on.ProductNo, drink.ProductNo);
+      EXPECT_EQ(on.Price, drink.Price);
+      EXPECT_EQ(lines.Line(n).Price, "8.00");
+      EXPECT_EQ(lines.Line(n).Money, "24");
+    }
+    // The two lines share the one entry kept for them.
+    EXPECT_EQ(lines.Products().size(), c.catalogue.size() + 1);
+    // The catalogue's own entries come first: a name typed or chosen anew
+    // takes the catalogue's product.
+    for (size_t i = 0; i < c.catalogue.size(); ++i) EXPECT_EQ(lines.Products()[i].ProductNo, c.catalogue[i].ProductNo);
+  }
+  // A product the catalogue left as it was is still the catalogue's entry.
+  InvoiceLines lines(m_state);
+  lines.SetProducts({meal, drink});
+  lines.Line(1).Item = drink.Name;
+  lines.Line(1).ItemIndex = 1;
+  lines.ReloadProducts({drink, meal});
+  EXPECT_EQ(lines.Line(1).ItemIndex, 0);
+  EXPECT_EQ(lines.Products().size(), 2u);
 }
 
 TEST_F(InvoiceLinesTest, ItemExitNewProductOnce) {

@@ -51,6 +51,7 @@
 #include "entry/general/ui/FrmServInvZMTY.h"
 #include "entry/purchase/ui/FrmServInvZMSG.h"
 #include "entry/vehicle/ui/FrmServInvZMJDC.h"
+#include "masterdata/ui/FrmProdItem.h"
 #include "batch/ui/FrmBatchInv.h"
 #include "operations/DeskLoginServices.h"
 #include "data/SystemValues.h"
@@ -69,6 +70,7 @@
 #include "batch/BatchIssue.h"
 #include "data/BatchInvStore.h"
 #include "SimDetailRecord.h"
+#include "SimInvoiceRecord.h"
 #include "TaxBusinessState.h"
 #include "TaxServerSim.h"
 #include "operations/InvoiceUploadFlow.h"
@@ -404,6 +406,77 @@ TEST_P(IssueOnFormTest, DroppedLineLeavesOneTotalEverywhere) {
   const std::string text = PdfText(pdf);
   EXPECT_NE(text.find("51.00"), std::string::npos) << text;
   EXPECT_EQ(text.find("71.00"), std::string::npos) << text;
+}
+
+// The clerk chose 餐费 (25.50 under the first tax item) for two, then opened
+// the catalogue from the form and moved 餐费 to another tax item at 30.00.
+// Back on the form the line still shows 25.50 and 51: the invoice carries
+// that product whole, its name, price, amount, tax item and number as they
+// were when the line took it, in the collector's record and in both
+// databases, never the shown price under the catalogue's new tax item.
+TEST_P(IssueOnFormTest, CatalogueRoundTripIssuesTheLineAsTheFormShowsItNotAMixOfTwoProducts) {
+  ScriptedUi script;
+  desk::FormServices deps = Deps(0);
+  deps.HasForm = [](const std::string& name) { return name == "TFrm_ProdItem"; };
+  deps.MakeForm = [this](const std::string& name) -> std::unique_ptr<QDialog> {
+    if (name != "TFrm_ProdItem") return nullptr;
+    return std::make_unique<desk::TFrm_ProdItem>(Deps(0));
+  };
+  auto form = std::make_unique<desk::TFrm_ServInvZMTY>(deps);
+  form->SetWriteTimeOut(m_writeTimeOutMs);
+  form->show();
+  Fill(*form);
+  ASSERT_EQ(Find<QLineEdit>(*form, "edprice1")->text(), "25.50");
+  ASSERT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "51");
+
+  script.QueueForm([](QDialog& dialog) {
+    auto& catalogue = dynamic_cast<desk::TFrm_ProdItem&>(dialog);
+    catalogue.show();
+    catalogue.BtnEdit->click();
+    catalogue.dbedItem->setCurrentIndex(catalogue.dbedItem->currentIndex() == 0 ? 1 : 0);
+    catalogue.DBEdit2->setText("30");
+    catalogue.BtnSave->click();
+    return static_cast<int>(QDialog::Rejected);
+  });
+  Find<QPushButton>(*form, "btnProd")->click();
+  ASSERT_EQ(script.FormsShown(), std::vector<std::string>{"Frm_ProdItem"});
+  ASSERT_EQ(Rows("Select TaxItemIndex, Product_Price From Product_Item Where Product_NO = '000001'"), 1);
+  const std::string movedTo = desk::db::AsText(m_dm->Run_Query.At(0, 0));
+  ASSERT_NE(movedTo, m_taxItem) << "the catalogue moved the product to another tax item";
+  ASSERT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 1)), 3000);
+  EXPECT_EQ(Find<QComboBox>(*form, "cbItem1")->currentText(), U("餐费"));
+  EXPECT_EQ(Find<QLineEdit>(*form, "edprice1")->text(), "25.50");
+  EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "51");
+
+  QueueConfirmedPreview(script);
+  form->BtnPrtClick();
+  for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+  EXPECT_EQ(script.UnexpectedCount(), 0);
+  EXPECT_EQ(CurrentNo(), "00000502") << "one invoice issued";
+
+  const desk::db::Params key = {m_state.invoice.CurInvCode, "00000501"};
+  for (const bool isBackup : {false, true}) {
+    SCOPED_TRACE(isBackup ? "backup" : "main");
+    const char* sql =
+        "Select ItemCName, ItemTaxIndex, Product_NO, Item_Price, Item_Money From Invoice_Dtl "
+        "Where Inv_No = ? And Invoice_NO = ?";
+    ASSERT_EQ(isBackup ? BkRows(sql, key) : Rows(sql, key), 1);
+    const auto& row = isBackup ? m_dm->BKRun_Query : m_dm->Run_Query;
+    EXPECT_EQ(GbkToUtf8(base::text::TrimBlanks(desk::db::AsText(row.At(0, 0)))), "餐费");
+    EXPECT_EQ(desk::db::AsText(row.At(0, 1)), m_taxItem);
+    EXPECT_EQ(base::text::TrimBlanks(desk::db::AsText(row.At(0, 2))), "000001");
+    EXPECT_DOUBLE_EQ(desk::db::AsDouble(row.At(0, 3)), 25.5);
+    EXPECT_EQ(desk::db::AsInt(row.At(0, 4)), 5100);
+  }
+  const auto device = m_sim->State();
+  ASSERT_FALSE(device->taxControl.invoices.empty());
+  const k7sim::SimInvoice& issued = device->taxControl.invoices.back();
+  ASSERT_EQ(issued.fields.lines.size(), 1u);
+  const k7sim::SimFieldBytes& line = issued.fields.lines[0];
+  EXPECT_EQ(k7sim::FieldNumber(line, "TaxItemIndex"), static_cast<uint64_t>(std::stoi(m_taxItem, nullptr, 16)));
+  EXPECT_EQ(k7sim::FieldNumber(line, "ItemPrice"), 2550u);
+  EXPECT_EQ(k7sim::FieldNumber(line, "ItemMoney"), 5100u);
+  EXPECT_EQ(base::text::TrimBlanks(line.at("ProductNo")), "000001");
 }
 
 // Without the PDF printer setting and without a system printer there is
