@@ -158,7 +158,9 @@ TEST(DefaultPrintLayouts, SmallPageStillAtTheWidePageIsMendedAndTheOperatorsItem
                              int64_t{i.isDetail ? 1 : 0}, int64_t{i.isLeft ? 1 : 0}, base::text::Gbk(i.prefix)}),
                   1);
       }
-      if (*c.operatorsChange != '\0') ASSERT_EQ(dm.ExeSQL(c.operatorsChange), 1);
+      if (*c.operatorsChange != '\0') {
+        ASSERT_EQ(dm.ExeSQL(c.operatorsChange), 1);
+      }
       ASSERT_EQ(dm.OpenSQL(items), 1);
       before = db::AsText(dm.Run_Query.At(0, size_t{0}));
     }
