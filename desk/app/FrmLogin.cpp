@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "core/ui/RunGuarded.h"
@@ -88,12 +89,20 @@ TFrm_UserLogin::TFrm_UserLogin(const FormServices& services, LoginServices& logi
   buttons->addWidget(BtnOK);
   buttons->addWidget(mrCancel);
   buttons->addWidget(BtnSetup);
+  // The status bar lies along the dialog's bottom edge, as wide as the
+  // dialog: inside the margins it left a strip of the dialog below it.
   auto* layout = new QVBoxLayout(this);
-  layout->addLayout(fields);
-  layout->addWidget(lbinfo);
-  layout->addWidget(Gauge1);
-  layout->addWidget(testGroup);
-  layout->addLayout(buttons);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* content = new QVBoxLayout;
+  const int margin = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+  content->setContentsMargins(margin, margin, margin, margin);
+  content->addLayout(fields);
+  content->addWidget(lbinfo);
+  content->addWidget(Gauge1);
+  content->addWidget(testGroup);
+  content->addLayout(buttons);
+  layout->addLayout(content);
   layout->addWidget(StatusBar1);
   setMinimumWidth(420);
 

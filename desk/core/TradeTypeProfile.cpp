@@ -59,7 +59,6 @@ constexpr std::array<FamilyRow, 6> kFamilies = {{
      .reprintsOnDoubleClick = false,
      .isFillerInProductNo = true,
      .hasMarksCell = true,
-     .hasOwnCurrency = true,
      .hasThirdCalcMode = true,
      .detailBlockType = 4,
      .hasFamilyPreview = true},

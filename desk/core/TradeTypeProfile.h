@@ -61,10 +61,6 @@ struct FamilyRow {
   // --- The page.
   // The page layout's product-number item is the marks cell.
   bool hasMarksCell = false;
-  // The staged currency column names the invoice's currency, and totals in
-  // another currency than the yuan print without "元". Elsewhere the column
-  // holds something else (a vehicle's levy rate).
-  bool hasOwnCurrency = false;
   // The print setup offers the third calculation mode (the amount typed
   // first).
   bool hasThirdCalcMode = false;

@@ -13,17 +13,11 @@ struct LayoutFieldRow {
 };
 
 constexpr LayoutFieldRow kLayoutFields[] = {
-    {LayoutField::ItemPrice, "Item_Price"},
-    {LayoutField::ItemMoney, "Item_Money"},
-    {LayoutField::ItemNum, "Item_Num"},
-    {LayoutField::ItemUnit, "Item_Unit"},
-    {LayoutField::ProductNo, "Product_NO"},
-    {LayoutField::InvoiceDate, "Invoice_Date"},
-    {LayoutField::InvoiceMoney, "Invoice_Money"},
-    {LayoutField::Freight, "YBF"},
-    {LayoutField::MachineNo, "MAC_NO"},
-    {LayoutField::ExportDate, "RQ"},
-    {LayoutField::Currency, "BZ"},
+    {LayoutField::ItemPrice, "Item_Price"},       {LayoutField::ItemMoney, "Item_Money"},
+    {LayoutField::ItemNum, "Item_Num"},           {LayoutField::ItemUnit, "Item_Unit"},
+    {LayoutField::ProductNo, "Product_NO"},       {LayoutField::InvoiceDate, "Invoice_Date"},
+    {LayoutField::InvoiceMoney, "Invoice_Money"}, {LayoutField::Freight, "YBF"},
+    {LayoutField::MachineNo, "MAC_NO"},           {LayoutField::ExportDate, "RQ"},
 };
 
 constexpr LayoutField kForcedLineItems[] = {LayoutField::ItemPrice, LayoutField::ItemNum, LayoutField::ItemMoney,

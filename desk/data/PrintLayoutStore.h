@@ -62,7 +62,6 @@ enum class LayoutField {
   Freight,  // the head's YBF
   MachineNo,
   ExportDate,  // the head's RQ
-  Currency,    // the head's BZ
 };
 
 // The field a print item's FieldName names, ASCII case ignored as the

@@ -22,9 +22,32 @@ struct DefaultItem {
   const char* prefix;
 };
 
-// The items every trade type prints, placed for the pre-printed forms: the
-// header block, the totals below the item area and the line columns.
+// The small page's items (trade type 13, the 191 x 112 mm form): the header
+// block, the totals below its three item lines and the line columns, each
+// item's box inside the page.
 constexpr DefaultItem kCommonItems[] = {
+    {"测试票，不可报销！", "测试票标记", 8, 70, 0, 12, false, true, ""},
+    {"Invoice_NO", "发票号码", 15, 150, 8, 10, false, true, ""},
+    {"Invoice_Date", "开票日期", 22, 30, 20, 10, false, true, ""},
+    {"MAC_NO", "机器编号", 22, 130, 12, 10, false, true, ""},
+    {"Customer", "付款单位", 30, 30, 60, 10, false, true, ""},
+    {"Trans_Money", "合计金额(大写)", 68, 40, 60, 10, false, true, ""},
+    {"Invoice_Money", "合计金额(小写)", 68, 146, 20, 10, false, false, ""},
+    {"Comp_Name", "收款单位", 76, 30, 60, 10, false, true, ""},
+    {"Tax_NO", "税务登记号", 84, 30, 30, 10, false, true, ""},
+    {"Check_Code", "防伪码", 92, 110, 30, 10, false, true, ""},
+    {"UserName", "开票人", 100, 110, 20, 10, false, true, "开票人："},
+    {"ItemCName", "项目名称", 42, 15, 40, 10, true, true, ""},
+    {"Item_Unit", "单位", 42, 87, 8, 10, true, true, ""},
+    {"Item_Num", "数量", 42, 101, 12, 10, true, false, ""},
+    {"Item_Price", "单价", 42, 123, 12, 10, true, false, ""},
+    {"Item_Money", "金额", 42, 146, 20, 10, true, false, ""},
+};
+
+// Where those items stood while the small page was taken for 241 x 139.7 mm:
+// the last rows lay below the form's edge. A layout still wholly so is moved
+// to the form (MendSmallPage).
+constexpr DefaultItem kWideSmallPageItems[] = {
     {"测试票，不可报销！", "测试票标记", 8, 90, 0, 12, false, true, ""},
     {"Invoice_NO", "发票号码", 15, 180, 8, 10, false, true, ""},
     {"Invoice_Date", "开票日期", 22, 30, 20, 10, false, true, ""},
@@ -41,6 +64,7 @@ constexpr DefaultItem kCommonItems[] = {
     {"Item_Num", "数量", 45, 105, 12, 10, true, false, ""},
     {"Item_Price", "单价", 45, 130, 12, 10, true, false, ""},
     {"Item_Money", "金额", 45, 165, 20, 10, true, false, ""},
+    {"Memo1", "备注", 100, 120, 40, 9, false, true, "备注："},
 };
 
 // The same items placed for the roll-sized pages (57 and 76 mm wide): one
@@ -69,7 +93,7 @@ constexpr double kNarrowPageMm = 100;
 
 // The small page (trade type 13) takes the common items and its remark.
 constexpr DefaultItem kThirteenItems[] = {
-    {"Memo1", "备注", 100, 120, 40, 9, false, true, "备注："},
+    {"Memo1", "备注", 84, 110, 40, 9, false, true, "备注："},
 };
 
 // The page families print what their previews show, each item in the box its
@@ -245,8 +269,8 @@ constexpr DefaultItem kUsedCarItems[] = {
 };
 
 // The items of a trade type's default layout: each family's paper its own,
-// the general invoice's full page the general items, the rolls and the
-// small page the common ones.
+// the general invoice's full page the general items, the rolls the narrow
+// ones and the small page the common ones.
 // Each family's own paper, a row per family.
 struct FamilyItems {
   InvoiceFamily family;
@@ -270,7 +294,7 @@ std::span<const DefaultItem> ItemsOf(int tradeType, bool isNarrow) {
 
 // The page of each trade type: the general and purchase forms are
 // 210 x 139.7 mm, the export-goods, motor-vehicle and used-car forms
-// 241 x 177.8 mm, trade type 13 the 241 x 139.7 mm continuous form; the roll
+// 241 x 177.8 mm, trade type 13 the 191 x 112 mm continuous form; the roll
 // trade types keep a page row of their roll's size for the previews.
 struct DefaultPage {
   int tradeType;
@@ -285,11 +309,11 @@ struct DefaultPage {
 // Every page writes its dates in the short date format "yyyy/mm/dd", as the
 // previews show them.
 constexpr DefaultPage kPages[] = {
-    {0, 152.7, 76, 5, 0, 0, 2, 10},  {1, 152.7, 76, 5, 0, 0, 2, 10},   {2, 127, 76, 5, 0, 0, 2, 10},
-    {3, 139.7, 210, 6, 0, 0, 2, 10}, {4, 177.8, 241, 7, 0, 0, 2, 10},  {5, 139.7, 210, 6, 0, 0, 2, 10},
-    {6, 177.8, 241, 7, 0, 0, 2, 10}, {7, 177.8, 241, 7, 0, 0, 2, 10},  {8, 152.7, 76, 5, 0, 0, 2, 10},
-    {9, 152.7, 76, 5, 0, 0, 2, 10},  {10, 152.7, 76, 5, 0, 0, 2, 10},  {11, 152.7, 57, 5, 0, 0, 2, 10},
-    {12, 177.8, 76, 5, 0, 0, 2, 10}, {13, 139.7, 241, 6, 2, 0, 2, 10}, {14, 152.7, 57, 5, 0, 0, 2, 10},
+    {0, 152.7, 76, 5, 0, 0, 2, 10},  {1, 152.7, 76, 5, 0, 0, 2, 10},  {2, 127, 76, 5, 0, 0, 2, 10},
+    {3, 139.7, 210, 6, 0, 0, 2, 10}, {4, 177.8, 241, 7, 0, 0, 2, 10}, {5, 139.7, 210, 6, 0, 0, 2, 10},
+    {6, 177.8, 241, 7, 0, 0, 2, 10}, {7, 177.8, 241, 7, 0, 0, 2, 10}, {8, 152.7, 76, 5, 0, 0, 2, 10},
+    {9, 152.7, 76, 5, 0, 0, 2, 10},  {10, 152.7, 76, 5, 0, 0, 2, 10}, {11, 152.7, 57, 5, 0, 0, 2, 10},
+    {12, 177.8, 76, 5, 0, 0, 2, 10}, {13, 112, 191, 6, 2, 0, 2, 10},  {14, 152.7, 57, 5, 0, 0, 2, 10},
 };
 static_assert(std::size(kPages) == kLastTradeType + 1, "one page row per trade type");
 
@@ -302,14 +326,9 @@ int AddItem(Database& db, int tradeType, const DefaultItem& item) {
        int64_t{item.isLeft ? 1 : 0}, base::text::Gbk(item.prefix)});
 }
 
-int AddTradeType(Database& db, const DefaultPage& page) {
-  int rc = db.Exec(
-      "INSERT INTO PrintInfo (TradeTYpe, LeftMargin, TopMargin, rowHeight, MoneyFormat, DateFormat, "
-      "DateStringNum, MoneyNum, PageLength, PageWidth) VALUES (?, 0, 0, ?, ?, ?, ?, ?, ?, ?)",
-      {int64_t{page.tradeType}, static_cast<double>(page.rowHeightMm), std::to_string(page.moneyFormat),
-       std::to_string(page.dateFormat), int64_t{page.dateStringNum}, int64_t{page.moneyNum}, page.pageLengthMm,
-       page.pageWidthMm});
-  if (rc < 0) return rc;
+// The default items of the page's trade type.
+int AddItems(Database& db, const DefaultPage& page) {
+  int rc = kDbOk;
   const bool isNarrow = page.pageWidthMm < kNarrowPageMm;
   for (const auto& item : ItemsOf(page.tradeType, isNarrow)) {
     if ((rc = AddItem(db, page.tradeType, item)) < 0) return rc;
@@ -322,6 +341,66 @@ int AddTradeType(Database& db, const DefaultPage& page) {
   return kDbOk;
 }
 
+int AddTradeType(Database& db, const DefaultPage& page) {
+  int rc = db.Exec(
+      "INSERT INTO PrintInfo (TradeTYpe, LeftMargin, TopMargin, rowHeight, MoneyFormat, DateFormat, "
+      "DateStringNum, MoneyNum, PageLength, PageWidth) VALUES (?, 0, 0, ?, ?, ?, ?, ?, ?, ?)",
+      {int64_t{page.tradeType}, static_cast<double>(page.rowHeightMm), std::to_string(page.moneyFormat),
+       std::to_string(page.dateFormat), int64_t{page.dateStringNum}, int64_t{page.moneyNum}, page.pageLengthMm,
+       page.pageWidthMm});
+  return rc < 0 ? rc : AddItems(db, page);
+}
+
+// The page the small page was once given, which its form does not have.
+constexpr double kWideSmallPageLengthMm = 139.7;
+constexpr double kWideSmallPageWidthMm = 241;
+
+// Sets `isWide` when the trade type's items are exactly those of the wide
+// small page: the same items, none moved, resized or switched off by the
+// operator. kDbOk or the failing status.
+int HasWideSmallPageItems(Database& db, int tradeType, bool& isWide) {
+  isWide = false;
+  RowSet rows;
+  int rc = db.Query("SELECT count(*) FROM PrintItemInfo WHERE TradeType = ?", {int64_t{tradeType}}, rows);
+  if (rc < 0) return rc;
+  if (AsInt(rows.At(0, size_t{0})) != static_cast<int64_t>(std::size(kWideSmallPageItems))) return kDbOk;
+  for (const DefaultItem& item : kWideSmallPageItems) {
+    rc = db.Query(
+        "SELECT count(*) FROM PrintItemInfo WHERE TradeType = ? AND FieldName = ? AND TopMargin = ? AND "
+        "LeftMargin = ? AND FieldWidth = ? AND FontSize = ? AND IsPrint = 1 AND isDetail = ? AND IsLeft = ? AND "
+        "Prefix = ?",
+        {int64_t{tradeType}, base::text::Gbk(item.fieldName), item.topMm, item.leftMm,
+         static_cast<double>(item.fieldWidth), int64_t{item.fontSize}, int64_t{item.isDetail ? 1 : 0},
+         int64_t{item.isLeft ? 1 : 0}, base::text::Gbk(item.prefix)},
+        rows);
+    if (rc < 0) return rc;
+    if (AsInt(rows.At(0, size_t{0})) != 1) return kDbOk;
+  }
+  isWide = true;
+  return kDbOk;
+}
+
+// The small page's row still at the wide page (a size the print setup cannot
+// set) takes its form's size, keeping the operator's page shift; its items
+// move to the form only while all of them stand where the wide page put them.
+int MendSmallPage(Database& db, const DefaultPage& page) {
+  RowSet rows;
+  int rc = db.Query(
+      "SELECT count(*) FROM PrintInfo WHERE TradeTYpe = ? AND abs(PageLength - ?) < 0.001 AND "
+      "abs(PageWidth - ?) < 0.001",
+      {int64_t{page.tradeType}, kWideSmallPageLengthMm, kWideSmallPageWidthMm}, rows);
+  if (rc < 0) return rc;
+  if (AsInt(rows.At(0, size_t{0})) == 0) return kDbOk;
+  bool isWide = false;
+  if ((rc = HasWideSmallPageItems(db, page.tradeType, isWide)) < 0) return rc;
+  rc = db.Exec("UPDATE PrintInfo SET PageLength = ?, PageWidth = ? WHERE TradeTYpe = ?",
+               {page.pageLengthMm, page.pageWidthMm, int64_t{page.tradeType}});
+  if (rc < 0) return rc;
+  if (!isWide) return kDbOk;
+  rc = db.Exec("DELETE FROM PrintItemInfo WHERE TradeType = ?", {int64_t{page.tradeType}});
+  return rc < 0 ? rc : AddItems(db, page);
+}
+
 }  // namespace
 
 int AddDefaultPrintLayouts(Database& db) {
@@ -331,7 +410,10 @@ int AddDefaultPrintLayouts(Database& db) {
   for (const auto& page : kPages) {
     int rc = db.Query("SELECT count(*) FROM PrintInfo WHERE TradeTYpe = ?", {int64_t{page.tradeType}}, rows);
     if (rc < 0) return rc;
-    if (AsInt(rows.At(0, size_t{0})) > 0) continue;
+    if (AsInt(rows.At(0, size_t{0})) > 0) {
+      if (TradeTypeProfileOf(page.tradeType).isSmallPage && (rc = MendSmallPage(db, page)) < 0) return rc;
+      continue;
+    }
     // A trade type without its page row gets its items afresh: stray items
     // of an earlier layout would print twice beside the defaults.
     rc = db.Exec("DELETE FROM PrintItemInfo WHERE TradeType = ?", {int64_t{page.tradeType}});

@@ -13,7 +13,10 @@ constexpr int kLastTradeType = 14;
 
 // Adds the default layout of every trade type that has no PrintInfo row yet,
 // in one transaction, so that a database gains either all of a trade type's
-// rows or none. kDbOk or the failing status.
+// rows or none. A small page's row still at the 241 x 139.7 mm page an
+// earlier default gave it takes its form's size, and its items their places
+// on the form while the operator has changed none of them. kDbOk or the
+// failing status.
 int AddDefaultPrintLayouts(Database& db);
 
 }  // namespace desk::db

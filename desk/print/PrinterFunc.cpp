@@ -1,7 +1,6 @@
 #include "print/PrinterFunc.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
@@ -10,7 +9,6 @@
 #include "core/Common.h"
 #include "core/ExportMarks.h"
 #include "core/TradeTypeProfile.h"
-#include "data/CurrencyStore.h"
 #include "data/InvoiceStore.h"
 #include "data/PrintLayoutStore.h"
 #include "data/dmMain.h"
@@ -71,18 +69,6 @@ struct ItemContext {
 
 int RoundInt(double v) { return static_cast<int>(std::lround(v)); }
 
-// True when the invoice is written in a currency other than the yuan (the
-// export goods' currency column names it): its totals carry no "元". The
-// other families keep other values in that column.
-bool IsInForeignCurrency(const StagedInvoice& invoice, int tradeType) {
-  if (!FamilyRowOfType(tradeType).hasOwnCurrency) return false;
-  const int column = invoice.head.ColumnIndex(LayoutFieldName(LayoutField::Currency));
-  if (column < 0 || invoice.head.RowCount() == 0) return false;
-  std::string code = TrimBlanks(db::AsText(invoice.head.At(0, static_cast<size_t>(column))));
-  for (char& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return !code.empty() && code != kDefaultCurrencyCode && code != "CNY";
-}
-
 // The printed text of one item: a header item reads the staged invoice row,
 // a line item the line `line`. False for a line item naming no line column.
 bool GetPrintFieldText(const ItemContext& item, const StagedInvoice& invoice, size_t line, std::string& text) {
@@ -134,10 +120,9 @@ bool GetPrintFieldText(const ItemContext& item, const StagedInvoice& invoice, si
     const int format = item.page.dateFormat == 3 ? 0 : item.page.dateFormat;
     text = FormatPrintDate(format, db::AsText(v), item.page.dateStringNum);
   } else if (field == LayoutField::InvoiceMoney || field == LayoutField::Freight) {
-    // The totals keep the plain yuan format whatever the line amounts use;
-    // an amount in another currency is no amount in yuan.
-    const int format = IsInForeignCurrency(invoice, item.tradeType) ? 0 : 3;
-    if (db::AsInt(v) != 0) text = FormatPrintMoney(format, width, db::AsInt(v), item.page.moneyNum);
+    // The totals keep the plain yuan format whatever the line amounts use,
+    // in every currency, as their words do.
+    if (db::AsInt(v) != 0) text = FormatPrintMoney(3, width, db::AsInt(v), item.page.moneyNum);
   } else if (field == LayoutField::MachineNo) {
     const std::string mac = db::AsText(v);
     if (mac.size() > 4) text = mac.substr(4, 12);

@@ -47,6 +47,18 @@ TEST_F(FrmLoginTest, EmptyOperatorTableOffersTheBuiltInOperator) {
   EXPECT_FALSE(login.rdPrtTest->isChecked()) << "formal invoices unless chosen";
 }
 
+// The dialog showed a strip of itself below its status bar: the bar lies
+// along the bottom edge, from side to side.
+TEST_F(FrmLoginTest, StatusBarLiesAlongTheBottomEdge) {
+  TFrm_UserLogin login(k7test::FormServicesOf(m_dm, m_state, ProgramDir()), m_services);
+  login.show();
+  QApplication::processEvents();
+  const QRect bar = login.StatusBar1->geometry();
+  EXPECT_EQ(bar.bottom(), login.rect().bottom());
+  EXPECT_EQ(bar.left(), 0);
+  EXPECT_EQ(bar.width(), login.width());
+}
+
 // The operator box started empty on a fresh workstation and Down offered
 // nothing; the last operator is chosen again at the next login.
 TEST_F(FrmLoginTest, OperatorBoxStartsWithTheLastOperatorAndDownOffersTheList) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -11,6 +13,8 @@
 #include <QTimer>
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "core/ui/CommonUi.h"
 #include "core/ui/QtGbk.h"
@@ -133,6 +137,51 @@ TEST(UiSeam, RealMessageBoxAndFormRunWithoutAScript) {
     form->accept();
   });
   EXPECT_TRUE(desk::ui::ShowFormModal<TestForm>());
+}
+
+// The catalogue's delete box offered 确定 and 取消 without Alt keys, where
+// the Yes/No boxes had theirs: every box's buttons carry them.
+TEST(UiSeam, RealBoxesButtonsCarryTheirAltKeys) {
+  const struct {
+    desk::ui::Buttons buttons;
+    std::vector<std::pair<QMessageBox::StandardButton, const char*>> keys;
+  } cases[] = {
+      {desk::ui::Buttons::OkCancel, {{QMessageBox::Ok, "Alt+O"}, {QMessageBox::Cancel, "Alt+C"}}},
+      {desk::ui::Buttons::YesNo, {{QMessageBox::Yes, "Alt+Y"}, {QMessageBox::No, "Alt+N"}}},
+      {desk::ui::Buttons::Ok, {{QMessageBox::Ok, "Alt+O"}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> seen, expected;
+    for (const auto& [which, key] : c.keys) expected.push_back(key);
+    QTimer::singleShot(0, [&seen, &c] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      for (const auto& [which, key] : c.keys) {
+        QAbstractButton* button = box->button(which);
+        seen.push_back(button ? QKeySequence::mnemonic(button->text()).toString().toStdString() : "none");
+      }
+      box->reject();
+    });
+    desk::ui::ShowMessage(Gbk("确认删除当前记录吗？"), c.buttons, Gbk("确认"), desk::ui::Icon::Question);
+    EXPECT_EQ(seen, expected);
+  }
+}
+
+// The batch run's "发票打印成功" box was narrower than its title bar wanted
+// and showed its caption cut ("温… 示"): a box is wide enough for its caption
+// beside the title bar's icon and buttons.
+TEST(UiSeam, ShortBoxIsWideEnoughForItsCaption) {
+  int width = 0, wanted = 0;
+  QTimer::singleShot(0, [&width, &wanted] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    width = box->width();
+    wanted = box->fontMetrics().horizontalAdvance(box->windowTitle()) + desk::ui::kTitleBarControlsPx;
+    box->accept();
+  });
+  desk::ui::ShowMessage(Gbk("发票打印成功"), desk::ui::Buttons::Ok, desk::ui::DefaultCaption(),
+                        desk::ui::Icon::Warning);
+  EXPECT_GE(width, wanted);
 }
 
 // Before a step that destroys data the real question has 否(N) as its default

@@ -8,6 +8,9 @@
 
 #include <QTableWidget>
 
+#include <QAbstractItemView>
+#include <QComboBox>
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -24,6 +27,7 @@
 #include "DataRootTest.h"
 #include "core/SessionState.h"
 #include "config/Settings.h"
+#include "core/ui/QtGbk.h"
 #include "core/ui/UiSeam.h"
 #include "print/ui/FrmMoney1.h"
 #include "entry/usedcar/ui/FrmServInvZMESC.h"
@@ -204,6 +208,69 @@ TEST_F(ScreenFitTest, SearchGridShowsEveryColumnWhole) {
   const int last = grid->columnCount() - 1;
   EXPECT_LE(grid->columnViewportPosition(last) + grid->columnWidth(last), grid->viewport()->width());
   k7test::LeavePicture(form, "SelectCodeF3.png");
+}
+
+// Once the catalogue held a long name the item box widened to it and the
+// quantity, price and amount boxes moved right (at 1024 the quantity box was
+// 46 px): a click where 数量 stood landed in the item box. The columns keep
+// their places whatever the names; the list drops down wide enough for the
+// longest.
+TEST_F(ScreenFitTest, EntryFormColumnsKeepTheirPlacesBesideAnEightyByteProductName) {
+  desk::ui::ScriptedUi quiet;
+  m_state.window.MainFormWidth = 1024;
+  m_state.window.MainFormHeight = 728;
+  const QRect screen(0, 0, 1024, 728);
+  std::string longName;
+  for (int i = 0; i < 40; ++i) longName += Gbk(i % 2 == 0 ? "润" : "滑");
+  ASSERT_EQ(longName.size(), 80u);
+  const struct {
+    const char* name;
+    std::function<std::unique_ptr<QDialog>()> make;
+  } forms[] = {
+      {"TFrm_ServInvZMTY", [this] { return std::make_unique<desk::TFrm_ServInvZMTY>(Deps(3)); }},
+      {"TFrm_ServInvZMSG", [this] { return std::make_unique<desk::TFrm_ServInvZMSG>(Deps(5)); }},
+      {"TFrm_ServInvZMHW", [this] { return std::make_unique<desk::TFrm_ServInvZMHW>(Deps(4)); }},
+  };
+  const char* const columns[] = {"cbItem1", "ednum1", "edprice1", "edmoney1", "EDUNIT1"};
+  // Each column's place in the window, from left edge to right edge.
+  auto places = [&](QDialog& window) {
+    std::vector<std::pair<int, int>> at;
+    for (const char* column : columns) {
+      auto* w = window.findChild<QWidget*>(column);
+      if (w == nullptr) {
+        ADD_FAILURE() << "no " << column;
+        return at;
+      }
+      const int left = w->mapTo(&window, QPoint(0, 0)).x();
+      at.emplace_back(left, left + w->width());
+    }
+    return at;
+  };
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.name);
+    Exec("DELETE FROM Product_Item WHERE Product_NO = '000099'");
+    std::unique_ptr<QDialog> before = form.make();
+    before->show();
+    desk::ui::FitWindowInto(*before, screen);
+    QApplication::processEvents();
+    const auto shortNames = places(*before);
+    before.reset();
+
+    Exec("INSERT INTO Product_Item (Product_NO, Product_Name, Product_Price) VALUES ('000099', ?, 100)", {longName});
+    std::unique_ptr<QDialog> after = form.make();
+    after->show();
+    desk::ui::FitWindowInto(*after, screen);
+    QApplication::processEvents();
+    EXPECT_EQ(places(*after), shortNames);
+    auto* item = after->findChild<QComboBox*>("cbItem1");
+    ASSERT_NE(item, nullptr);
+    ASSERT_GE(item->findText(desk::ui::GbkToQString(longName)), 0);
+    item->showPopup();
+    QApplication::processEvents();
+    EXPECT_GE(item->view()->width(), item->view()->fontMetrics().horizontalAdvance(desk::ui::GbkToQString(longName)))
+        << "the list shows the long name whole";
+    item->hidePopup();
+  }
 }
 
 // The motor-vehicle preview opened 1328 px wide at the same x as every other

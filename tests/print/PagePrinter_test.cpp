@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include "StagedInvoice.h"
 #include "core/ui/UiSeam.h"
@@ -90,13 +91,30 @@ TEST_F(PagePrinterTest, PdfOfTheStagedInvoiceCarriesItsChineseTexts) {
   ASSERT_EQ(toPng.exitCode(), 0);
   const QImage png(stem + ".png");
   ASSERT_FALSE(png.isNull());
-  // 241 x 139.7 mm at 72 dpi, across.
-  EXPECT_NEAR(png.width(), 683, 2);
-  EXPECT_NEAR(png.height(), 396, 2);
+  // Its form's 191 x 112 mm at 72 dpi, across.
+  EXPECT_NEAR(png.width(), 541, 2);
+  EXPECT_NEAR(png.height(), 317, 2);
   const QRect ink = InkBox(png);
   ASSERT_FALSE(ink.isNull());
   // The customer line at 27 mm from the left is the leftmost but the items.
   EXPECT_LT(ink.left(), 27 * 72 / 25.4);
+}
+
+// An export invoice in dollars printed "5000.00" beside "伍仟元整": its
+// paper writes the total in yuan, as its words do.
+TEST_F(PagePrinterTest, DollarExportTotalCarriesYuanBesideItsWords) {
+  StageHead(500000);
+  StageLines({{"茶叶", "箱", 10, 500, 500000}, {"(以下空白)", "", 0, 0, 0}});
+  Exec("UPDATE TempInvoice SET BZ = 'USD', Trans_Money = ?, Trade_Type = 4", {base::text::Gbk("伍仟元整")});
+  const QString pdf = QString::fromStdString(m_dir.File("export.pdf"));
+  ASSERT_EQ(desk::ui::WriteInvoicePdf(m_dm, 4, {.curTradeType = 4}, pdf), PrintResult::Ok);
+  QProcess toText;
+  toText.start(PDFTOTEXT_PATH, {"-enc", "UTF-8", pdf, "-"});
+  ASSERT_TRUE(toText.waitForFinished(30000));
+  ASSERT_EQ(toText.exitCode(), 0);
+  const QString text = QString::fromUtf8(toText.readAllStandardOutput()).remove(QRegularExpression("\\s"));
+  EXPECT_TRUE(text.contains(QString::fromUtf8("伍仟元整"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromUtf8("5000.00元"))) << text.toStdString();
 }
 
 TEST_F(PagePrinterTest, MissingLayoutIsShownAndNothingPrinted) {

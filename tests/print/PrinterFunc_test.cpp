@@ -163,55 +163,55 @@ TEST_F(LayoutTest, TradeTypeThirteenWithPageShiftAndTestMark) {
   StageDefault();
   Exec("UPDATE PrintInfo SET LeftMargin = 3, TopMargin = 2 WHERE TradeTYpe = 13");
   const PageLayout layout = Layout(13, {.curTradeType = 13, .isTestInvoiceMode = true});
-  EXPECT_DOUBLE_EQ(layout.pageLengthMm, 139.7);
-  EXPECT_DOUBLE_EQ(layout.pageWidthMm, 241);
+  EXPECT_DOUBLE_EQ(layout.pageLengthMm, 112);
+  EXPECT_DOUBLE_EQ(layout.pageWidthMm, 191);
   const std::string test = Gbk("测试票，不可报销！");
   ExpectTexts(layout, {
-                          {test.c_str(), 87, 6, test},
-                          {"Invoice_NO", 177, 13, "00001234"},
+                          {test.c_str(), 67, 6, test},
+                          {"Invoice_NO", 147, 13, "00001234"},
                           {"Invoice_Date", 27, 20, "2024/05/06"},
-                          {"MAC_NO", 147, 20, "112233445566"},
+                          {"MAC_NO", 127, 20, "112233445566"},
                           {"Customer", 27, 28, Gbk("北京某某商贸有限公司")},
-                          {"Trans_Money", 37, 88, Gbk("壹佰贰拾伍元伍角")},
-                          {"Invoice_Money", 167, 88, Right(Gbk("125.50元"), 20)},
-                          {"Comp_Name", 27, 98, Gbk("上海示例餐饮有限公司")},
-                          {"Tax_NO", 27, 106, "310101123456789"},
-                          {"Check_Code", 147, 113, "12345678901234567890"},
-                          {"UserName", 147, 120, Gbk("开票人：张三")},
-                          {"Memo1", 117, 98, Gbk("备注：午餐")},
-                          {"ItemCName", 17, 43, Gbk("餐费")},
-                          {"Item_Unit", 87, 43, Gbk("份")},
-                          {"Item_Num", 102, 43, Right("2.50", 12)},
-                          {"Item_Price", 127, 43, Right("40.00", 12)},
-                          {"Item_Money", 162, 43, Right(Gbk("￥100.00"), 20)},
-                          {"ItemCName", 17, 49, Gbk("饮料")},
-                          {"Item_Unit", 87, 49, Gbk("瓶")},
-                          {"Item_Num", 102, 49, Right("3.00", 12)},
-                          {"Item_Price", 127, 49, Right("8.50", 12)},
-                          {"Item_Money", 162, 49, Right(Gbk("￥25.50"), 20)},
-                          {"ItemCName", 17, 55, Gbk("(以下空白)")},
-                          {"Item_Unit", 87, 55, ""},
-                          {"Item_Num", 102, 55, Right("", 12)},
-                          {"Item_Price", 127, 55, Right("", 12)},
-                          {"Item_Money", 162, 55, Right("", 20)},
+                          {"Trans_Money", 37, 66, Gbk("壹佰贰拾伍元伍角")},
+                          {"Invoice_Money", 143, 66, Right(Gbk("125.50元"), 20)},
+                          {"Comp_Name", 27, 74, Gbk("上海示例餐饮有限公司")},
+                          {"Tax_NO", 27, 82, "310101123456789"},
+                          {"Check_Code", 107, 90, "12345678901234567890"},
+                          {"UserName", 107, 98, Gbk("开票人：张三")},
+                          {"Memo1", 107, 82, Gbk("备注：午餐")},
+                          {"ItemCName", 12, 40, Gbk("餐费")},
+                          {"Item_Unit", 84, 40, Gbk("份")},
+                          {"Item_Num", 98, 40, Right("2.50", 12)},
+                          {"Item_Price", 120, 40, Right("40.00", 12)},
+                          {"Item_Money", 143, 40, Right(Gbk("￥100.00"), 20)},
+                          {"ItemCName", 12, 46, Gbk("饮料")},
+                          {"Item_Unit", 84, 46, Gbk("瓶")},
+                          {"Item_Num", 98, 46, Right("3.00", 12)},
+                          {"Item_Price", 120, 46, Right("8.50", 12)},
+                          {"Item_Money", 143, 46, Right(Gbk("￥25.50"), 20)},
+                          {"ItemCName", 12, 52, Gbk("(以下空白)")},
+                          {"Item_Unit", 84, 52, ""},
+                          {"Item_Num", 98, 52, Right("", 12)},
+                          {"Item_Price", 120, 52, Right("", 12)},
+                          {"Item_Money", 143, 52, Right("", 20)},
                       });
 }
 
 // An export invoice's page writes the export date as it writes the invoice
-// date, in the page's one date format, and its totals in yuan only when the
-// invoice's currency is the yuan.
-TEST_F(LayoutTest, ExportPageWritesItsDatesOneWayAndForeignTotalsWithoutYuan) {
+// date, in the page's one date format, and its totals in yuan in every
+// currency, as its amount in words does: a dollar total printed "5000.00"
+// beside "伍仟元整".
+TEST_F(LayoutTest, ExportPageWritesItsDatesOneWayAndItsTotalsInYuanInEveryCurrency) {
   const struct {
     const char* name;
     const char* currency;
     int dateFormat;  // below 0: the new database's own
     std::string invoiceDate, exportDate;
-    bool hasYuan;
   } cases[] = {
-      {"dollars, the new layout", "USD", -1, "2024/05/06", "2024/05/01", false},
-      {"yuan, the new layout", "RMB", -1, "2024/05/06", "2024/05/01", true},
-      {"euros, a layout of dates in words", "EUR", 2, Gbk("2024年05月06日"), Gbk("2024年05月01日"), false},
-      {"dollars, a layout with the time of day", " usd ", 3, "2024/05/06 14:30", "2024/05/01", false},
+      {"dollars, the new layout", "USD", -1, "2024/05/06", "2024/05/01"},
+      {"yuan, the new layout", "RMB", -1, "2024/05/06", "2024/05/01"},
+      {"euros, a layout of dates in words", "EUR", 2, Gbk("2024年05月06日"), Gbk("2024年05月01日")},
+      {"dollars, a layout with the time of day", " usd ", 3, "2024/05/06 14:30", "2024/05/01"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -222,24 +222,22 @@ TEST_F(LayoutTest, ExportPageWritesItsDatesOneWayAndForeignTotalsWithoutYuan) {
     for (const auto& t : Layout(4, {.curTradeType = 4}).texts) printed[t.field] = base::text::TrimBlanks(t.text);
     EXPECT_EQ(printed["Invoice_Date"], c.invoiceDate);
     EXPECT_EQ(printed["RQ"], c.exportDate);
-    const std::string yuan = c.hasYuan ? Gbk("元") : "";
-    EXPECT_EQ(printed["Invoice_Money"], "125.50" + yuan);
-    EXPECT_EQ(printed["YBF"], "12.50" + yuan);
+    EXPECT_EQ(printed["Invoice_Money"], Gbk("125.50元"));
+    EXPECT_EQ(printed["YBF"], Gbk("12.50元"));
   }
 }
 
-// The staged currency column is a currency on export invoices only; a
-// motor-vehicle invoice keeps its levy rate there and its total is in yuan.
-TEST_F(LayoutTest, VehicleTotalKeepsYuanBesideItsLevyRate) {
+// Whatever the staged currency column holds (a vehicle's levy rate, an
+// export invoice's currency), the total prints in yuan.
+TEST_F(LayoutTest, TotalKeepsYuanWhateverTheCurrencyColumnHolds) {
   const struct {
     const char* name;
     int tradeType;
     const char* bz;
-    bool hasYuan;
   } cases[] = {
-      {"motor vehicle, levy rate 17", 6, "17", true},
-      {"export goods in dollars", 4, "USD", false},
-      {"export goods in yuan", 4, "RMB", true},
+      {"motor vehicle, levy rate 17", 6, "17"},
+      {"export goods in dollars", 4, "USD"},
+      {"export goods in yuan", 4, "RMB"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -248,8 +246,7 @@ TEST_F(LayoutTest, VehicleTotalKeepsYuanBesideItsLevyRate) {
     std::string money;
     for (const auto& t : Layout(c.tradeType, {.curTradeType = c.tradeType}).texts)
       if (t.field == "Invoice_Money") money = base::text::TrimBlanks(t.text);
-    ASSERT_FALSE(money.empty());
-    EXPECT_EQ(money.size() > 2 && money.substr(money.size() - 2) == Gbk("元"), c.hasYuan) << money;
+    EXPECT_EQ(money, Gbk("125.50元"));
   }
 }
 

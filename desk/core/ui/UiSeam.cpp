@@ -1,8 +1,11 @@
 #include "core/ui/UiSeam.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 #include "core/ui/QtGbk.h"
 #include "text/Gbk.h"
@@ -60,6 +63,22 @@ Answer RealMessage(const MessageRequest& request) {
   QMessageBox box(ToQtIcon(request.icon), GbkToQString(request.caption), GbkToQString(request.text),
                   ToQtButtons(request.buttons), request.isOwned ? BoxOwner() : nullptr);
   if (request.isNoDefault && box.button(QMessageBox::No) != nullptr) box.setDefaultButton(QMessageBox::No);
+  // The buttons' own texts with their Alt keys, whatever translation the
+  // toolkit carries (its OK and Cancel have none).
+  const std::pair<QMessageBox::StandardButton, const char*> texts[] = {{QMessageBox::Ok, "确定(&O)"},
+                                                                       {QMessageBox::Cancel, "取消(&C)"},
+                                                                       {QMessageBox::Yes, "是(&Y)"},
+                                                                       {QMessageBox::No, "否(&N)"}};
+  for (const auto& [which, text] : texts) {
+    if (QAbstractButton* button = box.button(which)) button->setText(U(text));
+  }
+  // A box of a short text was narrower than its title bar wants and the
+  // caption showed cut ("温… 示").
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarControlsPx;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+  }
   switch (box.exec()) {
     case QMessageBox::Ok:
       return Answer::Ok;

@@ -42,8 +42,14 @@ struct MessageRequest {
 // error and question icons, keep the icon asked for.
 Icon IconOfBox(const std::string& textGbk, Buttons buttons, Icon asked);
 
+// What a window manager's title bar takes beside a box's caption: the box's
+// icon and its buttons. A box is at least its caption and this wide, so that
+// the title bar shows the caption whole.
+constexpr int kTitleBarControlsPx = 160;
+
 // Shows a modal message box and answers the button pressed. Closing the box
-// without a button answers Cancel (No for a Yes/No box).
+// without a button answers Cancel (No for a Yes/No box). Its buttons carry
+// their Alt keys: "确定(&O)", "取消(&C)", "是(&Y)", "否(&N)".
 Answer ShowMessage(const std::string& textGbk, Buttons buttons = Buttons::Ok,
                    const std::string& captionGbk = DefaultCaption(), Icon icon = Icon::Information);
 Answer ShowMessage(const MessageRequest& request);

@@ -1,7 +1,10 @@
 #include "entry/general/ui/FrmServInvZMTY.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDate>
 #include <QEvent>
@@ -60,6 +63,8 @@ using ui::U;
 
 // A line's marks and numbers, where the family's paper has them.
 constexpr size_t kMarksBytes = 20;
+// Room beside a name in the item list's rows.
+constexpr int kListTextMarginPx = 12;
 
 QLineEdit* MakeEdit(QWidget* parent, const char* name, int maxLength, const char* text = "") {
   auto* edit = new QLineEdit(U(text), parent);
@@ -204,6 +209,11 @@ void TFrm_ServInvZMTY::BuildControls() {
     c.cbItem->lineEdit()->setMaxLength(80);
     c.cbItem->lineEdit()->setValidator(new GbkValidator(c.cbItem, kItemBytes));
     c.cbItem->setMinimumWidth(220);
+    // The box keeps its column whatever the catalogue's names: a long name
+    // shows within it (its hint the whole text) and the list drops down as
+    // wide as the longest (LoadProductLists). A box sized to its longest
+    // entry pushed the quantity, price and amount away from their headers.
+    c.cbItem->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     c.btnFind = ui::MakeButton(m_pInv, "", "…", ui::EnterPresses::No, "查找");
     c.btnFind->setObjectName("btnFind" + suffix);
     c.ednum = MakeEdit(m_pInv, "", m_family.quantityChars, "0");
@@ -433,8 +443,17 @@ void TFrm_ServInvZMTY::LoadProductLists() {
   m_lines.ReloadProducts(m_catalogue.LoadProductLists());
   m_cbItems->clear();
   for (const auto& product : m_lines.Products()) m_cbItems->addItem(GbkToQString(product.Name));
+  int listWidth = 0;
+  const QFontMetrics metrics(m_line[0].cbItem->view()->font());
+  for (const auto& product : m_lines.Products()) {
+    listWidth = std::max(listWidth, metrics.horizontalAdvance(GbkToQString(product.Name)));
+  }
+  const QStyle* style = m_line[0].cbItem->style();
+  listWidth += style->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth) +
+               2 * style->pixelMetric(QStyle::PM_FocusFrameHMargin) + kListTextMarginPx;
   for (size_t n = 1; n <= kMaxInvoiceLines; ++n) {
     QComboBox* box = m_line[n - 1].cbItem;
+    box->view()->setMinimumWidth(listWidth);
     QSignalBlocker block(box);
     const QString text = box->currentText();
     box->clear();
