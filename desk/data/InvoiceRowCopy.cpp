@@ -35,9 +35,8 @@ int CopyInvoiceRow(db::Database& from, db::Database& to, const std::vector<db::T
     return rc;
   }
   db::RowSet lines;
-  rc = from.Query(
-      "SELECT * FROM Invoice_Dtl WHERE Inv_No = ? AND Invoice_NO = ? AND Invoice_Type = ? ORDER BY rowid", where,
-      lines);
+  rc = from.Query("SELECT * FROM Invoice_Dtl WHERE Inv_No = ? AND Invoice_NO = ? AND Invoice_Type = ? ORDER BY rowid",
+                  where, lines);
   if (rc < 0) {
     failedIn = &from;
     return rc;

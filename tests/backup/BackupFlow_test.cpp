@@ -1191,6 +1191,46 @@ TEST_F(RestoreWithCardBackupTest, ArchiveOfAnOlderProgramsTableWithAColumnFewerT
   }
 }
 
+// A restored file that cannot take this program's tables is no file to
+// restore: the restore is refused whole and the main database stays as it was.
+TEST_F(RestoreWithCardBackupTest, RestoredFileThatCannotTakeThisProgramsTablesIsRefusedAndChangesNothing) {
+  ConnectCard();
+  Issued("00000501", "2013-05-01 10:00:00");
+  // A table where the upgrade makes an index of that name.
+  desk::db::Database& main = m_dm.ADOConnect();
+  ASSERT_GE(main.Exec("DROP INDEX \"Invoice_Invoice_Date\""), 0) << main.LastError().text;
+  ASSERT_GE(main.Exec("CREATE TABLE \"Invoice_Invoice_Date\" (a TEXT)"), 0) << main.LastError().text;
+  std::string archive;
+  {
+    // The connection the backup closes does not come back on such a file.
+    desk::BackupFlow flow(m_dm, m_ui, {});
+    archive = BackUp(flow);
+  }
+  {
+    desk::db::Database mended;
+    ASSERT_EQ(mended.Open(m_dm.DbPath(), Key(), false), desk::db::kDbOk);
+    ASSERT_GE(mended.Exec("DROP TABLE \"Invoice_Invoice_Date\""), 0) << mended.LastError().text;
+  }
+  ASSERT_EQ(m_dm.DataModuleCreate(), desk::db::kDbOk) << GbkToUtf8(m_dm.ErrorText());
+  Issued("00000502", "2013-05-02 10:00:00");
+  ASSERT_EQ(desk::MaintenanceStore(m_dm.ADOConnect()).Checkpoint(), desk::db::kDbOk);
+  const std::string before = k7test::ReadFile(m_dm.DbPath());
+  m_ui = FakeBackupUi();
+  m_ui.answers = {true};
+  {
+    desk::BackupFlow flow(m_dm, m_ui, {});
+    EXPECT_FALSE(flow.Restore(archive));
+  }
+  ASSERT_EQ(m_ui.warnings.size(), 1u);
+  EXPECT_NE(m_ui.warnings[0].find("无法转换为本程序的数据表"), std::string::npos) << m_ui.warnings[0];
+  EXPECT_NE(m_ui.warnings[0].find("数据库未作任何改动"), std::string::npos) << m_ui.warnings[0];
+  EXPECT_EQ(m_ui.endings, 0);
+  ASSERT_TRUE(m_dm.ADOConnect().IsOpen());
+  EXPECT_EQ(NumbersAndKinds(m_dm.ADOConnect()), (std::vector<std::string>{"00000501/1", "00000502/1"}));
+  ASSERT_EQ(desk::MaintenanceStore(m_dm.ADOConnect()).Checkpoint(), desk::db::kDbOk);
+  EXPECT_TRUE(k7test::ReadFile(m_dm.DbPath()) == before);
+}
+
 // Later invoices were chosen by where they sit in the card's backup
 // database, after the last row the archive holds too: a backup database made
 // anew and filled by a read holds an archived row after newer ones, and
