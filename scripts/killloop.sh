@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Kills the workstation's writing actions at random points and checks what
 # each kill left, as the next start finds it: an issue, a numbers read, a
-# backup, a restore and a compaction, K7_KILLS times each (24 unless set),
+# backup, a restore of an archive made after the first issues (which takes
+# every later invoice from the card's backup database) and a compaction,
+# K7_KILLS times each (24 unless set),
 # each killed at a random moment of one run of it (two invoices for an
 # issue), measured by one run first. Every check opens both
 # databases (integrity check), settles an invoice left in doubt, runs the
@@ -77,12 +79,13 @@ kill_once() {
 }
 
 for action in issue read backup restore compact; do
-  if [ "$action" = restore ]; then
-    # The archive the restores put back holds what the databases hold now.
-    "$worker" archive >> "$root/worker.log" 2>&1
-  fi
   # Issues are killed within the two a run makes; the others within one run.
   span=$(measure "$action")
+  if [ "$action" = issue ]; then
+    # The archive the restores put back holds the first invoices only: every
+    # restore takes those issued since from the card's backup database.
+    "$worker" archive >> "$root/worker.log" 2>&1
+  fi
   [ "$action" = issue ] && span=$(( span * 2 ))
   before=$failures
   for _ in $(seq "$kills"); do kill_once "$action" "$span"; done

@@ -18,6 +18,7 @@
 #include "platform/UniqueFd.h"
 #include "data/dmMain.h"
 #include "data/MaintenanceStore.h"
+#include "data/Schema.h"
 #include "log/SendLog.h"
 #include "text/Gbk.h"
 #include "text/TextRules.h"
@@ -443,7 +444,16 @@ bool BackupFlow::Restore(const std::string& archivePath) {
     std::string problem;
     if (store.IntegrityCheck(problem) != db::kDbOk)
       return refuse(Gbk("备份文件中的数据库已损坏（完整性检查未通过）。"));
+    // An archive of an older program lacks the columns added since: the
+    // file takes this program's tables (in one transaction) before anything
+    // is added to it.
+    if (db::CreateOrUpgrade(restored, db::MainTables()) != db::kDbOk) {
+      return refuse(Gbk("备份文件中的数据库无法转换为本程序的数据表：") + restored.LastError().text);
+    }
     later = TakeLaterInvoices(restored, key);
+    if (later.isInDoubt) {
+      return refuse(Gbk("备份文件之后开具的发票补入时出错，恢复的数据库无法读回：") + later.problem);
+    }
     if (store.Checkpoint() != db::kDbOk) return refuse(Gbk("备份文件中的数据库无法写回数据库文件。"));
     restored.Close();
   }
@@ -515,12 +525,9 @@ std::string BackupFlow::CardBackupDbFor(db::Database& restored, bool& isKnown) c
   // taxpayer, else the one card whose backup database the backup folder
   // holds.
   const std::string root = base::kit::BackupRootDir(m_dm.StartDir());
-  db::RowSet rows;
-  if (restored.Query("SELECT TaxCardNO FROM sys_UserInfo", {}, rows) > 0) {
-    for (size_t r = 0; r < rows.RowCount(); ++r) {
-      const std::string card = base::text::TrimBlanks(db::AsText(rows.At(r, size_t{0})));
-      if (IsCardNo(card)) return (fs::path(root) / card / kBackupDbFile).string();
-    }
+  for (const std::string& stored : MaintenanceStore(restored).CardNumbers()) {
+    const std::string card = base::text::TrimBlanks(stored);
+    if (IsCardNo(card)) return (fs::path(root) / card / kBackupDbFile).string();
   }
   std::vector<std::string> found;
   std::error_code ec;
@@ -540,12 +547,12 @@ BackupFlow::LaterInvoices BackupFlow::TakeLaterInvoices(db::Database& restored, 
   later.backupPath = CardBackupDbFor(restored, isKnown);
   // A workstation with no card's backup database has issued nothing.
   if (!isKnown) return later;
-  db::RowSet last;
-  if (restored.Query("SELECT Inv_No, Invoice_NO, Invoice_Date FROM Invoice ORDER BY Invoice_Date DESC, rowid DESC "
-                     "LIMIT 1",
-                     {}, last) > 0) {
-    later.lastInArchive = Gbk("备份文件中最后一张发票：发票代码 ") + db::AsText(last.At(0, size_t{0})) + Gbk(" 号码 ") +
-                          db::AsText(last.At(0, size_t{1})) + Gbk("，开票时间 ") + db::AsText(last.At(0, size_t{2}));
+  MaintenanceStore store(restored);
+  InvoiceRowKey last;
+  std::string issued;
+  if (store.LastInvoice(last, issued)) {
+    later.lastInArchive = Gbk("备份文件中最后一张发票：发票代码 ") + last.invCode + Gbk(" 号码 ") + last.invNo +
+                          Gbk("，开票时间 ") + issued;
   }
   if (later.backupPath.empty()) {
     later.unread = Gbk("本机有多张税控卡的备份数据库，不能确定哪一个属于本机。");
@@ -565,12 +572,15 @@ BackupFlow::LaterInvoices BackupFlow::TakeLaterInvoices(db::Database& restored, 
     }
     backup = &own;
   }
-  std::string problem;
-  if (MaintenanceStore(restored).AddLaterInvoices(*backup, later.added, later.failed, problem) != db::kDbOk) {
-    later.unread = Gbk("备份数据库 ") + Gbk(later.backupPath) + Gbk(" 的发票无法读取或补入：") + problem;
-  } else if (!later.failed.empty()) {
-    later.problem = problem;
+  LaterInvoicePull pull = store.AddLaterInvoices(*backup);
+  if (pull.status != db::kDbOk) {
+    later.unread = Gbk("备份数据库 ") + Gbk(later.backupPath) + Gbk(" 的发票无法读取或补入：") + pull.problem;
+    return later;
   }
+  later.added = std::move(pull.added);
+  later.failed = std::move(pull.failed);
+  later.isInDoubt = pull.isInDoubt;
+  if (!later.failed.empty()) later.problem = pull.problem;
   return later;
 }
 

@@ -80,6 +80,7 @@ class BackupFlow {
     std::string problem;        // why the failed ones did not go in
     std::string unread;         // why the backup database was not read at all
     std::string lastInArchive;  // the archive's newest invoice, for the advice
+    bool isInDoubt = false;     // the restored file could not be read back after a failure
   };
 
   std::string BackupDbPath() const;

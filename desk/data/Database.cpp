@@ -501,6 +501,8 @@ int Database::CheckWritable() {
   return kDbOk;
 }
 
+bool Database::IsInTransaction() const { return m_db != nullptr && sqlite3_get_autocommit(m_db) == 0; }
+
 int64_t Database::LastInsertRowId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
 
 int Database::Begin() {

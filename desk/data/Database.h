@@ -151,6 +151,10 @@ class Database {
   int Release();
   int RollbackToLast();
   int Depth() const { return m_depth; }
+  // Whether the engine holds a transaction open on this connection. False
+  // after it rolled one back by itself (a full disk, an I/O error) while
+  // guards are still open: a savepoint begun then would commit on its own.
+  bool IsInTransaction() const;
 
  private:
   int OpenFile(const std::string& path, const std::string_view* key, bool mayCreate);

@@ -15,6 +15,7 @@
 #include "core/Common.h"
 #include "core/InvoiceKind.h"
 #include "core/TradeTypeProfile.h"
+#include "data/InvoiceRowCopy.h"
 #include "data/PayerStore.h"
 #include "data/Schema.h"
 #include "text/Gbk.h"
@@ -808,50 +809,33 @@ int InvoiceStore::CatchUpBackup(const std::string& invCode, const std::string& i
     m_errorText = who + Gbk("备份数据库未连接");
     return kStoreNoBackup;
   }
-  db::RowSet heads;
-  int rc =
-      main.Query("Select * From Invoice Where Inv_No = ? And Invoice_NO = ? Order By rowid", {code, number}, heads);
+  db::RowSet kinds;
+  int rc = main.Query("Select Invoice_Type From Invoice Where Inv_No = ? And Invoice_NO = ? Order By rowid",
+                      {code, number}, kinds);
   if (rc < 0) {
     m_errorText = who + main.LastError().text;
     return rc;
   }
-  // The main row's values go over as they are stored: both databases' tables
-  // come from the same definitions, and only columns the backup has are named.
-  auto insert = [&](const char* table, const db::RowSet& rows, size_t row) {
-    const db::TableDef& def = TableOf(true, table);
-    std::string names, marks;
-    db::Params values;
-    for (size_t c = 0; c < rows.ColumnCount(); ++c) {
-      if (def.Column(rows.Columns()[c]) == nullptr) continue;
-      names += (names.empty() ? "" : ", ") + std::string("\"") + rows.Columns()[c] + "\"";
-      marks += marks.empty() ? "?" : ", ?";
-      values.push_back(rows.At(row, c));
-    }
-    return backup.Exec(std::string("Insert Into ") + table + " (" + names + ") Values (" + marks + ")", values);
-  };
   db::Transaction tx(backup);
   if (!tx.IsActive()) {
     m_errorText = who + backup.LastError().text;
     return tx.Status() != db::kDbOk ? tx.Status() : db::kDbError;
   }
-  auto failed = [&](int status, db::Database& conn) {
+  auto failed = [&](int status, const db::Database& conn) {
     m_errorText = who + (&conn == &backup ? Gbk("备份数据库: ") : std::string()) + conn.LastError().text;
     return status;
   };
-  for (size_t i = 0; i < heads.RowCount(); ++i) {
-    const db::Params key = {code, number, heads.At(i, "Invoice_Type")};
+  for (size_t i = 0; i < kinds.RowCount(); ++i) {
+    const InvoiceRowKey key{code, number, db::AsInt(kinds.At(i, size_t{0}))};
     db::RowSet found;
-    rc = backup.Query("Select 1 From Invoice Where Inv_No = ? And Invoice_NO = ? And Invoice_Type = ?", key, found);
+    rc = backup.Query("Select 1 From Invoice Where Inv_No = ? And Invoice_NO = ? And Invoice_Type = ?",
+                      {key.invCode, key.invNo, key.kind}, found);
     if (rc < 0) return failed(rc, backup);
     if (rc > 0) continue;
-    if ((rc = insert("Invoice", heads, i)) < 0) return failed(rc, backup);
-    db::RowSet lines;
-    rc = main.Query("Select * From Invoice_Dtl Where Inv_No = ? And Invoice_NO = ? And Invoice_Type = ? Order By rowid",
-                    key, lines);
-    if (rc < 0) return failed(rc, main);
-    for (size_t l = 0; l < lines.RowCount(); ++l) {
-      if ((rc = insert("Invoice_Dtl", lines, l)) < 0) return failed(rc, backup);
-    }
+    // The main row's values go over as they are stored: both databases'
+    // tables come from the same definitions.
+    db::Database* failedIn = &backup;
+    if ((rc = CopyInvoiceRow(main, backup, db::BackupTables(), key, failedIn)) < 0) return failed(rc, *failedIn);
   }
   if ((rc = tx.Commit()) != db::kDbOk) return failed(rc, backup);
   return 0;

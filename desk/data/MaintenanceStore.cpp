@@ -1,11 +1,14 @@
 #include "data/MaintenanceStore.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <tuple>
+#include <utility>
 
 #include "data/Schema.h"
+#include "text/Gbk.h"
 
 namespace desk {
 
@@ -59,92 +62,121 @@ int MaintenanceStore::DeleteDayRecords(const std::string& fromIso, const std::st
   return commit == db::kDbOk ? days : commit;
 }
 
-int MaintenanceStore::AddLaterInvoices(db::Database& backup, std::vector<InvoiceRowKey>& added,
-                                       std::vector<InvoiceRowKey>& failed, std::string& problem) {
+LaterInvoicePull MaintenanceStore::AddLaterInvoices(db::Database& backup) {
   using Key = std::tuple<std::string, std::string, int64_t>;
+  LaterInvoicePull pull;
   db::RowSet held;
-  int rc = m_db.Query("SELECT Inv_No, Invoice_NO, Invoice_Type FROM Invoice", {}, held);
+  int rc = m_db.Query("SELECT Inv_No, Invoice_NO, Invoice_Type, Invoice_Date FROM Invoice", {}, held);
   if (rc < 0) {
-    problem = m_db.LastError().text;
-    return rc;
+    pull.problem = m_db.LastError().text;
+    pull.status = rc;
+    return pull;
   }
+  // An invoice is its code and number, with each row of it (normal or
+  // red-letter, and a void one beside it); its issue time is the collector's.
   std::set<Key> here;
+  std::set<std::pair<std::string, std::string>> invoicesHere;
+  std::string lastIssued;
   for (size_t r = 0; r < held.RowCount(); ++r) {
-    here.emplace(db::AsText(held.At(r, size_t{0})), db::AsText(held.At(r, size_t{1})),
-                 db::AsInt(held.At(r, size_t{2})));
+    const std::string code = db::AsText(held.At(r, size_t{0}));
+    const std::string number = db::AsText(held.At(r, size_t{1}));
+    here.emplace(code, number, db::AsInt(held.At(r, size_t{2})));
+    invoicesHere.emplace(code, number);
+    lastIssued = std::max(lastIssued, db::AsText(held.At(r, size_t{3})));
   }
-  // The backup database appends every invoice as it is stored: what comes
-  // after the last row this file holds too was stored after the archive.
+  // The backup database's rows by issue time, not by where they sit: a
+  // backup database made anew and filled by a read holds them in any order.
   db::RowSet rows;
-  rc = backup.Query("SELECT rowid, Inv_No, Invoice_NO, Invoice_Type FROM Invoice ORDER BY rowid", {}, rows);
+  rc = backup.Query("SELECT Inv_No, Invoice_NO, Invoice_Type, Invoice_Date FROM Invoice ORDER BY Invoice_Date, rowid",
+                    {}, rows);
   if (rc < 0) {
-    problem = backup.LastError().text;
-    return rc;
+    pull.problem = backup.LastError().text;
+    pull.status = rc;
+    return pull;
   }
-  size_t first = 0;
+  std::vector<InvoiceRowKey> later;
   for (size_t r = 0; r < rows.RowCount(); ++r) {
-    const Key key{db::AsText(rows.At(r, size_t{1})), db::AsText(rows.At(r, size_t{2})),
-                  db::AsInt(rows.At(r, size_t{3}))};
-    if (here.count(key) != 0) first = r + 1;
+    InvoiceRowKey key{db::AsText(rows.At(r, size_t{0})), db::AsText(rows.At(r, size_t{1})),
+                      db::AsInt(rows.At(r, size_t{2}))};
+    if (!here.emplace(key.invCode, key.invNo, key.kind).second) continue;
+    const bool isIssuedSince = db::AsText(rows.At(r, size_t{3})) >= lastIssued;
+    if (!isIssuedSince && invoicesHere.count({key.invCode, key.invNo}) == 0) continue;
+    later.push_back(std::move(key));
   }
-  // Only the columns this file's tables have are named.
-  auto insert = [this](const db::TableDef& def, const db::RowSet& from, size_t row) {
-    std::string names, marks;
-    db::Params values;
-    for (size_t c = 0; c < from.ColumnCount(); ++c) {
-      if (def.Column(from.Columns()[c]) == nullptr) continue;
-      names += (names.empty() ? "\"" : ", \"") + from.Columns()[c] + "\"";
-      marks += marks.empty() ? "?" : ", ?";
-      values.push_back(from.At(row, c));
+  if (later.empty()) return pull;
+  bool isCommitted = false;
+  {
+    db::Transaction tx(m_db);
+    bool isWholeLost = !tx.IsActive();
+    if (isWholeLost) pull.problem = m_db.LastError().text;
+    for (size_t i = 0; i < later.size() && !isWholeLost; ++i) {
+      const InvoiceRowKey& key = later[i];
+      db::Database* failedIn = &m_db;
+      db::DbError error;
+      {
+        // The row with its lines, or nothing of it.
+        db::Transaction one(m_db);
+        int step = one.IsActive() ? CopyInvoiceRow(backup, m_db, db::MainTables(), key, failedIn)
+                                  : (one.Status() < 0 ? one.Status() : db::kDbError);
+        if (step > 0) step = one.Commit();
+        if (step == 0 && !one.IsActive()) {
+          pull.added.push_back(key);
+          continue;
+        }
+        error = step == 0 ? db::DbError{db::kDbNoRow, base::text::Gbk("备份数据库中已没有这张发票")}
+                          : failedIn->LastError();
+      }
+      if (pull.problem.empty()) pull.problem = error.text;
+      pull.failed.push_back(key);
+      // The engine may have rolled the whole pull back by itself: a later
+      // row's savepoint would then be a transaction of its own. A full disk
+      // ends the pull as well; none of it stays.
+      isWholeLost = (failedIn == &m_db && error.isDiskFull) || !m_db.IsInTransaction();
     }
-    return m_db.Exec("INSERT INTO " + def.name + " (" + names + ") VALUES (" + marks + ")", values);
-  };
-  const db::TableDef& heads = *db::FindTable(db::MainTables(), "Invoice");
-  const db::TableDef& lineDef = *db::FindTable(db::MainTables(), "Invoice_Dtl");
-  db::Transaction tx(m_db);
-  if (!tx.IsActive()) {
-    problem = m_db.LastError().text;
-    return tx.Status() < 0 ? tx.Status() : db::kDbError;
+    if (!isWholeLost) {
+      rc = tx.Commit();
+      isCommitted = rc == db::kDbOk;
+      if (!isCommitted && pull.problem.empty()) pull.problem = m_db.LastError().text;
+    }
   }
-  for (size_t r = first; r < rows.RowCount(); ++r) {
-    const InvoiceRowKey key{db::AsText(rows.At(r, size_t{1})), db::AsText(rows.At(r, size_t{2})),
-                            db::AsInt(rows.At(r, size_t{3}))};
-    if (here.count({key.invCode, key.invNo, key.kind}) != 0) continue;
-    // Only the rows that go in are read whole.
-    db::RowSet head;
-    db::RowSet lines;
-    int step = backup.Query("SELECT * FROM Invoice WHERE rowid = ?", {rows.At(r, size_t{0})}, head);
-    if (step == 0) step = db::kDbError;
-    if (step > 0) {
-      step = backup.Query(
-          "SELECT * FROM Invoice_Dtl WHERE Inv_No = ? AND Invoice_NO = ? AND Invoice_Type = ? ORDER BY rowid",
-          {key.invCode, key.invNo, key.kind}, lines);
+  if (isCommitted && pull.failed.empty()) return pull;
+  // A failure leaves the answer to the file: what it holds came back.
+  pull.added.clear();
+  pull.failed.clear();
+  for (const InvoiceRowKey& key : later) {
+    db::RowSet found;
+    rc = m_db.Query("SELECT 1 FROM Invoice WHERE Inv_No = ? AND Invoice_NO = ? AND Invoice_Type = ?",
+                    {key.invCode, key.invNo, key.kind}, found);
+    if (rc < 0) {
+      pull.isInDoubt = true;
+      pull.problem = m_db.LastError().text;
+      pull.added.clear();
+      pull.failed = later;
+      return pull;
     }
-    db::DbError error = backup.LastError();
-    if (step >= 0) {
-      // The invoice with its lines, or nothing of it.
-      db::Transaction one(m_db);
-      step = one.IsActive() ? insert(heads, head, 0) : (one.Status() < 0 ? one.Status() : db::kDbError);
-      for (size_t l = 0; step >= 0 && l < lines.RowCount(); ++l) step = insert(lineDef, lines, l);
-      if (step >= 0) step = one.Commit();
-      if (step < 0) error = m_db.LastError();
-    }
-    if (step < 0) {
-      if (problem.empty()) problem = error.text;
-      failed.push_back(key);
-      continue;
-    }
-    here.insert({key.invCode, key.invNo, key.kind});
-    added.push_back(key);
+    (rc > 0 ? pull.added : pull.failed).push_back(key);
   }
-  rc = tx.Commit();
-  if (rc != db::kDbOk) {
-    problem = m_db.LastError().text;
-    failed.insert(failed.end(), added.begin(), added.end());
-    added.clear();
-    return rc;
+  return pull;
+}
+
+std::vector<std::string> MaintenanceStore::CardNumbers() {
+  db::RowSet rows;
+  std::vector<std::string> cards;
+  if (m_db.Query("SELECT TaxCardNO FROM sys_UserInfo", {}, rows) < 0) return cards;
+  for (size_t r = 0; r < rows.RowCount(); ++r) cards.push_back(db::AsText(rows.At(r, size_t{0})));
+  return cards;
+}
+
+bool MaintenanceStore::LastInvoice(InvoiceRowKey& key, std::string& issued) {
+  db::RowSet last;
+  if (m_db.Query("SELECT Inv_No, Invoice_NO, Invoice_Type, Invoice_Date FROM Invoice "
+                 "ORDER BY Invoice_Date DESC, rowid DESC LIMIT 1",
+                 {}, last) <= 0) {
+    return false;
   }
-  return db::kDbOk;
+  key = {db::AsText(last.At(0, size_t{0})), db::AsText(last.At(0, size_t{1})), db::AsInt(last.At(0, size_t{2}))};
+  issued = db::AsText(last.At(0, size_t{3}));
+  return true;
 }
 
 bool MaintenanceStore::HasMainTables() { return HasTables({"Invoice", "Invoice_Dtl", "sys_UserInfo", "Operator"}); }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/Database.h"
+#include "data/InvoiceRowCopy.h"
 #include "data/dmMain.h"
 
 // What the backup form does to a database file as a whole: bringing the
@@ -14,11 +15,19 @@
 // day records by date, compacting a copy.
 namespace desk {
 
-// One invoice row by its key: code (Inv_No), number and kind.
-struct InvoiceRowKey {
-  std::string invCode;
-  std::string invNo;
-  int64_t kind = 0;
+// What a restore's pull of later invoices left in the file it pulled into.
+struct LaterInvoicePull {
+  // Negative when the backup database's rows could not be read: nothing
+  // was added then.
+  int status = db::kDbOk;
+  // The file could not be read back after a failed addition: what it holds
+  // of the later invoices is unknown, and it is no file to restore.
+  bool isInDoubt = false;
+  // The later invoices in issue order: those the file holds now, and those
+  // it does not, with the engine's first complaint about them in `problem`.
+  std::vector<InvoiceRowKey> added;
+  std::vector<InvoiceRowKey> failed;
+  std::string problem;
 };
 
 class MaintenanceStore {
@@ -39,18 +48,23 @@ class MaintenanceStore {
   // The same for the day records and their item rows; the days deleted.
   int DeleteDayRecords(const std::string& fromIso, const std::string& beforeIso);
 
-  // Takes into this file (a main database about to be restored) the invoice
-  // rows of a card's backup database `backup` that were stored there after
-  // the last row both files hold, each with its lines, where this file lacks
-  // the row: the invoices issued since the archive was made. Older rows this
-  // file lacks stay out, since the maintenance deletes them from the main
-  // database only. Each invoice row goes in with its lines or not at all;
-  // `added` and `failed` receive the rows in the backup's order, `failed`
-  // with the engine's first complaint in `problem`. kDbOk, or a negative
-  // status when the backup's rows could not be read or the additions not
-  // kept (nothing added then, `problem` says why).
-  int AddLaterInvoices(db::Database& backup, std::vector<InvoiceRowKey>& added, std::vector<InvoiceRowKey>& failed,
-                       std::string& problem);
+  // Takes into this file (a main database about to be restored, brought to
+  // this program's tables) the invoices of a card's backup database
+  // `backup` issued since the archive was made, each row with its lines: the
+  // rows this file lacks (by code, number and kind) issued no earlier than
+  // its last invoice, and those of an invoice it holds (a void made since).
+  // Older rows this file lacks stay out, since the maintenance deletes them
+  // from the main database only. Each row goes in with its lines or not at
+  // all; a full disk, or an error after which the engine dropped the
+  // transaction, ends the pull with none of them in. After any failure the
+  // file is read back, so that `added` and `failed` say what it holds.
+  LaterInvoicePull AddLaterInvoices(db::Database& backup);
+  // The card numbers (TaxCardNO) of the taxpayer rows, as stored; empty
+  // when none can be read.
+  std::vector<std::string> CardNumbers();
+  // The invoice of this file issued last, with its issue time as stored;
+  // false when it holds none or the table cannot be read.
+  bool LastInvoice(InvoiceRowKey& key, std::string& issued);
 
   // True when every table of `names` exists in the file.
   bool HasTables(const std::vector<std::string>& names);

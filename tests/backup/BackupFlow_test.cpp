@@ -28,6 +28,7 @@
 #include "time/DateTime.h"
 #include "config/Settings.h"
 #include "data/MaintenanceStore.h"
+#include "data/Schema.h"
 #include "data/dmMain.h"
 #include "text/Gbk.h"
 #include "text/GbkText.h"
@@ -1115,6 +1116,281 @@ TEST_F(RestoreWithCardBackupTest, InvoicesIssuedAfterTheArchiveThatCannotComeBac
     restarted.ADOConnect().Close();
     ASSERT_EQ(m_dm.DataModuleCreate(), desk::db::kDbOk);
   }
+}
+
+// The numbers and kinds a restore's box says came back from the card's
+// backup database ("00000502/1"), in the box's order.
+std::vector<std::string> BroughtBack(const std::vector<std::string>& infos) {
+  std::vector<std::string> named;
+  const std::regex line("号码 (\\d{8})（(正常票|退票|废票)）");
+  for (const std::string& info : infos) {
+    if (info.find("补回主数据库：") == std::string::npos) continue;
+    for (std::sregex_iterator it(info.begin(), info.end(), line), end; it != end; ++it) {
+      const std::string kind = (*it)[2];
+      named.push_back((*it)[1].str() + (kind == "正常票" ? "/1" : kind == "退票" ? "/2" : "/3"));
+    }
+  }
+  return named;
+}
+
+std::vector<std::string> NumbersAndKinds(desk::db::Database& db) {
+  desk::db::RowSet rows;
+  db.Query("SELECT Invoice_NO, Invoice_Type FROM Invoice ORDER BY 1, 2", {}, rows);
+  std::vector<std::string> out;
+  for (size_t r = 0; r < rows.RowCount(); ++r) {
+    out.push_back(AsText(rows.At(r, size_t{0})) + "/" + std::to_string(AsInt(rows.At(r, size_t{1}))));
+  }
+  return out;
+}
+
+// The restore named the columns of this program's tables in the restored
+// file, which an older program made without them: every later invoice failed
+// with "table Invoice has no column named …". The file takes this program's
+// tables first.
+TEST_F(RestoreWithCardBackupTest, ArchiveOfAnOlderProgramsTableWithAColumnFewerTakesTheLaterInvoice) {
+  const struct {
+    const char* table;
+    const char* column;
+  } cases[] = {{"Invoice", "MYFS"}, {"Invoice_Dtl", "DtlString4"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.table) + " without " + c.column);
+    ConnectCard();
+    ASSERT_GE(m_dm.ExeSQL("DELETE FROM Invoice"), 0);
+    ASSERT_GE(m_dm.ExeSQL("DELETE FROM Invoice_Dtl"), 0);
+    ASSERT_GE(m_dm.BkConnection().Exec("DELETE FROM Invoice"), 0);
+    ASSERT_GE(m_dm.BkConnection().Exec("DELETE FROM Invoice_Dtl"), 0);
+    Issued("00000501", "2013-05-01 10:00:00");
+    // The table as the older program made it, its rows kept.
+    desk::db::TableDef older = *desk::db::FindTable(desk::db::MainTables(), c.table);
+    std::erase_if(older.columns, [&](const desk::db::ColumnDef& col) { return col.name == c.column; });
+    std::string names;
+    for (const desk::db::ColumnDef& col : older.columns) names += (names.empty() ? "\"" : ", \"") + col.name + "\"";
+    desk::db::Database& main = m_dm.ADOConnect();
+    ASSERT_GE(main.Exec(std::string("ALTER TABLE ") + c.table + " RENAME TO Older"), 0) << main.LastError().text;
+    ASSERT_GE(main.Exec(desk::db::CreateTableSql(older)), 0) << main.LastError().text;
+    ASSERT_GE(main.Exec("INSERT INTO " + older.name + " (" + names + ") SELECT " + names + " FROM Older"), 0);
+    ASSERT_GE(main.Exec("DROP TABLE Older"), 0);
+    fs::remove(m_backups + "/Backup1.ZIP");
+    std::string archive;
+    {
+      desk::BackupFlow flow(m_dm, m_ui, {});
+      archive = BackUp(flow);
+    }
+    Issued("00000502", "2013-05-02 10:00:00", 3);
+    m_ui = FakeBackupUi();
+    m_ui.answers = {true};
+    {
+      desk::BackupFlow flow(m_dm, m_ui, {});
+      ASSERT_TRUE(flow.Restore(archive)) << (m_ui.warnings.empty() ? "" : m_ui.warnings.back());
+    }
+    EXPECT_TRUE(m_ui.warnings.empty()) << m_ui.warnings.front();
+    EXPECT_EQ(BroughtBack(m_ui.infos), (std::vector<std::string>{"00000502/1"}));
+    ASSERT_EQ(m_dm.DataModuleCreate(), desk::db::kDbOk) << GbkToUtf8(m_dm.ErrorText());
+    EXPECT_EQ(NumbersAndKinds(m_dm.ADOConnect()), (std::vector<std::string>{"00000501/1", "00000502/1"}));
+    EXPECT_EQ(LineCount(m_dm.ADOConnect(), kCode, "00000502"), 3);
+  }
+}
+
+// A restored file that cannot take this program's tables is no file to
+// restore: the restore is refused whole and the main database stays as it was.
+TEST_F(RestoreWithCardBackupTest, RestoredFileThatCannotTakeThisProgramsTablesIsRefusedAndChangesNothing) {
+  ConnectCard();
+  Issued("00000501", "2013-05-01 10:00:00");
+  // A table where the upgrade makes an index of that name.
+  desk::db::Database& main = m_dm.ADOConnect();
+  ASSERT_GE(main.Exec("DROP INDEX \"Invoice_Invoice_Date\""), 0) << main.LastError().text;
+  ASSERT_GE(main.Exec("CREATE TABLE \"Invoice_Invoice_Date\" (a TEXT)"), 0) << main.LastError().text;
+  std::string archive;
+  {
+    // The connection the backup closes does not come back on such a file.
+    desk::BackupFlow flow(m_dm, m_ui, {});
+    archive = BackUp(flow);
+  }
+  {
+    desk::db::Database mended;
+    ASSERT_EQ(mended.Open(m_dm.DbPath(), Key(), false), desk::db::kDbOk);
+    ASSERT_GE(mended.Exec("DROP TABLE \"Invoice_Invoice_Date\""), 0) << mended.LastError().text;
+  }
+  ASSERT_EQ(m_dm.DataModuleCreate(), desk::db::kDbOk) << GbkToUtf8(m_dm.ErrorText());
+  Issued("00000502", "2013-05-02 10:00:00");
+  ASSERT_EQ(desk::MaintenanceStore(m_dm.ADOConnect()).Checkpoint(), desk::db::kDbOk);
+  const std::string before = k7test::ReadFile(m_dm.DbPath());
+  m_ui = FakeBackupUi();
+  m_ui.answers = {true};
+  {
+    desk::BackupFlow flow(m_dm, m_ui, {});
+    EXPECT_FALSE(flow.Restore(archive));
+  }
+  ASSERT_EQ(m_ui.warnings.size(), 1u);
+  EXPECT_NE(m_ui.warnings[0].find("无法转换为本程序的数据表"), std::string::npos) << m_ui.warnings[0];
+  EXPECT_NE(m_ui.warnings[0].find("数据库未作任何改动"), std::string::npos) << m_ui.warnings[0];
+  EXPECT_EQ(m_ui.endings, 0);
+  ASSERT_TRUE(m_dm.ADOConnect().IsOpen());
+  EXPECT_EQ(NumbersAndKinds(m_dm.ADOConnect()), (std::vector<std::string>{"00000501/1", "00000502/1"}));
+  ASSERT_EQ(desk::MaintenanceStore(m_dm.ADOConnect()).Checkpoint(), desk::db::kDbOk);
+  EXPECT_TRUE(k7test::ReadFile(m_dm.DbPath()) == before);
+}
+
+// Later invoices were chosen by where they sit in the card's backup
+// database, after the last row the archive holds too: a backup database made
+// anew and filled by a read holds an archived row after newer ones, and
+// those newer ones stayed out with "数据恢复已经完成" alone; an old row the
+// maintenance removed that sits late came back. They are chosen by key and
+// issue time.
+TEST_F(RestoreWithCardBackupTest, LaterInvoicesAreThoseTheArchiveLacksIssuedSinceItsLastOneWhereverTheirRowsSit) {
+  struct Row {
+    const char* number;
+    const char* issued;
+    int kind;
+  };
+  const Row r400{"00000400", "2012-01-05 09:00:00", 1};  // removed from the main database by the maintenance
+  const Row r501{"00000501", "2013-05-01 10:00:00", 1};
+  const Row r502{"00000502", "2013-05-02 10:00:00", 1};
+  const Row r503{"00000503", "2013-05-03 10:00:00", 1};
+  const Row r504{"00000504", "2013-05-04 10:00:00", 1};
+  const Row r505{"00000505", "2013-05-05 10:00:00", 1};
+  // The collector's record of a voided invoice keeps its issue time.
+  const Row void501{"00000501", "2013-05-01 10:00:00", 3};
+  const struct {
+    const char* name;
+    std::vector<Row> archived;             // the main database's rows when it was archived
+    std::vector<Row> backup;               // the card's backup database's rows, in their order
+    std::vector<std::string> broughtBack;  // sorted
+  } cases[] = {
+      {"in time order", {r501, r502}, {r501, r502, r503, r504}, {"00000503/1", "00000504/1"}},
+      {"a backup database made anew, two issued, then the month read back",
+       {r501, r502, r503},
+       {r504, r505, r501, r502, r503},
+       {"00000504/1", "00000505/1"}},
+      {"a void made after the archive", {r501, r502}, {r501, r502, r503, void501}, {"00000501/3", "00000503/1"}},
+      {"a void made after the archive, read back into a backup database made anew",
+       {r501, r502},
+       {r503, void501, r501, r502},
+       {"00000501/3", "00000503/1"}},
+      {"an old invoice the maintenance removed", {r501, r502}, {r400, r501, r502, r503}, {"00000503/1"}},
+      {"an old invoice the maintenance removed, read back after the newer ones",
+       {r501, r502},
+       {r501, r502, r503, r400},
+       {"00000503/1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConnectCard();
+    desk::db::Database& main = m_dm.ADOConnect();
+    desk::db::Database& backup = m_dm.BkConnection();
+    for (desk::db::Database* db : {&main, &backup}) {
+      ASSERT_GE(db->Exec("DELETE FROM Invoice"), 0);
+      ASSERT_GE(db->Exec("DELETE FROM Invoice_Dtl"), 0);
+    }
+    auto add = [](desk::db::Database& db, const Row& row) {
+      ASSERT_GE(db.Exec("INSERT INTO Invoice (Inv_No, Invoice_NO, Invoice_Type, Invoice_Date, Invoice_Money) "
+                        "VALUES (?, ?, ?, ?, 100)",
+                        {std::string(kCode), std::string(row.number), int64_t{row.kind}, std::string(row.issued)}),
+                0)
+          << db.LastError().text;
+      if (row.kind == 3) return;
+      ASSERT_GE(db.Exec("INSERT INTO Invoice_Dtl (Inv_No, Invoice_NO, Invoice_Type, Item_NO, Invoice_Date) "
+                        "VALUES (?, ?, ?, 0, ?)",
+                        {std::string(kCode), std::string(row.number), int64_t{row.kind}, std::string(row.issued)}),
+                0)
+          << db.LastError().text;
+    };
+    std::vector<std::string> expected;
+    for (const Row& row : c.archived) {
+      add(main, row);
+      expected.push_back(std::string(row.number) + "/" + std::to_string(row.kind));
+    }
+    fs::remove(m_backups + "/Backup1.ZIP");
+    std::string archive;
+    {
+      desk::BackupFlow flow(m_dm, m_ui, {});
+      archive = BackUp(flow);
+    }
+    for (const Row& row : c.backup) add(backup, row);
+    m_ui = FakeBackupUi();
+    m_ui.answers = {true};
+    {
+      desk::BackupFlow flow(m_dm, m_ui, {});
+      ASSERT_TRUE(flow.Restore(archive)) << (m_ui.warnings.empty() ? "" : m_ui.warnings.back());
+    }
+    EXPECT_TRUE(m_ui.warnings.empty()) << m_ui.warnings.front();
+    std::vector<std::string> told = BroughtBack(m_ui.infos);
+    std::sort(told.begin(), told.end());
+    EXPECT_EQ(told, c.broughtBack);
+    ASSERT_EQ(m_dm.DataModuleCreate(), desk::db::kDbOk) << GbkToUtf8(m_dm.ErrorText());
+    expected.insert(expected.end(), c.broughtBack.begin(), c.broughtBack.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(NumbersAndKinds(m_dm.ADOConnect()), expected);
+    for (const std::string& invoice : c.broughtBack) {
+      if (invoice.back() == '1') {
+        EXPECT_EQ(LineCount(m_dm.ADOConnect(), kCode, invoice.substr(0, 8)), 1) << invoice;
+      }
+    }
+  }
+}
+
+// A disk that filled during the pull made the engine roll the whole pull
+// back; each later invoice's savepoint then committed on its own, and the
+// answer named every invoice as not brought back while most of them were in
+// the file. What the pull names is what the file holds.
+TEST(LaterInvoicePull, DiskThatFillsDuringThePullAndThenHasRoomNamesExactlyWhatIsNotInTheFile) {
+  k7test::TempDir dir;
+  desk::db::Database restored;
+  desk::db::Database backup;
+  ASSERT_EQ(restored.Open((dir.Path() / "restored.db").string(), "key", true), desk::db::kDbOk);
+  ASSERT_EQ(backup.Open((dir.Path() / "backup.db").string(), "key", true), desk::db::kDbOk);
+  ASSERT_EQ(desk::db::CreateOrUpgrade(restored, desk::db::MainTables()), desk::db::kDbOk);
+  ASSERT_EQ(desk::db::CreateOrUpgrade(backup, desk::db::BackupTables()), desk::db::kDbOk);
+  const std::string code = "144001135001";
+  auto add = [&](desk::db::Database& db, int number) {
+    char no[16];
+    std::snprintf(no, sizeof no, "%08d", number);
+    char issued[32];
+    std::snprintf(issued, sizeof issued, "2013-05-01 10:%02d:%02d", number / 60, number % 60);
+    ASSERT_GE(db.Exec("INSERT INTO Invoice (Inv_No, Invoice_NO, Invoice_Type, Invoice_Date, Memo1) "
+                      "VALUES (?, ?, 1, ?, ?)",
+                      {code, std::string(no), std::string(issued), std::string(600, 'm')}),
+              0);
+    ASSERT_GE(db.Exec("INSERT INTO Invoice_Dtl (Inv_No, Invoice_NO, Invoice_Type, Item_NO, Invoice_Date) "
+                      "VALUES (?, ?, 1, 0, ?)",
+                      {code, std::string(no), std::string(issued)}),
+              0);
+  };
+  add(restored, 1);
+  {
+    desk::db::Transaction tx(backup);
+    for (int n = 1; n <= 301; ++n) add(backup, n);
+    ASSERT_EQ(tx.Commit(), desk::db::kDbOk);
+  }
+  desk::db::RowSet rows;
+  ASSERT_EQ(restored.Query("PRAGMA page_count", {}, rows), 1);
+  // Room for some of the later invoices, not for all of them.
+  ASSERT_EQ(restored.Query("PRAGMA max_page_count = " + std::to_string(AsInt(rows.At(0, size_t{0})) + 40), {}, rows),
+            1);
+  desk::LaterInvoicePull pull = desk::MaintenanceStore(restored).AddLaterInvoices(backup);
+  ASSERT_EQ(pull.status, desk::db::kDbOk) << GbkToUtf8(pull.problem);
+  EXPECT_FALSE(pull.isInDoubt);
+  EXPECT_FALSE(pull.failed.empty());
+  EXPECT_NE(GbkToUtf8(pull.problem).find("磁盘已满"), std::string::npos) << GbkToUtf8(pull.problem);
+  // Every later invoice is named once, and as the file holds it.
+  std::vector<std::string> named;
+  for (const auto* list : {&pull.added, &pull.failed}) {
+    for (const desk::InvoiceRowKey& key : *list) {
+      desk::db::RowSet found;
+      ASSERT_GE(restored.Query("SELECT count(*) FROM Invoice WHERE Inv_No = ? AND Invoice_NO = ? AND Invoice_Type = ?",
+                               {key.invCode, key.invNo, key.kind}, found),
+                0);
+      EXPECT_EQ(AsInt(found.At(0, size_t{0})), list == &pull.added ? 1 : 0) << key.invNo;
+      named.push_back(key.invNo);
+    }
+  }
+  std::sort(named.begin(), named.end());
+  ASSERT_EQ(named.size(), 300u);
+  EXPECT_EQ(named.front(), "00000002");
+  EXPECT_EQ(std::adjacent_find(named.begin(), named.end()), named.end());
+  // Nothing of the pull is in the file but what it names as brought back.
+  ASSERT_EQ(restored.Query("SELECT count(*) FROM Invoice", {}, rows), 1);
+  EXPECT_EQ(AsInt(rows.At(0, size_t{0})), static_cast<int64_t>(1 + pull.added.size()));
 }
 
 }  // namespace
