@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -21,6 +23,7 @@
 #include <thread>
 
 #include "TempDir.h"
+#include "platform/UniqueFd.h"
 
 namespace desk::print {
 namespace {
@@ -261,6 +264,25 @@ TEST_F(FaceCopyCacheTest, ATidyLeavesATemporaryCreatedButNotYetLockedByAWriterTh
   EXPECT_TRUE(isLeft) << "the temporary of a writer that runs was removed";
   TidyFaceCopies(m_cache, {"Face Print-Regular", "Face Print-Bold"});
   EXPECT_FALSE(fs::exists(temporary)) << "the temporary of a writer that is gone stayed";
+}
+
+// A write of a session of another machine over a shared folder: its id names
+// no process here, its lock is held. It stays while the lock is held.
+TEST_F(FaceCopyCacheTest, ATidyLeavesALockedTemporaryWhoseIdNamesNoProcessHere) {
+  const pid_t gone = ::fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const std::string temporary = m_cache + "/Face Print-Bold.check." + std::to_string(gone) + ".part";
+  WriteFile(temporary, "");
+  {
+    const base::platform::UniqueFd fd(::open(temporary.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(fd.Get(), LOCK_EX | LOCK_NB), 0);
+    TidyFaceCopies(m_cache, {"Face Print-Regular", "Face Print-Bold"});
+    EXPECT_TRUE(fs::exists(temporary)) << "the temporary of a write that runs was removed";
+  }
+  TidyFaceCopies(m_cache, {"Face Print-Regular", "Face Print-Bold"});
+  EXPECT_FALSE(fs::exists(temporary)) << "the temporary of a write that is gone stayed";
 }
 
 // The bytes this process has read from files so far.
