@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -91,50 +93,71 @@ int OpenRegular(const fs::path& path) {
   return fd;
 }
 
-// The whole regular file at `path` when it holds at most `limit` bytes,
-// counted as they are read (its size on the disk only sizes the first
-// buffer); false when it is no regular file, cannot be read or is longer.
+// The whole regular file at `path` when it holds at most `limit` bytes: one
+// that is longer by its size is refused before a byte is read, and the bytes
+// are counted as they are read besides (a file that grows meanwhile);
+// false when it is no regular file, cannot be read or is longer.
 bool ReadBounded(const fs::path& path, uint64_t limit, std::string& out) {
-  const int fd = OpenRegular(path);
-  if (fd < 0) return false;
+  const base::platform::UniqueFd fd(OpenRegular(path));
+  if (fd.Get() < 0) return false;
   struct stat st {};
-  const uint64_t hint = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
-  out.resize(static_cast<size_t>(std::min(hint, limit) + 1));
+  if (::fstat(fd.Get(), &st) != 0 || st.st_size < 0 || static_cast<uint64_t>(st.st_size) > limit) return false;
+  out.resize(static_cast<size_t>(st.st_size) + 1);
   size_t got = 0;
-  bool isRead = true;
   for (;;) {
     if (got == out.size()) {
-      if (got > limit) break;
+      if (got > limit) return false;
       out.resize(std::min<uint64_t>(got * 2, limit + 1));
     }
-    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    const ssize_t n = ::read(fd.Get(), out.data() + got, out.size() - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      isRead = n == 0;
-      break;
-    }
+    if (n < 0) return false;
+    if (n == 0) break;
     got += static_cast<size_t>(n);
   }
-  ::close(fd);
-  if (!isRead || got > limit) return false;
+  if (got > limit) return false;
   out.resize(got);
   return true;
 }
 
 constexpr char kTemporaryEnding[] = ".part";
 
+// Whether the name `fd` was opened under in `path` still names that file.
+bool IsStillNamed(int fd, const fs::path& path) {
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+         opened.st_ino == named.st_ino;
+}
+
+// The temporary `path` opened for writing and locked, while its name still
+// names it; -1 when it cannot be made so.
+int CreateLocked(const fs::path& path) {
+  // A tidy that took the file between its creation and its lock (a session
+  // of another machine over a shared folder) has removed it or is about to:
+  // it is made again, a few times at most.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    // A file of that name is left from an earlier process of the same id;
+    // it is no write of this one.
+    ::unlink(path.c_str());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && IsStillNamed(fd, path)) return fd;
+    ::close(fd);
+  }
+  return -1;
+}
+
 bool WriteReplacing(const fs::path& path, const std::string& bytes) {
   // A name of this process's own: two workstations' tests or sessions may
-  // keep the same copy at once. A file of that name is left from an earlier
-  // process of the same id; it is no write of this one.
+  // keep the same copy at once.
   const fs::path temporary = path.string() + "." + std::to_string(::getpid()) + kTemporaryEnding;
-  ::unlink(temporary.c_str());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return false;
   // Locked while it is written: the tidying of a session started meanwhile
   // leaves a temporary alone as long as its write runs, and removes it once
   // the writer is gone however it ended.
-  bool isKept = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && base::platform::WriteAll(fd, bytes);
+  const int fd = CreateLocked(temporary);
+  if (fd < 0) return false;
+  bool isKept = base::platform::WriteAll(fd, bytes);
   std::error_code ec;
   if (isKept) fs::rename(temporary, path, ec);
   isKept = isKept && !ec;
@@ -142,6 +165,29 @@ bool WriteReplacing(const fs::path& path, const std::string& bytes) {
   ::close(fd);
   return isKept;
 }
+
+// The process id a temporary of the cache's own is named after
+// (`<name>.otf.<pid>.part`, `<name>.check.<pid>.part`); 0 for any other
+// name.
+pid_t WriterOf(const std::string& file) {
+  if (!file.ends_with(kTemporaryEnding)) return 0;
+  const std::string_view stem(file.data(), file.size() - (sizeof(kTemporaryEnding) - 1));
+  const size_t dot = stem.rfind('.');
+  if (dot == std::string_view::npos || dot + 1 == stem.size() || stem.size() - dot > 10) return 0;
+  const std::string_view digits = stem.substr(dot + 1);
+  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return 0;
+  const std::string_view base = stem.substr(0, dot);
+  bool isOwn = false;
+  for (const std::string_view ending : {std::string_view(".otf"), std::string_view(".check")})
+    isOwn = isOwn || (base.size() > ending.size() && base.ends_with(ending));
+  if (!isOwn) return 0;
+  const long pid = std::stol(std::string(digits));
+  return pid > 0 && pid <= std::numeric_limits<pid_t>::max() ? static_cast<pid_t>(pid) : 0;
+}
+
+// Whether a process of that id runs on this machine (one of another user's
+// included).
+bool IsRunning(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
 fs::path CopyPath(const std::string& dir, const std::string& name) { return fs::path(dir) / (name + ".otf"); }
 fs::path CheckPath(const std::string& dir, const std::string& name) { return fs::path(dir) / (name + ".check"); }
@@ -181,9 +227,12 @@ void TidyFaceCopies(const std::string& dir, const std::vector<std::string>& name
     const std::string file = path.filename().string();
     struct stat named {};
     if (::lstat(path.c_str(), &named) != 0 || S_ISDIR(named.st_mode)) continue;
-    if (file.ends_with(kTemporaryEnding)) {
-      // A temporary whose writer still holds its lock is a write that runs;
+    if (const pid_t writer = WriterOf(file); writer != 0) {
+      // A temporary of a process that still runs may be a write between
+      // its creation and its lock; one whose writer still holds its lock is
+      // a write that runs (of another machine over a shared folder too);
       // one whose lock cannot be looked at is left as well.
+      if (IsRunning(writer)) continue;
       const bool isRegular = S_ISREG(named.st_mode);
       const int fd = isRegular ? OpenRegular(path) : -1;
       if (isRegular && (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)) {
@@ -196,6 +245,7 @@ void TidyFaceCopies(const std::string& dir, const std::vector<std::string>& name
       if (fd >= 0) ::close(fd);
       continue;
     }
+    if (file.ends_with(kTemporaryEnding)) continue;  // no temporary of the cache's own
     for (const std::string_view ending : {std::string_view(".otf"), std::string_view(".check")}) {
       if (file.size() > ending.size() && file.ends_with(ending) &&
           inUse.count(file.substr(0, file.size() - ending.size())) == 0) {

@@ -28,8 +28,10 @@ inline constexpr uint64_t kMaxKeptCopyBytes = 128ull * 1024 * 1024;
 
 // Keeps `copy`, made from `source`, as `name` in `dir` (created when
 // missing); the copy is written before its check, each to a temporary name
-// renamed into place (a link or a FIFO in the way is replaced, never written
-// through). False when either could not be written whole.
+// of this process's own (`<name>.otf.<pid>.part`, `<name>.check.<pid>.part`),
+// locked while it is written and renamed into place (a link or a FIFO in the
+// way is replaced, never written through). False when either could not be
+// written whole.
 bool KeepFaceCopy(const std::string& dir, const std::string& name, const FaceSource& source, const std::string& copy);
 
 // The copy kept as `name` in `dir` when its check file names `source` as it
@@ -43,8 +45,10 @@ std::string KeptFaceCopy(const std::string& dir, const std::string& name, const 
 // Leaves in `dir` the copies named `namesInUse` with their check files and
 // nothing else the cache makes: the copies and checks of faces no longer
 // printed in, and the temporaries of writes that no longer run (a session
-// ended in the middle of keeping a copy), are removed. A write still running
-// in another session keeps its temporary.
+// ended in the middle of keeping a copy), are removed. A temporary is the
+// cache's own by its name alone; one of a process that still runs (its write
+// may not have locked it yet) or whose lock is held (a write that runs) is
+// left, and so is every other file.
 void TidyFaceCopies(const std::string& dir, const std::vector<std::string>& namesInUse);
 
 }  // namespace desk::print

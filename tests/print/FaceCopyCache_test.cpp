@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -21,6 +23,7 @@
 #include <thread>
 
 #include "TempDir.h"
+#include "platform/UniqueFd.h"
 
 namespace desk::print {
 namespace {
@@ -229,6 +232,78 @@ TEST_F(FaceCopyCacheTest, ATidyRemovesWhatAStoppedWriteLeftAndLeavesAWriteThatRu
   TidyFaceCopies(m_cache, {"Face Print-Regular", "Face Print-Bold"});
   EXPECT_EQ(Files(m_cache), kept);
   EXPECT_EQ(KeptFaceCopy(m_cache, "Face Print-Regular", m_face), m_copy);
+}
+
+// Files of the folder that are no temporaries of the cache's own, whatever
+// their ending: the tidy removed every file ending in ".part".
+TEST_F(FaceCopyCacheTest, ATidyLeavesForeignPartFilesAlone) {
+  const std::set<std::string> foreign = {"notes.part", "Face Print-Regular.otf.part",
+                                         "Face Print-Regular.otf.draft.part", "report.pdf.4242.part", ".otf.4242.part"};
+  for (const std::string& name : foreign) WriteFile(m_cache + "/" + name, "someone else's");
+  const std::set<std::string> before = Files(m_cache);
+  TidyFaceCopies(m_cache, {"Face Print-Regular"});
+  EXPECT_EQ(Files(m_cache), before);
+}
+
+// Another session's temporary between its creation and its lock: the tidy
+// took it for a stopped write's and removed it, and the writer then wrote
+// its copy into a file no name led to. It stays while its writer runs and
+// goes once the writer is gone.
+TEST_F(FaceCopyCacheTest, ATidyLeavesATemporaryCreatedButNotYetLockedByAWriterThatRuns) {
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    for (;;) ::pause();
+  }
+  const std::string temporary = m_cache + "/Face Print-Bold.otf." + std::to_string(writer) + ".part";
+  WriteFile(temporary, "");
+  TidyFaceCopies(m_cache, {"Face Print-Regular", "Face Print-Bold"});
+  const bool isLeft = fs::exists(temporary);
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, nullptr, 0);
+  EXPECT_TRUE(isLeft) << "the temporary of a writer that runs was removed";
+  TidyFaceCopies(m_cache, {"Face Print-Regular", "Face Print-Bold"});
+  EXPECT_FALSE(fs::exists(temporary)) << "the temporary of a writer that is gone stayed";
+}
+
+// A write of a session of another machine over a shared folder: its id names
+// no process here, its lock is held. It stays while the lock is held.
+TEST_F(FaceCopyCacheTest, ATidyLeavesALockedTemporaryWhoseIdNamesNoProcessHere) {
+  const pid_t gone = ::fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const std::string temporary = m_cache + "/Face Print-Bold.check." + std::to_string(gone) + ".part";
+  WriteFile(temporary, "");
+  {
+    const base::platform::UniqueFd fd(::open(temporary.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(fd.Get(), LOCK_EX | LOCK_NB), 0);
+    TidyFaceCopies(m_cache, {"Face Print-Regular", "Face Print-Bold"});
+    EXPECT_TRUE(fs::exists(temporary)) << "the temporary of a write that runs was removed";
+  }
+  TidyFaceCopies(m_cache, {"Face Print-Regular", "Face Print-Bold"});
+  EXPECT_FALSE(fs::exists(temporary)) << "the temporary of a write that is gone stayed";
+}
+
+// The bytes this process has read from files so far.
+uint64_t BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
+}
+
+// A copy past the bound was read up to the bound (128 MiB in memory) before
+// it was refused.
+TEST_F(FaceCopyCacheTest, ACopyLargerThanTheBoundIsRefusedWithoutBeingRead) {
+  if (!fs::exists("/proc/self/io")) GTEST_SKIP() << "no /proc/self/io here to count the bytes read";
+  const std::string copy = m_cache + "/Face Print-Regular.otf";
+  fs::resize_file(copy, 200ull << 20);  // sparse: no disk taken
+  const uint64_t before = BytesRead();
+  EXPECT_EQ(KeptFaceCopy(m_cache, "Face Print-Regular", m_face), "");
+  EXPECT_LT(BytesRead() - before, uint64_t{1} << 20);
 }
 
 TEST_F(FaceCopyCacheTest, ATidyKeepsTheFacesInUseOnly) {

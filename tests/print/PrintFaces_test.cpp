@@ -2,22 +2,28 @@
 // folder holding whatever a test put there. The faces are worked out once a
 // process, so each start is a process of this program's own ("--print"),
 // under a font configuration of the Noto CJK faces alone: the first of them
-// prints from a readable copy, the one the cache keeps.
+// prints from a readable copy, the one the cache keeps. One start finds a
+// face file of the machine as its copy instead, and runs on any machine.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QThread>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <optional>
 #include <set>
@@ -60,6 +66,47 @@ int PrintChild(int argc, char** argv, const char* pdf, const char* fileLimit) {
   return painter.end() ? 0 : 3;
 }
 
+// The child's exit codes when a face was registered with the font database
+// off the application's thread, and when none was registered at all.
+constexpr int kRegisteredOffTheGuiThread = 5;
+constexpr int kNothingRegistered = 6;
+
+// A face source that finds the face file `path` as the readable copy of the
+// first print face, whatever the faces installed.
+desk::ui::PrintFaceSource CopyFrom(const std::string& path) {
+  return [path] {
+    std::ifstream in(path, std::ios::binary);
+    const QString copy = "Injected Print";
+    return desk::ui::FoundPrintFaces{{copy}, copy, {std::string(std::istreambuf_iterator<char>(in), {})}};
+  };
+}
+
+// The child: the program's start with its faces worked out in a thread from
+// the first moment (from the installed faces, or with `faceFile` as the copy
+// found), while the application's thread lays out its window, then a print
+// to `pdf` once they are ready. Each registration with the font database
+// changes it, and the change is signalled on the registering thread.
+int RegistrationsChild(int argc, char** argv, const char* pdf, const char* faceFile) {
+  QApplication app(argc, argv);
+  std::atomic<int> onGui{0}, offGui{0};
+  QObject::connect(&app, &QGuiApplication::fontDatabaseChanged,
+                   [&] { ++(QThread::currentThread() == app.thread() ? onGui : offGui); });
+  const desk::ui::PrintFacesAhead ahead(faceFile != nullptr ? CopyFrom(faceFile) : desk::ui::FindPrintFaces);
+  {
+    QLabel window(QString::fromUtf8(kLine));
+    window.show();
+    while (!ahead.IsReadyWithin(std::chrono::milliseconds(20))) QApplication::processEvents();
+  }
+  QPdfWriter writer(QString::fromLocal8Bit(pdf));
+  QPainter painter;
+  if (!painter.begin(&writer)) return 2;
+  painter.setFont(desk::ui::PrintFont(12));
+  painter.drawText(QPointF(300, 600), QString::fromUtf8(kLine));
+  if (!painter.end()) return 3;
+  if (offGui > 0) return kRegisteredOffTheGuiThread;
+  return onGui > 0 ? 0 : kNothingRegistered;
+}
+
 std::set<std::string> Files(const fs::path& dir) {
   std::set<std::string> names;
   std::error_code ec;
@@ -76,9 +123,10 @@ class PrintFacesTest : public ::testing::Test {
 
   // A start over the user's cache `cache` that prints to `pdf`: its wait
   // status, nullopt when it did not end.
-  std::optional<int> Start(const fs::path& cache, const std::string& pdf, const char* fileLimit = nullptr) {
+  std::optional<int> Start(const fs::path& cache, const std::string& pdf, const char* fileLimit = nullptr,
+                           const char* mode = "--print") {
     std::error_code ec;
-    std::vector<std::string> argv = {fs::read_symlink("/proc/self/exe", ec).string(), "--print", pdf};
+    std::vector<std::string> argv = {fs::read_symlink("/proc/self/exe", ec).string(), mode, pdf};
     if (fileLimit != nullptr) argv.emplace_back(fileLimit);
     const std::vector<std::string> env =
         k7test::EnvironmentWith({"FONTCONFIG_FILE=" + m_dir.File("fonts.conf"), "XDG_CACHE_HOME=" + cache.string(),
@@ -156,9 +204,55 @@ TEST_F(PrintFacesTest, OnlyTheCopiesOfTheFacesInUseStayKept) {
   EXPECT_EQ(Files(Kept(m_cache)), kept);
 }
 
+// The faces' thread registered the copy while the application's thread
+// laid out its window, and fontconfig's matching there read the set the
+// registration added to: the program died in it. Each registration comes
+// from the application's thread, and the print still reads back as drawn.
+TEST_F(PrintFacesTest, EveryRegistrationOfAPrintFaceComesFromTheGuiThread) {
+  // The first start makes the copies, the second takes the kept ones.
+  for (const char* pdfName : {"made.pdf", "kept.pdf"}) {
+    SCOPED_TRACE(pdfName);
+    const std::string pdf = m_dir.File(pdfName);
+    const std::optional<int> status = Start(m_cache, pdf, nullptr, "--registrations");
+    ASSERT_TRUE(status.has_value()) << "the start did not end";
+    ASSERT_TRUE(WIFEXITED(*status)) << *status;
+    EXPECT_NE(WEXITSTATUS(*status), kRegisteredOffTheGuiThread) << "a face was registered off the GUI thread";
+    EXPECT_NE(WEXITSTATUS(*status), kNothingRegistered) << "no copy was registered";
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_NE(k7test::PdfDrawnTextWithoutBlanks(PDFTOTEXT_PATH, QString::fromStdString(pdf)).find(kLine),
+              std::string::npos);
+  }
+}
+
+// The same on any machine: the faces' thread finds one of the machine's face
+// files as the copy, and only the application's thread registers it.
+TEST(PrintFacesFoundTest, EveryRegistrationOfAFoundCopyComesFromTheGuiThread) {
+  std::string face;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it("/usr/share/fonts", ec), end; face.empty() && !ec && it != end;
+       it.increment(ec)) {
+    const std::string ext = it->path().extension().string();
+    if (it->is_regular_file(ec) && (ext == ".ttf" || ext == ".otf")) face = it->path().string();
+  }
+  if (face.empty()) GTEST_SKIP() << "no face file under /usr/share/fonts";
+  k7test::TempDir dir;
+  const std::string pdf = dir.File("found.pdf");
+  const std::vector<std::string> argv = {fs::read_symlink("/proc/self/exe", ec).string(), "--registrations", pdf, face};
+  const std::vector<std::string> env =
+      k7test::EnvironmentWith({"XDG_CACHE_HOME=" + dir.File("cache"), "QT_QPA_PLATFORM=offscreen"});
+  const std::optional<int> status = k7test::RunWithin(argv, env, kStartLimit);
+  ASSERT_TRUE(status.has_value()) << "the start did not end";
+  ASSERT_TRUE(WIFEXITED(*status)) << *status;
+  EXPECT_NE(WEXITSTATUS(*status), kRegisteredOffTheGuiThread) << "a face was registered off the GUI thread";
+  EXPECT_NE(WEXITSTATUS(*status), kNothingRegistered) << "the copy found (" << face << ") was not registered";
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::string(argv[1]) == "--registrations")
+    return RegistrationsChild(argc, argv, argv[2], argc > 3 ? argv[3] : nullptr);
   if (argc >= 3 && std::string(argv[1]) == "--print")
     return PrintChild(argc, argv, argv[2], argc > 3 ? argv[3] : nullptr);
   ::testing::InitGoogleTest(&argc, argv);

@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QRawFont>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <fontconfig/fontconfig.h>
 
@@ -109,32 +110,49 @@ std::string ReadableCopy(const QRawFont& raw, const QString& copy, const char* s
   return made;
 }
 
-// Registers the readable copy of `family`: its regular face and, when it has
-// one, its bold face (else the copy is emboldened as the face would be).
-// The copy's family name, or empty when it cannot be made; the names of
-// its faces in the cache join `inUse`.
-QString RegisterCopy(const QString& family, std::vector<std::string>& inUse) {
-  const QString copy = family + " Print";
+// The readable copy of `family` named `copy`: the bytes of its regular face
+// and, when it has one, of its bold face (else the copy is emboldened as the
+// face would be); nothing when its regular face cannot be made. The names
+// of its faces in the cache join `inUse`.
+std::vector<std::string> MakeCopy(const QString& family, const QString& copy, std::vector<std::string>& inUse) {
+  std::vector<std::string> files;
   for (const bool isBold : {false, true}) {
     const QRawFont raw = RawFace(family, isBold);
-    if (!raw.isValid() || (isBold && raw.weight() < QFont::DemiBold)) continue;
-    // The font database reads a registered face from its bytes as long as
-    // the process lives: they stay here, checked and not copied again.
-    static std::list<std::string> registered;
-    std::string data = ReadableCopy(raw, copy, isBold ? "Bold" : "Regular", inUse);
-    int id = -1;
-    if (!data.empty()) {
-      const std::string& kept = registered.emplace_back(std::move(data));
-      id = QFontDatabase::addApplicationFontFromData(
-          QByteArray::fromRawData(kept.data(), static_cast<qsizetype>(kept.size())));
-      if (id < 0) registered.pop_back();
-    }
-    if (id < 0 && !isBold) return {};
+    if (isBold && (!raw.isValid() || raw.weight() < QFont::DemiBold)) continue;
+    std::string data = raw.isValid() ? ReadableCopy(raw, copy, isBold ? "Bold" : "Regular", inUse) : std::string();
+    if (data.empty() && !isBold) return {};
+    if (!data.empty()) files.push_back(std::move(data));
   }
-  return copy;
+  return files;
 }
 
-QStringList ResolveFaces() {
+// Registers the copy `found` holds with the font database; the faces it
+// prints in, the copy left out when its regular face is refused. Only on
+// the application's thread.
+QStringList RegisterFound(FoundPrintFaces& found) {
+  QStringList faces = found.faces;
+  if (found.copy.isEmpty()) return faces;
+  // The font database reads a registered face from its bytes as long as the
+  // process lives: they stay here, checked and not copied again.
+  static std::list<std::string> registered;
+  for (size_t n = 0; n < found.copyFiles.size(); ++n) {
+    const std::string& kept = registered.emplace_back(std::move(found.copyFiles[n]));
+    const int id = QFontDatabase::addApplicationFontFromData(
+        QByteArray::fromRawData(kept.data(), static_cast<qsizetype>(kept.size())));
+    if (id >= 0) continue;
+    registered.pop_back();
+    if (n == 0) {
+      faces.removeAll(found.copy);
+      break;
+    }
+  }
+  found.copyFiles.clear();
+  return faces;
+}
+
+}  // namespace
+
+FoundPrintFaces FindPrintFaces() {
   const QStringList installed = QFontDatabase::families();
   QStringList candidates;
   for (const QString& face : kFaces)
@@ -147,24 +165,26 @@ QStringList ResolveFaces() {
   }
   // The first face, made readable when it is not; after it the faces that
   // read back as they are, for what it lacks.
-  QStringList faces;
+  FoundPrintFaces found;
   std::vector<std::string> inUse;
   for (const QString& face : candidates) {
     if (!NeedsCopy(face)) {
-      faces << face;
-    } else if (faces.isEmpty()) {
-      const QString copy = RegisterCopy(face, inUse);
-      if (copy.isEmpty()) continue;
-      faces << copy;
+      found.faces << face;
+    } else if (found.faces.isEmpty()) {
+      const QString copy = face + " Print";
+      std::vector<std::string> files = MakeCopy(face, copy, inUse);
+      if (files.empty()) continue;
+      found.faces << copy;
+      found.copy = copy;
+      found.copyFiles = std::move(files);
     }
   }
   // The cache keeps what these faces print from and nothing more: some
   // 50 MB a face, and what a session ended in its write left.
   if (const std::string dir = KeptCopiesDir(); !dir.empty()) print::TidyFaceCopies(dir, inUse);
-  return faces.isEmpty() ? kFaces : faces;
+  if (found.faces.isEmpty()) found.faces = kFaces;
+  return found;
 }
-
-}  // namespace
 
 namespace {
 
@@ -173,7 +193,7 @@ namespace {
 struct Resolution {
   const QCoreApplication* app = nullptr;
   QStringList faces;
-  std::shared_future<QStringList> ahead;
+  std::shared_future<std::shared_ptr<FoundPrintFaces>> ahead;
 };
 
 std::mutex& ResolutionMutex() {
@@ -195,25 +215,46 @@ QStringList PrintFaces() {
   Resolution& r = TheResolution();
   const QCoreApplication* app = QCoreApplication::instance();
   if (r.app == app && !r.faces.isEmpty()) return r.faces;
-  r.faces = r.app == app && r.ahead.valid() ? r.ahead.get() : ResolveFaces();
+  // Another thread registers nothing and waits for nothing: it prints in the
+  // faces the system gives, as long as the application's thread has not
+  // settled them.
+  if (app != nullptr && app->thread() != QThread::currentThread()) return kFaces;
+  std::shared_ptr<FoundPrintFaces> found;
+  if (r.app == app && r.ahead.valid()) {
+    // Faces that are not worked out within the wait are not waited for
+    // again: the session prints in the system's, the same on every paper.
+    if (r.ahead.wait_for(kPrintFacesFirstWait) == std::future_status::ready) {
+      try {
+        found = r.ahead.get();
+      } catch (...) {
+        // worked out with a fault: as if not worked out
+      }
+    }
+    if (!found) found = std::make_shared<FoundPrintFaces>(FoundPrintFaces{kFaces, {}, {}});
+  } else {
+    found = std::make_shared<FoundPrintFaces>(FindPrintFaces());
+  }
+  r.faces = RegisterFound(*found);
+  if (r.faces.isEmpty()) r.faces = kFaces;
   r.app = app;
   r.ahead = {};
   return r.faces;
 }
 
-PrintFacesAhead::PrintFacesAhead() {
+PrintFacesAhead::PrintFacesAhead(PrintFaceSource source) {
   const std::lock_guard<std::mutex> lock(ResolutionMutex());
   Resolution& r = TheResolution();
   const QCoreApplication* app = QCoreApplication::instance();
   if (app == nullptr || (r.app == app && (!r.faces.isEmpty() || r.ahead.valid()))) return;
-  auto done = std::make_shared<std::promise<QStringList>>();
-  std::shared_future<QStringList> ahead = done->get_future().share();
+  auto done = std::make_shared<std::promise<std::shared_ptr<FoundPrintFaces>>>();
+  std::shared_future<std::shared_ptr<FoundPrintFaces>> ahead = done->get_future().share();
   try {
     // A thread of its own, not one of std::async, whose last future would
-    // join it however long it takes.
-    m_thread = std::thread([done] {
+    // join it however long it takes. It registers nothing: what it finds
+    // is registered by the first print, on the application's thread.
+    m_thread = std::thread([done, source = std::move(source)] {
       try {
-        done->set_value(ResolveFaces());
+        done->set_value(std::make_shared<FoundPrintFaces>(source()));
       } catch (...) {
         done->set_exception(std::current_exception());
       }
