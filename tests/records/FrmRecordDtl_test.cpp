@@ -225,7 +225,9 @@ TEST_P(FrmRecordDtlTest, ReprintOfAPageInvoiceOnARollWorkstationIsItsPdfAndLeave
     EXPECT_EQ(toldBeforePrint, c.isItemNarrowed ? 1u : 0u) << "what the paper cuts is told at the preview";
     // The question, then what the preview told; nothing after the print.
     ASSERT_EQ(script.Messages().size(), 1 + toldBeforePrint);
-    if (c.isItemNarrowed) EXPECT_NE(GbkToUtf8(script.Messages()[1].text).find("付款单位"), std::string::npos);
+    if (c.isItemNarrowed) {
+      EXPECT_NE(GbkToUtf8(script.Messages()[1].text).find("付款单位"), std::string::npos);
+    }
     const std::vector<std::string> printed = k7test::PdfLineTexts(PDFTOTEXT_PATH, pdf);
     ASSERT_FALSE(printed.empty());
     ASSERT_GE(shown.size(), 3u) << "the payer, the taxpayer and the name are shown";
