@@ -18,6 +18,7 @@
 #include "data/InvoiceRowCopy.h"
 #include "data/PayerStore.h"
 #include "data/Schema.h"
+#include "data/StagedRows.h"
 #include "text/Gbk.h"
 #include "text/HexText.h"
 #include "text/TextRules.h"
@@ -862,58 +863,58 @@ int InvoiceStore::ReadTempInvoice(db::RowSet& head, db::RowSet& lines) {
   return rc < 0 ? rc : 1;
 }
 
-int InvoiceStore::WriteTempInvoice(InvoiceToStage& invoice) {
-  db::Database& conn = m_dm.ADOConnect();
-  db::Dataset* header = m_dm.Table("TempInvoice");
-  db::Dataset* lines = m_dm.Table("TempInvoice_Dtl");
-  if (header == nullptr || lines == nullptr) return db::kDbNotOpen;
-  db::Transaction tx(conn);
-  if (!tx.IsActive()) return tx.Status() != db::kDbOk ? tx.Status() : db::kDbError;
-  int rc = conn.Exec("Delete From TempInvoice");
-  if (rc >= 0) rc = conn.Exec("Delete From TempInvoice_Dtl");
-  if (rc < 0) return rc;
-  header->Close();
-  lines->Close();
-  if ((rc = header->Open()) < 0 || (rc = lines->Open()) < 0) return rc;
+namespace {
 
+// The rows the staging of `invoice` writes: its header and its lines, the
+// discount as a line of its own; the filler is the writer's. 0, or
+// kStoreBadNumber with the field named in `errorText`.
+struct TempInvoiceRows {
+  Row head;
+  Row key;  // Inv_No, Invoice_NO and Invoice_Type of every line
+  std::vector<Row> lines;
+  std::string customer;   // as staged: trimmed, without the export marks
+  std::string lineCount;  // the record's line count, the discount line counted
+};
+
+int MakeTempInvoiceRows(const InvoiceToStage& invoice, TempInvoiceRows& rows, std::string& errorText) {
   const int tradeType = invoice.tradeType;
   const bool isRed = invoice.isRed;
   const InvoiceKind kind = IssuedKind(isRed);
   const int64_t invoiceType = StoredKind(kind);
   const std::string invNo12 = base::text::LastTwelve(invoice.invCode);
   const TrecordIn& in = invoice.recordIn;
-  std::string customer = TrimBlanks(in.Customer);
-  customer = BeforeMarks(customer);
+  rows.customer = BeforeMarks(TrimBlanks(in.Customer));
   std::string check;
   Group4Digits(invoice.isTest ? invoice.taxCtrlCode : invoice.recordOut.CheckCode, check);
   const std::string invoiceDate = invoice.isTest ? TodayIso() : IsoDateTime(invoice.recordOut.InvDateTime);
   const std::string lineDate = invoiceDate.substr(0, 10);
 
-  Row h = {{"Inv_No", invNo12},
-           {"Invoice_NO", invoice.invNo},
-           {"MAC_NO", invoice.machineNo},
-           {"Tax_NO", invoice.taxNo},
-           {"StationNO", invoice.stationNo},
-           {"Trade_Type", int64_t{tradeType}},
-           {"Comp_Name", invoice.taxpayerName},
-           {"UserName", invoice.drawerName},
-           {"payee", invoice.payeeName},
-           {"BankInfo", invoice.compBank},
-           {"Customer", customer},
-           {"CustomerID", TrimBlanks(in.CustomerID)},
-           {"String9", TrimBlanks(in.String9)},
-           {"String10", TrimBlanks(in.String10)}};
+  Row& h = rows.head;
+  h = {{"Inv_No", invNo12},
+       {"Invoice_NO", invoice.invNo},
+       {"MAC_NO", invoice.machineNo},
+       {"Tax_NO", invoice.taxNo},
+       {"StationNO", invoice.stationNo},
+       {"Trade_Type", int64_t{tradeType}},
+       {"Comp_Name", invoice.taxpayerName},
+       {"UserName", invoice.drawerName},
+       {"payee", invoice.payeeName},
+       {"BankInfo", invoice.compBank},
+       {"Customer", rows.customer},
+       {"CustomerID", TrimBlanks(in.CustomerID)},
+       {"String9", TrimBlanks(in.String9)},
+       {"String10", TrimBlanks(in.String10)}};
   if (IsExtendedType(tradeType)) {
     int64_t ybfFen = 0;
     std::string rq;
     if (!ParseInteger(in.YBF, ybfFen)) {
-      m_errorText = "YBF";
+      errorText = "YBF";
       return kStoreBadNumber;
     }
     AddExtendedPart(h, in.FromAddr, in.ToAddr, in.BZ, in.HTNo, in.MYFS, ybfFen);
     if (!TrimBlanks(in.RQ).empty()) {
       if (!ShortDateToIso(in.RQ, rq)) {
-        m_errorText = "RQ";
+        errorText = "RQ";
         return kStoreBadNumber;
       }
       h.emplace_back("RQ", rq);
@@ -934,7 +935,83 @@ int InvoiceStore::WriteTempInvoice(InvoiceToStage& invoice) {
   h.emplace_back("Check_Code", check);
   h.emplace_back("Invoice_Date", invoiceDate);
   h.emplace_back("UserDTLNO", in.UserDTLNO);
-  if ((rc = header->Append()) != db::kDbOk || (rc = WriteRow(*header, h)) != db::kDbOk ||
+
+  int64_t count = 0;
+  if (!ParseInteger(in.LineCount, count) || count < 0 || static_cast<size_t>(count) > in.Lines.size()) {
+    errorText = "LineCount";
+    return kStoreBadNumber;
+  }
+  const size_t n = static_cast<size_t>(count);
+  rows.key = {{"Inv_No", invNo12}, {"Invoice_NO", invoice.invNo}, {"Invoice_Type", invoiceType}};
+  for (size_t i = 0; i < n; ++i) {
+    const TInvoiceDTL& l = in.Lines[i];
+    LineNumbers numbers;
+    if (!ParseLine(l, true, false, numbers)) {
+      errorText = "Lines";
+      return kStoreBadNumber;
+    }
+    rows.lines.push_back(
+        ItemLineRow(rows.key, i, l, numbers, LineTexts{TrimBlanks(l.ItemName), false, lineDate}, isRed));
+  }
+  rows.lineCount = in.LineCount;
+  int64_t discountFen = 0;
+  if (n > 0 && ParseInteger(in.Lines[0].Discount, discountFen) && discountFen != 0) {
+    int64_t line0Fen = 0;
+    ParseInteger(in.Lines[0].ItemMoney, line0Fen);
+    rows.lines.push_back(DiscountRow(rows.key, n, discountFen, line0Fen, invoiceDate, isRed));
+    rows.lineCount = std::to_string(n + 1);
+  }
+  return 0;
+}
+
+// `rows` as the table `tableName` of the staging stores them.
+db::RowSet AsStored(const char* tableName, const std::vector<Row>& rows) {
+  db::RowSet set;
+  const db::TableDef* table = db::FindTable(db::MainTables(), tableName);
+  if (table == nullptr) return set;
+  std::vector<std::string> columns;
+  for (const db::ColumnDef& column : table->columns) columns.push_back(column.name);
+  set.SetColumns(columns);
+  for (const Row& row : rows) {
+    std::vector<db::Value> cells(table->columns.size());
+    for (const auto& [name, value] : row) {
+      if (const db::ColumnDef* column = table->Column(name)) {
+        cells[static_cast<size_t>(column - table->columns.data())] = db::StoredValue(*column, value);
+      }
+    }
+    for (db::Value& cell : cells) set.AddCell(std::move(cell));
+  }
+  return set;
+}
+
+}  // namespace
+
+bool StagedAsWritten(const InvoiceToStage& invoice, StagedPreviewInvoice& staged) {
+  TempInvoiceRows rows;
+  std::string errorText;
+  if (MakeTempInvoiceRows(invoice, rows, errorText) != 0) return false;
+  staged = StagedRowsOf(AsStored("TempInvoice", {rows.head}), AsStored("TempInvoice_Dtl", rows.lines));
+  return true;
+}
+
+int InvoiceStore::WriteTempInvoice(InvoiceToStage& invoice) {
+  TempInvoiceRows rows;
+  if (const int made = MakeTempInvoiceRows(invoice, rows, m_errorText); made != 0) return made;
+  db::Database& conn = m_dm.ADOConnect();
+  db::Dataset* header = m_dm.Table("TempInvoice");
+  db::Dataset* lines = m_dm.Table("TempInvoice_Dtl");
+  if (header == nullptr || lines == nullptr) return db::kDbNotOpen;
+  db::Transaction tx(conn);
+  if (!tx.IsActive()) return tx.Status() != db::kDbOk ? tx.Status() : db::kDbError;
+  int rc = conn.Exec("Delete From TempInvoice");
+  if (rc >= 0) rc = conn.Exec("Delete From TempInvoice_Dtl");
+  if (rc < 0) return rc;
+  header->Close();
+  lines->Close();
+  if ((rc = header->Open()) < 0 || (rc = lines->Open()) < 0) return rc;
+
+  const int tradeType = invoice.tradeType;
+  if ((rc = header->Append()) != db::kDbOk || (rc = WriteRow(*header, rows.head)) != db::kDbOk ||
       (rc = header->Post()) != db::kDbOk) {
     header->Cancel();
     m_errorText = conn.LastError().text;
@@ -943,20 +1020,14 @@ int InvoiceStore::WriteTempInvoice(InvoiceToStage& invoice) {
 
   // The payers the entry forms offer: every new payer of a normal invoice,
   // but the used-car buyer, whose text carries the address as well.
-  if (AddsPayer(kind) && !FamilyRowOfType(tradeType).hasUsedCarParties && !customer.empty()) {
-    rc = PayerStore(m_dm).AddIfNew(customer, TrimBlanks(in.String10));
+  if (AddsPayer(IssuedKind(invoice.isRed)) && !FamilyRowOfType(tradeType).hasUsedCarParties && !rows.customer.empty()) {
+    rc = PayerStore(m_dm).AddIfNew(rows.customer, TrimBlanks(invoice.recordIn.String10));
     if (rc < 0) {
       m_errorText = conn.LastError().text;
       return rc;
     }
   }
 
-  int64_t count = 0;
-  if (!ParseInteger(in.LineCount, count) || count < 0 || static_cast<size_t>(count) > in.Lines.size()) {
-    m_errorText = "LineCount";
-    return kStoreBadNumber;
-  }
-  const size_t n = static_cast<size_t>(count);
   auto append = [&](const Row& row) {
     int status = lines->Append();
     if (status == db::kDbOk) status = WriteRow(*lines, row);
@@ -967,35 +1038,16 @@ int InvoiceStore::WriteTempInvoice(InvoiceToStage& invoice) {
     }
     return status;
   };
-  const Row key = {{"Inv_No", invNo12}, {"Invoice_NO", invoice.invNo}, {"Invoice_Type", invoiceType}};
-  for (size_t i = 0; i < n; ++i) {
-    const TInvoiceDTL& l = in.Lines[i];
-    LineNumbers numbers;
-    if (!ParseLine(l, true, false, numbers)) {
-      m_errorText = "Lines";
-      return kStoreBadNumber;
-    }
-    if ((rc = append(ItemLineRow(key, i, l, numbers, LineTexts{TrimBlanks(l.ItemName), false, lineDate}, isRed))) !=
-        db::kDbOk) {
-      return rc;
-    }
+  for (const Row& row : rows.lines) {
+    if ((rc = append(row)) != db::kDbOk) return rc;
   }
-
-  std::string lineCountNow = in.LineCount;
-  int64_t discountFen = 0;
-  if (n > 0 && ParseInteger(in.Lines[0].Discount, discountFen) && discountFen != 0) {
-    int64_t line0Fen = 0;
-    ParseInteger(in.Lines[0].ItemMoney, line0Fen);
-    if ((rc = append(DiscountRow(key, n, discountFen, line0Fen, invoiceDate, isRed))) != db::kDbOk) return rc;
-    lineCountNow = std::to_string(n + 1);
-    invoice.recordIn.LineCount = lineCountNow;
-  }
+  invoice.recordIn.LineCount = rows.lineCount;
 
   int64_t lastLine = 0;
-  ParseInteger(lineCountNow, lastLine);
+  ParseInteger(rows.lineCount, lastLine);
   const FamilyRow& family = FamilyRowOfType(tradeType);
   if (lines->RecordCount() < static_cast<size_t>(std::max(invoice.invLineCount, 0)) && family.hasFillerLine) {
-    Row row = key;
+    Row row = rows.key;
     row.emplace_back("Item_NO", lastLine + 1);
     row.emplace_back("Item_Money", db::FenValue(0));
     row.emplace_back(family.isFillerInProductNo ? "Product_NO" : "ItemCName", Gbk(kFillerText));

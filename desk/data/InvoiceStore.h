@@ -8,6 +8,7 @@
 #include "K7K8Link.h"
 #include "core/Decimal.h"
 #include "core/OperatorUi.h"
+#include "data/StagedPreviewStore.h"
 #include "data/dmMain.h"
 
 // The invoice store: the one place where invoices reach the tables Invoice
@@ -59,6 +60,12 @@ struct InvoiceToStage {
   TrecordIn recordIn;
   TrecordOut recordOut;
 };
+
+// The staged invoice `invoice` becomes, as the previews read it back, made
+// without writing it: the rows WriteTempInvoice writes, each value as the
+// staging tables store it (the filler line left out). False when a number
+// of the record is no number, which the staging refuses too.
+bool StagedAsWritten(const InvoiceToStage& invoice, StagedPreviewInvoice& staged);
 
 // Invoice numbers by what they finally are.
 struct InvoiceTally {

@@ -293,7 +293,12 @@ std::string GetPaperFeedCmd(int kind, int units) {
 
 std::vector<std::string> RollInvoiceLines(const StagedInvoice& invoice, const RollPrinterValues& values,
                                           bool isNarrow) {
-  Builder b{StagedRowsOf(invoice.head, invoice.lines), values, {}};
+  return RollInvoiceLines(StagedRowsOf(invoice.head, invoice.lines), values, isNarrow);
+}
+
+std::vector<std::string> RollInvoiceLines(const StagedPreviewInvoice& invoice, const RollPrinterValues& values,
+                                          bool isNarrow) {
+  Builder b{invoice, values, {}};
   for (int c : {kInit, kHome, kChineseOn, kChineseMode01, kMode01}) b.lines.push_back(Cmd(c));
   if (!b.invoice.hasHead) return b.lines;
   if (isNarrow) {
@@ -302,6 +307,27 @@ std::vector<std::string> RollInvoiceLines(const StagedInvoice& invoice, const Ro
     Wide(b);
   }
   return b.lines;
+}
+
+std::vector<std::string> RollPaperText(const std::vector<std::string>& lines) {
+  std::vector<std::string> paper;
+  for (const std::string& line : lines) {
+    if (!line.empty() && (line[0] == '\x1B' || line[0] == '\x1C')) continue;
+    if (!line.empty() && line[0] == '\x1D') {
+      paper.emplace_back();
+      continue;
+    }
+    std::string text;
+    for (const char c : line) {
+      if (c != '\t') {
+        text += c;
+      } else if (text.size() < kRollTabStop) {
+        text.resize(kRollTabStop, ' ');
+      }
+    }
+    paper.push_back(std::move(text));
+  }
+  return paper;
 }
 
 std::string MicroPrinterBytes(const std::vector<std::string>& lines) {

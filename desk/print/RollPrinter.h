@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/StagedPreviewStore.h"
 #include "print/PrinterFunc.h"
 
 // The roll printer: its command bytes, the paper moves and the two invoice
@@ -36,6 +37,18 @@ constexpr int kMaxFeedUnits = 255;
 // The lines of the staged invoice on the 76 mm (`isNarrow` false) or the
 // 57 mm roll. Lines with zero amount (the store's filler lines) are left out.
 std::vector<std::string> RollInvoiceLines(const StagedInvoice& invoice, const RollPrinterValues& values, bool isNarrow);
+// The same lines of a staged invoice as the previews read it.
+std::vector<std::string> RollInvoiceLines(const StagedPreviewInvoice& invoice, const RollPrinterValues& values,
+                                          bool isNarrow);
+
+// The column of the one tab stop the item lines set (command 22).
+constexpr size_t kRollTabStop = 11;
+
+// What the roll prints of `lines` (GBK), one text a paper line: a line led
+// by ESC or FS is a command and prints nothing; a line led by GS is a paper
+// move and leaves the empty line its CR LF feeds; a tab before the stop
+// goes on to the stop, one after it moves nowhere.
+std::vector<std::string> RollPaperText(const std::vector<std::string>& lines);
 
 // The bytes that go to the printer for a list of lines: a line led by ESC or
 // FS goes as it is, every other line is followed by CR LF.

@@ -235,24 +235,12 @@ void RecordDtlFlow::Reprint(const InvoiceKey* invoice) {
     m_ui.Warn(Gbk("不能补打废票！"), Gbk("温馨提示"));
     return;
   }
-  m_tradeTypeBeforeReprint = m_state.taxpayer.CurTradeType;
-  bool hasSavedTestMode = false;
-  bool savedTestMode = false;
-  // Every way out from here on reads the trade type again and puts back the
-  // test mode.
-  struct Closing {
-    RecordDtlFlow& flow;
-    const bool& hasSaved;
-    const bool& saved;
-    ~Closing() { flow.CloseReprint(hasSaved, saved); }
-  } closing{*this, hasSavedTestMode, savedTestMode};
-
+  // The reprint is the stored invoice's own paper: its trade type, its
+  // printer and no test mark go with it to the print, and the session keeps
+  // its own values throughout.
   if (!m_ui.Ask(Gbk("请确认是否要补打发票？？？") + "\r" + Gbk("请确认需要打印的实物发票已经安放到打印机内！"),
                 Gbk("确认")))
     return;
-  savedTestMode = m_state.invoice.TestInvoiceMode;
-  hasSavedTestMode = true;
-  m_state.invoice.TestInvoiceMode = false;
 
   const int staged = m_store.StageInvoice(*invoice);
   if (staged < 0) {
@@ -294,8 +282,6 @@ void RecordDtlFlow::Reprint(const InvoiceKey* invoice) {
       return;
     }
   }
-  m_state.taxpayer.CurTradeType = static_cast<uint8_t>(tradeType);
-  m_state.invoice.PreviewPrintStage = true;
   WriteSendLog(Gbk("双击时取得值tradetype：") + std::to_string(tradeType));
 
   // The invoice's own printer, as its press printed it; the settings file
@@ -311,20 +297,6 @@ void RecordDtlFlow::Reprint(const InvoiceKey* invoice) {
     return;
   }
   m_ui.ShowInvoicePreview(tradeType);
-}
-
-void RecordDtlFlow::CloseReprint(bool hasSavedTestMode, bool savedTestMode) {
-  // The collector's trade type again; when it cannot be read, the one the
-  // session held before, never the reprinted invoice's.
-  // The reading sets the printer by the trade type's rule as a login does;
-  // the reprint changed none of it, so the printer the session chose stays.
-  uint8_t tradeType = m_tradeTypeBeforeReprint;
-  const PrinterEntrySettings sessionPrinter = m_state.printer;
-  if (m_session.ReadTradeType(tradeType) != 0) tradeType = m_tradeTypeBeforeReprint;
-  m_state.printer = sessionPrinter;
-  m_state.taxpayer.CurTradeType = tradeType;
-  m_state.invoice.PreviewPrintStage = false;
-  if (hasSavedTestMode) m_state.invoice.TestInvoiceMode = savedTestMode;
 }
 
 int RecordDtlFlow::StubReport(const RecordRange& range, const std::string& printDateGbk, print::ReportLayout& layout) {

@@ -121,8 +121,6 @@ class RecordDtlFlow {
   int StubReport(const RecordRange& range, const std::string& printDateGbk, print::ReportLayout& layout);
 
  private:
-  void CloseReprint(bool hasTestModeSaved, bool savedTestMode);
-
   TDm_Tax& m_dm;
   SessionState& m_state;
   CollectorSession& m_session;
@@ -130,7 +128,6 @@ class RecordDtlFlow {
   GivenOrOwn<RecordsCollector> m_collector;  // the link library's unless one was given
   RecordStore m_store;
   TInvDatas m_invDatas;  // the last read
-  uint8_t m_tradeTypeBeforeReprint = 0;
 };
 
 }  // namespace desk

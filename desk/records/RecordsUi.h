@@ -23,7 +23,8 @@ class RecordsUi : public OperatorUi {
   virtual void ShowReport(const print::ReportLayout& layout, const std::string& formName,
                           const std::string& captionGbk) = 0;
   // The preview of the staged invoice for `tradeType` in its print stage,
-  // shown modally.
+  // shown modally: the page of that trade type, without a test mark, the
+  // session's stage, trade type and test mode left as they are.
   virtual void ShowInvoicePreview(int tradeType) = 0;
   // The staged invoice on the roll printer with `values` (the invoice's paper
   // kind and name type), the 57 mm layout when `isNarrow`.

@@ -27,6 +27,7 @@
 #include "PdfText.h"
 #include "PreviewLabels.h"
 #include "PtySink.h"
+#include "RollPaper.h"
 #include "PtyCollector.h"
 #include "TaxBusinessState.h"
 #include "TaxServerSim.h"
@@ -581,7 +582,7 @@ TEST_P(RollEndToEndTest, RollPrintsTheLongestNamesAsThePreviewShowedThem) {
     return int(QDialog::Accepted);
   });
   std::string rollBytes;
-  std::map<std::string, std::string> shown;
+  std::string shownGbk;
   script.QueueForm([&](QDialog& dialog) {
     auto& form = static_cast<desk::TFrm_ServInvZMTY&>(dialog);
     form.show();
@@ -601,7 +602,7 @@ TEST_P(RollEndToEndTest, RollPrintsTheLongestNamesAsThePreviewShowedThem) {
     script.QueueForm([&](QDialog& dialog) {
       auto& preview = static_cast<desk::TFrm_ServPreviewZMTY&>(dialog);
       preview.show();
-      shown = k7test::PreviewLabelTexts(preview);
+      for (const std::string& line : k7test::PreviewRollPaper(preview)) shownGbk += line + "\n";
       preview.btnOKClick();
       return preview.result();
     });
@@ -626,17 +627,19 @@ TEST_P(RollEndToEndTest, RollPrintsTheLongestNamesAsThePreviewShowedThem) {
     if (GbkToUtf8(m.text).find("打印") == std::string::npos) ADD_FAILURE() << GbkToUtf8(m.text);
   }
   ASSERT_EQ(m_dm.OpenSQL("Select Invoice_Money From Invoice Where Invoice_NO = '00000501'"), 1);
-  // The roll's text as the clerk reads it: its lines joined, the blanks out.
-  std::string paper = GbkToUtf8(rollBytes);
-  std::erase_if(paper, [](char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; });
-  const struct {
-    const char* label;
-    const std::string& value;
-  } expected[] = {{"lbPayUser1", payer}, {"lbItem1", item}, {"lbCompname1", taxpayer}};
-  for (const auto& e : expected) {
-    SCOPED_TRACE(e.label);
-    ASSERT_EQ(shown[e.label], GbkToUtf8(e.value)) << "the preview shows it whole";
-    EXPECT_NE(paper.find(shown[e.label]), std::string::npos) << paper;
+  // The roll's text and the preview's as the clerk reads them: their lines
+  // joined, the blanks out.
+  const auto read = [](const std::string& gbk) {
+    std::string text = GbkToUtf8(gbk);
+    std::erase_if(text, [](char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; });
+    return text;
+  };
+  const std::string paper = read(rollBytes);
+  const std::string shown = read(shownGbk);
+  ASSERT_FALSE(shown.empty()) << "the preview shows the roll's paper";
+  for (const std::string& value : {payer, item, taxpayer}) {
+    EXPECT_NE(shown.find(read(value)), std::string::npos) << "the preview shows it whole: " << shown;
+    EXPECT_NE(paper.find(read(value)), std::string::npos) << paper;
   }
 }
 

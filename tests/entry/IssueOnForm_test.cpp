@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include <QCheckBox>
 #include <filesystem>
@@ -32,6 +33,7 @@
 #include "PdfText.h"
 #include "PreviewLabels.h"
 #include "PtySink.h"
+#include "RollPaper.h"
 #include "SimSessionFixture.h"
 #include "StagedInvoice.h"
 #include "time/DateTime.h"
@@ -41,6 +43,7 @@
 #include "config/Settings.h"
 #include "core/ui/QtGbk.h"
 #include "core/ui/SeamOperatorUi.h"
+#include "core/ui/ScreenFit.h"
 #include "core/ui/UiSeam.h"
 #include "issue/DeskIssueEnv.h"
 #include "issue/PendingIssueStore.h"
@@ -1557,6 +1560,110 @@ TEST_P(IssueOnFormTest, PreviewOfTheLongestTextsIsWhatEachGeneralPaperPrints) {
     for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
     ASSERT_FALSE(shown.empty()) << "the preview was shown";
     ExpectPreviewIsThePaper(number, lineCount, shown);
+  }
+}
+
+// The roll's preview was the page's picture: an 80-byte name cut after 20
+// characters and a 200-byte payer on one line, so wide that the prices and
+// the total lay beyond the window's right edge at 1024x768. The preview the
+// clerk confirms is the roll's own paper: line for line what the roll then
+// prints of the longest texts the boxes take (the tax-control code comes
+// with the issue), on the 76 mm roll of trade type 0 and the 57 mm roll of
+// 11, every line of it in view in the window at 1024x768.
+TEST_P(IssueOnFormTest, RollPreviewIsTheRollsPaperLineForLineWholeInViewAt1024) {
+  k7test::PtySink roll;
+  ASSERT_FALSE(roll.SlavePath().empty());
+  ::setenv("K7_COM7", roll.SlavePath().c_str(), 1);
+  // One day for the collector's clock as the preview reads it and as the
+  // issue stamps the invoice.
+  k7sim::HoldClock(*m_sim->State(), k7test::SimTimeOf(k7test::NoonOfToday()));
+  const QRect screen(0, 0, 1024, 728);
+  for (const uint8_t tradeType : {uint8_t{0}, uint8_t{11}}) {
+    SCOPED_TRACE(static_cast<int>(tradeType));
+    // The collector of this trade type with rolls of its own paper, and the
+    // session as the login leaves it for them.
+    m_sim->State()->tradeTypeByte = tradeType;
+    m_sim->State()->tradeTypeSet = true;
+    for (auto& r : m_sim->State()->taxControl.rolls) r.code = k7sim::DemoRollCode(tradeType);
+    uint8_t read = 0xEE;
+    ASSERT_EQ(GetTradeType(read), 0);
+    ASSERT_EQ(read, tradeType);
+    const desk::TradeTypeProfile& profile = desk::TradeTypeProfileOf(tradeType);
+    m_state.taxpayer.CurTradeType = tradeType;
+    m_state.taxpayer.InvLineCount = profile.lineCount.value_or(6);
+    desk::CacheStartupPrintSettings(m_state, m_dataRoot);
+    m_state.printer.UseRollPrinter = 1;
+    m_state.printer.RollPaperKind = profile.rollPaperKind;
+    m_state.printer.PrintPortSetting = "COM7";
+    ASSERT_TRUE(m_session->LoadUserMacInfo());
+    ASSERT_EQ(m_session->SyncInvoiceRolls(), 0);
+    ASSERT_EQ(m_session->RebuildMainInvoiceArea(), 0);
+    ASSERT_TRUE(m_session->LoadCurInvNo());
+
+    ScriptedUi script;
+    auto form = Show(tradeType);
+    const auto lineCount = static_cast<size_t>(m_state.taxpayer.InvLineCount);
+    ASSERT_NO_FATAL_FAILURE(FillLong(*form, lineCount));
+    std::vector<std::string> shown;
+    script.QueueForm([&](QDialog& preview) {
+      preview.show();
+      QApplication::processEvents();
+      desk::ui::FitWindowInto(preview, screen);
+      QApplication::processEvents();
+      shown = k7test::PreviewRollPaper(preview);
+      EXPECT_TRUE(screen.contains(preview.frameGeometry()));
+      const auto* paper = preview.findChild<QLabel*>("RollPaper");
+      const auto* scroll = preview.findChild<QScrollArea*>("PaperScroll");
+      EXPECT_NE(paper, nullptr);
+      EXPECT_NE(scroll, nullptr);
+      if (paper != nullptr && scroll != nullptr) {
+        // Every line lies within the paper, and the paper within the view
+        // and the window: nothing to scroll to.
+        const QFontMetrics metrics(paper->font());
+        for (const QString& line : paper->text().split('\n'))
+          EXPECT_LE(metrics.horizontalAdvance(line), paper->contentsRect().width()) << line.toStdString();
+        EXPECT_LE(metrics.lineSpacing() * static_cast<int>(shown.size()), paper->contentsRect().height());
+        const QRect inView(paper->mapTo(scroll->viewport(), QPoint(0, 0)), paper->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(inView))
+            << inView.width() << "x" << inView.height() << " in " << scroll->viewport()->width() << "x"
+            << scroll->viewport()->height();
+        const QRect inWindow(paper->mapTo(&preview, QPoint(0, 0)), paper->size());
+        EXPECT_TRUE(preview.rect().contains(inWindow));
+      }
+      static_cast<desk::TFrm_ServPreviewZMTY&>(preview).btnOKClick();
+      return preview.result();
+    });
+    script.QueueForm([](QDialog&) { return int(QDialog::Accepted); });  // TFrm_Money1
+    std::string bytes;
+    std::atomic<bool> isDone{false};
+    std::thread reader([&] {
+      for (;;) {
+        const bool isLast = isDone.load();
+        const std::string part = roll.Read(1 << 20, 100);
+        bytes += part;
+        if (isLast && part.empty()) return;
+      }
+    });
+    const std::string number = CurrentNo();
+    form->BtnPrtClick();
+    isDone = true;
+    reader.join();
+    for (const auto& m : script.Messages()) ADD_FAILURE() << GbkToUtf8(m.text);
+    ASSERT_EQ(Rows("Select * From Invoice Where Invoice_NO = ?", {number}), 1);
+
+    const std::vector<std::string> paper = k7test::RollPaperOfBytes(bytes);
+    ASSERT_FALSE(shown.empty()) << "the preview shows the roll's paper";
+    ASSERT_EQ(shown.size(), paper.size());
+    const std::string checkCaption = Gbk("防伪码：");
+    for (size_t i = 0; i < paper.size(); ++i) {
+      SCOPED_TRACE(GbkToUtf8(paper[i]));
+      if (shown[i] == checkCaption) {
+        EXPECT_EQ(paper[i].rfind(checkCaption, 0), 0u);
+        EXPECT_GT(paper[i].size(), checkCaption.size()) << "the roll prints the code the issue gave";
+      } else {
+        EXPECT_EQ(GbkToUtf8(shown[i]), GbkToUtf8(paper[i]));
+      }
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QFontMetrics>
 #include <QScrollArea>
 
 #include <functional>
@@ -788,6 +789,52 @@ TEST_F(VehiclePreviewOnScreenTest, EveryValueStandsOnTheRowOfItsCaption) {
     EXPECT_GT(v.left(), c.left());
   }
   EXPECT_EQ(window->findChild<QLabel*>("lbStationNo")->text(), "285279488");
+}
+
+// The purchase preview took the paper's breaks and size for a long name but
+// was only as wide as its grid column, which a paper wider than the window
+// (a 200-byte payer) narrows: "…润滑密封装置" where the paper prints
+// "…润滑密封装置一". Every line of a name ends on the preview where it ends on
+// the paper: the label is as wide as the widest line its paper prints.
+// The purchase preview on the screen it opens on, fitted to it.
+class PurchasePreviewOnScreenTest : public VehiclePreviewOnScreenTest {};
+
+TEST_F(PurchasePreviewOnScreenTest, NameLinesEndAsOnThePaper) {
+  desk::ui::ScriptedUi quiet;
+  m_state.taxpayer.CurTradeType = 5;
+  desk::IssuedInvoice invoice;
+  kFamilies[0].fillRecord(m_state, invoice);
+  invoice.TradeType = 5;
+  std::string name = Gbk("L1");
+  while (name.size() < 66) name += Gbk("液压");
+  name += Gbk("润滑密封装置一");
+  ASSERT_EQ(name.size(), 80u);
+  TrecordIn& r = invoice.Record;
+  r.Lines = {Line("", "10000", "4", "100", "100", "套"), Line("", "10000", "4", "200", "200", "套")};
+  r.Lines[0].ItemName = name;
+  r.Lines[1].ItemName = name;
+  r.LineCount = "2";
+  r.Customer.clear();
+  while (r.Customer.size() < 200) r.Customer += Gbk("北河商");
+  r.Customer.resize(200);
+  std::unique_ptr<QDialog> window = desk::MakeInvoicePreview(5, m_dm, m_state, &invoice);
+  ASSERT_NE(window, nullptr);
+  window->show();
+  QApplication::processEvents();
+  desk::ui::FitWindowInto(*window, QRect(0, 0, 1024, 728));
+  QApplication::processEvents();
+  for (const char* labelName : {"lbItem1", "lbItem2"}) {
+    SCOPED_TRACE(labelName);
+    const auto* label = window->findChild<QLabel*>(labelName);
+    ASSERT_NE(label, nullptr);
+    const QStringList lines = label->text().split('\n');
+    ASSERT_GE(lines.size(), 2) << "the paper prints the name on its lines";
+    EXPECT_TRUE(lines.back().endsWith(U("一"))) << lines.back().toStdString();
+    const QFontMetrics metrics(label->font());
+    for (const QString& line : lines) {
+      EXPECT_LE(metrics.horizontalAdvance(line), label->contentsRect().width()) << line.toStdString();
+    }
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "PreviewLabels.h"
 #include "PtySink.h"
+#include "RollPaper.h"
 #include "StagedInvoice.h"
 #include "TempDir.h"
 #include "time/DateTime.h"
@@ -472,11 +473,12 @@ TEST_F(PreviewTest, RollPrinterOffersNoPrinterList) {
   EXPECT_EQ(form.Label("Label4")->text(), U("您将要往微型票据打印机发送数据！"));
 }
 
-// With a roll printer the preview shows the payer, the taxpayer and the
-// item's name whole, and the roll prints each of them whole too, for the
-// longest values their boxes take, on the 76 mm roll of trade types 0, 1, 2
-// and 12 and the 57 mm roll of 11 and 14. The roll used to cut the payer
-// after its second line and the taxpayer after theirs.
+// With a roll printer the preview shows the roll's own lines, where the
+// payer, the taxpayer and the item's name read whole, and the roll prints
+// each of them whole too, for the longest values their boxes take, on the
+// 76 mm roll of trade types 0, 1, 2 and 12 and the 57 mm roll of 11 and 14.
+// The roll used to cut the payer after its second line and the taxpayer
+// after theirs.
 TEST_F(PreviewTest, RollPrintsThePayerAndTaxpayerWholeAsThePreviewShowsThem) {
   // An odd lead so that the roll's cuts fall inside a character.
   std::string payer = "A";
@@ -494,62 +496,63 @@ TEST_F(PreviewTest, RollPrintsThePayerAndTaxpayerWholeAsThePreviewShowsThem) {
     int kind;
     bool isNarrow;
   } cases[] = {{0, 0, false}, {1, 1, false}, {2, 2, false}, {12, 4, false}, {11, 3, true}, {14, 5, true}};
+  // A text as the clerk reads it off the paper: the lines joined, the blanks
+  // taken out.
+  const auto read = [](const std::string& gbk) {
+    std::string text = base::text::GbkToUtf8(gbk);
+    std::erase_if(text, [](char ch) { return ch == ' ' || ch == '\r' || ch == '\n' || ch == '\t'; });
+    return text;
+  };
   for (const auto& c : cases) {
-    for (const bool isPrintStage : {false, true}) {
-      SCOPED_TRACE(std::to_string(c.tradeType) + (isPrintStage ? " print" : " confirm"));
-      ScriptedUi script;
-      FillRecord();
-      m_invoice.Record.Customer = payer + std::string(20, ' ');
-      m_invoice.Record.Lines[0].ItemName = name;
-      m_state.taxpayer.TaxpayerName = compName;
-      m_state.taxpayer.CurTradeType = static_cast<uint8_t>(c.tradeType);
-      m_state.printer.UseRollPrinter = 1;
-      m_state.printer.RollPaperKind = c.kind;
-      m_state.invoice.PreviewPrintStage = isPrintStage;
-      StageDefault();
-      // The staged row as the store leaves it: the payer filled to its width.
-      Exec("UPDATE TempInvoice SET Customer = ?, Comp_Name = ?", {payer + std::string(20, ' '), compName});
-      Exec("UPDATE TempInvoice_Dtl SET ItemCName = ? WHERE Item_NO = 0", {name});
-      desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
-      form.SetInvoiceToConfirm(m_invoice);
-      form.FormShow();
-      EXPECT_TRUE(script.Messages().empty());
-      const auto shown = k7test::PreviewLabelTexts(form);
-      const std::pair<const char*, const std::string&> values[] = {
-          {"lbPayUser1", payer}, {"lbCompname1", compName}, {"lbItem1", name}};
-      for (const auto& [label, value] : values) {
-        EXPECT_EQ(desk::ui::QStringToGbk(form.Label(label)->text()), value) << label << " shows the value whole";
-      }
+    SCOPED_TRACE(c.tradeType);
+    ScriptedUi script;
+    FillRecord();
+    m_invoice.TradeType = c.tradeType;
+    m_invoice.Record.Customer = payer + std::string(20, ' ');
+    m_invoice.Record.Lines[0].ItemName = name;
+    m_state.taxpayer.TaxpayerName = compName;
+    m_state.taxpayer.CurTradeType = static_cast<uint8_t>(c.tradeType);
+    m_state.printer.UseRollPrinter = 1;
+    m_state.printer.RollPaperKind = c.kind;
+    StageDefault();
+    // The staged row as the store leaves it: the payer filled to its width.
+    Exec("UPDATE TempInvoice SET Customer = ?, Comp_Name = ?", {payer + std::string(20, ' '), compName});
+    Exec("UPDATE TempInvoice_Dtl SET ItemCName = ? WHERE Item_NO = 0", {name});
+    desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+    form.SetInvoiceToConfirm(m_invoice);
+    form.FormShow();
+    EXPECT_TRUE(script.Messages().empty());
+    std::string shownGbk;
+    for (const std::string& line : k7test::PreviewRollPaper(form)) shownGbk += line + "\n";
+    ASSERT_FALSE(shownGbk.empty()) << "the roll's paper is shown";
+    const std::string shown = read(shownGbk);
 
-      desk::RollPrinterValues roll;
-      roll.RollPaperKind = c.kind;
-      roll.PrintPortSetting = "COM3";
-      k7test::PtySink sink;
-      base::port::SetPortDevice(3, sink.SlavePath());
-      desk::PrintResult result = desk::PrintResult::Ok;
-      std::atomic<bool> isDone = false;
-      std::thread printer([&] {
-        result = desk::PrintRollInvoice(m_dm, roll, c.isNarrow);
-        isDone = true;
-      });
-      // Everything the printer is sent, however slowly it comes.
-      std::string bytes;
-      for (;;) {
-        const bool wasDone = isDone;
-        const std::string more = sink.Read(1, 100);
-        bytes += more;
-        if (more.empty() && wasDone) break;
-      }
-      printer.join();
-      base::port::SetPortDevice(3, "");
-      ASSERT_EQ(result, desk::PrintResult::Ok);
-      // The roll's text as the clerk reads it off the paper: its lines joined,
-      // the blanks taken out as the preview's reader does.
-      std::string paper = base::text::GbkToUtf8(bytes);
-      std::erase_if(paper, [](char ch) { return ch == ' ' || ch == '\r' || ch == '\n' || ch == '\t'; });
-      for (const auto& [label, value] : values) {
-        EXPECT_NE(paper.find(shown.at(label)), std::string::npos) << label << ": " << shown.at(label);
-      }
+    desk::RollPrinterValues roll;
+    roll.RollPaperKind = c.kind;
+    roll.PrintPortSetting = "COM3";
+    k7test::PtySink sink;
+    base::port::SetPortDevice(3, sink.SlavePath());
+    desk::PrintResult result = desk::PrintResult::Ok;
+    std::atomic<bool> isDone = false;
+    std::thread printer([&] {
+      result = desk::PrintRollInvoice(m_dm, roll, c.isNarrow);
+      isDone = true;
+    });
+    // Everything the printer is sent, however slowly it comes.
+    std::string bytes;
+    for (;;) {
+      const bool wasDone = isDone;
+      const std::string more = sink.Read(1, 100);
+      bytes += more;
+      if (more.empty() && wasDone) break;
+    }
+    printer.join();
+    base::port::SetPortDevice(3, "");
+    ASSERT_EQ(result, desk::PrintResult::Ok);
+    const std::string paper = read(bytes);
+    for (const std::string& value : {payer, compName, name}) {
+      EXPECT_NE(shown.find(read(value)), std::string::npos) << "the preview shows it whole: " << read(value);
+      EXPECT_NE(paper.find(read(value)), std::string::npos) << "the roll prints it whole: " << read(value);
     }
   }
 }

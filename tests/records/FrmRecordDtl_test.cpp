@@ -16,10 +16,12 @@
 #include <QTest>
 
 #include <QLabel>
+#include <QRegularExpression>
 
 #include <filesystem>
 
 #include "FormChild.h"
+#include "PdfText.h"
 #include "HeldClock.h"
 #include "PressAlt.h"
 #include "core/ui/QtGbk.h"
@@ -142,6 +144,109 @@ TEST_P(FrmRecordDtlTest, ReadButtonStoresTheDayAndTheGeneralAndPurchaseInvoicesR
   QApplication::processEvents();
   EXPECT_TRUE(form->grab().save(RECORDDTL_SCREENSHOT_PATH));
 #endif
+}
+
+// A workstation that now prints on a roll reprints a page invoice of trade
+// type 3 or 13 on its own page: the preview shows each value in the lines its
+// page prints (an 80-byte name on two lines, as the PDF has it) and tells
+// what a narrowed item cuts before anything is printed; the PDF carries no
+// test mark of the session. The reprint used to fit the preview only on a
+// page workstation and to take the session's trade type and test mode,
+// writing them into the session and reading them back after; the session
+// keeps its own values now.
+TEST_P(FrmRecordDtlTest, ReprintOfAPageInvoiceOnARollWorkstationIsItsPdfAndLeavesTheSessionAlone) {
+  std::string payer;
+  while (payer.size() < 200) payer += Gbk(payer.size() % 4 == 0 ? "北" : "河");
+  std::string name = "L1";
+  while (name.size() < 80) name += Gbk(name.size() % 4 == 2 ? "甲" : "乙");
+  ASSERT_EQ(name.size(), 80u);
+  const struct {
+    int tradeType;
+    const char* number;
+    bool isItemNarrowed;
+  } cases[] = {{3, "00000081", false}, {13, "00000082", false}, {3, "00000083", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.tradeType) + (c.isItemNarrowed ? " narrowed" : ""));
+    StoreInvoice("144001100005", c.number, 1, c.tradeType, 1);
+    Exec("Update Invoice Set Customer = ? Where Invoice_NO = ?", {payer, c.number});
+    Exec("Update Invoice_Dtl Set ItemCName = ? Where Invoice_NO = ?", {name, c.number});
+    if (c.isItemNarrowed) {
+      Exec("Update PrintItemInfo Set FieldWidth = 20 Where TradeType = 3 And FieldName = 'Customer'");
+    }
+    // The session of a roll workstation in test mode, on another trade type.
+    m_state.taxpayer.CurTradeType = 0;
+    m_state.printer.UseRollPrinter = 1;
+    m_state.printer.RollPaperKind = 0;
+    m_state.invoice.TestInvoiceMode = true;
+    m_state.invoice.PreviewPrintStage = false;
+    m_state.invoice.VoidPreviewMode = false;
+    auto form = Form();
+    const int tab = form->Pages()->indexOf(form->findChild<QWidget*>("TabSheet1"));
+    if (tab >= 0) form->Pages()->setCurrentIndex(tab);
+    QTableView* grid = form->InvoiceGrid(form->Pages()->currentIndex());
+    ASSERT_NE(grid, nullptr);
+    int row = -1;
+    for (int r = 0; r < grid->model()->rowCount() && row < 0; ++r) {
+      for (int k = 0; k < grid->model()->columnCount(); ++k) {
+        if (grid->model()->index(r, k).data().toString() == QString::fromLatin1(c.number)) row = r;
+      }
+    }
+    ASSERT_GE(row, 0) << "the invoice is listed";
+    grid->selectRow(row);
+
+    ScriptedUi script;
+    script.QueueAnswer(Answer::Yes);
+    QString pdf;
+    std::vector<std::string> shown;
+    size_t toldBeforePrint = 0;
+    script.QueueForm([&](QDialog& preview) {
+      const size_t toldBefore = script.Messages().size();
+      preview.show();
+      toldBeforePrint = script.Messages().size() - toldBefore;
+      // The labels whose values the page fits into its items: the parties,
+      // the lines' names and the remarks.
+      for (const QLabel* label : preview.findChildren<QLabel*>()) {
+        const QString labelName = label->objectName();
+        const bool isFitted = labelName.startsWith("lbPayUser") || labelName.startsWith("lbCompname") ||
+                              labelName.startsWith("lbItem") || labelName.startsWith("lbMark", Qt::CaseInsensitive);
+        if (!isFitted || label->isHidden()) continue;
+        for (QString line : label->text().split('\n')) {
+          line.remove(QRegularExpression("\\s"));
+          if (!line.isEmpty()) shown.push_back(line.toStdString());
+        }
+      }
+      auto& general = dynamic_cast<desk::TFrm_ServPreviewZMTY&>(preview);
+      general.BtnPrtClick();
+      pdf = general.LastPdfPath();
+      return static_cast<int>(QDialog::Rejected);
+    });
+    form->N_RePrintClick();
+    ASSERT_FALSE(pdf.isEmpty()) << "printed";
+    EXPECT_EQ(toldBeforePrint, c.isItemNarrowed ? 1u : 0u) << "what the paper cuts is told at the preview";
+    // The question, then what the preview told; nothing after the print.
+    ASSERT_EQ(script.Messages().size(), 1 + toldBeforePrint);
+    if (c.isItemNarrowed) {
+      EXPECT_NE(GbkToUtf8(script.Messages()[1].text).find("付款单位"), std::string::npos);
+    }
+    const std::vector<std::string> printed = k7test::PdfLineTexts(PDFTOTEXT_PATH, pdf);
+    ASSERT_FALSE(printed.empty());
+    ASSERT_GE(shown.size(), 3u) << "the payer, the taxpayer and the name are shown";
+    // Each line the preview shows is a line of the paper: the name on its
+    // two lines, the payer as its item prints it.
+    for (const std::string& line : shown) {
+      EXPECT_TRUE(std::find(printed.begin(), printed.end(), line) != printed.end()) << line;
+    }
+    const std::string nameText = GbkToUtf8(name);
+    EXPECT_TRUE(std::find(shown.begin(), shown.end(), nameText) == shown.end()) << "the name is on two lines";
+    for (const std::string& line : printed) EXPECT_EQ(line.find("测试票"), std::string::npos) << line;
+
+    // The session is as it was.
+    EXPECT_EQ(m_state.taxpayer.CurTradeType, 0);
+    EXPECT_EQ(m_state.printer.UseRollPrinter, 1);
+    EXPECT_EQ(m_state.printer.RollPaperKind, 0);
+    EXPECT_TRUE(m_state.invoice.TestInvoiceMode);
+    EXPECT_FALSE(m_state.invoice.PreviewPrintStage);
+  }
 }
 
 TEST_P(FrmRecordDtlTest, ExportButtonWritesTheGeneralTabsBlocksAndTheVehicleTabsGrid) {

@@ -143,8 +143,8 @@ void TFrm_ServPreviewFamily::FormShow() {
     p.setColor(QPalette::Window, isVehicle ? palette().color(QPalette::Window) : QColor("#f4f8ee"));
     l->setPalette(p);
   }
-  const bool isVoidStage = m_state.invoice.PreviewPrintStage && m_state.invoice.VoidPreviewMode;
-  const bool isConfirmOrVoid = !m_state.invoice.PreviewPrintStage || m_state.invoice.VoidPreviewMode;
+  const bool isVoidStage = IsVoidStage();
+  const bool isConfirmOrVoid = !IsStaged() || isVoidStage;
   m_comboBox1->clear();
   m_comboBox1->addItems(ui::PagePrinterNames(dataRoot));
   const int at = m_comboBox1->findText(ui::CurrentPagePrinter(dataRoot));
@@ -156,15 +156,15 @@ void TFrm_ServPreviewFamily::FormShow() {
   m_btnPrt->setVisible(!isConfirmOrVoid);
   m_btnClose->setVisible(!isConfirmOrVoid);
   m_lbFeipiao->setVisible(isVoidStage);
-  if (m_state.invoice.PreviewPrintStage) {
+  if (IsStaged()) {
     ShowFromTempInvoice(isSwapped);
   } else {
     ShowTexts(ConfirmTexts(m_family, m_state, m_invoice, isSwapped));
   }
-  if (m_state.invoice.PreviewPrintStage ? m_state.invoice.TestInvoiceMode : m_invoice.TestMode) {
+  if (IsStaged() ? PrintJob().isTestMode : m_invoice.TestMode) {
     if (QLabel* test = Label("lbPrtTest1")) test->setText(U("测试票，不可报销！"));
   }
-  ui::ShowLabelsAsPrinted(*this, m_flow, m_state.taxpayer.CurTradeType, m_paperLabels, !isVoidStage);
+  ui::ShowLabelsAsPrinted(*this, m_flow, PrintJob().tradeType, m_paperLabels, !isVoidStage);
   // The filled paper shows whole where the screen has room for it (a
   // window's first size would be cut to two thirds of the screen); on a
   // smaller screen it scrolls, the buttons below staying in view. The window
@@ -190,7 +190,7 @@ void TFrm_ServPreviewFamily::ShowFromTempInvoice(bool isNumPriceSwapped) {
 }
 
 void TFrm_ServPreviewFamily::btnOKClick() {
-  if (m_state.invoice.PreviewPrintStage && m_state.invoice.VoidPreviewMode) {
+  if (IsVoidStage()) {
     accept();
     return;
   }
@@ -198,7 +198,7 @@ void TFrm_ServPreviewFamily::btnOKClick() {
 }
 
 void TFrm_ServPreviewFamily::BtnPrtClick() {
-  if (ui::PrintStagedPreview(m_flow, m_state, {m_comboBox1, m_lbInfo, m_btnPrt, m_btnClose}, m_lastPdfPath)) {
+  if (ui::PrintStagedPreview(m_flow, PrintJob(), {m_comboBox1, m_lbInfo, m_btnPrt, m_btnClose}, m_lastPdfPath)) {
     done(QDialog::Rejected);
   }
 }
@@ -222,6 +222,21 @@ std::unique_ptr<QDialog> MakeInvoicePreview(int tradeType, TDm_Tax& dm, SessionS
   const FamilyRow& family = FamilyRowOfType(tradeType);
   if (family.hasFamilyPreview) return confirming(std::make_unique<TFrm_ServPreviewFamily>(family.family, dm, state));
   if (family.issuesInvoices) return confirming(std::make_unique<TFrm_ServPreviewZMTY>(dm, state));
+  return nullptr;
+}
+
+std::unique_ptr<QDialog> MakeStagedPrintPreview(const ui::StagedPrintJob& job, TDm_Tax& dm, SessionState& state) {
+  const FamilyRow& family = FamilyRowOfType(job.tradeType);
+  if (family.hasFamilyPreview) {
+    auto preview = std::make_unique<TFrm_ServPreviewFamily>(family.family, dm, state);
+    preview->SetStagedToPrint(job);
+    return preview;
+  }
+  if (family.issuesInvoices) {
+    auto preview = std::make_unique<TFrm_ServPreviewZMTY>(dm, state);
+    preview->SetStagedToPrint(job);
+    return preview;
+  }
   return nullptr;
 }
 

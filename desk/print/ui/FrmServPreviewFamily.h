@@ -2,10 +2,13 @@
 
 #include <QDialog>
 
+#include <optional>
+
 #include "core/ui/FormHelpers.h"
 #include "core/SessionState.h"
 #include "entry/FamilyPreview.h"
 #include "print/PreviewFlow.h"
+#include "print/ui/PreviewStage.h"
 
 class QComboBox;
 class QKeyEvent;
@@ -27,7 +30,8 @@ class FullScrollArea;
 //   makes the printer chosen the current one.
 // - void (PreviewPrintStage and VoidPreviewMode): the staged invoice, the
 //   question "作废当前发票？？？"; btnOK confirms the void.
-// - print (PreviewPrintStage alone): the staged invoice, printed by BtnPrt.
+// - print (PreviewPrintStage alone, or SetStagedToPrint): the staged invoice,
+//   printed by BtnPrt.
 // The caller sets the two flags before showing the window; showing the staged
 // invoice writes the family's print texts into the staged row.
 //
@@ -41,6 +45,9 @@ class TFrm_ServPreviewFamily : public QDialog {
 
   // The invoice the confirm stage shows, as the sequence built it.
   void SetInvoiceToConfirm(const IssuedInvoice& invoice) { m_invoice = invoice; }
+  // The print stage of the staged invoice on the page of `job`, whatever
+  // stage, trade type and test mode the session holds.
+  void SetStagedToPrint(const ui::StagedPrintJob& job) { m_printJob = job; }
 
   void FormShow();
   void btnOKClick();
@@ -65,6 +72,13 @@ class TFrm_ServPreviewFamily : public QDialog {
   void BuildForm();
   void ShowTexts(const LabelTexts& texts);
   void ShowFromTempInvoice(bool isNumPriceSwapped);
+  bool IsStaged() const { return m_printJob.has_value() || m_state.invoice.PreviewPrintStage; }
+  bool IsVoidStage() const {
+    return !m_printJob && m_state.invoice.PreviewPrintStage && m_state.invoice.VoidPreviewMode;
+  }
+  ui::StagedPrintJob PrintJob() const {
+    return m_printJob.value_or(ui::StagedPrintJob{m_state.taxpayer.CurTradeType, m_state.invoice.TestInvoiceMode});
+  }
   QLabel* AddLabel(const QString& name, const QString& fixedText, bool isFixed, int tag = 0);
 
   InvoiceFamily m_family;
@@ -74,6 +88,7 @@ class TFrm_ServPreviewFamily : public QDialog {
   std::vector<PaperLabel> m_paperLabels;
   SessionState& m_state;
   IssuedInvoice m_invoice;
+  std::optional<ui::StagedPrintJob> m_printJob;
   ui::ShowOnce m_shown;
   QString m_lastPdfPath;
   ui::FullScrollArea* m_paperScroll = nullptr;
@@ -120,5 +135,9 @@ class TFrm_ServPreviewZMESC : public TFrm_ServPreviewFamily {
 // invoice its confirm stage shows.
 std::unique_ptr<QDialog> MakeInvoicePreview(int tradeType, TDm_Tax& dm, SessionState& state,
                                             const IssuedInvoice* toConfirm = nullptr);
+// The print stage of the staged invoice of `job`'s trade type on its page,
+// the session's stage, trade type and test mode left as they are; null for
+// a type without a preview.
+std::unique_ptr<QDialog> MakeStagedPrintPreview(const ui::StagedPrintJob& job, TDm_Tax& dm, SessionState& state);
 
 }  // namespace desk

@@ -1,6 +1,8 @@
 #include "print/ui/FrmServPreviewZMTY.h"
 
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,9 +24,13 @@
 #include "core/ui/KeyboardRules.h"
 #include "core/ui/ScreenFit.h"
 #include "core/ui/UiSeam.h"
+#include "data/InvoiceStore.h"
+#include "issue/DeskIssueEnv.h"
 #include "issue/PreviewTexts.h"
 #include "print/PreviewFlow.h"
+#include "print/PrintSetup.h"
 #include "print/PrinterFunc.h"
+#include "print/RollPrinter.h"
 #include "print/ReportFrame.h"
 #include "print/ui/FrmMoney1.h"
 #include "print/ui/PagePrinter.h"
@@ -40,6 +46,10 @@ using ui::kDataFontPt;
 using ui::kFixedTag;
 
 constexpr int kLineLabels = 6;
+// The blank the roll's paper keeps around its lines, in pixels.
+constexpr int kRollMargin = 8;
+// The smallest size the roll's lines are set at to show whole.
+constexpr double kRollMinPt = 5;
 
 using ui::GbkToQString;
 
@@ -84,7 +94,20 @@ void TFrm_ServPreviewZMTY::BuildForm() {
   image1->setStyleSheet(
       "#Image1 { background: #fbf7ec; border: 1px solid #8a6d3b; }"
       "#Image1 QLabel { color: #000; }");
-  paperScroll->setWidget(image1);
+  m_image1 = image1;
+  // The roll's own paper: its lines as the roll prints them, a byte a column.
+  m_rollPaper = AddLabel("RollPaper", QString(), kFixedTag);
+  m_rollPaper->setTextFormat(Qt::PlainText);
+  m_rollPaper->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  m_rollPaper->setMargin(kRollMargin);
+  m_rollPaper->setStyleSheet("#RollPaper { background: #ffffff; color: #000; border: 1px solid #8a8a8a; }");
+  m_rollPaper->hide();
+  auto* papers = new QWidget(this);
+  auto* papersLayout = new QVBoxLayout(papers);
+  papersLayout->setContentsMargins(0, 0, 0, 0);
+  papersLayout->addWidget(image1);
+  papersLayout->addWidget(m_rollPaper, 0, Qt::AlignHCenter | Qt::AlignTop);
+  paperScroll->setWidget(papers);
   auto* paper = new QGridLayout(image1);
   paper->setHorizontalSpacing(14);
   paper->setVerticalSpacing(4);
@@ -209,13 +232,14 @@ void TFrm_ServPreviewZMTY::FormShow() {
     l->setFont(f);
   }
 
-  const bool isVoidStage = m_state.invoice.PreviewPrintStage && m_state.invoice.VoidPreviewMode;
-  const bool isConfirmOrVoid = !m_state.invoice.PreviewPrintStage || m_state.invoice.VoidPreviewMode;
+  const bool isVoidStage = IsVoidStage();
+  const bool isConfirmOrVoid = !IsStaged() || isVoidStage;
   m_comboBox1->clear();
   // The print stage shows a staged invoice of the page printer (the reprint
   // sends a roll invoice to the roll without it), whatever printer the
   // session's trade type uses.
-  if (m_state.printer.UseRollPrinter == 1 && !(m_state.invoice.PreviewPrintStage && !m_state.invoice.VoidPreviewMode)) {
+  const bool isRollWorkstation = m_state.printer.UseRollPrinter == 1 && isConfirmOrVoid;
+  if (isRollWorkstation) {
     m_label4->setText(U("您将要往微型票据打印机发送数据！"));
     m_comboBox1->hide();
   } else {
@@ -230,14 +254,23 @@ void TFrm_ServPreviewZMTY::FormShow() {
   m_btnClose->setVisible(!isConfirmOrVoid);
   m_label4->setVisible(!isVoidStage);
   m_lbFeipiao->setVisible(isVoidStage);
-  if (m_state.invoice.PreviewPrintStage) {
+  if (IsStaged()) {
     ShowFromTempInvoice();
   } else {
     ShowFromRecord();
   }
-  // The roll printer prints from its own lines; a page shows what it prints.
-  if (m_state.printer.UseRollPrinter != 1) {
-    ui::ShowLabelsAsPrinted(*this, m_flow, m_state.taxpayer.CurTradeType, GeneralPaperLabels(), !isVoidStage);
+  // The roll shows its own lines; a page shows what it prints.
+  const bool isOnRoll = isRollWorkstation && ShowRollPaper(isVoidStage);
+  m_image1->setVisible(!isOnRoll);
+  m_rollPaper->setVisible(isOnRoll);
+  if (isOnRoll) {
+    // The picture is not what this invoice prints on.
+    for (QLabel* l : m_image1->findChildren<QLabel*>()) {
+      if (l->property("tag").toInt() != kFixedTag) l->clear();
+    }
+  } else {
+    m_rollPaper->clear();
+    ui::ShowLabelsAsPrinted(*this, m_flow, PrintJob().tradeType, GeneralPaperLabels(), !isVoidStage);
   }
   // The filled paper shows whole where the screen has room for it (a
   // window's first size would be cut to two thirds of the screen); on a
@@ -336,11 +369,57 @@ void TFrm_ServPreviewZMTY::ShowFromTempInvoice() {
     ui::ShowMessage(m_flow.LastErrorText(), ui::Buttons::Ok, ui::DefaultCaption(), ui::Icon::Error);
   }
   SetText("lbTaxNo", head.taxNo);
-  if (m_state.invoice.TestInvoiceMode) Label("lbPrtTest1")->setText(U("测试票，不可报销！"));
+  if (PrintJob().isTestMode) Label("lbPrtTest1")->setText(U("测试票，不可报销！"));
+}
+
+ui::StagedPrintJob TFrm_ServPreviewZMTY::PrintJob() const {
+  return m_printJob.value_or(ui::StagedPrintJob{m_state.taxpayer.CurTradeType, m_state.invoice.TestInvoiceMode});
+}
+
+bool TFrm_ServPreviewZMTY::ShowRollPaper(bool isVoidStage) {
+  const PrinterSessionValues workstation = CurrentPrinterSessionValues(m_state);
+  StagedPreviewInvoice staged;
+  InvoicePrinter printer;
+  if (isVoidStage) {
+    staged = m_flow.ReadStaged();
+    printer = PrinterOfInvoice(m_state.taxpayer.CurTradeType, staged.head.invCode, workstation);
+  } else {
+    // The invoice as its staging will hold it, issued at the collector's
+    // clock as last read; its tax-control code comes with the issue.
+    InvoiceToStage toStage = InvoiceToStageOf(m_invoice, m_state);
+    toStage.recordOut.InvDateTime = m_state.taxpayer.CurrUserMacTime.MacTime;
+    if (!StagedAsWritten(toStage, staged)) staged = StagedPreviewInvoice{};
+    if (!m_invoice.TestMode) staged.head.checkCode.clear();
+    printer = PrinterOfInvoice(m_invoice.TradeType, m_invoice.InvCode, workstation);
+  }
+  if (!printer.isRoll) return false;
+  RollPrinterValues values = printer.roll;
+  // The roll takes the price swap from the settings file, as its print does.
+  values.NumPrice = m_flow.IsNumPriceSwapped() ? 1 : 0;
+  const std::vector<std::string> paper = RollPaperText(RollInvoiceLines(staged, values, printer.isNarrow));
+  QStringList lines;
+  for (const std::string& line : paper) lines << GbkToQString(line);
+  m_rollPaper->setText(lines.join('\n'));
+  // Set in a face of fixed pitch at the largest size, down to the smallest,
+  // at which every line shows whole within the room the screen leaves.
+  const QScreen* shown = screen();
+  const QSize room = (shown != nullptr ? shown->availableGeometry().size() - QSize(40, 140) : QSize(800, 500)) -
+                     QSize(4 * kRollMargin, 4 * kRollMargin);
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setStyleHint(QFont::TypeWriter);
+  for (double pt = kDataFontPt; pt >= kRollMinPt; pt -= 0.5) {
+    font.setPointSizeF(pt);
+    const QFontMetrics metrics(font);
+    int width = 0;
+    for (const QString& line : lines) width = std::max(width, metrics.horizontalAdvance(line));
+    if (width <= room.width() && metrics.lineSpacing() * static_cast<int>(lines.size()) <= room.height()) break;
+  }
+  m_rollPaper->setFont(font);
+  return true;
 }
 
 void TFrm_ServPreviewZMTY::btnOKClick() {
-  if (m_state.invoice.PreviewPrintStage && m_state.invoice.VoidPreviewMode) {
+  if (IsVoidStage()) {
     accept();
     return;
   }
@@ -348,7 +427,7 @@ void TFrm_ServPreviewZMTY::btnOKClick() {
 }
 
 void TFrm_ServPreviewZMTY::BtnPrtClick() {
-  if (ui::PrintStagedPreview(m_flow, m_state, {m_comboBox1, m_lbInfo, m_btnPrt, m_btnClose}, m_lastPdfPath)) {
+  if (ui::PrintStagedPreview(m_flow, PrintJob(), {m_comboBox1, m_lbInfo, m_btnPrt, m_btnClose}, m_lastPdfPath)) {
     done(QDialog::Rejected);
   }
 }

@@ -2,10 +2,13 @@
 
 #include <QDialog>
 
+#include <optional>
+
 #include "core/ui/FormHelpers.h"
 #include "core/SessionState.h"
 #include "issue/IssueSequence.h"
 #include "print/PreviewFlow.h"
+#include "print/ui/PreviewStage.h"
 
 class QComboBox;
 class QKeyEvent;
@@ -22,8 +25,11 @@ class TDm_Tax;
 //   the printer chosen becomes the current one.
 // - void (PreviewPrintStage and VoidPreviewMode): the staged invoice; OK
 //   confirms the void.
-// - print (PreviewPrintStage alone): the staged invoice, printed on the
-//   current page printer by BtnPrt.
+// - print (PreviewPrintStage alone, or SetStagedToPrint): the staged
+//   invoice, printed on the current page printer by BtnPrt.
+// On a roll printer the confirm and void stages show the roll's own lines,
+// made by the code that makes the roll's bytes; a page shows its picture
+// with each value in the lines and size its page prints it.
 // Showing the staged invoice writes its print fields (payer and taxpayer
 // lines, remarks, column captions) into the staged row: the page layout
 // prints them. Enter accepts in neither the confirm nor the void stage, so a
@@ -36,6 +42,9 @@ class TFrm_ServPreviewZMTY : public QDialog {
 
   // The invoice the confirm stage shows, as the sequence built it.
   void SetInvoiceToConfirm(const IssuedInvoice& invoice) { m_invoice = invoice; }
+  // The print stage of the staged invoice on the page of `job`, whatever
+  // stage, trade type and test mode the session holds.
+  void SetStagedToPrint(const ui::StagedPrintJob& job) { m_printJob = job; }
 
   void FormShow();
   void btnOKClick();
@@ -59,12 +68,20 @@ class TFrm_ServPreviewZMTY : public QDialog {
   void BuildForm();
   void ShowFromRecord();
   void ShowFromTempInvoice();
+  // The roll's lines of the invoice shown; false when it prints on a page.
+  bool ShowRollPaper(bool isVoidStage);
+  bool IsStaged() const { return m_printJob.has_value() || m_state.invoice.PreviewPrintStage; }
+  bool IsVoidStage() const {
+    return !m_printJob && m_state.invoice.PreviewPrintStage && m_state.invoice.VoidPreviewMode;
+  }
+  ui::StagedPrintJob PrintJob() const;
   void SetText(const QString& labelName, const std::string& textGbk);
   QLabel* AddLabel(const QString& name, const QString& fixedText = QString(), int tag = 0);
 
   PreviewFlow m_flow;
   SessionState& m_state;
   IssuedInvoice m_invoice;
+  std::optional<ui::StagedPrintJob> m_printJob;
   ui::ShowOnce m_shown;
   QString m_lastPdfPath;
   QComboBox* m_comboBox1 = nullptr;
@@ -73,6 +90,8 @@ class TFrm_ServPreviewZMTY : public QDialog {
   QLabel* m_lbFeipiao = nullptr;
   QLabel* m_lbNumber = nullptr;
   QLabel* m_lbPrice = nullptr;
+  QWidget* m_image1 = nullptr;
+  QLabel* m_rollPaper = nullptr;
   QPushButton* m_btnOK = nullptr;
   QPushButton* m_btnCancel = nullptr;
   QPushButton* m_btnPrt = nullptr;

@@ -5,6 +5,7 @@
 #include <QPrinter>
 #include <QPushButton>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +40,9 @@ void ShowLabelsAsPrinted(QWidget& form, PreviewFlow& flow, int tradeType, std::s
     QFont font = label->font();
     font.setPointSizeF(kDataFontPt * text.scale);
     label->setFont(font);
+    // As wide as the widest line the paper prints, whatever its column
+    // leaves: the layout may not take the line's end off.
+    label->setMinimumWidth(std::max(label->minimumWidth(), label->sizeHint().width()));
   }
   if (tellCuts && !paper.cuts.empty()) {
     ShowMessage(PaperCutsMessage(paper.cuts), Buttons::Ok, DefaultCaption(), Icon::Warning);
@@ -53,14 +57,14 @@ bool ConfirmPreviewPaper(SessionState& state, const PreviewPanel& panel) {
   return true;
 }
 
-bool PrintStagedPreview(PreviewFlow& flow, const SessionState& state, const PreviewPanel& panel, QString& lastPdfPath) {
+bool PrintStagedPreview(PreviewFlow& flow, const StagedPrintJob& job, const PreviewPanel& panel, QString& lastPdfPath) {
   PrintResult result = PrintResult::Ok;
   {
     BusyCursor busy;
     panel.print->setEnabled(false);
     if (!panel.printers->currentText().isEmpty()) SetCurrentPagePrinter(panel.printers->currentText());
     double pageLengthMm = 0, pageWidthMm = 0;
-    if (flow.LayoutPaper(state.taxpayer.CurTradeType, pageLengthMm, pageWidthMm) != PrintResult::Ok) {
+    if (flow.LayoutPaper(job.tradeType, pageLengthMm, pageWidthMm) != PrintResult::Ok) {
       panel.close->setEnabled(true);
       ShowMessage(base::text::Gbk("未设置该行业的发票打印参数，请设置后再打印！"), Buttons::Ok,
                   base::text::Gbk("温馨提示"), Icon::Warning);
@@ -74,9 +78,8 @@ bool PrintStagedPreview(PreviewFlow& flow, const SessionState& state, const Prev
     std::unique_ptr<QPrinter> printer = OpenCurrentPagePrinter(flow.DataRoot(), jobName, &lastPdfPath);
     result = printer ? SetPrinterPaperSize(*printer, pageLengthMm, pageWidthMm) : PrintResult::NoPrinter;
     if (result == PrintResult::Ok) {
-      result = PrintInvoiceItems(
-          flow.Dm(), *printer, state.taxpayer.CurTradeType,
-          {.curTradeType = state.taxpayer.CurTradeType, .isTestInvoiceMode = state.invoice.TestInvoiceMode});
+      result = PrintInvoiceItems(flow.Dm(), *printer, job.tradeType,
+                                 {.curTradeType = job.tradeType, .isTestInvoiceMode = job.isTestMode});
     }
     panel.close->setEnabled(true);
   }

@@ -35,16 +35,24 @@ struct PreviewPanel {
   QPushButton* close = nullptr;   // BtnClose
 };
 
+// The staged invoice a print stage prints, as its opener found it: the trade
+// type of its own layout and whether it is a test paper. The print takes
+// them from here, never from the session.
+struct StagedPrintJob {
+  int tradeType = 0;
+  bool isTestMode = false;
+};
+
 // The confirm stage's OK: the paper in the printer must carry this invoice's
 // number first (TFrm_Money1); then the printer chosen becomes the current
 // page printer. False when the operator did not confirm the paper.
 bool ConfirmPreviewPaper(SessionState& state, const PreviewPanel& panel);
 
 // The print stage's BtnPrt: the staged invoice on the printer chosen, with
-// the page of the current trade type. True when it was printed (the preview
+// the page and the test mark of `job`. True when it was printed (the preview
 // then closes); a missing page row or a failed print is shown and leaves
 // only BtnClose. `lastPdfPath` takes the file the PDF printer wrote.
-bool PrintStagedPreview(PreviewFlow& flow, const SessionState& state, const PreviewPanel& panel, QString& lastPdfPath);
+bool PrintStagedPreview(PreviewFlow& flow, const StagedPrintJob& job, const PreviewPanel& panel, QString& lastPdfPath);
 
 // Shows the data labels of `form` that `labels` names as the page of
 // `tradeType` prints them: wrapped into the item's lines and set smaller by

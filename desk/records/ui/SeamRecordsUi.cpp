@@ -19,7 +19,8 @@ void SeamRecordsUi::ShowReport(const print::ReportLayout& layout, const std::str
 }
 
 void SeamRecordsUi::ShowInvoicePreview(int tradeType) {
-  ShowFormModal([this, tradeType] { return MakeInvoicePreview(tradeType, m_dm, m_state); });
+  // A stored invoice is printed again as itself, never as a test paper.
+  ShowFormModal([this, tradeType] { return MakeStagedPrintPreview({tradeType, false}, m_dm, m_state); });
 }
 
 void SeamRecordsUi::PrintRoll(const RollPrinterValues& values, bool isNarrow) {
