@@ -2437,9 +2437,14 @@ TEST_P(IssueOnFormTest, InvoiceInDoubtPrintsOnItsOwnPaperWhicheverEndingAndSessi
     const bool isVehicle = tradeType == 6;
     // The collector of this trade type with rolls of its own paper, and the
     // session as the login leaves it for them.
-    m_sim->State()->tradeTypeByte = tradeType;
-    m_sim->State()->tradeTypeSet = true;
-    for (auto& r : m_sim->State()->taxControl.rolls) r.code = k7sim::DemoRollCode(tradeType);
+    {
+      // Under the simulator's lock over the whole loop: a lock taken in the
+      // loop's head alone ends before its body runs.
+      auto device = m_sim->State();
+      device->tradeTypeByte = tradeType;
+      device->tradeTypeSet = true;
+      for (auto& r : device->taxControl.rolls) r.code = k7sim::DemoRollCode(tradeType);
+    }
     // What a start leaves before the trade type is read: the reader linked
     // and the settings cached; no trade type, printer, taxpayer or invoice
     // values yet.
@@ -2754,9 +2759,13 @@ TEST_P(IssueOnFormTest, InvoiceInDoubtPrintsOnItsOwnPaperWhicheverEndingAndSessi
 // page of the collector's trade type, not on trade type 0's.
 TEST_P(IssueOnFormTest, PendingRecordOfAnOlderProgramPrintsOnTheCollectorsTradeTypePage) {
   m_writeTimeOutMs = 300;
-  m_sim->State()->tradeTypeByte = 3;
-  m_sim->State()->tradeTypeSet = true;
-  for (auto& r : m_sim->State()->taxControl.rolls) r.code = k7sim::DemoRollCode(3);
+  {
+    // Under the simulator's lock over the whole loop.
+    auto device = m_sim->State();
+    device->tradeTypeByte = 3;
+    device->tradeTypeSet = true;
+    for (auto& r : device->taxControl.rolls) r.code = k7sim::DemoRollCode(3);
+  }
   m_state.taxpayer.CurTradeType = 3;
   ASSERT_EQ(m_session->SyncInvoiceRolls(), 0);
   ASSERT_EQ(m_session->RebuildMainInvoiceArea(), 0);
