@@ -214,11 +214,6 @@ struct SessionState {
   // its invoice was printed (a full disk), and no settling of it prints that
   // invoice a second time while the program runs.
   std::vector<std::string> printedWithRecord;
-  // The invoice, as "<code>/<number>", the collector issued for the sale on
-  // the entry form and neither database could store: the press that stores
-  // it clears the form. Each press runs its own issue sequence, so the
-  // session keeps it.
-  std::string formSaleUnstored;
 };
 
 }  // namespace desk

@@ -110,6 +110,26 @@ std::optional<Fen> AmountFen(const std::string& text) {
 
 }  // namespace
 
+bool FormSaleInDoubt::Names(const std::string& code, const std::string& number) const {
+  return !InvNo.empty() && base::text::LastTwelve(InvCode) == base::text::LastTwelve(code) && SameNumber(InvNo, number);
+}
+
+std::string SaleOnForm(const IssueInput& in) {
+  std::string sale;
+  Put(sale, in.RedLetter ? "1" : "0");
+  for (const std::string* f : {&in.Payer, &in.Remarks[0], &in.Remarks[1], &in.Remarks[2], &in.Drawer, &in.TradeName,
+                               &in.ReturnNo, &in.ReturnInvNo, &in.DiscountText, &in.UserDTLNO, &in.PartyId})
+    Put(sale, *f);
+  for (const IssueLineInput& line : in.Lines) {
+    const std::optional<Fen> fen = AmountFen(line.MoneyText);
+    if (!line.ItemSelected || (fen && *fen == 0)) continue;
+    for (const std::string* f : {&line.ItemText, &line.NumText, &line.MoneyText, &line.PriceText, &line.Unit,
+                                 &line.TaxItemIndex, &line.ProductNo})
+      Put(sale, *f);
+  }
+  return sale;
+}
+
 std::string EncodePendingIssue(const PendingIssue& p) {
   std::string raw;
   Put(raw, p.InvCode);
@@ -464,11 +484,16 @@ bool CloseUnissued(IssueEnv& env, const std::string& found, const std::string& n
 }  // namespace
 
 bool IssueSequence::SettleOnPress(IssueOutcome& outcome) {
+  m_settledAny = false;
   PendingIssue pending;
   if (!m_env.LoadPendingIssue(pending)) return false;
   const std::string who = "发票代码 " + pending.InvCode + " 号码 " + pending.InvNo;
   TInvPrtData data;
-  switch (Resolve(pending.InvCode, pending.InvNo, data)) {
+  m_settledAny = true;
+  m_settledCode = pending.InvCode;
+  m_settledNo = pending.InvNo;
+  m_settledAs = Resolve(pending.InvCode, pending.InvNo, data);
+  switch (m_settledAs) {
     case IssueDoubt::Unknown:
       m_env.ShowMessage("上次开具的发票（" + who +
                         "）是否已开具仍无法确认，请检查采集器的连接后再按预览，确认之前不能开票。");
@@ -622,20 +647,49 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
   // An invoice still in doubt is settled before another can be issued: two
   // invoices for one sale must never come from an unanswered question.
   IssueOutcome settled = IssueOutcome::Stopped;
-  if (SettleOnPress(settled)) {
-    // The sale on the form was issued by the press before, which could not
-    // store it: now stored and printed (or told why not), it is cleared from
-    // the form as after any issue, never left there to be issued a second
-    // time. While it cannot be stored yet the form keeps it.
-    if (settled != IssueOutcome::Pending) {
-      std::string& unstored = m_state.formSaleUnstored;
-      const bool formsSale = !unstored.empty() && unstored == PrintedKey(m_issuedInvCode, m_issuedInvNo);
-      unstored.clear();
-      if (formsSale) m_env.ResetForm();
+  const bool holdsPress = SettleOnPress(settled);
+  FormSaleInDoubt* const formSale = m_env.FormSale();
+  if (m_settledAny && settled != IssueOutcome::Pending && formSale != nullptr &&
+      formSale->Names(m_settledCode, m_settledNo)) {
+    // The record settled was left by this form's own press. Found issued and
+    // stored now, the sale it was issued for leaves the form as after any
+    // issue and this press sends nothing, never issuing it a second time;
+    // found not issued or voided, the sale stays for the clerk to issue.
+    // While the record stays in doubt the form keeps both.
+    const std::string sale = formSale->Sale;
+    formSale->Clear();
+    if (m_settledAs == IssueDoubt::Issued) {
+      IssueInput held = in;
+      m_env.CollectInput(held);
+      if (SaleOnForm(held) == sale) {
+        m_env.ResetForm();
+        return settled == IssueOutcome::Recovered || !holdsPress ? IssueOutcome::Settled : settled;
+      }
     }
-    return settled == IssueOutcome::Recovered ? IssueOutcome::Settled : settled;
   }
-  m_state.formSaleUnstored.clear();
+  if (holdsPress) return settled == IssueOutcome::Recovered ? IssueOutcome::Settled : settled;
+  const IssueOutcome outcome = IssueOnPress(in);
+  if (outcome == IssueOutcome::Pending) NoteFormSaleInDoubt();
+  return outcome;
+}
+
+void IssueSequence::NoteFormSaleInDoubt() {
+  FormSaleInDoubt* const formSale = m_env.FormSale();
+  if (formSale == nullptr || m_invoice.TestMode || m_invoice.BatchRowId != 0) return;
+  formSale->Sale = m_sale;
+  // The record names the invoice as it stands; should it not be readable,
+  // it names the invoice as this press last wrote it.
+  PendingIssue pending;
+  if (m_env.LoadPendingIssue(pending)) {
+    formSale->InvCode = pending.InvCode;
+    formSale->InvNo = pending.InvNo;
+  } else {
+    formSale->InvCode = m_invoice.InvCode;
+    formSale->InvNo = m_invoice.InvNo;
+  }
+}
+
+IssueOutcome IssueSequence::IssueOnPress(IssueInput& in) {
   if (m_env.DetailsPending()) {
     if (m_uploader.UploadInvoices() != 0) {
       m_env.SetInfo("上传明细不成功，不能开票！");
@@ -652,6 +706,7 @@ IssueOutcome IssueSequence::Run(IssueInput& in) {
     }
   }
   m_env.CollectInput(in);
+  m_sale = SaleOnForm(in);
   m_invoice.TestMode = in.TestMode;
   m_invoice.RedLetter = in.RedLetter;
   m_invoice.BatchRowId = in.BatchRowId;
@@ -815,8 +870,6 @@ IssueOutcome IssueSequence::AfterIssue(bool recovered, const TInvPrtData* readBa
       // The record names the invoice as the collector numbered it.
       const std::string recordFault =
           m_env.SavePendingIssue(m_invoice) != 0 ? "\n" + RecordFaultText(m_env, "更新待确认记录") : std::string();
-      if (!m_settling && m_invoice.BatchRowId == 0)
-        m_state.formSaleUnstored = PrintedKey(m_invoice.InvCode, m_invoice.InvNo);
       m_env.ShowMessage("发票已开具，但未能保存：" + who + "\n请勿重复开票；再按预览或重新登录时将从采集器读回保存。" +
                         recordFault);
       return IssueOutcome::Pending;
@@ -875,7 +928,8 @@ IssueOutcome IssueSequence::AfterIssue(bool recovered, const TInvPrtData* readBa
     m_state.server.IdentityChecked = false;
   }
   if (m_invoice.TestMode) m_env.BumpTestInvNo();
-  // A form holding the next sale keeps it while an earlier invoice is settled.
+  // An earlier invoice settled: the press decides whether it was the sale
+  // on the form.
   if (!m_settling) m_env.ResetForm();
   if (!uploadInfo.empty()) m_env.SetInfo(uploadInfo);
   if (!m_invoice.TestMode) {

@@ -156,6 +156,26 @@ constexpr int kTradeTypeNotKept = -1;
 std::string EncodePendingIssue(const PendingIssue& pending);
 bool DecodePendingIssue(const std::string& text, PendingIssue& pending);
 
+// The invoice in doubt that an entry form's own press left for the sale the
+// form holds: the roll code and number its pending record names, and the
+// sale as the form held it then. The form keeps it for as long as it is
+// open; a form opened anew, another family's form and the forms after a
+// relogin start without one. The press that settles that record as issued
+// clears the form as after any issue while the form holds that sale;
+// settled as not issued or voided, the form keeps the sale for the clerk to
+// issue. A sale typed over it meanwhile is another sale, and stays.
+struct FormSaleInDoubt {
+  std::string InvCode;
+  std::string InvNo;
+  std::string Sale;  // SaleOnForm of the press's input
+  bool Names(const std::string& code, const std::string& number) const;
+  void Clear() { *this = FormSaleInDoubt{}; }
+};
+
+// The sale an entry form holds, as one text: the header fields and the
+// lines that would be kept (a line the press dropped is cleared on the form).
+std::string SaleOnForm(const IssueInput& input);
+
 // What asking the collector told about an invoice in doubt.
 enum class IssueDoubt {
   Issued,     // a normal or red-letter record of that number was read back
@@ -287,6 +307,9 @@ class IssueEnv {
   virtual void BumpTestInvNo() = 0;
   virtual void SyncRollsAndManage() = 0;
   virtual void ResetForm() = 0;
+  // The invoice in doubt of the sale on the entry form this environment
+  // stands for; none where no form holds a sale (a start, a batch run).
+  virtual FormSaleInDoubt* FormSale() { return nullptr; }
 
  private:
   PendingIssue m_pending;
@@ -345,8 +368,13 @@ class IssueSequence {
   static bool IsClearRefusal(int status) { return IsClearCollectorRefusal(status); }
   IssueDoubt Resolve(const std::string& invCode, const std::string& invNo, TInvPrtData& data);
   // Asks the collector about the pending issue; nullopt-like Stopped when the
-  // press may go on (nothing pending).
+  // press may go on (nothing pending). What the collector said of the
+  // record, and the record's name, are kept for the press.
   bool SettleOnPress(IssueOutcome& outcome);
+  // One press once no invoice is in doubt any more.
+  IssueOutcome IssueOnPress(IssueInput& input);
+  // The press left the pending record of its own sale: the form learns it.
+  void NoteFormSaleInDoubt();
   // `goesOn`: the invoice was stored and printed and its record is closed
   // now; a press issues the sale on its form.
   IssueOutcome SettleFound(const PendingIssue& pending, const TInvPrtData& data, bool& goesOn);
@@ -366,8 +394,16 @@ class IssueSequence {
   IssuedInvoice m_invoice;
   std::string m_issuedInvNo;
   std::string m_issuedInvCode;
-  // Settling an earlier invoice: the form holds another sale, which stays.
+  // Settling an earlier invoice: the form's reset is left to the press,
+  // which knows whether that invoice was the form's own sale.
   bool m_settling = false;
+  // The sale this press took from the form (SaleOnForm).
+  std::string m_sale;
+  // What the last settling found of the pending record, and its name.
+  bool m_settledAny = false;
+  IssueDoubt m_settledAs = IssueDoubt::Unknown;
+  std::string m_settledCode;
+  std::string m_settledNo;
   // The settled invoice's batch row could not be marked: its pending record
   // stays once the invoice is stored.
   bool m_keepsPending = false;

@@ -473,9 +473,14 @@ class RollEndToEndTest : public IssueEndToEndTest, public ::testing::WithParamIn
  protected:
   void SetUp() override {
     IssueEndToEndTest::SetUp();
-    m_collector.State()->tradeTypeByte = 0;
-    // The rolls of a roll workstation: their codes name the 76 mm roll.
-    for (auto& roll : m_collector.State()->taxControl.rolls) roll.code = k7sim::DemoRollCode(0);
+    {
+      // Under the simulator's lock over the whole loop: a lock taken in the
+      // loop's head alone ends before its body runs.
+      auto device = m_collector.State();
+      device->tradeTypeByte = 0;
+      // The rolls of a roll workstation: their codes name the 76 mm roll.
+      for (auto& roll : device->taxControl.rolls) roll.code = k7sim::DemoRollCode(0);
+    }
     base::config::Settings settings;
     settings.Write(base::config::settings::kPrintPort, "COM3");
     settings.Write(base::config::settings::kCalculate, GetParam() ? 1 : 0);

@@ -2617,9 +2617,14 @@ TEST_P(IssueOnFormTest, InvoiceInDoubtPrintsOnItsOwnPaperWhicheverEndingAndSessi
     const bool isVehicle = tradeType == 6;
     // The collector of this trade type with rolls of its own paper, and the
     // session as the login leaves it for them.
-    m_sim->State()->tradeTypeByte = tradeType;
-    m_sim->State()->tradeTypeSet = true;
-    for (auto& r : m_sim->State()->taxControl.rolls) r.code = k7sim::DemoRollCode(tradeType);
+    {
+      // Under the simulator's lock over the whole loop: a lock taken in the
+      // loop's head alone ends before its body runs.
+      auto device = m_sim->State();
+      device->tradeTypeByte = tradeType;
+      device->tradeTypeSet = true;
+      for (auto& r : device->taxControl.rolls) r.code = k7sim::DemoRollCode(tradeType);
+    }
     // What a start leaves before the trade type is read: the reader linked
     // and the settings cached; no trade type, printer, taxpayer or invoice
     // values yet.
@@ -2934,9 +2939,13 @@ TEST_P(IssueOnFormTest, InvoiceInDoubtPrintsOnItsOwnPaperWhicheverEndingAndSessi
 // page of the collector's trade type, not on trade type 0's.
 TEST_P(IssueOnFormTest, PendingRecordOfAnOlderProgramPrintsOnTheCollectorsTradeTypePage) {
   m_writeTimeOutMs = 300;
-  m_sim->State()->tradeTypeByte = 3;
-  m_sim->State()->tradeTypeSet = true;
-  for (auto& r : m_sim->State()->taxControl.rolls) r.code = k7sim::DemoRollCode(3);
+  {
+    // Under the simulator's lock over the whole loop.
+    auto device = m_sim->State();
+    device->tradeTypeByte = 3;
+    device->tradeTypeSet = true;
+    for (auto& r : device->taxControl.rolls) r.code = k7sim::DemoRollCode(3);
+  }
   m_state.taxpayer.CurTradeType = 3;
   ASSERT_EQ(m_session->SyncInvoiceRolls(), 0);
   ASSERT_EQ(m_session->RebuildMainInvoiceArea(), 0);
@@ -3076,6 +3085,165 @@ TEST_P(IssueOnFormTest, RecordNotClosedAfterThePrintIsToldAndTheNextPressIssuesT
   for (const std::string& box : boxesFrom(told)) ADD_FAILURE() << box;
   desk::PendingIssue left;
   EXPECT_FALSE(desk::LoadPendingIssue(m_dm->ADOConnect(), left));
+}
+
+// An invoice number as the collector and the databases write it.
+std::string EightDigits(int number) {
+  const std::string digits = std::to_string(number);
+  return std::string(digits.size() < 8 ? 8 - digits.size() : 0, '0') + digits;
+}
+
+// Both databases refuse every new invoice row, as a full disk or a broken
+// file would, while the pending record is still written.
+void RefuseInvoiceRows(desk::TDm_Tax& dm, bool isRefused) {
+  const char* const sql = isRefused ? "Create Trigger refuse Before Insert On Invoice "
+                                      "Begin Select Raise(Abort, 'database or disk is full'); End"
+                                    : "Drop Trigger refuse";
+  ASSERT_GE(dm.ExeSQL(sql), 0) << dm.ADOConnect().LastError().text;
+  ASSERT_GE(dm.BkConnection().Exec(sql), 0) << dm.BkConnection().LastError().text;
+}
+
+// A press left the form's own sale in doubt: the collector's answer was lost,
+// or the collector issued it and neither database took it, and the settling
+// press may fail to store it again. The press that settled it stored and
+// printed it but left the sale on the form (for the lost answer), and the
+// next confirmed press issued that sale a second time under the next number.
+// The press that stores it clears the form as after any issue; the press
+// after issues nothing.
+TEST_P(IssueOnFormTest, SaleLeftInDoubtByItsOwnPressIsClearedByThePressThatSettlesItAndIssuedOnce) {
+  const struct {
+    const char* name;
+    bool lostAnswer;
+    int failedSettles;
+  } cases[] = {
+      {"lost answer", true, 0},
+      {"lost answer, the settling press cannot store it", true, 1},
+      {"issued, neither database takes it", false, 0},
+      {"issued, neither database takes it, nor at the settling press", false, 1},
+  };
+  const std::string code = m_state.invoice.CurInvCode;
+  const QDir pdfs(desk::ui::PdfFolder(m_dataRoot));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedUi script;
+    m_writeTimeOutMs = c.lostAnswer ? 300 : 0;
+    auto form = Show();
+    const int first = std::stoi(CurrentNo());
+    const std::string number = EightDigits(first);
+    const int rowsBefore = Rows("Select * From Invoice");
+    const auto papers = [&] {
+      return pdfs.entryList({QString::fromStdString(code + "-" + number) + "*.pdf"}, QDir::Files).size();
+    };
+    const auto sale = [&form] { return Find<QLineEdit>(*form, "edmoney1")->text(); };
+    desk::PendingIssue pending;
+
+    Fill(*form, "2");
+    QueueConfirmedPreview(script);
+    if (c.lostAnswer) {
+      m_sim->Push(k7sim::Script{.cmd = kWriteRecordCmd, .silentAfterHandling = true});
+      m_sim->Push(k7sim::Script{.cmd = kReadBackCmd, .reply = k7sim::Reply::Er(0x00010000)});
+    } else {
+      ASSERT_NO_FATAL_FAILURE(RefuseInvoiceRows(*m_dm, true));
+    }
+    form->BtnPrtClick();
+    Connect();
+    ASSERT_TRUE(desk::LoadPendingIssue(m_dm->ADOConnect(), pending));
+    EXPECT_EQ(pending.InvNo, number);
+    EXPECT_EQ(std::stoi(CurrentNo()), first + 1) << "the collector issued it";
+    EXPECT_EQ(Rows("Select * From Invoice"), rowsBefore);
+    EXPECT_EQ(sale(), "51") << "the form keeps the sale in doubt";
+
+    for (int n = 0; n < c.failedSettles; ++n) {
+      if (c.lostAnswer) {
+        ASSERT_NO_FATAL_FAILURE(RefuseInvoiceRows(*m_dm, true));
+      }
+      form->BtnPrtClick();
+      EXPECT_TRUE(desk::LoadPendingIssue(m_dm->ADOConnect(), pending));
+      EXPECT_EQ(Rows("Select * From Invoice"), rowsBefore);
+      EXPECT_EQ(papers(), 0);
+      EXPECT_EQ(sale(), "51") << "still in doubt, the form keeps it";
+      if (c.lostAnswer) {
+        ASSERT_NO_FATAL_FAILURE(RefuseInvoiceRows(*m_dm, false));
+      }
+    }
+    if (!c.lostAnswer) {
+      ASSERT_NO_FATAL_FAILURE(RefuseInvoiceRows(*m_dm, false));
+    }
+
+    const size_t formsBefore = script.FormsShown().size();
+    form->BtnPrtClick();
+    EXPECT_EQ(script.FormsShown().size(), formsBefore) << "the settling press sends nothing";
+    EXPECT_FALSE(desk::LoadPendingIssue(m_dm->ADOConnect(), pending));
+    ASSERT_EQ(Rows("Select Invoice_Money From Invoice Where Inv_No = ? And Invoice_NO = ?", {code, number}), 1);
+    EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 5100);
+    EXPECT_EQ(BkRows("Select * From Invoice Where Inv_No = ? And Invoice_NO = ?", {code, number}), 1);
+    EXPECT_EQ(papers(), 1);
+    EXPECT_TRUE(Find<QLineEdit>(*form, "edPayUser")->text().isEmpty()) << "the form is cleared as after any issue";
+    EXPECT_NE(sale(), "51");
+
+    // The clerk presses once more and confirms whatever preview comes.
+    QueueConfirmedPreview(script);
+    form->BtnPrtClick();
+    EXPECT_EQ(std::stoi(CurrentNo()), first + 1) << "one sale, one invoice";
+    EXPECT_EQ(Rows("Select * From Invoice"), rowsBefore + 1);
+    EXPECT_EQ(papers(), 1);
+  }
+}
+
+// The collector issued one form's sale and neither database took it. The
+// mark that it was the form's own sale lived in the session: the first press
+// of a form opened anew, of another family's form, or of a form after a
+// relogin that settled it cleared the sale just typed there, which nobody had
+// issued. That sale stays, and the press after issues it.
+TEST_P(IssueOnFormTest, UnstoredSaleSettledOnAnotherFormLeavesTheSaleTypedThere) {
+  const struct {
+    const char* name;
+    uint8_t tradeType;  // of the form the next sale is typed on
+    bool relogin;
+  } cases[] = {
+      {"a form opened anew", 0, false},
+      {"another family's form", 5, false},
+      {"after a relogin", 0, true},
+  };
+  const std::string code = m_state.invoice.CurInvCode;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedUi script;
+    const int first = std::stoi(CurrentNo());
+    const std::string number = EightDigits(first);
+    desk::PendingIssue pending;
+    {
+      auto form = Show();
+      Fill(*form, "2");
+      QueueConfirmedPreview(script);
+      ASSERT_NO_FATAL_FAILURE(RefuseInvoiceRows(*m_dm, true));
+      form->BtnPrtClick();
+      ASSERT_TRUE(desk::LoadPendingIssue(m_dm->ADOConnect(), pending));
+      ASSERT_EQ(pending.InvNo, number);
+    }
+    if (c.relogin) {
+      // The login settles it first, and cannot store it either.
+      desk::InvoiceUploader none;
+      EXPECT_FALSE(desk::SettlePendingIssueAtLogin(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot, none));
+      ASSERT_TRUE(desk::LoadPendingIssue(m_dm->ADOConnect(), pending));
+    }
+    ASSERT_NO_FATAL_FAILURE(RefuseInvoiceRows(*m_dm, false));
+    auto form = Show(c.tradeType);
+    Fill(*form, "4");
+    form->BtnPrtClick();
+    EXPECT_FALSE(desk::LoadPendingIssue(m_dm->ADOConnect(), pending)) << "settled";
+    EXPECT_EQ(Rows("Select * From Invoice Where Inv_No = ? And Invoice_NO = ?", {code, number}), 1);
+    EXPECT_EQ(Find<QLineEdit>(*form, "edmoney1")->text(), "102") << "the sale typed here stays";
+    EXPECT_FALSE(Find<QLineEdit>(*form, "edPayUser")->text().isEmpty());
+    if (c.tradeType == 0) {
+      QueueConfirmedPreview(script);
+      form->BtnPrtClick();
+      EXPECT_EQ(std::stoi(CurrentNo()), first + 2);
+      const std::string next = EightDigits(first + 1);
+      ASSERT_EQ(Rows("Select Invoice_Money From Invoice Where Inv_No = ? And Invoice_NO = ?", {code, next}), 1);
+      EXPECT_EQ(desk::db::AsInt(m_dm->Run_Query.At(0, 0)), 10200);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, IssueOnFormTest, ::testing::Values(k7test::Link::Serial, k7test::Link::Hid),

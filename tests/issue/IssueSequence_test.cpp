@@ -193,6 +193,9 @@ class FakeEnv : public desk::IssueEnv {
     ++resets;
     infoWhenReset.push_back(info);
   }
+  // The environment stands for one entry form, open over all its presses.
+  desk::FormSaleInDoubt formSale;
+  desk::FormSaleInDoubt* FormSale() override { return &formSale; }
 
   std::map<std::string, std::string> issued;
   std::string stagedNo, stagedCheck;

@@ -48,6 +48,14 @@ class EntryFormView {
   // it just before the preview opens, with the process-wide values the
   // family's print layout reads.
   virtual void SetPreviewValues(IssuedInvoice& /*invoice*/) {}
+
+  // The invoice in doubt that this form's own press left for the sale it
+  // holds: it lives with the form, so that no other form, family or login
+  // takes its sale for that one.
+  FormSaleInDoubt& SaleInDoubt() { return m_saleInDoubt; }
+
+ private:
+  FormSaleInDoubt m_saleInDoubt;
 };
 
 }  // namespace desk

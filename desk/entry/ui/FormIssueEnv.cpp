@@ -137,6 +137,8 @@ bool SettlePendingIssueAtLogin(TDm_Tax& dm, CollectorSession& session, InvoiceSt
 
 void FormIssueEnv::ResetForm() { m_form.ResetAfterIssue(); }
 
+FormSaleInDoubt* FormIssueEnv::FormSale() { return &m_form.SaleInDoubt(); }
+
 bool FormIssueEnv::UseRollPrinter() { return m_form.Family().hasRollPrinterPath && DeskIssueEnv::UseRollPrinter(); }
 
 StagedColumns FormIssueEnv::FamilyPrintColumns(const TrecordIn& rec) {

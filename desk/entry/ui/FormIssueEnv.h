@@ -38,6 +38,7 @@ class FormIssueEnv : public DeskIssueEnv {
   bool OriginalFound(const std::string& code, const std::string& number) override;
   int Print(const IssuedInvoice& invoice) override;
   void ResetForm() override;
+  FormSaleInDoubt* FormSale() override;
 
   // Where the PDF printer wrote the last invoice; empty for another printer.
   const QString& LastPdfPath() const { return m_lastPdfPath; }
