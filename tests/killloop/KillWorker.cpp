@@ -146,6 +146,9 @@ struct Desk {
   }
 
   bool Start() {
+    // As the workstation's start: what a restore killed after its rename
+    // left goes before the main database is opened.
+    BackupFlow::RemoveRestoreLeftovers(dm.DbPath());
     if (!Open()) return false;
     SetCommType(0);
     if (!InitReader(1)) return false;
