@@ -237,12 +237,12 @@ std::string AsideText(const std::string& aside, const std::string& invCode, cons
   return text + Gbk("请重新登录后打开“明细数据”，用“读取数据[&C]”从采集器读回本机开具的发票。");
 }
 
-// A restore that failed halfway without a way back, and the data set aside
-// at the same place.
+// Why the main database could not be replaced, a full disk named as such.
 std::string ReplaceFailedText(const std::string& file, bool isDiskFull) {
   return (isDiskFull ? Gbk("磁盘空间不足，数据库文件无法替换：") : Gbk("数据库文件无法替换：")) + Gbk(file);
 }
 
+// What to do when files a failed restore moved could not go back.
 std::string LeftApartAdvice() {
   return Gbk("请先将这些文件改回原名，再启动开票系统（缺少主数据库时，启动会新建一个空的数据库）。");
 }

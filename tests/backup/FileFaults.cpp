@@ -59,8 +59,8 @@ int Call(FileCall call, const char* from, const char* to) {
     errno = error;
     return -1;
   }
-  const int rc = call == FileCall::Link ? ::linkat(AT_FDCWD, from, AT_FDCWD, to, 0)
-                                        : ::renameat(AT_FDCWD, from, AT_FDCWD, to);
+  const int rc =
+      call == FileCall::Link ? ::linkat(AT_FDCWD, from, AT_FDCWD, to, 0) : ::renameat(AT_FDCWD, from, AT_FDCWD, to);
   if (rc == 0 && after) after();
   return rc;
 }
