@@ -211,6 +211,10 @@ int RunK7Desk(int argc, char** argv) {
   const bool isDone = ui::RunGuarded([&] {
     ui::UiDataPrompts prompts;
     TDm_Tax dm(ProgramDir(), prompts);
+    // A restore killed after it replaced the main database left its work
+    // folder and the journal of the file it held; no run of this data root
+    // lives but this one.
+    BackupFlow::RemoveRestoreLeftovers(dm.DbPath());
     // The login shows while the main database is checked page by page; its
     // OK waits for the check before anything is written or sent.
     if (dm.StartDataModule() != db::kDbOk) {

@@ -18,6 +18,7 @@
 #include "platform/UniqueFd.h"
 #include "data/dmMain.h"
 #include "data/MaintenanceStore.h"
+#include "data/PendingIssueTable.h"
 #include "data/Schema.h"
 #include "log/SendLog.h"
 #include "text/Gbk.h"
@@ -137,38 +138,69 @@ std::string AsideName(const std::string& file) {
   }
 }
 
+// Why the main database and its log files could not be set aside and
+// replaced, and which of them could not be moved back to their names.
+struct AsideFailure {
+  std::string failedFile;  // the file whose move failed
+  bool isDiskFull = false;
+  // Each file moved that did not go back: where it is now, and its name.
+  std::vector<std::pair<std::string, std::string>> stranded;
+};
+
+bool IsDiskFull(const std::error_code& ec) {
+  return ec == std::errc::no_space_on_device || ec.value() == EDQUOT || ec == std::errc::file_too_large;
+}
+
 // Moves `file` with its log files to `aside` and then `replacement` to
 // `file`. The logs go first: one left behind would be played into the
 // restored file at its first opening. A regular file keeps its name until
 // the replacement takes it, so that no moment leaves the data root without
-// a main database, which the next start would make anew and empty.
+// a main database, which the next start would make anew and empty. A move
+// that fails takes back every move before it, the file's first, so that a
+// failure leaves the files as they were; what cannot go back is named in
+// `failure`.
 bool SetAsideAndReplace(const std::string& file, const std::string& aside, const std::string& replacement,
-                        std::string& failedFile) {
+                        AsideFailure& failure) {
+  struct Move {
+    std::string from, to;
+    bool isLinked;  // `to` is a second name of `from`
+  };
+  std::vector<Move> done;
+  const auto fail = [&](const std::string& failedFile, const std::error_code& cause) {
+    failure.failedFile = failedFile;
+    failure.isDiskFull = IsDiskFull(cause);
+    for (auto it = done.rbegin(); it != done.rend(); ++it) {
+      std::error_code ec;
+      if (it->isLinked) {
+        // The file kept its name; a second one left over costs nothing.
+        fs::remove(it->to, ec);
+        continue;
+      }
+      fs::rename(it->to, it->from, ec);
+      if (ec) failure.stranded.emplace_back(it->to, it->from);
+    }
+    SyncDirOf(file);
+    return false;
+  };
   std::error_code ec;
   for (const char* suffix : {"-wal", "-shm"}) {
     if (!fs::exists(fs::symlink_status(file + suffix, ec))) continue;
     fs::rename(file + suffix, aside + suffix, ec);
-    if (ec) {
-      failedFile = file + suffix;
-      return false;
-    }
+    if (ec) return fail(file + suffix, ec);
+    done.push_back({file + suffix, aside + suffix, false});
   }
   const fs::file_status status = fs::symlink_status(file, ec);
   if (fs::exists(status)) {
-    const bool isLinked = fs::is_regular_file(status) && ::link(file.c_str(), aside.c_str()) == 0;
-    if (!isLinked) {
+    if (fs::is_regular_file(status) && ::link(file.c_str(), aside.c_str()) == 0) {
+      done.push_back({file, aside, true});
+    } else {
       fs::rename(file, aside, ec);
-      if (ec) {
-        failedFile = file;
-        return false;
-      }
+      if (ec) return fail(file, ec);
+      done.push_back({file, aside, false});
     }
   }
   fs::rename(replacement, file, ec);
-  if (ec) {
-    failedFile = file;
-    return false;
-  }
+  if (ec) return fail(file, ec);
   return true;
 }
 
@@ -176,6 +208,44 @@ bool SetAsideAndReplace(const std::string& file, const std::string& aside, const
 // collector keeps every invoice it issued.
 std::string ReadFromCollectorAdvice() {
   return Gbk("请重新登录后打开“明细数据”，用“读取数据[&C]”从采集器读回这些发票。");
+}
+
+// Why a restore may not replace `main` while an invoice is in doubt: its
+// record is the one keeper of that invoice, and the restored file would not
+// hold it. Empty when none is pending.
+std::string InDoubtRefusal(db::Database& main) {
+  PendingIssueTable pending(main);
+  const int count = pending.Count();
+  if (count == 0) return {};
+  std::string invCode, invNo;
+  if (count < 0 || !pending.FindInvoice(invCode, invNo)) {
+    return Gbk("待确认的开票记录无法读取，不能确认上次开具的发票是否已开具：") + main.LastError().text;
+  }
+  return Gbk("上次开具的发票（发票代码 ") + base::text::TrimBlanks(invCode) + Gbk(" 号码 ") +
+         base::text::TrimBlanks(invNo) + Gbk("）尚未确认是否已开具，请先在开票界面按预览确认后再恢复数据。");
+}
+
+// The box over a main database kept aside: it may hold an invoice the
+// collector issued that no database stored, whose record goes with it.
+std::string AsideText(const std::string& aside, const std::string& invCode, const std::string& invNo) {
+  std::string text = Gbk("原主数据库文件已另存为 ") + Gbk(aside) + Gbk("，以便日后检查。\r");
+  if (!invNo.empty()) {
+    text += Gbk("其中有一张尚未确认是否已开具的发票：发票代码 ") + base::text::TrimBlanks(invCode) + Gbk(" 号码 ") +
+            base::text::TrimBlanks(invNo) + Gbk("。");
+  } else {
+    text += Gbk("其中可能有一张尚未确认是否已开具的发票（采集器已开具而数据库未能保存）。");
+  }
+  return text + Gbk("请重新登录后打开“明细数据”，用“读取数据[&C]”从采集器读回本机开具的发票。");
+}
+
+// Why the main database could not be replaced, a full disk named as such.
+std::string ReplaceFailedText(const std::string& file, bool isDiskFull) {
+  return (isDiskFull ? Gbk("磁盘空间不足，数据库文件无法替换：") : Gbk("数据库文件无法替换：")) + Gbk(file);
+}
+
+// What to do when files a failed restore moved could not go back.
+std::string LeftApartAdvice() {
+  return Gbk("请先将这些文件改回原名，再启动开票系统（缺少主数据库时，启动会新建一个空的数据库）。");
 }
 
 // One invoice row of a list in a box.
@@ -280,7 +350,24 @@ const std::string& BackupFlow::DbPath() const { return m_dm.DbPath(); }
 
 void BackupFlow::Reconnect() {
   if (m_dm.ADOConnect().IsOpen()) return;
+  if (m_isLeftApart) {
+    m_ui.Warn(Gbk("主数据库文件未能改回原名，数据库未重新连接。\r") + LeftApartAdvice(), Gbk("温馨提示"));
+    return;
+  }
+  // A main database gone from its place is not made anew here: the new one
+  // would be empty, and the invoices would seem lost.
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(m_dm.DbPath(), ec))) {
+    m_ui.Warn(Gbk("主数据库文件不存在：") + Gbk(m_dm.DbPath()) + Gbk("\r数据库未重新连接，未新建空数据库。"),
+              Gbk("温馨提示"));
+    return;
+  }
   if (m_dm.DataModuleCreate() != db::kDbOk) m_ui.Warn(m_dm.ErrorText(), Gbk("温馨提示"));
+}
+
+void BackupFlow::RemoveRestoreLeftovers(const std::string& dbPath) {
+  ScratchDir::RemoveLeftovers(fs::path(dbPath).parent_path().string(), ScratchKind::Restore);
+  RemoveEndedJournal(dbPath);
 }
 
 bool BackupFlow::CloseMainForFileWork(std::string& error) {
@@ -395,6 +482,14 @@ bool BackupFlow::Backup(const std::string& dir, const std::string& baseName) {
 
 bool BackupFlow::Restore(const std::string& archivePath) {
   if (base::text::TrimSpaces(archivePath).empty()) return false;
+  // As voiding and a batch run, a restore waits until the invoice in doubt
+  // is settled (asked again of the file once it is held alone).
+  if (m_dm.ADOConnect().IsOpen()) {
+    if (const std::string inDoubt = InDoubtRefusal(m_dm.ADOConnect()); !inDoubt.empty()) {
+      m_ui.Warn(inDoubt, Gbk("温馨提示"));
+      return false;
+    }
+  }
   if (!m_ui.Ask(Gbk("是否真的执行数据库恢复操作？"), Gbk("温馨提示"))) return false;
   const std::string failed = Gbk("数据恢复失败：");
   const std::string unchanged = Gbk("\r数据库未作任何改动。");
@@ -411,6 +506,19 @@ bool BackupFlow::Restore(const std::string& archivePath) {
     scratch.Remove();
     Reconnect();
     m_ui.Warn(failed + reason + unchanged, Gbk("温馨提示"));
+    return false;
+  };
+  // A failure halfway that could not move back all it moved: the files are
+  // named, and nothing connects the database again, since the reconnect
+  // would open the file without its logs or make a new empty one.
+  auto leftApart = [&](const AsideFailure& failure) {
+    scratch.Remove();
+    m_isLeftApart = true;
+    std::string moved;
+    for (const auto& [now, name] : failure.stranded) moved += "\r  " + Gbk(now) + Gbk(" → ") + Gbk(name);
+    m_ui.Warn(failed + ReplaceFailedText(failure.failedFile, failure.isDiskFull) +
+                  Gbk("\r以下文件已改名，未能改回原名：") + moved + Gbk("\r") + LeftApartAdvice(),
+              Gbk("温馨提示"));
     return false;
   };
 
@@ -436,25 +544,36 @@ bool BackupFlow::Restore(const std::string& archivePath) {
     // The file must be a database of this workstation under its key, and
     // sound, before it may take the main database's place.
     db::Database restored;
+    // A disk without room is named as such, not as a fault of the archive.
+    const auto refuseFile = [&](const std::string& reason) {
+      return refuse(restored.LastError().isDiskFull ? restored.LastError().text : reason);
+    };
     const int rc = restored.Open(temp, key, false);
     if (rc == db::kDbWrongKey) return refuse(Gbk("备份文件中的数据库无法用本系统的密钥打开。"));
-    if (rc != db::kDbOk) return refuse(Gbk("备份文件中的数据库无法打开。"));
+    if (rc != db::kDbOk) return refuseFile(Gbk("备份文件中的数据库无法打开。"));
     MaintenanceStore store(restored);
-    if (!store.HasMainTables()) return refuse(Gbk("备份文件中的数据库不是本系统的开票数据库。"));
+    if (!store.HasMainTables()) return refuseFile(Gbk("备份文件中的数据库不是本系统的开票数据库。"));
     std::string problem;
     if (store.IntegrityCheck(problem) != db::kDbOk)
-      return refuse(Gbk("备份文件中的数据库已损坏（完整性检查未通过）。"));
+      return refuseFile(Gbk("备份文件中的数据库已损坏（完整性检查未通过）。"));
     // An archive of an older program lacks the columns added since: the
     // file takes this program's tables (in one transaction) before anything
     // is added to it.
     if (db::CreateOrUpgrade(restored, db::MainTables()) != db::kDbOk) {
-      return refuse(Gbk("备份文件中的数据库无法转换为本程序的数据表：") + restored.LastError().text);
+      return refuseFile(Gbk("备份文件中的数据库无法转换为本程序的数据表：") + restored.LastError().text);
+    }
+    // The record of an invoice in doubt the archive holds was settled by the
+    // database it is restored over (which holds none: the restore waits for
+    // it) or goes aside with it: settled again, it would print an invoice a
+    // second time.
+    if (store.HasTables({"PendingIssue"}) && PendingIssueTable(restored).Clear() != db::kDbOk) {
+      return refuseFile(Gbk("备份文件中的数据库无法写入：") + restored.LastError().text);
     }
     later = TakeLaterInvoices(restored, key);
     if (later.isInDoubt) {
       return refuse(Gbk("备份文件之后开具的发票补入时出错，恢复的数据库无法读回：") + later.problem);
     }
-    if (store.Checkpoint() != db::kDbOk) return refuse(Gbk("备份文件中的数据库无法写回数据库文件。"));
+    if (store.Checkpoint() != db::kDbOk) return refuseFile(Gbk("备份文件中的数据库无法写回数据库文件。"));
     restored.Close();
   }
   RemoveLogFiles(temp);
@@ -469,6 +588,9 @@ bool BackupFlow::Restore(const std::string& archivePath) {
     return refuse(Gbk("本程序未持有数据目录的锁，数据库文件不能替换：") + Gbk(dbPath));
   }
   std::string aside;
+  // The invoice in doubt of a main database that goes aside, when its
+  // record can be read.
+  std::string asideInvCode, asideInvNo;
   {
     // Held alone, the replaced file has brought its log home and keeps none
     // that could be played into the restored one. A file that does not open
@@ -483,6 +605,10 @@ bool BackupFlow::Restore(const std::string& archivePath) {
         return refuse(Gbk("主数据库无法打开：") + Gbk(dbPath) + " " + guard.LastError().text);
       }
       if (!HoldForReplace(guard, m_dm.StartDir(), dbPath, error)) return refuse(error);
+      if (const std::string inDoubt = InDoubtRefusal(guard); !inDoubt.empty()) {
+        guard.Close();
+        return refuse(inDoubt);
+      }
     } else if (fs::is_regular_file(status)) {
       // Read only when it is a file: a pipe in its place would hold the
       // restore for ever.
@@ -492,26 +618,32 @@ bool BackupFlow::Restore(const std::string& archivePath) {
         return refuse(Gbk("数据库正被另一个程序或连接使用，不能替换，请关闭其他开票程序后再试：") + Gbk(dbPath));
       }
       if (held != db::kDbOk) guard.Close();
-      if (held != db::kDbOk || m_dm.IsMainDamaged()) aside = AsideName(dbPath);
+      if (held != db::kDbOk || m_dm.IsMainDamaged()) {
+        aside = AsideName(dbPath);
+        if (held == db::kDbOk) PendingIssueTable(guard).FindInvoice(asideInvCode, asideInvNo);
+      } else if (const std::string inDoubt = InDoubtRefusal(guard); !inDoubt.empty()) {
+        guard.Close();
+        return refuse(inDoubt);
+      }
     } else if (fs::exists(status)) {
       aside = AsideName(dbPath);
     }
-    std::string failedFile;
+    AsideFailure failure;
     if (!aside.empty()) {
-      if (!SetAsideAndReplace(dbPath, aside, temp, failedFile)) {
-        return refuse(Gbk("数据库文件无法替换：") + Gbk(failedFile));
+      if (!SetAsideAndReplace(dbPath, aside, temp, failure)) {
+        guard.Close();
+        return failure.stranded.empty() ? refuse(ReplaceFailedText(failure.failedFile, failure.isDiskFull))
+                                        : leftApart(failure);
       }
     } else {
       fs::rename(temp, dbPath, ec);
-      if (ec) return refuse(Gbk("数据库文件无法替换：") + Gbk(dbPath));
+      if (ec) return refuse(ReplaceFailedText(dbPath, IsDiskFull(ec)));
     }
     SyncDirOf(dbPath);
   }
   scratch.Remove();
   m_ui.Progress(100);
-  if (!aside.empty()) {
-    m_ui.Inform(Gbk("原主数据库文件已另存为 ") + Gbk(aside) + Gbk("，以便日后检查。"), Gbk("温馨提示"));
-  }
+  if (!aside.empty()) m_ui.Inform(AsideText(aside, asideInvCode, asideInvNo), Gbk("温馨提示"));
   TellLaterInvoices(later);
   m_ui.Inform(Gbk("数据恢复已经完成。\r系统将自动关闭，请重新登录！"), Gbk("温馨提示"));
   m_ui.EndProgram();

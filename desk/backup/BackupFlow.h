@@ -68,8 +68,16 @@ class BackupFlow {
   // The main database file the backup takes and the restore replaces.
   const std::string& DbPath() const;
 
-  // Connects the main database again when something left it closed.
+  // Connects the main database again when something left it closed; never
+  // over a main database file that is gone (the engine would make it anew,
+  // empty) nor after a restore that could not move back what it moved.
   void Reconnect();
+
+  // What a restore killed after it replaced the main database left beside
+  // it: its unlocked work folders and the zeroed journal of the file it
+  // held. Only at the start, under the data root's lock, before the main
+  // database is opened.
+  static void RemoveRestoreLeftovers(const std::string& dbPath);
 
  private:
   // What a restore took from the card's backup database, and what not.
@@ -99,6 +107,8 @@ class BackupFlow {
   TDm_Tax& m_dm;
   BackupUi& m_ui;
   std::string m_cardBackupDir;
+  // A restore moved main database files that it could not move back.
+  bool m_isLeftApart = false;
 };
 
 }  // namespace desk

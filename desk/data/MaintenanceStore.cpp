@@ -231,6 +231,26 @@ bool FirstPageOpensWithKey(const std::string& firstPage, const std::string& key,
   return rc != db::kDbWrongKey;
 }
 
+bool RemoveEndedJournal(const std::string& dbFile) {
+  const std::string journal = dbFile + "-journal";
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(journal, ec))) return false;
+  // The header the engine writes when it ends a transaction and keeps the
+  // file: its first 28 bytes are zeros.
+  constexpr size_t kHeaderBytes = 28;
+  char header[kHeaderBytes] = {};
+  std::ifstream in(journal, std::ios::binary);
+  in.read(header, kHeaderBytes);
+  const size_t got = static_cast<size_t>(in.gcount());
+  const size_t size = static_cast<size_t>(std::filesystem::file_size(journal, ec));
+  if (ec || (size != 0 && got < kHeaderBytes)) return false;
+  for (size_t i = 0; i < got; ++i) {
+    if (header[i] != 0) return false;
+  }
+  in.close();
+  return std::filesystem::remove(journal, ec) && !ec;
+}
+
 void CloseRecordTables(TDm_Tax& dm) {
   for (const char* table : {"Invoice", "Invoice_Dtl", "day_record", "day_record_dtl", "sys_UserInfo"}) {
     if (db::Dataset* data = dm.Table(table)) data->Close();

@@ -92,6 +92,15 @@ constexpr size_t kDbPageBytes = 4096;
 // the whole file's checks.
 bool FirstPageOpensWithKey(const std::string& firstPage, const std::string& key, const std::string& scratchFile);
 
+// Removes the rollback journal beside `dbFile` ("<file>-journal") when it
+// holds no transaction: empty, or its header zeroed as the engine leaves it
+// at the end of each transaction of a connection that holds the file alone
+// (such a connection deletes it when it closes; one killed before leaves it
+// for good). A journal with a header is never touched: the engine plays it
+// back. Only while no connection can have the file open (the start, under
+// the data root's lock). True when one was removed.
+bool RemoveEndedJournal(const std::string& dbFile);
+
 // The data module's open data sets over the tables the file work above
 // changes. Before the main database file is replaced: every one of the
 // invoices, their lines, the day records, their item rows and the taxpayer.

@@ -10,6 +10,15 @@ bool PendingIssueTable::Find(std::string& record) {
   return true;
 }
 
+bool PendingIssueTable::FindInvoice(std::string& invCode, std::string& invNo) {
+  if (!m_conn.IsOpen()) return false;
+  db::RowSet rows;
+  if (m_conn.Query("Select Inv_No, Invoice_NO From PendingIssue", {}, rows) <= 0) return false;
+  invCode = db::AsText(rows.At(0, 0));
+  invNo = db::AsText(rows.At(0, 1));
+  return true;
+}
+
 int PendingIssueTable::Put(const std::string& invCode, const std::string& invNo, const std::string& record) {
   if (!m_conn.IsOpen()) return db::kDbNotOpen;
   db::Transaction tx(m_conn);

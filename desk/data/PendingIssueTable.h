@@ -16,6 +16,9 @@ class PendingIssueTable {
   // The pending record's text; false when none is pending or the table
   // cannot be read.
   bool Find(std::string& record);
+  // The code and number of the invoice pending; false when none is pending
+  // or the table cannot be read.
+  bool FindInvoice(std::string& invCode, std::string& invNo);
   // Replaces whatever was pending, as one transaction. kDbOk or a status.
   int Put(const std::string& invCode, const std::string& invNo, const std::string& record);
   // kDbOk or a status.

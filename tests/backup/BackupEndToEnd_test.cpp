@@ -186,6 +186,53 @@ TEST_P(BackupEndToEndTest, RestoreOfAnArchiveOlderThanTheLastInvoiceKeepsThatInv
   EXPECT_EQ(script.UnexpectedCount(), 0);
 }
 
+// A restore from the form while the collector's answer to an issue was
+// lost put the archive's database in place and ended the program: the
+// record of the invoice in doubt, its one keeper, went with the replaced
+// file. The form's restore is refused, naming the invoice, and the
+// workstation goes on as it was.
+TEST_P(BackupEndToEndTest, RestoreFromTheFormWhileAnInvoiceIsInDoubtIsRefusedNamingIt) {
+  ScriptedUi script;
+  script.QueueForm(k7test::AdminLogin());
+  script.QueueForm(k7test::NoticeClosed());
+  desk::DeskServices services(m_dm, m_state, base::platform::ProgramDir());
+  desk::TFrm_Main frm(services);
+  int terminations = 0;
+  frm.SetTerminate([&] { ++terminations; });
+  k7test::ShowForMenus(frm);
+  ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
+  Issue(script, frm);
+  const std::string folder = (m_dir.Path() / "usb-stick").string();
+  fs::create_directories(folder);
+  std::string archive;
+  OnBackupForm(script, frm, [&](desk::TFrm_BackUp& form) {
+    form.BackupLocationEdit->setText(QString::fromStdString(folder));
+    archive = folder + "/" + form.BackupBaseNameEdit->text().toStdString() + ".ZIP";
+    script.QueueAnswer(desk::ui::Answer::Ok);
+    form.PreviousNextClick();
+  });
+  ASSERT_TRUE(fs::exists(archive));
+  const std::vector<std::string> issued = InvoiceKeys(m_dm);
+  ASSERT_EQ(issued.size(), 1u);
+  const std::string code = issued[0].substr(0, issued[0].find('/'));
+  // The next invoice was sent and its answer lost: its record stays.
+  ASSERT_EQ(
+      m_dm.ExeSQL("Insert Into PendingIssue (Inv_No, Invoice_NO, Record) Values (?, '00000503', 'record')", {code}), 1);
+  OnBackupForm(script, frm, [&](desk::TFrm_BackUp& form) {
+    form.MainPage->setCurrentIndex(1);
+    form.RestoreSetEdit->setText(QString::fromStdString(archive));
+    script.QueueAnswer(desk::ui::Answer::Ok);
+    form.PreviousNextClick();
+  });
+  EXPECT_EQ(terminations, 0);
+  const std::string told = base::text::GbkToUtf8(script.Messages().back().text);
+  EXPECT_NE(told.find("发票代码 " + code + " 号码 00000503"), std::string::npos) << told;
+  EXPECT_NE(told.find("请先在开票界面按预览确认后再恢复数据"), std::string::npos) << told;
+  EXPECT_EQ(m_dm.OpenSQL("Select * From PendingIssue Where Invoice_NO = '00000503'"), 1);
+  EXPECT_EQ(InvoiceKeys(m_dm), issued);
+  EXPECT_EQ(script.UnexpectedCount(), 0);
+}
+
 // The settings dialogs from where the counter opens them: the login's
 // (hidden) setup button, "关于[&A]", "网络设定[&N]" and "打开串口[&O]".
 TEST_P(BackupEndToEndTest, SettingsDialogsOpenFromTheLoginAndTheMenus) {

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -19,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "FileFaults.h"
 #include "FileSizeLimit.h"
 #include "HostileZip.h"
 #include "TempDir.h"
@@ -68,10 +72,13 @@ class FakeBackupUi : public desk::BackupUi {
     deleteQuestions.push_back(GbkToUtf8(text));
     return Ask(text, caption);
   }
-  void Progress(int) override {}
+  void Progress(int percent) override {
+    if (onProgress) onProgress(percent);
+  }
   void SetBusy(bool) override {}
   void EndProgram() override { ++endings; }
 
+  std::function<void(int)> onProgress;  // each step of the gauge
   std::vector<std::string> infos, warnings, questions;
   std::vector<std::string> deleteQuestions;  // the questions whose Enter answers No
   std::vector<std::string> rawWarnings;      // as shown, GBK
@@ -1391,6 +1398,415 @@ TEST(LaterInvoicePull, DiskThatFillsDuringThePullAndThenHasRoomNamesExactlyWhatI
   // Nothing of the pull is in the file but what it names as brought back.
   ASSERT_EQ(restored.Query("SELECT count(*) FROM Invoice", {}, rows), 1);
   EXPECT_EQ(AsInt(rows.At(0, size_t{0})), static_cast<int64_t>(1 + pull.added.size()));
+}
+
+std::string AllOf(const std::vector<std::string>& texts) {
+  std::string all;
+  for (const std::string& t : texts) all += t + "\n";
+  return all;
+}
+
+// The record of an invoice in doubt, as the issue writes it before it sends.
+void PutPending(desk::db::Database& db, const std::string& code, const std::string& no) {
+  ASSERT_GE(db.Exec("DELETE FROM PendingIssue"), 0) << db.LastError().text;
+  ASSERT_EQ(db.Exec("INSERT INTO PendingIssue (Inv_No, Invoice_NO, Record) VALUES (?, ?, 'record')", {code, no}), 1)
+      << db.LastError().text;
+}
+
+std::vector<std::string> PendingNumbers(desk::db::Database& db) {
+  desk::db::RowSet rows;
+  db.Query("SELECT Invoice_NO FROM PendingIssue", {}, rows);
+  std::vector<std::string> out;
+  for (size_t r = 0; r < rows.RowCount(); ++r) out.push_back(AsText(rows.At(r, size_t{0})));
+  return out;
+}
+
+// The collector had issued 00000503 and neither database stored it: a
+// restore from the form put the archive's file in place, said "数据恢复已经
+// 完成", and the record, the one keeper of 503, was gone with the replaced
+// file. It is refused as voiding is, naming the invoice; also when the
+// record came while the archive was unpacked.
+TEST_F(BackupFlowTest, RestoreWhileAnInvoiceIsInDoubtIsRefusedNamingItAndChangesNothing) {
+  AddInvoice(m_dm.ADOConnect(), "144001135001", "00000501", "2013-05-01 10:00:00");
+  desk::BackupFlow flow(m_dm, m_ui, {});
+  const std::string archive = BackUp(flow);
+  AddInvoice(m_dm.ADOConnect(), "144001135001", "00000502", "2013-05-02 10:00:00");
+  const struct {
+    const char* name;
+    bool isWhileUnpacked;
+  } cases[] = {{"pending before the restore", false}, {"pending once the archive is unpacked", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GE(m_dm.ExeSQL("DELETE FROM PendingIssue"), 0);
+    m_ui = FakeBackupUi();
+    m_ui.answers = {true};
+    if (c.isWhileUnpacked) {
+      m_ui.onProgress = [&](int percent) {
+        if (percent != 50) return;
+        desk::db::Database other;
+        ASSERT_EQ(other.Open(m_dm.DbPath(), Key(), false), desk::db::kDbOk);
+        PutPending(other, "144001135001", "00000503");
+      };
+    } else {
+      PutPending(m_dm.ADOConnect(), "144001135001", "00000503");
+    }
+    EXPECT_FALSE(flow.Restore(archive));
+    EXPECT_EQ(m_ui.endings, 0);
+    ASSERT_EQ(m_ui.warnings.size(), 1u) << AllOf(m_ui.warnings);
+    const std::string& told = m_ui.warnings[0];
+    EXPECT_NE(told.find("发票代码 144001135001 号码 00000503"), std::string::npos) << told;
+    EXPECT_NE(told.find("请先在开票界面按预览确认后再恢复数据"), std::string::npos) << told;
+    EXPECT_EQ(NotOwnChinese(m_ui.rawWarnings[0], {}), "") << told;
+    EXPECT_TRUE(m_ui.infos.empty()) << m_ui.infos.front();
+    EXPECT_TRUE(m_dm.ADOConnect().IsOpen());
+    EXPECT_EQ(Invoices(m_dm.ADOConnect()).size(), 2u);
+    EXPECT_EQ(PendingNumbers(m_dm.ADOConnect()), std::vector<std::string>{"00000503"});
+    EXPECT_EQ(WorkFiles(fs::path(m_dm.DbPath()).parent_path().string()), std::vector<std::string>{});
+  }
+}
+
+// An archive made while 00000502 was in doubt held its record; the invoice
+// was settled and stored since, and the card's backup database brought it
+// back at the restore, its record beside it: the next login found 502
+// stored and not printed and printed it again under "当时未打印出纸质发票，
+// 现已打印". No record comes back from an archive.
+TEST_F(RestoreWithCardBackupTest, ArchivesRecordOfAnInvoiceInDoubtSettledSinceDoesNotComeBack) {
+  const struct {
+    const char* name;
+    bool isAtStart;
+  } cases[] = {{"from the backup form", false}, {"at the start over a damaged file", true}};
+  ConnectCard();
+  Issued("00000501", "2013-05-01 10:00:00");
+  PutPending(m_dm.ADOConnect(), kCode, "00000502");
+  std::string archive;
+  {
+    desk::BackupFlow flow(m_dm, m_ui, {});
+    archive = BackUp(flow);
+  }
+  // Settled: the collector had issued it, both databases store it, the
+  // record closed.
+  Issued("00000502", "2013-05-02 10:00:00");
+  ASSERT_GE(m_dm.ExeSQL("DELETE FROM PendingIssue"), 0);
+  ASSERT_EQ(desk::MaintenanceStore(m_dm.ADOConnect()).Checkpoint(), desk::db::kDbOk);
+  const std::string before = k7test::ReadFile(m_dm.DbPath());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_ui = FakeBackupUi();
+    m_ui.answers = {true};
+    if (c.isAtStart) {
+      desk::BackupFlow flow(DamagedAtStart(), m_ui, {});
+      ASSERT_TRUE(flow.Restore(archive)) << (m_ui.warnings.empty() ? "" : m_ui.warnings.back());
+    } else {
+      desk::BackupFlow flow(m_dm, m_ui, {});
+      ASSERT_TRUE(flow.Restore(archive)) << (m_ui.warnings.empty() ? "" : m_ui.warnings.back());
+    }
+    desk::TDm_Tax restarted(base::platform::ProgramDir(), m_prompts);
+    ASSERT_EQ(restarted.DataModuleCreate(), desk::db::kDbOk) << GbkToUtf8(restarted.ErrorText());
+    EXPECT_EQ(Invoices(restarted.ADOConnect()),
+              (std::vector<std::string>{"144001135001/00000501", "144001135001/00000502"}));
+    // Nothing for the login to settle, so nothing to print.
+    EXPECT_EQ(PendingNumbers(restarted.ADOConnect()), std::vector<std::string>{});
+    restarted.ADOConnect().Close();
+    EmptyFolder(fs::path(m_dm.DbPath()).parent_path());
+    std::ofstream(m_dm.DbPath(), std::ios::binary) << before;
+    ASSERT_EQ(m_dm.DataModuleCreate(), desk::db::kDbOk);
+    ConnectCard();
+  }
+}
+
+// The box over the file set aside at the start said only where it went; the
+// invoice in doubt its record may name was nowhere else.
+TEST_F(BackupFlowTest, FileSetAsideAtTheStartIsSaidToMayHoldAnInvoiceInDoubtAndHowToReadItBack) {
+  AddInvoice(m_dm.ADOConnect(), "144001135001", "00000501", "2013-05-01 10:00:00");
+  {
+    desk::BackupFlow flow(m_dm, m_ui, {});
+    BackUp(flow);
+  }
+  m_dm.ADOConnect().Close();
+  std::string bytes = k7test::ReadFile(m_dm.DbPath());
+  for (size_t i = 0; i < desk::kDbPageBytes; ++i) bytes[i] = static_cast<char>(i * 7 + 1);
+  std::ofstream(m_dm.DbPath(), std::ios::binary | std::ios::trunc) << bytes;
+  desk::TDm_Tax started(base::platform::ProgramDir(), m_prompts);
+  ASSERT_NE(started.StartDataModule(), desk::db::kDbOk);
+  desk::BackupFlow flow(started, m_ui, {});
+  m_ui = FakeBackupUi();
+  m_ui.answers = {true};
+  ASSERT_TRUE(flow.Restore(m_backups + "/Backup1.ZIP")) << (m_ui.warnings.empty() ? "" : m_ui.warnings.back());
+  ASSERT_FALSE(m_ui.infos.empty());
+  const std::string& told = m_ui.infos.front();
+  EXPECT_NE(told.find(".replaced-"), std::string::npos) << told;
+  EXPECT_NE(told.find("尚未确认是否已开具的发票"), std::string::npos) << told;
+  EXPECT_NE(told.find("用“读取数据[&C]”从采集器读回"), std::string::npos) << told;
+}
+
+// The main database a start refused, with log files beside it, as the
+// restore offered there finds it.
+class SetAsideTest : public BackupFlowTest {
+ protected:
+  void SetUp() override {
+    BackupFlowTest::SetUp();
+    AddInvoice(m_dm.ADOConnect(), "144001135001", "00000501", "2013-05-01 10:00:00");
+    {
+      desk::BackupFlow flow(m_dm, m_ui, {});
+      m_archive = BackUp(flow);
+    }
+    m_dm.ADOConnect().Close();
+    m_bytes = k7test::ReadFile(m_dm.DbPath());
+    for (size_t i = 0; i < desk::kDbPageBytes; ++i) m_bytes[i] = static_cast<char>(i * 11 + 3);
+  }
+  // The refused file in place again, the start refuses it. A folder in its
+  // place keeps log files beside it: the restore opens no folder, while a
+  // file's failing opening lets the engine remove logs it cannot read.
+  desk::TDm_Tax& Refused(bool isFolder) {
+    EmptyFolder(fs::path(m_dm.DbPath()).parent_path());
+    if (isFolder) {
+      fs::create_directories(m_dm.DbPath() + "/inside");
+    } else {
+      std::ofstream(m_dm.DbPath(), std::ios::binary) << m_bytes;
+    }
+    m_started = std::make_unique<desk::TDm_Tax>(base::platform::ProgramDir(), m_prompts);
+    EXPECT_NE(m_started->StartDataModule(), desk::db::kDbOk);
+    EXPECT_TRUE(m_started->IsMainDamaged());
+    if (isFolder) {
+      std::ofstream(m_dm.DbPath() + "-wal", std::ios::binary) << "the refused file's log";
+      std::ofstream(m_dm.DbPath() + "-shm", std::ios::binary) << "the refused file's index";
+    }
+    return *m_started;
+  }
+  // The names in the database's folder.
+  std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(fs::path(m_dm.DbPath()).parent_path())) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string m_archive;
+  std::string m_bytes;
+  std::unique_ptr<desk::TDm_Tax> m_started;
+};
+
+// A failure halfway through setting the refused file aside (a log moved, the
+// file's link or rename failing) said "数据库未作任何改动" with the logs
+// moved away; where the link failed and the file was renamed but the new
+// file was not, no main database was left and the reconnect made a new
+// empty one. What was moved goes back; a full disk is named.
+TEST_F(SetAsideTest, FailureHalfwayThroughSettingTheRefusedFileAsideMovesBackWhatItMoved) {
+  const std::string db = m_dm.DbPath();
+  const struct {
+    const char* name;
+    bool isFolder;  // in the file's place
+    bool isLinkFailing;
+    std::string renameFrom;  // the rename that fails: its source ends so
+    std::string renameTo;    // and its target so
+    int error;
+    const char* said;  // what the box says of the cause
+  } cases[] = {
+      {"the index's move fails after the log's", true, false, db + "-shm", "", EIO, "数据库文件无法替换"},
+      {"a folder's rename finds the disk full after the logs'", true, false, db, "", ENOSPC, "磁盘空间不足"},
+      {"no link, and the file's rename finds the disk full", false, true, db, "", ENOSPC, "磁盘空间不足"},
+      {"no link, and the new file's rename fails", false, true, "", db, EIO, "数据库文件无法替换"},
+      {"the link made, and the new file's rename finds the disk full", false, false, "", db, ENOSPC, "磁盘空间不足"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    desk::TDm_Tax& started = Refused(c.isFolder);
+    const std::vector<std::string> before = Names();
+    std::unique_ptr<k7test::FileFault> noLink;
+    if (c.isLinkFailing) noLink = std::make_unique<k7test::FileFault>(k7test::FileCall::Link, db, "", EPERM);
+    // Once: the move back is the same call.
+    k7test::FileFault failing(k7test::FileCall::Rename, c.renameFrom, c.renameTo, c.error, 1);
+    m_ui = FakeBackupUi();
+    m_ui.answers = {true};
+    desk::BackupFlow flow(started, m_ui, {});
+    EXPECT_FALSE(flow.Restore(m_archive));
+    EXPECT_EQ(failing.Hits(), 1) << "the fault met its call";
+    EXPECT_EQ(m_ui.endings, 0);
+    ASSERT_FALSE(m_ui.warnings.empty());
+    const std::string told = AllOf(m_ui.warnings);
+    EXPECT_NE(told.find(c.said), std::string::npos) << told;
+    EXPECT_NE(told.find("数据库未作任何改动"), std::string::npos) << told;
+    // Every file where it was, with its bytes: nothing made anew.
+    EXPECT_EQ(Names(), before);
+    if (c.isFolder) {
+      EXPECT_TRUE(fs::is_directory(db + "/inside"));
+      EXPECT_EQ(k7test::ReadFile(db + "-wal"), "the refused file's log");
+      EXPECT_EQ(k7test::ReadFile(db + "-shm"), "the refused file's index");
+    } else {
+      EXPECT_TRUE(k7test::ReadFile(db) == m_bytes);
+    }
+  }
+}
+
+// When even the move back fails, the box names where each file went and
+// nothing connects the database again: before, the reconnect made a new
+// empty main database in the refused one's place.
+TEST_F(SetAsideTest, FileThatCannotBeMovedBackIsNamedAndNoEmptyDatabaseIsMadeInItsPlace) {
+  const std::string db = m_dm.DbPath();
+  desk::TDm_Tax& started = Refused(false);
+  k7test::FileFault noLink(k7test::FileCall::Link, db, "", EPERM);
+  k7test::FileFault failing(k7test::FileCall::Rename, "", db, EIO);
+  m_ui.answers = {true};
+  desk::BackupFlow flow(started, m_ui, {});
+  EXPECT_FALSE(flow.Restore(m_archive));
+  EXPECT_EQ(failing.Hits(), 2) << "the new file's move and the way back";
+  ASSERT_FALSE(m_ui.warnings.empty());
+  const std::string told = AllOf(m_ui.warnings);
+  EXPECT_EQ(told.find("数据库未作任何改动"), std::string::npos) << told;
+  std::string aside;
+  for (const std::string& name : Names()) {
+    if (name.find(".replaced-") != std::string::npos && name.find("-wal") == std::string::npos &&
+        name.find("-shm") == std::string::npos) {
+      aside = (fs::path(db).parent_path() / name).string();
+    }
+  }
+  ASSERT_FALSE(aside.empty());
+  EXPECT_NE(told.find(aside + " → " + db), std::string::npos) << told;
+  EXPECT_TRUE(k7test::ReadFile(aside) == m_bytes);
+  // Neither this restore's reconnect nor the form's at its close makes one.
+  EXPECT_FALSE(fs::exists(db));
+  flow.Reconnect();
+  EXPECT_FALSE(fs::exists(db));
+  EXPECT_FALSE(started.ADOConnect().IsOpen());
+}
+
+// Runs a restore of `archive` in a child whose database folder is a small
+// disk of its own (a memory disk mounted in a user namespace) that fills up
+// once the archive is unpacked: 0 when the box named the disk, 77 when no
+// disk could be made, another code for the first expectation that failed.
+int FullDiskAfterUnpackChild(const std::string& dataRoot, const std::string& dbDir, const std::string& archive,
+                             const std::string& key) {
+  const std::string uid = "0 " + std::to_string(::getuid()) + " 1";
+  const std::string gid = "0 " + std::to_string(::getgid()) + " 1";
+  const std::string saved = dataRoot + "/db-saved";
+  std::error_code ec;
+  fs::copy(dbDir, saved, fs::copy_options::recursive, ec);
+  if (ec) return 2;
+  if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return 77;
+  std::ofstream("/proc/self/setgroups") << "deny";
+  std::ofstream("/proc/self/uid_map") << uid;
+  std::ofstream("/proc/self/gid_map") << gid;
+  // Room for the restore's margin and the archive's database.
+  if (::mount("none", dbDir.c_str(), "tmpfs", 0, "size=80m") != 0) return 77;
+  fs::copy(saved, dbDir, fs::copy_options::recursive, ec);
+  if (ec) return 3;
+  base::kit::DeskLock lock;
+  if (!lock.Acquire(dataRoot)) return 4;
+  NoPrompts prompts;
+  desk::TDm_Tax dm(base::platform::ProgramDir(), prompts);
+  if (dm.DataModuleCreate() != desk::db::kDbOk) return 5;
+  FakeBackupUi ui;
+  ui.answers = {true};
+  ui.onProgress = [&](int percent) {
+    if (percent != 50) return;
+    std::ofstream fill(dbDir + "/fill", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (fill.write(block.data(), block.size())) {
+    }
+  };
+  desk::BackupFlow flow(dm, ui, {});
+  if (flow.Restore(archive)) return 10;
+  if (ui.warnings.empty()) return 11;
+  const std::string& told = ui.warnings[0];
+  if (told.find("备份文件中的数据库") != std::string::npos) return 12;  // the archive is blamed
+  if (told.find("磁盘已满") == std::string::npos) return 13;
+  if (told.find(dbDir) == std::string::npos) return 14;
+  (void)key;
+  return 0;
+}
+
+// A disk that filled once the archive was unpacked said "备份文件中的数据库
+// 无法打开", blaming the archive: the disk is named, with its folder.
+TEST_F(BackupFlowTest, DiskThatFillsOnceTheArchiveIsUnpackedIsNamedNotTheArchive) {
+  AddInvoice(m_dm.ADOConnect(), "144001135001", "00000501", "2013-05-01 10:00:00");
+  desk::BackupFlow flow(m_dm, m_ui, {});
+  const std::string archive = BackUp(flow);
+  m_dm.CloseBackupDb();
+  m_dm.ADOConnect().Close();
+  m_lock.Release();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::_exit(FullDiskAfterUnpackChild(m_dir.Path().string(), fs::path(m_dm.DbPath()).parent_path().string(), archive,
+                                     Key()));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(m_lock.Acquire(m_dir.Path().string()));
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no disk of its own can be mounted here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the first expectation that failed";
+}
+
+// A restore killed right after its rename put the archive's file in place
+// left its empty work folder and the zeroed journal of the file it held, for
+// good: no later restore came to remove them. The next start does.
+TEST_F(BackupFlowTest, LeftoversOfARestoreKilledRightAfterItsRenameAreRemovedByTheNextStart) {
+  AddInvoice(m_dm.ADOConnect(), "144001135001", "00000501", "2013-05-01 10:00:00");
+  std::string archive;
+  {
+    desk::BackupFlow flow(m_dm, m_ui, {});
+    archive = BackUp(flow);
+  }
+  AddInvoice(m_dm.ADOConnect(), "144001135001", "00000502", "2013-05-02 10:00:00");
+  const std::string db = m_dm.DbPath();
+  const std::string dbDir = fs::path(db).parent_path().string();
+  m_dm.CloseBackupDb();
+  m_dm.ADOConnect().Close();
+  m_lock.Release();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    base::kit::DeskLock lock;
+    if (!lock.Acquire(m_dir.Path().string())) ::_exit(3);
+    desk::TDm_Tax dm{base::platform::ProgramDir(), m_prompts};
+    if (dm.DataModuleCreate() != desk::db::kDbOk) ::_exit(2);
+    // Killed as the restored file takes the main database's name.
+    k7test::FileFault kill(k7test::FileCall::Rename, "/" + std::string(desk::kMainDbFile), db, 0, 1,
+                           [] { ::_exit(0); });
+    FakeBackupUi ui;
+    ui.answers = {true};
+    desk::BackupFlow flow(dm, ui, {});
+    flow.Restore(archive);
+    ::_exit(1);  // not killed
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "the run was not killed at its rename";
+  ASSERT_TRUE(m_lock.Acquire(m_dir.Path().string()));
+  EXPECT_EQ(WorkFiles(dbDir).size(), 1u) << "the kill leaves the work folder";
+  EXPECT_TRUE(fs::exists(db + "-journal")) << "the kill leaves the held file's journal";
+
+  desk::BackupFlow::RemoveRestoreLeftovers(db);
+  EXPECT_EQ(WorkFiles(dbDir), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(db + "-journal"));
+  ASSERT_EQ(m_dm.DataModuleCreate(), desk::db::kDbOk) << GbkToUtf8(m_dm.ErrorText());
+  EXPECT_EQ(Invoices(m_dm.ADOConnect()), std::vector<std::string>{"144001135001/00000501"});
+}
+
+// A journal that holds a transaction is the engine's to play back: the
+// start leaves it, and an empty or zeroed one goes.
+TEST(RestoreLeftoversTest, OnlyAJournalWithoutATransactionIsRemoved) {
+  k7test::TempDir dir;
+  const std::string db = (dir.Path() / "Tax_DB.db").string();
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool isRemoved;
+  } cases[] = {
+      {"empty", "", true},
+      {"zeroed header, old pages after it", std::string(28, '\0') + std::string(4096, 'p'), true},
+      {"a live header", std::string("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8) + std::string(4116, 'p'), false},
+      {"shorter than a header", std::string(5, '\0'), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(db + "-journal", std::ios::binary | std::ios::trunc) << c.bytes;
+    desk::BackupFlow::RemoveRestoreLeftovers(db);
+    EXPECT_EQ(!fs::exists(db + "-journal"), c.isRemoved);
+  }
 }
 
 }  // namespace

@@ -86,14 +86,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (size < 1) return 0;
   static const std::filesystem::path dir = [] {
     const char* tmp = std::getenv("TMPDIR");
-    std::filesystem::path d = std::filesystem::path(tmp != nullptr ? tmp : "/tmp") /
-                              ("k7-pull-fuzz-" + std::to_string(::getpid()));
+    std::filesystem::path d =
+        std::filesystem::path(tmp != nullptr ? tmp : "/tmp") / ("k7-pull-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(d);
     return d;
   }();
   std::error_code ec;
-  for (const char* name : {"restored.db", "restored.db-wal", "restored.db-shm", "backup.db", "backup.db-wal",
-                           "backup.db-shm"}) {
+  for (const char* name :
+       {"restored.db", "restored.db-wal", "restored.db-shm", "backup.db", "backup.db-wal", "backup.db-shm"}) {
     std::filesystem::remove(dir / name, ec);
   }
   desk::db::Database restored;

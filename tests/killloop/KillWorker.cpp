@@ -146,6 +146,9 @@ struct Desk {
   }
 
   bool Start() {
+    // As the workstation's start: what a restore killed after its rename
+    // left goes before the main database is opened.
+    BackupFlow::RemoveRestoreLeftovers(dm.DbPath());
     if (!Open()) return false;
     SetCommType(0);
     if (!InitReader(1)) return false;
@@ -263,6 +266,24 @@ int Check(const std::string& action) {
   Desk desk;
   std::vector<std::string> problems;
   auto fail = [&](const std::string& text) { problems.push_back(text); };
+  // Work files and folders ("~…"), and a rollback journal beside the main
+  // database, which no connection of ours keeps once it is closed.
+  auto workFiles = [&](bool isReported) {
+    int found = 0;
+    for (const std::string& dir : {desk.root + "DB", desk.root + "bk", desk.Archives()}) {
+      std::error_code ec;
+      for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const bool isJournal = name.size() > 8 && name.compare(name.size() - 8, 8, "-journal") == 0;
+        if (name.rfind("~", 0) != 0 && !isJournal) continue;
+        ++found;
+        if (isReported) fail("left over: " + dir + "/" + name);
+      }
+    }
+    return found;
+  };
+  // What the kill left, before the start removes any of it.
+  const int leftBefore = workFiles(false);
   if (!desk.Start()) {
     std::fprintf(stderr, "k7killworker: the start failed\n");
     return 1;
@@ -281,20 +302,6 @@ int Check(const std::string& action) {
     const std::map<Key, int> backup = StoredKeys(desk.dm.BkConnection());
     for (const auto& [key, count] : StoredKeys(desk.dm.ADOConnect())) backupLacked += backup.count(key) ? 0 : 1;
   }
-  auto workFiles = [&](bool isReported) {
-    int found = 0;
-    for (const std::string& dir : {desk.root + "DB", desk.root + "bk", desk.Archives()}) {
-      std::error_code ec;
-      for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.rfind("~", 0) != 0) continue;
-        ++found;
-        if (isReported) fail("left over: " + dir + "/" + name);
-      }
-    }
-    return found;
-  };
-  const int leftBefore = workFiles(false);
   // Where the kill left the invoice in doubt, before the settling.
   std::string whereStored;
   if (wasInDoubt) {
