@@ -206,6 +206,10 @@ class InvoiceStore {
 
   // The text of the last failure (GBK).
   const std::string& LastErrorText() const { return m_errorText; }
+  // A text (GBK) every box of the store begins with until it is set again
+  // (empty: none): what a caller's step has done already, such as an
+  // invoice issued and stored before an upload stores it once more.
+  void SetWarningLead(std::string leadGbk) { m_warningLead = std::move(leadGbk); }
   // The export header of a normal invoice of the main database; false when
   // no normal invoice has that code and number.
   bool FindExportFields(const std::string& invCode, const std::string& invNo, StoredExportFields& fields);
@@ -216,12 +220,13 @@ class InvoiceStore {
                   size_t* failedIndex);
 
   void Warn(const std::string& textGbk) {
-    if (m_ui != nullptr) m_ui->Warn(textGbk);
+    if (m_ui != nullptr) m_ui->Warn(m_warningLead + textGbk);
   }
 
   TDm_Tax& m_dm;
   StoreWarnings* m_ui = nullptr;
   std::string m_errorText;
+  std::string m_warningLead;
 };
 
 }  // namespace desk

@@ -16,7 +16,8 @@ class PendingIssueTable {
   // The pending record's text; false when none is pending or the table
   // cannot be read.
   bool Find(std::string& record);
-  // Replaces whatever was pending, as one transaction. kDbOk or a status.
+  // Replaces whatever was pending, as one transaction; the pending record of
+  // the same code and number is updated in place. kDbOk or a status.
   int Put(const std::string& invCode, const std::string& invNo, const std::string& record);
   // kDbOk or a status.
   int Clear();

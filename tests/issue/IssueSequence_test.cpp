@@ -1448,33 +1448,39 @@ TEST(IssueSequence, SettledBatchInvoiceWhoseRowCannotBeMarkedKeepsItsPendingReco
   }
 }
 
-// The program ended after the invoice was stored but before it was printed:
-// settling stores nothing twice, and stages and prints it once, with a box
-// that says its paper is printed now. That box used to be the one of an
-// unclear answer from the collector, though nothing was in doubt.
-TEST(IssueSequence, PendingInvoiceStoredAlreadyIsNotStoredTwiceAndIsToldItsPaperIsPrintedNow) {
-  Fixture f;
-  f.env.writeStatus = -1;
-  f.env.collectorIssuedAnyway = true;
-  f.env.isReadBackLost = true;
-  IssueInput in = OneLine();
-  ASSERT_EQ(f.seq.Run(in), IssueOutcome::Pending);
-  f.env.isReadBackLost = false;
-  f.env.kinds = {1};
-  f.env.messages.clear();
-  IssueSequence atLogin(f.env.state, f.env, f.up);
-  EXPECT_EQ(atLogin.SettlePending(), IssueOutcome::Recovered);
-  EXPECT_EQ(f.env.saves, 0);
-  EXPECT_EQ(f.env.readBackStores, 0);
-  EXPECT_EQ(f.env.stages, 1);
-  EXPECT_EQ(f.env.prints, 1);
-  ASSERT_EQ(f.env.messages.size(), 1u);
-  EXPECT_NE(f.env.messages[0].find("号码 00000501"), std::string::npos) << f.env.messages[0];
-  EXPECT_NE(f.env.messages[0].find("未打印"), std::string::npos) << f.env.messages[0];
-  EXPECT_NE(f.env.messages[0].find("现已打印"), std::string::npos) << f.env.messages[0];
-  EXPECT_EQ(f.env.messages[0].find("应答不明"), std::string::npos) << f.env.messages[0];
-  desk::PendingIssue pending;
-  EXPECT_FALSE(f.env.LoadPendingIssue(pending));
+// The program ended after the invoice was stored, before or after its paper
+// came out: settling stores nothing twice. Its box used to say the paper had
+// not come out and was printed now, so a start after a paper printed gave a
+// second one; the program cannot know, so the box says the paper may have
+// come out and the clerk decides: Yes prints it once, No prints nothing.
+// Either way the record closes.
+TEST(IssueSequence, PendingInvoiceStoredAlreadyIsNotStoredTwiceAndTheClerkDecidesWhetherItsPaperIsPrinted) {
+  for (const bool isPrinted : {true, false}) {
+    SCOPED_TRACE(isPrinted ? "the clerk has no paper" : "the clerk has the paper");
+    Fixture f;
+    f.env.writeStatus = -1;
+    f.env.collectorIssuedAnyway = true;
+    f.env.isReadBackLost = true;
+    IssueInput in = OneLine();
+    ASSERT_EQ(f.seq.Run(in), IssueOutcome::Pending);
+    f.env.isReadBackLost = false;
+    f.env.kinds = {1};
+    f.env.messages.clear();
+    f.env.boxes.SetAnswer(isPrinted);
+    IssueSequence atLogin(f.env.state, f.env, f.up);
+    EXPECT_EQ(atLogin.SettlePending(), IssueOutcome::Recovered);
+    EXPECT_EQ(f.env.saves, 0);
+    EXPECT_EQ(f.env.readBackStores, 0);
+    EXPECT_EQ(f.env.prints, isPrinted ? 1 : 0);
+    ASSERT_EQ(f.env.messages.size(), 1u);
+    EXPECT_NE(f.env.messages[0].find("号码 00000501"), std::string::npos) << f.env.messages[0];
+    EXPECT_NE(f.env.messages[0].find("可能已打印"), std::string::npos) << f.env.messages[0];
+    EXPECT_EQ(f.env.messages[0].find("未打印出"), std::string::npos) << f.env.messages[0];
+    EXPECT_EQ(f.env.messages[0].find("现已打印"), std::string::npos) << f.env.messages[0];
+    EXPECT_EQ(f.env.messages[0].find("应答不明"), std::string::npos) << f.env.messages[0];
+    desk::PendingIssue pending;
+    EXPECT_FALSE(f.env.LoadPendingIssue(pending));
+  }
 }
 
 TEST(IssueSequence, TestModeStagingFailureIsShownAsOne) {
