@@ -223,6 +223,12 @@ class Uploader : public desk::InvoiceUploader {
     return notice.empty() ? 1 : 0;
   }
   bool ApplyLimitTag(std::string&) override { return isLimitApplied; }
+  // What every box of the upload after an issue begins with (UTF-8).
+  std::string lead;
+  int UploadAfterIssue(const std::string& issuedGbk) override {
+    lead = base::text::GbkToUtf8(issuedGbk);
+    return UploadInvoices();
+  }
 };
 
 IssueInput OneLine(const std::string& money = "12.34") {
@@ -620,6 +626,20 @@ TEST(IssueSequence, FailedOnlineUploadIsShownAfterTheReset) {
   EXPECT_EQ(f.up.calls, 1);
   EXPECT_EQ(f.env.info, "开票成功，上传明细失败！");
   EXPECT_FALSE(f.env.state.server.IdentityChecked) << "the next server work verifies again";
+}
+
+// The upload after an online issue used to show its failures bare, so that
+// a failed re-store of the invoice just issued read as a failed sale: each
+// of its boxes now begins with the invoice, issued, stored and printed.
+TEST(IssueSequence, UploadAfterAnIssueBeginsEveryBoxWithTheInvoiceAsIssuedAndKept) {
+  Fixture f;
+  f.env.online = true;
+  f.env.state.server.IdentityChecked = true;
+  IssueInput in = OneLine();
+  EXPECT_EQ(f.seq.Run(in), IssueOutcome::Issued);
+  EXPECT_EQ(f.up.lead.rfind("发票已开具、已保存并已打印：", 0), 0u) << f.up.lead;
+  EXPECT_NE(f.up.lead.find("号码 00000501"), std::string::npos) << f.up.lead;
+  EXPECT_NE(f.up.lead.find("上传明细时出错"), std::string::npos) << f.up.lead;
 }
 
 // After pending details went up, a notice that brings a limit not yet in
