@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -276,12 +277,9 @@ struct Start {
   bool isOpen = false;
 };
 
-// The papers of invoice `number` in the data root, whichever start printed them.
-size_t PapersOf(const std::string& dir, const std::string& number) {
-  size_t n = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir + "PDF"))
-    n += entry.path().filename().string().rfind(number + "-", 0) == 0 ? 1 : 0;
-  return n;
+// The papers of invoice 00000501 a start printed.
+size_t PapersOf501(const PaperEnv& env) {
+  return static_cast<size_t>(std::count(env.papers.begin(), env.papers.end(), "00000501"));
 }
 
 // An invoice printed while its record cannot be closed, then a start with
@@ -298,6 +296,7 @@ void PrintedOnceOverTheStarts(const std::string& dir, Findings& f, const std::fu
       if (box.find("未打印出") != std::string::npos || box.find("现已打印") != std::string::npos) return true;
     return false;
   };
+  size_t papers = 0;  // of 00000501, over every start
   {
     // The clerk holds the paper of every invoice that came out.
     Start run(dir + "/", false);
@@ -307,7 +306,8 @@ void PrintedOnceOverTheStarts(const std::string& dir, Findings& f, const std::fu
     const std::string taxItem = db::AsText(run.dm.Run_Query.At(0, 0));
     run.env.afterPrint = [&] { fault(run.dm); };
     run.Press(taxItem);
-    f.Expect(PapersOf(dir + "/", "00000501") == 1, "the press prints the invoice");
+    papers += PapersOf501(run.env);
+    f.Expect(papers == 1, "the press prints the invoice");
     f.Expect(run.env.boxes.size() == 1 && run.env.boxes[0].find("未能清除待确认记录") != std::string::npos,
              "the press tells the record not closed: " + Joined(run.env.boxes));
     PendingIssue left;
@@ -316,8 +316,8 @@ void PrintedOnceOverTheStarts(const std::string& dir, Findings& f, const std::fu
   {
     Start kept(dir + "/", false);
     if (kept.isOpen) kept.Settle();
-    f.Expect(PapersOf(dir + "/", "00000501") == 1,
-             "a start with the fault kept prints no second paper: " + Joined(kept.env.boxes));
+    papers += PapersOf501(kept.env);
+    f.Expect(papers == 1, "a start with the fault kept prints no second paper: " + Joined(kept.env.boxes));
     f.Expect(!saysNeverPrinted(kept.env.boxes),
              "a start with the fault kept says nothing of a paper never printed: " + Joined(kept.env.boxes));
   }
@@ -327,8 +327,8 @@ void PrintedOnceOverTheStarts(const std::string& dir, Findings& f, const std::fu
     f.Expect(mended.isOpen, "a start with the fault mended opens");
     if (!mended.isOpen) return;
     f.Expect(mended.Settle() != IssueOutcome::Pending, "a start with the fault mended settles the record");
-    f.Expect(PapersOf(dir + "/", "00000501") == 1,
-             "a start with the fault mended prints no second paper: " + Joined(mended.env.boxes));
+    papers += PapersOf501(mended.env);
+    f.Expect(papers == 1, "a start with the fault mended prints no second paper: " + Joined(mended.env.boxes));
     f.Expect(!saysNeverPrinted(mended.env.boxes),
              "a start with the fault mended says nothing of a paper never printed: " + Joined(mended.env.boxes));
     PendingIssue left;
