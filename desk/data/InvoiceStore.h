@@ -134,6 +134,8 @@ class InvoiceStore {
   // SaveFromInvDataBk, its failure shown once with the invoice's code and
   // number; 0 or the first failing status.
   int SaveBackupShown(TInvDatas& list, const InvoiceIssuer& issuer);
+  // The box SaveBackupShown shows for the backup database's last failure.
+  void ShowBackupFailure();
   // Adds every invoice of the list to both databases (the caller removed the
   // date range first). Shows a failure; 0 or the first failing status.
   int InsertInvoice(TInvDatas& list, const InvoiceIssuer& issuer, ProgressBar* bar = nullptr);

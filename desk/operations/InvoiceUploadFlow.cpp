@@ -150,12 +150,12 @@ int InvoiceUploadFlow::DeclareDetails() {
   if (list.Items.empty()) return 0;
   list.Count = static_cast<int32_t>(list.Items.size());
   const InvoiceIssuer issuer = SessionIssuer(m_state);
-  const int main = m_store.SaveFromInvData(list, issuer);
+  const bool isMainFull = m_store.SaveFromInvData(list, issuer) != 0 && m_dm.ADOConnect().LastError().isDiskFull;
   // Details the backup database did not take are not declared: they stay
-  // pending on the collector until both databases hold them. A failure the
-  // main database's box told (a full disk takes both) is not told again.
-  if (const int backup = main != 0 ? m_store.SaveFromInvDataBk(list, issuer) : m_store.SaveBackupShown(list, issuer);
-      backup != 0) {
+  // pending on the collector until both databases hold them. A full disk
+  // under both is one failure, which the main database's box told.
+  if (const int backup = m_store.SaveFromInvDataBk(list, issuer); backup != 0) {
+    if (!isMainFull || !m_dm.BkConnection().LastError().isDiskFull) m_store.ShowBackupFailure();
     m_state.server.ServerErrText = G("数据保存失败！(SaveFromInvDataBk)") + m_store.LastErrorText();
     WriteSendLog(m_state.server.ServerErrText);
     m_isSendFailureShown = true;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BoxRecorder.h"
@@ -24,14 +25,17 @@
 #include "FakeHid.h"
 #include "K7K8Link.h"
 #include "NoPrompts.h"
+#include "ServerFaces.h"
 #include "TempDir.h"
 #include "core/SessionState.h"
 #include "data/InvoiceStore.h"
 #include "data/dmMain.h"
 #include "issue/DeskIssueEnv.h"
 #include "issue/PendingIssueStore.h"
+#include "operations/InvoiceUploadFlow.h"
 #include "operations/MainWindowFlow.h"
 #include "session/CommonSession.h"
+#include "taxserver/NoTaxServer.h"
 #include "text/Gbk.h"
 
 namespace {
@@ -75,6 +79,9 @@ class PaperEnv : public DeskIssueEnv {
   void SyncRollsAndManage() override {}
   // The clerk's answer to a question.
   void SetAnswer(bool answer) { m_boxes.SetAnswer(answer); }
+  // Online issuing: the upload follows each invoice.
+  bool OnlineIssue() override { return online; }
+  bool online = false;
 
   std::vector<std::string> boxes;   // UTF-8
   std::vector<std::string> papers;  // the number of each paper, in order
@@ -261,7 +268,7 @@ struct Start {
     line.MoneyText = "51.00";
     line.TaxItemIndex = taxItem;
     in.Lines.push_back(line);
-    return IssueSequence(state, env, none).Run(in);
+    return IssueSequence(state, env, *uploader).Run(in);
   }
 
   std::string root;
@@ -273,9 +280,76 @@ struct Start {
   SessionReadBack readBack{store, state};
   CollectorSession session{dm, state, ui, &readBack};
   InvoiceUploader none;
+  InvoiceUploader* uploader = &none;
   PaperEnv env;
   bool isOpen = false;
 };
+
+// The upload after an issue, the disk filling just before it: the invoice is
+// stored, printed and its record closed, and the upload stores it once more.
+class FillingUploader : public InvoiceUploadFlow {
+ public:
+  FillingUploader(Start& run, TaxBusiness& business, ServerUi& ui, std::function<void()> fill)
+      : InvoiceUploadFlow(run.state, run.dm, business, run.store, ui,
+                          [&run](uint8_t& tradeType) { return run.session.ReadTradeType(tradeType); }),
+        m_fill(std::move(fill)) {}
+  int UploadInvoices() override {
+    if (m_fill) std::exchange(m_fill, nullptr)();
+    return InvoiceUploadFlow::UploadInvoices();
+  }
+
+ private:
+  std::function<void()> m_fill;
+};
+
+// Online issuing on a disk that fills between the invoice's print and its
+// upload: 0 when every expectation held, 77 when no disk could be made.
+int UploadAfterIssueOnFullDiskChild(const std::string& root) {
+  const std::string uid = "0 " + std::to_string(::getuid()) + " 1";
+  const std::string gid = "0 " + std::to_string(::getgid()) + " 1";
+  if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return 77;
+  std::ofstream("/proc/self/setgroups") << "deny";
+  std::ofstream("/proc/self/uid_map") << uid;
+  std::ofstream("/proc/self/gid_map") << gid;
+  if (::mount("none", root.c_str(), "tmpfs", 0, "size=16m") != 0) return 77;
+  std::filesystem::create_directories(root + "/PDF");
+  k7test::DataRoot dataRoot(root);
+  Findings f;
+  k7sim::CollectorSim sim;
+  auto bus = std::make_shared<k7sim::FakeHidBus>(sim);
+  k7sim::PlugFakeHid(bus);
+  Start run(root + "/", false);
+  f.Expect(run.isOpen, "the workstation starts");
+  if (!run.isOpen || run.dm.OpenSQL("Select TaxItemIndex From Tax_Item") < 1) return 1;
+  const std::string taxItem = db::AsText(run.dm.Run_Query.At(0, 0));
+  NoTaxServer server;
+  k7test::RecordingServerUi serverUi;
+  FillingUploader upload(run, server, serverUi, [&] {
+    db::RowSet rows;
+    run.dm.ADOConnect().Query("PRAGMA wal_checkpoint(TRUNCATE)", {}, rows);
+    run.dm.BkConnection().Query("PRAGMA wal_checkpoint(TRUNCATE)", {}, rows);
+    FillDisk(root + "/fill");
+  });
+  run.uploader = &upload;
+  run.env.online = true;
+  run.state.server.IdentityChecked = true;
+  run.Press(taxItem);
+  f.Expect(run.env.papers == std::vector<std::string>{"00000501"}, "the invoice is printed");
+  PendingIssue left;
+  f.Expect(!LoadPendingIssue(run.dm.ADOConnect(), left), "its record is closed");
+  std::vector<std::string> boxes = run.env.boxes;
+  boxes.insert(boxes.end(), run.ui.boxes.begin(), run.ui.boxes.end());
+  boxes.insert(boxes.end(), serverUi.boxes.begin(), serverUi.boxes.end());
+  f.Expect(boxes.size() == 1, "one box for the failed upload: " + Joined(boxes));
+  for (const std::string& box : boxes) {
+    f.Expect(box.rfind("发票已开具、已保存并已打印：", 0) == 0 && box.find("号码 00000501") != std::string::npos,
+             "the box begins with the invoice issued and kept: " + box);
+    f.Expect(box.find("磁盘已满") != std::string::npos, "the box names the full disk: " + box);
+    f.Expect(box.find("(SaveFromInvDataBk)") == std::string::npos, "no box of the backup writer's own: " + box);
+  }
+  k7sim::PlugFakeHid(nullptr);
+  return f.Failed() ? 1 : 0;
+}
 
 // The papers of invoice 00000501 a start printed.
 size_t PapersOf501(const PaperEnv& env) {
@@ -383,6 +457,21 @@ TEST(FullDiskIssue, RecordATriggerHoldsAfterThePrintKeepsItsPrintedMarkAndNoStar
         if (dm.DataModuleCreate() == db::kDbOk) dm.ExeSQL("Drop Trigger held");
       });
   EXPECT_FALSE(f.Failed()) << "see the findings above";
+}
+
+// A full disk in the upload that follows an online issue used to read as a
+// failed sale: two boxes, "数据保存失败！(SaveFromInvData)…00000501 磁盘已满…"
+// and the backup writer's, and none said 501 was issued and kept.
+TEST(FullDiskIssue, FullDiskInTheUploadAfterAnIssueNamesTheInvoiceAsIssuedAndKept) {
+  k7test::TempDir root;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(UploadAfterIssueOnFullDiskChild(root.Path().string()));
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no disk of its own can be mounted here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "see the findings above";
 }
 
 // A disk that fills during the print: no later start, with the disk full or

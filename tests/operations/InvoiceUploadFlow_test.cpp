@@ -185,12 +185,11 @@ TEST_F(InvoiceUploadFlowTest, ReadOnlyBackupDatabaseFailsTheUploadShownOnceAndKe
 }
 
 // The upload right after an issue stores the collector's undeclared
-// invoices once more; a failure there (a full disk takes both databases)
-// used to read as a failed sale: "数据保存失败！(SaveFromInvData)…00000501…"
-// and a second box of the backup's own, while nothing said that 501 was
-// issued and kept. Every box now begins with the invoice as issued and kept,
-// and the failure both databases met is told once.
-TEST_F(InvoiceUploadFlowTest, StoringThatFailsInTheUploadAfterAnIssueNamesTheInvoiceAsIssuedAndKeptInOneBox) {
+// invoices once more; a failure there used to read as a failed sale:
+// "数据保存失败！(SaveFromInvData)…00000501…" while nothing said that 501
+// was issued and kept. Every box now begins with the invoice as issued and
+// kept; an upload after no issue says only what failed.
+TEST_F(InvoiceUploadFlowTest, StoringThatFailsInTheUploadAfterAnIssueNamesTheInvoiceAsIssuedAndKeptInEveryBox) {
   Issue(1, 0);
   ASSERT_GE(m_dm.ExeSQL("PRAGMA query_only = ON"), 0);
   ASSERT_GE(m_dm.BkExeSQL("PRAGMA query_only = ON"), 0);
@@ -200,19 +199,20 @@ TEST_F(InvoiceUploadFlowTest, StoringThatFailsInTheUploadAfterAnIssueNamesTheInv
   ASSERT_GE(m_dm.BkExeSQL("PRAGMA query_only = OFF"), 0);
   std::vector<std::string> boxes = m_warnings.texts;
   boxes.insert(boxes.end(), m_ui.boxes.begin(), m_ui.boxes.end());
-  ASSERT_EQ(boxes.size(), 1u) << "one box for one failure";
-  EXPECT_EQ(boxes[0].rfind(lead, 0), 0u) << boxes[0];
+  ASSERT_FALSE(boxes.empty());
   EXPECT_NE(boxes[0].find("(SaveFromInvData)"), std::string::npos) << boxes[0];
-  EXPECT_EQ(boxes[0].find("(SaveFromInvDataBk)"), std::string::npos) << boxes[0];
+  for (const std::string& box : boxes) EXPECT_EQ(box.rfind(lead, 0), 0u) << box;
   EXPECT_TRUE(DeclaredCounts().empty());
   EXPECT_EQ(NotReported(), 1u);
   // The next upload, after no issue, says only what failed.
   m_warnings.texts.clear();
+  m_ui.boxes.clear();
   ASSERT_GE(m_dm.BkExeSQL("PRAGMA query_only = ON"), 0);
   EXPECT_NE(m_flow.UploadInvoices(), 0);
   ASSERT_GE(m_dm.BkExeSQL("PRAGMA query_only = OFF"), 0);
   ASSERT_EQ(m_warnings.texts.size(), 1u);
   EXPECT_EQ(m_warnings.texts[0].rfind("数据保存失败！(SaveFromInvDataBk)", 0), 0u) << m_warnings.texts[0];
+  EXPECT_TRUE(m_ui.boxes.empty());
 }
 
 struct AnswerFormCase {
