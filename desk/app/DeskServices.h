@@ -1,9 +1,9 @@
 #pragma once
 
-#include <utility>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/SessionState.h"
 #include "core/SystemClock.h"
