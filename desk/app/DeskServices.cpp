@@ -67,6 +67,7 @@ DeskServices::DeskServices(TDm_Tax& dm, SessionState& state, std::string dataRoo
   // store the collector's invoices: one the program stopped on gets its own
   // ending first, as the settling after the login would give it.
   const auto ending = [this] {
+    m_settledDuringLogin = true;
     SettlePendingIssueAtLogin(m_dm, m_own->Session(), m_own->Store(), m_own->Boxes(), m_dataRoot, *m_uploader);
   };
   upload->SetPendingEnding(ending);

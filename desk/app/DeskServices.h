@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/SessionState.h"
 #include "core/SystemClock.h"
@@ -66,6 +67,9 @@ class DeskServices {
   // True where the business commands go to a tax server.
   bool HasTaxServer() const { return m_business != nullptr; }
   InvoiceUploader& Uploader() const { return *m_uploader; }
+  // Whether the login's own storing or upload settled the invoice in doubt
+  // (and told what became of it) since the last call; cleared by the call.
+  bool TakeSettledDuringLogin() { return std::exchange(m_settledDuringLogin, false); }
   // The declarations' collector commands over the link library.
   DeclareCollector& DeclareLink() const { return *m_declareLink; }
   // The collection server on the local network, at the address of the
@@ -127,6 +131,7 @@ class DeskServices {
   UpdateState m_standInUpdate;
   UpdateServices m_updateCalls;
   std::unique_ptr<InvoiceUploader> m_uploader;
+  bool m_settledDuringLogin = false;
   LoginServices* m_login = nullptr;
   std::unique_ptr<DeclareCollector> m_declareLink;
   std::unique_ptr<base::config::Settings> m_settings;

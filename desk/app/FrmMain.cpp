@@ -335,6 +335,7 @@ void TFrm_Main::FormShow() {
   CacheStartupPrintSettings(m_state, DataRoot());
 
   bool isProgramEnding = false;
+  m_desk.TakeSettledDuringLogin();
   const bool isLoggedIn = ui::ShowFormModal([&]() -> std::unique_ptr<QDialog> {
     auto form = std::make_unique<TFrm_UserLogin>(RoomServices(), m_login);
     form->OnProgramEnding = [&isProgramEnding] { isProgramEnding = true; };
@@ -347,8 +348,10 @@ void TFrm_Main::FormShow() {
     return;
   }
   // An invoice a press left in doubt is settled before anything else runs
-  // on this collector.
-  if (m_own) {
+  // on this collector, once a login: a record the login's own storing or
+  // upload settled already has told what became of it (a record that could
+  // not be closed is told once, and the next press settles it).
+  if (m_own && !m_desk.TakeSettledDuringLogin()) {
     SettlePendingIssueAtLogin(m_dm, m_own->Session(), m_own->Store(), m_own->Boxes(), DataRoot(), m_desk.Uploader());
   }
 

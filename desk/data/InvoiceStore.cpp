@@ -761,9 +761,11 @@ int InvoiceStore::InsertInvoice(TInvDatas& list, const InvoiceIssuer& issuer, Pr
 
 int InvoiceStore::SaveBackupShown(TInvDatas& list, const InvoiceIssuer& issuer) {
   const int rc = SaveFromInvDataBk(list, issuer);
-  if (rc != 0) Warn(Gbk("数据保存失败！(SaveFromInvDataBk)") + "\r" + m_errorText);
+  if (rc != 0) ShowBackupFailure();
   return rc;
 }
+
+void InvoiceStore::ShowBackupFailure() { Warn(Gbk("数据保存失败！(SaveFromInvDataBk)") + "\r" + m_errorText); }
 
 int InvoiceStore::StoreReadBack(TInvDatas& list, const InvoiceIssuer& issuer) {
   if (const int rc = SaveFromInvData(list, issuer); rc != 0) return rc;

@@ -141,6 +141,8 @@ class InvoiceStore {
   // SaveFromInvDataBk, its failure shown once with the invoice's code and
   // number; 0 or the first failing status.
   int SaveBackupShown(TInvDatas& list, const InvoiceIssuer& issuer);
+  // The box SaveBackupShown shows for the backup database's last failure.
+  void ShowBackupFailure();
   // Adds every invoice of the list to both databases (the caller removed the
   // date range first). Shows a failure; 0 or the first failing status.
   int InsertInvoice(TInvDatas& list, const InvoiceIssuer& issuer, ProgressBar* bar = nullptr);
@@ -213,6 +215,10 @@ class InvoiceStore {
 
   // The text of the last failure (GBK).
   const std::string& LastErrorText() const { return m_errorText; }
+  // A text (GBK) every box of the store begins with until it is set again
+  // (empty: none): what a caller's step has done already, such as an
+  // invoice issued and stored before an upload stores it once more.
+  void SetWarningLead(std::string leadGbk) { m_warningLead = std::move(leadGbk); }
   // The export header of a normal invoice of the main database; false when
   // no normal invoice has that code and number.
   bool FindExportFields(const std::string& invCode, const std::string& invNo, StoredExportFields& fields);
@@ -223,12 +229,13 @@ class InvoiceStore {
                   size_t* failedIndex);
 
   void Warn(const std::string& textGbk) {
-    if (m_ui != nullptr) m_ui->Warn(textGbk);
+    if (m_ui != nullptr) m_ui->Warn(m_warningLead + textGbk);
   }
 
   TDm_Tax& m_dm;
   StoreWarnings* m_ui = nullptr;
   std::string m_errorText;
+  std::string m_warningLead;
 };
 
 }  // namespace desk

@@ -21,6 +21,14 @@ bool PendingIssueTable::FindInvoice(std::string& invCode, std::string& invNo) {
 
 int PendingIssueTable::Put(const std::string& invCode, const std::string& invNo, const std::string& record) {
   if (!m_conn.IsOpen()) return db::kDbNotOpen;
+  // The record of the same invoice is changed in place (its printed mark,
+  // its number as the collector gave it): whatever refuses a delete (a
+  // trigger, a log that cannot grow for the freed pages) does not refuse
+  // that. Only a row that was changed counts; any other is replaced.
+  const int updated =
+      m_conn.Exec("Update PendingIssue Set Record = ? Where Inv_No = ? And Invoice_NO = ?", {record, invCode, invNo});
+  if (updated < 0) return updated;
+  if (updated == 1) return db::kDbOk;
   db::Transaction tx(m_conn);
   int rc = m_conn.Exec("Delete From PendingIssue");
   if (rc >= 0)

@@ -19,7 +19,8 @@ class PendingIssueTable {
   // The code and number of the invoice pending; false when none is pending
   // or the table cannot be read.
   bool FindInvoice(std::string& invCode, std::string& invNo);
-  // Replaces whatever was pending, as one transaction. kDbOk or a status.
+  // Replaces whatever was pending, as one transaction; the pending record of
+  // the same code and number is updated in place. kDbOk or a status.
   int Put(const std::string& invCode, const std::string& invNo, const std::string& record);
   // kDbOk or a status.
   int Clear();

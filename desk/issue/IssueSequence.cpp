@@ -882,7 +882,19 @@ IssueOutcome IssueSequence::AfterIssue(bool recovered, const TInvPrtData* readBa
   // the storing and the print leaves it for the next settling, which prints
   // the stored invoice, where a record closed first would leave a sale the
   // collector issued without its paper and without a word.
-  if (staged == 0) {
+  // Found stored without the note that it was printed: the paper may have
+  // come out before the program stopped or before the note could be
+  // written, or it may not; the program cannot tell, the clerk can.
+  const bool printsNow =
+      staged != 0 || !storedAlready ||
+      m_env.Operator().Ask(base::text::Utf8ToGbk(
+          "发票已开具并已保存：" + who +
+          "\n当时可能已打印出纸质发票，也可能未打印，程序无法确认。\n请查看是否已有此号码的纸质发票："
+          "没有请按“是”，现在打印；已有请按“否”，不再打印（需要时可从已存发票重打）。"));
+  if (!printsNow) {
+    // The clerk holds its paper.
+    m_invoice.Printed = true;
+  } else if (staged == 0) {
     if (m_env.Print(m_invoice) != 0) {
       m_env.ShowMessage("发票已开具，打印失败，可从已存发票重打：" + who);
       fault = true;
@@ -906,7 +918,8 @@ IssueOutcome IssueSequence::AfterIssue(bool recovered, const TInvPrtData* readBa
         if (recordFault.empty()) {
           recordFault = RecordFaultText(m_env, m_invoice.Printed ? "在待确认记录中记下发票已打印" : "更新待确认记录");
         } else if (m_invoice.Printed) {
-          recordFault += "\n待确认记录也未能记下发票已打印：请在排除故障后再退出系统，否则重新登录时将再次打印此发票。";
+          recordFault +=
+              "\n待确认记录也未能记下发票已打印：请在排除故障后再退出系统，否则重新登录时将无法确认此发票是否已打印。";
         }
       }
     }
@@ -916,14 +929,16 @@ IssueOutcome IssueSequence::AfterIssue(bool recovered, const TInvPrtData* readBa
                         recordFault);
     }
   }
-  if (storedAlready) {
-    // Found stored without its paper: the answer was never in doubt.
-    if (m_invoice.Printed) m_env.ShowMessage("发票已开具并已保存，但当时未打印出纸质发票，现已打印：" + who);
-  } else if (recovered) {
+  if (!storedAlready && recovered) {
     m_env.ShowMessage("采集器的应答不明，发票已开具并已读回保存：" + who);
   }
   std::string uploadInfo;
-  if (m_env.OnlineIssue() && !m_invoice.TestMode && m_uploader.UploadInvoices() != 0) {
+  // Every box of the upload names the invoice as issued and kept first: its
+  // failure is no failed sale.
+  if (m_env.OnlineIssue() && !m_invoice.TestMode &&
+      m_uploader.UploadAfterIssue(base::text::Utf8ToGbk(
+          std::string(m_invoice.Printed ? "发票已开具、已保存并已打印：" : "发票已开具并已保存：") + who +
+          "\n上传明细时出错：\n")) != 0) {
     uploadInfo = "开票成功，上传明细失败！";
     m_state.server.IdentityChecked = false;
   }

@@ -59,7 +59,25 @@ InvoiceUploadFlow::InvoiceUploadFlow(SessionState& state, TDm_Tax& dm, TaxBusine
       m_ui(ui),
       m_readTradeType(std::move(readTradeType)) {}
 
-void InvoiceUploadFlow::Warn(const std::string& textGbk) { m_ui.Box(textGbk, {}, BoxIcon::Warning); }
+void InvoiceUploadFlow::Warn(const std::string& textGbk) { m_ui.Box(m_boxLead + textGbk, {}, BoxIcon::Warning); }
+
+int InvoiceUploadFlow::UploadAfterIssue(const std::string& issuedGbk) {
+  // The store's boxes of the upload's own storing say it too.
+  struct Lead {
+    InvoiceUploadFlow& flow;
+    Lead(InvoiceUploadFlow& f, const std::string& text) : flow(f) {
+      flow.m_boxLead = text;
+      flow.m_store.SetWarningLead(text);
+    }
+    ~Lead() {
+      flow.m_boxLead.clear();
+      flow.m_store.SetWarningLead({});
+    }
+    Lead(const Lead&) = delete;
+    Lead& operator=(const Lead&) = delete;
+  } lead(*this, issuedGbk);
+  return UploadInvoices();
+}
 
 int InvoiceUploadFlow::EnsureIdentity() {
   if (m_state.server.IdentityChecked) return kServerOk;
@@ -72,8 +90,9 @@ int InvoiceUploadFlow::UploadInvoices() {
   m_state.server.ServerErrText.clear();
   if (EnsureIdentity() != kServerOk) {
     m_ui.CloseWaitScreen();
-    m_ui.Box(G("发票上传失败！\r请您于48小时内上传发票，否则会影响您后续开票。\r") + m_state.server.ServerErrText, {},
-             BoxIcon::Information);
+    m_ui.Box(m_boxLead + G("发票上传失败！\r请您于48小时内上传发票，否则会影响您后续开票。\r") +
+                 m_state.server.ServerErrText,
+             {}, BoxIcon::Information);
     return kServerFailed;
   }
   m_isSendFailureShown = false;
@@ -85,8 +104,9 @@ int InvoiceUploadFlow::UploadInvoices() {
     // operator is told with the server's text, as for a failed verification.
     // A failed exchange or collector status has shown its own box already.
     m_ui.CloseWaitScreen();
-    m_ui.Box(G("发票上传失败！\r请您于48小时内上传发票，否则会影响您后续开票。\r") + m_state.server.ServerErrText, {},
-             BoxIcon::Information);
+    m_ui.Box(m_boxLead + G("发票上传失败！\r请您于48小时内上传发票，否则会影响您后续开票。\r") +
+                 m_state.server.ServerErrText,
+             {}, BoxIcon::Information);
   }
   // The void data goes after the details whatever became of them; its
   // failure is in the send log (UploadVoidData writes it there).
@@ -130,10 +150,12 @@ int InvoiceUploadFlow::DeclareDetails() {
   if (list.Items.empty()) return 0;
   list.Count = static_cast<int32_t>(list.Items.size());
   const InvoiceIssuer issuer = SessionIssuer(m_state);
-  m_store.SaveFromInvData(list, issuer);
+  const bool isMainFull = m_store.SaveFromInvData(list, issuer) != 0 && m_dm.ADOConnect().LastError().isDiskFull;
   // Details the backup database did not take are not declared: they stay
-  // pending on the collector until both databases hold them.
-  if (const int backup = m_store.SaveBackupShown(list, issuer); backup != 0) {
+  // pending on the collector until both databases hold them. A full disk
+  // under both is one failure, which the main database's box told.
+  if (const int backup = m_store.SaveFromInvDataBk(list, issuer); backup != 0) {
+    if (!isMainFull || !m_dm.BkConnection().LastError().isDiskFull) m_store.ShowBackupFailure();
     m_state.server.ServerErrText = G("数据保存失败！(SaveFromInvDataBk)") + m_store.LastErrorText();
     WriteSendLog(m_state.server.ServerErrText);
     m_isSendFailureShown = true;

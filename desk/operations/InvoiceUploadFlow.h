@@ -33,6 +33,7 @@ class InvoiceUploadFlow : public InvoiceUploader {
   // DeclareDetails, shown unless a box already told it. The void data goes
   // after the details either way; its failure is written to the send log.
   int UploadInvoices() override;
+  int UploadAfterIssue(const std::string& issuedGbk) override;
   // 0 when there was nothing to declare or every batch was accepted and
   // recorded on the collector; else the first failing status: the
   // collector's (box shown), the server's refusal (kServerRefused, its text
@@ -74,6 +75,9 @@ class InvoiceUploadFlow : public InvoiceUploader {
   std::function<void()> m_pendingEnding;
   // The ending runs (and may upload its invoice): it is not handed over again.
   bool m_isEnding = false;
+  // What every box of this upload begins with (GBK): the invoice an issue
+  // stored just before it.
+  std::string m_boxLead;
 };
 
 }  // namespace desk

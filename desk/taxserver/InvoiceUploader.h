@@ -19,6 +19,10 @@ class InvoiceUploader {
   // 0 when the details were declared (DetailsPending is then clear), -1 when
   // the verification failed, else DeclareDetails' status.
   virtual int UploadInvoices() { return 1; }
+  // The same right after an invoice was issued and stored: every box it
+  // shows begins with `issuedGbk`, which says so, lest a failure of the
+  // upload read as a failed sale.
+  virtual int UploadAfterIssue(const std::string& /*issuedGbk*/) { return UploadInvoices(); }
   // Reads the collector's undeclared invoices, stores them in both databases
   // and uploads them. 0 when there was nothing to declare or every batch was
   // accepted and recorded on the collector.

@@ -376,6 +376,35 @@ TEST_F(LoginUploadTest, RefusedSecondBatchAtLoginStaysPendingUntilTheNextPressUp
   EXPECT_FALSE(m_state.invoice.DetailsPending);
 }
 
+// A record of an invoice in doubt that cannot be closed (a trigger holds it)
+// met by a login with undeclared invoices: the login's storing and upload
+// settle it first and tell why it stays, and the main window used to settle
+// it again and tell the same a second time in the same run. It is told once.
+TEST_F(LoginUploadTest, RecordThatCannotBeClosedIsToldOnceByTheLogin) {
+  IssueOld(2, 2.5);
+  desk::PendingIssue pending;
+  pending.InvCode = "123456789012";
+  pending.InvNo = "00000503";
+  pending.Record.LineCount = "1";
+  ASSERT_EQ(desk::SavePendingIssue(m_dm.ADOConnect(), pending), 0);
+  ASSERT_GE(m_dm.ExeSQL("Create Trigger held Before Delete On PendingIssue "
+                        "Begin Select Raise(Abort, 'the record is held'); End"),
+            0);
+  ScriptedUi script;
+  LogIn(script);
+  ASSERT_TRUE(m_state.taxpayer.ReaderLinked);
+  int told = 0;
+  for (const auto& m : script.Messages()) {
+    const std::string text = GbkToUtf8(m.text);
+    if (text.find("00000503") == std::string::npos) continue;
+    ++told;
+    EXPECT_NE(text.find("未能清除待确认记录"), std::string::npos) << text;
+  }
+  EXPECT_EQ(told, 1);
+  desk::PendingIssue left;
+  EXPECT_TRUE(desk::LoadPendingIssue(m_dm.ADOConnect(), left)) << "the record stays for the next press";
+}
+
 // The system's platform, but with the program's own folder in a temporary
 // one that holds a stand-in wait screen.
 class WaitScreenFolder : public base::platform::Platform {

@@ -103,6 +103,22 @@ constexpr uint8_t kWriteRecordCmd = 0x80;
 
 using desk::ui::U;
 
+// The script of a clerk who holds no paper of an invoice the program found
+// stored without the note that it was printed: asked whether to print it,
+// Yes. Every other box as the script answers it.
+class ClerkWithoutPaper : public ScriptedUi {
+ public:
+  std::vector<std::string> paperQuestions;  // UTF-8
+  desk::ui::Answer AnswerMessage(const desk::ui::MessageRequest& request) override {
+    const std::string text = GbkToUtf8(request.text);
+    if (request.buttons == desk::ui::Buttons::YesNo && text.find("可能已打印") != std::string::npos) {
+      paperQuestions.push_back(text);
+      return desk::ui::Answer::Yes;
+    }
+    return ScriptedUi::AnswerMessage(request);
+  }
+};
+
 // The seam's answers to the preview: OK, and OK to the paper confirmation
 // it asks for.
 void QueueConfirmedPreview(ScriptedUi& script) {
@@ -2403,8 +2419,9 @@ desk::BatchEnd IssueOnFormTest::RunMarkedRows(desk::InvoiceUploader& uploader) {
 // the print. Whichever path finds it next used to differ: an invoice found
 // stored already (the last two, and any the online login's upload stored
 // from the collector first) was closed without a box or a print. Every path
-// now ends it the same way: one box naming it, one print, the record closed,
-// nothing issued or stored twice.
+// now ends it the same way: one box naming it (for an invoice found stored,
+// the question whether its paper came out, which a clerk without it answers
+// Yes), one print, the record closed, nothing issued or stored twice.
 TEST_P(IssueOnFormTest, InvoiceTheProgramStoppedOnGetsOneBoxAndOnePrintWhicheverPathFindsIt) {
   enum class Stored { Neither, MainOnly, Both };
   enum class Path { LoginOnline, LoginOffline, Press, BatchRun };
@@ -2418,7 +2435,7 @@ TEST_P(IssueOnFormTest, InvoiceTheProgramStoppedOnGetsOneBoxAndOnePrintWhichever
   for (const auto& [stored, storedName] : stores) {
     for (const auto& [path, pathName] : paths) {
       SCOPED_TRACE(std::string(storedName) + ", " + pathName);
-      ScriptedUi script;
+      ClerkWithoutPaper script;
       auto form = Show();
       Fill(*form);
       Find<QLineEdit>(*form, "edPayee")->setText(U("王五"));
@@ -2512,6 +2529,10 @@ TEST_P(IssueOnFormTest, InvoiceTheProgramStoppedOnGetsOneBoxAndOnePrintWhichever
         const std::string text = GbkToUtf8(script.Messages()[i].text);
         if (text.find(number) != std::string::npos) naming.push_back(text);
       }
+      // Found stored, it may have printed before the stop: the clerk is asked.
+      EXPECT_EQ(script.paperQuestions.size(), stored == Stored::Neither ? 0u : 1u);
+      for (const std::string& text : script.paperQuestions)
+        if (text.find(number) != std::string::npos) naming.push_back(text);
       EXPECT_EQ(naming.size(), 1u) << "one box names the invoice";
       for (const std::string& text : naming) {
         EXPECT_NE(text.find(code), std::string::npos) << text;
@@ -2855,7 +2876,7 @@ TEST_P(IssueOnFormTest, InvoiceInDoubtPrintsOnItsOwnPaperWhicheverEndingAndSessi
     for (const Session session : {Session::Fresh, Session::Other}) {
       for (const auto& [path, pathName] : paths) {
         SCOPED_TRACE(std::string(pathName) + (session == Session::Fresh ? ", fresh session" : ", other session"));
-        ScriptedUi script;
+        ClerkWithoutPaper script;
         auto form = show();
         queuePreview(script);
         m_sim->Push(k7sim::Script{.cmd = kWriteRecordCmd, .silentAfterHandling = true});

@@ -10,12 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BoxRecorder.h"
@@ -23,14 +25,17 @@
 #include "FakeHid.h"
 #include "K7K8Link.h"
 #include "NoPrompts.h"
+#include "ServerFaces.h"
 #include "TempDir.h"
 #include "core/SessionState.h"
 #include "data/InvoiceStore.h"
 #include "data/dmMain.h"
 #include "issue/DeskIssueEnv.h"
 #include "issue/PendingIssueStore.h"
+#include "operations/InvoiceUploadFlow.h"
 #include "operations/MainWindowFlow.h"
 #include "session/CommonSession.h"
+#include "taxserver/NoTaxServer.h"
 #include "text/Gbk.h"
 
 namespace {
@@ -72,6 +77,11 @@ class PaperEnv : public DeskIssueEnv {
   }
   void ResetForm() override {}
   void SyncRollsAndManage() override {}
+  // The clerk's answer to a question.
+  void SetAnswer(bool answer) { m_boxes.SetAnswer(answer); }
+  // Online issuing: the upload follows each invoice.
+  bool OnlineIssue() override { return online; }
+  bool online = false;
 
   std::vector<std::string> boxes;   // UTF-8
   std::vector<std::string> papers;  // the number of each paper, in order
@@ -221,6 +231,262 @@ int FullDiskChild(const std::string& root) {
   f.Expect(!LoadPendingIssue(dm.ADOConnect(), left), "no record is left");
   k7sim::PlugFakeHid(nullptr);
   return f.Failed() ? 1 : 0;
+}
+
+// What refuses to close the record of a printed invoice.
+enum class HeldBy { Trigger, FullDisk };
+
+// One start of the workstation on the data root at `dir`, against the
+// collector simulator that runs for every start: both databases, the
+// taxpayer's values and the rolls loaded as the login leaves them. The
+// clerk answers `answer` to every question.
+struct Start {
+  Start(const std::string& dir, bool answer) : root(dir), env(dm, session, store, ui, dir) {
+    env.SetAnswer(answer);
+    isOpen = dm.DataModuleCreate() == db::kDbOk && dm.ConnectBackupDb(dir + "bk/TAXBk.db") == 0 &&
+             SetCommType(1) == 0 && InitReader(1);
+    if (!isOpen) return;
+    CloseReader();
+    SetTimeOut(5000);
+    state.taxpayer.ReaderOpened = state.taxpayer.ReaderLinked = true;
+    state.taxpayer.InvLineCount = 6;
+    state.printer.RollPaperKind = 99;
+    isOpen = LoadUserInfoAndTaxItems(dm, true, [](const std::string&) {}) && session.LoadUserMacInfo() &&
+             session.SyncInvoiceRolls() == 0 && session.RebuildMainInvoiceArea() == 0 && session.LoadCurInvNo();
+  }
+  // The settling the login runs before anything else.
+  IssueOutcome Settle() { return IssueSequence(state, env, none).SettlePending(); }
+  IssueOutcome Press(const std::string& taxItem) {
+    IssueInput in;
+    in.Payer = Gbk("北河市某某餐饮有限公司");
+    in.Drawer = Gbk("张三");
+    IssueLineInput line;
+    line.ItemText = Gbk("餐费");
+    line.ItemSelected = true;
+    line.NumText = "2";
+    line.PriceText = "25.50";
+    line.MoneyText = "51.00";
+    line.TaxItemIndex = taxItem;
+    in.Lines.push_back(line);
+    return IssueSequence(state, env, *uploader).Run(in);
+  }
+
+  std::string root;
+  k7test::NoPrompts prompts;
+  TDm_Tax dm{root, prompts};
+  SessionState state;
+  QuietSessionUi ui;
+  InvoiceStore store{dm, ui};
+  SessionReadBack readBack{store, state};
+  CollectorSession session{dm, state, ui, &readBack};
+  InvoiceUploader none;
+  InvoiceUploader* uploader = &none;
+  PaperEnv env;
+  bool isOpen = false;
+};
+
+// The upload after an issue, the disk filling just before it: the invoice is
+// stored, printed and its record closed, and the upload stores it once more.
+class FillingUploader : public InvoiceUploadFlow {
+ public:
+  FillingUploader(Start& run, TaxBusiness& business, ServerUi& ui, std::function<void()> fill)
+      : InvoiceUploadFlow(run.state, run.dm, business, run.store, ui,
+                          [&run](uint8_t& tradeType) { return run.session.ReadTradeType(tradeType); }),
+        m_fill(std::move(fill)) {}
+  int UploadInvoices() override {
+    if (m_fill) std::exchange(m_fill, nullptr)();
+    return InvoiceUploadFlow::UploadInvoices();
+  }
+
+ private:
+  std::function<void()> m_fill;
+};
+
+// Online issuing on a disk that fills between the invoice's print and its
+// upload: 0 when every expectation held, 77 when no disk could be made.
+int UploadAfterIssueOnFullDiskChild(const std::string& root) {
+  const std::string uid = "0 " + std::to_string(::getuid()) + " 1";
+  const std::string gid = "0 " + std::to_string(::getgid()) + " 1";
+  if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return 77;
+  std::ofstream("/proc/self/setgroups") << "deny";
+  std::ofstream("/proc/self/uid_map") << uid;
+  std::ofstream("/proc/self/gid_map") << gid;
+  if (::mount("none", root.c_str(), "tmpfs", 0, "size=16m") != 0) return 77;
+  std::filesystem::create_directories(root + "/PDF");
+  k7test::DataRoot dataRoot(root);
+  Findings f;
+  k7sim::CollectorSim sim;
+  auto bus = std::make_shared<k7sim::FakeHidBus>(sim);
+  k7sim::PlugFakeHid(bus);
+  Start run(root + "/", false);
+  f.Expect(run.isOpen, "the workstation starts");
+  if (!run.isOpen || run.dm.OpenSQL("Select TaxItemIndex From Tax_Item") < 1) return 1;
+  const std::string taxItem = db::AsText(run.dm.Run_Query.At(0, 0));
+  NoTaxServer server;
+  k7test::RecordingServerUi serverUi;
+  FillingUploader upload(run, server, serverUi, [&] {
+    db::RowSet rows;
+    run.dm.ADOConnect().Query("PRAGMA wal_checkpoint(TRUNCATE)", {}, rows);
+    run.dm.BkConnection().Query("PRAGMA wal_checkpoint(TRUNCATE)", {}, rows);
+    FillDisk(root + "/fill");
+  });
+  run.uploader = &upload;
+  run.env.online = true;
+  run.state.server.IdentityChecked = true;
+  run.Press(taxItem);
+  f.Expect(run.env.papers == std::vector<std::string>{"00000501"}, "the invoice is printed");
+  PendingIssue left;
+  f.Expect(!LoadPendingIssue(run.dm.ADOConnect(), left), "its record is closed");
+  std::vector<std::string> boxes = run.env.boxes;
+  boxes.insert(boxes.end(), run.ui.boxes.begin(), run.ui.boxes.end());
+  boxes.insert(boxes.end(), serverUi.boxes.begin(), serverUi.boxes.end());
+  f.Expect(boxes.size() == 1, "one box for the failed upload: " + Joined(boxes));
+  for (const std::string& box : boxes) {
+    f.Expect(box.rfind("发票已开具、已保存并已打印：", 0) == 0 && box.find("号码 00000501") != std::string::npos,
+             "the box begins with the invoice issued and kept: " + box);
+    f.Expect(box.find("磁盘已满") != std::string::npos, "the box names the full disk: " + box);
+    f.Expect(box.find("(SaveFromInvDataBk)") == std::string::npos, "no box of the backup writer's own: " + box);
+  }
+  k7sim::PlugFakeHid(nullptr);
+  return f.Failed() ? 1 : 0;
+}
+
+// The papers of invoice 00000501 a start printed.
+size_t PapersOf501(const PaperEnv& env) {
+  return static_cast<size_t>(std::count(env.papers.begin(), env.papers.end(), "00000501"));
+}
+
+// An invoice printed while its record cannot be closed, then a start with
+// the fault kept and a start with it mended: the invoice has one paper, and
+// no box says its paper never came out. `fault` arms the fault after the
+// print, `mend` takes it away.
+void PrintedOnceOverTheStarts(const std::string& dir, Findings& f, const std::function<void(TDm_Tax&)>& fault,
+                              const std::function<void()>& mend) {
+  k7sim::CollectorSim sim;
+  auto bus = std::make_shared<k7sim::FakeHidBus>(sim);
+  k7sim::PlugFakeHid(bus);
+  const auto saysNeverPrinted = [](const std::vector<std::string>& boxes) {
+    for (const std::string& box : boxes)
+      if (box.find("未打印出") != std::string::npos || box.find("现已打印") != std::string::npos) return true;
+    return false;
+  };
+  size_t papers = 0;  // of 00000501, over every start
+  {
+    // The clerk holds the paper of every invoice that came out.
+    Start run(dir + "/", false);
+    f.Expect(run.isOpen, "the first start opens");
+    if (!run.isOpen) return;
+    if (run.dm.OpenSQL("Select TaxItemIndex From Tax_Item") < 1) return;
+    const std::string taxItem = db::AsText(run.dm.Run_Query.At(0, 0));
+    run.env.afterPrint = [&] { fault(run.dm); };
+    run.Press(taxItem);
+    papers += PapersOf501(run.env);
+    f.Expect(papers == 1, "the press prints the invoice");
+    f.Expect(run.env.boxes.size() == 1 && run.env.boxes[0].find("未能清除待确认记录") != std::string::npos,
+             "the press tells the record not closed: " + Joined(run.env.boxes));
+    PendingIssue left;
+    f.Expect(LoadPendingIssue(run.dm.ADOConnect(), left), "the record stays");
+  }
+  {
+    Start kept(dir + "/", false);
+    if (kept.isOpen) kept.Settle();
+    papers += PapersOf501(kept.env);
+    f.Expect(papers == 1, "a start with the fault kept prints no second paper: " + Joined(kept.env.boxes));
+    f.Expect(!saysNeverPrinted(kept.env.boxes),
+             "a start with the fault kept says nothing of a paper never printed: " + Joined(kept.env.boxes));
+  }
+  mend();
+  {
+    Start mended(dir + "/", false);
+    f.Expect(mended.isOpen, "a start with the fault mended opens");
+    if (!mended.isOpen) return;
+    f.Expect(mended.Settle() != IssueOutcome::Pending, "a start with the fault mended settles the record");
+    papers += PapersOf501(mended.env);
+    f.Expect(papers == 1, "a start with the fault mended prints no second paper: " + Joined(mended.env.boxes));
+    f.Expect(!saysNeverPrinted(mended.env.boxes),
+             "a start with the fault mended says nothing of a paper never printed: " + Joined(mended.env.boxes));
+    PendingIssue left;
+    f.Expect(!LoadPendingIssue(mended.dm.ADOConnect(), left), "the record is closed");
+  }
+  k7sim::PlugFakeHid(nullptr);
+}
+
+// The same on a disk of its own that fills during the print: 0 when every
+// expectation held, 77 when no disk could be made, 1 otherwise.
+int HeldByFullDiskChild(const std::string& root) {
+  const std::string uid = "0 " + std::to_string(::getuid()) + " 1";
+  const std::string gid = "0 " + std::to_string(::getgid()) + " 1";
+  if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return 77;
+  std::ofstream("/proc/self/setgroups") << "deny";
+  std::ofstream("/proc/self/uid_map") << uid;
+  std::ofstream("/proc/self/gid_map") << gid;
+  if (::mount("none", root.c_str(), "tmpfs", 0, "size=16m") != 0) return 77;
+  std::filesystem::create_directories(root + "/PDF");
+  k7test::DataRoot dataRoot(root);
+  Findings f;
+  const std::string fill = root + "/fill";
+  PrintedOnceOverTheStarts(
+      root, f,
+      [&](TDm_Tax& dm) {
+        db::RowSet rows;
+        dm.ADOConnect().Query("PRAGMA wal_checkpoint(TRUNCATE)", {}, rows);
+        dm.BkConnection().Query("PRAGMA wal_checkpoint(TRUNCATE)", {}, rows);
+        FillDisk(fill);
+      },
+      [&] { std::filesystem::remove(fill); });
+  return f.Failed() ? 1 : 0;
+}
+
+// The record of a printed invoice that a trigger would not let go used to
+// lose its printed mark with the refused delete: every later start printed
+// the invoice once more, under a box saying its paper had not come out.
+TEST(FullDiskIssue, RecordATriggerHoldsAfterThePrintKeepsItsPrintedMarkAndNoStartPrintsItAgain) {
+  k7test::TempDir root;
+  const std::string dir = root.Path().string();
+  std::filesystem::create_directories(dir + "/PDF");
+  k7test::DataRoot dataRoot(dir);
+  Findings f;
+  PrintedOnceOverTheStarts(
+      dir, f,
+      [](TDm_Tax& dm) {
+        dm.ExeSQL("Create Trigger held Before Delete On PendingIssue Begin Select Raise(Abort, 'held'); End");
+      },
+      [&] {
+        k7test::NoPrompts prompts;
+        TDm_Tax dm(dir + "/", prompts);
+        if (dm.DataModuleCreate() == db::kDbOk) dm.ExeSQL("Drop Trigger held");
+      });
+  EXPECT_FALSE(f.Failed()) << "see the findings above";
+}
+
+// A full disk in the upload that follows an online issue used to read as a
+// failed sale: two boxes, "数据保存失败！(SaveFromInvData)…00000501 磁盘已满…"
+// and the backup writer's, and none said 501 was issued and kept.
+TEST(FullDiskIssue, FullDiskInTheUploadAfterAnIssueNamesTheInvoiceAsIssuedAndKept) {
+  k7test::TempDir root;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(UploadAfterIssueOnFullDiskChild(root.Path().string()));
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no disk of its own can be mounted here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "see the findings above";
+}
+
+// A disk that fills during the print: no later start, with the disk full or
+// with room again, prints the invoice a second time unasked or says its
+// paper never came out.
+TEST(FullDiskIssue, RecordAFullDiskHoldsAfterThePrintIsNotPrintedAgainAtTheNextStarts) {
+  k7test::TempDir root;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(HeldByFullDiskChild(root.Path().string()));
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no disk of its own can be mounted here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "see the findings above";
 }
 
 // Whatever the disk's state at the press, the clerk is told why once and the

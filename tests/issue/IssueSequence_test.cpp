@@ -226,6 +226,12 @@ class Uploader : public desk::InvoiceUploader {
     return notice.empty() ? 1 : 0;
   }
   bool ApplyLimitTag(std::string&) override { return isLimitApplied; }
+  // What every box of the upload after an issue begins with (UTF-8).
+  std::string lead;
+  int UploadAfterIssue(const std::string& issuedGbk) override {
+    lead = base::text::GbkToUtf8(issuedGbk);
+    return UploadInvoices();
+  }
 };
 
 IssueInput OneLine(const std::string& money = "12.34") {
@@ -623,6 +629,20 @@ TEST(IssueSequence, FailedOnlineUploadIsShownAfterTheReset) {
   EXPECT_EQ(f.up.calls, 1);
   EXPECT_EQ(f.env.info, "开票成功，上传明细失败！");
   EXPECT_FALSE(f.env.state.server.IdentityChecked) << "the next server work verifies again";
+}
+
+// The upload after an online issue used to show its failures bare, so that
+// a failed re-store of the invoice just issued read as a failed sale: each
+// of its boxes now begins with the invoice, issued, stored and printed.
+TEST(IssueSequence, UploadAfterAnIssueBeginsEveryBoxWithTheInvoiceAsIssuedAndKept) {
+  Fixture f;
+  f.env.online = true;
+  f.env.state.server.IdentityChecked = true;
+  IssueInput in = OneLine();
+  EXPECT_EQ(f.seq.Run(in), IssueOutcome::Issued);
+  EXPECT_EQ(f.up.lead.rfind("发票已开具、已保存并已打印：", 0), 0u) << f.up.lead;
+  EXPECT_NE(f.up.lead.find("号码 00000501"), std::string::npos) << f.up.lead;
+  EXPECT_NE(f.up.lead.find("上传明细时出错"), std::string::npos) << f.up.lead;
 }
 
 // After pending details went up, a notice that brings a limit not yet in
@@ -1451,33 +1471,39 @@ TEST(IssueSequence, SettledBatchInvoiceWhoseRowCannotBeMarkedKeepsItsPendingReco
   }
 }
 
-// The program ended after the invoice was stored but before it was printed:
-// settling stores nothing twice, and stages and prints it once, with a box
-// that says its paper is printed now. That box used to be the one of an
-// unclear answer from the collector, though nothing was in doubt.
-TEST(IssueSequence, PendingInvoiceStoredAlreadyIsNotStoredTwiceAndIsToldItsPaperIsPrintedNow) {
-  Fixture f;
-  f.env.writeStatus = -1;
-  f.env.collectorIssuedAnyway = true;
-  f.env.isReadBackLost = true;
-  IssueInput in = OneLine();
-  ASSERT_EQ(f.seq.Run(in), IssueOutcome::Pending);
-  f.env.isReadBackLost = false;
-  f.env.kinds = {1};
-  f.env.messages.clear();
-  IssueSequence atLogin(f.env.state, f.env, f.up);
-  EXPECT_EQ(atLogin.SettlePending(), IssueOutcome::Recovered);
-  EXPECT_EQ(f.env.saves, 0);
-  EXPECT_EQ(f.env.readBackStores, 0);
-  EXPECT_EQ(f.env.stages, 1);
-  EXPECT_EQ(f.env.prints, 1);
-  ASSERT_EQ(f.env.messages.size(), 1u);
-  EXPECT_NE(f.env.messages[0].find("号码 00000501"), std::string::npos) << f.env.messages[0];
-  EXPECT_NE(f.env.messages[0].find("未打印"), std::string::npos) << f.env.messages[0];
-  EXPECT_NE(f.env.messages[0].find("现已打印"), std::string::npos) << f.env.messages[0];
-  EXPECT_EQ(f.env.messages[0].find("应答不明"), std::string::npos) << f.env.messages[0];
-  desk::PendingIssue pending;
-  EXPECT_FALSE(f.env.LoadPendingIssue(pending));
+// The program ended after the invoice was stored, before or after its paper
+// came out: settling stores nothing twice. Its box used to say the paper had
+// not come out and was printed now, so a start after a paper printed gave a
+// second one; the program cannot know, so the box says the paper may have
+// come out and the clerk decides: Yes prints it once, No prints nothing.
+// Either way the record closes.
+TEST(IssueSequence, PendingInvoiceStoredAlreadyIsNotStoredTwiceAndTheClerkDecidesWhetherItsPaperIsPrinted) {
+  for (const bool isPrinted : {true, false}) {
+    SCOPED_TRACE(isPrinted ? "the clerk has no paper" : "the clerk has the paper");
+    Fixture f;
+    f.env.writeStatus = -1;
+    f.env.collectorIssuedAnyway = true;
+    f.env.isReadBackLost = true;
+    IssueInput in = OneLine();
+    ASSERT_EQ(f.seq.Run(in), IssueOutcome::Pending);
+    f.env.isReadBackLost = false;
+    f.env.kinds = {1};
+    f.env.messages.clear();
+    f.env.boxes.SetAnswer(isPrinted);
+    IssueSequence atLogin(f.env.state, f.env, f.up);
+    EXPECT_EQ(atLogin.SettlePending(), IssueOutcome::Recovered);
+    EXPECT_EQ(f.env.saves, 0);
+    EXPECT_EQ(f.env.readBackStores, 0);
+    EXPECT_EQ(f.env.prints, isPrinted ? 1 : 0);
+    ASSERT_EQ(f.env.messages.size(), 1u);
+    EXPECT_NE(f.env.messages[0].find("号码 00000501"), std::string::npos) << f.env.messages[0];
+    EXPECT_NE(f.env.messages[0].find("可能已打印"), std::string::npos) << f.env.messages[0];
+    EXPECT_EQ(f.env.messages[0].find("未打印出"), std::string::npos) << f.env.messages[0];
+    EXPECT_EQ(f.env.messages[0].find("现已打印"), std::string::npos) << f.env.messages[0];
+    EXPECT_EQ(f.env.messages[0].find("应答不明"), std::string::npos) << f.env.messages[0];
+    desk::PendingIssue pending;
+    EXPECT_FALSE(f.env.LoadPendingIssue(pending));
+  }
 }
 
 TEST(IssueSequence, TestModeStagingFailureIsShownAsOne) {

@@ -92,10 +92,13 @@ class Env : public DeskIssueEnv {
   std::vector<std::string> printed;
 
  private:
+  // Asked whether to print an invoice whose paper may have come out, the
+  // clerk answers Yes: no paper ever comes out here.
   k7test::BoxRecorder m_boxes{[this](const std::string& utf8) {
-    std::fprintf(stderr, "k7killworker: %s\n", utf8.c_str());
-    messages.push_back(utf8);
-  }};
+                                std::fprintf(stderr, "k7killworker: %s\n", utf8.c_str());
+                                messages.push_back(utf8);
+                              },
+                              true};
 };
 
 class RecordsBoxes : public RecordsUi {

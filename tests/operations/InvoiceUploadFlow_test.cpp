@@ -184,6 +184,37 @@ TEST_F(InvoiceUploadFlowTest, ReadOnlyBackupDatabaseFailsTheUploadShownOnceAndKe
   EXPECT_EQ(NotReported(), 0u);
 }
 
+// The upload right after an issue stores the collector's undeclared
+// invoices once more; a failure there used to read as a failed sale:
+// "数据保存失败！(SaveFromInvData)…00000501…" while nothing said that 501
+// was issued and kept. Every box now begins with the invoice as issued and
+// kept; an upload after no issue says only what failed.
+TEST_F(InvoiceUploadFlowTest, StoringThatFailsInTheUploadAfterAnIssueNamesTheInvoiceAsIssuedAndKeptInEveryBox) {
+  Issue(1, 0);
+  ASSERT_GE(m_dm.ExeSQL("PRAGMA query_only = ON"), 0);
+  ASSERT_GE(m_dm.BkExeSQL("PRAGMA query_only = ON"), 0);
+  const std::string lead = "发票已开具、已保存并已打印：发票代码 123456789012 号码 00000501\n上传明细时出错：\n";
+  EXPECT_NE(m_flow.UploadAfterIssue(base::text::Gbk(lead)), 0);
+  ASSERT_GE(m_dm.ExeSQL("PRAGMA query_only = OFF"), 0);
+  ASSERT_GE(m_dm.BkExeSQL("PRAGMA query_only = OFF"), 0);
+  std::vector<std::string> boxes = m_warnings.texts;
+  boxes.insert(boxes.end(), m_ui.boxes.begin(), m_ui.boxes.end());
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_NE(boxes[0].find("(SaveFromInvData)"), std::string::npos) << boxes[0];
+  for (const std::string& box : boxes) EXPECT_EQ(box.rfind(lead, 0), 0u) << box;
+  EXPECT_TRUE(DeclaredCounts().empty());
+  EXPECT_EQ(NotReported(), 1u);
+  // The next upload, after no issue, says only what failed.
+  m_warnings.texts.clear();
+  m_ui.boxes.clear();
+  ASSERT_GE(m_dm.BkExeSQL("PRAGMA query_only = ON"), 0);
+  EXPECT_NE(m_flow.UploadInvoices(), 0);
+  ASSERT_GE(m_dm.BkExeSQL("PRAGMA query_only = OFF"), 0);
+  ASSERT_EQ(m_warnings.texts.size(), 1u);
+  EXPECT_EQ(m_warnings.texts[0].rfind("数据保存失败！(SaveFromInvDataBk)", 0), 0u) << m_warnings.texts[0];
+  EXPECT_TRUE(m_ui.boxes.empty());
+}
+
 struct AnswerFormCase {
   const char* name;
   k7sim::AnswerForm form;
