@@ -119,17 +119,39 @@ void FillDisk(const std::string& path) {
   }
 }
 
-// The workstation on a data root at `root` on a disk of its own: 0 when
-// every expectation held, 77 when no disk could be made, 1 otherwise.
-int FullDiskChild(const std::string& root) {
+// Mounts a 16 MB disk of this process's own at `root` (in a user and mount
+// namespace of its own) with the data root's PDF folder on it; false where
+// no such disk can be made.
+bool MountOwnDisk(const std::string& root) {
   const std::string uid = "0 " + std::to_string(::getuid()) + " 1";
   const std::string gid = "0 " + std::to_string(::getgid()) + " 1";
-  if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return 77;
+  if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
   std::ofstream("/proc/self/setgroups") << "deny";
   std::ofstream("/proc/self/uid_map") << uid;
   std::ofstream("/proc/self/gid_map") << gid;
-  if (::mount("none", root.c_str(), "tmpfs", 0, "size=16m") != 0) return 77;
+  if (::mount("none", root.c_str(), "tmpfs", 0, "size=16m") != 0) return false;
   std::filesystem::create_directories(root + "/PDF");
+  return true;
+}
+
+// Runs `child` on a data root of its own in a child process: it passes when
+// the child answers 0 and is skipped when it answers 77 (no disk of its own).
+void ExpectChildHolds(int (*child)(const std::string& root)) {
+  k7test::TempDir root;
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) ::_exit(child(root.Path().string()));
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no disk of its own can be mounted here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "see the findings above";
+}
+
+// The workstation on a data root at `root` on a disk of its own: 0 when
+// every expectation held, 77 when no disk could be made, 1 otherwise.
+int FullDiskChild(const std::string& root) {
+  if (!MountOwnDisk(root)) return 77;
   k7test::DataRoot dataRoot(root);
   const std::string dir = root + "/";
   Findings f;
@@ -305,14 +327,7 @@ class FillingUploader : public InvoiceUploadFlow {
 // Online issuing on a disk that fills between the invoice's print and its
 // upload: 0 when every expectation held, 77 when no disk could be made.
 int UploadAfterIssueOnFullDiskChild(const std::string& root) {
-  const std::string uid = "0 " + std::to_string(::getuid()) + " 1";
-  const std::string gid = "0 " + std::to_string(::getgid()) + " 1";
-  if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return 77;
-  std::ofstream("/proc/self/setgroups") << "deny";
-  std::ofstream("/proc/self/uid_map") << uid;
-  std::ofstream("/proc/self/gid_map") << gid;
-  if (::mount("none", root.c_str(), "tmpfs", 0, "size=16m") != 0) return 77;
-  std::filesystem::create_directories(root + "/PDF");
+  if (!MountOwnDisk(root)) return 77;
   k7test::DataRoot dataRoot(root);
   Findings f;
   k7sim::CollectorSim sim;
@@ -414,14 +429,7 @@ void PrintedOnceOverTheStarts(const std::string& dir, Findings& f, const std::fu
 // The same on a disk of its own that fills during the print: 0 when every
 // expectation held, 77 when no disk could be made, 1 otherwise.
 int HeldByFullDiskChild(const std::string& root) {
-  const std::string uid = "0 " + std::to_string(::getuid()) + " 1";
-  const std::string gid = "0 " + std::to_string(::getgid()) + " 1";
-  if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return 77;
-  std::ofstream("/proc/self/setgroups") << "deny";
-  std::ofstream("/proc/self/uid_map") << uid;
-  std::ofstream("/proc/self/gid_map") << gid;
-  if (::mount("none", root.c_str(), "tmpfs", 0, "size=16m") != 0) return 77;
-  std::filesystem::create_directories(root + "/PDF");
+  if (!MountOwnDisk(root)) return 77;
   k7test::DataRoot dataRoot(root);
   Findings f;
   const std::string fill = root + "/fill";
@@ -463,44 +471,20 @@ TEST(FullDiskIssue, RecordATriggerHoldsAfterThePrintKeepsItsPrintedMarkAndNoStar
 // failed sale: two boxes, "数据保存失败！(SaveFromInvData)…00000501 磁盘已满…"
 // and the backup writer's, and none said 501 was issued and kept.
 TEST(FullDiskIssue, FullDiskInTheUploadAfterAnIssueNamesTheInvoiceAsIssuedAndKept) {
-  k7test::TempDir root;
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) ::_exit(UploadAfterIssueOnFullDiskChild(root.Path().string()));
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no disk of its own can be mounted here";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "see the findings above";
+  ExpectChildHolds(UploadAfterIssueOnFullDiskChild);
 }
 
 // A disk that fills during the print: no later start, with the disk full or
 // with room again, prints the invoice a second time unasked or says its
 // paper never came out.
 TEST(FullDiskIssue, RecordAFullDiskHoldsAfterThePrintIsNotPrintedAgainAtTheNextStarts) {
-  k7test::TempDir root;
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) ::_exit(HeldByFullDiskChild(root.Path().string()));
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no disk of its own can be mounted here";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "see the findings above";
+  ExpectChildHolds(HeldByFullDiskChild);
 }
 
 // Whatever the disk's state at the press, the clerk is told why once and the
 // sale is issued once, by the press once there is room, and printed once.
 TEST(FullDiskIssue, DiskFullUnderTheRunningProgramIsToldOnceAndTheSaleIsIssuedAndPrintedOnce) {
-  k7test::TempDir root;
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) ::_exit(FullDiskChild(root.Path().string()));
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no disk of its own can be mounted here";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "see the findings above";
+  ExpectChildHolds(FullDiskChild);
 }
 
 }  // namespace
