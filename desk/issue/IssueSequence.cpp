@@ -117,8 +117,9 @@ bool FormSaleInDoubt::Names(const std::string& code, const std::string& number) 
 std::string SaleOnForm(const IssueInput& in) {
   std::string sale;
   Put(sale, in.RedLetter ? "1" : "0");
-  for (const std::string* f : {&in.Payer, &in.Remarks[0], &in.Remarks[1], &in.Remarks[2], &in.Drawer, &in.TradeName,
-                               &in.ReturnNo, &in.ReturnInvNo, &in.DiscountText, &in.UserDTLNO, &in.PartyId})
+  for (const std::string* f :
+       {&in.Payer, &in.Remarks[0], &in.Remarks[1], &in.Remarks[2], &in.Drawer, &in.TradeName, &in.ReturnNo,
+        &in.ReturnInvNo, &in.DiscountText, &in.UserDTLNO, &in.PartyId, &in.FamilySale})
     Put(sale, *f);
   for (const IssueLineInput& line : in.Lines) {
     const std::optional<Fen> fen = AmountFen(line.MoneyText);
@@ -127,6 +128,12 @@ std::string SaleOnForm(const IssueInput& in) {
                                  &line.TaxItemIndex, &line.ProductNo})
       Put(sale, *f);
   }
+  return sale;
+}
+
+std::string SaleFields(const std::vector<std::string>& fields) {
+  std::string sale;
+  for (const std::string& field : fields) Put(sale, field);
   return sale;
 }
 

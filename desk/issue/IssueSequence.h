@@ -72,6 +72,9 @@ struct IssueInput {
   std::string UserDTLNO;
   // The other party's identification number (String10), when the form has one.
   std::string PartyId;
+  // The family's own boxes as the form holds them (SaleFields): with the
+  // fields above they tell one sale on a form from another.
+  std::string FamilySale;
   // The family's own checks, in their order, run after the drawer's and
   // before the sign of the total.
   std::vector<IssueCheck> FamilyChecks;
@@ -172,9 +175,12 @@ struct FormSaleInDoubt {
   void Clear() { *this = FormSaleInDoubt{}; }
 };
 
-// The sale an entry form holds, as one text: the header fields and the
-// lines that would be kept (a line the press dropped is cleared on the form).
+// The sale an entry form holds, as one text: the header fields, the
+// family's own boxes and the lines that would be kept (a line the press
+// dropped is cleared on the form).
 std::string SaleOnForm(const IssueInput& input);
+// Texts of a form's boxes as one text, each kept apart from the next.
+std::string SaleFields(const std::vector<std::string>& fields);
 
 // What asking the collector told about an invoice in doubt.
 enum class IssueDoubt {

@@ -1004,6 +1004,28 @@ class RestoreWithCardBackupTest : public BackupFlowTest {
     EXPECT_TRUE(m_started->IsMainDamaged());
     return *m_started;
   }
+  // The two roads of a restore: from the backup form over the open main
+  // database, and at the start over a damaged one.
+  struct RestoreRoad {
+    const char* name;
+    bool isAtStart;
+  };
+  static constexpr RestoreRoad kRestoreRoads[] = {{"from the backup form", false},
+                                                  {"at the start over a damaged file", true}};
+  // Restores `archive` by `road`, the operator answering yes.
+  void RestoreBy(const RestoreRoad& road, const std::string& archive) {
+    m_ui = FakeBackupUi();
+    m_ui.answers = {true};
+    desk::BackupFlow flow(road.isAtStart ? DamagedAtStart() : m_dm, m_ui, {});
+    ASSERT_TRUE(flow.Restore(archive)) << (m_ui.warnings.empty() ? "" : m_ui.warnings.back());
+  }
+  // The next road starts from the main database `before` again.
+  void StartAgainFrom(const std::string& before) {
+    EmptyFolder(fs::path(m_dm.DbPath()).parent_path());
+    std::ofstream(m_dm.DbPath(), std::ios::binary) << before;
+    ASSERT_EQ(m_dm.DataModuleCreate(), desk::db::kDbOk);
+    ConnectCard();
+  }
   std::string m_cardDb;
   std::unique_ptr<desk::TDm_Tax> m_started;
 };
@@ -1030,23 +1052,11 @@ TEST_F(RestoreWithCardBackupTest, RestoreOfAnArchiveOlderThanTheLastInvoiceBring
                                      "Invoice_Money) VALUES (?, '00000501', 3, '2013-05-01 10:00:00', 0)",
                                      {std::string(kCode)}),
             0);
-  const struct {
-    const char* name;
-    bool isAtStart;
-  } cases[] = {{"from the backup form", false}, {"at the start over a damaged file", true}};
   ASSERT_EQ(desk::MaintenanceStore(m_dm.ADOConnect()).Checkpoint(), desk::db::kDbOk);
   const std::string before = k7test::ReadFile(m_dm.DbPath());
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    m_ui = FakeBackupUi();
-    m_ui.answers = {true};
-    if (c.isAtStart) {
-      desk::BackupFlow flow(DamagedAtStart(), m_ui, {});
-      ASSERT_TRUE(flow.Restore(archive)) << (m_ui.warnings.empty() ? "" : m_ui.warnings.back());
-    } else {
-      desk::BackupFlow flow(m_dm, m_ui, {});
-      ASSERT_TRUE(flow.Restore(archive)) << (m_ui.warnings.empty() ? "" : m_ui.warnings.back());
-    }
+  for (const RestoreRoad& road : kRestoreRoads) {
+    SCOPED_TRACE(road.name);
+    ASSERT_NO_FATAL_FAILURE(RestoreBy(road, archive));
     EXPECT_TRUE(m_ui.warnings.empty()) << m_ui.warnings.front();
     ASSERT_GE(m_ui.infos.size(), 2u);
     const std::string& told = m_ui.infos[m_ui.infos.size() - 2];
@@ -1066,11 +1076,7 @@ TEST_F(RestoreWithCardBackupTest, RestoreOfAnArchiveOlderThanTheLastInvoiceBring
     EXPECT_EQ(LineCount(restarted.ADOConnect(), kCode, "00000502"), 3);
     EXPECT_EQ(LineCount(restarted.ADOConnect(), kCode, "00000400"), 0);
     restarted.ADOConnect().Close();
-    // The next case starts from the same database again.
-    EmptyFolder(fs::path(m_dm.DbPath()).parent_path());
-    std::ofstream(m_dm.DbPath(), std::ios::binary) << before;
-    ASSERT_EQ(m_dm.DataModuleCreate(), desk::db::kDbOk);
-    ConnectCard();
+    ASSERT_NO_FATAL_FAILURE(StartAgainFrom(before));
   }
 }
 
@@ -1471,10 +1477,6 @@ TEST_F(BackupFlowTest, RestoreWhileAnInvoiceIsInDoubtIsRefusedNamingItAndChanges
 // stored and not printed and printed it again under "当时未打印出纸质发票，
 // 现已打印". No record comes back from an archive.
 TEST_F(RestoreWithCardBackupTest, ArchivesRecordOfAnInvoiceInDoubtSettledSinceDoesNotComeBack) {
-  const struct {
-    const char* name;
-    bool isAtStart;
-  } cases[] = {{"from the backup form", false}, {"at the start over a damaged file", true}};
   ConnectCard();
   Issued("00000501", "2013-05-01 10:00:00");
   PutPending(m_dm.ADOConnect(), kCode, "00000502");
@@ -1489,17 +1491,9 @@ TEST_F(RestoreWithCardBackupTest, ArchivesRecordOfAnInvoiceInDoubtSettledSinceDo
   ASSERT_GE(m_dm.ExeSQL("DELETE FROM PendingIssue"), 0);
   ASSERT_EQ(desk::MaintenanceStore(m_dm.ADOConnect()).Checkpoint(), desk::db::kDbOk);
   const std::string before = k7test::ReadFile(m_dm.DbPath());
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    m_ui = FakeBackupUi();
-    m_ui.answers = {true};
-    if (c.isAtStart) {
-      desk::BackupFlow flow(DamagedAtStart(), m_ui, {});
-      ASSERT_TRUE(flow.Restore(archive)) << (m_ui.warnings.empty() ? "" : m_ui.warnings.back());
-    } else {
-      desk::BackupFlow flow(m_dm, m_ui, {});
-      ASSERT_TRUE(flow.Restore(archive)) << (m_ui.warnings.empty() ? "" : m_ui.warnings.back());
-    }
+  for (const RestoreRoad& road : kRestoreRoads) {
+    SCOPED_TRACE(road.name);
+    ASSERT_NO_FATAL_FAILURE(RestoreBy(road, archive));
     desk::TDm_Tax restarted(base::platform::ProgramDir(), m_prompts);
     ASSERT_EQ(restarted.DataModuleCreate(), desk::db::kDbOk) << GbkToUtf8(restarted.ErrorText());
     EXPECT_EQ(Invoices(restarted.ADOConnect()),
@@ -1507,10 +1501,7 @@ TEST_F(RestoreWithCardBackupTest, ArchivesRecordOfAnInvoiceInDoubtSettledSinceDo
     // Nothing for the login to settle, so nothing to print.
     EXPECT_EQ(PendingNumbers(restarted.ADOConnect()), std::vector<std::string>{});
     restarted.ADOConnect().Close();
-    EmptyFolder(fs::path(m_dm.DbPath()).parent_path());
-    std::ofstream(m_dm.DbPath(), std::ios::binary) << before;
-    ASSERT_EQ(m_dm.DataModuleCreate(), desk::db::kDbOk);
-    ConnectCard();
+    ASSERT_NO_FATAL_FAILURE(StartAgainFrom(before));
   }
 }
 

@@ -364,6 +364,57 @@ TEST_P(FamilyInDoubtTest, InvoiceSettledByAPressOnAnotherSalePrintsItsOwnFamilyF
   }
 }
 
+// The collector issued a family sale and its answer was lost. Before the
+// press that settles it, the clerk typed another sale over the family's own
+// boxes only (another contract and port, another vehicle's engine and
+// chassis, another used car's frame and registration), the buyer, the goods
+// and the amount left as they were. That press took the form for the one
+// holding the sale it settled and cleared it: what was typed there is
+// another sale, and it stays for the press after, which issues it. Nothing
+// typed over, the press clears the form and the one after issues nothing.
+TEST_P(FamilyInDoubtTest, SaleTypedOverTheFamilysOwnBoxesStaysWhenThePressSettlesTheOneBefore) {
+  using Boxes = std::vector<std::pair<const char*, const char*>>;
+  const std::vector<Boxes> typedOver = {
+      {{"edHTNo", "SC-2026-002"}, {"edTo", "ROTTERDAM"}},
+      {{"edFDJHM", "FDJ99999999"}, {"edCJHM", "LFV2A21K0E3999999"}},
+      {{"edCJHM", "LFV2A21K0A3000002"}, {"edDJZH", "110000654321"}},
+  };
+  const auto text = [](QWidget& form, const char* name) {
+    if (auto* box = form.findChild<QComboBox*>(name)) return box->currentText();
+    return Find<QLineEdit>(form, name)->text();
+  };
+  const std::vector<FamilyCase> cases = Cases();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    for (const bool isTypedOver : {true, false}) {
+      const FamilyCase& c = cases[i];
+      SCOPED_TRACE(std::string(c.name) + (isTypedOver ? ", another sale typed over" : ", the same sale"));
+      ScriptedUi script;
+      std::string code, number;
+      auto form = LeaveInDoubt(script, c, code, number);
+      if (isTypedOver) {
+        for (const auto& [name, typed] : typedOver[i]) Set(*form, name, typed);
+      }
+      const size_t formsBefore = script.FormsShown().size();
+      c.press(*form);
+      EXPECT_EQ(script.FormsShown().size(), formsBefore) << "the settling press sends nothing";
+      EXPECT_EQ(std::stoi(CurrentNo()), std::stoi(number) + 1) << "issued once";
+      ExpectSettledAsItself(c, code, number);
+      for (const auto& [name, typed] : typedOver[i]) {
+        if (isTypedOver) {
+          EXPECT_EQ(text(*form, name), U(typed)) << name << ": the sale typed there stays";
+        } else {
+          EXPECT_TRUE(text(*form, name).isEmpty()) << name << ": the sale settled leaves the form";
+        }
+      }
+      if (isTypedOver) {
+        QueueConfirmedPreview(script);
+        c.press(*form);
+        EXPECT_EQ(std::stoi(CurrentNo()), std::stoi(number) + 2) << "the sale typed over is issued by the press after";
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLinks, FamilyInDoubtTest, ::testing::Values(k7test::Link::Serial, k7test::Link::Hid),
                          k7test::LinkName);
 

@@ -282,6 +282,9 @@ IssueInput TFrm_ServInvZMHW::BuildIssueInput() {
   input.Remarks[1].clear();
   input.Remarks[2].clear();
   const ExportHeader header = Header();
+  input.FamilySale =
+      SaleFields({header.FromAddr, header.ToAddr, header.HTNo, header.MYFS, header.Currency, header.Freight,
+                  std::to_string(header.Year), std::to_string(header.Month), std::to_string(header.Day)});
   input.FamilyChecks = ExportGoodsChecks(header, m_cbBZ->currentIndex());
   const bool isRed = input.RedLetter;
   input.FillFamilyFields = [header, isRed](TrecordIn& rec, IssueEnv& env) {

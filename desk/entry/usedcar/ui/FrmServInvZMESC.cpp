@@ -267,6 +267,17 @@ std::vector<IssueCheck> TFrm_ServInvZMESC::FamilyChecks() {
 
 std::string TFrm_ServInvZMESC::LineItemText() const { return QStringToGbk(m_edCPZH->text()); }
 
+std::string TFrm_ServInvZMESC::FamilySale() const {
+  // The clerk's boxes of one used car; the day it is issued on is no part
+  // of the sale.
+  const UsedCarFields f = CollectFields();
+  std::vector<std::string> fields = {
+      f.Buyer,           f.BuyerId, f.BuyerAddress, f.BuyerTelephone, f.Seller, f.SellerId, f.SellerAddress,
+      f.SellerTelephone, f.Plate,   f.Registration, f.VehicleType,    f.Frame,  f.Model,    f.Office};
+  fields.insert(fields.end(), std::begin(f.Memo), std::end(f.Memo));
+  return SaleFields(fields);
+}
+
 bool TFrm_ServInvZMESC::FillFamilyFields(TrecordIn& rec, IssueEnv& env) {
   TrecordIn used;
   const std::string refusal = FillUsedCarRecord(CollectFields(), IsRedLetter(), used);

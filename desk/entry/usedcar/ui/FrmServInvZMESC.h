@@ -50,6 +50,7 @@ class TFrm_ServInvZMESC : public TFrm_ServInvVehicle {
   QWidget* FirstField() override;
   std::vector<IssueCheck> FamilyChecks() override;
   std::string LineItemText() const override;
+  std::string FamilySale() const override;
   bool FillFamilyFields(TrecordIn& rec, IssueEnv& env) override;
   bool FillFromOriginal(const StoredInvoice& original) override;
   QComboBox* BuyerBox() override { return m_CBMFMC1; }

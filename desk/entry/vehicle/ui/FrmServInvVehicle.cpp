@@ -429,6 +429,7 @@ IssueInput TFrm_ServInvVehicle::BuildIssueInput() {
   line.MoneyText = line.PriceText = T(m_edmoney1->text());
   line.TaxItemIndex = m_firstTaxItemIndex;
   input.Lines.push_back(std::move(line));
+  input.FamilySale = FamilySale();
   input.FamilyChecks = FamilyChecks();
   input.FillFamilyFields = [this](TrecordIn& rec, IssueEnv& env) { return FillFamilyFields(rec, env); };
   return input;

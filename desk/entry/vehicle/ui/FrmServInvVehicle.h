@@ -105,6 +105,10 @@ class TFrm_ServInvVehicle : public EntryFormBase {
   virtual std::vector<IssueCheck> FamilyChecks() = 0;
   // The invoice line's name: the model, the plate.
   virtual std::string LineItemText() const = 0;
+  // The family's own boxes the clerk types for one vehicle (SaleFields),
+  // beside the buyer, the line's name and the price: another vehicle typed
+  // over them is another sale.
+  virtual std::string FamilySale() const = 0;
   // The extended fields of the record, after the general ones are filled;
   // false (with its own message through env) stops the press.
   virtual bool FillFamilyFields(TrecordIn& rec, IssueEnv& env) = 0;

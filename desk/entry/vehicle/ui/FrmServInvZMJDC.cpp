@@ -274,6 +274,13 @@ std::vector<IssueCheck> TFrm_ServInvZMJDC::FamilyChecks() {
 
 std::string TFrm_ServInvZMJDC::LineItemText() const { return T(m_cbCPXH->currentText()); }
 
+std::string TFrm_ServInvZMJDC::FamilySale() const {
+  return SaleFields({QStringToGbk(m_cbSFZH->currentText()), QStringToGbk(m_cbCLLX->currentText()),
+                     QStringToGbk(m_cbCDXX->currentText()), QStringToGbk(m_edHGZH->text()),
+                     QStringToGbk(m_edJKZM->text()), QStringToGbk(m_edSJDH->text()), QStringToGbk(m_edFDJHM->text()),
+                     QStringToGbk(m_edCJHM->text()), QStringToGbk(m_edDW->text()), QStringToGbk(m_edXCRS->text())});
+}
+
 bool TFrm_ServInvZMJDC::FillFamilyFields(TrecordIn& rec, IssueEnv& env) {
   VehicleFields f;
   f.Buyer = QStringToGbk(m_cbGHDW->currentText());

@@ -34,6 +34,7 @@ class TFrm_ServInvZMJDC : public TFrm_ServInvVehicle {
   bool CalcFamilyTotals() override;
   std::vector<IssueCheck> FamilyChecks() override;
   std::string LineItemText() const override;
+  std::string FamilySale() const override;
   bool FillFamilyFields(TrecordIn& rec, IssueEnv& env) override;
   bool FillFromOriginal(const StoredInvoice& original) override;
   QComboBox* BuyerBox() override { return m_cbGHDW; }
