@@ -91,9 +91,14 @@ constexpr DefaultItem kNarrowItems[] = {
 // Pages narrower than this take the narrow items.
 constexpr double kNarrowPageMm = 100;
 
-// The small page (trade type 13) takes the common items and its remark.
+// The small page (trade type 13) takes the common items, its remark and
+// what its preview shows beside them: the trade name's two parts on the
+// row above the date, the payee left of the drawer.
 constexpr DefaultItem kThirteenItems[] = {
     {"Memo1", "备注", 84, 110, 40, 9, false, true, "备注："},
+    {"CustomerID", "行业分类", 15, 30, 20, 9, false, true, ""},
+    {"String9", "行业名称", 15, 65, 30, 9, false, true, ""},
+    {"payee", "收款人", 100, 30, 20, 10, false, true, "收款人："},
 };
 
 // The page families print what their previews show, each item in the box its

@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProcess>
@@ -555,6 +557,63 @@ TEST_F(PreviewTest, RollPrintsThePayerAndTaxpayerWholeAsThePreviewShowsThem) {
       EXPECT_NE(paper.find(read(value)), std::string::npos) << "the roll prints it whole: " << read(value);
     }
   }
+}
+
+// The roll sets its text a byte a column, a double-byte character in two;
+// the preview shows its lines so, whatever widths the screen's faces give
+// the glyphs: the captions' line ends a column after the amounts' line of one
+// byte less, as on the roll. The preview used to set the lines as the faces
+// draw them, its ideographs narrower than two columns of figures, so that
+// "金额" stood left of the amounts it heads.
+TEST_F(PreviewTest, RollPreviewSetsEachByteInAColumnAsTheRollDoes) {
+  FillRecord();
+  m_invoice.TradeType = 0;
+  m_state.taxpayer.CurTradeType = 0;
+  m_state.printer.UseRollPrinter = 1;
+  m_state.printer.RollPaperKind = 0;
+  StageDefault();
+  desk::TFrm_ServPreviewZMTY form(m_dm, m_state);
+  form.SetInvoiceToConfirm(m_invoice);
+  form.FormShow();
+  auto* paper = form.findChild<QLabel*>("RollPaper");
+  ASSERT_NE(paper, nullptr);
+  const QStringList lines = paper->text().split('\n');
+  // The captions' line and the amounts' line below it.
+  qsizetype captions = -1;
+  for (qsizetype i = 0; i < lines.size() && captions < 0; ++i) {
+    if (lines[i].contains(U("金额"))) captions = i;
+  }
+  ASSERT_GE(captions, 0) << paper->text().toStdString();
+  qsizetype amounts = -1;
+  for (qsizetype i = captions + 1; i < lines.size() && amounts < 0; ++i) {
+    if (lines[i].trimmed().endsWith(U(".34"))) amounts = i;
+  }
+  ASSERT_GE(amounts, 0) << paper->text().toStdString();
+  const auto bytes = [](const QString& line) { return desk::ui::QStringToGbk(line).size(); };
+  ASSERT_EQ(bytes(lines[captions]), bytes(lines[amounts]) + 1) << "the roll's own lines";
+
+  paper->resize(paper->sizeHint());
+  const QImage image = paper->grab().toImage();
+  const QFontMetrics metrics(paper->font());
+  const int top = paper->contentsRect().top() + paper->margin();
+  // The right end of the ink of paper line `index`.
+  const auto inkEnd = [&](qsizetype index) {
+    int end = -1;
+    const int from = top + static_cast<int>(index) * metrics.lineSpacing();
+    for (int y = from; y < from + metrics.lineSpacing() && y < image.height(); ++y) {
+      for (int x = 0; x < image.width() - 2; ++x) {
+        if (qGray(image.pixel(x, y)) < 128) end = std::max(end, x);
+      }
+    }
+    return end;
+  };
+  const int cell = std::max(metrics.horizontalAdvance('0'), (metrics.horizontalAdvance(U("金")) + 1) / 2);
+  const int captionsEnd = inkEnd(captions);
+  const int amountsEnd = inkEnd(amounts);
+  ASSERT_GT(captionsEnd, 0);
+  ASSERT_GT(amountsEnd, 0);
+  EXPECT_LE(std::abs(captionsEnd - amountsEnd - cell), cell / 2 + 1)
+      << "captions end at " << captionsEnd << ", amounts at " << amountsEnd << ", a column is " << cell;
 }
 
 // Enter never accepts in the stages that lead to an issue or a void.

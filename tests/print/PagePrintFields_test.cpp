@@ -53,6 +53,16 @@ const PageCase kPages[] = {
      {},
      210,
      139.7},
+    // The small page used to leave out the trade name and the payee its
+    // preview shows.
+    {"SmallPage",
+     13,
+     "UPDATE TempInvoice SET CustomerID = ?, String9 = ?, payee = ?, Memo1 = ?, Trade_Type = 13",
+     {"餐饮", "服务业", "王收款", "午餐费用请于月底结清"},
+     nullptr,
+     {},
+     191,
+     112},
     {"Purchase",
      5,
      "UPDATE TempInvoice SET UserDTLNO = '2', String10 = 'ID900001', CustomerID = ?, String9 = ?, payee = ?, "
@@ -184,7 +194,7 @@ TEST_P(PagePrintFieldsTest, PrintsEveryFieldThePreviewShowsEachInALineOfItsOwn) 
   const PageCase& c = GetParam();
   Stage(c);
   std::unique_ptr<QDialog> preview;
-  if (c.tradeType == 3) {
+  if (c.tradeType == 3 || c.tradeType == 13) {
     auto form = std::make_unique<desk::TFrm_ServPreviewZMTY>(m_dm, m_state);
     form->FormShow();
     preview = std::move(form);
@@ -268,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(Families, PagePrintFieldsTest, ::testing::ValuesIn(kPag
 // A line whose marks box was left empty holds the catalogue's product number;
 // the marks cell prints and shows nothing for it, and typed marks as typed.
 TEST_F(PagePrintFieldsTest, EmptyMarksCellPrintsEmpty) {
-  Stage(kPages[2]);
+  Stage(kPages[3]);
   Exec("UPDATE TempInvoice_Dtl SET Product_NO = '00000000000000000002' WHERE Item_NO = 0");
   Exec("UPDATE TempInvoice_Dtl SET Product_NO = 'N/M' WHERE Item_NO = 1");
   desk::PageLayout layout;

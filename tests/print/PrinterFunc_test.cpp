@@ -162,6 +162,7 @@ TEST_F(LayoutTest, TradeTypeZeroPlacesEveryItemOfTheDefaultLayout) {
 TEST_F(LayoutTest, TradeTypeThirteenWithPageShiftAndTestMark) {
   StageDefault();
   Exec("UPDATE PrintInfo SET LeftMargin = 3, TopMargin = 2 WHERE TradeTYpe = 13");
+  Exec("UPDATE TempInvoice SET CustomerID = ?, String9 = ?, payee = ?", {Gbk("餐饮"), Gbk("服务业"), Gbk("李四")});
   const PageLayout layout = Layout(13, {.curTradeType = 13, .isTestInvoiceMode = true});
   EXPECT_DOUBLE_EQ(layout.pageLengthMm, 112);
   EXPECT_DOUBLE_EQ(layout.pageWidthMm, 191);
@@ -179,6 +180,9 @@ TEST_F(LayoutTest, TradeTypeThirteenWithPageShiftAndTestMark) {
                           {"Check_Code", 107, 90, "12345678901234567890"},
                           {"UserName", 107, 98, Gbk("开票人：张三")},
                           {"Memo1", 107, 82, Gbk("备注：午餐")},
+                          {"CustomerID", 27, 13, Gbk("餐饮")},
+                          {"String9", 62, 13, Gbk("服务业")},
+                          {"payee", 27, 98, Gbk("收款人：李四")},
                           {"ItemCName", 12, 40, Gbk("餐费")},
                           {"Item_Unit", 84, 40, Gbk("份")},
                           {"Item_Num", 98, 40, Right("2.50", 12)},

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
@@ -55,6 +56,76 @@ using ui::GbkToQString;
 
 using ui::U;
 
+// The roll's paper: a byte a column, as the roll printer sets its text (a
+// double-byte character takes two columns, an ASCII one one), whatever
+// widths the screen's faces give the glyphs: a face of fixed pitch seldom
+// holds the ideographs, and the face that draws them sets them narrower or
+// wider than two of its columns. The text stays the label's, one line a
+// paper line.
+class RollPaperLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+  // The columns a line takes on the roll: its GBK bytes.
+  static int ColumnsOf(const QString& line) {
+    int columns = 0;
+    for (const QChar ch : line) columns += ch.unicode() < 0x80 ? 1 : 2;
+    return columns;
+  }
+
+  // The width of one column in `font`: wide enough for every character of
+  // `text` within the columns it takes.
+  static int CellOf(const QFont& font, const QString& text) {
+    const QFontMetrics metrics(font);
+    int cell = std::max(1, metrics.horizontalAdvance(QLatin1Char('0')));
+    for (const QChar ch : text) {
+      if (ch == QLatin1Char('\n')) continue;
+      const int columns = ch.unicode() < 0x80 ? 1 : 2;
+      cell = std::max(cell, (metrics.horizontalAdvance(ch) + columns - 1) / columns);
+    }
+    return cell;
+  }
+
+  // The room the lines of `text` take in `font`.
+  static QSize TextSizeOf(const QFont& font, const QString& text) {
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    int columns = 0;
+    for (const QString& line : lines) columns = std::max(columns, ColumnsOf(line));
+    return {columns * CellOf(font, text), QFontMetrics(font).lineSpacing() * static_cast<int>(lines.size())};
+  }
+
+  QSize sizeHint() const override {
+    if (text().isEmpty()) return QLabel::sizeHint();
+    const QSize textSize = TextSizeOf(font(), text());
+    const int frameWidth = width() - contentsRect().width();
+    const int frameHeight = height() - contentsRect().height();
+    return {textSize.width() + 2 * margin() + frameWidth, textSize.height() + 2 * margin() + frameHeight};
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    // The frame and the paper's colour as the style sheet gives them.
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(foregroundRole()));
+    const QFontMetrics metrics(font());
+    const int cell = CellOf(font(), text());
+    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    int y = area.top() + metrics.ascent();
+    for (const QString& line : text().split(QLatin1Char('\n'))) {
+      int x = area.left();
+      for (const QChar ch : line) {
+        const int width = (ch.unicode() < 0x80 ? 1 : 2) * cell;
+        if (!ch.isSpace()) painter.drawText(x + (width - metrics.horizontalAdvance(ch)) / 2, y, QString(ch));
+        x += width;
+      }
+      y += metrics.lineSpacing();
+    }
+  }
+};
+
 StagedPrintTexts PrintTextsOf(const PreviewPrintFields& fields) {
   StagedPrintTexts texts;
   texts.payer = {fields.payer.first, fields.payer.second};
@@ -96,7 +167,9 @@ void TFrm_ServPreviewZMTY::BuildForm() {
       "#Image1 QLabel { color: #000; }");
   m_image1 = image1;
   // The roll's own paper: its lines as the roll prints them, a byte a column.
-  m_rollPaper = AddLabel("RollPaper", QString(), kFixedTag);
+  m_rollPaper = new RollPaperLabel(this);
+  m_rollPaper->setObjectName("RollPaper");
+  m_rollPaper->setProperty("tag", kFixedTag);
   m_rollPaper->setTextFormat(Qt::PlainText);
   m_rollPaper->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   m_rollPaper->setMargin(kRollMargin);
@@ -401,7 +474,8 @@ bool TFrm_ServPreviewZMTY::ShowRollPaper(bool isVoidStage) {
   for (const std::string& line : paper) lines << GbkToQString(line);
   m_rollPaper->setText(lines.join('\n'));
   // Set in a face of fixed pitch at the largest size, down to the smallest,
-  // at which every line shows whole within the room the screen leaves.
+  // at which every line shows whole, a byte a column, within the room the
+  // screen leaves.
   const QScreen* shown = screen();
   const QSize room = (shown != nullptr ? shown->availableGeometry().size() - QSize(40, 140) : QSize(800, 500)) -
                      QSize(4 * kRollMargin, 4 * kRollMargin);
@@ -409,12 +483,11 @@ bool TFrm_ServPreviewZMTY::ShowRollPaper(bool isVoidStage) {
   font.setStyleHint(QFont::TypeWriter);
   for (double pt = kDataFontPt; pt >= kRollMinPt; pt -= 0.5) {
     font.setPointSizeF(pt);
-    const QFontMetrics metrics(font);
-    int width = 0;
-    for (const QString& line : lines) width = std::max(width, metrics.horizontalAdvance(line));
-    if (width <= room.width() && metrics.lineSpacing() * static_cast<int>(lines.size()) <= room.height()) break;
+    const QSize size = RollPaperLabel::TextSizeOf(font, m_rollPaper->text());
+    if (size.width() <= room.width() && size.height() <= room.height()) break;
   }
   m_rollPaper->setFont(font);
+  m_rollPaper->updateGeometry();
   return true;
 }
 
