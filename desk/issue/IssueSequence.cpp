@@ -908,7 +908,12 @@ IssueOutcome IssueSequence::AfterIssue(bool recovered, const TInvPrtData* readBa
     } else {
       m_invoice.Printed = true;
     }
-  } else if (staged != 0) {
+  } else if (storedAlready) {
+    // Not printed now; its paper may have come out before the stop.
+    m_env.ShowMessage("发票已开具并已保存：" + who +
+                      "\n当时可能已打印出纸质发票，也可能未打印，程序无法确认；现在未能打印。"
+                      "\n没有此号码的纸质发票时，可从已存发票重打。");
+  } else {
     m_env.ShowMessage("发票已开具，未能打印，可从已存发票重打：" + who);
   }
   if (!m_invoice.TestMode) {

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "K7K8CollectorStatus.h"
 #include "core/ErrMsg.h"
@@ -62,16 +63,20 @@ InvoiceUploadFlow::InvoiceUploadFlow(SessionState& state, TDm_Tax& dm, TaxBusine
 void InvoiceUploadFlow::Warn(const std::string& textGbk) { m_ui.Box(m_boxLead + textGbk, {}, BoxIcon::Warning); }
 
 int InvoiceUploadFlow::UploadAfterIssue(const std::string& issuedGbk) {
-  // The store's boxes of the upload's own storing say it too.
+  // The store's boxes of the upload's own storing say it too. A record
+  // still pending is the invoice just issued, whose ending has run and told
+  // what became of it: it is not handed over to be settled again.
   struct Lead {
     InvoiceUploadFlow& flow;
-    Lead(InvoiceUploadFlow& f, const std::string& text) : flow(f) {
+    bool wasEnding;
+    Lead(InvoiceUploadFlow& f, const std::string& text) : flow(f), wasEnding(std::exchange(f.m_isEnding, true)) {
       flow.m_boxLead = text;
       flow.m_store.SetWarningLead(text);
     }
     ~Lead() {
       flow.m_boxLead.clear();
       flow.m_store.SetWarningLead({});
+      flow.m_isEnding = wasEnding;
     }
     Lead(const Lead&) = delete;
     Lead& operator=(const Lead&) = delete;

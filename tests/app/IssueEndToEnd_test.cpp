@@ -475,6 +475,35 @@ TEST_F(LoginUploadTest, RefusedUploadAtLoginEndsTheWaitScreenBeforeItsBox) {
 // An invoice left pending by an earlier run is settled at the next login,
 // before anything else: the collector still waits at that number on that
 // roll, so it was not issued and the workstation may issue again.
+// An online issue whose record a trigger will not let go: the press tells
+// why the record stays, and the upload right after it used to settle that
+// record once more through the login's ending and tell the same again.
+// The press tells it once and prints one paper.
+TEST_F(IssueEndToEndTest, RecordAnOnlineIssueCannotCloseIsToldOnceByItsPress) {
+  ScriptedUi script;
+  desk::DeskServices services(m_dm, m_state, base::platform::ProgramDir());
+  desk::TFrm_Main frm(services);
+  ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(script, frm, k7test::LoginNotice::Closed));
+  ASSERT_GE(m_dm.ExeSQL("Create Trigger held Before Delete On PendingIssue "
+                        "Begin Select Raise(Abort, 'the record is held'); End"),
+            0);
+  const size_t before = script.Messages().size();
+  IssueThroughTheForm(script, frm);
+  int told = 0;
+  for (size_t i = before; i < script.Messages().size(); ++i) {
+    const std::string text = GbkToUtf8(script.Messages()[i].text);
+    if (text.find("00000501") != std::string::npos && text.find("未能清除待确认记录") != std::string::npos) ++told;
+  }
+  EXPECT_EQ(told, 1);
+  ASSERT_EQ(m_dm.OpenSQL("Select Inv_No From Invoice Where Invoice_NO = '00000501'"), 1);
+  const QString pdf = desk::ui::PdfFolder(base::platform::ProgramDir()) + "/" +
+                      QString::fromStdString(desk::db::AsText(m_dm.Run_Query.At(0, 0))) + "-00000501.pdf";
+  EXPECT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+  desk::PendingIssue left;
+  ASSERT_TRUE(desk::LoadPendingIssue(m_dm.ADOConnect(), left)) << "the record stays for the next press";
+  EXPECT_TRUE(left.Printed);
+}
+
 TEST_F(IssueEndToEndTest, LoginSettlesTheInvoiceAPressLeftPending) {
   desk::PendingIssue pending;
   pending.InvCode = "123456789012";

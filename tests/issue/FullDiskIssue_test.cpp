@@ -374,9 +374,11 @@ size_t PapersOf501(const PaperEnv& env) {
 // An invoice printed while its record cannot be closed, then a start with
 // the fault kept and a start with it mended: the invoice has one paper, and
 // no box says its paper never came out. `fault` arms the fault after the
-// print, `mend` takes it away.
+// print, `mend` takes it away; `isMarkKept`: the fault lets the record take
+// its printed mark, so that no start needs to ask the clerk (who answers No
+// here, holding the paper, and so would hide a lost mark).
 void PrintedOnceOverTheStarts(const std::string& dir, Findings& f, const std::function<void(TDm_Tax&)>& fault,
-                              const std::function<void()>& mend) {
+                              const std::function<void()>& mend, bool isMarkKept) {
   k7sim::CollectorSim sim;
   auto bus = std::make_shared<k7sim::FakeHidBus>(sim);
   k7sim::PlugFakeHid(bus);
@@ -401,11 +403,17 @@ void PrintedOnceOverTheStarts(const std::string& dir, Findings& f, const std::fu
              "the press tells the record not closed: " + Joined(run.env.boxes));
     PendingIssue left;
     f.Expect(LoadPendingIssue(run.dm.ADOConnect(), left), "the record stays");
+    if (isMarkKept) f.Expect(left.Printed, "the record says the invoice was printed");
   }
   {
     Start kept(dir + "/", false);
     if (kept.isOpen) kept.Settle();
     papers += PapersOf501(kept.env);
+    if (isMarkKept) {
+      // The record knows its paper came out: the clerk is not asked.
+      for (const std::string& box : kept.env.boxes)
+        f.Expect(box.find("可能已打印") == std::string::npos, "a start with the mark kept asks nothing: " + box);
+    }
     f.Expect(papers == 1, "a start with the fault kept prints no second paper: " + Joined(kept.env.boxes));
     f.Expect(!saysNeverPrinted(kept.env.boxes),
              "a start with the fault kept says nothing of a paper never printed: " + Joined(kept.env.boxes));
@@ -441,7 +449,7 @@ int HeldByFullDiskChild(const std::string& root) {
         dm.BkConnection().Query("PRAGMA wal_checkpoint(TRUNCATE)", {}, rows);
         FillDisk(fill);
       },
-      [&] { std::filesystem::remove(fill); });
+      [&] { std::filesystem::remove(fill); }, false);
   return f.Failed() ? 1 : 0;
 }
 
@@ -463,7 +471,8 @@ TEST(FullDiskIssue, RecordATriggerHoldsAfterThePrintKeepsItsPrintedMarkAndNoStar
         k7test::NoPrompts prompts;
         TDm_Tax dm(dir + "/", prompts);
         if (dm.DataModuleCreate() == db::kDbOk) dm.ExeSQL("Drop Trigger held");
-      });
+      },
+      true);
   EXPECT_FALSE(f.Failed()) << "see the findings above";
 }
 

@@ -1506,6 +1506,33 @@ TEST(IssueSequence, PendingInvoiceStoredAlreadyIsNotStoredTwiceAndTheClerkDecide
   }
 }
 
+// The same invoice found stored whose staging fails at the settling: it
+// cannot be printed now, and its box used to say only that, though its paper
+// may have come out before the stop; a clerk who read it as no paper would
+// reprint it beside the one handed over. The box says the paper may have
+// come out already, and nothing is printed.
+TEST(IssueSequence, PendingInvoiceStoredAlreadyWhoseStagingFailsSaysItsPaperMayHaveComeOut) {
+  Fixture f;
+  f.env.writeStatus = -1;
+  f.env.collectorIssuedAnyway = true;
+  f.env.isReadBackLost = true;
+  IssueInput in = OneLine();
+  ASSERT_EQ(f.seq.Run(in), IssueOutcome::Pending);
+  f.env.isReadBackLost = false;
+  f.env.kinds = {1};
+  f.env.stageStatus = 1;
+  f.env.messages.clear();
+  IssueSequence atLogin(f.env.state, f.env, f.up);
+  atLogin.SettlePending();
+  EXPECT_EQ(f.env.prints, 0);
+  EXPECT_EQ(f.env.saves, 0);
+  ASSERT_FALSE(f.env.messages.empty());
+  for (const std::string& m : f.env.messages) {
+    if (m.find("00000501") == std::string::npos) continue;
+    EXPECT_NE(m.find("可能已打印"), std::string::npos) << m;
+  }
+}
+
 TEST(IssueSequence, TestModeStagingFailureIsShownAsOne) {
   Fixture f;
   f.env.stageStatus = 1;
