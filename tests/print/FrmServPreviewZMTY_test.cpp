@@ -607,13 +607,28 @@ TEST_F(PreviewTest, RollPreviewSetsEachByteInAColumnAsTheRollDoes) {
     }
     return end;
   };
-  const int cell = std::max(metrics.horizontalAdvance('0'), (metrics.horizontalAdvance(U("金")) + 1) / 2);
-  const int captionsEnd = inkEnd(captions);
-  const int amountsEnd = inkEnd(amounts);
-  ASSERT_GT(captionsEnd, 0);
-  ASSERT_GT(amountsEnd, 0);
-  EXPECT_LE(std::abs(captionsEnd - amountsEnd - cell), cell / 2 + 1)
-      << "captions end at " << captionsEnd << ", amounts at " << amountsEnd << ", a column is " << cell;
+  // A column is as wide as the widest glyph of the paper needs within the
+  // columns its character takes; each character stands in its own columns.
+  int cell = std::max(1, metrics.horizontalAdvance('0'));
+  for (const QChar ch : paper->text()) {
+    if (ch == '\n') continue;
+    const int columns = ch.unicode() < 0x80 ? 1 : 2;
+    cell = std::max(cell, (metrics.horizontalAdvance(ch) + columns - 1) / columns);
+  }
+  const int left = paper->contentsRect().left() + paper->margin();
+  // The ink of a line ends inside the columns of its last character, the
+  // captions' one column to the right of the amounts' as on the roll.
+  for (const qsizetype index : {captions, amounts}) {
+    QString line = lines[index];
+    while (!line.isEmpty() && line.back().isSpace()) line.chop(1);
+    const int columns = static_cast<int>(bytes(line));
+    const int last = line.back().unicode() < 0x80 ? 1 : 2;
+    const int end = inkEnd(index);
+    EXPECT_GE(end, left + (columns - last) * cell - 1)
+        << "line " << index << " ends left of its last column; a column is " << cell;
+    EXPECT_LE(end, left + columns * cell + 1)
+        << "line " << index << " ends right of its last column; a column is " << cell;
+  }
 }
 
 // Enter never accepts in the stages that lead to an issue or a void.
