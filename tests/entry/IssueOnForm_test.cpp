@@ -3108,6 +3108,53 @@ TEST_P(IssueOnFormTest, RecordNotClosedAfterThePrintIsToldAndTheNextPressIssuesT
   EXPECT_FALSE(desk::LoadPendingIssue(m_dm->ADOConnect(), left));
 }
 
+// The record refused its close after the print of an invoice issued
+// online: the press told the refusal, and the detail upload after the issue
+// handed the record it found to the ending the login wires, which told the
+// same refusal a second time in the same press. The press tells it once;
+// the invoice has one paper, and its note that it was printed is kept.
+TEST_P(IssueOnFormTest, RecordNotClosedAfterAnOnlineIssueIsToldOnceNotAgainByTheUploadAfterIt) {
+  ASSERT_GE(m_dm->ExeSQL("Create Trigger held Before Delete On PendingIssue "
+                         "Begin Select Raise(Abort, 'the record is held'); End"),
+            0)
+      << m_dm->ADOConnect().LastError().text;
+  AcceptingServer server;
+  QuietServerUi serverUi;
+  desk::InvoiceUploadFlow upload(m_state, *m_dm, server, *m_store, serverUi, [](uint8_t& t) {
+    t = 0;
+    return 0;
+  });
+  // Wired as the program wires it.
+  upload.SetPendingEnding(
+      [&] { desk::SettlePendingIssueAtLogin(*m_dm, *m_session, *m_store, m_boxes, m_dataRoot, upload); });
+  m_uploader = &upload;
+  m_state.invoice.OnlineIssue = true;
+  m_state.server.IdentityChecked = false;
+  ScriptedUi script;
+  auto form = Show();
+  const std::string code = m_state.invoice.CurInvCode;
+  Fill(*form, "2");
+  QueueConfirmedPreview(script);
+  form->BtnPrtClick();
+  form.reset();
+  EXPECT_GT(server.declared, 0) << "the details were uploaded";
+  std::vector<std::string> told;
+  for (const auto& message : script.Messages()) {
+    const std::string text = GbkToUtf8(message.text);
+    if (text.find("未能清除待确认记录") != std::string::npos) told.push_back(text);
+  }
+  for (const std::string& text : serverUi.boxes)
+    if (text.find("未能清除待确认记录") != std::string::npos) told.push_back(text);
+  ASSERT_EQ(told.size(), 1u) << "the refusal is told once";
+  EXPECT_NE(told[0].find("00000501"), std::string::npos) << told[0];
+  EXPECT_NE(told[0].find("the record is held"), std::string::npos) << told[0];
+  const QDir pdfs(desk::ui::PdfFolder(m_dataRoot));
+  EXPECT_EQ(pdfs.entryList({QString::fromStdString(code + "-00000501") + "*.pdf"}, QDir::Files).size(), 1);
+  desk::PendingIssue pending;
+  ASSERT_TRUE(desk::LoadPendingIssue(m_dm->ADOConnect(), pending));
+  EXPECT_TRUE(pending.Printed);
+}
+
 // An invoice number as the collector and the databases write it.
 std::string EightDigits(int number) {
   const std::string digits = std::to_string(number);
