@@ -81,18 +81,6 @@ int InvoiceUploadFlow::UploadAfterIssue(const std::string& issuedGbk) {
     Lead(const Lead&) = delete;
     Lead& operator=(const Lead&) = delete;
   } lead(*this, issuedGbk);
-  // The issue that calls it has given its invoice its ending: a record it
-  // found still open after the print (one that could not be closed, a batch
-  // row left unmarked) is that invoice's, and the issue told what became of
-  // it. It is not handed to the ending again, which would tell it twice.
-  struct Ended {
-    bool& isEnding;
-    const bool was;
-    explicit Ended(bool& flag) : isEnding(flag), was(flag) { isEnding = true; }
-    ~Ended() { isEnding = was; }
-    Ended(const Ended&) = delete;
-    Ended& operator=(const Ended&) = delete;
-  } ended(m_isEnding);
   return UploadInvoices();
 }
 
