@@ -62,6 +62,12 @@ InvoiceUploadFlow::InvoiceUploadFlow(SessionState& state, TDm_Tax& dm, TaxBusine
 
 void InvoiceUploadFlow::Warn(const std::string& textGbk) { m_ui.Box(m_boxLead + textGbk, {}, BoxIcon::Warning); }
 
+void InvoiceUploadFlow::ShowUploadFailed() {
+  m_ui.Box(
+      m_boxLead + G("发票上传失败！\r请您于48小时内上传发票，否则会影响您后续开票。\r") + m_state.server.ServerErrText,
+      {}, BoxIcon::Information);
+}
+
 int InvoiceUploadFlow::UploadAfterIssue(const std::string& issuedGbk) {
   // The store's boxes of the upload's own storing say it too. A record
   // still pending is the invoice just issued, whose ending has run and told
@@ -95,9 +101,7 @@ int InvoiceUploadFlow::UploadInvoices() {
   m_state.server.ServerErrText.clear();
   if (EnsureIdentity() != kServerOk) {
     m_ui.CloseWaitScreen();
-    m_ui.Box(m_boxLead + G("发票上传失败！\r请您于48小时内上传发票，否则会影响您后续开票。\r") +
-                 m_state.server.ServerErrText,
-             {}, BoxIcon::Information);
+    ShowUploadFailed();
     return kServerFailed;
   }
   m_isSendFailureShown = false;
@@ -109,9 +113,7 @@ int InvoiceUploadFlow::UploadInvoices() {
     // operator is told with the server's text, as for a failed verification.
     // A failed exchange or collector status has shown its own box already.
     m_ui.CloseWaitScreen();
-    m_ui.Box(m_boxLead + G("发票上传失败！\r请您于48小时内上传发票，否则会影响您后续开票。\r") +
-                 m_state.server.ServerErrText,
-             {}, BoxIcon::Information);
+    ShowUploadFailed();
   }
   // The void data goes after the details whatever became of them; its
   // failure is in the send log (UploadVoidData writes it there).

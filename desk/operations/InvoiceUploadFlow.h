@@ -62,6 +62,8 @@ class InvoiceUploadFlow : public InvoiceUploader {
   // Verifies identity when IdentityChecked is clear: 0 or the status.
   int EnsureIdentity();
   void Warn(const std::string& textGbk);
+  // "发票上传失败！…" with the server's text, after this upload's lead.
+  void ShowUploadFailed();
 
   SessionState& m_state;
   TDm_Tax& m_dm;
