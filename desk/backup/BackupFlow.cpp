@@ -566,7 +566,7 @@ bool BackupFlow::Restore(const std::string& archivePath) {
     // database it is restored over (which holds none: the restore waits for
     // it) or goes aside with it: settled again, it would print an invoice a
     // second time.
-    if (store.HasTables({"PendingIssue"}) && PendingIssueTable(restored).Clear() != db::kDbOk) {
+    if (PendingIssueTable(restored).Clear() != db::kDbOk) {
       return refuseFile(Gbk("备份文件中的数据库无法写入：") + restored.LastError().text);
     }
     later = TakeLaterInvoices(restored, key);

@@ -54,4 +54,10 @@ int CopyInvoiceRow(db::Database& from, db::Database& to, const std::vector<db::T
   return 1;
 }
 
+int HoldsInvoiceRow(db::Database& db, const InvoiceRowKey& key) {
+  db::RowSet found;
+  return db.Query("SELECT 1 FROM Invoice WHERE Inv_No = ? AND Invoice_NO = ? AND Invoice_Type = ?",
+                  {key.invCode, key.invNo, key.kind}, found);
+}
+
 }  // namespace desk

@@ -28,4 +28,8 @@ struct InvoiceRowKey {
 int CopyInvoiceRow(db::Database& from, db::Database& to, const std::vector<db::TableDef>& toTables,
                    const InvoiceRowKey& key, db::Database*& failedIn);
 
+// Whether `db` holds the `Invoice` row of `key`: 1 or 0, or the failing
+// status (LastError() says why).
+int HoldsInvoiceRow(db::Database& db, const InvoiceRowKey& key);
+
 }  // namespace desk

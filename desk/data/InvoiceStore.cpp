@@ -830,9 +830,7 @@ int InvoiceStore::CatchUpBackup(const std::string& invCode, const std::string& i
   };
   for (size_t i = 0; i < kinds.RowCount(); ++i) {
     const InvoiceRowKey key{code, number, db::AsInt(kinds.At(i, size_t{0}))};
-    db::RowSet found;
-    rc = backup.Query("Select 1 From Invoice Where Inv_No = ? And Invoice_NO = ? And Invoice_Type = ?",
-                      {key.invCode, key.invNo, key.kind}, found);
+    rc = HoldsInvoiceRow(backup, key);
     if (rc < 0) return failed(rc, backup);
     if (rc > 0) continue;
     // The main row's values go over as they are stored: both databases'

@@ -144,9 +144,7 @@ LaterInvoicePull MaintenanceStore::AddLaterInvoices(db::Database& backup) {
   pull.added.clear();
   pull.failed.clear();
   for (const InvoiceRowKey& key : later) {
-    db::RowSet found;
-    rc = m_db.Query("SELECT 1 FROM Invoice WHERE Inv_No = ? AND Invoice_NO = ? AND Invoice_Type = ?",
-                    {key.invCode, key.invNo, key.kind}, found);
+    rc = HoldsInvoiceRow(m_db, key);
     if (rc < 0) {
       pull.isInDoubt = true;
       pull.problem = m_db.LastError().text;
