@@ -72,13 +72,9 @@ class TFrm_ServPreviewFamily : public QDialog {
   void BuildForm();
   void ShowTexts(const LabelTexts& texts);
   void ShowFromTempInvoice(bool isNumPriceSwapped);
-  bool IsStaged() const { return m_printJob.has_value() || m_state.invoice.PreviewPrintStage; }
-  bool IsVoidStage() const {
-    return !m_printJob && m_state.invoice.PreviewPrintStage && m_state.invoice.VoidPreviewMode;
-  }
-  ui::StagedPrintJob PrintJob() const {
-    return m_printJob.value_or(ui::StagedPrintJob{m_state.taxpayer.CurTradeType, m_state.invoice.TestInvoiceMode});
-  }
+  bool IsStaged() const { return ui::IsStagedPreview(m_printJob, m_state); }
+  bool IsVoidStage() const { return ui::IsVoidPreview(m_printJob, m_state); }
+  ui::StagedPrintJob PrintJob() const { return ui::PrintJobOf(m_printJob, m_state); }
   QLabel* AddLabel(const QString& name, const QString& fixedText, bool isFixed, int tag = 0);
 
   InvoiceFamily m_family;

@@ -445,10 +445,6 @@ void TFrm_ServPreviewZMTY::ShowFromTempInvoice() {
   if (PrintJob().isTestMode) Label("lbPrtTest1")->setText(U("测试票，不可报销！"));
 }
 
-ui::StagedPrintJob TFrm_ServPreviewZMTY::PrintJob() const {
-  return m_printJob.value_or(ui::StagedPrintJob{m_state.taxpayer.CurTradeType, m_state.invoice.TestInvoiceMode});
-}
-
 bool TFrm_ServPreviewZMTY::ShowRollPaper(bool isVoidStage) {
   const PrinterSessionValues workstation = CurrentPrinterSessionValues(m_state);
   StagedPreviewInvoice staged;

@@ -70,11 +70,9 @@ class TFrm_ServPreviewZMTY : public QDialog {
   void ShowFromTempInvoice();
   // The roll's lines of the invoice shown; false when it prints on a page.
   bool ShowRollPaper(bool isVoidStage);
-  bool IsStaged() const { return m_printJob.has_value() || m_state.invoice.PreviewPrintStage; }
-  bool IsVoidStage() const {
-    return !m_printJob && m_state.invoice.PreviewPrintStage && m_state.invoice.VoidPreviewMode;
-  }
-  ui::StagedPrintJob PrintJob() const;
+  bool IsStaged() const { return ui::IsStagedPreview(m_printJob, m_state); }
+  bool IsVoidStage() const { return ui::IsVoidPreview(m_printJob, m_state); }
+  ui::StagedPrintJob PrintJob() const { return ui::PrintJobOf(m_printJob, m_state); }
   void SetText(const QString& labelName, const std::string& textGbk);
   QLabel* AddLabel(const QString& name, const QString& fixedText = QString(), int tag = 0);
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <span>
 
 #include "core/SessionState.h"
@@ -42,6 +43,19 @@ struct StagedPrintJob {
   int tradeType = 0;
   bool isTestMode = false;
 };
+
+// The stage of a preview whose opener gave `job` or none: a job is the print
+// stage; without one the session's flags tell the stage, and the job is the
+// session's trade type and test mode.
+inline bool IsStagedPreview(const std::optional<StagedPrintJob>& job, const SessionState& state) {
+  return job.has_value() || state.invoice.PreviewPrintStage;
+}
+inline bool IsVoidPreview(const std::optional<StagedPrintJob>& job, const SessionState& state) {
+  return !job && state.invoice.PreviewPrintStage && state.invoice.VoidPreviewMode;
+}
+inline StagedPrintJob PrintJobOf(const std::optional<StagedPrintJob>& job, const SessionState& state) {
+  return job.value_or(StagedPrintJob{state.taxpayer.CurTradeType, state.invoice.TestInvoiceMode});
+}
 
 // The confirm stage's OK: the paper in the printer must carry this invoice's
 // number first (TFrm_Money1); then the printer chosen becomes the current
